@@ -1,0 +1,40 @@
+# Helpers that give every library, program and test of the project the same settings.
+
+set(ZOK_WARNINGS -Wall -Wextra)
+
+# zok_add_library(<name> SOURCES <files...> [DEPENDS <targets...>])
+# One static library per source folder; the folder's parent (the project root) is the
+# include root, so headers are included as "platform/rtl/DateTime.h".
+function(zok_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${ZOK_WARNINGS})
+    if(ARG_DEPENDS)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    endif()
+endfunction()
+
+# The environment every test runs in, also when ctest is called by hand.
+set(ZOK_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "TZ=Europe/Berlin"
+    "LANG=C.UTF-8"
+    "QT_FONT_DPI=96"
+    "ZOK_ARTIFACTS_DIR=${ZOK_ARTIFACTS_DIR}"
+    "ZOK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+)
+
+# zok_add_test(<name> LABELS <labels...> SOURCES <files...> DEPENDS <targets...>)
+# A GoogleTest executable; every test case becomes one ctest test with the given labels.
+function(zok_add_test name)
+    cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_compile_options(${name} PRIVATE ${ZOK_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock zok_test_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ZOK_TEST_ENVIRONMENT}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,7 @@
+#include "platform/rtl/Exception.h"
+
+namespace platform::rtl {
+
+Exception::Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+
+} // namespace platform::rtl

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace platform::rtl {
+
+// Base of every exception the project raises. Carries a user-readable message;
+// what() gives the same text in UTF-8 for logs and test output.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message);
+
+    const QString &Message() const noexcept { return FMessage; }
+    const char *what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// A text or number that cannot be converted (bad GUID text, bad number, bad date).
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Stream errors: a read past the end, a write that failed.
+class EStreamError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EReadError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+};
+
+// An operating-system call failed; Code is errno (or the call's own code).
+class EOSError : public Exception
+{
+public:
+    EOSError(QString message, int code) : Exception(std::move(message)), FCode(code) {}
+    int Code() const noexcept { return FCode; }
+
+private:
+    int FCode;
+};
+
+} // namespace platform::rtl
