@@ -48,11 +48,87 @@ public:
     using EStreamError::EStreamError;
 };
 
+// Base of the file-stream errors: a file that cannot be created or opened.
+class EFileStreamError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFCreateError : public EFileStreamError
+{
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+class EFOpenError : public EFileStreamError
+{
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+// A file operation on named files failed (delete, rename, copy).
+class EFilerError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+};
+
+// An input/output operation failed; ErrorCode is errno or 0 when unknown.
+class EInOutError : public Exception
+{
+public:
+    explicit EInOutError(QString message, int errorCode = 0)
+        : Exception(std::move(message))
+        , ErrorCode(errorCode)
+    {
+    }
+    int ErrorCode;
+};
+
+// An argument out of its allowed range or otherwise unusable.
+class EArgumentException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EArgumentOutOfRangeException : public EArgumentException
+{
+public:
+    using EArgumentException::EArgumentException;
+};
+
+// An operation this object or format does not offer.
+class ENotSupportedException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The silent exception: ends an operation without an error message.
+class EAbort : public Exception
+{
+public:
+    EAbort()
+        : Exception(QStringLiteral("Operation aborted"))
+    {
+    }
+    using Exception::Exception;
+};
+
+// Raises EAbort.
+[[noreturn]] void Abort();
+
 // An operating-system call failed; Code is errno (or the call's own code).
 class EOSError : public Exception
 {
 public:
-    EOSError(QString message, int code) : Exception(std::move(message)), FCode(code) {}
+    EOSError(QString message, int code)
+        : Exception(std::move(message))
+        , FCode(code)
+    {
+    }
     int Code() const noexcept { return FCode; }
 
 private:

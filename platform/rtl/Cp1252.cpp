@@ -1,0 +1,71 @@
+#include "platform/rtl/Cp1252.h"
+
+#include <array>
+
+namespace platform::rtl {
+
+namespace {
+
+// The characters of bytes 0x80-0x9F; the code page leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D
+// undefined, which are kept as the control characters of the same value.
+constexpr char16_t HighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
+};
+
+// Byte -> character for all 256 bytes.
+constexpr std::array<char16_t, 256> makeTable()
+{
+    std::array<char16_t, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        table[i] = (i >= 0x80 && i < 0xA0) ? HighControls[i - 0x80] : char16_t(i);
+    return table;
+}
+
+constexpr std::array<char16_t, 256> Table = makeTable();
+
+} // namespace
+
+QChar Cp1252ToChar(unsigned char byte)
+{
+    return QChar(Table[byte]);
+}
+
+char CharToCp1252(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i) {
+        if (HighControls[i] == c)
+            return char(0x80 + i);
+    }
+    return '?';
+}
+
+QString Cp1252ToString(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char b : bytes)
+        *out++ = QChar(Table[static_cast<unsigned char>(b)]);
+    return text;
+}
+
+QByteArray StringToCp1252(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // A character outside the basic plane (a surrogate pair) becomes a single '?'.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        bytes.append(CharToCp1252(c));
+    }
+    return bytes;
+}
+
+} // namespace platform::rtl
