@@ -1,0 +1,407 @@
+#include "platform/richtext/RichFormats.h"
+
+#include <QBrush>
+#include <QTextBlockFormat>
+#include <QTextFrameFormat>
+
+namespace platform::richtext {
+
+namespace {
+
+int sideIndex(Side side)
+{
+    return static_cast<int>(side);
+}
+
+// Qt's own per-side border properties of table cells.
+struct QtCellBorderIds
+{
+    int width;
+    int style;
+    int brush;
+};
+
+QtCellBorderIds qtCellBorderIds(Side side)
+{
+    switch (side) {
+    case Side::Left:
+        return { QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+            QTextFormat::TableCellLeftBorderBrush };
+    case Side::Top:
+        return { QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+            QTextFormat::TableCellTopBorderBrush };
+    case Side::Right:
+        return { QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+            QTextFormat::TableCellRightBorderBrush };
+    case Side::Bottom:
+        break;
+    }
+    return { QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+        QTextFormat::TableCellBottomBorderBrush };
+}
+
+QTextFrameFormat::BorderStyle qtBorderStyle(int type)
+{
+    switch (type) {
+    case btNone:
+        return QTextFrameFormat::BorderStyle_None;
+    case btDoubleWide:
+    case btDouble:
+        return QTextFrameFormat::BorderStyle_Double;
+    case btDotted:
+        return QTextFrameFormat::BorderStyle_Dotted;
+    case btDashed:
+        return QTextFrameFormat::BorderStyle_Dashed;
+    default:
+        return QTextFrameFormat::BorderStyle_Solid;
+    }
+}
+
+bool isCellFormat(const QTextFormat &format)
+{
+    return format.objectType() == QTextFormat::TableCellObject;
+}
+
+const Side AllSides[] = { Side::Left, Side::Top, Side::Right, Side::Bottom };
+
+int lengthProperty(ParAttr attr)
+{
+    switch (attr) {
+    case ParAttr::IndentLeft:
+        return QTextFormat::BlockLeftMargin;
+    case ParAttr::IndentRight:
+        return QTextFormat::BlockRightMargin;
+    case ParAttr::IndentFirst:
+        return QTextFormat::TextIndent;
+    case ParAttr::SpaceBefore:
+        return QTextFormat::BlockTopMargin;
+    case ParAttr::SpaceAfter:
+        return QTextFormat::BlockBottomMargin;
+    default:
+        return -1;
+    }
+}
+
+// Side and kind (0 type, 1 width) of a per-side border attribute; false for other codes.
+bool borderAttr(ParAttr attr, Side &side, int &kind)
+{
+    const int code = static_cast<int>(attr);
+    if (code >= 60 && code <= 63) {
+        side = static_cast<Side>(code - 60);
+        kind = 0;
+        return true;
+    }
+    if (code >= 66 && code <= 69) {
+        side = static_cast<Side>(code - 66);
+        kind = 1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<int> getAttr(const QTextFormat &format, ParAttr attr)
+{
+    if (const int prop = lengthProperty(attr); prop >= 0) {
+        if (!format.hasProperty(prop))
+            return std::nullopt;
+        return pxToTwips(format.doubleProperty(prop));
+    }
+    Side side;
+    int kind;
+    if (borderAttr(attr, side, kind)) {
+        const int prop
+            = (kind == 0 ? Prop::BorderTypeBase : Prop::BorderWidthBase) + sideIndex(side);
+        if (!format.hasProperty(prop))
+            return std::nullopt;
+        return format.intProperty(prop);
+    }
+    switch (attr) {
+    case ParAttr::LineHeight:
+        if (format.hasProperty(QTextFormat::LineHeightType)
+            && format.intProperty(QTextFormat::LineHeightType)
+                == QTextBlockFormat::ProportionalHeight)
+            return qRound(format.doubleProperty(QTextFormat::LineHeight));
+        return std::nullopt;
+    case ParAttr::SpaceBetween: {
+        if (!format.hasProperty(QTextFormat::LineHeightType))
+            return std::nullopt;
+        const int type = format.intProperty(QTextFormat::LineHeightType);
+        const int twips = pxToTwips(format.doubleProperty(QTextFormat::LineHeight));
+        if (type == QTextBlockFormat::MinimumHeight)
+            return twips;
+        if (type == QTextBlockFormat::FixedHeight)
+            return -twips;
+        return std::nullopt;
+    }
+    case ParAttr::Alignment: {
+        if (!format.hasProperty(QTextFormat::BlockAlignment))
+            return std::nullopt;
+        const int align
+            = format.intProperty(QTextFormat::BlockAlignment) & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            return 1;
+        if (align & Qt::AlignRight)
+            return 2;
+        if (align & Qt::AlignJustify)
+            return 3;
+        return 0;
+    }
+    case ParAttr::NumberLevel:
+        if (!format.hasProperty(QTextFormat::HeadingLevel))
+            return std::nullopt;
+        return format.intProperty(QTextFormat::HeadingLevel);
+    case ParAttr::ShadingValue:
+        if (!format.hasProperty(Prop::ShadingPercent))
+            return std::nullopt;
+        return format.intProperty(Prop::ShadingPercent);
+    case ParAttr::BorderFlags:
+        for (Side s : AllSides) {
+            if (format.hasProperty(Prop::BorderTypeBase + sideIndex(s)))
+                return borderFlags(format);
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void setAttr(QTextFormat &format, ParAttr attr, int value)
+{
+    if (const int prop = lengthProperty(attr); prop >= 0) {
+        format.setProperty(prop, twipsToPx(value));
+        return;
+    }
+    Side side;
+    int kind;
+    if (borderAttr(attr, side, kind)) {
+        BorderLine line = border(format, side).value_or(BorderLine());
+        if (!format.hasProperty(Prop::BorderTypeBase + sideIndex(side)))
+            line.Type = btNone;
+        (kind == 0 ? line.Type : line.Width) = value;
+        setBorder(format, side, line);
+        return;
+    }
+    switch (attr) {
+    case ParAttr::LineHeight:
+        format.setProperty(QTextFormat::LineHeight, qreal(value));
+        format.setProperty(QTextFormat::LineHeightType, int(QTextBlockFormat::ProportionalHeight));
+        break;
+    case ParAttr::SpaceBetween:
+        format.setProperty(QTextFormat::LineHeight, twipsToPx(qAbs(value)));
+        format.setProperty(QTextFormat::LineHeightType,
+            int(value < 0 ? QTextBlockFormat::FixedHeight : QTextBlockFormat::MinimumHeight));
+        break;
+    case ParAttr::Alignment: {
+        static const int aligns[]
+            = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify };
+        format.setProperty(QTextFormat::BlockAlignment, aligns[qBound(0, value, 3)]);
+        break;
+    }
+    case ParAttr::NumberLevel:
+        format.setProperty(QTextFormat::HeadingLevel, value);
+        break;
+    case ParAttr::ShadingValue:
+        setShading(format,
+            shadingColor(format).isValid() ? shadingColor(format) : QColor(Qt::black), value);
+        break;
+    case ParAttr::BorderFlags:
+        setBorderFlags(format, value);
+        break;
+    default:
+        break;
+    }
+}
+
+void delAttr(QTextFormat &format, ParAttr attr)
+{
+    if (const int prop = lengthProperty(attr); prop >= 0) {
+        format.clearProperty(prop);
+        return;
+    }
+    Side side;
+    int kind;
+    if (borderAttr(attr, side, kind)) {
+        if (kind == 0)
+            clearBorder(format, side);
+        else if (auto line = border(format, side)) {
+            line->Width = 0;
+            setBorder(format, side, *line);
+        }
+        return;
+    }
+    switch (attr) {
+    case ParAttr::LineHeight:
+    case ParAttr::SpaceBetween:
+        if (getAttr(format, attr)) {
+            format.clearProperty(QTextFormat::LineHeight);
+            format.clearProperty(QTextFormat::LineHeightType);
+        }
+        break;
+    case ParAttr::Alignment:
+        format.clearProperty(QTextFormat::BlockAlignment);
+        break;
+    case ParAttr::NumberLevel:
+        format.clearProperty(QTextFormat::HeadingLevel);
+        break;
+    case ParAttr::ShadingValue:
+        clearShading(format);
+        break;
+    case ParAttr::BorderFlags:
+        for (Side s : AllSides)
+            clearBorder(format, s);
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<BorderLine> border(const QTextFormat &format, Side side)
+{
+    const int i = sideIndex(side);
+    if (!format.hasProperty(Prop::BorderTypeBase + i))
+        return std::nullopt;
+    BorderLine line;
+    line.Type = format.intProperty(Prop::BorderTypeBase + i);
+    line.Width = format.intProperty(Prop::BorderWidthBase + i);
+    line.Color = format.colorProperty(Prop::BorderColorBase + i);
+    if (line.Type == btNone)
+        return std::nullopt;
+    return line;
+}
+
+void setBorder(QTextFormat &format, Side side, const BorderLine &line)
+{
+    if (line.Type == btNone) {
+        clearBorder(format, side);
+        return;
+    }
+    const int i = sideIndex(side);
+    format.setProperty(Prop::BorderTypeBase + i, line.Type);
+    format.setProperty(Prop::BorderWidthBase + i, line.Width);
+    format.setProperty(Prop::BorderColorBase + i, line.Color);
+    if (isCellFormat(format)) {
+        const QtCellBorderIds ids = qtCellBorderIds(side);
+        format.setProperty(ids.width, twipsToPx(line.Width));
+        format.setProperty(ids.style, int(qtBorderStyle(line.Type)));
+        format.setProperty(ids.brush, QBrush(line.Color));
+    }
+}
+
+void clearBorder(QTextFormat &format, Side side)
+{
+    const int i = sideIndex(side);
+    format.clearProperty(Prop::BorderTypeBase + i);
+    format.clearProperty(Prop::BorderWidthBase + i);
+    format.clearProperty(Prop::BorderColorBase + i);
+    if (isCellFormat(format)) {
+        const QtCellBorderIds ids = qtCellBorderIds(side);
+        format.setProperty(ids.width, qreal(0));
+        format.setProperty(ids.style, int(QTextFrameFormat::BorderStyle_None));
+        format.clearProperty(ids.brush);
+    }
+}
+
+int borderFlags(const QTextFormat &format)
+{
+    static const int bits[] = { bfLeft, bfTop, bfRight, bfBottom };
+    int flags = 0;
+    for (Side s : AllSides) {
+        if (border(format, s))
+            flags |= bits[sideIndex(s)];
+    }
+    return flags;
+}
+
+void setBorderFlags(QTextFormat &format, int flags, const BorderLine &line)
+{
+    static const int bits[] = { bfLeft, bfTop, bfRight, bfBottom };
+    for (Side s : AllSides) {
+        if (!(flags & bits[sideIndex(s)]))
+            clearBorder(format, s);
+        else if (!border(format, s))
+            setBorder(format, s, line);
+    }
+}
+
+QColor mixShading(const QColor &color, int percent)
+{
+    const int p = qBound(0, percent, 100);
+    auto mix = [p](int c) { return (c * p + 255 * (100 - p) + 50) / 100; };
+    return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
+}
+
+void setShading(QTextFormat &format, const QColor &color, int percent)
+{
+    format.setProperty(Prop::ShadingColor, color);
+    if (percent == 100)
+        format.clearProperty(Prop::ShadingPercent);
+    else
+        format.setProperty(Prop::ShadingPercent, percent);
+    format.setProperty(QTextFormat::BackgroundBrush, QBrush(mixShading(color, percent)));
+}
+
+void clearShading(QTextFormat &format)
+{
+    format.clearProperty(Prop::ShadingColor);
+    format.clearProperty(Prop::ShadingPercent);
+    format.clearProperty(QTextFormat::BackgroundBrush);
+}
+
+QColor shadingColor(const QTextFormat &format)
+{
+    if (!format.hasProperty(Prop::ShadingColor))
+        return QColor();
+    return format.colorProperty(Prop::ShadingColor);
+}
+
+int shadingPercent(const QTextFormat &format)
+{
+    return format.hasProperty(Prop::ShadingPercent) ? format.intProperty(Prop::ShadingPercent)
+                                                    : 100;
+}
+
+FieldKind fieldKind(const QTextCharFormat &format)
+{
+    return static_cast<FieldKind>(format.intProperty(Prop::FieldKind));
+}
+
+QString fieldName(const QTextCharFormat &format)
+{
+    return format.stringProperty(Prop::FieldName);
+}
+
+void setField(QTextCharFormat &format, FieldKind kind, const QString &name)
+{
+    if (kind == FieldKind::None) {
+        clearField(format);
+        return;
+    }
+    format.setProperty(Prop::FieldKind, static_cast<int>(kind));
+    if (name.isEmpty())
+        format.clearProperty(Prop::FieldName);
+    else
+        format.setProperty(Prop::FieldName, name);
+}
+
+void clearField(QTextCharFormat &format)
+{
+    format.clearProperty(Prop::FieldKind);
+    format.clearProperty(Prop::FieldName);
+}
+
+QString styleName(const QTextBlockFormat &format)
+{
+    return format.stringProperty(Prop::StyleName);
+}
+
+void setStyleName(QTextBlockFormat &format, const QString &name)
+{
+    if (name.isEmpty())
+        format.clearProperty(Prop::StyleName);
+    else
+        format.setProperty(Prop::StyleName, name);
+}
+
+} // namespace platform::richtext

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTextFormat>
+
+#include <optional>
+
+// The vocabulary of the rich-text model: custom format property ids and helpers for what
+// QTextFormat has no words for (fields, named styles, per-side border kinds, shading,
+// cell background pictures, keep rules). Lengths in this API are twips (1/1440 inch);
+// lengths stored in Qt's own properties are layout pixels at 96 dpi (15 twips each).
+
+namespace platform::richtext {
+
+constexpr qreal TwipsPerPixel = 15.0;
+
+inline qreal twipsToPx(qreal twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+inline int pxToTwips(qreal px)
+{
+    return qRound(px * TwipsPerPixel);
+}
+
+// Kind of a field run: a character run whose text is a placeholder that is replaced when
+// the document is laid out page by page.
+enum class FieldKind {
+    None = 0,
+    PageNumber = 1, // current page number
+    PageCount = 2, // number of pages of the document
+    Variable = 3, // a document variable, FieldName is its name
+    TextObject = 4, // a named text object filled through the text-object event
+};
+
+// Custom property ids (QTextFormat::UserProperty range).
+namespace Prop {
+enum : int {
+    // character formats
+    FieldKind = QTextFormat::UserProperty + 0x100, // int, FieldKind
+    FieldName, // QString
+
+    // block formats
+    StyleName, // QString: name of the paragraph style the paragraph was given
+    KeepWithNext, // bool (ParKeepN)
+    Protected, // bool (ParProtected)
+    SpaceBelowCell, // int twips (CellSpaceB)
+
+    // borders of a paragraph or a cell, per side (index Side): type code, width twips, colour
+    BorderTypeBase, // + side, int BorderType code
+    BorderWidthBase = BorderTypeBase + 4, // + side, int twips
+    BorderColorBase = BorderWidthBase + 4, // + side, QColor
+
+    // shading of a paragraph or a cell
+    ShadingColor = BorderColorBase + 4, // QColor: the background colour before shading
+    ShadingPercent, // int 0..100 (100 = the full colour)
+
+    // table cells
+    CellBackgroundImage, // QString: image resource name drawn as the cell's background
+    CellBackgroundMode, // int: background drawing mode (144 = stretched)
+    RowKeep, // bool: the row is kept together (on every cell of the row)
+    RowKeepWithNext, // bool: the row is kept with the next one
+    RowHeight, // int twips: > 0 at least, < 0 exactly (BoxMaxHeight)
+};
+} // namespace Prop
+
+// Table sides in the order of the per-side properties.
+enum class Side { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+
+// Bits of the BorderFlags attribute.
+enum BorderFlag : int { bfLeft = 1, bfTop = 2, bfRight = 4, bfBottom = 8, bfAll = 15 };
+
+// Border line kinds by their stored codes.
+enum BorderType : int {
+    btSingle = 0,
+    btNone = 1,
+    btDoubleWide = 2,
+    btShadow = 3,
+    btDouble = 4,
+    btDotted = 5,
+    btDashed = 6,
+};
+
+struct BorderLine
+{
+    int Type = btSingle; // BorderType code
+    int Width = 10; // twips
+    QColor Color = Qt::black;
+
+    bool operator==(const BorderLine &) const = default;
+};
+
+// Paragraph and cell attributes by their stored codes (those that have one).
+enum class ParAttr : int {
+    IndentLeft = 17,
+    IndentRight = 18,
+    IndentFirst = 19,
+    SpaceBefore = 20,
+    SpaceAfter = 21,
+    LineHeight = 22, // percent
+    SpaceBetween = 23, // twips: > 0 at least, < 0 exactly
+    Alignment = 29, // 0 left, 1 centre, 2 right, 3 justified
+    NumberLevel = 32, // outline level 1..9
+    ShadingValue = 52, // 0..100
+    BorderTypeL = 60,
+    BorderTypeT = 61,
+    BorderTypeR = 62,
+    BorderTypeB = 63,
+    BorderWidthL = 66,
+    BorderWidthT = 67,
+    BorderWidthR = 68,
+    BorderWidthB = 69,
+    BorderFlags = 90,
+};
+
+// Integer attribute access on block formats (paragraphs) and table cell formats (cells).
+// The getters give nothing when the attribute is not set. Alignment, indents, spacing and
+// line spacing live in block formats; borders and shading in either.
+std::optional<int> getAttr(const QTextFormat &format, ParAttr attr);
+void setAttr(QTextFormat &format, ParAttr attr, int value);
+void delAttr(QTextFormat &format, ParAttr attr);
+
+// Borders per side of a paragraph or a cell. A side without a border gives nothing.
+// For table cell formats the Qt border properties are kept in step so that Qt draws them.
+std::optional<BorderLine> border(const QTextFormat &format, Side side);
+void setBorder(QTextFormat &format, Side side, const BorderLine &line);
+void clearBorder(QTextFormat &format, Side side);
+// BorderFlags: which sides have a border (bfLeft | bfTop | ...).
+int borderFlags(const QTextFormat &format);
+// Switches sides on (with `line` where a side had none) and off as `flags` says.
+void setBorderFlags(QTextFormat &format, int flags, const BorderLine &line = BorderLine());
+
+// Background of a paragraph or a cell: colour and shading percentage (100 = the colour
+// itself, 0 = white). Sets the Qt background to the mixed colour.
+void setShading(QTextFormat &format, const QColor &color, int percent = 100);
+void clearShading(QTextFormat &format);
+QColor shadingColor(const QTextFormat &format); // invalid when none
+int shadingPercent(const QTextFormat &format); // 100 when not set
+QColor mixShading(const QColor &color, int percent);
+
+// Field runs.
+FieldKind fieldKind(const QTextCharFormat &format);
+QString fieldName(const QTextCharFormat &format);
+void setField(QTextCharFormat &format, FieldKind kind, const QString &name = QString());
+void clearField(QTextCharFormat &format);
+
+QString styleName(const QTextBlockFormat &format);
+void setStyleName(QTextBlockFormat &format, const QString &name);
+
+} // namespace platform::richtext
