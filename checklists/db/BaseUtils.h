@@ -19,7 +19,7 @@ namespace db {
 QString FormatByteSize(int64_t Size);
 QString FormatByteSize(int64_t Size, const platform::rtl::TFormatSettings &FormatSettings);
 
-// This computer's host name, cut to 15 characters; empty when it cannot be read.
+// This computer's host name as the system reports it; empty when it cannot be read.
 QString ReadComputerName();
 // The current user's home folder; empty when it cannot be found.
 QString ReadUserProfileFolder();
@@ -36,8 +36,8 @@ constexpr bool Is32BitTarget()
     return !Is64BitTarget();
 }
 
-// Writes Caption + " # " + the exception's message + "\r\r" + Tail to the debugger output
-// (stderr). Never raises.
+// Writes Caption + " # " + the exception's message + two line breaks + Tail to the debugger
+// output (qDebug, stderr by default). Never raises.
 void DebugOutputException(
     const QString &Caption, const std::exception &E, const QString &Tail = QString()) noexcept;
 // The same; the tail is written only when WithTail is set.

@@ -40,7 +40,7 @@ public:
     template <class T> T *Add(T *O)
     {
         if (O)
-            append(Entry(O, [](void *p) { delete static_cast<T *>(p); }));
+            append({ O, [](void *p) { delete static_cast<T *>(p); } });
         return O;
     }
     // Proc runs when this object is destroyed.
@@ -55,7 +55,12 @@ public:
     }
 
 private:
-    using Entry = std::unique_ptr<void, void (*)(void *)>;
+    struct Entry
+    {
+        void *Object;
+        void (*Destroy)(void *);
+    };
+    // Frees the object itself when it cannot be registered.
     void append(Entry entry);
 
     std::vector<Entry> FFreeObjectList;
