@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"
 
 #include <QFile>
@@ -35,53 +36,6 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Windows-1252 for 0x80..0x9F; the other bytes are their Latin-1 code points. The five
-// unassigned bytes keep their C1 code point as Windows does.
-QString decodeCp1252(const QByteArray &bytes)
-{
-    static const char16_t high[32] = {
-        0x20AC,
-        0x0081,
-        0x201A,
-        0x0192,
-        0x201E,
-        0x2026,
-        0x2020,
-        0x2021,
-        0x02C6,
-        0x2030,
-        0x0160,
-        0x2039,
-        0x0152,
-        0x008D,
-        0x017D,
-        0x008F,
-        0x0090,
-        0x2018,
-        0x2019,
-        0x201C,
-        0x201D,
-        0x2022,
-        0x2013,
-        0x2014,
-        0x02DC,
-        0x2122,
-        0x0161,
-        0x203A,
-        0x0153,
-        0x009D,
-        0x017E,
-        0x0178,
-    };
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
-    }
-    return text;
-}
-
 QString decodeFile(QByteArray bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -90,7 +44,7 @@ QString decodeFile(QByteArray bytes)
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    return utf8.hasError() ? decodeCp1252(bytes) : text;
+    return utf8.hasError() ? platform::rtl::Cp1252ToString(bytes) : text;
 }
 
 QList<Section> parse(const QString &text)
@@ -172,16 +126,28 @@ struct TIniFile::Data
     // The file exists but could not be read: saving would replace what we never saw.
     bool unreadable = false;
 
-    const Line *find(const QString &section, const QString &ident) const
+    // The first line of the key in any section of that name. The non-const form detaches the
+    // lists, so a copy taken before a change keeps the old contents.
+    template <typename Self>
+    static auto findIn(Self &self, const QString &section, const QString &ident)
+        -> decltype(&self.sections.first().lines.first())
     {
-        for (const Section &s : sections) {
+        for (auto &s : self.sections) {
             if (!s.hasHeader || !sameName(s.name, section))
                 continue;
-            for (const Line &line : s.lines)
+            for (auto &line : s.lines)
                 if (!line.key.isEmpty() && sameName(line.key, ident))
                     return &line;
         }
         return nullptr;
+    }
+    const Line *find(const QString &section, const QString &ident) const
+    {
+        return findIn(*this, section, ident);
+    }
+    Line *find(const QString &section, const QString &ident)
+    {
+        return findIn(*this, section, ident);
     }
 
     std::optional<QString> value(const QString &section, const QString &ident) const
@@ -327,7 +293,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
                 .arg(ident, section, FFileName));
     const QString trimmedValue = value.trimmed();
     change([&](Data &data) {
-        if (Line *line = const_cast<Line *>(data.find(name, key))) {
+        if (Line *line = data.find(name, key)) {
             line->value = trimmedValue;
             line->raw = line->key + QLatin1Char('=') + trimmedValue;
             return;

@@ -1,0 +1,362 @@
+#include "platform/dialogs/DialogService.h"
+
+#include "platform/threads/MainThread.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+#include <QtDebug>
+
+#include <mutex>
+
+namespace platform::dialogs {
+
+namespace {
+
+std::mutex globalsMutex;
+std::shared_ptr<IDialogService> currentService;
+QString applicationTitle;
+
+// Widgets need a QApplication; a library loaded by a console host has none.
+QWidget *dialogParent(bool &canShow)
+{
+    canShow = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    return canShow ? QApplication::activeWindow() : nullptr;
+}
+
+QString captionOrTitle(const QString &caption)
+{
+    return caption.isEmpty() ? ApplicationTitle() : caption;
+}
+
+QMessageBox::Icon messageIcon(TMessageKind kind)
+{
+    switch (kind) {
+    case TMessageKind::Information:
+        return QMessageBox::Information;
+    case TMessageKind::Warning:
+        return QMessageBox::Warning;
+    case TMessageKind::Error:
+        return QMessageBox::Critical;
+    case TMessageKind::Question:
+        return QMessageBox::Question;
+    case TMessageKind::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap
+{
+    TDialogResult result;
+    QMessageBox::StandardButton button;
+};
+
+const ButtonMap buttonMap[] = {
+    { TDialogResult::Ok, QMessageBox::Ok },
+    { TDialogResult::Cancel, QMessageBox::Cancel },
+    { TDialogResult::Yes, QMessageBox::Yes },
+    { TDialogResult::No, QMessageBox::No },
+    { TDialogResult::Abort, QMessageBox::Abort },
+    { TDialogResult::Retry, QMessageBox::Retry },
+    { TDialogResult::Ignore, QMessageBox::Ignore },
+};
+
+QMessageBox::StandardButton standardButton(TDialogResult result)
+{
+    for (const ButtonMap &entry : buttonMap)
+        if (entry.result == result)
+            return entry.button;
+    return QMessageBox::NoButton;
+}
+
+TDialogResult dialogResult(QMessageBox::StandardButton button)
+{
+    for (const ButtonMap &entry : buttonMap)
+        if (entry.button == button)
+            return entry.result;
+    return TDialogResult::Cancel;
+}
+
+// A chooser shown on the main thread; empty when there is no QApplication.
+template <typename Show> QString choosePath(Show &&show)
+{
+    QString path;
+    platform::threads::RunOnMainThread([&] {
+        bool canShow = false;
+        QWidget *parent = dialogParent(canShow);
+        if (canShow)
+            path = show(parent);
+    });
+    return path;
+}
+
+QString fileChooser(
+    bool save, const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    const QStringList filters = TQtDialogService::QtNameFilters(filter);
+    return choosePath([&](QWidget *parent) {
+        QString selected = filters.value(filterIndex - 1);
+        const QString joined = filters.join(QStringLiteral(";;"));
+        return save
+            ? QFileDialog::getSaveFileName(parent, captionOrTitle(caption), dir, joined, &selected)
+            : QFileDialog::getOpenFileName(parent, captionOrTitle(caption), dir, joined, &selected);
+    });
+}
+
+TDialogCall boxCall(TDialogCall::Operation operation, const QString &text, const QString &caption,
+    TMessageKind kind, const QList<TDialogResult> &buttons, TDialogResult defaultButton)
+{
+    TDialogCall call;
+    call.operation = operation;
+    call.text = text;
+    call.caption = caption;
+    call.kind = kind;
+    call.buttons = buttons;
+    call.defaultButton = defaultButton;
+    return call;
+}
+
+} // namespace
+
+// ---- TQtDialogService ----
+
+void TQtDialogService::ShowMessage(const QString &text, const QString &caption, TMessageKind kind)
+{
+    Ask(text, caption, { TDialogResult::Ok }, TDialogResult::Ok, kind);
+}
+
+TDialogResult TQtDialogService::Ask(const QString &text, const QString &caption,
+    const QList<TDialogResult> &buttons, TDialogResult defaultButton, TMessageKind kind)
+{
+    TDialogResult result = defaultButton;
+    platform::threads::RunOnMainThread([&] {
+        bool canShow = false;
+        QWidget *parent = dialogParent(canShow);
+        if (!canShow) {
+            qWarning().noquote() << captionOrTitle(caption) << ":" << text;
+            return;
+        }
+        QMessageBox::StandardButtons standard;
+        for (TDialogResult button : buttons)
+            standard |= standardButton(button);
+        if (standard == QMessageBox::NoButton)
+            standard = QMessageBox::Ok;
+        QMessageBox box(messageIcon(kind), captionOrTitle(caption), text, standard, parent);
+        if (standardButton(defaultButton) != QMessageBox::NoButton)
+            box.setDefaultButton(standardButton(defaultButton));
+        box.exec();
+        result = dialogResult(box.standardButton(box.clickedButton()));
+    });
+    return result;
+}
+
+QString TQtDialogService::ChooseOpenFile(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return fileChooser(false, caption, dir, filter, filterIndex);
+}
+
+QString TQtDialogService::ChooseSaveFile(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return fileChooser(true, caption, dir, filter, filterIndex);
+}
+
+QString TQtDialogService::ChooseFolder(const QString &caption, const QString &dir)
+{
+    return choosePath([&](QWidget *parent) {
+        return QFileDialog::getExistingDirectory(parent, captionOrTitle(caption), dir);
+    });
+}
+
+bool TQtDialogService::OpenDocument(const QString &pathOrUrl)
+{
+    if (pathOrUrl.isEmpty())
+        return false;
+    // A text with a scheme of two or more letters ("https:", "mailto:") is a URL; anything
+    // else is a path on this computer.
+    const QUrl asUrl(pathOrUrl, QUrl::StrictMode);
+    const QUrl url = asUrl.isValid() && asUrl.scheme().size() > 1
+        ? asUrl
+        : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    bool opened = false;
+    platform::threads::RunOnMainThread([&] {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            opened = QDesktopServices::openUrl(url);
+    });
+    return opened;
+}
+
+bool TQtDialogService::StartProgram(const QString &program, const QStringList &args)
+{
+    return !program.isEmpty() && QProcess::startDetached(program, args);
+}
+
+QStringList TQtDialogService::QtNameFilters(const QString &filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList cleaned;
+        for (const QString &pattern : patterns)
+            cleaned.append(pattern.trimmed());
+        filters.append(
+            QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), cleaned.join(QLatin1Char(' '))));
+    }
+    return filters;
+}
+
+// ---- TScriptedDialogService ----
+
+void TScriptedDialogService::record(const TDialogCall &call)
+{
+    FCalls.append(call);
+}
+
+QString TScriptedDialogService::nextPath(TDialogCall::Operation operation, const QString &caption,
+    const QString &dir, const QString &filter, int filterIndex)
+{
+    QMutexLocker lock(&FMutex);
+    TDialogCall call;
+    call.operation = operation;
+    call.caption = caption;
+    call.dir = dir;
+    call.filter = filter;
+    call.filterIndex = filterIndex;
+    record(call);
+    return FPaths.isEmpty() ? QString() : FPaths.takeFirst();
+}
+
+void TScriptedDialogService::ShowMessage(
+    const QString &text, const QString &caption, TMessageKind kind)
+{
+    QMutexLocker lock(&FMutex);
+    record(boxCall(
+        TDialogCall::ShowMessage, text, caption, kind, { TDialogResult::Ok }, TDialogResult::Ok));
+}
+
+TDialogResult TScriptedDialogService::Ask(const QString &text, const QString &caption,
+    const QList<TDialogResult> &buttons, TDialogResult defaultButton, TMessageKind kind)
+{
+    QMutexLocker lock(&FMutex);
+    record(boxCall(TDialogCall::Ask, text, caption, kind, buttons, defaultButton));
+    if (!FAnswers.isEmpty())
+        return FAnswers.takeFirst();
+    return FDefaultAnswer.value_or(defaultButton);
+}
+
+QString TScriptedDialogService::ChooseOpenFile(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return nextPath(TDialogCall::ChooseOpenFile, caption, dir, filter, filterIndex);
+}
+
+QString TScriptedDialogService::ChooseSaveFile(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return nextPath(TDialogCall::ChooseSaveFile, caption, dir, filter, filterIndex);
+}
+
+QString TScriptedDialogService::ChooseFolder(const QString &caption, const QString &dir)
+{
+    return nextPath(TDialogCall::ChooseFolder, caption, dir, QString(), 0);
+}
+
+bool TScriptedDialogService::OpenDocument(const QString &pathOrUrl)
+{
+    QMutexLocker lock(&FMutex);
+    TDialogCall call;
+    call.operation = TDialogCall::OpenDocument;
+    call.text = pathOrUrl;
+    record(call);
+    return FStartResult;
+}
+
+bool TScriptedDialogService::StartProgram(const QString &program, const QStringList &args)
+{
+    QMutexLocker lock(&FMutex);
+    TDialogCall call;
+    call.operation = TDialogCall::StartProgram;
+    call.text = program;
+    call.args = args;
+    record(call);
+    return FStartResult;
+}
+
+void TScriptedDialogService::AddAnswer(TDialogResult answer)
+{
+    QMutexLocker lock(&FMutex);
+    FAnswers.append(answer);
+}
+
+void TScriptedDialogService::SetDefaultAnswer(TDialogResult answer)
+{
+    QMutexLocker lock(&FMutex);
+    FDefaultAnswer = answer;
+}
+
+void TScriptedDialogService::AddPath(const QString &path)
+{
+    QMutexLocker lock(&FMutex);
+    FPaths.append(path);
+}
+
+void TScriptedDialogService::SetStartResult(bool result)
+{
+    QMutexLocker lock(&FMutex);
+    FStartResult = result;
+}
+
+QList<TDialogCall> TScriptedDialogService::Calls() const
+{
+    QMutexLocker lock(&FMutex);
+    return FCalls;
+}
+
+void TScriptedDialogService::ClearCalls()
+{
+    QMutexLocker lock(&FMutex);
+    FCalls.clear();
+}
+
+// ---- process-wide settings ----
+
+void SetDialogService(std::shared_ptr<IDialogService> service)
+{
+    std::lock_guard lock(globalsMutex);
+    currentService = std::move(service);
+}
+
+std::shared_ptr<IDialogService> DialogService()
+{
+    std::lock_guard lock(globalsMutex);
+    if (!currentService)
+        currentService = std::make_shared<TQtDialogService>();
+    return currentService;
+}
+
+QString ApplicationTitle()
+{
+    {
+        std::lock_guard lock(globalsMutex);
+        if (!applicationTitle.isEmpty())
+            return applicationTitle;
+    }
+    return QCoreApplication::applicationName();
+}
+
+void SetApplicationTitle(const QString &title)
+{
+    std::lock_guard lock(globalsMutex);
+    applicationTitle = title;
+}
+
+} // namespace platform::dialogs

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace platform::dialogs {
+
+// The icon of a message or question box.
+enum class TMessageKind { Information, Warning, Error, Question, None };
+
+// The button that closed a box; the buttons a box offers are given by their results.
+enum class TDialogResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+// Everything the product shows or starts on the desktop: message boxes, questions, file and
+// folder choosers, opening documents and starting programs. Code reaches it through
+// DialogService(), so tests can put a scripted service in its place. Every operation may be
+// called from any thread.
+//
+// File filters are given as "Text|*.a;*.b|Other|*.c" pairs; filterIndex picks the pair
+// shown first (1 = the first pair). A chooser returns the chosen path, or an empty text when
+// the user cancelled. An empty caption shows the application title.
+class IDialogService
+{
+public:
+    virtual ~IDialogService() = default;
+
+    // A modal box with an OK button; returns when the user closed it.
+    virtual void ShowMessage(const QString &text, const QString &caption, TMessageKind kind) = 0;
+    // A modal box with the given buttons; returns the one chosen.
+    virtual TDialogResult Ask(const QString &text, const QString &caption,
+        const QList<TDialogResult> &buttons, TDialogResult defaultButton, TMessageKind kind)
+        = 0;
+    // dir may also name a file to preselect.
+    virtual QString ChooseOpenFile(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1)
+        = 0;
+    virtual QString ChooseSaveFile(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1)
+        = 0;
+    virtual QString ChooseFolder(const QString &caption, const QString &dir) = 0;
+    // Opens a file, folder or URL with the desktop's default application.
+    virtual bool OpenDocument(const QString &pathOrUrl) = 0;
+    // Starts a program with arguments, detached, never through a shell.
+    virtual bool StartProgram(const QString &program, const QStringList &args) = 0;
+};
+
+// The desktop implementation on Qt Widgets. Boxes and choosers always run on the main
+// thread (a call from a worker thread waits for them there). Without a QApplication nothing
+// is shown: messages go to the log, questions answer their default button and choosers
+// return an empty text.
+class TQtDialogService : public IDialogService
+{
+public:
+    void ShowMessage(const QString &text, const QString &caption, TMessageKind kind) override;
+    TDialogResult Ask(const QString &text, const QString &caption,
+        const QList<TDialogResult> &buttons, TDialogResult defaultButton,
+        TMessageKind kind) override;
+    QString ChooseOpenFile(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
+    QString ChooseSaveFile(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
+    QString ChooseFolder(const QString &caption, const QString &dir) override;
+    bool OpenDocument(const QString &pathOrUrl) override;
+    bool StartProgram(const QString &program, const QStringList &args) override;
+
+    // "Text|*.a;*.b|Other|*.c" as a Qt name filter list "Text (*.a *.b)", "Other (*.c)".
+    static QStringList QtNameFilters(const QString &filter);
+};
+
+// One call that reached a TScriptedDialogService.
+struct TDialogCall
+{
+    enum Operation {
+        ShowMessage,
+        Ask,
+        ChooseOpenFile,
+        ChooseSaveFile,
+        ChooseFolder,
+        OpenDocument,
+        StartProgram
+    };
+    Operation operation = ShowMessage;
+    TMessageKind kind = TMessageKind::None;
+    QString text; // message or question; the path, URL or program for the others
+    QString caption;
+    QList<TDialogResult> buttons;
+    TDialogResult defaultButton = TDialogResult::None;
+    QString dir;
+    QString filter;
+    int filterIndex = 0;
+    QStringList args;
+};
+
+// A dialog service for tests: shows nothing, records every call in order and answers from
+// scripted queues. Ask takes the next scripted answer, else the default answer when one is
+// set, else the call's default button; the choosers take the next scripted path, else an
+// empty text (cancelled); OpenDocument and StartProgram start nothing and return
+// StartResult.
+class TScriptedDialogService : public IDialogService
+{
+public:
+    void ShowMessage(const QString &text, const QString &caption, TMessageKind kind) override;
+    TDialogResult Ask(const QString &text, const QString &caption,
+        const QList<TDialogResult> &buttons, TDialogResult defaultButton,
+        TMessageKind kind) override;
+    QString ChooseOpenFile(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
+    QString ChooseSaveFile(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
+    QString ChooseFolder(const QString &caption, const QString &dir) override;
+    bool OpenDocument(const QString &pathOrUrl) override;
+    bool StartProgram(const QString &program, const QStringList &args) override;
+
+    void AddAnswer(TDialogResult answer);
+    void SetDefaultAnswer(TDialogResult answer);
+    void AddPath(const QString &path);
+    void SetStartResult(bool result);
+
+    QList<TDialogCall> Calls() const;
+    void ClearCalls();
+
+private:
+    // Expects FMutex to be held.
+    void record(const TDialogCall &call);
+    // Records a chooser call and returns the next scripted path.
+    QString nextPath(TDialogCall::Operation operation, const QString &caption, const QString &dir,
+        const QString &filter, int filterIndex);
+
+    mutable QMutex FMutex;
+    QList<TDialogCall> FCalls;
+    QList<TDialogResult> FAnswers;
+    std::optional<TDialogResult> FDefaultAnswer;
+    QStringList FPaths;
+    bool FStartResult = true;
+};
+
+// The service the product uses; a TQtDialogService until another one is set. Setting
+// nullptr goes back to that default.
+void SetDialogService(std::shared_ptr<IDialogService> service);
+std::shared_ptr<IDialogService> DialogService();
+
+// The title shown on boxes whose caption is empty; QCoreApplication::applicationName()
+// until one is set (an empty title goes back to that).
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+
+} // namespace platform::dialogs

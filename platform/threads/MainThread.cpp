@@ -1,0 +1,55 @@
+#include "platform/threads/MainThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtDebug>
+
+#include <exception>
+
+namespace platform::threads {
+
+bool IsMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void RunOnMainThread(std::function<void()> f, bool blocking)
+{
+    if (IsMainThread()) {
+        f();
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (blocking) {
+        std::exception_ptr error;
+        QMetaObject::invokeMethod(
+            app,
+            [&f, &error] {
+                try {
+                    f();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    // Nobody waits for a queued call, so its exceptions end here rather than in the event loop.
+    QMetaObject::invokeMethod(
+        app,
+        [f = std::move(f)] {
+            try {
+                f();
+            } catch (const std::exception &e) {
+                qWarning("Call queued to the main thread failed: %s", e.what());
+            } catch (...) {
+                qWarning("Call queued to the main thread failed");
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace platform::threads
