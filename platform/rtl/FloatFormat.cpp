@@ -12,8 +12,8 @@ namespace platform::rtl {
 
 namespace {
 
-// A finite non-zero value as its significant decimal digits (no trailing zeros) and the
-// decimal exponent of the first digit: 1234.5 -> "12345", 3.
+// A value as decimal digits without trailing zeros and the decimal exponent of the first
+// digit: 1234.5 -> "12345", 3. No digits is zero.
 struct Decimal
 {
     bool negative = false;
@@ -21,11 +21,15 @@ struct Decimal
     int exponent = 0;
 };
 
-Decimal toDecimal(double value, int precision)
+// The value's digits, 40 significant ones: more than a double holds, so that rounding them
+// decides halves as the exact binary value does.
+Decimal exactDecimal(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
     Decimal d;
+    if (value == 0)
+        return d;
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%.39e", value);
     const char *p = buffer;
     if (*p == '-') {
         d.negative = true;
@@ -36,9 +40,36 @@ Decimal toDecimal(double value, int precision)
             d.digits.append(*p);
     }
     d.exponent = std::atoi(p + 1);
-    while (d.digits.size() > 1 && d.digits.endsWith('0'))
+    while (d.digits.endsWith('0'))
         d.digits.chop(1);
     return d;
+}
+
+// Keeps the first count digits, rounding half away from zero (the way the stored texts
+// have always been rounded, 0.125 -> 0.13). count 0 can still round up to one unit.
+void roundTo(Decimal &d, int count)
+{
+    if (count >= d.digits.size())
+        return;
+    if (count < 0) {
+        d.digits.clear();
+        return;
+    }
+    const bool up = d.digits[count] >= '5';
+    d.digits.truncate(count);
+    if (up) {
+        int i = count - 1;
+        while (i >= 0 && d.digits[i] == '9')
+            d.digits[i--] = '0';
+        if (i < 0) {
+            d.digits.prepend('1');
+            ++d.exponent;
+        } else {
+            ++d.digits[i];
+        }
+    }
+    while (d.digits.endsWith('0'))
+        d.digits.chop(1);
 }
 
 QString nonFinite(double value)
@@ -48,19 +79,21 @@ QString nonFinite(double value)
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-int clampPrecision(int precision)
+// The digit at the given decimal position (0 = ones, 1 = tens, -1 = tenths).
+char digitAt(const Decimal &d, int position)
 {
-    return std::clamp(precision, 1, 18);
+    const int index = d.exponent - position;
+    return index >= 0 && index < d.digits.size() ? d.digits[index] : '0';
 }
 
-// digits with the decimal point after the first one and "E" with the exponent.
+// First digit, the point, the rest padded to mantissaDigits, then "E" and the exponent.
 QString exponentForm(
     const Decimal &d, QChar decimalSeparator, bool forceSign, int minDigits, int mantissaDigits)
 {
     QString text;
-    if (d.negative)
+    if (d.negative && !d.digits.isEmpty())
         text += QLatin1Char('-');
-    QByteArray digits = d.digits;
+    QByteArray digits = d.digits.isEmpty() ? QByteArray("0") : d.digits;
     while (digits.size() < mantissaDigits)
         digits.append('0');
     text += QLatin1Char(digits[0]);
@@ -77,67 +110,53 @@ QString exponentForm(
     return text;
 }
 
-QString generalForm(double value, int precision, const TFormatSettings &fs)
+// Digits in positional form: the integer part (with thousand separators when asked) and
+// exactly `decimals` decimals, or as many as there are when decimals is -1.
+QString positionalForm(const Decimal &d, int decimals, bool thousands, const TFormatSettings &fs)
 {
-    if (value == 0)
-        return QStringLiteral("0");
-    const Decimal d = toDecimal(value, precision);
-    if (d.exponent < -4 || d.exponent >= precision)
-        return exponentForm(d, fs.DecimalSeparator, false, 0, 0);
     QString text;
-    if (d.negative)
+    if (d.negative && !d.digits.isEmpty())
         text += QLatin1Char('-');
-    const QString digits = QString::fromLatin1(d.digits);
-    if (d.exponent < 0) {
-        text += QLatin1Char('0');
+    QString intPart;
+    for (int pos = std::max(d.exponent, 0); pos >= 0; --pos)
+        intPart += QLatin1Char(digitAt(d, pos));
+    if (thousands && !fs.ThousandSeparator.isNull()) {
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, fs.ThousandSeparator);
+    }
+    text += intPart;
+    if (decimals < 0)
+        decimals = std::max<int>(0, int(d.digits.size()) - 1 - d.exponent);
+    if (decimals > 0) {
         text += fs.DecimalSeparator;
-        text += QString(-d.exponent - 1, QLatin1Char('0'));
-        text += digits;
-    } else if (digits.size() <= d.exponent + 1) {
-        text += digits;
-        text += QString(d.exponent + 1 - digits.size(), QLatin1Char('0'));
-    } else {
-        text += digits.left(d.exponent + 1);
-        text += fs.DecimalSeparator;
-        text += digits.mid(d.exponent + 1);
+        for (int pos = -1; pos >= -decimals; --pos)
+            text += QLatin1Char(digitAt(d, pos));
     }
     return text;
+}
+
+QString generalForm(double value, int precision, const TFormatSettings &fs)
+{
+    Decimal d = exactDecimal(value);
+    roundTo(d, precision);
+    if (d.digits.isEmpty())
+        return QStringLiteral("0");
+    if (d.exponent < -4 || d.exponent >= precision)
+        return exponentForm(d, fs.DecimalSeparator, false, 0, 0);
+    return positionalForm(d, -1, false, fs);
 }
 
 QString fixedForm(
     double value, int precision, int decimals, bool thousands, const TFormatSettings &fs)
 {
-    const Decimal d = toDecimal(value == 0 ? 0.0 : value, precision);
-    if (value != 0 && d.exponent >= precision)
+    Decimal d = exactDecimal(value);
+    Decimal significant = d;
+    roundTo(significant, precision);
+    if (significant.exponent >= precision)
         return generalForm(value, precision, fs);
-    // Round to the significant digits first, then to the decimals asked for.
-    const int significantDecimals = std::max(0, precision - 1 - d.exponent);
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, significantDecimals), value);
-    QString raw = QString::fromLatin1(buffer);
-    bool negative = raw.startsWith(QLatin1Char('-'));
-    if (negative)
-        raw.remove(0, 1);
-    const qsizetype point = raw.indexOf(QLatin1Char('.'));
-    QString intPart = point < 0 ? raw : raw.left(point);
-    QString fracPart = point < 0 ? QString() : raw.mid(point + 1);
-    fracPart += QString(decimals - fracPart.size(), QLatin1Char('0'));
-    // A value that rounds to zero carries no sign.
-    if (negative && std::all_of(raw.cbegin(), raw.cend(), [](QChar c) {
-            return c == QLatin1Char('0') || c == QLatin1Char('.');
-        }))
-        negative = false;
-    if (thousands && !fs.ThousandSeparator.isNull()) {
-        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, fs.ThousandSeparator);
-    }
-    QString text = negative ? QStringLiteral("-") : QString();
-    text += intPart;
-    if (decimals > 0) {
-        text += fs.DecimalSeparator;
-        text += fracPart;
-    }
-    return text;
+    // One rounding to whichever is shorter: the significant digits or the decimals.
+    roundTo(d, std::min(precision, d.exponent + 1 + decimals));
+    return positionalForm(d, decimals, thousands, fs);
 }
 
 [[noreturn]] void throwNotFloat(const QString &text)
@@ -254,13 +273,14 @@ QString FloatToStrF(
 {
     if (!std::isfinite(value))
         return nonFinite(value);
-    precision = clampPrecision(precision);
+    precision = std::clamp(precision, 1, 18);
     digits = std::clamp(digits, 0, 18);
     switch (format) {
     case TFloatFormat::ffGeneral:
         return generalForm(value, precision, fs);
     case TFloatFormat::ffExponent: {
-        Decimal d = value == 0 ? Decimal { false, "0", 0 } : toDecimal(value, precision);
+        Decimal d = exactDecimal(value);
+        roundTo(d, precision);
         return exponentForm(d, fs.DecimalSeparator, true, digits, precision);
     }
     case TFloatFormat::ffFixed:

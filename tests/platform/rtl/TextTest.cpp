@@ -1,0 +1,160 @@
+#include "platform/rtl/Base64.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/NaturalCompare.h"
+#include "platform/rtl/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include <algorithm>
+
+using namespace platform::rtl;
+
+TEST(NaturalCompare, DigitRunsCompareByValue)
+{
+    struct Case
+    {
+        const char *a;
+        const char *b;
+        int expected;
+    };
+    const Case cases[] = {
+        { "2", "10", -1 },
+        { "10", "2", 1 },
+        { "a2", "a10", -1 },
+        { "a10b", "a10c", -1 },
+        { "2", "2a", -1 },
+        { "abc", "ABC", 0 },
+        { "Abc", "abd", -1 },
+        { "", "", 0 },
+        { "", "a", -1 },
+        { "x9", "x09", -1 }, // same value: fewer leading zeros first
+        { "x09", "x9", 1 },
+        { "x09b", "x9a", 1 }, // ...but only when the rest is equal
+        { "Raum 2.10", "Raum 2.9", 1 },
+        { "123456789012345678901234567890", "123456789012345678901234567891", -1 },
+        { "99999999999999999999", "100000000000000000000", -1 },
+        { "Ä", "ä", 0 },
+        { "a", "b", -1 },
+        { "Etage 1", "etage 1", 0 },
+        { "file-1", "file1", -1 },
+    };
+    for (const Case &c : cases) {
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        EXPECT_EQ(StrCmpLogicalW(a, b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(StrCmpLogicalW(b, a), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(NaturalCompare, SortsAListOfNames)
+{
+    QStringList names = { "Plan 10", "plan 9", "Plan 1", "Plan 100", "Plan 1a", "Anhang" };
+    std::sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return StrCmpLogicalW(a, b) < 0; });
+    EXPECT_EQ(
+        names, (QStringList { "Anhang", "Plan 1", "Plan 1a", "plan 9", "Plan 10", "Plan 100" }));
+    EXPECT_EQ(CompareText(QStringLiteral("abc"), QStringLiteral("ABD")), -1);
+    EXPECT_TRUE(SameText(QStringLiteral("Straße"), QStringLiteral("STRAßE")));
+}
+
+TEST(Cp1252, EveryByteRoundTrips)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = Cp1252ToString(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(StringToCp1252(text), all);
+
+    EXPECT_EQ(text[0x80], QChar(0x20AC)); // €
+    EXPECT_EQ(text[0x9F], QChar(0x0178)); // Ÿ
+    EXPECT_EQ(text[0xC4], QChar(0x00C4)); // Ä
+    for (int undefined : { 0x81, 0x8D, 0x8F, 0x90, 0x9D })
+        EXPECT_EQ(text[undefined], QChar(undefined)) << undefined;
+}
+
+TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    EXPECT_EQ(StringToCp1252(QStringLiteral("€ Ä ß")), QByteArray("\x80 \xC4 \xDF"));
+    EXPECT_EQ(StringToCp1252(QStringLiteral("Ā")), QByteArray("?"));
+    EXPECT_EQ(StringToCp1252(QString(QChar(0x0080))), QByteArray("?")); // C1 control 0x80
+    EXPECT_EQ(StringToCp1252(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));
+    EXPECT_EQ(StringToCp1252(QStringLiteral("„Zitat“ – …")), QByteArray("\x84Zitat\x93 \x96 \x85"));
+}
+
+TEST(Base64, RoundTripAndMimeLayout)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.append(char(i * 7));
+    for (int n : { 0, 1, 2, 3, 4, 300 }) {
+        const QByteArray part = bytes.left(n);
+        EXPECT_EQ(DecodeBase64(EncodeBase64(part)), part) << n;
+    }
+    EXPECT_EQ(EncodeBase64("Ma"), QStringLiteral("TWE="));
+    EXPECT_EQ(EncodeBase64(bytes).indexOf(QLatin1Char('\n')), -1);
+    // Line breaks and blanks anywhere are skipped; missing padding is fine.
+    QString wrapped = EncodeBase64(bytes);
+    for (qsizetype i = 76; i < wrapped.size(); i += 78)
+        wrapped.insert(i, QStringLiteral("\r\n"));
+    EXPECT_EQ(DecodeBase64(wrapped), bytes);
+    EXPECT_EQ(DecodeBase64(QStringLiteral(" TW\tE= \n")), QByteArray("Ma"));
+    EXPECT_EQ(DecodeBase64(QStringLiteral("TWE")), QByteArray("Ma"));
+}
+
+TEST(Base64, InvalidTextRaises)
+{
+    for (const char *text : { "TW*=", "TWE=TWE=", "T", "TWE===", "=TWE", "TQ=", "Tö==", "TWFu-" })
+        EXPECT_THROW(DecodeBase64(QString::fromUtf8(text)), EConvertError) << text;
+}
+
+TEST(Paths, JoinPathRules)
+{
+    struct Case
+    {
+        const char *first;
+        const char *second;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "/data", "plan.db3", "/data/plan.db3" },
+        { "/data/", "plan.db3", "/data/plan.db3" },
+        { "/data", "/etc/passwd", "/etc/passwd" }, // rooted second part replaces the first
+        { "/data", "sub/x", "/data/sub/x" },
+        { "", "x", "x" },
+        { "/data", "", "/data" },
+        { "/", "x", "/x" },
+        { "rel", "x", "rel/x" },
+        { "", "", "" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(JoinPath(QString::fromUtf8(c.first), QString::fromUtf8(c.second)),
+            QString::fromUtf8(c.expected))
+            << c.first << " + " << c.second;
+}
+
+TEST(Paths, FileNameParts)
+{
+    const QString f = QStringLiteral("/home/u/Projekt.v2/plan.final.db3");
+    EXPECT_EQ(ExtractFilePath(f), QStringLiteral("/home/u/Projekt.v2/"));
+    EXPECT_EQ(ExtractFileDir(f), QStringLiteral("/home/u/Projekt.v2"));
+    EXPECT_EQ(ExtractFileName(f), QStringLiteral("plan.final.db3"));
+    EXPECT_EQ(ExtractFileExt(f), QStringLiteral(".db3"));
+    EXPECT_EQ(ChangeFileExt(f, QStringLiteral(".bak")),
+        QStringLiteral("/home/u/Projekt.v2/plan.final.bak"));
+    // A dot in a folder name is no extension.
+    EXPECT_EQ(ExtractFileExt(QStringLiteral("/a.b/c")), QString());
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/a.b/c"), QStringLiteral(".txt")),
+        QStringLiteral("/a.b/c.txt"));
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("x.txt"), QString()), QStringLiteral("x"));
+    EXPECT_EQ(ExtractFileDir(QStringLiteral("/x")), QStringLiteral("/"));
+    EXPECT_EQ(ExtractFilePath(QStringLiteral("x")), QString());
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a")), QStringLiteral("/a/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QString()), QString());
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a"));
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(QStringLiteral("/")), QStringLiteral("/"));
+}
