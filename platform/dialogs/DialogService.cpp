@@ -201,6 +201,8 @@ bool TQtDialogService::StartProgram(const QString &program, const QStringList &a
 
 QStringList TQtDialogService::QtNameFilters(const QString &filter)
 {
+    if (!filter.contains(QLatin1Char('|'))) // already in Qt's form
+        return filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     QStringList filters;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {

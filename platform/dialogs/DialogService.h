@@ -21,9 +21,9 @@ enum class TDialogResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 // DialogService(), so tests can put a scripted service in its place. Every operation may be
 // called from any thread.
 //
-// File filters are given as "Text|*.a;*.b|Other|*.c" pairs; filterIndex picks the pair
-// shown first (1 = the first pair). A chooser returns the chosen path, or an empty text when
-// the user cancelled. An empty caption shows the application title.
+// File filters are given as "Text|*.a;*.b|Other|*.c" pairs (or in Qt's ";;" form); filterIndex
+// picks the pair shown first (1 = the first pair). A chooser returns the chosen path, or an empty
+// text when the user cancelled. An empty caption shows the application title.
 class IDialogService
 {
 public:
@@ -68,7 +68,8 @@ public:
     bool OpenDocument(const QString &pathOrUrl) override;
     bool StartProgram(const QString &program, const QStringList &args) override;
 
-    // "Text|*.a;*.b|Other|*.c" as a Qt name filter list "Text (*.a *.b)", "Other (*.c)".
+    // "Text|*.a;*.b|Other|*.c" as a Qt name filter list "Text (*.a *.b)", "Other (*.c)"; a
+    // filter without '|' is taken to be in Qt's form already ("Text (*.a);;Other (*.c)").
     static QStringList QtNameFilters(const QString &filter);
 };
 

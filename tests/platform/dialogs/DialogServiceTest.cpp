@@ -90,6 +90,7 @@ TEST(DialogServiceTest, PipeFiltersBecomeQtNameFilters)
         { "JPEG-Dateien (*.jpg;*.jpeg)|*.jpg;*.jpeg|Alle Dateien (*.*)|*.*",
             { "JPEG-Dateien (*.jpg;*.jpeg) (*.jpg *.jpeg)", "Alle Dateien (*.*) (*.*)" } },
         { "Alle Bilddateien |*.bmp; *.png|dangling", { "Alle Bilddateien (*.bmp *.png)" } },
+        { "Plans (*.dxf *.plt);;All (*)", { "Plans (*.dxf *.plt)", "All (*)" } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(TQtDialogService::QtNameFilters(c.filter), c.expected) << c.filter.toStdString();
