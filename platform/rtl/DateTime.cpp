@@ -60,6 +60,48 @@ int offsetAt(const QTimeZone &zone, std::int64_t utcMs)
     return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc()));
 }
 
+// The UTC instant of a wall-clock time (milliseconds since 1970) in a zone. The offsets in
+// force around the time cover every offset it can have; each one that maps back onto itself
+// is a real reading. A time that occurs twice is read as standard time: the latest reading
+// the zone does not mark as daylight time, or else the latest reading. A time skipped by a
+// daylight-saving change has no reading (exists false) and is read with the offset in force
+// before the change, which puts it as far past the change as it was into it.
+std::int64_t wallToUtc(const QTimeZone &zone, std::int64_t wall, bool &exists)
+{
+    exists = false;
+    bool foundStandard = false;
+    std::int64_t utc = 0;
+    for (const std::int64_t probe : { wall - MSecsPerDay, wall, wall + MSecsPerDay }) {
+        const int offset = offsetAt(zone, probe);
+        const std::int64_t candidate = wall - std::int64_t(offset) * 1000;
+        if (offsetAt(zone, candidate) != offset)
+            continue;
+        const bool standard
+            = !zone.isDaylightTime(QDateTime::fromMSecsSinceEpoch(candidate, QTimeZone::utc()));
+        if (!exists || (standard && !foundStandard)
+            || (standard == foundStandard && candidate > utc)) {
+            utc = candidate;
+            foundStandard = standard;
+        }
+        exists = true;
+    }
+    if (!exists)
+        utc = wall - std::int64_t(offsetAt(zone, wall - MSecsPerDay)) * 1000;
+    return utc;
+}
+
+// The value's wall-clock fields in a zone (local time when zone is null), read by the rules
+// of wallToUtc so that the choice never depends on Qt's or the C library's state.
+QDateTime toZonedDateTime(TDateTime value, const QTimeZone *zone)
+{
+    bool exists = false;
+    if (zone) {
+        return QDateTime::fromMSecsSinceEpoch(wallToUtc(*zone, toEpochMs(value), exists), *zone);
+    }
+    return QDateTime::fromMSecsSinceEpoch(
+        wallToUtc(QTimeZone::systemTimeZone(), toEpochMs(value), exists), Qt::LocalTime);
+}
+
 [[noreturn]] void throwInvalidDate()
 {
     throw EConvertError(QStringLiteral("Invalid argument to date encode"));
@@ -176,16 +218,12 @@ TDateTime FromQTime(const QTime &value)
 
 QDateTime ToQDateTime(TDateTime value)
 {
-    const DayAndTime parts = split(value);
-    return QDateTime(baseDate().addDays(parts.day),
-        QTime::fromMSecsSinceStartOfDay(int(parts.msec)), Qt::LocalTime);
+    return toZonedDateTime(value, nullptr);
 }
 
 QDateTime ToQDateTime(TDateTime value, const QTimeZone &zone)
 {
-    const DayAndTime parts = split(value);
-    return QDateTime(
-        baseDate().addDays(parts.day), QTime::fromMSecsSinceStartOfDay(int(parts.msec)), zone);
+    return toZonedDateTime(value, &zone);
 }
 
 TDateTime FromQDateTime(const QDateTime &value)
@@ -218,30 +256,9 @@ TDateTime NowUTC()
 TDateTime LocalToUTC(TDateTime value)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const std::int64_t wall = toEpochMs(value);
-    // The offsets in force around the time cover every offset the wall-clock time can
-    // have; each one that maps back onto itself is a real reading of the time.
-    // A time that occurs twice is read as standard time: the latest reading the zone does
-    // not mark as daylight time, or else the latest reading.
-    bool found = false;
-    bool foundStandard = false;
-    std::int64_t utc = 0;
-    for (const std::int64_t probe : { wall - MSecsPerDay, wall, wall + MSecsPerDay }) {
-        const int offset = offsetAt(zone, probe);
-        const std::int64_t candidate = wall - std::int64_t(offset) * 1000;
-        if (offsetAt(zone, candidate) != offset)
-            continue;
-        const bool standard
-            = !zone.isDaylightTime(QDateTime::fromMSecsSinceEpoch(candidate, QTimeZone::utc()));
-        const bool better = !found || (standard && !foundStandard)
-            || (standard == foundStandard && candidate > utc);
-        if (better) {
-            utc = candidate;
-            foundStandard = standard;
-        }
-        found = true;
-    }
-    if (!found)
+    bool exists = false;
+    const std::int64_t utc = wallToUtc(zone, toEpochMs(value), exists);
+    if (!exists)
         throw EConvertError(QStringLiteral("The local time %1 does not exist in the time zone %2")
                                 .arg(ToQDateTime(value, QTimeZone::utc()).toString(Qt::ISODate),
                                     QString::fromUtf8(zone.id())));

@@ -39,8 +39,10 @@ void DecodeDateTime(
     TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec, int &msec);
 
 // Conversion to and from Qt. ToQDateTime reads the value as a calendar date and time
-// without a zone and gives it in local time (or in the given zone); FromQDateTime takes
-// the date-time's own wall-clock fields. An invalid QDateTime gives 0.
+// without a zone and gives it in local time (or in the given zone); a time skipped by a
+// daylight-saving change comes out that far past the change (02:30 -> 03:30), a time that
+// occurs twice as standard time. FromQDateTime takes the date-time's own wall-clock
+// fields. An invalid QDateTime gives 0.
 QDateTime ToQDateTime(TDateTime value);
 QDateTime ToQDateTime(TDateTime value, const QTimeZone &zone);
 TDateTime FromQDateTime(const QDateTime &value);

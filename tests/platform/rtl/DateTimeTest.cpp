@@ -106,7 +106,9 @@ TEST(DateTime, DecodeRoundsToTheNearestMillisecond)
 
 TEST(DateTime, QDateTimeRoundTripIsWallClock)
 {
-    for (const TDateTime v : { 0.0, -1.25, 45382.5, 45592.1041666667, 2.0000115740740743 }) {
+    for (const TDateTime v : { 0.0, -1.25, 45382.5, 45592.1041666667, 2.0000115740740743,
+             EncodeDateTime(1, 6, 15, 12, 34, 56, 789), EncodeDateTime(1890, 1, 15, 12, 0, 0, 0),
+             EncodeDateTime(9999, 12, 31, 23, 59, 59, 999) }) {
         const QDateTime qdt = ToQDateTime(v);
         EXPECT_EQ(qdt.timeSpec(), Qt::LocalTime);
         EXPECT_TRUE(SameDateTime(FromQDateTime(qdt), v)) << v;
@@ -155,6 +157,18 @@ TEST(DateTime, LocalTimeInTheSpringGapRaises)
     for (const Fields &f : { Fields { 2024, 3, 31, 2, 30, 0, 0 },
              Fields { 2024, 3, 31, 2, 0, 0, 0 }, Fields { 2024, 3, 31, 2, 59, 59, 999 } })
         EXPECT_THROW(LocalToUTC(encode(f)), EConvertError) << f;
+
+    // As a Qt date-time the skipped time is still a valid one, an hour later in summer time.
+    const QDateTime gap = ToQDateTime(EncodeDateTime(2024, 3, 31, 2, 30, 0, 0));
+    ASSERT_TRUE(gap.isValid());
+    EXPECT_EQ(gap.time(), QTime(3, 30));
+    EXPECT_EQ(gap.offsetFromUtc(), 7200);
+    const QDateTime twice = ToQDateTime(EncodeDateTime(2024, 10, 27, 2, 30, 0, 0));
+    EXPECT_EQ(twice.offsetFromUtc(), 3600);
+    const QDateTime zoned = ToQDateTime(
+        EncodeDateTime(2024, 3, 31, 2, 30, 0, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    ASSERT_TRUE(zoned.isValid());
+    EXPECT_EQ(zoned.time(), QTime(3, 30));
 }
 
 TEST(DateTime, ArithmeticCrossesZeroOnTheTimeLine)
