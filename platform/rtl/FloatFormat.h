@@ -10,7 +10,8 @@ namespace platform::rtl {
 
 // The separators and date/time patterns used to turn numbers and dates into text and back.
 // German() is the regional default of the product; Invariant() (same as English()) is the
-// fixed form for files and exchange.
+// fixed form for files and exchange. A default-constructed value has the English separators
+// and patterns but no names (date formatting then uses the English ones).
 struct TFormatSettings
 {
     QChar DecimalSeparator = QLatin1Char('.');

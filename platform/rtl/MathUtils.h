@@ -19,7 +19,7 @@ double Frac(double value);
 // c == 0 or a result outside the int range gives -1.
 int MulDiv(int a, int b, int c);
 
-// Divides and rounds down / up (towards minus and plus infinity).
+// Rounds down / up (towards minus and plus infinity). Out-of-range values raise EConvertError.
 std::int64_t Floor(double value);
 std::int64_t Ceil(double value);
 
