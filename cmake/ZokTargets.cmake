@@ -15,16 +15,6 @@ function(zok_add_library name)
     endif()
 endfunction()
 
-# The environment every test runs in, also when ctest is called by hand.
-set(ZOK_TEST_ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen"
-    "TZ=Europe/Berlin"
-    "LANG=C.UTF-8"
-    "QT_FONT_DPI=96"
-    "ZOK_ARTIFACTS_DIR=${ZOK_ARTIFACTS_DIR}"
-    "ZOK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-)
-
 # zok_add_test(<name> LABELS <labels...> SOURCES <files...> DEPENDS <targets...>)
 # A GoogleTest executable; every test case becomes one ctest test with the given labels.
 function(zok_add_test name)
@@ -36,5 +26,5 @@ function(zok_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ZOK_TEST_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()

@@ -6,10 +6,7 @@ namespace testsupport {
 
 QString artifactsDir(const QString &area)
 {
-    QString root = qEnvironmentVariable("ZOK_ARTIFACTS_DIR");
-    if (root.isEmpty())
-        root = QDir::current().absoluteFilePath(QStringLiteral("artifacts"));
-    const QString dir = QDir(root).absoluteFilePath(area);
+    const QString dir = QDir(qEnvironmentVariable("ZOK_ARTIFACTS_DIR")).absoluteFilePath(area);
     QDir().mkpath(dir);
     return dir;
 }
