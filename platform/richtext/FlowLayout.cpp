@@ -1,0 +1,829 @@
+#include "platform/richtext/FlowLayout.h"
+
+#include "platform/richtext/RichFormats.h"
+
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextObjectInterface>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::richtext {
+
+namespace {
+
+// Font resolution of every layout: 96 dpi, the resolution the model's pixel lengths mean.
+QPaintDevice *layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return &device;
+}
+
+constexpr qreal Epsilon = 0.01;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inline pictures
+
+class PrintDocumentLayout::ImageHandler : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    explicit ImageHandler(PrintDocumentLayout *owner)
+        : FOwner(owner)
+    {
+    }
+
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    {
+        return FOwner->imageSize(format.toImageFormat());
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+        const QTextFormat &format) override
+    {
+        const QImage image = FOwner->image(format.toImageFormat().name());
+        if (!image.isNull())
+            painter->drawImage(rect, image);
+    }
+
+private:
+    PrintDocumentLayout *FOwner;
+};
+
+PrintDocumentLayout::PrintDocumentLayout(QTextDocument *document, ImageSource images)
+    : QAbstractTextDocumentLayout(document)
+    , FImages(std::move(images))
+    , FHandler(std::make_unique<ImageHandler>(this))
+{
+    setPaintDevice(layoutDevice());
+    registerHandler(QTextFormat::ImageObject, FHandler.get());
+}
+
+PrintDocumentLayout::~PrintDocumentLayout()
+{
+    unregisterHandler(QTextFormat::ImageObject, FHandler.get());
+}
+
+QImage PrintDocumentLayout::image(const QString &name) const
+{
+    auto it = FCache.constFind(name);
+    if (it != FCache.constEnd())
+        return *it;
+    QImage image = FImages ? FImages(name) : QImage();
+    FCache.insert(name, image);
+    return image;
+}
+
+QSizeF PrintDocumentLayout::imageSize(const QTextImageFormat &format) const
+{
+    qreal width = format.width();
+    qreal height = format.height();
+    if (width > 0 && height > 0)
+        return { width, height };
+    const QImage picture = image(format.name());
+    const QSizeF natural = picture.isNull() ? QSizeF(16, 16) : QSizeF(picture.size());
+    if (width > 0)
+        return { width, natural.height() * width / natural.width() };
+    if (height > 0)
+        return { natural.width() * height / natural.height(), height };
+    return natural;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes
+
+namespace {
+
+// One border line of a paragraph or cell side; Width 0 means none.
+struct Edge
+{
+    qreal Width = 0;
+    int Type = btSingle;
+    QColor Color = Qt::black;
+};
+
+struct Para
+{
+    QTextBlock block;
+    QRectF box; // between the margins, relative to the flow
+    QPointF textPos; // origin of the block's text layout, relative to the flow
+    Edge edges[4];
+    QString marker; // list item text drawn left of the first line
+    qreal markerRight = 0; // x of the marker's right end, relative to the flow
+};
+
+Edge edgeFrom(const QTextFormat &format, Side side)
+{
+    if (const std::optional<BorderLine> line = border(format, side)) {
+        if (line->Type != btNone && line->Width > 0)
+            return { twipsToPx(line->Width), line->Type, line->Color };
+    }
+    return {};
+}
+
+// Border of a cell side: the model's own, else Qt's cell border, else the table's default.
+Edge cellEdge(const QTextTableCellFormat &format, const QTextTableFormat &table, Side side)
+{
+    if (border(format, side))
+        return edgeFrom(format, side);
+    static const int widthIds[4]
+        = { QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
+              QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder };
+    const int i = int(side);
+    if (format.hasProperty(widthIds[i])) {
+        const qreal width = format.doubleProperty(widthIds[i]);
+        const QTextFrameFormat::BorderStyle style
+            = QTextFrameFormat::BorderStyle(format.intProperty(widthIds[i] + 4));
+        const QBrush brush = format.brushProperty(widthIds[i] + 8);
+        if (width <= 0 || style == QTextFrameFormat::BorderStyle_None)
+            return {};
+        const int type = style == QTextFrameFormat::BorderStyle_Dotted ? btDotted
+            : style == QTextFrameFormat::BorderStyle_Dashed            ? btDashed
+            : style == QTextFrameFormat::BorderStyle_Double            ? btDouble
+                                                                       : btSingle;
+        return { width, type, brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color() };
+    }
+    if (table.border() > 0 && !table.borderCollapse()) {
+        const QBrush brush = table.borderBrush();
+        return { table.border(), btSingle,
+            brush.style() == Qt::NoBrush ? QColor(Qt::darkGray) : brush.color() };
+    }
+    return {};
+}
+
+void drawEdge(QPainter *painter, QPointF from, QPointF to, const Edge &edge)
+{
+    if (edge.Width <= 0)
+        return;
+    QPen pen(edge.Color, edge.Width, Qt::SolidLine, Qt::FlatCap);
+    if (edge.Type == btDotted)
+        pen.setStyle(Qt::DotLine);
+    else if (edge.Type == btDashed)
+        pen.setStyle(Qt::DashLine);
+    if (edge.Type == btDouble || edge.Type == btDoubleWide) {
+        // Two lines of a third of the width each, a third apart.
+        pen.setWidthF(edge.Width / 3);
+        painter->setPen(pen);
+        const bool horizontal = std::abs(from.y() - to.y()) < Epsilon;
+        const QPointF shift = horizontal ? QPointF(0, edge.Width / 3) : QPointF(edge.Width / 3, 0);
+        painter->drawLine(QLineF(from - shift, to - shift));
+        painter->drawLine(QLineF(from + shift, to + shift));
+        return;
+    }
+    painter->setPen(pen);
+    painter->drawLine(QLineF(from, to));
+}
+
+// Borders centred on the rectangle's edges, as adjacent cells share them.
+void drawEdges(QPainter *painter, const QRectF &rect, const Edge (&edges)[4])
+{
+    drawEdge(painter, rect.topLeft(), rect.bottomLeft(), edges[int(Side::Left)]);
+    drawEdge(painter, rect.topLeft(), rect.topRight(), edges[int(Side::Top)]);
+    drawEdge(painter, rect.topRight(), rect.bottomRight(), edges[int(Side::Right)]);
+    drawEdge(painter, rect.bottomLeft(), rect.bottomRight(), edges[int(Side::Bottom)]);
+}
+
+qreal lineAdvance(const QTextLine &line, const QTextBlockFormat &format)
+{
+    const qreal natural = line.height();
+    const qreal value = format.lineHeight();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        return value > 0 ? natural * value / 100 : natural;
+    case QTextBlockFormat::FixedHeight:
+        return value;
+    case QTextBlockFormat::MinimumHeight:
+        return qMax(natural, value);
+    case QTextBlockFormat::LineDistanceHeight:
+        return natural + value;
+    default:
+        return natural;
+    }
+}
+
+QString bulletFor(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("\u25AA");
+    default:
+        return QStringLiteral("\u2022");
+    }
+}
+
+} // namespace
+
+struct FlowLayout::Flow
+{
+    Flow() = default;
+    Flow(Flow &&) noexcept = default;
+    Flow(const Flow &) = delete;
+
+    struct Item
+    {
+        qreal y = 0;
+        qreal height = 0;
+        std::unique_ptr<Para> para;
+        std::unique_ptr<Table> table;
+        std::unique_ptr<Flow> frame; // contents of a plain frame, drawn as one piece
+        qreal frameX = 0;
+    };
+    std::vector<Item> items;
+    qreal height = 0;
+};
+
+struct FlowLayout::Table
+{
+    struct Cell
+    {
+        int row = 0;
+        int rowSpan = 1;
+        QRectF rect; // between the border centres, relative to the table
+        QPointF contentPos;
+        bool clip = false; // exact row height: content beyond it is cut
+        qreal need = 0; // height the content needs with its padding and borders
+        QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignNormal;
+        QBrush background;
+        QString backgroundImage;
+        Edge edges[4];
+        Flow content;
+    };
+    QTextTable *table = nullptr;
+    qreal x = 0;
+    qreal width = 0;
+    qreal height = 0;
+    std::vector<qreal> rowTop;
+    std::vector<qreal> rowHeight;
+    std::vector<Cell> cells; // in row order
+    int headingRows = 0;
+    qreal border = 0;
+    QBrush borderBrush;
+    QBrush background;
+    bool outerFrame = false;
+
+    // The vertical stretch of rows [first, last] including the gaps around them.
+    qreal bandTop(int row) const { return row == 0 ? 0 : rowTop[row] - spacing(row); }
+    qreal bandBottom(int row) const
+    {
+        return row + 1 >= int(rowTop.size()) ? height : rowTop[row + 1] - spacing(row + 1);
+    }
+    qreal spacing(int row) const
+    {
+        return row == 0 ? 0 : rowTop[row] - (rowTop[row - 1] + rowHeight[row - 1]);
+    }
+};
+
+namespace {
+
+using Flow = FlowLayout::Flow;
+using Table = FlowLayout::Table;
+
+class Layouter
+{
+public:
+    explicit Layouter(QTextDocument *document)
+        : FDocument(document)
+    {
+    }
+
+    void layoutFrame(QTextFrame *frame, qreal width, Flow &flow)
+    {
+        for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it)
+            place(it, width, flow);
+    }
+
+    void layoutCell(const QTextTableCell &cell, qreal width, Flow &flow)
+    {
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+            place(it, width, flow);
+    }
+
+private:
+    void place(QTextFrame::iterator &it, qreal width, Flow &flow)
+    {
+        Flow::Item item;
+        item.y = flow.height;
+        if (QTextFrame *child = it.currentFrame()) {
+            if (auto *table = qobject_cast<QTextTable *>(child)) {
+                item.table = layoutTable(table, width);
+                item.height = item.table->height;
+            } else {
+                const QTextFrameFormat format = child->frameFormat();
+                item.frame = std::make_unique<Flow>();
+                item.frameX = format.leftMargin() + format.padding();
+                layoutFrame(child,
+                    qMax<qreal>(1, width - item.frameX - format.rightMargin() - format.padding()),
+                    *item.frame);
+                item.height = format.topMargin() + item.frame->height + format.bottomMargin()
+                    + 2 * format.padding();
+                // The nested flow starts below the frame's top margin.
+                for (Flow::Item &inner : item.frame->items)
+                    inner.y += format.topMargin() + format.padding();
+            }
+        } else {
+            const QTextBlock block = it.currentBlock();
+            if (!block.isValid() || !block.isVisible())
+                return;
+            item.para = layoutBlock(block, width, item.y, item.height);
+        }
+        flow.height += item.height;
+        flow.items.push_back(std::move(item));
+    }
+
+    std::unique_ptr<Para> layoutBlock(
+        const QTextBlock &block, qreal width, qreal top, qreal &height)
+    {
+        auto para = std::make_unique<Para>();
+        para->block = block;
+        const QTextBlockFormat format = block.blockFormat();
+        qreal left = format.leftMargin() + format.indent() * FDocument->indentWidth();
+        if (QTextList *list = block.textList()) {
+            const QTextListFormat listFormat = list->format();
+            left += listFormat.indent() * FDocument->indentWidth();
+            const QString text = list->itemText(block);
+            para->marker = text.isEmpty() ? bulletFor(listFormat.style()) : text;
+        }
+        const qreal right = format.rightMargin();
+        for (int s = 0; s < 4; ++s)
+            para->edges[s] = edgeFrom(format, Side(s));
+        const qreal inL = para->edges[0].Width, inT = para->edges[1].Width;
+        const qreal inR = para->edges[2].Width, inB = para->edges[3].Width;
+        const qreal textWidth = qMax<qreal>(1, width - left - right - inL - inR);
+
+        QTextOption option = FDocument->defaultTextOption();
+        Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+        option.setAlignment(align ? align : Qt::AlignLeft);
+        option.setTabs(format.tabPositions());
+        option.setUseDesignMetrics(true);
+        QTextLayout *layout = block.layout();
+        layout->setTextOption(option);
+        layout->setPosition(QPointF());
+        layout->beginLayout();
+        qreal y = 0;
+        bool first = true;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            const qreal indent = first ? format.textIndent() : 0;
+            line.setLineWidth(qMax<qreal>(1, textWidth - indent));
+            line.setPosition(QPointF(indent, y));
+            y += lineAdvance(line, format);
+            first = false;
+        }
+        layout->endLayout();
+
+        para->box = QRectF(
+            left, top + format.topMargin(), qMax<qreal>(0, width - left - right), y + inT + inB);
+        para->textPos = QPointF(left + inL, para->box.top() + inT);
+        para->markerRight = para->textPos.x() - 4;
+        height = format.topMargin() + para->box.height() + format.bottomMargin();
+        return para;
+    }
+
+    std::unique_ptr<Table> layoutTable(QTextTable *table, qreal available)
+    {
+        auto box = std::make_unique<Table>();
+        box->table = table;
+        const QTextTableFormat format = table->format();
+        const int rows = table->rows();
+        const int columns = table->columns();
+        const bool collapse = format.borderCollapse();
+        const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing());
+        box->border = collapse ? 0 : qMax<qreal>(0, format.border());
+        box->outerFrame = box->border > 0;
+        box->borderBrush = format.borderBrush();
+        box->background = format.background();
+        const qreal marginL = format.leftMargin(), marginR = format.rightMargin();
+        const qreal outer = 2 * box->border + (columns + 1) * spacing;
+
+        // Column widths: fixed and percentage columns first, the others share the rest.
+        QList<QTextLength> constraints = format.columnWidthConstraints();
+        if (constraints.size() != columns)
+            constraints = QList<QTextLength>(columns, QTextLength());
+        const qreal room = qMax<qreal>(1, available - marginL - marginR);
+        qreal tableWidth = room;
+        const QTextLength widthConstraint = format.width();
+        if (widthConstraint.type() != QTextLength::VariableLength)
+            tableWidth = widthConstraint.value(room);
+        std::vector<qreal> widths(columns, 0);
+        qreal taken = 0;
+        int variable = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (constraints[c].type() == QTextLength::VariableLength) {
+                ++variable;
+                continue;
+            }
+            widths[c] = constraints[c].value(tableWidth - outer);
+            taken += widths[c];
+        }
+        if (variable == 0 && widthConstraint.type() == QTextLength::VariableLength)
+            tableWidth = taken + outer;
+        const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
+        std::vector<qreal> columnX(columns + 1, 0);
+        qreal x = box->border + spacing;
+        for (int c = 0; c < columns; ++c) {
+            if (constraints[c].type() == QTextLength::VariableLength)
+                widths[c] = share;
+            columnX[c] = x;
+            x += widths[c] + spacing;
+        }
+        columnX[columns] = x;
+        box->width = x + box->border;
+        box->x = marginL;
+        if (format.alignment() & Qt::AlignHCenter)
+            box->x = marginL + qMax<qreal>(0, (room - box->width) / 2);
+        else if (format.alignment() & Qt::AlignRight)
+            box->x = marginL + qMax<qreal>(0, room - box->width);
+
+        // Cells and the heights they need.
+        box->rowHeight.assign(rows, 0);
+        std::vector<qreal> exact(rows, 0);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                    continue;
+                Table::Cell out;
+                out.row = r;
+                out.rowSpan = qMax(1, cell.rowSpan());
+                const int lastColumn = qMin(columns, c + qMax(1, cell.columnSpan()));
+                const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                for (int s = 0; s < 4; ++s)
+                    out.edges[s] = cellEdge(cellFormat, format, Side(s));
+                const auto pad = [&](int id, qreal value) {
+                    return cellFormat.hasProperty(id) ? value : format.cellPadding();
+                };
+                const qreal padL = pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding());
+                const qreal padR
+                    = pad(QTextFormat::TableCellRightPadding, cellFormat.rightPadding());
+                const qreal padT = pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding());
+                const qreal padB
+                    = pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding());
+                const qreal insetL = padL + out.edges[0].Width / 2;
+                const qreal insetT = padT + out.edges[1].Width / 2;
+                const qreal insetR = padR + out.edges[2].Width / 2;
+                const qreal insetB = padB + out.edges[3].Width / 2;
+                const qreal cellWidth = columnX[lastColumn] - spacing - columnX[c];
+                layoutCell(cell, qMax<qreal>(1, cellWidth - insetL - insetR), out.content);
+                out.rect = QRectF(columnX[c], 0, cellWidth, 0);
+                out.contentPos = QPointF(columnX[c] + insetL, insetT);
+                out.background = cellFormat.background();
+                out.backgroundImage = cellFormat.stringProperty(Prop::CellBackgroundImage);
+                out.need = out.content.height + insetT + insetB;
+                out.valign = cellFormat.verticalAlignment();
+                const int rowHeight = cellFormat.intProperty(Prop::RowHeight);
+                if (rowHeight < 0)
+                    exact[r] = qMax(exact[r], twipsToPx(-rowHeight));
+                else if (rowHeight > 0)
+                    box->rowHeight[r] = qMax(box->rowHeight[r], twipsToPx(rowHeight));
+                if (out.rowSpan == 1)
+                    box->rowHeight[r] = qMax(box->rowHeight[r], out.need);
+                box->cells.push_back(std::move(out));
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (exact[r] > 0)
+                box->rowHeight[r] = exact[r];
+        }
+        std::vector<const Table::Cell *> spanning;
+        for (const Table::Cell &cell : box->cells) {
+            if (cell.rowSpan > 1)
+                spanning.push_back(&cell);
+        }
+        box->rowTop.assign(rows, 0);
+        qreal y = format.topMargin() + box->border + spacing;
+        for (int r = 0; r < rows; ++r) {
+            // A cell spanning rows makes its last row as high as it still needs.
+            for (const Table::Cell *spanned : spanning) {
+                const Table::Cell &cell = *spanned;
+                if (qMin(rows - 1, cell.row + cell.rowSpan - 1) != r)
+                    continue;
+                const qreal have = y - box->rowTop[cell.row];
+                box->rowHeight[r] = qMax(box->rowHeight[r], cell.need - have);
+            }
+            box->rowTop[r] = y;
+            y += box->rowHeight[r] + spacing;
+        }
+        box->height = y + box->border + format.bottomMargin();
+
+        for (Table::Cell &cell : box->cells) {
+            const int last = qMin(rows - 1, cell.row + cell.rowSpan - 1);
+            const qreal top = box->rowTop[cell.row];
+            const qreal height = box->rowTop[last] + box->rowHeight[last] - top;
+            cell.clip = exact[cell.row] > 0 && cell.need > height + Epsilon;
+            qreal shift = 0;
+            if (cell.valign == QTextCharFormat::AlignMiddle)
+                shift = qMax<qreal>(0, (height - cell.need) / 2);
+            else if (cell.valign == QTextCharFormat::AlignBottom)
+                shift = qMax<qreal>(0, height - cell.need);
+            cell.rect.moveTop(top);
+            cell.rect.setHeight(height);
+            cell.contentPos.ry() += top + shift;
+        }
+
+        box->headingRows = format.headerRowCount() < rows ? qMax(0, format.headerRowCount()) : 0;
+        return box;
+    }
+
+    QTextDocument *FDocument;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+class Drawer
+{
+public:
+    Drawer(QPainter *painter, QTextDocument *document)
+        : FPainter(painter)
+        , FLayout(static_cast<PrintDocumentLayout *>(document->documentLayout()))
+    {
+    }
+
+    void drawFlow(const Flow &flow, const QPointF &origin)
+    {
+        for (const Flow::Item &item : flow.items)
+            drawItem(item, origin);
+    }
+
+    void drawItem(const Flow::Item &item, const QPointF &origin, const QRectF &clip = QRectF())
+    {
+        if (item.para)
+            drawPara(*item.para, origin, clip);
+        else if (item.table)
+            drawRows(
+                *item.table, origin + QPointF(0, item.y), 0, int(item.table->rowTop.size()) - 1);
+        else if (item.frame)
+            drawFlow(*item.frame, origin + QPointF(item.frameX, item.y));
+    }
+
+    void drawPara(const Para &para, const QPointF &origin, const QRectF &clip)
+    {
+        const QRectF box = para.box.translated(origin);
+        const QBrush background = para.block.blockFormat().background();
+        if (background.style() != Qt::NoBrush)
+            FPainter->fillRect(box, background);
+        if (!para.marker.isEmpty() && para.block.layout()->lineCount() > 0) {
+            QTextLayout marker(para.marker, para.block.charFormat().font(), layoutDevice());
+            marker.beginLayout();
+            QTextLine line = marker.createLine();
+            marker.endLayout();
+            const QTextLine first = para.block.layout()->lineAt(0);
+            const QPointF at = origin
+                + QPointF(para.markerRight - line.naturalTextWidth(),
+                    para.textPos.y() + first.y() + first.ascent() - line.ascent());
+            FPainter->setPen(Qt::black);
+            marker.draw(FPainter, at);
+        }
+        FPainter->setPen(Qt::black);
+        para.block.layout()->draw(FPainter, origin + para.textPos, {}, clip);
+        drawEdges(FPainter, box, para.edges);
+    }
+
+    // Rows [first, last] of a table whose top-left is origin (the table's own y is 0).
+    void drawRows(
+        const Table &table, const QPointF &origin, int first, int last, qreal rowShift = 0)
+    {
+        if (first > last)
+            return;
+        const QPointF at = origin + QPointF(table.x, rowShift);
+        const qreal top = table.bandTop(first), bottom = table.bandBottom(last);
+        if (table.background.style() != Qt::NoBrush)
+            FPainter->fillRect(
+                QRectF(at.x(), at.y() + top, table.width, bottom - top), table.background);
+        for (const Table::Cell &cell : table.cells) {
+            if (cell.row < first || cell.row > last)
+                continue;
+            drawCell(cell, at);
+        }
+        if (table.outerFrame) {
+            const QColor color = table.borderBrush.style() == Qt::NoBrush
+                ? QColor(Qt::darkGray)
+                : table.borderBrush.color();
+            const qreal half = table.border / 2;
+            const QRectF frame(at.x() + half, at.y() + top + half, table.width - table.border,
+                bottom - top - table.border);
+            Edge edge { table.border, btSingle, color };
+            const Edge edges[4] = { edge, edge, edge, edge };
+            drawEdges(FPainter, frame, edges);
+        }
+    }
+
+    void drawCell(const Table::Cell &cell, const QPointF &at)
+    {
+        const QRectF rect = cell.rect.translated(at);
+        if (cell.background.style() != Qt::NoBrush)
+            FPainter->fillRect(rect, cell.background);
+        if (!cell.backgroundImage.isEmpty()) {
+            const QImage picture = FLayout->image(cell.backgroundImage);
+            if (!picture.isNull()) {
+                // Fitted into the cell, keeping its proportions.
+                QSizeF size = QSizeF(picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                QRectF target(QPointF(), size);
+                target.moveCenter(rect.center());
+                FPainter->drawImage(target, picture);
+            }
+        }
+        if (cell.clip) {
+            FPainter->save();
+            FPainter->setClipRect(rect, Qt::IntersectClip);
+        }
+        drawFlow(cell.content, at + cell.contentPos);
+        if (cell.clip)
+            FPainter->restore();
+        drawEdges(FPainter, rect, cell.edges);
+    }
+
+private:
+    QPainter *FPainter;
+    PrintDocumentLayout *FLayout;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+FlowLayout::FlowLayout() = default;
+FlowLayout::~FlowLayout() = default;
+
+void FlowLayout::layout(QTextDocument *document, qreal width)
+{
+    Q_ASSERT(dynamic_cast<PrintDocumentLayout *>(document->documentLayout()));
+    FDocument = document;
+    FRoot = std::make_unique<Flow>();
+    Layouter(document).layoutFrame(document->rootFrame(), width, *FRoot);
+    collectUnits();
+}
+
+qreal FlowLayout::height() const
+{
+    return FRoot ? FRoot->height : 0;
+}
+
+void FlowLayout::collectUnits()
+{
+    FUnits.clear();
+    FTables.clear();
+    bool breakPending = false;
+    for (const Flow::Item &item : FRoot->items) {
+        if (item.para) {
+            const QTextBlockFormat format = item.para->block.blockFormat();
+            const QTextLayout *layout = item.para->block.layout();
+            const int lines = layout->lineCount();
+            const bool together = format.nonBreakableLines() || lines <= 3;
+            const qreal textTop = item.para->textPos.y();
+            for (int i = 0; i < lines; ++i) {
+                Unit unit;
+                unit.top = i == 0 ? item.y : textTop + layout->lineAt(i).y();
+                unit.bottom
+                    = i + 1 == lines ? item.y + item.height : textTop + layout->lineAt(i + 1).y();
+                // Keep at least two lines of a paragraph on each side of a break.
+                unit.keepWithNext = i + 1 < lines ? (together || i == 0 || i + 2 == lines)
+                                                  : format.boolProperty(Prop::KeepWithNext);
+                unit.breakBefore = i == 0
+                    && (breakPending
+                        || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+                unit.table = -1;
+                unit.headingRow = false;
+                FUnits.push_back(unit);
+            }
+            breakPending = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+            if (lines == 0)
+                FUnits.push_back({ item.y, item.y + item.height, false, false, -1, false });
+        } else if (item.table) {
+            const Table &table = *item.table;
+            const int index = int(FTables.size());
+            FTables.push_back(&table);
+            const QTextTableFormat format = table.table->format();
+            const int rows = int(table.rowTop.size());
+            std::vector<bool> keep(rows, false), breakBefore(rows, false);
+            std::vector<int> spanEnd(rows, 0);
+            for (int r = 0; r < rows; ++r)
+                spanEnd[r] = r;
+            for (const Table::Cell &cell : table.cells) {
+                const int r = cell.row;
+                spanEnd[r] = qMax(spanEnd[r], qMin(rows - 1, r + cell.rowSpan - 1));
+            }
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < table.table->columns(); ++c) {
+                    const QTextTableCell cell = table.table->cellAt(r, c);
+                    if (!cell.isValid() || cell.row() != r)
+                        continue;
+                    const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                    if (cellFormat.boolProperty(Prop::RowKeepWithNext))
+                        keep[r] = true;
+                    const QTextBlock block = cell.firstCursorPosition().block();
+                    if ((block.blockFormat().pageBreakPolicy()
+                            & QTextFormat::PageBreak_AlwaysBefore)
+                        || (cellFormat.intProperty(QTextFormat::PageBreakPolicy)
+                            & QTextFormat::PageBreak_AlwaysBefore))
+                        breakBefore[r] = true;
+                }
+            }
+            if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                breakBefore[0] = true;
+            int r = 0;
+            while (r < rows) {
+                int last = r;
+                for (int k = r; k <= last; ++k)
+                    last = qMax(last, spanEnd[k]);
+                Unit unit;
+                unit.top = item.y + table.bandTop(r);
+                unit.bottom = item.y + table.bandBottom(last);
+                unit.headingRow = last < table.headingRows;
+                unit.keepWithNext = keep[last] || unit.headingRow;
+                unit.breakBefore = breakBefore[r] || (r == 0 && breakPending);
+                unit.table = index;
+                FUnits.push_back(unit);
+                r = last + 1;
+            }
+            breakPending = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+        } else {
+            FUnits.push_back({ item.y, item.y + item.height, false, breakPending, -1, false });
+            breakPending = false;
+        }
+    }
+}
+
+void FlowLayout::drawBand(
+    QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const
+{
+    if (!FRoot)
+        return;
+    Drawer drawer(painter, FDocument);
+    const QPointF shift = origin - QPointF(0, bandTop);
+    for (const Flow::Item &item : FRoot->items) {
+        const qreal top = item.y, bottom = item.y + item.height;
+        if (bottom <= bandTop + Epsilon || top >= bandBottom - Epsilon)
+            continue;
+        const bool inside = top >= bandTop - Epsilon && bottom <= bandBottom + Epsilon;
+        if (item.table) {
+            const Table &table = *item.table;
+            const int rows = int(table.rowTop.size());
+            int first = rows, last = -1;
+            for (int r = 0; r < rows; ++r) {
+                const qreal rowTop = top + table.bandTop(r), rowBottom = top + table.bandBottom(r);
+                if (rowBottom <= bandTop + Epsilon || rowTop >= bandBottom - Epsilon)
+                    continue;
+                first = qMin(first, r);
+                last = r;
+            }
+            // A row taller than a page is cut where the page ends.
+            const bool cut = first <= last
+                && (top + table.bandTop(first) < bandTop - Epsilon
+                    || top + table.bandBottom(last) > bandBottom + Epsilon);
+            if (cut) {
+                painter->save();
+                painter->setClipRect(
+                    QRectF(origin.x() - 1e4, origin.y(), 2e4, bandBottom - bandTop),
+                    Qt::IntersectClip);
+            }
+            drawer.drawRows(table, shift + QPointF(0, top), first, last);
+            if (cut)
+                painter->restore();
+        } else if (inside) {
+            drawer.drawItem(item, shift);
+        } else {
+            const QRectF band(origin.x() - 1e4, origin.y(), 2e4, bandBottom - bandTop);
+            painter->save();
+            painter->setClipRect(band, Qt::IntersectClip);
+            drawer.drawItem(item, shift, band.adjusted(0, 0.5, 0, -0.5));
+            painter->restore();
+        }
+    }
+}
+
+qreal FlowLayout::headingHeight(int table) const
+{
+    if (table < 0 || table >= int(FTables.size()) || FTables[table]->headingRows == 0)
+        return 0;
+    const Table &t = *FTables[table];
+    return t.bandBottom(t.headingRows - 1) - t.bandTop(0);
+}
+
+void FlowLayout::drawHeading(QPainter *painter, const QPointF &origin, int table) const
+{
+    if (headingHeight(table) <= 0)
+        return;
+    const Table &t = *FTables[table];
+    Drawer(painter, FDocument).drawRows(t, origin - QPointF(0, t.bandTop(0)), 0, t.headingRows - 1);
+}
+
+} // namespace platform::richtext
+
+#include "FlowLayout.moc"

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QImage>
+#include <QTextBlock>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTextTable;
+class QTextFrame;
+
+namespace platform::richtext {
+
+// Gives the picture of an image resource name.
+using ImageSource = std::function<QImage(const QString &name)>;
+
+// The document layout installed on the copies the paginator lays out. It does no layout of
+// its own (FlowLayout does, on demand); it sizes and draws inline pictures, and pins the
+// font resolution to 96 dpi so that layout pixels mean the same on every screen.
+class PrintDocumentLayout : public QAbstractTextDocumentLayout
+{
+public:
+    PrintDocumentLayout(QTextDocument *document, ImageSource images);
+    ~PrintDocumentLayout() override;
+
+    QImage image(const QString &name) const;
+    // The shown size of a picture in layout pixels: the format's size, or the picture's own.
+    QSizeF imageSize(const QTextImageFormat &format) const;
+
+    void draw(QPainter *, const PaintContext &) override { }
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override { }
+
+private:
+    class ImageHandler;
+    ImageSource FImages;
+    mutable QHash<QString, QImage> FCache;
+    std::unique_ptr<ImageHandler> FHandler;
+};
+
+// Lays out the root frame of a document at a width (paragraphs with Qt's line breaking,
+// tables, nested tables, lists, per-side borders, shading and cell pictures) and draws
+// horizontal bands of the result. All lengths are layout pixels (1/96 inch). The layout
+// also yields the units a page break may fall between: lines of top-level paragraphs and
+// rows of top-level tables, with their keep and break rules.
+class FlowLayout
+{
+public:
+    struct Unit
+    {
+        qreal top;
+        qreal bottom;
+        bool keepWithNext; // no page break between this unit and the next
+        bool breakBefore; // a page break is wanted before this unit
+        int table; // index of the top-level table the row belongs to, or -1
+        bool headingRow; // a row repeated at the top of every page the table continues on
+    };
+
+    FlowLayout();
+    ~FlowLayout();
+    FlowLayout(const FlowLayout &) = delete;
+    FlowLayout &operator=(const FlowLayout &) = delete;
+
+    // Lays out document (which must carry a PrintDocumentLayout) at width.
+    void layout(QTextDocument *document, qreal width);
+
+    qreal height() const;
+    const std::vector<Unit> &units() const { return FUnits; }
+
+    // Draws the part [bandTop, bandBottom) of the layout with bandTop at origin.
+    void drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const;
+    // Height of the heading rows of a top-level table, 0 when it has none.
+    qreal headingHeight(int table) const;
+    // Draws the heading rows of a top-level table with their top at origin.
+    void drawHeading(QPainter *painter, const QPointF &origin, int table) const;
+
+    struct Flow;
+    struct Table;
+
+private:
+    void collectUnits();
+
+    QTextDocument *FDocument = nullptr;
+    std::unique_ptr<Flow> FRoot;
+    std::vector<Unit> FUnits;
+    std::vector<const Table *> FTables;
+};
+
+} // namespace platform::richtext

@@ -1,0 +1,276 @@
+#include "platform/richtext/Paginator.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+
+namespace platform::richtext {
+
+namespace {
+
+constexpr qreal Epsilon = 0.01;
+// Least body height a page keeps, so that pagination always moves on.
+constexpr qreal MinimumBodyHeight = 24;
+
+} // namespace
+
+Paginator::Paginator(RichDocument &document)
+    : FDocument(document)
+{
+}
+
+Paginator::~Paginator() = default;
+
+void Paginator::setHeaderFooterInPageMargins(bool on)
+{
+    if (FInMargins != on) {
+        FInMargins = on;
+        FLaidOut = false;
+    }
+}
+
+std::unique_ptr<QTextDocument> Paginator::copyForLayout(const QTextDocument *source) const
+{
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setUndoRedoEnabled(false);
+    const RichDocument *owner = &FDocument;
+    copy->setDocumentLayout(new PrintDocumentLayout(
+        copy.get(), [owner](const QString &name) { return owner->image(name); }));
+    copy->setDocumentMargin(0);
+    copy->setDefaultFont(source->defaultFont());
+    copy->setDefaultTextOption(source->defaultTextOption());
+    copy->setIndentWidth(source->indentWidth());
+    if (!source->isEmpty())
+        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(source));
+    return copy;
+}
+
+void Paginator::ResolveFields(
+    const RichDocument &owner, QTextDocument *document, int page, int pageCount)
+{
+    struct Replacement
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+        QString text;
+    };
+    std::vector<Replacement> replacements;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const FieldKind kind = fieldKind(format);
+            if (kind == FieldKind::None)
+                continue;
+            if (page == 0 && (kind == FieldKind::PageNumber || kind == FieldKind::PageCount))
+                continue;
+            const QString placeholder = fragment.text();
+            const QString text = owner.fieldText(format, placeholder, page, pageCount);
+            if (text != placeholder)
+                replacements.push_back({ fragment.position(), fragment.length(), format, text });
+        }
+    }
+    // From the end, so that earlier positions stay valid.
+    QTextCursor cursor(document);
+    for (auto it = replacements.rbegin(); it != replacements.rend(); ++it) {
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+        cursor.insertText(it->text, it->format);
+    }
+}
+
+std::unique_ptr<Paginator::Block> Paginator::layoutBlock(
+    const QTextDocument *source, int page, int pageCount) const
+{
+    auto block = std::make_unique<Block>();
+    block->document = copyForLayout(source);
+    ResolveFields(FDocument, block->document.get(), page, pageCount);
+    if (!block->document->isEmpty())
+        block->layout.layout(block->document.get(), FWidth);
+    return block;
+}
+
+void Paginator::Layout()
+{
+    const TPageSetup &setup = FDocument.pageSetup();
+    FWidth = twipsToPx(qMax(1, setup.textWidth()));
+
+    // Header and footer heights hardly depend on the page numbers; measure page 1 of 1.
+    const qreal headerHeight = layoutBlock(FDocument.header(), 1, 1)->layout.height();
+    const qreal footerHeight = layoutBlock(FDocument.footer(), 1, 1)->layout.height();
+    const qreal sheetHeight = twipsToPx(setup.PageHeight);
+    if (FInMargins) {
+        FHeaderTop = twipsToPx(setup.MarginHeader);
+        FBodyTop = qMax(twipsToPx(setup.TopMargin), FHeaderTop + headerHeight);
+        FFooterBottom = sheetHeight - twipsToPx(setup.MarginFooter);
+        FBodyBottom
+            = qMin(sheetHeight - twipsToPx(setup.BottomMargin), FFooterBottom - footerHeight);
+    } else {
+        FHeaderTop = twipsToPx(setup.TopMargin);
+        FBodyTop = FHeaderTop + headerHeight;
+        FFooterBottom = sheetHeight - twipsToPx(setup.BottomMargin);
+        FBodyBottom = FFooterBottom - footerHeight;
+    }
+    if (FBodyBottom - FBodyTop < MinimumBodyHeight)
+        FBodyBottom = FBodyTop + MinimumBodyHeight;
+
+    FBody = copyForLayout(FDocument.body());
+    ResolveFields(FDocument, FBody.get(), 0, 0);
+    FBodyLayout.layout(FBody.get(), FWidth);
+    paginate(FBodyBottom - FBodyTop);
+    FLaidOut = true;
+}
+
+void Paginator::paginate(qreal bodyHeight)
+{
+    FPages.clear();
+    const std::vector<FlowLayout::Unit> &units = FBodyLayout.units();
+    const int count = int(units.size());
+    int i = 0;
+    qreal y = count ? units[0].top : 0;
+    while (i < count) {
+        Page page { y, y, -1 };
+        qreal room = bodyHeight;
+        const FlowLayout::Unit &opening = units[i];
+        // A page that opens inside a table, past its heading rows, repeats them.
+        if (opening.table >= 0 && !opening.headingRow) {
+            const qreal heading = FBodyLayout.headingHeight(opening.table);
+            const bool continues = i > 0 && units[i - 1].table == opening.table;
+            if (continues && heading > 0 && heading < bodyHeight / 2) {
+                page.repeatTable = opening.table;
+                room -= heading;
+            }
+        }
+        const qreal limit = y + room;
+        int next = i;
+        while (next < count && units[next].bottom <= limit + Epsilon
+            && !(next > i && units[next].breakBefore))
+            ++next;
+        if (next == i) {
+            // Taller than a page: show as much as fits and go on with the rest.
+            page.end = limit;
+            FPages.push_back(page);
+            y = limit;
+            continue;
+        }
+        if (next < count && !units[next].breakBefore) {
+            int keep = next;
+            while (keep - 1 > i && units[keep - 1].keepWithNext)
+                --keep;
+            if (keep > i && units[keep - 1].keepWithNext == false)
+                next = keep;
+        }
+        page.end = units[next - 1].bottom;
+        FPages.push_back(page);
+        i = next;
+        if (i < count)
+            y = units[i].top;
+    }
+    if (FPages.empty())
+        FPages.push_back({ 0, 0, -1 });
+}
+
+void Paginator::ensureLayout()
+{
+    if (!FLaidOut)
+        Layout();
+}
+
+int Paginator::PageCount()
+{
+    ensureLayout();
+    return int(FPages.size());
+}
+
+QPageLayout Paginator::pageLayout() const
+{
+    const TPageSetup &setup = FDocument.pageSetup();
+    const qreal width = setup.PageWidth / 20.0, height = setup.PageHeight / 20.0;
+    const QPageSize size(QSizeF(qMin(width, height), qMax(width, height)), QPageSize::Point,
+        QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(
+        size, width > height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+QRectF Paginator::bodyRect()
+{
+    ensureLayout();
+    const qreal left = FDocument.pageSetup().LeftMargin;
+    return QRectF(left, FBodyTop * TwipsPerPixel, FWidth * TwipsPerPixel,
+        (FBodyBottom - FBodyTop) * TwipsPerPixel);
+}
+
+void Paginator::DrawPage(QPainter &painter, int pageIndex)
+{
+    ensureLayout();
+    if (pageIndex < 0 || pageIndex >= int(FPages.size()))
+        return;
+    const Page &page = FPages[pageIndex];
+    const int pageCount = int(FPages.size());
+    const qreal left = twipsToPx(FDocument.pageSetup().LeftMargin);
+
+    painter.save();
+    painter.scale(TwipsPerPixel, TwipsPerPixel);
+    const std::unique_ptr<Block> header = layoutBlock(FDocument.header(), pageIndex + 1, pageCount);
+    header->layout.drawBand(&painter, QPointF(left, FHeaderTop), 0, header->layout.height());
+
+    qreal top = FBodyTop;
+    if (page.repeatTable >= 0) {
+        FBodyLayout.drawHeading(&painter, QPointF(left, top), page.repeatTable);
+        top += FBodyLayout.headingHeight(page.repeatTable);
+    }
+    FBodyLayout.drawBand(&painter, QPointF(left, top), page.start, page.end);
+
+    const std::unique_ptr<Block> footer = layoutBlock(FDocument.footer(), pageIndex + 1, pageCount);
+    const qreal footerHeight = footer->layout.height();
+    footer->layout.drawBand(&painter, QPointF(left, FFooterBottom - footerHeight), 0, footerHeight);
+    painter.restore();
+}
+
+QImage Paginator::RenderPage(int pageIndex, qreal dpi)
+{
+    const TPageSetup &setup = FDocument.pageSetup();
+    const qreal scale = dpi / 1440.0;
+    QImage image(qMax(1, qRound(setup.PageWidth * scale)),
+        qMax(1, qRound(setup.PageHeight * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(
+        QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    DrawPage(painter, pageIndex);
+    painter.end();
+    return image;
+}
+
+void Paginator::Print(QPrinter &printer)
+{
+    ensureLayout();
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout());
+    const int count = int(FPages.size());
+    int first = 1, last = count;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = qMax(1, printer.fromPage());
+        last = printer.toPage() > 0 ? qMin(count, printer.toPage()) : count;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const qreal scale = printer.resolution() / 1440.0;
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        DrawPage(painter, page - 1);
+        painter.restore();
+    }
+    painter.end();
+}
+
+} // namespace platform::richtext

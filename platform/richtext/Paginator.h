@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/richtext/FlowLayout.h"
+#include "platform/richtext/RichDocument.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+namespace platform::richtext {
+
+// The page loop of a RichDocument: lays out a copy of the body at the page's text width,
+// splits it into pages (page breaks, rows never split, keep-with-next, at least two lines of
+// a paragraph on either side of a break, heading rows of tables repeated on every page) and
+// draws each page with its header and footer, whose fields show that page's values
+// ("Seite N von M"). Variables and named text objects are filled in body, header and
+// footer. The document is only read; changes to it take effect with the next Layout().
+class Paginator
+{
+public:
+    explicit Paginator(RichDocument &document);
+    ~Paginator();
+    Paginator(const Paginator &) = delete;
+    Paginator &operator=(const Paginator &) = delete;
+
+    RichDocument &document() const { return FDocument; }
+
+    // Off (the default): header and footer sit inside the margins and push the body
+    // inwards. On: they sit at their distances from the sheet's edges (MarginHeader,
+    // MarginFooter), in the margins, and the body keeps its margins unless they overlap.
+    void setHeaderFooterInPageMargins(bool on);
+    bool headerFooterInPageMargins() const { return FInMargins; }
+
+    // Lays out and paginates the document as it is now.
+    void Layout();
+    // Number of pages; lays out first when needed.
+    int PageCount();
+
+    // The sheet: size and orientation from the page setup, no margins (pages are drawn
+    // edge to edge).
+    QPageLayout pageLayout() const;
+    // Area of the body on every page, in twips from the sheet's top-left corner.
+    QRectF bodyRect();
+
+    // Draws page pageIndex (0-based); the painter's unit is one twip from the top-left
+    // corner of the sheet.
+    void DrawPage(QPainter &painter, int pageIndex);
+    // The page as a picture at dpi dots per inch, white paper.
+    QImage RenderPage(int pageIndex, qreal dpi = 96);
+    // Prints all pages, or the printer's page range, edge to edge on the printer's paper.
+    void Print(QPrinter &printer);
+
+    // Writes the field values of page (1-based) of pageCount into the field runs of
+    // document; page fields are left alone when page is 0.
+    static void ResolveFields(
+        const RichDocument &owner, QTextDocument *document, int page, int pageCount);
+
+private:
+    struct Page
+    {
+        qreal start; // band of the body layout shown on the page, layout pixels
+        qreal end;
+        int repeatTable; // top-level table whose heading rows open the page, or -1
+    };
+
+    std::unique_ptr<QTextDocument> copyForLayout(const QTextDocument *source) const;
+    // Header or footer of a page, laid out with that page's field values.
+    struct Block
+    {
+        std::unique_ptr<QTextDocument> document;
+        FlowLayout layout;
+    };
+    std::unique_ptr<Block> layoutBlock(const QTextDocument *source, int page, int pageCount) const;
+    void paginate(qreal bodyHeight);
+    void ensureLayout();
+
+    RichDocument &FDocument;
+    bool FInMargins = false;
+    bool FLaidOut = false;
+    std::unique_ptr<QTextDocument> FBody;
+    FlowLayout FBodyLayout;
+    std::vector<Page> FPages;
+    qreal FWidth = 0; // text width, layout pixels
+    qreal FHeaderTop = 0; // layout pixels from the sheet's top
+    qreal FBodyTop = 0;
+    qreal FBodyBottom = 0;
+    qreal FFooterBottom = 0;
+};
+
+} // namespace platform::richtext

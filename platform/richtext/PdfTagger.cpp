@@ -1,0 +1,299 @@
+// The qpdf headers ask users to say which pointer API they use.
+#define POINTERHOLDER_TRANSITION 4
+
+#include "platform/richtext/PdfTagger.h"
+
+#include "platform/richtext/PdfExport.h"
+
+#include <QRegularExpression>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <set>
+#include <vector>
+
+namespace platform::richtext {
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// One stretch of a content stream that becomes one marked-content sequence.
+struct Mark
+{
+    enum Kind { Text, Figure, Artifact };
+    size_t begin;
+    size_t end;
+    Kind kind;
+};
+
+// Finds the text objects, pictures and other painting operations of one page's content.
+// Marks never start or end inside a graphics object, so they nest with BT/ET and q/Q
+// exactly as the original operators do.
+class ContentScanner : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    explicit ContentScanner(QPDFObjectHandle xobjects)
+        : FXObjects(std::move(xobjects))
+    {
+    }
+
+    std::vector<Mark> Marks;
+    bool AlreadyMarked = false;
+
+    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override
+    {
+        if (FOperationStart == npos)
+            FOperationStart = offset;
+        if (!object.isOperator()) {
+            FLastOperand = object;
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        const size_t start = FOperationStart;
+        const size_t end = offset + length;
+        FOperationStart = npos;
+
+        if (op == "BT") {
+            FTextStart = start;
+        } else if (op == "ET") {
+            if (FTextStart != npos)
+                Marks.push_back({ FTextStart, end, Mark::Text });
+            FTextStart = npos;
+        } else if (FTextStart != npos) {
+            // Text state and showing operators stay inside their text object.
+        } else if (op == "BDC" || op == "BMC" || op == "EMC" || op == "MP" || op == "DP") {
+            AlreadyMarked = true;
+        } else if (op == "m" || op == "re") {
+            if (FPathStart == npos)
+                FPathStart = start;
+        } else if (isPainting(op)) {
+            if (FPathStart != npos && op != "n")
+                Marks.push_back({ FPathStart, end, Mark::Artifact });
+            FPathStart = npos;
+        } else if (op == "Do") {
+            Marks.push_back({ start, end, isImage(FLastOperand) ? Mark::Figure : Mark::Artifact });
+        } else if (op == "sh") {
+            Marks.push_back({ start, end, Mark::Artifact });
+        } else if (op == "BI") {
+            FInlineImageStart = start;
+        } else if (op == "EI") {
+            if (FInlineImageStart != npos)
+                Marks.push_back({ FInlineImageStart, end, Mark::Figure });
+            FInlineImageStart = npos;
+        }
+    }
+
+    void handleEOF() override { }
+
+private:
+    static bool isPainting(const std::string &op)
+    {
+        static const std::set<std::string> ops
+            = { "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n" };
+        return ops.count(op) != 0;
+    }
+
+    bool isImage(QPDFObjectHandle name)
+    {
+        if (!name.isName() || !FXObjects.isDictionary())
+            return false;
+        QPDFObjectHandle xobject = FXObjects.getKey(name.getName());
+        if (!xobject.isStream())
+            return false;
+        QPDFObjectHandle subtype = xobject.getDict().getKey("/Subtype");
+        return subtype.isName() && subtype.getName() == "/Image";
+    }
+
+    QPDFObjectHandle FXObjects;
+    QPDFObjectHandle FLastOperand;
+    size_t FOperationStart = npos;
+    size_t FTextStart = npos;
+    size_t FPathStart = npos;
+    size_t FInlineImageStart = npos;
+};
+
+// A structure element of one page: a paragraph or a figure with its marked-content ids.
+struct Element
+{
+    bool figure;
+    std::vector<int> mcids;
+};
+
+std::string pageContent(QPDFPageObjectHelper &page)
+{
+    Pl_Buffer buffer("page content");
+    page.pipeContents(&buffer);
+    std::unique_ptr<Buffer> data(buffer.getBuffer());
+    return std::string(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+}
+
+// Wraps the marks of one page into marked-content sequences and collects its elements.
+// Consecutive text objects with no picture or drawing between them form one paragraph.
+std::string markContent(
+    const std::string &content, const std::vector<Mark> &marks, std::vector<Element> &elements)
+{
+    std::string out;
+    out.reserve(content.size() + marks.size() * 32);
+    size_t copied = 0;
+    int mcid = 0;
+    bool lastWasText = false;
+    for (const Mark &mark : marks) {
+        out.append(content, copied, mark.begin - copied);
+        switch (mark.kind) {
+        case Mark::Text:
+            if (!lastWasText)
+                elements.push_back({ false, {} });
+            elements.back().mcids.push_back(mcid);
+            out += "\n/P <</MCID " + std::to_string(mcid++) + ">> BDC\n";
+            break;
+        case Mark::Figure:
+            elements.push_back({ true, { mcid } });
+            out += "\n/Figure <</MCID " + std::to_string(mcid++) + ">> BDC\n";
+            break;
+        case Mark::Artifact:
+            out += "\n/Artifact BMC\n";
+            break;
+        }
+        lastWasText = mark.kind == Mark::Text;
+        out.append(content, mark.begin, mark.end - mark.begin);
+        out += "\nEMC\n";
+        copied = mark.end;
+    }
+    out.append(content, copied, npos);
+    return out;
+}
+
+QPDFObjectHandle mcidList(const std::vector<int> &mcids)
+{
+    if (mcids.size() == 1)
+        return QPDFObjectHandle::newInteger(mcids.front());
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    for (int id : mcids)
+        list.appendItem(QPDFObjectHandle::newInteger(id));
+    return list;
+}
+
+// Sets conformance level A in the XMP packet; the packet must already name PDF/A part 1.
+void markXmpLevelA(QPDF &pdf)
+{
+    QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
+    if (!metadata.isStream())
+        throw EPdfExportError(QStringLiteral("The PDF file has no XMP metadata"));
+    std::shared_ptr<Buffer> raw = metadata.getStreamData(qpdf_dl_all);
+    QString xmp = QString::fromUtf8(
+        reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
+    static const QRegularExpression attribute(
+        QStringLiteral("pdfaid:conformance\\s*=\\s*([\"'])[A-Za-z]\\1"));
+    static const QRegularExpression element(
+        QStringLiteral("<pdfaid:conformance>\\s*[A-Za-z]\\s*</pdfaid:conformance>"));
+    if (!xmp.contains(QLatin1String("pdfaid:part")))
+        throw EPdfExportError(QStringLiteral("The PDF file is not identified as PDF/A"));
+    if (xmp.contains(attribute))
+        xmp.replace(attribute, QStringLiteral("pdfaid:conformance=\"A\""));
+    else if (xmp.contains(element))
+        xmp.replace(element, QStringLiteral("<pdfaid:conformance>A</pdfaid:conformance>"));
+    else
+        throw EPdfExportError(QStringLiteral("The PDF/A identification has no conformance level"));
+    metadata.replaceStreamData(
+        xmp.toUtf8().toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+}
+
+QByteArray tag(const QByteArray &input, const QString &language)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("export", input.constData(), size_t(input.size()));
+    QPDFObjectHandle root = pdf.getRoot();
+    if (root.hasKey("/StructTreeRoot"))
+        throw EPdfExportError(QStringLiteral("The PDF file is tagged already"));
+
+    QPDFObjectHandle treeRoot
+        = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructTreeRoot >>"));
+    QPDFObjectHandle document
+        = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructElem /S /Document >>"));
+    document.replaceKey("/P", treeRoot);
+    QPDFObjectHandle documentKids = QPDFObjectHandle::newArray();
+    QPDFObjectHandle nums = QPDFObjectHandle::newArray();
+    int parentKey = 0;
+
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        const std::string content = pageContent(page);
+        ContentScanner scanner(page.getAttribute("/Resources", false).getKey("/XObject"));
+        QPDFObjectHandle::parseContentStream(pdf.newStream(content), &scanner);
+        if (scanner.AlreadyMarked)
+            throw EPdfExportError(QStringLiteral("The PDF page has marked content already"));
+
+        std::vector<Element> elements;
+        const std::string marked = markContent(content, scanner.Marks, elements);
+        QPDFObjectHandle pageObject = page.getObjectHandle();
+        pageObject.replaceKey("/Contents", pdf.newStream(marked));
+        if (elements.empty())
+            continue;
+
+        // The parent tree maps each marked-content id of the page to its element.
+        QPDFObjectHandle parents = QPDFObjectHandle::newArray();
+        for (const Element &element : elements) {
+            QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            item.replaceKey("/Type", QPDFObjectHandle::newName("/StructElem"));
+            item.replaceKey("/S", QPDFObjectHandle::newName(element.figure ? "/Figure" : "/P"));
+            item.replaceKey("/P", document);
+            item.replaceKey("/Pg", pageObject);
+            item.replaceKey("/K", mcidList(element.mcids));
+            if (element.figure)
+                item.replaceKey("/Alt",
+                    QPDFObjectHandle::newUnicodeString(PdfTagger::FigureAltText.toStdString()));
+            documentKids.appendItem(item);
+            for (size_t i = 0; i < element.mcids.size(); ++i)
+                parents.appendItem(item);
+        }
+        pageObject.replaceKey("/StructParents", QPDFObjectHandle::newInteger(parentKey));
+        nums.appendItem(QPDFObjectHandle::newInteger(parentKey));
+        nums.appendItem(pdf.makeIndirectObject(parents));
+        ++parentKey;
+    }
+
+    document.replaceKey("/K", documentKids);
+    QPDFObjectHandle parentTree = QPDFObjectHandle::newDictionary();
+    parentTree.replaceKey("/Nums", nums);
+    treeRoot.replaceKey("/K", document);
+    treeRoot.replaceKey("/ParentTree", pdf.makeIndirectObject(parentTree));
+    treeRoot.replaceKey("/ParentTreeNextKey", QPDFObjectHandle::newInteger(parentKey));
+
+    root.replaceKey("/StructTreeRoot", treeRoot);
+    root.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+    root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(language.toStdString()));
+    markXmpLevelA(pdf);
+
+    // PDF/A-1 allows neither object streams nor cross-reference streams.
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.write();
+    std::unique_ptr<Buffer> output(writer.getBuffer());
+    return QByteArray(
+        reinterpret_cast<const char *>(output->getBuffer()), qsizetype(output->getSize()));
+}
+
+} // namespace
+
+QByteArray PdfTagger::Tag(const QByteArray &pdfA1b, const QString &language)
+{
+    try {
+        return tag(pdfA1b, language);
+    } catch (const QPDFExc &e) {
+        throw EPdfExportError(QStringLiteral("The PDF file cannot be read: %1")
+                                  .arg(QString::fromStdString(e.getMessageDetail())));
+    } catch (const std::runtime_error &e) {
+        throw EPdfExportError(
+            QStringLiteral("The PDF file cannot be tagged: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace platform::richtext

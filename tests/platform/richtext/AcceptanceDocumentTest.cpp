@@ -1,0 +1,95 @@
+#include "platform/richtext/Paginator.h"
+#include "platform/richtext/PdfExport.h"
+
+#include "PdfTools.h"
+#include "SampleDocument.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace platform::richtext;
+
+namespace {
+
+// Rows that give the report exactly three pages on A4 with the list's default margins.
+constexpr int ReportRows = 120;
+
+TPageSetup listPage()
+{
+    TPageSetup setup; // A4 portrait
+    setup.TopMargin = 410;
+    setup.BottomMargin = 510;
+    setup.LeftMargin = 530;
+    setup.RightMargin = 640;
+    setup.MarginHeader = 720;
+    setup.MarginFooter = 720;
+    return setup;
+}
+
+} // namespace
+
+TEST(AcceptanceDocument, ThreePageReportExportsToEveryFormat)
+{
+    RichDocument doc;
+    doc.setPageSetup(listPage());
+    sampledoc::buildReport(doc, ReportRows);
+    Paginator paginator(doc);
+    ASSERT_EQ(paginator.PageCount(), 3);
+
+    const QDir dir(testsupport::artifactsDir(QStringLiteral("richtext")));
+    struct Case
+    {
+        ExportFormat format;
+        const char *file;
+        const char *conformance;
+    };
+    const Case cases[] = {
+        { ExportFormat::Pdf, "report.pdf", nullptr },
+        { ExportFormat::PdfA, "report-pdfa.pdf", "A" },
+        { ExportFormat::PdfB, "report-pdfb.pdf", "B" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        QFile::remove(file);
+        PdfExport::ExportDocument(paginator, file, c.format, QStringLiteral("Prüfbericht"));
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(pdftools::pages(file), 3);
+        EXPECT_TRUE(pdftools::allFontsEmbedded(file))
+            << pdftools::fonts(file).join('\n').toStdString();
+        const QString meta = pdftools::info(file, true);
+        if (c.conformance) {
+            EXPECT_TRUE(
+                meta.contains(QStringLiteral("pdfaid:conformance=\"%1\"").arg(c.conformance)))
+                << meta.toStdString();
+        }
+        const QString info = pdftools::info(file);
+        EXPECT_EQ(info.contains(QRegularExpression(QStringLiteral("Tagged:\\s+yes"))),
+            c.format == ExportFormat::PdfA)
+            << info.toStdString();
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE(page);
+            const QString text = pdftools::text(file, page);
+            EXPECT_TRUE(text.contains(QStringLiteral("Seite %1 von 3").arg(page)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Prüfpunkt")));
+            EXPECT_TRUE(text.contains(
+                QRegularExpression(QStringLiteral("Nr\\.\\s+Prüfpunkt\\s+Ergebnis\\s+Bemerkung"))))
+                << "heading row missing";
+            EXPECT_TRUE(text.contains(QStringLiteral("Prüfbericht Neubau Kita Süd")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Datum: 24.12.2023")));
+        }
+    }
+
+    // Page 1 as a picture for a person to look at.
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    pdftools::run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"), QStringLiteral("-f"),
+            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
+            dir.filePath(QStringLiteral("report-page")) });
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("report-page-1.png"))));
+}

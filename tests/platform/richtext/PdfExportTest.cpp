@@ -1,0 +1,230 @@
+// The qpdf headers ask users to say which pointer API they use.
+#define POINTERHOLDER_TRANSITION 4
+
+#include "platform/richtext/PdfExport.h"
+#include "platform/richtext/PdfTagger.h"
+
+#include "PdfTools.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+using namespace platform::richtext;
+
+namespace {
+
+QPageLayout a4()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
+
+// Each page: two lines of text, a framed box between them and a small picture.
+void drawSample(QPainter &painter, int page)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(12);
+    painter.setFont(font);
+    painter.drawText(QPointF(1440, 1440), QStringLiteral("Seite %1 Überschrift").arg(page + 1));
+    painter.drawRect(QRectF(1440, 1800, 4000, 600));
+    painter.drawText(QPointF(1440, 3000), QStringLiteral("Zweiter Absatz"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    painter.drawImage(QRectF(1440, 3400, 1200, 600), picture);
+}
+
+QByteArray render(PdfMode mode, int pages = 2)
+{
+    PdfOptions options;
+    options.Mode = mode;
+    options.Title = QStringLiteral("Prüfbericht");
+    return PdfExport::RenderPdf(a4(), pages, drawSample, options);
+}
+
+QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    return path;
+}
+
+std::string pageContent(QPDFPageObjectHelper &page)
+{
+    Pl_Buffer buffer("content");
+    page.pipeContents(&buffer);
+    std::unique_ptr<Buffer> data(buffer.getBuffer());
+    return std::string(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+}
+
+} // namespace
+
+TEST(PdfExport, ModesDifferInIdentificationAndTaggingOnly)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        PdfMode mode;
+        const char *conformance; // nullptr: no PDF/A identification
+        bool tagged;
+    };
+    const Case cases[] = {
+        { PdfMode::Plain, nullptr, false },
+        { PdfMode::PdfA, "A", true },
+        { PdfMode::PdfB, "B", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        const QString file
+            = writeTemp(dir, QStringLiteral("mode%1.pdf").arg(int(c.mode)), render(c.mode));
+        EXPECT_EQ(pdftools::pages(file), 2);
+        EXPECT_TRUE(pdftools::allFontsEmbedded(file));
+        const QString meta = pdftools::info(file, true);
+        if (c.conformance) {
+            EXPECT_TRUE(meta.contains(QStringLiteral("pdfaid:part=\"1\""))) << meta.toStdString();
+            EXPECT_TRUE(
+                meta.contains(QStringLiteral("pdfaid:conformance=\"%1\"").arg(c.conformance)))
+                << meta.toStdString();
+        } else {
+            EXPECT_FALSE(meta.contains(QStringLiteral("pdfaid")));
+        }
+        const QString info = pdftools::info(file);
+        EXPECT_TRUE(
+            info.contains(QRegularExpression(c.tagged ? "Tagged:\\s+yes" : "Tagged:\\s+no")))
+            << info.toStdString();
+        const QString page2 = pdftools::text(file, 2);
+        EXPECT_TRUE(page2.contains(QStringLiteral("Seite 2 Überschrift"))) << page2.toStdString();
+        EXPECT_TRUE(page2.contains(QStringLiteral("Zweiter Absatz")));
+    }
+}
+
+TEST(PdfExport, LevelAHasStructureTreeMatchingTheMarkedContent)
+{
+    const QByteArray tagged = render(PdfMode::PdfA, 3);
+    QPDF pdf;
+    pdf.processMemoryFile("tagged", tagged.constData(), size_t(tagged.size()));
+    QPDFObjectHandle root = pdf.getRoot();
+    ASSERT_TRUE(root.getKey("/MarkInfo").getKey("/Marked").getBoolValue());
+    EXPECT_EQ(root.getKey("/Lang").getUTF8Value(), "de-DE");
+    QPDFObjectHandle treeRoot = root.getKey("/StructTreeRoot");
+    ASSERT_TRUE(treeRoot.isDictionary());
+    QPDFObjectHandle document = treeRoot.getKey("/K");
+    EXPECT_EQ(document.getKey("/S").getName(), "/Document");
+    QPDFObjectHandle nums = treeRoot.getKey("/ParentTree").getKey("/Nums");
+    ASSERT_TRUE(nums.isArray());
+    EXPECT_EQ(treeRoot.getKey("/ParentTreeNextKey").getIntValue(), 3);
+
+    int paragraphs = 0, figures = 0;
+    for (QPDFObjectHandle element : document.getKey("/K").getArrayAsVector()) {
+        const std::string type = element.getKey("/S").getName();
+        paragraphs += type == "/P";
+        figures += type == "/Figure";
+        if (type == "/Figure") {
+            EXPECT_FALSE(element.getKey("/Alt").getUTF8Value().empty());
+        }
+        EXPECT_TRUE(element.getKey("/Pg").isPageObject());
+    }
+    EXPECT_GE(paragraphs, 3);
+    EXPECT_EQ(figures, 3);
+
+    int pageIndex = 0;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        SCOPED_TRACE(pageIndex);
+        const long long key = page.getObjectHandle().getKey("/StructParents").getIntValue();
+        EXPECT_EQ(nums.getArrayItem(2 * pageIndex).getIntValue(), key);
+        QPDFObjectHandle parents = nums.getArrayItem(2 * pageIndex + 1);
+        const std::string content = pageContent(page);
+        // Every id the page marks has its element in the parent tree, in order.
+        const QString text = QString::fromLatin1(content.data(), qsizetype(content.size()));
+        QRegularExpressionMatchIterator ids
+            = QRegularExpression(QStringLiteral("/(P|Figure) <</MCID (\\d+)>> BDC"))
+                  .globalMatch(text);
+        int expected = 0;
+        while (ids.hasNext()) {
+            const QRegularExpressionMatch match = ids.next();
+            EXPECT_EQ(match.captured(2).toInt(), expected);
+            QPDFObjectHandle parent = parents.getArrayItem(expected);
+            EXPECT_EQ(parent.getKey("/S").getName(), "/" + match.captured(1).toStdString());
+            EXPECT_TRUE(parent.getKey("/Pg").isSameObjectAs(page.getObjectHandle()));
+            ++expected;
+        }
+        EXPECT_EQ(expected, parents.getArrayNItems());
+        // Marked sequences are balanced and no text stays outside them.
+        EXPECT_EQ(text.count(QStringLiteral(" BDC")) + text.count(QStringLiteral("/Artifact BMC")),
+            text.count(QStringLiteral("\nEMC")));
+        const QString outside = QString(text).remove(QRegularExpression(
+            QStringLiteral("BDC.*?EMC"), QRegularExpression::DotMatchesEverythingOption));
+        EXPECT_FALSE(outside.contains(QRegularExpression(QStringLiteral("\\bBT\\b"))));
+        ++pageIndex;
+    }
+    EXPECT_EQ(pageIndex, 3);
+}
+
+TEST(PdfExport, TaggingKeepsWhatTheReaderShows)
+{
+    QTemporaryDir dir;
+    const QByteArray levelB = render(PdfMode::PdfB);
+    const QString plainFile = writeTemp(dir, QStringLiteral("b.pdf"), levelB);
+    const QString taggedFile
+        = writeTemp(dir, QStringLiteral("a.pdf"), PdfTagger::Tag(levelB, QStringLiteral("en-GB")));
+    EXPECT_EQ(pdftools::text(plainFile), pdftools::text(taggedFile));
+    EXPECT_EQ(pdftools::fonts(plainFile).size(), pdftools::fonts(taggedFile).size());
+    // Same picture on both: render page 1 of each and compare.
+    for (const QString &file : { plainFile, taggedFile })
+        pdftools::run(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("1"), file, file });
+    const QImage plain(plainFile + QStringLiteral("-1.png"));
+    const QImage tagged(taggedFile + QStringLiteral("-1.png"));
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain, tagged);
+}
+
+TEST(PdfExport, TaggerRefusesWhatItCannotTag)
+{
+    const QByteArray plain = render(PdfMode::Plain);
+    const QByteArray tagged = render(PdfMode::PdfA);
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+    };
+    const Case cases[] = {
+        { "not a PDF", QByteArray("hello world") },
+        { "truncated", render(PdfMode::PdfB).left(200) },
+        { "no PDF/A identification", plain },
+        { "tagged already", tagged },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(PdfTagger::Tag(c.input, QStringLiteral("de-DE")), EPdfExportError);
+    }
+}
+
+TEST(PdfExport, FailedExportLeavesTheExistingFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    PdfExport::SaveFile(file, QByteArray("old content"));
+    PdfOptions options;
+    EXPECT_THROW(PdfExport::WritePdf(file, a4(), 0, drawSample, options), EPdfExportError);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+
+    EXPECT_THROW(PdfExport::WritePdf(dir.filePath(QStringLiteral("missing/report.pdf")), a4(), 1,
+                     drawSample, options),
+        EPdfExportError);
+}
