@@ -31,8 +31,7 @@ enum TDatabaseLogLevel : uint8_t { llNone, llNormal, llSQL, llDebug };
 using TDatabaseLogEvent = std::function<void(
     TDatabaseHandler *Handler, TDatabaseLogLevel LogLevel, const QString &Message)>;
 
-// A plain log procedure given when a handler is created.
-using TDatabaseLogProce
-    = void (*)(TDatabaseHandler *Handler, TDatabaseLogLevel LogLevel, const QString &Message);
+// The log procedure given when a handler is created (a plain function or any callable).
+using TDatabaseLogProce = TDatabaseLogEvent;
 
 } // namespace db

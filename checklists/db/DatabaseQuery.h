@@ -1,0 +1,270 @@
+#pragma once
+
+#include "checklists/db/DatabaseBackend.h"
+#include "checklists/db/DatabaseTypes.h"
+
+#include "platform/rtl/DateTime.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace platform::rtl {
+class TStream;
+}
+
+namespace db {
+
+class TDatabaseHandler;
+class TDatabaseQuery;
+class TFilterExpression;
+
+// One parameter of a query's statement: its name, data type and value (an empty value is
+// SQL NULL).
+struct TDatabaseParam
+{
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    QVariant Value;
+
+    bool IsNull() const { return VarIsEmptyOrNull(Value); }
+    // NULL; a parameter without data type becomes ftInteger.
+    void SetNull();
+};
+
+// One column of an open query: its description and access to its value in the current row.
+// Owned by the query; valid until the query is closed.
+class TDatabaseField
+{
+public:
+    const QString &FieldName() const { return FColumn.Name; }
+    TFieldType DataType() const { return FColumn.DataType; }
+    int Size() const { return FColumn.Size; }
+    int Index() const { return FIndex; }
+    const QString &OriginTable() const { return FColumn.OriginTable; }
+    // The column name a posted edit writes to (the origin column unless set otherwise).
+    QString Origin() const;
+    void SetOrigin(const QString &value) { FOrigin = value; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    TProviderFlags ProviderFlags() const { return FProviderFlags; }
+    void SetProviderFlags(TProviderFlags value) { FProviderFlags = value; }
+
+    // The value of the current row (the edited value while the query is in edit mode).
+    QVariant Value() const;
+    bool IsNull() const;
+    // Conversions of the value; NULL gives empty text, 0, false, the empty GUID or no bytes.
+    // A value that cannot be converted raises platform::rtl::EConvertError.
+    QString AsString() const;
+    int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    platform::rtl::TDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    QUuid AsGuid() const;
+    QByteArray AsBytes() const;
+
+    // Writing needs edit mode and a field that is not read-only.
+    void SetValue(const QVariant &value);
+    void SetAsString(const QString &value) { SetValue(value); }
+    void SetAsDateTime(platform::rtl::TDateTime value) { SetValue(VarFromDateTime(value)); }
+    void SetNull() { SetValue(QVariant()); }
+
+private:
+    friend class TDatabaseQuery;
+    TDatabaseQuery *FQuery = nullptr;
+    int FIndex = 0;
+    TBackendColumn FColumn;
+    QString FOrigin;
+    bool FReadOnly = false;
+    TProviderFlags FProviderFlags = pfInUpdate | pfInWhere;
+};
+
+// A statement on the connection of one handler, with typed parameter setters that decide
+// when a value is written as NULL and typed column readers that return a caller's default
+// for NULL. The rows of a result set are read completely when it is opened. A query in the
+// handler's pool is owned by the handler; one made outside the pool is owned by its creator
+// and must be destroyed before the handler.
+class TDatabaseQuery
+{
+public:
+    explicit TDatabaseQuery(TDatabaseHandler *Handler, bool InPool = false);
+    ~TDatabaseQuery();
+    TDatabaseQuery(const TDatabaseQuery &) = delete;
+    TDatabaseQuery &operator=(const TDatabaseQuery &) = delete;
+
+    TDatabaseHandler *Handler() const { return FHandler; }
+    bool UnprepareOnClose() const { return FUnprepareOnClose; }
+    void SetUnprepareOnClose(bool value) { FUnprepareOnClose = value; }
+    platform::rtl::TDateTime LastCloseTime() const { return FLastCloseTime; }
+    void SetLastCloseTime(platform::rtl::TDateTime value) { FLastCloseTime = value; }
+
+    // Statement text and parameters. Setting the text creates the parameters from its
+    // ":name" markers in the query's bind mode.
+    const QString &SQL() const { return FText.Original; }
+    void SetSQL(const QString &Command);
+    TParamBindMode ParamBindMode() const { return FBindMode; }
+    void SetParamBindMode(TParamBindMode value);
+    bool MacrosSupport() const { return FMacros; }
+    bool EscapeSupport() const { return FEscapes; }
+    void SetResourceOptions(bool MacrosSupport, bool EscapeSupport);
+    void SetCommand(const QString &Command, const QList<TFieldType> &ParamTypes = {},
+        bool MacrosSupport = true, bool EscapeSupport = false);
+    int ParamCount() const { return int(FParams.size()); }
+    TDatabaseParam &Params(int Index);
+    TDatabaseParam &ParamByName(const QString &Name);
+    TDatabaseParam *FindParam(const QString &Name);
+    // Data type and value taken from the variant as it is (no NULL rules).
+    static void AssignVariant(TDatabaseParam &Param, const QVariant &Value);
+
+    // Parameter setters (positions are 0-based).
+    void SetParamString(int Index, const QString &Value, bool NullIfEmpty = false);
+    void SetParamInt32(int Index, int32_t Value, bool NullIfZero = false);
+    void SetParamInt64(int Index, int64_t Value, bool NullIfZero = false);
+    // NULL when NullIfZero and the value is 0, or when the value is at or before 0001-01-01.
+    void SetParamDateTime(int Index, platform::rtl::TDateTime Value, bool NullIfZero);
+    void SetParamDateTime(int Index, platform::rtl::TDateTime Value);
+    void SetParamNull(int Index);
+    void SetParamNull(const QString &Name);
+    void SetParamVariant(int Index, const QVariant &Value);
+    void SetParamVariant(const QString &Name, const QVariant &Value);
+    void SetParamGuID(int Index, const QUuid &Value);
+    void SetParamBlobText(int Index, const QString &Value, bool TreatAsAnsi);
+    void SetParamBlobText(const QString &Name, const QString &Value, bool TreatAsAnsi);
+    void SetParamMemoText(int Index, const QString &Value, bool TreatAsAnsi);
+    void SetParamMemoText(const QString &Name, const QString &Value, bool TreatAsAnsi);
+    void SetParamBlobPath(int Index, const QString &FilePath);
+    void SetParamBlobPath(const QString &Name, const QString &FilePath);
+    void SetParamMemoPath(int Index, const QString &FilePath);
+    void SetParamMemoPath(const QString &Name, const QString &FilePath);
+    void SetParamBlobBytes(int Index, const QByteArray &Value);
+    void SetParamBlobStream(int Index, platform::rtl::TStream &Value);
+
+    // Running the statement.
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const;
+    void Open();
+    void Close();
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+    void Execute();
+    int64_t RowsAffected() const { return FRowsAffected; }
+    // Runs the statement; true (and the query open) when it gave a result set.
+    bool OpenOrExecute();
+
+    // Navigation over the rows of the open result set (only the rows the filter accepts
+    // while Filtered is on).
+    bool Eof() const { return FEof; }
+    bool HasMoreRows() const { return !FEof; }
+    void First();
+    void Next();
+    int RecordCount() const;
+    const QString &Filter() const { return FFilter; }
+    void SetFilter(const QString &value);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool value);
+
+    int FieldCount() const { return int(FFields.size()); }
+    TDatabaseField &Fields(int Index);
+    const TDatabaseField &Fields(int Index) const;
+    TDatabaseField &FieldByName(const QString &Name);
+    TDatabaseField *FindField(const QString &Name);
+
+    // Edit mode for the current row; Post writes the changed columns with an UPDATE on the
+    // columns' origin table, keyed by the fields flagged pfInKey (else pfInWhere).
+    void Edit();
+    void Post();
+    void Cancel();
+    bool Editing() const { return FEditing; }
+
+    // Column readers: the default for NULL; a failed read raises EFieldException.
+    QString FieldAsString(int Index, const QString &Default) const;
+    int32_t FieldAsInt32(int Index, int32_t Default) const;
+    int32_t FieldAsInt32(const QString &FieldName, int32_t Default) const;
+    int64_t FieldAsInt64(int Index, int64_t Default) const;
+    double FieldAsDouble(int Index, double Default) const;
+    platform::rtl::TDateTime FieldAsDateTime(
+        const TDatabaseField &Field, platform::rtl::TDateTime Default) const;
+    platform::rtl::TDateTime FieldAsDateTime(int Index, platform::rtl::TDateTime Default) const;
+    QUuid FieldAsGuID(const TDatabaseField &Field, const QUuid &Default = QUuid()) const;
+    QUuid FieldAsGuID(int Index, const QUuid &Default = QUuid()) const;
+    QByteArray FieldAsBlob(const TDatabaseField &Field) const;
+    QByteArray FieldAsBlob(int Index) const;
+    bool FieldAsBool(const TDatabaseField &Field, bool Default) const;
+    bool FieldAsBool(int Index, bool Default) const;
+    bool FieldIsNull(int Index) const;
+
+private:
+    friend class TDatabaseHandler;
+    friend class TDatabaseField;
+
+    void createParams();
+    TDatabaseParam &param(int index);
+    QVariantList backendValues() const;
+    QVariant backendValue(const TDatabaseParam &param) const;
+    void ensureStatement();
+    void runStatement();
+    void fetchAll();
+    void clearResult();
+    void rebuildView();
+    const QVariant &currentValue(int column) const;
+    TDatabaseEngine engine() const;
+    template <typename T, typename Convert>
+    T readField(const char *reader, const TDatabaseField &field, T def, Convert convert) const;
+
+    TDatabaseHandler *FHandler;
+    bool FInPool;
+    bool FUnprepareOnClose = false;
+    platform::rtl::TDateTime FLastCloseTime = MaxDateTimeValue;
+    // Handed out by the pool and not yet closed: not idle even when neither open nor prepared.
+    bool FReserved = false;
+
+    TStatementText FText;
+    TParamBindMode FBindMode = pbByName;
+    bool FMacros = true;
+    bool FEscapes = false;
+    std::vector<TDatabaseParam> FParams;
+    std::vector<int> FMarkerParam;
+    std::unique_ptr<IBackendStatement> FStatement;
+
+    bool FActive = false;
+    int64_t FRowsAffected = 0;
+    std::vector<TDatabaseField> FFields;
+    std::vector<QVariant> FRows;
+    int FRowCount = 0;
+    std::vector<int> FView;
+    int FCursor = 0;
+    bool FEof = true;
+    QString FFilter;
+    bool FFiltered = false;
+    std::shared_ptr<TFilterExpression> FFilterExpression;
+    bool FEditing = false;
+    std::vector<QVariant> FEditRow;
+    std::vector<bool> FEditChanged;
+};
+
+// Date-time texts of the database layer.
+// Local time to UTC by the local time zone's offset at that moment; a local time skipped by
+// the change to daylight saving time raises platform::rtl::EConvertError.
+platform::rtl::TDateTime ToUtcTime(platform::rtl::TDateTime Value);
+// ToUtcTime as "yyyy-mm-dd hh:nn:ss.zzz" followed by "Z".
+QString ToUtcTimeText(platform::rtl::TDateTime Value);
+// Reads a date-time text by its length (8/9 time, 10/11 date, 19/20 date and time, 23/24 with
+// milliseconds; the longer form of each is UTC and converted to local time). Other lengths
+// are read in the regional (German) form, giving Default when that fails. A malformed
+// fixed-length text raises platform::rtl::EConvertError.
+platform::rtl::TDateTime ParseDatabaseTime(
+    const QString &Text, platform::rtl::TDateTime Default = 0, bool StripMilliSeconds = false);
+// The local date-time text "yyyy-mm-dd hh:nn:ss.zzz" in which SQLite stores date-times.
+QString FormatDatabaseTime(platform::rtl::TDateTime Value);
+
+// Julian day numbers of SQLite's binary date-time form.
+inline constexpr double JulianDayOfDateTimeZero = 2415018.5;
+
+} // namespace db

@@ -1,0 +1,506 @@
+#include "checklists/db/SqliteBackend.h"
+
+#include "checklists/db/DatabaseExceptions.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+// How many finished statements the backend keeps for reuse.
+constexpr int MaxCachedStatements = 64;
+// How long a statement waits for another connection's lock when asked to wait.
+constexpr int LockWaitMilliseconds = 10000;
+
+bool isBlank(const char *p)
+{
+    while (*p) {
+        if (!std::strchr(" \t\r\n;", *p))
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+bool contains(const QByteArray &haystack, const char *needle)
+{
+    return haystack.contains(needle);
+}
+
+} // namespace
+
+TFieldType SqliteDeclaredFieldType(const char *declaredType)
+{
+    if (!declaredType || !*declaredType)
+        return ftUnknown;
+    const QByteArray t = QByteArray(declaredType).toUpper();
+    if (contains(t, "BOOL") || t == "BIT")
+        return ftBoolean;
+    if (contains(t, "DATETIME") || contains(t, "TIMESTAMP"))
+        return ftDateTime;
+    if (t.startsWith("DATE"))
+        return ftDate;
+    if (t.startsWith("TIME"))
+        return ftTime;
+    if (contains(t, "GUID") || contains(t, "UNIQUEIDENTIFIER"))
+        return ftGuid;
+    if (contains(t, "SMALLINT") || contains(t, "TINYINT"))
+        return ftSmallint;
+    if (contains(t, "INT"))
+        return ftLargeint;
+    if (contains(t, "CHAR"))
+        return ftWideString;
+    if (contains(t, "CLOB") || contains(t, "TEXT") || contains(t, "MEMO"))
+        return ftWideMemo;
+    if (contains(t, "BLOB") || contains(t, "BINARY"))
+        return ftBlob;
+    if (contains(t, "REAL") || contains(t, "FLOA") || contains(t, "DOUB"))
+        return ftFloat;
+    if (contains(t, "MONEY") || contains(t, "CURRENCY"))
+        return ftCurrency;
+    if (contains(t, "NUMERIC") || contains(t, "DECIMAL"))
+        return ftFloat;
+    return ftWideString;
+}
+
+// One statement of a TSqliteBackend. A text with several statements runs them one after the
+// other; parameters and the result set belong to the first.
+class TSqliteStatement final : public IBackendStatement
+{
+public:
+    explicit TSqliteStatement(TSqliteBackend *backend)
+        : FBackend(backend)
+    {
+    }
+    ~TSqliteStatement() override { Unprepare(); }
+
+    void Prepare(const TStatementText &text) override
+    {
+        Unprepare();
+        const char *tail = nullptr;
+        FStmt = FBackend->AcquireStatement(text.Native, &tail);
+        FSql = text.Native;
+        FRest = (tail && !isBlank(tail)) ? QByteArray(tail) : QByteArray();
+        FCacheable = FRest.isEmpty();
+    }
+
+    void Unprepare() override
+    {
+        if (FStmt) {
+            FBackend->ReleaseStatement(FSql, FStmt, FCacheable);
+            FStmt = nullptr;
+        }
+        FColumns.clear();
+        FPendingRow = false;
+    }
+
+    bool Prepared() const override { return FStmt != nullptr; }
+
+    void Execute(const QVariantList &values) override
+    {
+        if (!FStmt)
+            throw EDatabaseEngineException(QStringLiteral("The statement is not prepared"));
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+        FColumns.clear();
+        FPendingRow = false;
+        FRowsAffected = 0;
+        const int count = std::min<int>(sqlite3_bind_parameter_count(FStmt), values.size());
+        for (int i = 0; i < count; ++i)
+            bind(i + 1, values[i]);
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            FPendingRow = true;
+            readColumns();
+        } else if (rc == SQLITE_DONE) {
+            if (sqlite3_column_count(FStmt) > 0)
+                readColumns();
+            else
+                FRowsAffected = sqlite3_changes64(FBackend->Handle());
+            sqlite3_reset(FStmt);
+            if (!FRest.isEmpty())
+                runRest();
+        } else {
+            sqlite3_reset(FStmt);
+            FBackend->Fail(rc);
+        }
+    }
+
+    int64_t RowsAffected() const override { return FRowsAffected; }
+    const QList<TBackendColumn> &Columns() const override { return FColumns; }
+
+    bool Fetch(QVariant *row) override
+    {
+        if (!FStmt || FColumns.isEmpty())
+            return false;
+        if (!FPendingRow) {
+            const int rc = sqlite3_step(FStmt);
+            if (rc == SQLITE_DONE)
+                return false;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(FStmt);
+                FBackend->Fail(rc);
+            }
+        }
+        FPendingRow = false;
+        const int n = FColumns.size();
+        for (int i = 0; i < n; ++i)
+            row[i] = value(i);
+        return true;
+    }
+
+    void CloseCursor() override
+    {
+        if (FStmt)
+            sqlite3_reset(FStmt);
+        FPendingRow = false;
+    }
+
+private:
+    void bind(int index, const QVariant &v)
+    {
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(FStmt, index);
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(FStmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(FStmt, index, v.toDouble());
+            break;
+        case QMetaType::QString: {
+            // The text lives in the caller's value list until the statement has run.
+            const auto *s = static_cast<const QString *>(v.constData());
+            rc = sqlite3_bind_text16(FStmt, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const auto *b = static_cast<const QByteArray *>(v.constData());
+            rc = sqlite3_bind_blob64(
+                FStmt, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
+            break;
+        }
+        default:
+            if (VarIsInteger(v)) {
+                rc = sqlite3_bind_int64(FStmt, index, v.toLongLong());
+            } else {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(
+                    FStmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        if (rc != SQLITE_OK)
+            FBackend->Fail(rc);
+    }
+
+    void readColumns()
+    {
+        const int n = sqlite3_column_count(FStmt);
+        FColumns.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            TBackendColumn c;
+            c.Name = QString::fromUtf8(sqlite3_column_name(FStmt, i));
+            c.DataType = SqliteDeclaredFieldType(sqlite3_column_decltype(FStmt, i));
+            if (c.DataType == ftUnknown && FPendingRow) {
+                switch (sqlite3_column_type(FStmt, i)) {
+                case SQLITE_INTEGER:
+                    c.DataType = ftLargeint;
+                    break;
+                case SQLITE_FLOAT:
+                    c.DataType = ftFloat;
+                    break;
+                case SQLITE_BLOB:
+                    c.DataType = ftBlob;
+                    break;
+                default:
+                    c.DataType = ftWideString;
+                    break;
+                }
+            } else if (c.DataType == ftUnknown) {
+                c.DataType = ftWideString;
+            }
+            if (const char *table = sqlite3_column_table_name(FStmt, i))
+                c.OriginTable = QString::fromUtf8(table);
+            if (const char *origin = sqlite3_column_origin_name(FStmt, i))
+                c.OriginColumn = QString::fromUtf8(origin);
+            FColumns.append(std::move(c));
+        }
+    }
+
+    QVariant value(int i) const
+    {
+        switch (sqlite3_column_type(FStmt, i)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(FStmt, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(FStmt, i));
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, i));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(FStmt, i));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(FStmt, i)));
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+    void runRest()
+    {
+        QByteArray rest = FRest;
+        const char *p = rest.constData();
+        while (p && !isBlank(p)) {
+            sqlite3_stmt *stmt = nullptr;
+            const char *tail = nullptr;
+            int rc = sqlite3_prepare_v2(FBackend->Handle(), p, -1, &stmt, &tail);
+            if (rc != SQLITE_OK)
+                FBackend->Fail(rc);
+            if (stmt) {
+                do {
+                    rc = sqlite3_step(stmt);
+                } while (rc == SQLITE_ROW);
+                FRowsAffected = sqlite3_changes64(FBackend->Handle());
+                sqlite3_finalize(stmt);
+                if (rc != SQLITE_DONE)
+                    FBackend->Fail(rc);
+            }
+            p = tail;
+        }
+    }
+
+    TSqliteBackend *FBackend;
+    sqlite3_stmt *FStmt = nullptr;
+    QString FSql;
+    QByteArray FRest;
+    bool FCacheable = false;
+    QList<TBackendColumn> FColumns;
+    bool FPendingRow = false;
+    int64_t FRowsAffected = 0;
+};
+
+TSqliteBackend::TSqliteBackend() = default;
+
+TSqliteBackend::~TSqliteBackend()
+{
+    Close();
+}
+
+void TSqliteBackend::Fail(int rc, const QString &context) const
+{
+    QString message
+        = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        message = context + QStringLiteral(": ") + message;
+    const int code = (rc & 0xff) == SQLITE_BUSY ? RetryOpenErrorCode : rc;
+    throw EDatabaseEngineException(message, code);
+}
+
+void TSqliteBackend::Open(const QStringList &params)
+{
+    Close();
+    if (!ParamValue(params, QStringLiteral("Password")).isEmpty())
+        throw EDatabaseEngineException(
+            QStringLiteral("Encrypted SQLite databases are not supported on this system."));
+    const QString path = ParamValue(params, QStringLiteral("Database"));
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw EDatabaseEngineException(QStringLiteral("%1: %2").arg(message, path),
+            (rc & 0xff) == SQLITE_BUSY ? RetryOpenErrorCode : rc);
+    }
+    FDb = db;
+    sqlite3_extended_result_codes(FDb, 1);
+    try {
+        if (ParamValue(params, QStringLiteral("UpdateOptions.LockWait"))
+                .compare(QLatin1String("True"), Qt::CaseInsensitive)
+            == 0)
+            sqlite3_busy_timeout(FDb, LockWaitMilliseconds);
+        const QString sync = ParamValue(params, QStringLiteral("Synchronous")).toUpper();
+        if (sync == QLatin1String("OFF") || sync == QLatin1String("NORMAL")
+            || sync == QLatin1String("FULL"))
+            execPlain(QByteArray("PRAGMA synchronous=" + sync.toLatin1()).constData());
+        const QString locking = ParamValue(params, QStringLiteral("LockingMode")).toUpper();
+        if (locking == QLatin1String("NORMAL") || locking == QLatin1String("EXCLUSIVE"))
+            execPlain(QByteArray("PRAGMA locking_mode=" + locking.toLatin1()).constData());
+        const QString fk = ParamValue(params, QStringLiteral("ForeignKeys"));
+        if (fk.compare(QLatin1String("On"), Qt::CaseInsensitive) == 0)
+            execPlain("PRAGMA foreign_keys=ON");
+        else if (fk.compare(QLatin1String("Off"), Qt::CaseInsensitive) == 0)
+            execPlain("PRAGMA foreign_keys=OFF");
+        // Reading the schema makes a file that is no database fail here, not later.
+        execPlain("SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TSqliteBackend::Close()
+{
+    if (!FDb)
+        return;
+    clearCache();
+    // Statements still prepared by queries keep the handle alive until they are finalized.
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+}
+
+void TSqliteBackend::clearCache()
+{
+    for (auto &list : FCache)
+        for (sqlite3_stmt *stmt : list)
+            sqlite3_finalize(stmt);
+    FCache.clear();
+    FCached = 0;
+}
+
+sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, const char **tail)
+{
+    if (!FDb)
+        throw EDatabaseEngineException(QStringLiteral("The database is not connected"));
+    auto it = FCache.find(sql);
+    if (it != FCache.end() && !it->empty()) {
+        sqlite3_stmt *stmt = it->back();
+        it->pop_back();
+        --FCached;
+        *tail = nullptr;
+        return stmt;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *t = nullptr;
+    const int rc = sqlite3_prepare_v3(
+        FDb, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &t);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    if (!stmt)
+        throw EDatabaseEngineException(QStringLiteral("The statement is empty"));
+    // A text with more than one statement is not cached (its tail is run separately).
+    *tail = t;
+    return stmt;
+}
+
+void TSqliteBackend::ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable)
+{
+    // Only statements that hold the whole text can stand in for it later.
+    if (!cacheable || !FDb || sqlite3_db_handle(stmt) != FDb || FCached >= MaxCachedStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    FCache[sql].push_back(stmt);
+    ++FCached;
+}
+
+std::unique_ptr<IBackendStatement> TSqliteBackend::CreateStatement()
+{
+    return std::make_unique<TSqliteStatement>(this);
+}
+
+void TSqliteBackend::execPlain(const char *sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString();
+        sqlite3_free(error);
+        throw EDatabaseEngineException(
+            message, (rc & 0xff) == SQLITE_BUSY ? RetryOpenErrorCode : rc);
+    }
+}
+
+void TSqliteBackend::StartTransaction()
+{
+    execPlain("BEGIN IMMEDIATE");
+}
+
+void TSqliteBackend::Commit()
+{
+    if (InTransaction())
+        execPlain("COMMIT");
+}
+
+void TSqliteBackend::Rollback()
+{
+    if (InTransaction())
+        execPlain("ROLLBACK");
+}
+
+bool TSqliteBackend::InTransaction() const
+{
+    return FDb && sqlite3_get_autocommit(FDb) == 0;
+}
+
+QStringList TSqliteBackend::singleColumn(const char *sql, const QString &argument)
+{
+    if (!FDb)
+        throw EDatabaseEngineException(QStringLiteral("The database is not connected"));
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    const QByteArray arg = argument.toUtf8();
+    if (sqlite3_bind_parameter_count(stmt) > 0)
+        sqlite3_bind_text(stmt, 1, arg.constData(), int(arg.size()), SQLITE_STATIC);
+    QStringList result;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        result.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        Fail(rc);
+    return result;
+}
+
+QStringList TSqliteBackend::TableNames(bool includeSystem)
+{
+    QStringList names = singleColumn("SELECT name FROM sqlite_master WHERE type IN "
+                                     "('table','view') ORDER BY name",
+        QString());
+    if (includeSystem) {
+        names.append(QStringLiteral("sqlite_master"));
+        return names;
+    }
+    names.removeIf([](const QString &name) {
+        return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    });
+    return names;
+}
+
+QStringList TSqliteBackend::FieldNames(const QString &table)
+{
+    return singleColumn("SELECT name FROM pragma_table_info(?) ORDER BY cid", table);
+}
+
+QStringList TSqliteBackend::IndexNames(const QString &table)
+{
+    return singleColumn("SELECT name FROM pragma_index_list(?) ORDER BY seq", table);
+}
+
+void TSqliteBackend::AccessMaintenance(const QString &, const QString &, bool)
+{
+    throw EDatabaseEngineException(
+        QStringLiteral("Access maintenance is not available for SQLite databases."));
+}
+
+int64_t TSqliteBackend::DirectLastInsertId() const
+{
+    return FDb ? sqlite3_last_insert_rowid(FDb) : 0;
+}
+
+} // namespace db

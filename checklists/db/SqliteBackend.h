@@ -1,0 +1,58 @@
+#pragma once
+
+#include "checklists/db/DatabaseBackend.h"
+
+#include <QHash>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// SQLite directly on the system's libsqlite3. Understands the parameter lines "Database"
+// (a file path or ":memory:"), "Password" (must be empty: encrypted files are not supported),
+// "Synchronous", "LockingMode", "ForeignKeys" and "UpdateOptions.LockWait". Prepared
+// statements that a query gives back are kept for the next query with the same text.
+class TSqliteBackend final : public IDatabaseBackend
+{
+public:
+    TSqliteBackend();
+    ~TSqliteBackend() override;
+
+    void Open(const QStringList &params) override;
+    void Close() override;
+    bool Connected() const override { return FDb != nullptr; }
+    std::unique_ptr<IBackendStatement> CreateStatement() override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    QStringList TableNames(bool includeSystem) override;
+    QStringList FieldNames(const QString &table) override;
+    QStringList IndexNames(const QString &table) override;
+    void AccessMaintenance(const QString &filePath, const QString &password, bool repair) override;
+    int64_t DirectLastInsertId() const override;
+
+    sqlite3 *Handle() const { return FDb; }
+
+    // Statement cache used by the statements of this backend.
+    sqlite3_stmt *AcquireStatement(const QString &sql, const char **tail);
+    void ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable);
+    [[noreturn]] void Fail(int rc, const QString &context = QString()) const;
+
+private:
+    void execPlain(const char *sql);
+    QStringList singleColumn(const char *sql, const QString &argument);
+    void clearCache();
+
+    sqlite3 *FDb = nullptr;
+    QHash<QString, std::vector<sqlite3_stmt *>> FCache;
+    int FCached = 0;
+};
+
+// The column type a SQLite column reports for its declared type.
+TFieldType SqliteDeclaredFieldType(const char *declaredType);
+
+} // namespace db

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/db/RecordingBackend.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dbtest {
+
+// A handler on a fresh SQLite file in a temporary folder.
+struct SqliteFixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<db::TDatabaseHandler> handler;
+    QStringList log;
+
+    explicit SqliteFixture(db::TDatabaseTimeFormat timeFormat = db::dtfString,
+        db::TDatabaseGUIDFormat guidFormat = db::guiString,
+        db::TDatabaseLogLevel level = db::llNone);
+    QString path() const { return dir.filePath(QStringLiteral("test.db3")); }
+};
+
+// A handler of the given settings type on a recording backend.
+struct RecordingFixture
+{
+    std::shared_ptr<db::TRecording> recording = std::make_shared<db::TRecording>();
+    std::unique_ptr<db::TRecordingBackendScope> scope;
+    std::unique_ptr<db::TDatabaseHandler> handler;
+    QStringList log;
+
+    explicit RecordingFixture(
+        db::TDatabaseConfigType type, db::TDatabaseLogLevel level = db::llNone);
+    RecordingFixture(const db::TDatabaseConfig &config, db::TDatabaseLogLevel level);
+    ~RecordingFixture();
+    // Scripts the statements a handler of the engine runs while it connects.
+    static void scriptConnect(db::TRecording &recording);
+};
+
+// The settings of the MariaDB test server from the environment. Returns false (and the
+// reason) when the server is to be skipped; fails the test when the variables are missing.
+bool mariaDbConfig(db::TDatabaseConfig &config, QString &skipReason);
+
+} // namespace dbtest
