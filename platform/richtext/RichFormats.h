@@ -63,6 +63,7 @@ enum : int {
     RowKeep, // bool: the row is kept together (on every cell of the row)
     RowKeepWithNext, // bool: the row is kept with the next one
     RowHeight, // int twips: > 0 at least, < 0 exactly (BoxMaxHeight)
+    CellFiller, // bool: a grid cell no row cell covers (rows of different widths)
 };
 } // namespace Prop
 

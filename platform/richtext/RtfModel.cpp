@@ -1,0 +1,253 @@
+#include "platform/richtext/RtfModel.h"
+
+#include "platform/richtext/RichDocument.h"
+
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace platform::richtext::rtfmodel {
+
+namespace {
+
+QString sanitized(const QString &text)
+{
+    QString out = text;
+    for (QChar &ch : out) {
+        const char16_t u = ch.unicode();
+        if (u == u'\r' || u == u'\n' || u == 0x2029)
+            ch = QChar::LineSeparator;
+        else if (u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1)
+            ch = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+void insertRuns(QTextCursor &cursor, const Paragraph &para)
+{
+    for (const Run &run : para.Runs) {
+        if (!run.Image.isEmpty()) {
+            QTextImageFormat image;
+            image.merge(run.Format);
+            image.setObjectType(QTextFormat::ImageObject);
+            image.setName(run.Image);
+            image.setWidth(twipsToPx(run.Width));
+            image.setHeight(twipsToPx(run.Height));
+            cursor.insertImage(image);
+        } else if (!run.Text.isEmpty()) {
+            cursor.insertText(sanitized(run.Text), run.Format);
+        }
+    }
+}
+
+// Right edges (relative to the row's left edge) of the cells of a row, strictly rising.
+std::vector<int> rowEdges(const Row &row)
+{
+    std::vector<int> edges;
+    int previous = 0;
+    for (size_t i = 0; i < row.Cells.size(); ++i) {
+        const bool given = i < row.Def.Cells.size() && row.Def.Cells[i].Right >= 0;
+        int right = given ? row.Def.Cells[i].Right - row.Def.Left : previous + 1440;
+        if (right <= previous)
+            right = previous + 1; // keeps the cells in order
+        edges.push_back(right);
+        previous = right;
+    }
+    return edges;
+}
+
+struct Placement
+{
+    int Column = 0;
+    int Span = 1;
+};
+
+class TableBuilder
+{
+public:
+    TableBuilder(RichDocument &document, const Table &table)
+        : FDocument(document)
+        , FTable(table)
+    {
+    }
+
+    void build(QTextCursor &cursor)
+    {
+        std::vector<std::vector<int>> edgesPerRow;
+        std::vector<int> grid;
+        for (const Row &row : FTable.Rows) {
+            edgesPerRow.push_back(rowEdges(row));
+            grid.insert(grid.end(), edgesPerRow.back().begin(), edgesPerRow.back().end());
+        }
+        std::sort(grid.begin(), grid.end());
+        grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+        if (grid.empty())
+            grid.push_back(1440);
+
+        const Row &first = FTable.Rows.front();
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setBorderCollapse(true);
+        format.setCellPadding(0);
+        format.setCellSpacing(first.Def.Spacing > 0 ? twipsToPx(first.Def.Spacing) : 0);
+        format.setMargin(0);
+        format.setLeftMargin(twipsToPx(first.Def.Left));
+        static const Qt::Alignment aligns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
+        format.setAlignment(aligns[qBound(0, first.Def.Align, 2)]);
+        int headerRows = 0;
+        while (headerRows < int(FTable.Rows.size()) && FTable.Rows[headerRows].Def.Header)
+            ++headerRows;
+        format.setHeaderRowCount(headerRows);
+        QList<QTextLength> widths;
+        int previous = 0;
+        for (int edge : grid) {
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToPx(edge - previous)));
+            previous = edge;
+        }
+        format.setColumnWidthConstraints(widths);
+
+        const int rows = int(FTable.Rows.size());
+        const int columns = int(grid.size());
+        QTextTable *table = cursor.insertTable(rows, columns, format);
+
+        // where each cell of each row lands in the grid
+        std::vector<std::vector<Placement>> placements(rows);
+        for (int r = 0; r < rows; ++r) {
+            int column = 0;
+            for (int edge : edgesPerRow[r]) {
+                const int last
+                    = int(std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin());
+                placements[r].push_back({ column, last - column + 1 });
+                column = last + 1;
+            }
+            for (int c = column; c < columns; ++c) {
+                QTextTableCellFormat filler;
+                filler.setProperty(Prop::CellFiller, true);
+                table->cellAt(r, c).setFormat(filler);
+            }
+        }
+
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = FTable.Rows[r];
+            for (size_t i = 0; i < placements[r].size(); ++i)
+                table->cellAt(r, placements[r][i].Column).setFormat(cellFormat(row, i));
+        }
+        applyMerges(table, placements);
+
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = FTable.Rows[r];
+            for (size_t i = 0; i < placements[r].size(); ++i) {
+                if (isMergedAway(row, i))
+                    continue;
+                QTextCursor cellCursor
+                    = table->cellAt(r, placements[r][i].Column).firstCursorPosition();
+                buildItems(FDocument, cellCursor, row.Cells[i].Items, true, true, true);
+            }
+        }
+
+        cursor = table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+    }
+
+private:
+    static bool isMergedAway(const Row &row, size_t i)
+    {
+        if (i >= row.Def.Cells.size())
+            return false;
+        const CellDef &def = row.Def.Cells[i];
+        return def.HMerge == mkContinue || def.VMerge == mkContinue;
+    }
+
+    static QTextTableCellFormat cellFormat(const Row &row, size_t i)
+    {
+        QTextTableCellFormat format;
+        if (i < row.Def.Cells.size())
+            format = row.Def.Cells[i].Format;
+        if (row.Def.Keep)
+            format.setProperty(Prop::RowKeep, true);
+        if (row.Def.KeepNext)
+            format.setProperty(Prop::RowKeepWithNext, true);
+        if (row.Def.Height != 0)
+            format.setProperty(Prop::RowHeight, row.Def.Height);
+        return format;
+    }
+
+    // Horizontal merges extend a cell over its \clmrg neighbours; vertical ones over the
+    // \clvmrg cells below that start in the same column.
+    void applyMerges(QTextTable *table, const std::vector<std::vector<Placement>> &placements)
+    {
+        const int rows = int(FTable.Rows.size());
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = FTable.Rows[r];
+            for (size_t i = 0; i < placements[r].size(); ++i) {
+                if (i >= row.Def.Cells.size() || isMergedAway(row, i))
+                    continue;
+                int span = placements[r][i].Span;
+                size_t j = i + 1;
+                while (j < placements[r].size() && j < row.Def.Cells.size()
+                    && row.Def.Cells[j].HMerge == mkContinue) {
+                    span += placements[r][j].Span;
+                    ++j;
+                }
+                int rowSpan = 1;
+                if (row.Def.Cells[i].VMerge == mkFirst) {
+                    while (r + rowSpan < rows
+                        && continuesBelow(r + rowSpan, placements, placements[r][i].Column))
+                        ++rowSpan;
+                }
+                if (span > 1 || rowSpan > 1)
+                    table->mergeCells(r, placements[r][i].Column, rowSpan, span);
+            }
+        }
+    }
+
+    bool continuesBelow(
+        int r, const std::vector<std::vector<Placement>> &placements, int column) const
+    {
+        const Row &row = FTable.Rows[r];
+        for (size_t i = 0; i < placements[r].size(); ++i) {
+            if (placements[r][i].Column == column)
+                return i < row.Def.Cells.size() && row.Def.Cells[i].VMerge == mkContinue;
+        }
+        return false;
+    }
+
+    RichDocument &FDocument;
+    const Table &FTable;
+};
+
+} // namespace
+
+void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<Item> &items,
+    bool continueBlock, bool takeFormat, bool inCell)
+{
+    bool useCurrent = continueBlock;
+    for (const Item &item : items) {
+        if (item.Para) {
+            if (useCurrent) {
+                if (takeFormat) {
+                    cursor.setBlockFormat(item.Para->Format);
+                    if (!inCell)
+                        cursor.setBlockCharFormat(item.Para->MarkFormat);
+                }
+            } else {
+                cursor.insertBlock(item.Para->Format, item.Para->MarkFormat);
+            }
+            useCurrent = false;
+            takeFormat = true;
+            insertRuns(cursor, *item.Para);
+        } else if (item.Tab && !item.Tab->Rows.empty()) {
+            // Qt puts the table after the text before the cursor and starts a new
+            // paragraph after it; a table at the start of a cell or story thus always
+            // has an empty paragraph before it
+            TableBuilder(document, *item.Tab).build(cursor);
+            useCurrent = true;
+            takeFormat = true;
+        }
+    }
+}
+
+} // namespace platform::richtext::rtfmodel
