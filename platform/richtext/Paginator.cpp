@@ -148,10 +148,13 @@ void Paginator::paginate(qreal bodyHeight)
         while (next < count && units[next].bottom <= limit + Epsilon
             && !(next > i && units[next].breakBefore))
             ++next;
-        if (next == i) {
-            // Taller than a page: show as much as fits and go on with the rest.
+        // A unit taller than a whole page starts at once and is cut where each page ends.
+        const bool oversized = next < count && !(next > i && units[next].breakBefore)
+            && units[next].bottom - units[next].top > bodyHeight + Epsilon;
+        if (next == i || oversized) {
             page.end = limit;
             FPages.push_back(page);
+            i = next;
             y = limit;
             continue;
         }

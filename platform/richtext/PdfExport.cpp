@@ -2,6 +2,7 @@
 
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfTagger.h"
+#include "platform/richtext/RtfWriter.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -93,7 +94,8 @@ void PdfExport::ExportDocument(
         options.Mode = PdfMode::PdfB;
         break;
     case ExportFormat::Rtf:
-        throw EPdfExportError(QStringLiteral("RTF export is not available"));
+        SaveFile(fileName, RtfWriter::write(paginator.document()));
+        return;
     }
     ExportPdf(paginator, fileName, options);
 }

@@ -58,7 +58,7 @@ public:
     static void ExportPdf(Paginator &paginator, const QString &fileName, const PdfOptions &options);
 
     // Saves the paginator's document in one of the export formats; PDF kinds are laid
-    // out first, RTF is the document's own content through the RTF writer.
+    // out first, RTF is the document as it is (fields keep their placeholders).
     static void ExportDocument(Paginator &paginator, const QString &fileName, ExportFormat format,
         const QString &title = QString());
 

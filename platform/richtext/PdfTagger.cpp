@@ -16,6 +16,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace platform::richtext {
@@ -36,7 +37,7 @@ struct Mark
 // Finds the text objects, pictures and other painting operations of one page's content.
 // Marks never start or end inside a graphics object, so they nest with BT/ET and q/Q
 // exactly as the original operators do.
-class ContentScanner : public QPDFObjectHandle::ParserCallbacks
+class ContentScanner
 {
 public:
     explicit ContentScanner(QPDFObjectHandle xobjects)
@@ -47,19 +48,103 @@ public:
     std::vector<Mark> Marks;
     bool AlreadyMarked = false;
 
-    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override
+    // Walks the tokens of a content stream; only operators and their positions matter.
+    void scan(const std::string &content)
     {
-        if (FOperationStart == npos)
-            FOperationStart = offset;
-        if (!object.isOperator()) {
-            FLastOperand = object;
-            return;
+        const size_t n = content.size();
+        size_t p = 0;
+        size_t operationStart = npos;
+        while (p < n) {
+            const char c = content[p];
+            if (isSpace(c)) {
+                ++p;
+                continue;
+            }
+            if (c == '%') {
+                while (p < n && content[p] != '\n' && content[p] != '\r')
+                    ++p;
+                continue;
+            }
+            const size_t start = p;
+            if (operationStart == npos)
+                operationStart = start;
+            if (c == '(') {
+                p = skipLiteralString(content, p);
+            } else if (c == '<' && p + 1 < n && content[p + 1] != '<') {
+                const size_t close = content.find('>', p);
+                p = close == npos ? n : close + 1;
+            } else if (c == '<' || c == '>') {
+                p += (p + 1 < n && content[p + 1] == c) ? 2 : 1;
+            } else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ')') {
+                ++p;
+            } else if (c == '/') {
+                ++p;
+                while (p < n && isRegular(content[p]))
+                    ++p;
+                FLastName.assign(content, start, p - start);
+            } else {
+                while (p < n && isRegular(content[p]))
+                    ++p;
+                const std::string_view word(content.data() + start, p - start);
+                if (isOperand(word))
+                    continue;
+                if (word == "ID") {
+                    // Inline picture data runs to the first "EI" standing alone.
+                    size_t end = p;
+                    while ((end = content.find("EI", end)) != npos) {
+                        const bool before = isSpace(content[end - 1]);
+                        const bool after = end + 2 >= n || isSpace(content[end + 2]);
+                        if (before && after)
+                            break;
+                        end += 2;
+                    }
+                    p = end == npos ? n : end + 2;
+                    if (FInlineImageStart != npos)
+                        Marks.push_back({ FInlineImageStart, p, Mark::Figure });
+                    FInlineImageStart = npos;
+                } else {
+                    handleOperator(word, operationStart, p);
+                }
+                operationStart = npos;
+            }
         }
-        const std::string op = object.getOperatorValue();
-        const size_t start = FOperationStart;
-        const size_t end = offset + length;
-        FOperationStart = npos;
+    }
 
+private:
+    static bool isSpace(char c)
+    {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    }
+
+    static bool isRegular(char c)
+    {
+        return !isSpace(c) && std::string_view("()<>[]{}/%").find(c) == std::string_view::npos;
+    }
+
+    static bool isOperand(std::string_view word)
+    {
+        const char c = word.front();
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true"
+            || word == "false" || word == "null";
+    }
+
+    static size_t skipLiteralString(const std::string &content, size_t p)
+    {
+        int depth = 0;
+        while (p < content.size()) {
+            const char c = content[p++];
+            if (c == '\\')
+                ++p;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth == 0)
+                break;
+        }
+        return qMin(p, content.size());
+    }
+
+    void handleOperator(std::string_view op, size_t start, size_t end)
+    {
         if (op == "BT") {
             FTextStart = start;
         } else if (op == "ET") {
@@ -78,33 +163,26 @@ public:
                 Marks.push_back({ FPathStart, end, Mark::Artifact });
             FPathStart = npos;
         } else if (op == "Do") {
-            Marks.push_back({ start, end, isImage(FLastOperand) ? Mark::Figure : Mark::Artifact });
+            Marks.push_back({ start, end, isImage(FLastName) ? Mark::Figure : Mark::Artifact });
         } else if (op == "sh") {
             Marks.push_back({ start, end, Mark::Artifact });
         } else if (op == "BI") {
             FInlineImageStart = start;
-        } else if (op == "EI") {
-            if (FInlineImageStart != npos)
-                Marks.push_back({ FInlineImageStart, end, Mark::Figure });
-            FInlineImageStart = npos;
         }
     }
 
-    void handleEOF() override { }
-
-private:
-    static bool isPainting(const std::string &op)
+    static bool isPainting(std::string_view op)
     {
-        static const std::set<std::string> ops
+        static const std::set<std::string_view> ops
             = { "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n" };
         return ops.count(op) != 0;
     }
 
-    bool isImage(QPDFObjectHandle name)
+    bool isImage(const std::string &name)
     {
-        if (!name.isName() || !FXObjects.isDictionary())
+        if (name.empty() || !FXObjects.isDictionary())
             return false;
-        QPDFObjectHandle xobject = FXObjects.getKey(name.getName());
+        QPDFObjectHandle xobject = FXObjects.getKey(name);
         if (!xobject.isStream())
             return false;
         QPDFObjectHandle subtype = xobject.getDict().getKey("/Subtype");
@@ -112,8 +190,7 @@ private:
     }
 
     QPDFObjectHandle FXObjects;
-    QPDFObjectHandle FLastOperand;
-    size_t FOperationStart = npos;
+    std::string FLastName;
     size_t FTextStart = npos;
     size_t FPathStart = npos;
     size_t FInlineImageStart = npos;
@@ -226,7 +303,7 @@ QByteArray tag(const QByteArray &input, const QString &language)
     for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         const std::string content = pageContent(page);
         ContentScanner scanner(page.getAttribute("/Resources", false).getKey("/XObject"));
-        QPDFObjectHandle::parseContentStream(pdf.newStream(content), &scanner);
+        scanner.scan(content);
         if (scanner.AlreadyMarked)
             throw EPdfExportError(QStringLiteral("The PDF page has marked content already"));
 

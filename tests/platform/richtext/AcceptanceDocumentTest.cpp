@@ -1,5 +1,6 @@
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfExport.h"
+#include "platform/richtext/RtfReader.h"
 
 #include "PdfTools.h"
 #include "SampleDocument.h"
@@ -84,6 +85,23 @@ TEST(AcceptanceDocument, ThreePageReportExportsToEveryFormat)
             EXPECT_TRUE(text.contains(QStringLiteral("Datum: 24.12.2023")));
         }
     }
+
+    // The RTF file reads back into a document that paginates the same way.
+    const QString rtf = dir.filePath(QStringLiteral("report.rtf"));
+    QFile::remove(rtf);
+    PdfExport::ExportDocument(paginator, rtf, ExportFormat::Rtf);
+    QFile rtfFile(rtf);
+    ASSERT_TRUE(rtfFile.open(QIODevice::ReadOnly));
+    const QByteArray rtfBytes = rtfFile.readAll();
+    EXPECT_TRUE(rtfBytes.startsWith("{\\rtf1"));
+    RichDocument reread;
+    RtfReader::read(reread, rtfBytes);
+    reread.setTextObjectEvent(doc.textObjectEvent());
+    Paginator rereadPages(reread);
+    EXPECT_EQ(rereadPages.PageCount(), 3);
+    const QString rereadPdf = dir.filePath(QStringLiteral("report-from-rtf.pdf"));
+    PdfExport::ExportDocument(rereadPages, rereadPdf, ExportFormat::Pdf);
+    EXPECT_TRUE(pdftools::text(rereadPdf, 2).contains(QStringLiteral("Seite 2 von 3")));
 
     // Page 1 as a picture for a person to look at.
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));

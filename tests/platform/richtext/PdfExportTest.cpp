@@ -18,6 +18,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace platform::richtext;
 
@@ -227,4 +228,54 @@ TEST(PdfExport, FailedExportLeavesTheExistingFile)
     EXPECT_THROW(PdfExport::WritePdf(dir.filePath(QStringLiteral("missing/report.pdf")), a4(), 1,
                      drawSample, options),
         EPdfExportError);
+}
+
+TEST(PdfExport, TaggerFindsOperatorsOnlyWhereTheyAre)
+{
+    // Operator names inside strings and comments, and "EI" inside inline picture data,
+    // must not be taken for operators.
+    const std::string content = std::string("q (BT in a string \\) ( ET ) still) Tj Q\n"
+                                            "% comment BT ET\n"
+                                            "BT /F1 12 Tf (a) Tj ET\n"
+                                            "0 0 10 10 re f\n"
+                                            "BI /W 2 /H 1 /CS /G /BPC 8 ID \n")
+        + std::string("\0EI\1", 4) + " EI\n" + "BT <4142> Tj ET\n";
+    QPDF source;
+    const QByteArray levelB = render(PdfMode::PdfB, 1);
+    source.processMemoryFile("b", levelB.constData(), size_t(levelB.size()));
+    QPDFPageDocumentHelper(source).getAllPages().front().getObjectHandle().replaceKey(
+        "/Contents", source.newStream(content));
+    QPDFWriter writer(source);
+    writer.setOutputMemory();
+    writer.write();
+    std::unique_ptr<Buffer> written(writer.getBuffer());
+    const QByteArray input(
+        reinterpret_cast<const char *>(written->getBuffer()), qsizetype(written->getSize()));
+
+    const QByteArray tagged = PdfTagger::Tag(input, QStringLiteral("de-DE"));
+    QPDF pdf;
+    pdf.processMemoryFile("tagged", tagged.constData(), size_t(tagged.size()));
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().front();
+    const std::string bytes = pageContent(page);
+    const QString marked = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    const QStringList expected = {
+        QStringLiteral("/P <</MCID 0>> BDC\nBT /F1 12 Tf (a) Tj ET\nEMC"),
+        QStringLiteral("/Artifact BMC\n0 0 10 10 re f\nEMC"),
+        QStringLiteral("/Figure <</MCID 1>> BDC\nBI /W 2"),
+        QStringLiteral(" EI\nEMC"),
+        QStringLiteral("/P <</MCID 2>> BDC\nBT <4142> Tj ET\nEMC"),
+    };
+    qsizetype at = 0;
+    for (const QString &piece : expected) {
+        const qsizetype found = marked.indexOf(piece, at);
+        EXPECT_GE(found, at) << piece.toStdString() << "\n" << marked.toStdString();
+        at = qMax(at, found);
+    }
+    EXPECT_EQ(marked.count(QStringLiteral("BDC")) + marked.count(QStringLiteral("BMC")), 4);
+    // The figure between the texts splits them into two paragraphs.
+    QPDFObjectHandle kids = pdf.getRoot().getKey("/StructTreeRoot").getKey("/K").getKey("/K");
+    ASSERT_EQ(kids.getArrayNItems(), 3);
+    EXPECT_EQ(kids.getArrayItem(0).getKey("/S").getName(), "/P");
+    EXPECT_EQ(kids.getArrayItem(1).getKey("/S").getName(), "/Figure");
+    EXPECT_EQ(kids.getArrayItem(2).getKey("/S").getName(), "/P");
 }
