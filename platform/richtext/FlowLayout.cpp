@@ -242,7 +242,8 @@ struct FlowLayout::Flow
         std::unique_ptr<Para> para;
         std::unique_ptr<Table> table;
         std::unique_ptr<Flow> frame; // contents of a plain frame, drawn as one piece
-        qreal frameX = 0;
+        qreal frameX = 0; // where the frame's contents start, relative to the item
+        qreal frameTop = 0;
     };
     std::vector<Item> items;
     qreal height = 0;
@@ -277,7 +278,8 @@ struct FlowLayout::Table
     QBrush background;
     bool outerFrame = false;
 
-    // The vertical stretch of rows [first, last] including the gaps around them.
+    // The vertical stretch a row takes in the table, with the gap above it; the first row
+    // also takes the table's top margin and border, the last one the bottom ones.
     qreal bandTop(int row) const { return row == 0 ? 0 : rowTop[row] - spacing(row); }
     qreal bandBottom(int row) const
     {
@@ -330,11 +332,9 @@ private:
                 layoutFrame(child,
                     qMax<qreal>(1, width - item.frameX - format.rightMargin() - format.padding()),
                     *item.frame);
-                item.height = format.topMargin() + item.frame->height + format.bottomMargin()
-                    + 2 * format.padding();
-                // The nested flow starts below the frame's top margin.
-                for (Flow::Item &inner : item.frame->items)
-                    inner.y += format.topMargin() + format.padding();
+                item.frameTop = format.topMargin() + format.padding();
+                item.height
+                    = item.frameTop + item.frame->height + format.padding() + format.bottomMargin();
             }
         } else {
             const QTextBlock block = it.currentBlock();
@@ -569,7 +569,7 @@ public:
             drawRows(
                 *item.table, origin + QPointF(0, item.y), 0, int(item.table->rowTop.size()) - 1);
         else if (item.frame)
-            drawFlow(*item.frame, origin + QPointF(item.frameX, item.y));
+            drawFlow(*item.frame, origin + QPointF(item.frameX, item.y + item.frameTop));
     }
 
     void drawPara(const Para &para, const QPointF &origin, const QRectF &clip)

@@ -1,9 +1,11 @@
 #include "platform/richtext/Paginator.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QUrl>
 
 namespace platform::richtext {
 
@@ -35,8 +37,19 @@ std::unique_ptr<QTextDocument> Paginator::copyForLayout(const QTextDocument *sou
     auto copy = std::make_unique<QTextDocument>();
     copy->setUndoRedoEnabled(false);
     const RichDocument *owner = &FDocument;
-    copy->setDocumentLayout(new PrintDocumentLayout(
-        copy.get(), [owner](const QString &name) { return owner->image(name); }));
+    // Pictures come from the document's store, or else from the block's own resources.
+    copy->setDocumentLayout(
+        new PrintDocumentLayout(copy.get(), [owner, source](const QString &name) {
+            QImage image = owner->image(name);
+            if (image.isNull()) {
+                const QVariant resource
+                    = source->resource(QTextDocument::ImageResource, QUrl(name));
+                image = resource.typeId() == QMetaType::QPixmap
+                    ? resource.value<QPixmap>().toImage()
+                    : resource.value<QImage>();
+            }
+            return image;
+        }));
     copy->setDocumentMargin(0);
     copy->setDefaultFont(source->defaultFont());
     copy->setDefaultTextOption(source->defaultTextOption());

@@ -349,3 +349,66 @@ TEST_F(PaginatorTest, PreviewPrintAndLandscape)
         QRegularExpression(QStringLiteral("Page size:\\s+84[12][.\\d]* x 595"))))
         << pdftools::info(file).toStdString();
 }
+
+TEST_F(PaginatorTest, PlainFramesFlowWithTheText)
+{
+    QTextCursor cursor = body();
+    addParagraph(cursor, QStringLiteral("Before"));
+    QTextFrameFormat frame;
+    frame.setTopMargin(6);
+    frame.setPadding(4);
+    cursor.insertFrame(frame);
+    cursor.insertText(QStringLiteral("Inside"));
+    cursor.movePosition(QTextCursor::End);
+    addParagraph(cursor, QStringLiteral("After"));
+    Paginator paginator(doc);
+    const QStringList pages = pageTexts(paginator);
+    ASSERT_EQ(pages.size(), 1);
+    // One line each, in document order.
+    QStringList lines = pages[0].split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    EXPECT_EQ(lines,
+        QStringList(
+            { QStringLiteral("Before"), QStringLiteral("Inside"), QStringLiteral("After") }));
+}
+
+TEST_F(PaginatorTest, CellPicturesAndShadingAreDrawn)
+{
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = doc.addImage(red);
+    QTextCursor cursor = body();
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTable *t = cursor.insertTable(1, 2, format);
+    QTextTableCellFormat pictureCell = t->cellAt(0, 0).format().toTableCellFormat();
+    pictureCell.setProperty(Prop::CellBackgroundImage, picture);
+    pictureCell.setProperty(Prop::RowHeight, 900); // at least 900 twips
+    t->cellAt(0, 0).setFormat(pictureCell);
+    QTextTableCellFormat shaded = t->cellAt(0, 1).format().toTableCellFormat();
+    setShading(shaded, QColor(0, 0, 255), 50);
+    t->cellAt(0, 1).setFormat(shaded);
+
+    Paginator paginator(doc);
+    const QImage page = paginator.RenderPage(0, 144);
+    const QRectF body = paginator.bodyRect();
+    const qreal scale = 144.0 / 1440;
+    // The table starts below the body's first (empty) paragraph; sample the middle of the row.
+    const QRectF row(body.left(), body.top(), body.width(), 1500);
+    const auto pixelAt = [&](qreal xTwips, qreal yTwips) {
+        return page.pixelColor(qRound(xTwips * scale), qRound(yTwips * scale));
+    };
+    bool sawPicture = false, sawShading = false;
+    for (qreal y = row.top(); y < row.bottom(); y += 30) {
+        const QColor left = pixelAt(row.left() + row.width() / 4, y);
+        const QColor right = pixelAt(row.left() + row.width() * 3 / 4, y);
+        sawPicture |= left.red() > 200 && left.green() < 60 && left.blue() < 60;
+        sawShading |= right == mixShading(QColor(0, 0, 255), 50);
+    }
+    EXPECT_TRUE(sawPicture);
+    EXPECT_TRUE(sawShading);
+}
