@@ -32,11 +32,11 @@ TDatabaseEngine engineOfType(TDatabaseConfigType type)
 
 // Splits "host:port" at its last ":" when the last piece is all digits (an empty piece
 // counts as such).
-void splitHostPort(const QString &spec, QString &host, QString &port)
+void splitHostPort(const QString &hostText, QString &host, QString &port)
 {
-    host = spec;
+    host = hostText;
     port.clear();
-    const QStringList pieces = spec.split(QLatin1Char(':'));
+    const QStringList pieces = hostText.split(QLatin1Char(':'));
     if (pieces.size() < 2)
         return;
     const QString &last = pieces.last();
@@ -227,13 +227,13 @@ void TDatabaseHandler::InitialiseFromConfig(bool BuildFilePath)
     case dctOracle:
     case dctMySqlShrinkable: {
         FFilePath.clear();
-        QString spec = FConfig.UseModifiedHost ? FConfig.ModifiedHost : FConfig.HostName;
-        if (spec.startsWith(QLatin1String("\\\\")))
-            spec = spec.mid(2);
-        const qsizetype slash = spec.indexOf(QLatin1Char('/'));
+        QString hostText = FConfig.UseModifiedHost ? FConfig.ModifiedHost : FConfig.HostName;
+        if (hostText.startsWith(QLatin1String("\\\\")))
+            hostText = hostText.mid(2);
+        const qsizetype slash = hostText.indexOf(QLatin1Char('/'));
         if (slash >= 0)
-            spec[slash] = QLatin1Char('\\');
-        splitHostPort(spec, FConfigHost, FConfigPort);
+            hostText[slash] = QLatin1Char('\\');
+        splitHostPort(hostText, FConfigHost, FConfigPort);
         break;
     }
     case dctAccessAccdb:

@@ -40,10 +40,10 @@ bool isRetryableMySqlError(int code)
 
 QString odbcValue(const QString &value)
 {
-    static const QString special = QStringLiteral(";{}=[](),?*!@ \t");
+    static const QString reserved = QStringLiteral(";{}=[](),?*!@ \t");
     bool needsBraces = false;
     for (QChar c : value)
-        if (special.contains(c) || c.unicode() < 32) {
+        if (reserved.contains(c) || c.unicode() < 32) {
             needsBraces = true;
             break;
         }
@@ -121,8 +121,10 @@ QString BuildOdbcConnectionString(TDatabaseEngine engine, const QStringList &par
 {
     QString out;
     const bool access = engine == deAccess;
-    appendPair(out, QStringLiteral("DRIVER"),
-        QString::fromLatin1(access ? AccessOdbcDriver : SqlServerOdbcDriver));
+    // The driver name always goes in braces, as ODBC managers expect it.
+    out += QStringLiteral("DRIVER={")
+        + QString::fromLatin1(access ? AccessOdbcDriver : SqlServerOdbcDriver)
+        + QStringLiteral("};");
     bool advancedDone = false;
     for (const QString &line : params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));

@@ -5,6 +5,20 @@
 
 namespace db {
 
+TScriptedResult TScriptedResult::Table(const QStringList &columns, const QList<QVariantList> &rows)
+{
+    TScriptedResult result;
+    for (const QString &name : columns) {
+        TBackendColumn column;
+        column.Name = name;
+        column.DataType = ftWideString;
+        result.Columns.append(column);
+    }
+    result.Rows = rows;
+    result.RowsAffected = 0;
+    return result;
+}
+
 void TRecording::On(const QString &sql, TScriptedResult result)
 {
     std::lock_guard guard(FMutex);

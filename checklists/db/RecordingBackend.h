@@ -34,6 +34,9 @@ struct TScriptedResult
     QString Error;
     int ErrorCode = 0;
     QStringList ErrorMessages;
+
+    // A result set of text columns with the given rows.
+    static TScriptedResult Table(const QStringList &columns, const QList<QVariantList> &rows);
 };
 
 // The shared script and log of recording backends; safe to use from several threads.
