@@ -299,8 +299,9 @@ using Table = FlowLayout::Table;
 class Layouter
 {
 public:
-    explicit Layouter(QTextDocument *document)
+    Layouter(QTextDocument *document, bool rowHeights)
         : FDocument(document)
+        , FRowHeights(rowHeights)
     {
     }
 
@@ -486,7 +487,7 @@ private:
                 out.backgroundImage = cellFormat.stringProperty(Prop::CellBackgroundImage);
                 out.need = out.content.height + insetT + insetB;
                 out.valign = cellFormat.verticalAlignment();
-                const int rowHeight = cellFormat.intProperty(Prop::RowHeight);
+                const int rowHeight = FRowHeights ? cellFormat.intProperty(Prop::RowHeight) : 0;
                 if (rowHeight < 0)
                     exact[r] = qMax(exact[r], twipsToPx(-rowHeight));
                 else if (rowHeight > 0)
@@ -541,6 +542,7 @@ private:
     }
 
     QTextDocument *FDocument;
+    bool FRowHeights;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -661,12 +663,12 @@ private:
 FlowLayout::FlowLayout() = default;
 FlowLayout::~FlowLayout() = default;
 
-void FlowLayout::layout(QTextDocument *document, qreal width)
+void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
 {
     Q_ASSERT(dynamic_cast<PrintDocumentLayout *>(document->documentLayout()));
     FDocument = document;
     FRoot = std::make_unique<Flow>();
-    Layouter(document).layoutFrame(document->rootFrame(), width, *FRoot);
+    Layouter(document, rowHeights).layoutFrame(document->rootFrame(), width, *FRoot);
     collectUnits();
 }
 

@@ -70,8 +70,10 @@ public:
     FlowLayout(const FlowLayout &) = delete;
     FlowLayout &operator=(const FlowLayout &) = delete;
 
-    // Lays out document (which must carry a PrintDocumentLayout) at width.
-    void layout(QTextDocument *document, qreal width);
+    // Lays out document (which must carry a PrintDocumentLayout) at width. Without
+    // rowHeights, the least and exact heights of table rows are ignored: every row is as
+    // high as its content and nothing is cut.
+    void layout(QTextDocument *document, qreal width, bool rowHeights = true);
 
     qreal height() const;
     const std::vector<Unit> &units() const { return FUnits; }

@@ -32,6 +32,14 @@ void Paginator::setHeaderFooterInPageMargins(bool on)
     }
 }
 
+void Paginator::setRowHeightsHonoured(bool on)
+{
+    if (FRowHeights != on) {
+        FRowHeights = on;
+        FLaidOut = false;
+    }
+}
+
 std::unique_ptr<QTextDocument> Paginator::copyForLayout(const QTextDocument *source) const
 {
     auto copy = std::make_unique<QTextDocument>();
@@ -101,7 +109,7 @@ std::unique_ptr<Paginator::Block> Paginator::layoutBlock(
     block->document = copyForLayout(source);
     ResolveFields(FDocument, block->document.get(), page, pageCount);
     if (!block->document->isEmpty())
-        block->layout.layout(block->document.get(), FWidth);
+        block->layout.layout(block->document.get(), FWidth, FRowHeights);
     return block;
 }
 
@@ -131,7 +139,7 @@ void Paginator::Layout()
 
     FBody = copyForLayout(FDocument.body());
     ResolveFields(FDocument, FBody.get(), 0, 0);
-    FBodyLayout.layout(FBody.get(), FWidth);
+    FBodyLayout.layout(FBody.get(), FWidth, FRowHeights);
     paginate(FBodyBottom - FBodyTop);
     FLaidOut = true;
 }

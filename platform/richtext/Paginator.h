@@ -37,6 +37,11 @@ public:
     void setHeaderFooterInPageMargins(bool on);
     bool headerFooterInPageMargins() const { return FInMargins; }
 
+    // On (the default): table rows keep their least or exact heights, content beyond an
+    // exact height is cut. Off: every row is as high as its content.
+    void setRowHeightsHonoured(bool on);
+    bool rowHeightsHonoured() const { return FRowHeights; }
+
     // Lays out and paginates the document as it is now.
     void Layout();
     // Number of pages; lays out first when needed.
@@ -82,6 +87,7 @@ private:
 
     RichDocument &FDocument;
     bool FInMargins = false;
+    bool FRowHeights = true;
     bool FLaidOut = false;
     std::unique_ptr<QTextDocument> FBody;
     FlowLayout FBodyLayout;

@@ -412,3 +412,22 @@ TEST_F(PaginatorTest, CellPicturesAndShadingAreDrawn)
     EXPECT_TRUE(sawPicture);
     EXPECT_TRUE(sawShading);
 }
+
+TEST_F(PaginatorTest, RowHeightsCanBeIgnored)
+{
+    // Twenty rows of three lines each, every row given an exact height of 100 twips.
+    QTextCursor cursor = body();
+    QTextTable *t = table(cursor, 20, 3, 0);
+    for (int r = 0; r < 20; ++r) {
+        QTextTableCell cell = t->cellAt(r, 0);
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        format.setProperty(Prop::RowHeight, -100);
+        cell.setFormat(format);
+    }
+    Paginator paginator(doc);
+    EXPECT_EQ(paginator.PageCount(), 1);
+    paginator.setRowHeightsHonoured(false);
+    EXPECT_GE(paginator.PageCount(), 4);
+    const QStringList pages = pageTexts(paginator);
+    EXPECT_EQ(pageOf(pages, QStringLiteral("R19L2")), pages.size());
+}
