@@ -64,6 +64,10 @@ enum : int {
     RowKeepWithNext, // bool: the row is kept with the next one
     RowHeight, // int twips: > 0 at least, < 0 exactly (BoxMaxHeight)
     CellFiller, // bool: a grid cell no row cell covers (rows of different widths)
+    // bool, block format: an empty paragraph before a table that opens a cell or story,
+    // or after one that ends a story, is text of its own, not the paragraph Qt always
+    // keeps there
+    ExplicitParagraph,
 };
 } // namespace Prop
 

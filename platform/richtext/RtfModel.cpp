@@ -225,11 +225,15 @@ void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<I
     bool continueBlock, bool takeFormat, bool inCell)
 {
     bool useCurrent = continueBlock;
-    for (const Item &item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
         if (item.Para) {
             if (useCurrent) {
                 if (takeFormat) {
-                    cursor.setBlockFormat(item.Para->Format);
+                    QTextBlockFormat format = item.Para->Format;
+                    if (item.Para->Runs.empty())
+                        format.setProperty(Prop::ExplicitParagraph, true);
+                    cursor.setBlockFormat(format);
                     if (!inCell)
                         cursor.setBlockCharFormat(item.Para->MarkFormat);
                 }

@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/richtext/RtfModel.h"
+#include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <QMap>
@@ -1335,7 +1336,8 @@ void readInto(RichDocument &document, QByteArrayView rtf, QTextCursor *insertAt)
             document.defineStyle(style);
     }
     if (insertAt) {
-        buildItems(document, *insertAt, reader.body().Items, true, true);
+        buildItems(
+            document, *insertAt, reader.body().Items, true, true, startsCell(insertAt->block()));
         return;
     }
     if (reader.page().Any)

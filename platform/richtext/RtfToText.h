@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -13,6 +14,10 @@ namespace platform::richtext {
 // footers, footnotes and every {\* ...} group are left out. Never raises: damaged input
 // gives the text read up to the damage. A pure function, safe on any thread.
 QString RtfToText(QByteArrayView rtf);
+inline QString RtfToText(const QByteArray &rtf)
+{
+    return RtfToText(QByteArrayView(rtf));
+}
 
 // The same for RTF held as text. Characters above 0x7F, which RTF writes as escapes, are
 // taken as the characters they are.

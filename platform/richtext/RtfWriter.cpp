@@ -427,10 +427,15 @@ private:
         for (size_t i = 0; i < items.size(); ++i) {
             const bool last = i + 1 == items.size();
             const QTextBlock *block = std::get_if<QTextBlock>(&items[i]);
-            // Qt keeps an empty paragraph before a table that opens a story or a cell;
-            // the reader makes it again
-            if (i == 0 && block && block->length() == 1 && !last
-                && std::holds_alternative<QTextFrame *>(items[1]))
+            // Qt keeps an empty paragraph before a table that opens a story or a cell
+            // and after one that ends a story; the reader makes them again
+            const bool structural = block && block->length() == 1
+                && !block->blockFormat().boolProperty(Prop::ExplicitParagraph)
+                && (startsCell(*block) || charProps(block->charFormat()).isEmpty());
+            if (structural && i == 0 && !last && std::holds_alternative<QTextFrame *>(items[1]))
+                continue;
+            if (structural && level == 0 && last && i > 0
+                && std::holds_alternative<QTextFrame *>(items[i - 1]))
                 continue;
             if (block) {
                 writeParagraph(out, *block, level, last ? lastEnd : "\\par");
