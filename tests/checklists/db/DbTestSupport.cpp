@@ -1,7 +1,5 @@
 #include "DbTestSupport.h"
 
-#include <gtest/gtest.h>
-
 namespace dbtest {
 
 using namespace db;
@@ -71,26 +69,19 @@ RecordingFixture::~RecordingFixture()
     scope.reset();
 }
 
-bool mariaDbConfig(TDatabaseConfig &config, QString &skipReason)
+MariaDbSettings mariaDbConfig(TDatabaseConfig &config)
 {
-    if (qEnvironmentVariable("ZOK_TEST_MARIADB") == QLatin1String("skip")) {
-        skipReason = QStringLiteral("MariaDB tests skipped (ZOK_TEST_MARIADB=skip)");
-        return false;
-    }
+    if (qEnvironmentVariable("ZOK_TEST_MARIADB") == QLatin1String("skip"))
+        return MariaDbSettings::Skip;
     const QString host = qEnvironmentVariable("ZOK_TEST_MARIADB_HOST");
     const QString port = qEnvironmentVariable("ZOK_TEST_MARIADB_PORT");
-    if (host.isEmpty() || port.isEmpty()) {
-        ADD_FAILURE() << "ZOK_TEST_MARIADB_HOST/PORT are not set: run the tests through "
-                         "scripts/test (or source scripts/lib/mariadb.sh and start_test_mariadb), "
-                         "or set ZOK_TEST_MARIADB=skip";
-        skipReason = QStringLiteral("MariaDB settings missing");
-        return false;
-    }
+    if (host.isEmpty() || port.isEmpty())
+        return MariaDbSettings::Missing;
     config = TDatabaseConfig::FromHost(dhtMySqlShrinkable, host + QLatin1Char(':') + port,
         qEnvironmentVariable("ZOK_TEST_MARIADB_DATABASE"),
         qEnvironmentVariable("ZOK_TEST_MARIADB_USER"),
         qEnvironmentVariable("ZOK_TEST_MARIADB_PASSWORD"), false);
-    return true;
+    return MariaDbSettings::Found;
 }
 
 } // namespace dbtest

@@ -47,8 +47,13 @@ struct RecordingFixture
     static void scriptConnect(db::TRecording &recording);
 };
 
-// The settings of the MariaDB test server from the environment. Returns false (and the
-// reason) when the server is to be skipped; fails the test when the variables are missing.
-bool mariaDbConfig(db::TDatabaseConfig &config, QString &skipReason);
+// The settings of the MariaDB test server from the environment.
+enum class MariaDbSettings { Found, Skip, Missing };
+MariaDbSettings mariaDbConfig(db::TDatabaseConfig &config);
+inline const char *mariaDbMissingText()
+{
+    return "ZOK_TEST_MARIADB_HOST/PORT are not set: run the tests through scripts/test (or source "
+           "scripts/lib/mariadb.sh and start_test_mariadb), or set ZOK_TEST_MARIADB=skip";
+}
 
 } // namespace dbtest

@@ -18,7 +18,7 @@ namespace {
 struct SqliteEngine
 {
     QTemporaryDir dir;
-    std::unique_ptr<TDatabaseHandler> open(QString &)
+    std::unique_ptr<TDatabaseHandler> open()
     {
         TDatabaseConfigOptions options = TDatabaseConfigOptions::Empty();
         options.SqliteDateTimeFormat = dtfString;
@@ -36,13 +36,24 @@ struct SqliteEngine
 
 struct MariaDbEngine
 {
-    std::unique_ptr<TDatabaseHandler> open(QString &skip)
+    std::unique_ptr<TDatabaseHandler> open()
     {
         TDatabaseConfig config;
-        if (!dbtest::mariaDbConfig(config, skip))
-            return nullptr;
-        return TDatabaseHandler::FromConfig(config);
+        switch (dbtest::mariaDbConfig(config)) {
+        case dbtest::MariaDbSettings::Skip:
+            throw Skipped();
+        case dbtest::MariaDbSettings::Missing:
+            throw Missing();
+        default:
+            return TDatabaseHandler::FromConfig(config);
+        }
     }
+    struct Skipped
+    {
+    };
+    struct Missing
+    {
+    };
     static void seedAutoIncrement(TDatabaseHandler &h, const QString &table, int64_t next)
     {
         h.ExecSQL(QStringLiteral("ALTER TABLE ") + h.QuoteIdentifier(table)
@@ -55,10 +66,13 @@ template <typename Engine> class EngineSuite : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString skip;
-        h = engine.open(skip);
-        if (!h)
-            GTEST_SKIP() << skip.toStdString();
+        try {
+            h = engine.open();
+        } catch (const MariaDbEngine::Skipped &) {
+            GTEST_SKIP() << "MariaDB tests skipped (ZOK_TEST_MARIADB=skip)";
+        } catch (const MariaDbEngine::Missing &) {
+            FAIL() << dbtest::mariaDbMissingText();
+        }
         // Tests may run side by side on one server: every test has tables of its own.
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
         table = QStringLiteral("t_") + suffix;
