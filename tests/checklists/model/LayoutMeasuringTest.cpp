@@ -1,3 +1,4 @@
+#include "checklists/model/CheckListItemNode.h"
 #include "checklists/model/ListInfos.h"
 #include "checklists/model/ListLayout.h"
 #include "checklists/model/ListLayoutList.h"
@@ -310,6 +311,28 @@ TEST_F(LayoutMeasuringTest, CellGeometryWhileMeasuringAndPainting)
     EXPECT_EQ(picture->OuterBounds(scale, client, false, nullptr).left(),
         client.left() + picture->LeftForPixel());
     EXPECT_EQ(number->OuterBounds(scale, client, false, nullptr).left(), client.left() + 1);
+}
+
+TEST_F(LayoutMeasuringTest, TableHeadersAndBottomBordersShapeTheCells)
+{
+    auto layout = makeLayout(&infos, { { lcsPercent, 10 }, { lcsPercent, 5 } });
+    layout->Measure(calcPixel, 1000, 96, nullptr);
+    const TListColumn *column = layout->GetColumn(1);
+    const TScaleMeasurement scale = pageScale();
+    const QRect client = edges(10, 20, 510, 50);
+
+    TCheckListItemNode header;
+    header.Init(&infos, citTableHeader, 0, layout.get());
+    EXPECT_EQ(column->FrameBounds(scale, client, false, &header), edges(110, 25, 161, 50));
+    EXPECT_EQ(column->FrameBounds(scale, client, true, &header), edges(110, 20, 160, 50));
+
+    TCheckListItemNode entry;
+    entry.Init(&infos, citEntry, 0, layout.get());
+    entry.SetBottomBorder(true);
+    EXPECT_EQ(column->OuterBounds(scale, client, true, &entry), edges(110, 20, 160, 49));
+    EXPECT_EQ(column->OuterBounds(scale, client, false, &entry), edges(111, 21, 160, 49));
+    EXPECT_EQ(column->InnerBounds(scale, client, false, &entry), edges(113, 21, 158, 48));
+    EXPECT_EQ(column->OuterHeight(scale, 20, &entry), 25);
 }
 
 TEST(ScaleMeasurementTest, InflateMovesEachEdgeOutwards)
