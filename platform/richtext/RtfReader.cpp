@@ -18,6 +18,12 @@ using Kind = RtfLexer::Kind;
 
 constexpr int MaxTableNesting = 64;
 
+// Lengths are kept within about 17 metres, so that sums and differences stay in range.
+int length(int twips)
+{
+    return qBound(-1000000, twips, 1000000);
+}
+
 enum CharBit : quint32 {
     cbFont = 1,
     cbSize = 2,
@@ -660,22 +666,22 @@ bool Reader::parWord(QByteArrayView name, bool has, int param)
         p.Align = name == "ql" ? 0 : name == "qc" ? 1 : name == "qr" ? 2 : 3;
         p.Set |= pbAlign;
     } else if (name == "li") {
-        p.Left = param;
+        p.Left = length(param);
         p.Set |= pbLeft;
     } else if (name == "ri") {
-        p.Right = param;
+        p.Right = length(param);
         p.Set |= pbRight;
     } else if (name == "fi") {
-        p.First = param;
+        p.First = length(param);
         p.Set |= pbFirst;
     } else if (name == "sb") {
-        p.Before = param;
+        p.Before = length(param);
         p.Set |= pbBefore;
     } else if (name == "sa") {
-        p.After = param;
+        p.After = length(param);
         p.Set |= pbAfter;
     } else if (name == "sl") {
-        p.Line = param;
+        p.Line = length(param);
         p.Set |= pbLine;
     } else if (name == "slmult") {
         p.LineMultiple = param != 0;
@@ -684,7 +690,7 @@ bool Reader::parWord(QByteArrayView name, bool has, int param)
             : name == "tqc"           ? QTextOption::CenterTab
                                       : QTextOption::DelimiterTab;
     } else if (name == "tx" || name == "tb") {
-        QTextOption::Tab tab(twipsToPx(param), p.NextTabType);
+        QTextOption::Tab tab(twipsToPx(length(param)), p.NextTabType);
         if (p.NextTabType == QTextOption::DelimiterTab)
             tab.delimiter = QLatin1Char(',');
         p.Tabs.append(tab);
@@ -801,14 +807,14 @@ bool Reader::rowWord(QByteArrayView name, bool has, int param)
     RowDef &row = rowDef(FRowDefLevel);
     QTextTableCellFormat &cell = cellDef().Format;
     if (name == "cellx") {
-        row.Pending.Right = param;
+        row.Pending.Right = length(param);
         row.Cells.push_back(std::move(row.Pending));
         row.Pending = CellDef();
         FBorderTarget = BorderNone;
     } else if (name == "trleft") {
-        row.Left = param;
+        row.Left = length(param);
     } else if (name == "trrh") {
-        row.Height = param;
+        row.Height = length(param);
     } else if (name == "trhdr") {
         row.Header = !has || param != 0;
     } else if (name == "trkeep") {
@@ -818,19 +824,19 @@ bool Reader::rowWord(QByteArrayView name, bool has, int param)
     } else if (name == "trql" || name == "trqc" || name == "trqr") {
         row.Align = name == "trql" ? 0 : name == "trqc" ? 1 : 2;
     } else if (name == "trspdl") {
-        row.Spacing = qMax(0, param) * 2;
+        row.Spacing = qBound(0, param, 1000000) * 2;
     } else if (name == "clvertalt" || name == "clvertalc" || name == "clvertalb") {
         cell.setVerticalAlignment(name == "clvertalt" ? QTextCharFormat::AlignTop
                 : name == "clvertalc"                 ? QTextCharFormat::AlignMiddle
                                                       : QTextCharFormat::AlignBottom);
     } else if (name == "clpadl") {
-        cell.setLeftPadding(twipsToPx(param));
+        cell.setLeftPadding(twipsToPx(length(param)));
     } else if (name == "clpadt") {
-        cell.setTopPadding(twipsToPx(param));
+        cell.setTopPadding(twipsToPx(length(param)));
     } else if (name == "clpadr") {
-        cell.setRightPadding(twipsToPx(param));
+        cell.setRightPadding(twipsToPx(length(param)));
     } else if (name == "clpadb") {
-        cell.setBottomPadding(twipsToPx(param));
+        cell.setBottomPadding(twipsToPx(length(param)));
     } else if (name == "clcbpat") {
         const QColor c = color(param);
         if (c.isValid())
