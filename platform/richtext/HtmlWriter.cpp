@@ -283,7 +283,9 @@ private:
 
 QString HtmlWriter::writeBody(const RichDocument &document)
 {
-    return Writer(document).write();
+    if (document.isEmpty())
+        return QString();
+    return Writer(document).write().trimmed();
 }
 
 } // namespace platform::richtext
