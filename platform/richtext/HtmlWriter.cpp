@@ -63,6 +63,18 @@ QString escaped(const QString &text)
     return out;
 }
 
+// A font name as a CSS string inside a style attribute: names come from outside text, so
+// only characters that cannot end the string or the attribute are kept.
+QString cssName(const QString &name)
+{
+    QString out;
+    for (const QChar ch : name) {
+        if (ch.isLetterOrNumber() || ch == u' ' || ch == u'-' || ch == u'_' || ch == u'.')
+            out += ch;
+    }
+    return escaped(out);
+}
+
 const char *const CssSides[] = { "left", "top", "right", "bottom" };
 
 QString borderCss(const QTextFormat &format)
@@ -108,7 +120,7 @@ private:
             const QStringList families = f.fontFamilies().toStringList();
             const QString family = families.value(0);
             if (!family.isEmpty())
-                css += QStringLiteral("font-family:'%1';").arg(family);
+                css += QStringLiteral("font-family:'%1';").arg(cssName(family));
         }
         if (f.hasProperty(QTextFormat::FontPointSize))
             css += QStringLiteral("font-size:%1pt;").arg(f.fontPointSize());

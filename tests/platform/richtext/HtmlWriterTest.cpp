@@ -84,3 +84,12 @@ TEST(HtmlWriter, TablesWithSpansBordersShadingAndPictures)
         + QStringLiteral("\" width=\"6\" height=\"3\">")));
     EXPECT_EQ(html.count(QStringLiteral("<td")), 1);
 }
+
+TEST(HtmlWriter, FontNamesCannotLeaveTheStyleAttribute)
+{
+    RichDocument doc;
+    RtfReader::read(doc, R"({\rtf1{\fonttbl{\f0 Evil'"><script>x</script>\'e9;}}\f0 text})");
+    const QString html = HtmlWriter::writeBody(doc);
+    EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Evilscriptxscript&#233;';"))) << html.toStdString();
+}
