@@ -14,21 +14,21 @@ using namespace checklists;
 
 namespace {
 
-struct Spec
+struct ColumnSize
 {
     TListColumnSize unit;
     int32_t size;
 };
 
 // A layout of stored columns with the given units and sizes, in this order.
-std::unique_ptr<TListLayout> makeLayout(TListInfos *infos, const std::vector<Spec> &specs)
+std::unique_ptr<TListLayout> makeLayout(TListInfos *infos, const std::vector<ColumnSize> &sizes)
 {
     auto layout = std::make_unique<TListLayout>(infos);
     int32_t index = 0;
-    for (const Spec &spec : specs) {
+    for (const ColumnSize &size : sizes) {
         TListColumnValues values;
-        values.SizeUnit = spec.unit;
-        values.Size = spec.size;
+        values.SizeUnit = size.unit;
+        values.Size = size.size;
         values.Index = index++;
         TListColumn::Create(layout.get(), QUuid(), values, false);
     }
@@ -117,7 +117,7 @@ TEST_F(LayoutMeasuringTest, AutomaticColumnsShareWhatTheFixedOnesLeave)
     struct Case
     {
         const char *what;
-        std::vector<Spec> specs;
+        std::vector<ColumnSize> sizes;
         std::vector<int32_t> widths;
         std::vector<int32_t> lefts;
     };
@@ -138,12 +138,12 @@ TEST_F(LayoutMeasuringTest, AutomaticColumnsShareWhatTheFixedOnesLeave)
             { 0, 750 } },
     };
     for (const Case &c : cases) {
-        auto layout = makeLayout(&infos, c.specs);
+        auto layout = makeLayout(&infos, c.sizes);
         layout->Measure(calcPixel, 1000, 25, nullptr);
         EXPECT_EQ(widths(*layout, calcPixel), c.widths) << c.what;
         EXPECT_EQ(lefts(*layout, calcPixel), c.lefts) << c.what;
     }
-    auto layout = makeLayout(&infos, cases[2].specs);
+    auto layout = makeLayout(&infos, cases[2].sizes);
     layout->Measure(calcPixel, 1000, 25, nullptr);
     EXPECT_FALSE(layout->GetColumn(1)->IsVisibleForPixel());
     EXPECT_EQ(layout->VisibleColumnCountForPixel(), 1);
