@@ -242,7 +242,6 @@ private:
     QList<QColor> FColors;
     int FRed = -1, FGreen = 0, FBlue = 0;
 
-    bool FHasStyleSheet = false;
     QList<TParagraphStyle> FStyles;
     QMap<int, QString> FStyleNames;
     int FStyleIndex = 0;

@@ -216,7 +216,6 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         FRed = -1;
     } else if (name == "stylesheet") {
         s.Destination = Dest::StyleSheet;
-        FHasStyleSheet = true;
     } else if (name == "pict") {
         if (FInPict) {
             FLexer.skipGroup();
