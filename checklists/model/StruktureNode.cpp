@@ -9,6 +9,7 @@
 #include "checklists/texts/ProgramTexts.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/NaturalCompare.h"
 #include "sync/utils/SyncUtiles.h"
 
 namespace checklists {
@@ -460,6 +461,26 @@ QString StruktureExistsText(TStruktureType Kind)
     default:
         return QStringLiteral("Existiert bereits.");
     }
+}
+
+bool StruktureNodeLess(const TTreeListNode *A, const TTreeListNode *B)
+{
+    auto *a = dynamic_cast<const TStruktureItemNode *>(A);
+    auto *b = dynamic_cast<const TStruktureItemNode *>(B);
+    if (!a || !b)
+        return false;
+    auto group = [](const TStruktureItemNode *node) {
+        return node->Kind() == stkFolder || node->Kind() == stkProject ? 0 : 1;
+    };
+    if (group(a) != group(b))
+        return group(a) < group(b);
+    return platform::rtl::StrCmpLogicalW(a->Text(), b->Text()) < 0;
+}
+
+void SortStruktureTree(TTreeListNode *Root)
+{
+    if (Root)
+        Root->SortChildren(StruktureNodeLess, true);
 }
 
 QString DateToIsoText(TDateTime Date)

@@ -190,6 +190,13 @@ TStruktureItemNode *FindStruktureNodeByGuid(const QString &GuID, const TTreeList
 // after the child.
 TStruktureItemNode *FindChildNodeByGuid(const QString &GuID, TTreeListNode *Node, bool Deep);
 
+// The order of a sorted structure tree: folders and projects before list designs and
+// filled-in lists, then the names in natural order ("Liste 2" before "Liste 10"), letter case
+// ignored. Nodes that are not structure nodes count as equal.
+bool StruktureNodeLess(const TTreeListNode *A, const TTreeListNode *B);
+// Sorts every level below Root by StruktureNodeLess.
+void SortStruktureTree(TTreeListNode *Root);
+
 // Kind and copy state of a Strukture Type value.
 void SplitStruktureType(int32_t Type, TStruktureType &Kind, TCopyState &CopyState);
 // The Strukture Type value written for a kind and copy state.

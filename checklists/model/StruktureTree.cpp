@@ -185,6 +185,23 @@ std::unique_ptr<TTreeListNode> TTreeListNode::Detach()
     return self;
 }
 
+void TTreeListNode::SortChildren(
+    const std::function<bool(const TTreeListNode *, const TTreeListNode *)> &Less, bool Recurse)
+{
+    if (FChildren.size() > 1) {
+        std::stable_sort(FChildren.begin(), FChildren.end(),
+            [&](const std::unique_ptr<TTreeListNode> &a, const std::unique_ptr<TTreeListNode> &b) {
+                return Less(a.get(), b.get());
+            });
+        if (ITreeListObserver *observer = TreeList() ? TreeList()->Observer() : nullptr)
+            observer->ChildrenReordered(this);
+    }
+    if (Recurse) {
+        for (const auto &child : FChildren)
+            child->SortChildren(Less, true);
+    }
+}
+
 bool TTreeListNode::MoveTo(TTreeListNode *Relative, TTreeListAttachMode Mode)
 {
     if (!Relative || !FParent || IsSelfOrAncestor(this, Relative))

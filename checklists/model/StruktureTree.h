@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
     // the node itself is refused (returns false).
     bool MoveTo(TTreeListNode *Relative, TTreeListAttachMode Mode);
     void DeleteChildren();
+    // Orders the children (and with Recurse every node's children below) by Less, keeping
+    // the order of equal nodes.
+    void SortChildren(const std::function<bool(const TTreeListNode *, const TTreeListNode *)> &Less,
+        bool Recurse);
     // Takes the node out of its parent and frees it; nothing may use the node afterwards.
     void Delete();
 
@@ -106,6 +111,8 @@ public:
     virtual void NodeRemoved(TTreeListNode *Parent, int Index) = 0;
     // A value, the image, the expanded or the visible flag changed.
     virtual void NodeChanged(TTreeListNode *Node) = 0;
+    // The children of Parent were put in a new order.
+    virtual void ChildrenReordered(TTreeListNode *Parent) = 0;
 };
 
 // A tree list: owns the hidden root and through it every node.

@@ -779,6 +779,23 @@ TEST_F(StruktureTest, LoadingBothTreesGivesTheStoredOutline)
         static_cast<TStruktureItemNode *>(rohbau->GetFirstChild())->ItemEditTime(), 1e-8);
     EXPECT_EQ(loadedFill->GetParentID(stkProject, false), project->ID());
     EXPECT_EQ(loadedFill->ParentGuID(), rohbau->GuID());
+
+    // Shown sorted: folders and projects first, names in natural order.
+    SortStruktureTree(listTree.Root());
+    SortStruktureTree(projectTree.Root());
+    EXPECT_EQ(outline(listTree.Root()),
+        QStringLiteral("Entwürfe [2]\n"
+                       "  Vorlagen [9]\n"
+                       "    Liste 2 [4]\n"
+                       "    Liste 10 [4]\n"
+                       "  Abnahme [4]\n"));
+    EXPECT_EQ(outline(projectTree.Root()),
+        QStringLiteral("Projekte [2]\n"
+                       "  Neubau [3]\n"
+                       "    Rohbau [2]+\n"
+                       "      Prüfung [6]\n"
+                       "    Begehung [5]\n"
+                       "  Versteckt [3]\n"));
 }
 
 TEST_F(StruktureTest, CloneAndFindNodes)

@@ -37,6 +37,10 @@ public:
         calls << QStringLiteral("- %1 %2").arg(name(Parent)).arg(Index);
     }
     void NodeChanged(TTreeListNode *Node) override { calls << QStringLiteral("~ ") + name(Node); }
+    void ChildrenReordered(TTreeListNode *Parent) override
+    {
+        calls << QStringLiteral("sorted ") + name(Parent);
+    }
 
     static QString name(const TTreeListNode *node)
     {
@@ -158,6 +162,27 @@ TEST(StruktureTreeTest, ObserverHearsEveryChange)
     EXPECT_EQ(observer.calls,
         QStringList({ "+? root 0", "+ root 0 a", "+? a 0", "+ a 0 b", "~ b", "~ b", "~ b",
             "-? a 0 b", "- a 0", "+? root 1", "+ root 1 b", "-? root 1 b", "- root 1" }));
+}
+
+TEST(StruktureTreeTest, SortingKeepsEqualNodesInOrderAndIsReported)
+{
+    TTreeList tree;
+    TTreeListNode *a = add(tree.Root(), QStringLiteral("a"));
+    for (const char *name : { "c", "b1", "d", "b2" })
+        add(a, QString::fromLatin1(name));
+    RecordingObserver observer;
+    tree.SetObserver(&observer);
+    // Compare by first letter only, so b1 and b2 are equal and keep their order.
+    tree.Root()->SortChildren(
+        [](const TTreeListNode *x, const TTreeListNode *y) {
+            return x->Texts(0)[0] < y->Texts(0)[0];
+        },
+        true);
+    QStringList names;
+    for (int i = 0; i < a->Count(); ++i)
+        names << a->Items(i)->Texts(0);
+    EXPECT_EQ(names, QStringList({ "b1", "b2", "c", "d" }));
+    EXPECT_EQ(observer.calls, QStringList({ "sorted a" }));
 }
 
 TEST(StruktureTreeTest, SelfOrAncestor)
