@@ -284,6 +284,20 @@ private:
     int64_t sqlServerSpaceUsed(const QString &column);
     void accessMaintenance(bool repair);
     QString bracketName(const QString &Name) const;
+    // The INSERT or UPDATE text for a value list; the last text of each kind is kept and
+    // used again while table, where text, column names and NULL entries stay the same.
+    struct TValuesStatement
+    {
+        QString Table;
+        QString Where;
+        QStringList Names;
+        std::vector<bool> Nulls;
+        QString Sql;
+    };
+    QString valuesStatement(
+        bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText);
+    void appendQuotedWith(QString &out, QStringView name, QChar open, QChar close) const;
+    void appendQuotedIdentifier(QString &out, const QString &Identifier) const;
 
     bool FDatabaseStripMilliSeconds = false;
     TDatabaseTimeFormat FDatabaseTimeFormat = dtfBinary;
@@ -312,6 +326,8 @@ private:
     TDatabaseLogEvent FOnLogEvent;
     TDatabaseLogProce FOnLogProce;
     QStringList FConnectionParams;
+    TValuesStatement FInsertText;
+    TValuesStatement FUpdateText;
 };
 
 } // namespace db

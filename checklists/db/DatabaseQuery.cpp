@@ -91,29 +91,28 @@ QString TDatabaseField::Origin() const
     return FColumn.OriginColumn.isEmpty() ? FColumn.Name : FColumn.OriginColumn;
 }
 
-QVariant TDatabaseField::Value() const
+const QVariant &TDatabaseField::ValueRef() const
 {
     if (FQuery->FEditing)
-        return FQuery->FEditRow[FIndex];
+        return FQuery->FEditRow[size_t(FIndex)];
     return FQuery->currentValue(FIndex);
 }
 
 bool TDatabaseField::IsNull() const
 {
-    return VarIsEmptyOrNull(Value());
+    return VarIsEmptyOrNull(ValueRef());
 }
 
 QString TDatabaseField::AsString() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return QString();
-    const auto fs = platform::rtl::TFormatSettings::German();
     if (FColumn.DataType == ftDateTime || FColumn.DataType == ftDate
         || FColumn.DataType == ftTime) {
         if (v.typeId() == QMetaType::QString)
             return v.toString();
-        return platform::rtl::DateTimeToStr(AsDateTime(), fs);
+        return platform::rtl::DateTimeToStr(AsDateTime(), RegionalFormat());
     }
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -129,7 +128,7 @@ QString TDatabaseField::AsString() const
 
 int64_t TDatabaseField::AsLargeInt() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -160,7 +159,7 @@ int32_t TDatabaseField::AsInteger() const
 
 double TDatabaseField::AsFloat() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -170,7 +169,7 @@ double TDatabaseField::AsFloat() const
         double d = 0;
         const QString s = v.toString().trimmed();
         if (platform::rtl::TryStrToFloat(s, d, platform::rtl::TFormatSettings::Invariant())
-            || platform::rtl::TryStrToFloat(s, d, platform::rtl::TFormatSettings::German()))
+            || platform::rtl::TryStrToFloat(s, d, RegionalFormat()))
             return d;
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
     }
@@ -189,7 +188,7 @@ double TDatabaseField::AsFloat() const
 
 TDateTime TDatabaseField::AsDateTime() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -213,7 +212,7 @@ TDateTime TDatabaseField::AsDateTime() const
 
 bool TDatabaseField::AsBoolean() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return false;
     switch (v.typeId()) {
@@ -241,7 +240,7 @@ bool TDatabaseField::AsBoolean() const
 
 QUuid TDatabaseField::AsGuid() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return QUuid();
     switch (v.typeId()) {
@@ -259,7 +258,7 @@ QUuid TDatabaseField::AsGuid() const
 
 QByteArray TDatabaseField::AsBytes() const
 {
-    const QVariant v = Value();
+    const QVariant &v = ValueRef();
     if (VarIsEmptyOrNull(v))
         return QByteArray();
     switch (v.typeId()) {
@@ -387,6 +386,9 @@ TDatabaseParam &TDatabaseQuery::Params(int Index)
 
 TDatabaseParam *TDatabaseQuery::FindParam(const QString &Name)
 {
+    for (TDatabaseParam &p : FParams)
+        if (p.Name == Name)
+            return &p;
     for (TDatabaseParam &p : FParams)
         if (p.Name.compare(Name, Qt::CaseInsensitive) == 0)
             return &p;
@@ -663,13 +665,13 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
     return v;
 }
 
-QVariantList TDatabaseQuery::backendValues() const
+const QVariantList &TDatabaseQuery::backendValues()
 {
-    QVariantList values;
-    values.reserve(qsizetype(FMarkerParam.size()));
+    FBackendValues.clear();
+    FBackendValues.reserve(qsizetype(FMarkerParam.size()));
     for (int index : FMarkerParam)
-        values.append(backendValue(FParams[size_t(index)]));
-    return values;
+        FBackendValues.append(backendValue(FParams[size_t(index)]));
+    return FBackendValues;
 }
 
 void TDatabaseQuery::ensureStatement()
@@ -730,8 +732,10 @@ void TDatabaseQuery::fetchAll()
     if (n > 0) {
         try {
             for (;;) {
-                FRows.resize(size_t(FRowCount + 1) * size_t(n));
-                if (!FStatement->Fetch(&FRows[size_t(FRowCount) * size_t(n)]))
+                const qsizetype needed = qsizetype(FRowCount + 1) * n;
+                if (FRows.size() < needed)
+                    FRows.resize(std::max<qsizetype>(needed, FRows.size() * 2));
+                if (!FStatement->Fetch(FRows.data() + qsizetype(FRowCount) * n))
                     break;
                 ++FRowCount;
             }
@@ -740,7 +744,7 @@ void TDatabaseQuery::fetchAll()
             clearResult();
             throw;
         }
-        FRows.resize(size_t(FRowCount) * size_t(n));
+        FRows.resize(qsizetype(FRowCount) * n);
     }
     FStatement->CloseCursor();
 }
@@ -811,7 +815,7 @@ void TDatabaseQuery::SetActive(bool value)
     }
     clearResult();
     FActive = false;
-    FLastCloseTime = platform::rtl::Now();
+    FLastCloseTime = PoolClockNow();
     if (FUnprepareOnClose)
         Unprepare();
     FReserved = false;
@@ -824,7 +828,7 @@ const QVariant &TDatabaseQuery::currentValue(int column) const
     if (!FActive || FView.empty())
         return nullValue;
     const int row = FView[size_t(FCursor)];
-    return FRows[size_t(row) * FFields.size() + size_t(column)];
+    return FRows[qsizetype(row) * qsizetype(FFields.size()) + column];
 }
 
 void TDatabaseQuery::rebuildView()
@@ -838,7 +842,7 @@ void TDatabaseQuery::rebuildView()
             });
         const size_t n = FFields.size();
         for (int row = 0; row < FRowCount; ++row) {
-            const QVariant *values = &FRows[size_t(row) * n];
+            const QVariant *values = FRows.constData() + qsizetype(row) * qsizetype(n);
             if (FFilterExpression->Matches([values](int c) { return values[c]; }))
                 FView.push_back(row);
         }
@@ -924,8 +928,7 @@ void TDatabaseQuery::Edit()
         return;
     const size_t n = FFields.size();
     const size_t row = size_t(FView[size_t(FCursor)]);
-    FEditRow.assign(
-        FRows.begin() + std::ptrdiff_t(row * n), FRows.begin() + std::ptrdiff_t((row + 1) * n));
+    FEditRow.assign(FRows.cbegin() + qsizetype(row * n), FRows.cbegin() + qsizetype((row + 1) * n));
     FEditChanged.assign(n, false);
     FEditing = true;
 }
@@ -960,7 +963,7 @@ void TDatabaseQuery::Post()
         }
         const bool key = anyKey ? (f.ProviderFlags() & pfInKey) : (f.ProviderFlags() & pfInWhere);
         if (key) {
-            const QVariant &old = FRows[row * n + i];
+            const QVariant &old = FRows[qsizetype(row * n + i)];
             if (VarIsEmptyOrNull(old)) {
                 wheres.append(FHandler->QuoteIdentifier(f.Origin()) + QStringLiteral(" IS NULL"));
             } else {
@@ -990,7 +993,7 @@ void TDatabaseQuery::Post()
         throw EDatabaseEngineException(
             QStringLiteral("The update wrote %1 rows instead of 1: %2").arg(affected).arg(sql));
     for (size_t i = 0; i < n; ++i)
-        FRows[row * n + i] = FEditRow[i];
+        FRows[qsizetype(row * n + i)] = FEditRow[i];
     Cancel();
 }
 

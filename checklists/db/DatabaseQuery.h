@@ -56,7 +56,8 @@ public:
     void SetProviderFlags(TProviderFlags value) { FProviderFlags = value; }
 
     // The value of the current row (the edited value while the query is in edit mode).
-    QVariant Value() const;
+    QVariant Value() const { return ValueRef(); }
+    const QVariant &ValueRef() const;
     bool IsNull() const;
     // Conversions of the value; NULL gives empty text, 0, false, the empty GUID or no bytes.
     // A value that cannot be converted raises platform::rtl::EConvertError.
@@ -206,7 +207,7 @@ private:
 
     void createParams();
     TDatabaseParam &param(int index);
-    QVariantList backendValues() const;
+    const QVariantList &backendValues();
     QVariant backendValue(const TDatabaseParam &param) const;
     void ensureStatement();
     void runStatement();
@@ -232,11 +233,14 @@ private:
     std::vector<TDatabaseParam> FParams;
     std::vector<int> FMarkerParam;
     std::unique_ptr<IBackendStatement> FStatement;
+    QVariantList FBackendValues;
 
     bool FActive = false;
     int64_t FRowsAffected = 0;
     std::vector<TDatabaseField> FFields;
-    std::vector<QVariant> FRows;
+    // All rows, one value per column after the other (QList moves its values by memory
+    // copy when it grows).
+    QList<QVariant> FRows;
     int FRowCount = 0;
     std::vector<int> FView;
     int FCursor = 0;

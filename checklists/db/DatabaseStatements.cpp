@@ -52,7 +52,7 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
     const QString &Command, TParamBindMode ParamBindMode, bool MacrosSupport, bool EscapeSupport)
 {
     std::lock_guard guard(FLockObject);
-    const TDateTime now = platform::rtl::Now();
+    const TDateTime now = PoolClockNow();
     TDateTime bound = MaxDateTimeValue - 1;
     TDatabaseQuery *candidate = nullptr;
     for (TDatabaseQuery *q : FQueryPool) {
@@ -492,14 +492,31 @@ QString TDatabaseHandler::GetCurrentDateTimeCommand() const
     }
 }
 
-QString TDatabaseHandler::QuoteWith(const QString &Name, QChar Open, QChar Close) const
+void TDatabaseHandler::appendQuotedWith(
+    QString &out, QStringView name, QChar open, QChar close) const
 {
     // SQLite cannot escape "]" inside square brackets; such a name goes in double quotes.
-    if (FDatabaseType == deSQLite && Open == QLatin1Char('[') && Name.contains(QLatin1Char(']')))
-        return QuoteWith(Name, QLatin1Char('"'), QLatin1Char('"'));
-    QString escaped = Name;
-    escaped.replace(Close, QString(2, Close));
-    return Open + escaped + Close;
+    if (FDatabaseType == deSQLite && open == QLatin1Char('[') && name.contains(QLatin1Char(']'))) {
+        open = close = QLatin1Char('"');
+    }
+    out += open;
+    if (!name.contains(close)) {
+        out += name;
+    } else {
+        for (QChar c : name) {
+            if (c == close)
+                out += close;
+            out += c;
+        }
+    }
+    out += close;
+}
+
+QString TDatabaseHandler::QuoteWith(const QString &Name, QChar Open, QChar Close) const
+{
+    QString out;
+    appendQuotedWith(out, Name, Open, Close);
+    return out;
 }
 
 QString TDatabaseHandler::bracketName(const QString &Name) const
@@ -511,7 +528,7 @@ namespace {
 
 // True when text is one identifier in the given quotes with every closing quote inside it
 // doubled.
-bool isQuotedIdentifier(const QString &text, QChar open, QChar close)
+bool isQuotedIdentifier(QStringView text, QChar open, QChar close)
 {
     if (text.size() < 2 || text.front() != open || text.back() != close)
         return false;
@@ -529,7 +546,7 @@ bool isQuotedIdentifier(const QString &text, QChar open, QChar close)
 
 } // namespace
 
-QString TDatabaseHandler::QuoteIdentifier(const QString &Identifier) const
+void TDatabaseHandler::appendQuotedIdentifier(QString &out, const QString &Identifier) const
 {
     QChar open = QLatin1Char('[');
     QChar close = QLatin1Char(']');
@@ -538,13 +555,22 @@ QString TDatabaseHandler::QuoteIdentifier(const QString &Identifier) const
     } else if (FDatabaseType == deMariaDB || FDatabaseType == deMySQL) {
         open = close = QLatin1Char('`');
     }
-    const QString trimmed = Identifier.trimmed();
-    if (isQuotedIdentifier(trimmed, open, close))
-        return trimmed;
-    if (FDatabaseType == deSQLite
-        && isQuotedIdentifier(trimmed, QLatin1Char('"'), QLatin1Char('"')))
-        return trimmed;
-    return QuoteWith(trimmed, open, close);
+    const QStringView trimmed = QStringView(Identifier).trimmed();
+    if (isQuotedIdentifier(trimmed, open, close)
+        || (FDatabaseType == deSQLite
+            && isQuotedIdentifier(trimmed, QLatin1Char('"'), QLatin1Char('"')))) {
+        out += trimmed;
+        return;
+    }
+    appendQuotedWith(out, trimmed, open, close);
+}
+
+QString TDatabaseHandler::QuoteIdentifier(const QString &Identifier) const
+{
+    QString out;
+    out.reserve(Identifier.size() + 2);
+    appendQuotedIdentifier(out, Identifier);
+    return out;
 }
 
 } // namespace db

@@ -6,7 +6,10 @@
 
 #include <QtEndian>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 namespace db {
 
@@ -60,6 +63,33 @@ bool IsIntegerFieldType(TFieldType type)
     default:
         return false;
     }
+}
+
+TDateTime PoolClockNow()
+{
+    using namespace std::chrono;
+    const int64_t utcMs
+        = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    static std::mutex mutex;
+    static int64_t nextLookup = std::numeric_limits<int64_t>::min();
+    static int64_t offsetMs = 0;
+    int64_t offset;
+    {
+        std::lock_guard guard(mutex);
+        if (utcMs >= nextLookup) {
+            offsetMs = int64_t(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+            nextLookup = utcMs + 60000;
+        }
+        offset = offsetMs;
+    }
+    return platform::rtl::MillisecondsToDateTime(
+        utcMs + offset + int64_t(platform::rtl::UnixDateDelta) * platform::rtl::MSecsPerDay);
+}
+
+const platform::rtl::TFormatSettings &RegionalFormat()
+{
+    static const platform::rtl::TFormatSettings format = platform::rtl::TFormatSettings::German();
+    return format;
 }
 
 QVariant VarNull()
@@ -137,7 +167,7 @@ QString VarToStr(const QVariant &value)
 {
     if (VarIsEmptyOrNull(value))
         return QString();
-    const auto fs = platform::rtl::TFormatSettings::German();
+    const auto &fs = RegionalFormat();
     if (VarIsDate(value))
         return platform::rtl::DateTimeToStr(value.value<TVarDate>().Value, fs);
     switch (value.typeId()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
 
 #include <QMetaType>
 #include <QString>
@@ -116,6 +117,13 @@ QString VarToStr(const QVariant &value);
 // Equality as variants compare: an empty variant equals 0, false, the date-time 0 and the
 // empty text.
 bool VarEqualsEmpty(const QVariant &value);
+
+// The current local time for the query pool's bookkeeping. Cheaper than
+// platform::rtl::Now(): the zone's offset is looked up again at most once a minute.
+platform::rtl::TDateTime PoolClockNow();
+
+// The regional (German) number and date format, made once.
+const platform::rtl::TFormatSettings &RegionalFormat();
 
 // Largest date-time value (9999-12-31 23:59:59.999).
 inline constexpr platform::rtl::TDateTime MaxDateTimeValue = 2958465.99999;

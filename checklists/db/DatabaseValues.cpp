@@ -114,13 +114,13 @@ TDatabaseValues::TDatabaseValues(bool AllowNull)
 
 TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
 {
-    auto it = FItems.find(Field);
-    if (it != FItems.end())
-        return **it;
-    auto item = std::make_shared<TValueItem>();
-    FItems.insert(Field, item);
+    auto it = FIndex.constFind(Field);
+    if (it != FIndex.constEnd())
+        return *FItemList[size_t(*it)];
+    FIndex.insert(Field, int(FItemList.size()));
     FOrder.append(Field);
-    return *item;
+    FItemList.push_back(std::make_unique<TValueItem>());
+    return *FItemList.back();
 }
 
 void TDatabaseValues::set(const QString &Field, TValueType type, QVariant value)
@@ -205,22 +205,23 @@ void TDatabaseValues::AddMemoPath(const QString &Field, const QString &FilePath)
 
 QVariant TDatabaseValues::Items(const QString &Key) const
 {
-    auto it = FItems.constFind(Key);
-    if (it == FItems.constEnd())
+    auto it = FIndex.constFind(Key);
+    if (it == FIndex.constEnd())
         return QVariant();
-    return (*it)->Value;
+    return FItemList[size_t(*it)]->Value;
 }
 
 TDatabaseValues::TValueItem *TDatabaseValues::Find(const QString &Field)
 {
-    auto it = FItems.find(Field);
-    return it == FItems.end() ? nullptr : it->get();
+    auto it = FIndex.constFind(Field);
+    return it == FIndex.constEnd() ? nullptr : FItemList[size_t(*it)].get();
 }
 
 void TDatabaseValues::Clear()
 {
-    FItems.clear();
+    FItemList.clear();
     FOrder.clear();
+    FIndex.clear();
 }
 
 QString TDatabaseValues::ToDebugString() const
@@ -303,6 +304,92 @@ QString TDatabaseValues::ToDebugString() const
 
 // ---- insert and update ---------------------------------------------------------------------
 
+namespace {
+
+// Parameter position and name ("p" + position) of an entry; kept when the entry already has
+// them from the last statement built from the list.
+void setParameterName(TDatabaseValues::TValueItem &item, int position)
+{
+    if (item.Idx == position && !item.Par.isEmpty())
+        return;
+    item.Idx = position;
+    item.Par = QStringLiteral("p") + QString::number(position);
+}
+
+int countParameters(const TDatabaseValues &values)
+{
+    int count = 0;
+    for (int i = 0; i < values.Count(); ++i)
+        if (values.Item(i).VType != TDatabaseValues::dbvtNull)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+QString TDatabaseHandler::valuesStatement(
+    bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
+{
+    TValuesStatement &cache = insert ? FInsertText : FUpdateText;
+    bool same = !cache.Sql.isEmpty() && cache.Table == TableName && cache.Where == WhereText
+        && cache.Names.size() == Values.Count();
+    for (int i = 0; same && i < Values.Count(); ++i)
+        same = cache.Names[i] == Values.Name(i)
+            && cache.Nulls[size_t(i)] == (Values.Item(i).VType == TDatabaseValues::dbvtNull);
+    if (same) {
+        int counter = 0;
+        for (int i = 0; i < Values.Count(); ++i)
+            if (Values.Item(i).VType != TDatabaseValues::dbvtNull)
+                setParameterName(Values.Item(i), counter++);
+        return cache.Sql;
+    }
+
+    QString sql;
+    QString columns;
+    QString values;
+    columns.reserve(Values.Count() * 20);
+    values.reserve(Values.Count() * 6);
+    int counter = 0;
+    for (int i = 0; i < Values.Count(); ++i) {
+        if (i > 0) {
+            columns += QLatin1String(", ");
+            values += QLatin1String(", ");
+        }
+        appendQuotedIdentifier(columns, Values.Name(i));
+        TDatabaseValues::TValueItem &item = Values.Item(i);
+        if (item.VType == TDatabaseValues::dbvtNull) {
+            columns += insert ? QLatin1String("") : QLatin1String("= NULL");
+            values += QLatin1String("NULL");
+            continue;
+        }
+        setParameterName(item, counter++);
+        if (!insert)
+            columns += QLatin1String("=:") + item.Par;
+        values += QLatin1Char(':');
+        values += item.Par;
+    }
+    if (insert) {
+        sql += QLatin1String("INSERT INTO ");
+        appendQuotedIdentifier(sql, TableName);
+        sql += QLatin1String(" (") + columns + QLatin1String(") VALUES (") + values
+            + QLatin1Char(')');
+    } else {
+        sql += QLatin1String("UPDATE ");
+        appendQuotedIdentifier(sql, TableName);
+        sql += QLatin1String(" SET ") + columns + QLatin1String(" WHERE ") + WhereText;
+    }
+    cache.Table = TableName;
+    cache.Where = WhereText;
+    cache.Names.clear();
+    cache.Nulls.clear();
+    for (int i = 0; i < Values.Count(); ++i) {
+        cache.Names.append(Values.Name(i));
+        cache.Nulls.push_back(Values.Item(i).VType == TDatabaseValues::dbvtNull);
+    }
+    cache.Sql = sql;
+    return sql;
+}
+
 int64_t TDatabaseHandler::Insert(
     const QString &TableName, TDatabaseValues &Values, bool RaiseOnNoID)
 {
@@ -312,27 +399,7 @@ int64_t TDatabaseHandler::Insert(
     {
         std::lock_guard guard(FLockObject);
         if (Values.Count() > 0) {
-            QString columns;
-            QString values;
-            int counter = 0;
-            for (int i = 0; i < Values.Count(); ++i) {
-                if (i > 0) {
-                    columns += QStringLiteral(", ");
-                    values += QStringLiteral(", ");
-                }
-                columns += QuoteIdentifier(Values.Name(i));
-                TDatabaseValues::TValueItem &item = Values.Item(i);
-                if (item.VType == TDatabaseValues::dbvtNull) {
-                    values += QStringLiteral("NULL");
-                    continue;
-                }
-                item.Idx = counter;
-                item.Par = QStringLiteral("p") + QString::number(counter);
-                values += QLatin1Char(':') + item.Par;
-                ++counter;
-            }
-            sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(TableName) + QStringLiteral(" (")
-                + columns + QStringLiteral(") VALUES (") + values + QLatin1Char(')');
+            sql = valuesStatement(true, TableName, Values, QString());
             TDatabaseQuery *query = GetQuery(sql, pbByName, true, false);
             int64_t affected = 0;
             try {
@@ -370,24 +437,8 @@ int32_t TDatabaseHandler::Update(const QString &TableName, TDatabaseValues &Valu
     {
         std::lock_guard guard(FLockObject);
         if (Values.Count() > 0) {
-            QString sets;
-            int counter = 0;
-            for (int i = 0; i < Values.Count(); ++i) {
-                if (i > 0)
-                    sets += QStringLiteral(", ");
-                sets += QuoteIdentifier(Values.Name(i));
-                TDatabaseValues::TValueItem &item = Values.Item(i);
-                if (item.VType == TDatabaseValues::dbvtNull) {
-                    sets += QStringLiteral("= NULL");
-                    continue;
-                }
-                item.Idx = counter;
-                item.Par = QStringLiteral("p") + QString::number(counter);
-                sets += QStringLiteral("=:") + item.Par;
-                ++counter;
-            }
-            sql = QStringLiteral("UPDATE ") + QuoteIdentifier(TableName) + QStringLiteral(" SET ")
-                + sets + QStringLiteral(" WHERE ") + WhereText;
+            sql = valuesStatement(false, TableName, Values, WhereText);
+            const int counter = countParameters(Values);
             TDatabaseQuery *query = GetQuery(sql, pbByNumber, true, false);
             try {
                 for (int i = 0; i < Values.Count(); ++i) {

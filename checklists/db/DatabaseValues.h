@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace db {
 
@@ -109,8 +110,8 @@ public:
 
     // Entries in order.
     const QString &Name(int Index) const { return FOrder[Index]; }
-    TValueItem &Item(int Index) { return *FItems[FOrder[Index]]; }
-    const TValueItem &Item(int Index) const { return *FItems[FOrder[Index]]; }
+    TValueItem &Item(int Index) { return *FItemList[size_t(Index)]; }
+    const TValueItem &Item(int Index) const { return *FItemList[size_t(Index)]; }
     TValueItem *Find(const QString &Field);
 
     bool AllowNull() const { return FNullAllow; }
@@ -119,8 +120,10 @@ private:
     TValueItem &entry(const QString &Field);
     void set(const QString &Field, TValueType type, QVariant value);
 
-    QHash<QString, std::shared_ptr<TValueItem>> FItems;
+    // The entries in order, their names, and each name's position.
+    std::vector<std::unique_ptr<TValueItem>> FItemList;
     QList<QString> FOrder;
+    QHash<QString, int> FIndex;
     bool FNullAllow;
 };
 

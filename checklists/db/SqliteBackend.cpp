@@ -75,11 +75,22 @@ public:
         : FBackend(backend)
     {
     }
-    ~TSqliteStatement() override { Unprepare(); }
+    ~TSqliteStatement() override
+    {
+        Unprepare();
+        releaseParked();
+    }
 
     void Prepare(const TStatementText &text) override
     {
         Unprepare();
+        // The statement this object ran last is kept ready for the same text.
+        if (FParked && FSql == text.Native && sqlite3_db_handle(FParked) == FBackend->Handle()) {
+            FStmt = FParked;
+            FParked = nullptr;
+            return;
+        }
+        releaseParked();
         const char *tail = nullptr;
         FStmt = FBackend->AcquireStatement(text.Native, &tail);
         FSql = text.Native;
@@ -90,7 +101,12 @@ public:
     void Unprepare() override
     {
         if (FStmt) {
-            FBackend->ReleaseStatement(FSql, FStmt, FCacheable);
+            sqlite3_reset(FStmt);
+            if (FCacheable) {
+                FParked = FStmt;
+            } else {
+                FBackend->ReleaseStatement(FSql, FStmt, false);
+            }
             FStmt = nullptr;
         }
         FColumns.clear();
@@ -104,11 +120,14 @@ public:
         if (!FStmt)
             throw EDatabaseEngineException(QStringLiteral("The statement is not prepared"));
         sqlite3_reset(FStmt);
-        sqlite3_clear_bindings(FStmt);
+        const int parameters = sqlite3_bind_parameter_count(FStmt);
+        // Parameters without a value of their own are NULL, not what the last run bound.
+        if (values.size() < parameters)
+            sqlite3_clear_bindings(FStmt);
         FColumns.clear();
         FPendingRow = false;
         FRowsAffected = 0;
-        const int count = std::min<int>(sqlite3_bind_parameter_count(FStmt), values.size());
+        const int count = std::min<int>(parameters, values.size());
         for (int i = 0; i < count; ++i)
             bind(i + 1, values[i]);
         const int rc = sqlite3_step(FStmt);
@@ -278,8 +297,18 @@ private:
         }
     }
 
+    void releaseParked()
+    {
+        if (FParked) {
+            FBackend->ReleaseStatement(FSql, FParked, true);
+            FParked = nullptr;
+        }
+    }
+
     TSqliteBackend *FBackend;
     sqlite3_stmt *FStmt = nullptr;
+    // A statement unprepared by this object, kept for running the same text again.
+    sqlite3_stmt *FParked = nullptr;
     QString FSql;
     QByteArray FRest;
     bool FCacheable = false;

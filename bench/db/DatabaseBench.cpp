@@ -1,0 +1,167 @@
+// 100,000 inserts in one transaction and a full read-back, once through the database layer
+// (TDatabaseValues, TDatabaseHandler::Insert, TDatabaseQuery readers) and once on plain
+// sqlite3 prepared statements, on the same table with the same values.
+#include "checklists/db/DatabaseHandler.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <vector>
+
+using namespace db;
+
+namespace {
+
+constexpr int Rows = 100000;
+const char *const CreateTable = "CREATE TABLE B (ID INTEGER PRIMARY KEY, Name TEXT, Sort INTEGER, "
+                                "Ratio REAL, Stamp DATETIME, Flag INTEGER)";
+
+struct RowData
+{
+    std::vector<QString> names;
+    RowData()
+    {
+        names.reserve(Rows);
+        for (int i = 0; i < Rows; ++i)
+            names.push_back(QStringLiteral("Name of row %1").arg(i));
+    }
+};
+
+const RowData &rowData()
+{
+    static const RowData data;
+    return data;
+}
+
+constexpr double stampOf(int i)
+{
+    return 45000.0 + i / 1000.0;
+}
+
+void BM_DatabaseLayer(benchmark::State &state)
+{
+    const RowData &data = rowData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto h = TDatabaseHandler::FromFile(dftSqlite, dir.filePath(QStringLiteral("bench.db3")));
+        h->ExecSQL(QString::fromLatin1(CreateTable));
+        state.ResumeTiming();
+
+        TDatabaseValues values;
+        h->BeginTransaction();
+        for (int i = 0; i < Rows; ++i) {
+            values.Add(QStringLiteral("Name"), data.names[size_t(i)]);
+            values.Add(QStringLiteral("Sort"), i);
+            values.Add(QStringLiteral("Ratio"), i * 0.5);
+            values.AddDateTime(QStringLiteral("Stamp"), stampOf(i));
+            values.Add(QStringLiteral("Flag"), (i & 1) != 0);
+            benchmark::DoNotOptimize(h->Insert(QStringLiteral("B"), values));
+        }
+        h->CommitTransaction();
+
+        int64_t sum = 0;
+        TDatabaseQuery *q = h->OpenSQL(
+            QStringLiteral("SELECT ID, Name, Sort, Ratio, Stamp, Flag FROM B ORDER BY ID"));
+        for (; q->HasMoreRows(); q->Next()) {
+            sum += q->FieldAsInt64(0, 0);
+            sum += q->FieldAsString(1, QString()).size();
+            sum += q->FieldAsInt32(2, 0);
+            sum += int64_t(q->FieldAsDouble(3, 0));
+            sum += int64_t(q->FieldAsDateTime(4, 0));
+            sum += q->FieldAsBool(5, false) ? 1 : 0;
+        }
+        q->Close();
+        benchmark::DoNotOptimize(sum);
+
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        qFatal("sqlite: %s", sqlite3_errmsg(db));
+}
+
+void BM_RawSqlite(benchmark::State &state)
+{
+    const RowData &data = rowData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3 *db = nullptr;
+        check(sqlite3_open_v2(dir.filePath(QStringLiteral("raw.db3")).toUtf8().constData(), &db,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr),
+            db);
+        // The pragmas the database layer sets on its SQLite connections.
+        check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
+                  nullptr, nullptr),
+            db);
+        check(sqlite3_exec(db, CreateTable, nullptr, nullptr, nullptr), db);
+        state.ResumeTiming();
+
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        sqlite3_stmt *insert = nullptr;
+        check(sqlite3_prepare_v2(db,
+                  "INSERT INTO B (Name, Sort, Ratio, Stamp, Flag) VALUES (?, ?, ?, ?, ?)", -1,
+                  &insert, nullptr),
+            db);
+        for (int i = 0; i < Rows; ++i) {
+            const QString &name = data.names[size_t(i)];
+            sqlite3_bind_text16(insert, 1, name.utf16(), int(name.size() * 2), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 2, i);
+            sqlite3_bind_double(insert, 3, i * 0.5);
+            sqlite3_bind_double(insert, 4, stampOf(i) + JulianDayOfDateTimeZero);
+            sqlite3_bind_int(insert, 5, (i & 1) != 0);
+            check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+            benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
+        }
+        sqlite3_finalize(insert);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+
+        int64_t sum = 0;
+        sqlite3_stmt *select = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT ID, Name, Sort, Ratio, Stamp, Flag FROM B ORDER BY ID",
+                  -1, &select, nullptr),
+            db);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(select, 0);
+            sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 1)),
+                sqlite3_column_bytes(select, 1))
+                       .size();
+            sum += sqlite3_column_int(select, 2);
+            sum += int64_t(sqlite3_column_double(select, 3));
+            sum += int64_t(sqlite3_column_double(select, 4) - JulianDayOfDateTimeZero);
+            sum += sqlite3_column_int(select, 5) != 0 ? 1 : 0;
+        }
+        sqlite3_finalize(select);
+        benchmark::DoNotOptimize(sum);
+
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+} // namespace
+
+BENCHMARK(BM_DatabaseLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
