@@ -630,13 +630,32 @@ void TDatabaseQuery::SetParamBlobStream(int Index, platform::rtl::TStream &Value
 
 QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
 {
-    if (p.IsNull())
-        return QVariant();
     const QVariant &v = p.Value;
+    const int type = v.typeId();
+    if (type == QMetaType::UnknownType || type == QMetaType::Nullptr)
+        return QVariant();
+    // The common kinds go to the engine as they are.
+    switch (p.DataType) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftBlob:
+        if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong
+            || type == QMetaType::Double || type == QMetaType::QByteArray)
+            return v;
+        break;
+    default:
+        break;
+    }
     const TDatabaseEngine e = engine();
     const bool dateType = p.DataType == ftDateTime || p.DataType == ftDate || p.DataType == ftTime
         || p.DataType == ftTimeStamp;
-    if (dateType || VarIsDate(v)) {
+    if (dateType || type == qMetaTypeId<TVarDate>()) {
         const TDateTime d = VarToDateTime(v);
         if (e == deSQLite) {
             switch (FHandler->DatabaseTimeFormat()) {
@@ -651,8 +670,7 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
         return platform::rtl::ToQDateTime(d);
     }
     if (p.DataType == ftGuid) {
-        const QUuid id
-            = v.typeId() == QMetaType::QUuid ? v.toUuid() : TextToGuidStrict(v.toString());
+        const QUuid id = type == QMetaType::QUuid ? v.toUuid() : TextToGuidStrict(v.toString());
         if (e == deSQLite)
             return FHandler->DatabaseGUIDFormat() == guiBinary ? QVariant(GuidToWindowsBytes(id))
                                                                : QVariant(GuidToLowerPlain(id));
@@ -660,7 +678,7 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
     }
     if (p.DataType == ftBoolean)
         return v.toBool();
-    if (v.typeId() == QMetaType::QUuid)
+    if (type == QMetaType::QUuid)
         return GuidToBracedUpper(v.toUuid());
     return v;
 }
@@ -702,7 +720,7 @@ void TDatabaseQuery::Unprepare()
     if (FActive)
         clearResult();
     FActive = false;
-    if (!FStatement)
+    if (!FStatement || !FStatement->Prepared())
         return;
     std::lock_guard guard(FHandler->Lock());
     FStatement->Unprepare();
@@ -710,8 +728,12 @@ void TDatabaseQuery::Unprepare()
 
 void TDatabaseQuery::runStatement()
 {
-    Prepare();
+    if (!FHandler)
+        throw EDatabaseEngineException(QStringLiteral("The query has no connection"));
     std::lock_guard guard(FHandler->Lock());
+    ensureStatement();
+    if (!FStatement->Prepared())
+        FStatement->Prepare(FText);
     FStatement->Execute(backendValues());
     FRowsAffected = FStatement->RowsAffected();
 }

@@ -56,7 +56,7 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
     TDateTime bound = MaxDateTimeValue - 1;
     TDatabaseQuery *candidate = nullptr;
     for (TDatabaseQuery *q : FQueryPool) {
-        if (isIdle(q) && q->FBindMode == ParamBindMode && q->SQL() == Command
+        if (isIdle(q) && q->FBindMode == ParamBindMode && SameText(q->SQL(), Command)
             && q->LastCloseTime() < bound) {
             candidate = q;
             bound = q->LastCloseTime();

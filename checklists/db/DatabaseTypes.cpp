@@ -6,10 +6,10 @@
 
 #include <QtEndian>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace db {
 
@@ -70,20 +70,16 @@ TDateTime PoolClockNow()
     using namespace std::chrono;
     const int64_t utcMs
         = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    static std::mutex mutex;
-    static int64_t nextLookup = std::numeric_limits<int64_t>::min();
-    static int64_t offsetMs = 0;
-    int64_t offset;
-    {
-        std::lock_guard guard(mutex);
-        if (utcMs >= nextLookup) {
-            offsetMs = int64_t(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
-            nextLookup = utcMs + 60000;
-        }
-        offset = offsetMs;
+    // Two threads may both look the offset up; they find the same value.
+    static std::atomic<int64_t> nextLookup { std::numeric_limits<int64_t>::min() };
+    static std::atomic<int64_t> offsetMs { 0 };
+    if (utcMs >= nextLookup.load(std::memory_order_relaxed)) {
+        offsetMs.store(int64_t(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000,
+            std::memory_order_relaxed);
+        nextLookup.store(utcMs + 60000, std::memory_order_relaxed);
     }
-    return platform::rtl::MillisecondsToDateTime(
-        utcMs + offset + int64_t(platform::rtl::UnixDateDelta) * platform::rtl::MSecsPerDay);
+    return platform::rtl::MillisecondsToDateTime(utcMs + offsetMs.load(std::memory_order_relaxed)
+        + int64_t(platform::rtl::UnixDateDelta) * platform::rtl::MSecsPerDay);
 }
 
 const platform::rtl::TFormatSettings &RegionalFormat()

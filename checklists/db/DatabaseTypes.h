@@ -130,6 +130,13 @@ inline constexpr platform::rtl::TDateTime MaxDateTimeValue = 2958465.99999;
 // Date-times at or before this day (0001-01-01) count as no date.
 inline constexpr platform::rtl::TDateTime MinDateTimeValue = -693594;
 
+// Text equality that first checks whether both share the same characters (statement texts
+// are usually copies of one another).
+inline bool SameText(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 // GUID text forms.
 QString GuidToBracedUpper(const QUuid &value);
 QString GuidToLowerPlain(const QUuid &value);

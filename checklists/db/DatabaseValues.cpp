@@ -114,9 +114,18 @@ TDatabaseValues::TDatabaseValues(bool AllowNull)
 
 TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
 {
+    const int count = int(FItemList.size());
+    if (FHint < count && SameText(FOrder[FHint], Field)) {
+        TValueItem &item = *FItemList[size_t(FHint)];
+        FHint = (FHint + 1) % count;
+        return item;
+    }
     auto it = FIndex.constFind(Field);
-    if (it != FIndex.constEnd())
+    if (it != FIndex.constEnd()) {
+        FHint = (*it + 1) % count;
         return *FItemList[size_t(*it)];
+    }
+    FHint = 0;
     FIndex.insert(Field, int(FItemList.size()));
     FOrder.append(Field);
     FItemList.push_back(std::make_unique<TValueItem>());
@@ -222,6 +231,7 @@ void TDatabaseValues::Clear()
     FItemList.clear();
     FOrder.clear();
     FIndex.clear();
+    FHint = 0;
 }
 
 QString TDatabaseValues::ToDebugString() const
@@ -331,10 +341,10 @@ QString TDatabaseHandler::valuesStatement(
     bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
 {
     TValuesStatement &cache = insert ? FInsertText : FUpdateText;
-    bool same = !cache.Sql.isEmpty() && cache.Table == TableName && cache.Where == WhereText
+    bool same = !cache.Sql.isEmpty() && SameText(cache.Table, TableName) && SameText(cache.Where, WhereText)
         && cache.Names.size() == Values.Count();
     for (int i = 0; same && i < Values.Count(); ++i)
-        same = cache.Names[i] == Values.Name(i)
+        same = SameText(cache.Names[i], Values.Name(i))
             && cache.Nulls[size_t(i)] == (Values.Item(i).VType == TDatabaseValues::dbvtNull);
     if (same) {
         int counter = 0;

@@ -124,6 +124,8 @@ private:
     std::vector<std::unique_ptr<TValueItem>> FItemList;
     QList<QString> FOrder;
     QHash<QString, int> FIndex;
+    // Where the next Add most likely goes: lists are usually filled in the same order again.
+    int FHint = 0;
     bool FNullAllow;
 };
 

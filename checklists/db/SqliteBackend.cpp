@@ -85,7 +85,7 @@ public:
     {
         Unprepare();
         // The statement this object ran last is kept ready for the same text.
-        if (FParked && FSql == text.Native && sqlite3_db_handle(FParked) == FBackend->Handle()) {
+        if (FParked && SameText(FSql, text.Native) && sqlite3_db_handle(FParked) == FBackend->Handle()) {
             FStmt = FParked;
             FParked = nullptr;
             return;
