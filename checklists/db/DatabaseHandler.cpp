@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
@@ -64,7 +66,38 @@ void readVersion(const QString &text, int32_t &major, int32_t &minor)
         minor = b;
 }
 
+std::atomic<uint8_t> stringFormat { dsfUnicode };
+
+// The "StringFormat" line of the layer's switch, or empty.
+QString stringFormatLine(const QString &prefix)
+{
+    switch (stringFormat.load()) {
+    case dsfUnicode:
+        return prefix + QStringLiteral("Unicode");
+    case dsfANSI:
+        return prefix + QStringLiteral("ANSI");
+    default:
+        return QString();
+    }
+}
+
+void appendIfSet(QStringList &list, const QString &line)
+{
+    if (!line.isEmpty())
+        list << line;
+}
+
 } // namespace
+
+void SetDatabaseStringFormat(TDatabaseStringFormat Format)
+{
+    stringFormat.store(Format);
+}
+
+TDatabaseStringFormat DatabaseStringFormat()
+{
+    return TDatabaseStringFormat(stringFormat.load());
+}
 
 // ---- facade ------------------------------------------------------------------------------
 
@@ -276,8 +309,9 @@ QStringList TDatabaseHandler::buildConnectionParams()
         const QString workgroup = platform::rtl::ChangeFileExt(FFilePath, QStringLiteral(".mdw"));
         if (!FFilePath.isEmpty() && QFileInfo::exists(workgroup))
             p << QStringLiteral("SystemDB=") + workgroup;
-        p << QStringLiteral("LockingMode=Normal") << QStringLiteral("StringFormat=Unicode")
-          << QStringLiteral("User_Name=") + FConfig.Username
+        p << QStringLiteral("LockingMode=Normal");
+        appendIfSet(p, stringFormatLine(QStringLiteral("StringFormat=")));
+        p << QStringLiteral("User_Name=") + FConfig.Username
           << QStringLiteral("Password=") + FConfig.Password
           << QStringLiteral("Database=") + FFilePath
           << QStringLiteral(
@@ -308,8 +342,9 @@ QStringList TDatabaseHandler::buildConnectionParams()
               << QStringLiteral("Password=") + FConfig.Password;
         if (!o.ApplicationName.trimmed().isEmpty())
             p << QStringLiteral("ApplicationName=") + o.ApplicationName.trimmed();
-        p << QStringLiteral("Language=german") << QStringLiteral("StringFormat=Unicode")
-          << QStringLiteral("Database=") + FConfig.DatabaseName
+        p << QStringLiteral("Language=german");
+        appendIfSet(p, stringFormatLine(QStringLiteral("StringFormat=")));
+        p << QStringLiteral("Database=") + FConfig.DatabaseName
           << QStringLiteral("Server=") + FConfigHost
                 + (FConfigPort.isEmpty() ? QString() : QLatin1Char(',') + FConfigPort)
           << QStringLiteral("Trusted_Connection=No");
@@ -340,8 +375,8 @@ QStringList TDatabaseHandler::buildConnectionParams()
             p << QStringLiteral("DateTimeFormat=DateTime");
             break;
         }
-        p << QStringLiteral("StringFormat=Unicode")
-          << (FDatabaseGUIDFormat == guiBinary ? QStringLiteral("GUIDFormat=Binary")
+        appendIfSet(p, stringFormatLine(QStringLiteral("StringFormat=")));
+        p << (FDatabaseGUIDFormat == guiBinary ? QStringLiteral("GUIDFormat=Binary")
                                                : QStringLiteral("GUIDFormat=String"))
           << QStringLiteral("Password=") + FConfig.Password
           << QStringLiteral("Database=") + FFilePath;

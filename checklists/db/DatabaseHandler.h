@@ -29,6 +29,12 @@ namespace db {
 
 class TDatabaseHandler;
 
+// The "StringFormat" connection parameter that new connections get (a setting of the whole
+// layer, read when a handler is initialised): dsfNone adds none.
+enum TDatabaseStringFormat : uint8_t { dsfNone = 0, dsfUnicode = 1, dsfANSI = 2 };
+void SetDatabaseStringFormat(TDatabaseStringFormat Format);
+TDatabaseStringFormat DatabaseStringFormat();
+
 // Anything that can hand out the handler it works on.
 class IDatabaseHandlerProvider
 {

@@ -3,6 +3,8 @@
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/QtSqlBackend.h"
 
+#include "platform/rtl/Streams.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -591,6 +593,69 @@ TEST(DatabaseHandlerTest, LastInsertIdAndSystemTimeStatementsPerEngine)
     }
     dbtest::SqliteFixture real;
     EXPECT_NEAR(real.handler->SystemTime(), platform::rtl::Now(), 2.0 / 86400);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatabaseHandlerTest, TheLayersStringFormatSwitchDecidesTheStringFormatLine)
+{
+    struct Case
+    {
+        TDatabaseStringFormat format;
+        const char *line;
+    };
+    const Case cases[] = { { dsfANSI, "StringFormat=ANSI" }, { dsfNone, nullptr },
+        { dsfUnicode, "StringFormat=Unicode" } };
+    for (const Case &c : cases) {
+        SetDatabaseStringFormat(c.format);
+        for (TDatabaseConfigType type : { dctSqlite, dctSqlServer, dctAccessMdb }) {
+            dbtest::RecordingFixture f(type);
+            const QStringList params = f.recording->ConnectionParams();
+            EXPECT_EQ(HasParam(params, QStringLiteral("StringFormat")), c.line != nullptr);
+            if (c.line) {
+                EXPECT_TRUE(params.contains(QLatin1String(c.line))) << int(type);
+            }
+        }
+    }
+    EXPECT_EQ(DatabaseStringFormat(), dsfUnicode);
+}
+
+TEST(DatabaseHandlerTest, SettingsSavedByAHandlerOpenTheSameDatabaseAgain)
+{
+    dbtest::SqliteFixture f;
+    f.handler->ExecSQL(QStringLiteral("CREATE TABLE S (A)"));
+    const QString ini = f.dir.filePath(QStringLiteral("serverdb.ini"));
+    f.handler->SaveConfig(ini, QStringLiteral("PX2022"));
+    auto fromIni = TDatabaseHandler::FromConfig(ini, QStringLiteral("PX2022"));
+    EXPECT_TRUE(fromIni->Connected());
+    EXPECT_TRUE(fromIni->TableExists(QStringLiteral("S")));
+    EXPECT_EQ(fromIni->FilePath(), f.path());
+
+    platform::rtl::TMemoryStream stream;
+    f.handler->SaveConfig(stream);
+    stream.SetPosition(0);
+    auto fromStream = TDatabaseHandler::FromConfig(stream);
+    EXPECT_TRUE(fromStream->TableExists(QStringLiteral("S")));
+    EXPECT_EQ(fromStream->GetConfig().DatabaseType, dctSqlite);
+}
+
+TEST(DatabaseHandlerTest, DisconnectingAndConnectingAgain)
+{
+    dbtest::SqliteFixture f;
+    TDatabaseHandler &h = *f.handler;
+    h.ExecSQL(QStringLiteral("CREATE TABLE C (A)"));
+    TDatabaseQuery *prepared = h.Prepare(QStringLiteral("SELECT count(*) FROM C"));
+    h.Database().SetConnected(false);
+    EXPECT_FALSE(h.Database().GetConnected());
+    EXPECT_FALSE(prepared->Prepared());
+    EXPECT_THROW(h.ExecSQL(QStringLiteral("SELECT 1")), EDatabaseEngineException);
+    h.SetConnected(true);
+    EXPECT_EQ(h.Database().ConnectionInfo().DatabaseName, QStringLiteral("test.db3"));
+    prepared->Open();
+    EXPECT_EQ(prepared->FieldAsInt32(0, -1), 0);
+    prepared->Close();
 }
 
 } // namespace
