@@ -1,0 +1,357 @@
+#include "checklists/model/RowStore.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/db/DatabaseQuery.h"
+#include "checklists/model/CheckListBildNode.h"
+#include "checklists/model/CheckListItemNode.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/ListInfos.h"
+#include "checklists/model/ListLayout.h"
+#include "checklists/model/ListLayoutList.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace checklists {
+
+namespace {
+
+const QString RowColumns = QStringLiteral(
+    "%1.[ID], %1.[UniqueID], %2.[ParentID], %2.[LayoutID], %2.[ListID], %1.[FillID], "
+    "%3, %2.[Type], %2.[Sort], %2.[Text], %2.[Base], %1.[Note], %1.[Bool], %2.[Meta], "
+    "%2.[State], %1.[Created], %1.[ChangedItem], %1.[ChangedData], %1.[ChangedSort], "
+    "%1.[CopyState], ");
+
+// Tree columns of the row query.
+constexpr int TreeKey = 22;
+constexpr int ImageParent = imagecol::ParentID;
+
+db::TDatabaseQuery *openListQuery(
+    db::TDatabaseHandler &Database, const QString &Command, int64_t ListID, int64_t FillID)
+{
+    db::TDatabaseQuery *query = Database.GetQuery(Command, db::pbByName);
+    try {
+        query->SetParamVariant(QStringLiteral("p1"), QVariant(qlonglong(ListID)));
+        query->SetParamVariant(QStringLiteral("p2"), QVariant(qlonglong(FillID)));
+        query->Open();
+    } catch (...) {
+        query->Close();
+        throw;
+    }
+    return query;
+}
+
+// Closes a pooled query when it goes out of scope.
+struct QueryCloser
+{
+    db::TDatabaseQuery *Query;
+    ~QueryCloser()
+    {
+        if (Query)
+            Query->Close();
+    }
+};
+
+struct Placed
+{
+    std::unique_ptr<TCheckListNode> Node;
+    int64_t Key = 0; // the key children refer to (0: none)
+    int64_t Parent = 0; // the parent's key
+    int32_t Sort = 0;
+    int64_t ID = 0;
+    bool IsNote = false;
+    TCheckListNode *Attached = nullptr;
+};
+
+} // namespace
+
+// --- TValueIndex ---
+
+void TValueIndex::Load(db::TDatabaseQuery &Query)
+{
+    Clear();
+    FRecords.reserve(size_t(Query.RecordCount()));
+    for (Query.First(); !Query.Eof(); Query.Next()) {
+        FRecords.push_back(TValueRecord::FromQuery(Query));
+        FByItem[FRecords.back().ItemID].push_back(int(FRecords.size()) - 1);
+    }
+}
+
+void TValueIndex::Clear()
+{
+    FRecords.clear();
+    FByItem.clear();
+}
+
+std::vector<const TValueRecord *> TValueIndex::Records(int64_t FirstID, int64_t SecondID) const
+{
+    std::vector<int> positions = FByItem.value(FirstID);
+    if (SecondID != 0 && SecondID != FirstID) {
+        const std::vector<int> second = FByItem.value(SecondID);
+        std::vector<int> merged;
+        merged.reserve(positions.size() + second.size());
+        std::merge(positions.begin(), positions.end(), second.begin(), second.end(),
+            std::back_inserter(merged));
+        positions = std::move(merged);
+    }
+    std::vector<const TValueRecord *> records;
+    records.reserve(positions.size());
+    for (int position : positions)
+        records.push_back(&FRecords[size_t(position)]);
+    return records;
+}
+
+// --- statements ---
+
+QString ChecklistRowQuery(TCopyState CopyState)
+{
+    if (CopyState == csLink) {
+        return QStringLiteral("SELECT ")
+            + RowColumns.arg(QStringLiteral("f"), QStringLiteral("d"), QStringLiteral("d.[ID]"))
+            + QStringLiteral("IFNULL(f.[HighlightBackColor], d.[HighlightBackColor]), "
+                             "d.[HighlightBackColor], d.[ID], d.[ParentID], d.[Note], f.[State] "
+                             "FROM [Checklists] AS d LEFT OUTER JOIN [Checklists] AS f "
+                             "ON f.[ItemID] = d.[ID] AND f.[FillID] = :p2 AND f.[CopyState] = 1 "
+                             "AND IFNULL(f.[State], 0) <> 1 "
+                             "WHERE d.[ListID] = :p1 AND IFNULL(d.[FillID], 0) = 0 "
+                             "AND IFNULL(d.[State], 0) <> 1 ORDER BY d.[Sort], d.[ID]");
+    }
+    return QStringLiteral("SELECT ")
+        + RowColumns.arg(QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("c.[ItemID]"))
+        + QStringLiteral("c.[HighlightBackColor], NULL, c.[ID], c.[ParentID], NULL, NULL "
+                         "FROM [Checklists] AS c WHERE c.[ListID] = :p1 "
+                         "AND IFNULL(c.[FillID], 0) = :p2 AND IFNULL(c.[State], 0) <> 1 "
+                         "ORDER BY c.[Sort], c.[ID]");
+}
+
+QString ChecklistValueQuery(TCopyState CopyState)
+{
+    const QString owners = CopyState == csLink
+        ? QStringLiteral("(IFNULL([FillID], 0) = 0 OR [FillID] = :p2)")
+        : QStringLiteral("IFNULL([FillID], 0) = :p2");
+    return QStringLiteral(
+               "SELECT [ID], [UniqueID], [ValueID], [ItemID], [ListID], [FillID], [State], "
+               "[CopyState], [Type], [Data], [Sort], [Meta], "
+               "CASE WHEN IFNULL([FillID], 0) = 0 THEN 0 ELSE 1 END AS [OwnerOrder] "
+               "FROM [Values] WHERE [ListID] = :p1 AND ")
+        + owners
+        + QStringLiteral(" AND IFNULL([State], 0) <> 1 ORDER BY [OwnerOrder], [Sort], [ID]");
+}
+
+QString ChecklistImageQuery()
+{
+    return QStringLiteral(
+        "SELECT [ID], [UniqueID], [ParentID], 0, [ListID], [FillID], [Sort], [Name], [Text], "
+        "[Icon], [State], [CreatedFile], [CreatedData], [ChangedFile], [ChangedData], "
+        "[ChangedSort], [CopyState], [HighlightBackColor] FROM [Images] "
+        "WHERE [ListID] = :p1 AND IFNULL([FillID], 0) = :p2 AND IFNULL([State], 0) <> 1 "
+        "ORDER BY [Sort], [ID]");
+}
+
+// --- TRowStore ---
+
+TRowStore::TRowStore(TTreeList &Tree, TListInfos &ListInfos)
+    : FTree(Tree)
+    , FListInfos(ListInfos)
+{
+}
+
+void TRowStore::Load()
+{
+    FTree.Clear();
+    db::TDatabaseHandler &db = rowDatabase();
+    const TCopyState copyState = FListInfos.CopyState;
+    const int64_t fillID = FListInfos.FillID;
+
+    TValueIndex values;
+    {
+        QueryCloser valueQuery { openListQuery(
+            db, ChecklistValueQuery(copyState), FListInfos.ListID, fillID) };
+        values.Load(*valueQuery.Query);
+    }
+    QueryCloser rows { openListQuery(db, ChecklistRowQuery(copyState), FListInfos.ListID, fillID) };
+    QueryCloser images { openListQuery(db, ChecklistImageQuery(), FListInfos.ListID, fillID) };
+
+    // Layouts first, so that rows find theirs; every other record gets a node placed under
+    // its parent before it reads itself.
+    std::vector<Placed> placed;
+    std::vector<int> rowOf; // record position -> index in placed, -1 for layouts
+    db::TDatabaseQuery &rowQuery = *rows.Query;
+    for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next()) {
+        const int type = rowQuery.FieldAsInt32(rowcol::Type, 0);
+        if (type == citLayout) {
+            auto layout = std::make_unique<TListLayout>(&FListInfos);
+            layout->Load(rowQuery);
+            FListInfos.LayoutList()->Insert(std::move(layout));
+            rowOf.push_back(-1);
+            continue;
+        }
+        Placed entry;
+        entry.Node = std::make_unique<TCheckListItemNode>();
+        entry.Key = rowQuery.FieldAsInt64(TreeKey, 0);
+        entry.Parent = rowQuery.FieldAsInt64(rowcol::ParentID, 0);
+        entry.Sort = rowQuery.FieldAsInt32(rowcol::Sort, 0);
+        entry.ID = entry.Key;
+        entry.IsNote = type == citNote;
+        rowOf.push_back(int(placed.size()));
+        placed.push_back(std::move(entry));
+    }
+    const size_t firstImage = placed.size();
+    db::TDatabaseQuery &imageQuery = *images.Query;
+    for (imageQuery.First(); !imageQuery.Eof(); imageQuery.Next()) {
+        Placed entry;
+        entry.Node = std::make_unique<TCheckListBildNode>();
+        entry.Parent = imageQuery.FieldAsInt64(ImageParent, 0);
+        entry.Sort = imageQuery.FieldAsInt32(imagecol::Sort, 0);
+        entry.ID = imageQuery.FieldAsInt64(imagecol::ID, 0);
+        placed.push_back(std::move(entry));
+    }
+
+    // Children by parent key in their stored order; notes and rows without a known parent go
+    // to the top, notes last.
+    QHash<int64_t, int> byKey;
+    for (size_t i = 0; i < firstImage; ++i) {
+        if (placed[i].Key > 0)
+            byKey.insert(placed[i].Key, int(i));
+    }
+    QHash<int64_t, std::vector<int>> children;
+    std::vector<int> top;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed &entry = placed[i];
+        if (!entry.IsNote && entry.Parent > 0 && entry.Parent != entry.Key
+            && byKey.contains(entry.Parent))
+            children[entry.Parent].push_back(int(i));
+        else
+            top.push_back(int(i));
+    }
+    const auto order = [&placed](std::vector<int> &List) {
+        std::stable_sort(List.begin(), List.end(), [&placed](int a, int b) {
+            const Placed &x = placed[size_t(a)];
+            const Placed &y = placed[size_t(b)];
+            if (x.IsNote != y.IsNote)
+                return y.IsNote;
+            return x.Sort != y.Sort ? x.Sort < y.Sort : x.ID < y.ID;
+        });
+    };
+    std::function<void(TTreeListNode *, std::vector<int> &)> attach = [&](TTreeListNode *Parent,
+                                                                          std::vector<int> &List) {
+        order(List);
+        for (int index : List) {
+            Placed &entry = placed[size_t(index)];
+            if (entry.Attached || !entry.Node)
+                continue;
+            entry.Attached = static_cast<TCheckListNode *>(Parent->AddChild(std::move(entry.Node)));
+            if (entry.Key > 0 && size_t(index) < firstImage) {
+                auto found = children.find(entry.Key);
+                if (found != children.end())
+                    attach(entry.Attached, found.value());
+            }
+        }
+    };
+    attach(FTree.Root(), top);
+    // Rows caught in a loop of parents are shown at the top rather than lost.
+    std::vector<int> orphans;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i].Attached)
+            orphans.push_back(int(i));
+    }
+    if (!orphans.empty())
+        attach(FTree.Root(), orphans);
+
+    // A row reads its parent's record ID, so parents read themselves first: one pass over the
+    // records per tree level.
+    int deepest = 0;
+    for (size_t i = 0; i < firstImage; ++i)
+        deepest = std::max(deepest, placed[i].Attached->Level());
+    for (int level = 0; level <= deepest; ++level) {
+        int position = 0;
+        for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next(), ++position) {
+            const int index = rowOf[size_t(position)];
+            if (index < 0 || placed[size_t(index)].Attached->Level() != level)
+                continue;
+            static_cast<TCheckListItemNode *>(placed[size_t(index)].Attached)
+                ->Load(rowQuery, values, &FListInfos);
+        }
+    }
+    size_t image = firstImage;
+    for (imageQuery.First(); !imageQuery.Eof(); imageQuery.Next(), ++image)
+        placed[image].Attached->Load(imageQuery, nullptr, &FListInfos);
+}
+
+QList<TCheckListNode *> TRowStore::Rows() const
+{
+    QList<TCheckListNode *> rows;
+    for (TTreeListNode *node : FTree.AllNodes()) {
+        if (auto *row = dynamic_cast<TCheckListNode *>(node))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void TRowStore::writeTombstone(
+    db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
+{
+    const QVariant stamp = db::VarFromDateTime(Changed);
+    const QVariant id = QVariant(qlonglong(Row->ThisItemID()));
+    if (Row->ItemType() == citImage) {
+        Database.ExecSQL(
+            QStringLiteral("UPDATE [Images] SET [State] = 1, [Sort] = NULL, [Text] = NULL, "
+                           "[HighlightBackColor] = NULL, [ChangedData] = :p1, "
+                           "[ChangedSort] = :p2, [ParentID] = NULL WHERE [ID] = :p3"),
+            { stamp, stamp, id });
+        return;
+    }
+    Database.ExecSQL(
+        QStringLiteral("UPDATE [Checklists] SET [State] = 1, [Sort] = NULL, [Text] = NULL, "
+                       "[Base] = NULL, [Note] = NULL, [Bool] = NULL, "
+                       "[HighlightBackColor] = NULL, [ChangedItem] = :p1, [ChangedSort] = :p2, "
+                       "[ParentID] = NULL WHERE ([ID] = :p3) OR (([CopyState] = 1) "
+                       "AND ([ItemID] = :p4))"),
+        { stamp, stamp, id, id });
+}
+
+void TRowStore::Save(platform::rtl::TDateTime Changed)
+{
+    db::TDatabaseHandler &db = rowDatabase();
+    const QList<TCheckListNode *> rows = Rows();
+    std::vector<std::function<void()>> restores;
+    QList<TCheckListNode *> tombstones;
+    for (TCheckListNode *row : rows) {
+        if (!row->EditAndSave())
+            continue;
+        if (row->ItemState() == Deleted) {
+            if (row->ThisItemID() > 0)
+                tombstones.append(row);
+        } else if (row->ThisItemID() <= 0 || row->IsChanged()) {
+            restores.push_back(row->SavePoint());
+        }
+    }
+    db.BeginTransaction();
+    try {
+        if (FListInfos.CopyState != csLink) {
+            FListInfos.LayoutList()->SaveChanges(Changed);
+            FListInfos.LayoutList()->ApplyChanges();
+        }
+        for (TCheckListNode *row : rows) {
+            if (row->EditAndSave() && row->ItemState() != Deleted && row->IsChanged())
+                row->Save(Changed);
+        }
+        for (TCheckListNode *row : tombstones)
+            writeTombstone(db, row, Changed);
+        db.CommitTransaction();
+    } catch (...) {
+        db.RollbackTransaction();
+        for (const auto &restore : restores)
+            restore();
+        throw;
+    }
+    // A row written as a tombstone takes no further part in saving.
+    for (TCheckListNode *row : tombstones)
+        row->SetEditAndSave(false);
+}
+
+} // namespace checklists

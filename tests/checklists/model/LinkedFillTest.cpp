@@ -1,0 +1,241 @@
+#include "RowTestFixture.h"
+
+#include "checklists/model/StruktureNode.h"
+
+using namespace rowtest;
+using platform::rtl::EncodeDateTime;
+using platform::rtl::TDateTime;
+
+namespace {
+
+const TDateTime DesignStamp = EncodeDateTime(2024, 3, 1, 9, 0, 0, 0);
+const TDateTime FillStamp = EncodeDateTime(2024, 3, 2, 14, 0, 0, 0);
+
+QVariant dateValue(int Day)
+{
+    return db::VarFromDateTime(EncodeDateTime(2024, 3, Day, 12, 0, 0, 0));
+}
+
+// A list design with values in Values (texts, entries, dates, options) and check states,
+// and the fills made from it.
+class FillTest : public RowTestBase
+{
+protected:
+    void SetUp() override
+    {
+        RowTestBase::SetUp();
+        FListID = createStrukture(2, QStringLiteral("Abnahme"));
+        TListInfos infos;
+        infos.ListID = FListID;
+        TListLayout *layout = infos.LayoutList()->GetItem(
+            infos.LayoutList()->Insert(makeLayout(&infos, QStringLiteral("Standard"))));
+        TTreeList tree;
+        auto *category
+            = addRow(tree.Root(), &infos, citCategory, infos.LayoutList()->HeaderLayout());
+        category->SetText(QStringLiteral("Rohbau"));
+        for (int i = 0; i < 2; ++i) {
+            auto *entry = addRow(category, &infos, citEntry, layout);
+            entry->SetText(QStringLiteral("Punkt %1").arg(i + 1));
+            entry->Texts().SetValue(FColumns.Basis, QStringLiteral("Norm %1").arg(i + 1));
+            entry->Edits().SetValue(FColumns.Action, QStringLiteral("Vorgabe %1").arg(i + 1));
+            entry->Edits().SetValue(FColumns.Date, dateValue(1));
+            entry->Edits().SetValue(QUuid(), QStringLiteral("Hinweis der Vorlage"));
+            entry->Bools().SetValue(FColumns.No, true);
+            fillOptions(entry, FColumns.Radio, lctRadioList,
+                { QStringLiteral("gut"), QStringLiteral("schlecht") });
+        }
+        TRowStore(tree, infos).Save(DesignStamp);
+        FDesignValues = designValues();
+        FDesignRows = designRows();
+        ASSERT_EQ(FDesignValues.size(), 10);
+    }
+
+    // The design's Values and Checklists records are byte for byte as they were written.
+    void expectDesignUnchanged()
+    {
+        EXPECT_EQ(designValues(), FDesignValues);
+        EXPECT_EQ(designRows(), FDesignRows);
+    }
+
+    QStringList designRows()
+    {
+        return dump(QStringLiteral("Checklists"),
+            QStringLiteral("[ListID] = %1 AND IFNULL([FillID], 0) = 0").arg(FListID));
+    }
+
+    QStringList designValues()
+    {
+        return dump(QStringLiteral("Values"), QStringLiteral("IFNULL([FillID], 0) = 0"));
+    }
+
+    std::unique_ptr<TListInfos> fillInfos(TCopyState CopyState, int64_t FillID)
+    {
+        auto infos = std::make_unique<TListInfos>();
+        infos->ListID = FListID;
+        infos->FillID = FillID;
+        infos->CopyState = CopyState;
+        infos->StruktureType = 5;
+        return infos;
+    }
+
+    // Reads the list into Tree; its entries.
+    QList<TCheckListNode *> loadEntries(TTreeList &Tree, TListInfos &Infos)
+    {
+        TRowStore store(Tree, Infos);
+        store.Load();
+        return entries(store);
+    }
+
+    QList<TCheckListNode *> entries(TRowStore &Store)
+    {
+        QList<TCheckListNode *> result;
+        for (TCheckListNode *row : Store.Rows()) {
+            if (row->ItemType() == citEntry)
+                result << row;
+        }
+        return result;
+    }
+
+    // Fills in both entries the way a user would in a fill page.
+    void fillIn(const QList<TCheckListNode *> &Entries)
+    {
+        TCheckListNode *first = Entries[0];
+        first->Edits().SetValue(FColumns.Action, QStringLiteral("erledigt"));
+        first->Edits().SetValue(FColumns.Date, dateValue(2));
+        first->Edits().SetValue(QUuid(), QStringLiteral("vor Ort gepr\u00FCft"));
+        first->Bools().SetValue(FColumns.No, false);
+        first->Bools().SetValue(FColumns.Yes, true);
+        first->GetList(FColumns.Radio, lctRadioList)
+            ->Items(0)
+            ->SetValue(QStringLiteral("sehr gut"));
+        first->CheckItemChanged();
+        first->CheckDataChanged();
+        TCheckListNode *second = Entries[1];
+        second->Edits().SetValue(FColumns.Action, QStringLiteral("offen"));
+        second->Edits().Find(FColumns.Date)->SetEditState(eaRemove);
+        second->CheckDataChanged();
+    }
+
+    int64_t FListID = 0;
+    Columns FColumns;
+    QStringList FDesignValues;
+    QStringList FDesignRows;
+};
+
+} // namespace
+
+TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
+{
+    const int64_t fillID = createStrukture(3, QStringLiteral("Begehung 1"), FListID);
+    {
+        auto infos = fillInfos(csLink, fillID);
+        TTreeList tree;
+        const auto rows = loadEntries(tree, *infos);
+        ASSERT_EQ(rows.size(), 2);
+        // An unfilled linked row shows its design row's values and note.
+        EXPECT_EQ(rows[0]->ThisItemID(), 0);
+        EXPECT_GT(rows[0]->ListItemID(), 0);
+        EXPECT_EQ(
+            rows[0]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("Vorgabe 1"));
+        EXPECT_EQ(
+            rows[0]->Edits().GetValue(QUuid()).toString(), QStringLiteral("Hinweis der Vorlage"));
+        EXPECT_EQ(rows[0]->EditMode(), emNote);
+        EXPECT_FALSE(rows[0]->IsChanged());
+
+        fillIn(rows);
+        TRowStore(tree, *infos).Save(FillStamp);
+
+        expectDesignUnchanged();
+        // Each saved fill row is a record of its own pointing at its design row.
+        for (TCheckListNode *row : rows) {
+            const auto stored = record(QStringLiteral("Checklists"), row->ThisItemID());
+            EXPECT_EQ(stored[QStringLiteral("FillID")], QString::number(fillID));
+            EXPECT_EQ(stored[QStringLiteral("CopyState")], QStringLiteral("1"));
+            EXPECT_EQ(stored[QStringLiteral("ItemID")], QString::number(row->ListItemID()));
+            EXPECT_NE(stored[QStringLiteral("Created")], QStringLiteral("NULL"));
+        }
+        EXPECT_EQ(count(QStringLiteral(
+                            "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [CopyState]=1"),
+                      { QVariant(qlonglong(fillID)) }),
+            3);
+        EXPECT_EQ(count(QStringLiteral(
+                            "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ItemID]=:p2"),
+                      { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())) }),
+            2);
+        // Saving again writes nothing.
+        const QStringList all = dump(QStringLiteral("Values"), QStringLiteral("1=1"));
+        TRowStore(tree, *infos).Save(FillStamp + 1);
+        EXPECT_EQ(dump(QStringLiteral("Values"), QStringLiteral("1=1")), all);
+    }
+
+    reopen();
+    auto infos = fillInfos(csLink, fillID);
+    TTreeList tree;
+    const auto rows = loadEntries(tree, *infos);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("erledigt"));
+    EXPECT_EQ(rows[0]->Edits().GetValue(FColumns.Date), dateValue(2));
+    EXPECT_EQ(
+        rows[0]->Edits().GetValue(QUuid()).toString(), QStringLiteral("vor Ort gepr\u00FCft"));
+    EXPECT_TRUE(rows[0]->Bools().GetValue(FColumns.Yes));
+    EXPECT_FALSE(rows[0]->Bools().GetValue(FColumns.No));
+    EXPECT_EQ(rows[0]->Texts().GetValue(FColumns.Basis).toString(), QStringLiteral("Norm 1"));
+    EXPECT_EQ(
+        rows[0]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(), QStringLiteral("gut"));
+    EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("offen"));
+    EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Date), dateValue(1));
+    for (TCheckListNode *row : TRowStore(tree, *infos).Rows())
+        EXPECT_FALSE(row->IsChanged());
+
+    // The design itself still reads as it was written.
+    TListInfos design;
+    design.ListID = FListID;
+    TTreeList designTree;
+    TRowStore designStore(designTree, design);
+    designStore.Load();
+    const auto designRows = entries(designStore);
+    EXPECT_EQ(
+        designRows[0]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("Vorgabe 1"));
+    EXPECT_TRUE(designRows[0]->Bools().GetValue(FColumns.No));
+}
+
+TEST_F(FillTest, ACopiedFillChangesOnlyItsOwnCopies)
+{
+    TTreeList projects;
+    TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
+    root->Load(stProjTree);
+    TStruktureItemNode *project
+        = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
+    const QString listGuid
+        = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
+            { QVariant(qlonglong(FListID)) });
+    TStruktureItemNode *fill
+        = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID);
+    const int64_t fillID = fill->ID();
+    const QStringList copied
+        = dump(QStringLiteral("Values"), QStringLiteral("[FillID] = %1").arg(fillID));
+    ASSERT_EQ(copied.size(), FDesignValues.size());
+
+    auto infos = fillInfos(csCopy, fillID);
+    TTreeList tree;
+    const auto rows = loadEntries(tree, *infos);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("Vorgabe 1"));
+    fillIn(rows);
+    TRowStore(tree, *infos).Save(FillStamp);
+
+    expectDesignUnchanged();
+    // The copies were updated in place; the removed date of the second entry is gone.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1"),
+                  { QVariant(qlonglong(fillID)) }),
+        FDesignValues.size() - 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT [Data] FROM [Values] WHERE [FillID]=:p1 AND "
+                                   "[ItemID]=:p2 AND [ValueID]=:p3"),
+                  { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())),
+                      FColumns.Action.toString(QUuid::WithoutBraces) }),
+        QStringLiteral("erledigt"));
+    EXPECT_EQ(value(QStringLiteral("SELECT [Data] FROM [Values] WHERE [FillID]=:p1 AND "
+                                   "[ItemID]=:p2 AND [Type]=4 ORDER BY [Sort]"),
+                  { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())) }),
+        QStringLiteral("sehr gut"));
+}
