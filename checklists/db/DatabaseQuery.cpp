@@ -395,6 +395,11 @@ TDatabaseParam *TDatabaseQuery::FindParam(const QString &Name)
     return nullptr;
 }
 
+int TDatabaseQuery::ParamIndex(const QString &Name)
+{
+    return int(&ParamByName(Name) - FParams.data());
+}
+
 TDatabaseParam &TDatabaseQuery::ParamByName(const QString &Name)
 {
     if (TDatabaseParam *p = FindParam(Name))
@@ -537,8 +542,7 @@ void TDatabaseQuery::SetParamVariant(int Index, const QVariant &Value)
 
 void TDatabaseQuery::SetParamVariant(const QString &Name, const QVariant &Value)
 {
-    TDatabaseParam *p = &ParamByName(Name);
-    SetParamVariant(int(p - FParams.data()), Value);
+    SetParamVariant(ParamIndex(Name), Value);
 }
 
 void TDatabaseQuery::SetParamGuID(int Index, const QUuid &Value)
@@ -564,7 +568,7 @@ void TDatabaseQuery::SetParamBlobText(int Index, const QString &Value, bool Trea
 
 void TDatabaseQuery::SetParamBlobText(const QString &Name, const QString &Value, bool TreatAsAnsi)
 {
-    SetParamBlobText(int(&ParamByName(Name) - FParams.data()), Value, TreatAsAnsi);
+    SetParamBlobText(ParamIndex(Name), Value, TreatAsAnsi);
 }
 
 void TDatabaseQuery::SetParamMemoText(int Index, const QString &Value, bool TreatAsAnsi)
@@ -581,7 +585,7 @@ void TDatabaseQuery::SetParamMemoText(int Index, const QString &Value, bool Trea
 
 void TDatabaseQuery::SetParamMemoText(const QString &Name, const QString &Value, bool TreatAsAnsi)
 {
-    SetParamMemoText(int(&ParamByName(Name) - FParams.data()), Value, TreatAsAnsi);
+    SetParamMemoText(ParamIndex(Name), Value, TreatAsAnsi);
 }
 
 void TDatabaseQuery::SetParamBlobPath(int Index, const QString &FilePath)
@@ -594,7 +598,7 @@ void TDatabaseQuery::SetParamBlobPath(int Index, const QString &FilePath)
 
 void TDatabaseQuery::SetParamBlobPath(const QString &Name, const QString &FilePath)
 {
-    SetParamBlobPath(int(&ParamByName(Name) - FParams.data()), FilePath);
+    SetParamBlobPath(ParamIndex(Name), FilePath);
 }
 
 void TDatabaseQuery::SetParamMemoPath(int Index, const QString &FilePath)
@@ -607,7 +611,7 @@ void TDatabaseQuery::SetParamMemoPath(int Index, const QString &FilePath)
 
 void TDatabaseQuery::SetParamMemoPath(const QString &Name, const QString &FilePath)
 {
-    SetParamMemoPath(int(&ParamByName(Name) - FParams.data()), FilePath);
+    SetParamMemoPath(ParamIndex(Name), FilePath);
 }
 
 void TDatabaseQuery::SetParamBlobBytes(int Index, const QByteArray &Value)

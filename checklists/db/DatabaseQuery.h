@@ -120,6 +120,8 @@ public:
     TDatabaseParam &Params(int Index);
     TDatabaseParam &ParamByName(const QString &Name);
     TDatabaseParam *FindParam(const QString &Name);
+    // Position of the named parameter; raises when there is none.
+    int ParamIndex(const QString &Name);
     // Data type and value taken from the variant as it is (no NULL rules).
     static void AssignVariant(TDatabaseParam &Param, const QVariant &Value);
 

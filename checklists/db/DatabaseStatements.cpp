@@ -178,15 +178,8 @@ TDatabaseQuery *TDatabaseHandler::Prepare(const QString &Command, bool ParamBind
 
 void TDatabaseHandler::bindParameter(TDatabaseQuery &Query, int Index, const QVariant &Value)
 {
-    TDatabaseParam &p = Query.Params(Index);
-    if (VarIsEmptyOrNull(Value)) {
-        p.DataType = ftInteger;
-        p.Value = QVariant();
-    } else if (VarIsDate(Value) && !(Value.value<TVarDate>().Value > MinDateTimeValue)) {
-        p.SetNull();
-    } else {
-        TDatabaseQuery::AssignVariant(p, Value);
-    }
+    // Statement values bind by the same rules as a variant parameter.
+    Query.SetParamVariant(Index, Value);
 }
 
 TDatabaseQuery *TDatabaseHandler::openWithParameters(

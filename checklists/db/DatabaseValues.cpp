@@ -52,25 +52,9 @@ void TDatabaseValues::TValueItem::Bind(TDatabaseQuery &Query, int Index) const
 
 void TDatabaseValues::TValueItem::Bind(TDatabaseQuery &Query, const QString &Name) const
 {
-    TDatabaseParam &param = Query.ParamByName(Name);
+    const int index = Query.ParamIndex(Name);
+    TDatabaseParam &param = Query.Params(index);
     switch (VType) {
-    case dbvtNull:
-        Query.SetParamNull(Name);
-        break;
-    case dbvtBlob:
-    case dbvtBlobAnsi:
-        Query.SetParamBlobText(Name, Value.toString(), VType == dbvtBlobAnsi);
-        break;
-    case dbvtMemo:
-    case dbvtMemoAnsi:
-        Query.SetParamMemoText(Name, Value.toString(), VType == dbvtMemoAnsi);
-        break;
-    case dbvtBlobPath:
-        Query.SetParamBlobPath(Name, Value.toString());
-        break;
-    case dbvtMemoPath:
-        Query.SetParamMemoPath(Name, Value.toString());
-        break;
     case dbvtText:
         param.DataType = ftString;
         param.Value = Value.toString();
@@ -89,7 +73,7 @@ void TDatabaseValues::TValueItem::Bind(TDatabaseQuery &Query, const QString &Nam
         param.Value = VarFromDateTime(VarToDateTime(Value));
         break;
     default:
-        TDatabaseQuery::AssignVariant(param, Value);
+        Bind(Query, index);
         break;
     }
 }
@@ -341,8 +325,8 @@ QString TDatabaseHandler::valuesStatement(
     bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
 {
     TValuesStatement &cache = insert ? FInsertText : FUpdateText;
-    bool same = !cache.Sql.isEmpty() && SameText(cache.Table, TableName) && SameText(cache.Where, WhereText)
-        && cache.Names.size() == Values.Count();
+    bool same = !cache.Sql.isEmpty() && SameText(cache.Table, TableName)
+        && SameText(cache.Where, WhereText) && cache.Names.size() == Values.Count();
     for (int i = 0; same && i < Values.Count(); ++i)
         same = SameText(cache.Names[i], Values.Name(i))
             && cache.Nulls[size_t(i)] == (Values.Item(i).VType == TDatabaseValues::dbvtNull);
