@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sqlite3.h>
 
 #include <vector>
@@ -36,6 +37,13 @@ const RowData &rowData()
     return data;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 constexpr double stampOf(int i)
 {
     return 45000.0 + i / 1000.0;
@@ -44,6 +52,8 @@ constexpr double stampOf(int i)
 void BM_DatabaseLayer(benchmark::State &state)
 {
     const RowData &data = rowData();
+    double insertMs = 0;
+    double readMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -51,6 +61,7 @@ void BM_DatabaseLayer(benchmark::State &state)
         h->ExecSQL(QString::fromLatin1(CreateTable));
         state.ResumeTiming();
 
+        const auto insertStart = Clock::now();
         TDatabaseValues values;
         h->BeginTransaction();
         for (int i = 0; i < Rows; ++i) {
@@ -62,7 +73,9 @@ void BM_DatabaseLayer(benchmark::State &state)
             benchmark::DoNotOptimize(h->Insert(QStringLiteral("B"), values));
         }
         h->CommitTransaction();
+        insertMs += millisecondsSince(insertStart);
 
+        const auto readStart = Clock::now();
         int64_t sum = 0;
         TDatabaseQuery *q = h->OpenSQL(
             QStringLiteral("SELECT ID, Name, Sort, Ratio, Stamp, Flag FROM B ORDER BY ID"));
@@ -76,12 +89,15 @@ void BM_DatabaseLayer(benchmark::State &state)
         }
         q->Close();
         benchmark::DoNotOptimize(sum);
+        readMs += millisecondsSince(readStart);
 
         state.PauseTiming();
         h.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * Rows);
+    state.counters["insert_ms"] = insertMs / double(state.iterations());
+    state.counters["read_ms"] = readMs / double(state.iterations());
 }
 
 void check(int rc, sqlite3 *db)
@@ -93,6 +109,8 @@ void check(int rc, sqlite3 *db)
 void BM_RawSqlite(benchmark::State &state)
 {
     const RowData &data = rowData();
+    double insertMs = 0;
+    double readMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -107,6 +125,7 @@ void BM_RawSqlite(benchmark::State &state)
         check(sqlite3_exec(db, CreateTable, nullptr, nullptr, nullptr), db);
         state.ResumeTiming();
 
+        const auto insertStart = Clock::now();
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         sqlite3_stmt *insert = nullptr;
         check(sqlite3_prepare_v2(db,
@@ -126,7 +145,9 @@ void BM_RawSqlite(benchmark::State &state)
         }
         sqlite3_finalize(insert);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        insertMs += millisecondsSince(insertStart);
 
+        const auto readStart = Clock::now();
         int64_t sum = 0;
         sqlite3_stmt *select = nullptr;
         check(sqlite3_prepare_v2(db, "SELECT ID, Name, Sort, Ratio, Stamp, Flag FROM B ORDER BY ID",
@@ -144,12 +165,15 @@ void BM_RawSqlite(benchmark::State &state)
         }
         sqlite3_finalize(select);
         benchmark::DoNotOptimize(sum);
+        readMs += millisecondsSince(readStart);
 
         state.PauseTiming();
         sqlite3_close_v2(db);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * Rows);
+    state.counters["insert_ms"] = insertMs / double(state.iterations());
+    state.counters["read_ms"] = readMs / double(state.iterations());
 }
 
 } // namespace

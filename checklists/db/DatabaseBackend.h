@@ -60,8 +60,8 @@ public:
     virtual void Execute(const QVariantList &values) = 0;
     virtual int64_t RowsAffected() const = 0;
     virtual const QList<TBackendColumn> &Columns() const = 0;
-    // Writes the next row's values (one per column) to row; false at the end.
-    virtual bool Fetch(QVariant *row) = 0;
+    // Appends the next row's values (one per column) to rows; false at the end.
+    virtual bool Fetch(QVariantList &rows) = 0;
     // Ends the current result set; the statement stays prepared.
     virtual void CloseCursor() = 0;
 };

@@ -757,20 +757,13 @@ void TDatabaseQuery::fetchAll()
     FRowCount = 0;
     if (n > 0) {
         try {
-            for (;;) {
-                const qsizetype needed = qsizetype(FRowCount + 1) * n;
-                if (FRows.size() < needed)
-                    FRows.resize(std::max<qsizetype>(needed, FRows.size() * 2));
-                if (!FStatement->Fetch(FRows.data() + qsizetype(FRowCount) * n))
-                    break;
+            while (FStatement->Fetch(FRows))
                 ++FRowCount;
-            }
         } catch (...) {
             FStatement->CloseCursor();
             clearResult();
             throw;
         }
-        FRows.resize(qsizetype(FRowCount) * n);
     }
     FStatement->CloseCursor();
 }

@@ -234,7 +234,7 @@ public:
     int64_t RowsAffected() const override { return FRowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FColumns; }
 
-    bool Fetch(QVariant *row) override
+    bool Fetch(QVariantList &rows) override
     {
         if (FColumns.isEmpty() || !FQuery.next()) {
             if (FQuery.lastError().isValid())
@@ -242,7 +242,7 @@ public:
             return false;
         }
         for (int i = 0; i < FColumns.size(); ++i)
-            row[i] = FQuery.isNull(i) ? QVariant() : FQuery.value(i);
+            rows.append(FQuery.isNull(i) ? QVariant() : FQuery.value(i));
         return true;
     }
 

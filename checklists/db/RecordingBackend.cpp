@@ -185,13 +185,13 @@ public:
     int64_t RowsAffected() const override { return FResult.RowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FResult.Columns; }
 
-    bool Fetch(QVariant *row) override
+    bool Fetch(QVariantList &rows) override
     {
         if (FRow >= FResult.Rows.size())
             return false;
         const QVariantList &values = FResult.Rows[FRow++];
         for (int i = 0; i < FResult.Columns.size(); ++i)
-            row[i] = i < values.size() ? values[i] : QVariant();
+            rows.append(i < values.size() ? values[i] : QVariant());
         return true;
     }
 

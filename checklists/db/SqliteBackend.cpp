@@ -85,7 +85,8 @@ public:
     {
         Unprepare();
         // The statement this object ran last is kept ready for the same text.
-        if (FParked && SameText(FSql, text.Native) && sqlite3_db_handle(FParked) == FBackend->Handle()) {
+        if (FParked && SameText(FSql, text.Native)
+            && sqlite3_db_handle(FParked) == FBackend->Handle()) {
             FStmt = FParked;
             FParked = nullptr;
             return;
@@ -151,7 +152,7 @@ public:
     int64_t RowsAffected() const override { return FRowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FColumns; }
 
-    bool Fetch(QVariant *row) override
+    bool Fetch(QVariantList &rows) override
     {
         if (!FStmt || FColumns.isEmpty())
             return false;
@@ -167,7 +168,7 @@ public:
         FPendingRow = false;
         const int n = FColumns.size();
         for (int i = 0; i < n; ++i)
-            row[i] = value(i);
+            rows.append(value(i));
         return true;
     }
 
