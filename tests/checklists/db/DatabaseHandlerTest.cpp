@@ -136,7 +136,7 @@ TEST(DatabaseHandlerTest, AccessUsesAWorkgroupFileOnlyWhenItExists)
         QStringLiteral("SystemDB=") + dir.filePath(QStringLiteral("t.mdw")));
 }
 
-TEST(DatabaseHandlerTest, HostSpecificationsAreSplitIntoHostAndPort)
+TEST(DatabaseHandlerTest, HostTextsAreSplitIntoHostAndPort)
 {
     struct Case
     {
