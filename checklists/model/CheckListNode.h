@@ -133,7 +133,8 @@ public:
     virtual void Save(platform::rtl::TDateTime Changed) = 0;
     // A closure that puts back everything a save may change in this row (IDs, flags, stored
     // data, stamps, the items of the hashes), so that a save undone by a rolled-back
-    // transaction can be tried again.
+    // transaction can be tried again. Restoring replaces the four hashes with copies, so
+    // pointers into them do not survive it.
     virtual std::function<void()> SavePoint();
 
     // Measure again at the next MeasureHeight.

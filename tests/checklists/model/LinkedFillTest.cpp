@@ -239,3 +239,24 @@ TEST_F(FillTest, ACopiedFillChangesOnlyItsOwnCopies)
                   { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())) }),
         QStringLiteral("sehr gut"));
 }
+
+TEST_F(FillTest, ALinkedRowFallsBackToItsDesignRowsColour)
+{
+    database().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [HighlightBackColor] = 0 "
+                                      "WHERE [Type] = 3 AND [ListID] = :p1"),
+        { QVariant(qlonglong(FListID)) });
+    const int64_t fillID = createStrukture(3, QStringLiteral("Begehung 2"), FListID);
+    auto infos = fillInfos(csLink, fillID);
+    TTreeList tree;
+    const auto rows = loadEntries(tree, *infos);
+    ASSERT_EQ(rows.size(), 2);
+    TCheckListNode *row = rows[0];
+    EXPECT_EQ(row->HighlightBack(), 0);
+    EXPECT_EQ(row->HighlightText(), 0xFFFFFF);
+    row->SetHighlightBack(0x00FFFF);
+    EXPECT_EQ(row->HighlightText(), 0);
+    row->SetHighlightBack(TCheckListData::ColorNoneValue);
+    EXPECT_EQ(row->HighlightBack(), 0);
+    EXPECT_EQ(row->HighlightText(), 0xFFFFFF);
+    EXPECT_EQ(row->CurrentData().HighlightBase, 0);
+}
