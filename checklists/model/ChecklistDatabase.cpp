@@ -22,6 +22,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <utility>
 
 namespace checklists {
 
@@ -153,7 +154,8 @@ int storedInteger(const QString &text)
 }
 
 // Reads the content version; false when it is not older than 2022/5, also when a stored
-// part is no number.
+// part is no number. The version is ordered by year first, then step: 2023/0 is newer than
+// 2022/5 and 2021/9 older.
 bool checkContentOutdated(db::TDatabaseHandler &database)
 {
     try {
@@ -163,7 +165,8 @@ bool checkContentOutdated(db::TDatabaseHandler &database)
         };
         ContentMajor = readPart("mayor", ContentVersionMajor);
         ContentMinor = readPart("minor", 0);
-        return ContentMajor < ContentVersionMajor || ContentMinor < ContentVersionMinor;
+        return std::pair(ContentMajor, ContentMinor)
+            < std::pair(ContentVersionMajor, ContentVersionMinor);
     } catch (const std::exception &) {
         return false;
     }

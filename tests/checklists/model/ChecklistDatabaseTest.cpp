@@ -391,7 +391,7 @@ TEST_F(ChecklistOpenTest, ContentVersionCheck)
     const Case cases[] = {
         { "", "", true, 2022, 0 }, { "2022", "5", false, 2022, 5 }, { "2022", "4", true, 2022, 4 },
         { "2021", "9", true, 2021, 9 },
-        { "2023", "0", true, 2023, 0 }, // each part compared by itself
+        { "2023", "0", false, 2023, 0 }, // a newer year is newer, whatever its step
         { "2023", "7", false, 2023, 7 },
         { "2022", "x", false, 2022, -1 }, // not a number: not outdated, minor as before
     };
