@@ -290,7 +290,8 @@ TEST_F(SampleDataTest, RowsAreWrittenAsTheListPagesReadThem)
         EXPECT_TRUE(layout.HasMainColumn() || layout.GetCount(lctEdit) > 0) << meta.toStdString();
     }
 
-    // Lists 1 to 4: the last category and its six empty entries use the Sonstiges-Layout.
+    // Lists 1 to 4: the last category and its six empty entries use the Sonstiges-Layout
+    // (list 2 has always spelt that category "Sontiges:").
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         const qint64 id = listID(QString::fromLatin1(lists[i].guid));
@@ -300,8 +301,8 @@ TEST_F(SampleDataTest, RowsAreWrittenAsTheListPagesReadThem)
         EXPECT_EQ(rows(QStringLiteral("SELECT c.[Type], c.[Text] FROM [Checklists] c WHERE "
                                       "c.[LayoutID]=:p1 ORDER BY c.[ID]"),
                       { other }),
-            QStringList({ "2|Sonstiges:", "3|<NULL>", "3|<NULL>", "3|<NULL>", "3|<NULL>",
-                "3|<NULL>", "3|<NULL>" }));
+            QStringList({ i == 2 ? "2|Sontiges:" : "2|Sonstiges:", "3|<NULL>", "3|<NULL>",
+                "3|<NULL>", "3|<NULL>", "3|<NULL>", "3|<NULL>" }));
     }
 
     // List 5: the text block below "Elektrische Anlagen und Geräte", then the indented entries.
@@ -630,7 +631,7 @@ TEST_F(SampleDataTest, FolderNameFollowsTheInterfaceLanguage)
         QStringLiteral("Sample-Lists|07 Objektbegehung - Heißarbeiten"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Checklists] WHERE [Text]=:p1"),
                   { QStringLiteral("Sonstiges:") }),
-        4);
+        3);
     SetLanguages(LanguageGerman, LanguageEnglish);
     CreateSampleData(false, true);
     EXPECT_EQ(value(folderAndList, { SamplesFolderGuID, List7 }),
