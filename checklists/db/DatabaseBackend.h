@@ -2,6 +2,7 @@
 
 #include "checklists/db/DatabaseLog.h"
 #include "checklists/db/DatabaseTypes.h"
+#include "checklists/db/ResultRows.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -46,6 +48,10 @@ TStatementText ParseStatementText(const QString &sql);
 // Code of an open failure that is worth one more attempt (a busy or dropped connection).
 inline constexpr int RetryOpenErrorCode = 700;
 
+// The values of one run of a statement, one per marker in text order. They belong to the
+// caller and stay valid until the run is over.
+using TBoundValues = std::vector<const QVariant *>;
+
 class IBackendStatement
 {
 public:
@@ -57,11 +63,11 @@ public:
     // Runs the prepared statement with one value per marker, in text order. Afterwards the
     // result columns are known (none for a statement without result set) and rows can be
     // fetched.
-    virtual void Execute(const QVariantList &values) = 0;
+    virtual void Execute(const TBoundValues &values) = 0;
     virtual int64_t RowsAffected() const = 0;
     virtual const QList<TBackendColumn> &Columns() const = 0;
     // Appends the next row's values (one per column) to rows; false at the end.
-    virtual bool Fetch(QVariantList &rows) = 0;
+    virtual bool Fetch(TResultRows &rows) = 0;
     // Ends the current result set; the statement stays prepared.
     virtual void CloseCursor() = 0;
 };

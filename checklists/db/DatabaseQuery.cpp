@@ -22,8 +22,6 @@ using platform::rtl::TDateTime;
 
 namespace {
 
-const QVariant nullValue;
-
 bool sameFamily(TFieldType a, TFieldType b)
 {
     if (a == b)
@@ -35,11 +33,11 @@ bool sameFamily(TFieldType a, TFieldType b)
     return false;
 }
 
-void setValue(TDatabaseParam &param, TFieldType type, QVariant value)
+void setValue(TDatabaseParam &param, TFieldType type, const QVariant &value)
 {
     if (param.DataType == ftUnknown || !sameFamily(param.DataType, type))
         param.DataType = type;
-    param.Value = std::move(value);
+    param.Value = value;
 }
 
 QByteArray readWholeFile(const QString &filePath)
@@ -91,21 +89,50 @@ QString TDatabaseField::Origin() const
     return FColumn.OriginColumn.isEmpty() ? FColumn.Name : FColumn.OriginColumn;
 }
 
+QVariant TDatabaseField::Value() const
+{
+    if (FQuery->FEditing)
+        return FQuery->FEditRow[size_t(FIndex)];
+    const int row = FQuery->currentRow();
+    return row < 0 ? QVariant() : rows().Value(row, FIndex);
+}
+
 const QVariant &TDatabaseField::ValueRef() const
 {
     if (FQuery->FEditing)
         return FQuery->FEditRow[size_t(FIndex)];
-    return FQuery->currentValue(FIndex);
+    FValue = Value();
+    return FValue;
 }
+
+// The readers below take numbers and texts straight from the result rows; every other value
+// (and an edited one) goes through the QVariant rules that follow.
 
 bool TDatabaseField::IsNull() const
 {
-    return VarIsEmptyOrNull(ValueRef());
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return true;
+    case TResultRows::rkVariant:
+        return VarIsEmptyOrNull(Value());
+    default:
+        return false;
+    }
 }
 
 QString TDatabaseField::AsString() const
 {
-    const QVariant &v = ValueRef();
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return QString();
+    case TResultRows::rkText:
+        return rows().Text(row, FIndex);
+    default:
+        break;
+    }
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return QString();
     if (FColumn.DataType == ftDateTime || FColumn.DataType == ftDate
@@ -128,7 +155,18 @@ QString TDatabaseField::AsString() const
 
 int64_t TDatabaseField::AsLargeInt() const
 {
-    const QVariant &v = ValueRef();
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return 0;
+    case TResultRows::rkInteger:
+        return rows().Integer(row, FIndex);
+    case TResultRows::rkFloat:
+        return platform::rtl::Round(rows().Float(row, FIndex));
+    default:
+        break;
+    }
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -159,7 +197,18 @@ int32_t TDatabaseField::AsInteger() const
 
 double TDatabaseField::AsFloat() const
 {
-    const QVariant &v = ValueRef();
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return 0;
+    case TResultRows::rkInteger:
+        return double(rows().Integer(row, FIndex));
+    case TResultRows::rkFloat:
+        return rows().Float(row, FIndex);
+    default:
+        break;
+    }
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -188,7 +237,17 @@ double TDatabaseField::AsFloat() const
 
 TDateTime TDatabaseField::AsDateTime() const
 {
-    const QVariant &v = ValueRef();
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return 0;
+    case TResultRows::rkInteger:
+    case TResultRows::rkFloat:
+        return numberToDateTime(AsFloat(), FQuery->engine(), FQuery->FHandler);
+    default:
+        break;
+    }
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return 0;
     if (VarIsDate(v))
@@ -212,7 +271,17 @@ TDateTime TDatabaseField::AsDateTime() const
 
 bool TDatabaseField::AsBoolean() const
 {
-    const QVariant &v = ValueRef();
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return false;
+    case TResultRows::rkInteger:
+    case TResultRows::rkFloat:
+        return AsFloat() != 0;
+    default:
+        break;
+    }
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return false;
     switch (v.typeId()) {
@@ -240,7 +309,7 @@ bool TDatabaseField::AsBoolean() const
 
 QUuid TDatabaseField::AsGuid() const
 {
-    const QVariant &v = ValueRef();
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return QUuid();
     switch (v.typeId()) {
@@ -258,7 +327,7 @@ QUuid TDatabaseField::AsGuid() const
 
 QByteArray TDatabaseField::AsBytes() const
 {
-    const QVariant &v = ValueRef();
+    const QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return QByteArray();
     switch (v.typeId()) {
@@ -411,15 +480,16 @@ TDatabaseParam &TDatabaseQuery::ParamByName(const QString &Name)
 
 void TDatabaseQuery::AssignVariant(TDatabaseParam &Param, const QVariant &Value)
 {
-    if (VarIsEmptyOrNull(Value)) {
+    const int type = Value.typeId();
+    if (type == QMetaType::UnknownType || type == QMetaType::Nullptr) {
         Param.SetNull();
         return;
     }
-    if (VarIsDate(Value)) {
+    if (type == qMetaTypeId<TVarDate>()) {
         setValue(Param, ftDateTime, Value);
         return;
     }
-    switch (Value.typeId()) {
+    switch (type) {
     case QMetaType::Short:
         setValue(Param, ftSmallint, Value);
         break;
@@ -632,14 +702,14 @@ void TDatabaseQuery::SetParamBlobStream(int Index, platform::rtl::TStream &Value
 
 // ---- running -----------------------------------------------------------------------------
 
-QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
+namespace {
+
+// The common kinds go to the engine as they are.
+bool passesAsItIs(TFieldType dataType, int type)
 {
-    const QVariant &v = p.Value;
-    const int type = v.typeId();
-    if (type == QMetaType::UnknownType || type == QMetaType::Nullptr)
-        return QVariant();
-    // The common kinds go to the engine as they are.
-    switch (p.DataType) {
+    switch (dataType) {
+    case ftBoolean:
+        return type == QMetaType::Bool;
     case ftString:
     case ftWideString:
     case ftMemo:
@@ -649,13 +719,23 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
     case ftLargeint:
     case ftFloat:
     case ftBlob:
-        if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong
-            || type == QMetaType::Double || type == QMetaType::QByteArray)
-            return v;
-        break;
+        return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong
+            || type == QMetaType::Double || type == QMetaType::QByteArray;
     default:
-        break;
+        return false;
     }
+}
+
+} // namespace
+
+QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
+{
+    const QVariant &v = p.Value;
+    const int type = v.typeId();
+    if (type == QMetaType::UnknownType || type == QMetaType::Nullptr)
+        return QVariant();
+    if (passesAsItIs(p.DataType, type))
+        return v;
     const TDatabaseEngine e = engine();
     const bool dateType = p.DataType == ftDateTime || p.DataType == ftDate || p.DataType == ftTime
         || p.DataType == ftTimeStamp;
@@ -687,13 +767,21 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
     return v;
 }
 
-const QVariantList &TDatabaseQuery::backendValues()
+const TBoundValues &TDatabaseQuery::boundValues()
 {
-    FBackendValues.clear();
-    FBackendValues.reserve(qsizetype(FMarkerParam.size()));
-    for (int index : FMarkerParam)
-        FBackendValues.append(backendValue(FParams[size_t(index)]));
-    return FBackendValues;
+    const size_t n = FMarkerParam.size();
+    FBound.resize(n);
+    FConverted.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TDatabaseParam &p = FParams[size_t(FMarkerParam[i])];
+        if (passesAsItIs(p.DataType, p.Value.typeId())) {
+            FBound[i] = &p.Value;
+        } else {
+            FConverted[i] = backendValue(p);
+            FBound[i] = &FConverted[i];
+        }
+    }
+    return FBound;
 }
 
 void TDatabaseQuery::ensureStatement()
@@ -738,7 +826,7 @@ void TDatabaseQuery::runStatement()
     ensureStatement();
     if (!FStatement->Prepared())
         FStatement->Prepare(FText);
-    FStatement->Execute(backendValues());
+    FStatement->Execute(boundValues());
     FRowsAffected = FStatement->RowsAffected();
 }
 
@@ -753,12 +841,10 @@ void TDatabaseQuery::fetchAll()
         FFields[size_t(i)].FIndex = i;
         FFields[size_t(i)].FColumn = columns[i];
     }
-    FRows.clear();
-    FRowCount = 0;
+    FRows.Reset(n);
     if (n > 0) {
         try {
-            while (FStatement->Fetch(FRows))
-                ++FRowCount;
+            while (FStatement->Fetch(FRows)) { }
         } catch (...) {
             FStatement->CloseCursor();
             clearResult();
@@ -771,8 +857,8 @@ void TDatabaseQuery::fetchAll()
 void TDatabaseQuery::clearResult()
 {
     FFields.clear();
-    FRows.clear();
-    FRowCount = 0;
+    // Gives the memory of a large result back while the query waits in the pool.
+    FRows = TResultRows();
     FView.clear();
     FCursor = 0;
     FEof = true;
@@ -842,14 +928,6 @@ void TDatabaseQuery::SetActive(bool value)
 
 // ---- navigation and fields ----------------------------------------------------------------
 
-const QVariant &TDatabaseQuery::currentValue(int column) const
-{
-    if (!FActive || FView.empty())
-        return nullValue;
-    const int row = FView[size_t(FCursor)];
-    return FRows[qsizetype(row) * qsizetype(FFields.size()) + column];
-}
-
 void TDatabaseQuery::rebuildView()
 {
     FView.clear();
@@ -859,16 +937,15 @@ void TDatabaseQuery::rebuildView()
                 const TDatabaseField *f = FindField(name);
                 return f ? f->Index() : -1;
             });
-        const size_t n = FFields.size();
-        for (int row = 0; row < FRowCount; ++row) {
-            const QVariant *values = FRows.constData() + qsizetype(row) * qsizetype(n);
-            if (FFilterExpression->Matches([values](int c) { return values[c]; }))
+        const int rowCount = FRows.RowCount();
+        for (int row = 0; row < rowCount; ++row) {
+            if (FFilterExpression->Matches([this, row](int c) { return FRows.Value(row, c); }))
                 FView.push_back(row);
         }
     } else {
-        FView.resize(size_t(FRowCount));
-        for (int row = 0; row < FRowCount; ++row)
-            FView[size_t(row)] = row;
+        FView.resize(size_t(FRows.RowCount()));
+        for (size_t row = 0; row < FView.size(); ++row)
+            FView[row] = int(row);
     }
     First();
 }
@@ -945,10 +1022,12 @@ void TDatabaseQuery::Edit()
         throw EDatabaseEngineException(QStringLiteral("There is no row to edit"));
     if (FEditing)
         return;
-    const size_t n = FFields.size();
-    const size_t row = size_t(FView[size_t(FCursor)]);
-    FEditRow.assign(FRows.cbegin() + qsizetype(row * n), FRows.cbegin() + qsizetype((row + 1) * n));
-    FEditChanged.assign(n, false);
+    const int n = int(FFields.size());
+    const int row = FView[size_t(FCursor)];
+    FEditRow.clear();
+    for (int i = 0; i < n; ++i)
+        FEditRow.push_back(FRows.Value(row, i));
+    FEditChanged.assign(size_t(n), false);
     FEditing = true;
 }
 
@@ -982,7 +1061,7 @@ void TDatabaseQuery::Post()
         }
         const bool key = anyKey ? (f.ProviderFlags() & pfInKey) : (f.ProviderFlags() & pfInWhere);
         if (key) {
-            const QVariant &old = FRows[qsizetype(row * n + i)];
+            const QVariant old = FRows.Value(int(row), int(i));
             if (VarIsEmptyOrNull(old)) {
                 wheres.append(FHandler->QuoteIdentifier(f.Origin()) + QStringLiteral(" IS NULL"));
             } else {
@@ -1012,7 +1091,7 @@ void TDatabaseQuery::Post()
         throw EDatabaseEngineException(
             QStringLiteral("The update wrote %1 rows instead of 1: %2").arg(affected).arg(sql));
     for (size_t i = 0; i < n; ++i)
-        FRows[qsizetype(row * n + i)] = FEditRow[i];
+        FRows.SetValue(int(row), int(i), FEditRow[i]);
     Cancel();
 }
 

@@ -56,7 +56,9 @@ public:
     void SetProviderFlags(TProviderFlags value) { FProviderFlags = value; }
 
     // The value of the current row (the edited value while the query is in edit mode).
-    QVariant Value() const { return ValueRef(); }
+    QVariant Value() const;
+    // The same value by reference; valid until this field is read this way again or the
+    // query moves or closes.
     const QVariant &ValueRef() const;
     bool IsNull() const;
     // Conversions of the value; NULL gives empty text, 0, false, the empty GUID or no bytes.
@@ -78,9 +80,16 @@ public:
 
 private:
     friend class TDatabaseQuery;
+    // The kind of the current value in the query's rows, with its row. rkVariant while the
+    // row is edited: the value is then read with Value().
+    TResultRows::TKind storedKind(int &row) const;
+    const TResultRows &rows() const;
+
     TDatabaseQuery *FQuery = nullptr;
     int FIndex = 0;
     TBackendColumn FColumn;
+    // What ValueRef last handed out.
+    mutable QVariant FValue;
     QString FOrigin;
     bool FReadOnly = false;
     TProviderFlags FProviderFlags = pfInUpdate | pfInWhere;
@@ -209,14 +218,15 @@ private:
 
     void createParams();
     TDatabaseParam &param(int index);
-    const QVariantList &backendValues();
+    const TBoundValues &boundValues();
     QVariant backendValue(const TDatabaseParam &param) const;
     void ensureStatement();
     void runStatement();
     void fetchAll();
     void clearResult();
     void rebuildView();
-    const QVariant &currentValue(int column) const;
+    // The row of the cursor in FRows, or -1 when there is none.
+    int currentRow() const;
     TDatabaseEngine engine() const;
     template <typename T, typename Convert>
     T readField(const char *reader, const TDatabaseField &field, T def, Convert convert) const;
@@ -235,15 +245,16 @@ private:
     std::vector<TDatabaseParam> FParams;
     std::vector<int> FMarkerParam;
     std::unique_ptr<IBackendStatement> FStatement;
-    QVariantList FBackendValues;
+    // What the engine gets for each marker: the parameter's own value, or its converted form
+    // kept in FConverted.
+    TBoundValues FBound;
+    std::vector<QVariant> FConverted;
 
     bool FActive = false;
     int64_t FRowsAffected = 0;
     std::vector<TDatabaseField> FFields;
-    // All rows, one value per column after the other (QList moves its values by memory
-    // copy when it grows).
-    QList<QVariant> FRows;
-    int FRowCount = 0;
+    // All rows of the open result set.
+    TResultRows FRows;
     std::vector<int> FView;
     int FCursor = 0;
     bool FEof = true;
@@ -254,6 +265,26 @@ private:
     std::vector<QVariant> FEditRow;
     std::vector<bool> FEditChanged;
 };
+
+inline int TDatabaseQuery::currentRow() const
+{
+    if (!FActive || FView.empty())
+        return -1;
+    return FView[size_t(FCursor)];
+}
+
+inline const TResultRows &TDatabaseField::rows() const
+{
+    return FQuery->FRows;
+}
+
+inline TResultRows::TKind TDatabaseField::storedKind(int &row) const
+{
+    if (FQuery->FEditing)
+        return TResultRows::rkVariant;
+    row = FQuery->currentRow();
+    return row < 0 ? TResultRows::rkNull : rows().Kind(row, FIndex);
+}
 
 // Date-time texts of the database layer.
 // Local time to UTC by the local time zone's offset at that moment; a local time skipped by

@@ -7,8 +7,8 @@
 #include <QtEndian>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace db {
@@ -67,9 +67,11 @@ bool IsIntegerFieldType(TFieldType type)
 
 TDateTime PoolClockNow()
 {
-    using namespace std::chrono;
-    const int64_t utcMs
-        = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    // The coarse clock (a few milliseconds fine) is read at a third of the cost of the exact
+    // one, and the pool only needs to tell which idle query waited longest.
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const int64_t utcMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     // Two threads may both look the offset up; they find the same value.
     static std::atomic<int64_t> nextLookup { std::numeric_limits<int64_t>::min() };
     static std::atomic<int64_t> offsetMs { 0 };

@@ -118,7 +118,7 @@ QString VarToStr(const QVariant &value);
 // empty text.
 bool VarEqualsEmpty(const QVariant &value);
 
-// The current local time for the query pool's bookkeeping. Cheaper than
+// The current local time for the query pool's bookkeeping, to a few milliseconds. Cheaper than
 // platform::rtl::Now(): the zone's offset is looked up again at most once a minute.
 platform::rtl::TDateTime PoolClockNow();
 

@@ -52,25 +52,31 @@ void TDatabaseValues::TValueItem::Bind(TDatabaseQuery &Query, int Index) const
 
 void TDatabaseValues::TValueItem::Bind(TDatabaseQuery &Query, const QString &Name) const
 {
-    const int index = Query.ParamIndex(Name);
+    bindNamed(Query, Query.ParamIndex(Name));
+}
+
+void TDatabaseValues::TValueItem::bindNamed(TDatabaseQuery &Query, int index) const
+{
+    // A statement run again and again keeps its parameters' types: the values are
+    // overwritten in place.
     TDatabaseParam &param = Query.Params(index);
     switch (VType) {
     case dbvtText:
         param.DataType = ftString;
-        param.Value = Value.toString();
+        param.Value.setValue(Value.toString());
         break;
     case dbvtInt32:
         param.DataType = ftInteger;
-        param.Value = Value.toInt();
+        param.Value.setValue(Value.toInt());
         break;
     case dbvtInt64:
         param.DataType = ftLargeint;
-        param.Value = qlonglong(Value.toLongLong());
+        param.Value.setValue(qlonglong(Value.toLongLong()));
         break;
     case dbvtDateTime:
         // By name the date-time is written as it is, without the NULL rule.
         param.DataType = ftDateTime;
-        param.Value = VarFromDateTime(VarToDateTime(Value));
+        param.Value.setValue(TVarDate { VarToDateTime(Value) });
         break;
     default:
         Bind(Query, index);
@@ -128,40 +134,49 @@ void TDatabaseValues::set(const QString &Field, TValueType type, QVariant value)
     item.Value = std::move(value);
 }
 
+template <typename T>
+void TDatabaseValues::put(const QString &Field, TValueType type, const T &value)
+{
+    TValueItem &item = entry(Field);
+    item.VType = type;
+    // A list filled again with the same columns overwrites its values in place.
+    item.Value.setValue(value);
+}
+
 void TDatabaseValues::Add(const QString &Field, const QString &Value)
 {
     // An empty text stays a text, even though its QString may be null.
-    set(Field, dbvtText, Value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(Value));
+    put(Field, dbvtText, Value.isNull() ? QString(QLatin1String("")) : Value);
 }
 
 void TDatabaseValues::Add(const QString &Field, int Value)
 {
-    set(Field, dbvtInt32, QVariant(Value));
+    put(Field, dbvtInt32, Value);
 }
 
 void TDatabaseValues::Add(const QString &Field, long long Value)
 {
-    set(Field, dbvtInt64, QVariant(qlonglong(Value)));
+    put(Field, dbvtInt64, qlonglong(Value));
 }
 
 void TDatabaseValues::Add(const QString &Field, float Value)
 {
-    set(Field, dbvtSingle, QVariant(Value));
+    put(Field, dbvtSingle, Value);
 }
 
 void TDatabaseValues::Add(const QString &Field, double Value)
 {
-    set(Field, dbvtDouble, QVariant(Value));
+    put(Field, dbvtDouble, Value);
 }
 
 void TDatabaseValues::Add(const QString &Field, bool Value)
 {
-    set(Field, dbvtBool, QVariant(Value));
+    put(Field, dbvtBool, Value);
 }
 
 void TDatabaseValues::AddDateTime(const QString &Field, TDateTime Value)
 {
-    set(Field, dbvtDateTime, VarFromDateTime(Value));
+    put(Field, dbvtDateTime, TVarDate { Value });
 }
 
 void TDatabaseValues::AddVariant(const QString &Field, const QVariant &Value)
@@ -176,24 +191,24 @@ void TDatabaseValues::AddNull(const QString &Field)
 
 void TDatabaseValues::AddBlobText(const QString &Field, const QString &Value, bool TreatAsAnsi)
 {
-    set(Field, TreatAsAnsi ? dbvtBlobAnsi : dbvtBlob,
-        QVariant(Value.isNull() ? QString(QLatin1String("")) : Value));
+    put(Field, TreatAsAnsi ? dbvtBlobAnsi : dbvtBlob,
+        Value.isNull() ? QString(QLatin1String("")) : Value);
 }
 
 void TDatabaseValues::AddMemoText(const QString &Field, const QString &Value, bool TreatAsAnsi)
 {
-    set(Field, TreatAsAnsi ? dbvtMemoAnsi : dbvtMemo,
-        QVariant(Value.isNull() ? QString(QLatin1String("")) : Value));
+    put(Field, TreatAsAnsi ? dbvtMemoAnsi : dbvtMemo,
+        Value.isNull() ? QString(QLatin1String("")) : Value);
 }
 
 void TDatabaseValues::AddBlobPath(const QString &Field, const QString &FilePath)
 {
-    set(Field, dbvtBlobPath, QVariant(FilePath));
+    put(Field, dbvtBlobPath, FilePath);
 }
 
 void TDatabaseValues::AddMemoPath(const QString &Field, const QString &FilePath)
 {
-    set(Field, dbvtMemoPath, QVariant(FilePath));
+    put(Field, dbvtMemoPath, FilePath);
 }
 
 QVariant TDatabaseValues::Items(const QString &Key) const
@@ -325,18 +340,18 @@ QString TDatabaseHandler::valuesStatement(
     bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
 {
     TValuesStatement &cache = insert ? FInsertText : FUpdateText;
-    bool same = !cache.Sql.isEmpty() && SameText(cache.Table, TableName)
-        && SameText(cache.Where, WhereText) && cache.Names.size() == Values.Count();
-    for (int i = 0; same && i < Values.Count(); ++i)
-        same = SameText(cache.Names[i], Values.Name(i))
-            && cache.Nulls[size_t(i)] == (Values.Item(i).VType == TDatabaseValues::dbvtNull);
-    if (same) {
-        int counter = 0;
-        for (int i = 0; i < Values.Count(); ++i)
-            if (Values.Item(i).VType != TDatabaseValues::dbvtNull)
-                setParameterName(Values.Item(i), counter++);
-        return cache.Sql;
+    const TValuesStatement &known = cache;
+    bool same = !known.Sql.isEmpty() && SameText(known.Table, TableName)
+        && SameText(known.Where, WhereText) && known.Names.size() == Values.Count();
+    for (int i = 0, counter = 0; same && i < Values.Count(); ++i) {
+        TDatabaseValues::TValueItem &item = Values.Item(i);
+        const bool isNull = item.VType == TDatabaseValues::dbvtNull;
+        same = SameText(known.Names[i], Values.Name(i)) && known.Nulls[size_t(i)] == isNull;
+        if (same && !isNull)
+            setParameterName(item, counter++);
     }
+    if (same)
+        return known.Sql;
 
     QString sql;
     QString columns;
@@ -397,10 +412,11 @@ int64_t TDatabaseHandler::Insert(
             TDatabaseQuery *query = GetQuery(sql, pbByName, true, false);
             int64_t affected = 0;
             try {
+                // The statement names its parameters in the order of their positions.
                 for (int i = 0; i < Values.Count(); ++i) {
                     const TDatabaseValues::TValueItem &item = Values.Item(i);
                     if (item.VType != TDatabaseValues::dbvtNull)
-                        item.Bind(*query, item.Par);
+                        item.bindNamed(*query, item.Idx);
                 }
                 query->Execute();
                 affected = query->RowsAffected();

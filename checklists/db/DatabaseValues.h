@@ -59,6 +59,11 @@ public:
         // name (as Insert does).
         void Bind(TDatabaseQuery &Query, int Index) const;
         void Bind(TDatabaseQuery &Query, const QString &Name) const;
+
+    private:
+        friend class TDatabaseHandler;
+        // Binds as by name, to the parameter at Index (Insert knows where its names are).
+        void bindNamed(TDatabaseQuery &Query, int Index) const;
     };
 
     using TPair = std::pair<QString, QVariant>;
@@ -119,6 +124,8 @@ public:
 private:
     TValueItem &entry(const QString &Field);
     void set(const QString &Field, TValueType type, QVariant value);
+    // Sets an entry to a value that cannot be NULL.
+    template <typename T> void put(const QString &Field, TValueType type, const T &value);
 
     // The entries in order, their names, and each name's position.
     std::vector<std::unique_ptr<TValueItem>> FItemList;

@@ -200,7 +200,7 @@ public:
 
     bool Prepared() const override { return FPrepared; }
 
-    void Execute(const QVariantList &values) override
+    void Execute(const TBoundValues &values) override
     {
         if (!FPrepared)
             throw EDatabaseEngineException(QStringLiteral("The statement is not prepared"));
@@ -209,8 +209,8 @@ public:
         if (FDirect) {
             ok = FQuery.exec(FText);
         } else {
-            for (int i = 0; i < values.size(); ++i)
-                FQuery.bindValue(i, toQt(values[i]));
+            for (size_t i = 0; i < values.size(); ++i)
+                FQuery.bindValue(int(i), toQt(*values[i]));
             ok = FQuery.exec();
         }
         if (!ok)
@@ -234,7 +234,7 @@ public:
     int64_t RowsAffected() const override { return FRowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FColumns; }
 
-    bool Fetch(QVariantList &rows) override
+    bool Fetch(TResultRows &rows) override
     {
         if (FColumns.isEmpty() || !FQuery.next()) {
             if (FQuery.lastError().isValid())
@@ -242,7 +242,7 @@ public:
             return false;
         }
         for (int i = 0; i < FColumns.size(); ++i)
-            rows.append(FQuery.isNull(i) ? QVariant() : FQuery.value(i));
+            rows.AppendVariant(FQuery.isNull(i) ? QVariant() : FQuery.value(i));
         return true;
     }
 

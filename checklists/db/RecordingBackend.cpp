@@ -170,9 +170,11 @@ public:
     }
     bool Prepared() const override { return FPrepared; }
 
-    void Execute(const QVariantList &values) override
+    void Execute(const TBoundValues &values) override
     {
-        QVariantList bound = values;
+        QVariantList bound;
+        for (const QVariant *value : values)
+            bound.append(*value);
         while (bound.size() < FText.Markers.size())
             bound.append(QVariant());
         FRecording->record({ QStringLiteral("Execute"), FText.Original, bound });
@@ -185,13 +187,13 @@ public:
     int64_t RowsAffected() const override { return FResult.RowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FResult.Columns; }
 
-    bool Fetch(QVariantList &rows) override
+    bool Fetch(TResultRows &rows) override
     {
         if (FRow >= FResult.Rows.size())
             return false;
         const QVariantList &values = FResult.Rows[FRow++];
         for (int i = 0; i < FResult.Columns.size(); ++i)
-            rows.append(i < values.size() ? values[i] : QVariant());
+            rows.AppendVariant(i < values.size() ? values[i] : QVariant());
         return true;
     }
 

@@ -89,11 +89,13 @@ public:
             && sqlite3_db_handle(FParked) == FBackend->Handle()) {
             FStmt = FParked;
             FParked = nullptr;
+            FStepped = false;
             return;
         }
         releaseParked();
         const char *tail = nullptr;
         FStmt = FBackend->AcquireStatement(text.Native, &tail);
+        FStepped = false;
         FSql = text.Native;
         FRest = (tail && !isBlank(tail)) ? QByteArray(tail) : QByteArray();
         FCacheable = FRest.isEmpty();
@@ -102,7 +104,7 @@ public:
     void Unprepare() override
     {
         if (FStmt) {
-            sqlite3_reset(FStmt);
+            rewind();
             if (FCacheable) {
                 FParked = FStmt;
             } else {
@@ -116,22 +118,22 @@ public:
 
     bool Prepared() const override { return FStmt != nullptr; }
 
-    void Execute(const QVariantList &values) override
+    void Execute(const TBoundValues &values) override
     {
         if (!FStmt)
             throw EDatabaseEngineException(QStringLiteral("The statement is not prepared"));
-        sqlite3_reset(FStmt);
+        rewind();
         const int parameters = sqlite3_bind_parameter_count(FStmt);
         // Parameters without a value of their own are NULL, not what the last run bound.
-        if (values.size() < parameters)
+        if (int(values.size()) < parameters)
             sqlite3_clear_bindings(FStmt);
         FColumns.clear();
         FPendingRow = false;
         FRowsAffected = 0;
-        const int count = std::min<int>(parameters, values.size());
+        const int count = std::min<int>(parameters, int(values.size()));
         for (int i = 0; i < count; ++i)
-            bind(i + 1, values[i]);
-        const int rc = sqlite3_step(FStmt);
+            bind(i + 1, *values[size_t(i)]);
+        const int rc = step();
         if (rc == SQLITE_ROW) {
             FPendingRow = true;
             readColumns();
@@ -140,11 +142,11 @@ public:
                 readColumns();
             else
                 FRowsAffected = sqlite3_changes64(FBackend->Handle());
-            sqlite3_reset(FStmt);
+            rewind();
             if (!FRest.isEmpty())
                 runRest();
         } else {
-            sqlite3_reset(FStmt);
+            rewind();
             FBackend->Fail(rc);
         }
     }
@@ -152,34 +154,50 @@ public:
     int64_t RowsAffected() const override { return FRowsAffected; }
     const QList<TBackendColumn> &Columns() const override { return FColumns; }
 
-    bool Fetch(QVariantList &rows) override
+    bool Fetch(TResultRows &rows) override
     {
         if (!FStmt || FColumns.isEmpty())
             return false;
         if (!FPendingRow) {
-            const int rc = sqlite3_step(FStmt);
+            const int rc = step();
             if (rc == SQLITE_DONE)
                 return false;
             if (rc != SQLITE_ROW) {
-                sqlite3_reset(FStmt);
+                rewind();
                 FBackend->Fail(rc);
             }
         }
         FPendingRow = false;
         const int n = FColumns.size();
         for (int i = 0; i < n; ++i)
-            rows.append(value(i));
+            appendValue(rows, sqlite3_column_value(FStmt, i));
         return true;
     }
 
     void CloseCursor() override
     {
         if (FStmt)
-            sqlite3_reset(FStmt);
+            rewind();
         FPendingRow = false;
     }
 
 private:
+    int step()
+    {
+        FStepped = true;
+        return sqlite3_step(FStmt);
+    }
+
+    // Makes a statement that ran ready to be bound and run again; one that did not run since
+    // it was last made ready is left alone.
+    void rewind()
+    {
+        if (FStepped) {
+            sqlite3_reset(FStmt);
+            FStepped = false;
+        }
+    }
+
     void bind(int index, const QVariant &v)
     {
         int rc = SQLITE_OK;
@@ -189,9 +207,17 @@ private:
             rc = sqlite3_bind_null(FStmt, index);
             break;
         case QMetaType::Bool:
-            rc = sqlite3_bind_int(FStmt, index, v.toBool() ? 1 : 0);
+            rc = sqlite3_bind_int(FStmt, index, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+            break;
+        case QMetaType::Int:
+            rc = sqlite3_bind_int64(FStmt, index, *static_cast<const int *>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(FStmt, index, *static_cast<const qlonglong *>(v.constData()));
             break;
         case QMetaType::Double:
+            rc = sqlite3_bind_double(FStmt, index, *static_cast<const double *>(v.constData()));
+            break;
         case QMetaType::Float:
             rc = sqlite3_bind_double(FStmt, index, v.toDouble());
             break;
@@ -255,23 +281,31 @@ private:
         }
     }
 
-    QVariant value(int i) const
+    // A value read through its column's value object takes the connection's mutex once, not
+    // once per reading call. Such an unprotected value object is safe to read here: the
+    // handler's statement lock keeps every other thread off this connection meanwhile.
+    static void appendValue(TResultRows &rows, sqlite3_value *value)
     {
-        switch (sqlite3_column_type(FStmt, i)) {
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(FStmt, i)));
+            rows.AppendInteger(sqlite3_value_int64(value));
+            break;
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(FStmt, i));
+            rows.AppendFloat(sqlite3_value_double(value));
+            break;
         case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, i));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            rows.AppendText(text, sqlite3_value_bytes(value));
+            break;
         }
         case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(FStmt, i));
-            return QVariant(QByteArray(data, sqlite3_column_bytes(FStmt, i)));
+            const void *data = sqlite3_value_blob(value);
+            rows.AppendBytes(data, sqlite3_value_bytes(value));
+            break;
         }
         default:
-            return QVariant();
+            rows.AppendNull();
+            break;
         }
     }
 
@@ -308,6 +342,8 @@ private:
 
     TSqliteBackend *FBackend;
     sqlite3_stmt *FStmt = nullptr;
+    // FStmt ran since it was last reset.
+    bool FStepped = false;
     // A statement unprepared by this object, kept for running the same text again.
     sqlite3_stmt *FParked = nullptr;
     QString FSql;
