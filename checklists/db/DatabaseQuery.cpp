@@ -105,21 +105,8 @@ const QVariant &TDatabaseField::ValueRef() const
     return FValue;
 }
 
-// The readers below take numbers and texts straight from the result rows; every other value
-// (and an edited one) goes through the QVariant rules that follow.
-
-bool TDatabaseField::IsNull() const
-{
-    int row = 0;
-    switch (storedKind(row)) {
-    case TResultRows::rkNull:
-        return true;
-    case TResultRows::rkVariant:
-        return VarIsEmptyOrNull(Value());
-    default:
-        return false;
-    }
-}
+// The readers below (and IsNull) take numbers and texts straight from the result rows; every
+// other value (and an edited one) goes through the QVariant rules that follow.
 
 QString TDatabaseField::AsString() const
 {
@@ -818,16 +805,17 @@ void TDatabaseQuery::Unprepare()
     FStatement->Unprepare();
 }
 
-void TDatabaseQuery::runStatement()
+std::unique_lock<std::recursive_mutex> TDatabaseQuery::runStatement()
 {
     if (!FHandler)
         throw EDatabaseEngineException(QStringLiteral("The query has no connection"));
-    std::lock_guard guard(FHandler->Lock());
+    std::unique_lock lock(FHandler->Lock());
     ensureStatement();
     if (!FStatement->Prepared())
         FStatement->Prepare(FText);
     FStatement->Execute(boundValues());
     FRowsAffected = FStatement->RowsAffected();
+    return lock;
 }
 
 void TDatabaseQuery::fetchAll()
@@ -857,8 +845,7 @@ void TDatabaseQuery::fetchAll()
 void TDatabaseQuery::clearResult()
 {
     FFields.clear();
-    // Gives the memory of a large result back while the query waits in the pool.
-    FRows = TResultRows();
+    FRows.Reset(0);
     FView.clear();
     FCursor = 0;
     FEof = true;
@@ -872,8 +859,7 @@ void TDatabaseQuery::Open()
 {
     if (FActive)
         return;
-    runStatement();
-    std::lock_guard guard(FHandler->Lock());
+    const auto lock = runStatement();
     if (FStatement->Columns().isEmpty()) {
         FStatement->CloseCursor();
         throw EDatabaseEngineException(
@@ -888,8 +874,7 @@ bool TDatabaseQuery::OpenOrExecute()
 {
     if (FActive)
         Close();
-    runStatement();
-    std::lock_guard guard(FHandler->Lock());
+    const auto lock = runStatement();
     if (FStatement->Columns().isEmpty())
         return false;
     fetchAll();
@@ -902,8 +887,7 @@ void TDatabaseQuery::Execute()
 {
     if (FActive)
         Close();
-    runStatement();
-    std::lock_guard guard(FHandler->Lock());
+    const auto lock = runStatement();
     FStatement->CloseCursor();
 }
 

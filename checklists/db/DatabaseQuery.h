@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform::rtl {
@@ -221,7 +222,9 @@ private:
     const TBoundValues &boundValues();
     QVariant backendValue(const TDatabaseParam &param) const;
     void ensureStatement();
-    void runStatement();
+    // Runs the statement under the handler's statement lock and hands the lock on, so that
+    // the caller reads the result under the same lock.
+    std::unique_lock<std::recursive_mutex> runStatement();
     void fetchAll();
     void clearResult();
     void rebuildView();
@@ -284,6 +287,19 @@ inline TResultRows::TKind TDatabaseField::storedKind(int &row) const
         return TResultRows::rkVariant;
     row = FQuery->currentRow();
     return row < 0 ? TResultRows::rkNull : rows().Kind(row, FIndex);
+}
+
+inline bool TDatabaseField::IsNull() const
+{
+    int row = 0;
+    switch (storedKind(row)) {
+    case TResultRows::rkNull:
+        return true;
+    case TResultRows::rkVariant:
+        return VarIsEmptyOrNull(Value());
+    default:
+        return false;
+    }
 }
 
 // Date-time texts of the database layer.

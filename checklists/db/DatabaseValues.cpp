@@ -78,6 +78,12 @@ void TDatabaseValues::TValueItem::bindNamed(TDatabaseQuery &Query, int index) co
         param.DataType = ftDateTime;
         param.Value.setValue(TVarDate { VarToDateTime(Value) });
         break;
+    case dbvtBool:
+    case dbvtSingle:
+    case dbvtDouble:
+    case dbvtAuto:
+        TDatabaseQuery::AssignVariant(param, Value);
+        break;
     default:
         Bind(Query, index);
         break;
@@ -107,12 +113,12 @@ TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
     const int count = int(FItemList.size());
     if (FHint < count && SameText(FOrder[FHint], Field)) {
         TValueItem &item = *FItemList[size_t(FHint)];
-        FHint = (FHint + 1) % count;
+        FHint = FHint + 1 < count ? FHint + 1 : 0;
         return item;
     }
     auto it = FIndex.constFind(Field);
     if (it != FIndex.constEnd()) {
-        FHint = (*it + 1) % count;
+        FHint = *it + 1 < count ? *it + 1 : 0;
         return *FItemList[size_t(*it)];
     }
     FHint = 0;

@@ -5,19 +5,21 @@ namespace db {
 void TResultRows::Reset(int columnCount)
 {
     FColumnCount = columnCount;
-    FCells.clear();
+    FBlocks.clear();
     FBytes.clear();
+    FBytes.shrink_to_fit();
     FVariants.clear();
+    FVariants.shrink_to_fit();
 }
 
 TResultRows::TCell TResultRows::bytesCell(TKind kind, const char *data, int size)
 {
     TCell c;
     c.Kind = kind;
-    c.Offset = FBytes.size();
+    c.Offset = qsizetype(FBytes.size());
     c.Size = data ? size : -1;
     if (data)
-        FBytes.append(data, size);
+        FBytes.append(data, size_t(size));
     return c;
 }
 
@@ -44,38 +46,19 @@ TResultRows::TCell TResultRows::variantCell(const QVariant &value)
     return c;
 }
 
-void TResultRows::AppendNull()
-{
-    FCells.emplaceBack();
-}
-
-void TResultRows::AppendInteger(int64_t value)
-{
-    TCell &c = FCells.emplaceBack();
-    c.Kind = rkInteger;
-    c.Integer = value;
-}
-
-void TResultRows::AppendFloat(double value)
-{
-    TCell &c = FCells.emplaceBack();
-    c.Kind = rkFloat;
-    c.Float = value;
-}
-
 void TResultRows::AppendText(const char *utf8, int size)
 {
-    FCells.push_back(bytesCell(rkText, utf8, size));
+    appendCell(bytesCell(rkText, utf8, size));
 }
 
 void TResultRows::AppendBytes(const void *data, int size)
 {
-    FCells.push_back(bytesCell(rkBytes, static_cast<const char *>(data), size));
+    appendCell(bytesCell(rkBytes, static_cast<const char *>(data), size));
 }
 
 void TResultRows::AppendVariant(const QVariant &value)
 {
-    FCells.push_back(variantCell(value));
+    appendCell(variantCell(value));
 }
 
 QString TResultRows::Text(int row, int column) const
@@ -83,7 +66,7 @@ QString TResultRows::Text(int row, int column) const
     const TCell &c = cell(row, column);
     if (c.Size < 0)
         return QString();
-    return QString::fromUtf8(FBytes.constData() + c.Offset, c.Size);
+    return QString::fromUtf8(FBytes.data() + c.Offset, c.Size);
 }
 
 QVariant TResultRows::Value(int row, int column) const
@@ -99,8 +82,7 @@ QVariant TResultRows::Value(int row, int column) const
     case rkText:
         return QVariant(Text(row, column));
     case rkBytes:
-        return QVariant(
-            c.Size < 0 ? QByteArray() : QByteArray(FBytes.constData() + c.Offset, c.Size));
+        return QVariant(c.Size < 0 ? QByteArray() : QByteArray(FBytes.data() + c.Offset, c.Size));
     case rkVariant:
         return FVariants[size_t(c.Offset)];
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -20,15 +20,27 @@ class TResultRows
 public:
     enum TKind : uint8_t { rkNull, rkInteger, rkFloat, rkText, rkBytes, rkVariant };
 
-    // Empties the rows and sets the number of values a row has.
+    // Empties the rows (giving their memory back) and sets the number of values a row has.
     void Reset(int columnCount);
     int ColumnCount() const { return FColumnCount; }
-    int RowCount() const { return FColumnCount > 0 ? int(FCells.size() / FColumnCount) : 0; }
+    int RowCount() const { return FColumnCount > 0 ? int(cellCount() / FColumnCount) : 0; }
 
     // Appending: one call per column, a row after the other.
-    void AppendNull();
-    void AppendInteger(int64_t value);
-    void AppendFloat(double value);
+    void AppendNull() { appendCell(TCell()); }
+    void AppendInteger(int64_t value)
+    {
+        TCell c;
+        c.Kind = rkInteger;
+        c.Integer = value;
+        appendCell(c);
+    }
+    void AppendFloat(double value)
+    {
+        TCell c;
+        c.Kind = rkFloat;
+        c.Float = value;
+        appendCell(c);
+    }
     // UTF-8 text and raw bytes; a null pointer stands for no bytes.
     void AppendText(const char *utf8, int size);
     void AppendBytes(const void *data, int size);
@@ -58,20 +70,40 @@ private:
         TKind Kind = rkNull;
     };
 
+    // The cells are kept in blocks of a fixed size: a growing result never moves (or touches
+    // again) the rows read so far.
+    static constexpr size_t BlockSize = 4096;
+
+    size_t cellCount() const
+    {
+        return FBlocks.empty() ? 0 : (FBlocks.size() - 1) * BlockSize + FBlocks.back().size();
+    }
+    void appendCell(const TCell &c)
+    {
+        if (FBlocks.empty() || FBlocks.back().size() == BlockSize) {
+            FBlocks.emplace_back();
+            FBlocks.back().reserve(BlockSize);
+        }
+        FBlocks.back().push_back(c);
+    }
     const TCell &cell(int row, int column) const
     {
-        return FCells.at(qsizetype(row) * FColumnCount + column);
+        const size_t index = size_t(row) * size_t(FColumnCount) + size_t(column);
+        return FBlocks[index / BlockSize][index % BlockSize];
     }
-    TCell &cell(int row, int column) { return FCells[qsizetype(row) * FColumnCount + column]; }
+    TCell &cell(int row, int column)
+    {
+        return const_cast<TCell &>(std::as_const(*this).cell(row, column));
+    }
     // A cell for a value of any kind; texts and bytes go to FBytes, variants to FVariants.
     TCell variantCell(const QVariant &value);
     TCell bytesCell(TKind kind, const char *data, int size);
 
     int FColumnCount = 0;
-    // A QList grows by reallocating its block in place where it can, which spares copying
-    // (and touching fresh memory for) the rows read so far.
-    QList<TCell> FCells;
-    QByteArray FBytes;
+    std::vector<std::vector<TCell>> FBlocks;
+    // All texts and bytes one after the other (its data pointer is never null, so that empty
+    // texts stay apart from null ones).
+    std::string FBytes;
     std::vector<QVariant> FVariants;
 };
 

@@ -130,6 +130,7 @@ public:
         FColumns.clear();
         FPendingRow = false;
         FRowsAffected = 0;
+        FTexts.clear();
         const int count = std::min<int>(parameters, int(values.size()));
         for (int i = 0; i < count; ++i)
             bind(i + 1, *values[size_t(i)]);
@@ -222,9 +223,11 @@ private:
             rc = sqlite3_bind_double(FStmt, index, v.toDouble());
             break;
         case QMetaType::QString: {
-            // The text lives in the caller's value list until the statement has run.
-            const auto *s = static_cast<const QString *>(v.constData());
-            rc = sqlite3_bind_text16(FStmt, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+            // SQLite keeps its texts in UTF-8, and Qt converts many times faster than the
+            // engine would. The bytes stay in FTexts until the statement runs again.
+            FTexts.push_back(static_cast<const QString *>(v.constData())->toUtf8());
+            const QByteArray &text = FTexts.back();
+            rc = sqlite3_bind_text(FStmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
             break;
         }
         case QMetaType::QByteArray: {
@@ -344,6 +347,8 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     // FStmt ran since it was last reset.
     bool FStepped = false;
+    // The texts bound to FStmt.
+    std::vector<QByteArray> FTexts;
     // A statement unprepared by this object, kept for running the same text again.
     sqlite3_stmt *FParked = nullptr;
     QString FSql;

@@ -108,6 +108,26 @@ TEST(ResultRowsTest, EveryValueComesBackAsItWasAppended)
     }
 }
 
+TEST(ResultRowsTest, ALargeResultKeepsEveryRowInPlace)
+{
+    // Three columns do not divide the rows' storage blocks evenly, so rows straddle them.
+    const int rowCount = 20000;
+    TResultRows rows;
+    rows.Reset(3);
+    for (int i = 0; i < rowCount; ++i) {
+        const QByteArray text = QByteArray::number(i);
+        rows.AppendInteger(i);
+        rows.AppendText(text.constData(), int(text.size()));
+        rows.AppendFloat(i / 4.0);
+    }
+    ASSERT_EQ(rows.RowCount(), rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        ASSERT_EQ(rows.Integer(i, 0), i) << i;
+        ASSERT_EQ(rows.Text(i, 1), QString::number(i)) << i;
+        ASSERT_EQ(rows.Float(i, 2), i / 4.0) << i;
+    }
+}
+
 TEST(ResultRowsTest, SetValueReplacesOnlyItsOwnValue)
 {
     TResultRows rows;
