@@ -93,11 +93,9 @@ public:
             return;
         }
         releaseParked();
-        const char *tail = nullptr;
-        FStmt = FBackend->AcquireStatement(text.Native, &tail);
+        FStmt = FBackend->AcquireStatement(text.Native, FRest);
         FStepped = false;
         FSql = text.Native;
-        FRest = (tail && !isBlank(tail)) ? QByteArray(tail) : QByteArray();
         FCacheable = FRest.isEmpty();
     }
 
@@ -439,7 +437,7 @@ void TSqliteBackend::clearCache()
     FCached = 0;
 }
 
-sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, const char **tail)
+sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, QByteArray &rest)
 {
     if (!FDb)
         throw EDatabaseEngineException(QStringLiteral("The database is not connected"));
@@ -448,7 +446,7 @@ sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, const char **
         sqlite3_stmt *stmt = it->back();
         it->pop_back();
         --FCached;
-        *tail = nullptr;
+        rest.clear();
         return stmt;
     }
     sqlite3_stmt *stmt = nullptr;
@@ -460,8 +458,9 @@ sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, const char **
         Fail(rc);
     if (!stmt)
         throw EDatabaseEngineException(QStringLiteral("The statement is empty"));
-    // A text with more than one statement is not cached (its tail is run separately).
-    *tail = t;
+    // A text with more than one statement is not cached (its rest is run separately). The
+    // rest is copied while the text it points into still lives.
+    rest = (t && !isBlank(t)) ? QByteArray(t) : QByteArray();
     return stmt;
 }
 

@@ -37,8 +37,9 @@ public:
 
     sqlite3 *Handle() const { return FDb; }
 
-    // Statement cache used by the statements of this backend.
-    sqlite3_stmt *AcquireStatement(const QString &sql, const char **tail);
+    // Statement cache used by the statements of this backend. rest receives the text after
+    // the first statement (empty when there is nothing but blanks).
+    sqlite3_stmt *AcquireStatement(const QString &sql, QByteArray &rest);
     void ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable);
     [[noreturn]] void Fail(int rc, const QString &context = QString()) const;
 
