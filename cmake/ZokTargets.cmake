@@ -2,6 +2,24 @@
 
 set(ZOK_WARNINGS -Wall -Wextra)
 
+# Headers that nearly every file includes, precompiled once per target.
+set(ZOK_PCH_HEADERS <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
+    <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QByteArray> <QtCore/QObject>
+    <memory> <vector> <string> <functional> <map> <algorithm>)
+option(ZOK_USE_PCH "Precompile the common Qt and standard headers" ON)
+
+# zok_use_pch(<target> [TEST]): the common precompiled headers, with GoogleTest for tests.
+function(zok_use_pch target)
+    if(NOT ZOK_USE_PCH)
+        return()
+    endif()
+    set(headers ${ZOK_PCH_HEADERS})
+    if(ARGN STREQUAL "TEST")
+        list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # zok_add_library(<name> SOURCES <files...> [DEPENDS <targets...>])
 # One static library per source folder; the folder's parent (the project root) is the
 # include root, so headers are included as "platform/rtl/DateTime.h".
@@ -13,6 +31,7 @@ function(zok_add_library name)
     if(ARG_DEPENDS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     endif()
+    zok_use_pch(${name})
 endfunction()
 
 # zok_add_test(<name> LABELS <labels...> SOURCES <files...> DEPENDS <targets...>)
@@ -23,6 +42,7 @@ function(zok_add_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(${name} PRIVATE ${ZOK_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock zok_test_main)
+    zok_use_pch(${name} TEST)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
