@@ -151,6 +151,7 @@ bool TSyncHddIOHandler::GetFile(const QString &SrcPath, platform::rtl::TStream &
 
 bool TSyncHddIOHandler::PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream)
 {
+    QDir().mkpath(FBasePath); // the backup folder itself may have been removed meanwhile
     const QString mapped = MapPath(DesPath);
     if (mapped.isEmpty() || !QDir().mkpath(QFileInfo(mapped).absolutePath()))
         return false;

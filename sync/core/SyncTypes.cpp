@@ -8,7 +8,8 @@ namespace {
 
 std::atomic<int> textLanguage { 1031 };
 
-enum class FileText { NotFound, NotWritten };
+// Named after their rows in the library text table.
+enum class FileText { sFileNotFoundOrNotOpened, sFileNotWritten };
 
 // The two file texts in German and English. They belong with the library's text table and
 // move there once it exists; until then they live here.
@@ -16,11 +17,11 @@ QString fileText(FileText which)
 {
     const bool english = textLanguage.load() == 1033;
     switch (which) {
-    case FileText::NotFound:
+    case FileText::sFileNotFoundOrNotOpened:
         return english ? QStringLiteral("The file \"%1\" couldn't be found or couldn't be opened.")
                        : QStringLiteral("Die Datei \"%1\" wurde nicht gefunden oder konnte nicht "
                                         "geöffnet werden.");
-    case FileText::NotWritten:
+    case FileText::sFileNotWritten:
         return english ? QStringLiteral("The file \"%1\" couldn't be written.")
                        : QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.");
     }
@@ -40,12 +41,12 @@ void SetSyncTextLanguage(int LanguageId)
 }
 
 ELoadFileException::ELoadFileException(const QString &FilePath)
-    : EFileException(fileText(FileText::NotFound).arg(FilePath), FilePath)
+    : EFileException(fileText(FileText::sFileNotFoundOrNotOpened).arg(FilePath), FilePath)
 {
 }
 
 ESaveFileException::ESaveFileException(const QString &FilePath)
-    : EFileException(fileText(FileText::NotWritten).arg(FilePath), FilePath)
+    : EFileException(fileText(FileText::sFileNotWritten).arg(FilePath), FilePath)
 {
 }
 

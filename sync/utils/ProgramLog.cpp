@@ -202,6 +202,7 @@ void TLogFileDorv::init(const QString &AFileName)
 {
     LogState &s = state();
     QString failure;
+    std::exception_ptr error;
     {
         QMutexLocker lock(&s.mutex);
         if (!s.instance) {
@@ -212,6 +213,7 @@ void TLogFileDorv::init(const QString &AFileName)
             } catch (const std::exception &e) {
                 s.opened = false;
                 failure = errorText(e);
+                error = std::current_exception();
             }
         } else if (QString::compare(s.fileName, AFileName, Qt::CaseInsensitive) != 0) {
             throw platform::rtl::Exception(
@@ -228,7 +230,7 @@ void TLogFileDorv::init(const QString &AFileName)
     showBox(QStringLiteral("Aufgrund folgenden Problems konnte kein Zugriff auf die Logdatei "
                            "hergestellt werden:\n\r")
         + failure);
-    throw platform::rtl::EInOutError(failure);
+    std::rethrow_exception(error);
 }
 
 TLogLevel TLogFileDorv::getLogLevel()

@@ -183,6 +183,12 @@ TEST_F(SyncHddIOHandlerTest, PutFileStoresTheRestOfTheStreamInNewFolders)
     TMemoryStream replacement(QByteArray("new"));
     ASSERT_TRUE(handler->PutFile("AppData.db3", replacement));
     EXPECT_EQ(readFile(base + "/AppData.db3"), "new");
+
+    // The backup folder itself is made again when it was removed.
+    ASSERT_TRUE(QDir(base).removeRecursively());
+    replacement.SetPosition(0);
+    ASSERT_TRUE(handler->PutFile("Images/y.jpg", replacement));
+    EXPECT_EQ(readFile(base + "/Images/y.jpg"), "new");
 }
 
 TEST_F(SyncHddIOHandlerTest, FailedPutFileKeepsTheOldFile)
