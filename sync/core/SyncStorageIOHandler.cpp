@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace synchronisation {
 
@@ -58,20 +59,27 @@ bool TSyncStorageIOHandler::WriteFileReplacing(
                 QStringLiteral("Cannot create file \"%1\". %2").arg(Path, reserve.errorString()));
         tempName = reserve.fileName();
     }
-    bool written = false;
+    bool complete = false;
     try {
         TFileStream stream(tempName, TFileMode::fmOpenReadWrite);
-        written = Write(stream);
-        if (written)
+        complete = Write(stream);
+        if (complete)
             stream.Flush();
     } catch (...) {
         QFile::remove(tempName);
         throw;
     }
-    if (!written) {
+    if (!complete) {
         QFile::remove(tempName);
         return false;
     }
+    // On the disk before it takes the old file's place, so a crash cannot leave it empty.
+    QFile written(tempName);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+        QFile::remove(tempName);
+        throw platform::rtl::EWriteError(QStringLiteral("Cannot write file \"%1\"").arg(Path));
+    }
+    written.close();
     QFile::setPermissions(tempName,
         target.exists()
             ? target.permissions()
