@@ -1,5 +1,8 @@
 #include "sync/texts/SyncTextSetters.h"
 
+#include "platform/widgets/Ribbon.h"
+#include "platform/widgets/RibbonItem.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -60,6 +63,43 @@ void SetControlText(QAction *action, const QString &text)
     const QString shown = DisplayText(text);
     action->setText(shown);
     action->setToolTip(shown);
+}
+
+void SetControlText(platform::widgets::RibbonTab *tab, const QString &text)
+{
+    if (tab && !text.isEmpty())
+        tab->SetCaption(DisplayText(text));
+}
+
+void SetControlText(platform::widgets::RibbonGroup *group, const QString &text)
+{
+    if (group && !text.isEmpty())
+        group->SetCaption(DisplayText(text));
+}
+
+void SetControlText(platform::widgets::RibbonItem *item, const QString &text)
+{
+    if (!item || text.isEmpty())
+        return;
+    const QString shown = DisplayText(text);
+    item->SetCaption(shown);
+    item->SetHint(shown);
+}
+
+void SetScreenTipTexts(platform::widgets::RibbonItem *item, const QString &header,
+    const QString &description, const QString &footer)
+{
+    if (!item)
+        return;
+    platform::widgets::RibbonScreenTip tip = item->ScreenTip();
+    const auto put = [](QString &band, const QString &text) {
+        if (!text.isEmpty())
+            band = DisplayText(text);
+    };
+    put(tip.description, description);
+    put(tip.header, header);
+    put(tip.footer, footer);
+    item->SetScreenTip(tip);
 }
 
 } // namespace synchronisation
