@@ -18,24 +18,34 @@ using State = TSyncTextSnapshot::State;
 using HandlerList = std::vector<TTranslateHandler>;
 
 // The table in force. Replaced as a whole by each switch, never changed in place, so a
-// reader's copy of the pointer keeps one consistent table alive.
-std::atomic<std::shared_ptr<const State>> currentState { std::make_shared<const State>() };
+// reader's copy of the pointer keeps one consistent table alive. Made on first use, so
+// code that runs during the library's load may already read rows.
+std::atomic<std::shared_ptr<const State>> &currentState()
+{
+    static std::atomic<std::shared_ptr<const State>> state { std::make_shared<const State>() };
+    return state;
+}
 
 // Host thread only; null after the unit's end.
-std::unique_ptr<HandlerList> handlers = std::make_unique<HandlerList>();
+std::unique_ptr<HandlerList> &handlerList()
+{
+    static std::unique_ptr<HandlerList> list = std::make_unique<HandlerList>();
+    return list;
+}
 
 std::shared_ptr<const State> current()
 {
-    return currentState.load(std::memory_order_acquire);
+    return currentState().load(std::memory_order_acquire);
 }
 
 void publish(std::shared_ptr<const State> state)
 {
-    currentState.store(std::move(state), std::memory_order_release);
+    currentState().store(std::move(state), std::memory_order_release);
 }
 
 void runHandlers()
 {
+    const std::unique_ptr<HandlerList> &handlers = handlerList();
     // By position, re-reading the size each time: handlers appended during the pass are
     // reached. The copy keeps a handler alive while it unregisters itself.
     for (std::size_t i = 0; handlers && i < handlers->size(); ++i) {
@@ -45,9 +55,15 @@ void runHandlers()
     }
 }
 
-// Loaded with the library; its end is the unit's end.
+// Loaded with the library; its end is the unit's end. The state it touches first is made
+// before it and so outlives it.
 struct UnitLifetime
 {
+    UnitLifetime()
+    {
+        currentState();
+        handlerList();
+    }
     ~UnitLifetime() { FinalizeLanguageUnit(); }
 } unitLifetime;
 
@@ -91,6 +107,7 @@ void SetLanguage(int languageId)
 
 void RegisterTranslateHandler(const TTranslateHandler &handler)
 {
+    const std::unique_ptr<HandlerList> &handlers = handlerList();
     if (!handlers || !handler)
         return;
     handlers->push_back(handler);
@@ -100,6 +117,7 @@ void RegisterTranslateHandler(const TTranslateHandler &handler)
 
 void UnregisterTranslateHandler(const TTranslateHandler &handler)
 {
+    const std::unique_ptr<HandlerList> &handlers = handlerList();
     if (!handlers || !handler)
         return;
     for (auto it = handlers->begin(); it != handlers->end(); ++it) {
@@ -158,13 +176,13 @@ void InitializeLanguageUnit()
 {
     FinalizeLanguageUnit();
     publish(std::make_shared<const State>());
-    handlers = std::make_unique<HandlerList>();
+    handlerList() = std::make_unique<HandlerList>();
 }
 
 void FinalizeLanguageUnit()
 {
     // The reference goes first, so a handler released below cannot reach the list.
-    std::unique_ptr<HandlerList> released = std::move(handlers);
+    std::unique_ptr<HandlerList> released = std::move(handlerList());
     released.reset();
 
     auto emptied = std::make_shared<State>();

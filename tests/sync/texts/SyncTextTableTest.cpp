@@ -123,6 +123,19 @@ TEST(SyncTextTable, TextsStandAsQuoted)
         // load failures: blank before "\r"
         { sLoadPleaseRefresh, u"Bitte aktualisieren Sie die \rDatenquelle und versuchen es erneut.",
             u"Please refresh the affected\rdata source and try again." },
+        // Android device hint
+        { sDroidRestartApp,
+            u"Bitte ziehen Sie das Geräte vom USB-Kabel ab und starten darauf die App, bevor Sie "
+            u"das Gerät wieder anstecken und erneut Synchronisieren.",
+            u"Please remove the USB cable from the device and start the App on it before you "
+            u"start the next sync proccess." },
+        // server registration: no full stop at the end of the English text
+        { sServerRegRefreshFirst,
+            u"Bitte aktualisieren Sie die externe Datenquelle bevor Sie eine "
+            u"Synchronisations-Server Registrierung durchführen.",
+            u"Please refresh the external data-source before you try to register to the "
+            u"sync-server" },
+        { sInfoConflict, u"Hat einen Datensatzonflikt.", u"Has a data conflict." },
         // main window questions: "\r\r"
         { sConfirmDeletion,
             u"Es wurden Daten zum Löschen ausgewählt.\r\rSind Sie sicher, dass Sie mit der "
