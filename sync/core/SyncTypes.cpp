@@ -1,52 +1,34 @@
 #include "sync/core/SyncTypes.h"
 
-#include <atomic>
+#include "sync/texts/SyncLanguage.h"
+#include "sync/texts/SyncTextRows.h"
 
 namespace synchronisation {
 
 namespace {
 
-std::atomic<int> textLanguage { 1031 };
-
-// Named after their rows in the library text table.
-enum class FileText { sFileNotFoundOrNotOpened, sFileNotWritten };
-
-// The two file texts in German and English. They belong with the library's text table and
-// move there once it exists; until then they live here.
-QString fileText(FileText which)
+// A row of the library's text table in the current language, with its "%s" filled in.
+// Before the host has picked a language the German row is taken.
+QString fileText(TSyncTextKey key, const QString &path)
 {
-    const bool english = textLanguage.load() == 1033;
-    switch (which) {
-    case FileText::sFileNotFoundOrNotOpened:
-        return english ? QStringLiteral("The file \"%1\" couldn't be found or couldn't be opened.")
-                       : QStringLiteral("Die Datei \"%1\" wurde nicht gefunden oder konnte nicht "
-                                        "geöffnet werden.");
-    case FileText::sFileNotWritten:
-        return english ? QStringLiteral("The file \"%1\" couldn't be written.")
-                       : QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.");
+    QString text = SyncText(key);
+    if (text.isEmpty()) {
+        for (int i = 0; i < SyncTextPairCount; ++i)
+            if (SyncTextPairs[i].key == key)
+                text = QString::fromUtf16(SyncTextPairs[i].german);
     }
-    return QString();
+    return text.replace(QStringLiteral("%s"), path);
 }
 
 } // namespace
 
-int SyncTextLanguage()
-{
-    return textLanguage.load();
-}
-
-void SetSyncTextLanguage(int LanguageId)
-{
-    textLanguage.store(LanguageId);
-}
-
 ELoadFileException::ELoadFileException(const QString &FilePath)
-    : EFileException(fileText(FileText::sFileNotFoundOrNotOpened).arg(FilePath), FilePath)
+    : EFileException(fileText(sFileNotFoundOrNotOpened, FilePath), FilePath)
 {
 }
 
 ESaveFileException::ESaveFileException(const QString &FilePath)
-    : EFileException(fileText(FileText::sFileNotWritten).arg(FilePath), FilePath)
+    : EFileException(fileText(sFileNotWritten, FilePath), FilePath)
 {
 }
 

@@ -292,8 +292,4 @@ public:
     using ETextException::ETextException;
 };
 
-// The language of the library's texts (1031 German, 1033 English; others read as German).
-int SyncTextLanguage();
-void SetSyncTextLanguage(int LanguageId);
-
 } // namespace synchronisation

@@ -1,5 +1,7 @@
 #include "sync/core/SyncTypes.h"
 
+#include "sync/texts/SyncLanguage.h"
+
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -75,15 +77,20 @@ TEST(SyncTypesTest, ExceptionTextsInBothLanguages)
         { 1033, "The file \"/a/b.db3\" couldn't be found or couldn't be opened.",
             "The file \"/a/b.db3\" couldn't be written." },
     };
+    // Before any language is picked the German rows are used.
+    EXPECT_EQ(ELoadFileException("/a/b.db3").Message(), cases[0].load);
     for (const auto &c : cases) {
-        SetSyncTextLanguage(c.language);
+        SetLanguage(c.language);
         const ELoadFileException load("/a/b.db3");
         const ESaveFileException save("/a/b.db3");
         EXPECT_EQ(load.Message(), c.load) << c.language;
         EXPECT_EQ(save.Message(), c.save) << c.language;
         EXPECT_EQ(load.FilePath(), "/a/b.db3");
     }
-    SetSyncTextLanguage(1031);
+    SetLanguage(SyncLanguageGerman);
+    // A path holding the pattern's own marker is taken as it is.
+    EXPECT_EQ(ESaveFileException("/%s/x").Message(),
+        "Die Datei \"/%s/x\" konnte nicht geschrieben werden.");
 
     const EMinAppVersionException tooOld(12, 9);
     EXPECT_EQ(tooOld.Message(),
