@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <mutex>
 #include <typeinfo>
 
 #ifndef ZOK_VERSION_TEXT
@@ -30,7 +30,7 @@ constexpr qint64 rotateAbove = 2097152;
 
 struct LogState
 {
-    QMutex mutex;
+    std::mutex mutex;
     TLogLevel level = logINF;
     QString fileName;
     bool opened = false;
@@ -158,7 +158,7 @@ struct Finaliser
     ~Finaliser()
     {
         LogState &s = state();
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard lock(s.mutex);
         try {
             closeLog(s);
         } catch (...) {
@@ -204,7 +204,7 @@ void TLogFileDorv::init(const QString &AFileName)
     QString failure;
     std::exception_ptr error;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard lock(s.mutex);
         if (!s.instance) {
             s.instance = true;
             try {
@@ -236,7 +236,7 @@ void TLogFileDorv::init(const QString &AFileName)
 TLogLevel TLogFileDorv::getLogLevel()
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     return s.level;
 }
 
@@ -245,7 +245,7 @@ bool TLogFileDorv::setLogLevel(TLogLevel newLevel)
     LogState &s = state();
     QString failure;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard lock(s.mutex);
         if (!s.opened)
             return false;
         s.level = newLevel;
@@ -270,7 +270,7 @@ bool TLogFileDorv::setLogLevel(TLogLevel newLevel)
 bool TLogFileDorv::logWriteLn(TLogLevel typ, const QString &eintrag)
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     if (!s.opened || typ > s.level)
         return false;
     try {
@@ -284,7 +284,7 @@ bool TLogFileDorv::logWriteLn(TLogLevel typ, const QString &eintrag)
 bool TLogFileDorv::logWriteEx(TLogLevel typ, const std::exception &Ex, const QString &ExtraCaption)
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     if (!s.opened || typ > s.level)
         return false;
     try {
@@ -323,7 +323,7 @@ bool TLogFileDorv::formatWriteLn(const QString &eintrag)
     LogState &s = state();
     QString failure;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard lock(s.mutex);
         if (!s.opened)
             return false;
         try {
@@ -344,7 +344,7 @@ void TLogFileDorv::logFileAbschliessen()
     LogState &s = state();
     bool failed = false;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard lock(s.mutex);
         try {
             closeLog(s);
         } catch (...) {
@@ -360,7 +360,7 @@ void TLogFileDorv::logFileAbschliessen()
 void TLogFileDorv::setClock(std::function<TDateTime()> clock)
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     s.clock = std::move(clock);
 }
 
