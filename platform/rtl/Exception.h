@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 namespace platform::rtl {
 
@@ -17,9 +18,22 @@ public:
     const QString &Message() const noexcept { return FMessage; }
     const char *what() const noexcept override { return FUtf8.constData(); }
 
+    // The exception this one was raised for, when code wrapped a caught error in its own;
+    // logs walk this chain. Empty when there is none.
+    const std::exception_ptr &InnerException() const noexcept { return FInnerException; }
+    void SetInnerException(std::exception_ptr inner) noexcept
+    {
+        FInnerException = std::move(inner);
+    }
+    // A stack trace taken where the error arose; empty when none was taken.
+    const QString &StackTrace() const noexcept { return FStackTrace; }
+    void SetStackTrace(QString trace) noexcept { FStackTrace = std::move(trace); }
+
 private:
     QString FMessage;
     QByteArray FUtf8;
+    std::exception_ptr FInnerException;
+    QString FStackTrace;
 };
 
 // A text or number that cannot be converted (bad GUID text, bad number, bad date).

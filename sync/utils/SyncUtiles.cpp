@@ -1,7 +1,13 @@
 #include "sync/utils/SyncUtiles.h"
 
+#include "checklists/db/BaseUtils.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NaturalCompare.h"
+#include "sync/utils/SyncLog.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cmath>
@@ -36,6 +42,22 @@ bool isBracedGuidText(const QString &text)
     }
     return true;
 }
+
+// Digits only (no sign, no blanks), else EConvertError.
+int digitsToInt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            throw platform::rtl::EConvertError(
+                QStringLiteral("'%1' is not a valid integer value").arg(text.mid(from, count)));
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+const QString emptyGuid = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
 } // namespace
 
@@ -104,6 +126,243 @@ QUuid TextToGuID(const QString &Text)
         throw platform::rtl::EConvertError(
             QStringLiteral("'%1' is not a valid GUID value").arg(Text));
     return QUuid::fromString(braced);
+}
+
+QString GuIDToString(const QUuid &Value)
+{
+    return Value.toString(QUuid::WithBraces).toUpper();
+}
+
+QString NormaliseGuIDText(const QString &Text, bool EmptyAsBlank)
+{
+    QString text = Text.trimmed().toLower();
+    if (EmptyAsBlank && (text.isEmpty() || text == emptyGuid || text == u'{' + emptyGuid + u'}'))
+        return QString();
+    text.remove(u'{');
+    text.remove(u'}');
+    return text;
+}
+
+QString AddGuIDBraces(const QString &Text)
+{
+    if (Text.isEmpty() || Text.startsWith(u'{'))
+        return Text;
+    return u'{' + Text + u'}';
+}
+
+platform::rtl::TDateTime DateOnly(platform::rtl::TDateTime Value)
+{
+    if (!(Value >= 0))
+        return 0;
+    return std::floor(Value);
+}
+
+platform::rtl::TDateTime ParseDateText(const QString &Text)
+{
+    int year = 2000, month = 1, day = 1;
+    if (Text.size() == 10) {
+        if (Text.at(2) == u'.') {
+            day = digitsToInt(Text, 0, 2);
+            month = digitsToInt(Text, 3, 2);
+            year = digitsToInt(Text, 6, 4);
+        } else if (Text.at(4) == u'-' || Text.at(4) == u'/') {
+            year = digitsToInt(Text, 0, 4);
+            month = digitsToInt(Text, 5, 2);
+            day = digitsToInt(Text, 8, 2);
+        }
+    }
+    platform::rtl::TDateTime value = 0;
+    if (!platform::rtl::TryEncodeDate(year, month, day, value))
+        throw platform::rtl::EConvertError(QStringLiteral("'%1' is not a valid date").arg(Text));
+    return value;
+}
+
+platform::rtl::TDateTime ParseTimeText(const QString &Text)
+{
+    int hour = 0, minute = 0, second = 0;
+    if (Text.size() == 5 || Text.size() == 8) {
+        hour = digitsToInt(Text, 0, 2);
+        minute = digitsToInt(Text, 3, 2);
+        if (Text.size() == 8 && Text.at(5) != u' ')
+            second = digitsToInt(Text, 6, 2);
+    }
+    platform::rtl::TDateTime value = 0;
+    if (!platform::rtl::TryEncodeTime(hour, minute, second, 0, value))
+        throw platform::rtl::EConvertError(QStringLiteral("'%1' is not a valid time").arg(Text));
+    return value;
+}
+
+platform::rtl::TDateTime ParseDateAndTime(const QString &DateText, const QString &TimeText)
+{
+    try {
+        return ParseDateText(DateText) + ParseTimeText(TimeText);
+    } catch (const std::exception &) {
+        return platform::rtl::Now();
+    }
+}
+
+QString SubString(const QString &Text, int Start, int Length)
+{
+    if (Start < 0)
+        Start = 0;
+    return Length <= 0 ? Text.mid(Start) : Text.mid(Start, Length);
+}
+
+QString PadLeft(const QString &Text, QChar Fill, int Length)
+{
+    if (Text.size() >= Length)
+        return Text;
+    return QString(Length - Text.size(), Fill) + Text;
+}
+
+QString JoinTexts(
+    const QString &A, const QString &B, const QString &Separator, const QString &Default)
+{
+    if (!A.isEmpty() && !B.isEmpty())
+        return A + Separator + B;
+    if (!A.isEmpty())
+        return A;
+    if (!B.isEmpty())
+        return B;
+    return Default;
+}
+
+void SplitText(
+    const QString &Text, const QString &Separator, QString &Left, QString &Right, bool Trim)
+{
+    const qsizetype at = Separator.isEmpty() ? -1 : Text.indexOf(Separator);
+    if (at < 0) {
+        Left = Text;
+        Right.clear();
+    } else {
+        Left = Text.left(at);
+        Right = Text.mid(at + Separator.size());
+    }
+    if (Trim) {
+        Left = Left.trimmed();
+        Right = Right.trimmed();
+    }
+}
+
+QString ShortenText(const QString &Text, int MaxLength)
+{
+    if (Text.size() <= MaxLength)
+        return Text;
+    return Text.left(std::max(0, MaxLength - 3)) + QStringLiteral("...");
+}
+
+int CompareTextLogical(const QString &A, const QString &B)
+{
+    return platform::rtl::StrCmpLogicalW(A, B);
+}
+
+QByteArray TextToAnsi(const QString &Text)
+{
+    return platform::rtl::StringToCp1252(Text);
+}
+
+QString AnsiToText(const QByteArray &Text)
+{
+    return platform::rtl::Cp1252ToString(Text);
+}
+
+QString ComputerName()
+{
+    return db::ReadComputerName();
+}
+
+QString CurrentUserName()
+{
+    return db::ReadUserName();
+}
+
+bool IsRemoteSession()
+{
+    return db::DetectRemoteSession();
+}
+
+QString GetUserProfileFolder()
+{
+    return db::ReadUserProfileFolder();
+}
+
+bool Is64BitBuild()
+{
+    return db::Is64BitTarget();
+}
+
+bool Is32BitBuild()
+{
+    return db::Is32BitTarget();
+}
+
+std::int64_t FileSizeOf(const QString &Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::rtl::EInOutError(
+            QStringLiteral("Cannot open \"%1\": %2").arg(Path, file.errorString()), EIO);
+    return file.size();
+}
+
+bool GetNumberFromBerichtsName(const QString &Name, const QString &Prefix, const QString &Suffix,
+    std::int32_t &Number, std::int32_t &DoubleNumber)
+{
+    try {
+        QString name = Name.trimmed();
+        const QString prefix = Prefix.trimmed();
+        const QString suffix = Suffix.trimmed();
+
+        // A double's marker: " (n)" at the end.
+        int marker = 0;
+        bool hasMarker = false;
+        if (name.endsWith(u')')) {
+            const qsizetype open = name.lastIndexOf(u'(');
+            const qsizetype digits = name.size() - 1 - (open + 1);
+            if (open > 0 && digits > 0 && name.at(open - 1) == u' ') {
+                bool allDigits = true;
+                for (qsizetype i = open + 1; i < name.size() - 1; ++i)
+                    allDigits = allDigits && name.at(i) >= u'0' && name.at(i) <= u'9';
+                if (allDigits) {
+                    marker = platform::rtl::StrToInt(name.mid(open + 1, digits));
+                    hasMarker = true;
+                    name = name.left(open - 1).trimmed();
+                }
+            }
+        }
+        // With the numbering "Prefix (" n ")" the marker is the number itself.
+        if (hasMarker && suffix == u")" && prefix.endsWith(QStringLiteral(" ("))
+            && name == prefix.left(prefix.size() - 2)) {
+            Number = marker;
+            DoubleNumber = 0;
+            return true;
+        }
+        DoubleNumber = marker;
+        if (!prefix.isEmpty() && name.startsWith(prefix, Qt::CaseInsensitive))
+            name.remove(0, prefix.size());
+        if (!suffix.isEmpty() && name.endsWith(suffix, Qt::CaseInsensitive))
+            name.chop(suffix.size());
+        name = name.trimmed();
+        if (name.isEmpty())
+            return false;
+        int value = 0;
+        if (!platform::rtl::TryStrToInt(name, value))
+            return false;
+        Number = value;
+        return true;
+    } catch (const platform::rtl::EConvertError &) {
+        return false;
+    } catch (const std::exception &e) {
+        LogException(syncLogErrors, QStringLiteral("GetNumberFromBerichtsName"), e);
+        return false;
+    }
+}
+
+const platform::rtl::TFormatSettings &SyncFormatSettings()
+{
+    static const platform::rtl::TFormatSettings settings
+        = platform::rtl::TFormatSettings::English();
+    return settings;
 }
 
 } // namespace synchronisation

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sync/core/SyncStorageIOHandler.h"
+
+namespace synchronisation {
+
+// File access to an app's data folder copied to a local backup folder. Every path is
+// resolved below the folder of the chosen database file; paths that would leave it (absolute
+// paths, drive prefixes, "..", symbolic links pointing outside) count as missing files.
+class TSyncHddIOHandler : public TSyncStorageIOHandler
+{
+public:
+    // Path: the database file in the backup folder as the user chose it; ID: the display ID
+    // ("BackupFolder"). An empty or unusable path raises platform::rtl::EArgumentException.
+    TSyncHddIOHandler(const QString &Path, const QString &ID);
+
+    using TSyncStorageIOHandler::GetFile;
+    using TSyncStorageIOHandler::PutFile;
+
+    // Always true; LastEdit is 0 when the file is missing.
+    bool GetInfo(const QString &Path, bool &Exists, platform::rtl::TDateTime &LastEdit) override;
+    // Raises platform::rtl::EInOutError when the file is missing.
+    std::int64_t GetFileSize(const QString &Path) override;
+    bool GetFile(const QString &SrcPath, platform::rtl::TStream &DesStream) override;
+    bool PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream) override;
+    bool RenameFile(const QString &OldPath, const QString &NewPath) override;
+    bool RemoveFile(const QString &Path) override;
+    bool ExistsFile(const QString &Path) override;
+
+    const QString &BasePath() const { return FBasePath; }
+    const QString &OriginalPath() const { return FOriginalPath; }
+
+    // The local path of an app path, or an empty text when it would leave the base folder.
+    QString MapPath(const QString &Path) const;
+
+private:
+    QString FBasePath;
+    QString FOriginalPath;
+};
+
+} // namespace synchronisation
