@@ -111,7 +111,8 @@ public:
     TColor Pixel(int x, int y) const;
 
     // Boxes: the outline in the pen, the inside in the brush; the right and bottom edge of
-    // the box stay outside.
+    // the box stay outside. Recorded into a path, a box runs along (left, top)-(right,
+    // bottom), so that filling the path covers the same pixels as drawing the box.
     virtual void Rectangle(int left, int top, int right, int bottom);
     void Rectangle(const TRect &r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     virtual void Ellipse(int left, int top, int right, int bottom);
