@@ -719,7 +719,7 @@ void TCanvas::FillPath()
         return;
     QPainterPath path = recordedPath();
     path.closeSubpath();
-    AbortPath();
+    TCanvas::AbortPath();
     QPainter painter;
     if (!beginPaint(painter))
         return;
@@ -732,7 +732,7 @@ void TCanvas::StrokePath()
     if (!FPathEnded)
         return;
     const QPainterPath path = recordedPath();
-    AbortPath();
+    TCanvas::AbortPath();
     QPainter painter;
     if (!beginPaint(painter))
         return;
@@ -745,7 +745,7 @@ void TCanvas::StrokeAndFillPath()
     if (!FPathEnded)
         return;
     QPainterPath path = recordedPath();
-    AbortPath();
+    TCanvas::AbortPath();
     QPainter painter;
     if (!beginPaint(painter))
         return;
@@ -840,7 +840,7 @@ TRegion TCanvas::PathToRegion()
             polygon << FPath[start].P.toPoint();
         }
     }
-    AbortPath();
+    TCanvas::AbortPath();
     if (polygon.size() < 3)
         return TRegion();
     return TRegion(

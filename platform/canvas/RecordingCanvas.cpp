@@ -176,6 +176,32 @@ void TRecordingCanvas::StrokePath()
     TCanvas::StrokePath();
 }
 
+void TRecordingCanvas::StrokeAndFillPath()
+{
+    record(QStringLiteral("StrokeAndFillPath"), {});
+    TCanvas::StrokeAndFillPath();
+}
+
+void TRecordingCanvas::AbortPath()
+{
+    record(QStringLiteral("AbortPath"), {});
+    TCanvas::AbortPath();
+}
+
+void TRecordingCanvas::SelectClipRgn(const TRegion *region)
+{
+    const TRect box = region ? region->BoundingBox() : TRect {};
+    record(QStringLiteral("SelectClipRgn"), { box.Left, box.Top, box.Right, box.Bottom });
+    TCanvas::SelectClipRgn(region);
+}
+
+void TRecordingCanvas::FillRgn(const TRegion &region)
+{
+    const TRect box = region.BoundingBox();
+    record(QStringLiteral("FillRgn"), { box.Left, box.Top, box.Right, box.Bottom });
+    TCanvas::FillRgn(region);
+}
+
 void TRecordingCanvas::FlattenPath()
 {
     record(QStringLiteral("FlattenPath"), {});

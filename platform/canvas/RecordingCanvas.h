@@ -56,7 +56,11 @@ public:
     void CloseFigure() override;
     void FillPath() override;
     void StrokePath() override;
+    void StrokeAndFillPath() override;
+    void AbortPath() override;
     void FlattenPath() override;
+    void SelectClipRgn(const TRegion *region) override;
+    void FillRgn(const TRegion &region) override;
     void BitBlt(int x, int y, int width, int height, const TCanvas &source, int sx, int sy,
         TCopyMode mode) override;
 
