@@ -89,6 +89,17 @@ TEST(CanvasLines, CosmeticDashHasGdiLengths)
     EXPECT_FALSE(s.Painted(23, 1));
     EXPECT_TRUE(s.Painted(24, 1));
 
+    // A wider pen dashes in multiples of its width: 3 widths on, 1 off.
+    Surface wide(40, 8);
+    wide.Canvas().Pen().Style = TPenStyle::psDash;
+    wide.Canvas().Pen().Width = 3;
+    wide.Canvas().MoveTo(0, 4);
+    wide.Canvas().LineTo(39, 4);
+    EXPECT_TRUE(wide.Painted(4, 3)) << qPrintable(wide.Dump());
+    EXPECT_TRUE(wide.Painted(4, 5));
+    EXPECT_FALSE(wide.Painted(10, 4)) << qPrintable(wide.Dump());
+    EXPECT_TRUE(wide.Painted(16, 4));
+
     Surface clear(10, 4);
     clear.Canvas().Pen().Style = TPenStyle::psClear;
     clear.Canvas().MoveTo(0, 1);
