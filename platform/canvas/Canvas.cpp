@@ -1,5 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
+#include "platform/canvas/Bitmap.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -918,6 +920,22 @@ void TCanvas::BitBlt(
         break;
     }
     painter.drawImage(QPoint(x + part.x() - sx, y + part.y() - sy), block);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap &bitmap)
+{
+    TCanvas::BitBlt(x, y, bitmap.Width(), bitmap.Height(), bitmap.Canvas(), 0, 0);
+}
+
+void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
+{
+    if (!FImage || FImage->isNull() || r.IsEmpty() || bitmap.Image().isNull())
+        return;
+    QPainter painter(FImage);
+    if (FClip)
+        painter.setClipRegion(FClip->ToQRegion());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(r.ToQRect(), bitmap.Image());
 }
 
 } // namespace platform::canvas

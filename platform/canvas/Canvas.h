@@ -15,6 +15,8 @@ class QFont;
 
 namespace platform::canvas {
 
+class TBitmap;
+
 // Kinds of the points of a recorded path, as GetPath reports them. PT_CLOSEFIGURE is or-ed
 // into the last point of a closed figure.
 enum TPathPointType : std::uint8_t {
@@ -158,6 +160,10 @@ public:
     // Raster copies from another canvas (it may be this one).
     virtual void BitBlt(int x, int y, int width, int height, const TCanvas &source, int sx, int sy,
         TCopyMode mode = TCopyMode::cmSrcCopy);
+
+    // The whole bitmap with its top-left at (x, y), and scaled onto r.
+    virtual void Draw(int x, int y, const TBitmap &bitmap);
+    virtual void StretchDraw(const TRect &r, const TBitmap &bitmap);
 
     // The Qt font for this canvas's font (pixel size, escapement not applied).
     QFont ToQFont() const;

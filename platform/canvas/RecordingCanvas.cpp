@@ -1,5 +1,7 @@
 #include "platform/canvas/RecordingCanvas.h"
 
+#include "platform/canvas/Bitmap.h"
+
 namespace platform::canvas {
 
 TRecordingCanvas::TRecordingCanvas(int width, int height)
@@ -213,6 +215,18 @@ void TRecordingCanvas::BitBlt(
 {
     record(QStringLiteral("BitBlt"), { x, y, width, height, sx, sy, int(mode) });
     TCanvas::BitBlt(x, y, width, height, source, sx, sy, mode);
+}
+
+void TRecordingCanvas::Draw(int x, int y, const TBitmap &bitmap)
+{
+    record(QStringLiteral("Draw"), { x, y, bitmap.Width(), bitmap.Height() });
+    TCanvas::Draw(x, y, bitmap);
+}
+
+void TRecordingCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
+{
+    record(QStringLiteral("StretchDraw"), { r.Left, r.Top, r.Right, r.Bottom });
+    TCanvas::StretchDraw(r, bitmap);
 }
 
 } // namespace platform::canvas

@@ -63,6 +63,8 @@ public:
     void FillRgn(const TRegion &region) override;
     void BitBlt(int x, int y, int width, int height, const TCanvas &source, int sx, int sy,
         TCopyMode mode) override;
+    void Draw(int x, int y, const TBitmap &bitmap) override;
+    void StretchDraw(const TRect &r, const TBitmap &bitmap) override;
 
 private:
     void record(const QString &name, QList<int> args, const QString &text = QString());

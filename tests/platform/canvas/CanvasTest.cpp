@@ -314,6 +314,14 @@ TEST(CanvasBitmaps, BitBltCopiesAndResizingKeepsPixels)
     EXPECT_EQ(target.Canvas().Pixel(4, 4), clRed);
     EXPECT_EQ(target.Canvas().Pixel(5, 5), clWhite);
 
+    TBitmap big(40, 40);
+    big.Canvas().Draw(20, 20, target);
+    EXPECT_EQ(big.Canvas().Pixel(24, 24), clRed);
+    EXPECT_EQ(big.Canvas().Pixel(25, 25), clWhite);
+    big.Canvas().StretchDraw(Rect(0, 0, 20, 20), target); // twice the size
+    EXPECT_EQ(big.Canvas().Pixel(9, 9), clRed);
+    EXPECT_EQ(big.Canvas().Pixel(10, 10), clWhite);
+
     target.SetSize(30, 5);
     EXPECT_EQ(target.Width(), 30);
     EXPECT_EQ(target.Canvas().Pixel(4, 4), clRed);
