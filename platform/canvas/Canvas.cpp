@@ -304,7 +304,7 @@ QPainterPath TCanvas::recordedPath() const
 bool TCanvas::drawsCosmeticLines() const
 {
     return FPen.Width <= 1 && FPen.Style != TPenStyle::psClear && FImage && !FImage->isNull()
-        && FPen.Mode != TPenMode::pmNop;
+        && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
 }
 
 void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
