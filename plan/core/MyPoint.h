@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+namespace plan {
+
+// Pixel points of the view.
+using TPoint = QPoint;
+
+// A point of a plan object's outline: metres (X right, Y down) and the point's marks.
+// bulge 0 makes the segment to the next point straight; any other value makes it an arc
+// (tangent of a quarter of the included angle, the sign choosing the side).
+struct TMyPoint
+{
+    float X = 0;
+    float Y = 0;
+    bool Selected = false;
+    bool Moveable = false;
+    std::int32_t PTType = 0;
+    std::int32_t Tag = 0;
+    double bulge = 0;
+
+    friend bool operator==(const TMyPoint &, const TMyPoint &) = default;
+};
+
+// A bare plan point (help points of shapes).
+struct TMySPoint
+{
+    float X = 0;
+    float Y = 0;
+
+    friend bool operator==(const TMySPoint &, const TMySPoint &) = default;
+};
+
+// Dynamic arrays; elements added by growing are all zero.
+using TArrMyPoint = QList<TMyPoint>;
+using TArrMySPoint = QList<TMySPoint>;
+using TArrDouble = QList<double>;
+
+// A centre point and two offsets kept by undo steps.
+struct TScaleInfoEntry
+{
+    double CenterX = 0;
+    double CenterY = 0;
+    double XDiff = 0;
+    double YDiff = 0;
+
+    friend bool operator==(const TScaleInfoEntry &, const TScaleInfoEntry &) = default;
+};
+
+// One line family of a hatch pattern. XOffset 1398261.0 marks a diagonal colour hatch.
+struct TSchraffur
+{
+    QString Name;
+    double Angle = 0;
+    double XOffset = 0;
+    double YOffset = 0;
+    double Scale = 0;
+    TMyPoint InsP;
+    bool RotateWithShape = false;
+    QList<double> LinienSegs; // dash > 0, gap < 0, dot 0 (metres before scaling)
+
+    friend bool operator==(const TSchraffur &, const TSchraffur &) = default;
+};
+
+// One hatch pattern: its line families in order.
+using TArrSchraffur = QList<TSchraffur>;
+
+// Pixel conversions round halves to the even neighbour.
+TPoint MyPointToPoint(const TMyPoint &p);
+TPoint RoundPoint(float x, float y);
+// The pixel values as metres; every other field zero.
+TMyPoint PointToMyPoint(const TPoint &p);
+TMySPoint MyPointToSPoint(const TMyPoint &p);
+// An unselected, moveable, straight point.
+TMyPoint MyPointFromSPoint(const TMySPoint &p);
+TMyPoint MyPoint(float x, float y);
+TMySPoint MySPoint(float x, float y);
+TScaleInfoEntry ScaleInfoEntry(double centerX, double centerY, double xDiff, double yDiff);
+TScaleInfoEntry ScaleInfoEntryFromPoint(const TMyPoint &p);
+
+} // namespace plan

@@ -1,0 +1,941 @@
+#include "platform/canvas/Canvas.h"
+
+#include "platform/canvas/Bitmap.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <cmath>
+
+namespace platform::canvas {
+
+namespace {
+
+QPainter::CompositionMode compositionFor(TPenMode mode)
+{
+    switch (mode) {
+    case TPenMode::pmBlack:
+        return QPainter::RasterOp_ClearDestination;
+    case TPenMode::pmWhite:
+        return QPainter::RasterOp_SetDestination;
+    case TPenMode::pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case TPenMode::pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    case TPenMode::pmMergePenNot:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case TPenMode::pmMaskPenNot:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case TPenMode::pmMergeNotPen:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case TPenMode::pmMaskNotPen:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case TPenMode::pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case TPenMode::pmNotMerge:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case TPenMode::pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case TPenMode::pmNotMask:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case TPenMode::pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmNotXor:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case TPenMode::pmCopy:
+    case TPenMode::pmNop:
+        break;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+Qt::BrushStyle qtBrushStyle(TBrushStyle style)
+{
+    switch (style) {
+    case TBrushStyle::bsSolid:
+        return Qt::SolidPattern;
+    case TBrushStyle::bsClear:
+        return Qt::NoBrush;
+    case TBrushStyle::bsHorizontal:
+        return Qt::HorPattern;
+    case TBrushStyle::bsVertical:
+        return Qt::VerPattern;
+    case TBrushStyle::bsFDiagonal:
+        return Qt::FDiagPattern;
+    case TBrushStyle::bsBDiagonal:
+        return Qt::BDiagPattern;
+    case TBrushStyle::bsCross:
+        return Qt::CrossPattern;
+    case TBrushStyle::bsDiagCross:
+        return Qt::DiagCrossPattern;
+    }
+    return Qt::SolidPattern;
+}
+
+// Dash patterns in pixels for the one-pixel pen and in pen widths for wider pens.
+QList<qreal> dashPattern(TPenStyle style, bool cosmetic)
+{
+    switch (style) {
+    case TPenStyle::psDash:
+        return cosmetic ? QList<qreal> { 18, 6 } : QList<qreal> { 3, 1 };
+    case TPenStyle::psDot:
+        return cosmetic ? QList<qreal> { 3, 3 } : QList<qreal> { 1, 1 };
+    case TPenStyle::psDashDot:
+        return cosmetic ? QList<qreal> { 9, 6, 3, 6 } : QList<qreal> { 3, 1, 1, 1 };
+    case TPenStyle::psDashDotDot:
+        return cosmetic ? QList<qreal> { 9, 3, 3, 3, 3, 3 } : QList<qreal> { 3, 1, 1, 1, 1, 1 };
+    case TPenStyle::psAlternate:
+        return { 1, 1 };
+    default:
+        return {};
+    }
+}
+
+QPolygonF toPolygon(const QList<QPoint> &points)
+{
+    QPolygonF polygon;
+    polygon.reserve(points.size());
+    for (const QPoint &p : points)
+        polygon << QPointF(p);
+    return polygon;
+}
+
+// Parametric angle (degrees, counterclockwise on the screen) of the box's ellipse point
+// that lies on the ray from the centre through (x, y).
+double ellipseAngle(const QRectF &box, double x, double y)
+{
+    const double a = box.width() / 2, b = box.height() / 2;
+    const double dx = x - box.center().x(), dy = y - box.center().y();
+    if (a <= 0 || b <= 0)
+        return 0;
+    return std::atan2(-dy / b, dx / a) * 180.0 / M_PI;
+}
+
+// The drawn box of a shape: the right and bottom edge outside, and for an inside-frame
+// pen shrunk so that the pen stays inside.
+QRectF strokeBox(int left, int top, int right, int bottom, const TPen &pen)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    QRectF box(left, top, right - left - 1, bottom - top - 1);
+    if (pen.Style == TPenStyle::psInsideFrame && pen.Width > 1) {
+        const double inset = (pen.Width - 1) / 2.0;
+        box.adjust(inset, inset, -inset, -inset);
+    }
+    return box;
+}
+
+QRectF pathBox(int left, int top, int right, int bottom)
+{
+    return QRectF(QPointF(std::min(left, right), std::min(top, bottom)),
+        QPointF(std::max(left, right), std::max(top, bottom)));
+}
+
+// The pen colour combined with a pixel by the pen mode (24-bit colours).
+QRgb combine(TPenMode mode, QRgb pen, QRgb dst)
+{
+    QRgb r = pen;
+    switch (mode) {
+    case TPenMode::pmBlack:
+        r = 0;
+        break;
+    case TPenMode::pmWhite:
+        r = 0xFFFFFF;
+        break;
+    case TPenMode::pmNop:
+        r = dst;
+        break;
+    case TPenMode::pmNot:
+        r = ~dst;
+        break;
+    case TPenMode::pmCopy:
+        r = pen;
+        break;
+    case TPenMode::pmNotCopy:
+        r = ~pen;
+        break;
+    case TPenMode::pmMergePenNot:
+        r = pen | ~dst;
+        break;
+    case TPenMode::pmMaskPenNot:
+        r = pen & ~dst;
+        break;
+    case TPenMode::pmMergeNotPen:
+        r = ~pen | dst;
+        break;
+    case TPenMode::pmMaskNotPen:
+        r = ~pen & dst;
+        break;
+    case TPenMode::pmMerge:
+        r = pen | dst;
+        break;
+    case TPenMode::pmNotMerge:
+        r = ~(pen | dst);
+        break;
+    case TPenMode::pmMask:
+        r = pen & dst;
+        break;
+    case TPenMode::pmNotMask:
+        r = ~(pen & dst);
+        break;
+    case TPenMode::pmXor:
+        r = pen ^ dst;
+        break;
+    case TPenMode::pmNotXor:
+        r = ~(pen ^ dst);
+        break;
+    }
+    return 0xFF000000u | (r & 0xFFFFFFu);
+}
+
+} // namespace
+
+TCanvas::TCanvas(QImage *target)
+    : FImage(target)
+    , FPixelsPerInch(ScreenPixelsPerInch())
+{
+    FFont.SetPixelsPerInch(FPixelsPerInch);
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetPixelsPerInch(int ppi)
+{
+    if (ppi <= 0)
+        return;
+    FPixelsPerInch = ppi;
+    FFont.SetPixelsPerInch(ppi);
+}
+
+bool TCanvas::beginPaint(QPainter &painter) const
+{
+    if (!FImage || FImage->isNull() || FPen.Mode == TPenMode::pmNop)
+        return false;
+    painter.begin(FImage);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    if (FClip)
+        painter.setClipRegion(FClip->ToQRegion());
+    painter.setCompositionMode(compositionFor(FPen.Mode));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::NoBrush);
+    return true;
+}
+
+void TCanvas::applyPen(QPainter &painter) const
+{
+    if (FPen.Style == TPenStyle::psClear) {
+        painter.setPen(Qt::NoPen);
+        return;
+    }
+    const bool cosmetic = FPen.Width <= 1;
+    QPen pen(ToQColor(FPen.Color));
+    pen.setWidth(cosmetic ? 0 : FPen.Width);
+    const QList<qreal> dashes = dashPattern(FPen.Style, cosmetic);
+    if (!dashes.isEmpty()) {
+        pen.setDashPattern(dashes);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+    } else if (cosmetic) {
+        pen.setCapStyle(Qt::FlatCap); // a line leaves out its end pixel
+    } else {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    painter.setPen(pen);
+}
+
+void TCanvas::applyBrush(QPainter &painter) const
+{
+    if (FBrush.Style == TBrushStyle::bsClear)
+        painter.setBrush(Qt::NoBrush);
+    else
+        painter.setBrush(QBrush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style)));
+}
+
+void TCanvas::addToPath(const QPainterPath &figure, bool continueFigure)
+{
+    for (int i = 0; i < figure.elementCount(); ++i) {
+        const QPainterPath::Element e = figure.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (continueFigure && i == 0 && !FPath.isEmpty()
+                && !(FPath.last().Type & PT_CLOSEFIGURE))
+                break;
+            FPath.append({ QPointF(e.x, e.y), PT_MOVETO });
+            break;
+        case QPainterPath::LineToElement:
+            FPath.append({ QPointF(e.x, e.y), PT_LINETO });
+            break;
+        case QPainterPath::CurveToElement:
+        case QPainterPath::CurveToDataElement:
+            FPath.append({ QPointF(e.x, e.y), PT_BEZIERTO });
+            break;
+        }
+    }
+}
+
+QPainterPath TCanvas::recordedPath() const
+{
+    QPainterPath path;
+    path.setFillRule(FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    for (int i = 0; i < FPath.size(); ++i) {
+        const PathPoint &p = FPath[i];
+        const int kind = p.Type & ~PT_CLOSEFIGURE;
+        if (kind == PT_MOVETO) {
+            path.moveTo(p.P);
+        } else if (kind == PT_LINETO) {
+            path.lineTo(p.P);
+        } else if (i + 2 < FPath.size()) {
+            path.cubicTo(p.P, FPath[i + 1].P, FPath[i + 2].P);
+            i += 2;
+        }
+        if (FPath[i].Type & PT_CLOSEFIGURE)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+bool TCanvas::drawsCosmeticLines() const
+{
+    return FPen.Width <= 1 && FPen.Style != TPenStyle::psClear && FImage && !FImage->isNull()
+        && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
+}
+
+void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
+{
+    // One pixel wide lines are set pixel by pixel: each segment from its start pixel up to
+    // (not including) its end pixel, the dash pattern running on over the corners.
+    const QList<qreal> dashes = dashPattern(FPen.Style, true);
+    int dashIndex = 0, dashLeft = dashes.isEmpty() ? 0 : int(dashes[0]);
+    const QRgb pen = ToQColor(FPen.Color).rgb() & 0xFFFFFF;
+    const QRect bounds = FImage->rect();
+    auto plot = [&](int x, int y) {
+        bool on = true;
+        if (!dashes.isEmpty()) {
+            on = dashIndex % 2 == 0;
+            if (--dashLeft <= 0) {
+                dashIndex = (dashIndex + 1) % dashes.size();
+                dashLeft = int(dashes[dashIndex]);
+            }
+        }
+        if (!on || !bounds.contains(x, y) || (FClip && !FClip->PtInRegion(x, y)))
+            return;
+        QRgb *line = reinterpret_cast<QRgb *>(FImage->scanLine(y));
+        line[x] = combine(FPen.Mode, pen, line[x] & 0xFFFFFF);
+    };
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        int x = points[i - 1].x(), y = points[i - 1].y();
+        const int x2 = points[i].x(), y2 = points[i].y();
+        const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
+        const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
+        int err = dx + dy;
+        while (x != x2 || y != y2) {
+            plot(x, y);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    FPenPos = QPoint(x, y);
+    if (FInPath)
+        FPath.append({ QPointF(x, y), PT_MOVETO });
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    const QPoint from = FPenPos;
+    FPenPos = QPoint(x, y);
+    if (FInPath) {
+        QPainterPath figure(from);
+        figure.lineTo(x, y);
+        addToPath(figure, true);
+        return;
+    }
+    if (drawsCosmeticLines()) {
+        cosmeticPolyline({ from, FPenPos });
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawLine(from, FPenPos);
+}
+
+void TCanvas::PolylineTo(const QList<QPoint> &points)
+{
+    if (points.isEmpty())
+        return;
+    QList<QPoint> all;
+    all.reserve(points.size() + 1);
+    all << FPenPos << points;
+    FPenPos = points.last();
+    if (FInPath) {
+        QPainterPath figure(all.first());
+        for (int i = 1; i < all.size(); ++i)
+            figure.lineTo(all[i]);
+        addToPath(figure, true);
+        return;
+    }
+    if (drawsCosmeticLines()) {
+        cosmeticPolyline(all);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPolyline(toPolygon(all));
+}
+
+void TCanvas::Polyline(const QList<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FInPath) {
+        QPainterPath figure(points.first());
+        for (int i = 1; i < points.size(); ++i)
+            figure.lineTo(points[i]);
+        addToPath(figure, false);
+        return;
+    }
+    if (drawsCosmeticLines()) {
+        cosmeticPolyline(points);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPolyline(toPolygon(points));
+}
+
+void TCanvas::Polygon(const QList<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FInPath) {
+        QPainterPath figure(points.first());
+        for (int i = 1; i < points.size(); ++i)
+            figure.lineTo(points[i]);
+        addToPath(figure, false);
+        FPath.last().Type |= PT_CLOSEFIGURE;
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    applyBrush(painter);
+    painter.drawPolygon(
+        toPolygon(points), FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void TCanvas::PolyBezier(const QList<QPoint> &points)
+{
+    if (points.size() < 4)
+        return;
+    QPainterPath figure(points.first());
+    for (int i = 1; i + 2 < points.size(); i += 3)
+        figure.cubicTo(points[i], points[i + 1], points[i + 2]);
+    if (FInPath) {
+        addToPath(figure, false);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPath(figure);
+}
+
+void TCanvas::PolyBezierTo(const QList<QPoint> &points)
+{
+    if (points.size() < 3)
+        return;
+    QPainterPath figure(FPenPos);
+    int i = 0;
+    for (; i + 2 < points.size(); i += 3)
+        figure.cubicTo(points[i], points[i + 1], points[i + 2]);
+    FPenPos = points[i - 1];
+    if (FInPath) {
+        addToPath(figure, true);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPath(figure);
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    if (!FImage || !FImage->valid(x, y))
+        return;
+    if (FClip && !FClip->PtInRegion(x, y))
+        return;
+    FImage->setPixel(x, y, ToQColor(color).rgb());
+}
+
+TColor TCanvas::Pixel(int x, int y) const
+{
+    if (!FImage || !FImage->valid(x, y))
+        return -1;
+    const QRgb rgb = FImage->pixel(x, y);
+    return FromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (FInPath) {
+        QPainterPath figure;
+        figure.addPolygon(QPolygonF(pathBox(left, top, right, bottom)));
+        addToPath(figure, false);
+        FPath.last().Type |= PT_CLOSEFIGURE;
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    if (FBrush.Style != TBrushStyle::bsClear) {
+        applyBrush(painter);
+        painter.drawRect(QRectF(pathBox(left, top, right, bottom)));
+    }
+    painter.setBrush(Qt::NoBrush);
+    applyPen(painter);
+    painter.drawRect(box);
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    if (FInPath) {
+        QPainterPath figure;
+        figure.addEllipse(pathBox(left, top, right, bottom));
+        addToPath(figure, false);
+        FPath.last().Type |= PT_CLOSEFIGURE;
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    applyBrush(painter);
+    painter.drawEllipse(strokeBox(left, top, right, bottom, FPen));
+}
+
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH)
+{
+    if (FInPath) {
+        QPainterPath figure;
+        figure.addRoundedRect(pathBox(left, top, right, bottom), cornerW / 2.0, cornerH / 2.0);
+        addToPath(figure, false);
+        FPath.last().Type |= PT_CLOSEFIGURE;
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    applyBrush(painter);
+    painter.drawRoundedRect(
+        strokeBox(left, top, right, bottom, FPen), cornerW / 2.0, cornerH / 2.0);
+}
+
+void TCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4)
+{
+    const QRectF box
+        = FInPath ? pathBox(left, top, right, bottom) : strokeBox(left, top, right, bottom, FPen);
+    const double start = ellipseAngle(box, x3, y3);
+    double sweep = ellipseAngle(box, x4, y4) - start;
+    while (sweep <= 0)
+        sweep += 360;
+    QPainterPath figure;
+    figure.arcMoveTo(box, start);
+    figure.arcTo(box, start, sweep);
+    if (FInPath) {
+        addToPath(figure, false);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPath(figure);
+}
+
+void TCanvas::FillRect(const TRect &r)
+{
+    if (FBrush.Style == TBrushStyle::bsClear || r.IsEmpty())
+        return;
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyBrush(painter);
+    painter.drawRect(r.ToQRect());
+}
+
+QFont TCanvas::ToQFont() const
+{
+    QFont font(FFont.Name);
+    font.setPixelSize(std::max(1, std::abs(FFont.Height())));
+    font.setBold(FFont.Style & fsBold);
+    font.setItalic(FFont.Style & fsItalic);
+    font.setUnderline(FFont.Style & fsUnderline);
+    font.setStrikeOut(FFont.Style & fsStrikeOut);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void TCanvas::TextOut(int x, int y, const QString &text)
+{
+    const QFont font = ToQFont();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    FPenPos = QPoint(x + width, y);
+    const double angle = -FFont.Escapement / 10.0;
+    if (FInPath) {
+        QPainterPath figure;
+        figure.addText(0, metrics.ascent(), font, text);
+        QTransform turn;
+        turn.translate(x, y);
+        turn.rotate(angle);
+        addToPath(turn.map(figure), false);
+        return;
+    }
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    painter.translate(x, y);
+    painter.rotate(angle);
+    if (FBrush.Style != TBrushStyle::bsClear)
+        painter.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(FBrush.Color));
+    painter.setFont(font);
+    painter.setPen(ToQColor(FFont.Color));
+    painter.drawText(QPoint(0, metrics.ascent()), text);
+}
+
+void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
+{
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    int align = (flags & tfCenter) ? Qt::AlignHCenter
+        : (flags & tfRight)        ? Qt::AlignRight
+                                   : Qt::AlignLeft;
+    align |= (flags & tfVerticalCenter) ? Qt::AlignVCenter
+        : (flags & tfBottom)            ? Qt::AlignBottom
+                                        : Qt::AlignTop;
+    if (!(flags & tfSingleLine))
+        align |= Qt::TextWordWrap;
+    const QFont font = ToQFont();
+    painter.setFont(font);
+    painter.setClipRect(r.ToQRect(), FClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (FBrush.Style != TBrushStyle::bsClear) {
+        const QRect box = painter.boundingRect(r.ToQRect(), align, text);
+        painter.fillRect(box, ToQColor(FBrush.Color));
+    }
+    painter.setPen(ToQColor(FFont.Color));
+    painter.drawText(r.ToQRect(), align, text);
+}
+
+int TCanvas::TextWidth(const QString &text) const
+{
+    return QFontMetrics(ToQFont()).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString &text) const
+{
+    Q_UNUSED(text);
+    return QFontMetrics(ToQFont()).height();
+}
+
+QSize TCanvas::TextExtent(const QString &text) const
+{
+    return QSize(TextWidth(text), TextHeight(text));
+}
+
+TTextMetric TCanvas::GetTextMetrics() const
+{
+    const QFont font = ToQFont();
+    const QFontMetrics m(font);
+    TTextMetric tm;
+    tm.tmAscent = m.ascent();
+    tm.tmDescent = m.descent();
+    tm.tmHeight = m.ascent() + m.descent();
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - font.pixelSize());
+    tm.tmExternalLeading = std::max(0, m.leading());
+    tm.tmAveCharWidth = m.averageCharWidth();
+    tm.tmMaxCharWidth = m.maxWidth();
+    return tm;
+}
+
+void TCanvas::BeginPath()
+{
+    FPath.clear();
+    FInPath = true;
+    FPathEnded = false;
+}
+
+void TCanvas::EndPath()
+{
+    if (!FInPath)
+        return;
+    FInPath = false;
+    FPathEnded = true;
+}
+
+void TCanvas::CloseFigure()
+{
+    if (FInPath && !FPath.isEmpty())
+        FPath.last().Type |= PT_CLOSEFIGURE;
+}
+
+void TCanvas::AbortPath()
+{
+    FPath.clear();
+    FInPath = false;
+    FPathEnded = false;
+}
+
+void TCanvas::FillPath()
+{
+    if (!FPathEnded)
+        return;
+    QPainterPath path = recordedPath();
+    path.closeSubpath();
+    TCanvas::AbortPath();
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyBrush(painter);
+    painter.drawPath(path);
+}
+
+void TCanvas::StrokePath()
+{
+    if (!FPathEnded)
+        return;
+    const QPainterPath path = recordedPath();
+    TCanvas::AbortPath();
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyPen(painter);
+    painter.drawPath(path);
+}
+
+void TCanvas::StrokeAndFillPath()
+{
+    if (!FPathEnded)
+        return;
+    QPainterPath path = recordedPath();
+    TCanvas::AbortPath();
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    applyBrush(painter);
+    QPainterPath closed = path;
+    closed.closeSubpath();
+    painter.drawPath(closed);
+    painter.setBrush(Qt::NoBrush);
+    applyPen(painter);
+    painter.drawPath(path);
+}
+
+void TCanvas::FlattenPath()
+{
+    if (!FPathEnded && !FInPath)
+        return;
+    QList<PathPoint> flat;
+    int i = 0;
+    while (i < FPath.size()) {
+        // One figure: from its move to the next move.
+        int end = i + 1;
+        while (end < FPath.size() && (FPath[end].Type & ~PT_CLOSEFIGURE) != PT_MOVETO)
+            ++end;
+        const bool closed = FPath[end - 1].Type & PT_CLOSEFIGURE;
+        bool curved = false;
+        for (int k = i; k < end; ++k)
+            curved = curved || (FPath[k].Type & ~PT_CLOSEFIGURE) == PT_BEZIERTO;
+        if (!curved) {
+            for (int k = i; k < end; ++k)
+                flat.append(FPath[k]);
+        } else {
+            QPainterPath figure(FPath[i].P);
+            for (int k = i + 1; k < end; ++k) {
+                const bool bezier = (FPath[k].Type & ~PT_CLOSEFIGURE) == PT_BEZIERTO;
+                if (bezier && k + 2 < end) {
+                    figure.cubicTo(FPath[k].P, FPath[k + 1].P, FPath[k + 2].P);
+                    k += 2;
+                } else {
+                    figure.lineTo(FPath[k].P);
+                }
+            }
+            const QList<QPolygonF> polygons = figure.toSubpathPolygons();
+            for (const QPolygonF &polygon : polygons) {
+                for (int k = 0; k < polygon.size(); ++k)
+                    flat.append({ polygon[k], std::uint8_t(k == 0 ? PT_MOVETO : PT_LINETO) });
+            }
+            if (closed && !flat.isEmpty())
+                flat.last().Type |= PT_CLOSEFIGURE;
+        }
+        i = end;
+    }
+    FPath = flat;
+}
+
+int TCanvas::GetPath(QList<QPoint> &points, QList<std::uint8_t> &types) const
+{
+    points.clear();
+    types.clear();
+    if (!FPathEnded)
+        return -1;
+    for (const PathPoint &p : FPath) {
+        points.append(p.P.toPoint());
+        types.append(p.Type);
+    }
+    return int(points.size());
+}
+
+TRegion TCanvas::PathToRegion()
+{
+    if (!FPathEnded)
+        return TRegion();
+    TCanvas::FlattenPath();
+    // All figures as one polygon: each figure is closed back to its own start, and after it
+    // the outline returns to the first figure's start, so the connecting edges run there and
+    // back and cancel out under both fill modes.
+    QPolygon polygon;
+    QPoint anchor;
+    for (int i = 0; i < FPath.size(); ++i) {
+        const QPoint p = FPath[i].P.toPoint();
+        const bool move = (FPath[i].Type & ~PT_CLOSEFIGURE) == PT_MOVETO;
+        if (move && i == 0)
+            anchor = p;
+        else if (move)
+            polygon << anchor;
+        polygon << p;
+        const bool figureEnds
+            = i + 1 == FPath.size() || (FPath[i + 1].Type & ~PT_CLOSEFIGURE) == PT_MOVETO;
+        if (figureEnds) {
+            int start = i;
+            while (start > 0 && (FPath[start].Type & ~PT_CLOSEFIGURE) != PT_MOVETO)
+                --start;
+            polygon << FPath[start].P.toPoint();
+        }
+    }
+    TCanvas::AbortPath();
+    if (polygon.size() < 3)
+        return TRegion();
+    return TRegion(
+        QRegion(polygon, FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill));
+}
+
+void TCanvas::SelectClipRgn(const TRegion *region)
+{
+    if (region)
+        FClip = *region;
+    else
+        FClip.reset();
+}
+
+void TCanvas::FillRgn(const TRegion &region)
+{
+    QPainter painter;
+    if (!beginPaint(painter))
+        return;
+    if (FClip)
+        painter.setClipRegion(FClip->ToQRegion().intersected(region.ToQRegion()));
+    else
+        painter.setClipRegion(region.ToQRegion());
+    applyBrush(painter);
+    painter.drawRect(region.ToQRegion().boundingRect());
+}
+
+void TCanvas::BitBlt(
+    int x, int y, int width, int height, const TCanvas &source, int sx, int sy, TCopyMode mode)
+{
+    if (!FImage || FImage->isNull() || width <= 0 || height <= 0)
+        return;
+    QPainter painter(FImage);
+    if (FClip)
+        painter.setClipRegion(FClip->ToQRegion());
+    const QRect target(x, y, width, height);
+    switch (mode) {
+    case TCopyMode::cmBlackness:
+        painter.fillRect(target, Qt::black);
+        return;
+    case TCopyMode::cmWhiteness:
+        painter.fillRect(target, Qt::white);
+        return;
+    case TCopyMode::cmDstInvert:
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.fillRect(target, Qt::black);
+        return;
+    default:
+        break;
+    }
+    const QImage *src = source.Image();
+    if (!src || src->isNull())
+        return;
+    // Only the part of the source rectangle that lies on the source image is copied.
+    const QRect wanted(sx, sy, width, height);
+    const QRect part = wanted.intersected(src->rect());
+    if (part.isEmpty())
+        return;
+    const QImage block = src->copy(part); // a copy, so source and target may be one image
+    switch (mode) {
+    case TCopyMode::cmSrcPaint:
+        painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        break;
+    case TCopyMode::cmSrcAnd:
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+    case TCopyMode::cmSrcInvert:
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case TCopyMode::cmNotSrcCopy:
+        painter.setCompositionMode(QPainter::RasterOp_NotSource);
+        break;
+    default:
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        break;
+    }
+    painter.drawImage(QPoint(x + part.x() - sx, y + part.y() - sy), block);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap &bitmap)
+{
+    TCanvas::BitBlt(x, y, bitmap.Width(), bitmap.Height(), bitmap.Canvas(), 0, 0);
+}
+
+void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
+{
+    if (!FImage || FImage->isNull() || r.IsEmpty() || bitmap.Image().isNull())
+        return;
+    QPainter painter(FImage);
+    if (FClip)
+        painter.setClipRegion(FClip->ToQRegion());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(r.ToQRect(), bitmap.Image());
+}
+
+} // namespace platform::canvas

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "platform/canvas/Graphics.h"
+#include "platform/canvas/Region.h"
+
+#include <QList>
+#include <QPointF>
+
+#include <optional>
+
+class QImage;
+class QPainter;
+class QPainterPath;
+class QFont;
+
+namespace platform::canvas {
+
+class TBitmap;
+
+// Kinds of the points of a recorded path, as GetPath reports them. PT_CLOSEFIGURE is or-ed
+// into the last point of a closed figure.
+enum TPathPointType : std::uint8_t {
+    PT_CLOSEFIGURE = 1,
+    PT_LINETO = 2,
+    PT_BEZIERTO = 4,
+    PT_MOVETO = 6,
+};
+
+// Font measures in pixels, as the exporter and the text placement read them.
+struct TTextMetric
+{
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmInternalLeading = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+};
+
+// Flags of TextRect.
+enum TTextFormatFlag : unsigned {
+    tfLeft = 0,
+    tfCenter = 1,
+    tfRight = 2,
+    tfVerticalCenter = 4,
+    tfBottom = 8,
+    tfSingleLine = 32,
+};
+
+// Raster operations of BitBlt.
+enum class TCopyMode : std::uint8_t {
+    cmSrcCopy,
+    cmSrcPaint,
+    cmSrcAnd,
+    cmSrcInvert,
+    cmNotSrcCopy,
+    cmDstInvert,
+    cmBlackness,
+    cmWhiteness,
+};
+
+// A drawing surface with the pixel rules of the plan view: a line leaves out its end pixel,
+// rectangles and ellipses leave out the right and bottom edge of their box, polygons fill
+// alternate or winding, the pen combines through its mode (not-xor for rubber bands), and
+// a clip region leaves out its right and bottom edge. Nothing is antialiased.
+//
+// The canvas draws on a QImage (RGB32) that it does not own (TBitmap owns one of each).
+// Between BeginPath and EndPath the drawing calls record a path instead of painting; the
+// path is one figure per MoveTo, and calls that continue from the current position
+// (LineTo, PolylineTo, PolyBezierTo) extend the current figure, so one figure may be
+// recorded over several calls. Drawing operations are virtual so that a recording canvas
+// can log them; they never call each other through the virtual interface.
+class TCanvas
+{
+public:
+    // target may be null: then nothing is painted but state, paths and metrics work.
+    explicit TCanvas(QImage *target = nullptr);
+    virtual ~TCanvas();
+    TCanvas(const TCanvas &) = delete;
+    TCanvas &operator=(const TCanvas &) = delete;
+
+    QImage *Image() const { return FImage; }
+    void SetImage(QImage *image) { FImage = image; }
+
+    TPen &Pen() { return FPen; }
+    TBrush &Brush() { return FBrush; }
+    TFont &Font() { return FFont; }
+    const TPen &Pen() const { return FPen; }
+    const TBrush &Brush() const { return FBrush; }
+    const TFont &Font() const { return FFont; }
+
+    // The canvas's density; the font's point size is converted with it.
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int ppi);
+
+    TFillMode PolyFillMode() const { return FFillMode; }
+    void SetPolyFillMode(TFillMode mode) { FFillMode = mode; }
+
+    QPoint PenPos() const { return FPenPos; }
+
+    // Lines and curves.
+    virtual void MoveTo(int x, int y);
+    virtual void LineTo(int x, int y);
+    virtual void PolylineTo(const QList<QPoint> &points);
+    virtual void Polyline(const QList<QPoint> &points);
+    virtual void Polygon(const QList<QPoint> &points);
+    // 3n + 1 points: start, then two control points and an end point per curve.
+    virtual void PolyBezier(const QList<QPoint> &points);
+    // 3n points continuing from the current position, which moves to the last one.
+    virtual void PolyBezierTo(const QList<QPoint> &points);
+    virtual void SetPixel(int x, int y, TColor color);
+    TColor Pixel(int x, int y) const;
+
+    // Boxes: the outline in the pen, the inside in the brush; the right and bottom edge of
+    // the box stay outside. Recorded into a path, a box runs along (left, top)-(right,
+    // bottom), so that filling the path covers the same pixels as drawing the box.
+    virtual void Rectangle(int left, int top, int right, int bottom);
+    void Rectangle(const TRect &r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+    virtual void Ellipse(int left, int top, int right, int bottom);
+    virtual void RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH);
+    // The part of the box's ellipse from the ray through (x3, y3) to the ray through
+    // (x4, y4), counterclockwise on the screen; equal rays give the whole ellipse.
+    virtual void Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
+    // The rectangle in the brush, without outline.
+    virtual void FillRect(const TRect &r);
+
+    // Text with the top-left of its box at (x, y), turned about that point by the font's
+    // escapement; the background is filled with the brush unless the brush is clear.
+    virtual void TextOut(int x, int y, const QString &text);
+    // The text placed in r by the flags (TTextFormatFlag) and clipped to r.
+    virtual void TextRect(const TRect &r, const QString &text, unsigned flags);
+    int TextWidth(const QString &text) const;
+    int TextHeight(const QString &text) const;
+    QSize TextExtent(const QString &text) const;
+    TTextMetric GetTextMetrics() const;
+
+    // Paths.
+    virtual void BeginPath();
+    virtual void EndPath();
+    virtual void CloseFigure();
+    virtual void AbortPath();
+    // Fill, stroke or both with the closed path, then forget it.
+    virtual void FillPath();
+    virtual void StrokePath();
+    virtual void StrokeAndFillPath();
+    // Replaces every curve of the path by lines.
+    virtual void FlattenPath();
+    // The points of the ended path (rounded to pixels) and their TPathPointType.
+    int GetPath(QList<QPoint> &points, QList<std::uint8_t> &types) const;
+    // The inside of the ended path under the fill mode; the path is forgotten.
+    TRegion PathToRegion();
+    bool InPath() const { return FInPath; }
+
+    // Clipping: null (or no argument) clips nothing.
+    virtual void SelectClipRgn(const TRegion *region);
+    std::optional<TRegion> ClipRegion() const { return FClip; }
+    virtual void FillRgn(const TRegion &region);
+
+    // Raster copies from another canvas (it may be this one).
+    virtual void BitBlt(int x, int y, int width, int height, const TCanvas &source, int sx, int sy,
+        TCopyMode mode = TCopyMode::cmSrcCopy);
+
+    // The whole bitmap with its top-left at (x, y), and scaled onto r.
+    virtual void Draw(int x, int y, const TBitmap &bitmap);
+    virtual void StretchDraw(const TRect &r, const TBitmap &bitmap);
+
+    // The Qt font for this canvas's font (pixel size, escapement not applied).
+    QFont ToQFont() const;
+
+protected:
+    struct PathPoint
+    {
+        QPointF P;
+        std::uint8_t Type;
+    };
+
+private:
+    bool beginPaint(QPainter &painter) const;
+    bool drawsCosmeticLines() const;
+    void cosmeticPolyline(const QList<QPoint> &points);
+    void applyPen(QPainter &painter) const;
+    void applyBrush(QPainter &painter) const;
+    void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
+    void addToPath(const QPainterPath &figure, bool continueFigure);
+    QPainterPath recordedPath() const;
+
+    QImage *FImage;
+    TPen FPen;
+    TBrush FBrush;
+    TFont FFont;
+    int FPixelsPerInch;
+    TFillMode FFillMode = TFillMode::fmAlternate;
+    QPoint FPenPos;
+    std::optional<TRegion> FClip;
+    bool FInPath = false;
+    bool FPathEnded = false;
+    QList<PathPoint> FPath;
+};
+
+} // namespace platform::canvas
