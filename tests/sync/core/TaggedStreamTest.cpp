@@ -341,7 +341,14 @@ TEST(TaggedReaderTest, BadBlockSizesRaiseInsteadOfLooping)
     for (const Case &c : cases) {
         TMemoryStream stream(hex(c.bytes));
         TTaggedReader reader(&stream, 0.0f);
-        EXPECT_THROW(reader.SkipTill(99, false), platform::rtl::EReadError) << c.name;
+        // Bounded: a negative size used to step back onto the same header for ever.
+        EXPECT_THROW(
+            for (int step = 0; step < 10; ++step) {
+                if (!reader.NextBlock())
+                    break;
+            },
+            platform::rtl::EReadError)
+            << c.name;
     }
 }
 
