@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,10 +20,25 @@ namespace {
 constexpr std::int16_t NullTimeStampYear = -32768;
 constexpr std::int64_t CopyBufferSize = 1048576;
 
+// One little-endian number in a single stream call.
+template <typename T> T readFixed(TStream &Stream)
+{
+    unsigned char bytes[sizeof(T)];
+    Stream.ReadBuffer(bytes, sizeof(T));
+    return qFromLittleEndian<T>(bytes);
+}
+
+template <typename T> void writeFixed(TStream &Stream, T Value)
+{
+    unsigned char bytes[sizeof(T)];
+    qToLittleEndian<T>(Value, bytes);
+    Stream.WriteBuffer(bytes, sizeof(T));
+}
+
 // A 32-bit count that must fit in the bytes left; 0 or less counts as empty.
 std::int32_t readCount(TStream &Stream)
 {
-    const std::int32_t count = Stream.ReadInt32();
+    const std::int32_t count = readFixed<std::int32_t>(Stream);
     if (count > Stream.Remaining())
         throw platform::rtl::EReadError(QStringLiteral("Stream read error"));
     return count;
@@ -33,7 +49,7 @@ int writeCount(TStream &Stream, qsizetype count)
     if (count > std::numeric_limits<std::int32_t>::max())
         throw platform::rtl::EArgumentOutOfRangeException(
             QStringLiteral("The size of the data to write is to large."));
-    Stream.WriteInt32(std::int32_t(count));
+    writeFixed(Stream, std::int32_t(count));
     return 4;
 }
 
@@ -56,42 +72,42 @@ std::uint8_t StreamReadByte(TStream &Stream)
 
 std::int16_t StreamReadInt16(TStream &Stream)
 {
-    return Stream.ReadInt16();
+    return readFixed<std::int16_t>(Stream);
 }
 
 std::uint16_t StreamReadUInt16(TStream &Stream)
 {
-    return Stream.ReadUInt16();
+    return readFixed<std::uint16_t>(Stream);
 }
 
 std::int32_t StreamReadInt32(TStream &Stream)
 {
-    return Stream.ReadInt32();
+    return readFixed<std::int32_t>(Stream);
 }
 
 std::uint32_t StreamReadUInt32(TStream &Stream)
 {
-    return Stream.ReadUInt32();
+    return readFixed<std::uint32_t>(Stream);
 }
 
 std::int64_t StreamReadInt64(TStream &Stream)
 {
-    return Stream.ReadInt64();
+    return readFixed<std::int64_t>(Stream);
 }
 
 std::uint64_t StreamReadUInt64(TStream &Stream)
 {
-    return Stream.ReadUInt64();
+    return readFixed<std::uint64_t>(Stream);
 }
 
 float StreamReadSingle(TStream &Stream)
 {
-    return Stream.ReadSingle();
+    return std::bit_cast<float>(readFixed<std::uint32_t>(Stream));
 }
 
 double StreamReadDouble(TStream &Stream)
 {
-    return Stream.ReadDouble();
+    return std::bit_cast<double>(readFixed<std::uint64_t>(Stream));
 }
 
 bool StreamReadBool(TStream &Stream)
@@ -101,13 +117,13 @@ bool StreamReadBool(TStream &Stream)
 
 TDateTime StreamReadDateTime(TStream &Stream)
 {
-    const double value = Stream.ReadDouble();
+    const double value = StreamReadDouble(Stream);
     return value < 0 ? 0 : value;
 }
 
 TDateTime StreamReadTimeStamp(TStream &Stream)
 {
-    const std::int16_t year = Stream.ReadInt16();
+    const std::int16_t year = readFixed<std::int16_t>(Stream);
     if (year == NullTimeStampYear)
         return 0;
     std::uint8_t parts[5];
@@ -131,7 +147,10 @@ QString StreamReadString(TStream &Stream)
     const std::int32_t count = readCount(Stream);
     if (count <= 0)
         return QString();
-    return QString::fromUtf8(Stream.ReadBytes(count));
+    // Short texts, the common case, go through a buffer on the stack.
+    QVarLengthArray<char, 256> bytes(count);
+    Stream.ReadBuffer(bytes.data(), count);
+    return QString::fromUtf8(bytes.constData(), count);
 }
 
 std::unique_ptr<TMemoryStream> StreamReadStream(TStream &Stream)
@@ -150,49 +169,49 @@ int StreamWriteByte(TStream &Stream, std::uint8_t Value)
 
 int StreamWriteInt16(TStream &Stream, std::int16_t Value)
 {
-    Stream.WriteInt16(Value);
+    writeFixed(Stream, Value);
     return 2;
 }
 
 int StreamWriteUInt16(TStream &Stream, std::uint16_t Value)
 {
-    Stream.WriteUInt16(Value);
+    writeFixed(Stream, Value);
     return 2;
 }
 
 int StreamWriteInt32(TStream &Stream, std::int32_t Value)
 {
-    Stream.WriteInt32(Value);
+    writeFixed(Stream, Value);
     return 4;
 }
 
 int StreamWriteUInt32(TStream &Stream, std::uint32_t Value)
 {
-    Stream.WriteUInt32(Value);
+    writeFixed(Stream, Value);
     return 4;
 }
 
 int StreamWriteInt64(TStream &Stream, std::int64_t Value)
 {
-    Stream.WriteInt64(Value);
+    writeFixed(Stream, Value);
     return 8;
 }
 
 int StreamWriteUInt64(TStream &Stream, std::uint64_t Value)
 {
-    Stream.WriteUInt64(Value);
+    writeFixed(Stream, Value);
     return 8;
 }
 
 int StreamWriteSingle(TStream &Stream, float Value)
 {
-    Stream.WriteSingle(Value);
+    writeFixed(Stream, std::bit_cast<std::uint32_t>(Value));
     return 4;
 }
 
 int StreamWriteDouble(TStream &Stream, double Value)
 {
-    Stream.WriteDouble(Value);
+    writeFixed(Stream, std::bit_cast<std::uint64_t>(Value));
     return 8;
 }
 
@@ -204,7 +223,7 @@ int StreamWriteBool(TStream &Stream, bool Value)
 
 int StreamWriteDateTime(TStream &Stream, TDateTime Value)
 {
-    Stream.WriteDouble(Value);
+    writeFixed(Stream, std::bit_cast<std::uint64_t>(Value));
     return 8;
 }
 

@@ -4,6 +4,8 @@
 #include "sync/core/StreamPrimitives.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QtEndian>
+
 namespace synchronisation {
 
 using platform::rtl::TFileMode;
@@ -57,8 +59,10 @@ void TTaggedReader::readBlockHeader()
         FBlockTags.push_back(FBlockTag);
     }
     ++FBlockNum;
-    FBlockTag = FStream->ReadInt32();
-    FBlockSze = FStream->ReadInt32();
+    unsigned char header[8];
+    FStream->ReadBuffer(header, sizeof header);
+    FBlockTag = qFromLittleEndian<std::int32_t>(header);
+    FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
     FBlockPos = FStream->Position();
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <cstdio>
 #include <exception>
@@ -97,11 +98,13 @@ void TTaggedWriter::AddBlock(std::int32_t Tag)
 {
     if (FBlockPos >= 0 && FBlockSze != 0)
         EndBlock();
-    FStream->WriteInt32(Tag);
-    FBlockPos = FStream->Position();
+    // Tag and a placeholder size of 0, patched by EndBlock.
+    unsigned char header[8] = {};
+    qToLittleEndian<std::int32_t>(Tag, header);
+    FBlockPos = FStream->Position() + 4;
+    FStream->WriteBuffer(header, sizeof header);
     FBlockTag = Tag;
     FBlockSze = 0;
-    FStream->WriteInt32(0);
 }
 
 void TTaggedWriter::EndBlock()
