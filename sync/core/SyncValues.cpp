@@ -106,9 +106,12 @@ std::optional<QString> decodeStrict(const QString &Text)
             bytes += char(byte);
             i += 2;
         } else {
-            bytes += QStringView(&Text.constData()[i], c.isHighSurrogate() ? 2 : 1).toUtf8();
-            if (c.isHighSurrogate())
-                ++i;
+            // A surrogate pair is one character; a lone surrogate stands alone.
+            const qsizetype length
+                = c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate() ? 2
+                                                                                                : 1;
+            bytes += QStringView(Text).mid(i, length).toUtf8();
+            i += length - 1;
         }
     }
     QStringDecoder decoder(QStringDecoder::Utf8);

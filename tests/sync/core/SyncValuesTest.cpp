@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "sync/core/MessageStream.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -65,6 +66,7 @@ TEST(SyncValuesTest, DecodingRules)
         { "piece without equals sign", "abc&k=v", { "=", "k=v" } },
         { "raw umlaut", QStringLiteral("k=Grüße"), { QStringLiteral("k=Grüße") } },
         { "escape cut at the end", "k=%4", { "k=%4" } },
+        { "raw surrogate pair", QStringLiteral("k=😀"), { QStringLiteral("k=😀") } },
     };
     for (const Case &c : cases) {
         TSyncValues values;
@@ -72,6 +74,16 @@ TEST(SyncValuesTest, DecodingRules)
         values.Decode(c.data);
         EXPECT_EQ(values.ToList(), c.pairs) << c.name;
     }
+}
+
+TEST(SyncValuesTest, LoneSurrogateAtTheEndStaysOneCharacter)
+{
+    TSyncValues values;
+    values.Decode(QStringLiteral("k=a") + QChar(0xD83D));
+    ASSERT_EQ(values.Count(), 1);
+    const QString value = values.AsString(QStringLiteral("k"), {});
+    EXPECT_EQ(value.size(), 2);
+    EXPECT_TRUE(value.startsWith(u'a'));
 }
 
 TEST(SyncValuesTest, EncodeAndDecodeRoundTrip)
@@ -99,7 +111,11 @@ TEST(SyncValuesTest, TypedAccessors)
     values.AddInt64(QStringLiteral("i64"), -9000000000LL);
     values.Add(QStringLiteral("bad"), QStringLiteral("12a"));
     values.AddSingle(QStringLiteral("single"), 0.1f);
+    // The text form does not follow the system's number format.
+    const QLocale systemLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     values.AddDouble(QStringLiteral("double"), 2.5);
+    QLocale::setDefault(systemLocale);
     values.AddDouble(QStringLiteral("third"), 1.0 / 3);
     values.AddDateTime(QStringLiteral("when"), EncodeDateTime(2023, 1, 5, 14, 30, 0, 0));
     values.Add(QStringLiteral("short"), QStringLiteral("2023011"));
