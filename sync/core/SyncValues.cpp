@@ -320,8 +320,11 @@ void TSyncValues::Decode(const QString &Data)
         const QString rawValue = eq < 0 ? QString() : piece.mid(eq + 1);
         const std::optional<QString> key = decodeStrict(rawKey);
         const std::optional<QString> value = decodeStrict(rawValue);
-        if (key && value && !FItems.contains(*key)) {
-            FItems.insert(*key, *value);
+        if (key && value) {
+            // A repeated key keeps its first value; reading it leniently would only turn
+            // the key into another one.
+            if (!FItems.contains(*key))
+                FItems.insert(*key, *value);
             continue;
         }
         const QString lenientKey = decodeLenient(rawKey);

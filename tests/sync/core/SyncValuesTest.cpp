@@ -57,6 +57,7 @@ TEST(SyncValuesTest, DecodingRules)
         { "raw equals sign in the value", "x=a=b", { "x=a=b" } },
         { "bad escape kept leniently", "p=50%zz", { "p=50%zz" } },
         { "repeated key keeps the first", "a=1&a=2", { "a=1" } },
+        { "repeated escaped key keeps the first", "%C3%BC=1&%C3%BC=2", { QStringLiteral("ü=1") } },
         { "double percent", "a=10%%", { "a=10%" } },
         { "lowercase hex", "a=%c3%bc", { QStringLiteral("a=ü") } },
         { "Windows-1252 escape", "a=%FC%80+x", { QStringLiteral("a=ü€+x") } },
