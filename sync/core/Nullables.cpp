@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QtEndian>
 
 namespace synchronisation {
 
@@ -197,7 +198,10 @@ std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger 
 {
     if (Value.IsEmpty())
         return StreamWriteByte(Stream, 0);
-    return StreamWriteByte(Stream, 1) + StreamWriteInt32(Stream, Value.GetValue());
+    unsigned char bytes[5] = { 1 };
+    qToLittleEndian<std::int32_t>(Value.GetValue(), bytes + 1);
+    Stream.WriteBuffer(bytes, sizeof bytes);
+    return sizeof bytes;
 }
 
 TNullableInteger StreamReadNullableInteger(TStream &Stream)

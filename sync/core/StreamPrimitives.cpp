@@ -264,8 +264,17 @@ int StreamWriteGuIDText(TStream &Stream, const QString &Value)
 
 std::int64_t StreamWriteBytes(TStream &Stream, const QByteArray &Value)
 {
-    writeCount(Stream, Value.size());
-    Stream.WriteBytes(Value);
+    // Short arrays, the common case, go out with their count in one write.
+    constexpr qsizetype ShortLength = 252;
+    if (Value.size() <= ShortLength) {
+        unsigned char bytes[4 + ShortLength];
+        qToLittleEndian<std::int32_t>(std::int32_t(Value.size()), bytes);
+        std::memcpy(bytes + 4, Value.constData(), std::size_t(Value.size()));
+        Stream.WriteBuffer(bytes, 4 + Value.size());
+    } else {
+        writeCount(Stream, Value.size());
+        Stream.WriteBytes(Value);
+    }
     return 4 + std::int64_t(Value.size());
 }
 
