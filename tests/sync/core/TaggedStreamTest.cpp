@@ -277,6 +277,16 @@ TEST(TaggedReaderTest, VersionIsReadOnlyWhenAsked)
     EXPECT_EQ(misread.Stream()->Position(), 4);
 }
 
+TEST(TaggedReaderTest, OwnStreamFilledByTheCaller)
+{
+    TTaggedReader reader;
+    EXPECT_EQ(reader.Version(), 0.0f);
+    reader.Stream()->WriteBytes(hex("03 00 00 00 02 00 00 00 34 12"));
+    reader.Stream()->SetPosition(0);
+    EXPECT_EQ(reader.ReadUInt16(), 0x1234);
+    EXPECT_EQ(reader.BlockTag(), 3);
+}
+
 TEST(TaggedReaderTest, ReadsBackEveryValueKind)
 {
     TMemoryStream stream;
