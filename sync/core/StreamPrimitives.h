@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+
+// The byte layout of every single value in the library's binary formats: little-endian
+// integers, IEEE floats, date-times as days since 1899-12-30, 7-byte time stamps, GUIDs in
+// their memory layout, and counted UTF-8 texts, byte arrays and stream contents.
+//
+// Readers read at the stream's position and raise platform::rtl::EReadError when the stream
+// ends before the value is complete; a count is checked against the bytes left before
+// anything is allocated. Writers write at the position and return the bytes written.
+namespace synchronisation {
+
+using platform::rtl::TDateTime;
+using platform::rtl::TStream;
+
+std::uint8_t StreamReadByte(TStream &Stream);
+std::int16_t StreamReadInt16(TStream &Stream);
+std::uint16_t StreamReadUInt16(TStream &Stream);
+std::int32_t StreamReadInt32(TStream &Stream);
+std::uint32_t StreamReadUInt32(TStream &Stream);
+std::int64_t StreamReadInt64(TStream &Stream);
+std::uint64_t StreamReadUInt64(TStream &Stream);
+float StreamReadSingle(TStream &Stream);
+double StreamReadDouble(TStream &Stream);
+// Any non-zero byte is true.
+bool StreamReadBool(TStream &Stream);
+// A negative day count gives 0.
+TDateTime StreamReadDateTime(TStream &Stream);
+// The null form (year -32768, 2 bytes) and years up to 1899 give 0; calendar parts that
+// form no date or time raise platform::rtl::EConvertError after all 7 bytes were read.
+TDateTime StreamReadTimeStamp(TStream &Stream);
+QUuid StreamReadGuID(TStream &Stream);
+// A count of 0 or less gives an empty text and consumes only the count.
+QString StreamReadString(TStream &Stream);
+// A new memory stream holding the counted bytes, positioned at 0; a count of 0 or less
+// gives an empty stream.
+std::unique_ptr<platform::rtl::TMemoryStream> StreamReadStream(TStream &Stream);
+
+int StreamWriteByte(TStream &Stream, std::uint8_t Value);
+int StreamWriteInt16(TStream &Stream, std::int16_t Value);
+int StreamWriteUInt16(TStream &Stream, std::uint16_t Value);
+int StreamWriteInt32(TStream &Stream, std::int32_t Value);
+int StreamWriteUInt32(TStream &Stream, std::uint32_t Value);
+int StreamWriteInt64(TStream &Stream, std::int64_t Value);
+int StreamWriteUInt64(TStream &Stream, std::uint64_t Value);
+int StreamWriteSingle(TStream &Stream, float Value);
+int StreamWriteDouble(TStream &Stream, double Value);
+int StreamWriteBool(TStream &Stream, bool Value);
+int StreamWriteDateTime(TStream &Stream, TDateTime Value);
+// With AllowNull a value of exactly 0 writes the null form (2 bytes); anything else writes
+// year, month, day, hour, minute and second (7 bytes, milliseconds dropped).
+int StreamWriteTimeStamp(TStream &Stream, TDateTime Value, bool AllowNull);
+int StreamWriteGuID(TStream &Stream, const QUuid &Value);
+// Braces are optional; an empty text writes the empty GUID. Any other text that is no GUID
+// raises platform::rtl::EConvertError before anything is written.
+int StreamWriteGuIDText(TStream &Stream, const QString &Value);
+std::int64_t StreamWriteBytes(TStream &Stream, const QByteArray &Value);
+std::int64_t StreamWriteString(TStream &Stream, const QString &Value);
+// The rest of Source (position to end) as count and bytes. More than 2147483647 bytes raise
+// platform::rtl::EArgumentOutOfRangeException before anything is written.
+std::int64_t StreamWriteStream(TStream &Stream, TStream &Source);
+
+// The first bytes of an array, little-endian. A shorter array than the value's width raises
+// platform::rtl::EArgumentException.
+std::int16_t BytesToInt16(const QByteArray &Bytes);
+std::int32_t BytesToInt32(const QByteArray &Bytes);
+std::int64_t BytesToInt64(const QByteArray &Bytes);
+float BytesToSingle(const QByteArray &Bytes);
+double BytesToDouble(const QByteArray &Bytes);
+// Fewer than 16 bytes give the empty GUID.
+QUuid BytesToGuID(const QByteArray &Bytes);
+
+} // namespace synchronisation

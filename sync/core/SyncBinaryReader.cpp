@@ -1,0 +1,46 @@
+#include "sync/core/SyncBinaryReader.h"
+
+namespace synchronisation {
+
+TSyncBinaryReader::TSyncBinaryReader(const QString &FilePath)
+    : TTaggedReader(FilePath)
+{
+}
+
+TSyncBinaryReader::TSyncBinaryReader(platform::rtl::TStream *Stream)
+    : TTaggedReader(Stream)
+{
+}
+
+TSyncBinaryReader::TSyncBinaryReader(platform::rtl::TStream *Stream, float Version)
+    : TTaggedReader(Stream, Version)
+{
+}
+
+TSyncBinaryReader::TSyncBinaryReader(platform::rtl::TStream *Stream, bool CompactMode)
+    : TTaggedReader(Stream)
+    , FCompactMode(CompactMode)
+{
+}
+
+bool TSyncBinaryReader::hasData()
+{
+    return CheckBlock() && Stream()->Remaining() > 0;
+}
+
+TNullableInteger TSyncBinaryReader::ReadNullableInt32()
+{
+    return hasData() ? StreamReadNullableInteger(*Stream()) : TNullableInteger();
+}
+
+TNullableDateTime TSyncBinaryReader::ReadNullableDateTime()
+{
+    return hasData() ? StreamReadNullableDateTime(*Stream()) : TNullableDateTime();
+}
+
+TNullableDateTime TSyncBinaryReader::ReadNullableTimeStamp()
+{
+    return hasData() ? StreamReadNullableTimeStamp(*Stream()) : TNullableDateTime();
+}
+
+} // namespace synchronisation

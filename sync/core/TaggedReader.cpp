@@ -1,0 +1,276 @@
+#include "sync/core/TaggedReader.h"
+
+#include "platform/rtl/Exception.h"
+#include "sync/core/StreamPrimitives.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QtEndian>
+
+namespace synchronisation {
+
+using platform::rtl::TFileMode;
+using platform::rtl::TFileStream;
+using platform::rtl::TMemoryStream;
+using platform::rtl::TSeekOrigin;
+using platform::rtl::TStream;
+
+TTaggedReader::TTaggedReader()
+    : FOwnsStream(true)
+    , FStream(new TMemoryStream)
+{
+}
+
+TTaggedReader::TTaggedReader(const QString &FilePath)
+{
+    auto file = std::make_unique<TFileStream>(FilePath, TFileMode::fmOpenRead);
+    FVersion = file->ReadSingle();
+    FStream = file.release();
+    FOwnsStream = true;
+}
+
+TTaggedReader::TTaggedReader(TStream *Stream)
+    : FStream(Stream)
+{
+    FVersion = FStream->ReadSingle();
+}
+
+TTaggedReader::TTaggedReader(TStream *Stream, float Version)
+    : FStream(Stream)
+    , FVersion(Version)
+{
+}
+
+TTaggedReader::~TTaggedReader()
+{
+    if (FOwnsStream)
+        delete FStream;
+}
+
+std::int64_t TTaggedReader::BlockPosition() const
+{
+    return FStream->Position() - FBlockPos;
+}
+
+void TTaggedReader::readBlockHeader()
+{
+    if (FBlockNum >= 0) {
+        FBlockPoss.push_back(FBlockPos);
+        FBlockSzes.push_back(FBlockSze);
+        FBlockTags.push_back(FBlockTag);
+    }
+    ++FBlockNum;
+    unsigned char header[8];
+    FStream->ReadBuffer(header, sizeof header);
+    FBlockTag = qFromLittleEndian<std::int32_t>(header);
+    FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
+    FBlockPos = FStream->Position();
+    // A size that is negative or runs past the end cannot be skipped: raising here keeps
+    // every later step moving forward.
+    if (FBlockSze < 0 || FBlockSze > FStream->Remaining())
+        throw platform::rtl::EReadError(
+            QStringLiteral("Invalid block size %1 in tagged stream").arg(FBlockSze));
+}
+
+bool TTaggedReader::NextBlock()
+{
+    if (FStream->Position() >= FStream->Size())
+        return false;
+    if (FBlockNum >= 0) {
+        if (FStream->Position() != blockEnd())
+            FStream->Seek(blockEnd(), TSeekOrigin::soBeginning);
+        if (FStream->Size() - blockEnd() < 8)
+            return false;
+    }
+    readBlockHeader();
+    return true;
+}
+
+bool TTaggedReader::PrevBlock()
+{
+    if (FBlockNum <= 0)
+        return false;
+    FBlockPos = FBlockPoss.back();
+    FBlockSze = FBlockSzes.back();
+    FBlockTag = FBlockTags.back();
+    FBlockPoss.pop_back();
+    FBlockSzes.pop_back();
+    FBlockTags.pop_back();
+    FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
+    --FBlockNum;
+    return true;
+}
+
+std::int32_t TTaggedReader::PeekTag()
+{
+    if (FBlockNum < 0) {
+        if (FStream->Position() >= FStream->Size())
+            return -1;
+        readBlockHeader();
+    }
+    if (FStream->Position() >= FStream->Size() || FStream->Size() <= blockEnd() + 4)
+        return -1;
+    const std::int64_t position = FStream->Position();
+    FStream->Seek(blockEnd(), TSeekOrigin::soBeginning);
+    const std::int32_t tag = FStream->ReadInt32();
+    FStream->Seek(position, TSeekOrigin::soBeginning);
+    return tag;
+}
+
+bool TTaggedReader::SkipTill(std::int32_t Tag, bool IncludeCurrent)
+{
+    if (IncludeCurrent && FBlockNum >= 0 && FBlockTag == Tag)
+        return true;
+    while (NextBlock()) {
+        if (FBlockTag == Tag)
+            return true;
+    }
+    return false;
+}
+
+bool TTaggedReader::TryNext(std::int32_t Tag)
+{
+    const std::int64_t position = FStream->Position();
+    const std::int64_t blockPos = FBlockPos;
+    const std::int32_t blockSze = FBlockSze;
+    const std::int32_t blockTag = FBlockTag;
+    const std::int32_t blockNum = FBlockNum;
+    const std::size_t depth = FBlockPoss.size();
+    if (NextBlock() && FBlockTag == Tag)
+        return true;
+    FBlockPoss.resize(depth);
+    FBlockSzes.resize(depth);
+    FBlockTags.resize(depth);
+    FBlockPos = blockPos;
+    FBlockSze = blockSze;
+    FBlockTag = blockTag;
+    FBlockNum = blockNum;
+    FStream->Seek(position, TSeekOrigin::soBeginning);
+    return false;
+}
+
+bool TTaggedReader::TNextEnumerator::MoveNext()
+{
+    if (FCurrentIndex < 0 && FIncludeCurrent && FReader->FBlockNum >= 0
+        && FReader->FBlockTag == FTag) {
+        ++FCurrentIndex;
+        return true;
+    }
+    if (!FReader->TryNext(FTag))
+        return false;
+    ++FCurrentIndex;
+    return true;
+}
+
+bool TTaggedReader::TTillEnumerator::MoveNext()
+{
+    if (FCurrentIndex < 0 && FIncludeCurrent && FReader->FBlockNum >= 0) {
+        if (FReader->FStream->Position() > FReader->FBlockPos)
+            FReader->FStream->Seek(FReader->FBlockPos, TSeekOrigin::soBeginning);
+    } else if (!FReader->NextBlock()) {
+        return false;
+    }
+    ++FCurrentIndex;
+    return FReader->FBlockTag != FTag;
+}
+
+bool TTaggedReader::CheckBlock()
+{
+    return FBlockNum >= 0 || NextBlock();
+}
+
+std::uint8_t TTaggedReader::ReadByte()
+{
+    CheckBlock();
+    return StreamReadByte(*FStream);
+}
+
+std::int16_t TTaggedReader::ReadInt16()
+{
+    CheckBlock();
+    return StreamReadInt16(*FStream);
+}
+
+std::int32_t TTaggedReader::ReadInt32()
+{
+    CheckBlock();
+    return StreamReadInt32(*FStream);
+}
+
+std::int64_t TTaggedReader::ReadInt64()
+{
+    CheckBlock();
+    return StreamReadInt64(*FStream);
+}
+
+std::uint16_t TTaggedReader::ReadUInt16()
+{
+    CheckBlock();
+    return StreamReadUInt16(*FStream);
+}
+
+std::uint32_t TTaggedReader::ReadUInt32()
+{
+    CheckBlock();
+    return StreamReadUInt32(*FStream);
+}
+
+std::uint64_t TTaggedReader::ReadUInt64()
+{
+    CheckBlock();
+    return StreamReadUInt64(*FStream);
+}
+
+float TTaggedReader::ReadSingle()
+{
+    CheckBlock();
+    return StreamReadSingle(*FStream);
+}
+
+double TTaggedReader::ReadDouble()
+{
+    CheckBlock();
+    return StreamReadDouble(*FStream);
+}
+
+bool TTaggedReader::ReadBool()
+{
+    CheckBlock();
+    return StreamReadBool(*FStream);
+}
+
+platform::rtl::TDateTime TTaggedReader::ReadDateTime()
+{
+    CheckBlock();
+    return StreamReadDateTime(*FStream);
+}
+
+platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
+{
+    CheckBlock();
+    return StreamReadTimeStamp(*FStream);
+}
+
+QUuid TTaggedReader::ReadGuID()
+{
+    CheckBlock();
+    return StreamReadGuID(*FStream);
+}
+
+QString TTaggedReader::ReadGuIDAsString()
+{
+    return GuIDToText(ReadGuID());
+}
+
+QString TTaggedReader::ReadString()
+{
+    CheckBlock();
+    return StreamReadString(*FStream);
+}
+
+std::unique_ptr<TMemoryStream> TTaggedReader::ReadStream()
+{
+    CheckBlock();
+    return StreamReadStream(*FStream);
+}
+
+} // namespace synchronisation

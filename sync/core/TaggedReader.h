@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace synchronisation {
+
+class TTaggedReader;
+
+// Steps of a loop over blocks (see TTaggedReader::AllNext and AllTill). Current is the
+// count of steps made so far, -1 before the first.
+class TTaggedBlockEnumerator
+{
+public:
+    TTaggedBlockEnumerator(std::int32_t Tag, TTaggedReader *Reader, bool IncludeCurrent)
+        : FReader(Reader)
+        , FIncludeCurrent(IncludeCurrent)
+        , FTag(Tag)
+    {
+    }
+    virtual ~TTaggedBlockEnumerator() = default;
+    virtual bool MoveNext() = 0;
+    std::int32_t Current() const { return FCurrentIndex; }
+
+protected:
+    TTaggedReader *FReader;
+    bool FIncludeCurrent;
+    std::int32_t FCurrentIndex = -1;
+    std::int32_t FTag;
+};
+
+// Reads a tagged stream written by TTaggedWriter. The reader moves forward and back by
+// blocks and reads values at its position; value reads are not bounded by the current
+// block, so a reader reads what it knows and leaves the rest to NextBlock. Short data
+// raises platform::rtl::EReadError, as does a block header whose size is negative or
+// reaches past the end of the stream. The reader owns the stream it opened or made itself.
+class TTaggedReader
+{
+public:
+    class TNextEnumerator : public TTaggedBlockEnumerator
+    {
+    public:
+        using TTaggedBlockEnumerator::TTaggedBlockEnumerator;
+        bool MoveNext() override;
+    };
+
+    class TTillEnumerator : public TTaggedBlockEnumerator
+    {
+    public:
+        using TTaggedBlockEnumerator::TTaggedBlockEnumerator;
+        bool MoveNext() override;
+    };
+
+    // A range for loops: `for (int index : reader.AllNext(tag, false))`.
+    template <typename TEnumerator> class TEnumeratable
+    {
+    public:
+        TEnumeratable(std::int32_t Tag, TTaggedReader *Reader, bool IncludeCurrent)
+            : FReader(Reader)
+            , FIncludeCurrent(IncludeCurrent)
+            , FTag(Tag)
+        {
+        }
+        std::unique_ptr<TEnumerator> GetEnumerator() const
+        {
+            return std::make_unique<TEnumerator>(FTag, FReader, FIncludeCurrent);
+        }
+
+        class Iterator
+        {
+        public:
+            explicit Iterator(std::unique_ptr<TEnumerator> Enumerator)
+                : FEnumerator(std::move(Enumerator))
+            {
+                step();
+            }
+            Iterator() = default;
+            std::int32_t operator*() const { return FEnumerator->Current(); }
+            Iterator &operator++()
+            {
+                step();
+                return *this;
+            }
+            bool operator!=(const Iterator &) const { return FEnumerator != nullptr; }
+
+        private:
+            void step()
+            {
+                if (!FEnumerator->MoveNext())
+                    FEnumerator.reset();
+            }
+            std::unique_ptr<TEnumerator> FEnumerator;
+        };
+        Iterator begin() const { return Iterator(GetEnumerator()); }
+        Iterator end() const { return Iterator(); }
+
+    private:
+        TTaggedReader *FReader;
+        bool FIncludeCurrent;
+        std::int32_t FTag;
+    };
+    using TNextEnumeratable = TEnumeratable<TNextEnumerator>;
+    using TTillEnumeratable = TEnumeratable<TTillEnumerator>;
+
+    // A new empty memory stream, owned; the caller fills Stream() and rewinds it.
+    TTaggedReader();
+    // The file at FilePath, owned; the version is its first 4 bytes.
+    explicit TTaggedReader(const QString &FilePath);
+    // The caller's stream at its position, not owned; the version is its next 4 bytes.
+    explicit TTaggedReader(platform::rtl::TStream *Stream);
+    // The caller's stream, not owned; the version is given and nothing is read.
+    TTaggedReader(platform::rtl::TStream *Stream, float Version);
+    virtual ~TTaggedReader();
+    TTaggedReader(const TTaggedReader &) = delete;
+    TTaggedReader &operator=(const TTaggedReader &) = delete;
+
+    // Moves to the next block; false at the end (the reader then stays where it was).
+    bool NextBlock();
+    bool NextTag() { return NextBlock(); }
+    // Returns to the block before the current one; false at the first block.
+    bool PrevBlock();
+    bool PrevTag() { return PrevBlock(); }
+    // The tag of the block after the current one without moving; -1 when there is none.
+    std::int32_t PeekTag();
+    // Moves forward to the next block with Tag (or stays on the current one with
+    // IncludeCurrent); false at the end.
+    bool SkipTill(std::int32_t Tag, bool IncludeCurrent);
+    // Moves to the next block only when it has Tag; otherwise nothing changes.
+    bool TryNext(std::int32_t Tag);
+    // The run of consecutive blocks with Tag; the reader stays on the last of them.
+    TNextEnumeratable AllNext(std::int32_t Tag, bool IncludeCurrent)
+    {
+        return TNextEnumeratable(Tag, this, IncludeCurrent);
+    }
+    // Every block up to the first with Tag, which becomes the current block.
+    TTillEnumeratable AllTill(std::int32_t Tag, bool IncludeCurrent)
+    {
+        return TTillEnumeratable(Tag, this, IncludeCurrent);
+    }
+
+    std::uint8_t ReadByte();
+    std::int16_t ReadInt16();
+    std::int32_t ReadInt32();
+    std::int64_t ReadInt64();
+    std::uint16_t ReadUInt16();
+    std::uint32_t ReadUInt32();
+    std::uint64_t ReadUInt64();
+    float ReadSingle();
+    double ReadDouble();
+    bool ReadBool();
+    platform::rtl::TDateTime ReadDateTime();
+    platform::rtl::TDateTime ReadTimeStamp();
+    QUuid ReadGuID();
+    // Lower case, 36 characters, without braces.
+    QString ReadGuIDAsString();
+    QString ReadString();
+    // The caller owns the stream, which is positioned at 0.
+    std::unique_ptr<platform::rtl::TMemoryStream> ReadStream();
+
+    std::int64_t BlockPosition() const;
+    std::int32_t BlockSize() const { return FBlockSze; }
+    std::int32_t BlockTag() const { return FBlockTag; }
+    std::int32_t CurrentTag() const { return FBlockTag; }
+    std::int32_t BlockNumber() const { return FBlockNum; }
+    float Version() const { return FVersion; }
+    platform::rtl::TStream *Stream() const { return FStream; }
+
+protected:
+    // Moves to the first block when none is current yet; false when there is none.
+    bool CheckBlock();
+
+private:
+    void readBlockHeader();
+    std::int64_t blockEnd() const { return FBlockPos + FBlockSze; }
+
+    bool FOwnsStream = false;
+    platform::rtl::TStream *FStream = nullptr;
+    float FVersion = 0;
+    std::vector<std::int64_t> FBlockPoss;
+    std::vector<std::int32_t> FBlockSzes;
+    std::vector<std::int32_t> FBlockTags;
+    std::int64_t FBlockPos = 0;
+    std::int32_t FBlockSze = 0;
+    std::int32_t FBlockTag = 0;
+    std::int32_t FBlockNum = -1;
+};
+
+} // namespace synchronisation

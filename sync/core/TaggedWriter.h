@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+
+namespace synchronisation {
+
+// Writes a tagged stream: an optional 4-byte float version, then blocks of Int32 tag,
+// Int32 payload size and payload. Values go straight to the stream; the size of the open
+// block is patched in when the block ends, so the target must allow seeking back.
+// The writer owns the stream it made itself; a file is written beside its target and
+// renamed over it when the writer is freed (not while an exception unwinds).
+class TTaggedWriter
+{
+public:
+    // A new memory stream, owned, without version.
+    TTaggedWriter();
+    // A new memory stream, owned, that starts with the version.
+    explicit TTaggedWriter(float Version);
+    // The file at FilePath (replaced when present), starting with the version.
+    TTaggedWriter(float Version, const QString &FilePath);
+    // The caller's stream at its position, not owned, starting with the version.
+    TTaggedWriter(float Version, platform::rtl::TStream *Stream);
+    // The caller's stream, not owned, without version.
+    explicit TTaggedWriter(platform::rtl::TStream *Stream);
+    virtual ~TTaggedWriter();
+    TTaggedWriter(const TTaggedWriter &) = delete;
+    TTaggedWriter &operator=(const TTaggedWriter &) = delete;
+
+    // Starts a block; ends the open one first when it received data.
+    void AddBlock(std::int32_t Tag);
+    void AddTag(std::int32_t Tag) { AddBlock(Tag); }
+    // Writes the open block's size. Values written afterwards open a new block with tag 0.
+    void EndBlock();
+
+    void WriteByte(std::uint8_t Value);
+    void WriteInt16(std::int16_t Value);
+    void WriteInt32(std::int32_t Value);
+    void WriteInt64(std::int64_t Value);
+    void WriteUInt16(std::uint16_t Value);
+    void WriteUInt32(std::uint32_t Value);
+    void WriteUInt64(std::uint64_t Value);
+    void WriteSingle(float Value);
+    void WriteDouble(double Value);
+    void WriteBool(bool Value);
+    void WriteDateTime(platform::rtl::TDateTime Value);
+    void WriteTimeStamp(platform::rtl::TDateTime Value, bool AllowNull);
+    void WriteGuID(const QUuid &Value);
+    // An empty text writes the empty GUID; braces are optional; no GUID raises EConvertError.
+    void WriteGuID(const QString &Value);
+    void WriteBytes(const QByteArray &Value);
+    void WriteString(const QString &Value);
+    // The rest of Source from its position; more than 2147483647 bytes raise.
+    void WriteStream(platform::rtl::TStream &Source);
+
+    std::int32_t BlockTag() const { return FBlockTag; }
+    float Version() const { return FVersion; }
+    platform::rtl::TStream *Stream() const { return FStream; }
+
+protected:
+    // Opens a tag-0 block when none is open; called before every value.
+    void CheckBlock();
+    // Counts bytes written into the open block; a block cannot exceed 2147483647 bytes.
+    void AddToBlock(std::int64_t Count);
+
+private:
+    void writeVersion();
+
+    bool FOwnsStream = false;
+    platform::rtl::TStream *FStream = nullptr;
+    float FVersion = 0;
+    std::int64_t FBlockPos = -1;
+    std::int32_t FBlockSze = 0;
+    std::int32_t FBlockTag = 0;
+    // Set for a writer on a file path: the temporary file and the file it replaces.
+    QString FTempPath;
+    QString FTargetPath;
+    int FUncaughtOnCreate = 0;
+};
+
+} // namespace synchronisation

@@ -1,0 +1,443 @@
+#include "ByteVectors.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "sync/core/TaggedReader.h"
+#include "sync/core/TaggedWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace synchronisation;
+using namespace bytevectors;
+using platform::rtl::TMemoryStream;
+
+namespace {
+
+QByteArray written(TTaggedWriter &writer)
+{
+    return bytesOf(*writer.Stream());
+}
+
+TEST(TaggedWriterTest, VersionBlocksAndEmptyText)
+{
+    TTaggedWriter writer(2015.0f);
+    writer.AddBlock(600000);
+    writer.WriteString(QString());
+    writer.AddBlock(610000);
+    EXPECT_EQ(toHex(written(writer)),
+        toHex(hex("00 E0 FB 44  C0 27 09 00 04 00 00 00 00 00 00 00  D0 4E 09 00 00 00 00 00")));
+}
+
+TEST(TaggedWriterTest, ValueEncodingsInBlocks)
+{
+    struct Case
+    {
+        const char *name;
+        void (*write)(TTaggedWriter &);
+        const char *bytes; // without the block header
+    };
+    const Case cases[] = {
+        { "umlaut text", [](TTaggedWriter &w) { w.WriteString(QStringLiteral("ä")); },
+            "02 00 00 00 C3 A4" },
+        { "null time stamp", [](TTaggedWriter &w) { w.WriteTimeStamp(0, true); }, "00 80" },
+        { "zero time stamp", [](TTaggedWriter &w) { w.WriteTimeStamp(0, false); },
+            "6B 07 0C 1E 00 00 00" },
+        { "guid text without braces",
+            [](TTaggedWriter &w) {
+                w.WriteGuID(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+            },
+            "FF 19 96 6F 86 8B 11 D0 B4 2D 00 C0 4F C9 64 FF" },
+        { "empty guid text", [](TTaggedWriter &w) { w.WriteGuID(QString()); },
+            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" },
+        { "bool and uint16", [](TTaggedWriter &w) { w.WriteBool(true), w.WriteUInt16(513); },
+            "01 01 02" },
+    };
+    for (const Case &c : cases) {
+        TTaggedWriter writer;
+        writer.AddBlock(7);
+        c.write(writer);
+        writer.EndBlock();
+        const QByteArray payload = hex(c.bytes);
+        QByteArray expected = hex("07 00 00 00");
+        expected += char(payload.size()) + QByteArray(3, '\0') + payload;
+        EXPECT_EQ(toHex(written(writer)), toHex(expected)) << c.name;
+    }
+}
+
+TEST(TaggedWriterTest, ValuesBeforeAnyBlockFormATagZeroBlock)
+{
+    TTaggedWriter writer;
+    writer.WriteInt32(5);
+    writer.AddBlock(9);
+    EXPECT_EQ(toHex(written(writer)),
+        toHex(hex("00 00 00 00 04 00 00 00 05 00 00 00 09 00 00 00 00 00 00 00")));
+}
+
+// A value written after EndBlock used to be counted into a size that the next AddBlock
+// wrote over the closed block's size.
+TEST(TaggedWriterTest, ValueAfterEndBlockOpensANewBlock)
+{
+    TTaggedWriter writer;
+    writer.AddBlock(5);
+    writer.WriteInt32(1);
+    writer.EndBlock();
+    writer.WriteByte(0xEE);
+    writer.AddBlock(6);
+    writer.WriteInt16(3);
+    writer.EndBlock();
+    EXPECT_EQ(toHex(written(writer)),
+        toHex(hex("05 00 00 00 04 00 00 00 01 00 00 00"
+                  "00 00 00 00 01 00 00 00 EE"
+                  "06 00 00 00 02 00 00 00 03 00")));
+    // Ending twice changes nothing.
+    writer.EndBlock();
+    EXPECT_EQ(written(writer).size(), 12 + 9 + 10);
+}
+
+TEST(TaggedWriterTest, CorrectStreamsAreUnchangedByEndBlock)
+{
+    // An empty block keeps its placeholder; AddBlock ends only blocks with data.
+    TTaggedWriter writer;
+    writer.AddBlock(1);
+    writer.AddBlock(2);
+    writer.WriteByte(4);
+    writer.AddBlock(3);
+    writer.EndBlock();
+    EXPECT_EQ(toHex(written(writer)),
+        toHex(hex("01 00 00 00 00 00 00 00 02 00 00 00 01 00 00 00 04 03 00 00 00 00 00 00 00")));
+}
+
+// The stream: 1 | 2 | 2 | 2 | 3 | 1, each block holding its index as Int32.
+TMemoryStream *navigationStream()
+{
+    auto *stream = new TMemoryStream;
+    TTaggedWriter writer(1.5f, stream);
+    const int tags[] = { 1, 2, 2, 2, 3, 1 };
+    for (int i = 0; i < 6; ++i) {
+        writer.AddBlock(tags[i]);
+        writer.WriteInt32(i);
+    }
+    writer.EndBlock();
+    stream->SetPosition(0);
+    return stream;
+}
+
+struct ReaderState
+{
+    std::int64_t position;
+    std::int32_t tag, size, number;
+    bool operator==(const ReaderState &) const = default;
+};
+
+ReaderState stateOf(const TTaggedReader &reader)
+{
+    return { reader.Stream()->Position(), reader.BlockTag(), reader.BlockSize(),
+        reader.BlockNumber() };
+}
+
+TEST(TaggedReaderTest, StepsForwardAndBack)
+{
+    std::unique_ptr<TMemoryStream> stream(navigationStream());
+    TTaggedReader reader(stream.get());
+    EXPECT_EQ(reader.Version(), 1.5f);
+    EXPECT_EQ(reader.BlockNumber(), -1);
+    EXPECT_FALSE(reader.PrevBlock());
+    // The first read moves onto the first block.
+    EXPECT_EQ(reader.ReadInt32(), 0);
+    EXPECT_EQ(reader.BlockTag(), 1);
+    EXPECT_EQ(reader.BlockPosition(), 4);
+    ASSERT_TRUE(reader.NextBlock());
+    EXPECT_EQ(reader.BlockTag(), 2);
+    EXPECT_EQ(reader.ReadInt32(), 1);
+    ASSERT_TRUE(reader.PrevBlock());
+    EXPECT_EQ(reader.BlockTag(), 1);
+    EXPECT_EQ(reader.BlockNumber(), 0);
+    EXPECT_EQ(reader.ReadInt32(), 0);
+    EXPECT_FALSE(reader.PrevBlock());
+    EXPECT_EQ(reader.PeekTag(), 2);
+    EXPECT_EQ(reader.BlockNumber(), 0);
+
+    // Reads are not bounded by the block: the next Int32 is the next block's tag.
+    EXPECT_EQ(reader.ReadInt32(), 2);
+    ASSERT_TRUE(reader.NextBlock()); // back to the end of block 0 first
+    EXPECT_EQ(reader.ReadInt32(), 1);
+
+    while (reader.NextBlock()) { }
+    EXPECT_EQ(reader.BlockNumber(), 5);
+    EXPECT_EQ(reader.PeekTag(), -1);
+    EXPECT_EQ(reader.Stream()->Position(), reader.Stream()->Size());
+    EXPECT_FALSE(reader.NextBlock());
+}
+
+TEST(TaggedReaderTest, TryNextLeavesEverythingAsItWasOnAnotherTag)
+{
+    std::unique_ptr<TMemoryStream> stream(navigationStream());
+    TTaggedReader reader(stream.get());
+    // Before the first block, on the first block, in the middle and at the end.
+    const ReaderState fresh = stateOf(reader);
+    EXPECT_FALSE(reader.TryNext(2));
+    EXPECT_EQ(stateOf(reader), fresh);
+    EXPECT_TRUE(reader.TryNext(1));
+    reader.ReadInt32();
+    const ReaderState first = stateOf(reader);
+    EXPECT_FALSE(reader.TryNext(3));
+    EXPECT_EQ(stateOf(reader), first);
+    ASSERT_TRUE(reader.TryNext(2));
+    EXPECT_EQ(reader.BlockNumber(), 1);
+    EXPECT_TRUE(reader.PrevBlock()); // the stacks were not disturbed
+    EXPECT_EQ(reader.BlockNumber(), 0);
+    while (reader.NextBlock()) { }
+    const ReaderState last = stateOf(reader);
+    EXPECT_FALSE(reader.TryNext(1));
+    EXPECT_EQ(stateOf(reader), last);
+}
+
+TEST(TaggedReaderTest, SkipTillAndLoops)
+{
+    std::unique_ptr<TMemoryStream> stream(navigationStream());
+    TTaggedReader reader(stream.get());
+    ASSERT_TRUE(reader.SkipTill(2, false));
+    EXPECT_EQ(reader.BlockNumber(), 1);
+    EXPECT_TRUE(reader.SkipTill(2, true)); // stays
+    EXPECT_EQ(reader.BlockNumber(), 1);
+
+    // The run of 2s, counting the current block, ends on the last of them.
+    std::vector<int> steps;
+    std::vector<int> values;
+    for (int index : reader.AllNext(2, true)) {
+        steps.push_back(index);
+        values.push_back(reader.ReadInt32());
+    }
+    EXPECT_EQ(steps, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(values, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(reader.BlockNumber(), 3);
+
+    // Without the current block the run after block 1 has two more.
+    reader.PrevBlock();
+    reader.PrevBlock();
+    int count = 0;
+    for ([[maybe_unused]] int index : reader.AllNext(2, false))
+        ++count;
+    EXPECT_EQ(count, 2);
+
+    // Everything up to the first 3, which becomes current; the current block is taken
+    // again from its start even after a read.
+    reader.PrevBlock();
+    reader.ReadInt32();
+    values.clear();
+    for ([[maybe_unused]] int index : reader.AllTill(3, true))
+        values.push_back(reader.ReadInt32());
+    EXPECT_EQ(values, (std::vector<int> { 2, 3 }));
+    EXPECT_EQ(reader.BlockTag(), 3);
+    EXPECT_EQ(reader.BlockNumber(), 4);
+
+    // A tag that never comes: the reader ends on the last block.
+    EXPECT_FALSE(reader.SkipTill(42, true));
+    EXPECT_EQ(reader.BlockNumber(), 5);
+}
+
+TEST(TaggedReaderTest, PeekTagNeedsMoreThanFourBytesAfterTheBlock)
+{
+    // One block of 1 byte, then trailing bytes that are no whole header.
+    struct Case
+    {
+        const char *tail;
+        std::int32_t peek;
+    };
+    const Case cases[] = { { "", -1 }, { "07 00 00 00", -1 }, { "07 00 00 00 00", 7 },
+        { "07 00 00 00 00 00 00", 7 } };
+    for (const Case &c : cases) {
+        TMemoryStream stream(hex("01 00 00 00 01 00 00 00 AA") + hex(c.tail));
+        TTaggedReader reader(&stream, 0.0f);
+        EXPECT_EQ(reader.PeekTag(), c.peek) << c.tail;
+        EXPECT_EQ(reader.BlockNumber(), 0) << c.tail; // the first header was read
+        EXPECT_EQ(reader.ReadByte(), 0xAA);
+        EXPECT_FALSE(reader.NextBlock()) << c.tail; // fewer than 8 bytes
+        EXPECT_EQ(reader.BlockNumber(), 0) << c.tail;
+    }
+}
+
+TEST(TaggedReaderTest, VersionIsReadOnlyWhenAsked)
+{
+    const QByteArray bytes = hex("05 00 00 00 04 00 00 00 2A 00 00 00");
+    TMemoryStream stream(bytes);
+    TTaggedReader withVersion(&stream, 0.0f);
+    EXPECT_EQ(withVersion.ReadInt32(), 42);
+    EXPECT_EQ(withVersion.BlockTag(), 5);
+
+    // Created without a version the first tag is taken as the version.
+    TMemoryStream again(bytes);
+    TTaggedReader misread(&again);
+    EXPECT_NE(misread.Version(), 0.0f);
+    EXPECT_EQ(misread.Stream()->Position(), 4);
+}
+
+TEST(TaggedReaderTest, OwnStreamFilledByTheCaller)
+{
+    TTaggedReader reader;
+    EXPECT_EQ(reader.Version(), 0.0f);
+    reader.Stream()->WriteBytes(hex("03 00 00 00 02 00 00 00 34 12"));
+    reader.Stream()->SetPosition(0);
+    EXPECT_EQ(reader.ReadUInt16(), 0x1234);
+    EXPECT_EQ(reader.BlockTag(), 3);
+}
+
+TEST(TaggedReaderTest, ReadsBackEveryValueKind)
+{
+    TMemoryStream stream;
+    const QUuid guid = QUuid::fromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    const double when = platform::rtl::EncodeDateTime(2024, 3, 1, 12, 0, 0, 0);
+    {
+        TTaggedWriter writer(2.0f, &stream);
+        writer.AddBlock(1);
+        writer.WriteByte(200);
+        writer.WriteInt16(-300);
+        writer.WriteInt64(-5000000000LL);
+        writer.WriteUInt32(4000000000U);
+        writer.WriteUInt64(18000000000000000000ULL);
+        writer.WriteSingle(1.25f);
+        writer.WriteDouble(-2.5);
+        writer.WriteBool(false);
+        writer.WriteDateTime(-1.5);
+        writer.WriteTimeStamp(when, false);
+        writer.WriteGuID(guid);
+        writer.WriteBytes(hex("01 02 03"));
+        writer.WriteString(QStringLiteral("Grüße"));
+        TMemoryStream inner(hex("AA BB"));
+        writer.WriteStream(inner);
+        writer.WriteStream(inner); // nothing left: the count 0 alone
+        writer.EndBlock();
+    }
+    stream.SetPosition(0);
+    TTaggedReader reader(&stream);
+    EXPECT_EQ(reader.ReadByte(), 200);
+    EXPECT_EQ(reader.ReadInt16(), -300);
+    EXPECT_EQ(reader.ReadInt64(), -5000000000LL);
+    EXPECT_EQ(reader.ReadUInt32(), 4000000000U);
+    EXPECT_EQ(reader.ReadUInt64(), 18000000000000000000ULL);
+    EXPECT_EQ(reader.ReadSingle(), 1.25f);
+    EXPECT_EQ(reader.ReadDouble(), -2.5);
+    EXPECT_FALSE(reader.ReadBool());
+    EXPECT_EQ(reader.ReadDateTime(), 0); // stored negative
+    EXPECT_EQ(reader.ReadTimeStamp(), when);
+    EXPECT_EQ(reader.ReadGuIDAsString(), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    EXPECT_EQ(reader.ReadStream()->Data(), hex("01 02 03")); // bytes and streams share a form
+    EXPECT_EQ(reader.ReadString(), QStringLiteral("Grüße"));
+    EXPECT_EQ(reader.ReadStream()->Data(), hex("AA BB"));
+    const auto empty = reader.ReadStream();
+    EXPECT_EQ(empty->Size(), 0);
+    EXPECT_EQ(reader.BlockPosition(), reader.BlockSize());
+    EXPECT_FALSE(reader.NextBlock());
+}
+
+TEST(TaggedReaderTest, BadBlockSizesRaiseInsteadOfLooping)
+{
+    struct Case
+    {
+        const char *name;
+        const char *bytes;
+    };
+    const Case cases[] = {
+        { "negative size", "01 00 00 00 F8 FF FF FF 02 00 00 00 00 00 00 00" },
+        { "size past the end", "01 00 00 00 09 00 00 00 02 00 00 00 00 00 00 00" },
+        { "second block negative", "01 00 00 00 00 00 00 00 02 00 00 00 F0 FF FF FF 00 00 00 00" },
+        { "truncated header", "01 00 00 00" },
+    };
+    for (const Case &c : cases) {
+        TMemoryStream stream(hex(c.bytes));
+        TTaggedReader reader(&stream, 0.0f);
+        // Bounded: a negative size used to step back onto the same header for ever.
+        EXPECT_THROW(
+            for (int step = 0; step < 10; ++step) {
+                if (!reader.NextBlock())
+                    break;
+            },
+            platform::rtl::EReadError)
+            << c.name;
+    }
+}
+
+TEST(TaggedFileTest, WriterReplacesTheFileOnlyWhenFreed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.bin"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    {
+        TTaggedWriter writer(3.0f, path);
+        writer.AddBlock(4);
+        writer.WriteString(QStringLiteral("neu"));
+        writer.EndBlock();
+        QFile current(path);
+        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+        EXPECT_EQ(current.readAll(), QByteArray("old contents"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "record.bin" });
+    TTaggedReader reader(path);
+    EXPECT_EQ(reader.Version(), 3.0f);
+    EXPECT_EQ(reader.ReadString(), QStringLiteral("neu"));
+    EXPECT_EQ(reader.BlockTag(), 4);
+}
+
+TEST(TaggedFileTest, WriterFreedByAnErrorKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.bin"));
+    {
+        TTaggedWriter writer(1.0f, path);
+        writer.WriteInt32(1);
+        writer.EndBlock();
+    }
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    try {
+        TTaggedWriter writer(2.0f, path);
+        writer.WriteInt32(2);
+        writer.WriteGuID(QStringLiteral("no guid")); // raises while the writer is open
+        FAIL() << "no error";
+    } catch (const platform::rtl::EConvertError &) {
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "record.bin" });
+    EXPECT_THROW(
+        TTaggedReader(dir.filePath(QStringLiteral("missing.bin"))), platform::rtl::EFOpenError);
+}
+
+TEST(TaggedWriterTest, StreamTooLargeForTheBlockWritesNothing)
+{
+    // A source above 2147483647 bytes is refused before anything is written; a sparse
+    // file stands in for it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big"));
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(2147483648LL));
+    }
+    platform::rtl::TFileStream source(path, platform::rtl::TFileMode::fmOpenRead);
+    TTaggedWriter writer;
+    writer.AddBlock(1);
+    const std::int64_t before = writer.Stream()->Size();
+    try {
+        writer.WriteStream(source);
+        FAIL() << "no error";
+    } catch (const platform::rtl::EArgumentOutOfRangeException &e) {
+        EXPECT_EQ(e.Message(), "The size of the Stream-Data to write is to large.");
+    }
+    EXPECT_EQ(writer.Stream()->Size(), before);
+}
+
+} // namespace
