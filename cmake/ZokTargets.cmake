@@ -43,8 +43,14 @@ function(zok_add_test name)
     target_compile_options(${name} PRIVATE ${ZOK_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock zok_test_main)
     zok_use_pch(${name} TEST)
+    # The discovery flattens a list value into separate words, so each label goes in as a
+    # LABELS entry of its own; ctest adds the entries up.
+    set(labels "")
+    foreach(label IN LISTS ARG_LABELS)
+        list(APPEND labels LABELS ${label})
+    endforeach()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+        PROPERTIES ${labels} TIMEOUT 300)
 endfunction()

@@ -129,6 +129,8 @@ TEST(ExportUtils, GridLinesClippedToTheBoundary)
             { { 2, 5, 8, 5 }, { 20, 20, 30, 20 } }, { { 2, 5, 8, 5 } } },
         { "no line crosses, all outside", square, { { 20, 20, 30, 20 } }, {} },
         { "starting inside", square, { { 5, 5, 15, 5 } }, { { 5, 5, 10, 5 } } },
+        { "starting on an edge", square, { { 0, 5, 15, 5 } }, { { 0, 5, 10, 5 } } },
+        { "ending in a corner", square, { { -5, -5, 10, 10 } }, { { 0, 0, 10, 10 } } },
         { "in and out of a concave boundary",
             { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 6, 10 }, { 6, 4 }, { 4, 4 }, { 4, 10 },
                 { 0, 10 } },

@@ -111,6 +111,9 @@ TEST_F(SyncHddIOHandlerTest, PathsLeavingTheBaseFolderAreRefused)
         "C:\\secret.txt",
         "c:/secret.txt",
         "link/secret.txt",
+        // Cleaned as text this lies inside the folder, but the file system follows the link
+        // before it goes up: the file would land in the outside folder.
+        "link/../" + QFileInfo(outside).fileName() + "/planted.txt",
         "secret-link.txt",
         "",
         "/",

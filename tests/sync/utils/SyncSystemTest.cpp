@@ -21,6 +21,11 @@ TEST(RunCommandTest, RunsWithoutShellAndDecodesOnce)
     // Many multi-byte characters arrive whole, however the pipe splits them.
     const QString umlauts(5000, u'ä');
     EXPECT_EQ(RunCommand("printf", { "%s", umlauts }), umlauts);
+    // More than a pipe holds arrives in several reads; the odd byte in front puts the borders
+    // of the writer's blocks inside characters.
+    const QString block(30000, u'ä');
+    EXPECT_EQ(
+        RunCommand("printf", { "%s", "x", block, block, block }), "x" + block + block + block);
     // Standard input is closed: a reader ends at once.
     EXPECT_EQ(RunCommand("cat", {}), "");
     EXPECT_EQ(RunCommand("/nonexistent/program", { "x" }), "");
