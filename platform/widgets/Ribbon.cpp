@@ -1,0 +1,723 @@
+#include "platform/widgets/Ribbon.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace platform::widgets {
+
+namespace {
+
+constexpr int SmallItemsPerColumn = 3;
+constexpr int LargeIconSize = 32;
+constexpr int SmallIconSize = 16;
+
+// Large buttons show long captions on two lines, broken at the blank nearest the middle.
+QString largeCaption(const QString &caption)
+{
+    if (caption.size() < 10 || caption.contains(QLatin1Char('\n')))
+        return caption;
+    int best = -1;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char(' ')
+            && (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2)))
+            best = i;
+    }
+    if (best < 0)
+        return caption;
+    QString text = caption;
+    text[best] = QLatin1Char('\n');
+    return text;
+}
+
+QIcon colorIcon(const QColor &color, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    if (color.isValid())
+        painter.setBrush(color);
+    else
+        painter.setBrush(Qt::NoBrush);
+    painter.drawRect(1, 1, size - 3, size - 3);
+    if (!color.isValid())
+        painter.drawLine(2, size - 3, size - 3, 2);
+    return QIcon(pixmap);
+}
+
+QString menuTip(const RibbonItem *item)
+{
+    const QString html = ScreenTipHtml(item->ScreenTip());
+    return html.isEmpty() ? item->Hint() : html;
+}
+
+void fillMenu(QMenu *menu, RibbonItem *item);
+
+// A caption label followed by an edit box, as spin edits and drop-down lists show.
+QWidget *captionedEdit(QWidget *edit, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new QLabel(box));
+    layout->addWidget(edit);
+    return box;
+}
+
+// The menu of a split button or sub-menu, rebuilt from the sub-items each time it opens so
+// that it always shows their current state.
+QMenu *createItemMenu(RibbonItem *item, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, item] {
+        if (auto *split = qobject_cast<RibbonSplitButton *>(item))
+            emit split->Popup();
+        else if (auto *sub = qobject_cast<RibbonSubMenu *>(item))
+            emit sub->Popup();
+        fillMenu(menu, item);
+    });
+    return menu;
+}
+
+void fillMenu(QMenu *menu, RibbonItem *item)
+{
+    menu->clear();
+    for (RibbonItem *sub : item->SubItems()) {
+        if (!sub->Visible())
+            continue;
+        if (sub->ItemKind() == RibbonItem::SubMenu) {
+            QMenu *child = createItemMenu(sub, menu);
+            child->setTitle(sub->Caption());
+            child->setIcon(sub->Icon());
+            child->setEnabled(sub->Enabled());
+            child->menuAction()->setObjectName(sub->objectName());
+            child->menuAction()->setToolTip(menuTip(sub));
+            menu->addMenu(child);
+            continue;
+        }
+        QAction *action = menu->addAction(sub->Icon(), sub->Caption());
+        action->setObjectName(sub->objectName());
+        action->setToolTip(menuTip(sub));
+        action->setEnabled(sub->Enabled());
+        if (auto *button = qobject_cast<RibbonButton *>(sub)) {
+            action->setCheckable(button->Checkable());
+            action->setChecked(button->Down());
+            QObject::connect(action, &QAction::triggered, button, [button] { button->Press(); });
+        }
+    }
+}
+
+} // namespace
+
+QString ScreenTipHtml(const RibbonScreenTip &tip)
+{
+    if (tip.isEmpty())
+        return QString();
+    const auto escaped = [](const QString &text) {
+        return text.toHtmlEscaped()
+            .replace(QLatin1Char('\r'), QString())
+            .replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    };
+    QString html = QStringLiteral("<div style=\"max-width:320px\">");
+    if (!tip.header.isEmpty())
+        html += QStringLiteral("<b>%1</b>").arg(escaped(tip.header));
+    if (!tip.description.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(escaped(tip.description));
+    if (!tip.footer.isEmpty())
+        html += QStringLiteral("<hr/><p>%1</p>").arg(escaped(tip.footer));
+    return html + QStringLiteral("</div>");
+}
+
+void ShowItemScreenTip(const RibbonItem *item, const QPoint &globalPos, QWidget *widget)
+{
+    const QString text = menuTip(item);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, text, widget);
+}
+
+// ---------------------------------------------------------------------------------------
+// RibbonGroup
+
+RibbonGroup::RibbonGroup(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(3, 2, 3, 1);
+    outer->setSpacing(1);
+    FColumns = new QHBoxLayout;
+    FColumns->setContentsMargins(0, 0, 0, 0);
+    FColumns->setSpacing(2);
+    outer->addLayout(FColumns, 1);
+    FCaption = new QLabel(this);
+    FCaption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QPalette palette = FCaption->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+    FCaption->setPalette(palette);
+    outer->addWidget(FCaption);
+}
+
+RibbonGroup::~RibbonGroup() = default;
+
+QString RibbonGroup::Caption() const
+{
+    return FCaption->text();
+}
+
+void RibbonGroup::SetCaption(const QString &value)
+{
+    FCaption->setText(value);
+}
+
+void RibbonGroup::SetCaptionVisible(bool value)
+{
+    FCaption->setVisible(value);
+}
+
+template <class T> T *RibbonGroup::addItem(T *item, const QString &objectName, int tag)
+{
+    item->setObjectName(objectName);
+    item->SetTag(tag);
+    FItems.append(item);
+    if (FBreakNext)
+        FBreaks.append(item);
+    FBreakNext = false;
+    QWidget *widget = createWidget(item);
+    widget->setObjectName(objectName);
+    widget->installEventFilter(this);
+    FWidgets.insert(item, widget);
+    watchItem(item);
+    refresh(item);
+    relayout();
+    return item;
+}
+
+RibbonButton *RibbonGroup::AddButton(const QString &objectName, int tag, RibbonItem::Size size)
+{
+    auto *item = new RibbonButton(this);
+    item->FSize = size;
+    return addItem(item, objectName, tag);
+}
+
+RibbonSplitButton *RibbonGroup::AddSplitButton(
+    const QString &objectName, int tag, RibbonItem::Size size)
+{
+    auto *item = new RibbonSplitButton(this);
+    item->FSize = size;
+    return addItem(item, objectName, tag);
+}
+
+RibbonSubMenu *RibbonGroup::AddSubMenu(const QString &objectName, RibbonItem::Size size)
+{
+    auto *item = new RibbonSubMenu(this);
+    item->FSize = size;
+    return addItem(item, objectName, 0);
+}
+
+RibbonSpinEdit *RibbonGroup::AddSpinEdit(const QString &objectName, int tag)
+{
+    return addItem(new RibbonSpinEdit(this), objectName, tag);
+}
+
+RibbonColorGallery *RibbonGroup::AddColorGallery(const QString &objectName, int tag)
+{
+    return addItem(new RibbonColorGallery(this), objectName, tag);
+}
+
+RibbonComboBox *RibbonGroup::AddComboBox(const QString &objectName, int tag)
+{
+    return addItem(new RibbonComboBox(this), objectName, tag);
+}
+
+void RibbonGroup::AddColumnBreak()
+{
+    FBreakNext = true;
+}
+
+QWidget *RibbonGroup::ItemWidget(const RibbonItem *item) const
+{
+    while (item && !FWidgets.contains(item))
+        item = item->ParentItem();
+    return item ? FWidgets.value(item) : nullptr;
+}
+
+QWidget *RibbonGroup::createWidget(RibbonItem *item)
+{
+    switch (item->ItemKind()) {
+    case RibbonItem::Button:
+    case RibbonItem::SplitButton:
+    case RibbonItem::SubMenu: {
+        auto *button = new QToolButton(this);
+        button->setAutoRaise(true);
+        if (item->ItemKind() == RibbonItem::Button || item->ItemKind() == RibbonItem::SplitButton) {
+            auto *ribbonButton = static_cast<RibbonButton *>(item);
+            connect(button, &QToolButton::clicked, ribbonButton,
+                [ribbonButton] { ribbonButton->Press(); });
+        }
+        if (item->ItemKind() != RibbonItem::Button) {
+            button->setMenu(createItemMenu(item, button));
+            button->setPopupMode(item->ItemKind() == RibbonItem::SplitButton
+                    ? QToolButton::MenuButtonPopup
+                    : QToolButton::InstantPopup);
+        }
+        return button;
+    }
+    case RibbonItem::SpinEdit: {
+        auto *spin = new QSpinBox;
+        spin->setMinimumWidth(56);
+        QWidget *box = captionedEdit(spin, this);
+        auto *spinItem = static_cast<RibbonSpinEdit *>(item);
+        connect(spin, &QSpinBox::valueChanged, spinItem,
+            [spinItem](int value) { spinItem->UserSetValue(value); });
+        return box;
+    }
+    case RibbonItem::ColorGallery: {
+        auto *button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        auto *gallery = static_cast<RibbonColorGallery *>(item);
+        auto *menu = new QMenu(button);
+        connect(menu, &QMenu::aboutToShow, menu, [menu, gallery] {
+            menu->clear();
+            QAction *none
+                = menu->addAction(colorIcon(QColor(), SmallIconSize), gallery->NoneCaption());
+            connect(
+                none, &QAction::triggered, gallery, [gallery] { gallery->UserSetColor(QColor()); });
+            for (const QColor &color : gallery->Colors()) {
+                QAction *action
+                    = menu->addAction(colorIcon(color, SmallIconSize), color.name(QColor::HexRgb));
+                connect(action, &QAction::triggered, gallery,
+                    [gallery, color] { gallery->UserSetColor(color); });
+            }
+        });
+        button->setMenu(menu);
+        return button;
+    }
+    case RibbonItem::ComboBox: {
+        auto *combo = new QComboBox;
+        QWidget *box = captionedEdit(combo, this);
+        auto *comboItem = static_cast<RibbonComboBox *>(item);
+        connect(combo, &QComboBox::activated, comboItem,
+            [comboItem](int index) { comboItem->UserSetItemIndex(index); });
+        return box;
+    }
+    }
+    return new QWidget(this);
+}
+
+void RibbonGroup::watchItem(RibbonItem *item)
+{
+    connect(item, &RibbonItem::Changed, this, [this, item] { refresh(item); });
+    connect(item, &RibbonItem::Click, this, &RibbonGroup::ItemClicked);
+}
+
+void RibbonGroup::refresh(RibbonItem *item)
+{
+    QWidget *widget = FWidgets.value(item);
+    if (!widget)
+        return;
+    widget->setEnabled(item->Enabled());
+    widget->setToolTip(item->Hint());
+    switch (item->ItemKind()) {
+    case RibbonItem::Button:
+    case RibbonItem::SplitButton:
+    case RibbonItem::SubMenu: {
+        auto *button = static_cast<QToolButton *>(widget);
+        const bool large = item->ItemSize() == RibbonItem::Large;
+        button->setText(large ? largeCaption(item->Caption()) : item->Caption());
+        button->setIcon(item->Icon());
+        button->setIconSize(
+            QSize(large ? LargeIconSize : SmallIconSize, large ? LargeIconSize : SmallIconSize));
+        Qt::ToolButtonStyle style
+            = large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon;
+        if (item->Icon().isNull())
+            style = Qt::ToolButtonTextOnly;
+        button->setToolButtonStyle(style);
+        if (large) {
+            button->setMinimumHeight(LargeIconSize + 2 * button->fontMetrics().height() + 8);
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        } else {
+            button->setMinimumHeight(0);
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        }
+        if (auto *ribbonButton = qobject_cast<RibbonButton *>(item)) {
+            button->setCheckable(ribbonButton->Checkable());
+            button->setChecked(ribbonButton->Down());
+        }
+        break;
+    }
+    case RibbonItem::SpinEdit: {
+        auto *spinItem = static_cast<RibbonSpinEdit *>(item);
+        widget->findChild<QLabel *>()->setText(item->Caption());
+        auto *spin = widget->findChild<QSpinBox *>();
+        const QSignalBlocker blocker(spin);
+        spin->setRange(spinItem->Minimum(), spinItem->Maximum());
+        spin->setValue(spinItem->Value());
+        break;
+    }
+    case RibbonItem::ColorGallery: {
+        auto *gallery = static_cast<RibbonColorGallery *>(item);
+        auto *button = static_cast<QToolButton *>(widget);
+        button->setText(item->Caption());
+        button->setIcon(colorIcon(gallery->Color(), SmallIconSize));
+        break;
+    }
+    case RibbonItem::ComboBox: {
+        auto *comboItem = static_cast<RibbonComboBox *>(item);
+        widget->findChild<QLabel *>()->setText(item->Caption());
+        auto *combo = widget->findChild<QComboBox *>();
+        const QSignalBlocker blocker(combo);
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown.append(combo->itemText(i));
+        if (shown != comboItem->Items()) {
+            combo->clear();
+            combo->addItems(comboItem->Items());
+        }
+        combo->setCurrentIndex(comboItem->ItemIndex());
+        combo->setFixedWidth(comboItem->EditWidth());
+        break;
+    }
+    }
+    // Only a change of what takes room in the columns rebuilds them.
+    const int shape = item->Visible() ? 1 + int(item->ItemSize()) : 0;
+    if (FLaidOut.value(item, -1) != shape)
+        relayout();
+}
+
+void RibbonGroup::relayout()
+{
+    // Take the item widgets out of their columns, then build the columns again.
+    for (QWidget *widget : std::as_const(FWidgets))
+        widget->setParent(this);
+    qDeleteAll(FColumnWidgets);
+    FColumnWidgets.clear();
+    while (QLayoutItem *old = FColumns->takeAt(0))
+        delete old;
+
+    QVBoxLayout *smallColumn = nullptr;
+    int smallCount = 0;
+    const auto newColumn = [this]() {
+        auto *column = new QWidget(this);
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(1);
+        FColumns->addWidget(column);
+        FColumnWidgets.append(column);
+        return layout;
+    };
+    for (RibbonItem *item : std::as_const(FItems)) {
+        QWidget *widget = FWidgets.value(item);
+        FLaidOut.insert(item, item->Visible() ? 1 + int(item->ItemSize()) : 0);
+        if (!item->Visible()) {
+            widget->hide();
+            continue;
+        }
+        if (item->ItemSize() == RibbonItem::Large) {
+            newColumn()->addWidget(widget);
+            smallColumn = nullptr;
+        } else {
+            if (!smallColumn || smallCount == SmallItemsPerColumn || FBreaks.contains(item)) {
+                if (smallColumn)
+                    smallColumn->addStretch(1);
+                smallColumn = newColumn();
+                smallCount = 0;
+            }
+            smallColumn->addWidget(widget, 0, Qt::AlignLeft);
+            ++smallCount;
+        }
+        widget->show();
+    }
+    if (smallColumn)
+        smallColumn->addStretch(1);
+    FColumns->addStretch(1);
+    for (QWidget *column : std::as_const(FColumnWidgets))
+        column->show();
+}
+
+bool RibbonGroup::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        // A thin rule at the right edge separates the groups.
+        QPainter painter(this);
+        painter.setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter.drawLine(width() - 1, 4, width() - 1, height() - 4);
+    }
+    return QWidget::event(event);
+}
+
+bool RibbonGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (auto it = FWidgets.cbegin(); it != FWidgets.cend(); ++it) {
+            if (it.value() == watched) {
+                ShowItemScreenTip(
+                    it.key(), static_cast<QHelpEvent *>(event)->globalPos(), it.value());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// RibbonTab
+
+RibbonTab::RibbonTab(Ribbon *ribbon)
+    : QWidget(nullptr)
+    , FRibbon(ribbon)
+{
+    FLayout = new QHBoxLayout(this);
+    FLayout->setContentsMargins(2, 0, 2, 0);
+    FLayout->setSpacing(0);
+    FLayout->addStretch(1);
+}
+
+void RibbonTab::SetCaption(const QString &value)
+{
+    FCaption = value;
+    FRibbon->syncTabBar();
+}
+
+void RibbonTab::SetTabVisible(bool value)
+{
+    FTabVisible = value;
+    FRibbon->syncTabBar();
+}
+
+RibbonGroup *RibbonTab::AddGroup(const QString &objectName)
+{
+    auto *group = new RibbonGroup(this);
+    group->setObjectName(objectName);
+    FLayout->insertWidget(FLayout->count() - 1, group);
+    FGroups.append(group);
+    connect(group, &RibbonGroup::ItemClicked, FRibbon, &Ribbon::ItemClicked);
+    return group;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ribbon
+
+Ribbon::Ribbon(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FTabRow = new QHBoxLayout;
+    FTabRow->setContentsMargins(2, 2, 2, 0);
+    FTabBar = new QTabBar(this);
+    FTabBar->setObjectName(QStringLiteral("RibbonTabBar"));
+    FTabBar->setDrawBase(false);
+    FTabBar->setExpanding(false);
+    FTabBar->setUsesScrollButtons(false);
+    FTabRow->addWidget(FTabBar);
+    FTabRow->addStretch(1);
+    FMinimizeButton = new QToolButton(this);
+    FMinimizeButton->setObjectName(QStringLiteral("RibbonMinimizeButton"));
+    FMinimizeButton->setAutoRaise(true);
+    FMinimizeButton->setArrowType(Qt::UpArrow);
+    FTabRow->addWidget(FMinimizeButton);
+    layout->addLayout(FTabRow);
+
+    FPages = new QStackedWidget(this);
+    FPages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FPages->setAutoFillBackground(true);
+    QPalette palette = FPages->palette();
+    palette.setColor(QPalette::Window, QColor(0xfa, 0xfa, 0xfa));
+    FPages->setPalette(palette);
+    layout->addWidget(FPages);
+
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setStyleSheet(QStringLiteral("color: #d0d0d0"));
+    layout->addWidget(rule);
+
+    connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (FSyncing || index < 0 || index >= FTabs.size())
+            return;
+        tabChanged(FTabs.at(index));
+    });
+    connect(FTabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        // A minimised ribbon opens again when the user picks a tab.
+        if (FMinimized && index >= 0)
+            SetMinimized(false);
+    });
+    connect(FTabBar, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+        if (FMinimizeOnDoubleClick && index >= 0)
+            SetMinimized(!FMinimized);
+    });
+    connect(FMinimizeButton, &QToolButton::clicked, this, [this] { SetMinimized(!FMinimized); });
+}
+
+Ribbon::~Ribbon() = default;
+
+RibbonTab *Ribbon::AddTab(const QString &objectName)
+{
+    auto *tab = new RibbonTab(this);
+    tab->setObjectName(objectName);
+    FTabs.append(tab);
+    FPages->addWidget(tab);
+    syncTabBar();
+    return tab;
+}
+
+RibbonTab *Ribbon::ActiveTab() const
+{
+    return qobject_cast<RibbonTab *>(FPages->currentWidget());
+}
+
+void Ribbon::SetActiveTab(RibbonTab *tab)
+{
+    if (!tab || !FTabs.contains(tab) || tab == ActiveTab())
+        return;
+    tabChanged(tab);
+}
+
+void Ribbon::tabChanged(RibbonTab *tab)
+{
+    FPages->setCurrentWidget(tab);
+    syncTabBar();
+    emit ActiveTabChanged(tab);
+}
+
+void Ribbon::syncTabBar()
+{
+    FSyncing = true;
+    while (FTabBar->count() < FTabs.size())
+        FTabBar->addTab(QString());
+    for (int i = 0; i < FTabs.size(); ++i) {
+        // Visibility first: setting an unchanged visibility marks the tab layout as clean,
+        // which would keep the sizes of the old captions.
+        FTabBar->setTabVisible(i, FTabs.at(i)->TabVisible());
+        FTabBar->setTabText(i, FTabs.at(i)->Caption());
+    }
+    FTabBar->setCurrentIndex(FTabs.indexOf(ActiveTab()));
+    FSyncing = false;
+}
+
+void Ribbon::SetMinimized(bool value)
+{
+    if (FMinimized == value)
+        return;
+    FMinimized = value;
+    FPages->setVisible(!value);
+    FMinimizeButton->setArrowType(value ? Qt::DownArrow : Qt::UpArrow);
+    if (FTabAreaToolBar)
+        FTabAreaToolBar->setVisible(value);
+    emit MinimizedChanged(value);
+}
+
+void Ribbon::SetTabAreaToolBar(QWidget *toolBar)
+{
+    if (FTabAreaToolBar == toolBar)
+        return;
+    if (FTabAreaToolBar)
+        FTabRow->removeWidget(FTabAreaToolBar);
+    FTabAreaToolBar = toolBar;
+    if (!toolBar)
+        return;
+    toolBar->setParent(this);
+    FTabRow->insertWidget(FTabRow->indexOf(FMinimizeButton), toolBar);
+    toolBar->setVisible(FMinimized);
+}
+
+QList<RibbonItem *> Ribbon::AllItems() const
+{
+    QList<RibbonItem *> items;
+    const std::function<void(RibbonItem *)> add = [&](RibbonItem *item) {
+        items.append(item);
+        for (RibbonItem *sub : item->SubItems())
+            add(sub);
+    };
+    for (RibbonTab *tab : FTabs)
+        for (RibbonGroup *group : tab->Groups())
+            for (RibbonItem *item : group->Items())
+                add(item);
+    return items;
+}
+
+RibbonItem *Ribbon::FindItem(const QString &objectName) const
+{
+    for (RibbonItem *item : AllItems()) {
+        if (item->objectName() == objectName)
+            return item;
+    }
+    return nullptr;
+}
+
+QList<RibbonItem *> Ribbon::FindItemsByTag(int tag) const
+{
+    QList<RibbonItem *> found;
+    for (RibbonItem *item : AllItems()) {
+        if (item->Tag() == tag)
+            found.append(item);
+    }
+    return found;
+}
+
+RibbonGroup *Ribbon::GroupOf(const RibbonItem *item) const
+{
+    while (item && item->ParentItem())
+        item = item->ParentItem();
+    if (!item)
+        return nullptr;
+    for (RibbonTab *tab : FTabs) {
+        for (RibbonGroup *group : tab->Groups()) {
+            if (group->Items().contains(const_cast<RibbonItem *>(item)))
+                return group;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *Ribbon::ItemWidget(const RibbonItem *item) const
+{
+    RibbonGroup *group = GroupOf(item);
+    return group ? group->ItemWidget(item) : nullptr;
+}
+
+bool Ribbon::IsItemVisibleForUser(const RibbonItem *item) const
+{
+    RibbonGroup *group = GroupOf(item);
+    if (!group || FMinimized || group->isHidden())
+        return false;
+    for (const RibbonItem *at = item; at; at = at->ParentItem()) {
+        if (!at->Visible())
+            return false;
+    }
+    auto *tab = qobject_cast<RibbonTab *>(group->parentWidget());
+    return tab && tab == ActiveTab() && tab->TabVisible();
+}
+
+QRect Ribbon::ItemBounds(const RibbonItem *item) const
+{
+    if (!IsItemVisibleForUser(item))
+        return QRect();
+    QWidget *widget = ItemWidget(item);
+    if (!widget)
+        return QRect();
+    return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+}
+
+} // namespace platform::widgets

@@ -1,0 +1,394 @@
+#include "platform/widgets/Ribbon.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace platform::widgets;
+
+namespace {
+
+// A window with a ribbon of two tabs holding one item of every kind.
+class RibbonFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QMainWindow>();
+        ribbon = new Ribbon(window.get());
+        ribbon->setObjectName(QStringLiteral("RibbonMenu"));
+        window->setMenuWidget(ribbon);
+
+        first = ribbon->AddTab(QStringLiteral("TabOne"));
+        first->SetCaption(QStringLiteral("Allgemein"));
+        second = ribbon->AddTab(QStringLiteral("TabTwo"));
+        second->SetCaption(QStringLiteral("Extras"));
+
+        RibbonGroup *tree = first->AddGroup(QStringLiteral("TreeGroup"));
+        tree->SetCaption(QStringLiteral("Projekte"));
+        design = tree->AddButton(QStringLiteral("DesignToggle"), 0, RibbonItem::Large);
+        design->SetCaption(QStringLiteral("Entwurfs -modus"));
+        design->SetCheckable(true);
+        design->SetGroupIndex(1);
+        projects = tree->AddButton(QStringLiteral("ProjectToggle"), 1, RibbonItem::Large);
+        projects->SetCaption(QStringLiteral("Projekt- verwaltung"));
+        projects->SetCheckable(true);
+        projects->SetGroupIndex(1);
+        projects->SetDown(true);
+        newMenu = tree->AddSubMenu(QStringLiteral("NewMenu"), RibbonItem::Large);
+        newMenu->SetCaption(QStringLiteral("Neu"));
+        newFolder = newMenu->AddButton(QStringLiteral("NewFolder"), 10);
+        newFolder->SetCaption(QStringLiteral("Ordner erstellen"));
+        RibbonSubMenu *nested = newMenu->AddSubMenu(QStringLiteral("MoreMenu"));
+        nested->SetCaption(QStringLiteral("Mehr"));
+        deepItem = nested->AddButton(QStringLiteral("DeepItem"), 13);
+        deepItem->SetCaption(QStringLiteral("Prüfliste einfügen"));
+        rename = tree->AddButton(QStringLiteral("Rename"), 5, RibbonItem::Small);
+        rename->SetCaption(QStringLiteral("Umbenennen"));
+        remove = tree->AddButton(QStringLiteral("Remove"), 6, RibbonItem::Small);
+        remove->SetCaption(QStringLiteral("Löschen"));
+
+        RibbonGroup *edit = first->AddGroup(QStringLiteral("EditGroup"));
+        edit->SetCaption(QStringLiteral("Liste bearbeiten"));
+        split = edit->AddSplitButton(QStringLiteral("InsertSplit"), 10, RibbonItem::Large);
+        split->SetCaption(QStringLiteral("Hinzufügen"));
+        standard = split->AddButton(QStringLiteral("InsertStandard"), 10);
+        standard->SetCaption(QStringLiteral("Hinzufügen"));
+        head = split->AddButton(QStringLiteral("InsertHead"), 12);
+        head->SetCaption(QStringLiteral("Neue Rubrik"));
+        showHidden = edit->AddButton(QStringLiteral("ShowHidden"), 49, RibbonItem::Small);
+        showHidden->SetCaption(QStringLiteral("Ausgeblendete anzeigen"));
+        showHidden->SetCheckable(true);
+        indent = edit->AddSpinEdit(QStringLiteral("Indent"), 8);
+        indent->SetCaption(QStringLiteral("Einrückung"));
+        indent->SetRange(0, 5);
+        color = edit->AddColorGallery(QStringLiteral("Highlight"), 9);
+        color->SetCaption(QStringLiteral("Farbe"));
+        layouts = edit->AddComboBox(QStringLiteral("Layouts"), 50);
+        layouts->SetCaption(QStringLiteral("Layout"));
+        layouts->SetItems({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
+
+        RibbonGroup *extras = second->AddGroup(QStringLiteral("ExtrasGroup"));
+        extras->SetCaption(QStringLiteral("Extras"));
+        options = extras->AddButton(QStringLiteral("Options"), 1, RibbonItem::Large);
+        options->SetCaption(QStringLiteral("Optionen"));
+
+        window->resize(1000, 400);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QToolButton *button(const char *name) const
+    {
+        return window->findChild<QToolButton *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<QMainWindow> window;
+    Ribbon *ribbon = nullptr;
+    RibbonTab *first = nullptr;
+    RibbonTab *second = nullptr;
+    RibbonButton *design = nullptr;
+    RibbonButton *projects = nullptr;
+    RibbonSubMenu *newMenu = nullptr;
+    RibbonButton *newFolder = nullptr;
+    RibbonButton *deepItem = nullptr;
+    RibbonButton *rename = nullptr;
+    RibbonButton *remove = nullptr;
+    RibbonSplitButton *split = nullptr;
+    RibbonButton *standard = nullptr;
+    RibbonButton *head = nullptr;
+    RibbonButton *showHidden = nullptr;
+    RibbonSpinEdit *indent = nullptr;
+    RibbonColorGallery *color = nullptr;
+    RibbonComboBox *layouts = nullptr;
+    RibbonButton *options = nullptr;
+};
+
+// The menu a tool button opens, filled as it is when the user opens it.
+QMenu *openedMenu(QToolButton *button)
+{
+    QMenu *menu = button->menu();
+    emit menu->aboutToShow();
+    return menu;
+}
+
+QAction *actionNamed(QMenu *menu, const QString &name)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(RibbonFixture, ItemsAreFoundByNameAndTagAlsoInsideMenus)
+{
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("DeepItem")), deepItem);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("InsertHead")), head);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("Nope")), nullptr);
+    // The window's object tree holds the items too, so windows and tests need no ribbon.
+    EXPECT_EQ(window->findChild<RibbonItem *>(QStringLiteral("DeepItem")), deepItem);
+    EXPECT_EQ(window->findChild<RibbonItem *>(QStringLiteral("Options")), options);
+
+    // Tag 10 is shared by a sub-menu item, the split button and its standard sub-item;
+    // tag 1 by a button of each tab. The order is tab, group, item, sub-item.
+    EXPECT_EQ(ribbon->FindItemsByTag(10), (QList<RibbonItem *> { newFolder, split, standard }));
+    EXPECT_EQ(ribbon->FindItemsByTag(1), (QList<RibbonItem *> { projects, options }));
+    EXPECT_TRUE(ribbon->FindItemsByTag(777).isEmpty());
+
+    EXPECT_EQ(ribbon->GroupOf(deepItem)->objectName(), QStringLiteral("TreeGroup"));
+    EXPECT_EQ(ribbon->ItemWidget(deepItem), button("NewMenu"));
+    EXPECT_EQ(deepItem->ParentItem()->ParentItem(), newMenu);
+}
+
+TEST_F(RibbonFixture, ClicksReportTheItemWithItsTag)
+{
+    QSignalSpy clicks(ribbon, &Ribbon::ItemClicked);
+    QTest::mouseClick(button("Rename"), Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).value<RibbonItem *>(), rename);
+
+    // A sub-item two menus deep reports itself, not the button showing the menu.
+    QMenu *menu = openedMenu(button("NewMenu"));
+    QMenu *nested = actionNamed(menu, QStringLiteral("MoreMenu"))->menu();
+    emit nested->aboutToShow();
+    actionNamed(nested, QStringLiteral("DeepItem"))->trigger();
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(clicks.at(1).at(0).value<RibbonItem *>(), deepItem);
+    EXPECT_EQ(clicks.at(1).at(0).value<RibbonItem *>()->Tag(), 13);
+
+    // A split button has a command of its own beside its menu.
+    QTest::mouseClick(button("InsertSplit"), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(clicks.size(), 3);
+    EXPECT_EQ(clicks.at(2).at(0).value<RibbonItem *>(), split);
+    actionNamed(openedMenu(button("InsertSplit")), QStringLiteral("InsertHead"))->trigger();
+    ASSERT_EQ(clicks.size(), 4);
+    EXPECT_EQ(clicks.at(3).at(0).value<RibbonItem *>(), head);
+}
+
+TEST_F(RibbonFixture, DisabledAndHiddenItemsDoNothing)
+{
+    QSignalSpy clicks(ribbon, &Ribbon::ItemClicked);
+    rename->SetEnabled(false);
+    EXPECT_FALSE(button("Rename")->isEnabled());
+    QTest::mouseClick(button("Rename"), Qt::LeftButton);
+    rename->Press();
+    EXPECT_EQ(clicks.size(), 0);
+
+    // Disabled and hidden sub-items: greyed out, left out of the menu.
+    head->SetEnabled(false);
+    standard->SetVisible(false);
+    QMenu *menu = openedMenu(button("InsertSplit"));
+    EXPECT_FALSE(actionNamed(menu, QStringLiteral("InsertHead"))->isEnabled());
+    EXPECT_EQ(actionNamed(menu, QStringLiteral("InsertStandard")), nullptr);
+
+    // A hidden item leaves its place and comes back when shown.
+    remove->SetVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button("Remove")->isVisible());
+    remove->SetVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button("Remove")->isVisible());
+    EXPECT_TRUE(button("Rename")->isVisible());
+}
+
+TEST_F(RibbonFixture, CheckButtonsAndRadioGroups)
+{
+    EXPECT_TRUE(projects->Down());
+    EXPECT_TRUE(button("ProjectToggle")->isChecked());
+
+    // Pressing the other button of the group raises the first one.
+    QTest::mouseClick(button("DesignToggle"), Qt::LeftButton);
+    EXPECT_TRUE(design->Down());
+    EXPECT_FALSE(projects->Down());
+    EXPECT_FALSE(button("ProjectToggle")->isChecked());
+    // A pressed radio button stays pressed when clicked again, but still reports the click.
+    QSignalSpy clicks(ribbon, &Ribbon::ItemClicked);
+    QTest::mouseClick(button("DesignToggle"), Qt::LeftButton);
+    EXPECT_TRUE(design->Down());
+    EXPECT_EQ(clicks.size(), 1);
+
+    // A check button without group toggles on each click.
+    QTest::mouseClick(button("ShowHidden"), Qt::LeftButton);
+    EXPECT_TRUE(showHidden->Down());
+    QTest::mouseClick(button("ShowHidden"), Qt::LeftButton);
+    EXPECT_FALSE(showHidden->Down());
+    // Setting the state from code reports nothing.
+    showHidden->SetDown(true);
+    EXPECT_EQ(clicks.size(), 3);
+    EXPECT_TRUE(button("ShowHidden")->isChecked());
+}
+
+TEST_F(RibbonFixture, ValueItemsReportOnlyTheUsersChanges)
+{
+    QSignalSpy clicks(ribbon, &Ribbon::ItemClicked);
+    auto *spin = window->findChild<QWidget *>(QStringLiteral("Indent"))->findChild<QSpinBox *>();
+    auto *combo = window->findChild<QWidget *>(QStringLiteral("Layouts"))->findChild<QComboBox *>();
+
+    indent->SetValue(3);
+    EXPECT_EQ(spin->value(), 3);
+    indent->SetValue(40); // bounded by the range
+    EXPECT_EQ(indent->Value(), 5);
+    layouts->SetItemIndex(1);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    color->SetColor(Qt::yellow);
+    EXPECT_EQ(clicks.size(), 0);
+
+    spin->setValue(2);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(indent->Value(), 2);
+    EXPECT_EQ(clicks.at(0).at(0).value<RibbonItem *>()->Tag(), 8);
+
+    emit combo->activated(2);
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(layouts->ItemIndex(), 2);
+    // New texts keep an index in range and drop one out of range.
+    layouts->SetItems({ QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z") });
+    EXPECT_EQ(layouts->ItemIndex(), 2);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Z"));
+    layouts->SetItems({ QStringLiteral("X") });
+    EXPECT_EQ(layouts->ItemIndex(), -1);
+
+    // The gallery's "no colour" entry carries the caption given to it.
+    color->SetNoneCaption(QStringLiteral("Keine"));
+    QMenu *menu = openedMenu(button("Highlight"));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Keine"));
+    EXPECT_EQ(menu->actions().size(), color->Colors().size() + 1);
+    menu->actions().at(2)->trigger();
+    ASSERT_EQ(clicks.size(), 3);
+    EXPECT_EQ(color->Color(), color->Colors().at(1));
+    menu = openedMenu(button("Highlight"));
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(color->Color().isValid());
+    EXPECT_EQ(clicks.size(), 4);
+}
+
+TEST_F(RibbonFixture, TextsThroughGenericPropertiesAndScreenTips)
+{
+    // Generic text setters work through the "text" and "toolTip" properties.
+    rename->setProperty("text", QStringLiteral("Neu benennen"));
+    rename->setProperty("toolTip", QStringLiteral("Benennt um."));
+    EXPECT_EQ(button("Rename")->text(), QStringLiteral("Neu benennen"));
+    EXPECT_EQ(button("Rename")->toolTip(), QStringLiteral("Benennt um."));
+    first->setProperty("text", QStringLiteral("General"));
+    EXPECT_EQ(first->Caption(), QStringLiteral("General"));
+    ribbon->findChild<RibbonGroup *>(QStringLiteral("TreeGroup"))
+        ->setProperty("text", QStringLiteral("Projects"));
+    EXPECT_EQ(ribbon->findChild<RibbonGroup *>(QStringLiteral("TreeGroup"))->Caption(), "Projects");
+
+    rename->SetScreenTip({ QStringLiteral("Umbenennen"),
+        QStringLiteral("Gibt <dem> Element\neinen Namen."), QStringLiteral("F2") });
+    const QString html = ScreenTipHtml(rename->ScreenTip());
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Umbenennen</b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Gibt &lt;dem&gt; Element<br/>einen Namen.")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<hr/><p>F2</p>")));
+    EXPECT_TRUE(ScreenTipHtml({}).isEmpty());
+
+    // A tip object attached through the "screenTip" property wins over the item's own.
+    QObject repositoryTip;
+    repositoryTip.setProperty("header", QStringLiteral("Kopf"));
+    repositoryTip.setProperty("description", QStringLiteral("Text"));
+    rename->setProperty("screenTip", QVariant::fromValue<QObject *>(&repositoryTip));
+    EXPECT_EQ(rename->ScreenTip().header, QStringLiteral("Kopf"));
+    EXPECT_EQ(rename->ScreenTip().description, QStringLiteral("Text"));
+    EXPECT_TRUE(rename->ScreenTip().footer.isEmpty());
+    rename->setProperty("screenTip", QVariant());
+    EXPECT_EQ(rename->ScreenTip().footer, QStringLiteral("F2"));
+
+    // Long captions of large buttons break into two lines at the blank nearest the middle.
+    EXPECT_EQ(button("ProjectToggle")->text(), QStringLiteral("Projekt-\nverwaltung"));
+    EXPECT_EQ(button("Rename")->text(), QStringLiteral("Neu benennen"));
+}
+
+TEST_F(RibbonFixture, VisibilityForTheUserAndItemBounds)
+{
+    EXPECT_EQ(ribbon->ActiveTab(), first);
+    EXPECT_TRUE(ribbon->IsItemVisibleForUser(split));
+    EXPECT_TRUE(ribbon->IsItemVisibleForUser(standard));
+    EXPECT_FALSE(ribbon->IsItemVisibleForUser(options)); // other tab
+
+    const QRect bounds = ribbon->ItemBounds(split);
+    ASSERT_FALSE(bounds.isEmpty());
+    EXPECT_TRUE(ribbon->rect().contains(bounds));
+    EXPECT_EQ(bounds.size(), button("InsertSplit")->size());
+    EXPECT_EQ(bounds.topLeft(), button("InsertSplit")->mapTo(ribbon, QPoint(0, 0)));
+    // A sub-item points at the button that opens its menu.
+    EXPECT_EQ(ribbon->ItemBounds(standard), bounds);
+
+    split->SetVisible(false);
+    EXPECT_FALSE(ribbon->IsItemVisibleForUser(split));
+    EXPECT_FALSE(ribbon->IsItemVisibleForUser(standard));
+    EXPECT_TRUE(ribbon->ItemBounds(split).isEmpty());
+    split->SetVisible(true);
+
+    QSignalSpy tabs(ribbon, &Ribbon::ActiveTabChanged);
+    ribbon->SetActiveTab(second);
+    EXPECT_EQ(tabs.size(), 1);
+    EXPECT_TRUE(ribbon->IsItemVisibleForUser(options));
+    EXPECT_FALSE(ribbon->IsItemVisibleForUser(split));
+    ribbon->SetActiveTab(first);
+
+    // A caption set after the tab was added gets room for its whole text.
+    auto *tabBar = ribbon->findChild<QTabBar *>(QStringLiteral("RibbonTabBar"));
+    second->SetCaption(QStringLiteral("Extras und Werkzeuge"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(tabBar->tabRect(1).width(),
+        tabBar->fontMetrics().horizontalAdvance(QStringLiteral("Extras und Werkzeuge")));
+    EXPECT_GE(tabBar->width(), tabBar->tabRect(1).right());
+
+    second->SetTabVisible(false);
+    EXPECT_FALSE(tabBar->isTabVisible(1));
+    EXPECT_EQ(tabBar->tabText(0), QStringLiteral("Allgemein"));
+}
+
+TEST_F(RibbonFixture, MinimisedRibbonShowsOnlyTabsAndTheTabAreaToolBar)
+{
+    auto *toolBar = new QToolButton;
+    toolBar->setObjectName(QStringLiteral("QuickBar"));
+    ribbon->SetTabAreaToolBar(toolBar);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toolBar->isVisible());
+    const int fullHeight = ribbon->sizeHint().height();
+
+    QSignalSpy changes(ribbon, &Ribbon::MinimizedChanged);
+    auto *tabBar = ribbon->findChild<QTabBar *>(QStringLiteral("RibbonTabBar"));
+    // Double clicks on a tab do not minimise unless asked to.
+    emit tabBar->tabBarDoubleClicked(0);
+    EXPECT_FALSE(ribbon->Minimized());
+
+    QTest::mouseClick(
+        ribbon->findChild<QToolButton *>(QStringLiteral("RibbonMinimizeButton")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ribbon->Minimized());
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.at(0).at(0).toBool());
+    EXPECT_TRUE(toolBar->isVisible());
+    EXPECT_LT(ribbon->sizeHint().height(), fullHeight);
+    EXPECT_FALSE(ribbon->IsItemVisibleForUser(split));
+    EXPECT_TRUE(ribbon->ItemBounds(split).isEmpty());
+
+    ribbon->SetMinimizeOnTabDoubleClick(true);
+    emit tabBar->tabBarDoubleClicked(0);
+    EXPECT_FALSE(ribbon->Minimized());
+    EXPECT_FALSE(toolBar->isVisible());
+    EXPECT_EQ(changes.size(), 2);
+}
+
+TEST_F(RibbonFixture, Picture)
+{
+    QCoreApplication::processEvents();
+    const QString file = testsupport::artifactsDir(QStringLiteral("ui")) + "/ribbon-widget.png";
+    ASSERT_TRUE(window->grab().save(file));
+}
+
+} // namespace
