@@ -160,11 +160,11 @@ RibbonGroup::RibbonGroup(QWidget *parent)
     : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(3, 2, 3, 1);
+    outer->setContentsMargins(2, 2, 2, 1);
     outer->setSpacing(1);
     FColumns = new QHBoxLayout;
     FColumns->setContentsMargins(0, 0, 0, 0);
-    FColumns->setSpacing(2);
+    FColumns->setSpacing(0);
     outer->addLayout(FColumns, 1);
     FCaption = new QLabel(this);
     FCaption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -382,8 +382,11 @@ void RibbonGroup::refresh(RibbonItem *item)
     }
     case RibbonItem::ComboBox: {
         auto *comboItem = static_cast<RibbonComboBox *>(item);
-        widget->findChild<QLabel *>()->setText(item->Caption());
+        auto *label = widget->findChild<QLabel *>();
+        label->setText(item->Caption());
+        label->setVisible(comboItem->ShowCaption());
         auto *combo = widget->findChild<QComboBox *>();
+        combo->setPlaceholderText(comboItem->ShowCaption() ? QString() : item->Caption());
         const QSignalBlocker blocker(combo);
         QStringList shown;
         for (int i = 0; i < combo->count(); ++i)
