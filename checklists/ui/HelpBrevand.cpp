@@ -1,12 +1,12 @@
 #include "checklists/ui/HelpBrevand.h"
 
+#include "checklists/ui/RibbonIcons.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
-#include <QStyle>
 
 namespace checklists {
 
@@ -21,8 +21,7 @@ THelpBrevand::THelpBrevand(
     FIconView = new QLabel(FRootPanel);
     FIconView->setObjectName(QStringLiteral("IconView"));
     FIconView->setGeometry(10, 10, 26, 26);
-    FIconView->setPixmap(
-        QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(26, 26));
+    FIconView->setPixmap(RibbonIcon(RibbonGlyph::Info).pixmap(26, 26));
     FTextView = new QLabel(FRootPanel);
     FTextView->setObjectName(QStringLiteral("TextView"));
     FTextView->move(45, 10);

@@ -3,11 +3,9 @@
 
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/RibbonIcons.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/widgets/Ribbon.h"
-
-#include <QApplication>
-#include <QStyle>
 
 namespace checklists {
 
@@ -22,11 +20,6 @@ namespace {
 
 constexpr auto Large = RibbonItem::Large;
 constexpr auto Small = RibbonItem::Small;
-
-QIcon standardIcon(QStyle::StandardPixmap pixmap)
-{
-    return QApplication::style()->standardIcon(pixmap);
-}
 
 // Caption and hint of every item whose texts are in the program's text tables.
 struct ItemTexts
@@ -142,7 +135,6 @@ const UiItemTexts RibbonUiTexts[] = {
 
 void TMainForm::buildRibbon()
 {
-    using SP = QStyle::StandardPixmap;
     FRibbon = new platform::widgets::Ribbon(this);
     FRibbon->setObjectName(QStringLiteral("RibbonMenu"));
     FRibbon->SetMinimizeOnTabDoubleClick(false);
@@ -158,40 +150,40 @@ void TMainForm::buildRibbon()
     RibbonTab *general = FRibbon->AddTab(QStringLiteral("TabAllgemein"));
     RibbonGroup *structure = general->AddGroup(QStringLiteral("StruktureMenuGroup"));
     RibbonButton *design = structure->AddButton(QStringLiteral("TemplateToggleButton"), 0, Large);
-    design->SetIcon(standardIcon(SP::SP_FileDialogDetailedView));
+    design->SetIcon(RibbonIcon(RibbonGlyph::DesignMode));
     RibbonButton *projects = structure->AddButton(QStringLiteral("ProjectsToggleButton"), 1, Large);
-    projects->SetIcon(standardIcon(SP::SP_DirHomeIcon));
+    projects->SetIcon(RibbonIcon(RibbonGlyph::ProjectMode));
     for (RibbonButton *toggle : { design, projects }) {
         toggle->SetCheckable(true);
         toggle->SetGroupIndex(1);
     }
     RibbonSubMenu *insert = structure->AddSubMenu(QStringLiteral("StruktureInsertButton"), Small);
-    insert->SetIcon(standardIcon(SP::SP_FileDialogNewFolder));
+    insert->SetIcon(RibbonIcon(RibbonGlyph::New));
     insert->AddButton(QStringLiteral("StrukturCreateFolderButton"), 10)
-        ->SetIcon(standardIcon(SP::SP_DirIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Folder));
     insert->AddButton(QStringLiteral("StrukturCreateProjButton"), 11);
     insert->AddButton(QStringLiteral("StrukturCreateListButton"), 12)
-        ->SetIcon(standardIcon(SP::SP_FileIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::List));
     insert->AddButton(QStringLiteral("StrukturCreateFillButton"), 13)
-        ->SetIcon(standardIcon(SP::SP_FileIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::List));
     RibbonSubMenu *edit = structure->AddSubMenu(QStringLiteral("StruktureEditButton"), Small);
-    edit->SetIcon(standardIcon(SP::SP_FileDialogContentsView));
+    edit->SetIcon(RibbonIcon(RibbonGlyph::Edit));
     edit->AddButton(QStringLiteral("StrukturOpenButton"), 3)
-        ->SetIcon(standardIcon(SP::SP_DialogOpenButton));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Open));
     edit->AddButton(QStringLiteral("StrukturOpenTemplateButton"), 4);
     edit->AddButton(QStringLiteral("StrukturRenameButton"), 5);
     edit->AddButton(QStringLiteral("StrukturDeleteButton"), 6)
-        ->SetIcon(standardIcon(SP::SP_TrashIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Delete));
     edit->AddButton(QStringLiteral("StrukturCloneButton"), 7);
 
     RibbonGroup *list = general->AddGroup(QStringLiteral("ListEditMenuGroup"));
     RibbonButton *save = list->AddButton(QStringLiteral("EditSaveButton"), 1, Large);
-    save->SetIcon(standardIcon(SP::SP_DialogSaveButton));
+    save->SetIcon(RibbonIcon(RibbonGlyph::Save));
     RibbonButton *print = list->AddButton(QStringLiteral("EditPrintButton"), 2, Large);
-    print->SetIcon(standardIcon(SP::SP_FileDialogInfoView));
+    print->SetIcon(RibbonIcon(RibbonGlyph::Print));
     RibbonSplitButton *add
         = list->AddSplitButton(QStringLiteral("InsertMainButton_Spl"), 10, Large);
-    add->SetIcon(standardIcon(SP::SP_FileDialogNewFolder));
+    add->SetIcon(RibbonIcon(RibbonGlyph::Insert));
     add->AddButton(QStringLiteral("InsertItemButton"), 13);
     add->AddButton(QStringLiteral("InsertHeadButton"), 12);
     add->AddButton(QStringLiteral("InsertTableButton"), 11);
@@ -209,27 +201,26 @@ void TMainForm::buildRibbon()
     addStd->SetIcon(add->Icon());
     addStd->SetVisible(false);
     RibbonSplitButton *editMain = list->AddSplitButton(QStringLiteral("EditMainButton"), 20, Large);
-    editMain->SetIcon(standardIcon(SP::SP_FileDialogContentsView));
+    editMain->SetIcon(RibbonIcon(RibbonGlyph::Edit));
     editMain->AddButton(QStringLiteral("EditEntryButton"), 20);
     editMain->AddButton(QStringLiteral("EditHeadButton"), 21);
     editMain->AddButton(QStringLiteral("CopyItemButton"), 22);
     RibbonButton *options = list->AddButton(QStringLiteral("ButtonListOptions"), 0, Large);
-    options->SetIcon(standardIcon(SP::SP_FileDialogInfoView));
+    options->SetIcon(RibbonIcon(RibbonGlyph::Properties));
     RibbonSplitButton *remove = list->AddSplitButton(QStringLiteral("DeleteMainButton"), 30, Small);
-    remove->SetIcon(standardIcon(SP::SP_TrashIcon));
+    remove->SetIcon(RibbonIcon(RibbonGlyph::Delete));
     remove->AddButton(QStringLiteral("DeleteEntryButton"), 30);
     remove->AddButton(QStringLiteral("DeleteHeadButton"), 31);
     RibbonSplitButton *hide = list->AddSplitButton(QStringLiteral("HideMainButton"), 40, Small);
-    hide->SetIcon(standardIcon(SP::SP_DialogDiscardButton));
+    hide->SetIcon(RibbonIcon(RibbonGlyph::Hide));
     hide->AddButton(QStringLiteral("HideEntryButton"), 40);
     hide->AddButton(QStringLiteral("HideHeadButton"), 41);
     RibbonButton *showHidden = list->AddButton(QStringLiteral("ShowHiddenButton"), 49, Small);
     showHidden->SetCheckable(true);
     list->AddColumnBreak();
-    list->AddButton(QStringLiteral("MoveUpButton"), 7, Small)
-        ->SetIcon(standardIcon(SP::SP_ArrowUp));
+    list->AddButton(QStringLiteral("MoveUpButton"), 7, Small)->SetIcon(RibbonIcon(RibbonGlyph::Up));
     list->AddButton(QStringLiteral("MoveDownButton"), 6, Small)
-        ->SetIcon(standardIcon(SP::SP_ArrowDown));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Down));
     list->AddColorGallery(QStringLiteral("EditHighlightBackColor"), 9);
     list->AddColumnBreak();
     list->AddSpinEdit(QStringLiteral("EditIntent"), 8)->SetRange(0, 10);
@@ -244,13 +235,13 @@ void TMainForm::buildRibbon()
     RibbonTab *extras = FRibbon->AddTab(QStringLiteral("TabExtras"));
     RibbonGroup *extrasGroup = extras->AddGroup(QStringLiteral("ExtrasMenuGroup"));
     extrasGroup->AddButton(QStringLiteral("OptionsButton"), 1, Large)
-        ->SetIcon(standardIcon(SP::SP_ComputerIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Options));
     extrasGroup->AddButton(QStringLiteral("DatenSicherungButton"), 2, Large)
-        ->SetIcon(standardIcon(SP::SP_DriveHDIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Backup));
     extrasGroup->AddButton(QStringLiteral("SynchronisationButton"), 3, Large)
-        ->SetIcon(standardIcon(SP::SP_BrowserReload));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Sync));
     extrasGroup->AddButton(QStringLiteral("BildListButton"), 11, Large)
-        ->SetIcon(standardIcon(SP::SP_FileDialogListView));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Pictures));
     extrasGroup->AddButton(QStringLiteral("ButtonImageListSelectAll"), 12, Small);
     extrasGroup->AddButton(QStringLiteral("ButtonImageListSelectNone"), 13, Small);
     extrasGroup->AddButton(QStringLiteral("ButtonImageListSelectInvert"), 14, Small);
@@ -261,23 +252,23 @@ void TMainForm::buildRibbon()
     RibbonTab *help = FRibbon->AddTab(QStringLiteral("TabHilfe"));
     RibbonGroup *support = help->AddGroup(QStringLiteral("SupportMenuGroup"));
     support->AddButton(QStringLiteral("SupportModulButton"), 1, Large)
-        ->SetIcon(standardIcon(SP::SP_MessageBoxQuestion));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Support));
     support->AddButton(QStringLiteral("SupportAnfrageButton"), 4, Large)
-        ->SetIcon(standardIcon(SP::SP_MessageBoxInformation));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Info));
     support->AddButton(QStringLiteral("HelpdockButton"), 5, Large)
-        ->SetIcon(standardIcon(SP::SP_DialogHelpButton));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Help));
     support->AddButton(QStringLiteral("IdeenBoerseButton"), 6, Small);
     support->AddButton(QStringLiteral("UpdateToolButton"), 2, Small);
     support->AddButton(QStringLiteral("UpdateNewsButton"), 3, Small);
     RibbonGroup *helpGroup = help->AddGroup(QStringLiteral("HilfeMenuGroup"));
     helpGroup->AddButton(QStringLiteral("OnlineHelpButton"), 9, Large)
-        ->SetIcon(standardIcon(SP::SP_DialogHelpButton));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Help));
     helpGroup->AddButton(QStringLiteral("ManualButton"), 10, Large)
-        ->SetIcon(standardIcon(SP::SP_FileIcon));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Manual));
     helpGroup->AddButton(QStringLiteral("ProduktInfosButton"), 7, Small);
     helpGroup->AddButton(QStringLiteral("BestellungButton"), 8, Small);
     helpGroup->AddButton(QStringLiteral("UeberButton"), 0, Small)
-        ->SetIcon(standardIcon(SP::SP_MessageBoxInformation));
+        ->SetIcon(RibbonIcon(RibbonGlyph::Info));
 
     connect(FRibbon, &platform::widgets::Ribbon::ItemClicked, this, &TMainForm::ribbonItemClicked);
     connect(FRibbon, &platform::widgets::Ribbon::MinimizedChanged, this,

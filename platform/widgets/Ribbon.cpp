@@ -205,7 +205,6 @@ template <class T> T *RibbonGroup::addItem(T *item, const QString &objectName, i
     FWidgets.insert(item, widget);
     watchItem(item);
     refresh(item);
-    relayout();
     return item;
 }
 
@@ -403,11 +402,23 @@ void RibbonGroup::refresh(RibbonItem *item)
     // Only a change of what takes room in the columns rebuilds them.
     const int shape = item->Visible() ? 1 + int(item->ItemSize()) : 0;
     if (FLaidOut.value(item, -1) != shape)
-        relayout();
+        scheduleRelayout();
+}
+
+void RibbonGroup::scheduleRelayout()
+{
+    // Many changes in a row (building a ribbon, a state update) rebuild the columns once.
+    if (FRelayoutPending)
+        return;
+    FRelayoutPending = true;
+    QMetaObject::invokeMethod(this, &RibbonGroup::relayout, Qt::QueuedConnection);
 }
 
 void RibbonGroup::relayout()
 {
+    if (!FRelayoutPending)
+        return;
+    FRelayoutPending = false;
     // Take the item widgets out of their columns, then build the columns again.
     for (QWidget *widget : std::as_const(FWidgets))
         widget->setParent(this);
@@ -458,6 +469,9 @@ void RibbonGroup::relayout()
 
 bool RibbonGroup::event(QEvent *event)
 {
+    // A group about to be shown or measured has its columns in place.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+        relayout();
     if (event->type() == QEvent::Paint) {
         // A thin rule at the right edge separates the groups.
         QPainter painter(this);
