@@ -124,6 +124,13 @@ TEST_F(SyncDllHandlerTest, MissingRequiredExportsEndTheLoadAndFreeTheLibrary)
 
 TEST_F(SyncDllHandlerTest, AbsentLibraryWritesADebugTextAndLeavesTheBindingEmpty)
 {
+    // The program's own library is looked for by its full path in the program folder only.
+    const QFileInfo program(SyncDllHandler::DefaultLibraryPath());
+    EXPECT_TRUE(program.isAbsolute());
+    EXPECT_EQ(program.fileName(), QStringLiteral("libSynchronisation.so"));
+    EXPECT_EQ(
+        program.absolutePath(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+
     capturedDebug.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
     SyncDllHandler::LoadSyncLibrary(fakeLibrary("missing"));
