@@ -1,12 +1,12 @@
+#include "checklists/ui/PellixStart.h"
+
 #include <QApplication>
 
-// The checklist program's entry point. Start-up (data folders, database, windows)
-// is added here step by step; until the main window exists the program starts and
-// ends cleanly.
+// The checklist program's entry point.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix"));
     QApplication::setOrganizationName(QStringLiteral("Zok GmbH"));
-    return 0;
+    return checklists::RunPellix();
 }

@@ -160,11 +160,11 @@ RibbonGroup::RibbonGroup(QWidget *parent)
     : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(3, 2, 3, 1);
+    outer->setContentsMargins(2, 2, 2, 1);
     outer->setSpacing(1);
     FColumns = new QHBoxLayout;
     FColumns->setContentsMargins(0, 0, 0, 0);
-    FColumns->setSpacing(2);
+    FColumns->setSpacing(0);
     outer->addLayout(FColumns, 1);
     FCaption = new QLabel(this);
     FCaption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -205,7 +205,6 @@ template <class T> T *RibbonGroup::addItem(T *item, const QString &objectName, i
     FWidgets.insert(item, widget);
     watchItem(item);
     refresh(item);
-    relayout();
     return item;
 }
 
@@ -382,8 +381,11 @@ void RibbonGroup::refresh(RibbonItem *item)
     }
     case RibbonItem::ComboBox: {
         auto *comboItem = static_cast<RibbonComboBox *>(item);
-        widget->findChild<QLabel *>()->setText(item->Caption());
+        auto *label = widget->findChild<QLabel *>();
+        label->setText(item->Caption());
+        label->setVisible(comboItem->ShowCaption());
         auto *combo = widget->findChild<QComboBox *>();
+        combo->setPlaceholderText(comboItem->ShowCaption() ? QString() : item->Caption());
         const QSignalBlocker blocker(combo);
         QStringList shown;
         for (int i = 0; i < combo->count(); ++i)
@@ -400,11 +402,23 @@ void RibbonGroup::refresh(RibbonItem *item)
     // Only a change of what takes room in the columns rebuilds them.
     const int shape = item->Visible() ? 1 + int(item->ItemSize()) : 0;
     if (FLaidOut.value(item, -1) != shape)
-        relayout();
+        scheduleRelayout();
+}
+
+void RibbonGroup::scheduleRelayout()
+{
+    // Many changes in a row (building a ribbon, a state update) rebuild the columns once.
+    if (FRelayoutPending)
+        return;
+    FRelayoutPending = true;
+    QMetaObject::invokeMethod(this, &RibbonGroup::relayout, Qt::QueuedConnection);
 }
 
 void RibbonGroup::relayout()
 {
+    if (!FRelayoutPending)
+        return;
+    FRelayoutPending = false;
     // Take the item widgets out of their columns, then build the columns again.
     for (QWidget *widget : std::as_const(FWidgets))
         widget->setParent(this);
@@ -455,6 +469,9 @@ void RibbonGroup::relayout()
 
 bool RibbonGroup::event(QEvent *event)
 {
+    // A group about to be shown or measured has its columns in place.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+        relayout();
     if (event->type() == QEvent::Paint) {
         // A thin rule at the right edge separates the groups.
         QPainter painter(this);

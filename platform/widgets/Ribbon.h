@@ -62,6 +62,7 @@ protected:
 
 private:
     template <class T> T *addItem(T *item, const QString &objectName, int tag);
+    void scheduleRelayout();
     void relayout();
     QWidget *createWidget(RibbonItem *item);
     void watchItem(RibbonItem *item);
@@ -76,6 +77,7 @@ private:
     QLabel *FCaption = nullptr;
     QList<QWidget *> FColumnWidgets;
     bool FBreakNext = false;
+    bool FRelayoutPending = false;
 };
 
 // One tab of a ribbon: a row of groups. Its caption is the tab's text.

@@ -303,6 +303,12 @@ void RibbonComboBox::UserSetItemIndex(int value)
         emit Click(this);
 }
 
+void RibbonComboBox::SetShowCaption(bool value)
+{
+    FShowCaption = value;
+    changed();
+}
+
 void RibbonComboBox::SetEditWidth(int value)
 {
     FEditWidth = value;

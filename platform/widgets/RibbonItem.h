@@ -235,11 +235,15 @@ public:
     // Width of the list box in pixels at 96 dpi.
     int EditWidth() const { return FEditWidth; }
     void SetEditWidth(int value);
+    // Without the caption beside the box, the empty box shows it as its prompt.
+    bool ShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool value);
 
 private:
     QStringList FItems;
     int FItemIndex = -1;
     int FEditWidth = 120;
+    bool FShowCaption = true;
 };
 
 } // namespace platform::widgets

@@ -1,0 +1,165 @@
+// Start of the checklist program up to its shown main window, on a copy of a database that
+// holds the sample content, beside a program that only shows an empty main window. Each
+// start is a process of its own (this program, started again in a child mode), so both
+// include loading the libraries and starting Qt; the time runs from the process start to
+// the child's "shown" line.
+
+#include "checklists/ui/MainForm.h"
+#include "checklists/ui/PellixStart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+void reportShown()
+{
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+}
+
+// Child mode: one start, then the program ends.
+int runChild(const QString &mode, const QString &programFolder)
+{
+    if (mode == QLatin1String("pellix")) {
+        checklists::TPellixStartOptions options;
+        options.ProgramFolder = programFolder;
+        options.LibraryPath = programFolder + QStringLiteral("/libSynchronisation.so");
+        options.OnMainWindowShown = [](checklists::TMainForm *form) {
+            reportShown();
+            form->close();
+        };
+        return checklists::RunPellix(options);
+    }
+    QMainWindow window;
+    window.resize(1079, 750);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        reportShown();
+        window.close();
+    });
+    return QApplication::exec();
+}
+
+// A program folder with the shipped library and help pages, a registry file naming it and
+// a data folder, and a sample database made once by a first start.
+struct Installation
+{
+    QTemporaryDir dir;
+    QString program = dir.path() + QStringLiteral("/program");
+    QString data = dir.path() + QStringLiteral("/data");
+    QString sample = dir.path() + QStringLiteral("/sample.db3");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    Installation()
+    {
+        QDir().mkpath(program + QStringLiteral("/Hilfe"));
+        for (const char *file :
+            { "libSynchronisation.so", "Hilfe/FirstSteps_DE.htm", "Hilfe/FirstSteps_EN.htm" })
+            QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/") + QLatin1String(file),
+                program + QLatin1Char('/') + QLatin1String(file));
+        const QString registry = dir.path() + QStringLiteral("/registry.ini");
+        QFile file(registry);
+        file.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream(&file) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zok GmbH\\Installdir]\n"
+                           << "Pellix2022=" << program << "/\nPellix2022_Daten=" << data << "/\n";
+        file.close();
+        environment.insert(QStringLiteral("ZOK_REGISTRY_FILE"), registry);
+        environment.insert(
+            QStringLiteral("ZOK_MACHINE_REGISTRY_FILE"), dir.path() + QStringLiteral("/none.ini"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+        resetData();
+        start(QStringLiteral("pellix"));
+        QFile::copy(data + QStringLiteral("/Data.db3"), sample);
+    }
+
+    void resetData()
+    {
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        QFile::copy(sample, data + QStringLiteral("/Data.db3"));
+    }
+
+    // One start in a child process; the time to its "shown" line in seconds, -1 on failure.
+    double start(const QString &mode)
+    {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), mode, program });
+        double shown = -1;
+        while (child.waitForReadyRead(30000)) {
+            if (child.readAll().contains("shown")) {
+                shown = double(timer.nsecsElapsed()) / 1e9;
+                break;
+            }
+        }
+        child.waitForFinished(30000);
+        return shown;
+    }
+};
+
+Installation &installation()
+{
+    static Installation instance;
+    return instance;
+}
+
+void runStarts(benchmark::State &state, const QString &mode)
+{
+    Installation &setup = installation();
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.resetData();
+        state.ResumeTiming();
+        const double seconds = setup.start(mode);
+        if (seconds < 0) {
+            state.SkipWithError("the child did not show its window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_StartToMainWindow(benchmark::State &state)
+{
+    runStarts(state, QStringLiteral("pellix"));
+}
+BENCHMARK(BM_StartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_EmptyMainWindow(benchmark::State &state)
+{
+    runStarts(state, QStringLiteral("empty"));
+}
+BENCHMARK(BM_EmptyMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

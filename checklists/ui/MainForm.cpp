@@ -1,0 +1,456 @@
+#include "checklists/ui/MainForm.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/StruktureNode.h"
+#include "checklists/texts/ComponentTexts.h"
+#include "checklists/texts/ProgramTexts.h"
+#include "checklists/texts/ScreenTip.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/HelpBrevand.h"
+#include "checklists/ui/LastUses.h"
+#include "checklists/ui/OptsForm.h"
+#include "checklists/ui/UiTexts.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/CalloutPopup.h"
+#include "platform/widgets/Ribbon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace checklists {
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+const QColor DesignTreeColor(200, 225, 255);
+
+void setBackground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QString trimmedTitle()
+{
+    return ProgramText(TextId::ProgramTitle).trimmed();
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Prüflisten"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    resize(1079, 600 + 150);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    buildRibbon();
+    buildClient();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::buildClient()
+{
+    auto *root = new QWidget(this);
+    root->setObjectName(QStringLiteral("RootPanelForColor"));
+    setCentralWidget(root);
+    auto *rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+
+    FMainSplitter = new QSplitter(Qt::Horizontal, root);
+    FMainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    FMainSplitter->setHandleWidth(8);
+    FMainSplitter->setChildrenCollapsible(true);
+    rootLayout->addWidget(FMainSplitter);
+
+    FTreeTabs = new QTabWidget(FMainSplitter);
+    FTreeTabs->setObjectName(QStringLiteral("TreeTabs"));
+    auto *treeSide = new QWidget;
+    auto *treeLayout = new QVBoxLayout(treeSide);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    FMenuTree = new platform::widgets::RibbonGroup(treeSide);
+    FMenuTree->setObjectName(QStringLiteral("MenuTree"));
+    FMenuTree->SetCaptionVisible(false);
+    treeLayout->addWidget(FMenuTree);
+    FPanelTree = new QWidget(treeSide);
+    FPanelTree->setObjectName(QStringLiteral("PanelTree"));
+    new QVBoxLayout(FPanelTree);
+    FPanelTree->layout()->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(FPanelTree, 1);
+    FTreeTabs->addTab(treeSide, QString());
+    FMenuTree->hide();
+
+    FContentPages = new QTabWidget(FMainSplitter);
+    FContentPages->setObjectName(QStringLiteral("ContentPages"));
+    FContentPages->setTabsClosable(true);
+    FStartPage = new QWidget;
+    FStartPage->setObjectName(QStringLiteral("StartPage"));
+    auto *startLayout = new QHBoxLayout(FStartPage);
+    startLayout->setContentsMargins(0, 0, 0, 0);
+    auto *helpSplitter = new QSplitter(Qt::Horizontal, FStartPage);
+    helpSplitter->setObjectName(QStringLiteral("HelpSplitter"));
+    startLayout->addWidget(helpSplitter);
+    auto *lastUsedGroup = new QWidget(helpSplitter);
+    lastUsedGroup->setObjectName(QStringLiteral("LastUsedGroup"));
+    auto *lastUsedLayout = new QVBoxLayout(lastUsedGroup);
+    lastUsedLayout->setContentsMargins(6, 6, 6, 6);
+    FLastUsedHead = new QLabel(lastUsedGroup);
+    FLastUsedHead->setObjectName(QStringLiteral("LastUsedHead"));
+    QFont headFont = FLastUsedHead->font();
+    headFont.setBold(true);
+    FLastUsedHead->setFont(headFont);
+    lastUsedLayout->addWidget(FLastUsedHead);
+    FLastUsedList = new QTreeWidget(lastUsedGroup);
+    FLastUsedList->setObjectName(QStringLiteral("LastUsedList"));
+    FLastUsedList->setColumnCount(3);
+    FLastUsedList->setColumnHidden(0, true);
+    FLastUsedList->setColumnHidden(1, true);
+    FLastUsedList->setHeaderHidden(true);
+    FLastUsedList->setRootIsDecorated(false);
+    FLastUsedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FLastUsedList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FLastUsedList->setTextElideMode(Qt::ElideRight);
+    lastUsedLayout->addWidget(FLastUsedList, 1);
+    FFirstSteps = new QTextBrowser(helpSplitter);
+    FFirstSteps->setObjectName(QStringLiteral("FirstSteps"));
+    FFirstSteps->setOpenExternalLinks(true);
+    helpSplitter->setStretchFactor(0, 1);
+    helpSplitter->setSizes({ 400, 600 });
+    FContentPages->addTab(FStartPage, QString());
+    // The start page has no close button.
+    if (QWidget *close = FContentPages->tabBar()->tabButton(0, QTabBar::RightSide))
+        close->hide();
+
+    FMainSplitter->addWidget(FTreeTabs);
+    FMainSplitter->addWidget(FContentPages);
+    FMainSplitter->setSizes({ 289, 790 });
+    FMainSplitter->setStretchFactor(1, 1);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar"));
+    FStatusEdition = new QLabel(status);
+    FStatusEdition->setObjectName(QStringLiteral("StatusEdition"));
+    FStatusVersion = new QLabel(status);
+    FStatusVersion->setObjectName(QStringLiteral("StatusVersion"));
+    status->addWidget(FStatusEdition);
+    status->addPermanentWidget(FStatusVersion);
+    setStatusBar(status);
+
+    auto *popup = new platform::widgets::CalloutPopup(this);
+    popup->setObjectName(QStringLiteral("HelpEditPopup"));
+    FHelpHint = new THelpBrevand(FRibbon, popup, this);
+}
+
+TCheckListItemTree *TMainForm::CreateTree(QWidget *Parent)
+{
+    auto *tree = new TCheckListItemTree(Parent);
+    Parent->layout()->addWidget(tree);
+    tree->setRootIsDecorated(false);
+    tree->setIconSize(QSize(16, 16));
+    return tree;
+}
+
+void TMainForm::FormCreate()
+{
+    LoadFormLayout(this);
+    FIsTreeLoading = false;
+
+    FProjTree = CreateTree(FPanelTree);
+    FProjTree->setObjectName(QStringLiteral("ProjTree"));
+    setBackground(FProjTree, palette().color(QPalette::Base));
+    FProjRoot = AddStruktureChild(FProjTree->Nodes().Root(), false);
+    FProjRoot->Load(stProjTree);
+    FTmplTree = CreateTree(FPanelTree);
+    FTmplTree->setObjectName(QStringLiteral("TmplTree"));
+    setBackground(FTmplTree, DesignTreeColor);
+    FTmplRoot = AddStruktureChild(FTmplTree->Nodes().Root(), false);
+    FTmplRoot->Load(stListTree);
+    FTmplTree->hide();
+
+    FScreenTips = new TdxScreenTipRepository(this);
+    SetScreenTipRepository(FScreenTips);
+    FTranslateHandler = MakeTranslateHandler([this](TTranslateType What) { OnTranslate(What); });
+    RegisterTranslateHandler(FTranslateHandler);
+
+    ToggleTree(1, nullptr);
+
+    SyncDllHandler::Initialise(
+        syncPellixData, ProductYearVersion, 0, 150,
+        ChecklistDatabase && ChecklistDatabase->IsClientServer(), nullptr, nullptr,
+        [this](TSyncState State) { OnSyncStateChange(State); }, false, true);
+
+    FStatusVersion->setText(ProgramText(TextId::VersionLabel));
+    UpdateStatusServerLabel();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    try {
+        FormShow();
+    } catch (const std::exception &error) {
+        ApplyError(error, QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::FormShow()
+{
+    if (QCoreApplication::closingDown())
+        return;
+    LoadStructureTree();
+    FRibbon->SetActiveTab(FRibbon->Tabs().first());
+    LoadLastUsed(FLastUsedList, FNodeHash);
+    setWindowTitle(trimmedTitle());
+}
+
+void TMainForm::OnTranslate(TTranslateType What)
+{
+    if (What == langData)
+        return;
+    setWindowTitle(trimmedTitle());
+    ToggleTree(-1, nullptr);
+    FProjRoot->SetValue(0, ProgramText(TextId::ProjectTreeRoot));
+    FTmplRoot->SetValue(0, ProgramText(TextId::ListTreeRoot));
+    FContentPages->setTabText(
+        FContentPages->indexOf(FStartPage), UiText(UiTextId::StartPageCaption));
+    FLastUsedHead->setText(ProgramText(TextId::StartPageLastOpenedCaption));
+    if (IsFormLanguageGerman())
+        ApplyGermanComponentTexts();
+    else
+        RestoreComponentTexts();
+    translateRibbon();
+
+    const QString page = IsFormLanguageGerman() ? QStringLiteral("Hilfe/FirstSteps_DE.htm")
+                                                : QStringLiteral("Hilfe/FirstSteps_EN.htm");
+    FFirstSteps->setSource(QUrl::fromLocalFile(QDir(ProgramPath).absoluteFilePath(page)));
+}
+
+bool TMainForm::IsProjectMode() const
+{
+    const auto *toggle = qobject_cast<platform::widgets::RibbonButton *>(
+        FRibbon->FindItem(QStringLiteral("ProjectsToggleButton")));
+    return toggle && toggle->Down();
+}
+
+void TMainForm::ToggleTree(int Tag, platform::widgets::RibbonItem *Sender)
+{
+    auto *design = qobject_cast<platform::widgets::RibbonButton *>(
+        FRibbon->FindItem(QStringLiteral("TemplateToggleButton")));
+    auto *projects = qobject_cast<platform::widgets::RibbonButton *>(
+        FRibbon->FindItem(QStringLiteral("ProjectsToggleButton")));
+    if (Tag == 0 || Tag == 1) {
+        const bool toDesign = Tag == 0;
+        (toDesign ? design : projects)->SetDown(true);
+        TCheckListItemTree *shown = toDesign ? FTmplTree : FProjTree;
+        TCheckListItemTree *hidden = toDesign ? FProjTree : FTmplTree;
+        const bool wasShown = !shown->isHidden();
+        const bool collapsed = FMainSplitter->sizes().value(0) == 0;
+        if (collapsed)
+            FMainSplitter->setSizes({ 289, qMax(1, FMainSplitter->width() - 289) });
+        else if (wasShown && Sender == (toDesign ? design : projects))
+            FMainSplitter->setSizes({ 0, FMainSplitter->width() });
+        hidden->hide();
+        shown->show();
+    }
+    const bool projectMode = projects->Down();
+    FTreeTabs->setTabText(0,
+        projectMode ? ProgramText(TextId::ProjectTreeHeader) : ProgramText(TextId::ListTreeHeader));
+    setBackground(
+        FTreeTabs->widget(0), projectMode ? palette().color(QPalette::Base) : DesignTreeColor);
+    if (platform::widgets::RibbonItem *hideEntry
+        = FRibbon->FindItem(QStringLiteral("HideEntryButton")))
+        hideEntry->SetVisible(projectMode);
+}
+
+TStruktureItemNode *TMainForm::FindTreeNode(int64_t ID) const
+{
+    return FNodeHash.value(ID);
+}
+
+void TMainForm::LoadStructureTree()
+{
+    const auto focusedID = [](TCheckListItemTree *tree) -> int64_t {
+        const auto *node = dynamic_cast<TStruktureItemNode *>(tree->FocusedNode());
+        return node && node->Kind() != stkNone ? node->ID() : 0;
+    };
+    const int64_t projFocus = focusedID(FProjTree);
+    const int64_t tmplFocus = focusedID(FTmplTree);
+    FProjTree->BeginUpdate();
+    FTmplTree->BeginUpdate();
+    FIsTreeLoading = true;
+    const auto finish = [this] {
+        FIsTreeLoading = false;
+        FProjTree->EndUpdate();
+        FTmplTree->EndUpdate();
+    };
+    try {
+        FProjRoot->DeleteChildren();
+        FTmplRoot->DeleteChildren();
+        FNodeHash.clear();
+        if (ChecklistDatabase) {
+            LoadStruktureTrees(*ChecklistDatabase, FProjRoot, FTmplRoot,
+                [this](TStruktureItemNode *Node) { FNodeHash.insert(Node->ID(), Node); });
+        }
+        FProjRoot->SetExpanded(true);
+        FTmplRoot->SetExpanded(true);
+        SortStruktureTree(FProjTree->Nodes().Root());
+        SortStruktureTree(FTmplTree->Nodes().Root());
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    FProjTree->SetFocusedNode(FNodeHash.value(projFocus));
+    FTmplTree->SetFocusedNode(FNodeHash.value(tmplFocus));
+}
+
+void TMainForm::UpdateStatusServerLabel()
+{
+    FStatusEdition->setText(QLatin1Char(' ') + ProgramText(TextId::EditionName));
+}
+
+void TMainForm::ApplyError(const std::exception &, const QString &Msg)
+{
+    platform::dialogs::DialogService()->ShowMessage(
+        Msg, windowTitle(), platform::dialogs::TMessageKind::Error);
+}
+
+bool TMainForm::HasChangedPages() const
+{
+    // The list pages come with the design and fill pages; until then nothing is open.
+    return false;
+}
+
+bool TMainForm::SaveChangedPages(QString &Error)
+{
+    Error.clear();
+    return true;
+}
+
+void TMainForm::OnSyncStateChange(TSyncState State)
+{
+    if (State != syncFinished)
+        return;
+    try {
+        LoadStructureTree();
+    } catch (const std::exception &error) {
+        ApplyError(error, QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::ribbonItemClicked(platform::widgets::RibbonItem *Item)
+{
+    if (QCoreApplication::closingDown() || !Item)
+        return;
+    try {
+        auto *group = FRibbon->GroupOf(Item);
+        const QString name = group ? group->objectName() : QString();
+        if (name == QLatin1String("StruktureMenuGroup"))
+            TreeButtonClick(Item);
+        else if (name == QLatin1String("ExtrasMenuGroup"))
+            ExtrButtonClick(Item);
+    } catch (const std::exception &error) {
+        ApplyError(error, QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::TreeButtonClick(platform::widgets::RibbonItem *Item)
+{
+    switch (Item->Tag()) {
+    case 0:
+    case 1:
+        ToggleTree(Item->Tag(), Item);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::ExtrButtonClick(platform::widgets::RibbonItem *Item)
+{
+    if (Item->Tag() != 3)
+        return;
+    if (SyncDllHandler::IsInitialised()) {
+        SyncDllHandler::ShowFormModal(GetFormLanguage());
+        return;
+    }
+    platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgSyncNotReady),
+        ProgramText(TextId::ProgramTitle), platform::dialogs::TMessageKind::Error);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    try {
+        if (HasChangedPages()) {
+            const auto answer = platform::dialogs::DialogService()->Ask(
+                ProgramText(TextId::AskSaveOnExit), windowTitle(),
+                { platform::dialogs::TDialogResult::Yes, platform::dialogs::TDialogResult::No,
+                    platform::dialogs::TDialogResult::Cancel },
+                platform::dialogs::TDialogResult::No, platform::dialogs::TMessageKind::Question);
+            if (answer == platform::dialogs::TDialogResult::Cancel) {
+                event->ignore();
+                return;
+            }
+            QString error;
+            if (answer == platform::dialogs::TDialogResult::Yes && !SaveChangedPages(error)) {
+                // A page whose save failed stays open with its error; the others were saved.
+                ApplyError(std::runtime_error("save"), error);
+                event->ignore();
+                return;
+            }
+        }
+    } catch (const std::exception &error) {
+        ApplyError(error, QString::fromUtf8(error.what()));
+        event->ignore();
+        return;
+    }
+    FHelpHint->HideHint();
+    event->accept();
+    emit Closed();
+}
+
+void TMainForm::FormDestroy()
+{
+    SaveFormLayout(this);
+    if (FTranslateHandler)
+        UnregisterTranslateHandler(FTranslateHandler);
+    FTranslateHandler.reset();
+    SetScreenTipRepository(nullptr);
+    FNodeHash.clear();
+}
+
+} // namespace checklists

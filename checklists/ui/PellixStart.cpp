@@ -1,0 +1,119 @@
+#include "checklists/ui/PellixStart.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/SampleData.h"
+#include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/MainForm.h"
+#include "checklists/ui/OptsForm.h"
+#include "checklists/ui/Splash.h"
+#include "checklists/ui/SyncDllHandler.h"
+#include "checklists/ui/UiTexts.h"
+#include "platform/dialogs/DialogService.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+namespace checklists {
+
+namespace {
+
+void showStartError(const QString &text)
+{
+    platform::dialogs::DialogService()->ShowMessage(
+        text, QString(), platform::dialogs::TMessageKind::Error);
+}
+
+// Frees what the start made, in reverse order, also when it stops half way.
+struct StartState
+{
+    std::unique_ptr<TfrmSplash> splash;
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TOptsForm> optsForm;
+
+    ~StartState()
+    {
+        splash.reset();
+        mainForm.reset();
+        MainForm = nullptr;
+        optsForm.reset();
+        OptsForm = nullptr;
+        SetEditionQuery(nullptr);
+        FinalizeChecklistDatabase();
+        // After the windows, before the application object goes.
+        SyncDllHandler::CleanUp();
+    }
+};
+
+void setSplash(StartState &state, const TPellixStartOptions &options, const QString &text)
+{
+    state.splash->SetLabelCaption(text);
+    if (options.OnSplashCaption)
+        options.OnSplashCaption(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+int RunPellix(const TPellixStartOptions &Options)
+{
+    StartState state;
+    try {
+        SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);
+    } catch (const std::exception &error) {
+        showStartError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    state.splash = std::make_unique<TfrmSplash>();
+    state.splash->show();
+    setSplash(state, Options, UiText(UiTextId::SplashInitialize));
+    try {
+        const bool found = Options.ProgramFolder.isEmpty() ? InitDataFolders()
+                                                           : InitDataFolders(Options.ProgramFolder);
+        if (!found)
+            return 1;
+        OpenDatabase();
+        SetEditionQuery([]() -> std::optional<bool> {
+            if (!ChecklistDatabase)
+                return std::nullopt;
+            return ChecklistDatabase->IsClientServer();
+        });
+
+        state.optsForm = std::make_unique<TOptsForm>();
+        OptsForm = state.optsForm.get();
+        OptsForm->LoadOptions();
+        OptsForm->ApplyOptions();
+        // A language that was already set is not applied again; the texts still take the
+        // edition of the database just opened.
+        LoadTexts(langBoth);
+
+        platform::dialogs::SetApplicationTitle(ProgramText(TextId::ProgramTitle).trimmed());
+        QGuiApplication::setApplicationDisplayName(ProgramText(TextId::ProgramTitle).trimmed());
+
+        UpdateSampleContent();
+
+        setSplash(state, Options, UiText(UiTextId::SplashCreateUserInterface));
+        state.mainForm = std::make_unique<TMainForm>();
+        MainForm = state.mainForm.get();
+        state.splash.reset();
+    } catch (const std::exception &error) {
+        showStartError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    QEventLoop loop;
+    QObject::connect(MainForm, &TMainForm::Closed, &loop, &QEventLoop::quit);
+    MainForm->show();
+    if (Options.OnMainWindowShown) {
+        TMainForm *form = MainForm;
+        QTimer::singleShot(0, form, [form, &Options] { Options.OnMainWindowShown(form); });
+    }
+    loop.exec();
+    return 0;
+}
+
+} // namespace checklists

@@ -1,0 +1,47 @@
+#include "checklists/ui/UiTexts.h"
+
+#include "checklists/texts/Language.h"
+
+namespace checklists {
+
+namespace {
+
+struct Pair
+{
+    const char *german;
+    const char *english;
+};
+
+const Pair Texts[] = {
+    { "Initialize ...", "Initialize ..." },
+    { "Erstelle Nutzeroberfläche ...", "Create user interface ..." },
+    { "Willkommen", "Welcome" },
+    { "Extras", "Extras" },
+    { "Hilfe", "Help" },
+    { "Struktur", "Structure" },
+    { "Bild hinzufügen", "Insert image" },
+    { "Duplizieren", "Duplicate" },
+    { "Erstellt eine Kopie des ausgewählten Eintrags.", "Creates a copy of the selected entry." },
+    { "Bietet Optionen den ausgewählten Eintrag zu bearbeiten.",
+        "Provides options to edit the selected entry." },
+    { "Alle auswählen", "Select all" },
+    { "Auswahl aufheben", "Select none" },
+    { "Auswahl umkehren", "Invert selection" },
+    { "Markierte Bilder löschen", "Delete marked images" },
+    { "Markierte Bilder exportieren", "Export marked images" },
+    { "Ausgewähltes Bild exportieren", "Export selected image" },
+    { "Layout", "Layout" },
+    { "Gestalten Sie die\rListe indem Sie\rEinträge hinzufügen.",
+        "Design the list by\radding entries." },
+};
+static_assert(std::size(Texts) == static_cast<std::size_t>(UiTextId::Count));
+
+} // namespace
+
+QString UiText(UiTextId id)
+{
+    const Pair &pair = Texts[static_cast<int>(id)];
+    return QString::fromUtf8(IsFormLanguageGerman() ? pair.german : pair.english);
+}
+
+} // namespace checklists

@@ -1,0 +1,237 @@
+#include "checklists/ui/PellixStart.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/StruktureNode.h"
+#include "checklists/texts/Language.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/MainForm.h"
+#include "checklists/ui/SyncDllHandler.h"
+#include "platform/widgets/Ribbon.h"
+#include "tests/checklists/ui/UiTestFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QThread>
+
+#include <dlfcn.h>
+
+using namespace checklists;
+using uitest::fakeLibrary;
+using uitest::fakeLog;
+
+namespace {
+
+class StartupTest : public uitest::UiTest
+{
+protected:
+    QList<platform::dialogs::TDialogCall> messages() const
+    {
+        QList<platform::dialogs::TDialogCall> found;
+        for (const auto &call : dialogs->Calls()) {
+            if (call.operation == platform::dialogs::TDialogCall::ShowMessage)
+                found.append(call);
+        }
+        return found;
+    }
+};
+
+// The ribbon items of every tab that do not get the room they need or reach past the ribbon.
+QStringList cutOffItems(TMainForm *form)
+{
+    QStringList cut;
+    platform::widgets::Ribbon *ribbon = form->RibbonMenu();
+    platform::widgets::RibbonTab *active = ribbon->ActiveTab();
+    for (platform::widgets::RibbonTab *tab : ribbon->Tabs()) {
+        ribbon->SetActiveTab(tab);
+        QApplication::processEvents();
+        for (platform::widgets::RibbonItem *item : ribbon->AllItems()) {
+            if (item->ParentItem() || !ribbon->IsItemVisibleForUser(item))
+                continue;
+            QWidget *widget = ribbon->ItemWidget(item);
+            const QRect bounds = ribbon->ItemBounds(item);
+            bool fits = bounds.right() < ribbon->width()
+                && widget->width() >= widget->minimumSizeHint().width();
+            for (const QWidget *part : widget->findChildren<QWidget *>())
+                fits = fits
+                    && (part->isHidden() || part->width() >= part->minimumSizeHint().width());
+            if (!fits)
+                cut << item->objectName();
+        }
+    }
+    ribbon->SetActiveTab(active);
+    return cut;
+}
+
+QString caption(TMainForm *form, const char *item)
+{
+    return form->RibbonMenu()->FindItem(QLatin1String(item))->Caption();
+}
+
+TEST_F(StartupTest, StartsInEitherLanguageAndEndsWhenTheMainWindowCloses)
+{
+    struct Case
+    {
+        int formIndex;
+        const char *secondSplash;
+        const char *saveCaption;
+        const char *otherSaveCaption;
+        const char *title;
+        const char *picture;
+    };
+    const Case cases[] = {
+        { 0, "Erstelle Nutzeroberfläche ...", "Speichern", "Save", "Pellix 2022 (Einzelplatz)",
+            "main-window-de.png" },
+        { 1, "Create user interface ...", "Save", "Speichern", "Pellix 2022 (Single-User)",
+            "main-window-en.png" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formIndex);
+        TearDown();
+        SetUp();
+        writeLanguages(c.formIndex, 0);
+        QStringList splash;
+        bool checked = false;
+        TPellixStartOptions options;
+        options.ProgramFolder = programDir();
+        options.LibraryPath = fakeLibrary("complete");
+        options.OnSplashCaption = [&](const QString &text) { splash << text; };
+        options.OnMainWindowShown = [&](TMainForm *form) {
+            checked = true;
+            EXPECT_EQ(form->windowTitle(), QLatin1String(c.title));
+            // The sample content is in the new database and in the design tree.
+            int lists = 0;
+            for (const TStruktureItemNode *node : form->NodeHash())
+                lists += node->Kind() == stkList ? 1 : 0;
+            EXPECT_EQ(lists, 17);
+            EXPECT_GE(form->NodeHash().size(), 18);
+            EXPECT_EQ(form->TmplRoot()->Count(), 1);
+            EXPECT_TRUE(form->TmplRoot()->Items(0)->HasChildren());
+            EXPECT_FALSE(form->ProjTree()->isHidden());
+            EXPECT_TRUE(form->TmplTree()->isHidden());
+            EXPECT_EQ(form->ProjTree()->model()->rowCount({}), 1);
+            EXPECT_EQ(
+                form->TmplTree()->model()->rowCount(form->TmplTree()->model()->index(0, 0, {})), 1);
+            EXPECT_EQ(caption(form, "EditSaveButton"), QLatin1String(c.saveCaption));
+            EXPECT_FALSE(form->findChild<QTextBrowser *>(QStringLiteral("FirstSteps"))
+                             ->toPlainText()
+                             .isEmpty());
+            // The library was started for checklist data and answered "not ready".
+            EXPECT_EQ(fakeLog().initialiseVersion, 4);
+            EXPECT_FALSE(SyncDllHandler::IsInitialised());
+
+            QApplication::processEvents();
+            EXPECT_EQ(cutOffItems(form).join(QLatin1Char(' ')).toStdString(), "");
+            form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + QLatin1Char('/')
+                + QLatin1String(c.picture));
+
+            // A switch of the user-interface language relabels the ribbon.
+            SetLanguages(c.formIndex == 0 ? LanguageEnglish : LanguageGerman, LanguageGerman);
+            EXPECT_EQ(caption(form, "EditSaveButton"), QLatin1String(c.otherSaveCaption));
+            SetLanguages(c.formIndex == 0 ? LanguageGerman : LanguageEnglish, LanguageGerman);
+            form->close();
+        };
+        EXPECT_EQ(RunPellix(options), 0);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(splash,
+            (QStringList { QStringLiteral("Initialize ..."), QString::fromUtf8(c.secondSplash) }));
+        EXPECT_TRUE(QFileInfo::exists(dataDir() + QStringLiteral("/Data.db3")));
+        EXPECT_TRUE(messages().isEmpty());
+        // The library was finalised and freed at the end.
+        EXPECT_EQ(fakeLog().finalizeCalls, 1);
+        EXPECT_FALSE(SyncDllHandler::IsLoaded());
+        EXPECT_EQ(MainForm, nullptr);
+    }
+}
+
+TEST_F(StartupTest, FailedFolderDiscoveryShowsOneMessageAndEndsWithoutTheMainWindow)
+{
+    forgetDataFolder();
+    QStringList splash;
+    bool shown = false;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnSplashCaption = [&](const QString &text) { splash << text; };
+    options.OnMainWindowShown = [&](TMainForm *) { shown = true; };
+    EXPECT_NE(RunPellix(options), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(splash, QStringList { QStringLiteral("Initialize ...") });
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/Data.db3")));
+    EXPECT_EQ(fakeLog().finalizeCalls, 1);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
+}
+
+TEST_F(StartupTest, LibraryWithoutARequiredExportEndsTheStartWithItsMessage)
+{
+    QStringList splash;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("no_finalize");
+    options.OnSplashCaption = [&](const QString &text) { splash << text; };
+    EXPECT_NE(RunPellix(options), 0);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(
+        messages().first().text, QStringLiteral("Couldn't find Finalize in libSynchronisation.so"));
+    // The start ends before the splash window.
+    EXPECT_TRUE(splash.isEmpty());
+    EXPECT_FALSE(SyncDllHandler::IsLoaded());
+}
+
+TEST_F(StartupTest, WithoutTheLibraryTheProgramRunsAndSaysSynchronisationIsNotReady)
+{
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("missing");
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        qobject_cast<platform::widgets::RibbonButton *>(
+            form->RibbonMenu()->FindItem(QStringLiteral("SynchronisationButton")))
+            ->Press();
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        messages().first().text.startsWith(QStringLiteral("Die Synchronisdation ist nicht")));
+    EXPECT_EQ(messages().first().kind, platform::dialogs::TMessageKind::Error);
+}
+
+TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
+{
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    int before = -1;
+    int after = -1;
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        before = form->ProjRoot()->Count();
+        // A record the library wrote into the host database.
+        ChecklistDatabase->ExecSQL(QStringLiteral(
+            "INSERT INTO Strukture ([ParentID], [Type], [Text], [State]) VALUES (-2, 1, "
+            "'Baustelle Nord', 0)"));
+        void *handle = dlopen(
+            QFileInfo(fakeLibrary("complete")).absoluteFilePath().toLocal8Bit().constData(),
+            RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(handle, nullptr);
+        auto raise = reinterpret_cast<FakeRaiseStateProc>(dlsym(handle, "FakeRaiseState"));
+        dlclose(handle);
+        raise(syncFinished);
+        EXPECT_TRUE(uitest::waitFor([] { return fakeLog().threadDone.load(); }, 5000));
+        after = form->ProjRoot()->Count();
+        ASSERT_EQ(after, before + 1);
+        EXPECT_EQ(form->ProjRoot()->Items(0)->Texts(0), QStringLiteral("Baustelle Nord"));
+        EXPECT_EQ(
+            form->ProjTree()->model()->rowCount(form->ProjTree()->model()->index(0, 0, {})), after);
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
+}
+
+} // namespace
