@@ -154,14 +154,18 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
             EXPECT_EQ(stored[QStringLiteral("ItemID")], QString::number(row->ListItemID()));
             EXPECT_NE(stored[QStringLiteral("Created")], QStringLiteral("NULL"));
         }
+        // The first row: action, date and its copy of the changed option list (two options);
+        // the second row: action and the empty record that hides the design's date.
         EXPECT_EQ(count(QStringLiteral(
                             "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [CopyState]=1"),
                       { QVariant(qlonglong(fillID)) }),
-            3);
+            6);
         EXPECT_EQ(count(QStringLiteral(
                             "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ItemID]=:p2"),
                       { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())) }),
-            2);
+            4);
+        for (TCheckListNode *row : rows)
+            EXPECT_FALSE(row->IsChanged());
         // Saving again writes nothing.
         const QStringList all = dump(QStringLiteral("Values"), QStringLiteral("1=1"));
         TRowStore(tree, *infos).Save(FillStamp + 1);
@@ -180,10 +184,15 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
     EXPECT_TRUE(rows[0]->Bools().GetValue(FColumns.Yes));
     EXPECT_FALSE(rows[0]->Bools().GetValue(FColumns.No));
     EXPECT_EQ(rows[0]->Texts().GetValue(FColumns.Basis).toString(), QStringLiteral("Norm 1"));
-    EXPECT_EQ(
-        rows[0]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(), QStringLiteral("gut"));
+    // The edited option text and the removed date of the fill come back as the fill left them.
+    const TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+    ASSERT_EQ(radio->Count(), 2);
+    EXPECT_EQ(radio->Items(0)->Value(), QStringLiteral("sehr gut"));
+    EXPECT_EQ(radio->Items(1)->Value(), QStringLiteral("schlecht"));
     EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("offen"));
-    EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Date), dateValue(1));
+    EXPECT_TRUE(db::VarIsEmptyOrNull(rows[1]->Edits().GetValue(FColumns.Date)));
+    EXPECT_EQ(
+        rows[1]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(), QStringLiteral("gut"));
     for (TCheckListNode *row : TRowStore(tree, *infos).Rows())
         EXPECT_FALSE(row->IsChanged());
 

@@ -677,13 +677,13 @@ TEST_F(StruktureCopyTest, RemovingADesignKeepsTheCopiedFills)
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [CopyState] IN (0, 1)"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [CopyState] IN (0, 1)"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [CopyState] IN (0, 1)"), 0);
-    // ... the copied fill keeps its rows, which lose the link; its values keep theirs.
+    // ... the copied fill keeps its rows and values, which lose the link.
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID]=:p1 AND [ListID]=0",
                   { big(copyFill->ID()) }),
         copiedRows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [CopyState]=2 AND [ListID]=0"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ListID]=:p2",
-                  { big(copyFill->ID()), big(s.listId) }),
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ListID]=0",
+                  { big(copyFill->ID()) }),
         3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID] IN (:p1, :p2)",
                   { big(copyFill->ID()), big(linkFill->ID()) }),
