@@ -72,10 +72,10 @@ TEST(HandlerThreadTest, TwoThreadsTakeQueriesFromThePoolDirectly)
         for (int round = 0; round < Rounds; ++round) {
             try {
                 // Two texts per thread, so queries are reused for the same and for other texts.
-                TDatabaseQuery *q = h.GetQuery(round % 2 == 0
-                        ? QStringLiteral("SELECT :p1 * 1000000 + :p2")
-                        : QStringLiteral("SELECT 0 + :p1 * 1000000 + :p2"),
-                    pbByNumber);
+                TDatabaseQuery *q
+                    = h.GetQuery(round % 2 == 0 ? QStringLiteral("SELECT :p1 * 1000000 + :p2")
+                                                : QStringLiteral("SELECT 0 + :p1 * 1000000 + :p2"),
+                        pbByNumber);
                 q->SetParamInt32(0, thread);
                 q->SetParamInt32(1, round);
                 q->Open();

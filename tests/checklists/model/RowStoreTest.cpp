@@ -600,3 +600,34 @@ TEST_F(RowStoreTest, AnIntegerThatDoesNotFitReadsAsItsDefault)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowStoreTest, ADuplicatedRichTextRowKeepsItsText)
+{
+    buildDesign();
+    auto *copy = static_cast<TCheckListItemNode *>(
+        FTree.Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+    copy->Init(*FHeader);
+    EXPECT_EQ(copy->Texts(1), FHeader->Texts(1));
+    save(SaveStamp);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Checklists] WHERE [Text] = :p1"),
+                  { QStringLiteral("{\\rtf1 Kopf}") }),
+        2);
+}
+
+TEST_F(RowStoreTest, AnEmptiedDateIsStoredAsNull)
+{
+    buildDesign();
+    save(SaveStamp);
+    FEntry->Edits().SetValue(FColumns.Date, db::VarNull());
+    FEntry->CheckDataChanged();
+    save(SaveStamp + 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT [Data] FROM [Values] WHERE [ItemID]=:p1 AND "
+                                   "[ValueID]=:p2"),
+                  { QVariant(qlonglong(FEntry->ThisItemID())),
+                      FColumns.Date.toString(QUuid::WithoutBraces) }),
+        QStringLiteral("NULL"));
+}
+
+} // namespace

@@ -948,3 +948,25 @@ TEST(StruktureTextsTest, ExistsTextsFollowTheFormLanguage)
 }
 
 } // namespace
+
+namespace {
+
+// The removal is committed before the node leaves the tree: a commit that fails (here a
+// deferred foreign key that still points at the removed row) leaves node and row in place.
+TEST_F(StruktureTest, ANodeStaysWhenRemovingItCannotBeCommitted)
+{
+    TStruktureItemNode *folder = FListRoot->CreateItem(stkFolder, csItem, "Ordner", "", 0);
+    db::TDatabaseHandler &db = *ChecklistDatabase;
+    db.ExecSQL(QStringLiteral("PRAGMA foreign_keys=ON"));
+    db.ExecSQL(QStringLiteral("CREATE TABLE [Guard] ([Node] INTEGER REFERENCES [Strukture]([ID]) "
+                              "DEFERRABLE INITIALLY DEFERRED)"));
+    db.ExecSQL(QStringLiteral("INSERT INTO [Guard] ([Node]) VALUES (:p1)"),
+        { QVariant(qlonglong(folder->ID())) });
+    EXPECT_THROW(folder->Remove(true), db::EDatabaseEngineException);
+    EXPECT_EQ(FListRoot->Count(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID]=:p1", { big(folder->ID()) }), 1);
+    EXPECT_FALSE(db.IsInTransaction());
+    EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+} // namespace
