@@ -376,6 +376,9 @@ std::unique_ptr<TGraphic> TTaggedReader::ReadGraphic()
         graphic = std::make_unique<TPngImage>();
         break;
     default:
+        // The writer puts a length after every kind, 0 for none: skip it and its bytes, so
+        // that the values after the picture are read from their own place.
+        FStream->Seek(readLength(), platform::rtl::TSeekOrigin::soCurrent);
         return nullptr;
     }
     const QByteArray compressed = FStream->ReadBytes(readLength());

@@ -158,8 +158,8 @@ public:
     // Creates the font when font is empty.
     void ReadTFont(std::unique_ptr<platform::canvas::TFont> &font);
     void ReadTFont(platform::canvas::TFont &font);
-    // nullptr for kind 0 or an unknown kind; damaged data raises EZDecompressionError or
-    // EInvalidGraphic.
+    // nullptr for kind 0 or an unknown kind (its length and bytes are skipped); damaged data
+    // raises EZDecompressionError or EInvalidGraphic.
     std::unique_ptr<TGraphic> ReadGraphic();
     // A JPEG for kind 3, a PNG for any other kind; nullptr for length 0.
     std::unique_ptr<TGraphic> ReadJpgOrPng();
