@@ -25,14 +25,23 @@ const std::array<QByteArray, 5> OtherSignatures { QByteArray("GIF8", 4), QByteAr
 // The largest side of the white stand-in for a metafile.
 constexpr int MaxStandInSide = 8192;
 
+// A little-endian value at an offset; 0 when the bytes end before it.
+template <typename T> T valueAt(const QByteArray &data, qsizetype at)
+{
+    unsigned char raw[sizeof(T)] = {};
+    const QByteArray part = data.mid(at, qsizetype(sizeof(T)));
+    std::copy(part.cbegin(), part.cend(), raw);
+    return qFromLittleEndian<T>(raw);
+}
+
 std::int32_t int32At(const QByteArray &data, qsizetype at)
 {
-    return qFromLittleEndian<std::int32_t>(data.constData() + at);
+    return valueAt<std::int32_t>(data, at);
 }
 
 std::int16_t int16At(const QByteArray &data, qsizetype at)
 {
-    return qFromLittleEndian<std::int16_t>(data.constData() + at);
+    return valueAt<std::int16_t>(data, at);
 }
 
 bool isEmfAt(const QByteArray &data, qsizetype at)
@@ -207,7 +216,7 @@ void TMetafile::LoadFromBytes(const QByteArray &bytes)
         height = int32At(bytes, 20) - int32At(bytes, 12) + 1;
     } else if (isWmfAt(bytes, 0)) {
         if (bytes.startsWith(WmfPlaceableKey)) {
-            const int unitsPerInch = qFromLittleEndian<std::uint16_t>(bytes.constData() + 14);
+            const int unitsPerInch = valueAt<std::uint16_t>(bytes, 14);
             if (unitsPerInch > 0) {
                 width = (int(int16At(bytes, 10)) - int16At(bytes, 6)) * 96 / unitsPerInch;
                 height = (int(int16At(bytes, 12)) - int16At(bytes, 8)) * 96 / unitsPerInch;
