@@ -164,7 +164,7 @@ TEST(TaggedStream, TypedValuesRoundTrip)
     EXPECT_EQ(r.BlockPosition(), r.BlockSize()) << "the size covers every value";
 }
 
-TEST(TaggedStream, SpecialReads)
+TEST(TaggedStream, DefaultsAndOddValues)
 {
     // Only the version: the defaults.
     TMemoryStream versionOnly(hex("0000803F"));
@@ -176,8 +176,8 @@ TEST(TaggedStream, SpecialReads)
     EXPECT_EQ(empty.PeekTag(), -1);
 
     // A negative string count is empty text and reads nothing more; year 0x8000 is date 0.
-    TMemoryStream special(hex("0000803F 01000000 0F000000 FEFFFFFF 0080 0101000000 2A000000"));
-    TTaggedReader r(special);
+    TMemoryStream odd(hex("0000803F 01000000 0F000000 FEFFFFFF 0080 0101000000 2A000000"));
+    TTaggedReader r(odd);
     EXPECT_EQ(r.ReadString(), QString());
     EXPECT_EQ(r.ReadTimeStamp(), 0);
     EXPECT_EQ(r.ReadInt32(), 42);
