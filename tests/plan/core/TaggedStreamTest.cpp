@@ -354,7 +354,8 @@ TEST(TaggedStream, Pictures)
     EXPECT_EQ(d->SaveToBytes(), jpeg);
     const std::int64_t pngAt = r.Stream().Position();
     auto e = r.ReadJpgOrPng();
-    EXPECT_EQ(static_cast<unsigned char>(stream.Data().at(qsizetype(pngAt))), 4) << "a bitmap goes as PNG";
+    EXPECT_EQ(static_cast<unsigned char>(stream.Data().at(qsizetype(pngAt))), 4)
+        << "a bitmap goes as PNG";
     ASSERT_TRUE(e);
     EXPECT_EQ(e->ClassName(), QStringLiteral("TPngImage"));
     EXPECT_EQ(e->ToImage().pixel(1, 1), qRgb(255, 0, 0));
