@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace plan;
@@ -471,4 +472,65 @@ TEST_F(PlanValueStream, CreateAdditionalValuesStartsFresh)
     CreateAdditionalValues();
     EXPECT_EQ(AdditionalValues()._pen.Color, platform::canvas::TPen().Color);
     EXPECT_EQ(AdditionalValues()._mStream.Size(), 0);
+}
+
+TEST_F(PlanValueStream, StructuredKindsAsExactBytes)
+{
+    TSchraffur hatch;
+    hatch.Name = QStringLiteral("A");
+    hatch.Angle = 1;
+    hatch.Scale = 2;
+    hatch.InsP = MyPoint(0.5f, 0);
+    hatch.RotateWithShape = true;
+    hatch.LinienSegs = { -1 };
+    TMyPoint bulged = MyPoint(1, 2);
+    bulged.bulge = 0.5;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TMemoryStream &)> write;
+        const char *bytes; // ID 1 = 01 00 00 00
+    };
+    const Case cases[] = {
+        { "point", [](TMemoryStream &s) { WriteRawPoint(s, 1, TPoint(2, -3)); },
+            "01000000 D007 02000000 FDFFFFFF" },
+        { "brush",
+            [](TMemoryStream &s) {
+                WriteRawBrush(s, 1, { 0x0000FF, platform::canvas::TBrushStyle::bsDiagCross });
+            },
+            "01000000 D107 FF000000 07000000" },
+        { "rectangle",
+            [](TMemoryStream &s) { WriteRawRect(s, 1, platform::canvas::Rect(1, 2, 3, 4)); },
+            "01000000 D407 01000000 02000000 03000000 04000000" },
+        { "plan point", [](TMemoryStream &s) { WriteRawMyPoint(s, 1, MyPoint(1, -2)); },
+            "01000000 D507 0000803F 000000C0" },
+        { "point list with bulges",
+            [&](TMemoryStream &s) { WriteRawPointArray(s, 1, { bulged }, 2); },
+            "01000000 D907 01000000 0000803F 00000040 000000000000E03F" },
+        { "full point list", [&](TMemoryStream &s) { WriteRawPointArray(s, 1, { bulged }, 0); },
+            "01000000 D607 01000000 0000803F 00000040 00 01 00000000 00000000 000000000000E03F" },
+        { "hatch list", [&](TMemoryStream &s) { WriteRawSchraffur(s, 1, { hatch }); },
+            "01000000 D807 01000000 01000000 4100 000000000000F03F 0000000000000000 "
+            "0000000000000000 0000000000000040 000000000000E03F 0000000000000000 01 "
+            "01000000 000000000000F0BF" },
+        { "integer list",
+            [](TMemoryStream &s) {
+                WriteRawIntList(s, 1, { 1, -1 });
+            },
+            "01000000 DC07 02000000 01000000 FFFFFFFF" },
+        { "empty integer list", [](TMemoryStream &s) { WriteRawIntList(s, 1, {}); },
+            "01000000 DC07 00000000" },
+    };
+    for (const Case &c : cases) {
+        TMemoryStream stream;
+        c.write(stream);
+        EXPECT_EQ(stream.Data().toHex(), hex(c.bytes).toHex()) << c.name;
+        EXPECT_EQ(readOne(stream.Data()).position, stream.Size()) << c.name << " reads whole";
+    }
+
+    // Byte blocks are only read: Int64 length and the bytes.
+    const ReadBack block
+        = readOne(hex("01000000 DB07 0300000000000000 0A0B0C 02000000 0300 05000000"));
+    EXPECT_EQ(block.position, 6 + 8 + 3);
+    EXPECT_EQ(AdditionalValues()._mStream.Data(), hex("0A0B0C"));
 }

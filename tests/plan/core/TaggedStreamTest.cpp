@@ -151,7 +151,9 @@ TEST(TaggedStream, TypedValuesRoundTrip)
     const std::int64_t stringAt = r.Stream().Position();
     EXPECT_EQ(r.ReadString(), QStringLiteral("Grüße"));
     EXPECT_EQ(stream.Data().mid(stringAt, 4).toHex(), QByteArray("07000000")) << "UTF-8 bytes";
+    const std::int64_t emptyAt = r.Stream().Position();
     EXPECT_EQ(r.ReadString(), QString());
+    EXPECT_EQ(r.Stream().Position(), emptyAt + 4) << "empty text is a count of 0 alone";
     EXPECT_EQ(r.ReadTPoint(), QPoint(-1, 2));
     EXPECT_EQ(r.ReadTRect(), platform::canvas::Rect(1, 2, 3, 4));
     std::unique_ptr<platform::canvas::TFont> back;
