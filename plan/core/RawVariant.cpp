@@ -1,5 +1,6 @@
 #include "plan/core/RawVariant.h"
 
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/MathUtils.h"
 
@@ -259,9 +260,10 @@ QString TRawVariant::AsString() const
         return FInt ? QStringLiteral("True") : QStringLiteral("False");
     case varUInt64:
         return QString::number(static_cast<std::uint64_t>(FInt));
+    case varDate:
+        return platform::rtl::DateTimeToStr(FFloat, platform::rtl::TFormatSettings::German());
     case varSingle:
     case varDouble:
-    case varDate:
         return platform::rtl::FloatToStr(FFloat, platform::rtl::TFormatSettings::German());
     case varCurrency:
         return platform::rtl::FloatToStr(

@@ -352,6 +352,8 @@ TEST_F(PlanValueStream, AssignRoutinesConvertBetweenKinds)
     EXPECT_EQ(text, QStringLiteral("5"));
     AssignRawString(1, text, 1, TRawVariant(1.5));
     EXPECT_EQ(text, QStringLiteral("1,5"));
+    AssignRawString(1, text, 1, TRawVariant::Date(45356.5));
+    EXPECT_EQ(text, QStringLiteral("05.03.2024 12:00:00"));
 
     float f = 0;
     AssignRawSingle(1, f, 1, TRawVariant(0.1));
