@@ -246,6 +246,8 @@ void TWriteCachedFileStream::checkOpen() const
 std::int64_t TWriteCachedFileStream::Write(const void *buffer, std::int64_t count)
 {
     checkOpen();
+    if (count <= 0)
+        return 0;
     const char *in = static_cast<const char *>(buffer);
     std::int64_t result = 0;
     while (count > 0) {
