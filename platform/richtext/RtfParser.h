@@ -189,7 +189,15 @@ private:
             QStringLiteral("Invalid RTF at byte %1: %2").arg(FLexer.position()).arg(what));
     }
 
-    GroupState &state() { return FStack.back(); }
+    GroupState &state()
+    {
+        if (FStack.empty())
+            fail(QStringLiteral("text after the document's last group"));
+        return FStack.back();
+    }
+    // Skips the rest of the current group, which a destination word opened; refuses to
+    // skip the document's outermost group, as the text after it would have no group.
+    void skipDestination();
 
     void groupStart();
     void groupEnd();
@@ -260,7 +268,7 @@ private:
     std::vector<RowDef> FRowDefs { RowDef(), RowDef() };
     int FRowDefLevel = 1;
     BorderLine FLine;
-    enum { BorderNone, BorderPar, BorderCell } FBorderTarget = BorderNone;
+    enum { BorderNone, BorderPar, BorderBox, BorderCell } FBorderTarget = BorderNone;
     int FBorderSide = 0;
 
     PageWords FPage;

@@ -48,8 +48,7 @@ void Reader::parse()
             break;
         case Kind::Word:
             if (groupFirst && isIgnoredDestination(token.Name)) {
-                FLexer.skipGroup();
-                groupEnd();
+                skipDestination();
                 break;
             }
             word(token);
@@ -148,6 +147,14 @@ void Reader::groupEnd()
     FPendingSkip = 0;
 }
 
+void Reader::skipDestination()
+{
+    if (FStack.size() <= 1)
+        fail(QStringLiteral("a destination word in the document's outermost group"));
+    FLexer.skipGroup();
+    groupEnd();
+}
+
 // After "{\*": a destination we know, or the group is skipped. Returns false when the
 // skipped group was the outermost one.
 bool Reader::starredDestination()
@@ -218,8 +225,7 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         s.Destination = Dest::StyleSheet;
     } else if (name == "pict") {
         if (FInPict) {
-            FLexer.skipGroup();
-            groupEnd();
+            skipDestination();
             return;
         }
         s.Destination = Dest::Pict;
@@ -238,8 +244,7 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         const bool isHeader = name.startsWith("header");
         bool &seen = isHeader ? FHasHeader : FHasFooter;
         if (seen || s.Target != &FBody) {
-            FLexer.skipGroup();
-            groupEnd();
+            skipDestination();
             return;
         }
         seen = true;
@@ -483,20 +488,46 @@ void Reader::finishPicture()
     s.Target->Para.Runs.push_back(std::move(run));
 }
 
+namespace {
+
+qsizetype firstSpace(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace())
+            return i;
+    }
+    return text.size();
+}
+
+// The first argument of a field instruction after its keyword: a quoted text (with \" and
+// \\ standing for a quote and a backslash) or a single word.
+QString fieldArgument(QStringView rest)
+{
+    rest = rest.trimmed();
+    if (!rest.startsWith(u'"'))
+        return rest.left(firstSpace(rest)).toString();
+    QString arg;
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QChar ch = rest[i];
+        if (ch == u'"')
+            break;
+        if (ch == u'\\' && i + 1 < rest.size() && (rest[i + 1] == u'"' || rest[i + 1] == u'\\'))
+            ++i;
+        arg += rest[i];
+    }
+    return arg;
+}
+
+} // namespace
+
 FieldKind parseInstruction(const QString &instruction, QString &name)
 {
-    const QStringList words = instruction.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
+    const QString text = instruction.trimmed();
+    const qsizetype space = firstSpace(text);
+    const QString head = text.left(space).toUpper();
+    if (head.isEmpty())
         return FieldKind::None;
-    const QString head = words.first().toUpper();
-    auto argument = [&words]() {
-        QString arg = words.value(1);
-        if (arg.startsWith(u'"'))
-            arg = arg.mid(1);
-        if (arg.endsWith(u'"'))
-            arg.chop(1);
-        return arg;
-    };
+    auto argument = [&]() { return fieldArgument(QStringView(text).mid(space)); };
     if (head == u"PAGE")
         return FieldKind::PageNumber;
     if (head == u"NUMPAGES")
@@ -654,7 +685,17 @@ using namespace rtfmodel;
 void readInto(RichDocument &document, QByteArrayView rtf, QTextCursor *insertAt)
 {
     rtfread::Reader reader(document, rtf);
-    reader.parse();
+    const qsizetype picturesBefore = document.imageNames().size();
+    try {
+        reader.parse();
+    } catch (...) {
+        // nothing of damaged text stays behind, not even its pictures
+        // (new pictures come after the ones the document had)
+        const QStringList names = document.imageNames();
+        for (qsizetype i = picturesBefore; i < names.size(); ++i)
+            document.removeImage(names[i]);
+        throw;
+    }
     for (const TParagraphStyle &style : reader.styles()) {
         if (!insertAt || !document.style(style.Name))
             document.defineStyle(style);

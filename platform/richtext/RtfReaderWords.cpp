@@ -140,9 +140,11 @@ bool Reader::borderWord(QByteArrayView name, bool has, int param)
         }
     }
     if (name == "box") {
-        FBorderTarget = BorderNone;
+        // the border words after \box describe all four sides
+        FBorderTarget = BorderBox;
+        FLine = BorderLine();
         for (auto &b : state().Par.Borders)
-            b = BorderLine();
+            b = FLine;
         return true;
     }
     if (!name.startsWith("brdr") && name != "brsp")
@@ -166,9 +168,12 @@ bool Reader::borderWord(QByteArrayView name, bool has, int param)
     else if (name != "brsp")
         FLine.Type = btSingle;
     Q_UNUSED(has);
+    const auto line = FLine.Type == btNone ? std::nullopt : std::optional<BorderLine>(FLine);
     if (FBorderTarget == BorderPar) {
-        auto &slot = state().Par.Borders[FBorderSide];
-        slot = FLine.Type == btNone ? std::nullopt : std::optional<BorderLine>(FLine);
+        state().Par.Borders[FBorderSide] = line;
+    } else if (FBorderTarget == BorderBox) {
+        for (auto &b : state().Par.Borders)
+            b = line;
     } else if (FBorderTarget == BorderCell) {
         setBorder(cellDef().Format, static_cast<Side>(FBorderSide), FLine);
     }

@@ -3,12 +3,10 @@
 #include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
 
-#include <QBuffer>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextTable>
-#include <QUrl>
 
 namespace platform::richtext {
 
@@ -49,6 +47,15 @@ void appendText(QByteArray &out, const QString &text)
             out += "\\u" + num(u > 32767 ? int(u) - 65536 : int(u)) + '?';
         }
     }
+}
+
+// A field name inside the quotes of a field instruction.
+QString quotedName(const QTextCharFormat &format)
+{
+    QString name = fieldName(format);
+    name.replace(u'\\', QStringLiteral("\\\\"));
+    name.replace(u'"', QStringLiteral("\\\""));
+    return name;
 }
 
 class Writer
@@ -312,30 +319,10 @@ private:
         return p;
     }
 
-    QByteArray imageBytes(const QString &name)
-    {
-        QByteArray bytes = FDocument.imageData(name);
-        if (!bytes.isEmpty())
-            return bytes;
-        for (QTextDocument *doc : { FDocument.body(), FDocument.header(), FDocument.footer() }) {
-            const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(name));
-            QImage image = resource.value<QImage>();
-            if (image.isNull() && resource.userType() == QMetaType::QByteArray)
-                image = QImage::fromData(resource.toByteArray());
-            if (!image.isNull()) {
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                return bytes;
-            }
-        }
-        return bytes;
-    }
-
     // {\pict ...} of a registered picture shown at the given size in twips (0: its own).
     QByteArray pictureGroup(const QString &name, int widthTwips, int heightTwips)
     {
-        const QByteArray bytes = imageBytes(name);
+        const QByteArray bytes = FDocument.imageData(name);
         if (bytes.isEmpty())
             return QByteArray();
         const QImage image = QImage::fromData(bytes);
@@ -390,10 +377,10 @@ private:
                 instruction = QStringLiteral("NUMPAGES");
                 break;
             case FieldKind::Variable:
-                instruction = QStringLiteral("DOCVARIABLE \"%1\"").arg(fieldName(format));
+                instruction = QStringLiteral("DOCVARIABLE \"%1\"").arg(quotedName(format));
                 break;
             case FieldKind::TextObject:
-                instruction = QStringLiteral("MERGEFIELD \"%1\"").arg(fieldName(format));
+                instruction = QStringLiteral("MERGEFIELD \"%1\"").arg(quotedName(format));
                 break;
             case FieldKind::None:
                 break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextImageFormat>
 #include <QTextTable>
 
 using namespace platform::richtext;
@@ -91,5 +92,25 @@ TEST(HtmlWriter, FontNamesCannotLeaveTheStyleAttribute)
     RtfReader::read(doc, R"({\rtf1{\fonttbl{\f0 Evil'"><script>x</script>\'e9;}}\f0 text})");
     const QString html = HtmlWriter::writeBody(doc);
     EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Evilscriptxscript&#233;';"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Evilscriptxscript&#233;';")))
+        << html.toStdString();
+}
+
+TEST(HtmlWriter, PicturesFromQtResourcesAreWritten)
+{
+    // a picture an editor inserts through Qt's own resources, not through addImage
+    RichDocument doc;
+    const QUrl name(QStringLiteral("pasted-picture"));
+    doc.body()->addResource(QTextDocument::ImageResource, name, QImage(9, 6, QImage::Format_RGB32));
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("see "));
+    QTextImageFormat image;
+    image.setName(name.toString());
+    cursor.insertImage(image);
+    const QString html = HtmlWriter::writeBody(doc);
+    const qsizetype at = html.indexOf(QStringLiteral("data:image/png;base64,"));
+    ASSERT_GE(at, 0) << html.toStdString();
+    const qsizetype start = at + 22;
+    const QByteArray base64 = html.mid(start, html.indexOf(u'"', start) - start).toLatin1();
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(base64)).size(), QSize(9, 6));
 }

@@ -182,6 +182,9 @@ TEST(RtfFuzz, HostileStructures)
         { "starred group at the end", "{\\rtf1{\\*" },
         { "control word at the end", "{\\rtf1\\paperw" },
         { "nul bytes", QByteArray("{\\rtf1 a\0b\\'00c}", 17) },
+        // once crashed the reader: the second header skipped the outermost group
+        { "second header in the outermost group", "{\\rtf\\header\\header}\xE6" },
+        { "picture in a picture in the outermost group", "{\\rtf1\\pict\\pict}\\par x" },
     };
     Outcome outcome;
     for (const Case &c : cases)

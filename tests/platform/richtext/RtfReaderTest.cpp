@@ -146,6 +146,10 @@ TEST(RtfReader, MalformedTextFailsWithAClearError)
         { "tables nested too deeply", "{\\rtf1 \\pard\\intbl\\itap100 x\\cell}" },
         { "groups nested too deeply",
             "{\\rtf1 " + QByteArray(5000, '{') + QByteArray(5000, '}') + "}" },
+        // a second header or footer skips the group it stands in: in the outermost group
+        // nothing is left to read the next bytes into
+        { "second header in the outermost group", "{\\rtf\\header\\header}\xE6" },
+        { "second footer in the outermost group", "{\\rtf1\\footer\\footer}x}" },
     };
     for (const Case &c : cases) {
         RichDocument doc;
@@ -333,6 +337,28 @@ TEST(RtfReader, InsertContinuesTheCursorsParagraph)
     EXPECT_EQ(outline(cellDoc.body()), QStringLiteral(";[Head];"));
     EXPECT_EQ(shadingColor(table->cellAt(0, 0).format()), QColor(Qt::yellow))
         << "the cell keeps its format";
+}
+
+TEST(RtfReader, FailedInsertRegistersNoPictures)
+{
+    RichDocument doc;
+    const QString kept = doc.addImage(richtexttest::pngBytes(4, 4));
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("text"));
+    const QByteArray png = richtexttest::pngBytes(5, 5).toHex();
+    const QByteArray damaged
+        = "{\\rtf1 a{\\pict\\pngblip " + png + "}b{\\pict\\pngblip " + png + "} {\\b unclosed";
+    EXPECT_THROW(RtfReader::insert(doc, cursor, damaged), ERtfError);
+    EXPECT_EQ(doc.imageNames(), QStringList { kept });
+    EXPECT_EQ(doc.body()->toPlainText(), QStringLiteral("text"));
+    // the names the damaged text used resolve to nothing
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("richimage%1").arg(i);
+        if (name != kept) {
+            EXPECT_TRUE(doc.image(name).isNull()) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(doc.image(kept).isNull());
 }
 
 TEST(RtfReader, TextTheModelCannotHoldIsMadeSafe)
