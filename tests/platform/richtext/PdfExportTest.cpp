@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -228,6 +233,41 @@ TEST(PdfExport, FailedExportLeavesTheExistingFile)
     EXPECT_THROW(PdfExport::WritePdf(dir.filePath(QStringLiteral("missing/report.pdf")), a4(), 1,
                      drawSample, options),
         EPdfExportError);
+}
+
+TEST(PdfExport, WriteThatFailsPartWayKeepsTheExistingFile)
+{
+    // The file-size limit makes the write itself fail after 4 KB; it is set in a child
+    // process so that the test program keeps writing normally.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    PdfExport::SaveFile(file, QByteArray("old content"));
+    const QByteArray large(64 * 1024, 'x');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        const rlimit limit { 4096, 4096 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int result = 1;
+        try {
+            PdfExport::SaveFile(file, large);
+        } catch (const EPdfExportError &) {
+            result = 0;
+        } catch (...) {
+            result = 2;
+        }
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failed write was not reported";
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("report.pdf") })
+        << "no partial temporary file is left";
 }
 
 TEST(PdfExport, TaggerFindsOperatorsOnlyWhereTheyAre)
