@@ -215,6 +215,12 @@ qreal lineAdvance(const QTextLine &line, const QTextBlockFormat &format)
     }
 }
 
+// The empty paragraph between two parts of one table takes no room.
+bool isTableJoin(const QTextBlock &block)
+{
+    return block.length() == 1 && block.blockFormat().boolProperty(Prop::TableJoin);
+}
+
 QString bulletFor(QTextListFormat::Style style)
 {
     switch (style) {
@@ -340,6 +346,8 @@ private:
         } else {
             const QTextBlock block = it.currentBlock();
             if (!block.isValid() || !block.isVisible())
+                return;
+            if (isTableJoin(block))
                 return;
             item.para = layoutBlock(block, width, item.y, item.height);
         }

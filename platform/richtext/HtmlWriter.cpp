@@ -276,6 +276,8 @@ private:
     {
         for (const TextChild &item : items) {
             if (const QTextBlock *block = std::get_if<QTextBlock>(&item)) {
+                if (block->length() == 1 && block->blockFormat().boolProperty(Prop::TableJoin))
+                    continue; // between two parts of one table
                 writeParagraph(*block);
                 continue;
             }

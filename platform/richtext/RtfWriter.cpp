@@ -424,6 +424,9 @@ private:
             if (structural && level == 0 && last && i > 0
                 && std::holds_alternative<QTextFrame *>(items[i - 1]))
                 continue;
+            // between two parts of one table: their rows are written as one table
+            if (block && block->length() == 1 && block->blockFormat().boolProperty(Prop::TableJoin))
+                continue;
             if (block) {
                 writeParagraph(out, *block, level, last ? lastEnd : "\\par");
                 continue;

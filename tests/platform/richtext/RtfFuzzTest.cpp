@@ -2,6 +2,7 @@
 // into its own executable with the address and undefined-behaviour sanitizers.
 
 #include "ReferenceDocument.h"
+#include "SampleDocument.h"
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfToText.h"
@@ -116,6 +117,17 @@ TEST(RtfFuzz, RandomByteFlips)
         }
     }
     EXPECT_GT(outcome.read + outcome.refused, 0);
+}
+
+TEST(RtfFuzz, RaggedTable)
+{
+    // every row with cell edges of its own, whole and cut at a few places
+    const QByteArray rtf = sampledoc::tableRtf(800, true);
+    Outcome outcome;
+    feed(rtf, outcome, "ragged table");
+    EXPECT_EQ(outcome.read, 1);
+    for (qsizetype length = rtf.size() / 7; length < rtf.size(); length += rtf.size() / 7)
+        feed(rtf.left(length), outcome, "ragged table cut at " + std::to_string(length));
 }
 
 TEST(RtfFuzz, HostileStructures)

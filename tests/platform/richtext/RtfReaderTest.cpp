@@ -1,4 +1,5 @@
 #include "ReferenceDocument.h"
+#include "SampleDocument.h"
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfToText.h"
@@ -122,6 +123,49 @@ TEST(RtfReader, RaggedRowsAndMergedCells)
     RichDocument copy;
     read(copy, RtfWriter::write(doc));
     EXPECT_TRUE(richtexttest::compareDocuments(doc, copy).isEmpty());
+}
+
+TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
+{
+    // 800 rows, each with its own three cell edges: one grid for all would be 800 x 2,400
+    // cells; the table is built in parts instead, each with a small grid
+    const int rows = 800;
+    RichDocument doc;
+    read(doc, sampledoc::tableRtf(rows, true));
+    int gridCells = 0, builtRows = 0, parts = 0;
+    QStringList firstColumn;
+    for (QTextFrame *frame : doc.body()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(table, nullptr);
+        ++parts;
+        gridCells += table->rows() * table->columns();
+        builtRows += table->rows();
+        for (int r = 0; r < table->rows(); ++r)
+            firstColumn << table->cellAt(r, 0).firstCursorPosition().block().text();
+    }
+    EXPECT_EQ(builtRows, rows);
+    EXPECT_GT(parts, 1);
+    EXPECT_LE(gridCells, 3 * rows * 3) << "grid cells for " << rows * 3 << " cells";
+    for (int r = 0; r < rows; r += 97)
+        EXPECT_EQ(firstColumn.value(r), QStringLiteral("%1a").arg(r));
+
+    // the parts lie flush and are written back as one table with every row's own edges
+    const QByteArray written = RtfWriter::write(doc);
+    EXPECT_TRUE(written.contains("\\cellx1500\\"));
+    EXPECT_TRUE(written.contains("\\cellx5598\\") && written.contains("\\cellx9799\n"))
+        << "edges of the last row";
+    EXPECT_EQ(written.count("\\row"), rows);
+    const qsizetype lastRow = written.lastIndexOf("\\row");
+    EXPECT_FALSE(written.left(lastRow).contains("\\row\n\\pard")) << "no paragraph between rows";
+    RichDocument copy;
+    read(copy, written);
+    EXPECT_TRUE(richtexttest::compareDocuments(doc, copy).isEmpty());
+
+    // a regular table stays one table
+    RichDocument regular;
+    read(regular, sampledoc::tableRtf(rows, false));
+    ASSERT_EQ(regular.body()->rootFrame()->childFrames().size(), 1);
+    EXPECT_EQ(firstTable(regular.body())->columns(), 3);
 }
 
 TEST(RtfReader, MalformedTextFailsWithAClearError)
