@@ -302,6 +302,20 @@ namespace {
 using Flow = FlowLayout::Flow;
 using Table = FlowLayout::Table;
 
+// Padding plus half the border line on each side of a cell: where its content starts.
+QMarginsF cellInsets(const QTextTableCellFormat &cellFormat, const QTextTableFormat &format)
+{
+    const auto pad = [&](int id, qreal value) {
+        return cellFormat.hasProperty(id) ? value : format.cellPadding();
+    };
+    const auto half = [&](Side side) { return cellEdge(cellFormat, format, side).Width / 2; };
+    return QMarginsF(
+        pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding()) + half(Side::Left),
+        pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding()) + half(Side::Top),
+        pad(QTextFormat::TableCellRightPadding, cellFormat.rightPadding()) + half(Side::Right),
+        pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding()) + half(Side::Bottom));
+}
+
 class Layouter
 {
 public:
@@ -417,37 +431,12 @@ private:
         box->outerFrame = box->border > 0;
         box->borderBrush = format.borderBrush();
         box->background = format.background();
-        const qreal marginL = format.leftMargin(), marginR = format.rightMargin();
-        const qreal outer = 2 * box->border + (columns + 1) * spacing;
-
-        // Column widths: fixed and percentage columns first, the others share the rest.
-        QList<QTextLength> constraints = format.columnWidthConstraints();
-        if (constraints.size() != columns)
-            constraints = QList<QTextLength>(columns, QTextLength());
-        const qreal room = qMax<qreal>(1, available - marginL - marginR);
-        qreal tableWidth = room;
-        const QTextLength widthConstraint = format.width();
-        if (widthConstraint.type() != QTextLength::VariableLength)
-            tableWidth = widthConstraint.value(room);
-        std::vector<qreal> widths(columns, 0);
-        qreal taken = 0;
-        int variable = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (constraints[c].type() == QTextLength::VariableLength) {
-                ++variable;
-                continue;
-            }
-            widths[c] = constraints[c].value(tableWidth - outer);
-            taken += widths[c];
-        }
-        if (variable == 0 && widthConstraint.type() == QTextLength::VariableLength)
-            tableWidth = taken + outer;
-        const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
+        const qreal marginL = format.leftMargin();
+        const qreal room = qMax<qreal>(1, available - marginL - format.rightMargin());
+        const std::vector<qreal> widths = tableColumnWidths(table, available);
         std::vector<qreal> columnX(columns + 1, 0);
         qreal x = box->border + spacing;
         for (int c = 0; c < columns; ++c) {
-            if (constraints[c].type() == QTextLength::VariableLength)
-                widths[c] = share;
             columnX[c] = x;
             x += widths[c] + spacing;
         }
@@ -474,19 +463,9 @@ private:
                 const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                 for (int s = 0; s < 4; ++s)
                     out.edges[s] = cellEdge(cellFormat, format, Side(s));
-                const auto pad = [&](int id, qreal value) {
-                    return cellFormat.hasProperty(id) ? value : format.cellPadding();
-                };
-                const qreal padL = pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding());
-                const qreal padR
-                    = pad(QTextFormat::TableCellRightPadding, cellFormat.rightPadding());
-                const qreal padT = pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding());
-                const qreal padB
-                    = pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding());
-                const qreal insetL = padL + out.edges[0].Width / 2;
-                const qreal insetT = padT + out.edges[1].Width / 2;
-                const qreal insetR = padR + out.edges[2].Width / 2;
-                const qreal insetB = padB + out.edges[3].Width / 2;
+                const QMarginsF inset = cellInsets(cellFormat, format);
+                const qreal insetL = inset.left(), insetT = inset.top();
+                const qreal insetR = inset.right(), insetB = inset.bottom();
                 const qreal cellWidth = columnX[lastColumn] - spacing - columnX[c];
                 layoutCell(cell, qMax<qreal>(1, cellWidth - insetL - insetR), out.content);
                 out.rect = QRectF(columnX[c], 0, cellWidth, 0);
@@ -667,6 +646,56 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available)
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+    const bool collapse = format.borderCollapse();
+    const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing());
+    const qreal border = collapse ? 0 : qMax<qreal>(0, format.border());
+    const qreal outer = 2 * border + (columns + 1) * spacing;
+
+    // Fixed and percentage columns first, the others share the rest.
+    // as in Qt's own layout, columns without a constraint are free ones
+    QList<QTextLength> constraints = format.columnWidthConstraints();
+    constraints.resize(columns);
+    const qreal room = qMax<qreal>(1, available - format.leftMargin() - format.rightMargin());
+    qreal tableWidth = room;
+    const QTextLength widthConstraint = format.width();
+    if (widthConstraint.type() != QTextLength::VariableLength)
+        tableWidth = widthConstraint.value(room);
+    std::vector<qreal> widths(columns, 0);
+    qreal taken = 0;
+    int variable = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (constraints[c].type() == QTextLength::VariableLength) {
+            ++variable;
+            continue;
+        }
+        widths[c] = constraints[c].value(tableWidth - outer);
+        taken += widths[c];
+    }
+    const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
+    for (int c = 0; c < columns; ++c) {
+        if (constraints[c].type() == QTextLength::VariableLength)
+            widths[c] = share;
+    }
+    return widths;
+}
+
+qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available)
+{
+    const std::vector<qreal> widths = tableColumnWidths(table, available);
+    const QTextTableFormat format = table->format();
+    const qreal spacing = format.borderCollapse() ? 0 : qMax<qreal>(0, format.cellSpacing());
+    qreal width = 0;
+    const int last = qMin(int(widths.size()), cell.column() + qMax(1, cell.columnSpan()));
+    for (int c = cell.column(); c < last; ++c)
+        width += widths[c] + (c > cell.column() ? spacing : 0);
+    const QMarginsF inset = cellInsets(cell.format().toTableCellFormat(), format);
+    return qMax<qreal>(1, width - inset.left() - inset.right());
+}
 
 FlowLayout::FlowLayout() = default;
 FlowLayout::~FlowLayout() = default;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QTextTable;
+class QTextTableCell;
 class QTextFrame;
 
 namespace platform::richtext {
@@ -46,6 +47,14 @@ private:
     mutable QHash<QString, QImage> FCache;
     std::unique_ptr<ImageHandler> FHandler;
 };
+
+// Widths of a table's columns, in layout pixels, when the table is laid out in `available`
+// pixels (the width of the page's text or of the cell around it): fixed columns keep
+// their widths, percentages are of the table's width, free columns share what is left.
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available);
+// The width the content of a cell of that table is laid out at (without padding and the
+// inner halves of its borders).
+qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available);
 
 // Lays out the root frame of a document at a width (paragraphs with Qt's line breaking,
 // tables, nested tables, lists, per-side borders, shading and cell pictures) and draws

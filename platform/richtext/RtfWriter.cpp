@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
 
@@ -408,8 +409,9 @@ private:
         out += "\\plain" + markProps + end + "\n";
     }
 
-    void writeChildren(
-        QByteArray &out, const std::vector<TextChild> &items, int level, const char *lastEnd)
+    // `available`: the width in layout pixels the items are laid out at.
+    void writeChildren(QByteArray &out, const std::vector<TextChild> &items, int level,
+        const char *lastEnd, qreal available)
     {
         for (size_t i = 0; i < items.size(); ++i) {
             const bool last = i + 1 == items.size();
@@ -433,38 +435,27 @@ private:
             }
             QTextFrame *frame = std::get<QTextFrame *>(items[i]);
             if (auto *table = qobject_cast<QTextTable *>(frame))
-                writeTable(out, table, level + 1);
+                writeTable(out, table, level + 1, available);
             else
-                writeChildren(out, textChildren(frame->begin()), level, "\\par");
+                writeChildren(out, textChildren(frame->begin()), level, "\\par", available);
         }
     }
 
     void writeStory(QByteArray &out, QTextDocument *document)
     {
-        writeChildren(out, textChildren(document->rootFrame()->begin()), 0, "\\par");
+        writeChildren(
+            out, textChildren(document->rootFrame()->begin()), 0, "\\par", FDocument.layoutWidth());
     }
 
-    // Right edges of the table's columns in twips, from the table's left edge.
-    std::vector<int> columnEdges(QTextTable *table)
+    // Right edges of the table's columns in twips, from the table's left edge, as the
+    // table is laid out in `available` layout pixels: percentages and free columns are
+    // resolved against the page's text or the cell around a nested table.
+    std::vector<int> columnEdges(QTextTable *table, qreal available)
     {
-        const QList<QTextLength> constraints = table->format().columnWidthConstraints();
-        const int columns = table->columns();
-        const qreal total = FDocument.layoutWidth();
-        qreal fixed = 0;
-        int variable = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            if (l.type() == QTextLength::VariableLength)
-                ++variable;
-            else
-                fixed += l.value(total);
-        }
-        const qreal share = variable > 0 ? qMax<qreal>(0, total - fixed) / variable : 0;
         std::vector<int> edges;
         qreal x = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            x += l.type() == QTextLength::VariableLength ? share : l.value(total);
+        for (const qreal width : tableColumnWidths(table, available)) {
+            x += width;
             edges.push_back(qMax(pxToTwips(x), edges.empty() ? 1 : edges.back() + 1));
         }
         return edges;
@@ -512,9 +503,9 @@ private:
         return p;
     }
 
-    void writeTable(QByteArray &out, QTextTable *table, int level)
+    void writeTable(QByteArray &out, QTextTable *table, int level, qreal available)
     {
-        const std::vector<int> edges = columnEdges(table);
+        const std::vector<int> edges = columnEdges(table, available);
         const char *cellEnd = level > 1 ? "\\nestcell" : "\\cell";
         for (int r = 0; r < table->rows(); ++r) {
             const QByteArray definition = rowDefinition(table, r, edges);
@@ -528,7 +519,8 @@ private:
                     out += "\\pard\\plain\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";
                     continue;
                 }
-                writeChildren(out, textChildren(cell.begin()), level, cellEnd);
+                writeChildren(out, textChildren(cell.begin()), level, cellEnd,
+                    cellContentWidth(table, cell, available));
             }
             if (level == 1)
                 out += "\\row\n";

@@ -3,6 +3,7 @@
 
 #include "ReferenceDocument.h"
 
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/richtext/TextWalk.h"
@@ -48,9 +49,68 @@ using Check = std::function<QString(RichDocument &)>;
 struct Fixture
 {
     const char *name;
-    QByteArray rtf;
+    QByteArray rtf; // the text as another program writes it, or empty with build
     Check check;
+    std::function<void(RichDocument &)> build = {}; // the document as an editor makes it
 };
+
+// Two cells of 4,000 twips; the first holds a table of 100 %, the second one of 25 % and a
+// free column.
+void buildNestedPercentages(RichDocument &doc)
+{
+    QTextCursor cursor(doc.body());
+    QTextTableFormat outer;
+    outer.setColumnWidthConstraints({ QTextLength(QTextLength::FixedLength, twipsToPx(4000)),
+        QTextLength(QTextLength::FixedLength, twipsToPx(4000)) });
+    outer.setCellPadding(0);
+    outer.setCellSpacing(0);
+    outer.setBorder(0);
+    QTextTable *table = cursor.insertTable(1, 2, outer);
+    QTextTableFormat full;
+    full.setColumnWidthConstraints({ QTextLength(QTextLength::PercentageLength, 100) });
+    full.setBorder(0);
+    full.setCellSpacing(0);
+    QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+    first.insertTable(1, 1, full)
+        ->cellAt(0, 0)
+        .firstCursorPosition()
+        .insertText(QStringLiteral("full"));
+    QTextTableFormat mixed;
+    mixed.setColumnWidthConstraints(
+        { QTextLength(QTextLength::PercentageLength, 25), QTextLength() });
+    mixed.setBorder(0);
+    mixed.setCellSpacing(0);
+    QTextCursor second = table->cellAt(0, 1).firstCursorPosition();
+    QTextTable *inner = second.insertTable(1, 2, mixed);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("quarter"));
+    inner->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("rest"));
+}
+
+// Widths in twips of the columns of the table nested in each cell of the first table, as
+// laid out on the page.
+QString checkNestedPercentages(RichDocument &doc)
+{
+    QTextTable *outer = nullptr;
+    for (QTextFrame *frame : doc.body()->rootFrame()->childFrames())
+        outer = outer ? outer : qobject_cast<QTextTable *>(frame);
+    if (!outer)
+        return QStringLiteral("no table");
+    QStringList widths;
+    for (int c = 0; c < outer->columns(); ++c) {
+        const QTextTableCell cell = outer->cellAt(0, c);
+        const qreal room = cellContentWidth(outer, cell, doc.layoutWidth());
+        for (const TextChild &child : textChildren(cell.begin())) {
+            if (auto *const *frame = std::get_if<QTextFrame *>(&child)) {
+                QStringList columns;
+                for (qreal w : tableColumnWidths(qobject_cast<QTextTable *>(*frame), room))
+                    columns << QString::number(pxToTwips(w));
+                widths << columns.join(u'+');
+            }
+        }
+    }
+    const QString got = widths.join(QStringLiteral(", "));
+    return got == QStringLiteral("4000, 1000+3000") ? QString() : got;
+}
 
 QString checkBoxed(RichDocument &doc)
 {
@@ -103,17 +163,26 @@ TEST(RtfExchange, FixturesReadWrittenAndReadAgain)
 {\field{\*\fldinst MERGEFIELD "say \\"hi\\""}{\fldrslt hi}} and
 {\field{\*\fldinst MERGEFIELD Plain}{\fldrslt plain}}\par})",
             checkFieldNames },
+        { "nested tables with percentage and free widths", {}, checkNestedPercentages,
+            buildNestedPercentages },
     };
     for (const Fixture &fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         RichDocument first;
-        RtfReader::read(first, fixture.rtf);
-        EXPECT_EQ(fixture.check(first), QString()) << "as read";
+        if (fixture.build)
+            fixture.build(first);
+        else
+            RtfReader::read(first, fixture.rtf);
+        EXPECT_EQ(fixture.check(first).toStdString(), "") << "as read";
         const QByteArray written = RtfWriter::write(first);
         RichDocument second;
         RtfReader::read(second, written);
-        EXPECT_EQ(fixture.check(second), QString()) << "read again\n" << written.toStdString();
-        const QStringList differences = richtexttest::compareDocuments(first, second);
-        EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+        EXPECT_EQ(fixture.check(second).toStdString(), "") << "read again\n"
+                                                           << written.toStdString();
+        if (!fixture.build) {
+            // what another program wrote reads the same from our text
+            const QStringList differences = richtexttest::compareDocuments(first, second);
+            EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+        }
     }
 }
