@@ -7,6 +7,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace platform::richtext::rtfmodel {
@@ -158,6 +159,11 @@ private:
         format.setBorderCollapse(true);
         format.setCellPadding(0);
         format.setCellSpacing(first.Def.Spacing > 0 ? twipsToPx(first.Def.Spacing) : 0);
+        // cells stand apart only when the text asks for space between them
+        format.setBorderCollapse(first.Def.Spacing <= 0);
+        FPadding = rowPadding(first.Def);
+        if (FPadding[0] == FPadding[1] && FPadding[1] == FPadding[2] && FPadding[2] == FPadding[3])
+            format.setCellPadding(twipsToPx(FPadding[0]));
         format.setMargin(0);
         format.setLeftMargin(twipsToPx(first.Def.Left));
         static const Qt::Alignment aligns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
@@ -225,11 +231,34 @@ private:
         return def.HMerge == mkContinue || def.VMerge == mkContinue;
     }
 
-    static QTextTableCellFormat cellFormat(const Row &row, size_t i)
+    // Default cell padding of a row per side in twips (left, top, right, bottom).
+    static std::array<int, 4> rowPadding(const RowDef &def)
+    {
+        std::array<int, 4> padding {};
+        for (int side = 0; side < 4; ++side) {
+            padding[side] = def.Padding[side] >= 0 ? def.Padding[side]
+                : side % 2 == 0 && def.Gap >= 0    ? def.Gap
+                                                   : 0;
+        }
+        return padding;
+    }
+
+    QTextTableCellFormat cellFormat(const Row &row, size_t i) const
     {
         QTextTableCellFormat format;
         if (i < row.Def.Cells.size())
             format = row.Def.Cells[i].Format;
+        if (FPadding[0] != FPadding[1] || FPadding[1] != FPadding[2]
+            || FPadding[2] != FPadding[3]) {
+            // sides of different padding: each cell gets them unless it has its own
+            static const int ids[]
+                = { QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
+                      QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding };
+            for (int side = 0; side < 4; ++side) {
+                if (!format.hasProperty(ids[side]))
+                    format.setProperty(ids[side], twipsToPx(FPadding[side]));
+            }
+        }
         if (row.Def.Keep)
             format.setProperty(Prop::RowKeep, true);
         if (row.Def.KeepNext)
@@ -283,6 +312,7 @@ private:
     const Table &FTable;
     const Row *FRows = nullptr; // the part being built
     int FRowCount = 0;
+    std::array<int, 4> FPadding {}; // the part's default cell padding, twips
 };
 
 } // namespace

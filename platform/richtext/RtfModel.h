@@ -65,6 +65,8 @@ struct RowDef
     int Left = 0; // \trleft
     int Height = 0; // \trrh
     int Spacing = -1; // space between cells, twips; -1 when not given
+    int Padding[4] = { -1, -1, -1, -1 }; // default cell padding per side, twips; -1: not given
+    int Gap = -1; // \trgaph: left and right padding for texts without \trpadd
     int Align = 0; // 0 left, 1 centre, 2 right
     bool Header = false;
     bool Keep = false;

@@ -135,6 +135,13 @@ public:
     }
 
 private:
+    // \plain sets the size to 12 pt; the document's default size follows it, as readers
+    // that skip our {\*\defchp} group would show everything at 12 pt
+    QByteArray plain() const
+    {
+        return "\\plain\\fs" + num(qRound(FDocument.defaultFont().pointSizeF() * 2));
+    }
+
     int fontIndex(const QString &family)
     {
         int i = FFonts.indexOf(family);
@@ -394,7 +401,7 @@ private:
 
     void writeParagraph(QByteArray &out, const QTextBlock &block, int level, const char *end)
     {
-        out += "\\pard\\plain";
+        out += "\\pard" + plain();
         if (level > 0)
             out += "\\intbl\\itap" + num(level);
         out += parProps(block.blockFormat(), false);
@@ -406,7 +413,7 @@ private:
             clearField(mark);
             markProps = charProps(mark);
         }
-        out += "\\plain" + markProps + end + "\n";
+        out += plain() + markProps + end + "\n";
     }
 
     // `available`: the width in layout pixels the items are laid out at.
@@ -474,7 +481,11 @@ private:
             p += "\\trqr";
         if (row < tf.headerRowCount())
             p += "\\trhdr";
-        if (tf.cellSpacing() > 0) {
+        // the table's cell padding, also for readers that know only the gap
+        const QByteArray pad = num(pxToTwips(qMax<qreal>(0, tf.cellPadding())));
+        p += "\\trgaph" + pad + "\\trpaddl" + pad + "\\trpaddt" + pad + "\\trpaddr" + pad
+            + "\\trpaddb" + pad + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+        if (tf.cellSpacing() > 0 && !tf.borderCollapse()) {
             const QByteArray half = num(qRound(pxToTwips(tf.cellSpacing()) / 2.0));
             p += "\\trspdl" + half + "\\trspdt" + half + "\\trspdr" + half + "\\trspdb" + half
                 + "\\trspdfl3\\trspdft3\\trspdfr3\\trspdfb3";
@@ -516,7 +527,7 @@ private:
                 if (cell.column() != c || cell.format().boolProperty(Prop::CellFiller))
                     continue;
                 if (cell.row() != r) {
-                    out += "\\pard\\plain\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";
+                    out += "\\pard" + plain() + "\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";
                     continue;
                 }
                 writeChildren(out, textChildren(cell.begin()), level, cellEnd,
