@@ -4,6 +4,7 @@
 
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -321,6 +322,7 @@ void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<I
     bool continueBlock, bool takeFormat, bool inCell)
 {
     bool useCurrent = continueBlock;
+    QTextList *list = nullptr; // the list the previous paragraph is an item of
     for (size_t i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
         if (item.Para) {
@@ -338,12 +340,19 @@ void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<I
             }
             useCurrent = false;
             takeFormat = true;
+            if (!item.Para->List)
+                list = nullptr;
+            else if (list && list->format() == *item.Para->List)
+                list->add(cursor.block());
+            else
+                list = cursor.createList(*item.Para->List);
             insertRuns(cursor, *item.Para);
         } else if (item.Tab && !item.Tab->Rows.empty()) {
             // Qt puts the table after the text before the cursor and starts a new
             // paragraph after it; a table at the start of a cell or story thus always
             // has an empty paragraph before it
             TableBuilder(document, *item.Tab).build(cursor);
+            list = nullptr;
             useCurrent = true;
             takeFormat = true;
         }

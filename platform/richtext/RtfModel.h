@@ -8,9 +8,11 @@
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextListFormat>
 #include <QTextTableCellFormat>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextCursor;
@@ -35,6 +37,9 @@ struct Paragraph
     QTextBlockFormat Format;
     QTextCharFormat MarkFormat; // format of the paragraph mark
     std::vector<Run> Runs;
+    // a list item: the list's format (consecutive items of equal formats form one list)
+    std::optional<QTextListFormat> List;
+    int MarkerChars = 0; // characters at the start of Runs that show the item's marker
 };
 
 struct Table;

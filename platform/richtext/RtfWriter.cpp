@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 namespace platform::richtext {
@@ -404,8 +405,12 @@ private:
         out += "\\pard" + plain();
         if (level > 0)
             out += "\\intbl\\itap" + num(level);
-        out += parProps(block.blockFormat(), false);
-        out += ' ';
+        if (const QTextList *list = block.textList()) {
+            out += listProps(block, *list);
+        } else {
+            out += parProps(block.blockFormat(), false);
+            out += ' ';
+        }
         writeRuns(out, block);
         QByteArray markProps;
         if (!startsCell(block)) {
@@ -417,6 +422,69 @@ private:
     }
 
     // `available`: the width in layout pixels the items are laid out at.
+    // A list item: its paragraph format with the list's indentation added to the left
+    // indent and the first line hanging by the marker's room, the list as {\*\pn} (which
+    // RTF readers know since the first lists) and the marker as {\pntext} for the others.
+    QByteArray listProps(const QTextBlock &block, const QTextList &list)
+    {
+        const QTextListFormat format = list.format();
+        QTextBlockFormat paragraph = block.blockFormat();
+        const int step = pxToTwips(FDocument.body()->indentWidth());
+        const int left
+            = getAttr(paragraph, ParAttr::IndentLeft).value_or(0) + qMax(1, format.indent()) * step;
+        setAttr(paragraph, ParAttr::IndentLeft, left);
+        if (!getAttr(paragraph, ParAttr::IndentFirst))
+            setAttr(paragraph, ParAttr::IndentFirst, -qMin(360, left));
+        QByteArray p = parProps(paragraph, false);
+
+        QByteArray pn = "{\\*\\pn";
+        QString marker;
+        switch (format.style()) {
+        case QTextListFormat::ListCircle:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Courier New")))
+                + "{\\pntxtb o}";
+            marker = QStringLiteral("o");
+            break;
+        case QTextListFormat::ListSquare:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Wingdings")))
+                + "{\\pntxtb \\'a7}";
+            marker = QStringLiteral("\u25AA");
+            break;
+        case QTextListFormat::ListDecimal:
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha:
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman: {
+            static const char *const words[]
+                = { "\\pndec", "\\pnlcltr", "\\pnucltr", "\\pnlcrm", "\\pnucrm" };
+            const int kind = format.style() == QTextListFormat::ListDecimal ? 0
+                : format.style() == QTextListFormat::ListLowerAlpha         ? 1
+                : format.style() == QTextListFormat::ListUpperAlpha         ? 2
+                : format.style() == QTextListFormat::ListLowerRoman         ? 3
+                                                                            : 4;
+            pn += QByteArray("\\pnlvlbody") + words[kind] + "\\pnstart1";
+            if (!format.numberPrefix().isEmpty()) {
+                pn += "{\\pntxtb ";
+                appendText(pn, format.numberPrefix());
+                pn += '}';
+            }
+            pn += "{\\pntxta ";
+            appendText(pn, format.numberSuffix());
+            pn += '}';
+            marker = list.itemText(block);
+            break;
+        }
+        default:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Symbol"))) + "{\\pntxtb \\'b7}";
+            marker = QStringLiteral("\u2022");
+            break;
+        }
+        pn += "\\pnindent" + num(qMin(360, left)) + "}";
+        QByteArray text;
+        appendText(text, marker);
+        return p + pn + "{\\pntext " + text + "\\tab}";
+    }
+
     void writeChildren(QByteArray &out, const std::vector<TextChild> &items, int level,
         const char *lastEnd, qreal available)
     {

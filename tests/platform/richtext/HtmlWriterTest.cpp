@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 using namespace platform::richtext;
@@ -113,4 +115,30 @@ TEST(HtmlWriter, PicturesFromQtResourcesAreWritten)
     const qsizetype start = at + 22;
     const QByteArray base64 = html.mid(start, html.indexOf(u'"', start) - start).toLatin1();
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(base64)).size(), QSize(9, 6));
+}
+
+TEST(HtmlWriter, ListsAsListElements)
+{
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("intro"));
+    cursor.insertBlock();
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    cursor.createList(bullets);
+    cursor.insertText(QStringLiteral("apple"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("pear"));
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListUpperRoman);
+    numbers.setIndent(2);
+    cursor.createList(numbers);
+    cursor.insertText(QStringLiteral("first"));
+    const QString html = HtmlWriter::writeBody(doc);
+    const QRegularExpression expected(QStringLiteral(
+        "<p[^>]*>intro</p>\\s*<ul style=\"[^\"]*list-style-type:disc;\">\\s*<li[^>]*>apple</li>\\s*"
+        "<li[^>]*>pear</li>\\s*</ul>\\s*<ol style=\"[^\"]*margin-left:60pt;[^\"]*"
+        "list-style-type:upper-roman;\">\\s*<li[^>]*>first</li>\\s*</ol>"));
+    EXPECT_TRUE(html.contains(expected)) << html.toStdString();
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextTable>
 
 #include <functional>
@@ -53,6 +54,33 @@ struct Fixture
     Check check;
     std::function<void(RichDocument &)> build = {}; // the document as an editor makes it
 };
+
+// Each paragraph as "text" or "text<list number:style/indent/suffix>"; list numbers count
+// the lists in order of appearance.
+QString checkLists(RichDocument &doc)
+{
+    QStringList parts;
+    QList<const QTextList *> lists;
+    for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next()) {
+        QString part = b.text();
+        if (const QTextList *list = b.textList()) {
+            if (!lists.contains(list))
+                lists << list;
+            part += QStringLiteral("<%1:%2/%3/%4>")
+                        .arg(lists.indexOf(list))
+                        .arg(-int(list->format().style()))
+                        .arg(list->format().indent())
+                        .arg(list->format().numberSuffix());
+        }
+        parts << part;
+    }
+    const QString got = parts.join(u' ');
+    return got
+            == QStringLiteral("first<0:1/1/> second<0:1/1/> plain one<1:4/2/.> two<1:4/2/.> "
+                              "round<2:2/1/>")
+        ? QString()
+        : got;
+}
 
 // Two cells of 4,000 twips; the first holds a table of 100 %, the second one of 25 % and a
 // free column.
@@ -163,6 +191,15 @@ TEST(RtfExchange, FixturesReadWrittenAndReadAgain)
 {\field{\*\fldinst MERGEFIELD "say \\"hi\\""}{\fldrslt hi}} and
 {\field{\*\fldinst MERGEFIELD Plain}{\fldrslt plain}}\par})",
             checkFieldNames },
+        { "numbered and bulleted lists",
+            R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}{\f2 Courier New;}}
+{\pntext\f1\'b7\tab}\pard\fi-360\li600{\*\pn\pnlvlblt\pnf1\pnindent360{\pntxtb\'b7}}first\par
+{\pntext\f1\'b7\tab}\pard\fi-360\li600{\*\pn\pnlvlblt\pnf1\pnindent360{\pntxtb\'b7}}second\par
+\pard plain\par
+{\pntext 1.\tab}\pard\fi-360\li1200{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}one\par
+{\pntext 2.\tab}\pard\fi-360\li1200{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}two\par
+\pard{\pn\pnlvlblt\pnf2{\pntxtb o}}{\pntext o\tab}round\par})",
+            checkLists },
         { "nested tables with percentage and free widths", {}, checkNestedPercentages,
             buildNestedPercentages },
     };
