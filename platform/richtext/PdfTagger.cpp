@@ -282,6 +282,65 @@ void markXmpLevelA(QPDF &pdf)
         xmp.toUtf8().toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 }
 
+// Replaces the destination U+0009 by U+0020 in a ToUnicode map: QPdfWriter maps the space
+// glyph to the tab character, so copied text would hold tabs instead of spaces.
+std::string spacesForTabs(const std::string &cmap)
+{
+    std::string out;
+    out.reserve(cmap.size());
+    enum { Outside, Chars, Ranges } section = Outside;
+    size_t p = 0;
+    while (p < cmap.size()) {
+        size_t end = cmap.find('\n', p);
+        end = end == npos ? cmap.size() : end + 1;
+        std::string line = cmap.substr(p, end - p);
+        p = end;
+        if (line.find("beginbfchar") != npos) {
+            section = Chars;
+        } else if (line.find("beginbfrange") != npos) {
+            section = Ranges;
+        } else if (line.find("endbfchar") != npos || line.find("endbfrange") != npos) {
+            section = Outside;
+        } else if (section != Outside) {
+            // the source codes come first: one in a bfchar line, two in a bfrange line
+            size_t at = 0;
+            for (int i = 0; i < (section == Chars ? 1 : 2) && at != npos; ++i) {
+                at = line.find('>', at);
+                at = at == npos ? npos : at + 1;
+            }
+            while (at != npos && (at = line.find("<0009>", at)) != npos) {
+                line.replace(at, 6, "<0020>");
+                at += 6;
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
+// Mends the ToUnicode maps of every font the pages use.
+void mendSpaceMappings(QPDF &pdf)
+{
+    std::set<QPDFObjGen> done;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        if (!fonts.isDictionary())
+            continue;
+        for (const std::string &key : fonts.getKeys()) {
+            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
+            if (!map.isStream() || !done.insert(map.getObjGen()).second)
+                continue;
+            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
+            const std::string text(
+                reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+            const std::string mended = spacesForTabs(text);
+            if (mended != text)
+                map.replaceStreamData(
+                    mended, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+}
+
 QByteArray tag(const QByteArray &input, const QString &language)
 {
     QPDF pdf;
@@ -348,10 +407,14 @@ QByteArray tag(const QByteArray &input, const QString &language)
     root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(language.toStdString()));
     markXmpLevelA(pdf);
 
-    // PDF/A-1 allows neither object streams nor cross-reference streams.
+    mendSpaceMappings(pdf);
+
+    // PDF/A-1 allows neither object streams nor cross-reference streams, and wants an end
+    // of line before every "endstream".
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setNewlineBeforeEndstream(true);
     writer.write();
     std::unique_ptr<Buffer> output(writer.getBuffer());
     return QByteArray(

@@ -176,6 +176,46 @@ TEST(PdfExport, LevelAHasStructureTreeMatchingTheMarkedContent)
     EXPECT_EQ(pageIndex, 3);
 }
 
+TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
+{
+    // every stream ends with an end of line before "endstream"
+    const QByteArray tagged = render(PdfMode::PdfA, 2);
+    const qsizetype streams = tagged.count("endstream");
+    EXPECT_GT(streams, 4);
+    EXPECT_EQ(tagged.count("\nendstream"), streams);
+
+    // the space glyph stands for U+0020, not the tab QPdfWriter gives it
+    QPDF pdf;
+    pdf.processMemoryFile("tagged", tagged.constData(), size_t(tagged.size()));
+    int maps = 0;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        for (const std::string &key : fonts.getKeys()) {
+            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
+            if (!map.isStream())
+                continue;
+            ++maps;
+            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
+            const QString cmap = QString::fromLatin1(
+                reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
+            const QString ranges = cmap.section(QStringLiteral("beginbfrange"), 1)
+                                       .section(QStringLiteral("endbfrange"), 0, 0);
+            // destinations only: the two source codes of each range line are left out
+            QString destinations;
+            for (const QString &line : ranges.split(u'\n'))
+                destinations += line.section(u'>', 2);
+            EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>"))) << cmap.toStdString();
+            EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>"))) << cmap.toStdString();
+        }
+    }
+    EXPECT_GT(maps, 0);
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, QStringLiteral("a.pdf"), tagged);
+    const QString text = pdftools::text(file, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 Überschrift"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'\t'));
+}
+
 TEST(PdfExport, TaggingKeepsWhatTheReaderShows)
 {
     QTemporaryDir dir;
