@@ -2,9 +2,12 @@
 
 #include "platform/richtext/RichFormats.h"
 
+#include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextObjectInterface>
@@ -845,6 +848,108 @@ void FlowLayout::drawBand(
             painter->restore();
         }
     }
+}
+
+namespace {
+
+// The text a picture stands for: the alternative text or title the picture was given, or
+// the name it was stored under unless that is one the document made up.
+QString pictureText(const QTextImageFormat &format)
+{
+    for (const int id : { int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle) }) {
+        const QString text = format.stringProperty(id).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    static const QRegularExpression madeUp(QStringLiteral("^richimage\\d+$"));
+    const QString name = format.name();
+    return name.contains(madeUp) ? QString() : QFileInfo(name).fileName();
+}
+
+class StructureWalk
+{
+public:
+    StructureWalk(const PrintDocumentLayout *layout, std::vector<FlowLayout::Element> &out)
+        : FLayout(layout)
+        , FOut(out)
+    {
+    }
+
+    void flow(const Flow &flow, QPointF origin, int parent)
+    {
+        for (const Flow::Item &item : flow.items) {
+            if (item.para)
+                para(*item.para, origin, parent);
+            else if (item.table)
+                table(*item.table, origin + QPointF(0, item.y), parent);
+            else if (item.frame)
+                this->flow(
+                    *item.frame, origin + QPointF(item.frameX, item.y + item.frameTop), parent);
+        }
+    }
+
+private:
+    int add(const QByteArray &type, const QString &alt, int parent, const QRectF &rect)
+    {
+        FOut.push_back({ type, alt, parent, rect });
+        return int(FOut.size()) - 1;
+    }
+
+    void para(const Para &para, QPointF origin, int parent)
+    {
+        const int level = para.block.blockFormat().headingLevel();
+        const QByteArray type
+            = level > 0 ? "H" + QByteArray::number(qMin(level, 6)) : QByteArray("P");
+        const int self = add(type, QString(), parent, para.box.translated(origin));
+        const QTextLayout *layout = para.block.layout();
+        for (auto it = para.block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const int pos = fragment.position() - para.block.position();
+            const QTextLine line = layout->lineForTextPosition(pos);
+            if (!line.isValid())
+                continue;
+            const QSizeF size = FLayout->imageSize(format);
+            const QPointF at = origin + para.textPos
+                + QPointF(line.cursorToX(pos), line.y() + line.ascent() - size.height());
+            add("Figure", pictureText(format), self, QRectF(at, size));
+        }
+    }
+
+    void table(const Table &table, QPointF origin, int parent)
+    {
+        const QPointF at = origin + QPointF(table.x, 0);
+        const int self
+            = add("Table", QString(), parent, QRectF(at, QSizeF(table.width, table.height)));
+        std::vector<int> rows(table.rowTop.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const QRectF band(at.x(), at.y() + table.bandTop(int(r)), table.width,
+                table.bandBottom(int(r)) - table.bandTop(int(r)));
+            rows[r] = add("TR", QString(), self, band);
+        }
+        for (const Table::Cell &cell : table.cells) {
+            const int td = add(cell.row < table.headingRows ? "TH" : "TD", QString(),
+                rows[cell.row], cell.rect.translated(at));
+            flow(cell.content, at + cell.contentPos, td);
+        }
+    }
+
+    const PrintDocumentLayout *FLayout;
+    std::vector<FlowLayout::Element> &FOut;
+};
+
+} // namespace
+
+std::vector<FlowLayout::Element> FlowLayout::structure() const
+{
+    std::vector<Element> elements;
+    if (FRoot) {
+        StructureWalk(static_cast<PrintDocumentLayout *>(FDocument->documentLayout()), elements)
+            .flow(*FRoot, QPointF(), -1);
+    }
+    return elements;
 }
 
 qreal FlowLayout::headingHeight(int table) const

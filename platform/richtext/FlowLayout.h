@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QImage>
+#include <QRectF>
 #include <QTextBlock>
 
 #include <functional>
@@ -86,6 +87,20 @@ public:
 
     qreal height() const;
     const std::vector<Unit> &units() const { return FUnits; }
+
+    // One element of the layout's logical structure: a paragraph ("P", or "H1".."H6" for a
+    // heading), a picture ("Figure", with its alternative text), a table ("Table") with its
+    // rows ("TR") and cells ("TD", "TH" in heading rows). Rect is where it lies in the
+    // layout; Parent indexes the element it is part of, -1 for the top level.
+    struct Element
+    {
+        QByteArray Type;
+        QString Alt;
+        int Parent;
+        QRectF Rect;
+    };
+    // The elements in reading order, parents before their parts.
+    std::vector<Element> structure() const;
 
     // Draws the part [bandTop, bandBottom) of the layout with bandTop at origin.
     void drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const;

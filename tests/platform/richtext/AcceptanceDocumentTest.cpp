@@ -130,6 +130,18 @@ TEST(AcceptanceDocument, ThreePageReportExportsToEveryFormat)
                 meta.contains(QStringLiteral("pdfaid:conformance=\"%1\"").arg(c.conformance)))
                 << meta.toStdString();
         }
+        if (c.format == ExportFormat::PdfA) {
+            // tables, rows and cells are tagged as such; every stream ends with a line end
+            QFile pdf(file);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            const QByteArray bytes = pdf.readAll();
+            EXPECT_EQ(bytes.count("\nendstream"), bytes.count("endstream"));
+            EXPECT_EQ(bytes.count("/S /Table"), 2) << "the report table and the nested one";
+            EXPECT_EQ(bytes.count("/S /TR"), ReportRows + 1 + 3);
+            EXPECT_EQ(bytes.count("/S /TH"), 4);
+            EXPECT_EQ(bytes.count("/S /TD"), ReportRows * 4 + 3);
+            EXPECT_GE(bytes.count("/S /Figure"), 1 + ReportRows / 20);
+        }
         const QString info = pdftools::info(file);
         EXPECT_EQ(info.contains(QRegularExpression(QStringLiteral("Tagged:\\s+yes"))),
             c.format == ExportFormat::PdfA)

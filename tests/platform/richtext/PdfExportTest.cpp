@@ -2,6 +2,7 @@
 #define POINTERHOLDER_TRANSITION 4
 
 #include "platform/richtext/PdfExport.h"
+#include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfTagger.h"
 
 #include "PdfTools.h"
@@ -11,6 +12,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,84 @@ TEST(PdfExport, LevelAHasStructureTreeMatchingTheMarkedContent)
         ++pageIndex;
     }
     EXPECT_EQ(pageIndex, 3);
+}
+
+namespace {
+
+// The structure tree below an element as text: type, alternative text in quotes, parts in
+// brackets; marked-content references as the count of them.
+std::string outline(QPDFObjectHandle element)
+{
+    std::string out = element.getKey("/S").getName().substr(1);
+    if (element.hasKey("/Alt"))
+        out += "\"" + element.getKey("/Alt").getUTF8Value() + "\"";
+    QPDFObjectHandle kids = element.getKey("/K");
+    if (!kids.isArray())
+        return out;
+    std::vector<std::string> parts;
+    int references = 0;
+    for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
+        if (kid.isDictionary() && kid.hasKey("/S"))
+            parts.push_back(outline(kid));
+        else
+            ++references;
+    }
+    if (parts.empty())
+        return out;
+    out += "[";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? " " : "") + parts[i];
+    return out + "]";
+}
+
+} // namespace
+
+TEST(PdfExport, LevelAStructureFollowsTheDocument)
+{
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    QTextBlockFormat heading;
+    heading.setHeadingLevel(1);
+    cursor.setBlockFormat(heading);
+    QTextCharFormat big;
+    big.setFontPointSize(16);
+    cursor.insertText(QStringLiteral("Prüfbericht Treppenhaus"), big);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(QStringLiteral("Ein Absatz mit Text."));
+    cursor.insertBlock();
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    QTextTable *table = cursor.insertTable(2, 2, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Nr."));
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Punkt"));
+    table->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("1"));
+    QTextCursor cell = table->cellAt(1, 1).firstCursorPosition();
+    cell.insertText(QStringLiteral("Fluchtweg frei "));
+    QImage photo(60, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QTextImageFormat withCaption;
+    withCaption.setName(doc.addImage(photo));
+    withCaption.setProperty(QTextFormat::ImageAltText, QStringLiteral("Foto Treppenhaus"));
+    withCaption.setWidth(60);
+    withCaption.setHeight(40);
+    cell.insertImage(withCaption);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("Anhang "));
+    RichDocument::insertImage(
+        cursor, doc.addImage(photo, QStringLiteral("IMG_0042.jpg")), 900, 600);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tagged.pdf"));
+    Paginator paginator(doc);
+    PdfExport::ExportDocument(paginator, file, ExportFormat::PdfA);
+    QPDF pdf;
+    pdf.processFile(file.toLocal8Bit().constData());
+    const std::string tree = outline(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"));
+    EXPECT_EQ(tree,
+        "Document[H1 P Table[TR[TH[P] TH[P]] TR[TD[P] TD[P[Figure\"Foto Treppenhaus\"]]]] "
+        "P[Figure\"IMG_0042.jpg\"]]");
 }
 
 TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
