@@ -81,7 +81,7 @@ struct Part
 // work stays in proportion to the text. A regular table is one part.
 std::vector<Part> splitIntoParts(const std::vector<std::vector<int>> &edgesPerRow)
 {
-    constexpr size_t GridFactor = 2;
+    constexpr size_t GridFactor = 4;
     constexpr size_t GridSlack = 16;
     std::vector<Part> parts;
     std::vector<int> grid;

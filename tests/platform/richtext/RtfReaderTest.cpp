@@ -145,7 +145,7 @@ TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
     }
     EXPECT_EQ(builtRows, rows);
     EXPECT_GT(parts, 1);
-    EXPECT_LE(gridCells, 3 * rows * 3) << "grid cells for " << rows * 3 << " cells";
+    EXPECT_LE(gridCells, 5 * rows * 3) << "grid cells for " << rows * 3 << " cells";
     for (int r = 0; r < rows; r += 97)
         EXPECT_EQ(firstColumn.value(r), QStringLiteral("%1a").arg(r));
 
