@@ -88,6 +88,59 @@ void BM_RtfToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_RtfToPdf)->Unit(benchmark::kMillisecond);
 
+// Reading a table whose 800 rows each have cell edges of their own, against a regular
+// table of the same rows and cells: the ragged one must not cost rows x edges.
+void readTable(benchmark::State &state, bool ragged)
+{
+    const QByteArray rtf = sampledoc::tableRtf(800, ragged);
+    int tables = 0;
+    for (auto _ : state) {
+        RichDocument doc;
+        RtfReader::read(doc, rtf);
+        tables = int(doc.body()->rootFrame()->childFrames().size());
+    }
+    state.counters["tables"] = tables;
+    state.counters["bytes"] = rtf.size();
+}
+
+void BM_ReadRegularTable800(benchmark::State &state)
+{
+    readTable(state, false);
+}
+BENCHMARK(BM_ReadRegularTable800)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRaggedTable800(benchmark::State &state)
+{
+    readTable(state, true);
+}
+BENCHMARK(BM_ReadRaggedTable800)->Unit(benchmark::kMillisecond);
+
+// The same two tables read and laid out on pages.
+void readAndLayoutTable(benchmark::State &state, bool ragged)
+{
+    const QByteArray rtf = sampledoc::tableRtf(800, ragged);
+    int pages = 0;
+    for (auto _ : state) {
+        RichDocument doc;
+        RtfReader::read(doc, rtf);
+        Paginator paginator(doc);
+        pages = paginator.PageCount();
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_ReadAndLayoutRegularTable800(benchmark::State &state)
+{
+    readAndLayoutTable(state, false);
+}
+BENCHMARK(BM_ReadAndLayoutRegularTable800)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndLayoutRaggedTable800(benchmark::State &state)
+{
+    readAndLayoutTable(state, true);
+}
+BENCHMARK(BM_ReadAndLayoutRaggedTable800)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

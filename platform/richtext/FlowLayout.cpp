@@ -2,9 +2,12 @@
 
 #include "platform/richtext/RichFormats.h"
 
+#include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextObjectInterface>
@@ -215,6 +218,12 @@ qreal lineAdvance(const QTextLine &line, const QTextBlockFormat &format)
     }
 }
 
+// The empty paragraph between two parts of one table takes no room.
+bool isTableJoin(const QTextBlock &block)
+{
+    return block.length() == 1 && block.blockFormat().boolProperty(Prop::TableJoin);
+}
+
 QString bulletFor(QTextListFormat::Style style)
 {
     switch (style) {
@@ -296,6 +305,20 @@ namespace {
 using Flow = FlowLayout::Flow;
 using Table = FlowLayout::Table;
 
+// Padding plus half the border line on each side of a cell: where its content starts.
+QMarginsF cellInsets(const QTextTableCellFormat &cellFormat, const QTextTableFormat &format)
+{
+    const auto pad = [&](int id, qreal value) {
+        return cellFormat.hasProperty(id) ? value : format.cellPadding();
+    };
+    const auto half = [&](Side side) { return cellEdge(cellFormat, format, side).Width / 2; };
+    return QMarginsF(
+        pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding()) + half(Side::Left),
+        pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding()) + half(Side::Top),
+        pad(QTextFormat::TableCellRightPadding, cellFormat.rightPadding()) + half(Side::Right),
+        pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding()) + half(Side::Bottom));
+}
+
 class Layouter
 {
 public:
@@ -340,6 +363,8 @@ private:
         } else {
             const QTextBlock block = it.currentBlock();
             if (!block.isValid() || !block.isVisible())
+                return;
+            if (isTableJoin(block))
                 return;
             item.para = layoutBlock(block, width, item.y, item.height);
         }
@@ -409,37 +434,12 @@ private:
         box->outerFrame = box->border > 0;
         box->borderBrush = format.borderBrush();
         box->background = format.background();
-        const qreal marginL = format.leftMargin(), marginR = format.rightMargin();
-        const qreal outer = 2 * box->border + (columns + 1) * spacing;
-
-        // Column widths: fixed and percentage columns first, the others share the rest.
-        QList<QTextLength> constraints = format.columnWidthConstraints();
-        if (constraints.size() != columns)
-            constraints = QList<QTextLength>(columns, QTextLength());
-        const qreal room = qMax<qreal>(1, available - marginL - marginR);
-        qreal tableWidth = room;
-        const QTextLength widthConstraint = format.width();
-        if (widthConstraint.type() != QTextLength::VariableLength)
-            tableWidth = widthConstraint.value(room);
-        std::vector<qreal> widths(columns, 0);
-        qreal taken = 0;
-        int variable = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (constraints[c].type() == QTextLength::VariableLength) {
-                ++variable;
-                continue;
-            }
-            widths[c] = constraints[c].value(tableWidth - outer);
-            taken += widths[c];
-        }
-        if (variable == 0 && widthConstraint.type() == QTextLength::VariableLength)
-            tableWidth = taken + outer;
-        const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
+        const qreal marginL = format.leftMargin();
+        const qreal room = qMax<qreal>(1, available - marginL - format.rightMargin());
+        const std::vector<qreal> widths = tableColumnWidths(table, available);
         std::vector<qreal> columnX(columns + 1, 0);
         qreal x = box->border + spacing;
         for (int c = 0; c < columns; ++c) {
-            if (constraints[c].type() == QTextLength::VariableLength)
-                widths[c] = share;
             columnX[c] = x;
             x += widths[c] + spacing;
         }
@@ -466,19 +466,9 @@ private:
                 const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                 for (int s = 0; s < 4; ++s)
                     out.edges[s] = cellEdge(cellFormat, format, Side(s));
-                const auto pad = [&](int id, qreal value) {
-                    return cellFormat.hasProperty(id) ? value : format.cellPadding();
-                };
-                const qreal padL = pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding());
-                const qreal padR
-                    = pad(QTextFormat::TableCellRightPadding, cellFormat.rightPadding());
-                const qreal padT = pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding());
-                const qreal padB
-                    = pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding());
-                const qreal insetL = padL + out.edges[0].Width / 2;
-                const qreal insetT = padT + out.edges[1].Width / 2;
-                const qreal insetR = padR + out.edges[2].Width / 2;
-                const qreal insetB = padB + out.edges[3].Width / 2;
+                const QMarginsF inset = cellInsets(cellFormat, format);
+                const qreal insetL = inset.left(), insetT = inset.top();
+                const qreal insetR = inset.right(), insetB = inset.bottom();
                 const qreal cellWidth = columnX[lastColumn] - spacing - columnX[c];
                 layoutCell(cell, qMax<qreal>(1, cellWidth - insetL - insetR), out.content);
                 out.rect = QRectF(columnX[c], 0, cellWidth, 0);
@@ -660,6 +650,56 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available)
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+    const bool collapse = format.borderCollapse();
+    const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing());
+    const qreal border = collapse ? 0 : qMax<qreal>(0, format.border());
+    const qreal outer = 2 * border + (columns + 1) * spacing;
+
+    // Fixed and percentage columns first, the others share the rest.
+    // as in Qt's own layout, columns without a constraint are free ones
+    QList<QTextLength> constraints = format.columnWidthConstraints();
+    constraints.resize(columns);
+    const qreal room = qMax<qreal>(1, available - format.leftMargin() - format.rightMargin());
+    qreal tableWidth = room;
+    const QTextLength widthConstraint = format.width();
+    if (widthConstraint.type() != QTextLength::VariableLength)
+        tableWidth = widthConstraint.value(room);
+    std::vector<qreal> widths(columns, 0);
+    qreal taken = 0;
+    int variable = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (constraints[c].type() == QTextLength::VariableLength) {
+            ++variable;
+            continue;
+        }
+        widths[c] = constraints[c].value(tableWidth - outer);
+        taken += widths[c];
+    }
+    const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
+    for (int c = 0; c < columns; ++c) {
+        if (constraints[c].type() == QTextLength::VariableLength)
+            widths[c] = share;
+    }
+    return widths;
+}
+
+qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available)
+{
+    const std::vector<qreal> widths = tableColumnWidths(table, available);
+    const QTextTableFormat format = table->format();
+    const qreal spacing = format.borderCollapse() ? 0 : qMax<qreal>(0, format.cellSpacing());
+    qreal width = 0;
+    const int last = qMin(int(widths.size()), cell.column() + qMax(1, cell.columnSpan()));
+    for (int c = cell.column(); c < last; ++c)
+        width += widths[c] + (c > cell.column() ? spacing : 0);
+    const QMarginsF inset = cellInsets(cell.format().toTableCellFormat(), format);
+    return qMax<qreal>(1, width - inset.left() - inset.right());
+}
+
 FlowLayout::FlowLayout() = default;
 FlowLayout::~FlowLayout() = default;
 
@@ -808,6 +848,108 @@ void FlowLayout::drawBand(
             painter->restore();
         }
     }
+}
+
+namespace {
+
+// The text a picture stands for: the alternative text or title the picture was given, or
+// the name it was stored under unless that is one the document made up.
+QString pictureText(const QTextImageFormat &format)
+{
+    for (const int id : { int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle) }) {
+        const QString text = format.stringProperty(id).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    static const QRegularExpression madeUp(QStringLiteral("^richimage\\d+$"));
+    const QString name = format.name();
+    return name.contains(madeUp) ? QString() : QFileInfo(name).fileName();
+}
+
+class StructureWalk
+{
+public:
+    StructureWalk(const PrintDocumentLayout *layout, std::vector<FlowLayout::Element> &out)
+        : FLayout(layout)
+        , FOut(out)
+    {
+    }
+
+    void flow(const Flow &flow, QPointF origin, int parent)
+    {
+        for (const Flow::Item &item : flow.items) {
+            if (item.para)
+                para(*item.para, origin, parent);
+            else if (item.table)
+                table(*item.table, origin + QPointF(0, item.y), parent);
+            else if (item.frame)
+                this->flow(
+                    *item.frame, origin + QPointF(item.frameX, item.y + item.frameTop), parent);
+        }
+    }
+
+private:
+    int add(const QByteArray &type, const QString &alt, int parent, const QRectF &rect)
+    {
+        FOut.push_back({ type, alt, parent, rect });
+        return int(FOut.size()) - 1;
+    }
+
+    void para(const Para &para, QPointF origin, int parent)
+    {
+        const int level = para.block.blockFormat().headingLevel();
+        const QByteArray type
+            = level > 0 ? "H" + QByteArray::number(qMin(level, 6)) : QByteArray("P");
+        const int self = add(type, QString(), parent, para.box.translated(origin));
+        const QTextLayout *layout = para.block.layout();
+        for (auto it = para.block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const int pos = fragment.position() - para.block.position();
+            const QTextLine line = layout->lineForTextPosition(pos);
+            if (!line.isValid())
+                continue;
+            const QSizeF size = FLayout->imageSize(format);
+            const QPointF at = origin + para.textPos
+                + QPointF(line.cursorToX(pos), line.y() + line.ascent() - size.height());
+            add("Figure", pictureText(format), self, QRectF(at, size));
+        }
+    }
+
+    void table(const Table &table, QPointF origin, int parent)
+    {
+        const QPointF at = origin + QPointF(table.x, 0);
+        const int self
+            = add("Table", QString(), parent, QRectF(at, QSizeF(table.width, table.height)));
+        std::vector<int> rows(table.rowTop.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const QRectF band(at.x(), at.y() + table.bandTop(int(r)), table.width,
+                table.bandBottom(int(r)) - table.bandTop(int(r)));
+            rows[r] = add("TR", QString(), self, band);
+        }
+        for (const Table::Cell &cell : table.cells) {
+            const int td = add(cell.row < table.headingRows ? "TH" : "TD", QString(),
+                rows[cell.row], cell.rect.translated(at));
+            flow(cell.content, at + cell.contentPos, td);
+        }
+    }
+
+    const PrintDocumentLayout *FLayout;
+    std::vector<FlowLayout::Element> &FOut;
+};
+
+} // namespace
+
+std::vector<FlowLayout::Element> FlowLayout::structure() const
+{
+    std::vector<Element> elements;
+    if (FRoot) {
+        StructureWalk(static_cast<PrintDocumentLayout *>(FDocument->documentLayout()), elements)
+            .flow(*FRoot, QPointF(), -1);
+    }
+    return elements;
 }
 
 qreal FlowLayout::headingHeight(int table) const

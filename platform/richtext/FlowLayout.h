@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QImage>
+#include <QRectF>
 #include <QTextBlock>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QTextTable;
+class QTextTableCell;
 class QTextFrame;
 
 namespace platform::richtext {
@@ -47,6 +49,14 @@ private:
     std::unique_ptr<ImageHandler> FHandler;
 };
 
+// Widths of a table's columns, in layout pixels, when the table is laid out in `available`
+// pixels (the width of the page's text or of the cell around it): fixed columns keep
+// their widths, percentages are of the table's width, free columns share what is left.
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available);
+// The width the content of a cell of that table is laid out at (without padding and the
+// inner halves of its borders).
+qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available);
+
 // Lays out the root frame of a document at a width (paragraphs with Qt's line breaking,
 // tables, nested tables, lists, per-side borders, shading and cell pictures) and draws
 // horizontal bands of the result. All lengths are layout pixels (1/96 inch). The layout
@@ -77,6 +87,20 @@ public:
 
     qreal height() const;
     const std::vector<Unit> &units() const { return FUnits; }
+
+    // One element of the layout's logical structure: a paragraph ("P", or "H1".."H6" for a
+    // heading), a picture ("Figure", with its alternative text), a table ("Table") with its
+    // rows ("TR") and cells ("TD", "TH" in heading rows). Rect is where it lies in the
+    // layout; Parent indexes the element it is part of, -1 for the top level.
+    struct Element
+    {
+        QByteArray Type;
+        QString Alt;
+        int Parent;
+        QRectF Rect;
+    };
+    // The elements in reading order, parents before their parts.
+    std::vector<Element> structure() const;
 
     // Draws the part [bandTop, bandBottom) of the layout with bandTop at origin.
     void drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const;

@@ -3,6 +3,7 @@
 #include "platform/richtext/TextWalk.h"
 
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 namespace platform::richtext {
@@ -178,9 +179,43 @@ private:
         return css;
     }
 
+    // Opens or closes <ul>/<ol> so that the block's list (or none) is the open one.
+    void switchList(const QTextList *list)
+    {
+        if (list == FList)
+            return;
+        if (FList)
+            FOut += FList->format().isValid() && isNumbered(FList->format().style())
+                ? QStringLiteral("</ol>\n")
+                : QStringLiteral("</ul>\n");
+        FList = list;
+        if (!list)
+            return;
+        const QTextListFormat format = list->format();
+        const QString margin
+            = QStringLiteral("margin:0;margin-left:%1;padding-left:0;")
+                  .arg(pt(pxToTwips(qMax(1, format.indent()) * FDocument.body()->indentWidth())));
+        static const char *const kinds[] = { "disc", "circle", "square", "decimal", "lower-alpha",
+            "upper-alpha", "lower-roman", "upper-roman" };
+        const int style = -int(format.style()) - 1; // ListDisc = -1 ... ListUpperRoman = -8
+        const QString type = QLatin1String(kinds[qBound(0, style, 7)]);
+        FOut += QStringLiteral("<%1 style=\"%2list-style-type:%3;\">\n")
+                    .arg(isNumbered(format.style()) ? QStringLiteral("ol") : QStringLiteral("ul"),
+                        margin, type);
+    }
+
+    static bool isNumbered(QTextListFormat::Style style)
+    {
+        return style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle
+            && style != QTextListFormat::ListSquare;
+    }
+
     void writeParagraph(const QTextBlock &block)
     {
-        FOut += QStringLiteral("<p style=\"%1\">").arg(blockCss(block.blockFormat()));
+        const bool item = block.textList() != nullptr;
+        FOut += QStringLiteral("<%1 style=\"%2\">")
+                    .arg(item ? QStringLiteral("li") : QStringLiteral("p"),
+                        blockCss(block.blockFormat()));
         bool any = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -201,7 +236,7 @@ private:
         }
         if (!any)
             FOut += QStringLiteral("<br>");
-        FOut += QStringLiteral("</p>\n");
+        FOut += item ? QStringLiteral("</li>\n") : QStringLiteral("</p>\n");
     }
 
     void writeImage(const QTextImageFormat &image)
@@ -274,21 +309,30 @@ private:
 
     void writeChildren(const std::vector<TextChild> &items)
     {
+        const QTextList *outer = FList;
+        FList = nullptr;
         for (const TextChild &item : items) {
             if (const QTextBlock *block = std::get_if<QTextBlock>(&item)) {
+                if (block->length() == 1 && block->blockFormat().boolProperty(Prop::TableJoin))
+                    continue; // between two parts of one table
+                switchList(block->textList());
                 writeParagraph(*block);
                 continue;
             }
+            switchList(nullptr);
             QTextFrame *frame = std::get<QTextFrame *>(item);
             if (auto *table = qobject_cast<QTextTable *>(frame))
                 writeTable(table);
             else
                 writeChildren(textChildren(frame->begin()));
         }
+        switchList(nullptr);
+        FList = outer;
     }
 
     const RichDocument &FDocument;
     QString FOut;
+    const QTextList *FList = nullptr; // the list whose <ul> or <ol> is open
 };
 
 } // namespace

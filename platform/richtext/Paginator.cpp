@@ -253,6 +253,34 @@ void Paginator::DrawPage(QPainter &painter, int pageIndex)
     painter.restore();
 }
 
+TagStructure Paginator::Structure()
+{
+    ensureLayout();
+    TagStructure out;
+    const std::vector<FlowLayout::Element> elements = FBodyLayout.structure();
+    out.Elements.reserve(elements.size());
+    for (const FlowLayout::Element &e : elements)
+        out.Elements.push_back({ e.Type, e.Alt, e.Parent });
+    const qreal left = twipsToPx(FDocument.pageSetup().LeftMargin);
+    for (int p = 0; p < int(FPages.size()); ++p) {
+        const Page &page = FPages[p];
+        qreal top = FBodyTop;
+        if (page.repeatTable >= 0)
+            top += FBodyLayout.headingHeight(page.repeatTable);
+        for (int e = 0; e < int(elements.size()); ++e) {
+            const QRectF &r = elements[e].Rect;
+            const qreal from = qMax(r.top(), page.start), to = qMin(r.bottom(), page.end);
+            if (to <= from + Epsilon
+                && !(r.height() <= Epsilon && r.top() >= page.start && r.top() < page.end))
+                continue;
+            const QRectF shown(left + r.left(), top + from - page.start, r.width(), to - from);
+            out.Boxes.push_back(
+                { e, p, QRectF(shown.topLeft() * TwipsPerPixel, shown.size() * TwipsPerPixel) });
+        }
+    }
+    return out;
+}
+
 QImage Paginator::RenderPage(int pageIndex, qreal dpi)
 {
     const TPageSetup &setup = FDocument.pageSetup();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/richtext/FlowLayout.h"
+#include "platform/richtext/PdfTagger.h"
 #include "platform/richtext/RichDocument.h"
 
 #include <QImage>
@@ -58,6 +59,9 @@ public:
     void DrawPage(QPainter &painter, int pageIndex);
     // The page as a picture at dpi dots per inch, white paper.
     QImage RenderPage(int pageIndex, qreal dpi = 96);
+    // The body's logical structure with the boxes it covers on each page (header, footer
+    // and repeated heading rows are no part of it), for tagging a PDF of the pages.
+    TagStructure Structure();
     // Prints all pages, or the printer's page range, edge to edge on the printer's paper.
     void Print(QPrinter &printer);
 

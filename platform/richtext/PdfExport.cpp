@@ -49,7 +49,9 @@ QByteArray PdfExport::RenderPdf(const QPageLayout &pageLayout, int pageCount,
     }
     QByteArray pdf = buffer.data();
     if (options.Mode == PdfMode::PdfA)
-        pdf = PdfTagger::Tag(pdf, options.Language);
+        pdf = options.Structure.Elements.empty()
+            ? PdfTagger::Tag(pdf, options.Language)
+            : PdfTagger::Tag(pdf, options.Language, options.Structure);
     return pdf;
 }
 
@@ -73,9 +75,12 @@ void PdfExport::WritePdf(const QString &fileName, const QPageLayout &pageLayout,
 void PdfExport::ExportPdf(Paginator &paginator, const QString &fileName, const PdfOptions &options)
 {
     paginator.Layout();
+    PdfOptions tagged = options;
+    if (options.Mode == PdfMode::PdfA && options.Structure.Elements.empty())
+        tagged.Structure = paginator.Structure();
     WritePdf(
         fileName, paginator.pageLayout(), paginator.PageCount(),
-        [&paginator](QPainter &painter, int page) { paginator.DrawPage(painter, page); }, options);
+        [&paginator](QPainter &painter, int page) { paginator.DrawPage(painter, page); }, tagged);
 }
 
 void PdfExport::ExportDocument(

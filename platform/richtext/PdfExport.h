@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/PdfTagger.h"
 #include "platform/rtl/Exception.h"
 
 #include <QByteArray>
@@ -34,6 +35,9 @@ struct PdfOptions
     QString Creator;
     // Natural language of the text, written into tagged files.
     QString Language = QStringLiteral("de-DE");
+    // The document's structure for tagged files; without elements the tagger finds
+    // paragraphs and figures in the drawing alone.
+    TagStructure Structure;
 };
 
 // Draws page pageIndex (0-based); the painter's unit is one twip from the page's

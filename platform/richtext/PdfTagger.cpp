@@ -15,6 +15,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdlib>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,27 @@ struct Mark
     size_t begin;
     size_t end;
     Kind kind;
+    // where it is drawn in user space: the first glyph's origin, the picture's centre
+    double x = 0;
+    double y = 0;
+};
+
+// A PDF transformation matrix [a b c d e f]; points are row vectors.
+struct Matrix
+{
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    // this, then m
+    Matrix then(const Matrix &m) const
+    {
+        return { a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
+            e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f };
+    }
+    void map(double x, double y, double &outX, double &outY) const
+    {
+        outX = x * a + y * c + e;
+        outY = x * b + y * d + f;
+    }
 };
 
 // Finds the text objects, pictures and other painting operations of one page's content.
@@ -86,8 +108,10 @@ public:
                 while (p < n && isRegular(content[p]))
                     ++p;
                 const std::string_view word(content.data() + start, p - start);
-                if (isOperand(word))
+                if (isOperand(word)) {
+                    FOperands.push_back(std::strtod(std::string(word).c_str(), nullptr));
                     continue;
+                }
                 if (word == "ID") {
                     // Inline picture data runs to the first "EI" standing alone.
                     size_t end = p;
@@ -103,8 +127,10 @@ public:
                         Marks.push_back({ FInlineImageStart, p, Mark::Figure });
                     FInlineImageStart = npos;
                 } else {
+                    track(word);
                     handleOperator(word, operationStart, p);
                 }
+                FOperands.clear();
                 operationStart = npos;
             }
         }
@@ -143,13 +169,50 @@ private:
         return qMin(p, content.size());
     }
 
+    Matrix operandMatrix() const
+    {
+        const size_t n = FOperands.size();
+        if (n < 6)
+            return {};
+        const double *v = FOperands.data() + n - 6;
+        return { v[0], v[1], v[2], v[3], v[4], v[5] };
+    }
+
+    // Follows the graphics state's transformation and the text matrix far enough to know
+    // where glyphs and pictures are drawn.
+    void track(std::string_view op)
+    {
+        if (op == "q") {
+            FSaved.push_back(FCtm);
+        } else if (op == "Q") {
+            if (!FSaved.empty()) {
+                FCtm = FSaved.back();
+                FSaved.pop_back();
+            }
+        } else if (op == "cm") {
+            FCtm = operandMatrix().then(FCtm);
+        } else if (op == "BT") {
+            FText = FLine = Matrix();
+            FGlyphSeen = false;
+        } else if (op == "Tm") {
+            FText = FLine = operandMatrix();
+        } else if ((op == "Td" || op == "TD") && FOperands.size() >= 2) {
+            const double *v = FOperands.data() + FOperands.size() - 2;
+            FLine = Matrix { 1, 0, 0, 1, v[0], v[1] }.then(FLine);
+            FText = FLine;
+        } else if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && !FGlyphSeen) {
+            FText.then(FCtm).map(0, 0, FGlyphX, FGlyphY);
+            FGlyphSeen = true;
+        }
+    }
+
     void handleOperator(std::string_view op, size_t start, size_t end)
     {
         if (op == "BT") {
             FTextStart = start;
         } else if (op == "ET") {
             if (FTextStart != npos)
-                Marks.push_back({ FTextStart, end, Mark::Text });
+                Marks.push_back({ FTextStart, end, Mark::Text, FGlyphX, FGlyphY });
             FTextStart = npos;
         } else if (FTextStart != npos) {
             // Text state and showing operators stay inside their text object.
@@ -163,7 +226,9 @@ private:
                 Marks.push_back({ FPathStart, end, Mark::Artifact });
             FPathStart = npos;
         } else if (op == "Do") {
-            Marks.push_back({ start, end, isImage(FLastName) ? Mark::Figure : Mark::Artifact });
+            Mark mark { start, end, isImage(FLastName) ? Mark::Figure : Mark::Artifact };
+            FCtm.map(0.5, 0.5, mark.x, mark.y);
+            Marks.push_back(mark);
         } else if (op == "sh") {
             Marks.push_back({ start, end, Mark::Artifact });
         } else if (op == "BI") {
@@ -191,6 +256,12 @@ private:
 
     QPDFObjectHandle FXObjects;
     std::string FLastName;
+    std::vector<double> FOperands;
+    Matrix FCtm;
+    std::vector<Matrix> FSaved;
+    Matrix FText, FLine;
+    bool FGlyphSeen = false;
+    double FGlyphX = 0, FGlyphY = 0;
     size_t FTextStart = npos;
     size_t FPathStart = npos;
     size_t FInlineImageStart = npos;
@@ -282,7 +353,121 @@ void markXmpLevelA(QPDF &pdf)
         xmp.toUtf8().toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 }
 
-QByteArray tag(const QByteArray &input, const QString &language)
+// Replaces the destination U+0009 by U+0020 in a ToUnicode map: QPdfWriter maps the space
+// glyph to the tab character, so copied text would hold tabs instead of spaces.
+std::string spacesForTabs(const std::string &cmap)
+{
+    std::string out;
+    out.reserve(cmap.size());
+    enum { Outside, Chars, Ranges } section = Outside;
+    size_t p = 0;
+    while (p < cmap.size()) {
+        size_t end = cmap.find('\n', p);
+        end = end == npos ? cmap.size() : end + 1;
+        std::string line = cmap.substr(p, end - p);
+        p = end;
+        if (line.find("beginbfchar") != npos) {
+            section = Chars;
+        } else if (line.find("beginbfrange") != npos) {
+            section = Ranges;
+        } else if (line.find("endbfchar") != npos || line.find("endbfrange") != npos) {
+            section = Outside;
+        } else if (section != Outside) {
+            // the source codes come first: one in a bfchar line, two in a bfrange line
+            size_t at = 0;
+            for (int i = 0; i < (section == Chars ? 1 : 2) && at != npos; ++i) {
+                at = line.find('>', at);
+                at = at == npos ? npos : at + 1;
+            }
+            while (at != npos && (at = line.find("<0009>", at)) != npos) {
+                line.replace(at, 6, "<0020>");
+                at += 6;
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
+// Mends the ToUnicode maps of every font the pages use.
+void mendSpaceMappings(QPDF &pdf)
+{
+    std::set<QPDFObjGen> done;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        if (!fonts.isDictionary())
+            continue;
+        for (const std::string &key : fonts.getKeys()) {
+            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
+            if (!map.isStream() || !done.insert(map.getObjGen()).second)
+                continue;
+            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
+            const std::string text(
+                reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+            const std::string mended = spacesForTabs(text);
+            if (mended != text)
+                map.replaceStreamData(
+                    mended, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+}
+
+// The element of the innermost box of the page that holds the point (twips), -1 for none.
+// A box holds its left edge, not its right one: text starts at the left edge of a cell
+// without padding, which is the right edge of the cell before. Of boxes of one size the
+// later, a part of the earlier, wins.
+int elementAt(const std::vector<const TagBox *> &boxes, double x, double y)
+{
+    int found = -1;
+    double area = 0;
+    for (const TagBox *box : boxes) {
+        const QRectF &r = box->Rect;
+        if (x < r.left() - 1 || x >= r.right() || y < r.top() - 1 || y > r.bottom() + 1)
+            continue;
+        const double a = r.width() * r.height();
+        if (found < 0 || a <= area) {
+            found = box->Element;
+            area = a;
+        }
+    }
+    return found;
+}
+
+// Marks the page's content by the structure: returns the marked content and, for each
+// marked-content id in order, the element it belongs to.
+std::string markByStructure(const std::string &content, const std::vector<Mark> &marks,
+    const TagStructure &structure, const std::vector<const TagBox *> &boxes, double pageTop,
+    std::vector<int> &owners)
+{
+    std::string out;
+    out.reserve(content.size() + marks.size() * 32);
+    size_t copied = 0;
+    for (const Mark &mark : marks) {
+        out.append(content, copied, mark.begin - copied);
+        int element = -1;
+        if (mark.kind != Mark::Artifact) {
+            // user space has its origin at the bottom-left corner, in points
+            element = elementAt(boxes, mark.x * 20, (pageTop - mark.y) * 20);
+            const bool figure = element >= 0 && structure.Elements[element].Type == "Figure";
+            if (mark.kind == Mark::Figure ? !figure : figure)
+                element = -1; // a background picture, or text in no paragraph
+        }
+        if (element < 0) {
+            out += "\n/Artifact BMC\n";
+        } else {
+            out += "\n/" + structure.Elements[element].Type.toStdString() + " <</MCID "
+                + std::to_string(owners.size()) + ">> BDC\n";
+            owners.push_back(element);
+        }
+        out.append(content, mark.begin, mark.end - mark.begin);
+        out += "\nEMC\n";
+        copied = mark.end;
+    }
+    out.append(content, copied, npos);
+    return out;
+}
+
+QByteArray tag(const QByteArray &input, const QString &language, const TagStructure *structure)
 {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
@@ -300,12 +485,38 @@ QByteArray tag(const QByteArray &input, const QString &language)
     QPDFObjectHandle nums = QPDFObjectHandle::newArray();
     int parentKey = 0;
 
+    // with the document's structure: marked-content ids per page and their elements
+    std::vector<std::vector<const TagBox *>> boxesOfPage;
+    std::vector<std::vector<int>> ownersOfPage;
+    std::vector<QPDFObjectHandle> pageObjects;
+    if (structure) {
+        for (const TagBox &box : structure->Boxes) {
+            if (box.Page < 0 || box.Element < 0 || box.Element >= int(structure->Elements.size()))
+                continue;
+            if (size_t(box.Page) >= boxesOfPage.size())
+                boxesOfPage.resize(box.Page + 1);
+            boxesOfPage[box.Page].push_back(&box);
+        }
+    }
+
     for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         const std::string content = pageContent(page);
         ContentScanner scanner(page.getAttribute("/Resources", false).getKey("/XObject"));
         scanner.scan(content);
         if (scanner.AlreadyMarked)
             throw EPdfExportError(QStringLiteral("The PDF page has marked content already"));
+
+        if (structure) {
+            const size_t index = pageObjects.size();
+            pageObjects.push_back(page.getObjectHandle());
+            static const std::vector<const TagBox *> none;
+            const double top = page.getMediaBox().getArrayItem(3).getNumericValue();
+            ownersOfPage.emplace_back();
+            const std::string marked = markByStructure(content, scanner.Marks, *structure,
+                index < boxesOfPage.size() ? boxesOfPage[index] : none, top, ownersOfPage.back());
+            page.getObjectHandle().replaceKey("/Contents", pdf.newStream(marked));
+            continue;
+        }
 
         std::vector<Element> elements;
         const std::string marked = markContent(content, scanner.Marks, elements);
@@ -336,6 +547,67 @@ QByteArray tag(const QByteArray &input, const QString &language)
         ++parentKey;
     }
 
+    if (structure) {
+        // elements that hold marked content, and every element around them
+        const std::vector<TagElement> &all = structure->Elements;
+        std::vector<std::vector<QPDFObjectHandle>> kids(all.size());
+        std::vector<bool> used(all.size(), false);
+        for (size_t p = 0; p < ownersOfPage.size(); ++p) {
+            for (size_t id = 0; id < ownersOfPage[p].size(); ++id) {
+                QPDFObjectHandle reference = QPDFObjectHandle::newDictionary();
+                reference.replaceKey("/Type", QPDFObjectHandle::newName("/MCR"));
+                reference.replaceKey("/Pg", pageObjects[p]);
+                reference.replaceKey("/MCID", QPDFObjectHandle::newInteger(long(id)));
+                kids[ownersOfPage[p][id]].push_back(reference);
+                for (int e = ownersOfPage[p][id]; e >= 0 && !used[e]; e = all[e].Parent)
+                    used[e] = true;
+            }
+        }
+        // a table keeps all its rows and cells, also the empty ones
+        for (size_t e = 0; e < all.size(); ++e) {
+            const QByteArray &type = all[e].Type;
+            const int parent = all[e].Parent;
+            if ((type == "TR" || type == "TD" || type == "TH") && parent >= 0 && parent < int(e)
+                && used[parent])
+                used[e] = true;
+        }
+        std::vector<QPDFObjectHandle> objects(all.size());
+        for (size_t e = 0; e < all.size(); ++e) {
+            if (!used[e])
+                continue;
+            QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            item.replaceKey("/Type", QPDFObjectHandle::newName("/StructElem"));
+            item.replaceKey("/S", QPDFObjectHandle::newName("/" + all[e].Type.toStdString()));
+            const int parent = all[e].Parent;
+            const bool nested = parent >= 0 && parent < int(e) && used[parent];
+            item.replaceKey("/P", nested ? objects[parent] : document);
+            if (all[e].Type == "Figure") {
+                const QString alt = all[e].Alt.isEmpty() ? PdfTagger::FigureAltText : all[e].Alt;
+                item.replaceKey("/Alt", QPDFObjectHandle::newUnicodeString(alt.toStdString()));
+            }
+            objects[e] = item;
+            if (nested)
+                kids[parent].push_back(item);
+            else
+                documentKids.appendItem(item);
+        }
+        for (size_t e = 0; e < all.size(); ++e) {
+            if (used[e])
+                objects[e].replaceKey("/K", QPDFObjectHandle::newArray(kids[e]));
+        }
+        for (size_t p = 0; p < ownersOfPage.size(); ++p) {
+            if (ownersOfPage[p].empty())
+                continue;
+            QPDFObjectHandle parents = QPDFObjectHandle::newArray();
+            for (int owner : ownersOfPage[p])
+                parents.appendItem(objects[owner]);
+            pageObjects[p].replaceKey("/StructParents", QPDFObjectHandle::newInteger(parentKey));
+            nums.appendItem(QPDFObjectHandle::newInteger(parentKey));
+            nums.appendItem(pdf.makeIndirectObject(parents));
+            ++parentKey;
+        }
+    }
+
     document.replaceKey("/K", documentKids);
     QPDFObjectHandle parentTree = QPDFObjectHandle::newDictionary();
     parentTree.replaceKey("/Nums", nums);
@@ -348,10 +620,14 @@ QByteArray tag(const QByteArray &input, const QString &language)
     root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(language.toStdString()));
     markXmpLevelA(pdf);
 
-    // PDF/A-1 allows neither object streams nor cross-reference streams.
+    mendSpaceMappings(pdf);
+
+    // PDF/A-1 allows neither object streams nor cross-reference streams, and wants an end
+    // of line before every "endstream".
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setNewlineBeforeEndstream(true);
     writer.write();
     std::unique_ptr<Buffer> output(writer.getBuffer());
     return QByteArray(
@@ -360,10 +636,13 @@ QByteArray tag(const QByteArray &input, const QString &language)
 
 } // namespace
 
-QByteArray PdfTagger::Tag(const QByteArray &pdfA1b, const QString &language)
+namespace {
+
+// Runs the tagging; qpdf's errors become the export's own.
+QByteArray guardedTag(const QByteArray &pdf, const QString &language, const TagStructure *structure)
 {
     try {
-        return tag(pdfA1b, language);
+        return tag(pdf, language, structure);
     } catch (const QPDFExc &e) {
         throw EPdfExportError(QStringLiteral("The PDF file cannot be read: %1")
                                   .arg(QString::fromStdString(e.getMessageDetail())));
@@ -371,6 +650,19 @@ QByteArray PdfTagger::Tag(const QByteArray &pdfA1b, const QString &language)
         throw EPdfExportError(
             QStringLiteral("The PDF file cannot be tagged: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+} // namespace
+
+QByteArray PdfTagger::Tag(const QByteArray &pdfA1b, const QString &language)
+{
+    return guardedTag(pdfA1b, language, nullptr);
+}
+
+QByteArray PdfTagger::Tag(
+    const QByteArray &pdfA1b, const QString &language, const TagStructure &structure)
+{
+    return guardedTag(pdfA1b, language, &structure);
 }
 
 } // namespace platform::richtext

@@ -240,6 +240,45 @@ QString RichDocument::addImage(const QImage &image, const QString &name)
     return addImage(png, name);
 }
 
+QByteArray RichDocument::imageData(const QString &name) const
+{
+    const auto it = FImages.constFind(name);
+    if (it != FImages.constEnd())
+        return *it;
+    if (name.isEmpty())
+        return QByteArray();
+    for (QTextDocument *doc : { body(), header(), footer() }) {
+        const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(name));
+        QImage image;
+        if (resource.userType() == QMetaType::QByteArray) {
+            const QByteArray bytes = resource.toByteArray();
+            if (isPngOrJpeg(bytes) && !QImage::fromData(bytes).isNull())
+                return bytes;
+            image = QImage::fromData(bytes);
+        } else if (resource.canConvert<QImage>()) {
+            image = resource.value<QImage>();
+        }
+        if (image.isNull())
+            continue;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+    return QByteArray();
+}
+
+void RichDocument::removeImage(const QString &name)
+{
+    if (!FImages.remove(name))
+        return;
+    FImageOrder.removeAll(name);
+    // Qt keeps resources until the document is cleared: an invalid value hides the picture
+    for (QTextDocument *doc : { body(), header(), footer() })
+        doc->addResource(QTextDocument::ImageResource, QUrl(name), QVariant());
+}
+
 QImage RichDocument::image(const QString &name) const
 {
     return FBody->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();

@@ -126,9 +126,15 @@ public:
     // three blocks. Bytes that are not a readable picture give an empty name.
     QString addImage(const QByteArray &encoded, const QString &name = QString());
     QString addImage(const QImage &image, const QString &name = QString());
-    QByteArray imageData(const QString &name) const { return FImages.value(name); }
+    // The encoded picture: the registered bytes, or for a picture that reached the text
+    // through Qt's own resources (QTextDocument::addResource, ":/" files) a PNG of it.
+    // Empty when there is no such picture.
+    QByteArray imageData(const QString &name) const;
     QImage image(const QString &name) const;
     QStringList imageNames() const { return FImageOrder; }
+    // Takes a registered picture out of the document (text that still shows it shows an
+    // empty frame).
+    void removeImage(const QString &name);
     // Inserts a registered picture at the cursor with its shown size in twips.
     static void insertImage(
         QTextCursor &cursor, const QString &name, int widthTwips, int heightTwips);

@@ -99,6 +99,33 @@ bool borderAttr(ParAttr attr, Side &side, int &kind)
     return false;
 }
 
+// The line of a side as far as it is stored: attributes not set have their defaults, a
+// side without a border type has type none.
+BorderLine storedLine(const QTextFormat &format, Side side)
+{
+    const int i = sideIndex(side);
+    BorderLine line;
+    line.Type = format.hasProperty(Prop::BorderTypeBase + i)
+        ? format.intProperty(Prop::BorderTypeBase + i)
+        : int(btNone);
+    if (format.hasProperty(Prop::BorderWidthBase + i))
+        line.Width = format.intProperty(Prop::BorderWidthBase + i);
+    if (format.hasProperty(Prop::BorderColorBase + i))
+        line.Color = format.colorProperty(Prop::BorderColorBase + i);
+    return line;
+}
+
+// Keeps Qt's own border of a table cell side in step with the model's line.
+void setQtCellBorder(QTextFormat &format, Side side, const BorderLine &line)
+{
+    if (!isCellFormat(format))
+        return;
+    const QtCellBorderIds ids = qtCellBorderIds(side);
+    format.setProperty(ids.width, twipsToPx(line.Width));
+    format.setProperty(ids.style, int(qtBorderStyle(line.Type)));
+    format.setProperty(ids.brush, QBrush(line.Color));
+}
+
 } // namespace
 
 std::optional<int> getAttr(const QTextFormat &format, ParAttr attr)
@@ -176,9 +203,13 @@ void setAttr(QTextFormat &format, ParAttr attr, int value)
     Side side;
     int kind;
     if (borderAttr(attr, side, kind)) {
-        BorderLine line = border(format, side).value_or(BorderLine());
-        if (!format.hasProperty(Prop::BorderTypeBase + sideIndex(side)))
-            line.Type = btNone;
+        const int i = sideIndex(side);
+        if (kind == 1 && !format.hasProperty(Prop::BorderTypeBase + i)) {
+            // a width for a side without a border waits for the border
+            format.setProperty(Prop::BorderWidthBase + i, value);
+            return;
+        }
+        BorderLine line = storedLine(format, side);
         (kind == 0 ? line.Type : line.Width) = value;
         setBorder(format, side, line);
         return;
@@ -223,11 +254,13 @@ void delAttr(QTextFormat &format, ParAttr attr)
     Side side;
     int kind;
     if (borderAttr(attr, side, kind)) {
-        if (kind == 0)
+        if (kind == 0) {
             clearBorder(format, side);
-        else if (auto line = border(format, side)) {
-            line->Width = 0;
-            setBorder(format, side, *line);
+        } else {
+            // without its own width a border is drawn with the default one
+            format.clearProperty(Prop::BorderWidthBase + sideIndex(side));
+            if (auto line = border(format, side))
+                setQtCellBorder(format, side, *line);
         }
         return;
     }
@@ -259,13 +292,9 @@ void delAttr(QTextFormat &format, ParAttr attr)
 
 std::optional<BorderLine> border(const QTextFormat &format, Side side)
 {
-    const int i = sideIndex(side);
-    if (!format.hasProperty(Prop::BorderTypeBase + i))
+    if (!format.hasProperty(Prop::BorderTypeBase + sideIndex(side)))
         return std::nullopt;
-    BorderLine line;
-    line.Type = format.intProperty(Prop::BorderTypeBase + i);
-    line.Width = format.intProperty(Prop::BorderWidthBase + i);
-    line.Color = format.colorProperty(Prop::BorderColorBase + i);
+    const BorderLine line = storedLine(format, side);
     if (line.Type == btNone)
         return std::nullopt;
     return line;
@@ -281,12 +310,7 @@ void setBorder(QTextFormat &format, Side side, const BorderLine &line)
     format.setProperty(Prop::BorderTypeBase + i, line.Type);
     format.setProperty(Prop::BorderWidthBase + i, line.Width);
     format.setProperty(Prop::BorderColorBase + i, line.Color);
-    if (isCellFormat(format)) {
-        const QtCellBorderIds ids = qtCellBorderIds(side);
-        format.setProperty(ids.width, twipsToPx(line.Width));
-        format.setProperty(ids.style, int(qtBorderStyle(line.Type)));
-        format.setProperty(ids.brush, QBrush(line.Color));
-    }
+    setQtCellBorder(format, side, line);
 }
 
 void clearBorder(QTextFormat &format, Side side)
@@ -318,10 +342,15 @@ void setBorderFlags(QTextFormat &format, int flags, const BorderLine &line)
 {
     static const int bits[] = { bfLeft, bfTop, bfRight, bfBottom };
     for (Side s : AllSides) {
-        if (!(flags & bits[sideIndex(s)]))
+        if (!(flags & bits[sideIndex(s)])) {
             clearBorder(format, s);
-        else if (!border(format, s))
-            setBorder(format, s, line);
+        } else if (!border(format, s)) {
+            // a width the side was given before its border is kept
+            BorderLine on = line;
+            if (format.hasProperty(Prop::BorderWidthBase + sideIndex(s)))
+                on.Width = format.intProperty(Prop::BorderWidthBase + sideIndex(s));
+            setBorder(format, s, on);
+        }
     }
 }
 

@@ -68,6 +68,10 @@ enum : int {
     // or after one that ends a story, is text of its own, not the paragraph Qt always
     // keeps there
     ExplicitParagraph,
+    // bool, block format: the empty paragraph Qt keeps between two parts of one table
+    // (a table whose rows have too many different cell edges to share one grid); it takes
+    // no room and is not written
+    TableJoin,
 };
 } // namespace Prop
 

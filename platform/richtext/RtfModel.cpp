@@ -4,9 +4,12 @@
 
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace platform::richtext::rtfmodel {
 
@@ -64,6 +67,48 @@ struct Placement
     int Span = 1;
 };
 
+// Rows of one table, [Begin, End), that share one Qt table grid.
+struct Part
+{
+    size_t Begin;
+    size_t End;
+};
+
+// A Qt table has a cell for every row and every column of its grid, and the grid has a
+// column between each two cell edges of any row. Rows with other edges each (as tables
+// that other programs write often have) would make rows x edges cells, so such a table is
+// split into parts whose grid is at most a few times the cells its rows really have; the
+// work stays in proportion to the text. A regular table is one part.
+std::vector<Part> splitIntoParts(const std::vector<std::vector<int>> &edgesPerRow)
+{
+    constexpr size_t GridFactor = 4;
+    constexpr size_t GridSlack = 16;
+    std::vector<Part> parts;
+    std::vector<int> grid;
+    size_t cells = 0;
+    size_t begin = 0;
+    for (size_t r = 0; r < edgesPerRow.size(); ++r) {
+        const std::vector<int> &edges = edgesPerRow[r];
+        std::vector<int> joined;
+        joined.reserve(grid.size() + edges.size());
+        std::set_union(
+            grid.begin(), grid.end(), edges.begin(), edges.end(), std::back_inserter(joined));
+        const size_t rows = r - begin + 1;
+        const size_t need = rows * joined.size();
+        if (r > begin && need > GridFactor * (cells + edges.size()) + GridSlack) {
+            parts.push_back({ begin, r });
+            begin = r;
+            grid = edges;
+            cells = edges.size();
+            continue;
+        }
+        grid = std::move(joined);
+        cells += edges.size();
+    }
+    parts.push_back({ begin, edgesPerRow.size() });
+    return parts;
+}
+
 class TableBuilder
 {
 public:
@@ -76,29 +121,56 @@ public:
     void build(QTextCursor &cursor)
     {
         std::vector<std::vector<int>> edgesPerRow;
-        std::vector<int> grid;
-        for (const Row &row : FTable.Rows) {
+        edgesPerRow.reserve(FTable.Rows.size());
+        for (const Row &row : FTable.Rows)
             edgesPerRow.push_back(rowEdges(row));
-            grid.insert(grid.end(), edgesPerRow.back().begin(), edgesPerRow.back().end());
+        const std::vector<Part> parts = splitIntoParts(edgesPerRow);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            if (p > 0) {
+                // the paragraph Qt leaves between the parts
+                QTextBlockFormat join = cursor.blockFormat();
+                join.setProperty(Prop::TableJoin, true);
+                cursor.setBlockFormat(join);
+            }
+            buildPart(cursor, parts[p], edgesPerRow);
         }
+    }
+
+private:
+    void buildPart(
+        QTextCursor &cursor, const Part &part, const std::vector<std::vector<int>> &allEdges)
+    {
+        const std::vector<Row> &allRows = FTable.Rows;
+        const std::vector<std::vector<int>> edgesPerRow(
+            allEdges.begin() + part.Begin, allEdges.begin() + part.End);
+        std::vector<int> grid;
+        for (const std::vector<int> &edges : edgesPerRow)
+            grid.insert(grid.end(), edges.begin(), edges.end());
         std::sort(grid.begin(), grid.end());
         grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
         if (grid.empty())
             grid.push_back(1440);
+        FRows = &allRows[part.Begin];
+        FRowCount = int(part.End - part.Begin);
 
-        const Row &first = FTable.Rows.front();
+        const Row &first = FRows[0];
         QTextTableFormat format;
         format.setBorder(0);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
         format.setBorderCollapse(true);
         format.setCellPadding(0);
         format.setCellSpacing(first.Def.Spacing > 0 ? twipsToPx(first.Def.Spacing) : 0);
+        // cells stand apart only when the text asks for space between them
+        format.setBorderCollapse(first.Def.Spacing <= 0);
+        FPadding = rowPadding(first.Def);
+        if (FPadding[0] == FPadding[1] && FPadding[1] == FPadding[2] && FPadding[2] == FPadding[3])
+            format.setCellPadding(twipsToPx(FPadding[0]));
         format.setMargin(0);
         format.setLeftMargin(twipsToPx(first.Def.Left));
         static const Qt::Alignment aligns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
         format.setAlignment(aligns[qBound(0, first.Def.Align, 2)]);
         int headerRows = 0;
-        while (headerRows < int(FTable.Rows.size()) && FTable.Rows[headerRows].Def.Header)
+        while (headerRows < FRowCount && FRows[headerRows].Def.Header)
             ++headerRows;
         format.setHeaderRowCount(headerRows);
         QList<QTextLength> widths;
@@ -109,7 +181,7 @@ public:
         }
         format.setColumnWidthConstraints(widths);
 
-        const int rows = int(FTable.Rows.size());
+        const int rows = FRowCount;
         const int columns = int(grid.size());
         QTextTable *table = cursor.insertTable(rows, columns, format);
 
@@ -131,14 +203,14 @@ public:
         }
 
         for (int r = 0; r < rows; ++r) {
-            const Row &row = FTable.Rows[r];
+            const Row &row = FRows[r];
             for (size_t i = 0; i < placements[r].size(); ++i)
                 table->cellAt(r, placements[r][i].Column).setFormat(cellFormat(row, i));
         }
         applyMerges(table, placements);
 
         for (int r = 0; r < rows; ++r) {
-            const Row &row = FTable.Rows[r];
+            const Row &row = FRows[r];
             for (size_t i = 0; i < placements[r].size(); ++i) {
                 if (isMergedAway(row, i))
                     continue;
@@ -152,7 +224,6 @@ public:
         cursor.movePosition(QTextCursor::NextBlock);
     }
 
-private:
     static bool isMergedAway(const Row &row, size_t i)
     {
         if (i >= row.Def.Cells.size())
@@ -161,11 +232,34 @@ private:
         return def.HMerge == mkContinue || def.VMerge == mkContinue;
     }
 
-    static QTextTableCellFormat cellFormat(const Row &row, size_t i)
+    // Default cell padding of a row per side in twips (left, top, right, bottom).
+    static std::array<int, 4> rowPadding(const RowDef &def)
+    {
+        std::array<int, 4> padding {};
+        for (int side = 0; side < 4; ++side) {
+            padding[side] = def.Padding[side] >= 0 ? def.Padding[side]
+                : side % 2 == 0 && def.Gap >= 0    ? def.Gap
+                                                   : 0;
+        }
+        return padding;
+    }
+
+    QTextTableCellFormat cellFormat(const Row &row, size_t i) const
     {
         QTextTableCellFormat format;
         if (i < row.Def.Cells.size())
             format = row.Def.Cells[i].Format;
+        if (FPadding[0] != FPadding[1] || FPadding[1] != FPadding[2]
+            || FPadding[2] != FPadding[3]) {
+            // sides of different padding: each cell gets them unless it has its own
+            static const int ids[]
+                = { QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
+                      QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding };
+            for (int side = 0; side < 4; ++side) {
+                if (!format.hasProperty(ids[side]))
+                    format.setProperty(ids[side], twipsToPx(FPadding[side]));
+            }
+        }
         if (row.Def.Keep)
             format.setProperty(Prop::RowKeep, true);
         if (row.Def.KeepNext)
@@ -179,9 +273,9 @@ private:
     // \clvmrg cells below that start in the same column.
     void applyMerges(QTextTable *table, const std::vector<std::vector<Placement>> &placements)
     {
-        const int rows = int(FTable.Rows.size());
+        const int rows = FRowCount;
         for (int r = 0; r < rows; ++r) {
-            const Row &row = FTable.Rows[r];
+            const Row &row = FRows[r];
             for (size_t i = 0; i < placements[r].size(); ++i) {
                 if (i >= row.Def.Cells.size() || isMergedAway(row, i))
                     continue;
@@ -207,7 +301,7 @@ private:
     bool continuesBelow(
         int r, const std::vector<std::vector<Placement>> &placements, int column) const
     {
-        const Row &row = FTable.Rows[r];
+        const Row &row = FRows[r];
         for (size_t i = 0; i < placements[r].size(); ++i) {
             if (placements[r][i].Column == column)
                 return i < row.Def.Cells.size() && row.Def.Cells[i].VMerge == mkContinue;
@@ -217,6 +311,9 @@ private:
 
     RichDocument &FDocument;
     const Table &FTable;
+    const Row *FRows = nullptr; // the part being built
+    int FRowCount = 0;
+    std::array<int, 4> FPadding {}; // the part's default cell padding, twips
 };
 
 } // namespace
@@ -225,6 +322,7 @@ void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<I
     bool continueBlock, bool takeFormat, bool inCell)
 {
     bool useCurrent = continueBlock;
+    QTextList *list = nullptr; // the list the previous paragraph is an item of
     for (size_t i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
         if (item.Para) {
@@ -242,12 +340,19 @@ void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<I
             }
             useCurrent = false;
             takeFormat = true;
+            if (!item.Para->List)
+                list = nullptr;
+            else if (list && list->format() == *item.Para->List)
+                list->add(cursor.block());
+            else
+                list = cursor.createList(*item.Para->List);
             insertRuns(cursor, *item.Para);
         } else if (item.Tab && !item.Tab->Rows.empty()) {
             // Qt puts the table after the text before the cursor and starts a new
             // paragraph after it; a table at the start of a cell or story thus always
             // has an empty paragraph before it
             TableBuilder(document, *item.Tab).build(cursor);
+            list = nullptr;
             useCurrent = true;
             takeFormat = true;
         }

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextListFormat>
 #include <QTextTableCellFormat>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextCursor;
@@ -35,6 +37,9 @@ struct Paragraph
     QTextBlockFormat Format;
     QTextCharFormat MarkFormat; // format of the paragraph mark
     std::vector<Run> Runs;
+    // a list item: the list's format (consecutive items of equal formats form one list)
+    std::optional<QTextListFormat> List;
+    int MarkerChars = 0; // characters at the start of Runs that show the item's marker
 };
 
 struct Table;
@@ -65,6 +70,8 @@ struct RowDef
     int Left = 0; // \trleft
     int Height = 0; // \trrh
     int Spacing = -1; // space between cells, twips; -1 when not given
+    int Padding[4] = { -1, -1, -1, -1 }; // default cell padding per side, twips; -1: not given
+    int Gap = -1; // \trgaph: left and right padding for texts without \trpadd
     int Align = 0; // 0 left, 1 centre, 2 right
     bool Header = false;
     bool Keep = false;

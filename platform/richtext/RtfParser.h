@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QPair>
+#include <QTextListFormat>
 #include <QTextOption>
 
 #include <optional>
@@ -92,6 +93,7 @@ struct ParState
     int Style = -1;
     int Itap = 0;
     std::optional<BorderLine> Borders[4];
+    std::optional<QTextListFormat> List;
 };
 
 enum class Dest {
@@ -104,10 +106,23 @@ enum class Dest {
     FieldInst,
     DocVar,
     DocVarPart,
+    ListNumbering, // {\*\pn ...}: the paragraph is a list item
+    ListTextBefore, // {\pntxtb ...}
+    ListTextAfter, // {\pntxta ...}
 };
 
 // What has to be finished when a group closes.
-enum class Closes { Nothing, Story, StyleEntry, Pict, Field, DocVar, DocVarPart, DefaultChars };
+enum class Closes {
+    Nothing,
+    Story,
+    StyleEntry,
+    Pict,
+    Field,
+    DocVar,
+    DocVarPart,
+    DefaultChars,
+    ListText,
+};
 
 enum class CellTarget { Row, Style };
 
@@ -189,7 +204,15 @@ private:
             QStringLiteral("Invalid RTF at byte %1: %2").arg(FLexer.position()).arg(what));
     }
 
-    GroupState &state() { return FStack.back(); }
+    GroupState &state()
+    {
+        if (FStack.empty())
+            fail(QStringLiteral("text after the document's last group"));
+        return FStack.back();
+    }
+    // Skips the rest of the current group, which a destination word opened; refuses to
+    // skip the document's outermost group, as the text after it would have no group.
+    void skipDestination();
 
     void groupStart();
     void groupEnd();
@@ -202,6 +225,10 @@ private:
     bool rowWord(QByteArrayView name, bool has, int param);
     bool pictWord(QByteArrayView name, bool has, int param);
     bool pageWord(QByteArrayView name, bool has, int param);
+    void listWord(QByteArrayView name, int param);
+    void startListNumbering();
+    static int markerLength(const Paragraph &para);
+    static void dropMarker(Paragraph &para);
     void symbol(char c);
     void text(const QString &chars);
     void hexPicture(QByteArrayView data);
@@ -260,8 +287,12 @@ private:
     std::vector<RowDef> FRowDefs { RowDef(), RowDef() };
     int FRowDefLevel = 1;
     BorderLine FLine;
-    enum { BorderNone, BorderPar, BorderCell } FBorderTarget = BorderNone;
+    enum { BorderNone, BorderPar, BorderBox, BorderCell } FBorderTarget = BorderNone;
     int FBorderSide = 0;
+
+    // the group whose paragraph a {\*\pn} group describes, and the marker text of {\pntext}
+    size_t FListOwner = 0;
+    int FListTextStart = -1;
 
     PageWords FPage;
     QString FDocFontFamily;

@@ -47,9 +47,19 @@ void Reader::parse()
             symbol(token.Symbol);
             break;
         case Kind::Word:
+            if (groupFirst && token.Name == "pn") {
+                startListNumbering();
+                break;
+            }
+            if (groupFirst && token.Name == "pntext" && state().Target
+                && state().Destination == Dest::Text) {
+                // the marker as text for readers without lists; dropped for list items
+                state().OnClose = Closes::ListText;
+                FListTextStart = markerLength(state().Target->Para);
+                break;
+            }
             if (groupFirst && isIgnoredDestination(token.Name)) {
-                FLexer.skipGroup();
-                groupEnd();
+                skipDestination();
                 break;
             }
             word(token);
@@ -138,6 +148,11 @@ void Reader::groupEnd()
             FVariables.append({ FVarParts.value(0), FVarParts.value(1) });
         FVarParts.clear();
         break;
+    case Closes::ListText:
+        if (closing.Target && FListTextStart >= 0)
+            closing.Target->Para.MarkerChars = markerLength(closing.Target->Para) - FListTextStart;
+        FListTextStart = -1;
+        break;
     case Closes::DefaultChars:
         if (closing.Chars.Set & cbSize)
             FDefaultHalfPoints = closing.Chars.HalfPoints;
@@ -146,6 +161,14 @@ void Reader::groupEnd()
     }
     FStack.pop_back();
     FPendingSkip = 0;
+}
+
+void Reader::skipDestination()
+{
+    if (FStack.size() <= 1)
+        fail(QStringLiteral("a destination word in the document's outermost group"));
+    FLexer.skipGroup();
+    groupEnd();
 }
 
 // After "{\*": a destination we know, or the group is skipped. Returns false when the
@@ -178,6 +201,10 @@ bool Reader::starredDestination()
         }
         if (name == "cellfmt") {
             s.Cells = CellTarget::Style;
+            return true;
+        }
+        if (name == "pn") {
+            startListNumbering();
             return true;
         }
         if (name == "defchp") {
@@ -218,8 +245,7 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         s.Destination = Dest::StyleSheet;
     } else if (name == "pict") {
         if (FInPict) {
-            FLexer.skipGroup();
-            groupEnd();
+            skipDestination();
             return;
         }
         s.Destination = Dest::Pict;
@@ -238,8 +264,7 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         const bool isHeader = name.startsWith("header");
         bool &seen = isHeader ? FHasHeader : FHasFooter;
         if (seen || s.Target != &FBody) {
-            FLexer.skipGroup();
-            groupEnd();
+            skipDestination();
             return;
         }
         seen = true;
@@ -292,6 +317,11 @@ void Reader::word(const RtfLexer::Token &token)
     case Dest::DocVar:
     case Dest::DocVarPart:
     case Dest::FieldInst:
+        return;
+    case Dest::ListNumbering:
+    case Dest::ListTextBefore:
+    case Dest::ListTextAfter:
+        listWord(name, param);
         return;
     case Dest::StyleEntry:
     case Dest::Text:
@@ -408,9 +438,29 @@ void Reader::text(const QString &input)
     case Dest::DocVarPart:
         FVarPart += chars;
         break;
+    case Dest::ListTextBefore:
+    case Dest::ListTextAfter:
+        if (FListOwner < FStack.size() && FStack[FListOwner].Par.List) {
+            QTextListFormat &list = *FStack[FListOwner].Par.List;
+            const int style = list.style();
+            if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                || style == QTextListFormat::ListSquare) {
+                // the bullet character: o for circles, a section sign (Wingdings) for squares
+                const QChar bullet = chars.trimmed().isEmpty() ? QChar() : chars.trimmed()[0];
+                list.setStyle(bullet == u'o'                         ? QTextListFormat::ListCircle
+                        : bullet == u'\u00A7' || bullet == u'\u25AA' ? QTextListFormat::ListSquare
+                                                                     : QTextListFormat::ListDisc);
+            } else if (s.Destination == Dest::ListTextBefore) {
+                list.setNumberPrefix(list.numberPrefix() + chars);
+            } else {
+                list.setNumberSuffix(list.numberSuffix() + chars);
+            }
+        }
+        break;
     case Dest::StyleSheet:
     case Dest::DocVar:
     case Dest::Pict:
+    case Dest::ListNumbering:
         break;
     }
 }
@@ -483,20 +533,46 @@ void Reader::finishPicture()
     s.Target->Para.Runs.push_back(std::move(run));
 }
 
+namespace {
+
+qsizetype firstSpace(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace())
+            return i;
+    }
+    return text.size();
+}
+
+// The first argument of a field instruction after its keyword: a quoted text (with \" and
+// \\ standing for a quote and a backslash) or a single word.
+QString fieldArgument(QStringView rest)
+{
+    rest = rest.trimmed();
+    if (!rest.startsWith(u'"'))
+        return rest.left(firstSpace(rest)).toString();
+    QString arg;
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QChar ch = rest[i];
+        if (ch == u'"')
+            break;
+        if (ch == u'\\' && i + 1 < rest.size() && (rest[i + 1] == u'"' || rest[i + 1] == u'\\'))
+            ++i;
+        arg += rest[i];
+    }
+    return arg;
+}
+
+} // namespace
+
 FieldKind parseInstruction(const QString &instruction, QString &name)
 {
-    const QStringList words = instruction.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
+    const QString text = instruction.trimmed();
+    const qsizetype space = firstSpace(text);
+    const QString head = text.left(space).toUpper();
+    if (head.isEmpty())
         return FieldKind::None;
-    const QString head = words.first().toUpper();
-    auto argument = [&words]() {
-        QString arg = words.value(1);
-        if (arg.startsWith(u'"'))
-            arg = arg.mid(1);
-        if (arg.endsWith(u'"'))
-            arg.chop(1);
-        return arg;
-    };
+    auto argument = [&]() { return fieldArgument(QStringView(text).mid(space)); };
     if (head == u"PAGE")
         return FieldKind::PageNumber;
     if (head == u"NUMPAGES")
@@ -551,6 +627,80 @@ void Reader::finishStyleEntry()
     }
 }
 
+int Reader::markerLength(const Paragraph &para)
+{
+    int length = 0;
+    for (const Run &run : para.Runs)
+        length += int(run.Text.size()) + (run.Image.isEmpty() ? 0 : 1);
+    return length;
+}
+
+// Takes the marker text of a list item (its {\pntext}) off the start of its runs.
+void Reader::dropMarker(Paragraph &para)
+{
+    int left = para.MarkerChars;
+    auto run = para.Runs.begin();
+    while (left > 0 && run != para.Runs.end()) {
+        const int size = run->Image.isEmpty() ? int(run->Text.size()) : 1;
+        if (size <= left) {
+            left -= size;
+            run = para.Runs.erase(run);
+        } else {
+            run->Text.remove(0, left);
+            left = 0;
+        }
+    }
+    para.MarkerChars = 0;
+}
+
+// {\pn ...}: the current group describes the list item its parent group's paragraph is.
+void Reader::startListNumbering()
+{
+    if (FStack.size() < 2)
+        fail(QStringLiteral("list numbering outside a paragraph"));
+    FListOwner = FStack.size() - 2;
+    QTextListFormat list;
+    list.setStyle(QTextListFormat::ListDisc);
+    list.setIndent(1);
+    FStack[FListOwner].Par.List = list;
+    state().Destination = Dest::ListNumbering;
+    state().Target = nullptr;
+}
+
+void Reader::listWord(QByteArrayView name, int param)
+{
+    if (FListOwner >= FStack.size() || !FStack[FListOwner].Par.List)
+        return;
+    QTextListFormat &list = *FStack[FListOwner].Par.List;
+    struct Style
+    {
+        const char *word;
+        QTextListFormat::Style style;
+    };
+    static const Style styles[] = {
+        { "pnlvlblt", QTextListFormat::ListDisc },
+        { "pnlvlbody", QTextListFormat::ListDecimal },
+        { "pndec", QTextListFormat::ListDecimal },
+        { "pnlcltr", QTextListFormat::ListLowerAlpha },
+        { "pnucltr", QTextListFormat::ListUpperAlpha },
+        { "pnlcrm", QTextListFormat::ListLowerRoman },
+        { "pnucrm", QTextListFormat::ListUpperRoman },
+    };
+    for (const Style &style : styles) {
+        if (name == QByteArrayView(style.word)) {
+            list.setStyle(style.style);
+            return;
+        }
+    }
+    if (name == "pntxtb") {
+        state().Destination = Dest::ListTextBefore;
+    } else if (name == "pntxta") {
+        state().Destination = Dest::ListTextAfter;
+    } else if (name == "pnlvl") {
+        list.setIndent(qBound(1, param, 9));
+    }
+}
+
 void Reader::openLevels(Story &story, int level)
 {
     while (int(story.Levels.size()) < level)
@@ -592,6 +742,21 @@ void Reader::endParagraph(int level)
     story.Para = Paragraph();
     item.Para->Format = blockFormat(s.Par, false);
     item.Para->MarkFormat = charFormat(s.Chars, false);
+    if (s.Par.List) {
+        dropMarker(*item.Para);
+        item.Para->List = s.Par.List;
+        // the list's indentation is part of the paragraph's left indent in RTF
+        const int step = pxToTwips(FDocument.body()->indentWidth());
+        const int left = s.Par.Set & pbLeft ? s.Par.Left : 0;
+        const int indent = qBound(1, step > 0 ? left / step : 1, 9);
+        item.Para->List->setIndent(indent);
+        if (left - indent * step > 0)
+            setAttr(item.Para->Format, ParAttr::IndentLeft, left - indent * step);
+        else
+            delAttr(item.Para->Format, ParAttr::IndentLeft);
+        if ((s.Par.Set & pbFirst) && s.Par.First < 0)
+            delAttr(item.Para->Format, ParAttr::IndentFirst); // the marker hangs left
+    }
     clearField(item.Para->MarkFormat);
     if (story.PageBreakPending) {
         item.Para->Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -654,7 +819,17 @@ using namespace rtfmodel;
 void readInto(RichDocument &document, QByteArrayView rtf, QTextCursor *insertAt)
 {
     rtfread::Reader reader(document, rtf);
-    reader.parse();
+    const qsizetype picturesBefore = document.imageNames().size();
+    try {
+        reader.parse();
+    } catch (...) {
+        // nothing of damaged text stays behind, not even its pictures
+        // (new pictures come after the ones the document had)
+        const QStringList names = document.imageNames();
+        for (qsizetype i = picturesBefore; i < names.size(); ++i)
+            document.removeImage(names[i]);
+        throw;
+    }
     for (const TParagraphStyle &style : reader.styles()) {
         if (!insertAt || !document.style(style.Name))
             document.defineStyle(style);

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfParser.h"
 
+#include <string_view>
+
 namespace platform::richtext::rtfread {
 
 bool Reader::charWord(QByteArrayView name, bool has, int param)
@@ -140,9 +142,11 @@ bool Reader::borderWord(QByteArrayView name, bool has, int param)
         }
     }
     if (name == "box") {
-        FBorderTarget = BorderNone;
+        // the border words after \box describe all four sides
+        FBorderTarget = BorderBox;
+        FLine = BorderLine();
         for (auto &b : state().Par.Borders)
-            b = BorderLine();
+            b = FLine;
         return true;
     }
     if (!name.startsWith("brdr") && name != "brsp")
@@ -166,9 +170,12 @@ bool Reader::borderWord(QByteArrayView name, bool has, int param)
     else if (name != "brsp")
         FLine.Type = btSingle;
     Q_UNUSED(has);
+    const auto line = FLine.Type == btNone ? std::nullopt : std::optional<BorderLine>(FLine);
     if (FBorderTarget == BorderPar) {
-        auto &slot = state().Par.Borders[FBorderSide];
-        slot = FLine.Type == btNone ? std::nullopt : std::optional<BorderLine>(FLine);
+        state().Par.Borders[FBorderSide] = line;
+    } else if (FBorderTarget == BorderBox) {
+        for (auto &b : state().Par.Borders)
+            b = line;
     } else if (FBorderTarget == BorderCell) {
         setBorder(cellDef().Format, static_cast<Side>(FBorderSide), FLine);
     }
@@ -222,6 +229,12 @@ bool Reader::rowWord(QByteArrayView name, bool has, int param)
         row.Align = name == "trql" ? 0 : name == "trqc" ? 1 : 2;
     } else if (name == "trspdl") {
         row.Spacing = qBound(0, param, 1000000) * 2;
+    } else if (name == "trpaddl" || name == "trpaddt" || name == "trpaddr" || name == "trpaddb") {
+        static const char sides[] = "ltrb";
+        const int side = int(std::string_view(sides).find(name[6]));
+        row.Padding[side] = qBound(0, param, 100000);
+    } else if (name == "trgaph") {
+        row.Gap = qBound(0, param, 100000);
     } else if (name == "clvertalt" || name == "clvertalc" || name == "clvertalb") {
         cell.setVerticalAlignment(name == "clvertalt" ? QTextCharFormat::AlignTop
                 : name == "clvertalc"                 ? QTextCharFormat::AlignMiddle
@@ -343,7 +356,8 @@ QTextCharFormat Reader::charFormat(const CharState &c, bool forStyle)
         if (!family.isEmpty())
             f.setFontFamilies({ family });
     }
-    if (c.Set & cbSize)
+    // a size equal to the default is the default (writers repeat it after every \plain)
+    if ((c.Set & cbSize) && (forStyle || c.HalfPoints != FDefaultHalfPoints))
         f.setFontPointSize(c.HalfPoints / 2.0);
     else if (!forStyle && FDefaultHalfPoints != FDocHalfPoints)
         f.setFontPointSize(FDefaultHalfPoints / 2.0);

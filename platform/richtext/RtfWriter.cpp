@@ -1,14 +1,14 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
 
-#include <QBuffer>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 namespace platform::richtext {
 
@@ -49,6 +49,15 @@ void appendText(QByteArray &out, const QString &text)
             out += "\\u" + num(u > 32767 ? int(u) - 65536 : int(u)) + '?';
         }
     }
+}
+
+// A field name inside the quotes of a field instruction.
+QString quotedName(const QTextCharFormat &format)
+{
+    QString name = fieldName(format);
+    name.replace(u'\\', QStringLiteral("\\\\"));
+    name.replace(u'"', QStringLiteral("\\\""));
+    return name;
 }
 
 class Writer
@@ -127,6 +136,13 @@ public:
     }
 
 private:
+    // \plain sets the size to 12 pt; the document's default size follows it, as readers
+    // that skip our {\*\defchp} group would show everything at 12 pt
+    QByteArray plain() const
+    {
+        return "\\plain\\fs" + num(qRound(FDocument.defaultFont().pointSizeF() * 2));
+    }
+
     int fontIndex(const QString &family)
     {
         int i = FFonts.indexOf(family);
@@ -312,30 +328,10 @@ private:
         return p;
     }
 
-    QByteArray imageBytes(const QString &name)
-    {
-        QByteArray bytes = FDocument.imageData(name);
-        if (!bytes.isEmpty())
-            return bytes;
-        for (QTextDocument *doc : { FDocument.body(), FDocument.header(), FDocument.footer() }) {
-            const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(name));
-            QImage image = resource.value<QImage>();
-            if (image.isNull() && resource.userType() == QMetaType::QByteArray)
-                image = QImage::fromData(resource.toByteArray());
-            if (!image.isNull()) {
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                return bytes;
-            }
-        }
-        return bytes;
-    }
-
     // {\pict ...} of a registered picture shown at the given size in twips (0: its own).
     QByteArray pictureGroup(const QString &name, int widthTwips, int heightTwips)
     {
-        const QByteArray bytes = imageBytes(name);
+        const QByteArray bytes = FDocument.imageData(name);
         if (bytes.isEmpty())
             return QByteArray();
         const QImage image = QImage::fromData(bytes);
@@ -390,10 +386,10 @@ private:
                 instruction = QStringLiteral("NUMPAGES");
                 break;
             case FieldKind::Variable:
-                instruction = QStringLiteral("DOCVARIABLE \"%1\"").arg(fieldName(format));
+                instruction = QStringLiteral("DOCVARIABLE \"%1\"").arg(quotedName(format));
                 break;
             case FieldKind::TextObject:
-                instruction = QStringLiteral("MERGEFIELD \"%1\"").arg(fieldName(format));
+                instruction = QStringLiteral("MERGEFIELD \"%1\"").arg(quotedName(format));
                 break;
             case FieldKind::None:
                 break;
@@ -406,11 +402,15 @@ private:
 
     void writeParagraph(QByteArray &out, const QTextBlock &block, int level, const char *end)
     {
-        out += "\\pard\\plain";
+        out += "\\pard" + plain();
         if (level > 0)
             out += "\\intbl\\itap" + num(level);
-        out += parProps(block.blockFormat(), false);
-        out += ' ';
+        if (const QTextList *list = block.textList()) {
+            out += listProps(block, *list);
+        } else {
+            out += parProps(block.blockFormat(), false);
+            out += ' ';
+        }
         writeRuns(out, block);
         QByteArray markProps;
         if (!startsCell(block)) {
@@ -418,11 +418,75 @@ private:
             clearField(mark);
             markProps = charProps(mark);
         }
-        out += "\\plain" + markProps + end + "\n";
+        out += plain() + markProps + end + "\n";
     }
 
-    void writeChildren(
-        QByteArray &out, const std::vector<TextChild> &items, int level, const char *lastEnd)
+    // `available`: the width in layout pixels the items are laid out at.
+    // A list item: its paragraph format with the list's indentation added to the left
+    // indent and the first line hanging by the marker's room, the list as {\*\pn} (which
+    // RTF readers know since the first lists) and the marker as {\pntext} for the others.
+    QByteArray listProps(const QTextBlock &block, const QTextList &list)
+    {
+        const QTextListFormat format = list.format();
+        QTextBlockFormat paragraph = block.blockFormat();
+        const int step = pxToTwips(FDocument.body()->indentWidth());
+        const int left
+            = getAttr(paragraph, ParAttr::IndentLeft).value_or(0) + qMax(1, format.indent()) * step;
+        setAttr(paragraph, ParAttr::IndentLeft, left);
+        if (!getAttr(paragraph, ParAttr::IndentFirst))
+            setAttr(paragraph, ParAttr::IndentFirst, -qMin(360, left));
+        QByteArray p = parProps(paragraph, false);
+
+        QByteArray pn = "{\\*\\pn";
+        QString marker;
+        switch (format.style()) {
+        case QTextListFormat::ListCircle:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Courier New")))
+                + "{\\pntxtb o}";
+            marker = QStringLiteral("o");
+            break;
+        case QTextListFormat::ListSquare:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Wingdings")))
+                + "{\\pntxtb \\'a7}";
+            marker = QStringLiteral("\u25AA");
+            break;
+        case QTextListFormat::ListDecimal:
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha:
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman: {
+            static const char *const words[]
+                = { "\\pndec", "\\pnlcltr", "\\pnucltr", "\\pnlcrm", "\\pnucrm" };
+            const int kind = format.style() == QTextListFormat::ListDecimal ? 0
+                : format.style() == QTextListFormat::ListLowerAlpha         ? 1
+                : format.style() == QTextListFormat::ListUpperAlpha         ? 2
+                : format.style() == QTextListFormat::ListLowerRoman         ? 3
+                                                                            : 4;
+            pn += QByteArray("\\pnlvlbody") + words[kind] + "\\pnstart1";
+            if (!format.numberPrefix().isEmpty()) {
+                pn += "{\\pntxtb ";
+                appendText(pn, format.numberPrefix());
+                pn += '}';
+            }
+            pn += "{\\pntxta ";
+            appendText(pn, format.numberSuffix());
+            pn += '}';
+            marker = list.itemText(block);
+            break;
+        }
+        default:
+            pn += "\\pnlvlblt\\pnf" + num(fontIndex(QStringLiteral("Symbol"))) + "{\\pntxtb \\'b7}";
+            marker = QStringLiteral("\u2022");
+            break;
+        }
+        pn += "\\pnindent" + num(qMin(360, left)) + "}";
+        QByteArray text;
+        appendText(text, marker);
+        return p + pn + "{\\pntext " + text + "\\tab}";
+    }
+
+    void writeChildren(QByteArray &out, const std::vector<TextChild> &items, int level,
+        const char *lastEnd, qreal available)
     {
         for (size_t i = 0; i < items.size(); ++i) {
             const bool last = i + 1 == items.size();
@@ -437,44 +501,36 @@ private:
             if (structural && level == 0 && last && i > 0
                 && std::holds_alternative<QTextFrame *>(items[i - 1]))
                 continue;
+            // between two parts of one table: their rows are written as one table
+            if (block && block->length() == 1 && block->blockFormat().boolProperty(Prop::TableJoin))
+                continue;
             if (block) {
                 writeParagraph(out, *block, level, last ? lastEnd : "\\par");
                 continue;
             }
             QTextFrame *frame = std::get<QTextFrame *>(items[i]);
             if (auto *table = qobject_cast<QTextTable *>(frame))
-                writeTable(out, table, level + 1);
+                writeTable(out, table, level + 1, available);
             else
-                writeChildren(out, textChildren(frame->begin()), level, "\\par");
+                writeChildren(out, textChildren(frame->begin()), level, "\\par", available);
         }
     }
 
     void writeStory(QByteArray &out, QTextDocument *document)
     {
-        writeChildren(out, textChildren(document->rootFrame()->begin()), 0, "\\par");
+        writeChildren(
+            out, textChildren(document->rootFrame()->begin()), 0, "\\par", FDocument.layoutWidth());
     }
 
-    // Right edges of the table's columns in twips, from the table's left edge.
-    std::vector<int> columnEdges(QTextTable *table)
+    // Right edges of the table's columns in twips, from the table's left edge, as the
+    // table is laid out in `available` layout pixels: percentages and free columns are
+    // resolved against the page's text or the cell around a nested table.
+    std::vector<int> columnEdges(QTextTable *table, qreal available)
     {
-        const QList<QTextLength> constraints = table->format().columnWidthConstraints();
-        const int columns = table->columns();
-        const qreal total = FDocument.layoutWidth();
-        qreal fixed = 0;
-        int variable = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            if (l.type() == QTextLength::VariableLength)
-                ++variable;
-            else
-                fixed += l.value(total);
-        }
-        const qreal share = variable > 0 ? qMax<qreal>(0, total - fixed) / variable : 0;
         std::vector<int> edges;
         qreal x = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            x += l.type() == QTextLength::VariableLength ? share : l.value(total);
+        for (const qreal width : tableColumnWidths(table, available)) {
+            x += width;
             edges.push_back(qMax(pxToTwips(x), edges.empty() ? 1 : edges.back() + 1));
         }
         return edges;
@@ -493,7 +549,11 @@ private:
             p += "\\trqr";
         if (row < tf.headerRowCount())
             p += "\\trhdr";
-        if (tf.cellSpacing() > 0) {
+        // the table's cell padding, also for readers that know only the gap
+        const QByteArray pad = num(pxToTwips(qMax<qreal>(0, tf.cellPadding())));
+        p += "\\trgaph" + pad + "\\trpaddl" + pad + "\\trpaddt" + pad + "\\trpaddr" + pad
+            + "\\trpaddb" + pad + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+        if (tf.cellSpacing() > 0 && !tf.borderCollapse()) {
             const QByteArray half = num(qRound(pxToTwips(tf.cellSpacing()) / 2.0));
             p += "\\trspdl" + half + "\\trspdt" + half + "\\trspdr" + half + "\\trspdb" + half
                 + "\\trspdfl3\\trspdft3\\trspdfr3\\trspdfb3";
@@ -522,9 +582,9 @@ private:
         return p;
     }
 
-    void writeTable(QByteArray &out, QTextTable *table, int level)
+    void writeTable(QByteArray &out, QTextTable *table, int level, qreal available)
     {
-        const std::vector<int> edges = columnEdges(table);
+        const std::vector<int> edges = columnEdges(table, available);
         const char *cellEnd = level > 1 ? "\\nestcell" : "\\cell";
         for (int r = 0; r < table->rows(); ++r) {
             const QByteArray definition = rowDefinition(table, r, edges);
@@ -535,10 +595,11 @@ private:
                 if (cell.column() != c || cell.format().boolProperty(Prop::CellFiller))
                     continue;
                 if (cell.row() != r) {
-                    out += "\\pard\\plain\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";
+                    out += "\\pard" + plain() + "\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";
                     continue;
                 }
-                writeChildren(out, textChildren(cell.begin()), level, cellEnd);
+                writeChildren(out, textChildren(cell.begin()), level, cellEnd,
+                    cellContentWidth(table, cell, available));
             }
             if (level == 1)
                 out += "\\row\n";

@@ -1,6 +1,7 @@
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfExport.h"
 #include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
 
 #include "PdfTools.h"
 #include "SampleDocument.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,67 @@ TPageSetup listPage()
     return setup;
 }
 
+// Heights of the rows of the body's top-level tables as laid out at the page's text width,
+// in layout pixels rounded to hundredths.
+std::vector<qreal> rowHeights(const RichDocument &doc)
+{
+    QTextDocument copy;
+    copy.setDocumentLayout(
+        new PrintDocumentLayout(&copy, [&doc](const QString &name) { return doc.image(name); }));
+    copy.setDocumentMargin(0);
+    copy.setDefaultFont(doc.body()->defaultFont());
+    QTextCursor(&copy).insertFragment(QTextDocumentFragment(doc.body()));
+    FlowLayout layout;
+    layout.layout(&copy, doc.layoutWidth());
+    std::vector<qreal> heights;
+    for (const FlowLayout::Unit &unit : layout.units()) {
+        if (unit.table >= 0)
+            heights.push_back(qRound((unit.bottom - unit.top) * 100) / 100.0);
+    }
+    return heights;
+}
+
 } // namespace
+
+TEST(AcceptanceDocument, RtfWrittenAndReadLaysOutTheSame)
+{
+    // the acceptance document and the benchmark's 2,000-row report: same pages, same rows
+    struct Case
+    {
+        int rows;
+        int pages;
+        bool listPage;
+    };
+    const Case cases[] = { { ReportRows, 3, true }, { 2000, 49, false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        RichDocument doc;
+        if (c.listPage)
+            doc.setPageSetup(listPage());
+        sampledoc::buildReport(doc, c.rows);
+        Paginator pages(doc);
+        EXPECT_EQ(pages.PageCount(), c.pages);
+
+        // standard words for what the layout uses, so that other readers see it too: the
+        // size after every \plain, the table's cell padding
+        const QByteArray rtf = RtfWriter::write(doc);
+        EXPECT_EQ(rtf.count("\\plain"), rtf.count("\\plain\\fs20"));
+        EXPECT_TRUE(rtf.contains("\\trpaddl30\\trpaddt30\\trpaddr30\\trpaddb30"));
+        RichDocument reread;
+        RtfReader::read(reread, rtf);
+        Paginator rereadPages(reread);
+        EXPECT_EQ(rereadPages.PageCount(), c.pages);
+        const std::vector<qreal> before = rowHeights(doc), after = rowHeights(reread);
+        ASSERT_EQ(before.size(), size_t(c.rows + 1));
+        ASSERT_EQ(after.size(), before.size());
+        int differing = 0;
+        for (size_t r = 0; r < before.size(); ++r) {
+            if (before[r] != after[r] && ++differing <= 5)
+                ADD_FAILURE() << "row " << r << ": " << before[r] << " px, read back " << after[r];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
 
 TEST(AcceptanceDocument, ThreePageReportExportsToEveryFormat)
 {
@@ -67,6 +129,18 @@ TEST(AcceptanceDocument, ThreePageReportExportsToEveryFormat)
             EXPECT_TRUE(
                 meta.contains(QStringLiteral("pdfaid:conformance=\"%1\"").arg(c.conformance)))
                 << meta.toStdString();
+        }
+        if (c.format == ExportFormat::PdfA) {
+            // tables, rows and cells are tagged as such; every stream ends with a line end
+            QFile pdf(file);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            const QByteArray bytes = pdf.readAll();
+            EXPECT_EQ(bytes.count("\nendstream"), bytes.count("endstream"));
+            EXPECT_EQ(bytes.count("/S /Table"), 2) << "the report table and the nested one";
+            EXPECT_EQ(bytes.count("/S /TR"), ReportRows + 1 + 3);
+            EXPECT_EQ(bytes.count("/S /TH"), 4);
+            EXPECT_EQ(bytes.count("/S /TD"), ReportRows * 4 + 3);
+            EXPECT_GE(bytes.count("/S /Figure"), 1 + ReportRows / 20);
         }
         const QString info = pdftools::info(file);
         EXPECT_EQ(info.contains(QRegularExpression(QStringLiteral("Tagged:\\s+yes"))),

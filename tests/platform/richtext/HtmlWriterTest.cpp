@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 using namespace platform::richtext;
@@ -91,5 +94,51 @@ TEST(HtmlWriter, FontNamesCannotLeaveTheStyleAttribute)
     RtfReader::read(doc, R"({\rtf1{\fonttbl{\f0 Evil'"><script>x</script>\'e9;}}\f0 text})");
     const QString html = HtmlWriter::writeBody(doc);
     EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Evilscriptxscript&#233;';"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Evilscriptxscript&#233;';")))
+        << html.toStdString();
+}
+
+TEST(HtmlWriter, PicturesFromQtResourcesAreWritten)
+{
+    // a picture an editor inserts through Qt's own resources, not through addImage
+    RichDocument doc;
+    const QUrl name(QStringLiteral("pasted-picture"));
+    doc.body()->addResource(QTextDocument::ImageResource, name, QImage(9, 6, QImage::Format_RGB32));
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("see "));
+    QTextImageFormat image;
+    image.setName(name.toString());
+    cursor.insertImage(image);
+    const QString html = HtmlWriter::writeBody(doc);
+    const qsizetype at = html.indexOf(QStringLiteral("data:image/png;base64,"));
+    ASSERT_GE(at, 0) << html.toStdString();
+    const qsizetype start = at + 22;
+    const QByteArray base64 = html.mid(start, html.indexOf(u'"', start) - start).toLatin1();
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(base64)).size(), QSize(9, 6));
+}
+
+TEST(HtmlWriter, ListsAsListElements)
+{
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("intro"));
+    cursor.insertBlock();
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    cursor.createList(bullets);
+    cursor.insertText(QStringLiteral("apple"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("pear"));
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListUpperRoman);
+    numbers.setIndent(2);
+    cursor.createList(numbers);
+    cursor.insertText(QStringLiteral("first"));
+    const QString html = HtmlWriter::writeBody(doc);
+    const QRegularExpression expected(QStringLiteral(
+        "<p[^>]*>intro</p>\\s*<ul style=\"[^\"]*list-style-type:disc;\">\\s*<li[^>]*>apple</li>\\s*"
+        "<li[^>]*>pear</li>\\s*</ul>\\s*<ol style=\"[^\"]*margin-left:60pt;[^\"]*"
+        "list-style-type:upper-roman;\">\\s*<li[^>]*>first</li>\\s*</ol>"));
+    EXPECT_TRUE(html.contains(expected)) << html.toStdString();
 }

@@ -2,6 +2,7 @@
 #define POINTERHOLDER_TRANSITION 4
 
 #include "platform/richtext/PdfExport.h"
+#include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfTagger.h"
 
 #include "PdfTools.h"
@@ -11,8 +12,16 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -171,6 +180,124 @@ TEST(PdfExport, LevelAHasStructureTreeMatchingTheMarkedContent)
     EXPECT_EQ(pageIndex, 3);
 }
 
+namespace {
+
+// The structure tree below an element as text: type, alternative text in quotes, parts in
+// brackets; marked-content references as the count of them.
+std::string outline(QPDFObjectHandle element)
+{
+    std::string out = element.getKey("/S").getName().substr(1);
+    if (element.hasKey("/Alt"))
+        out += "\"" + element.getKey("/Alt").getUTF8Value() + "\"";
+    QPDFObjectHandle kids = element.getKey("/K");
+    if (!kids.isArray())
+        return out;
+    std::vector<std::string> parts;
+    int references = 0;
+    for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
+        if (kid.isDictionary() && kid.hasKey("/S"))
+            parts.push_back(outline(kid));
+        else
+            ++references;
+    }
+    if (parts.empty())
+        return out;
+    out += "[";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? " " : "") + parts[i];
+    return out + "]";
+}
+
+} // namespace
+
+TEST(PdfExport, LevelAStructureFollowsTheDocument)
+{
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    QTextBlockFormat heading;
+    heading.setHeadingLevel(1);
+    cursor.setBlockFormat(heading);
+    QTextCharFormat big;
+    big.setFontPointSize(16);
+    cursor.insertText(QStringLiteral("Prüfbericht Treppenhaus"), big);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(QStringLiteral("Ein Absatz mit Text."));
+    cursor.insertBlock();
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    QTextTable *table = cursor.insertTable(2, 2, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Nr."));
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Punkt"));
+    table->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("1"));
+    QTextCursor cell = table->cellAt(1, 1).firstCursorPosition();
+    cell.insertText(QStringLiteral("Fluchtweg frei "));
+    QImage photo(60, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QTextImageFormat withCaption;
+    withCaption.setName(doc.addImage(photo));
+    withCaption.setProperty(QTextFormat::ImageAltText, QStringLiteral("Foto Treppenhaus"));
+    withCaption.setWidth(60);
+    withCaption.setHeight(40);
+    cell.insertImage(withCaption);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("Anhang "));
+    RichDocument::insertImage(
+        cursor, doc.addImage(photo, QStringLiteral("IMG_0042.jpg")), 900, 600);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tagged.pdf"));
+    Paginator paginator(doc);
+    PdfExport::ExportDocument(paginator, file, ExportFormat::PdfA);
+    QPDF pdf;
+    pdf.processFile(file.toLocal8Bit().constData());
+    const std::string tree = outline(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"));
+    EXPECT_EQ(tree,
+        "Document[H1 P Table[TR[TH[P] TH[P]] TR[TD[P] TD[P[Figure\"Foto Treppenhaus\"]]]] "
+        "P[Figure\"IMG_0042.jpg\"]]");
+}
+
+TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
+{
+    // every stream ends with an end of line before "endstream"
+    const QByteArray tagged = render(PdfMode::PdfA, 2);
+    const qsizetype streams = tagged.count("endstream");
+    EXPECT_GT(streams, 4);
+    EXPECT_EQ(tagged.count("\nendstream"), streams);
+
+    // the space glyph stands for U+0020, not the tab QPdfWriter gives it
+    QPDF pdf;
+    pdf.processMemoryFile("tagged", tagged.constData(), size_t(tagged.size()));
+    int maps = 0;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        for (const std::string &key : fonts.getKeys()) {
+            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
+            if (!map.isStream())
+                continue;
+            ++maps;
+            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
+            const QString cmap = QString::fromLatin1(
+                reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
+            const QString ranges = cmap.section(QStringLiteral("beginbfrange"), 1)
+                                       .section(QStringLiteral("endbfrange"), 0, 0);
+            // destinations only: the two source codes of each range line are left out
+            QString destinations;
+            for (const QString &line : ranges.split(u'\n'))
+                destinations += line.section(u'>', 2);
+            EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>"))) << cmap.toStdString();
+            EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>"))) << cmap.toStdString();
+        }
+    }
+    EXPECT_GT(maps, 0);
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, QStringLiteral("a.pdf"), tagged);
+    const QString text = pdftools::text(file, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 Überschrift"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'\t'));
+}
+
 TEST(PdfExport, TaggingKeepsWhatTheReaderShows)
 {
     QTemporaryDir dir;
@@ -228,6 +355,41 @@ TEST(PdfExport, FailedExportLeavesTheExistingFile)
     EXPECT_THROW(PdfExport::WritePdf(dir.filePath(QStringLiteral("missing/report.pdf")), a4(), 1,
                      drawSample, options),
         EPdfExportError);
+}
+
+TEST(PdfExport, WriteThatFailsPartWayKeepsTheExistingFile)
+{
+    // The file-size limit makes the write itself fail after 4 KB; it is set in a child
+    // process so that the test program keeps writing normally.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    PdfExport::SaveFile(file, QByteArray("old content"));
+    const QByteArray large(64 * 1024, 'x');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        const rlimit limit { 4096, 4096 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int result = 1;
+        try {
+            PdfExport::SaveFile(file, large);
+        } catch (const EPdfExportError &) {
+            result = 0;
+        } catch (...) {
+            result = 2;
+        }
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failed write was not reported";
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("report.pdf") })
+        << "no partial temporary file is left";
 }
 
 TEST(PdfExport, TaggerFindsOperatorsOnlyWhereTheyAre)

@@ -95,9 +95,7 @@ TEST(RichDocument, AttributeCodesMapToFormats)
         setAttr(format, c.attr, c.value);
         EXPECT_EQ(getAttr(format, c.attr), c.value) << int(c.attr) << " = " << c.value;
         delAttr(format, c.attr);
-        if (c.attr != ParAttr::BorderWidthB) {
-            EXPECT_FALSE(getAttr(format, c.attr).has_value()) << int(c.attr);
-        }
+        EXPECT_FALSE(getAttr(format, c.attr).has_value()) << int(c.attr);
     }
 
     // line height and line spacing share Qt's property: setting one replaces the other,
@@ -139,6 +137,35 @@ TEST(RichDocument, CellBordersAreAlsoQtsOwn)
     setBorder(para, Side::Left, BorderLine());
     EXPECT_FALSE(para.hasProperty(QTextFormat::TableCellLeftBorder));
     EXPECT_EQ(borderFlags(para), int(bfLeft));
+}
+
+TEST(RichDocument, BorderWidthWithoutABorderWaitsForIt)
+{
+    // a width given to a side before its border is kept and used by the border
+    QTextBlockFormat para;
+    setAttr(para, ParAttr::BorderWidthL, 45);
+    EXPECT_EQ(getAttr(para, ParAttr::BorderWidthL), 45);
+    EXPECT_EQ(borderFlags(para), 0);
+    setAttr(para, ParAttr::BorderTypeL, btDouble);
+    ASSERT_TRUE(border(para, Side::Left));
+    EXPECT_EQ(border(para, Side::Left)->Width, 45);
+    EXPECT_EQ(border(para, Side::Left)->Type, int(btDouble));
+
+    QTextTableCellFormat cell;
+    setAttr(cell, ParAttr::BorderWidthT, 60);
+    setAttr(cell, ParAttr::BorderFlags, bfTop | bfLeft);
+    EXPECT_EQ(border(cell, Side::Top)->Width, 60);
+    EXPECT_EQ(border(cell, Side::Left)->Width, BorderLine().Width);
+    EXPECT_DOUBLE_EQ(cell.topBorder(), twipsToPx(60));
+
+    // deleting the width leaves the attribute unset (the border draws with the default
+    // width) instead of storing a width of 0
+    delAttr(cell, ParAttr::BorderWidthT);
+    EXPECT_FALSE(getAttr(cell, ParAttr::BorderWidthT));
+    ASSERT_TRUE(border(cell, Side::Top));
+    EXPECT_EQ(border(cell, Side::Top)->Width, BorderLine().Width);
+    EXPECT_DOUBLE_EQ(cell.topBorder(), twipsToPx(BorderLine().Width));
+    EXPECT_EQ(getAttr(cell, ParAttr::BorderTypeT), int(btSingle));
 }
 
 TEST(RichDocument, ShadingMixesTowardsWhite)
@@ -215,6 +242,19 @@ TEST(RichDocument, PicturesKeepTheirBytes)
 
     EXPECT_EQ(doc.addImage(QByteArray("not a picture")), QString());
     EXPECT_EQ(doc.imageNames(), (QStringList { p, j, b }));
+
+    // pictures that reach the text through Qt's own resources have bytes too
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qt-image")),
+        QImage(7, 4, QImage::Format_RGB32));
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qt-bytes")), jpeg);
+    EXPECT_EQ(QImage::fromData(doc.imageData(QStringLiteral("qt-image"))).size(), QSize(7, 4));
+    EXPECT_EQ(doc.imageData(QStringLiteral("qt-bytes")), jpeg);
+    EXPECT_TRUE(doc.imageData(QStringLiteral("no-such-picture")).isEmpty());
+
+    doc.removeImage(j);
+    EXPECT_EQ(doc.imageNames(), (QStringList { p, b }));
+    EXPECT_TRUE(doc.imageData(j).isEmpty());
+    EXPECT_TRUE(doc.image(j).isNull());
     doc.clear();
     EXPECT_TRUE(doc.imageNames().isEmpty());
 }

@@ -2,6 +2,7 @@
 // into its own executable with the address and undefined-behaviour sanitizers.
 
 #include "ReferenceDocument.h"
+#include "SampleDocument.h"
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfToText.h"
@@ -118,6 +119,17 @@ TEST(RtfFuzz, RandomByteFlips)
     EXPECT_GT(outcome.read + outcome.refused, 0);
 }
 
+TEST(RtfFuzz, RaggedTable)
+{
+    // every row with cell edges of its own, whole and cut at a few places
+    const QByteArray rtf = sampledoc::tableRtf(800, true);
+    Outcome outcome;
+    feed(rtf, outcome, "ragged table");
+    EXPECT_EQ(outcome.read, 1);
+    for (qsizetype length = rtf.size() / 7; length < rtf.size(); length += rtf.size() / 7)
+        feed(rtf.left(length), outcome, "ragged table cut at " + std::to_string(length));
+}
+
 TEST(RtfFuzz, HostileStructures)
 {
     const QByteArray png = richtexttest::pngBytes(4, 4);
@@ -182,6 +194,9 @@ TEST(RtfFuzz, HostileStructures)
         { "starred group at the end", "{\\rtf1{\\*" },
         { "control word at the end", "{\\rtf1\\paperw" },
         { "nul bytes", QByteArray("{\\rtf1 a\0b\\'00c}", 17) },
+        // once crashed the reader: the second header skipped the outermost group
+        { "second header in the outermost group", "{\\rtf\\header\\header}\xE6" },
+        { "picture in a picture in the outermost group", "{\\rtf1\\pict\\pict}\\par x" },
     };
     Outcome outcome;
     for (const Case &c : cases)

@@ -1,4 +1,5 @@
 #include "ReferenceDocument.h"
+#include "SampleDocument.h"
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfToText.h"
@@ -124,6 +125,49 @@ TEST(RtfReader, RaggedRowsAndMergedCells)
     EXPECT_TRUE(richtexttest::compareDocuments(doc, copy).isEmpty());
 }
 
+TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
+{
+    // 800 rows, each with its own three cell edges: one grid for all would be 800 x 2,400
+    // cells; the table is built in parts instead, each with a small grid
+    const int rows = 800;
+    RichDocument doc;
+    read(doc, sampledoc::tableRtf(rows, true));
+    int gridCells = 0, builtRows = 0, parts = 0;
+    QStringList firstColumn;
+    for (QTextFrame *frame : doc.body()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(table, nullptr);
+        ++parts;
+        gridCells += table->rows() * table->columns();
+        builtRows += table->rows();
+        for (int r = 0; r < table->rows(); ++r)
+            firstColumn << table->cellAt(r, 0).firstCursorPosition().block().text();
+    }
+    EXPECT_EQ(builtRows, rows);
+    EXPECT_GT(parts, 1);
+    EXPECT_LE(gridCells, 5 * rows * 3) << "grid cells for " << rows * 3 << " cells";
+    for (int r = 0; r < rows; r += 97)
+        EXPECT_EQ(firstColumn.value(r), QStringLiteral("%1a").arg(r));
+
+    // the parts lie flush and are written back as one table with every row's own edges
+    const QByteArray written = RtfWriter::write(doc);
+    EXPECT_TRUE(written.contains("\\cellx1500\\"));
+    EXPECT_TRUE(written.contains("\\cellx5598\\") && written.contains("\\cellx9799\n"))
+        << "edges of the last row";
+    EXPECT_EQ(written.count("\\row"), rows);
+    const qsizetype lastRow = written.lastIndexOf("\\row");
+    EXPECT_FALSE(written.left(lastRow).contains("\\row\n\\pard")) << "no paragraph between rows";
+    RichDocument copy;
+    read(copy, written);
+    EXPECT_TRUE(richtexttest::compareDocuments(doc, copy).isEmpty());
+
+    // a regular table stays one table
+    RichDocument regular;
+    read(regular, sampledoc::tableRtf(rows, false));
+    ASSERT_EQ(regular.body()->rootFrame()->childFrames().size(), 1);
+    EXPECT_EQ(firstTable(regular.body())->columns(), 3);
+}
+
 TEST(RtfReader, MalformedTextFailsWithAClearError)
 {
     struct Case
@@ -146,6 +190,10 @@ TEST(RtfReader, MalformedTextFailsWithAClearError)
         { "tables nested too deeply", "{\\rtf1 \\pard\\intbl\\itap100 x\\cell}" },
         { "groups nested too deeply",
             "{\\rtf1 " + QByteArray(5000, '{') + QByteArray(5000, '}') + "}" },
+        // a second header or footer skips the group it stands in: in the outermost group
+        // nothing is left to read the next bytes into
+        { "second header in the outermost group", "{\\rtf\\header\\header}\xE6" },
+        { "second footer in the outermost group", "{\\rtf1\\footer\\footer}x}" },
     };
     for (const Case &c : cases) {
         RichDocument doc;
@@ -333,6 +381,28 @@ TEST(RtfReader, InsertContinuesTheCursorsParagraph)
     EXPECT_EQ(outline(cellDoc.body()), QStringLiteral(";[Head];"));
     EXPECT_EQ(shadingColor(table->cellAt(0, 0).format()), QColor(Qt::yellow))
         << "the cell keeps its format";
+}
+
+TEST(RtfReader, FailedInsertRegistersNoPictures)
+{
+    RichDocument doc;
+    const QString kept = doc.addImage(richtexttest::pngBytes(4, 4));
+    QTextCursor cursor(doc.body());
+    cursor.insertText(QStringLiteral("text"));
+    const QByteArray png = richtexttest::pngBytes(5, 5).toHex();
+    const QByteArray damaged
+        = "{\\rtf1 a{\\pict\\pngblip " + png + "}b{\\pict\\pngblip " + png + "} {\\b unclosed";
+    EXPECT_THROW(RtfReader::insert(doc, cursor, damaged), ERtfError);
+    EXPECT_EQ(doc.imageNames(), QStringList { kept });
+    EXPECT_EQ(doc.body()->toPlainText(), QStringLiteral("text"));
+    // the names the damaged text used resolve to nothing
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("richimage%1").arg(i);
+        if (name != kept) {
+            EXPECT_TRUE(doc.image(name).isNull()) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(doc.image(kept).isNull());
 }
 
 TEST(RtfReader, TextTheModelCannotHoldIsMadeSafe)

@@ -172,4 +172,20 @@ inline void buildReport(RichDocument &doc, int rows)
                                      "beseitigen."));
 }
 
+// RTF of a table of `rows` rows of three cells. Ragged: every row has cell edges of its own
+// (as when each row of a table was dragged to other widths); regular: all rows share them.
+inline QByteArray tableRtf(int rows, bool ragged)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+    for (int r = 0; r < rows; ++r) {
+        const int shift = ragged ? r : 0;
+        rtf += "\\trowd\\cellx" + QByteArray::number(1500 + shift) + "\\cellx"
+            + QByteArray::number(4000 + 2 * shift) + "\\cellx" + QByteArray::number(9000 + shift)
+            + "\\pard\\intbl " + QByteArray::number(r) + "a\\cell " + QByteArray::number(r)
+            + "b\\cell " + QByteArray::number(r) + "c\\cell\\row\n";
+    }
+    rtf += "\\pard after\\par}";
+    return rtf;
+}
+
 } // namespace sampledoc
