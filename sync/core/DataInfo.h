@@ -80,6 +80,7 @@ public:
     TDatabaseInfo(QString TableName, bool InSeparate);
     // The empty description of a group type.
     TDatabaseInfo() = default;
+    virtual ~TDatabaseInfo() = default;
 
     const QString &TableName() const { return FTableName; }
     QString ParentIDFieldName() const { return FParentIDFieldName.ToString(); }
