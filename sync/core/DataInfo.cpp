@@ -42,6 +42,8 @@ ClassMap &classMap()
     return m;
 }
 
+TDataInfo *addEntry(const TDataInfoValues &Values);
+
 void registerGenericEntries()
 {
     TDataInfoValues root = TDataInfoValues::CreateDummy(1, 0, 0, 0);
@@ -51,16 +53,45 @@ void registerGenericEntries()
     root.RemoveOnEmpty = false;
     root.NeedGuID = false;
     root.SetSortConstant(QStringLiteral("0"));
-    TDataInfo::Add(root);
+    addEntry(root);
 
     TDataInfoValues folder = TDataInfoValues::CreateDummy(2, 1, 0, 100);
     folder.DataTypeName = QStringLiteral("Folder");
     folder.Visibility = showHasVisibleChild;
     folder.SetSortByText(QString());
-    TDataInfo::Add(folder);
+    addEntry(folder);
 }
 
 std::once_flag initialised;
+
+TDataInfo *addEntry(const TDataInfoValues &Values)
+{
+    const auto freeDescriptions = [&Values] {
+        delete Values.LocalDatabase;
+        delete Values.OtherDatabase;
+    };
+    Registry &r = registry();
+    std::unique_lock guard(r.lock);
+    auto found = r.byID.find(Values.FTypeID);
+    if (found != r.byID.end()) {
+        if (Values.LocalDatabase != found->second->LocalDatabase())
+            delete Values.LocalDatabase;
+        if (Values.OtherDatabase != found->second->OtherDatabase())
+            delete Values.OtherDatabase;
+        return found->second.get();
+    }
+    std::unique_ptr<TDataInfo> entry;
+    try {
+        entry = std::make_unique<TDataInfo>(Values);
+    } catch (...) {
+        freeDescriptions();
+        throw;
+    }
+    TDataInfo *result = entry.get();
+    r.byID.emplace(Values.FTypeID, std::move(entry));
+    r.order.push_back(result);
+    return result;
+}
 
 } // namespace
 
@@ -197,30 +228,7 @@ TDataInfo *TDataInfo::Add(const TDataInfoValues &Values)
 {
     // The generic entries come first, whoever registers first.
     Initialise();
-    const auto freeDescriptions = [&Values] {
-        delete Values.LocalDatabase;
-        delete Values.OtherDatabase;
-    };
-    Registry &r = registry();
-    std::unique_lock guard(r.lock);
-    auto found = r.byID.find(Values.FTypeID);
-    if (found != r.byID.end()) {
-        if (Values.LocalDatabase != found->second->LocalDatabase()
-            && Values.OtherDatabase != found->second->OtherDatabase())
-            freeDescriptions();
-        return found->second.get();
-    }
-    std::unique_ptr<TDataInfo> entry;
-    try {
-        entry = std::make_unique<TDataInfo>(Values);
-    } catch (...) {
-        freeDescriptions();
-        throw;
-    }
-    TDataInfo *result = entry.get();
-    r.byID.emplace(Values.FTypeID, std::move(entry));
-    r.order.push_back(result);
-    return result;
+    return addEntry(Values);
 }
 
 TDataInfo *TDataInfo::Get(std::int32_t TypeID)
