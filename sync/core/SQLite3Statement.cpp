@@ -235,9 +235,15 @@ void TSQLite3Statement::BindText(int ParamIndex, const QString &Value)
         BindNull(ParamIndex);
         return;
     }
-    const QByteArray utf8 = Value.toUtf8();
-    check(sqlite3_bind_text(
-        handle(), ParamIndex, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    sqlite3_stmt *h = handle();
+    QByteArray utf8 = Value.toUtf8();
+    const int rc
+        = sqlite3_bind_text(h, ParamIndex, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    check(rc);
+    // Bound: the engine refers to these bytes until the parameter is bound again.
+    if (size_t(ParamIndex) >= FTextBuffers.size())
+        FTextBuffers.resize(size_t(ParamIndex) + 1);
+    FTextBuffers[size_t(ParamIndex)] = std::move(utf8);
 }
 
 void TSQLite3Statement::BindGuID(int ParamIndex, const QUuid &Value)
@@ -498,9 +504,10 @@ bool TSQLite3Statement::ColumnAsBool(int ColumnIndex, bool NullValue) const
 
 QString TSQLite3Statement::ColumnAsText(int ColumnIndex, const QString &NullValue) const
 {
-    if (ColumnIsNull(ColumnIndex))
-        return NullValue;
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FHandle, ColumnIndex));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(handle(), ColumnIndex));
+    // The engine gives no text for NULL (and for an out-of-memory error, which reads as NULL).
+    if (!text)
+        return sqlite3_column_type(FHandle, ColumnIndex) == SQLITE_NULL ? NullValue : QString();
     return QString::fromUtf8(text, sqlite3_column_bytes(FHandle, ColumnIndex));
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -151,6 +152,9 @@ private:
     QString FCommandText;
     sqlite3_stmt *FHandle = nullptr;
     TSQLite3Database *FOwnerDatabase = nullptr;
+    // The UTF-8 bytes of the texts bound last, per parameter: they stay alive until the
+    // parameter is bound again, so the engine need not copy them.
+    std::vector<QByteArray> FTextBuffers;
 };
 
 // Reads a date-time text of a device database by its length (8, 9, 10, 11, 19, 20, 23, 24
