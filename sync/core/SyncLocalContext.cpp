@@ -1,0 +1,15 @@
+#include "sync/core/SyncLocalContext.h"
+
+#include "checklists/db/DatabaseHandler.h"
+
+namespace synchronisation {
+
+TSyncLocalContext::~TSyncLocalContext()
+{
+    ClearAllQueryCaches();
+    if (FOwnsMainDatabase)
+        delete FMain;
+    FMain = nullptr;
+}
+
+} // namespace synchronisation

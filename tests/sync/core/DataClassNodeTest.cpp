@@ -1,0 +1,275 @@
+#include "sync/core/DataClassNode.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace synchronisation;
+
+namespace {
+
+// Types of a small tree: a book (hash scope of its reports), a group level with a fixed
+// GUID, reports hashed at the book, and notes that are never hashed.
+constexpr int BookType = 881000;
+constexpr int GroupType = 881001;
+constexpr int ReportType = 881002;
+constexpr int NoteType = 881003;
+const QUuid GroupGuID(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+
+void registerTypes()
+{
+    TDataInfoValues book = TDataInfoValues::CreateDummy(BookType, 0, 0, 50);
+    book.DataTypeName = QStringLiteral("Book");
+    TDataInfo::Add(book);
+    TDataInfoValues group = TDataInfoValues::CreateDummy(GroupType, BookType, ReportType, 51);
+    group.DataTypeName = QStringLiteral("Group");
+    group.OverrideGuID = GroupGuID;
+    TDataInfo::Add(group);
+    TDataInfoValues report = TDataInfoValues::CreateDummy(ReportType, BookType, 0, 52);
+    report.DataTypeName = QStringLiteral("Report");
+    TDataInfo::Add(report);
+    TDataInfoValues note = TDataInfoValues::CreateDummy(NoteType, 0, 0, 53);
+    note.DataTypeName = QStringLiteral("Note");
+    TDataInfo::Add(note);
+}
+
+class TNode : public TDataClassNode<TNode>
+{
+public:
+    TNode(int TypeID, const QUuid &GuID)
+        : TDataClassNode<TNode>(TDataInfo::Get(TypeID))
+    {
+        SetGuID(GuID);
+    }
+};
+
+class TReportNode : public TNode
+{
+public:
+    using TNode::TNode;
+};
+
+QUuid guid(int n)
+{
+    return QUuid(uint(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+class DataClassNodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerTypes();
+        IgnoreDuplicateGuID = false;
+    }
+    void TearDown() override
+    {
+        IgnoreDuplicateGuID = false;
+        for (auto &root : roots)
+            root->ClearItems(true);
+    }
+    TNode *book(int n)
+    {
+        roots.push_back(std::make_unique<TNode>(BookType, guid(n)));
+        return roots.back().get();
+    }
+    TNode *add(TNode *parent, int type, const QUuid &id)
+    {
+        auto *node = type == ReportType ? new TReportNode(type, id) : new TNode(type, id);
+        parent->InsertItem(node);
+        return node;
+    }
+    static TNode *find(const TNode *at, const QUuid &id)
+    {
+        TNode *hit = nullptr;
+        at->TryGetItem(ReportType, id, hit);
+        return hit;
+    }
+
+    std::vector<std::unique_ptr<TNode>> roots;
+};
+
+} // namespace
+
+TEST_F(DataClassNodeTest, InsertingTwiceKeepsOneEntry)
+{
+    TNode *b = book(1);
+    TNode *r = add(b, ReportType, guid(10));
+    b->InsertItem(r);
+    EXPECT_EQ(b->ItemCount(), 1);
+    EXPECT_EQ(find(b, guid(10)), r);
+    EXPECT_EQ(r->Parent(), b);
+}
+
+TEST_F(DataClassNodeTest, RowsAreIndexedAtTheirHashNodeThroughGroups)
+{
+    TNode *b = book(1);
+    TNode *g = add(b, GroupType, QUuid());
+    TNode *r = add(g, ReportType, guid(10));
+    EXPECT_EQ(find(b, guid(10)), r);
+    // Lookups from below walk up to the hash node.
+    EXPECT_EQ(find(r, guid(10)), r);
+    TNode *hit = nullptr;
+    EXPECT_TRUE(r->TryGetItem(GroupType, QUuid(), hit));
+    EXPECT_EQ(hit, g);
+    EXPECT_TRUE(b->TryGetItem(r, hit));
+    EXPECT_EQ(hit, r);
+}
+
+TEST_F(DataClassNodeTest, MovingToAnotherScopeLeavesTheOldParent)
+{
+    TNode *b1 = book(1);
+    TNode *b2 = book(2);
+    TNode *r = add(b1, ReportType, guid(10));
+    b2->InsertItem(r);
+    EXPECT_EQ(b1->ItemCount(), 0);
+    EXPECT_EQ(find(b1, guid(10)), nullptr);
+    EXPECT_EQ(b2->ItemCount(), 1);
+    EXPECT_EQ(find(b2, guid(10)), r);
+    EXPECT_EQ(r->Parent(), b2);
+}
+
+TEST_F(DataClassNodeTest, MovingInsideOneHashScopeKeepsTheIndex)
+{
+    TNode *b = book(1);
+    TNode *g1 = add(b, GroupType, QUuid());
+    TNode *n = add(b, NoteType, guid(5));
+    TNode *r = add(g1, ReportType, guid(10));
+    n->InsertItem(r);
+    EXPECT_EQ(g1->ItemCount(), 0);
+    EXPECT_EQ(n->ItemCount(), 1);
+    EXPECT_EQ(find(b, guid(10)), r);
+    g1->InsertItem(r);
+    EXPECT_EQ(find(b, guid(10)), r);
+    EXPECT_EQ(r->Parent(), g1);
+}
+
+TEST_F(DataClassNodeTest, DuplicateKeyRaisesAndLeavesBothParentsUnchanged)
+{
+    TNode *b1 = book(1);
+    TNode *b2 = book(2);
+    TNode *first = add(b1, ReportType, guid(10));
+    TNode *second = add(b2, ReportType, guid(10));
+    try {
+        b1->InsertItem(second);
+        FAIL() << "no exception";
+    } catch (const EHashException &e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Report: Hash {0000000A-0000-0000-0000-000000000000} already contained "
+                           "in 881000 (TypeID)"));
+        EXPECT_TRUE(e.InnerException() != nullptr);
+    }
+    EXPECT_EQ(second->Parent(), b2);
+    EXPECT_EQ(b2->ItemCount(), 1);
+    EXPECT_EQ(find(b2, guid(10)), second);
+    EXPECT_EQ(b1->ItemCount(), 1);
+    EXPECT_EQ(find(b1, guid(10)), first);
+}
+
+TEST_F(DataClassNodeTest, IgnoredDuplicateIsListedNotIndexedAndItsRemovalKeepsTheFirst)
+{
+    TNode *b = book(1);
+    TNode *first = add(b, ReportType, guid(10));
+    IgnoreDuplicateGuID = true;
+    TNode *second = add(b, ReportType, guid(10));
+    EXPECT_EQ(b->ItemCount(), 2);
+    EXPECT_EQ(find(b, guid(10)), first);
+    b->RemoveItem(second);
+    EXPECT_EQ(b->ItemCount(), 1);
+    EXPECT_EQ(find(b, guid(10)), first);
+    delete second;
+}
+
+TEST_F(DataClassNodeTest, UnhashedTypeIsNeverFound)
+{
+    TNode *b = book(1);
+    add(b, NoteType, guid(5));
+    TNode *hit = nullptr;
+    EXPECT_FALSE(b->TryGetItem(NoteType, guid(5), hit));
+    EXPECT_EQ(hit, nullptr);
+    EXPECT_FALSE(b->TryGetItem(ReportType, QUuid(), hit));
+}
+
+TEST_F(DataClassNodeTest, FirstChildSearchesEachLevelBeforeItsSubtrees)
+{
+    TNode *b = book(1);
+    TNode *n1 = add(b, NoteType, guid(1));
+    TNode *deep = add(n1, ReportType, guid(10));
+    TNode *n2 = add(b, NoteType, guid(2));
+    TNode *shallow = add(b, ReportType, guid(11));
+    EXPECT_EQ(b->GetFirstChild(ReportType, false), shallow);
+    EXPECT_EQ(b->GetFirstChild(NoteType, false), n1);
+    // Without IncludeSelf a node of the asked type only looks below itself.
+    EXPECT_EQ(n1->GetFirstChild(NoteType, false), nullptr);
+    EXPECT_EQ(n1->GetFirstChild(NoteType, true), n1);
+    EXPECT_EQ(n1->GetFirstChild(ReportType, false), deep);
+    EXPECT_EQ(n2->GetFirstChild(ReportType, NoteType, false), nullptr);
+    // A type with a fixed GUID is found through the index, even from a sibling subtree.
+    TNode *g = add(b, GroupType, QUuid());
+    EXPECT_EQ(n2->GetFirstChild(GroupType, false), g);
+}
+
+TEST_F(DataClassNodeTest, ParentsByTypeGroupAndClass)
+{
+    TNode *b = book(1);
+    TNode *g = add(b, GroupType, QUuid());
+    TNode *r = add(g, ReportType, guid(10));
+    TNode *n = add(r, NoteType, guid(3));
+    EXPECT_EQ(n->GetParent(BookType, false, false), b);
+    EXPECT_EQ(n->GetParent(51, false, true), g);
+    EXPECT_EQ(n->GetParent(NoteType, false, false), nullptr);
+    EXPECT_EQ(n->GetParent(NoteType, true, false), n);
+    EXPECT_EQ(n->GetParent(0, GroupType, false, false), g);
+    EXPECT_EQ(n->GetParentOfClass<TReportNode>(false), r);
+    EXPECT_EQ(r->GetParentOfClass<TReportNode>(false), nullptr);
+    EXPECT_EQ(r->GetParentOfClass<TReportNode>(true), r);
+}
+
+TEST_F(DataClassNodeTest, ClearWithoutFreeingLeavesChildrenAliveAndParentless)
+{
+    TNode *b = book(1);
+    std::unique_ptr<TNode> r(add(b, ReportType, guid(10)));
+    std::unique_ptr<TNode> n(add(b, NoteType, guid(5)));
+    b->ClearItems(false);
+    EXPECT_EQ(b->ItemCount(), 0);
+    EXPECT_EQ(find(b, guid(10)), nullptr);
+    EXPECT_EQ(r->Parent(), nullptr);
+    EXPECT_EQ(n->Parent(), nullptr);
+    // The rows can go into a tree again.
+    b->InsertItem(r.get());
+    EXPECT_EQ(find(b, guid(10)), r.get());
+    b->RemoveItem(r.get());
+}
+
+TEST_F(DataClassNodeTest, OutOfRangeAndMissingEntryAreRefused)
+{
+    TNode *b = book(1);
+    EXPECT_THROW(b->GetItem(0), platform::rtl::EArgumentOutOfRangeException);
+    add(b, NoteType, guid(1));
+    EXPECT_THROW(b->GetItem(-1), platform::rtl::EArgumentOutOfRangeException);
+    EXPECT_THROW(b->GetItem(1), platform::rtl::EArgumentOutOfRangeException);
+    try {
+        TNode orphan(889999, QUuid());
+        FAIL() << "no exception";
+    } catch (const platform::rtl::Exception &e) {
+        EXPECT_EQ(
+            e.Message(), QStringLiteral("TDataClassList: provide a TDataInfo to the constructor!"));
+    }
+}
+
+TEST_F(DataClassNodeTest, FreeingAHashNodeLeavesNoDanglingIndexOrParent)
+{
+    auto b = std::make_unique<TNode>(BookType, guid(1));
+    auto g = std::make_unique<TNode>(GroupType, QUuid());
+    b->InsertItem(g.get());
+    auto r = std::make_unique<TNode>(ReportType, guid(10));
+    g->InsertItem(r.get());
+    b.reset();
+    EXPECT_EQ(g->Parent(), nullptr);
+    // The report's index entry went with the book; removing it from the group is safe.
+    g->RemoveItem(r.get());
+    EXPECT_EQ(r->Parent(), nullptr);
+}

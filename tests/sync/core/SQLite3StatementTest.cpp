@@ -1,0 +1,358 @@
+#include "sync/core/SQLite3Statement.h"
+#include "sync/core/SQLite3Blob.h"
+#include "sync/core/SQLite3Database.h"
+
+#include "checklists/db/DatabaseTypes.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace synchronisation;
+using platform::rtl::EncodeDateTime;
+using platform::rtl::TDateTime;
+using platform::rtl::UTCToLocal;
+
+namespace {
+
+class SQLite3StatementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        database.Open(dir.filePath(QStringLiteral("app.db3")));
+        database.Execute(QStringLiteral("CREATE TABLE v (x)"));
+    }
+    std::unique_ptr<TSQLite3Statement> prepare(const QString &sql)
+    {
+        return std::unique_ptr<TSQLite3Statement>(database.Prepare(sql));
+    }
+    // Stores one value through Bind and answers its storage class and text.
+    template <class BindFn> std::pair<TSQLite3Datatype, QString> roundTrip(BindFn bind)
+    {
+        database.Execute(QStringLiteral("DELETE FROM v"));
+        auto insert = prepare(QStringLiteral("INSERT INTO v (x) VALUES (?1)"));
+        bind(*insert);
+        EXPECT_EQ(insert->Step(), 101);
+        auto select = prepare(QStringLiteral("SELECT x FROM v"));
+        EXPECT_TRUE(select->NextRow());
+        return { select->ColumnType(0), select->ColumnAsText(0, QStringLiteral("<null>")) };
+    }
+    // A statement positioned on one row whose column 0 holds the given SQL expression.
+    std::unique_ptr<TSQLite3Statement> valueOf(const QString &expression)
+    {
+        auto select = prepare(QStringLiteral("SELECT ") + expression);
+        EXPECT_TRUE(select->NextRow()) << expression.toStdString();
+        return select;
+    }
+
+    QTemporaryDir dir;
+    TSQLite3Database database;
+};
+
+} // namespace
+
+TEST_F(SQLite3StatementTest, BindsFollowTheirNullRules)
+{
+    using S = TSQLite3Statement;
+    struct Case
+    {
+        const char *name;
+        std::function<void(S &)> bind;
+        TSQLite3Datatype type;
+        const char *text;
+    };
+    const Case cases[] = {
+        { "BindText empty", [](S &s) { s.BindText(1, QString()); }, sqliteNull, "<null>" },
+        { "BindString empty", [](S &s) { s.BindString(1, QStringLiteral("")); }, sqliteNull,
+            "<null>" },
+        { "BindGuID empty text", [](S &s) { s.BindGuID(1, QString()); }, sqliteNull, "<null>" },
+        { "BindGuID empty GUID", [](S &s) { s.BindGuID(1, QUuid()); }, sqliteText,
+            "00000000-0000-0000-0000-000000000000" },
+        { "BindBool false", [](S &s) { s.BindBool(1, false); }, sqliteInteger, "0" },
+        { "BindBool true", [](S &s) { s.BindBool(1, true); }, sqliteInteger, "1" },
+        { "BindInt32 0 null", [](S &s) { s.BindInt32(1, 0, true); }, sqliteNull, "<null>" },
+        { "BindInt32 0", [](S &s) { s.BindInt32(1, 0, false); }, sqliteInteger, "0" },
+        { "BindInt64 0 null", [](S &s) { s.BindInt64(1, 0, true); }, sqliteNull, "<null>" },
+        { "BindInt64 big", [](S &s) { s.BindInt64(1, 1LL << 40, true); }, sqliteInteger,
+            "1099511627776" },
+        { "BindBlob empty", [](S &s) { s.BindBlob(1, QByteArray()); }, sqliteNull, "<null>" },
+        { "BindZeroBlob", [](S &s) { s.BindZeroBlob(1, 3); }, sqliteBlob, QByteArray(3, '\0') },
+        { "BindDateTimeOrNull 0", [](S &s) { s.BindDateTimeOrNull(1, 0); }, sqliteNull, "<null>" },
+        { "BindDateTime", [](S &s) { s.BindDateTime(1, EncodeDateTime(2024, 3, 9, 7, 5, 4, 600)); },
+            sqliteText, "2024-03-09 07:05:04" },
+        { "BindDate", [](S &s) { s.BindDate(1, EncodeDateTime(2024, 3, 9, 7, 5, 4, 0)); },
+            sqliteText, "2024-03-09" },
+        { "BindTime", [](S &s) { s.BindTime(1, EncodeDateTime(2024, 3, 9, 7, 5, 4, 0)); },
+            sqliteText, "07:05:04" },
+        { "BindDateTime float", [](S &s) { s.BindDateTime(1, 45000.5, sqliteDateFloat); },
+            sqliteFloat, "45000.5" },
+        { "Bind null", [](S &s) { s.Bind(1, db::VarNull()); }, sqliteNull, "<null>" },
+        { "Bind date",
+            [](S &s) { s.Bind(1, db::VarFromDateTime(EncodeDateTime(2001, 2, 3, 4, 5, 6, 0))); },
+            sqliteText, "2001-02-03 04:05:06" },
+        { "Bind bool", [](S &s) { s.Bind(1, QVariant(true)); }, sqliteInteger, "1" },
+        { "Bind text", [](S &s) { s.Bind(1, QVariant(QStringLiteral("ä'x"))); }, sqliteText,
+            "ä'x" },
+        { "Bind long word", [](S &s) { s.Bind(1, QVariant(uint(4000000000u))); }, sqliteInteger,
+            "4000000000" },
+        { "Bind double", [](S &s) { s.Bind(1, QVariant(1.25)); }, sqliteFloat, "1.25" },
+    };
+    for (const Case &c : cases) {
+        const auto [type, text] = roundTrip(c.bind);
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(text, QString::fromUtf8(c.text, c.type == sqliteBlob ? 3 : -1)) << c.name;
+    }
+}
+
+TEST_F(SQLite3StatementTest, GuidTextFormsReadBackAsOneGuid)
+{
+    const QUuid id(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    const auto [type, stored] = roundTrip([](TSQLite3Statement &s) {
+        s.BindGuID(1, QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    });
+    EXPECT_EQ(type, sqliteText);
+    EXPECT_EQ(stored, QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    EXPECT_EQ(roundTrip([&](TSQLite3Statement &s) { s.BindGuID(1, id); }).second, stored);
+
+    const QUuid fallback(QStringLiteral("{99999999-9999-9999-9999-999999999999}"));
+    struct Case
+    {
+        const char *expression;
+        QUuid expected;
+    };
+    QUuid placeholder;
+    placeholder.data1 = 42;
+    const Case cases[] = {
+        { "'6f9619ff-8b86-d011-b42d-00c04fc964ff'", id },
+        { "'6F9619FF-8B86-D011-B42D-00C04FC964FF'", id },
+        { "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'", id },
+        { "'#42'", placeholder },
+        { "'#x'", fallback },
+        { "''", fallback },
+        { "NULL", fallback },
+        { "12", fallback },
+        // 16 bytes in memory order: first three groups little-endian.
+        { "x'FF19966F868B11D0B42D00C04FC964FF'", id },
+        { "x'FF19966F868B11D0B42D00C04FC964'", fallback },
+    };
+    for (const Case &c : cases) {
+        auto s = valueOf(QString::fromUtf8(c.expression));
+        EXPECT_EQ(s->ColumnAsGuID(0, fallback), c.expected) << c.expression;
+    }
+    EXPECT_THROW(
+        valueOf(QStringLiteral("'not-a-guid'"))->ColumnAsGuID(0), platform::rtl::EConvertError);
+    EXPECT_EQ(valueOf(QStringLiteral("x'FF19966F868B11D0B42D00C04FC964FF'"))->ColumnAsGuIDString(0),
+        QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    EXPECT_EQ(valueOf(QStringLiteral("x'FF19966F868B11D0B42D00C04FC964'"))
+                  ->ColumnAsGuIDString(0, QStringLiteral("-")),
+        QStringLiteral("-"));
+    EXPECT_EQ(valueOf(QStringLiteral("'abc'"))->ColumnAsGuIDString(0), QStringLiteral("abc"));
+}
+
+TEST_F(SQLite3StatementTest, DateTimeTextIsReadByItsLength)
+{
+    const TDateTime none = 12345.25;
+    const TDateTime stamp = EncodeDateTime(2024, 7, 1, 13, 14, 15, 0);
+    const TDateTime winter = EncodeDateTime(2024, 1, 2, 0, 0, 0, 0);
+    const TDateTime time = EncodeDateTime(2000, 1, 1, 13, 14, 15, 0);
+    struct Case
+    {
+        const char *text;
+        TDateTime expected;
+    };
+    const Case cases[] = {
+        { "13:14:15", time },
+        { "13:14:15Z", UTCToLocal(time) },
+        { "2024-01-02", winter },
+        { "2024-01-02Z", UTCToLocal(winter) },
+        { "0001-01-01", none },
+        { "0001-01-01Z", none },
+        { "2024-07-01 13:14:15", stamp },
+        { "2024-07-01 13:14:15Z", UTCToLocal(stamp) },
+        { "2024-07-01 13:14:15.987", stamp },
+        // The 24-character form is read as it stands, without a zone conversion.
+        { "2024-07-01 13:14:15.987Z", stamp },
+        { "0001-01-01 00:00:00", none },
+        { "0001-01-01 00:00:00Z", none },
+        // Only the exact placeholders count: a year-1 text with a fraction is a date.
+        { "0001-01-01 00:00:00.000", EncodeDateTime(1, 1, 1, 0, 0, 0, 0) },
+        { "2024-07-01 13:14", none },
+        { "", none },
+        { "13:14", none },
+    };
+    for (const Case &c : cases) {
+        auto s = valueOf(QStringLiteral("'%1'").arg(QString::fromUtf8(c.text)));
+        EXPECT_DOUBLE_EQ(s->ColumnAsDateTime(0, none), c.expected) << c.text;
+    }
+    for (const char *bad : { "2024-13-01", "20x4-01-01", "2024-02-30 10:00:00", "25:00:00" }) {
+        EXPECT_THROW(
+            valueOf(QStringLiteral("'%1'").arg(QString::fromUtf8(bad)))->ColumnAsDateTime(0, none),
+            platform::rtl::EConvertError)
+            << bad;
+    }
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("-693593.0"))->ColumnAsDateTime(0, none), 0);
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("45000.5"))->ColumnAsDateTime(0, none), 45000.5);
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("45000"))->ColumnAsDateTime(0, none), none);
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("NULL"))->ColumnAsDateTime(0, none), none);
+}
+
+TEST_F(SQLite3StatementTest, ReadersGiveTheirNullValue)
+{
+    auto s = valueOf(QStringLiteral("NULL, 2, 1, 'x', x'0102', 7.5"));
+    EXPECT_EQ(s->ColumnCount(), 6);
+    EXPECT_TRUE(s->ColumnIsNull(0));
+    EXPECT_EQ(s->ColumnAsInt32(0, -3), -3);
+    EXPECT_EQ(s->ColumnAsInt64(0, -4), -4);
+    EXPECT_EQ(s->ColumnAsDouble(0, 2.5), 2.5);
+    EXPECT_TRUE(s->ColumnAsBool(0, true));
+    EXPECT_EQ(s->ColumnAsText(0, QStringLiteral("n")), QStringLiteral("n"));
+    // Only 1 is true.
+    EXPECT_FALSE(s->ColumnAsBool(1, true));
+    EXPECT_TRUE(s->ColumnAsBool(2, false));
+    EXPECT_EQ(s->ColumnAsBlobBytes(4), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(s->ColumnByteCount(4), 2);
+    std::unique_ptr<TSQLite3BlobStream> stream(s->ColumnAsBlob(4));
+    char bytes[4] = {};
+    EXPECT_EQ(stream->Read(bytes, 4), 2);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(s->ColumnType(5), sqliteFloat);
+    EXPECT_TRUE(s->ColumnAsBlobBytes(0).isEmpty());
+}
+
+TEST_F(SQLite3StatementTest, NamedBindsAndUnknownNames)
+{
+    auto s = prepare(QStringLiteral("SELECT :a, :b"));
+    s->BindInt32(QStringLiteral(":a"), 5);
+    s->BindText(QStringLiteral(":b"), QStringLiteral("t"));
+    ASSERT_TRUE(s->NextRow());
+    EXPECT_EQ(s->ColumnAsInt32(0), 5);
+    EXPECT_EQ(s->ColumnAsText(1), QStringLiteral("t"));
+    s->Reset();
+    try {
+        s->BindInt32(QStringLiteral(":c"), 1);
+        FAIL() << "no exception";
+    } catch (const ESQLite3Error &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQLite3 error: "))) << e.what();
+    }
+    EXPECT_THROW(s->BindInt32(3, 1), ESQLite3Error);
+}
+
+TEST_F(SQLite3StatementTest, ExecuteWithoutParametersRunsSeveralStatements)
+{
+    database.Execute(QStringLiteral("INSERT INTO v VALUES (1); INSERT INTO v VALUES (2);"), {});
+    database.Execute(QStringLiteral("INSERT INTO v VALUES (?1)"), { QVariant(3) });
+    EXPECT_EQ(valueOf(QStringLiteral("SUM(x) FROM v"))->ColumnAsInt32(0), 6);
+    try {
+        database.Execute(QStringLiteral("INSERT INTO missing VALUES (1)"));
+        FAIL() << "no exception";
+    } catch (const ESQLite3Error &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("SQLite3 error: no such table: missing"));
+    }
+}
+
+TEST_F(SQLite3StatementTest, SchemaQuestions)
+{
+    database.Execute(
+        QStringLiteral("CREATE TABLE Items (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT); "
+                       "INSERT INTO Items (Name) VALUES ('a'); CREATE TEMP TABLE Scratch (y)"));
+    EXPECT_TRUE(database.TableExists(QStringLiteral("items")));
+    EXPECT_TRUE(database.TableExists(QStringLiteral("It_ms")));
+    EXPECT_FALSE(database.TableExists(QStringLiteral("Item")));
+    EXPECT_TRUE(database.ColumnExits(QStringLiteral("Items"), QStringLiteral("NAME")));
+    EXPECT_FALSE(database.ColumnExits(QStringLiteral("Items"), QStringLiteral("Nam")));
+    EXPECT_FALSE(database.ColumnExits(QString(), QStringLiteral("Name")));
+    EXPECT_EQ(database.GetTableNames(false, false),
+        QStringList({ QStringLiteral("Items"), QStringLiteral("v") }));
+    EXPECT_EQ(database.GetTableNames(true, true),
+        QStringList({ QStringLiteral("Items"), QStringLiteral("Scratch"), QStringLiteral("v"),
+            QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_master"),
+            QStringLiteral("sqlite_temp_master") }));
+    TSQLite3Database closed;
+    EXPECT_TRUE(closed.GetTableNames(true, true).isEmpty());
+}
+
+TEST_F(SQLite3StatementTest, TransactionsAndTheirMisuse)
+{
+    database.BeginTransaction();
+    try {
+        database.BeginTransaction();
+        FAIL() << "no exception";
+    } catch (const ESQLite3Error &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Transaction is already opened."));
+    }
+    database.Execute(QStringLiteral("INSERT INTO v VALUES (1)"));
+    database.Rollback();
+    EXPECT_EQ(valueOf(QStringLiteral("COUNT(*) FROM v"))->ColumnAsInt32(0), 0);
+    try {
+        database.Commit();
+        FAIL() << "no exception";
+    } catch (const ESQLite3Error &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No transaction is open"));
+    }
+    // Closing rolls an open transaction back.
+    database.BeginTransaction();
+    database.Execute(QStringLiteral("INSERT INTO v VALUES (1)"));
+    database.Close();
+    EXPECT_FALSE(database.InTransaction());
+    database.Open(dir.filePath(QStringLiteral("app.db3")));
+    EXPECT_EQ(valueOf(QStringLiteral("COUNT(*) FROM v"))->ColumnAsInt32(0), 0);
+}
+
+TEST_F(SQLite3StatementTest, ObserversHearOpenAndClose)
+{
+    QList<int> heard;
+    const int id = database.AddObserver(
+        [&](TSQLite3Database *, TSQLite3ConnectionState state) { heard.append(state); });
+    database.Close();
+    database.Open(dir.filePath(QStringLiteral("app.db3")));
+    database.RemObserver(id);
+    database.Close();
+    EXPECT_EQ(heard, QList<int>({ 2, 1 }));
+}
+
+TEST_F(SQLite3StatementTest, BlobHandlerReadsAndWrites)
+{
+    database.Execute(QStringLiteral("INSERT INTO v (rowid, x) VALUES (5, zeroblob(4))"));
+    std::unique_ptr<TSQLite3BlobHandler> blob(
+        database.BlobOpen(QStringLiteral("v"), QStringLiteral("x"), 5, true));
+    EXPECT_EQ(blob->Bytes(), 4);
+    blob->Write("ab", 2, 1);
+    char out[4] = {};
+    blob->Read(out, 4, 0);
+    EXPECT_EQ(QByteArray(out, 4), QByteArray("\0ab\0", 4));
+    EXPECT_THROW(blob->Read(out, 4, 2), ESQLite3Error);
+    EXPECT_THROW(
+        database.BlobOpen(QStringLiteral("v"), QStringLiteral("x"), 99, false), ESQLite3Error);
+}
+
+TEST_F(SQLite3StatementTest, ClosingDetachesStatementsTheirOwnersStillFree)
+{
+    auto statement = prepare(QStringLiteral("SELECT x FROM v"));
+    std::unique_ptr<TSQLite3BlobHandler> blob;
+    database.Execute(QStringLiteral("INSERT INTO v (rowid, x) VALUES (1, x'00')"));
+    blob.reset(database.BlobOpen(QStringLiteral("v"), QStringLiteral("x"), 1, false));
+    database.Close();
+    EXPECT_EQ(statement->OwnerDatabase(), nullptr);
+    const QString notConnected = QStringLiteral("SQLite3 error: database is not connected.");
+    for (const auto &use : std::initializer_list<std::function<void()>> {
+             [&] { statement->Step(); }, [&] { statement->Reset(); },
+             [&] { statement->BindInt32(1, 1); }, [&] { statement->ColumnAsText(0); },
+             [&] { blob->Bytes(); }, [&] { prepare(QStringLiteral("SELECT 1")); },
+             [&] { database.Execute(QStringLiteral("SELECT 1")); },
+             [&] { database.LastInsertRowID(); } }) {
+        try {
+            use();
+            ADD_FAILURE() << "no exception";
+        } catch (const ESQLite3Error &e) {
+            EXPECT_EQ(e.Message(), notConnected);
+        }
+    }
+    // Freed by their owners after the connection went.
+    statement.reset();
+    blob.reset();
+}
