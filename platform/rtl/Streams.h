@@ -85,10 +85,14 @@ protected:
 };
 
 // A stream over bytes in memory. Writing past the end grows it; a gap left by seeking past
-// the end is filled with zeros.
+// the end is filled with zeros. It never grows beyond MaxSize: a write or SetSize that
+// would raises EWriteError before anything is allocated (seeking there alone is allowed).
 class TMemoryStream : public TStream
 {
 public:
+    // The largest byte count of the stream formats (a 32-bit signed count).
+    static constexpr std::int64_t MaxSize = 0x7FFFFFFF;
+
     TMemoryStream() = default;
     explicit TMemoryStream(QByteArray data);
 
@@ -112,6 +116,8 @@ public:
     void SaveToFile(const QString &fileName) const;
 
 private:
+    void checkGrowth(std::int64_t newSize) const;
+
     QByteArray FData;
     std::int64_t FPosition = 0;
 };
