@@ -306,6 +306,11 @@ std::int64_t TMemoryStream::Write(const void *buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (FPosition > FData.size() + MaxGap)
+        throw EWriteError(QStringLiteral("Stream write error: position %1 lies too far beyond "
+                                         "the end of the stream (%2 bytes)")
+                              .arg(FPosition)
+                              .arg(FData.size()));
     if (FPosition > MaxSize || count > MaxSize - FPosition)
         checkGrowth(MaxSize + 1);
     const std::int64_t end = FPosition + count;

@@ -85,13 +85,16 @@ protected:
 };
 
 // A stream over bytes in memory. Writing past the end grows it; a gap left by seeking past
-// the end is filled with zeros. It never grows beyond MaxSize: a write or SetSize that
-// would raises EWriteError before anything is allocated (seeking there alone is allowed).
+// the end is filled with zeros. Like a read, a write is bounded by what the stream holds: it
+// may start at most MaxGap bytes beyond the end, so a position taken from outside data cannot
+// make it reserve any amount of memory. Seeking there alone is allowed. The stream never
+// grows beyond MaxSize (also not by SetSize). Both raise EWriteError before allocating.
 class TMemoryStream : public TStream
 {
 public:
     // The largest byte count of the stream formats (a 32-bit signed count).
     static constexpr std::int64_t MaxSize = 0x7FFFFFFF;
+    static constexpr std::int64_t MaxGap = 64 * 1024;
 
     TMemoryStream() = default;
     explicit TMemoryStream(QByteArray data);

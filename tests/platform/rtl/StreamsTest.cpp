@@ -167,6 +167,8 @@ TEST(Streams, MemoryStreamGrowsOnlyWithinItsLimit)
         std::int64_t count;
     };
     const Case cases[] = {
+        { 3 + TMemoryStream::MaxGap + 1, 1 },
+        { std::int64_t(1) << 30, 1 },
         { std::int64_t(1) << 40, 1 },
         { TMemoryStream::MaxSize, 1 },
         { TMemoryStream::MaxSize - 3, 4 },
@@ -185,6 +187,9 @@ TEST(Streams, MemoryStreamGrowsOnlyWithinItsLimit)
     s.SetPosition(3);
     s.WriteByte(7); // a small gap is still filled
     EXPECT_EQ(s.Data(), bytesOf({ 0, 0, 0, 7 }));
+    s.SetPosition(4 + TMemoryStream::MaxGap);
+    s.WriteByte(8);
+    EXPECT_EQ(s.Size(), 5 + TMemoryStream::MaxGap);
 }
 
 TEST(Streams, CopyFrom)
