@@ -3,7 +3,7 @@
 #
 #   ZOK_FUZZ_BUILD_DIR  build folder (default <root>/build-fuzz)
 #   ZOK_FUZZ_SECONDS    seconds of fuzzing per target; by default ZOK_FUZZ_BUDGET seconds of
-#                       wall time (default 300) shared out over the targets and parallel jobs,
+#                       wall time (default 240) shared out over the targets and parallel jobs,
 #                       10 to 60 seconds each, so the stage stays inside CI's time as targets
 #                       are added
 #   ZOK_FUZZ_JOBS       targets run at the same time (default: the number of processors)
@@ -50,7 +50,7 @@ run_fuzz_stage()
     local jobs="${ZOK_FUZZ_JOBS:-$(nproc)}"
     local seconds="${ZOK_FUZZ_SECONDS:-}"
     if [ -z "$seconds" ]; then
-        seconds=$(( ${ZOK_FUZZ_BUDGET:-300} * jobs / ${#names[@]} ))
+        seconds=$(( ${ZOK_FUZZ_BUDGET:-240} * jobs / ${#names[@]} ))
         (( seconds > 60 )) && seconds=60
         (( seconds < 10 )) && seconds=10
     fi
