@@ -56,13 +56,24 @@ run_fuzz_stage()
     fi
     echo "fuzz: ${#names[@]} targets, ${seconds} s each, ${jobs} at a time"
 
+    # Only our own runs are counted and waited for: the caller may have other children (the
+    # test database server).
+    local pids=()
     for name in "${names[@]}"; do
-        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
-            wait -n || true
+        while :; do
+            local running=0
+            for pid in "${pids[@]}"; do
+                kill -0 "$pid" 2>/dev/null && running=$((running + 1))
+            done
+            [ "$running" -lt "$jobs" ] && break
+            sleep 1
         done
         fuzz_one "$build" "$source" "$name" "$seconds" &
+        pids+=("$!")
     done
-    wait
+    for pid in "${pids[@]}"; do
+        wait "$pid" || true
+    done
 
     local failed=0
     for name in "${names[@]}"; do
