@@ -86,8 +86,8 @@ run_fuzz_stage()
         else
             failed=1
             echo "fuzz: $name FAILED (status $status)"
-            tail -n 40 "$out/regressions.log" "$out/fuzz.log" 2>/dev/null
-            ls "$out/findings" 2>/dev/null | sed "s|^|fuzz: finding $out/findings/|"
+            tail -n 40 "$out/regressions.log" "$out/fuzz.log" 2>/dev/null || true
+            ls "$out/findings" 2>/dev/null | sed "s|^|fuzz: finding $out/findings/|" || true
         fi
     done
     return "$failed"
