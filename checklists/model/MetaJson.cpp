@@ -127,7 +127,7 @@ private:
             if (!parseValue(value, depth + 1))
                 return false;
             // A repeated name keeps the last value, as other JSON readers do.
-            out.insert(name, value);
+            out.insert(name, std::move(value));
             skipSpace();
             if (peek() == ',') {
                 ++FPos;
@@ -155,7 +155,7 @@ private:
             MetaJson value;
             if (!parseValue(value, depth + 1))
                 return false;
-            out.append(value);
+            out.append(std::move(value));
             skipSpace();
             if (peek() == ',') {
                 ++FPos;
@@ -440,15 +440,39 @@ QString MetaJson::nameAt(int index) const
     return FNames[size_t(index)];
 }
 
+namespace {
+
+// Objects up to this many members are searched in place; larger ones keep an index.
+constexpr size_t IndexFrom = 16;
+
+} // namespace
+
+int MetaJson::indexOf(const QString &name) const
+{
+    if (FKind != Object)
+        return -1;
+    if (!FIndex.isEmpty())
+        return FIndex.value(name, -1);
+    for (size_t i = 0; i < FNames.size(); ++i)
+        if (FNames[i] == name)
+            return int(i);
+    return -1;
+}
+
+void MetaJson::rebuildIndex()
+{
+    FIndex.clear();
+    if (FNames.size() < IndexFrom)
+        return;
+    FIndex.reserve(qsizetype(FNames.size()));
+    for (size_t i = 0; i < FNames.size(); ++i)
+        FIndex.insert(FNames[i], int(i));
+}
+
 const MetaJson &MetaJson::value(const QString &name) const
 {
-    if (FKind == Object) {
-        for (size_t i = 0; i < FNames.size(); ++i) {
-            if (FNames[i] == name)
-                return FItems[i];
-        }
-    }
-    return undefinedValue();
+    const int index = indexOf(name);
+    return index < 0 ? undefinedValue() : FItems[size_t(index)];
 }
 
 bool MetaJson::contains(const QString &name) const
@@ -456,41 +480,41 @@ bool MetaJson::contains(const QString &name) const
     return !value(name).isUndefined();
 }
 
-void MetaJson::insert(const QString &name, const MetaJson &value)
+void MetaJson::insert(const QString &name, MetaJson value)
 {
     if (FKind == Undefined)
         FKind = Object;
     if (FKind != Object)
         return;
-    for (size_t i = 0; i < FNames.size(); ++i) {
-        if (FNames[i] == name) {
-            FItems[i] = value;
-            return;
-        }
+    const int index = indexOf(name);
+    if (index >= 0) {
+        FItems[size_t(index)] = std::move(value);
+        return;
     }
     FNames.push_back(name);
-    FItems.push_back(value);
+    FItems.push_back(std::move(value));
+    if (!FIndex.isEmpty())
+        FIndex.insert(name, int(FNames.size() - 1));
+    else if (FNames.size() >= IndexFrom)
+        rebuildIndex();
 }
 
 void MetaJson::remove(const QString &name)
 {
-    if (FKind != Object)
+    const int index = indexOf(name);
+    if (index < 0)
         return;
-    for (size_t i = 0; i < FNames.size(); ++i) {
-        if (FNames[i] == name) {
-            FNames.erase(FNames.begin() + qsizetype(i));
-            FItems.erase(FItems.begin() + qsizetype(i));
-            return;
-        }
-    }
+    FNames.erase(FNames.begin() + index);
+    FItems.erase(FItems.begin() + index);
+    rebuildIndex();
 }
 
-void MetaJson::append(const MetaJson &value)
+void MetaJson::append(MetaJson value)
 {
     if (FKind == Undefined)
         FKind = Array;
     if (FKind == Array)
-        FItems.push_back(value);
+        FItems.push_back(std::move(value));
 }
 
 void AppendJsonString(QString &out, const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonValue>
 #include <QString>
 
@@ -66,10 +67,10 @@ public:
     bool contains(const QString &name) const;
     // Object: sets a member; an existing member keeps its place, a new one is appended.
     // Turns an undefined value into an object first; does nothing on other kinds.
-    void insert(const QString &name, const MetaJson &value);
+    void insert(const QString &name, MetaJson value);
     void remove(const QString &name);
     // Array: appends an element. Turns an undefined value into an array first.
-    void append(const MetaJson &value);
+    void append(MetaJson value);
 
     // Compact text with the escaping described above; an undefined value gives "".
     QString toText() const;
@@ -89,8 +90,15 @@ private:
     int64_t FInt = 0;
     double FDouble = 0;
     QString FText;
+    // Position of a member by name, or -1.
+    int indexOf(const QString &name) const;
+    void rebuildIndex();
+
     std::vector<QString> FNames; // object member names, parallel to FItems
     std::vector<MetaJson> FItems; // array elements or object member values
+    // Member positions by name, kept for objects with more than a few members so that
+    // reading or building a large object stays linear (small objects are searched in place).
+    QHash<QString, int> FIndex;
 };
 
 // Appends Text as a JSON string literal (quotes included) with the escaping described above.

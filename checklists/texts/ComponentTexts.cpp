@@ -1,5 +1,6 @@
 #include "checklists/texts/ComponentTexts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -7,7 +8,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <QWidget>
+
 #include <memory>
+#include <optional>
 
 namespace checklists {
 
@@ -49,6 +53,8 @@ struct ComponentTextState
     bool filled = false;
     bool qtGermanSearched = false;
     bool applied = false;
+    // The default locale before the German texts were switched on, given back by a restore.
+    std::optional<QLocale> localeBefore;
 };
 
 ComponentTextState &state()
@@ -93,6 +99,23 @@ void deliverLanguageChange()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
+// Date and calendar widgets take month and day names and formats from their locale, which
+// follows the default locale unless a widget was given one of its own. Widgets created
+// before the change take it over here: each window resolves its locale again and hands it
+// down to its children with a LocaleChange notice.
+void setDefaultLocale(const QLocale &locale)
+{
+    if (QLocale() == locale)
+        return;
+    QLocale::setDefault(locale);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (!window->testAttribute(Qt::WA_SetLocale))
+            window->unsetLocale();
+}
+
 } // namespace
 
 void AddGermanComponentText(const char *context, const char *builtInText, const QString &german)
@@ -116,7 +139,10 @@ void ApplyGermanComponentTexts()
     if (!s.filled)
         FillGermanComponentTexts();
     loadQtGerman(s);
+    if (!s.applied || !s.localeBefore)
+        s.localeBefore = QLocale();
     s.applied = true;
+    setDefaultLocale(QLocale(QLocale::German, QLocale::Germany));
     if (!QCoreApplication::instance())
         return;
     // Installed again on every switch so that they stay ahead of any translator
@@ -134,6 +160,10 @@ void RestoreComponentTexts()
     if (!s.filled)
         FillGermanComponentTexts();
     s.applied = false;
+    if (s.localeBefore) {
+        setDefaultLocale(*s.localeBefore);
+        s.localeBefore.reset();
+    }
     if (!QCoreApplication::instance())
         return;
     removeTranslators(s);

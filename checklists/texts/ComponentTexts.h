@@ -17,7 +17,10 @@ void FillGermanComponentTexts();
 
 // Switches the toolkit's texts to German / back to the built-in texts. Each call
 // switches again, also when that set is already shown; neither reports an error
-// (without Qt's German translation file only our own table is switched).
+// (without Qt's German translation file only our own table is switched). The default
+// locale switches with the texts (German for Germany, and back to the locale that was the
+// default before), so date and calendar widgets, also existing ones, show German month and
+// day names; widgets given a locale of their own keep it.
 void ApplyGermanComponentTexts();
 void RestoreComponentTexts();
 bool AreGermanComponentTextsApplied();

@@ -20,11 +20,13 @@ TTranslateHandler gPrimaryHandler;
 std::unique_ptr<std::vector<TTranslateHandler>> gHandlers;
 QPointer<TdxScreenTipRepository> gScreenTips;
 
+// The primary slot belongs to the text unit: a running text unit keeps its loader there,
+// whichever of the two units starts first.
 void startLanguageState()
 {
     gFormLanguage = 0;
     gDataLanguage = 0;
-    gPrimaryHandler.reset();
+    gPrimaryHandler = TextLoader();
     gHandlers = std::make_unique<std::vector<TTranslateHandler>>();
 }
 

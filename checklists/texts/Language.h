@@ -57,8 +57,10 @@ void SetLanguages(int formId, int dataId);
 TTranslateHandler PrimaryTranslateHandler();
 void SetPrimaryTranslateHandler(TTranslateHandler handler);
 
-// Unit start and end. Start: both ids 0, an empty handler list, an empty primary slot.
-// End: the list is destroyed (registering does nothing afterwards) and the slot cleared.
+// Unit start and end. Start: both ids 0, an empty handler list, and in the primary slot the
+// program-text loader when the text unit runs (else the slot is empty); the two units may
+// start in either order. End: the list is destroyed (registering does nothing afterwards)
+// and the slot cleared.
 void StartLanguageUnit();
 void EndLanguageUnit();
 

@@ -31,6 +31,8 @@ std::array<QString, TextCount> gTexts;
 TEditionQuery gEditionQuery;
 // The text unit's own reference to the loader it put into the primary slot.
 TTranslateHandler gLoader;
+// Which language the texts were last loaded in; none while they are empty.
+std::optional<bool> gLoadedGerman;
 
 QString &text(TextId id)
 {
@@ -41,9 +43,10 @@ void clearTexts()
 {
     for (QString &value : gTexts)
         value.clear();
+    gLoadedGerman.reset();
 }
 
-void loadTexts(bool german)
+void loadDerivedTexts(bool german)
 {
     QString title = QLatin1String(ProductPart) + QLatin1String(YearVersion);
     QString editionName;
@@ -63,7 +66,12 @@ void loadTexts(bool german)
     text(TextId::EditionName) = editionName;
     text(TextId::VersionLabel) = editionCode + QLatin1String(YearVersion) + QLatin1Char('.')
         + QLatin1String(ReleaseNumber);
+}
 
+void loadTexts(bool german)
+{
+    loadDerivedTexts(german);
+    gLoadedGerman = german;
     for (int i = 0; i < static_cast<int>(std::size(TextTable)); ++i) {
         const TextEntry &entry = TextTable[i];
         gTexts[FirstTableIndex + i] = QString::fromUtf8(german ? entry.German : entry.English);
@@ -107,6 +115,13 @@ int GetTextLanguage()
 void SetEditionQuery(TEditionQuery query)
 {
     gEditionQuery = std::move(query);
+    if (gLoadedGerman)
+        loadDerivedTexts(*gLoadedGerman);
+}
+
+TTranslateHandler TextLoader()
+{
+    return gLoader;
 }
 
 void StartTextUnit()

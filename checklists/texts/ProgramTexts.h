@@ -48,7 +48,8 @@ int GetTextLanguage();
 
 // Tells the loader about the program's database handler: the query returns no value
 // while no handler exists, else whether the handler is client/server. Without a
-// handler the title has no edition suffix and the edition texts stay empty.
+// handler the title has no edition suffix and the edition texts stay empty. Texts that
+// are loaded already get the title, edition and version of the new query at once.
 using TEditionQuery = std::function<std::optional<bool>()>;
 void SetEditionQuery(TEditionQuery query);
 
@@ -57,5 +58,7 @@ void SetEditionQuery(TEditionQuery query);
 // with the language unit.
 void StartTextUnit();
 void EndTextUnit();
+// The loader while the text unit runs, else none.
+TTranslateHandler TextLoader();
 
 } // namespace checklists

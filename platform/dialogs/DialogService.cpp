@@ -97,17 +97,34 @@ template <typename Show> QString choosePath(Show &&show)
     return path;
 }
 
-QString fileChooser(
-    bool save, const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+enum class ChooserKind { Open, Save, SaveCallerAsks };
+
+TSaveFileChoice fileChooser(ChooserKind kind, const QString &caption, const QString &dir,
+    const QString &filter, int filterIndex)
 {
     const QStringList filters = TQtDialogService::QtNameFilters(filter);
-    return choosePath([&](QWidget *parent) {
-        QString selected = filters.value(filterIndex - 1);
+    QString selected = filters.value(filterIndex - 1);
+    TSaveFileChoice choice;
+    choice.FileName = choosePath([&](QWidget *parent) {
         const QString joined = filters.join(QStringLiteral(";;"));
-        return save
-            ? QFileDialog::getSaveFileName(parent, captionOrTitle(caption), dir, joined, &selected)
-            : QFileDialog::getOpenFileName(parent, captionOrTitle(caption), dir, joined, &selected);
+        switch (kind) {
+        case ChooserKind::Open:
+            return QFileDialog::getOpenFileName(
+                parent, captionOrTitle(caption), dir, joined, &selected);
+        case ChooserKind::Save:
+            return QFileDialog::getSaveFileName(
+                parent, captionOrTitle(caption), dir, joined, &selected);
+        case ChooserKind::SaveCallerAsks:
+            break;
+        }
+        return QFileDialog::getSaveFileName(parent, captionOrTitle(caption), dir, joined, &selected,
+            QFileDialog::DontConfirmOverwrite);
     });
+    if (!choice.Cancelled())
+        choice.FilterIndex = int(filters.indexOf(selected)) + 1;
+    if (!choice.Cancelled() && choice.FilterIndex == 0)
+        choice.FilterIndex = filterIndex;
+    return choice;
 }
 
 TDialogCall boxCall(TDialogCall::Operation operation, const QString &text, const QString &caption,
@@ -124,6 +141,18 @@ TDialogCall boxCall(TDialogCall::Operation operation, const QString &text, const
 }
 
 } // namespace
+
+// ---- IDialogService ----
+
+TSaveFileChoice IDialogService::ChooseSaveFileAndFilter(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    TSaveFileChoice choice;
+    choice.FileName = ChooseSaveFile(caption, dir, filter, filterIndex);
+    if (!choice.Cancelled())
+        choice.FilterIndex = filterIndex;
+    return choice;
+}
 
 // ---- TQtDialogService ----
 
@@ -160,13 +189,19 @@ TDialogResult TQtDialogService::Ask(const QString &text, const QString &caption,
 QString TQtDialogService::ChooseOpenFile(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
-    return fileChooser(false, caption, dir, filter, filterIndex);
+    return fileChooser(ChooserKind::Open, caption, dir, filter, filterIndex).FileName;
 }
 
 QString TQtDialogService::ChooseSaveFile(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
-    return fileChooser(true, caption, dir, filter, filterIndex);
+    return fileChooser(ChooserKind::Save, caption, dir, filter, filterIndex).FileName;
+}
+
+TSaveFileChoice TQtDialogService::ChooseSaveFileAndFilter(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return fileChooser(ChooserKind::SaveCallerAsks, caption, dir, filter, filterIndex);
 }
 
 QString TQtDialogService::ChooseFolder(const QString &caption, const QString &dir)
@@ -223,8 +258,9 @@ void TScriptedDialogService::record(const TDialogCall &call)
     FCalls.append(call);
 }
 
-QString TScriptedDialogService::nextPath(TDialogCall::Operation operation, const QString &caption,
-    const QString &dir, const QString &filter, int filterIndex)
+TSaveFileChoice TScriptedDialogService::nextPath(TDialogCall::Operation operation,
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex,
+    bool chooserAsksOverwrite)
 {
     QMutexLocker lock(&FMutex);
     TDialogCall call;
@@ -233,8 +269,16 @@ QString TScriptedDialogService::nextPath(TDialogCall::Operation operation, const
     call.dir = dir;
     call.filter = filter;
     call.filterIndex = filterIndex;
+    call.chooserAsksOverwrite = chooserAsksOverwrite;
     record(call);
-    return FPaths.isEmpty() ? QString() : FPaths.takeFirst();
+    TSaveFileChoice choice;
+    if (FPaths.isEmpty())
+        return choice;
+    const ScriptedPath next = FPaths.takeFirst();
+    choice.FileName = next.path;
+    if (!choice.Cancelled())
+        choice.FilterIndex = next.filterIndex > 0 ? next.filterIndex : filterIndex;
+    return choice;
 }
 
 void TScriptedDialogService::ShowMessage(
@@ -258,18 +302,24 @@ TDialogResult TScriptedDialogService::Ask(const QString &text, const QString &ca
 QString TScriptedDialogService::ChooseOpenFile(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
-    return nextPath(TDialogCall::ChooseOpenFile, caption, dir, filter, filterIndex);
+    return nextPath(TDialogCall::ChooseOpenFile, caption, dir, filter, filterIndex, false).FileName;
 }
 
 QString TScriptedDialogService::ChooseSaveFile(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
-    return nextPath(TDialogCall::ChooseSaveFile, caption, dir, filter, filterIndex);
+    return nextPath(TDialogCall::ChooseSaveFile, caption, dir, filter, filterIndex, true).FileName;
+}
+
+TSaveFileChoice TScriptedDialogService::ChooseSaveFileAndFilter(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    return nextPath(TDialogCall::ChooseSaveFile, caption, dir, filter, filterIndex, false);
 }
 
 QString TScriptedDialogService::ChooseFolder(const QString &caption, const QString &dir)
 {
-    return nextPath(TDialogCall::ChooseFolder, caption, dir, QString(), 0);
+    return nextPath(TDialogCall::ChooseFolder, caption, dir, QString(), 0, false).FileName;
 }
 
 bool TScriptedDialogService::OpenDocument(const QString &pathOrUrl)
@@ -307,8 +357,13 @@ void TScriptedDialogService::SetDefaultAnswer(TDialogResult answer)
 
 void TScriptedDialogService::AddPath(const QString &path)
 {
+    AddPath(path, 0);
+}
+
+void TScriptedDialogService::AddPath(const QString &path, int filterIndex)
+{
     QMutexLocker lock(&FMutex);
-    FPaths.append(path);
+    FPaths.append(ScriptedPath { path, filterIndex });
 }
 
 void TScriptedDialogService::SetStartResult(bool result)

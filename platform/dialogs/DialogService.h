@@ -16,6 +16,15 @@ enum class TMessageKind { Information, Warning, Error, Question, None };
 // The button that closed a box; the buttons a box offers are given by their results.
 enum class TDialogResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
+// What a save chooser returns: the chosen path and the filter the user had chosen.
+struct TSaveFileChoice
+{
+    QString FileName; // empty when the user cancelled
+    int FilterIndex = 0; // the chosen filter pair, 1 = the first; 0 when cancelled
+
+    bool Cancelled() const { return FileName.isEmpty(); }
+};
+
 // Everything the product shows or starts on the desktop: message boxes, questions, file and
 // folder choosers, opening documents and starting programs. Code reaches it through
 // DialogService(), so tests can put a scripted service in its place. Every operation may be
@@ -39,9 +48,16 @@ public:
     virtual QString ChooseOpenFile(
         const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1)
         = 0;
+    // Asks itself whether an existing file may be replaced.
     virtual QString ChooseSaveFile(
         const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1)
         = 0;
+    // The save chooser that also gives the filter the user chose (a caller that writes
+    // several formats with one extension tells them apart by it). It does not ask whether an
+    // existing file may be replaced: the caller asks, after it has settled the final name.
+    // The default gives the filter it was called with, for services that cannot tell.
+    virtual TSaveFileChoice ChooseSaveFileAndFilter(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1);
     virtual QString ChooseFolder(const QString &caption, const QString &dir) = 0;
     // Opens a file, folder or URL with the desktop's default application.
     virtual bool OpenDocument(const QString &pathOrUrl) = 0;
@@ -64,6 +80,8 @@ public:
         int filterIndex = 1) override;
     QString ChooseSaveFile(const QString &caption, const QString &dir, const QString &filter,
         int filterIndex = 1) override;
+    TSaveFileChoice ChooseSaveFileAndFilter(const QString &caption, const QString &dir,
+        const QString &filter, int filterIndex = 1) override;
     QString ChooseFolder(const QString &caption, const QString &dir) override;
     bool OpenDocument(const QString &pathOrUrl) override;
     bool StartProgram(const QString &program, const QStringList &args) override;
@@ -94,13 +112,17 @@ struct TDialogCall
     QString dir;
     QString filter;
     int filterIndex = 0;
+    // Save choosers: whether the chooser itself asks before an existing file is replaced
+    // (false for ChooseSaveFileAndFilter, whose caller asks).
+    bool chooserAsksOverwrite = false;
     QStringList args;
 };
 
 // A dialog service for tests: shows nothing, records every call in order and answers from
 // scripted queues. Ask takes the next scripted answer, else the default answer when one is
 // set, else the call's default button; the choosers take the next scripted path, else an
-// empty text (cancelled); OpenDocument and StartProgram start nothing and return
+// empty text (cancelled); ChooseSaveFileAndFilter gives the filter scripted with the path,
+// else the one it was called with; OpenDocument and StartProgram start nothing and return
 // StartResult.
 class TScriptedDialogService : public IDialogService
 {
@@ -113,6 +135,8 @@ public:
         int filterIndex = 1) override;
     QString ChooseSaveFile(const QString &caption, const QString &dir, const QString &filter,
         int filterIndex = 1) override;
+    TSaveFileChoice ChooseSaveFileAndFilter(const QString &caption, const QString &dir,
+        const QString &filter, int filterIndex = 1) override;
     QString ChooseFolder(const QString &caption, const QString &dir) override;
     bool OpenDocument(const QString &pathOrUrl) override;
     bool StartProgram(const QString &program, const QStringList &args) override;
@@ -120,6 +144,8 @@ public:
     void AddAnswer(TDialogResult answer);
     void SetDefaultAnswer(TDialogResult answer);
     void AddPath(const QString &path);
+    // A path together with the filter pair the user chooses (1 = the first).
+    void AddPath(const QString &path, int filterIndex);
     void SetStartResult(bool result);
 
     QList<TDialogCall> Calls() const;
@@ -128,15 +154,20 @@ public:
 private:
     // Expects FMutex to be held.
     void record(const TDialogCall &call);
-    // Records a chooser call and returns the next scripted path.
-    QString nextPath(TDialogCall::Operation operation, const QString &caption, const QString &dir,
-        const QString &filter, int filterIndex);
+    struct ScriptedPath
+    {
+        QString path;
+        int filterIndex = 0; // 0: the filter the chooser was called with
+    };
+    // Records a chooser call and returns the next scripted path with its filter.
+    TSaveFileChoice nextPath(TDialogCall::Operation operation, const QString &caption,
+        const QString &dir, const QString &filter, int filterIndex, bool chooserAsksOverwrite);
 
     mutable QMutex FMutex;
     QList<TDialogCall> FCalls;
     QList<TDialogResult> FAnswers;
     std::optional<TDialogResult> FDefaultAnswer;
-    QStringList FPaths;
+    QList<ScriptedPath> FPaths;
     bool FStartResult = true;
 };
 

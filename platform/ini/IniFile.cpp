@@ -1,9 +1,11 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/ini/FileLock.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -188,24 +190,39 @@ QString TIniFile::FileName() const
     return FFileName;
 }
 
-void TIniFile::Reload()
+// Reads the file as it is now. A path that exists but is no regular file (a folder, a pipe, a
+// device) or whose bytes cannot be read marks the contents unreadable; a pipe is never opened,
+// as that could wait for a writer forever.
+std::unique_ptr<TIniFile::Data> TIniFile::readFile() const
 {
     auto data = std::make_unique<Data>();
-    QFile file(FFileName);
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly))
-            data->sections = parse(decodeFile(file.readAll()));
-        else
+    const QFileInfo info(FFileName);
+    if (info.exists()) {
+        QFile file(FFileName);
+        if (info.isFile() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                data->sections = parse(decodeFile(bytes));
+            else
+                data->unreadable = true;
+        } else {
             data->unreadable = true;
+        }
     }
     if (data->sections.isEmpty())
         data->sections.append(Section { QString(), false, {} });
-    d = std::move(data);
+    return data;
 }
 
-void TIniFile::UpdateFile()
+void TIniFile::Reload()
 {
-    if (d->unreadable)
+    d = readFile();
+    FPending.clear();
+}
+
+void TIniFile::writeFile(const Data &data) const
+{
+    if (data.unreadable)
         throw platform::rtl::EWriteError(
             QStringLiteral("Cannot write ini file \"%1\": the existing file cannot be read")
                 .arg(FFileName));
@@ -213,26 +230,49 @@ void TIniFile::UpdateFile()
     if (!file.open(QIODevice::WriteOnly))
         throw platform::rtl::EWriteError(
             QStringLiteral("Cannot write ini file \"%1\": %2").arg(FFileName, file.errorString()));
-    const QByteArray bytes = d->serialize();
+    const QByteArray bytes = data.serialize();
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw platform::rtl::EWriteError(
             QStringLiteral("Cannot write ini file \"%1\": %2").arg(FFileName, file.errorString()));
 }
 
-// Applies a change to the contents; with automatic saving, writes the file and undoes the
-// change in memory when that fails.
-template <typename Change> void TIniFile::change(Change &&apply)
+// Saves under the lock: the file is read again and only the changes made through this object
+// since it was last saved are applied to what other writers left there. On failure the file
+// and the pending changes stay as they were.
+void TIniFile::UpdateFile()
+{
+    save(false);
+}
+
+void TIniFile::save(bool onlyWhenChanged)
+{
+    const TFileLock lock(FFileName);
+    std::unique_ptr<Data> fresh = readFile();
+    if (fresh->unreadable)
+        writeFile(*fresh); // raises
+    bool changed = false;
+    for (const Change &apply : FPending)
+        changed = apply(*fresh) || changed;
+    if (changed || !onlyWhenChanged)
+        writeFile(*fresh);
+    d = std::move(fresh);
+    FPending.clear();
+}
+
+// Applies a change to the contents. With automatic saving, the change is saved at once and
+// the contents in memory are unchanged when that fails; otherwise it waits for UpdateFile.
+void TIniFile::change(Change apply)
 {
     if (!FAutoSave) {
         apply(*d);
+        FPending.push_back(std::move(apply));
         return;
     }
-    const QList<Section> before = d->sections;
-    apply(*d);
+    FPending.push_back(std::move(apply));
     try {
-        UpdateFile();
+        save(true);
     } catch (...) {
-        d->sections = before;
+        FPending.clear();
         throw;
     }
 }
@@ -292,11 +332,14 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
                            "contains a line break")
                 .arg(ident, section, FFileName));
     const QString trimmedValue = value.trimmed();
-    change([&](Data &data) {
+    change([name, key, trimmedValue](Data &data) {
         if (Line *line = data.find(name, key)) {
+            const QString raw = line->key + QLatin1Char('=') + trimmedValue;
+            if (line->raw == raw)
+                return false;
             line->value = trimmedValue;
-            line->raw = line->key + QLatin1Char('=') + trimmedValue;
-            return;
+            line->raw = raw;
+            return true;
         }
         const Line added { key + QLatin1Char('=') + trimmedValue, key, trimmedValue };
         for (Section &s : data.sections) {
@@ -306,7 +349,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
             while (at > 1 && isBlank(s.lines.at(at - 1)))
                 --at;
             s.lines.insert(at, added);
-            return;
+            return true;
         }
         Section &last = data.sections.last();
         if (!last.lines.isEmpty() && !isBlank(last.lines.last()))
@@ -315,6 +358,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
         created.lines.append(Line { QLatin1Char('[') + name + QLatin1Char(']'), {}, {} });
         created.lines.append(added);
         data.sections.append(created);
+        return true;
     });
 }
 
@@ -370,24 +414,23 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 void TIniFile::EraseSection(const QString &section)
 {
-    if (!SectionExists(section))
-        return;
-    change([&](Data &data) {
-        data.sections.removeIf(
-            [&](const Section &s) { return s.hasHeader && sameName(s.name, section); });
+    change([section](Data &data) {
+        return data.sections.removeIf([&](const Section &s) {
+            return s.hasHeader && sameName(s.name, section);
+        }) > 0;
     });
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident)
 {
-    if (!ValueExists(section, ident))
-        return;
-    change([&](Data &data) {
+    change([section, ident](Data &data) {
+        qsizetype removed = 0;
         for (Section &s : data.sections)
             if (s.hasHeader && sameName(s.name, section))
-                s.lines.removeIf([&](const Line &line) {
+                removed += s.lines.removeIf([&](const Line &line) {
                     return !line.key.isEmpty() && sameName(line.key, ident);
                 });
+        return removed > 0;
     });
 }
 

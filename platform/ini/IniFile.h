@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::ini {
 
@@ -16,8 +18,13 @@ namespace platform::ini {
 // with LF through a temporary file that replaces the old one only after a complete write.
 // A missing file reads as empty.
 //
+// Several writers may share one file (other objects, other processes): every save takes an
+// exclusive lock that spans processes (TFileLock), reads the file again and applies only the
+// changes made through this object, so keys written by others survive. An existing path that
+// cannot be read as a file is never replaced: saving it raises EWriteError.
+//
 // TIniFile saves every Write/Erase/Delete to disk at once; reads see the file as it was
-// last loaded or written by this object (Reload re-reads it). A failed save raises
+// last loaded or saved by this object (Reload re-reads it). A failed save raises
 // platform::rtl::EWriteError and leaves both the file and this object unchanged.
 class TIniFile
 {
@@ -56,9 +63,10 @@ public:
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &ident);
 
-    // Writes the current contents to disk (atomic); raises EWriteError on failure.
+    // Saves the changes made since the last save into the file as it is now (atomic); raises
+    // EWriteError on failure, keeping the changes in memory for another try.
     void UpdateFile();
-    // Drops everything held in memory and reads the file again.
+    // Drops everything held in memory, unsaved changes included, and reads the file again.
     void Reload();
 
 protected:
@@ -67,15 +75,22 @@ protected:
 
 private:
     struct Data;
-    template <typename Change> void change(Change &&apply);
+    // One change to the contents; true when it changed anything.
+    using Change = std::function<bool(Data &)>;
+    std::unique_ptr<Data> readFile() const;
+    void writeFile(const Data &data) const;
+    void save(bool onlyWhenChanged);
+    void change(Change apply);
 
     QString FFileName;
     bool FAutoSave;
     std::unique_ptr<Data> d;
+    // Changes not saved yet, replayed on the file's current contents when saving.
+    std::vector<Change> FPending;
 };
 
 // The same file kept in memory: Write/Erase/Delete change only the copy in memory until
-// UpdateFile() saves it.
+// UpdateFile() saves them (on top of whatever other writers saved meanwhile).
 class TMemIniFile : public TIniFile
 {
 public:

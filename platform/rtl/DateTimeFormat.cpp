@@ -52,14 +52,16 @@ public:
                 i = end + 1;
                 continue;
             }
+            // The markers are taken from the pattern itself, so they keep its letter case
+            // ("AM/PM" gives "PM", "am/pm" gives "pm").
             if (lower == QLatin1Char('a')) {
                 if (pattern.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
-                    out += F.hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+                    out += pattern.mid(F.hour < 12 ? i : i + 3, 2);
                     i += 5;
                     continue;
                 }
                 if (pattern.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
-                    out += F.hour < 12 ? QStringLiteral("a") : QStringLiteral("p");
+                    out += pattern[F.hour < 12 ? i : i + 2];
                     i += 3;
                     continue;
                 }
@@ -73,7 +75,9 @@ public:
                 out += day(int(run), depth);
                 break;
             case 'm':
-                if (lastWasHour)
+                // Only "m" and "mm" become minutes after an hour; "mmm" and "mmmm" always
+                // name the month.
+                if (lastWasHour && run <= 2)
                     out += number(F.min, run >= 2 ? 2 : 1);
                 else
                     out += month(int(run));

@@ -1,5 +1,8 @@
 #include "platform/rtl/NaturalCompare.h"
 
+#include <QCollator>
+#include <QLocale>
+
 namespace platform::rtl {
 
 namespace {
@@ -14,52 +17,55 @@ int sign(qsizetype v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-} // namespace
+// German collation without case, digit runs by their value. One per thread: a collator
+// must not be used by two threads at once.
+const QCollator &logicalCollator()
+{
+    thread_local const QCollator collator = [] {
+        QCollator c { QLocale(QLocale::German, QLocale::Germany) };
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator;
+}
 
-int StrCmpLogicalW(const QString &a, const QString &b)
+// Texts equal by the collator may still differ in the leading zeros of a number: the run
+// with fewer leading zeros comes first, at the first number where they differ.
+int compareLeadingZeros(const QString &a, const QString &b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
-    // Equal numbers written with different leading zeros decide only when all else is equal.
-    int zeroTieBreak = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
-            const qsizetype runStartA = i;
-            const qsizetype runStartB = j;
+            qsizetype zerosA = 0;
+            qsizetype zerosB = 0;
             while (i < a.size() && a[i] == QLatin1Char('0'))
-                ++i;
+                ++i, ++zerosA;
             while (j < b.size() && b[j] == QLatin1Char('0'))
-                ++j;
-            const qsizetype digitsA = i;
-            const qsizetype digitsB = j;
+                ++j, ++zerosB;
+            if (zerosA != zerosB)
+                return sign(zerosA - zerosB);
             while (i < a.size() && isDigit(a[i]))
                 ++i;
             while (j < b.size() && isDigit(b[j]))
                 ++j;
-            // More significant digits is the larger number; same count compares digit-wise.
-            if (i - digitsA != j - digitsB)
-                return sign((i - digitsA) - (j - digitsB));
-            const int digits = QStringView(a)
-                                   .mid(digitsA, i - digitsA)
-                                   .compare(QStringView(b).mid(digitsB, j - digitsB));
-            if (digits != 0)
-                return sign(digits);
-            if (zeroTieBreak == 0)
-                zeroTieBreak = sign((i - runStartA) - (j - runStartB));
             continue;
         }
-        const char16_t ca = a[i].toCaseFolded().unicode();
-        const char16_t cb = b[j].toCaseFolded().unicode();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
-    const qsizetype leftA = a.size() - i;
-    const qsizetype leftB = b.size() - j;
-    if (leftA != leftB)
-        return leftA < leftB ? -1 : 1;
-    return zeroTieBreak;
+    return 0;
+}
+
+} // namespace
+
+int StrCmpLogicalW(const QString &a, const QString &b)
+{
+    const int collated = logicalCollator().compare(a, b);
+    if (collated != 0)
+        return collated < 0 ? -1 : 1;
+    return compareLeadingZeros(a, b);
 }
 
 int CompareText(const QString &a, const QString &b)

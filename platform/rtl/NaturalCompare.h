@@ -5,8 +5,9 @@
 namespace platform::rtl {
 
 // The file-manager's "logical" order: runs of decimal digits compare by their numeric
-// value (equal values: the shorter run, i.e. fewer leading zeros, first), everything else
-// compares character by character without regard to case. Returns -1, 0 or 1.
+// value, everything else by the German collation without regard to case, so umlauts sort
+// with their base letters ("Übersicht" before "Zeichnung", "Äpfel" right after "Apfel").
+// Texts equal so far: fewer leading zeros first. Returns -1, 0 or 1.
 // "2" < "10", "a2" < "a10", "2" < "2a", "abc" == "ABC".
 int StrCmpLogicalW(const QString &a, const QString &b);
 

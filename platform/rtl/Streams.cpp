@@ -294,12 +294,25 @@ std::int64_t TMemoryStream::Read(void *buffer, std::int64_t count)
     return n;
 }
 
+// Checked before anything is allocated, so a position or size taken from outside data
+// cannot make the stream reserve any amount of memory.
+void TMemoryStream::checkGrowth(std::int64_t newSize) const
+{
+    if (newSize > MaxSize)
+        throw EWriteError(QStringLiteral("Out of memory while expanding memory stream"));
+}
+
 std::int64_t TMemoryStream::Write(const void *buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
-    if (FPosition > std::numeric_limits<qsizetype>::max() - count)
-        throwWriteError();
+    if (FPosition > FData.size() + MaxGap)
+        throw EWriteError(QStringLiteral("Stream write error: position %1 lies too far beyond "
+                                         "the end of the stream (%2 bytes)")
+                              .arg(FPosition)
+                              .arg(FData.size()));
+    if (FPosition > MaxSize || count > MaxSize - FPosition)
+        checkGrowth(MaxSize + 1);
     const std::int64_t end = FPosition + count;
     if (end > FData.size())
         FData.resize(end, '\0');
@@ -318,6 +331,7 @@ void TMemoryStream::SetSize(std::int64_t newSize)
 {
     if (newSize < 0)
         throwInvalidPosition();
+    checkGrowth(newSize);
     FData.resize(newSize, '\0');
     FPosition = std::min(FPosition, newSize);
 }

@@ -85,10 +85,17 @@ protected:
 };
 
 // A stream over bytes in memory. Writing past the end grows it; a gap left by seeking past
-// the end is filled with zeros.
+// the end is filled with zeros. Like a read, a write is bounded by what the stream holds: it
+// may start at most MaxGap bytes beyond the end, so a position taken from outside data cannot
+// make it reserve any amount of memory. Seeking there alone is allowed. The stream never
+// grows beyond MaxSize (also not by SetSize). Both raise EWriteError before allocating.
 class TMemoryStream : public TStream
 {
 public:
+    // The largest byte count of the stream formats (a 32-bit signed count).
+    static constexpr std::int64_t MaxSize = 0x7FFFFFFF;
+    static constexpr std::int64_t MaxGap = 64 * 1024;
+
     TMemoryStream() = default;
     explicit TMemoryStream(QByteArray data);
 
@@ -112,6 +119,8 @@ public:
     void SaveToFile(const QString &fileName) const;
 
 private:
+    void checkGrowth(std::int64_t newSize) const;
+
     QByteArray FData;
     std::int64_t FPosition = 0;
 };

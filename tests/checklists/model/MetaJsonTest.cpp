@@ -136,3 +136,48 @@ TEST(MetaJsonTest, ConvertsToAndFromQtJson)
     EXPECT_TRUE(MetaJson().toQJsonValue().isUndefined());
     EXPECT_EQ(MetaJson().toText(), QString());
 }
+
+// Large objects (a device may send 10,000 members in a row's Meta) are looked up through an
+// index: it must agree with the member order through reads, replacements and removals.
+TEST(MetaJsonTest, LargeObjectsKeepOrderAndLastValueOfRepeatedNames)
+{
+    constexpr int Count = 10000;
+    QString text = QStringLiteral("{");
+    for (int i = 0; i < Count; ++i)
+        text += QStringLiteral("\"m%1\":%1,").arg(i);
+    text += QStringLiteral("\"m17\":\"again\",\"m9999\":null}"); // repeated names
+    const MetaJson parsed = MetaJson::parse(text);
+    ASSERT_TRUE(parsed.isObject());
+    ASSERT_EQ(parsed.count(), Count);
+    EXPECT_EQ(parsed.nameAt(17), "m17");
+    EXPECT_EQ(parsed.value("m17").toString(), "again");
+    EXPECT_TRUE(parsed.value("m9999").isNull());
+    EXPECT_EQ(parsed.value("m5000").toInt64(), 5000);
+    EXPECT_TRUE(parsed.value("m10000").isUndefined());
+
+    MetaJson edited = parsed;
+    edited.remove("m0");
+    edited.remove("m5000");
+    edited.insert("m1", "first"); // replaced in place
+    edited.insert("new", true); // appended
+    ASSERT_EQ(edited.count(), Count - 1);
+    EXPECT_EQ(edited.nameAt(0), "m1");
+    EXPECT_EQ(edited.value("m1").toString(), "first");
+    EXPECT_EQ(edited.nameAt(4998), "m4999");
+    EXPECT_EQ(edited.nameAt(4999), "m5001");
+    EXPECT_EQ(edited.value("m5001").toInt64(), 5001);
+    EXPECT_TRUE(edited.value("m5000").isUndefined());
+    EXPECT_EQ(edited.nameAt(Count - 2), "new");
+    EXPECT_EQ(parsed.value("m0").toInt64(), 0) << "the copy is independent";
+    EXPECT_EQ(MetaJson::parse(edited.toText()), edited);
+
+    // Shrinking below the indexed size and growing again.
+    MetaJson small = MetaJson::object();
+    for (int i = 0; i < 40; ++i)
+        small.insert(QStringLiteral("k%1").arg(i), i);
+    for (int i = 0; i < 38; ++i)
+        small.remove(QStringLiteral("k%1").arg(i));
+    small.insert("k39", "x");
+    small.insert("k0", 0);
+    EXPECT_EQ(small.toText(), "{\"k38\":38,\"k39\":\"x\",\"k0\":0}");
+}

@@ -1,10 +1,14 @@
 #include "checklists/texts/ComponentTexts.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,43 @@ TEST_F(ComponentTextsTest, ContextsKeepTheirOwnTexts)
     EXPECT_EQ(ComponentText("ColorBox", "Lime"), QStringLiteral("Hellgrün"));
     EXPECT_EQ(ComponentText("PrintPalette", "Lime"), QStringLiteral("lindgrün"));
     EXPECT_EQ(ComponentText("Unknown", "Lime"), QStringLiteral("Lime"));
+}
+
+TEST_F(ComponentTextsTest, DateWidgetsShowGermanNamesWithTheGermanTexts)
+{
+    const QLocale before;
+    ASSERT_NE(before.language(), QLocale::German);
+    // A window created before the switch, with a calendar and a date box inside.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *calendar = new QCalendarWidget;
+    auto *dateBox = new QDateEdit(QDate(2024, 3, 5));
+    dateBox->setDisplayFormat(QStringLiteral("dddd, d. MMMM yyyy"));
+    auto *ownLocale = new QDateEdit(QDate(2024, 3, 5));
+    ownLocale->setLocale(QLocale(QLocale::French, QLocale::France));
+    ownLocale->setDisplayFormat(QStringLiteral("MMMM"));
+    layout->addWidget(calendar);
+    layout->addWidget(dateBox);
+    layout->addWidget(ownLocale);
+    ASSERT_EQ(dateBox->text(), QStringLiteral("Tuesday, 5. March 2024"));
+
+    ApplyGermanComponentTexts();
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(calendar->locale().language(), QLocale::German);
+    EXPECT_EQ(calendar->locale().monthName(3), QStringLiteral("März"));
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+    EXPECT_EQ(dateBox->text(), QStringLiteral("Dienstag, 5. März 2024"));
+    EXPECT_EQ(ownLocale->text(), QStringLiteral("mars")) << "a locale of its own stays";
+    QDateEdit createdAfter(QDate(2024, 12, 1));
+    createdAfter.setDisplayFormat(QStringLiteral("MMMM"));
+    EXPECT_EQ(createdAfter.text(), QStringLiteral("Dezember"));
+    ApplyGermanComponentTexts(); // applying twice keeps the locale to go back to
+
+    RestoreComponentTexts();
+    EXPECT_EQ(QLocale(), before);
+    EXPECT_EQ(calendar->locale(), before);
+    EXPECT_EQ(dateBox->text(), QStringLiteral("Tuesday, 5. March 2024"));
+    EXPECT_EQ(createdAfter.text(), QStringLiteral("December"));
 }
 
 } // namespace

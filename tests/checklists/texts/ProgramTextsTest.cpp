@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace checklists;
 
@@ -123,6 +124,58 @@ TEST_F(ProgramTextsTest, DerivedTitleEditionAndVersion)
         EXPECT_EQ(ProgramText(TextId::EditionName), QString::fromUtf8(c.edition)) << what;
         EXPECT_EQ(ProgramText(TextId::VersionLabel), QString::fromUtf8(c.version)) << what;
     }
+}
+
+TEST_F(ProgramTextsTest, UnitsMayStartInEitherOrder)
+{
+    // Each start sequence, run after a full end of both units, then one language change.
+    using Step = void (*)();
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "language, text", { &StartLanguageUnit, &StartTextUnit } },
+        { "text, language", { &StartTextUnit, &StartLanguageUnit } },
+        { "language again after both", { &StartLanguageUnit, &StartTextUnit, &StartLanguageUnit } },
+    };
+    for (const Case &c : cases) {
+        EndTextUnit();
+        EndLanguageUnit();
+        for (Step step : c.steps)
+            step();
+        EXPECT_NE(PrimaryTranslateHandler(), nullptr) << c.name;
+        SetLanguages(1031, 1031);
+        EXPECT_EQ(ProgramText(TextId::Ok), QStringLiteral("OK")) << c.name;
+        EXPECT_EQ(ProgramText(TextId::ProgramTitle), QStringLiteral(" Pellix 2022 (Einzelplatz)"))
+            << c.name;
+    }
+    // The language unit alone, started again while the text unit runs, keeps the loader.
+    StartLanguageUnit();
+    SetLanguages(1033, 1033);
+    EXPECT_EQ(ProgramText(TextId::ProgramTitle), QStringLiteral(" Pellix 2022 (Single-User)"));
+}
+
+TEST_F(ProgramTextsTest, EditionSetAfterTheTextsLoadedTakesEffectAtOnce)
+{
+    SetEditionQuery(nullptr);
+    SetLanguages(1031, 1031);
+    ASSERT_EQ(ProgramText(TextId::ProgramTitle), QStringLiteral(" Pellix 2022"));
+    // The start-up code learns the edition from the database handler after the first load.
+    SetEditionQuery([] { return std::optional<bool>(true); });
+    EXPECT_EQ(ProgramText(TextId::ProgramTitle), QStringLiteral(" Pellix 2022 (Client / Server)"));
+    EXPECT_EQ(ProgramText(TextId::EditionName), QStringLiteral("Client / Server"));
+    EXPECT_EQ(ProgramText(TextId::VersionLabel), QStringLiteral("CS 2022.5"));
+    EXPECT_EQ(ProgramText(TextId::Ok), QStringLiteral("OK"));
+    SetEditionQuery([] { return std::optional<bool>(false); });
+    EXPECT_EQ(ProgramText(TextId::ProgramTitle), QStringLiteral(" Pellix 2022 (Einzelplatz)"));
+
+    // Before any load the texts stay empty.
+    EndTextUnit();
+    StartTextUnit();
+    SetEditionQuery([] { return std::optional<bool>(false); });
+    EXPECT_TRUE(ProgramText(TextId::ProgramTitle).isEmpty());
 }
 
 TEST_F(ProgramTextsTest, TextsKeepTheirSpecialCharacters)

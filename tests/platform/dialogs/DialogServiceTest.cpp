@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,6 +59,56 @@ TEST(ScriptedDialogServiceTest, RecordsCallsAndAnswersFromItsQueues)
     EXPECT_EQ(calls[7].args, QStringList { "--quiet" });
     service.ClearCalls();
     EXPECT_TRUE(service.Calls().isEmpty());
+}
+
+TEST(ScriptedDialogServiceTest, SaveChooserGivesTheChosenFilter)
+{
+    const QString filter = "PDF|*.pdf|PDF/A|*.pdf|PDF/B|*.pdf|RTF|*.rtf";
+    TScriptedDialogService service;
+    service.AddPath("/tmp/Liste.pdf", 2); // the user picked PDF/A
+    service.AddPath("/tmp/Liste2.pdf"); // left the filter as offered
+    service.AddPath(""); // cancelled
+    service.AddPath("/tmp/old.pdf");
+
+    const TSaveFileChoice pdfA = service.ChooseSaveFileAndFilter("Export", "/tmp", filter, 1);
+    EXPECT_EQ(pdfA.FileName, "/tmp/Liste.pdf");
+    EXPECT_EQ(pdfA.FilterIndex, 2);
+    const TSaveFileChoice offered = service.ChooseSaveFileAndFilter("Export", "/tmp", filter, 3);
+    EXPECT_EQ(offered.FileName, "/tmp/Liste2.pdf");
+    EXPECT_EQ(offered.FilterIndex, 3);
+    const TSaveFileChoice cancelled = service.ChooseSaveFileAndFilter("Export", "/tmp", filter);
+    EXPECT_TRUE(cancelled.Cancelled());
+    EXPECT_EQ(cancelled.FilterIndex, 0);
+    // The old form still answers with the path alone.
+    EXPECT_EQ(service.ChooseSaveFile("Export", "/tmp", filter), "/tmp/old.pdf");
+
+    const QList<TDialogCall> calls = service.Calls();
+    ASSERT_EQ(calls.size(), 4);
+    for (const TDialogCall &call : calls)
+        EXPECT_EQ(call.operation, TDialogCall::ChooseSaveFile);
+    EXPECT_EQ(calls[1].filterIndex, 3);
+    EXPECT_FALSE(calls[0].chooserAsksOverwrite); // the caller asks
+    EXPECT_TRUE(calls[3].chooserAsksOverwrite);
+}
+
+// A service that knows only the old chooser keeps working with callers of the new one.
+class OldStyleService : public TScriptedDialogService
+{
+public:
+    TSaveFileChoice ChooseSaveFileAndFilter(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex) override
+    {
+        return IDialogService::ChooseSaveFileAndFilter(caption, dir, filter, filterIndex);
+    }
+};
+
+TEST(ScriptedDialogServiceTest, DefaultSaveChooserGivesTheOfferedFilter)
+{
+    OldStyleService service;
+    service.AddPath("/tmp/x.rtf", 4);
+    const TSaveFileChoice choice = service.ChooseSaveFileAndFilter("", "/tmp", "A|*.a|B|*.b", 2);
+    EXPECT_EQ(choice.FileName, "/tmp/x.rtf");
+    EXPECT_EQ(choice.FilterIndex, 2);
 }
 
 TEST(DialogServiceTest, ServiceAndTitleCanBeReplaced)
@@ -173,6 +224,51 @@ TEST(QtDialogServiceTest, ProgramsStartWithoutAShell)
     EXPECT_FALSE(QFile::exists(dir.filePath("a")));
     EXPECT_FALSE(service.StartProgram(dir.filePath("no-such-program"), {}));
     EXPECT_FALSE(service.StartProgram("", {}));
+}
+
+// Drives Qt's own save chooser: picks a filter and an existing file and accepts. With the
+// new form no question about replacing the file comes up (a question box would be
+// answered "No" and the chooser would stay open, failing the test).
+TEST(QtDialogServiceTest, SaveChooserReturnsTheFilterAndLeavesTheQuestionToTheCaller)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("Liste.pdf");
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    bool questionShown = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questionShown = true;
+            if (QAbstractButton *no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+            return;
+        }
+        auto *chooser = qobject_cast<QFileDialog *>(modal);
+        if (!chooser)
+            return;
+        if (questionShown) {
+            chooser->reject();
+            return;
+        }
+        chooser->selectNameFilter("PDF/A (*.pdf)");
+        chooser->selectFile(existing);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    driver.start(20);
+
+    TQtDialogService service;
+    const TSaveFileChoice choice = service.ChooseSaveFileAndFilter(
+        "Export", dir.path(), "PDF|*.pdf|PDF/A|*.pdf|PDF/B|*.pdf", 1);
+    driver.stop();
+    EXPECT_FALSE(questionShown);
+    EXPECT_EQ(choice.FileName, existing);
+    EXPECT_EQ(choice.FilterIndex, 2);
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/platform/ini/TwoWriters.h"
+
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using platform::ini::TIniFile;
 using platform::ini::TMemIniFile;
@@ -246,6 +249,10 @@ TEST_F(IniFileTest, TextsThatWouldChangeOtherLinesAreRefused)
         { "S", ";c", "1" },
         { "S", "", "1" },
         { "S]\n[T", "k", "1" },
+        { "S\n[T", "k", "1" }, // a line break alone
+        { "S\rT", "k", "1" },
+        { "S", "k\nx", "1" },
+        { "S", "k\rx", "1" },
         { "", "k", "1" },
     };
     for (const auto &c : cases)
@@ -357,12 +364,65 @@ TEST_F(IniFileTest, WriteThatFailsHalfwayKeepsTheOldFile)
 
 TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
 {
-    // A folder where the file should be: it exists but cannot be read as a file.
-    ASSERT_TRUE(QDir().mkpath(path()));
+    // Paths that exist but cannot be read as a file. Permissions do not keep root (which
+    // runs the tests in CI) from reading, so a named pipe stands in for such a file: it
+    // exists, it is no folder, and a save by renaming over it would succeed and lose it.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.ini"))));
+    for (const QString &file : { path(), path(QStringLiteral("folder.ini")) }) {
+        SCOPED_TRACE(file.toStdString());
+        TIniFile ini(file); // returns at once: a pipe is never opened for reading
+        EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+        EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::rtl::EWriteError);
+        TMemIniFile mem(file);
+        mem.WriteString("S", "k", "v");
+        EXPECT_THROW(mem.UpdateFile(), platform::rtl::EWriteError);
+    }
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.ini"))).isDir());
+}
+
+TEST_F(IniFileTest, WritersOfOtherKeysKeepEachOthersChanges)
+{
+    writeBytes(path(), "[General]\nLanguage=0\n");
+    TIniFile options(path());
+    TIniFile lastUsed(path());
+    TMemIniFile archive(path());
+    options.WriteString("General", "Language", "1");
+    lastUsed.WriteString("LastUsed", "File1", "/daten/a.db3");
+    archive.WriteString("Archive", "Folder", "/sicherung");
+    archive.UpdateFile();
+    options.WriteString("General", "Spelling", "1");
+    lastUsed.DeleteKey("General", "Language"); // erases what options wrote, not more
+
+    TIniFile check(path());
+    EXPECT_FALSE(check.ValueExists("General", "Language"));
+    EXPECT_EQ(check.ReadString("General", "Spelling", ""), "1");
+    EXPECT_EQ(check.ReadString("LastUsed", "File1", ""), "/daten/a.db3");
+    EXPECT_EQ(check.ReadString("Archive", "Folder", ""), "/sicherung");
+    // A save also brings in what the others saved.
+    EXPECT_EQ(options.ReadString("LastUsed", "File1", ""), "/daten/a.db3");
+}
+
+TEST_F(IniFileTest, TwoProcessesWritingOtherKeysLoseNothing)
+{
+    constexpr int Count = 1000;
+    RunTwoWriters(QStringLiteral("ini"), path(), QStringLiteral("LastUsed"), Count);
+    if (HasFatalFailure())
+        return;
+
     TIniFile ini(path());
-    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
-    EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::rtl::EWriteError);
-    EXPECT_TRUE(QFileInfo(path()).isDir());
+    EXPECT_EQ(ini.ReadSection("LastUsed").size(), 2 * Count);
+    int lost = 0;
+    for (int i = 0; i < Count; ++i)
+        for (const char *prefix : { "a", "b" })
+            if (ini.ReadInteger("LastUsed", prefix + QString::number(i), -1) != i)
+                ++lost;
+    EXPECT_EQ(lost, 0);
 }
 
 } // namespace

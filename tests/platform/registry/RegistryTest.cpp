@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "tests/platform/ini/TwoWriters.h"
 
 #include <functional>
 
@@ -266,6 +270,29 @@ TEST_F(FileRegistryTest, FileLayoutAndChangesByOthersSurvive)
     EXPECT_TRUE(store->DeleteKey(TRootKey::HKEY_LOCAL_MACHINE, "software\\zok gmbh"));
     EXPECT_FALSE(reg.KeyExists("\\" + installdir));
     EXPECT_EQ(readBytes(userFile), "[HKEY_CURRENT_USER\\Other]\nx=1\n");
+}
+
+TEST_F(FileRegistryTest, TwoProcessesWritingOtherValuesLoseNothing)
+{
+    constexpr int Count = 1000;
+    QDir().mkpath(QFileInfo(userFile).absolutePath());
+    RunTwoWriters(
+        QStringLiteral("registry"), userFile, QStringLiteral("Software\\Zok\\LastUsed"), Count);
+    if (HasFatalFailure())
+        return;
+
+    TFileRegistryStore store(userFile, QString());
+    const QStringList names
+        = store.ValueNames(TRootKey::HKEY_CURRENT_USER, "Software\\Zok\\LastUsed");
+    EXPECT_EQ(names.size(), 2 * Count);
+    int lost = 0;
+    for (int i = 0; i < Count; ++i)
+        for (const char *prefix : { "a", "b" })
+            if (store.ReadValue(TRootKey::HKEY_CURRENT_USER, "Software\\Zok\\LastUsed",
+                    prefix + QString::number(i))
+                != QString::number(i))
+                ++lost;
+    EXPECT_EQ(lost, 0);
 }
 
 } // namespace

@@ -210,6 +210,12 @@ TEST(DateTimeFormat, PatternsAndDefaultForms)
         { "'Datum:' dd.mm.yyyy", "Datum: 05.03.2024", "Datum: 05.03.2024" },
         { "\"h\"h", "h14", "h14" },
         { "h am/pm", "2 pm", "2 pm" },
+        { "h AM/PM", "2 PM", "2 PM" }, // the marker keeps the pattern's letter case
+        { "hh:nn Am/Pm", "02:07 Pm", "02:07 Pm" },
+        { "h A/P", "2 P", "2 P" },
+        { "hh mmmm yyyy", "14 März 2024", "14 March 2024" }, // a name, also after an hour
+        { "h:nn mmm", "14:07 Mrz", "14:07 Mar" },
+        { "h mm", "14 07", "14 07" },
         { "c", "05.03.2024 14:07:09", "03/05/2024 14:07:09" },
     };
     for (const Case &c : cases) {
@@ -222,4 +228,8 @@ TEST(DateTimeFormat, PatternsAndDefaultForms)
     EXPECT_EQ(DateToStr(v, de), QStringLiteral("05.03.2024"));
     EXPECT_EQ(TimeToStr(v, de), QStringLiteral("14:07:09"));
     EXPECT_EQ(DateTimeToStr(-1.25, de), QStringLiteral("29.12.1899 06:00:00"));
+    const TDateTime morning = EncodeDateTime(2024, 3, 5, 0, 30, 0, 0);
+    EXPECT_EQ(
+        FormatDateTime(QStringLiteral("h:nn AM/PM"), morning, en), QStringLiteral("12:30 AM"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("h:nn a/p"), morning, en), QStringLiteral("12:30 a"));
 }

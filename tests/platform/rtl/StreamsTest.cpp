@@ -158,6 +158,40 @@ TEST(Streams, MemoryStreamSeekSizeAndGaps)
     EXPECT_EQ(s.Position(), 0);
 }
 
+TEST(Streams, MemoryStreamGrowsOnlyWithinItsLimit)
+{
+    // A position taken from outside data, then a write: refused before any allocation.
+    struct Case
+    {
+        std::int64_t position;
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        { 3 + TMemoryStream::MaxGap + 1, 1 },
+        { std::int64_t(1) << 30, 1 },
+        { std::int64_t(1) << 40, 1 },
+        { TMemoryStream::MaxSize, 1 },
+        { TMemoryStream::MaxSize - 3, 4 },
+        { std::numeric_limits<std::int64_t>::max() - 2, 4 },
+    };
+    const QByteArray payload(8, 'p');
+    for (const Case &c : cases) {
+        TMemoryStream s(QByteArray("abc"));
+        EXPECT_EQ(s.Seek(c.position, TSeekOrigin::soBeginning), c.position);
+        EXPECT_THROW(s.WriteBuffer(payload.constData(), c.count), EWriteError) << c.position;
+        EXPECT_EQ(s.Data(), QByteArray("abc")) << c.position;
+    }
+    TMemoryStream s;
+    EXPECT_THROW(s.SetSize(TMemoryStream::MaxSize + 1), EWriteError);
+    EXPECT_EQ(s.Size(), 0);
+    s.SetPosition(3);
+    s.WriteByte(7); // a small gap is still filled
+    EXPECT_EQ(s.Data(), bytesOf({ 0, 0, 0, 7 }));
+    s.SetPosition(4 + TMemoryStream::MaxGap);
+    s.WriteByte(8);
+    EXPECT_EQ(s.Size(), 5 + TMemoryStream::MaxGap);
+}
+
 TEST(Streams, CopyFrom)
 {
     TMemoryStream source(QByteArray("0123456789"));
@@ -176,6 +210,14 @@ TEST(Streams, CopyFrom)
     TMemoryStream bigCopy;
     bigCopy.CopyFrom(big, 0);
     EXPECT_EQ(bigCopy.Data(), big.Data());
+    // One byte more than a source of several copy chunks holds: nothing is written at all,
+    // not even the chunks that could be read.
+    TMemoryStream source100k(QByteArray(100000, 'q'));
+    TMemoryStream target100k(QByteArray("keep"));
+    target100k.SetPosition(4);
+    EXPECT_THROW(target100k.CopyFrom(source100k, 100001), EReadError);
+    EXPECT_EQ(target100k.Data(), QByteArray("keep"));
+    EXPECT_EQ(target100k.Position(), 4);
 }
 
 TEST(Streams, FileStreamOnARealFile)

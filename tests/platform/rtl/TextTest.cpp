@@ -49,6 +49,51 @@ TEST(NaturalCompare, DigitRunsCompareByValue)
     }
 }
 
+TEST(NaturalCompare, UmlautsAndCaseSortWithTheirBaseLetters)
+{
+    struct Case
+    {
+        const char *a;
+        const char *b;
+        int expected;
+    };
+    const Case cases[] = {
+        { "Übersicht", "Zeichnung", -1 }, // with U, not after Z
+        { "Übersicht", "Uhr", -1 },
+        { "Ubersicht", "Übersicht", -1 }, // the accent decides only when all else is equal
+        { "Übersicht 2", "Ubersicht 10", -1 }, // ...so the number comes first
+        { "Äpfel", "Apfel", 1 },
+        { "Äpfel", "Apfelsine", -1 },
+        { "Öl", "Ofen", 1 },
+        { "Öl", "Pumpe", -1 },
+        { "Straße", "Strasse", 1 },
+        { "Straße", "Strassen", -1 },
+        { "ÜBERSICHT", "übersicht", 0 },
+        { "Éclair", "Eclair", 1 },
+        { "Éclair", "Edel", -1 },
+        { "zeichnung", "Zeichnung 1", -1 },
+        { "Geschoss 2", "geschoss 10", -1 },
+        { "Geschoss 2a", "Geschoss 2B", -1 },
+        { "Geschoss 2", "Geschoss 2a", -1 },
+        { "Anlage 1.2", "Anlage 1.10", -1 },
+        { "10 Brandschutz", "2 Brandschutz", 1 },
+        { "2 Brandschutz", "Brandschutz", -1 }, // digits before letters
+        { "Raum_1", "Raum 1", 1 },
+    };
+    for (const Case &c : cases) {
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        EXPECT_EQ(StrCmpLogicalW(a, b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(StrCmpLogicalW(b, a), -c.expected) << c.b << " vs " << c.a;
+    }
+
+    QStringList names = { "Zeichnung", "Übersicht", "Ofen", "Öl", "Anhang", "Uhr", "ablage" };
+    std::sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return StrCmpLogicalW(a, b) < 0; });
+    EXPECT_EQ(
+        names, (QStringList { "ablage", "Anhang", "Ofen", "Öl", "Übersicht", "Uhr", "Zeichnung" }));
+}
+
 TEST(NaturalCompare, SortsAListOfNames)
 {
     QStringList names = { "Plan 10", "plan 9", "Plan 1", "Plan 100", "Plan 1a", "Anhang" };
