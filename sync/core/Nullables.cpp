@@ -194,21 +194,30 @@ bool operator==(const TNullableDateTime &a, const TNullableDateTime &b)
 
 // --- stream forms ---
 
-std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger &Value)
+int NullableIntegerBytes(const TNullableInteger &Value, unsigned char *Bytes)
 {
-    if (Value.IsEmpty())
-        return StreamWriteByte(Stream, 0);
-    unsigned char bytes[5] = { 1 };
-    qToLittleEndian<std::int32_t>(Value.GetValue(), bytes + 1);
-    Stream.WriteBuffer(bytes, sizeof bytes);
-    return sizeof bytes;
+    if (Value.IsEmpty()) {
+        Bytes[0] = 0;
+        return 1;
+    }
+    Bytes[0] = 1;
+    qToLittleEndian<std::int32_t>(Value.GetValue(), Bytes + 1);
+    return 5;
 }
 
-TNullableInteger StreamReadNullableInteger(TStream &Stream)
+std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger &Value)
 {
-    if (StreamReadByte(Stream) == 0)
+    unsigned char bytes[5];
+    const int count = NullableIntegerBytes(Value, bytes);
+    Stream.WriteBuffer(bytes, count);
+    return count;
+}
+
+TNullableInteger StreamReadNullableInteger(TStreamSource Source)
+{
+    if (StreamReadByte(Source) == 0)
         return TNullableInteger();
-    return TNullableInteger(StreamReadInt32(Stream));
+    return TNullableInteger(StreamReadInt32(Source));
 }
 
 std::int64_t StreamWriteNullableDateTime(TStream &Stream, const TNullableDateTime &Value)
@@ -216,9 +225,9 @@ std::int64_t StreamWriteNullableDateTime(TStream &Stream, const TNullableDateTim
     return StreamWriteDouble(Stream, Value.GetValue());
 }
 
-TNullableDateTime StreamReadNullableDateTime(TStream &Stream)
+TNullableDateTime StreamReadNullableDateTime(TStreamSource Source)
 {
-    return TNullableDateTime(StreamReadDouble(Stream));
+    return TNullableDateTime(StreamReadDouble(Source));
 }
 
 std::int64_t StreamWriteNullableTimeStamp(TStream &Stream, const TNullableDateTime &Value)
@@ -226,9 +235,9 @@ std::int64_t StreamWriteNullableTimeStamp(TStream &Stream, const TNullableDateTi
     return StreamWriteTimeStamp(Stream, Value.GetValue(), true);
 }
 
-TNullableDateTime StreamReadNullableTimeStamp(TStream &Stream)
+TNullableDateTime StreamReadNullableTimeStamp(TStreamSource Source)
 {
-    return TNullableDateTime(StreamReadTimeStamp(Stream));
+    return TNullableDateTime(StreamReadTimeStamp(Source));
 }
 
 } // namespace synchronisation

@@ -22,28 +22,62 @@ namespace synchronisation {
 using platform::rtl::TDateTime;
 using platform::rtl::TStream;
 
-std::uint8_t StreamReadByte(TStream &Stream);
-std::int16_t StreamReadInt16(TStream &Stream);
-std::uint16_t StreamReadUInt16(TStream &Stream);
-std::int32_t StreamReadInt32(TStream &Stream);
-std::uint32_t StreamReadUInt32(TStream &Stream);
-std::int64_t StreamReadInt64(TStream &Stream);
-std::uint64_t StreamReadUInt64(TStream &Stream);
-float StreamReadSingle(TStream &Stream);
-double StreamReadDouble(TStream &Stream);
+// The stream values are read from. Made from a stream (implicitly) it reads through the
+// stream's own calls. Made by Direct from a stream held in memory - exactly a
+// platform::rtl::TMemoryStream or a TMessageStream - it takes the bytes straight out of
+// memory and moves the stream's position past them. The stream stays the only holder of
+// the position, so the stream may be used directly between reads; a read that falls short
+// goes through the stream's own calls and fails exactly as they do.
+class TStreamSource
+{
+public:
+    TStreamSource(TStream &Stream)
+        : FStream(&Stream)
+    {
+    }
+    // Decides once how the stream is read.
+    static TStreamSource Direct(TStream &Stream);
+
+    TStream &Stream() const { return *FStream; }
+    // Exactly Count bytes or platform::rtl::EReadError, as TStream::ReadBuffer.
+    void Read(void *Buffer, std::int64_t Count) const;
+    // The next Count bytes in memory, the position moved past them; null (nothing moved)
+    // when the stream is not read directly or fewer than Count bytes are left.
+    const char *Take(std::int64_t Count) const;
+    std::int64_t Position() const;
+    std::int64_t Size() const;
+    std::int64_t Remaining() const;
+    void Seek(std::int64_t Position) const;
+
+private:
+    enum class TKind : std::uint8_t { Calls, Memory, Message };
+
+    TStream *FStream;
+    TKind FKind = TKind::Calls;
+};
+
+std::uint8_t StreamReadByte(TStreamSource Source);
+std::int16_t StreamReadInt16(TStreamSource Source);
+std::uint16_t StreamReadUInt16(TStreamSource Source);
+std::int32_t StreamReadInt32(TStreamSource Source);
+std::uint32_t StreamReadUInt32(TStreamSource Source);
+std::int64_t StreamReadInt64(TStreamSource Source);
+std::uint64_t StreamReadUInt64(TStreamSource Source);
+float StreamReadSingle(TStreamSource Source);
+double StreamReadDouble(TStreamSource Source);
 // Any non-zero byte is true.
-bool StreamReadBool(TStream &Stream);
+bool StreamReadBool(TStreamSource Source);
 // A negative day count gives 0.
-TDateTime StreamReadDateTime(TStream &Stream);
+TDateTime StreamReadDateTime(TStreamSource Source);
 // The null form (year -32768, 2 bytes) and years up to 1899 give 0; calendar parts that
 // form no date or time raise platform::rtl::EConvertError after all 7 bytes were read.
-TDateTime StreamReadTimeStamp(TStream &Stream);
-QUuid StreamReadGuID(TStream &Stream);
+TDateTime StreamReadTimeStamp(TStreamSource Source);
+QUuid StreamReadGuID(TStreamSource Source);
 // A count of 0 or less gives an empty text and consumes only the count.
-QString StreamReadString(TStream &Stream);
+QString StreamReadString(TStreamSource Source);
 // A new memory stream holding the counted bytes, positioned at 0; a count of 0 or less
 // gives an empty stream.
-std::unique_ptr<platform::rtl::TMemoryStream> StreamReadStream(TStream &Stream);
+std::unique_ptr<platform::rtl::TMemoryStream> StreamReadStream(TStreamSource Source);
 
 int StreamWriteByte(TStream &Stream, std::uint8_t Value);
 int StreamWriteInt16(TStream &Stream, std::int16_t Value);
@@ -68,6 +102,17 @@ std::int64_t StreamWriteString(TStream &Stream, const QString &Value);
 // The rest of Source (position to end) as count and bytes. More than 2147483647 bytes raise
 // platform::rtl::EArgumentOutOfRangeException before anything is written.
 std::int64_t StreamWriteStream(TStream &Stream, TStream &Source);
+
+// The byte forms behind the writers above, for writers that collect bytes themselves.
+// A time stamp into 2 or 7 bytes (the count is returned); a value outside the supported
+// dates raises platform::rtl::EConvertError before anything is filled.
+int TimeStampBytes(TDateTime Value, bool AllowNull, unsigned char *Bytes);
+// 16 bytes.
+void GuIDBytes(const QUuid &Value, unsigned char *Bytes);
+// The UTF-8 form of Value into Bytes, which has room for 3 bytes per UTF-16 unit; the
+// count written, or -1 (Bytes undefined) when Value holds a surrogate without its partner,
+// which QString::toUtf8 converts by its own rules.
+qsizetype Utf8Bytes(const QString &Value, char *Bytes);
 
 // The first bytes of an array, little-endian. A shorter array than the value's width raises
 // platform::rtl::EArgumentException.

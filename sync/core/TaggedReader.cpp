@@ -17,25 +17,30 @@ using platform::rtl::TStream;
 TTaggedReader::TTaggedReader()
     : FOwnsStream(true)
     , FStream(new TMemoryStream)
+    , FSource(TStreamSource::Direct(*FStream))
 {
 }
 
 TTaggedReader::TTaggedReader(const QString &FilePath)
+    : FStream(new TFileStream(FilePath, TFileMode::fmOpenRead))
+    , FSource(*FStream)
 {
-    auto file = std::make_unique<TFileStream>(FilePath, TFileMode::fmOpenRead);
-    FVersion = file->ReadSingle();
-    FStream = file.release();
+    std::unique_ptr<TStream> owner(FStream);
+    FVersion = FStream->ReadSingle();
+    owner.release();
     FOwnsStream = true;
 }
 
 TTaggedReader::TTaggedReader(TStream *Stream)
     : FStream(Stream)
+    , FSource(TStreamSource::Direct(*Stream))
 {
-    FVersion = FStream->ReadSingle();
+    FVersion = StreamReadSingle(FSource);
 }
 
 TTaggedReader::TTaggedReader(TStream *Stream, float Version)
     : FStream(Stream)
+    , FSource(TStreamSource::Direct(*Stream))
     , FVersion(Version)
 {
 }
@@ -48,7 +53,7 @@ TTaggedReader::~TTaggedReader()
 
 std::int64_t TTaggedReader::BlockPosition() const
 {
-    return FStream->Position() - FBlockPos;
+    return FSource.Position() - FBlockPos;
 }
 
 void TTaggedReader::readBlockHeader()
@@ -60,25 +65,27 @@ void TTaggedReader::readBlockHeader()
     }
     ++FBlockNum;
     unsigned char header[8];
-    FStream->ReadBuffer(header, sizeof header);
+    FSource.Read(header, sizeof header);
     FBlockTag = qFromLittleEndian<std::int32_t>(header);
     FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
-    FBlockPos = FStream->Position();
+    FBlockPos = FSource.Position();
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.
-    if (FBlockSze < 0 || FBlockSze > FStream->Remaining())
+    if (FBlockSze < 0 || FBlockSze > FSource.Remaining())
         throw platform::rtl::EReadError(
             QStringLiteral("Invalid block size %1 in tagged stream").arg(FBlockSze));
 }
 
 bool TTaggedReader::NextBlock()
 {
-    if (FStream->Position() >= FStream->Size())
+    const std::int64_t position = FSource.Position();
+    const std::int64_t size = FSource.Size();
+    if (position >= size)
         return false;
     if (FBlockNum >= 0) {
-        if (FStream->Position() != blockEnd())
-            FStream->Seek(blockEnd(), TSeekOrigin::soBeginning);
-        if (FStream->Size() - blockEnd() < 8)
+        if (position != blockEnd())
+            FSource.Seek(blockEnd());
+        if (size - blockEnd() < 8)
             return false;
     }
     readBlockHeader();
@@ -173,87 +180,82 @@ bool TTaggedReader::TTillEnumerator::MoveNext()
     return FReader->FBlockTag != FTag;
 }
 
-bool TTaggedReader::CheckBlock()
-{
-    return FBlockNum >= 0 || NextBlock();
-}
-
 std::uint8_t TTaggedReader::ReadByte()
 {
     CheckBlock();
-    return StreamReadByte(*FStream);
+    return StreamReadByte(FSource);
 }
 
 std::int16_t TTaggedReader::ReadInt16()
 {
     CheckBlock();
-    return StreamReadInt16(*FStream);
+    return StreamReadInt16(FSource);
 }
 
 std::int32_t TTaggedReader::ReadInt32()
 {
     CheckBlock();
-    return StreamReadInt32(*FStream);
+    return StreamReadInt32(FSource);
 }
 
 std::int64_t TTaggedReader::ReadInt64()
 {
     CheckBlock();
-    return StreamReadInt64(*FStream);
+    return StreamReadInt64(FSource);
 }
 
 std::uint16_t TTaggedReader::ReadUInt16()
 {
     CheckBlock();
-    return StreamReadUInt16(*FStream);
+    return StreamReadUInt16(FSource);
 }
 
 std::uint32_t TTaggedReader::ReadUInt32()
 {
     CheckBlock();
-    return StreamReadUInt32(*FStream);
+    return StreamReadUInt32(FSource);
 }
 
 std::uint64_t TTaggedReader::ReadUInt64()
 {
     CheckBlock();
-    return StreamReadUInt64(*FStream);
+    return StreamReadUInt64(FSource);
 }
 
 float TTaggedReader::ReadSingle()
 {
     CheckBlock();
-    return StreamReadSingle(*FStream);
+    return StreamReadSingle(FSource);
 }
 
 double TTaggedReader::ReadDouble()
 {
     CheckBlock();
-    return StreamReadDouble(*FStream);
+    return StreamReadDouble(FSource);
 }
 
 bool TTaggedReader::ReadBool()
 {
     CheckBlock();
-    return StreamReadBool(*FStream);
+    return StreamReadBool(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadDateTime()
 {
     CheckBlock();
-    return StreamReadDateTime(*FStream);
+    return StreamReadDateTime(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
 {
     CheckBlock();
-    return StreamReadTimeStamp(*FStream);
+    return StreamReadTimeStamp(FSource);
 }
 
 QUuid TTaggedReader::ReadGuID()
 {
     CheckBlock();
-    return StreamReadGuID(*FStream);
+    return StreamReadGuID(FSource);
 }
 
 QString TTaggedReader::ReadGuIDAsString()
@@ -264,13 +266,13 @@ QString TTaggedReader::ReadGuIDAsString()
 QString TTaggedReader::ReadString()
 {
     CheckBlock();
-    return StreamReadString(*FStream);
+    return StreamReadString(FSource);
 }
 
 std::unique_ptr<TMemoryStream> TTaggedReader::ReadStream()
 {
     CheckBlock();
-    return StreamReadStream(*FStream);
+    return StreamReadStream(FSource);
 }
 
 } // namespace synchronisation
