@@ -90,17 +90,18 @@ struct CivilDate
 // Days since 1899-12-30 into a date; the calendar has no year 0, so 1 BC is year -1.
 CivilDate civilFromDays(std::int64_t days)
 {
-    // Counted in 400-year eras from 0000-03-01; every day handled here lies after it.
-    const std::int64_t z = days + BaseDayFrom1970 + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra
+    // Counted in 400-year eras from 0000-03-01; every day handled here lies after it, and
+    // the counts fit in 32 bits.
+    const std::uint32_t z = std::uint32_t(days + BaseDayFrom1970 + 719468);
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t dayOfEra = z - era * 146097;
+    const std::uint32_t yearOfEra
         = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 is March
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 is March
     const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
     const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    int year = int(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
     if (year <= 0)
         --year;
     return { year, month, day };
@@ -211,7 +212,17 @@ qsizetype decodeUtf8(const unsigned char *In, qsizetype Count, char16_t *Out)
 
 QString textFromUtf8(const char *Bytes, qsizetype Count)
 {
-    // At most one UTF-16 unit per byte.
+    // At most one UTF-16 unit per byte. Short texts are decoded on the stack, so that the
+    // text is made once in its final size.
+    constexpr qsizetype ShortLength = 256;
+    if (Count <= ShortLength) {
+        char16_t units[ShortLength];
+        const qsizetype length
+            = decodeUtf8(reinterpret_cast<const unsigned char *>(Bytes), Count, units);
+        if (length < 0)
+            return QString::fromUtf8(Bytes, Count);
+        return QString(reinterpret_cast<const QChar *>(units), length);
+    }
     QString text(Count, Qt::Uninitialized);
     const qsizetype units = decodeUtf8(reinterpret_cast<const unsigned char *>(Bytes), Count,
         reinterpret_cast<char16_t *>(text.data()));
@@ -237,81 +248,14 @@ TStreamSource TStreamSource::Direct(TStream &Stream)
     return source;
 }
 
-const char *TStreamSource::Take(std::int64_t Count) const
-{
-    switch (FKind) {
-    case TKind::Calls:
-        break;
-    case TKind::Memory: {
-        auto *stream = static_cast<TMemoryStream *>(FStream);
-        const QByteArray &data = stream->Data();
-        const std::int64_t position = stream->TMemoryStream::Position();
-        if (Count < 0 || Count > data.size() - position)
-            return nullptr;
-        stream->TMemoryStream::Seek(position + Count, TSeekOrigin::soBeginning);
-        return data.constData() + position;
-    }
-    case TKind::Message: {
-        auto *stream = static_cast<TMessageStream *>(FStream);
-        const std::int64_t position = stream->TMessageStream::Position();
-        if (Count < 0 || Count > stream->TMessageStream::Size() - position)
-            return nullptr;
-        stream->TMessageStream::Seek(position + Count, TSeekOrigin::soBeginning);
-        return stream->Data() + position;
-    }
-    }
-    return nullptr;
-}
-
-void TStreamSource::Read(void *Buffer, std::int64_t Count) const
-{
-    if (const char *bytes = Take(Count))
-        std::memcpy(Buffer, bytes, std::size_t(Count));
-    else
-        FStream->ReadBuffer(Buffer, Count);
-}
-
-std::int64_t TStreamSource::Position() const
-{
-    switch (FKind) {
-    case TKind::Memory:
-        return static_cast<TMemoryStream *>(FStream)->TMemoryStream::Position();
-    case TKind::Message:
-        return static_cast<TMessageStream *>(FStream)->TMessageStream::Position();
-    case TKind::Calls:
-        break;
-    }
-    return FStream->Position();
-}
-
-std::int64_t TStreamSource::Size() const
-{
-    switch (FKind) {
-    case TKind::Memory:
-        return static_cast<TMemoryStream *>(FStream)->TMemoryStream::Size();
-    case TKind::Message:
-        return static_cast<TMessageStream *>(FStream)->TMessageStream::Size();
-    case TKind::Calls:
-        break;
-    }
-    return FStream->Size();
-}
-
-std::int64_t TStreamSource::Remaining() const
-{
-    return std::max<std::int64_t>(0, Size() - Position());
-}
-
 void TStreamSource::Seek(std::int64_t Position) const
 {
     switch (FKind) {
     case TKind::Memory:
-        static_cast<TMemoryStream *>(FStream)->TMemoryStream::Seek(
-            Position, TSeekOrigin::soBeginning);
+        memory()->TMemoryStream::Seek(Position, TSeekOrigin::soBeginning);
         return;
     case TKind::Message:
-        static_cast<TMessageStream *>(FStream)->TMessageStream::Seek(
-            Position, TSeekOrigin::soBeginning);
+        message()->TMessageStream::Seek(Position, TSeekOrigin::soBeginning);
         return;
     case TKind::Calls:
         break;
@@ -436,7 +380,7 @@ int TimeStampBytes(TDateTime Value, bool AllowNull, unsigned char *Bytes)
         const std::int64_t total = std::llround(Value * double(MSecsPerDay));
         const std::int64_t rest = total % MSecsPerDay;
         const CivilDate date = civilFromDays(total / MSecsPerDay);
-        const std::int64_t seconds = (rest < 0 ? -rest : rest) / 1000;
+        const std::uint32_t seconds = std::uint32_t(rest < 0 ? -rest : rest) / 1000;
         year = date.year;
         month = date.month;
         day = date.day;

@@ -2,12 +2,14 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
+#include "sync/core/MessageStream.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // The byte layout of every single value in the library's binary formats: little-endian
@@ -52,9 +54,73 @@ public:
 private:
     enum class TKind : std::uint8_t { Calls, Memory, Message };
 
+    platform::rtl::TMemoryStream *memory() const
+    {
+        return static_cast<platform::rtl::TMemoryStream *>(FStream);
+    }
+    TMessageStream *message() const { return static_cast<TMessageStream *>(FStream); }
+
     TStream *FStream;
     TKind FKind = TKind::Calls;
 };
+
+// Values are read per call: the direct forms are kept inline. The stream classes are
+// called by their qualified names, which the exact-class check in Direct allows.
+inline std::int64_t TStreamSource::Position() const
+{
+    switch (FKind) {
+    case TKind::Memory:
+        return memory()->platform::rtl::TMemoryStream::Position();
+    case TKind::Message:
+        return message()->TMessageStream::Position();
+    case TKind::Calls:
+        break;
+    }
+    return FStream->Position();
+}
+
+inline std::int64_t TStreamSource::Size() const
+{
+    switch (FKind) {
+    case TKind::Memory:
+        return memory()->Data().size();
+    case TKind::Message:
+        return message()->TMessageStream::Size();
+    case TKind::Calls:
+        break;
+    }
+    return FStream->Size();
+}
+
+inline std::int64_t TStreamSource::Remaining() const
+{
+    const std::int64_t rest = Size() - Position();
+    return rest > 0 ? rest : 0;
+}
+
+inline const char *TStreamSource::Take(std::int64_t Count) const
+{
+    if (FKind == TKind::Calls)
+        return nullptr;
+    const std::int64_t position = Position();
+    if (Count < 0 || Count > Size() - position)
+        return nullptr;
+    if (FKind == TKind::Memory) {
+        memory()->platform::rtl::TMemoryStream::Seek(
+            position + Count, platform::rtl::TSeekOrigin::soBeginning);
+        return memory()->Data().constData() + position;
+    }
+    message()->TMessageStream::Seek(position + Count, platform::rtl::TSeekOrigin::soBeginning);
+    return message()->Data() + position;
+}
+
+inline void TStreamSource::Read(void *Buffer, std::int64_t Count) const
+{
+    if (const char *bytes = Take(Count))
+        std::memcpy(Buffer, bytes, std::size_t(Count));
+    else
+        FStream->ReadBuffer(Buffer, Count);
+}
 
 std::uint8_t StreamReadByte(TStreamSource Source);
 std::int16_t StreamReadInt16(TStreamSource Source);
