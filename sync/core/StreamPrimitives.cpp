@@ -121,12 +121,13 @@ int daysInMonth(int year, int month)
 // Days since 1899-12-30 of a valid date of year 1 or later.
 std::int64_t daysFromCivil(int year, int month, int day)
 {
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = y / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468 - BaseDayFrom1970;
+    const std::uint32_t y = std::uint32_t(year - (month <= 2 ? 1 : 0));
+    const std::uint32_t era = y / 400;
+    const std::uint32_t yearOfEra = y - era * 400;
+    const std::uint32_t dayOfYear
+        = (153 * std::uint32_t(month > 2 ? month - 3 : month + 9) + 2) / 5 + std::uint32_t(day) - 1;
+    const std::uint32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return std::int64_t(era) * 146097 + dayOfEra - 719468 - BaseDayFrom1970;
 }
 
 // The value of a stored time stamp from 1900 on, as platform::rtl::EncodeDateTime gives it;
@@ -160,7 +161,7 @@ qsizetype decodeUtf8(const unsigned char *In, qsizetype Count, char16_t *Out)
 #ifdef __SSE2__
         // Plain ASCII 16 bytes at a time: all 16 are widened (Out has room for as many units
         // as bytes are left) and the position moves past the ASCII ones.
-        if (end - In >= 16) {
+        while (end - In >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In));
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), _mm_unpacklo_epi8(bytes, zero));
@@ -169,15 +170,16 @@ qsizetype decodeUtf8(const unsigned char *In, qsizetype Count, char16_t *Out)
             const int ascii = high == 0 ? 16 : std::countr_zero(high);
             In += ascii;
             Out += ascii;
-            if (ascii != 0)
-                continue;
+            if (ascii != 16)
+                break;
         }
 #endif
+        while (In < end && *In < 0x80)
+            *Out++ = *In++;
+        if (In == end)
+            break;
         const unsigned char lead = *In;
-        if (lead < 0x80) {
-            *Out++ = lead;
-            ++In;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
+        if (lead >= 0xC2 && lead <= 0xDF) {
             if (end - In < 2 || !isContinuation(In[1]))
                 return -1;
             *Out++ = char16_t(((lead & 0x1F) << 6) | (In[1] & 0x3F));
@@ -418,7 +420,7 @@ qsizetype Utf8Bytes(const QString &Value, char *Bytes)
 #ifdef __SSE2__
         // Plain ASCII 8 units at a time: all 8 are narrowed (Bytes has room for 3 per unit
         // left) and the position moves past the ASCII ones.
-        if (end - in >= 8) {
+        while (end - in >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
             const __m128i high = _mm_and_si128(units, _mm_set1_epi16(std::int16_t(0xFF80)));
             _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
@@ -428,14 +430,16 @@ qsizetype Utf8Bytes(const QString &Value, char *Bytes)
             const int ascii = other == 0 ? 8 : std::countr_zero(other) / 2;
             in += ascii;
             out += ascii;
-            if (ascii != 0)
-                continue;
+            if (ascii != 8)
+                break;
         }
 #endif
+        while (in < end && *in < 0x80)
+            *out++ = std::uint8_t(*in++);
+        if (in == end)
+            break;
         const char16_t unit = *in++;
-        if (unit < 0x80) {
-            *out++ = std::uint8_t(unit);
-        } else if (unit < 0x800) {
+        if (unit < 0x800) {
             *out++ = std::uint8_t(0xC0 | (unit >> 6));
             *out++ = std::uint8_t(0x80 | (unit & 0x3F));
         } else if (unit < 0xD800 || unit > 0xDFFF) {

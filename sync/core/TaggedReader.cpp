@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <bit>
+
 namespace synchronisation {
 
 using platform::rtl::TFileMode;
@@ -180,46 +182,67 @@ bool TTaggedReader::TTillEnumerator::MoveNext()
     return FReader->FBlockTag != FTag;
 }
 
+namespace {
+
+// A number straight from memory when the stream is held there.
+template <typename T> bool takeFixed(const TStreamSource &Source, T &Value)
+{
+    const char *bytes = Source.Take(sizeof(T));
+    if (!bytes)
+        return false;
+    Value = qFromLittleEndian<T>(bytes);
+    return true;
+}
+
+} // namespace
+
 std::uint8_t TTaggedReader::ReadByte()
 {
     CheckBlock();
-    return StreamReadByte(FSource);
+    std::uint8_t value;
+    return takeFixed(FSource, value) ? value : StreamReadByte(FSource);
 }
 
 std::int16_t TTaggedReader::ReadInt16()
 {
     CheckBlock();
-    return StreamReadInt16(FSource);
+    std::int16_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt16(FSource);
 }
 
 std::int32_t TTaggedReader::ReadInt32()
 {
     CheckBlock();
-    return StreamReadInt32(FSource);
+    std::int32_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt32(FSource);
 }
 
 std::int64_t TTaggedReader::ReadInt64()
 {
     CheckBlock();
-    return StreamReadInt64(FSource);
+    std::int64_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt64(FSource);
 }
 
 std::uint16_t TTaggedReader::ReadUInt16()
 {
     CheckBlock();
-    return StreamReadUInt16(FSource);
+    std::uint16_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt16(FSource);
 }
 
 std::uint32_t TTaggedReader::ReadUInt32()
 {
     CheckBlock();
-    return StreamReadUInt32(FSource);
+    std::uint32_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt32(FSource);
 }
 
 std::uint64_t TTaggedReader::ReadUInt64()
 {
     CheckBlock();
-    return StreamReadUInt64(FSource);
+    std::uint64_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt64(FSource);
 }
 
 float TTaggedReader::ReadSingle()
@@ -231,13 +254,15 @@ float TTaggedReader::ReadSingle()
 double TTaggedReader::ReadDouble()
 {
     CheckBlock();
-    return StreamReadDouble(FSource);
+    std::uint64_t value;
+    return takeFixed(FSource, value) ? std::bit_cast<double>(value) : StreamReadDouble(FSource);
 }
 
 bool TTaggedReader::ReadBool()
 {
     CheckBlock();
-    return StreamReadBool(FSource);
+    std::uint8_t value;
+    return takeFixed(FSource, value) ? value != 0 : StreamReadBool(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadDateTime()
