@@ -194,17 +194,6 @@ bool operator==(const TNullableDateTime &a, const TNullableDateTime &b)
 
 // --- stream forms ---
 
-int NullableIntegerBytes(const TNullableInteger &Value, unsigned char *Bytes)
-{
-    if (Value.IsEmpty()) {
-        Bytes[0] = 0;
-        return 1;
-    }
-    Bytes[0] = 1;
-    qToLittleEndian<std::int32_t>(Value.GetValue(), Bytes + 1);
-    return 5;
-}
-
 std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger &Value)
 {
     unsigned char bytes[5];

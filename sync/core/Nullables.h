@@ -101,7 +101,16 @@ std::int64_t StreamWriteNullableInteger(
     platform::rtl::TStream &Stream, const TNullableInteger &Value);
 TNullableInteger StreamReadNullableInteger(TStreamSource Source);
 // The integer form into Bytes (room for 5); returns the count.
-int NullableIntegerBytes(const TNullableInteger &Value, unsigned char *Bytes);
+inline int NullableIntegerBytes(const TNullableInteger &Value, unsigned char *Bytes)
+{
+    if (Value.IsEmpty()) {
+        Bytes[0] = 0;
+        return 1;
+    }
+    Bytes[0] = 1;
+    qToLittleEndian<std::int32_t>(Value.GetValue(), Bytes + 1);
+    return 5;
+}
 // Date-time: always a Double, 0 when empty; 0 and negative values read as empty.
 std::int64_t StreamWriteNullableDateTime(
     platform::rtl::TStream &Stream, const TNullableDateTime &Value);

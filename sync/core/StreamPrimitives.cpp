@@ -80,6 +80,19 @@ template <typename T> T bytesTo(const QByteArray &Bytes)
     return qFromLittleEndian<T>(Bytes.constData());
 }
 
+// std::llround for values below 2^52 in magnitude, where the distance from the integer
+// part is exact.
+std::int64_t roundHalfAway(double Value)
+{
+    std::int64_t whole = std::int64_t(Value);
+    const double rest = Value - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
 // --- calendar arithmetic (proleptic Gregorian, as the runtime's calendar) ---
 
 struct CivilDate
@@ -161,17 +174,33 @@ qsizetype decodeUtf8(const unsigned char *In, qsizetype Count, char16_t *Out)
 #ifdef __SSE2__
         // Plain ASCII 16 bytes at a time: all 16 are widened (Out has room for as many units
         // as bytes are left) and the position moves past the ASCII ones.
+        const __m128i zero = _mm_setzero_si128();
+        bool afterAscii = false;
         while (end - In >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In));
-            const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8), _mm_unpackhi_epi8(bytes, zero));
             const unsigned high = unsigned(_mm_movemask_epi8(bytes));
             const int ascii = high == 0 ? 16 : std::countr_zero(high);
             In += ascii;
             Out += ascii;
-            if (ascii != 16)
+            afterAscii = ascii == 16;
+            if (!afterAscii)
                 break;
+        }
+        // A short ASCII end after 16 ASCII bytes: the last 16 bytes again, overlapping
+        // bytes whose units are known.
+        if (afterAscii && In < end) {
+            const unsigned char *tail = end - 16;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+            if (_mm_movemask_epi8(bytes) == 0) {
+                char16_t *at = Out - (In - tail);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(at + 8), _mm_unpackhi_epi8(bytes, zero));
+                Out += end - In;
+                break;
+            }
         }
 #endif
         while (In < end && *In < 0x80)
@@ -376,10 +405,11 @@ int TimeStampBytes(TDateTime Value, bool AllowNull, unsigned char *Bytes)
         return 2;
     }
     int year, month, day, hour, min, sec;
-    if (std::isfinite(Value) && Value >= FirstDay && Value <= LastDay) {
+    // Not a number fails both comparisons.
+    if (Value >= FirstDay && Value <= LastDay) {
         // The day is the integer part, the time of day its distance from it, both after
         // rounding to the millisecond.
-        const std::int64_t total = std::llround(Value * double(MSecsPerDay));
+        const std::int64_t total = roundHalfAway(Value * double(MSecsPerDay));
         const std::int64_t rest = total % MSecsPerDay;
         const CivilDate date = civilFromDays(total / MSecsPerDay);
         const std::uint32_t seconds = std::uint32_t(rest < 0 ? -rest : rest) / 1000;
@@ -403,14 +433,6 @@ int TimeStampBytes(TDateTime Value, bool AllowNull, unsigned char *Bytes)
     return 7;
 }
 
-void GuIDBytes(const QUuid &Value, unsigned char *Bytes)
-{
-    qToLittleEndian<std::uint32_t>(Value.data1, Bytes);
-    qToLittleEndian<std::uint16_t>(Value.data2, Bytes + 4);
-    qToLittleEndian<std::uint16_t>(Value.data3, Bytes + 6);
-    std::memcpy(Bytes + 8, Value.data4, 8);
-}
-
 qsizetype Utf8Bytes(const QString &Value, char *Bytes)
 {
     const char16_t *in = reinterpret_cast<const char16_t *>(Value.constData());
@@ -420,9 +442,11 @@ qsizetype Utf8Bytes(const QString &Value, char *Bytes)
 #ifdef __SSE2__
         // Plain ASCII 8 units at a time: all 8 are narrowed (Bytes has room for 3 per unit
         // left) and the position moves past the ASCII ones.
+        const __m128i highBits = _mm_set1_epi16(std::int16_t(0xFF80));
+        bool afterAscii = false;
         while (end - in >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(std::int16_t(0xFF80)));
+            const __m128i high = _mm_and_si128(units, highBits);
             _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
             // Two mask bits per unit; a clear bit marks a unit that is no ASCII.
             const unsigned other
@@ -430,8 +454,22 @@ qsizetype Utf8Bytes(const QString &Value, char *Bytes)
             const int ascii = other == 0 ? 8 : std::countr_zero(other) / 2;
             in += ascii;
             out += ascii;
-            if (ascii != 8)
+            afterAscii = ascii == 8;
+            if (!afterAscii)
                 break;
+        }
+        // A short ASCII end after 8 ASCII units: the last 8 units again, overlapping units
+        // whose bytes are known.
+        if (afterAscii && in < end) {
+            const char16_t *tail = end - 8;
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+            const __m128i high = _mm_and_si128(units, highBits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storel_epi64(
+                    reinterpret_cast<__m128i *>(out - (in - tail)), _mm_packus_epi16(units, units));
+                out += end - in;
+                break;
+            }
         }
 #endif
         while (in < end && *in < 0x80)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <QtEndian>
 
 #include <cstdint>
 #include <cstring>
@@ -174,7 +175,13 @@ std::int64_t StreamWriteStream(TStream &Stream, TStream &Source);
 // dates raises platform::rtl::EConvertError before anything is filled.
 int TimeStampBytes(TDateTime Value, bool AllowNull, unsigned char *Bytes);
 // 16 bytes.
-void GuIDBytes(const QUuid &Value, unsigned char *Bytes);
+inline void GuIDBytes(const QUuid &Value, unsigned char *Bytes)
+{
+    qToLittleEndian<std::uint32_t>(Value.data1, Bytes);
+    qToLittleEndian<std::uint16_t>(Value.data2, Bytes + 4);
+    qToLittleEndian<std::uint16_t>(Value.data3, Bytes + 6);
+    std::memcpy(Bytes + 8, Value.data4, 8);
+}
 // The UTF-8 form of Value into Bytes, which has room for 3 bytes per UTF-16 unit; the
 // count written, or -1 (Bytes undefined) when Value holds a surrogate without its partner,
 // which QString::toUtf8 converts by its own rules.

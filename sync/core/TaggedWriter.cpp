@@ -140,7 +140,11 @@ unsigned char *TTaggedWriter::makeRoom(std::int64_t Count)
 void TTaggedWriter::AddBlock(std::int32_t Tag)
 {
     if (FBlockPos >= 0 && FBlockSze != 0)
-        EndBlock();
+        closeBlock();
+    // The stream gets the bytes in small pieces between blocks, which its copies (and the
+    // caches) handle best; the buffer's full size is for large values.
+    if (FUsed >= HandOverSize)
+        flush();
     unsigned char *header = 8 <= FCapacity - FUsed ? FBuffer.get() + FUsed : makeRoom(8);
     if (FBase < 0)
         FBase = FStream->Position();
@@ -154,6 +158,12 @@ void TTaggedWriter::AddBlock(std::int32_t Tag)
 }
 
 void TTaggedWriter::EndBlock()
+{
+    closeBlock();
+    flush();
+}
+
+void TTaggedWriter::closeBlock()
 {
     if (FBlockPos < 0)
         return;
@@ -172,7 +182,6 @@ void TTaggedWriter::EndBlock()
     // The block is closed: a further value must not be counted into a size that the next
     // AddBlock would write over this block's size.
     FBlockPos = -1;
-    flush();
 }
 
 void TTaggedWriter::WriteByte(std::uint8_t Value)

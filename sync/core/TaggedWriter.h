@@ -17,10 +17,11 @@ namespace synchronisation {
 // Int32 payload size and payload. The size of the open block is patched in when the block
 // ends, so the target must allow seeking back (a block larger than the writer's buffer is
 // patched in the stream).
-// Values are collected in the writer and handed to the stream when a block ends, when the
-// buffer is full, when Stream() is asked for and when the writer is freed: the stream holds
-// every ended block, and must not be used directly while a block is open. A failure to
-// hand over the last bytes while the writer is freed is logged.
+// Values are collected in the writer and handed to the stream by EndBlock, when the buffer
+// is full, when Stream() is asked for and when the writer is freed: after EndBlock or
+// Stream() the stream holds everything written. The stream must not be used directly in
+// between. A failure to hand over the last bytes while the writer is freed is logged (a
+// file is then not replaced).
 // The writer owns the stream it made itself; a file is written beside its target and
 // renamed over it when the writer is freed complete (not while an exception unwinds).
 class TTaggedWriter
@@ -43,7 +44,8 @@ public:
     // Starts a block; ends the open one first when it received data.
     void AddBlock(std::int32_t Tag);
     void AddTag(std::int32_t Tag) { AddBlock(Tag); }
-    // Writes the open block's size. Values written afterwards open a new block with tag 0.
+    // Writes the open block's size and hands everything to the stream. Values written
+    // afterwards open a new block with tag 0.
     void EndBlock();
 
     void WriteByte(std::uint8_t Value);
@@ -99,10 +101,13 @@ protected:
     }
 
     static constexpr std::int64_t BufferSize = 65536;
+    static constexpr std::int64_t HandOverSize = 1536;
 
 private:
     [[noreturn]] static void throwBlockTooLarge();
     void writeVersion();
+    // Writes the open block's size.
+    void closeBlock();
     unsigned char *makeRoom(std::int64_t Count);
     // Hands the collected bytes to the stream.
     void flush() const;

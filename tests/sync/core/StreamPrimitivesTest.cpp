@@ -275,6 +275,12 @@ TEST(StreamPrimitivesTest, TimeStampsAreSplitAsByTheCalendar)
         const double value = day >= 0 ? double(day) + fraction : double(day) - fraction;
         ASSERT_EQ(timeStampWritten(value), timeStampByCalendar(value)) << day;
     }
+    // Half a millisecond past a whole one rounds away from zero, as in the calendar.
+    for (double day : { 0.0, 1.0, 45000.0, -1.0, -45000.0, 2958466.0 })
+        for (int ms : { 0, 1, 999, 59999, 43199999, 86399998, 86399999 }) {
+            const double value = day + (day < 0 ? -1 : 1) * (ms + 0.5) / 86400000.0;
+            EXPECT_EQ(timeStampWritten(value), timeStampByCalendar(value)) << value;
+        }
     // Outside the calendar the same error, and nothing written.
     for (double value : { std::nan(""), HUGE_VAL, -HUGE_VAL, -693594.001, 2958467.0001 }) {
         QString expected;
