@@ -204,6 +204,15 @@ std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger 
 
 TNullableInteger StreamReadNullableInteger(TStreamSource Source)
 {
+    // Straight from memory when all the bytes it needs are there.
+    if (const char *bytes = Source.Look(1)) {
+        if (bytes[0] == 0) {
+            Source.Take(1);
+            return TNullableInteger();
+        }
+        if ((bytes = Source.Take(5)))
+            return TNullableInteger(qFromLittleEndian<std::int32_t>(bytes + 1));
+    }
     if (StreamReadByte(Source) == 0)
         return TNullableInteger();
     return TNullableInteger(StreamReadInt32(Source));

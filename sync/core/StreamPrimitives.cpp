@@ -354,6 +354,18 @@ TDateTime StreamReadDateTime(TStreamSource Source)
 
 TDateTime StreamReadTimeStamp(TStreamSource Source)
 {
+    // Straight from memory when all the bytes it needs are there.
+    if (const char *bytes = Source.Look(2)) {
+        const std::int16_t year = qFromLittleEndian<std::int16_t>(bytes);
+        if (year == NullTimeStampYear) {
+            Source.Take(2);
+            return 0;
+        }
+        if ((bytes = Source.Take(7)))
+            return year <= 1899
+                ? 0
+                : timeStampValue(year, reinterpret_cast<const std::uint8_t *>(bytes) + 2);
+    }
     const std::int16_t year = readFixed<std::int16_t>(Source);
     if (year == NullTimeStampYear)
         return 0;
@@ -375,6 +387,16 @@ QUuid StreamReadGuID(TStreamSource Source)
 
 QString StreamReadString(TStreamSource Source)
 {
+    // Straight from memory when count and text are there.
+    if (const char *bytes = Source.Look(4)) {
+        const std::int32_t count = qFromLittleEndian<std::int32_t>(bytes);
+        if (count <= 0) {
+            Source.Take(4);
+            return QString();
+        }
+        if ((bytes = Source.Take(4 + std::int64_t(count))))
+            return textFromUtf8(bytes + 4, count);
+    }
     const std::int32_t count = readCount(Source);
     if (count <= 0)
         return QString();

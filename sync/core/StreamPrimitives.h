@@ -47,6 +47,8 @@ public:
     // The next Count bytes in memory, the position moved past them; null (nothing moved)
     // when the stream is not read directly or fewer than Count bytes are left.
     const char *Take(std::int64_t Count) const;
+    // As Take, without moving the position.
+    const char *Look(std::int64_t Count) const;
     std::int64_t Position() const;
     std::int64_t Size() const;
     std::int64_t Remaining() const;
@@ -99,20 +101,30 @@ inline std::int64_t TStreamSource::Remaining() const
     return rest > 0 ? rest : 0;
 }
 
-inline const char *TStreamSource::Take(std::int64_t Count) const
+inline const char *TStreamSource::Look(std::int64_t Count) const
 {
     if (FKind == TKind::Calls)
         return nullptr;
     const std::int64_t position = Position();
     if (Count < 0 || Count > Size() - position)
         return nullptr;
-    if (FKind == TKind::Memory) {
-        memory()->platform::rtl::TMemoryStream::Seek(
-            position + Count, platform::rtl::TSeekOrigin::soBeginning);
+    if (FKind == TKind::Memory)
         return memory()->Data().constData() + position;
-    }
-    message()->TMessageStream::Seek(position + Count, platform::rtl::TSeekOrigin::soBeginning);
     return message()->Data() + position;
+}
+
+inline const char *TStreamSource::Take(std::int64_t Count) const
+{
+    const char *bytes = Look(Count);
+    if (bytes) {
+        if (FKind == TKind::Memory)
+            memory()->platform::rtl::TMemoryStream::Seek(
+                Position() + Count, platform::rtl::TSeekOrigin::soBeginning);
+        else
+            message()->TMessageStream::Seek(
+                Position() + Count, platform::rtl::TSeekOrigin::soBeginning);
+    }
+    return bytes;
 }
 
 inline void TStreamSource::Read(void *Buffer, std::int64_t Count) const

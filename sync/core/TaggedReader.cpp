@@ -61,9 +61,7 @@ std::int64_t TTaggedReader::BlockPosition() const
 void TTaggedReader::readBlockHeader()
 {
     if (FBlockNum >= 0) {
-        FBlockPoss.push_back(FBlockPos);
-        FBlockSzes.push_back(FBlockSze);
-        FBlockTags.push_back(FBlockTag);
+        FBlocks.push_back({ FBlockPos, FBlockSze, FBlockTag });
     }
     ++FBlockNum;
     unsigned char header[8];
@@ -98,12 +96,10 @@ bool TTaggedReader::PrevBlock()
 {
     if (FBlockNum <= 0)
         return false;
-    FBlockPos = FBlockPoss.back();
-    FBlockSze = FBlockSzes.back();
-    FBlockTag = FBlockTags.back();
-    FBlockPoss.pop_back();
-    FBlockSzes.pop_back();
-    FBlockTags.pop_back();
+    FBlockPos = FBlocks.back().Pos;
+    FBlockSze = FBlocks.back().Sze;
+    FBlockTag = FBlocks.back().Tag;
+    FBlocks.pop_back();
     FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
     --FBlockNum;
     return true;
@@ -143,12 +139,10 @@ bool TTaggedReader::TryNext(std::int32_t Tag)
     const std::int32_t blockSze = FBlockSze;
     const std::int32_t blockTag = FBlockTag;
     const std::int32_t blockNum = FBlockNum;
-    const std::size_t depth = FBlockPoss.size();
+    const std::size_t depth = FBlocks.size();
     if (NextBlock() && FBlockTag == Tag)
         return true;
-    FBlockPoss.resize(depth);
-    FBlockSzes.resize(depth);
-    FBlockTags.resize(depth);
+    FBlocks.resize(depth);
     FBlockPos = blockPos;
     FBlockSze = blockSze;
     FBlockTag = blockTag;

@@ -187,9 +187,14 @@ private:
     platform::rtl::TStream *FStream = nullptr;
     TStreamSource FSource;
     float FVersion = 0;
-    std::vector<std::int64_t> FBlockPoss;
-    std::vector<std::int32_t> FBlockSzes;
-    std::vector<std::int32_t> FBlockTags;
+    // The blocks before the current one, for PrevBlock.
+    struct TBlock
+    {
+        std::int64_t Pos;
+        std::int32_t Sze;
+        std::int32_t Tag;
+    };
+    std::vector<TBlock> FBlocks;
     std::int64_t FBlockPos = 0;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;

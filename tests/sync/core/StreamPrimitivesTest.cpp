@@ -5,6 +5,7 @@
 #include "sync/core/StreamPrimitives.h"
 
 #include "sync/core/MessageStream.h"
+#include "sync/core/Nullables.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -471,6 +472,13 @@ TEST(StreamPrimitivesTest, DirectReadsBehaveAsTheStreamsReads)
             [](auto s) { return double(StreamReadStream(s)->Data().at(1)); } },
         { "stream longer than the rest", "10 00 00 00 41",
             [](auto s) { return double(StreamReadStream(s)->Size()); } },
+        { "empty nullable integer", "00 07",
+            [](auto s) { return double(StreamReadNullableInteger(s).IsEmpty()); } },
+        { "nullable integer", "02 05 00 00 00",
+            [](auto s) { return double(StreamReadNullableInteger(s).GetValue()); } },
+        { "nullable integer cut short", "01 05 00",
+            [](auto s) { return double(StreamReadNullableInteger(s).GetValue()); } },
+        { "null time stamp", "00 80 01", [](auto s) { return StreamReadTimeStamp(s); } },
     };
     // The outcome: the value or the error's type and text, and the position after it.
     const auto outcome = [](const Case &c, TStream &stream, TStreamSource source) {
