@@ -21,6 +21,9 @@ public:
     void SetSize(std::int64_t newSize) override;
     std::int64_t Position() const override { return FPosition; }
 
+    // The bytes the stream reads (Size() of them).
+    const char *Data() const { return FData; }
+
 private:
     const char *FData;
     std::int64_t FSize;

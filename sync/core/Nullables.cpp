@@ -196,19 +196,26 @@ bool operator==(const TNullableDateTime &a, const TNullableDateTime &b)
 
 std::int64_t StreamWriteNullableInteger(TStream &Stream, const TNullableInteger &Value)
 {
-    if (Value.IsEmpty())
-        return StreamWriteByte(Stream, 0);
-    unsigned char bytes[5] = { 1 };
-    qToLittleEndian<std::int32_t>(Value.GetValue(), bytes + 1);
-    Stream.WriteBuffer(bytes, sizeof bytes);
-    return sizeof bytes;
+    unsigned char bytes[5];
+    const int count = NullableIntegerBytes(Value, bytes);
+    Stream.WriteBuffer(bytes, count);
+    return count;
 }
 
-TNullableInteger StreamReadNullableInteger(TStream &Stream)
+TNullableInteger StreamReadNullableInteger(TStreamSource Source)
 {
-    if (StreamReadByte(Stream) == 0)
+    // Straight from memory when all the bytes it needs are there.
+    if (const char *bytes = Source.Look(1)) {
+        if (bytes[0] == 0) {
+            Source.Take(1);
+            return TNullableInteger();
+        }
+        if ((bytes = Source.Take(5)))
+            return TNullableInteger(qFromLittleEndian<std::int32_t>(bytes + 1));
+    }
+    if (StreamReadByte(Source) == 0)
         return TNullableInteger();
-    return TNullableInteger(StreamReadInt32(Stream));
+    return TNullableInteger(StreamReadInt32(Source));
 }
 
 std::int64_t StreamWriteNullableDateTime(TStream &Stream, const TNullableDateTime &Value)
@@ -216,9 +223,9 @@ std::int64_t StreamWriteNullableDateTime(TStream &Stream, const TNullableDateTim
     return StreamWriteDouble(Stream, Value.GetValue());
 }
 
-TNullableDateTime StreamReadNullableDateTime(TStream &Stream)
+TNullableDateTime StreamReadNullableDateTime(TStreamSource Source)
 {
-    return TNullableDateTime(StreamReadDouble(Stream));
+    return TNullableDateTime(StreamReadDouble(Source));
 }
 
 std::int64_t StreamWriteNullableTimeStamp(TStream &Stream, const TNullableDateTime &Value)
@@ -226,9 +233,9 @@ std::int64_t StreamWriteNullableTimeStamp(TStream &Stream, const TNullableDateTi
     return StreamWriteTimeStamp(Stream, Value.GetValue(), true);
 }
 
-TNullableDateTime StreamReadNullableTimeStamp(TStream &Stream)
+TNullableDateTime StreamReadNullableTimeStamp(TStreamSource Source)
 {
-    return TNullableDateTime(StreamReadTimeStamp(Stream));
+    return TNullableDateTime(StreamReadTimeStamp(Source));
 }
 
 } // namespace synchronisation

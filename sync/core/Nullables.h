@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
+#include "sync/core/StreamPrimitives.h"
 
 #include <QString>
 #include <QVariant>
@@ -98,15 +99,26 @@ private:
 // Integer: filled byte 1 and Int32 (5 bytes), empty byte 0 alone.
 std::int64_t StreamWriteNullableInteger(
     platform::rtl::TStream &Stream, const TNullableInteger &Value);
-TNullableInteger StreamReadNullableInteger(platform::rtl::TStream &Stream);
+TNullableInteger StreamReadNullableInteger(TStreamSource Source);
+// The integer form into Bytes (room for 5); returns the count.
+inline int NullableIntegerBytes(const TNullableInteger &Value, unsigned char *Bytes)
+{
+    if (Value.IsEmpty()) {
+        Bytes[0] = 0;
+        return 1;
+    }
+    Bytes[0] = 1;
+    qToLittleEndian<std::int32_t>(Value.GetValue(), Bytes + 1);
+    return 5;
+}
 // Date-time: always a Double, 0 when empty; 0 and negative values read as empty.
 std::int64_t StreamWriteNullableDateTime(
     platform::rtl::TStream &Stream, const TNullableDateTime &Value);
-TNullableDateTime StreamReadNullableDateTime(platform::rtl::TStream &Stream);
+TNullableDateTime StreamReadNullableDateTime(TStreamSource Source);
 // Time stamp: filled the 7-byte time stamp, empty the null form (2 bytes); a time stamp
 // that reads as 0 (null, or a year up to 1899) is empty.
 std::int64_t StreamWriteNullableTimeStamp(
     platform::rtl::TStream &Stream, const TNullableDateTime &Value);
-TNullableDateTime StreamReadNullableTimeStamp(platform::rtl::TStream &Stream);
+TNullableDateTime StreamReadNullableTimeStamp(TStreamSource Source);
 
 } // namespace synchronisation

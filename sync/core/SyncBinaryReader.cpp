@@ -25,22 +25,22 @@ TSyncBinaryReader::TSyncBinaryReader(platform::rtl::TStream *Stream, bool Compac
 
 bool TSyncBinaryReader::hasData()
 {
-    return CheckBlock() && Stream()->Remaining() > 0;
+    return CheckBlock() && Source().Remaining() > 0;
 }
 
 TNullableInteger TSyncBinaryReader::ReadNullableInt32()
 {
-    return hasData() ? StreamReadNullableInteger(*Stream()) : TNullableInteger();
+    return hasData() ? StreamReadNullableInteger(Source()) : TNullableInteger();
 }
 
 TNullableDateTime TSyncBinaryReader::ReadNullableDateTime()
 {
-    return hasData() ? StreamReadNullableDateTime(*Stream()) : TNullableDateTime();
+    return hasData() ? StreamReadNullableDateTime(Source()) : TNullableDateTime();
 }
 
 TNullableDateTime TSyncBinaryReader::ReadNullableTimeStamp()
 {
-    return hasData() ? StreamReadNullableTimeStamp(*Stream()) : TNullableDateTime();
+    return hasData() ? StreamReadNullableTimeStamp(Source()) : TNullableDateTime();
 }
 
 } // namespace synchronisation

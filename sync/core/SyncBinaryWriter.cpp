@@ -26,20 +26,20 @@ TSyncBinaryWriter::TSyncBinaryWriter(
 
 void TSyncBinaryWriter::WriteNullableInt32(const TNullableInteger &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteNullableInteger(*Stream(), Value));
+    unsigned char *bytes = Reserve(5);
+    Commit(NullableIntegerBytes(Value, bytes));
 }
 
 void TSyncBinaryWriter::WriteNullableDateTime(const TNullableDateTime &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteNullableDateTime(*Stream(), Value));
+    // The same bytes as StreamWriteNullableDateTime.
+    WriteDouble(Value.GetValue());
 }
 
 void TSyncBinaryWriter::WriteNullableTimeStamp(const TNullableDateTime &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteNullableTimeStamp(*Stream(), Value));
+    // The same bytes as StreamWriteNullableTimeStamp.
+    WriteTimeStamp(Value.GetValue(), true);
 }
 
 } // namespace synchronisation

@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <bit>
+
 namespace synchronisation {
 
 using platform::rtl::TFileMode;
@@ -17,25 +19,30 @@ using platform::rtl::TStream;
 TTaggedReader::TTaggedReader()
     : FOwnsStream(true)
     , FStream(new TMemoryStream)
+    , FSource(TStreamSource::Direct(*FStream))
 {
 }
 
 TTaggedReader::TTaggedReader(const QString &FilePath)
+    : FStream(new TFileStream(FilePath, TFileMode::fmOpenRead))
+    , FSource(*FStream)
 {
-    auto file = std::make_unique<TFileStream>(FilePath, TFileMode::fmOpenRead);
-    FVersion = file->ReadSingle();
-    FStream = file.release();
+    std::unique_ptr<TStream> owner(FStream);
+    FVersion = FStream->ReadSingle();
+    owner.release();
     FOwnsStream = true;
 }
 
 TTaggedReader::TTaggedReader(TStream *Stream)
     : FStream(Stream)
+    , FSource(TStreamSource::Direct(*Stream))
 {
-    FVersion = FStream->ReadSingle();
+    FVersion = StreamReadSingle(FSource);
 }
 
 TTaggedReader::TTaggedReader(TStream *Stream, float Version)
     : FStream(Stream)
+    , FSource(TStreamSource::Direct(*Stream))
     , FVersion(Version)
 {
 }
@@ -48,37 +55,37 @@ TTaggedReader::~TTaggedReader()
 
 std::int64_t TTaggedReader::BlockPosition() const
 {
-    return FStream->Position() - FBlockPos;
+    return FSource.Position() - FBlockPos;
 }
 
 void TTaggedReader::readBlockHeader()
 {
     if (FBlockNum >= 0) {
-        FBlockPoss.push_back(FBlockPos);
-        FBlockSzes.push_back(FBlockSze);
-        FBlockTags.push_back(FBlockTag);
+        FBlocks.push_back({ FBlockPos, FBlockSze, FBlockTag });
     }
     ++FBlockNum;
     unsigned char header[8];
-    FStream->ReadBuffer(header, sizeof header);
+    FSource.Read(header, sizeof header);
     FBlockTag = qFromLittleEndian<std::int32_t>(header);
     FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
-    FBlockPos = FStream->Position();
+    FBlockPos = FSource.Position();
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.
-    if (FBlockSze < 0 || FBlockSze > FStream->Remaining())
+    if (FBlockSze < 0 || FBlockSze > FSource.Remaining())
         throw platform::rtl::EReadError(
             QStringLiteral("Invalid block size %1 in tagged stream").arg(FBlockSze));
 }
 
 bool TTaggedReader::NextBlock()
 {
-    if (FStream->Position() >= FStream->Size())
+    const std::int64_t position = FSource.Position();
+    const std::int64_t size = FSource.Size();
+    if (position >= size)
         return false;
     if (FBlockNum >= 0) {
-        if (FStream->Position() != blockEnd())
-            FStream->Seek(blockEnd(), TSeekOrigin::soBeginning);
-        if (FStream->Size() - blockEnd() < 8)
+        if (position != blockEnd())
+            FSource.Seek(blockEnd());
+        if (size - blockEnd() < 8)
             return false;
     }
     readBlockHeader();
@@ -89,12 +96,10 @@ bool TTaggedReader::PrevBlock()
 {
     if (FBlockNum <= 0)
         return false;
-    FBlockPos = FBlockPoss.back();
-    FBlockSze = FBlockSzes.back();
-    FBlockTag = FBlockTags.back();
-    FBlockPoss.pop_back();
-    FBlockSzes.pop_back();
-    FBlockTags.pop_back();
+    FBlockPos = FBlocks.back().Pos;
+    FBlockSze = FBlocks.back().Sze;
+    FBlockTag = FBlocks.back().Tag;
+    FBlocks.pop_back();
     FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
     --FBlockNum;
     return true;
@@ -134,12 +139,10 @@ bool TTaggedReader::TryNext(std::int32_t Tag)
     const std::int32_t blockSze = FBlockSze;
     const std::int32_t blockTag = FBlockTag;
     const std::int32_t blockNum = FBlockNum;
-    const std::size_t depth = FBlockPoss.size();
+    const std::size_t depth = FBlocks.size();
     if (NextBlock() && FBlockTag == Tag)
         return true;
-    FBlockPoss.resize(depth);
-    FBlockSzes.resize(depth);
-    FBlockTags.resize(depth);
+    FBlocks.resize(depth);
     FBlockPos = blockPos;
     FBlockSze = blockSze;
     FBlockTag = blockTag;
@@ -173,87 +176,105 @@ bool TTaggedReader::TTillEnumerator::MoveNext()
     return FReader->FBlockTag != FTag;
 }
 
-bool TTaggedReader::CheckBlock()
+namespace {
+
+// A number straight from memory when the stream is held there.
+template <typename T> bool takeFixed(const TStreamSource &Source, T &Value)
 {
-    return FBlockNum >= 0 || NextBlock();
+    const char *bytes = Source.Take(sizeof(T));
+    if (!bytes)
+        return false;
+    Value = qFromLittleEndian<T>(bytes);
+    return true;
 }
+
+} // namespace
 
 std::uint8_t TTaggedReader::ReadByte()
 {
     CheckBlock();
-    return StreamReadByte(*FStream);
+    std::uint8_t value;
+    return takeFixed(FSource, value) ? value : StreamReadByte(FSource);
 }
 
 std::int16_t TTaggedReader::ReadInt16()
 {
     CheckBlock();
-    return StreamReadInt16(*FStream);
+    std::int16_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt16(FSource);
 }
 
 std::int32_t TTaggedReader::ReadInt32()
 {
     CheckBlock();
-    return StreamReadInt32(*FStream);
+    std::int32_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt32(FSource);
 }
 
 std::int64_t TTaggedReader::ReadInt64()
 {
     CheckBlock();
-    return StreamReadInt64(*FStream);
+    std::int64_t value;
+    return takeFixed(FSource, value) ? value : StreamReadInt64(FSource);
 }
 
 std::uint16_t TTaggedReader::ReadUInt16()
 {
     CheckBlock();
-    return StreamReadUInt16(*FStream);
+    std::uint16_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt16(FSource);
 }
 
 std::uint32_t TTaggedReader::ReadUInt32()
 {
     CheckBlock();
-    return StreamReadUInt32(*FStream);
+    std::uint32_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt32(FSource);
 }
 
 std::uint64_t TTaggedReader::ReadUInt64()
 {
     CheckBlock();
-    return StreamReadUInt64(*FStream);
+    std::uint64_t value;
+    return takeFixed(FSource, value) ? value : StreamReadUInt64(FSource);
 }
 
 float TTaggedReader::ReadSingle()
 {
     CheckBlock();
-    return StreamReadSingle(*FStream);
+    return StreamReadSingle(FSource);
 }
 
 double TTaggedReader::ReadDouble()
 {
     CheckBlock();
-    return StreamReadDouble(*FStream);
+    std::uint64_t value;
+    return takeFixed(FSource, value) ? std::bit_cast<double>(value) : StreamReadDouble(FSource);
 }
 
 bool TTaggedReader::ReadBool()
 {
     CheckBlock();
-    return StreamReadBool(*FStream);
+    std::uint8_t value;
+    return takeFixed(FSource, value) ? value != 0 : StreamReadBool(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadDateTime()
 {
     CheckBlock();
-    return StreamReadDateTime(*FStream);
+    return StreamReadDateTime(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
 {
     CheckBlock();
-    return StreamReadTimeStamp(*FStream);
+    return StreamReadTimeStamp(FSource);
 }
 
 QUuid TTaggedReader::ReadGuID()
 {
     CheckBlock();
-    return StreamReadGuID(*FStream);
+    return StreamReadGuID(FSource);
 }
 
 QString TTaggedReader::ReadGuIDAsString()
@@ -264,13 +285,13 @@ QString TTaggedReader::ReadGuIDAsString()
 QString TTaggedReader::ReadString()
 {
     CheckBlock();
-    return StreamReadString(*FStream);
+    return StreamReadString(FSource);
 }
 
 std::unique_ptr<TMemoryStream> TTaggedReader::ReadStream()
 {
     CheckBlock();
-    return StreamReadStream(*FStream);
+    return StreamReadStream(FSource);
 }
 
 } // namespace synchronisation

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
+#include "sync/core/StreamPrimitives.h"
 
 #include <QString>
 #include <QUuid>
@@ -41,6 +42,7 @@ protected:
 // block, so a reader reads what it knows and leaves the rest to NextBlock. Short data
 // raises platform::rtl::EReadError, as does a block header whose size is negative or
 // reaches past the end of the stream. The reader owns the stream it opened or made itself.
+// A stream held in memory is read straight from its bytes (see TStreamSource).
 class TTaggedReader
 {
 public:
@@ -174,7 +176,8 @@ public:
 
 protected:
     // Moves to the first block when none is current yet; false when there is none.
-    bool CheckBlock();
+    bool CheckBlock() { return FBlockNum >= 0 || NextBlock(); }
+    const TStreamSource &Source() const { return FSource; }
 
 private:
     void readBlockHeader();
@@ -182,10 +185,16 @@ private:
 
     bool FOwnsStream = false;
     platform::rtl::TStream *FStream = nullptr;
+    TStreamSource FSource;
     float FVersion = 0;
-    std::vector<std::int64_t> FBlockPoss;
-    std::vector<std::int32_t> FBlockSzes;
-    std::vector<std::int32_t> FBlockTags;
+    // The blocks before the current one, for PrevBlock.
+    struct TBlock
+    {
+        std::int64_t Pos;
+        std::int32_t Sze;
+        std::int32_t Tag;
+    };
+    std::vector<TBlock> FBlocks;
     std::int64_t FBlockPos = 0;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;

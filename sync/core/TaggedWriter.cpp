@@ -2,13 +2,16 @@
 
 #include "platform/rtl/Exception.h"
 #include "sync/core/StreamPrimitives.h"
+#include "sync/utils/SyncUtiles.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -72,12 +75,20 @@ TTaggedWriter::TTaggedWriter(TStream *Stream)
 
 TTaggedWriter::~TTaggedWriter()
 {
+    bool complete = true;
+    try {
+        flush();
+    } catch (const std::exception &e) {
+        complete = false;
+        qWarning("Tagged stream: the last bytes could not be written: %s", e.what());
+    }
     if (FOwnsStream)
         delete FStream;
     if (FTempPath.isEmpty())
         return;
-    // Freed while an exception unwinds: the file is incomplete, keep the old one.
-    if (std::uncaught_exceptions() > FUncaughtOnCreate) {
+    // Freed while an exception unwinds or unable to finish: the file is incomplete, keep
+    // the old one.
+    if (!complete || std::uncaught_exceptions() > FUncaughtOnCreate) {
         QFile::remove(FTempPath);
         return;
     }
@@ -89,146 +100,200 @@ TTaggedWriter::~TTaggedWriter()
     }
 }
 
+TStream *TTaggedWriter::Stream() const
+{
+    flush();
+    return FStream;
+}
+
 void TTaggedWriter::writeVersion()
 {
     FStream->WriteSingle(FVersion);
 }
 
+void TTaggedWriter::throwBlockTooLarge()
+{
+    throw platform::rtl::EArgumentOutOfRangeException(
+        QStringLiteral("The block is too large for a tagged stream."));
+}
+
+void TTaggedWriter::flush() const
+{
+    const std::int64_t count = FUsed;
+    FUsed = 0;
+    FBase = -1;
+    if (count > 0)
+        FStream->WriteBuffer(FBuffer.get(), count);
+}
+
+unsigned char *TTaggedWriter::makeRoom(std::int64_t Count)
+{
+    Q_ASSERT(Count <= BufferSize);
+    flush();
+    if (!FBuffer) {
+        FBuffer = std::make_unique_for_overwrite<unsigned char[]>(BufferSize);
+        FCapacity = BufferSize;
+    }
+    return FBuffer.get();
+}
+
 void TTaggedWriter::AddBlock(std::int32_t Tag)
 {
     if (FBlockPos >= 0 && FBlockSze != 0)
-        EndBlock();
+        closeBlock();
+    // The stream gets the bytes in small pieces between blocks, which its copies (and the
+    // caches) handle best; the buffer's full size is for large values.
+    if (FUsed >= HandOverSize)
+        flush();
+    unsigned char *header = 8 <= FCapacity - FUsed ? FBuffer.get() + FUsed : makeRoom(8);
+    if (FBase < 0)
+        FBase = FStream->Position();
     // Tag and a placeholder size of 0, patched by EndBlock.
-    unsigned char header[8] = {};
     qToLittleEndian<std::int32_t>(Tag, header);
-    FBlockPos = FStream->Position() + 4;
-    FStream->WriteBuffer(header, sizeof header);
+    qToLittleEndian<std::int32_t>(0, header + 4);
+    FBlockPos = FBase + FUsed + 4;
+    FUsed += 8;
     FBlockTag = Tag;
     FBlockSze = 0;
 }
 
 void TTaggedWriter::EndBlock()
 {
+    closeBlock();
+    flush();
+}
+
+void TTaggedWriter::closeBlock()
+{
     if (FBlockPos < 0)
         return;
-    const std::int64_t position = FStream->Position();
-    FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
-    FStream->WriteInt32(FBlockSze);
-    FStream->Seek(position, TSeekOrigin::soBeginning);
+    const std::int64_t offset = FBlockPos - FBase;
+    if (FBase >= 0 && offset >= 0 && offset + 4 <= FUsed) {
+        qToLittleEndian<std::int32_t>(FBlockSze, FBuffer.get() + offset);
+    } else {
+        // The block outgrew the buffer: its header is in the stream already.
+        flush();
+        const std::int64_t position = FStream->Position();
+        FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
+        FStream->WriteInt32(FBlockSze);
+        FStream->Seek(position, TSeekOrigin::soBeginning);
+    }
     FBlockSze = 0;
     // The block is closed: a further value must not be counted into a size that the next
     // AddBlock would write over this block's size.
     FBlockPos = -1;
 }
 
-void TTaggedWriter::CheckBlock()
-{
-    if (FBlockPos < 0)
-        AddBlock(0);
-}
-
-void TTaggedWriter::AddToBlock(std::int64_t Count)
-{
-    if (Count > std::numeric_limits<std::int32_t>::max() - std::int64_t(FBlockSze))
-        throw platform::rtl::EArgumentOutOfRangeException(
-            QStringLiteral("The block is too large for a tagged stream."));
-    FBlockSze += std::int32_t(Count);
-}
-
 void TTaggedWriter::WriteByte(std::uint8_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteByte(*FStream, Value));
+    *Reserve(1) = Value;
+    Commit(1);
 }
 
 void TTaggedWriter::WriteInt16(std::int16_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteInt16(*FStream, Value));
+    qToLittleEndian(Value, Reserve(2));
+    Commit(2);
 }
 
 void TTaggedWriter::WriteInt32(std::int32_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteInt32(*FStream, Value));
+    qToLittleEndian(Value, Reserve(4));
+    Commit(4);
 }
 
 void TTaggedWriter::WriteInt64(std::int64_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteInt64(*FStream, Value));
+    qToLittleEndian(Value, Reserve(8));
+    Commit(8);
 }
 
 void TTaggedWriter::WriteUInt16(std::uint16_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteUInt16(*FStream, Value));
+    qToLittleEndian(Value, Reserve(2));
+    Commit(2);
 }
 
 void TTaggedWriter::WriteUInt32(std::uint32_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteUInt32(*FStream, Value));
+    qToLittleEndian(Value, Reserve(4));
+    Commit(4);
 }
 
 void TTaggedWriter::WriteUInt64(std::uint64_t Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteUInt64(*FStream, Value));
+    qToLittleEndian(Value, Reserve(8));
+    Commit(8);
 }
 
 void TTaggedWriter::WriteSingle(float Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteSingle(*FStream, Value));
+    qToLittleEndian(std::bit_cast<std::uint32_t>(Value), Reserve(4));
+    Commit(4);
 }
 
 void TTaggedWriter::WriteDouble(double Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteDouble(*FStream, Value));
+    qToLittleEndian(std::bit_cast<std::uint64_t>(Value), Reserve(8));
+    Commit(8);
 }
 
 void TTaggedWriter::WriteBool(bool Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteBool(*FStream, Value));
+    *Reserve(1) = Value ? 1 : 0;
+    Commit(1);
 }
 
 void TTaggedWriter::WriteDateTime(platform::rtl::TDateTime Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteDateTime(*FStream, Value));
+    WriteDouble(Value);
 }
 
 void TTaggedWriter::WriteTimeStamp(platform::rtl::TDateTime Value, bool AllowNull)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteTimeStamp(*FStream, Value, AllowNull));
+    unsigned char *bytes = Reserve(7);
+    Commit(TimeStampBytes(Value, AllowNull, bytes));
 }
 
 void TTaggedWriter::WriteGuID(const QUuid &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteGuID(*FStream, Value));
+    GuIDBytes(Value, Reserve(16));
+    Commit(16);
 }
 
 void TTaggedWriter::WriteGuID(const QString &Value)
 {
     CheckBlock();
-    AddToBlock(StreamWriteGuIDText(*FStream, Value));
+    WriteGuID(Value.isEmpty() ? QUuid() : TextToGuID(Value));
 }
 
 void TTaggedWriter::WriteBytes(const QByteArray &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteBytes(*FStream, Value));
+    if (4 + Value.size() > BufferSize) {
+        CheckBlock();
+        flush();
+        AddToBlock(StreamWriteBytes(*FStream, Value));
+        return;
+    }
+    unsigned char *bytes = Reserve(4 + Value.size());
+    qToLittleEndian<std::int32_t>(std::int32_t(Value.size()), bytes);
+    std::memcpy(bytes + 4, Value.constData(), std::size_t(Value.size()));
+    Commit(4 + Value.size());
 }
 
 void TTaggedWriter::WriteString(const QString &Value)
 {
-    CheckBlock();
-    AddToBlock(StreamWriteString(*FStream, Value));
+    // Converted straight into the buffer when even the longest form fits.
+    if (4 + 3 * Value.size() <= BufferSize) {
+        unsigned char *bytes = Reserve(4 + 3 * Value.size());
+        const qsizetype count = Utf8Bytes(Value, reinterpret_cast<char *>(bytes + 4));
+        if (count >= 0) {
+            qToLittleEndian<std::int32_t>(std::int32_t(count), bytes);
+            Commit(4 + count);
+            return;
+        }
+    }
+    WriteBytes(Value.toUtf8());
 }
 
 void TTaggedWriter::WriteStream(TStream &Source)
@@ -239,9 +304,19 @@ void TTaggedWriter::WriteStream(TStream &Source)
     const std::int64_t rest = Source.Remaining();
     if (rest <= std::numeric_limits<std::int32_t>::max()
         && 4 + rest > std::numeric_limits<std::int32_t>::max() - std::int64_t(FBlockSze))
-        throw platform::rtl::EArgumentOutOfRangeException(
-            QStringLiteral("The block is too large for a tagged stream."));
-    AddToBlock(StreamWriteStream(*FStream, Source));
+        throwBlockTooLarge();
+    if (4 + rest > BufferSize) {
+        flush();
+        AddToBlock(StreamWriteStream(*FStream, Source));
+        return;
+    }
+    // As StreamWriteStream: the count stays written when the source fails.
+    unsigned char *bytes = Reserve(4 + rest);
+    qToLittleEndian<std::int32_t>(std::int32_t(rest), bytes);
+    FUsed += 4;
+    Source.ReadBuffer(bytes + 4, rest);
+    FUsed += rest;
+    AddToBlock(4 + rest);
 }
 
 } // namespace synchronisation

@@ -8,15 +8,22 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace synchronisation {
 
 // Writes a tagged stream: an optional 4-byte float version, then blocks of Int32 tag,
-// Int32 payload size and payload. Values go straight to the stream; the size of the open
-// block is patched in when the block ends, so the target must allow seeking back.
+// Int32 payload size and payload. The size of the open block is patched in when the block
+// ends, so the target must allow seeking back (a block larger than the writer's buffer is
+// patched in the stream).
+// Values are collected in the writer and handed to the stream by EndBlock, when the buffer
+// is full, when Stream() is asked for and when the writer is freed: after EndBlock or
+// Stream() the stream holds everything written. The stream must not be used directly in
+// between. A failure to hand over the last bytes while the writer is freed is logged (a
+// file is then not replaced).
 // The writer owns the stream it made itself; a file is written beside its target and
-// renamed over it when the writer is freed (not while an exception unwinds).
+// renamed over it when the writer is freed complete (not while an exception unwinds).
 class TTaggedWriter
 {
 public:
@@ -37,7 +44,8 @@ public:
     // Starts a block; ends the open one first when it received data.
     void AddBlock(std::int32_t Tag);
     void AddTag(std::int32_t Tag) { AddBlock(Tag); }
-    // Writes the open block's size. Values written afterwards open a new block with tag 0.
+    // Writes the open block's size and hands everything to the stream. Values written
+    // afterwards open a new block with tag 0.
     void EndBlock();
 
     void WriteByte(std::uint8_t Value);
@@ -62,20 +70,57 @@ public:
 
     std::int32_t BlockTag() const { return FBlockTag; }
     float Version() const { return FVersion; }
-    platform::rtl::TStream *Stream() const { return FStream; }
+    // The stream, holding everything written so far.
+    platform::rtl::TStream *Stream() const;
 
 protected:
     // Opens a tag-0 block when none is open; called before every value.
-    void CheckBlock();
+    void CheckBlock()
+    {
+        if (FBlockPos < 0)
+            AddBlock(0);
+    }
     // Counts bytes written into the open block; a block cannot exceed 2147483647 bytes.
-    void AddToBlock(std::int64_t Count);
+    void AddToBlock(std::int64_t Count)
+    {
+        if (Count > std::numeric_limits<std::int32_t>::max() - std::int64_t(FBlockSze))
+            throwBlockTooLarge();
+        FBlockSze += std::int32_t(Count);
+    }
+    // Room for Count bytes (at most BufferSize) in the open block, which is opened first
+    // when none is; Commit then takes the bytes filled in.
+    unsigned char *Reserve(std::int64_t Count)
+    {
+        CheckBlock();
+        return Count <= FCapacity - FUsed ? FBuffer.get() + FUsed : makeRoom(Count);
+    }
+    void Commit(std::int64_t Count)
+    {
+        FUsed += Count;
+        AddToBlock(Count);
+    }
+
+    static constexpr std::int64_t BufferSize = 65536;
+    static constexpr std::int64_t HandOverSize = 1536;
 
 private:
+    [[noreturn]] static void throwBlockTooLarge();
     void writeVersion();
+    // Writes the open block's size.
+    void closeBlock();
+    unsigned char *makeRoom(std::int64_t Count);
+    // Hands the collected bytes to the stream.
+    void flush() const;
+    void writeLarge(const QByteArray &Bytes);
 
     bool FOwnsStream = false;
     platform::rtl::TStream *FStream = nullptr;
     float FVersion = 0;
+    // The collected bytes and where in the stream they go (-1: at the stream's position).
+    std::unique_ptr<unsigned char[]> FBuffer;
+    std::int64_t FCapacity = 0;
+    mutable std::int64_t FUsed = 0;
+    mutable std::int64_t FBase = -1;
     std::int64_t FBlockPos = -1;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;

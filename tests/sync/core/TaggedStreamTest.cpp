@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "sync/core/StreamPrimitives.h"
 #include "sync/core/TaggedReader.h"
 #include "sync/core/TaggedWriter.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace synchronisation;
@@ -438,6 +440,160 @@ TEST(TaggedWriterTest, StreamTooLargeForTheBlockWritesNothing)
         EXPECT_EQ(e.Message(), "The size of the Stream-Data to write is to large.");
     }
     EXPECT_EQ(writer.Stream()->Size(), before);
+}
+
+// The writer collects values and hands whole blocks to the stream: its bytes must equal
+// those of the stream forms written one by one, whatever the sizes of values and blocks.
+TEST(TaggedWriterTest, CollectedBytesEqualTheStreamForms)
+{
+    std::mt19937 random(7);
+    TMemoryStream stream(hex("AA BB CC DD EE")); // written from position 2 on, over the rest
+    stream.SetPosition(2);
+    TMemoryStream expected(hex("AA BB"));
+    expected.SetPosition(2);
+    std::int64_t blockAt = -1; // the size field of the expected stream's open block
+    const auto endBlock = [&] {
+        if (blockAt < 0)
+            return;
+        const std::int64_t end = expected.Position();
+        expected.SetPosition(blockAt);
+        expected.WriteInt32(std::int32_t(end - blockAt - 4));
+        expected.SetPosition(end);
+        blockAt = -1;
+    };
+    const auto openBlock = [&] {
+        if (blockAt >= 0)
+            return;
+        expected.WriteInt32(0);
+        blockAt = expected.Position();
+        expected.WriteInt32(0);
+    };
+    {
+        TTaggedWriter writer(2.5f, &stream);
+        expected.WriteSingle(2.5f);
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned kind = random() % 12;
+            // Now and then a value far larger than the writer's buffer.
+            const int length
+                = random() % 50 == 0 ? 70000 + int(random() % 200000) : int(random() % 300);
+            if (kind == 0) {
+                const std::int32_t tag = std::int32_t(random() % 5);
+                if (blockAt >= 0 && expected.Position() > blockAt + 4)
+                    endBlock();
+                writer.AddBlock(tag);
+                // An empty open block keeps its placeholder.
+                blockAt = -1;
+                expected.WriteInt32(tag);
+                blockAt = expected.Position();
+                expected.WriteInt32(0);
+                continue;
+            }
+            if (kind == 1) {
+                writer.EndBlock();
+                endBlock();
+                continue;
+            }
+            if (kind == 2) {
+                // Looking at the stream hands it everything written so far.
+                ASSERT_EQ(toHex(written(writer).left(expected.Position())),
+                    toHex(expected.Data().left(expected.Position())))
+                    << step;
+                continue;
+            }
+            openBlock();
+            switch (kind) {
+            case 3: {
+                const std::int64_t value = std::int64_t(random()) << 20;
+                writer.WriteInt64(value);
+                StreamWriteInt64(expected, value);
+                break;
+            }
+            case 4: {
+                const std::uint8_t value = std::uint8_t(random());
+                writer.WriteByte(value);
+                StreamWriteByte(expected, value);
+                break;
+            }
+            case 5: {
+                QString text;
+                for (int k = 0; k < length; ++k)
+                    text += QChar(char16_t(random() % 7 ? 'a' + random() % 26 : 0xE4 + k));
+                writer.WriteString(text);
+                StreamWriteString(expected, text);
+                break;
+            }
+            case 6: {
+                const QByteArray bytes(length, char(step));
+                writer.WriteBytes(bytes);
+                StreamWriteBytes(expected, bytes);
+                break;
+            }
+            case 7: {
+                TMemoryStream source(QByteArray(length + 3, char(step)));
+                source.SetPosition(3);
+                writer.WriteStream(source);
+                source.SetPosition(3);
+                StreamWriteStream(expected, source);
+                break;
+            }
+            case 8: {
+                const double when = random() % 5 ? 45000 + double(random() % 100000) / 7 : 0;
+                const bool allowNull = random() % 2;
+                writer.WriteTimeStamp(when, allowNull);
+                StreamWriteTimeStamp(expected, when, allowNull);
+                break;
+            }
+            case 9:
+                writer.WriteGuID(QUuid::createUuidV5(QUuid(), QString::number(step)));
+                StreamWriteGuID(expected, QUuid::createUuidV5(QUuid(), QString::number(step)));
+                break;
+            case 10:
+                writer.WriteDouble(step / 3.0);
+                StreamWriteDouble(expected, step / 3.0);
+                break;
+            default:
+                writer.WriteUInt16(std::uint16_t(step));
+                StreamWriteUInt16(expected, std::uint16_t(step));
+                break;
+            }
+        }
+    }
+    // The writer's last open block keeps its placeholder, as the expected one.
+    EXPECT_EQ(stream.Size(), expected.Size());
+    EXPECT_TRUE(stream.Data() == expected.Data());
+}
+
+TEST(TaggedWriterTest, FileWriterHandsOverWhatFollowsTheLastBlockEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.bin"));
+    {
+        TTaggedWriter writer(1.0f, path);
+        writer.AddBlock(3);
+        writer.WriteString(QStringLiteral("offen")); // the block is never ended
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(toHex(file.readAll()),
+        toHex(hex("00 00 80 3F 03 00 00 00 00 00 00 00 05 00 00 00 6F 66 66 65 6E")));
+}
+
+TEST(TaggedReaderTest, StreamUsedDirectlyBetweenReads)
+{
+    std::unique_ptr<TMemoryStream> stream(navigationStream());
+    TTaggedReader reader(stream.get());
+    EXPECT_EQ(reader.ReadInt32(), 0);
+    // The reader's position is the stream's: a direct read moves both.
+    EXPECT_EQ(stream->ReadInt32(), 2); // the next block's tag
+    EXPECT_EQ(reader.ReadInt32(), 4); // its size
+    stream->SetPosition(stream->Position() - 8);
+    EXPECT_EQ(reader.ReadInt32(), 2);
+    ASSERT_TRUE(reader.NextBlock());
+    EXPECT_EQ(reader.ReadInt32(), 1);
+    // A short read at the end leaves the stream at its end, as the stream's own read does.
+    stream->SetPosition(stream->Size() - 2);
+    EXPECT_THROW(reader.ReadInt32(), platform::rtl::EReadError);
+    EXPECT_EQ(stream->Position(), stream->Size());
 }
 
 } // namespace
