@@ -6,6 +6,8 @@
 // initialise export reports "not ready" (0), so a host never shows the library's window,
 // and the window exports do nothing.
 
+#include "sync/core/AsyncTask.h"
+
 #include <cstdint>
 
 #define ZOK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -60,4 +62,8 @@ ZOK_EXPORT int32_t InitialiseV4(void *Window, uint8_t DataType, int32_t Year, in
     return 0;
 }
 
-ZOK_EXPORT void Finalize() { }
+// The host unloads the library right after this returns: no worker task may still run.
+ZOK_EXPORT void Finalize()
+{
+    synchronisation::WaitForAsyncTasks();
+}
