@@ -15,6 +15,14 @@ using namespace checklists;
 
 namespace {
 
+QStringList capturedWarnings;
+
+void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << message;
+}
+
 // Structure nodes in memory (no database needed) and a settings file in a temporary folder.
 class LastUsesTest : public ::testing::Test
 {
@@ -184,7 +192,16 @@ TEST_F(LastUsesTest, LoadingKeepsOnlyKnownNodesAndSkipsDamagedEntries)
                              "Item06=4|99|eeee|gone\n" // no such node
                              "Item07=4|4x|dddd-4|D\n" // damaged ID
                              "Item08=4|4|dddd-4|D\n"));
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
     LoadLastUsed(&list, nodes);
+    qInstallMessageHandler(previous);
+    // One log line per damaged entry, naming it; unknown nodes are dropped silently.
+    ASSERT_EQ(capturedWarnings.size(), 3) << capturedWarnings.join(u'\n').toStdString();
+    const char *damaged[] = { "Item03", "Item04", "Item07" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(capturedWarnings[i].contains(QLatin1String(damaged[i])))
+            << capturedWarnings[i].toStdString();
     EXPECT_EQ(ids(), (QStringList { "1", "3", "4" }));
     // The stored text is kept, "|" included.
     EXPECT_EQ(texts().first(), QStringLiteral("Alter Text | mit Strich"));

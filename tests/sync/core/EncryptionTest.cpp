@@ -176,8 +176,14 @@ TEST(EncryptionTest, DamagedContainersRaise)
         { "flag only", hex("01") },
         { "nothing", QByteArray() },
     };
-    for (const Case &c : cases)
-        EXPECT_THROW(decrypted(encryption, c.bytes), platform::rtl::Exception) << c.name;
+    for (const Case &c : cases) {
+        // Behind a complete flag and pad count the damage is invalid data, the same error the
+        // text form gives, not a failure of the cipher.
+        if (c.bytes.size() >= 2)
+            EXPECT_THROW(decrypted(encryption, c.bytes), platform::rtl::EConvertError) << c.name;
+        else
+            EXPECT_THROW(decrypted(encryption, c.bytes), platform::rtl::Exception) << c.name;
+    }
 
     EXPECT_THROW(encryption.Decrypt(QStringLiteral("not*base64")), platform::rtl::EConvertError);
     EXPECT_THROW(encryption.Decrypt(QString()), platform::rtl::EConvertError);

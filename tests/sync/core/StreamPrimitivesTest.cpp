@@ -10,9 +10,14 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <new>
 #include <random>
+#include <unistd.h>
 
 using namespace synchronisation;
 using namespace bytevectors;
@@ -165,6 +170,59 @@ TEST(StreamPrimitivesTest, ShortOrImpossibleDataRaises)
     TMemoryStream impossible(hex("6C 07 00 01 00 00 00")); // 1900, month 0
     EXPECT_THROW(StreamReadTimeStamp(impossible), platform::rtl::EConvertError);
     EXPECT_EQ(impossible.Position(), 7);
+}
+
+// Caps the address space of this (death-test child) process at what it uses now plus
+// 256 MiB, so that a buffer sized by a damaged count cannot be allocated.
+void limitAddressSpace()
+{
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const rlimit bound { limit, limit };
+    setrlimit(RLIMIT_AS, &bound);
+}
+
+// A count near 2147483647 over a few bytes must be refused before a buffer of that size is
+// asked for: with the address space capped, allocating first ends in bad_alloc instead of
+// the read error.
+TEST(StreamPrimitivesDeathTest, HugeCountsRaiseBeforeAnythingIsAllocated)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char *name;
+        std::function<void(TMemoryStream &)> read;
+    };
+    const Case cases[] = {
+        { "text", [](auto &s) { StreamReadString(s); } },
+        { "stream", [](auto &s) { StreamReadStream(s); } },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                limitAddressSpace();
+                TMemoryStream stream(hex("F0 FF FF 7F 41 42 43"));
+                int code = 3;
+                try {
+                    c.read(stream);
+                } catch (const platform::rtl::EReadError &) {
+                    code = 0;
+                } catch (const std::bad_alloc &) {
+                    code = 1;
+                } catch (...) {
+                    code = 2;
+                }
+                std::fflush(nullptr);
+                _exit(code);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
 }
 
 TEST(StreamPrimitivesTest, WriteGuidTextRejectsNoGuidBeforeWriting)
