@@ -31,7 +31,7 @@ class TBordersDialog : public QDialog
 public:
     // Edge bits of the selection.
     enum Edge { eLeft = 1, eTop = 2, eRight = 4, eBottom = 8, eInnerV = 16, eInnerH = 32 };
-    // Special colour values.
+    // Colour values that stand for no colour and for mixed colours.
     static constexpr unsigned NoColor = 0x1FFFFFFF;
     static constexpr unsigned MixedColor = 0x20000000;
     // First palette entry and the first entry after the palette in the colour combos.
