@@ -72,6 +72,10 @@ enum : int {
     // (a table whose rows have too many different cell edges to share one grid); it takes
     // no room and is not written
     TableJoin,
+    // int, table format: a hash of the column widths of a table built from RTF. Qt tells
+    // formats apart by a hash that sees only the length of the column-width list, so the
+    // many tables of one ragged table would all be compared with each other
+    TableGridKey,
 };
 } // namespace Prop
 

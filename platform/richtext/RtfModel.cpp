@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RichDocument.h"
 
+#include <QHashFunctions>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextList>
@@ -180,6 +181,8 @@ private:
             previous = edge;
         }
         format.setColumnWidthConstraints(widths);
+        format.setProperty(
+            Prop::TableGridKey, int(qHashRange(grid.begin(), grid.end()) & 0x7fffffff));
 
         const int rows = FRowCount;
         const int columns = int(grid.size());
@@ -187,6 +190,8 @@ private:
 
         // where each cell of each row lands in the grid
         std::vector<std::vector<Placement>> placements(rows);
+        QTextTableCellFormat filler;
+        filler.setProperty(Prop::CellFiller, true);
         for (int r = 0; r < rows; ++r) {
             int column = 0;
             for (int edge : edgesPerRow[r]) {
@@ -195,11 +200,8 @@ private:
                 placements[r].push_back({ column, last - column + 1 });
                 column = last + 1;
             }
-            for (int c = column; c < columns; ++c) {
-                QTextTableCellFormat filler;
-                filler.setProperty(Prop::CellFiller, true);
+            for (int c = column; c < columns; ++c)
                 table->cellAt(r, c).setFormat(filler);
-            }
         }
 
         for (int r = 0; r < rows; ++r) {
