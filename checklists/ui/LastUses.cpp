@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace checklists {
 
 namespace {
@@ -68,7 +70,18 @@ QString LastUsedText(const TStruktureItemNode *Node)
 void LoadLastUsed(QTreeWidget *List, const QHash<int64_t, TStruktureItemNode *> &Nodes)
 {
     const platform::ini::TIniFile ini(ConfigFile);
-    const int count = ini.ReadInteger(Section, QStringLiteral("Count"), 0);
+    // Only entries that are there can load: a damaged count beyond the last of them does not
+    // keep the loop going.
+    int last = 0;
+    for (const QString &key : ini.ReadSection(Section)) {
+        bool ok = false;
+        const int number = key.startsWith(QLatin1String("Item"), Qt::CaseInsensitive)
+            ? key.mid(4).toInt(&ok)
+            : 0;
+        if (ok)
+            last = std::max(last, number);
+    }
+    const int count = std::min(ini.ReadInteger(Section, QStringLiteral("Count"), 0), last);
     List->setUpdatesEnabled(false);
     List->clear();
     for (int i = 1; i <= count; ++i) {

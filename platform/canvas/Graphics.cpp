@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <limits>
+
 namespace platform::canvas {
 
 namespace {
@@ -68,14 +70,21 @@ TColor FromRgb(int red, int green, int blue)
     return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
 }
 
+// The negative of a scaled size; the one value without a negative in int (a damaged font
+// item can carry it) becomes the largest int.
+static int negatedSize(int value)
+{
+    return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -value;
+}
+
 int TFont::Size() const
 {
-    return -rtl::MulDiv(FHeight, 72, FPixelsPerInch);
+    return negatedSize(rtl::MulDiv(FHeight, 72, FPixelsPerInch));
 }
 
 void TFont::SetSize(int points)
 {
-    FHeight = -rtl::MulDiv(points, FPixelsPerInch, 72);
+    FHeight = negatedSize(rtl::MulDiv(points, FPixelsPerInch, 72));
 }
 
 void TFont::SetPixelsPerInch(int ppi)

@@ -39,6 +39,7 @@ run_fuzz_stage()
     local root=$1
     local build="${ZOK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
     local source="$root/tests/fuzz"
+    local started=$SECONDS
 
     CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
     cmake --build "$build" --parallel "$(nproc)"
@@ -90,5 +91,6 @@ run_fuzz_stage()
             ls "$out/findings" 2>/dev/null | sed "s|^|fuzz: finding $out/findings/|" || true
         fi
     done
+    echo "fuzz: stage took $((SECONDS - started)) s"
     return "$failed"
 }

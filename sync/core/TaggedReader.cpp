@@ -71,9 +71,15 @@ void TTaggedReader::readBlockHeader()
     FBlockPos = FSource.Position();
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.
-    if (FBlockSze < 0 || FBlockSze > FSource.Remaining())
+    if (FBlockSze < 0 || FBlockSze > FSource.Remaining()) {
+        const std::int32_t size = FBlockSze;
+        // A negative size would lead the next step back into earlier blocks: the damaged
+        // block counts as empty instead.
+        if (FBlockSze < 0)
+            FBlockSze = 0;
         throw platform::rtl::EReadError(
-            QStringLiteral("Invalid block size %1 in tagged stream").arg(FBlockSze));
+            QStringLiteral("Invalid block size %1 in tagged stream").arg(size));
+    }
 }
 
 bool TTaggedReader::NextBlock()

@@ -214,6 +214,17 @@ TEST_F(LastUsesTest, LoadingKeepsOnlyKnownNodesAndSkipsDamagedEntries)
         EXPECT_EQ(key(QStringLiteral("Item%1").arg(i, 2, 10, QLatin1Char('0'))), "<none>") << i;
 }
 
+// A damaged count far beyond the entries does not walk through keys that are not there.
+TEST_F(LastUsesTest, HugeCountLoadsTheEntriesThereAre)
+{
+    add(root, stkList, 1, QStringLiteral("A"));
+    add(root, stkList, 2, QStringLiteral("B"));
+    writeFile(QStringLiteral("[LastUsed]\nCount=2000000000\nItem01=3|2|guid-2|B\n"
+                             "Item03=3|1|guid-1|A\n"));
+    LoadLastUsed(&list, nodes);
+    EXPECT_EQ(ids(), (QStringList { "2", "1" }));
+}
+
 TEST_F(LastUsesTest, CaptionsWithLineBreaksAreWrittenWithBlanks)
 {
     TStruktureItemNode *node

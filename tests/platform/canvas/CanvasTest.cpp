@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 using namespace platform::canvas;
 
 namespace {
@@ -355,6 +357,34 @@ TEST(CanvasFonts, SizeAndHeightFollowThePixelsPerInch)
     EXPECT_GT(tm.tmAscent, 0);
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
     EXPECT_GT(canvas.TextWidth(QStringLiteral("WWW")), canvas.TextWidth(QStringLiteral("W")));
+}
+
+// A damaged font item can carry any size: the scaled height whose negative does not exist
+// in int is clamped instead of overflowing, and the round trip stays defined.
+TEST(CanvasFonts, ExtremeSizesStayDefined)
+{
+    struct TCase
+    {
+        int points;
+        int height;
+    };
+    const TCase cases[] = {
+        { -1610612736, std::numeric_limits<int>::max() }, // scales to INT_MIN at 96 dpi
+        { std::numeric_limits<int>::min(), 1 }, // out of range: MulDiv gives -1
+        { std::numeric_limits<int>::max(), 1 },
+        { 1610612735, -2147483647 },
+    };
+    for (const TCase &c : cases) {
+        TFont font;
+        font.SetPixelsPerInch(96);
+        font.SetSize(c.points);
+        EXPECT_EQ(font.Height(), c.height) << c.points;
+    }
+    // At 72 dpi the height is the size: the lowest height has no negative either.
+    TFont font;
+    font.SetPixelsPerInch(72);
+    font.SetHeight(std::numeric_limits<int>::min());
+    EXPECT_EQ(font.Size(), std::numeric_limits<int>::max());
 }
 
 TEST(CanvasRecording, RecordsCallsWithStateAndStillPaints)

@@ -364,6 +364,22 @@ TEST(TaggedReaderTest, BadBlockSizesRaiseInsteadOfLooping)
     }
 }
 
+// A block with a negative size stays current as an empty block: the next step reads the
+// bytes after its header instead of going back into earlier blocks.
+TEST(TaggedReaderTest, NegativeBlockSizeLeavesAnEmptyBlock)
+{
+    TMemoryStream stream(
+        hex("01 00 00 00 00 00 00 00 02 00 00 00 F0 FF FF FF 03 00 00 00 00 00 00 00"));
+    TTaggedReader reader(&stream, 0.0f);
+    ASSERT_TRUE(reader.NextBlock());
+    EXPECT_THROW(reader.NextBlock(), platform::rtl::EReadError);
+    EXPECT_EQ(reader.BlockTag(), 2);
+    EXPECT_EQ(reader.BlockSize(), 0);
+    ASSERT_TRUE(reader.NextBlock());
+    EXPECT_EQ(reader.BlockTag(), 3);
+    EXPECT_EQ(reader.BlockNumber(), 2);
+}
+
 TEST(TaggedFileTest, WriterReplacesTheFileOnlyWhenFreed)
 {
     QTemporaryDir dir;

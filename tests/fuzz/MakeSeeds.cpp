@@ -1,0 +1,230 @@
+// Writes small seed inputs for the targets of the synchronisation records, the SQLite layer,
+// the plan streams and pictures and the last-used list, each made by the code's own
+// writers, into <corpus>/<target>/:
+//   make_fuzz_seeds tests/fuzz/corpus
+#include "FuzzSupport.h"
+
+#include "plan/core/ComponentText.h"
+#include "plan/core/CompressText.h"
+#include "plan/core/PlanGraphics.h"
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/TaggedWriter.h"
+#include "platform/rtl/Streams.h"
+#include "sync/core/Encryption.h"
+#include "sync/core/SQLite3Statement.h"
+#include "sync/core/SyncBinaryWriter.h"
+#include "sync/core/SyncValues.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QUuid>
+
+#include <cstdio>
+#include <initializer_list>
+
+using namespace platform::rtl;
+
+namespace {
+
+QString Root;
+
+void save(const char *target, const char *name, const QByteArray &bytes)
+{
+    const QString folder = Root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fuzzsupport::Fail("cannot write a seed");
+}
+
+// A walk over a record: the mode byte, the count of steps and the steps before the bytes.
+QByteArray walk(
+    std::uint8_t mode, std::initializer_list<std::uint8_t> steps, const QByteArray &bytes)
+{
+    QByteArray input;
+    input.append(char(mode));
+    input.append(char(steps.size()));
+    for (std::uint8_t step : steps)
+        input.append(char(step));
+    return input + bytes;
+}
+
+QByteArray picture(const char *format)
+{
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.setPixel(1, 1, qRgb(200, 10, 10));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+void syncSeeds()
+{
+    using namespace synchronisation;
+    for (bool compact : { false, true }) {
+        TMemoryStream stream;
+        {
+            TSyncBinaryWriter writer(1.5f, &stream, compact);
+            writer.AddBlock(1);
+            writer.WriteInt32(42);
+            writer.WriteString(QStringLiteral("Prüfung Geländer"));
+            writer.WriteNullableInt32(TNullableInteger(7));
+            writer.WriteNullableInt32(TNullableInteger());
+            writer.AddBlock(2);
+            writer.WriteNullableDateTime(TNullableDateTime(45000.5));
+            writer.WriteNullableTimeStamp(TNullableDateTime(45000.25));
+            writer.WriteGuID(
+                QUuid::fromString(QStringLiteral("{8f1d2b3c-0a4e-4c5d-9e6f-7a8b9c0d1e2f}")));
+            writer.AddBlock(2);
+            writer.WriteBytes(QByteArray("\x01\x02\x03", 3));
+            writer.WriteDouble(2.5);
+            writer.WriteTimeStamp(45001.75, true);
+            writer.WriteTimeStamp(0, true);
+            writer.AddBlock(3);
+            writer.WriteInt64(-5);
+            writer.WriteBool(true);
+            writer.WriteDateTime(45002);
+            writer.EndBlock();
+        }
+        const QByteArray record = stream.Data();
+        // Forward through the blocks with typed reads, then back and along again.
+        const auto steps = { std::uint8_t(0), std::uint8_t(9), std::uint8_t(17), std::uint8_t(19),
+            std::uint8_t(19), std::uint8_t(0), std::uint8_t(20), std::uint8_t(21), std::uint8_t(15),
+            std::uint8_t(0), std::uint8_t(18), std::uint8_t(12), std::uint8_t(14), std::uint8_t(14),
+            std::uint8_t(1), std::uint8_t(2), std::uint8_t(3 + 24 * 3), std::uint8_t(5 + 24 * 2),
+            std::uint8_t(6 + 24 * 3) };
+        save("sync_tagged", compact ? "compact-memory.bin" : "record-memory.bin",
+            walk(compact ? 4 : 0, steps, record));
+        save("sync_tagged", compact ? "compact-calls.bin" : "record-calls.bin",
+            walk(compact ? 5 : 1, steps, record));
+        save("sync_tagged", compact ? "compact-primitives.bin" : "record-primitives.bin",
+            walk(2, {}, record));
+    }
+
+    TSyncValues values;
+    values.AddBool(QStringLiteral("Aktiv"), true);
+    values.AddInt16(QStringLiteral("Art"), -3);
+    values.AddInt32(QStringLiteral("Nummer"), 123456);
+    values.AddInt64(QStringLiteral("Groß"), 9000000000LL);
+    values.AddSingle(QStringLiteral("Faktor"), 1.25f);
+    values.AddDouble(QStringLiteral("Wert"), -0.000123);
+    values.AddDateTime(QStringLiteral("Zeit"), 45000.5);
+    values.Add(QStringLiteral("Text"), QStringLiteral("a&b=c d%e"));
+    save("sync_values", "values.txt", values.Encode().toUtf8());
+    save("sync_values", "date.txt", "20240229235959");
+    save("sync_values", "cp1252.txt", "K%E4se=%FC");
+
+    TEncryption encryption(QStringLiteral("Prüfer-2024"));
+    TMemoryStream plain(QByteArray("Bauabschnitt 3, Geländer fehlt"));
+    TMemoryStream container;
+    encryption.Encrypt(plain, container);
+    save("sync_encryption", "stream.bin", QByteArray(1, '\x01') + container.Data());
+    TMemoryStream open;
+    encryption.Encrypt(plain, open, true);
+    save("sync_encryption", "open-stream.bin", QByteArray(1, '\x01') + open.Data());
+    save("sync_encryption", "text.txt",
+        QByteArray(1, '\x00')
+            + encryption.Encrypt(QStringLiteral("Kennwort für den Server")).toLatin1());
+
+    save("sqlite_columns", "datetime.txt", SQLite3DateTimeText(45000.5).toUtf8());
+    save("sqlite_columns", "date.txt", SQLite3DateText(45000).toUtf8());
+    save("sqlite_columns", "time.txt", SQLite3TimeText(0.75).toUtf8());
+    save("sqlite_columns", "guid.txt", "{8f1d2b3c-0a4e-4c5d-9e6f-7a8b9c0d1e2f}");
+    save("sqlite_columns", "placeholder.txt", "#17");
+    save("sqlite_columns", "guid16.bin", QByteArray("0123456789abcdef"));
+}
+
+void planSeeds()
+{
+    using namespace plan;
+    const QByteArray png = picture("PNG");
+    const QByteArray bmp = picture("BMP");
+    const QByteArray jpeg = picture("JPEG");
+    save("plan_pictures", "png.bin", QByteArray(1, '\x03') + png);
+    save("plan_pictures", "bmp.bin", QByteArray(1, '\x04') + bmp);
+    save("plan_pictures", "jpeg.bin", QByteArray(1, '\x03') + jpeg);
+    save("plan_pictures", "zlib.bin",
+        QByteArray(1, '\x01') + ZCompress(png, TCompressionLevel::clDefault));
+    TPngImage graphic;
+    graphic.LoadFromBytes(png);
+    const QString component = ComponentToText(&graphic);
+    save("plan_pictures", "component.txt", QByteArray(1, '\x00') + component.toLatin1());
+    save("plan_pictures", "compressed-component.bin",
+        QByteArray(1, '\x02') + CompressText(component).toLatin1());
+
+    TMemoryStream values;
+    WriteRawValue(values, 1, TRawVariant(std::int32_t(77)));
+    WriteRawValue(values, 2, TRawVariant(true));
+    WriteRawValue(values, 3, TRawVariant(3.75));
+    WriteRawValue(values, 4, TRawVariant(QStringLiteral("Notiz")));
+    WriteRawValue(values, 5, TRawVariant::Int16(-2));
+    WriteRawPoint(values, 6, TPoint(3, -4));
+    platform::canvas::TFont font;
+    font.Name = QStringLiteral("Arial");
+    font.SetSize(12);
+    WriteRawFont(values, 7, font);
+    WriteRawPen(values, 8, platform::canvas::TPen());
+    WriteRawBrush(values, 9, platform::canvas::TBrush());
+    WriteRawRect(values, 10, platform::canvas::TRect { 1, 2, 30, 40 });
+    TArrMyPoint points(3);
+    WriteRawPointArray(values, 11, points, 0);
+    WriteRawPointArray(values, 12, points, 2);
+    WriteRawIntList(values, 13, TArrIntList { 1, 2, 3 });
+    WriteRawGraphic(values, 14, &graphic);
+    WriteRawGdiPlusImage(values, 15, graphic.ToImage(), QStringLiteral("image/png"));
+    save("plan_values", "values.bin", values.Data());
+
+    TMemoryStream tagged;
+    {
+        TTaggedWriter writer(2.0f, tagged);
+        writer.AddBlock(1);
+        writer.WriteInt32(5);
+        writer.WriteString(QStringLiteral("Plan EG"));
+        writer.WriteTPoint(QPoint(10, 20));
+        writer.WriteTRect(platform::canvas::TRect { 0, 0, 100, 50 });
+        writer.AddBlock(2);
+        writer.WriteTFont(font);
+        writer.WriteDateTime(45000.5);
+        writer.WriteTimeStamp(45000.5);
+        writer.AddBlock(3);
+        writer.WriteGraphic(&graphic, TCompressionLevel::clDefault);
+        writer.WriteJpgOrPng(&graphic);
+        TMemoryStream raw(QByteArray("zipped block of bytes"));
+        writer.WriteZiped(raw, TCompressionLevel::clDefault);
+        writer.EndBlock();
+    }
+    const std::uint8_t steps[]
+        = { 0, 8, 13, 14, 0, 15, 11, 12, 0, 16, 17, 18, 1, 1, 3 + 20 * 3, 5 + 20 * 2 };
+    QByteArray input(1, char(sizeof steps));
+    input.append(reinterpret_cast<const char *>(steps), sizeof steps);
+    save("plan_tagged", "plan.bin", input + tagged.Data());
+}
+
+void lastUsedSeeds()
+{
+    save("last_used", "configs.ini",
+        "[LastUsed]\r\nCount=4\r\nItem01=5|2|guid-2|Liste 2 (Projekt)\r\nItem02=3|1|guid-1|Liste "
+        "1\r\n"
+        "Item03=4|4x|guid-4|damaged\r\nItem04=3|3|GUID-3|other case\r\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
+        return 2;
+    }
+    fuzzsupport::StartApplication();
+    Root = QString::fromLocal8Bit(argv[1]);
+    syncSeeds();
+    planSeeds();
+    lastUsedSeeds();
+    return 0;
+}
