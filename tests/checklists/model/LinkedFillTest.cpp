@@ -208,6 +208,68 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
     EXPECT_TRUE(designRows[0]->Bools().GetValue(FColumns.No));
 }
 
+// A linked fill that removes every option of its design's list keeps the list empty after
+// a reload, both when it still showed the design's options and when it had taken the list over
+// before; the design's records stay as they are. Options added later replace the design's again.
+TEST_F(FillTest, ALinkedFillThatEmptiesAnOptionListKeepsItEmpty)
+{
+    for (const bool takenOver : { false, true }) {
+        SCOPED_TRACE(takenOver ? "list taken over before" : "design's options");
+        const int64_t fillID = createStrukture(3, QStringLiteral("Begehung leer"), FListID);
+        auto infos = fillInfos(csLink, fillID);
+        const auto reload = [&](TTreeList &Tree) {
+            reopen();
+            const auto rows = loadEntries(Tree, *infos);
+            EXPECT_EQ(rows.size(), 2);
+            return rows;
+        };
+        if (takenOver) {
+            TTreeList tree;
+            const auto rows = loadEntries(tree, *infos);
+            rows[0]
+                ->GetList(FColumns.Radio, lctRadioList)
+                ->Items(0)
+                ->SetValue(QStringLiteral("sehr gut"));
+            rows[0]->CheckItemChanged();
+            TRowStore(tree, *infos).Save(FillStamp);
+        }
+        {
+            TTreeList tree;
+            const auto rows = reload(tree);
+            TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+            ASSERT_EQ(radio->Count(), 2);
+            for (const auto &option : *radio)
+                option->SetEditState(eaRemove);
+            rows[0]->CheckItemChanged();
+            ASSERT_TRUE(rows[0]->IsChanged());
+            TRowStore(tree, *infos).Save(FillStamp + 1);
+            EXPECT_FALSE(rows[0]->IsChanged());
+            const QStringList all = dump(QStringLiteral("Values"), QStringLiteral("1=1"));
+            TRowStore(tree, *infos).Save(FillStamp + 2);
+            EXPECT_EQ(dump(QStringLiteral("Values"), QStringLiteral("1=1")), all);
+        }
+        expectDesignUnchanged();
+        {
+            TTreeList tree;
+            const auto rows = reload(tree);
+            TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+            EXPECT_EQ(radio->Count(), 0);
+            EXPECT_FALSE(rows[0]->IsChanged());
+            EXPECT_EQ(rows[1]->GetList(FColumns.Radio, lctRadioList)->Count(), 2);
+            radio->Add(std::make_unique<TOptionItem>(
+                radio, QStringLiteral("neu"), 0, 0, QUuid::createUuid()));
+            rows[0]->CheckItemChanged();
+            TRowStore(tree, *infos).Save(FillStamp + 3);
+        }
+        TTreeList tree;
+        const auto rows = reload(tree);
+        const TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+        ASSERT_EQ(radio->Count(), 1);
+        EXPECT_EQ(radio->Items(0)->Value(), QStringLiteral("neu"));
+        expectDesignUnchanged();
+    }
+}
+
 TEST_F(FillTest, ACopiedFillChangesOnlyItsOwnCopies)
 {
     TTreeList projects;
