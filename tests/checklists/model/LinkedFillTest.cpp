@@ -116,6 +116,41 @@ protected:
         second->CheckDataChanged();
     }
 
+    // A copied fill and a copied design made now hold only the values of the remaining
+    // (first) entry, none without its row.
+    void expectCopiesWithoutTheRemovedEntry()
+    {
+        TTreeList structure;
+        TStruktureItemNode *lists = AddStruktureChild(structure.Root(), false);
+        lists->Load(stListTree);
+        TTreeList projects;
+        TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
+        root->Load(stProjTree);
+        const QString listGuid
+            = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
+                { QVariant(qlonglong(FListID)) });
+        TStruktureItemNode *project
+            = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
+        const int64_t fillID
+            = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)
+                  ->ID();
+        const int64_t copyID
+            = lists->CreateItem(stkList, csItem, QStringLiteral("Abnahme 2"), listGuid, FListID)
+                  ->ID();
+        for (const int64_t id : { fillID, copyID }) {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE ([FillID]=:p1 OR "
+                                           "[ListID]=:p1) AND [ItemID] IS NULL"),
+                          { QVariant(qlonglong(id)) }),
+                0);
+            // Only the remaining entry's five values were copied.
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 OR "
+                                           "([ListID]=:p1 AND IFNULL([FillID], 0) = 0)"),
+                          { QVariant(qlonglong(id)) }),
+                FDesignValues.size() / 2)
+                << id;
+        }
+    }
+
     int64_t FListID = 0;
     Columns FColumns;
     QStringList FDesignValues;
@@ -353,33 +388,20 @@ TEST_F(FillTest, ARowTombstoneTakesItsValuesAlongIntoEveryCopy)
                       { QVariant(qlonglong(rows[1]->ThisItemID())) }),
             0);
     }
-    TTreeList structure;
-    TStruktureItemNode *lists = AddStruktureChild(structure.Root(), false);
-    lists->Load(stListTree);
-    TTreeList projects;
-    TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
-    root->Load(stProjTree);
-    const QString listGuid
-        = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
-            { QVariant(qlonglong(FListID)) });
-    TStruktureItemNode *project
-        = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
-    const int64_t fillID
-        = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)->ID();
-    const int64_t copyID
-        = lists->CreateItem(stkList, csItem, QStringLiteral("Abnahme 2"), listGuid, FListID)->ID();
-    for (const int64_t id : { fillID, copyID }) {
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE ([FillID]=:p1 OR "
-                                       "[ListID]=:p1) AND [ItemID] IS NULL"),
-                      { QVariant(qlonglong(id)) }),
-            0);
-        // Only the remaining entry's five values were copied.
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 OR "
-                                       "([ListID]=:p1 AND IFNULL([FillID], 0) = 0)"),
-                      { QVariant(qlonglong(id)) }),
-            FDesignValues.size() / 2)
-            << id;
-    }
+    expectCopiesWithoutTheRemovedEntry();
+}
+
+// A row that another program marked as removed (its values still live, as a device or an
+// older version leaves them) gives no value to a copy either.
+TEST_F(FillTest, AValueOfARowMarkedRemovedElsewhereIsNotCopied)
+{
+    database().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [State] = 1 WHERE [ID] = (SELECT "
+                                      "MAX([ID]) FROM [Checklists] WHERE [Type] = :p1 AND "
+                                      "[ListID] = :p2)"),
+        { int(citEntry), QVariant(qlonglong(FListID)) });
+    ASSERT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE IFNULL([State], 0) = 1"), {}), 0);
+    expectCopiesWithoutTheRemovedEntry();
 }
 
 // A copied fill reads its own records only, so it still loads when its design is gone.
