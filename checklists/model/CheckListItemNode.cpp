@@ -377,9 +377,13 @@ void TCheckListItemNode::saveOptionLists()
         // records of its own, which replace the design's when loading; the design's records
         // stay as they are.
         bool takeOver = false;
+        bool stored = false;
+        bool empty = true;
         for (const auto &option : *list) {
             if (option->ID() > 0 && isForeignRecord(option->OwnerFillID()))
                 takeOver = true;
+            stored = stored || option->ID() > 0;
+            empty = empty && option->EditState() == eaRemove;
         }
         for (const auto &option : *list) {
             const bool own = option->ID() > 0 && !isForeignRecord(option->OwnerFillID());
@@ -408,6 +412,29 @@ void TCheckListItemNode::saveOptionLists()
                 option->SetOwnerFillID(owner);
             }
         }
+        if (inLayout && FListInfos && FListInfos->CopyState == csLink)
+            saveEmptiedList(*list, valueID, stored, empty);
+    }
+}
+
+void TCheckListItemNode::saveEmptiedList(
+    TOptionList &List, const QUuid &ValueID, bool Stored, bool Empty)
+{
+    // Without options of its own the fill would show its design's options again after loading:
+    // a record without text of the fill's own keeps the list empty until it gets options again.
+    if (Empty && Stored && List.EmptyRecordID() == 0) {
+        db::TDatabaseValues values(true);
+        values.Add(QStringLiteral("Type"), List.ListType() == btRadio ? 4 : 3);
+        values.AddNull(QStringLiteral("Data"));
+        values.Add(QStringLiteral("Sort"), 0);
+        values.Add(
+            QStringLiteral("UniqueID"), synchronisation::GuIDToText(synchronisation::NewGuID()));
+        int64_t id = 0, owner = 0;
+        insertValue(values, ValueID, id, owner);
+        List.SetEmptyRecordID(id);
+    } else if (!Empty && List.EmptyRecordID() > 0) {
+        rowDatabase().ExecSQL(DeleteValueStatement, { QVariant(qlonglong(List.EmptyRecordID())) });
+        List.SetEmptyRecordID(0);
     }
 }
 

@@ -10,6 +10,7 @@ class TDatabaseValues;
 
 namespace checklists {
 
+class TOptionList;
 class TValueIndex;
 
 // A checklist row stored in table Checklists (every row type but pictures): sets itself up
@@ -55,6 +56,9 @@ private:
     void saveBools(db::TDatabaseValues &Values) const;
     void saveValueHash(TValueHash &Hash);
     void saveOptionLists();
+    // In a linked fill: writes the record that keeps a list empty whose stored options were all
+    // removed (Stored, Empty), or drops it once the list has options again.
+    void saveEmptiedList(TOptionList &List, const QUuid &ValueID, bool Stored, bool Empty);
     bool isForeignRecord(int64_t OwnerFillID) const;
     // Inserts a Values record of this row for the column; answers its ID and owner.
     void insertValue(

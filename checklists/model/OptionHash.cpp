@@ -197,6 +197,7 @@ void TOptionList::Apply(const TOptionList &Other, bool AsNew)
     FListTypeNow = Other.FListTypeNow;
     FHeight = Other.FHeight;
     FOffset = Other.FOffset;
+    FEmptyRecordID = AsNew ? 0 : Other.FEmptyRecordID;
     FItems.clear();
     for (const auto &item : Other.FItems)
         Add(item->Clone(this, AsNew));
@@ -214,6 +215,9 @@ std::unique_ptr<TOptionList> TOptionList::Clone(bool AsNew) const
 void TOptionHash::LoadItem(
     const TValueRecord &Record, TListColumnType ValueIS, const QUuid &ValueID)
 {
+    const bool emptied = Record.FillID != 0 && Record.DataIsNull;
+    if (emptied && !Find(ValueID))
+        put(ValueID, std::make_unique<TOptionList>(ValueID, ColumnTypeToBoolType(ValueIS)));
     if (TOptionList *list = Find(ValueID)) {
         // A linked fill that changed a design's option list stores the whole list as records
         // of its own (read after the design's): they take the design's options' place.
@@ -226,7 +230,10 @@ void TOptionHash::LoadItem(
             for (TOptionItem *option : design)
                 list->Delete(option);
         }
-        list->Add(std::make_unique<TOptionItem>(list, Record));
+        if (emptied)
+            list->SetEmptyRecordID(Record.ID);
+        else
+            list->Add(std::make_unique<TOptionItem>(list, Record));
     } else
         put(ValueID, std::make_unique<TOptionList>(ValueID, ValueIS, Record));
 }

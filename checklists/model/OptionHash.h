@@ -129,6 +129,10 @@ public:
     int32_t Offset() const { return FOffset; }
     void SetOffset(int32_t Value) { FOffset = Value; }
     const QUuid &ValueID() const { return FValueID; }
+    // The record (ID) with which a linked fill that removed every option of its design's list
+    // keeps that list empty; 0 when there is none.
+    int64_t EmptyRecordID() const { return FEmptyRecordID; }
+    void SetEmptyRecordID(int64_t Value) { FEmptyRecordID = Value; }
 
 private:
     TItems FItems;
@@ -137,6 +141,7 @@ private:
     int32_t FHeight = 0;
     int32_t FOffset = 0;
     QUuid FValueID;
+    int64_t FEmptyRecordID = 0;
 };
 
 // The option lists of one row by column GUID.
@@ -144,7 +149,8 @@ class TOptionHash : public TGuidHash<TOptionList>
 {
 public:
     // Appends the option of the record to the column's list (without sorting), or adds a new
-    // list made from the record.
+    // list made from the record. A record of a fill replaces the design's options; one of a
+    // fill without text stands for the fill's empty list and adds no option.
     void LoadItem(const TValueRecord &Record, TListColumnType ValueIS, const QUuid &ValueID);
     void LoadItem(const db::TDatabaseQuery &Query, TListColumnType ValueIS, const QUuid &ValueID);
     // The column's list; a missing one is added as an empty btNone list.

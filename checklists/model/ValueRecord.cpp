@@ -30,6 +30,7 @@ TValueRecord TValueRecord::FromQuery(const db::TDatabaseQuery &Query)
     record.FillID = Query.FieldAsInt64(valuecol::FillID, 0);
     record.Type = readContentInt32(Query, valuecol::Type, 0, "Values", record.ID);
     record.Data = Query.FieldAsString(valuecol::Data, QString());
+    record.DataIsNull = Query.FieldIsNull(valuecol::Data);
     record.Sort = readContentInt32(Query, valuecol::Sort, 0, "Values", record.ID);
     return record;
 }

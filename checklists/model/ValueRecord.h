@@ -25,6 +25,7 @@ struct TValueRecord
     int64_t FillID = 0; // 0 for a value of the list design
     int32_t Type = 0; // stored column type, 1..10
     QString Data;
+    bool DataIsNull = false; // Data is NULL in the record
     int32_t Sort = 0;
 
     // The current record of a value query; NULL columns read as 0, empty text or the empty

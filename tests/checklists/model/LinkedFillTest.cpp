@@ -116,6 +116,41 @@ protected:
         second->CheckDataChanged();
     }
 
+    // A copied fill and a copied design made now hold only the values of the remaining
+    // (first) entry, none without its row.
+    void expectCopiesWithoutTheRemovedEntry()
+    {
+        TTreeList structure;
+        TStruktureItemNode *lists = AddStruktureChild(structure.Root(), false);
+        lists->Load(stListTree);
+        TTreeList projects;
+        TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
+        root->Load(stProjTree);
+        const QString listGuid
+            = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
+                { QVariant(qlonglong(FListID)) });
+        TStruktureItemNode *project
+            = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
+        const int64_t fillID
+            = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)
+                  ->ID();
+        const int64_t copyID
+            = lists->CreateItem(stkList, csItem, QStringLiteral("Abnahme 2"), listGuid, FListID)
+                  ->ID();
+        for (const int64_t id : { fillID, copyID }) {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE ([FillID]=:p1 OR "
+                                           "[ListID]=:p1) AND [ItemID] IS NULL"),
+                          { QVariant(qlonglong(id)) }),
+                0);
+            // Only the remaining entry's five values were copied.
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 OR "
+                                           "([ListID]=:p1 AND IFNULL([FillID], 0) = 0)"),
+                          { QVariant(qlonglong(id)) }),
+                FDesignValues.size() / 2)
+                << id;
+        }
+    }
+
     int64_t FListID = 0;
     Columns FColumns;
     QStringList FDesignValues;
@@ -208,6 +243,68 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
     EXPECT_TRUE(designRows[0]->Bools().GetValue(FColumns.No));
 }
 
+// A linked fill that removes every option of its design's list keeps the list empty after
+// a reload, both when it still showed the design's options and when it had taken the list over
+// before; the design's records stay as they are. Options added later replace the design's again.
+TEST_F(FillTest, ALinkedFillThatEmptiesAnOptionListKeepsItEmpty)
+{
+    for (const bool takenOver : { false, true }) {
+        SCOPED_TRACE(takenOver ? "list taken over before" : "design's options");
+        const int64_t fillID = createStrukture(3, QStringLiteral("Begehung leer"), FListID);
+        auto infos = fillInfos(csLink, fillID);
+        const auto reload = [&](TTreeList &Tree) {
+            reopen();
+            const auto rows = loadEntries(Tree, *infos);
+            EXPECT_EQ(rows.size(), 2);
+            return rows;
+        };
+        if (takenOver) {
+            TTreeList tree;
+            const auto rows = loadEntries(tree, *infos);
+            rows[0]
+                ->GetList(FColumns.Radio, lctRadioList)
+                ->Items(0)
+                ->SetValue(QStringLiteral("sehr gut"));
+            rows[0]->CheckItemChanged();
+            TRowStore(tree, *infos).Save(FillStamp);
+        }
+        {
+            TTreeList tree;
+            const auto rows = reload(tree);
+            TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+            ASSERT_EQ(radio->Count(), 2);
+            for (const auto &option : *radio)
+                option->SetEditState(eaRemove);
+            rows[0]->CheckItemChanged();
+            ASSERT_TRUE(rows[0]->IsChanged());
+            TRowStore(tree, *infos).Save(FillStamp + 1);
+            EXPECT_FALSE(rows[0]->IsChanged());
+            const QStringList all = dump(QStringLiteral("Values"), QStringLiteral("1=1"));
+            TRowStore(tree, *infos).Save(FillStamp + 2);
+            EXPECT_EQ(dump(QStringLiteral("Values"), QStringLiteral("1=1")), all);
+        }
+        expectDesignUnchanged();
+        {
+            TTreeList tree;
+            const auto rows = reload(tree);
+            TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+            EXPECT_EQ(radio->Count(), 0);
+            EXPECT_FALSE(rows[0]->IsChanged());
+            EXPECT_EQ(rows[1]->GetList(FColumns.Radio, lctRadioList)->Count(), 2);
+            radio->Add(std::make_unique<TOptionItem>(
+                radio, QStringLiteral("neu"), 0, 0, QUuid::createUuid()));
+            rows[0]->CheckItemChanged();
+            TRowStore(tree, *infos).Save(FillStamp + 3);
+        }
+        TTreeList tree;
+        const auto rows = reload(tree);
+        const TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+        ASSERT_EQ(radio->Count(), 1);
+        EXPECT_EQ(radio->Items(0)->Value(), QStringLiteral("neu"));
+        expectDesignUnchanged();
+    }
+}
+
 TEST_F(FillTest, ACopiedFillChangesOnlyItsOwnCopies)
 {
     TTreeList projects;
@@ -291,33 +388,20 @@ TEST_F(FillTest, ARowTombstoneTakesItsValuesAlongIntoEveryCopy)
                       { QVariant(qlonglong(rows[1]->ThisItemID())) }),
             0);
     }
-    TTreeList structure;
-    TStruktureItemNode *lists = AddStruktureChild(structure.Root(), false);
-    lists->Load(stListTree);
-    TTreeList projects;
-    TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
-    root->Load(stProjTree);
-    const QString listGuid
-        = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
-            { QVariant(qlonglong(FListID)) });
-    TStruktureItemNode *project
-        = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
-    const int64_t fillID
-        = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)->ID();
-    const int64_t copyID
-        = lists->CreateItem(stkList, csItem, QStringLiteral("Abnahme 2"), listGuid, FListID)->ID();
-    for (const int64_t id : { fillID, copyID }) {
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE ([FillID]=:p1 OR "
-                                       "[ListID]=:p1) AND [ItemID] IS NULL"),
-                      { QVariant(qlonglong(id)) }),
-            0);
-        // Only the remaining entry's five values were copied.
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 OR "
-                                       "([ListID]=:p1 AND IFNULL([FillID], 0) = 0)"),
-                      { QVariant(qlonglong(id)) }),
-            FDesignValues.size() / 2)
-            << id;
-    }
+    expectCopiesWithoutTheRemovedEntry();
+}
+
+// A row that another program marked as removed (its values still live, as a device or an
+// older version leaves them) gives no value to a copy either.
+TEST_F(FillTest, AValueOfARowMarkedRemovedElsewhereIsNotCopied)
+{
+    database().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [State] = 1 WHERE [ID] = (SELECT "
+                                      "MAX([ID]) FROM [Checklists] WHERE [Type] = :p1 AND "
+                                      "[ListID] = :p2)"),
+        { int(citEntry), QVariant(qlonglong(FListID)) });
+    ASSERT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE IFNULL([State], 0) = 1"), {}), 0);
+    expectCopiesWithoutTheRemovedEntry();
 }
 
 // A copied fill reads its own records only, so it still loads when its design is gone.
