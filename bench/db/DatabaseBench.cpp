@@ -7,14 +7,52 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
 
 #include <vector>
 
 using namespace db;
 
+// Every heap allocation of the program (Qt's containers allocate with malloc, not with
+// operator new) is counted, so that the benchmark can report the allocations per row of each
+// phase. The glibc allocator stays the one that does the work.
+static std::atomic<int64_t> allocations { 0 };
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+
+void *malloc(size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *p, size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+
 namespace {
+
+int64_t allocationCount()
+{
+    return allocations.load(std::memory_order_relaxed);
+}
 
 constexpr int Rows = 100000;
 const char *const CreateTable = "CREATE TABLE B (ID INTEGER PRIMARY KEY, Name TEXT, Sort INTEGER, "
@@ -54,6 +92,8 @@ void BM_DatabaseLayer(benchmark::State &state)
     const RowData &data = rowData();
     double insertMs = 0;
     double readMs = 0;
+    int64_t insertAllocs = 0;
+    int64_t readAllocs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -61,6 +101,7 @@ void BM_DatabaseLayer(benchmark::State &state)
         h->ExecSQL(QString::fromLatin1(CreateTable));
         state.ResumeTiming();
 
+        const int64_t insertAllocStart = allocationCount();
         const auto insertStart = Clock::now();
         TDatabaseValues values;
         h->BeginTransaction();
@@ -74,7 +115,9 @@ void BM_DatabaseLayer(benchmark::State &state)
         }
         h->CommitTransaction();
         insertMs += millisecondsSince(insertStart);
+        insertAllocs += allocationCount() - insertAllocStart;
 
+        const int64_t readAllocStart = allocationCount();
         const auto readStart = Clock::now();
         int64_t sum = 0;
         TDatabaseQuery *q = h->OpenSQL(
@@ -90,6 +133,7 @@ void BM_DatabaseLayer(benchmark::State &state)
         q->Close();
         benchmark::DoNotOptimize(sum);
         readMs += millisecondsSince(readStart);
+        readAllocs += allocationCount() - readAllocStart;
 
         state.PauseTiming();
         h.reset();
@@ -98,6 +142,9 @@ void BM_DatabaseLayer(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Rows);
     state.counters["insert_ms"] = insertMs / double(state.iterations());
     state.counters["read_ms"] = readMs / double(state.iterations());
+    const double rows = double(state.iterations()) * Rows;
+    state.counters["insert_allocs_per_row"] = double(insertAllocs) / rows;
+    state.counters["read_allocs_per_row"] = double(readAllocs) / rows;
 }
 
 void check(int rc, sqlite3 *db)
@@ -111,6 +158,8 @@ void BM_RawSqlite(benchmark::State &state)
     const RowData &data = rowData();
     double insertMs = 0;
     double readMs = 0;
+    int64_t insertAllocs = 0;
+    int64_t readAllocs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -125,6 +174,7 @@ void BM_RawSqlite(benchmark::State &state)
         check(sqlite3_exec(db, CreateTable, nullptr, nullptr, nullptr), db);
         state.ResumeTiming();
 
+        const int64_t insertAllocStart = allocationCount();
         const auto insertStart = Clock::now();
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         sqlite3_stmt *insert = nullptr;
@@ -146,7 +196,9 @@ void BM_RawSqlite(benchmark::State &state)
         sqlite3_finalize(insert);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         insertMs += millisecondsSince(insertStart);
+        insertAllocs += allocationCount() - insertAllocStart;
 
+        const int64_t readAllocStart = allocationCount();
         const auto readStart = Clock::now();
         int64_t sum = 0;
         sqlite3_stmt *select = nullptr;
@@ -166,6 +218,7 @@ void BM_RawSqlite(benchmark::State &state)
         sqlite3_finalize(select);
         benchmark::DoNotOptimize(sum);
         readMs += millisecondsSince(readStart);
+        readAllocs += allocationCount() - readAllocStart;
 
         state.PauseTiming();
         sqlite3_close_v2(db);
@@ -174,6 +227,9 @@ void BM_RawSqlite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Rows);
     state.counters["insert_ms"] = insertMs / double(state.iterations());
     state.counters["read_ms"] = readMs / double(state.iterations());
+    const double rows = double(state.iterations()) * Rows;
+    state.counters["insert_allocs_per_row"] = double(insertAllocs) / rows;
+    state.counters["read_allocs_per_row"] = double(readAllocs) / rows;
 }
 
 } // namespace

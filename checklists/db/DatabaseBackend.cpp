@@ -16,12 +16,17 @@ bool isNameChar(QChar c)
 }
 
 // Skips a quoted section that starts at pos (the opening character) and returns the position
-// after its closing character; a doubled closing character stays inside.
-qsizetype skipQuoted(const QString &sql, qsizetype pos, QChar close)
+// after its closing character; a doubled closing character stays inside, and with
+// backslashEscapes so does any character after a backslash.
+qsizetype skipQuoted(const QString &sql, qsizetype pos, QChar close, bool backslashEscapes)
 {
     const qsizetype n = sql.size();
     qsizetype i = pos + 1;
     while (i < n) {
+        if (backslashEscapes && sql[i] == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
         if (sql[i] == close) {
             if (i + 1 < n && sql[i + 1] == close) {
                 i += 2;
@@ -70,7 +75,7 @@ TBackendFactory customFactory;
 
 } // namespace
 
-TStatementText ParseStatementText(const QString &sql)
+TStatementText ParseStatementText(const QString &sql, bool backslashEscapes)
 {
     TStatementText result;
     result.Original = sql;
@@ -83,7 +88,9 @@ TStatementText ParseStatementText(const QString &sql)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')
             || c == QLatin1Char('[')) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            const qsizetype end = skipQuoted(sql, i, close);
+            // MySQL reads a backslash as an escape inside string literals, not in names.
+            const bool escapes = backslashEscapes && c != QLatin1Char('`') && c != QLatin1Char('[');
+            const qsizetype end = skipQuoted(sql, i, close, escapes);
             out += QStringView(sql).mid(i, end - i);
             i = end;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {

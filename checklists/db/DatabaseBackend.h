@@ -42,8 +42,9 @@ struct TStatementText
 };
 
 // Finds the ":name" parameter markers of a statement, skipping quoted texts, quoted
-// identifiers and comments; "::" stands for one colon.
-TStatementText ParseStatementText(const QString &sql);
+// identifiers and comments; "::" stands for one colon. With backslashEscapes (MySQL and
+// MariaDB) a backslash inside a quoted text keeps the next character inside it.
+TStatementText ParseStatementText(const QString &sql, bool backslashEscapes = false);
 
 // Code of an open failure that is worth one more attempt (a busy or dropped connection).
 inline constexpr int RetryOpenErrorCode = 700;

@@ -544,9 +544,12 @@ void TDatabaseHandler::SetConnected(bool value)
     for (TDatabaseQuery *query : FQueryPool)
         if (!query->Active())
             query->Unprepare();
+    const bool wasInTransaction = FConnection->InTransaction();
     FConnection->Close();
-    FMultipleTransaktionsCount = 0;
-    FRollbackOnly = false;
+    // Closing ended the engine's transaction without committing it. The callers' nesting
+    // stays, and their outermost commit then reports that nothing was committed.
+    if (FMultipleTransaktionsCount > 0 && wasInTransaction)
+        FRollbackOnly = true;
 }
 
 QString TDatabaseHandler::DatabaseHostName() const

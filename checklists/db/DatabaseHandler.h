@@ -279,6 +279,7 @@ private:
 
     void logStatement(const char *operation, const QString &command);
     void logFailure(const std::exception &e);
+    void endTransaction(bool commit);
     TDatabaseQuery *openWithParameters(
         const QString &Command, const QVariantList &Parameters, bool ParamsByNumber);
     static void bindParameter(TDatabaseQuery &Query, int Index, const QVariant &Value);

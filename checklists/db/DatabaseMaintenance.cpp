@@ -23,46 +23,61 @@ void requireConnection(const IDatabaseBackend *connection)
 void TDatabaseHandler::BeginTransaction()
 {
     requireConnection(FConnection.get());
-    const int32_t before = FMultipleTransaktionsCount++;
-    if (before == 0) {
-        FRollbackOnly = false;
+    const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
+    // The depth follows the engine: it changes only after the engine call succeeded.
+    if (FMultipleTransaktionsCount == 0) {
         FConnection->StartTransaction();
-    } else if (FSupportsMultipleTransaktions && FAllowMultipleTransaktions) {
+        FRollbackOnly = false;
+    } else if (nested) {
         FConnection->StartTransaction();
     }
+    ++FMultipleTransaktionsCount;
+}
+
+void TDatabaseHandler::endTransaction(bool commit)
+{
+    requireConnection(FConnection.get());
+    const int32_t depth = FMultipleTransaktionsCount > 0 ? FMultipleTransaktionsCount - 1 : 0;
+    const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
+    if (depth != 0 && !nested) {
+        if (!commit)
+            FRollbackOnly = true;
+        FMultipleTransaktionsCount = depth;
+        return;
+    }
+    const bool giveUp = depth == 0 && FRollbackOnly;
+    try {
+        if (commit && !giveUp)
+            FConnection->Commit();
+        else
+            FConnection->Rollback();
+    } catch (...) {
+        // A failed commit or rollback may leave the engine's transaction open (a busy
+        // database) or end it (the engine rolled back on its own): keep the depth with it.
+        if (depth == 0 && !FConnection->InTransaction()) {
+            FMultipleTransaktionsCount = 0;
+            FRollbackOnly = false;
+        }
+        throw;
+    }
+    FMultipleTransaktionsCount = depth;
+    if (depth == 0)
+        FRollbackOnly = false;
+    if (commit && giveUp)
+        // An inner level gave up: committing the rest would store half a change.
+        throw EDatabaseHandlerException(
+            QStringLiteral("TDatabaseHandler.CommitTransaction: Eine innere Transaktion wurde "
+                           "zurückgesetzt, daher wurde die gesamte Transaktion zurückgesetzt."));
 }
 
 void TDatabaseHandler::CommitTransaction()
 {
-    requireConnection(FConnection.get());
-    if (FMultipleTransaktionsCount > 0)
-        --FMultipleTransaktionsCount;
-    const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
-    if (FMultipleTransaktionsCount != 0 && !nested)
-        return;
-    if (FMultipleTransaktionsCount == 0 && FRollbackOnly) {
-        // An inner level gave up: committing the rest would store half a change.
-        FRollbackOnly = false;
-        FConnection->Rollback();
-        throw EDatabaseHandlerException(
-            QStringLiteral("TDatabaseHandler.CommitTransaction: Eine innere Transaktion wurde "
-                           "zurückgesetzt, daher wurde die gesamte Transaktion zurückgesetzt."));
-    }
-    FConnection->Commit();
+    endTransaction(true);
 }
 
 void TDatabaseHandler::RollbackTransaction()
 {
-    requireConnection(FConnection.get());
-    if (FMultipleTransaktionsCount > 0)
-        --FMultipleTransaktionsCount;
-    const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
-    if (FMultipleTransaktionsCount != 0 && !nested) {
-        FRollbackOnly = true;
-        return;
-    }
-    FRollbackOnly = false;
-    FConnection->Rollback();
+    endTransaction(false);
 }
 
 bool TDatabaseHandler::IsInTransaction() const
@@ -174,9 +189,15 @@ void TDatabaseHandler::accessMaintenance(bool repair)
     SetConnected(false);
     try {
         FConnection->AccessMaintenance(FFilePath, FConfig.Password, repair);
-    } catch (...) {
-        if (wasConnected)
-            SetConnected(true);
+    } catch (const std::exception &e) {
+        // The service's error is the one to report; a failing reconnect only adds to the log.
+        if (wasConnected) {
+            try {
+                SetConnected(true);
+            } catch (const std::exception &reconnect) {
+                logFailure(reconnect);
+            }
+        }
         throw;
     }
     if (wasConnected)

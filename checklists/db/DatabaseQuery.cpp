@@ -6,12 +6,14 @@
 
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTimeFormat.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/MathUtils.h"
 #include "platform/rtl/Streams.h"
 
 #include <QFile>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -369,11 +371,15 @@ TDatabaseEngine TDatabaseQuery::engine() const
 
 void TDatabaseQuery::SetSQL(const QString &Command)
 {
+    std::unique_lock<std::recursive_mutex> guard;
+    if (FHandler)
+        guard = std::unique_lock(FHandler->Lock());
     if (FActive)
         Close();
     if (Prepared())
         FStatement->Unprepare();
-    FText = ParseStatementText(Command);
+    const TDatabaseEngine e = engine();
+    FText = ParseStatementText(Command, e == deMariaDB || e == deMySQL);
     createParams();
 }
 
@@ -727,7 +733,10 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
     const bool dateType = p.DataType == ftDateTime || p.DataType == ftDate || p.DataType == ftTime
         || p.DataType == ftTimeStamp;
     if (dateType || type == qMetaTypeId<TVarDate>()) {
-        const TDateTime d = VarToDateTime(v);
+        // Days at or before the limit (the first day of year 1) are stored as the limit
+        // itself, which every storage form can hold and read back.
+        const TDateTime value = VarToDateTime(v);
+        const TDateTime d = value > MinDateTimeValue ? value : MinDateTimeValue;
         if (e == deSQLite) {
             switch (FHandler->DatabaseTimeFormat()) {
             case dtfString:
@@ -738,7 +747,11 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
                 return d;
             }
         }
-        return platform::rtl::ToQDateTime(d);
+        // The engines store the fields as given: no detour through local time, which would
+        // move a stamp in the hour daylight saving skips.
+        if (d == MinDateTimeValue)
+            return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+        return platform::rtl::ToQDateTime(d, QTimeZone::utc());
     }
     if (p.DataType == ftGuid) {
         const QUuid id = type == QMetaType::QUuid ? v.toUuid() : TextToGuidStrict(v.toString());
@@ -902,6 +915,10 @@ void TDatabaseQuery::SetActive(bool value)
         Open();
         return;
     }
+    // The pool reads the close time and the reservation under the handler's lock.
+    std::unique_lock<std::recursive_mutex> guard;
+    if (FHandler)
+        guard = std::unique_lock(FHandler->Lock());
     clearResult();
     FActive = false;
     FLastCloseTime = PoolClockNow();

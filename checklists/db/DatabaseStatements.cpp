@@ -247,10 +247,16 @@ QVariant TDatabaseHandler::calcScalar(
 {
     TDatabaseQuery *query = openWithParameters(Command, Parameters, ParamsByNumber);
     QVariant value;
-    if (!query->Eof() && query->FieldCount() > 0) {
-        value = query->Fields(0).Value();
-        if (VarIsEmptyOrNull(value))
-            value = VarNull();
+    try {
+        if (!query->Eof() && query->FieldCount() > 0) {
+            value = query->Fields(0).Value();
+            if (VarIsEmptyOrNull(value))
+                value = VarNull();
+        }
+    } catch (const std::exception &e) {
+        query->Close();
+        logFailure(e);
+        throw;
     }
     query->Close();
     return value;
@@ -271,8 +277,9 @@ QString TDatabaseHandler::CalcString(
         const QString result = query->Eof() ? QString() : query->FieldAsString(0, QString());
         query->Close();
         return result;
-    } catch (...) {
+    } catch (const std::exception &e) {
         query->Close();
+        logFailure(e);
         throw;
     }
 }
@@ -292,8 +299,9 @@ int32_t TDatabaseHandler::CalcInt32(const QString &Command, int32_t OnNullValue,
         const int32_t result = query->Eof() ? OnNullValue : query->FieldAsInt32(0, OnNullValue);
         query->Close();
         return result;
-    } catch (...) {
+    } catch (const std::exception &e) {
         query->Close();
+        logFailure(e);
         throw;
     }
 }
@@ -313,8 +321,9 @@ int64_t TDatabaseHandler::CalcInt64(const QString &Command, int64_t OnNullValue,
         const int64_t result = query->Eof() ? OnNullValue : query->FieldAsInt64(0, OnNullValue);
         query->Close();
         return result;
-    } catch (...) {
+    } catch (const std::exception &e) {
         query->Close();
+        logFailure(e);
         throw;
     }
 }
@@ -329,12 +338,8 @@ QVariant TDatabaseHandler::CalcSQL(
 {
     logStatement("TDatabaseHandler.Scalar", Command);
     std::lock_guard guard(FLockObject);
-    try {
-        return calcScalar(Command, Parameters, ParamsByNumber);
-    } catch (const std::exception &e) {
-        logFailure(e);
-        throw;
-    }
+    // Opening logs its own failure.
+    return calcScalar(Command, Parameters, ParamsByNumber);
 }
 
 QVariant TDatabaseHandler::CalcSQL(const QVariant &OnNullValue, const QString &Command)
@@ -549,6 +554,17 @@ void TDatabaseHandler::appendQuotedIdentifier(QString &out, const QString &Ident
         open = close = QLatin1Char('`');
     }
     const QStringView trimmed = QStringView(Identifier).trimmed();
+    if (FDatabaseType == deSQLite && trimmed.size() > 2
+        && trimmed.mid(1, trimmed.size() - 2).contains(close)
+        && isQuotedIdentifier(trimmed, open, close)) {
+        // SQLite ends a bracketed name at the first "]": the name it stands for goes into
+        // double quotes instead.
+        const QString name = trimmed.mid(1, trimmed.size() - 2)
+                                 .toString()
+                                 .replace(QStringLiteral("]]"), QStringLiteral("]"));
+        appendQuotedWith(out, name, open, close);
+        return;
+    }
     if (isQuotedIdentifier(trimmed, open, close)
         || (FDatabaseType == deSQLite
             && isQuotedIdentifier(trimmed, QLatin1Char('"'), QLatin1Char('"')))) {

@@ -74,6 +74,10 @@ bool tryParseRegional(const QString &text, TDateTime &value)
     return true;
 }
 
+// The text form of the NULL limit MinDateTimeValue, and the day that text names.
+const QString LimitDateText = QStringLiteral("0001-01-01 00:00:00.000");
+constexpr TDateTime FirstDayOfYearOne = MinDateTimeValue + 1;
+
 } // namespace
 
 TDateTime ToUtcTime(TDateTime Value)
@@ -83,6 +87,10 @@ TDateTime ToUtcTime(TDateTime Value)
 
 QString FormatDatabaseTime(TDateTime Value)
 {
+    // The limit day and everything before it, which have no four-digit year, are written as
+    // the limit.
+    if (!(Value > MinDateTimeValue))
+        return LimitDateText;
     int year, month, day, hour, minute, second, msec;
     platform::rtl::DecodeDateTime(Value, year, month, day, hour, minute, second, msec);
     QString text;
@@ -136,6 +144,9 @@ TDateTime ParseDatabaseTime(const QString &Text, TDateTime Default, bool StripMi
             return Default;
         return value;
     }
+    // The limit is written as the first moment of year 1 (see FormatDatabaseTime).
+    if ((length == 10 || length == 19 || length == 23) && value == FirstDayOfYearOne)
+        return MinDateTimeValue;
     if (length == 9 || length == 11 || length == 20 || length == 24)
         value = platform::rtl::UTCToLocal(value);
     return value;

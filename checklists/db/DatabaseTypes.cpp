@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FloatFormat.h"
 
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <atomic>
@@ -145,8 +146,17 @@ TDateTime VarToDateTime(const QVariant &value)
     if (VarIsDate(value))
         return value.value<TVarDate>().Value;
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return platform::rtl::FromQDateTime(value.toDateTime());
+    case QMetaType::QDateTime: {
+        // Stored stamps are wall-clock fields without a zone: take them as they are. A local
+        // QDateTime in the hour daylight saving skips is invalid but keeps its fields.
+        const QDateTime stamp = value.toDateTime();
+        if (!stamp.date().isValid())
+            return 0;
+        if (stamp.date() == QDate(1, 1, 1) && stamp.time() == QTime(0, 0))
+            return MinDateTimeValue;
+        return platform::rtl::FromQDateTime(
+            QDateTime(stamp.date(), stamp.time(), QTimeZone::utc()));
+    }
     case QMetaType::QDate:
         return platform::rtl::FromQDate(value.toDate());
     case QMetaType::QTime:

@@ -169,6 +169,70 @@ QString BuildOdbcConnectionString(TDatabaseEngine engine, const QStringList &par
     return out;
 }
 
+// Qt looks for ":name" placeholders in a prepared text once more, and it knows single quotes
+// only, without MySQL's backslash escapes. The text the MySQL server gets means the same but
+// gives that scan nothing to find: inside a quoted text, an escaped quote becomes a doubled
+// one and a colon before a letter or digit ends the text, which goes on in an adjacent one
+// (the server joins adjacent texts).
+static QString mySqlTextForQt(const QString &native)
+{
+    QString out;
+    out.reserve(native.size() + 8);
+    const qsizetype n = native.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = native[i];
+        if (c == QLatin1Char('`')) {
+            const qsizetype end = native.indexOf(QLatin1Char('`'), i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out += QStringView(native).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c != QLatin1Char('\'') && c != QLatin1Char('"')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar quote = c;
+        out += quote;
+        ++i;
+        while (i < n) {
+            const QChar d = native[i];
+            if (d == QLatin1Char('\\') && i + 1 < n) {
+                if (native[i + 1] == quote) {
+                    out += quote;
+                    out += quote;
+                } else {
+                    out += d;
+                    out += native[i + 1];
+                }
+                i += 2;
+            } else if (d == quote) {
+                out += quote;
+                ++i;
+                if (i < n && native[i] == quote) {
+                    out += quote;
+                    ++i;
+                    continue;
+                }
+                break;
+            } else if (d == QLatin1Char(':') && i + 1 < n
+                && (native[i + 1].isLetterOrNumber() || native[i + 1] == QLatin1Char('_'))) {
+                out += d;
+                out += quote;
+                out += QLatin1Char(' ');
+                out += quote;
+                ++i;
+            } else {
+                out += d;
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
 // One statement on a Qt connection. A statement without parameters runs as plain text, which
 // every engine accepts (some statements cannot be prepared on the server).
 class TQtSqlStatement final : public IBackendStatement
@@ -184,8 +248,10 @@ public:
     void Prepare(const TStatementText &text) override
     {
         Unprepare();
-        FText = text.Native;
         FDirect = text.Markers.isEmpty();
+        FText = !FDirect && (FEngine == deMariaDB || FEngine == deMySQL)
+            ? mySqlTextForQt(text.Native)
+            : text.Native;
         if (!FDirect && !FQuery.prepare(FText))
             raise(FQuery.lastError(), FEngine);
         FPrepared = true;

@@ -240,21 +240,31 @@ std::unique_ptr<IBackendStatement> TRecordingBackend::CreateStatement()
     return std::make_unique<TRecordingStatement>(FRecording);
 }
 
+void TRecordingBackend::transactionCall(const QString &kind)
+{
+    FRecording->record({ kind, QString(), {} });
+    // A script for the text "StartTransaction", "Commit" or "Rollback" makes the call fail;
+    // the engine's transaction state then stays as it was.
+    const TScriptedResult r = FRecording->resultFor(kind);
+    if (!r.Error.isEmpty())
+        throw EDatabaseEngineException(r.Error, r.ErrorCode, r.ErrorMessages);
+}
+
 void TRecordingBackend::StartTransaction()
 {
-    FRecording->record({ QStringLiteral("StartTransaction"), QString(), {} });
+    transactionCall(QStringLiteral("StartTransaction"));
     FInTransaction = true;
 }
 
 void TRecordingBackend::Commit()
 {
-    FRecording->record({ QStringLiteral("Commit"), QString(), {} });
+    transactionCall(QStringLiteral("Commit"));
     FInTransaction = false;
 }
 
 void TRecordingBackend::Rollback()
 {
-    FRecording->record({ QStringLiteral("Rollback"), QString(), {} });
+    transactionCall(QStringLiteral("Rollback"));
     FInTransaction = false;
 }
 

@@ -17,7 +17,7 @@ namespace db {
 struct TRecordedCall
 {
     // "Open", "Close", "Prepare", "Execute", "StartTransaction", "Commit", "Rollback",
-    // "Compact", "Repair".
+    // "Compact", "Repair". A script (FailOn) for one of the last five texts makes that call fail.
     QString Kind;
     // The statement as the handler wrote it (with its ":name" markers).
     QString Sql;
@@ -111,6 +111,8 @@ public:
     int64_t DirectLastInsertId() const override;
 
 private:
+    void transactionCall(const QString &kind);
+
     std::shared_ptr<TRecording> FRecording;
     bool FConnected = false;
     bool FInTransaction = false;

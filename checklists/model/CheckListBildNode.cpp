@@ -114,7 +114,7 @@ void TCheckListBildNode::Load(
     FNow.LayoutID = FOld.LayoutID = Query.FieldAsInt64(imagecol::LayoutID, 0);
     FItemID = 0;
     FItemType = citImage;
-    const int32_t state = Query.FieldAsInt32(imagecol::State, 0);
+    const int32_t state = readContentInt32(Query, imagecol::State, 0, "Images", FThisID);
     FNow.ItemState = FOld.ItemState = state >= 0 && state <= 2 ? TDataState(state) : Normal;
     FCreatedFile = readRowDate(Query, imagecol::CreatedFile, 0);
     FCreated = readRowDate(Query, imagecol::CreatedData, 0);
@@ -125,11 +125,11 @@ void TCheckListBildNode::Load(
     const int32_t none = TCheckListData::ColorNoneValue;
     FOld.HighlightBack = Query.FieldIsNull(imagecol::HighlightBack)
         ? none
-        : Query.FieldAsInt32(imagecol::HighlightBack, none);
+        : readContentInt32(Query, imagecol::HighlightBack, none, "Images", FThisID);
     FNow.HighlightText = ContrastTextColor(FOld.HighlightBack);
     FNow.HighlightBack = FOld.HighlightBack;
     FOld.Text = FNow.Text = Query.FieldAsString(imagecol::Text, QString());
-    FOld.Sort = Query.FieldAsInt32(imagecol::Sort, 0);
+    FOld.Sort = readContentInt32(Query, imagecol::Sort, 0, "Images", FThisID);
     FNow.Sort = DefaultSort();
     SetValue(1, FOld.Text);
     FOld.IsHidden = FNow.IsHidden = FOld.ItemState == Hidden;

@@ -15,11 +15,15 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
+
 namespace checklists {
 
 namespace {
 
 const QString DeleteValueStatement = QStringLiteral("DELETE FROM [Values] WHERE [ID]=:p1");
+// The deepest indentation a row keeps; 100 steps of 5 mm are far wider than any page.
+constexpr int64_t MaxIntent = 100;
 
 } // namespace
 
@@ -80,16 +84,18 @@ bool TCheckListItemNode::loadRecord(db::TDatabaseQuery &Query, TListInfos *ListI
     FListInfos = ListInfos;
     const bool linked = ListInfos && ListInfos->CopyState == csLink;
     const int columns = Query.FieldCount();
+    FThisID = Query.FieldAsInt64(rowcol::ID, 0);
     const auto intAt = [&](int Position, int32_t Default) {
-        return Position < columns ? Query.FieldAsInt32(Position, Default) : Default;
+        return Position < columns
+            ? readContentInt32(Query, Position, Default, "Checklists", FThisID)
+            : Default;
     };
 
-    FThisID = Query.FieldAsInt64(rowcol::ID, 0);
     FItemGuID = Query.FieldAsString(rowcol::UniqueID, QString());
     FNow.LayoutID = FOld.LayoutID = Query.FieldAsInt64(rowcol::LayoutID, 0);
     FItemID = Query.FieldAsInt64(rowcol::ItemID, 0);
-    FItemType = TCheckItemType(uint8_t(Query.FieldAsInt32(rowcol::Type, 0)));
-    const int32_t state = Query.FieldAsInt32(rowcol::State, 0);
+    FItemType = TCheckItemType(uint8_t(intAt(rowcol::Type, 0)));
+    const int32_t state = intAt(rowcol::State, 0);
     FNow.ItemState = FOld.ItemState = state >= 0 && state <= 2 ? TDataState(state) : Normal;
     FCreated = readRowDate(Query, rowcol::Created, 0);
     FChangedItem = readRowDate(Query, rowcol::ChangedItem, 0);
@@ -105,11 +111,10 @@ bool TCheckListItemNode::loadRecord(db::TDatabaseQuery &Query, TListInfos *ListI
     const int32_t none = TCheckListData::ColorNoneValue;
     const bool hasBase
         = rowcol::HighlightBase < columns && !Query.FieldIsNull(rowcol::HighlightBase);
-    FOld.HighlightBase = FNow.HighlightBase
-        = hasBase ? Query.FieldAsInt32(rowcol::HighlightBase, none) : none;
+    FOld.HighlightBase = FNow.HighlightBase = hasBase ? intAt(rowcol::HighlightBase, none) : none;
     FOld.HighlightBack = Query.FieldIsNull(rowcol::HighlightBack)
         ? FOld.HighlightBase
-        : Query.FieldAsInt32(rowcol::HighlightBack, none);
+        : intAt(rowcol::HighlightBack, none);
     FNow.HighlightText = ContrastTextColor(FOld.HighlightBack);
     FNow.HighlightBack = FOld.HighlightBack;
 
@@ -123,7 +128,7 @@ bool TCheckListItemNode::loadRecord(db::TDatabaseQuery &Query, TListInfos *ListI
     FTexts->Find(QUuid())->ApplyChanges();
     FEdits->Find(QUuid())->ApplyChanges();
 
-    FOld.Sort = Query.FieldAsInt32(rowcol::Sort, 0);
+    FOld.Sort = intAt(rowcol::Sort, 0);
     FNow.Sort = DefaultSort();
     if (IsRichTextItemType(FItemType))
         SetValue(1, FOld.Text);
@@ -234,7 +239,18 @@ void TCheckListItemNode::Load(
 void TCheckListItemNode::LoadMeta(const MetaJson &JsOn)
 {
     const MetaJson &intent = JsOn.value(QStringLiteral("Intent"));
-    FOld.Intent = intent.isInteger() ? int32_t(intent.toInt64()) : 0;
+    FOld.Intent = 0;
+    if (intent.isInteger()) {
+        // The indentation moves a cell's left edge by this many steps: a level no row can
+        // show is read as the deepest one.
+        const int64_t level = intent.toInt64();
+        FOld.Intent = int32_t(std::clamp<int64_t>(level, 0, MaxIntent));
+        if (FOld.Intent != level)
+            logContentProblem(QStringLiteral("Checklists %1: Intent %2 read as %3")
+                                  .arg(FThisID)
+                                  .arg(level)
+                                  .arg(FOld.Intent));
+    }
     FNow.Intent = FOld.Intent;
     const MetaJson &options = JsOn.value(QStringLiteral("Options"));
     if (!options.isArray())
@@ -300,9 +316,25 @@ void TCheckListItemNode::saveValueHash(TValueHash &Hash)
         // A record of another list (the design of a linked fill) is never changed here: the
         // fill writes a record of its own.
         const bool own = item->ID() > 0 && !isForeignRecord(item->OwnerFillID());
-        if (!layout->HasValueID(valueID) || item->EditState() == eaRemove) {
+        if (!layout->HasValueID(valueID)) {
             if (own)
                 db.ExecSQL(DeleteValueStatement, { QVariant(qlonglong(item->ID())) });
+            continue;
+        }
+        if (item->EditState() == eaRemove) {
+            if (own) {
+                db.ExecSQL(DeleteValueStatement, { QVariant(qlonglong(item->ID())) });
+            } else if (item->ID() > 0) {
+                // The design's value stays; an empty record of the fill's own hides it.
+                values.Clear();
+                values.Add(QStringLiteral("Type"), ListColumnTypeToInt(layout->GetType(valueID)));
+                values.AddNull(QStringLiteral("Data"));
+                int64_t id = 0, owner = 0;
+                insertValue(values, valueID, id, owner);
+                item->SetID(id);
+                item->SetOwnerFillID(owner);
+                item->SetValue(db::VarNull());
+            }
             continue;
         }
         if (!item->IsChanged())
@@ -341,6 +373,14 @@ void TCheckListItemNode::saveOptionLists()
         const bool inLayout = layout->HasValueID(valueID);
         if (inLayout && !list->HasChanged())
             continue;
+        // A fill that changes an option list of its design takes the whole list over as
+        // records of its own, which replace the design's when loading; the design's records
+        // stay as they are.
+        bool takeOver = false;
+        for (const auto &option : *list) {
+            if (option->ID() > 0 && isForeignRecord(option->OwnerFillID()))
+                takeOver = true;
+        }
         for (const auto &option : *list) {
             const bool own = option->ID() > 0 && !isForeignRecord(option->OwnerFillID());
             if (!inLayout || option->EditState() == eaRemove) {
@@ -348,8 +388,7 @@ void TCheckListItemNode::saveOptionLists()
                     db.ExecSQL(DeleteValueStatement, { QVariant(qlonglong(option->ID())) });
                 continue;
             }
-            // Options of the list design stay as they are in a fill.
-            if (option->ID() > 0 && !own)
+            if (option->ID() > 0 && !own && !takeOver)
                 continue;
             values.Clear();
             values.Add(QStringLiteral("Type"), list->ListType() == btRadio ? 4 : 3);
@@ -358,6 +397,10 @@ void TCheckListItemNode::saveOptionLists()
             if (own) {
                 db.Update(QStringLiteral("Values"), values, option->ID(), false);
             } else {
+                // The fill's copy of a design option is a record of its own, with a GUID of
+                // its own.
+                if (option->ID() > 0)
+                    option->SetGuID(synchronisation::NewGuID());
                 values.Add(QStringLiteral("UniqueID"), synchronisation::GuIDToText(option->GuID()));
                 int64_t id = 0, owner = 0;
                 insertValue(values, valueID, id, owner);

@@ -59,6 +59,13 @@ int TListLayoutList::Insert(std::unique_ptr<TListLayout> Item)
     return index;
 }
 
+void TListLayoutList::Clear()
+{
+    FDefault = nullptr;
+    FHash.clear();
+    FList.clear();
+}
+
 int TListLayoutList::Update(TListLayout *Item)
 {
     const int index = IndexOf(Item);

@@ -43,6 +43,9 @@ public:
     // platform::rtl::EArgumentException and the layout is not taken), appends it, raises
     // OnEdit with eaInsert and makes it the default when there is none; answers its position.
     int Insert(std::unique_ptr<TListLayout> Item);
+    // Frees every layout of the list (not the built-in ones) and the default, as before a
+    // fresh load; nothing may refer to them afterwards.
+    void Clear();
     // Raises OnEdit with eaUpdate; answers the position.
     int Update(TListLayout *Item);
     // Removes a layout: a new one is freed at once, any other is marked eaRemove. Answers the

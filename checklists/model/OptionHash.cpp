@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <vector>
+
 namespace checklists {
 
 // --- TOptionItem ---
@@ -212,9 +214,20 @@ std::unique_ptr<TOptionList> TOptionList::Clone(bool AsNew) const
 void TOptionHash::LoadItem(
     const TValueRecord &Record, TListColumnType ValueIS, const QUuid &ValueID)
 {
-    if (TOptionList *list = Find(ValueID))
+    if (TOptionList *list = Find(ValueID)) {
+        // A linked fill that changed a design's option list stores the whole list as records
+        // of its own (read after the design's): they take the design's options' place.
+        if (Record.FillID != 0) {
+            std::vector<TOptionItem *> design;
+            for (const auto &option : *list) {
+                if (option->OwnerFillID() == 0)
+                    design.push_back(option.get());
+            }
+            for (TOptionItem *option : design)
+                list->Delete(option);
+        }
         list->Add(std::make_unique<TOptionItem>(list, Record));
-    else
+    } else
         put(ValueID, std::make_unique<TOptionList>(ValueID, ValueIS, Record));
 }
 

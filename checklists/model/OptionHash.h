@@ -64,6 +64,7 @@ public:
     int64_t ID() const { return FID; }
     void SetID(int64_t Value) { FID = Value; }
     const QUuid &GuID() const { return FGuID; }
+    void SetGuID(const QUuid &Value) { FGuID = Value; }
     // FillID of the list that owns the option's record (0: the list design).
     int64_t OwnerFillID() const { return FOwnerFillID; }
     void SetOwnerFillID(int64_t Value) { FOwnerFillID = Value; }

@@ -35,7 +35,8 @@ db::TDatabaseQuery *openListQuery(
 {
     db::TDatabaseQuery *query = Database.GetQuery(Command, db::pbByName);
     try {
-        query->SetParamVariant(QStringLiteral("p1"), QVariant(qlonglong(ListID)));
+        if (query->FindParam(QStringLiteral("p1")))
+            query->SetParamVariant(QStringLiteral("p1"), QVariant(qlonglong(ListID)));
         query->SetParamVariant(QStringLiteral("p2"), QVariant(qlonglong(FillID)));
         query->Open();
     } catch (...) {
@@ -107,6 +108,19 @@ std::vector<const TValueRecord *> TValueIndex::Records(int64_t FirstID, int64_t 
 
 // --- statements ---
 
+namespace {
+
+// The records of the list: a copied fill owns its records alone (they keep no link to a design,
+// which may be gone), any other list by its design and fill ID.
+QString listOwner(TCopyState CopyState, const QString &Alias)
+{
+    if (CopyState == csCopy)
+        return QStringLiteral("%1[FillID] = :p2").arg(Alias);
+    return QStringLiteral("%1[ListID] = :p1 AND IFNULL(%1[FillID], 0) = :p2").arg(Alias);
+}
+
+} // namespace
+
 QString ChecklistRowQuery(TCopyState CopyState)
 {
     if (CopyState == csLink) {
@@ -123,33 +137,34 @@ QString ChecklistRowQuery(TCopyState CopyState)
     return QStringLiteral("SELECT ")
         + RowColumns.arg(QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("c.[ItemID]"))
         + QStringLiteral("c.[HighlightBackColor], NULL, c.[ID], c.[ParentID], NULL, NULL "
-                         "FROM [Checklists] AS c WHERE c.[ListID] = :p1 "
-                         "AND IFNULL(c.[FillID], 0) = :p2 AND IFNULL(c.[State], 0) <> 1 "
-                         "ORDER BY c.[Sort], c.[ID]");
+                         "FROM [Checklists] AS c WHERE ")
+        + listOwner(CopyState, QStringLiteral("c."))
+        + QStringLiteral(" AND IFNULL(c.[State], 0) <> 1 ORDER BY c.[Sort], c.[ID]");
 }
 
 QString ChecklistValueQuery(TCopyState CopyState)
 {
     const QString owners = CopyState == csLink
-        ? QStringLiteral("(IFNULL([FillID], 0) = 0 OR [FillID] = :p2)")
-        : QStringLiteral("IFNULL([FillID], 0) = :p2");
+        ? QStringLiteral("[ListID] = :p1 AND (IFNULL([FillID], 0) = 0 OR [FillID] = :p2)")
+        : listOwner(CopyState, QString());
     return QStringLiteral(
                "SELECT [ID], [UniqueID], [ValueID], [ItemID], [ListID], [FillID], [State], "
                "[CopyState], [Type], [Data], [Sort], [Meta], "
                "CASE WHEN IFNULL([FillID], 0) = 0 THEN 0 ELSE 1 END AS [OwnerOrder] "
-               "FROM [Values] WHERE [ListID] = :p1 AND ")
+               "FROM [Values] WHERE ")
         + owners
         + QStringLiteral(" AND IFNULL([State], 0) <> 1 ORDER BY [OwnerOrder], [Sort], [ID]");
 }
 
-QString ChecklistImageQuery()
+QString ChecklistImageQuery(TCopyState CopyState)
 {
     return QStringLiteral(
-        "SELECT [ID], [UniqueID], [ParentID], 0, [ListID], [FillID], [Sort], [Name], [Text], "
-        "[Icon], [State], [CreatedFile], [CreatedData], [ChangedFile], [ChangedData], "
-        "[ChangedSort], [CopyState], [HighlightBackColor] FROM [Images] "
-        "WHERE [ListID] = :p1 AND IFNULL([FillID], 0) = :p2 AND IFNULL([State], 0) <> 1 "
-        "ORDER BY [Sort], [ID]");
+               "SELECT [ID], [UniqueID], [ParentID], 0, [ListID], [FillID], [Sort], [Name], "
+               "[Text], [Icon], [State], [CreatedFile], [CreatedData], [ChangedFile], "
+               "[ChangedData], [ChangedSort], [CopyState], [HighlightBackColor] FROM [Images] "
+               "WHERE ")
+        + listOwner(CopyState == csLink ? csItem : CopyState, QString())
+        + QStringLiteral(" AND IFNULL([State], 0) <> 1 ORDER BY [Sort], [ID]");
 }
 
 // --- TRowStore ---
@@ -162,7 +177,9 @@ TRowStore::TRowStore(TTreeList &Tree, TListInfos &ListInfos)
 
 void TRowStore::Load()
 {
+    // The rows refer to the layouts: both go before the list is read again.
     FTree.Clear();
+    FListInfos.LayoutList()->Clear();
     db::TDatabaseHandler &db = rowDatabase();
     const TCopyState copyState = FListInfos.CopyState;
     const int64_t fillID = FListInfos.FillID;
@@ -174,7 +191,8 @@ void TRowStore::Load()
         values.Load(*valueQuery.Query);
     }
     QueryCloser rows { openListQuery(db, ChecklistRowQuery(copyState), FListInfos.ListID, fillID) };
-    QueryCloser images { openListQuery(db, ChecklistImageQuery(), FListInfos.ListID, fillID) };
+    QueryCloser images { openListQuery(
+        db, ChecklistImageQuery(copyState), FListInfos.ListID, fillID) };
 
     // Layouts first, so that rows find theirs; every other record gets a node placed under
     // its parent before it reads itself.
@@ -182,7 +200,8 @@ void TRowStore::Load()
     std::vector<int> rowOf; // record position -> index in placed, -1 for layouts
     db::TDatabaseQuery &rowQuery = *rows.Query;
     for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next()) {
-        const int type = rowQuery.FieldAsInt32(rowcol::Type, 0);
+        const int64_t id = rowQuery.FieldAsInt64(rowcol::ID, 0);
+        const int type = readContentInt32(rowQuery, rowcol::Type, 0, "Checklists", id);
         if (type == citLayout) {
             auto layout = std::make_unique<TListLayout>(&FListInfos);
             layout->Load(rowQuery);
@@ -194,7 +213,7 @@ void TRowStore::Load()
         entry.Node = std::make_unique<TCheckListItemNode>();
         entry.Key = rowQuery.FieldAsInt64(TreeKey, 0);
         entry.Parent = rowQuery.FieldAsInt64(rowcol::ParentID, 0);
-        entry.Sort = rowQuery.FieldAsInt32(rowcol::Sort, 0);
+        entry.Sort = readContentInt32(rowQuery, rowcol::Sort, 0, "Checklists", id);
         entry.ID = entry.Key;
         entry.IsNote = type == citNote;
         rowOf.push_back(int(placed.size()));
@@ -206,8 +225,8 @@ void TRowStore::Load()
         Placed entry;
         entry.Node = std::make_unique<TCheckListBildNode>();
         entry.Parent = imageQuery.FieldAsInt64(ImageParent, 0);
-        entry.Sort = imageQuery.FieldAsInt32(imagecol::Sort, 0);
         entry.ID = imageQuery.FieldAsInt64(imagecol::ID, 0);
+        entry.Sort = readContentInt32(imageQuery, imagecol::Sort, 0, "Images", entry.ID);
         placed.push_back(std::move(entry));
     }
 
@@ -312,6 +331,11 @@ void TRowStore::writeTombstone(
                        "[ParentID] = NULL WHERE ([ID] = :p3) OR (([CopyState] = 1) "
                        "AND ([ItemID] = :p4))"),
         { stamp, stamp, id, id });
+    // The row's values (and those of its linked rows) go with it, so that nothing copies them.
+    Database.ExecSQL(QStringLiteral("UPDATE [Values] SET [State] = 1 WHERE [ItemID] = :p1 OR "
+                                    "[ItemID] IN (SELECT [ID] FROM [Checklists] WHERE "
+                                    "[CopyState] = 1 AND [ItemID] = :p2)"),
+        { id, id });
 }
 
 void TRowStore::Save(platform::rtl::TDateTime Changed)

@@ -45,7 +45,8 @@ private:
 // design): the columns ID, UniqueID, ParentID, LayoutID, ListID, FillID, ItemID, Type, Sort,
 // Text, Base, Note, Bool, Meta, State, Created, ChangedItem, ChangedData, ChangedSort,
 // CopyState, HighlightBackColor, then base colour, tree key, tree parent key, design note and
-// fill state. A linked fill reads its design's rows joined to its own; tombstones are left out.
+// fill state. A linked fill reads its design's rows joined to its own, a copied fill its own
+// rows by the fill ID alone (they outlive the design); tombstones are left out.
 QString ChecklistRowQuery(TCopyState CopyState);
 // The value query (:p1 list design ID, :p2 fill ID): the columns ID, UniqueID, ValueID,
 // ItemID, ListID, FillID, State, CopyState, Type, Data, Sort, Meta and a sort key that puts
@@ -54,7 +55,7 @@ QString ChecklistRowQuery(TCopyState CopyState);
 QString ChecklistValueQuery(TCopyState CopyState);
 // The picture query (:p1 list design ID, :p2 fill ID) in the positions TCheckListBildNode
 // reads, then the tree parent key.
-QString ChecklistImageQuery();
+QString ChecklistImageQuery(TCopyState CopyState = csItem);
 
 // Loads and saves the rows of one open list design or fill the way its list page does:
 // layouts, rows, values and pictures into a tree list; saving in one transaction with the

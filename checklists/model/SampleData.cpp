@@ -390,12 +390,8 @@ private:
         // interval line's text.
         const QString subject = List.value(QStringLiteral("subject")).toString();
         const bool interval = List.value(QStringLiteral("interval")).toBool(true);
-        context.IntroRtf = FTemplates.IntroRtf;
-        context.IntroRtf.replace(
-            QStringLiteral("Baulicher Brandschutz"), rtfEscaped(subject), Qt::CaseInsensitive);
-        context.IntroHtml = FTemplates.IntroHtml;
-        context.IntroHtml.replace(
-            QStringLiteral("Baulicher Brandschutz"), htmlEscaped(subject), Qt::CaseInsensitive);
+        context.IntroRtf = SampleIntroText(FTemplates.IntroRtf, subject, true);
+        context.IntroHtml = SampleIntroText(FTemplates.IntroHtml, subject, false);
         if (!interval) {
             context.IntroRtf.remove(
                 QStringLiteral("Turnus: 1/4 j\\'E4hrlich"), Qt::CaseInsensitive);
@@ -547,6 +543,14 @@ void ResetSampleList(const QString &ListGuID)
             return;
         }
     }
+}
+
+QString SampleIntroText(const QString &Template, const QString &Subject, bool Rtf)
+{
+    QString text = Template;
+    text.replace(QStringLiteral("Baulicher Brandschutz"),
+        Rtf ? rtfEscaped(Subject) : htmlEscaped(Subject), Qt::CaseInsensitive);
+    return text;
 }
 
 } // namespace checklists

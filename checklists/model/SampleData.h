@@ -29,4 +29,8 @@ void CreateSampleData(bool RestoreDeleted, bool CreateMissing, const QList<int32
 // it was deleted and creating it when it is missing. Any other text does nothing.
 void ResetSampleList(const QString &ListGuID);
 
+// The intro template (RTF when Rtf, else HTML) with its placeholder subject replaced by
+// Subject, escaped for that form so that the subject's text stays text.
+QString SampleIntroText(const QString &Template, const QString &Subject, bool Rtf);
+
 } // namespace checklists

@@ -83,7 +83,8 @@ void copyValues(db::TDatabaseHandler &database, int64_t listId, int64_t fillId,
             "s.[Type], s.[Sort], s.[Data], s.[Meta], s.[State], :p3 FROM [Values] AS s LEFT "
             "OUTER JOIN [COPY_Mapping] AS m ON m.[SourceID] = s.[ItemID] LEFT OUTER JOIN "
             "[Checklists] AS n ON n.[UniqueID] = m.[CopyUniqueID] WHERE s.[ListID] = :p4  AND "
-            "IFNULL(s.[FillID], 0) = :p5 AND IFNULL(s.[State], 0) <> 1"),
+            "IFNULL(s.[FillID], 0) = :p5 AND IFNULL(s.[State], 0) <> 1 AND NOT EXISTS (SELECT 1 "
+            "FROM [Checklists] AS r WHERE r.[ID] = s.[ItemID] AND r.[State] = 1)"),
         { int64Value(listId), int64Value(fillId), int(copyState), int64Value(sourceListId), 0 });
 }
 

@@ -315,9 +315,10 @@ bool TStruktureItemNode::removeRows(db::TDatabaseHandler &Database, bool ShouldD
         Database.ExecSQL(
             QStringLiteral("DELETE FROM [Checklists] WHERE [ListID]=:p1 AND [CopyState] in (0, 1)"),
             id);
-        // Rows of copied filled-in lists stay and lose the link.
+        // Records of copied filled-in lists stay and lose the link.
         Database.ExecSQL(
             QStringLiteral("UPDATE [Checklists] SET [ListID] = 0 WHERE [ListID]=:p1"), id);
+        Database.ExecSQL(QStringLiteral("UPDATE [Values] SET [ListID] = 0 WHERE [ListID]=:p1"), id);
         Database.ExecSQL(QStringLiteral("UPDATE [Images] SET [ListID] = 0 WHERE [ListID]=:p1"), id);
         break;
     case stkFill:

@@ -1,5 +1,6 @@
 #include "checklists/model/ValueRecord.h"
 
+#include "checklists/db/DatabaseExceptions.h"
 #include "checklists/db/DatabaseQuery.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -27,15 +28,31 @@ TValueRecord TValueRecord::FromQuery(const db::TDatabaseQuery &Query)
     record.ItemID = Query.FieldAsInt64(valuecol::ItemID, 0);
     record.ListID = Query.FieldAsInt64(valuecol::ListID, 0);
     record.FillID = Query.FieldAsInt64(valuecol::FillID, 0);
-    record.Type = Query.FieldAsInt32(valuecol::Type, 0);
+    record.Type = readContentInt32(Query, valuecol::Type, 0, "Values", record.ID);
     record.Data = Query.FieldAsString(valuecol::Data, QString());
-    record.Sort = Query.FieldAsInt32(valuecol::Sort, 0);
+    record.Sort = readContentInt32(Query, valuecol::Sort, 0, "Values", record.ID);
     return record;
 }
 
 void logContentProblem(const QString &Text)
 {
     qCWarning(lcRows).noquote() << Text;
+}
+
+int32_t readContentInt32(
+    const db::TDatabaseQuery &Query, int Position, int32_t Default, const char *Table, int64_t ID)
+{
+    try {
+        return Query.FieldAsInt32(Position, Default);
+    } catch (const db::EFieldException &) {
+        const db::TDatabaseField &field = Query.Fields(Position);
+        logContentProblem(QStringLiteral("%1 %2: %3 \"%4\" is no 32-bit number, read as %5")
+                              .arg(QLatin1String(Table))
+                              .arg(ID)
+                              .arg(field.FieldName(), field.AsString())
+                              .arg(Default));
+        return Default;
+    }
 }
 
 } // namespace checklists

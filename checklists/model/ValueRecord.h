@@ -51,5 +51,9 @@ inline constexpr int Meta = 11;
 // Writes a line about content that was skipped or read as empty (it may come from a device)
 // to the program's log.
 void logContentProblem(const QString &Text);
+// Reads an integer column that devices also write: NULL, a text that is no number or a
+// number outside 32 bits gives Default, the last two with a log line naming the table and ID.
+int32_t readContentInt32(
+    const db::TDatabaseQuery &Query, int Position, int32_t Default, const char *Table, int64_t ID);
 
 } // namespace checklists

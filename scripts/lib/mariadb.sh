@@ -28,7 +28,7 @@ start_test_mariadb() {
     local user
     user=$(id -un)
     "$installdb" --no-defaults --datadir="$zok_mariadb_dir/data" --user="$user" \
-        --auth-root-authentication-method=socket --skip-test-db >"$zok_mariadb_dir/install.log" 2>&1 || {
+        --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve --force >"$zok_mariadb_dir/install.log" 2>&1 || {
         cat "$zok_mariadb_dir/install.log" >&2
         return 1
     }

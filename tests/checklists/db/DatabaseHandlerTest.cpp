@@ -540,6 +540,9 @@ TEST(DatabaseHandlerTest, QuoteIdentifierQuotesOnceAndDoublesTheClosingQuote)
         { dctSqlite, " ID", "[ID]" },
         { dctSqlite, "\"quoted\"", "\"quoted\"" },
         { dctSqlite, "a\"]b", "\"a\"\"]b\"" },
+        // SQLite ends a bracketed name at its first "]": the name goes into double quotes.
+        { dctSqlite, "[a]]b]", "\"a]b\"" },
+        { dctSqlite, "[ab]", "[ab]" },
         { dctMySql, " Name ", "`Name`" },
         { dctMySql, "a`b", "`a``b`" },
         { dctMySql, "`a` OR 1", "```a`` OR 1`" },

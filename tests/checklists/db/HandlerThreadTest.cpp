@@ -58,4 +58,43 @@ TEST(HandlerThreadTest, TwoThreadsShareOneHandlerWithoutMixingResults)
     EXPECT_LE(h.QueryPoolCount(), 4);
 }
 
+// Two threads take queries straight from the pool, open, read and close them: the pool's
+// bookkeeping (reservation, close time) is read and written under the handler's lock only,
+// so no query is handed to both threads at once.
+TEST(HandlerThreadTest, TwoThreadsTakeQueriesFromThePoolDirectly)
+{
+    constexpr int Rounds = 5000;
+    dbtest::SqliteFixture f;
+    TDatabaseHandler &h = *f.handler;
+    std::atomic<int> failures { 0 };
+    std::atomic<int> mixed { 0 };
+    auto work = [&](int thread) {
+        for (int round = 0; round < Rounds; ++round) {
+            try {
+                // Two texts per thread, so queries are reused for the same and for other texts.
+                TDatabaseQuery *q
+                    = h.GetQuery(round % 2 == 0 ? QStringLiteral("SELECT :p1 * 1000000 + :p2")
+                                                : QStringLiteral("SELECT 0 + :p1 * 1000000 + :p2"),
+                        pbByNumber);
+                q->SetParamInt32(0, thread);
+                q->SetParamInt32(1, round);
+                q->Open();
+                if (q->FieldAsInt64(0, -1) != int64_t(thread) * 1000000 + round)
+                    ++mixed;
+                q->Close();
+            } catch (const std::exception &e) {
+                if (++failures == 1)
+                    ADD_FAILURE() << "thread " << thread << " round " << round << ": " << e.what();
+            }
+        }
+    };
+    std::thread a(work, 1);
+    std::thread b(work, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_LE(h.QueryPoolCount(), 4);
+}
+
 } // namespace

@@ -466,6 +466,8 @@ TEST(ChecklistThumbnailTest, LongerSideBecomesTheSize)
         { 200, 200, 150, "a.JPEG", 150, 150, "jpg" },
         { 40, 30, 150, "a.bmp", 150, 113, "png" }, // scaled up; PNG whatever the name says
         { 900, 300, 150, "c.PNG", 150, 50, "png" },
+        // 70 * 150 / 250 is exactly 42; floating point makes it 42.000000000000007.
+        { 250, 70, 150, "d.png", 150, 42, "png" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target);
@@ -508,6 +510,27 @@ TEST(ChecklistThumbnailTest, UnreadableSourceAndTargetRaise)
     ASSERT_TRUE(image.save(source));
     EXPECT_THROW(SaveThumbnail(source, dir.filePath(QStringLiteral("fehlt/t.png")), 150),
         platform::rtl::EWriteError);
+}
+
+// A thumbnail that cannot be written leaves an existing file as it was.
+TEST(ChecklistThumbnailTest, AFailedWriteKeepsTheExistingFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("t.jpg"));
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the old thumbnail");
+    existing.close();
+    // JPEG cannot hold a side longer than 65500 pixels.
+    QImage wide(70000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    const QString source = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(source));
+    EXPECT_THROW(SaveThumbnail(source, target, 70000), platform::rtl::EWriteError);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("the old thumbnail"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST(ChecklistColorTest, ContrastTextColorByLuminance)

@@ -154,14 +154,18 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
             EXPECT_EQ(stored[QStringLiteral("ItemID")], QString::number(row->ListItemID()));
             EXPECT_NE(stored[QStringLiteral("Created")], QStringLiteral("NULL"));
         }
+        // The first row: action, date and its copy of the changed option list (two options);
+        // the second row: action and the empty record that hides the design's date.
         EXPECT_EQ(count(QStringLiteral(
                             "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [CopyState]=1"),
                       { QVariant(qlonglong(fillID)) }),
-            3);
+            6);
         EXPECT_EQ(count(QStringLiteral(
                             "SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ItemID]=:p2"),
                       { QVariant(qlonglong(fillID)), QVariant(qlonglong(rows[0]->ThisItemID())) }),
-            2);
+            4);
+        for (TCheckListNode *row : rows)
+            EXPECT_FALSE(row->IsChanged());
         // Saving again writes nothing.
         const QStringList all = dump(QStringLiteral("Values"), QStringLiteral("1=1"));
         TRowStore(tree, *infos).Save(FillStamp + 1);
@@ -180,10 +184,15 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
     EXPECT_TRUE(rows[0]->Bools().GetValue(FColumns.Yes));
     EXPECT_FALSE(rows[0]->Bools().GetValue(FColumns.No));
     EXPECT_EQ(rows[0]->Texts().GetValue(FColumns.Basis).toString(), QStringLiteral("Norm 1"));
-    EXPECT_EQ(
-        rows[0]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(), QStringLiteral("gut"));
+    // The edited option text and the removed date of the fill come back as the fill left them.
+    const TOptionList *radio = rows[0]->GetList(FColumns.Radio, lctRadioList);
+    ASSERT_EQ(radio->Count(), 2);
+    EXPECT_EQ(radio->Items(0)->Value(), QStringLiteral("sehr gut"));
+    EXPECT_EQ(radio->Items(1)->Value(), QStringLiteral("schlecht"));
     EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("offen"));
-    EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Date), dateValue(1));
+    EXPECT_TRUE(db::VarIsEmptyOrNull(rows[1]->Edits().GetValue(FColumns.Date)));
+    EXPECT_EQ(
+        rows[1]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(), QStringLiteral("gut"));
     for (TCheckListNode *row : TRowStore(tree, *infos).Rows())
         EXPECT_FALSE(row->IsChanged());
 
@@ -260,3 +269,100 @@ TEST_F(FillTest, ALinkedRowFallsBackToItsDesignRowsColour)
     EXPECT_EQ(row->HighlightText(), 0xFFFFFF);
     EXPECT_EQ(row->CurrentData().HighlightBase, 0);
 }
+
+namespace {
+
+// A deleted row takes its values along: copying the design or making a copied fill of it
+// afterwards gives no value without its row.
+TEST_F(FillTest, ARowTombstoneTakesItsValuesAlongIntoEveryCopy)
+{
+    {
+        TListInfos infos;
+        infos.ListID = FListID;
+        TTreeList tree;
+        TRowStore store(tree, infos);
+        store.Load();
+        const auto rows = entries(store);
+        ASSERT_EQ(rows.size(), 2);
+        rows[1]->SetState(Deleted);
+        store.Save(FillStamp);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [ItemID]=:p1 AND "
+                                       "IFNULL([State], 0) <> 1"),
+                      { QVariant(qlonglong(rows[1]->ThisItemID())) }),
+            0);
+    }
+    TTreeList structure;
+    TStruktureItemNode *lists = AddStruktureChild(structure.Root(), false);
+    lists->Load(stListTree);
+    TTreeList projects;
+    TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
+    root->Load(stProjTree);
+    const QString listGuid
+        = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
+            { QVariant(qlonglong(FListID)) });
+    TStruktureItemNode *project
+        = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
+    const int64_t fillID
+        = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)->ID();
+    const int64_t copyID
+        = lists->CreateItem(stkList, csItem, QStringLiteral("Abnahme 2"), listGuid, FListID)->ID();
+    for (const int64_t id : { fillID, copyID }) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE ([FillID]=:p1 OR "
+                                       "[ListID]=:p1) AND [ItemID] IS NULL"),
+                      { QVariant(qlonglong(id)) }),
+            0);
+        // Only the remaining entry's five values were copied.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 OR "
+                                       "([ListID]=:p1 AND IFNULL([FillID], 0) = 0)"),
+                      { QVariant(qlonglong(id)) }),
+            FDesignValues.size() / 2)
+            << id;
+    }
+}
+
+// A copied fill reads its own records only, so it still loads when its design is gone.
+TEST_F(FillTest, ACopiedFillLoadsAfterItsDesignWasRemoved)
+{
+    TTreeList projects;
+    TStruktureItemNode *root = AddStruktureChild(projects.Root(), false);
+    root->Load(stProjTree);
+    const QString listGuid
+        = value(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [ID]=:p1"),
+            { QVariant(qlonglong(FListID)) });
+    TStruktureItemNode *project
+        = root->CreateItem(stkProject, csItem, QStringLiteral("Haus"), QString(), 0);
+    const int64_t fillID
+        = project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), listGuid, FListID)->ID();
+    {
+        auto infos = fillInfos(csCopy, fillID);
+        TTreeList tree;
+        const auto rows = loadEntries(tree, *infos);
+        ASSERT_EQ(rows.size(), 2);
+        fillIn(rows);
+        TRowStore(tree, *infos).Save(FillStamp);
+    }
+    // The design as the main window finds it.
+    TTreeList loaded;
+    TStruktureItemNode *loadedRoot = AddStruktureChild(loaded.Root(), false);
+    loadedRoot->Load(stProjTree);
+    LoadStruktureTrees(database(), loadedRoot, nullptr, {});
+    TStruktureItemNode *design = FindStruktureNodeByGuid(listGuid, loaded);
+    ASSERT_NE(design, nullptr);
+    ASSERT_TRUE(design->Remove(true));
+
+    reopen();
+    for (const int64_t listID : { FListID, int64_t(0) }) {
+        auto infos = fillInfos(csCopy, fillID);
+        infos->ListID = listID;
+        TTreeList tree;
+        const auto rows = loadEntries(tree, *infos);
+        ASSERT_EQ(rows.size(), 2) << listID;
+        EXPECT_EQ(
+            rows[0]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("erledigt"));
+        EXPECT_EQ(rows[0]->GetList(FColumns.Radio, lctRadioList)->Items(0)->Value(),
+            QStringLiteral("sehr gut"));
+        EXPECT_EQ(rows[1]->Edits().GetValue(FColumns.Action).toString(), QStringLiteral("offen"));
+    }
+}
+
+} // namespace

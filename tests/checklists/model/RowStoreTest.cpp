@@ -524,3 +524,110 @@ TEST_F(RowStoreTest, DeviceContentThatCannotBeReadIsSkipped)
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->HasIcon());
 }
+
+namespace {
+
+TEST_F(RowStoreTest, TheSameListSettingsLoadTwice)
+{
+    buildDesign();
+    save(SaveStamp);
+    auto infos = newInfos();
+    TTreeList tree;
+    TRowStore store(tree, *infos);
+    store.Load();
+    const QStringList first = [&] {
+        QStringList lines;
+        for (TCheckListNode *row : store.Rows())
+            lines << describe(*row);
+        return lines;
+    }();
+    const int layouts = infos->LayoutList()->Count();
+    ASSERT_EQ(first.size() > 0, true);
+    store.Load();
+    EXPECT_EQ(infos->LayoutList()->Count(), layouts);
+    QStringList second;
+    for (TCheckListNode *row : store.Rows())
+        second << describe(*row);
+    EXPECT_EQ(second, first);
+}
+
+// Integers written by a device that do not fit: the list still loads, each such value read
+// as its default.
+TEST_F(RowStoreTest, AnIntegerThatDoesNotFitReadsAsItsDefault)
+{
+    buildDesign();
+    save(SaveStamp);
+    struct Case
+    {
+        const char *update;
+        std::function<void(const QList<TCheckListNode *> &)> check;
+    };
+    const Case cases[] = {
+        { "UPDATE [Values] SET [Sort] = 5000000000 WHERE [Type] IN (3, 4)",
+            [this](const QList<TCheckListNode *> &rows) {
+                EXPECT_EQ(rows[2]->GetList(FColumns.Radio, lctRadioList)->Count(),
+                    FEntry->GetList(FColumns.Radio, lctRadioList)->Count());
+            } },
+        { "UPDATE [Values] SET [Sort] = 'abc'", {} },
+        { "UPDATE [Checklists] SET [HighlightBackColor] = 4294967295 WHERE [Type] = 3",
+            [](const QList<TCheckListNode *> &rows) {
+                EXPECT_EQ(rows[2]->CurrentData().HighlightBack, TCheckListData::ColorNoneValue);
+            } },
+        { "UPDATE [Checklists] SET [Sort] = 'x' WHERE [Type] = 3", {} },
+        { "UPDATE [Checklists] SET [Type] = 'Eintrag' WHERE [Type] = 3", {} },
+        { "UPDATE [Checklists] SET [Meta] = '{\"Intent\":3000000000}' WHERE [Type] = 3",
+            [](const QList<TCheckListNode *> &rows) { EXPECT_EQ(rows[2]->Intent(), 100); } },
+        { "UPDATE [Checklists] SET [Meta] = '{\"Intent\":-5}' WHERE [Type] = 3",
+            [](const QList<TCheckListNode *> &rows) { EXPECT_EQ(rows[2]->Intent(), 0); } },
+        { "UPDATE [Images] SET [Sort] = 'y', [HighlightBackColor] = 99999999999", {} },
+    };
+    for (const Case &c : cases) {
+        database().BeginTransaction();
+        database().ExecSQL(QLatin1String(c.update));
+        TTreeList tree;
+        std::unique_ptr<TListInfos> infos;
+        QList<TCheckListNode *> rows;
+        try {
+            rows = reload(tree, infos);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.update << ": " << e.what();
+        }
+        EXPECT_EQ(rows.size(), 6) << c.update;
+        if (rows.size() == 6 && c.check)
+            c.check(rows);
+        database().RollbackTransaction();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowStoreTest, ADuplicatedRichTextRowKeepsItsText)
+{
+    buildDesign();
+    auto *copy = static_cast<TCheckListItemNode *>(
+        FTree.Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+    copy->Init(*FHeader);
+    EXPECT_EQ(copy->Texts(1), FHeader->Texts(1));
+    save(SaveStamp);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Checklists] WHERE [Text] = :p1"),
+                  { QStringLiteral("{\\rtf1 Kopf}") }),
+        2);
+}
+
+TEST_F(RowStoreTest, AnEmptiedDateIsStoredAsNull)
+{
+    buildDesign();
+    save(SaveStamp);
+    FEntry->Edits().SetValue(FColumns.Date, db::VarNull());
+    FEntry->CheckDataChanged();
+    save(SaveStamp + 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT [Data] FROM [Values] WHERE [ItemID]=:p1 AND "
+                                   "[ValueID]=:p2"),
+                  { QVariant(qlonglong(FEntry->ThisItemID())),
+                      FColumns.Date.toString(QUuid::WithoutBraces) }),
+        QStringLiteral("NULL"));
+}
+
+} // namespace

@@ -799,3 +799,20 @@ TEST_F(SampleDataTest, WriteWithoutANewRowRaisesNoIDReturned)
 
 } // namespace
 } // namespace sampletest
+
+namespace {
+
+// A subject with the characters that mean markup in either form stays text in both.
+TEST(SampleIntroTextTest, TheSubjectIsEscapedForItsForm)
+{
+    const QString subject = QStringLiteral("a\\b {c} <d> & \u00E4");
+    EXPECT_EQ(
+        checklists::SampleIntroText(
+            QStringLiteral("{\\rtf1 Checkliste - Baulicher Brandschutz\\par}"), subject, true),
+        QStringLiteral("{\\rtf1 Checkliste - a\\\\b \\{c\\} <d> & \\'e4\\par}"));
+    EXPECT_EQ(checklists::SampleIntroText(
+                  QStringLiteral("<p>Checkliste - Baulicher Brandschutz</p>"), subject, false),
+        QStringLiteral("<p>Checkliste - a\\b {c} &#60;d&#62; &#38; &#228;</p>"));
+}
+
+} // namespace

@@ -677,13 +677,13 @@ TEST_F(StruktureCopyTest, RemovingADesignKeepsTheCopiedFills)
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [CopyState] IN (0, 1)"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [CopyState] IN (0, 1)"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [CopyState] IN (0, 1)"), 0);
-    // ... the copied fill keeps its rows, which lose the link; its values keep theirs.
+    // ... the copied fill keeps its rows and values, which lose the link.
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID]=:p1 AND [ListID]=0",
                   { big(copyFill->ID()) }),
         copiedRows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [CopyState]=2 AND [ListID]=0"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ListID]=:p2",
-                  { big(copyFill->ID()), big(s.listId) }),
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [FillID]=:p1 AND [ListID]=0",
+                  { big(copyFill->ID()) }),
         3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID] IN (:p1, :p2)",
                   { big(copyFill->ID()), big(linkFill->ID()) }),
@@ -945,6 +945,28 @@ TEST(StruktureTextsTest, ExistsTextsFollowTheFormLanguage)
     EXPECT_EQ(DateToIsoText(platform::rtl::EncodeDateTime(2024, 3, 7, 23, 59, 0, 0)),
         QStringLiteral("2024-03-07"));
     EXPECT_EQ(DateToIsoText(platform::rtl::EncodeDate(999, 12, 31)), QStringLiteral("0999-12-31"));
+}
+
+} // namespace
+
+namespace {
+
+// The removal is committed before the node leaves the tree: a commit that fails (here a
+// deferred foreign key that still points at the removed row) leaves node and row in place.
+TEST_F(StruktureTest, ANodeStaysWhenRemovingItCannotBeCommitted)
+{
+    TStruktureItemNode *folder = FListRoot->CreateItem(stkFolder, csItem, "Ordner", "", 0);
+    db::TDatabaseHandler &db = *ChecklistDatabase;
+    db.ExecSQL(QStringLiteral("PRAGMA foreign_keys=ON"));
+    db.ExecSQL(QStringLiteral("CREATE TABLE [Guard] ([Node] INTEGER REFERENCES [Strukture]([ID]) "
+                              "DEFERRABLE INITIALLY DEFERRED)"));
+    db.ExecSQL(QStringLiteral("INSERT INTO [Guard] ([Node]) VALUES (:p1)"),
+        { QVariant(qlonglong(folder->ID())) });
+    EXPECT_THROW(folder->Remove(true), db::EDatabaseEngineException);
+    EXPECT_EQ(FListRoot->Count(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID]=:p1", { big(folder->ID()) }), 1);
+    EXPECT_FALSE(db.IsInTransaction());
+    EXPECT_EQ(db.TransactionDepth(), 0);
 }
 
 } // namespace
