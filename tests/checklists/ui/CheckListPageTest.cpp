@@ -538,4 +538,66 @@ TEST_F(PageTest, ANewDesignWritesItsFirstTableHeadAndShowsNoChanges)
     EXPECT_EQ(GetCheckItemType(reopened->Tree()->Nodes().GetFirstNode()), citTableHeader);
 }
 
+namespace {
+
+// A design page that records the entry commands the gestures call.
+class RecordingPage : public TCheckListEditPage
+{
+public:
+    using TCheckListEditPage::TCheckListEditPage;
+    void Edit(int Kind, TListColumn *Column) override
+    {
+        Calls << QStringLiteral("Edit %1 %2").arg(Kind).arg(Column ? Column->Title() : "-");
+    }
+    void Delete(int Kind) override { Calls << QStringLiteral("Delete %1").arg(Kind); }
+    QStringList Calls;
+};
+
+} // namespace
+
+TEST_F(PageTest, EnterDotAndDoubleClickCallEditAndDelete)
+{
+    RecordingPage page(96, nullptr, FDesign, false, FDesign->ID(), 0);
+    page.resize(1000, 700);
+    show(page);
+    TCheckListNode *row = entry(page, "Punkt 2");
+    page.Tree()->SetFocusedNode(row);
+    page.Tree()->setFocus();
+    QTest::keyClick(page.Tree(), Qt::Key_Return);
+    QTest::keyClick(page.Tree(), Qt::Key_Period);
+    TListColumn *source = columnOf(row, FColumns.Basis);
+    QTest::mouseDClick(page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        dataPoint(page, row, source->LeftForPixel() + 4, 5));
+    TCheckListNode *category = entry(page, "Rohbau");
+    QTest::mouseDClick(
+        page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, dataPoint(page, category, 40, 10));
+    EXPECT_EQ(page.Calls, QStringList({ "Edit 3 -", "Delete 3", "Edit 3 Quelle", "Edit 2 -" }));
+}
+
+TEST_F(PageTest, MeasuresAt96DpiAndHidesEntriesUntilShown)
+{
+    auto page = openDesign();
+    show(*page);
+    EXPECT_EQ(page->Scale().IntentSize, 18);
+    EXPECT_EQ(page->Scale().BorderSize, 1);
+    EXPECT_EQ(page->Scale().CheckSize, 12);
+    EXPECT_EQ(page->Tree()->header()->sectionSize(0), 80);
+    TCheckListNode *row = entry(*page, "Punkt 2");
+    row->SetIsHidden(true);
+    page->Save();
+    auto reopened = openDesign();
+    show(*reopened);
+    row = entry(*reopened, "Punkt 2");
+    EXPECT_TRUE(reopened->HasHidden());
+    EXPECT_FALSE(row->Visible());
+    EXPECT_TRUE(reopened->Tree()->isRowHidden(
+        row->Index(), reopened->Tree()->ListModel()->IndexOf(row->Parent())));
+    EXPECT_EQ(
+        numbers(*reopened), QStringList({ "Punkt 1=1", "Punkt 2=-", "Punkt 3=2", "Freitext=-" }));
+    reopened->SetShowHidden(true);
+    EXPECT_FALSE(reopened->Tree()->isRowHidden(
+        row->Index(), reopened->Tree()->ListModel()->IndexOf(row->Parent())));
+    EXPECT_EQ(row->Number(), QStringLiteral("2"));
+}
+
 } // namespace pagetest
