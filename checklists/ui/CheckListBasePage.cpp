@@ -359,6 +359,8 @@ void TCheckListBasePage::placeNotesUnderExtras()
     for (TCheckListNode *note : notes) {
         note->MoveTo(node, tlamAddChild);
         note->SetHeaderLevel(note->Level());
+        // Moving a loaded note under the extras node changes nothing stored.
+        note->SetSort(std::max(0, note->StoredData().Sort));
     }
     node->Expand(true);
     FExtrasNode = node;

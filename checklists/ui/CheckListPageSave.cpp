@@ -121,6 +121,9 @@ bool TCheckListBasePage::saveAll(platform::rtl::TDateTime Stamp, int64_t RowID, 
         database.RollbackTransaction();
         for (const auto &restore : restores)
             restore();
+        // Tombstones written inside the rolled-back transaction are written again next time.
+        for (TCheckListNode *entry : deleted)
+            entry->SetEditAndSave(true);
         throw;
     }
     removeWritten(deleted);

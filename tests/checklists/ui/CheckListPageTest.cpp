@@ -96,6 +96,8 @@ TEST_F(PageTest, FillNumbersPicturesNotesAndHiddenEntries)
     }
     auto page = openFill(FCopied);
     ASSERT_NE(page->ExtrasNode(), nullptr);
+    EXPECT_FALSE(page->HasEntryChanges(nullptr));
+    EXPECT_FALSE(page->LayoutList()->HasChanged());
     EXPECT_EQ(page->ExtrasNode()->MainText(), UiText(UiTextId::ExtrasNodeCaption));
     EXPECT_EQ(page->ExtrasNode()->Count(), 2);
     // Before the closure text.
