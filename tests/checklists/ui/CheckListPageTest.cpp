@@ -602,4 +602,58 @@ TEST_F(PageTest, MeasuresAt96DpiAndHidesEntriesUntilShown)
     EXPECT_EQ(row->Number(), QStringLiteral("2"));
 }
 
+TEST_F(PageTest, LayoutEditsSetTheChangeFlagAndRemovedLayoutsFallBackToTheDefault)
+{
+    auto page = openDesign();
+    int selectionChanges = 0;
+    QObject::connect(
+        page.get(), &TCheckListBasePage::SelectionChanged, [&] { ++selectionChanges; });
+    TListLayoutList *layouts = page->LayoutList();
+    TListLayout *unnumbered = entry(*page, "Freitext")->OwnLayout();
+    ASSERT_NE(unnumbered, layouts->DefaultLayout());
+    layouts->Remove(unnumbered);
+    EXPECT_EQ(entry(*page, "Freitext")->OwnLayout(), layouts->DefaultLayout());
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_EQ(selectionChanges, 1);
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+
+    const int index = layouts->Insert(std::make_unique<TListLayout>(
+        &page->ListInfos(), QStringLiteral("d"), QStringLiteral("Neu")));
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_FALSE(layouts->GetItem(index)->UniqueID().isEmpty());
+    page->Save();
+    auto reopened = openDesign();
+    EXPECT_EQ(reopened->LayoutList()->Count(), 2);
+    EXPECT_EQ(entry(*reopened, "Freitext")->OwnLayout(), reopened->LayoutList()->DefaultLayout());
+}
+
+TEST_F(PageTest, AListWithoutLayoutsAsksTheWizardFirst)
+{
+    FDesign = FListRoot->CreateItem(stkList, csItem, QStringLiteral("Leer"), QString(), 0);
+    int calls = 0;
+    SetLayoutDialog(
+        [&](TListInfos &Infos, int SelectIndex, TTableEditMode Mode, bool Edit, bool &HasChanges) {
+            ++calls;
+            EXPECT_EQ(SelectIndex, -1);
+            EXPECT_EQ(Mode, teWizzard);
+            EXPECT_FALSE(Edit);
+            auto layout = std::make_unique<TListLayout>(
+                &Infos, QStringLiteral("d"), QStringLiteral("Vom Assistenten"));
+            layout->Init();
+            Infos.LayoutList()->Insert(std::move(layout));
+            HasChanges = true;
+            return true;
+        });
+    auto page = openDesign(true);
+    SetLayoutDialog(nullptr);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(page->LayoutList()->Count(), 1);
+    EXPECT_EQ(page->LayoutList()->GetItem(0)->DisplayName(), QStringLiteral("Vom Assistenten"));
+    auto *head = dynamic_cast<TCheckListNode *>(page->Tree()->Nodes().GetFirstNode());
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->OwnLayout(), page->LayoutList()->GetItem(0));
+    EXPECT_FALSE(page->HasChanges());
+}
+
 } // namespace pagetest
