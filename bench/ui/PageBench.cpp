@@ -150,6 +150,25 @@ void BM_PageFirstPaint(benchmark::State &state)
     label(state);
 }
 
+// The page built and loaded, without painting.
+void BM_PageOpen(benchmark::State &state)
+{
+    const int64_t listID = fixture().listID(int(state.range(0)));
+    TTreeList structure;
+    auto *node = static_cast<TStruktureItemNode *>(
+        structure.Root()->AddChild(std::make_unique<TStruktureItemNode>()));
+    node->Load(stListTree, stkList, csItem, 0, 0, 0, QStringLiteral("Bench"), QString(), QString(),
+        listID, -1, 0, 0);
+    for (auto _ : state) {
+        auto page = std::make_unique<TCheckListEditPage>(96, nullptr, node, false, listID, 0);
+        benchmark::DoNotOptimize(page.get());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    label(state);
+}
+
 void BM_ModelLoad(benchmark::State &state)
 {
     const int64_t listID = fixture().listID(int(state.range(0)));
@@ -187,6 +206,7 @@ void BM_PlainSqlRead(benchmark::State &state)
 }
 
 BENCHMARK(BM_PageFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -799,7 +799,9 @@ void TCheckListBasePage::TreeResize()
     if (FScale.ClientBounds.width() != FScale.LastClientSize) {
         FScale.LastClientSize = FScale.ClientBounds.width();
         FLayoutList->Resize(FScale, lineWidth);
-        FTree->doItemsLayout();
+        // Rows measure again when the view lays them out; a page not shown yet waits.
+        if (FTree->isVisible())
+            FTree->doItemsLayout();
     }
 }
 
@@ -822,12 +824,19 @@ int TCheckListBasePage::NodeHeight(TCheckListNode *Node, int ControlHeight)
     case citPageBreak:
         return ControlHeight;
     case citTableHeader:
-        Node->MeasureHeight(FScale);
+        Node->MeasureHeight(FScale, rowCanvas());
         return std::max(ControlHeight, int(Node->LineHeight())) + FScale.Scale05;
     default:
-        Node->MeasureHeight(FScale);
+        Node->MeasureHeight(FScale, rowCanvas());
         return std::max(ControlHeight, int(Node->LineHeight()));
     }
+}
+
+const TRowCanvas &TCheckListBasePage::rowCanvas()
+{
+    if (!FRowCanvas)
+        FRowCanvas = std::make_unique<TRowCanvas>(DefaultRowCanvas());
+    return *FRowCanvas;
 }
 
 // --- gestures ---

@@ -17,6 +17,7 @@
 namespace checklists {
 
 class TCheckListItemNode;
+struct TRowCanvas;
 class TCheckListItemTree;
 class TCheckListNode;
 class TListColumn;
@@ -208,6 +209,7 @@ protected:
     TCheckListDragState FDrag;
     QString FCaption;
     int32_t FTreeColor = 0xFFFFFF;
+    std::unique_ptr<TRowCanvas> FRowCanvas;
 
     // SaveEntries in two steps: writing (the deleted entries noted) and, after the
     // transaction committed, taking the written tombstones out of the tree.
@@ -215,6 +217,8 @@ protected:
     void removeWritten(const QList<TCheckListNode *> &Written);
 
 private:
+    // The font rows are measured with, taken once.
+    const TRowCanvas &rowCanvas();
     void clearHeadFoot();
     void noteLoadedEntry(TCheckListNode *Node);
     void placeNotesUnderExtras();
