@@ -614,7 +614,8 @@ bool TCheckListBasePage::HasEntryChanges(const TCheckListNode *Node) const
 {
     if (Node && Node->EditAndSave() && Node->IsChanged())
         return true;
-    if (FLayoutList->HasChanged())
+    // A linked fill shows its design's layouts and never writes them.
+    if (CopyState() != csLink && FLayoutList->HasChanged())
         return true;
     for (const TCheckListNode *entry : allEntries(FTree->Nodes())) {
         if (entry->EditAndSave() && (entry->IsChanged() || entry->ItemState() == Deleted))

@@ -471,6 +471,36 @@ TEST_F(PageTest, FillMetaKeepsForeignMembersAndRenamesByDate)
     EXPECT_FALSE(designMeta.contains("Color0"));
 }
 
+TEST_F(PageTest, AFailedStructureUpdateTakesTheEntriesBackAndCanBeSavedAgain)
+{
+    const QVariant fill = QVariant(qlonglong(FCopied->ID()));
+    auto page = openFill(FCopied);
+    addPicture(*page, entry(*page, "Punkt 1"), "neu", 40, 30);
+    entry(*page, "Punkt 2")->SetState(Deleted);
+    page->Renumber(true, true);
+    page->SetMetaChanges(true);
+    database().ExecSQL(QStringLiteral("CREATE TRIGGER [StopStrukture] BEFORE UPDATE ON [Strukture] "
+                                      "BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+    EXPECT_ANY_THROW(page->Save());
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [FillID] = :p1", { fill }), 0);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [State] = 1", { fill }),
+        0);
+    ASSERT_NE(entry(*page, "Punkt 2"), nullptr);
+
+    database().ExecSQL(QStringLiteral("DROP TRIGGER [StopStrukture]"));
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [FillID] = :p1", { fill }), 1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [State] = 1", { fill }),
+        1);
+    EXPECT_EQ(entry(*page, "Punkt 2"), nullptr);
+    auto reopened = openFill(FCopied);
+    EXPECT_EQ(numbers(*reopened).mid(0, 3), QStringList({ "Punkt 1=1", "neu=1.1", "Punkt 3=2" }));
+}
+
 TEST_F(PageTest, ADamagedThumbnailOpensAsARowWithoutPicture)
 {
     {
@@ -654,6 +684,87 @@ TEST_F(PageTest, AListWithoutLayoutsAsksTheWizardFirst)
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->OwnLayout(), page->LayoutList()->GetItem(0));
     EXPECT_FALSE(page->HasChanges());
+}
+
+TEST_F(PageTest, ALinkedFillsNoteWithAPictureSurvivesReopening)
+{
+    {
+        auto page = openFill(FLinked);
+        auto *note = static_cast<TCheckListItemNode *>(
+            page->Tree()->Nodes().Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+        note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+        note->SetText(QStringLiteral("Notiz"));
+        note->Edits().SetValue(QUuid(), QStringLiteral("Dachrinne lose"));
+        addPicture(*page, note, "Rinne", 40, 30);
+        page->Save();
+        EXPECT_EQ(value("SELECT [ParentID] FROM [Images] WHERE [FillID] = :p1",
+                      { QVariant(qlonglong(FLinked->ID())) }),
+            QString::number(note->ThisItemID()));
+    }
+    auto page = openFill(FLinked);
+    ASSERT_NE(page->ExtrasNode(), nullptr);
+    ASSERT_EQ(page->ExtrasNode()->Count(), 1);
+    auto *note = dynamic_cast<TCheckListNode *>(page->ExtrasNode()->GetFirstChild());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->ItemType(), citNote);
+    EXPECT_EQ(note->Edits().GetValue(QUuid()).toString(), QStringLiteral("Dachrinne lose"));
+    ASSERT_EQ(note->Count(), 1);
+    EXPECT_EQ(GetCheckItemType(note->GetFirstChild()), citImage);
+    EXPECT_EQ(numbers(*page).mid(4), QStringList({ "Notiz=*1", "Rinne=*1.1" }));
+    EXPECT_FALSE(page->HasEntryChanges(nullptr));
+    // The design sees nothing of it.
+    auto design = openDesign();
+    EXPECT_EQ(entry(*design, "Notiz"), nullptr);
+}
+
+TEST_F(PageTest, ADeletedPictureAndCategoryLeaveTombstonesAndNoForeignValuesAreTouched)
+{
+    const QVariant fill = QVariant(qlonglong(FCopied->ID()));
+    int64_t pictureID = 0;
+    {
+        auto page = openFill(FCopied);
+        addPicture(*page, entry(*page, "Punkt 1"), "weg", 40, 30);
+        page->Save();
+        pictureID = count("SELECT [ID] FROM [Images] WHERE [FillID] = :p1", { fill });
+    }
+    ASSERT_GT(pictureID, 0);
+    // A Values record of a row whose ID equals the picture's (the tables count apart).
+    database().ExecSQL(QStringLiteral("INSERT INTO [Values] ([ItemID], [ListID], [FillID], "
+                                      "[ValueID], [Type], [Data]) VALUES (:p1, 999, 999, "
+                                      "'0a000001-0000-4000-8000-0000000000ff', 6, 'fremd')"),
+        { QVariant(qlonglong(pictureID)) });
+    const int64_t dachID
+        = count("SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Text] = 'Dach'", { fill });
+    const int64_t roofID = count(
+        "SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Text] = 'Punkt 3'", { fill });
+    {
+        auto page = openFill(FCopied);
+        entry(*page, "weg")->SetState(Deleted);
+        entry(*page, "Dach")->SetState(Deleted);
+        page->Renumber(true, true);
+        page->Save();
+    }
+    const auto image = record(QStringLiteral("Images"), pictureID);
+    EXPECT_EQ(image["State"], QStringLiteral("1"));
+    for (const char *column :
+        { "Sort", "Name", "Text", "File", "Icon", "HighlightBackColor", "CreatedFile" })
+        EXPECT_EQ(image[QString::fromLatin1(column)], QStringLiteral("NULL")) << column;
+    EXPECT_NE(image["ChangedFile"], QStringLiteral("NULL"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1 AND [Data] = 'fremd'",
+                  { QVariant(qlonglong(pictureID)) }),
+        1);
+    // The category and the row inside it are tombstones; the row's values are gone.
+    for (const int64_t id : { dachID, roofID }) {
+        EXPECT_EQ(
+            value("SELECT [State] FROM [Checklists] WHERE [ID] = :p1", { QVariant(qlonglong(id)) }),
+            QStringLiteral("1"));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1",
+                      { QVariant(qlonglong(id)) }),
+            0);
+    }
+    auto page = openFill(FCopied);
+    EXPECT_EQ(entry(*page, "Punkt 3"), nullptr);
+    EXPECT_EQ(entry(*page, "weg"), nullptr);
 }
 
 } // namespace pagetest
