@@ -606,7 +606,9 @@ int64_t TCheckListNode::ParentID() const
     const TCheckListNode *parent = parentRow();
     if (!parent)
         return 0;
-    if (FListInfos && FListInfos->CopyState == csLink)
+    // In a linked fill rows hang under their design rows; a fill's own note has none, so its
+    // pictures hang under the note's own row.
+    if (FListInfos && FListInfos->CopyState == csLink && parent->FItemID > 0)
         return parent->FItemID;
     return parent->FThisID;
 }

@@ -124,6 +124,8 @@ QString listOwner(TCopyState CopyState, const QString &Alias)
 QString ChecklistRowQuery(TCopyState CopyState)
 {
     if (CopyState == csLink) {
+        // The design's rows joined to the fill's answers, and the fill's own notes (ParentID
+        // -1), which have no design row.
         return QStringLiteral("SELECT ")
             + RowColumns.arg(QStringLiteral("f"), QStringLiteral("d"), QStringLiteral("d.[ID]"))
             + QStringLiteral("IFNULL(f.[HighlightBackColor], d.[HighlightBackColor]), "
@@ -132,7 +134,15 @@ QString ChecklistRowQuery(TCopyState CopyState)
                              "ON f.[ItemID] = d.[ID] AND f.[FillID] = :p2 AND f.[CopyState] = 1 "
                              "AND IFNULL(f.[State], 0) <> 1 "
                              "WHERE d.[ListID] = :p1 AND IFNULL(d.[FillID], 0) = 0 "
-                             "AND IFNULL(d.[State], 0) <> 1 ORDER BY d.[Sort], d.[ID]");
+                             "AND IFNULL(d.[State], 0) <> 1 "
+                             "UNION ALL SELECT n.[ID], n.[UniqueID], -1, 0, n.[ListID], "
+                             "n.[FillID], NULL, n.[Type], n.[Sort], n.[Text], n.[Base], "
+                             "n.[Note], n.[Bool], n.[Meta], n.[State], n.[Created], "
+                             "n.[ChangedItem], n.[ChangedData], n.[ChangedSort], 1, "
+                             "n.[HighlightBackColor], NULL, n.[ID], -1, '', n.[State] "
+                             "FROM [Checklists] AS n WHERE n.[FillID] = :p2 "
+                             "AND n.[ParentID] = -1 AND IFNULL(n.[State], 0) <> 1 "
+                             "ORDER BY 9, 1");
     }
     return QStringLiteral("SELECT ")
         + RowColumns.arg(QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("c.[ItemID]"))
@@ -314,29 +324,53 @@ QList<TCheckListNode *> TRowStore::Rows() const
 void TRowStore::writeTombstone(
     db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
 {
+    // Children first, the last child first.
+    for (int i = Row->Count() - 1; i >= 0; --i) {
+        if (auto *child = dynamic_cast<TCheckListNode *>(Row->Items(i)))
+            writeTombstone(Database, child, Changed);
+    }
+    if (Row->ThisItemID() <= 0)
+        return;
     const QVariant stamp = db::VarFromDateTime(Changed);
     const QVariant id = QVariant(qlonglong(Row->ThisItemID()));
     if (Row->ItemType() == citImage) {
+        // Picture IDs count in table Images: they never name the owner of a Values record.
         Database.ExecSQL(
-            QStringLiteral("UPDATE [Images] SET [State] = 1, [Sort] = NULL, [Text] = NULL, "
-                           "[HighlightBackColor] = NULL, [ChangedData] = :p1, "
-                           "[ChangedSort] = :p2, [ParentID] = NULL WHERE [ID] = :p3"),
+            QStringLiteral("UPDATE [Images] SET [State] = 1, [Sort] = NULL, [Name] = NULL, "
+                           "[Text] = NULL, [File] = NULL, [Icon] = NULL, "
+                           "[HighlightBackColor]  = NULL, [CreatedFile] = NULL, "
+                           "[ChangedFile] = :p1, [ChangedSort] = :p2 WHERE [ID] = :p3"),
             { stamp, stamp, id });
         return;
     }
+    // The row's values, and those of the linked fills' rows that refer to it, go with it.
+    Database.ExecSQL(QStringLiteral("DELETE FROM [Values] WHERE [ItemID]=:p1"), { id });
+    Database.ExecSQL(QStringLiteral("DELETE FROM [Values] WHERE [ItemID] IN (SELECT [ID] FROM "
+                                    "[Checklists] WHERE [CopyState] = 1 AND [ItemID] = :p1)"),
+        { id });
     Database.ExecSQL(
         QStringLiteral("UPDATE [Checklists] SET [State] = 1, [Sort] = NULL, [Text] = NULL, "
                        "[Base] = NULL, [Note] = NULL, [Bool] = NULL, "
-                       "[HighlightBackColor] = NULL, [ChangedItem] = :p1, [ChangedSort] = :p2, "
-                       "[ParentID] = NULL WHERE ([ID] = :p3) OR (([CopyState] = 1) "
+                       "[HighlightBackColor]  = NULL, [ChangedItem] = :p1, [ChangedSort] = :p2, "
+                       "[ParentID] = NULL WHERE ([ID] = :p3)   OR (([CopyState] = 1)   "
                        "AND ([ItemID] = :p4))"),
         { stamp, stamp, id, id });
-    // The row's values (and those of its linked rows) go with it, so that nothing copies them.
-    Database.ExecSQL(QStringLiteral("UPDATE [Values] SET [State] = 1 WHERE [ItemID] = :p1 OR "
-                                    "[ItemID] IN (SELECT [ID] FROM [Checklists] WHERE "
-                                    "[CopyState] = 1 AND [ItemID] = :p2)"),
-        { id, id });
 }
+
+namespace {
+
+// A row below a deleted row goes with it.
+bool underDeleted(const TCheckListNode *Row)
+{
+    for (const TTreeListNode *node = Row->Parent(); node; node = node->Parent()) {
+        const auto *parent = dynamic_cast<const TCheckListNode *>(node);
+        if (parent && parent->ItemState() == Deleted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void TRowStore::Save(platform::rtl::TDateTime Changed)
 {
@@ -344,14 +378,17 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
     const QList<TCheckListNode *> rows = Rows();
     std::vector<std::function<void()>> restores;
     QList<TCheckListNode *> tombstones;
+    QList<TCheckListNode *> changed;
     for (TCheckListNode *row : rows) {
         if (!row->EditAndSave())
             continue;
+        if (underDeleted(row))
+            continue;
         if (row->ItemState() == Deleted) {
-            if (row->ThisItemID() > 0)
-                tombstones.append(row);
+            tombstones.append(row);
         } else if (row->ThisItemID() <= 0 || row->IsChanged()) {
             restores.push_back(row->SavePoint());
+            changed.append(row);
         }
     }
     db.BeginTransaction();
@@ -360,8 +397,8 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
             FListInfos.LayoutList()->SaveChanges(Changed);
             FListInfos.LayoutList()->ApplyChanges();
         }
-        for (TCheckListNode *row : rows) {
-            if (row->EditAndSave() && row->ItemState() != Deleted && row->IsChanged())
+        for (TCheckListNode *row : changed) {
+            if (row->IsChanged())
                 row->Save(Changed);
         }
         for (TCheckListNode *row : tombstones)
@@ -373,9 +410,15 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
             restore();
         throw;
     }
-    // A row written as a tombstone takes no further part in saving.
+    // A row written as a tombstone takes no further part in saving, nor do the rows below it.
+    std::function<void(TTreeListNode *)> retire = [&retire](TTreeListNode *Node) {
+        if (auto *row = dynamic_cast<TCheckListNode *>(Node))
+            row->SetEditAndSave(false);
+        for (int i = 0; i < Node->Count(); ++i)
+            retire(Node->Items(i));
+    };
     for (TCheckListNode *row : tombstones)
-        row->SetEditAndSave(false);
+        retire(row);
 }
 
 } // namespace checklists

@@ -58,8 +58,9 @@ QString ChecklistValueQuery(TCopyState CopyState);
 QString ChecklistImageQuery(TCopyState CopyState = csItem);
 
 // Loads and saves the rows of one open list design or fill the way its list page does:
-// layouts, rows, values and pictures into a tree list; saving in one transaction with the
-// layouts first, then every changed row, then the tombstones of deleted rows. Uses
+// layouts, rows, values and pictures into a tree list (a linked fill with its own notes);
+// saving in one transaction with the layouts first, then every changed row, then the
+// tombstones of deleted rows with everything below them, children first. Uses
 // ChecklistDatabase. Owns nothing: the rows belong to the tree, the layouts to the list
 // settings.
 class TRowStore

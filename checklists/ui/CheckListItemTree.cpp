@@ -2,7 +2,13 @@
 
 #include "checklists/ui/StruktureIcons.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 
 namespace checklists {
 
@@ -19,11 +25,11 @@ TTreeListModel::~TTreeListModel()
         FList.SetObserver(nullptr);
 }
 
-QModelIndex TTreeListModel::IndexOf(const TTreeListNode *Node) const
+QModelIndex TTreeListModel::IndexOf(const TTreeListNode *Node, int Column) const
 {
     if (!Node || Node == FList.Root() || Node->TreeList() != &FList)
         return QModelIndex();
-    return createIndex(Node->Index(), 0, const_cast<TTreeListNode *>(Node));
+    return createIndex(Node->Index(), Column, const_cast<TTreeListNode *>(Node));
 }
 
 TTreeListNode *TTreeListModel::NodeAt(const QModelIndex &Index) const
@@ -45,11 +51,11 @@ void TTreeListModel::EndUpdate()
 
 QModelIndex TTreeListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column != 0 || row < 0)
+    if (column < 0 || column >= FColumnCount || row < 0)
         return QModelIndex();
     const TTreeListNode *owner = parent.isValid() ? NodeAt(parent) : FList.Root();
     TTreeListNode *node = owner ? owner->Items(row) : nullptr;
-    return node ? createIndex(row, 0, node) : QModelIndex();
+    return node ? createIndex(row, column, node) : QModelIndex();
 }
 
 QModelIndex TTreeListModel::parent(const QModelIndex &child) const
@@ -68,7 +74,7 @@ int TTreeListModel::rowCount(const QModelIndex &parent) const
 
 int TTreeListModel::columnCount(const QModelIndex &) const
 {
-    return 1;
+    return FColumnCount;
 }
 
 QVariant TTreeListModel::data(const QModelIndex &index, int role) const
@@ -78,9 +84,10 @@ QVariant TTreeListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return node->Texts(0);
+        return node->Texts(index.column());
     case Qt::DecorationRole:
-        return StruktureIcon(node->ImageIndex());
+        return index.column() == 0 && FColumnCount == 1 ? StruktureIcon(node->ImageIndex())
+                                                        : QVariant();
     default:
         return QVariant();
     }
@@ -120,8 +127,9 @@ void TTreeListModel::NodeChanged(TTreeListNode *Node)
     if (FUpdating)
         return;
     const QModelIndex at = IndexOf(Node);
-    emit dataChanged(at, at);
+    emit dataChanged(at, IndexOf(Node, FColumnCount - 1));
     emit ExpandedChanged(at, Node->Expanded());
+    emit VisibleChanged(at, Node->Visible());
 }
 
 void TTreeListModel::ChildrenReordered(TTreeListNode *)
@@ -155,6 +163,19 @@ TCheckListItemTree::TCheckListItemTree(QWidget *parent)
     header()->setStretchLastSection(true);
     connect(FModel, &TTreeListModel::ExpandedChanged, this,
         [this](const QModelIndex &index, bool expanded) { setExpanded(index, expanded); });
+    connect(FModel, &TTreeListModel::VisibleChanged, this,
+        [this](const QModelIndex &index, bool visible) {
+            if (index.isValid())
+                setRowHidden(index.row(), index.parent(), !visible);
+        });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &parent, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                const TTreeListNode *node = FModel->NodeAt(FModel->index(row, 0, parent));
+                if (node && !node->Visible())
+                    setRowHidden(row, parent, true);
+            }
+        });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { applyExpansion({}); });
 }
 
@@ -181,6 +202,8 @@ void TCheckListItemTree::applyExpansion(const QModelIndex &parent)
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = FModel->index(row, 0, parent);
         const TTreeListNode *node = FModel->NodeAt(index);
+        if (node && !node->Visible())
+            setRowHidden(row, parent, true);
         if (node && node->HasChildren()) {
             setExpanded(index, node->Expanded());
             applyExpansion(index);
@@ -195,10 +218,213 @@ TTreeListNode *TCheckListItemTree::FocusedNode() const
 
 void TCheckListItemTree::SetFocusedNode(TTreeListNode *Node)
 {
-    const QModelIndex index = FModel->IndexOf(Node);
+    const QModelIndex index = FModel->IndexOf(Node, FModel->columnCount({}) - 1);
     setCurrentIndex(index);
     if (index.isValid())
         scrollTo(index);
+}
+
+TTreeListNode *TCheckListItemTree::NodeAt(const QPoint &ViewportPos) const
+{
+    return FModel->NodeAt(indexAt(ViewportPos));
+}
+
+bool TCheckListItemTree::canFocus(const QModelIndex &index) const
+{
+    return !OnCanFocusNode || OnCanFocusNode(FModel->NodeAt(index));
+}
+
+QPoint TCheckListItemTree::cellOffset(const QModelIndex &index, const QPoint &ViewportPos) const
+{
+    return ViewportPos - visualRect(index).topLeft();
+}
+
+QModelIndex TCheckListItemTree::moveCursor(
+    CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Keys skip the rows that may not take the focus.
+    const QModelIndex start = currentIndex();
+    QModelIndex index = QTreeView::moveCursor(cursorAction, modifiers);
+    for (int guard = 0; index.isValid() && !canFocus(index) && guard < 10000; ++guard) {
+        setCurrentIndex(index);
+        const QModelIndex next = QTreeView::moveCursor(cursorAction, modifiers);
+        if (next == index)
+            break;
+        index = next;
+    }
+    setCurrentIndex(start);
+    return index.isValid() && canFocus(index) ? index : start;
+}
+
+void TCheckListItemTree::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    FPressPos = event->position().toPoint();
+    FPressNode = FModel->NodeAt(index);
+    if (index.isValid() && !canFocus(index)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TCheckListItemTree::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !FPressNode || !dragEnabled()
+        || (event->position().toPoint() - FPressPos).manhattanLength()
+            < QApplication::startDragDistance()) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    TTreeListNode *dragged = FPressNode;
+    FPressNode = nullptr;
+    if (OnBeginDragNode && !OnBeginDragNode(dragged))
+        return;
+    auto *drag = new QDrag(this);
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("application/x-zok-checklist-entry"), QByteArray());
+    drag->setMimeData(mime);
+    FDraggedForDrop = dragged;
+    const Qt::DropAction action = drag->exec(Qt::MoveAction);
+    FDraggedForDrop = nullptr;
+    FDropTarget = nullptr;
+    FDropMode = ndiNone;
+    if (OnEndDrag)
+        OnEndDrag();
+    Q_UNUSED(action)
+}
+
+void TCheckListItemTree::mouseReleaseEvent(QMouseEvent *event)
+{
+    TTreeListNode *pressed = FPressNode;
+    FPressNode = nullptr;
+    QTreeView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && OnDataClick && pressed
+        && pressed == FModel->NodeAt(index) && index.column() == FModel->columnCount({}) - 1)
+        OnDataClick(pressed, cellOffset(index, event->position().toPoint()));
+}
+
+void TCheckListItemTree::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (OnDataDblClick && index.isValid() && index.column() == FModel->columnCount({}) - 1) {
+        OnDataDblClick(FModel->NodeAt(index), cellOffset(index, event->position().toPoint()));
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TCheckListItemTree::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (OnKeyChar && text.size() == 1
+        && (text.at(0) == QLatin1Char('\r') || text.at(0) == QLatin1Char('.'))) {
+        OnKeyChar(text.at(0));
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+TcxNodeDragInfoState TCheckListItemTree::GetDropMode(
+    TTreeListNode *Target, const QPoint &ViewportPos) const
+{
+    if (!Target || !OnGetDropMode)
+        return ndiNone;
+    const QRect rect = visualRect(FModel->IndexOf(Target));
+    const TCheckListDropPosition half
+        = ViewportPos.y() < rect.center().y() ? dmUpperHalf : dmLowerHalf;
+    return OnGetDropMode(Target, half);
+}
+
+bool TCheckListItemTree::MoveDropped(
+    TTreeListNode *Dragged, TTreeListNode *Target, TcxNodeDragInfoState Mode)
+{
+    if (!Dragged || !Target || Dragged == Target)
+        return false;
+    switch (Mode) {
+    case ndiInsertBefore:
+        return Dragged->MoveTo(Target, tlamInsert);
+    case ndiInsertAfter:
+        if (TTreeListNode *next = Target->GetNextSibling())
+            return next == Dragged || Dragged->MoveTo(next, tlamInsert);
+        return Dragged->MoveTo(Target, tlamAdd);
+    case ndiAddChild:
+        return Dragged->MoveTo(Target, tlamAddChild);
+    case ndiNone:
+        break;
+    }
+    return false;
+}
+
+TcxNodeDragInfoState TCheckListItemTree::DragTo(
+    TTreeListNode *Dragged, TTreeListNode *Target, TCheckListDropPosition Position)
+{
+    TcxNodeDragInfoState mode = ndiNone;
+    if (!OnBeginDragNode || OnBeginDragNode(Dragged)) {
+        if ((!OnDragOver || OnDragOver(Target)) && OnGetDropMode && Target != Dragged)
+            mode = OnGetDropMode(Target, Position);
+        if (mode != ndiNone && MoveDropped(Dragged, Target, mode)) {
+            if (OnDragDrop)
+                OnDragDrop();
+        } else {
+            mode = ndiNone;
+        }
+        if (OnEndDrag)
+            OnEndDrag();
+    }
+    return mode;
+}
+
+void TCheckListItemTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCheckListItemTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    FDropTarget = nullptr;
+    FDropMode = ndiNone;
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    TTreeListNode *target = NodeAt(pos);
+    if (target && (!OnDragOver || OnDragOver(target)))
+        FDropMode = GetDropMode(target, pos);
+    if (FDropMode != ndiNone) {
+        FDropTarget = target;
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TCheckListItemTree::dropEvent(QDropEvent *event)
+{
+    TTreeListNode *target = FDropTarget;
+    const TcxNodeDragInfoState mode = FDropMode;
+    FDropTarget = nullptr;
+    FDropMode = ndiNone;
+    // The dragged node is the one the page recorded at the start; the page moves nothing else.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (target && OnDragDrop && FDraggedForDrop)
+        if (MoveDropped(FDraggedForDrop, target, mode))
+            OnDragDrop();
+}
+
+void TCheckListItemTree::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    if (OnResized)
+        OnResized();
 }
 
 } // namespace checklists

@@ -33,6 +33,13 @@ const Pair Texts[] = {
     { "Layout", "Layout" },
     { "Gestalten Sie die\rListe indem Sie\rEinträge hinzufügen.",
         "Design the list by\radding entries." },
+    { "Sonstiges / Bemerkungen", "Miscellaneous / Remarks" },
+    { "\u2500\u2500\u2500 Seitenumbruch \u2500\u2500\u2500",
+        "\u2500\u2500\u2500 page break \u2500\u2500\u2500" },
+    { "\u2550\u2550\u2550 keine Spalten \u2550\u2550\u2550",
+        "\u2550\u2550\u2550 no columns \u2550\u2550\u2550" },
+    { "[Unknown Checklist]", "[Unknown Checklist]" },
+    { "Muster-Layout", "Sample-Layout" },
 };
 static_assert(std::size(Texts) == static_cast<std::size_t>(UiTextId::Count));
 

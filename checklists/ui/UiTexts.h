@@ -25,6 +25,11 @@ enum class UiTextId {
     ImageListExportFocusCaption,
     ListLayoutSelectCaption,
     FirstStepsHint,
+    ExtrasNodeCaption,
+    PageBreakMarker,
+    NoColumnsMarker,
+    UnknownChecklist,
+    SampleLayoutName,
     Count
 };
 

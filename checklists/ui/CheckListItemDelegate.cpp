@@ -1,0 +1,335 @@
+#include "checklists/ui/CheckListItemDelegate.h"
+
+#include "checklists/model/CheckListBildNode.h"
+#include "checklists/model/CheckListNode.h"
+#include "checklists/model/ListColumn.h"
+#include "checklists/model/ListLayout.h"
+#include "checklists/model/ListLayoutList.h"
+#include "checklists/model/OptionHash.h"
+#include "checklists/ui/CheckListBasePage.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/UiTexts.h"
+
+#include "platform/richtext/RichDocument.h"
+#include "platform/richtext/RtfReader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+
+namespace checklists {
+
+namespace {
+
+const QColor GreyText(0x80, 0x80, 0x80);
+constexpr int HiddenCategoryFill = 15726069;
+constexpr int ThirdLevelFill = 12632256;
+
+void halfToneFrame(QPainter &Painter, const QRect &Rect, const QColor &Back, int Border)
+{
+    Painter.fillRect(Rect, QBrush(Qt::black, Qt::Dense4Pattern));
+    Q_UNUSED(Back)
+    Q_UNUSED(Border)
+}
+
+int alignmentOf(TAlignment Align)
+{
+    switch (Align) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    case taLeftJustify:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+void drawBox(QPainter &Painter, const QRect &Box, bool Radio, bool Checked, bool Enabled,
+    const QWidget *Widget)
+{
+    QStyleOptionButton option;
+    option.rect = Box;
+    option.state = (Checked ? QStyle::State_On : QStyle::State_Off)
+        | (Enabled ? QStyle::State_Enabled : QStyle::State_None);
+    QStyle *style = Widget ? Widget->style() : QApplication::style();
+    style->drawPrimitive(Radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+        &option, &Painter, Widget);
+}
+
+} // namespace
+
+QColor StoredColor(int Value)
+{
+    return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
+}
+
+TCheckListItemDelegate::TCheckListItemDelegate(TCheckListBasePage *Page, QObject *Parent)
+    : QStyledItemDelegate(Parent)
+    , FPage(Page)
+{
+}
+
+TCheckListItemDelegate::~TCheckListItemDelegate() = default;
+
+platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckListNode *Node) const
+{
+    const QString text = Node->Texts(1);
+    RichCache &cache = FRichTexts[Node];
+    if (!cache.Document || cache.Text != text) {
+        cache.Text = text;
+        cache.Document = std::make_shared<platform::richtext::RichDocument>();
+        try {
+            platform::richtext::RtfReader::read(*cache.Document, text.toLatin1());
+        } catch (const std::exception &) {
+            // A damaged text shows as what could be read of it.
+        }
+    }
+    return cache.Document.get();
+}
+
+int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
+{
+    QTextDocument *body = richText(Node)->body();
+    body->setTextWidth(std::max(1, Width));
+    return int(std::ceil(body->size().height()));
+}
+
+QSize TCheckListItemDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    auto *tree = FPage->Tree();
+    auto *node = dynamic_cast<TCheckListNode *>(tree->ListModel()->NodeAt(index));
+    if (!node)
+        return base;
+    const int control = std::max(base.height(), QFontMetrics(option.font).height() + 4);
+    int height = FPage->NodeHeight(node, control);
+    if (IsRichTextItemType(node->ItemType()))
+        height = std::max(control, RichTextHeight(node, tree->header()->sectionSize(1)));
+    return QSize(base.width(), height);
+}
+
+void TCheckListItemDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    auto *node = dynamic_cast<TCheckListNode *>(FPage->Tree()->ListModel()->NodeAt(index));
+    if (!node) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    painter->setClipRect(option.rect);
+    if (index.column() == 0)
+        drawLineCell(*painter, option.rect, node,
+            option.state & (QStyle::State_Selected | QStyle::State_HasFocus));
+    else
+        drawDataCell(*painter, option.rect, node);
+    painter->restore();
+}
+
+void TCheckListItemDelegate::drawLineCell(
+    QPainter &Painter, const QRect &Rect, const TCheckListNode *Node, bool Selected) const
+{
+    const TScaleMeasurement &scale = FPage->Scale();
+    Painter.fillRect(Rect, StoredColor(FPage->TreeColor()));
+    if (!Selected)
+        return;
+    QRect area = Rect;
+    if (Node->ItemType() == citTableHeader)
+        area.setTop(area.top() + scale.Scale05);
+    const int right = area.right() + 1;
+    const int height = std::min(scale.Scale40, area.height());
+    const QRect box(QPoint(right - scale.Scale20, area.center().y() - height / 2),
+        QPoint(right + scale.Scale05, area.center().y() + height / 2));
+    const int tip = std::min(box.height(), box.width()) / 2;
+    const QPoint centre(box.left() + tip, box.center().y());
+    const QPolygon arrow({ QPoint(centre.x() - tip / 2, centre.y() - tip),
+        QPoint(centre.x() + tip / 2, centre.y()), QPoint(centre.x() - tip / 2, centre.y() + tip) });
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(Qt::black);
+    Painter.drawPolygon(arrow);
+}
+
+bool TCheckListItemDelegate::drawDataCell(
+    QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const
+{
+    const TScaleMeasurement &scale = FPage->Scale();
+    const TListInfos &infos = FPage->ListInfos();
+    const QColor treeColor = StoredColor(FPage->TreeColor());
+    Painter.fillRect(Rect, treeColor);
+    switch (Node->ItemType()) {
+    case citCategory: {
+        QRect band = Rect.adjusted(0, scale.Scale05, -scale.Scale05, -scale.Scale05);
+        QColor back;
+        QColor text;
+        if (Node->IsHiddenStukture()) {
+            halfToneFrame(Painter, band, treeColor, scale.BorderSize);
+            band.adjust(scale.BorderSize, scale.BorderSize, -scale.BorderSize, -scale.BorderSize);
+            back = StoredColor(HiddenCategoryFill);
+            text = GreyText;
+        } else {
+            Painter.fillRect(band, Qt::black);
+            band.adjust(scale.BorderSize, scale.BorderSize, -scale.BorderSize, -scale.BorderSize);
+            if (Node->HighlightBack() != TCheckListData::ColorNoneValue) {
+                back = StoredColor(Node->HighlightBack());
+                text = StoredColor(Node->HighlightText());
+            } else if (Node->HeaderLevel() == 0) {
+                back = StoredColor(infos.Header1BackColor);
+                text = StoredColor(infos.Header1TextColor);
+            } else if (Node->HeaderLevel() == 1) {
+                back = StoredColor(infos.Header2BackColor);
+                text = StoredColor(infos.Header2TextColor);
+            } else {
+                back = StoredColor(ThirdLevelFill);
+                text = Qt::black;
+            }
+        }
+        Painter.fillRect(band, back);
+        QFont bold = Painter.font();
+        bold.setBold(true);
+        Painter.setFont(bold);
+        Painter.setPen(text);
+        Painter.drawText(band.adjusted(scale.HeaderOffset, 0, -scale.Scale05, 0),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Node->MainText());
+        return true;
+    }
+    case citPageBreak:
+        Painter.setPen(GreyText);
+        Painter.drawText(Rect, Qt::AlignCenter, UiText(UiTextId::PageBreakMarker));
+        return true;
+    default:
+        break;
+    }
+    if (IsRichTextItemType(Node->ItemType())) {
+        QTextDocument *body = richText(Node)->body();
+        body->setTextWidth(Rect.width());
+        Painter.translate(Rect.topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, 0, Rect.width(), Rect.height());
+        body->documentLayout()->draw(&Painter, context);
+        return true;
+    }
+    const TListLayout *layout = Node->Layout();
+    if (!layout || !layout->HasVisibleColumnsForPixel()) {
+        Painter.setPen(GreyText);
+        Painter.drawText(Rect, Qt::AlignCenter, UiText(UiTextId::NoColumnsMarker));
+        return true;
+    }
+    drawRowCells(Painter, Rect, Node);
+    return true;
+}
+
+void TCheckListItemDelegate::drawRowCells(
+    QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const
+{
+    const TScaleMeasurement &scale = FPage->Scale();
+    const TListInfos &infos = FPage->ListInfos();
+    const QColor treeColor = StoredColor(FPage->TreeColor());
+    const bool hidden = Node->IsHiddenStukture();
+    const bool tableHead = Node->ItemType() == citTableHeader;
+    const bool highlight = Node->HighlightBack() != TCheckListData::ColorNoneValue;
+    const bool design = FPage->CopyState() == csItem;
+    const QColor textColor = hidden ? GreyText
+        : highlight                 ? StoredColor(Node->HighlightText())
+        : tableHead                 ? StoredColor(infos.Header0TextColor)
+                                    : QColor(Qt::black);
+    const QColor fill = highlight ? StoredColor(Node->HighlightBack())
+        : tableHead               ? StoredColor(infos.Header0BackColor)
+                                  : QColor(Qt::white);
+    const auto *picture = dynamic_cast<const TCheckListBildNode *>(Node);
+    bool indentPending = Node->Intent() > 0;
+    for (const auto &column : *Node->Layout()) {
+        if (!column->IsVisibleForPixel())
+            continue;
+        const QRect frame = column->FrameBounds(scale, Rect, false, Node);
+        if (frame.isEmpty())
+            continue;
+        if (hidden)
+            halfToneFrame(Painter, frame, treeColor, scale.BorderSize);
+        else
+            Painter.fillRect(frame, Qt::black);
+        QRect inner = frame;
+        column->ToOuterBounds(scale, inner, false, Node);
+        Painter.fillRect(inner, fill);
+        QRect textRect = inner;
+        column->ToInnerBounds(scale, textRect, false, Node);
+        Painter.setPen(textColor);
+
+        QString text;
+        int align = alignmentOf(column->Align());
+        if (tableHead) {
+            text = column->ColumnType() == lctMain && !Node->MainText().isEmpty() ? Node->MainText()
+                                                                                  : column->Title();
+            align = Qt::AlignHCenter;
+        } else {
+            switch (column->ColumnType()) {
+            case lctNumbers:
+                text = Node->Number();
+                break;
+            case lctBoolsList:
+            case lctCheckList:
+            case lctRadioList: {
+                TOptionList *list = Node->GetList(column->ValueID(), column->ColumnType());
+                const TListBoolType kind = list->ListType() != btNone
+                    ? list->ListType()
+                    : (column->ColumnType() == lctRadioList ? btRadio : btCheck);
+                for (const auto &option : *list) {
+                    if (option->EditState() == eaRemove)
+                        continue;
+                    const QRect box(frame.left() + scale.Scale04,
+                        frame.top() + option->Offset() + scale.Scale02, scale.CheckSize,
+                        scale.CheckSize);
+                    const bool ticked
+                        = !design && !Node->IsPreview() && Node->GetBool(option->GuID());
+                    drawBox(
+                        Painter, box, kind == btRadio, ticked, !design, FPage->Tree()->viewport());
+                    QRect optionText = frame;
+                    option->ToTextRect(optionText, scale, false);
+                    Painter.setPen(textColor);
+                    Painter.drawText(optionText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                        option->Value());
+                }
+                continue;
+            }
+            case lctBool: {
+                const QRect box(frame.center().x() - scale.CheckSize / 2,
+                    frame.center().y() - scale.CheckSize / 2, scale.CheckSize, scale.CheckSize);
+                const bool ticked
+                    = !design && !Node->IsPreview() && Node->GetBool(column->ValueID());
+                drawBox(Painter, box, false, ticked, !design, FPage->Tree()->viewport());
+                continue;
+            }
+            case lctMain:
+                if (picture) {
+                    const QImage &icon = picture->Icon();
+                    if (!icon.isNull() && icon.width() > 0 && icon.height() > 0) {
+                        const QSize size = icon.size().scaled(inner.size(), Qt::KeepAspectRatio);
+                        const QRect target(inner.left() + (inner.width() - size.width()) / 2,
+                            inner.top() + (inner.height() - size.height()) / 2, size.width(),
+                            size.height());
+                        Painter.drawImage(target, icon);
+                    }
+                    continue;
+                }
+                text = Node->MainText();
+                break;
+            default:
+                text = picture ? Node->MainText()
+                               : Node->GetText(column->ValueID(), column->ColumnType());
+                break;
+            }
+        }
+        if (indentPending && column->ColumnType() != lctNumbers) {
+            indentPending = false;
+            textRect.setLeft(textRect.left() + scale.IntentSize * Node->Intent());
+        }
+        Painter.drawText(textRect, align | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    }
+}
+
+} // namespace checklists

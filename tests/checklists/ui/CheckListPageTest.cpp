@@ -1,0 +1,770 @@
+// The checklist pages on real SQLite files: loading by copy state, numbering, what each copy
+// state allows, drop modes, ticking by mouse, tombstones, list properties and screenshots.
+#include "tests/checklists/ui/PageTestFixture.h"
+
+#include "checklists/model/CheckListItemNode.h"
+#include "checklists/model/ListLayoutList.h"
+#include "checklists/model/MetaJson.h"
+#include "checklists/model/OptionHash.h"
+#include "checklists/ui/UiTexts.h"
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QTest>
+
+namespace pagetest {
+
+namespace {
+
+// Shows the page and lets it lay its rows out.
+void show(TCheckListBasePage &Page)
+{
+    Page.show();
+    QCoreApplication::processEvents();
+    Page.TreeResize();
+    Page.Tree()->doItemsLayout();
+    QCoreApplication::processEvents();
+}
+
+// The point of the viewport inside the node's data cell at X, Y of the cell.
+QPoint dataPoint(TCheckListBasePage &Page, TTreeListNode *Node, int X, int Y)
+{
+    const QRect cell = Page.Tree()->visualRect(Page.Tree()->ListModel()->IndexOf(Node, 1));
+    return cell.topLeft() + QPoint(X, Y);
+}
+
+void click(TCheckListBasePage &Page, TTreeListNode *Node, int X, int Y)
+{
+    QTest::mouseClick(
+        Page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, dataPoint(Page, Node, X, Y));
+}
+
+TListColumn *columnOf(const TCheckListNode *Row, const QUuid &ValueID)
+{
+    for (const auto &column : *Row->Layout()) {
+        if (column->ValueID() == ValueID)
+            return column.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PageTest, DesignLoadsEveryKindAndNumbersRowsOfNumberedLayouts)
+{
+    auto page = openDesign();
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(page->Caption(), QStringLiteral("Abnahme"));
+    EXPECT_TRUE(page->HasFileHead());
+    EXPECT_TRUE(page->HasFileFoot());
+    EXPECT_FALSE(page->HasPageHead());
+    EXPECT_EQ(page->ExtrasNode(), nullptr);
+    EXPECT_EQ(numbers(*page), QStringList({ "Punkt 1=1", "Punkt 2=2", "Punkt 3=3", "Freitext=-" }));
+    EXPECT_EQ(page->TreeColor(), DesignTreeColor);
+    EXPECT_EQ(entry(*page, "Rohbau")->HeaderLevel(), 0);
+    EXPECT_EQ(entry(*page, "Dach")->HeaderLevel(), 1);
+}
+
+TEST_F(PageTest, FillNumbersPicturesNotesAndHiddenEntries)
+{
+    {
+        auto page = openFill(FCopied);
+        EXPECT_EQ(page->Caption(), QStringLiteral("Kopie (Neubau)"));
+        addPicture(*page, entry(*page, "Punkt 2"), "a", 40, 30);
+        addPicture(*page, entry(*page, "Punkt 2"), "b", 40, 30);
+        addPicture(*page, entry(*page, "Freitext"), "c", 40, 30);
+        entry(*page, "Punkt 1")->SetIsHidden(true);
+        page->Renumber(true, true);
+        page->Save();
+    }
+    // Notes are added as the entry editor will add them: under the extras node.
+    {
+        auto page = openFill(FCopied);
+        EXPECT_EQ(page->HiddenCount(), 1);
+        EXPECT_EQ(numbers(*page),
+            QStringList(
+                { "Punkt 1=-", "Punkt 2=1", "a=1.1", "b=1.2", "Punkt 3=2", "Freitext=-", "c=#1" }));
+        TTreeList &nodes = page->Tree()->Nodes();
+        for (const char *text : { "Notiz A", "Notiz B" }) {
+            auto *note = static_cast<TCheckListItemNode *>(
+                nodes.Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+            note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+            note->SetText(QString::fromLatin1(text));
+        }
+        page->Save();
+    }
+    auto page = openFill(FCopied);
+    ASSERT_NE(page->ExtrasNode(), nullptr);
+    EXPECT_FALSE(page->HasEntryChanges(nullptr));
+    EXPECT_FALSE(page->LayoutList()->HasChanged());
+    EXPECT_EQ(page->ExtrasNode()->MainText(), UiText(UiTextId::ExtrasNodeCaption));
+    EXPECT_EQ(page->ExtrasNode()->Count(), 2);
+    // Before the closure text.
+    EXPECT_EQ(page->ExtrasNode()->GetNextSibling(), page->FileFoot());
+    EXPECT_EQ(numbers(*page).mid(7), QStringList({ "Notiz A=*1", "Notiz B=*2" }));
+    page->SetShowHidden(true);
+    EXPECT_EQ(numbers(*page).mid(0, 2), QStringList({ "Punkt 1=1", "Punkt 2=2" }));
+    // The extras node is never written.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [Text] = :p2",
+                  { QVariant(qlonglong(FCopied->ID())), UiText(UiTextId::ExtrasNodeCaption) }),
+        0);
+}
+
+TEST_F(PageTest, EditingAndFocusFollowTheCopyState)
+{
+    struct Case
+    {
+        TCopyState State;
+        const char *Entry;
+        bool Value, Hide, Move, Delete, Other, Focus;
+    };
+    const Case cases[] = {
+        { csItem, "Punkt 1", true, true, true, true, true, true },
+        { csItem, "Rohbau", true, true, true, true, true, true },
+        { csCopy, "Rohbau", true, true, true, true, true, true },
+        { csLink, "Punkt 1", true, true, false, false, false, true },
+        { csLink, "Rohbau", false, true, false, false, false, false },
+        { csLink, "note", true, true, true, true, true, true },
+        { csLock, "Punkt 1", false, false, false, false, false, true },
+        { csLock, "Rohbau", false, false, false, false, false, false },
+    };
+    for (const Case &c : cases) {
+        TStruktureItemNode *node = c.State == csItem ? FDesign
+            : c.State == csLink                      ? FLinked
+                                                     : FCopied;
+        std::unique_ptr<TCheckListBasePage> page;
+        if (c.State == csItem)
+            page = openDesign();
+        else
+            page = openFill(node);
+        if (c.State == csLock)
+            page->ListInfos().CopyState = csLock;
+        TCheckListNode *target = nullptr;
+        if (QLatin1String(c.Entry) == QLatin1String("note")) {
+            auto *note = static_cast<TCheckListItemNode *>(
+                page->Tree()->Nodes().Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+            note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+            target = note;
+        } else {
+            target = entry(*page, QString::fromLatin1(c.Entry));
+        }
+        ASSERT_NE(target, nullptr) << c.Entry;
+        const QString label = QStringLiteral("state %1, %2").arg(c.State).arg(c.Entry);
+        EXPECT_EQ(page->CanEditNode(target, cleValue), c.Value) << label.toStdString();
+        EXPECT_EQ(page->CanEditNode(target, cleHide), c.Hide) << label.toStdString();
+        EXPECT_EQ(page->CanEditNode(target, cleMove), c.Move) << label.toStdString();
+        EXPECT_EQ(page->CanEditNode(target, cleDelete), c.Delete) << label.toStdString();
+        EXPECT_EQ(page->CanEditNode(target, cleOther), c.Other) << label.toStdString();
+        EXPECT_EQ(page->CanFocusNode(target), c.Focus) << label.toStdString();
+    }
+    // A page break can be moved and deleted, nothing else; the extras node allows nothing.
+    auto design = openDesign();
+    TCheckListNode *pageBreak = nullptr;
+    for (TTreeListNode *node : design->Tree()->Nodes().AllNodes())
+        if (GetCheckItemType(node) == citPageBreak)
+            pageBreak = static_cast<TCheckListNode *>(node);
+    ASSERT_NE(pageBreak, nullptr);
+    EXPECT_FALSE(design->CanEditNode(pageBreak, cleValue));
+    EXPECT_FALSE(design->CanEditNode(pageBreak, cleHide));
+    EXPECT_TRUE(design->CanEditNode(pageBreak, cleMove));
+    EXPECT_TRUE(design->CanEditNode(pageBreak, cleDelete));
+}
+
+TEST_F(PageTest, LinkedListRefusesFocusByMouseOnCategories)
+{
+    auto page = openFill(FLinked);
+    show(*page);
+    TCheckListNode *category = entry(*page, "Rohbau");
+    TCheckListNode *row = entry(*page, "Punkt 1");
+    click(*page, category, 30, 5);
+    EXPECT_NE(page->Tree()->FocusedNode(), category);
+    click(*page, row, 30, 5);
+    EXPECT_EQ(page->Tree()->FocusedNode(), row);
+    EXPECT_FALSE(page->Tree()->dragEnabled());
+}
+
+TEST_F(PageTest, DropModesKeepCategoriesTwoDeepAndPicturesAmongSiblings)
+{
+    auto page = openFill(FCopied);
+    TTreeList &nodes = page->Tree()->Nodes();
+    // A second top-level category without sub-categories.
+    auto *other = static_cast<TCheckListItemNode *>(
+        nodes.Root()->InsertChild(0, std::make_unique<TCheckListItemNode>()));
+    other->Init(&page->ListInfos(), citCategory, 0, page->LayoutList()->HeaderLayout());
+    other->SetText(QStringLiteral("Ausbau"));
+    TCheckListBildNode *picture = addPicture(*page, entry(*page, "Punkt 1"), "p", 20, 20);
+    addPicture(*page, entry(*page, "Punkt 1"), "q", 20, 20);
+    addPicture(*page, entry(*page, "Punkt 2"), "r", 20, 20);
+    nodes.Root()->Expand(true);
+    entry(*page, "Dach")->Collapse(false);
+
+    struct Case
+    {
+        const char *Dragged;
+        const char *Target;
+        TCheckListDropPosition Half;
+        TcxNodeDragInfoState Mode;
+    };
+    const Case cases[] = {
+        // A category without sub-categories: into or beside a top-level one, beside (not into)
+        // a category inside a category.
+        { "Ausbau", "Rohbau", dmUpperHalf, ndiInsertBefore },
+        { "Ausbau", "Rohbau", dmLowerHalf, ndiAddChild },
+        { "Ausbau", "Dach", dmUpperHalf, ndiInsertBefore },
+        { "Ausbau", "Dach", dmLowerHalf, ndiInsertAfter },
+        { "Ausbau", "Punkt 3", dmLowerHalf, ndiNone },
+        { "Ausbau", "Punkt 1", dmLowerHalf, ndiInsertAfter },
+        // A category holding a sub-category: beside top-level rows only.
+        { "Rohbau", "Ausbau", dmUpperHalf, ndiNone },
+        { "Rohbau", "Ausbau", dmLowerHalf, ndiNone },
+        { "Rohbau", "Freitext", dmUpperHalf, ndiInsertBefore },
+        { "Rohbau", "Punkt 3", dmUpperHalf, ndiNone },
+        // Rows: beside rows, into open categories, after closed ones.
+        { "Freitext", "Punkt 1", dmUpperHalf, ndiInsertBefore },
+        { "Freitext", "Rohbau", dmLowerHalf, ndiAddChild },
+        { "Freitext", "Dach", dmLowerHalf, ndiInsertAfter },
+        { "Punkt 1", "Punkt 1", dmLowerHalf, ndiNone },
+        // Nothing inside the dragged subtree.
+        { "Rohbau", "Punkt 1", dmLowerHalf, ndiNone },
+        // Pictures only among their siblings.
+        { "p", "q", dmLowerHalf, ndiInsertAfter },
+        { "p", "r", dmUpperHalf, ndiNone },
+        { "p", "Punkt 2", dmUpperHalf, ndiNone },
+    };
+    for (const Case &c : cases) {
+        TCheckListNode *dragged = entry(*page, QString::fromLatin1(c.Dragged));
+        TCheckListNode *target = entry(*page, QString::fromLatin1(c.Target));
+        ASSERT_TRUE(dragged && target) << c.Dragged << " " << c.Target;
+        ASSERT_TRUE(page->TreeBeginDragNode(dragged));
+        const TcxNodeDragInfoState mode = dragged == target || !page->TreeDragOver(target)
+            ? ndiNone
+            : page->TreeGetDropMode(target, c.Half);
+        EXPECT_EQ(mode, c.Mode) << c.Dragged << " onto " << c.Target << " half " << c.Half;
+        page->TreeEndDrag();
+    }
+    // Head and foot entries and the extras node are never dragged; nothing goes onto the
+    // introductory text.
+    EXPECT_FALSE(page->TreeBeginDragNode(page->FileHead()));
+    EXPECT_FALSE(page->TreeBeginDragNode(page->FileFoot()));
+    ASSERT_TRUE(page->TreeBeginDragNode(entry(*page, "Freitext")));
+    EXPECT_FALSE(page->TreeDragOver(page->FileHead()));
+    page->TreeEndDrag();
+
+    // A real drop moves, renumbers and is saved.
+    ASSERT_EQ(page->Tree()->DragTo(picture, entry(*page, "q"), dmLowerHalf), ndiInsertAfter);
+    EXPECT_EQ(numbers(*page).mid(0, 3), QStringList({ "Punkt 1=1", "q=1.1", "p=1.2" }));
+    EXPECT_TRUE(page->HasChanges());
+    page->Save();
+    auto reopened = openFill(FCopied);
+    EXPECT_EQ(numbers(*reopened).mid(0, 3), QStringList({ "Punkt 1=1", "q=1.1", "p=1.2" }));
+}
+
+TEST_F(PageTest, ClicksTickOptionsAndCheckBoxesAndSurviveReopening)
+{
+    const int fillID = int(FCopied->ID());
+    {
+        auto page = openFill(FCopied);
+        show(*page);
+        TCheckListNode *row = entry(*page, "Punkt 1");
+        TListColumn *radio = columnOf(row, FColumns.Radio);
+        TListColumn *check = columnOf(row, FColumns.Check);
+        TListColumn *no = columnOf(row, FColumns.No);
+        TListColumn *yes = columnOf(row, FColumns.Yes);
+        ASSERT_TRUE(radio && check && no && yes);
+        TOptionList *radios = row->GetList(FColumns.Radio, lctRadioList);
+        TOptionList *checks = row->GetList(FColumns.Check, lctCheckList);
+        const auto optionY = [](TOptionList *List, int Index) {
+            TOptionItem *option = List->Items(Index);
+            return option->Offset() + option->Height() / 2;
+        };
+        const int radioX = radio->LeftForPixel() + radio->SizeForPixel() / 2;
+        const int checkX = check->LeftForPixel() + check->SizeForPixel() / 2;
+        const auto ticked = [row](TOptionList *List, int Index) {
+            return row->Bools().GetValue(List->Items(Index)->GuID());
+        };
+
+        click(*page, row, radioX, optionY(radios, 0));
+        EXPECT_TRUE(ticked(radios, 0));
+        click(*page, row, radioX, optionY(radios, 1));
+        EXPECT_FALSE(ticked(radios, 0));
+        EXPECT_TRUE(ticked(radios, 1));
+        // Clicking the ticked radio option clears the list; again ticks it.
+        click(*page, row, radioX, optionY(radios, 1));
+        EXPECT_FALSE(ticked(radios, 0) || ticked(radios, 1));
+        click(*page, row, radioX, optionY(radios, 1));
+        EXPECT_TRUE(ticked(radios, 1));
+        // Check lists flip each option on its own.
+        click(*page, row, checkX, optionY(checks, 0));
+        click(*page, row, checkX, optionY(checks, 1));
+        EXPECT_TRUE(ticked(checks, 0) && ticked(checks, 1));
+        // Check boxes of one group act as radio buttons.
+        const int y = row->LineHeight() / 2;
+        click(*page, row, no->LeftForPixel() + no->SizeForPixel() / 2, y);
+        click(*page, row, yes->LeftForPixel() + yes->SizeForPixel() / 2, y);
+        EXPECT_TRUE(row->Bools().GetValue(FColumns.Yes));
+        EXPECT_FALSE(row->Bools().GetValue(FColumns.No));
+        EXPECT_TRUE(page->HasChanges());
+        page->grab().save(
+            testsupport::artifactsDir(QStringLiteral("ui")) + "/fill-page-ticked.png");
+        page->Save();
+        EXPECT_FALSE(page->HasChanges());
+    }
+    auto page = openFill(FCopied);
+    TCheckListNode *row = entry(*page, "Punkt 1");
+    TOptionList *radios = row->GetList(FColumns.Radio, lctRadioList);
+    EXPECT_FALSE(row->Bools().GetValue(radios->Items(0)->GuID()));
+    EXPECT_TRUE(row->Bools().GetValue(radios->Items(1)->GuID()));
+    EXPECT_TRUE(row->Bools().GetValue(FColumns.Yes));
+    EXPECT_FALSE(row->Bools().GetValue(FColumns.No));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [Bool] IS NOT NULL",
+                  { fillID }),
+        1);
+}
+
+TEST_F(PageTest, FillPageShowsPicturesNotesHiddenAndHighlightedEntries)
+{
+    {
+        auto page = openFill(FCopied);
+        addPicture(*page, entry(*page, "Punkt 2"), "Riss im Sturz", 60, 45);
+        addPicture(*page, entry(*page, "Freitext"), "Detail", 45, 60);
+        entry(*page, "Punkt 3")->SetIsHidden(true);
+        entry(*page, "Punkt 1")->SetHighlightBack(0x80FFFF);
+        entry(*page, "Punkt 1")
+            ->Edits()
+            .SetValue(FColumns.Action, QStringLiteral("Nachbessern bis KW 24"));
+        auto *note = static_cast<TCheckListItemNode *>(
+            page->Tree()->Nodes().Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+        note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+        note->SetText(QStringLiteral("Notiz"));
+        note->Edits().SetValue(QUuid(), QStringLiteral("Zugang zum Dach nur mit Sicherung"));
+        page->Save();
+    }
+    auto page = openFill(FCopied);
+    page->SetShowHidden(true);
+    show(*page);
+    page->Tree()->SetFocusedNode(entry(*page, "Punkt 2"));
+    QCoreApplication::processEvents();
+    page->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/fill-page.png");
+    EXPECT_EQ(numbers(*page),
+        QStringList({ "Punkt 1=1", "Punkt 2=2", "Riss im Sturz=2.1", "Punkt 3=3", "Freitext=-",
+            "Detail=#1", "Notiz=*1" }));
+}
+
+TEST_F(PageTest, ClicksChangeNothingInDesignsAndLockedFills)
+{
+    auto design = openDesign();
+    show(*design);
+    TCheckListNode *row = entry(*design, "Punkt 1");
+    TListColumn *yes = columnOf(row, FColumns.Yes);
+    click(*design, row, yes->LeftForPixel() + 3, row->LineHeight() / 2);
+    EXPECT_FALSE(row->Bools().GetValue(FColumns.Yes));
+    EXPECT_FALSE(design->HasChanges());
+    design->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/design-page.png");
+
+    auto locked = openFill(FCopied);
+    locked->ListInfos().CopyState = csLock;
+    show(*locked);
+    row = entry(*locked, "Punkt 1");
+    yes = columnOf(row, FColumns.Yes);
+    locked->TreeClick(row, yes->LeftForPixel() + 3, row->LineHeight() / 2);
+    EXPECT_FALSE(row->Bools().GetValue(FColumns.Yes));
+    EXPECT_FALSE(locked->HasChanges());
+}
+
+TEST_F(PageTest, DeletedEntriesLeaveTombstonesAndTheirLinkedRows)
+{
+    const QVariant designID = QVariant(qlonglong(FDesign->ID()));
+    // The linked fill answers row 1, so that it has a row of its own that refers to it.
+    {
+        auto page = openFill(FLinked);
+        show(*page);
+        TCheckListNode *row = entry(*page, "Punkt 1");
+        TListColumn *yes = columnOf(row, FColumns.Yes);
+        click(*page, row, yes->LeftForPixel() + 3, row->LineHeight() / 2);
+        page->Save();
+    }
+    const int64_t rowID
+        = count("SELECT [ID] FROM [Checklists] WHERE [ListID] = :p1 AND [Text] = 'Punkt 1' AND "
+                "IFNULL([FillID], 0) = 0",
+            { designID });
+    ASSERT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [ItemID] = :p1 AND [CopyState] = 1",
+                  { QVariant(qlonglong(rowID)) }),
+        1);
+    const int64_t valuesBefore = count(
+        "SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1", { QVariant(qlonglong(rowID)) });
+    ASSERT_GT(valuesBefore, 0);
+    {
+        auto page = openDesign();
+        entry(*page, "Punkt 1")->SetState(Deleted);
+        entry(*page, "Dach")->SetState(Deleted);
+        page->Renumber(true, true);
+        EXPECT_TRUE(page->HasChanges());
+        page->Save();
+        EXPECT_EQ(entry(*page, "Punkt 1"), nullptr);
+    }
+    // The design row and the linked fill's row are tombstones.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE ([ID] = :p1 OR [ItemID] = :p1) AND "
+                    "[State] = 1 AND [Text] IS NULL AND [Sort] IS NULL AND [ParentID] IS NULL",
+                  { QVariant(qlonglong(rowID)) }),
+        2);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1 AND IFNULL([State], 0) <> 1",
+            { QVariant(qlonglong(rowID)) }),
+        0);
+    // The deleted category's row is gone after reopening, in the design and in both fills.
+    auto design = openDesign();
+    EXPECT_EQ(entry(*design, "Dach"), nullptr);
+    EXPECT_EQ(entry(*design, "Punkt 3"), nullptr);
+    EXPECT_EQ(numbers(*design), QStringList({ "Punkt 2=1", "Freitext=-" }));
+    auto linked = openFill(FLinked);
+    EXPECT_EQ(entry(*linked, "Punkt 3"), nullptr);
+    EXPECT_EQ(entry(*linked, "Punkt 1"), nullptr);
+}
+
+TEST_F(PageTest, FillMetaKeepsForeignMembersAndRenamesByDate)
+{
+    database().ExecSQL(QStringLiteral("UPDATE [Strukture] SET [Meta] = :p1 WHERE [ID] = :p2"),
+        { QStringLiteral("{\"Autor\":\"M\\u00FCller\",\"Area\":\"Nord\",\"NumStrategie\":0,"
+                         "\"Date\":\"2024-05-02 08:00:00.000Z\",\"Color0\":255}"),
+            QVariant(qlonglong(FLinked->ID())) });
+    auto page = openFill(FLinked);
+    EXPECT_EQ(page->ListInfos().Header0BackColor, 255);
+    page->ListInfos().Header0BackColor = DefaultHeader0Color;
+    page->SetFillDate(platform::rtl::EncodeDateTime(2024, 6, 11, 9, 30, 0, 0));
+    page->SetMetaChanges(true);
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(value("SELECT [Text] FROM [Strukture] WHERE [ID] = :p1",
+                  { QVariant(qlonglong(FLinked->ID())) }),
+        QStringLiteral("2024-06-11 Begehung"));
+    EXPECT_EQ(FLinked->Text(), QStringLiteral("2024-06-11 Begehung"));
+    EXPECT_EQ(page->Caption(), QStringLiteral("2024-06-11 Begehung (Neubau)"));
+    const MetaJson meta = MetaJson::parse(value(
+        "SELECT [Meta] FROM [Strukture] WHERE [ID] = :p1", { QVariant(qlonglong(FLinked->ID())) }));
+    EXPECT_EQ(meta.value("Autor").toString(), QStringLiteral("M\u00FCller"));
+    EXPECT_EQ(meta.value("Area").toString(), QStringLiteral("Nord"));
+    EXPECT_TRUE(meta.contains("NumStrategie"));
+    EXPECT_FALSE(meta.contains("Color0"));
+    EXPECT_FALSE(meta.contains("Color1"));
+    EXPECT_FALSE(meta.contains("Color2"));
+    // 09:30 summer time in Berlin.
+    EXPECT_EQ(meta.value("Date").toString(), QStringLiteral("2024-06-11 07:30:00.000Z"));
+    EXPECT_NE(value("SELECT [ChangedMeta] FROM [Strukture] WHERE [ID] = :p1",
+                  { QVariant(qlonglong(FLinked->ID())) }),
+        QStringLiteral("NULL"));
+
+    // A name without the date keeps its name; a design writes no date.
+    auto copied = openFill(FCopied);
+    copied->SetFillDate(platform::rtl::EncodeDateTime(2024, 7, 1, 9, 0, 0, 0));
+    copied->SetMetaChanges(true);
+    copied->Save();
+    EXPECT_EQ(FCopied->Text(), QStringLiteral("Kopie"));
+    auto design = openDesign();
+    design->ListInfos().Header1BackColor = 0x00FF00;
+    design->SetMetaChanges(true);
+    design->Save();
+    const MetaJson designMeta = MetaJson::parse(value(
+        "SELECT [Meta] FROM [Strukture] WHERE [ID] = :p1", { QVariant(qlonglong(FDesign->ID())) }));
+    EXPECT_FALSE(designMeta.contains("Date"));
+    EXPECT_EQ(designMeta.value("Color1").toInt64(), 0x00FF00);
+    EXPECT_FALSE(designMeta.contains("Color0"));
+}
+
+TEST_F(PageTest, AFailedStructureUpdateTakesTheEntriesBackAndCanBeSavedAgain)
+{
+    const QVariant fill = QVariant(qlonglong(FCopied->ID()));
+    auto page = openFill(FCopied);
+    addPicture(*page, entry(*page, "Punkt 1"), "neu", 40, 30);
+    entry(*page, "Punkt 2")->SetState(Deleted);
+    page->Renumber(true, true);
+    page->SetMetaChanges(true);
+    database().ExecSQL(QStringLiteral("CREATE TRIGGER [StopStrukture] BEFORE UPDATE ON [Strukture] "
+                                      "BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+    EXPECT_ANY_THROW(page->Save());
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [FillID] = :p1", { fill }), 0);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [State] = 1", { fill }),
+        0);
+    ASSERT_NE(entry(*page, "Punkt 2"), nullptr);
+
+    database().ExecSQL(QStringLiteral("DROP TRIGGER [StopStrukture]"));
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Images] WHERE [FillID] = :p1", { fill }), 1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [State] = 1", { fill }),
+        1);
+    EXPECT_EQ(entry(*page, "Punkt 2"), nullptr);
+    auto reopened = openFill(FCopied);
+    EXPECT_EQ(numbers(*reopened).mid(0, 3), QStringList({ "Punkt 1=1", "neu=1.1", "Punkt 3=2" }));
+}
+
+TEST_F(PageTest, ADamagedThumbnailOpensAsARowWithoutPicture)
+{
+    {
+        auto page = openFill(FCopied);
+        addPicture(*page, entry(*page, "Punkt 1"), "bild", 40, 30);
+        page->Save();
+    }
+    struct Case
+    {
+        const char *Name;
+        QByteArray Icon;
+    };
+    QByteArray emptyPng;
+    {
+        QBuffer buffer(&emptyPng);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(0, 0, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    const Case cases[] = {
+        { "no PNG", QByteArray("GIF89a-broken") },
+        { "cut PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\0\0\0\0\0", 24) },
+        { "empty", QByteArray() },
+    };
+    for (const Case &c : cases) {
+        database().ExecSQL(QStringLiteral("UPDATE [Images] SET [Icon] = :p1 WHERE [FillID] = :p2"),
+            { c.Icon, QVariant(qlonglong(FCopied->ID())) });
+        auto page = openFill(FCopied);
+        show(*page);
+        auto *picture = dynamic_cast<TCheckListBildNode *>(entry(*page, "bild"));
+        ASSERT_NE(picture, nullptr) << c.Name;
+        EXPECT_FALSE(picture->HasIcon()) << c.Name;
+        EXPECT_EQ(page->NodeHeight(picture, 21), 21) << c.Name;
+        page->grab();
+    }
+}
+
+TEST_F(PageTest, PictureRowsTakeTheirThumbnailsHeight)
+{
+    auto page = openFill(FCopied);
+    show(*page);
+    TCheckListBildNode *small = addPicture(*page, entry(*page, "Punkt 1"), "klein", 40, 30);
+    EXPECT_EQ(page->NodeHeight(small, 21), 30);
+    TCheckListBildNode *flat = addPicture(*page, entry(*page, "Punkt 1"), "flach", 40, 8);
+    EXPECT_EQ(page->NodeHeight(flat, 21), 21);
+    const int column = page->LayoutList()->ImagesLayout()->GetColumn(1)->SizeForPixel();
+    ASSERT_GT(column, 0);
+    TCheckListBildNode *wide = addPicture(*page, entry(*page, "Punkt 1"), "breit", column * 2, 100);
+    EXPECT_EQ(page->NodeHeight(wide, 21), 50);
+}
+
+TEST_F(PageTest, ANewDesignWritesItsFirstTableHeadAndShowsNoChanges)
+{
+    FDesign = FListRoot->CreateItem(stkList, csItem, QStringLiteral("Neu"), QString(), 0);
+    auto page = openDesign(true);
+    EXPECT_FALSE(page->HasChanges());
+    // Without layouts the list gets the sample layout, written at once.
+    ASSERT_EQ(page->LayoutList()->Count(), 1);
+    EXPECT_EQ(page->LayoutList()->GetItem(0)->DisplayName(), QStringLiteral("Muster-Layout"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [ListID] = :p1 AND [Type] = 102",
+                  { QVariant(qlonglong(FDesign->ID())) }),
+        1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [ListID] = :p1 AND [Type] = 1",
+                  { QVariant(qlonglong(FDesign->ID())) }),
+        1);
+    auto reopened = openDesign();
+    ASSERT_NE(reopened->Tree()->Nodes().GetFirstNode(), nullptr);
+    EXPECT_EQ(GetCheckItemType(reopened->Tree()->Nodes().GetFirstNode()), citTableHeader);
+}
+
+namespace {
+
+// A design page that records the entry commands the gestures call.
+class RecordingPage : public TCheckListEditPage
+{
+public:
+    using TCheckListEditPage::TCheckListEditPage;
+    void Edit(int Kind, TListColumn *Column) override
+    {
+        Calls << QStringLiteral("Edit %1 %2").arg(Kind).arg(Column ? Column->Title() : "-");
+    }
+    void Delete(int Kind) override { Calls << QStringLiteral("Delete %1").arg(Kind); }
+    QStringList Calls;
+};
+
+} // namespace
+
+TEST_F(PageTest, EnterDotAndDoubleClickCallEditAndDelete)
+{
+    RecordingPage page(96, nullptr, FDesign, false, FDesign->ID(), 0);
+    page.resize(1000, 700);
+    show(page);
+    TCheckListNode *row = entry(page, "Punkt 2");
+    page.Tree()->SetFocusedNode(row);
+    page.Tree()->setFocus();
+    QTest::keyClick(page.Tree(), Qt::Key_Return);
+    QTest::keyClick(page.Tree(), Qt::Key_Period);
+    TListColumn *source = columnOf(row, FColumns.Basis);
+    QTest::mouseDClick(page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        dataPoint(page, row, source->LeftForPixel() + 4, 5));
+    TCheckListNode *category = entry(page, "Rohbau");
+    QTest::mouseDClick(
+        page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, dataPoint(page, category, 40, 10));
+    EXPECT_EQ(page.Calls, QStringList({ "Edit 3 -", "Delete 3", "Edit 3 Quelle", "Edit 2 -" }));
+}
+
+TEST_F(PageTest, MeasuresAt96DpiAndHidesEntriesUntilShown)
+{
+    auto page = openDesign();
+    show(*page);
+    EXPECT_EQ(page->Scale().IntentSize, 18);
+    EXPECT_EQ(page->Scale().BorderSize, 1);
+    EXPECT_EQ(page->Scale().CheckSize, 12);
+    EXPECT_EQ(page->Tree()->header()->sectionSize(0), 80);
+    TCheckListNode *row = entry(*page, "Punkt 2");
+    row->SetIsHidden(true);
+    page->Save();
+    auto reopened = openDesign();
+    show(*reopened);
+    row = entry(*reopened, "Punkt 2");
+    EXPECT_TRUE(reopened->HasHidden());
+    EXPECT_FALSE(row->Visible());
+    EXPECT_TRUE(reopened->Tree()->isRowHidden(
+        row->Index(), reopened->Tree()->ListModel()->IndexOf(row->Parent())));
+    EXPECT_EQ(
+        numbers(*reopened), QStringList({ "Punkt 1=1", "Punkt 2=-", "Punkt 3=2", "Freitext=-" }));
+    reopened->SetShowHidden(true);
+    EXPECT_FALSE(reopened->Tree()->isRowHidden(
+        row->Index(), reopened->Tree()->ListModel()->IndexOf(row->Parent())));
+    EXPECT_EQ(row->Number(), QStringLiteral("2"));
+}
+
+TEST_F(PageTest, LayoutEditsSetTheChangeFlagAndRemovedLayoutsFallBackToTheDefault)
+{
+    auto page = openDesign();
+    int selectionChanges = 0;
+    QObject::connect(
+        page.get(), &TCheckListBasePage::SelectionChanged, [&] { ++selectionChanges; });
+    TListLayoutList *layouts = page->LayoutList();
+    TListLayout *unnumbered = entry(*page, "Freitext")->OwnLayout();
+    ASSERT_NE(unnumbered, layouts->DefaultLayout());
+    layouts->Remove(unnumbered);
+    EXPECT_EQ(entry(*page, "Freitext")->OwnLayout(), layouts->DefaultLayout());
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_EQ(selectionChanges, 1);
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+
+    const int index = layouts->Insert(std::make_unique<TListLayout>(
+        &page->ListInfos(), QStringLiteral("d"), QStringLiteral("Neu")));
+    EXPECT_TRUE(page->HasChanges());
+    EXPECT_FALSE(layouts->GetItem(index)->UniqueID().isEmpty());
+    page->Save();
+    auto reopened = openDesign();
+    EXPECT_EQ(reopened->LayoutList()->Count(), 2);
+    EXPECT_EQ(entry(*reopened, "Freitext")->OwnLayout(), reopened->LayoutList()->DefaultLayout());
+}
+
+TEST_F(PageTest, AListWithoutLayoutsAsksTheWizardFirst)
+{
+    FDesign = FListRoot->CreateItem(stkList, csItem, QStringLiteral("Leer"), QString(), 0);
+    int calls = 0;
+    SetLayoutDialog(
+        [&](TListInfos &Infos, int SelectIndex, TTableEditMode Mode, bool Edit, bool &HasChanges) {
+            ++calls;
+            EXPECT_EQ(SelectIndex, -1);
+            EXPECT_EQ(Mode, teWizzard);
+            EXPECT_FALSE(Edit);
+            auto layout = std::make_unique<TListLayout>(
+                &Infos, QStringLiteral("d"), QStringLiteral("Vom Assistenten"));
+            layout->Init();
+            Infos.LayoutList()->Insert(std::move(layout));
+            HasChanges = true;
+            return true;
+        });
+    auto page = openDesign(true);
+    SetLayoutDialog(nullptr);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(page->LayoutList()->Count(), 1);
+    EXPECT_EQ(page->LayoutList()->GetItem(0)->DisplayName(), QStringLiteral("Vom Assistenten"));
+    auto *head = dynamic_cast<TCheckListNode *>(page->Tree()->Nodes().GetFirstNode());
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->OwnLayout(), page->LayoutList()->GetItem(0));
+    EXPECT_FALSE(page->HasChanges());
+}
+
+TEST_F(PageTest, ALinkedFillsNoteWithAPictureSurvivesReopening)
+{
+    {
+        auto page = openFill(FLinked);
+        auto *note = static_cast<TCheckListItemNode *>(
+            page->Tree()->Nodes().Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+        note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+        note->SetText(QStringLiteral("Notiz"));
+        note->Edits().SetValue(QUuid(), QStringLiteral("Dachrinne lose"));
+        addPicture(*page, note, "Rinne", 40, 30);
+        page->Save();
+        EXPECT_EQ(value("SELECT [ParentID] FROM [Images] WHERE [FillID] = :p1",
+                      { QVariant(qlonglong(FLinked->ID())) }),
+            QString::number(note->ThisItemID()));
+    }
+    auto page = openFill(FLinked);
+    ASSERT_NE(page->ExtrasNode(), nullptr);
+    ASSERT_EQ(page->ExtrasNode()->Count(), 1);
+    auto *note = dynamic_cast<TCheckListNode *>(page->ExtrasNode()->GetFirstChild());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->ItemType(), citNote);
+    EXPECT_EQ(note->Edits().GetValue(QUuid()).toString(), QStringLiteral("Dachrinne lose"));
+    ASSERT_EQ(note->Count(), 1);
+    EXPECT_EQ(GetCheckItemType(note->GetFirstChild()), citImage);
+    EXPECT_EQ(numbers(*page).mid(4), QStringList({ "Notiz=*1", "Rinne=*1.1" }));
+    EXPECT_FALSE(page->HasEntryChanges(nullptr));
+    // The design sees nothing of it.
+    auto design = openDesign();
+    EXPECT_EQ(entry(*design, "Notiz"), nullptr);
+}
+
+TEST_F(PageTest, ADeletedPictureAndCategoryLeaveTombstonesAndNoForeignValuesAreTouched)
+{
+    const QVariant fill = QVariant(qlonglong(FCopied->ID()));
+    int64_t pictureID = 0;
+    {
+        auto page = openFill(FCopied);
+        addPicture(*page, entry(*page, "Punkt 1"), "weg", 40, 30);
+        page->Save();
+        pictureID = count("SELECT [ID] FROM [Images] WHERE [FillID] = :p1", { fill });
+    }
+    ASSERT_GT(pictureID, 0);
+    // A Values record of a row whose ID equals the picture's (the tables count apart).
+    database().ExecSQL(QStringLiteral("INSERT INTO [Values] ([ItemID], [ListID], [FillID], "
+                                      "[ValueID], [Type], [Data]) VALUES (:p1, 999, 999, "
+                                      "'0a000001-0000-4000-8000-0000000000ff', 6, 'fremd')"),
+        { QVariant(qlonglong(pictureID)) });
+    const int64_t dachID
+        = count("SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Text] = 'Dach'", { fill });
+    const int64_t roofID = count(
+        "SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Text] = 'Punkt 3'", { fill });
+    {
+        auto page = openFill(FCopied);
+        entry(*page, "weg")->SetState(Deleted);
+        entry(*page, "Dach")->SetState(Deleted);
+        page->Renumber(true, true);
+        page->Save();
+    }
+    const auto image = record(QStringLiteral("Images"), pictureID);
+    EXPECT_EQ(image["State"], QStringLiteral("1"));
+    for (const char *column :
+        { "Sort", "Name", "Text", "File", "Icon", "HighlightBackColor", "CreatedFile" })
+        EXPECT_EQ(image[QString::fromLatin1(column)], QStringLiteral("NULL")) << column;
+    EXPECT_NE(image["ChangedFile"], QStringLiteral("NULL"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1 AND [Data] = 'fremd'",
+                  { QVariant(qlonglong(pictureID)) }),
+        1);
+    // The category and the row inside it are tombstones; the row's values are gone.
+    for (const int64_t id : { dachID, roofID }) {
+        EXPECT_EQ(
+            value("SELECT [State] FROM [Checklists] WHERE [ID] = :p1", { QVariant(qlonglong(id)) }),
+            QStringLiteral("1"));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [ItemID] = :p1",
+                      { QVariant(qlonglong(id)) }),
+            0);
+    }
+    auto page = openFill(FCopied);
+    EXPECT_EQ(entry(*page, "Punkt 3"), nullptr);
+    EXPECT_EQ(entry(*page, "weg"), nullptr);
+}
+
+} // namespace pagetest
