@@ -107,6 +107,18 @@ public:
     std::int64_t Position() const override { return FPosition; }
 
     const QByteArray &Data() const { return FData; }
+    // The next count bytes of the contents with the position moved past them, for readers
+    // that take values straight out of memory; null, with nothing moved, when count is
+    // negative or fewer than count bytes are left. The bytes stay valid until the stream
+    // is written to, resized or loaded.
+    const char *Take(std::int64_t count)
+    {
+        if (count < 0 || count > FData.size() - FPosition)
+            return nullptr;
+        const char *bytes = FData.constData() + FPosition;
+        FPosition += count;
+        return bytes;
+    }
     // Empties the stream and rewinds it.
     void Clear();
 

@@ -23,6 +23,15 @@ public:
 
     // The bytes the stream reads (Size() of them).
     const char *Data() const { return FData; }
+    // As platform::rtl::TMemoryStream::Take.
+    const char *Take(std::int64_t count)
+    {
+        if (count < 0 || count > FSize - FPosition)
+            return nullptr;
+        const char *bytes = FData + FPosition;
+        FPosition += count;
+        return bytes;
+    }
 
 private:
     const char *FData;

@@ -73,12 +73,6 @@ void TNullableInteger::Clear()
     FValue = 0;
 }
 
-void TNullableInteger::SetValue(std::int32_t Value)
-{
-    FIsFilled = true;
-    FValue = Value;
-}
-
 QString TNullableInteger::ToString() const
 {
     return FIsFilled ? QString::number(FValue) : QString();

@@ -31,7 +31,11 @@ public:
     bool IsEmpty() const { return !FIsFilled; }
     // The value when filled, else 0.
     std::int32_t GetValue() const { return FIsFilled ? FValue : 0; }
-    void SetValue(std::int32_t Value);
+    void SetValue(std::int32_t Value)
+    {
+        FIsFilled = true;
+        FValue = Value;
+    }
     // The decimal text, or an empty text when empty.
     QString ToString() const;
     // An integer variant, or a null variant when empty.

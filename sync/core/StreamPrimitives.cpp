@@ -125,35 +125,30 @@ bool isLeapYear(int year)
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-int daysInMonth(int year, int month)
-{
-    static constexpr unsigned char days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
+// Days before the first of each month (and of the next year) in a year that is no leap year.
+constexpr std::uint16_t DaysBeforeMonth[13]
+    = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365 };
+// 1899-12-30 counted in days from 0001-01-01 (day 1).
+constexpr std::int64_t DaysBeforeBase = 693594;
 
-// Days since 1899-12-30 of a valid date of year 1 or later.
-std::int64_t daysFromCivil(int year, int month, int day)
-{
-    const std::uint32_t y = std::uint32_t(year - (month <= 2 ? 1 : 0));
-    const std::uint32_t era = y / 400;
-    const std::uint32_t yearOfEra = y - era * 400;
-    const std::uint32_t dayOfYear
-        = (153 * std::uint32_t(month > 2 ? month - 3 : month + 9) + 2) / 5 + std::uint32_t(day) - 1;
-    const std::uint32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return std::int64_t(era) * 146097 + dayOfEra - 719468 - BaseDayFrom1970;
-}
-
-// The value of a stored time stamp from 1900 on, as platform::rtl::EncodeDateTime gives it;
-// parts that form no date or time are left to it, so that it raises its own error.
+// The value of a stored time stamp of a year from 1900 on, as platform::rtl::EncodeDateTime
+// gives it; parts that form no date or time are left to it, so that it raises its own error.
 TDateTime timeStampValue(int year, const std::uint8_t *parts)
 {
-    const int month = parts[0], day = parts[1], hour = parts[2], min = parts[3], sec = parts[4];
-    if (year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)
-        || hour >= 24 || min >= 60 || sec >= 60)
-        return platform::rtl::EncodeDateTime(year, month, day, hour, min, sec, 0);
+    const unsigned month = parts[0], day = parts[1], hour = parts[2], min = parts[3],
+                   sec = parts[4];
+    const bool leap = month >= 2 && isLeapYear(year);
+    if (year > 9999 || month - 1 >= 12 || hour >= 24 || min >= 60 || sec >= 60 || day == 0
+        || day > unsigned(DaysBeforeMonth[month] - DaysBeforeMonth[month - 1])
+                + (month == 2 && leap ? 1 : 0))
+        return platform::rtl::EncodeDateTime(
+            year, int(month), int(day), int(hour), int(min), int(sec), 0);
+    const std::uint32_t y = std::uint32_t(year - 1);
+    const std::uint32_t days = y * 365 + y / 4 - y / 100 + y / 400 + DaysBeforeMonth[month - 1]
+        + (month > 2 && leap ? 1 : 0) + day;
     const double time
         = double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / double(MSecsPerDay);
-    return double(daysFromCivil(year, month, day)) + time;
+    return double(std::int64_t(days) - DaysBeforeBase) + time;
 }
 
 // --- UTF-8 ---
@@ -243,17 +238,8 @@ qsizetype decodeUtf8(const unsigned char *In, qsizetype Count, char16_t *Out)
 
 QString textFromUtf8(const char *Bytes, qsizetype Count)
 {
-    // At most one UTF-16 unit per byte. Short texts are decoded on the stack, so that the
-    // text is made once in its final size.
-    constexpr qsizetype ShortLength = 256;
-    if (Count <= ShortLength) {
-        char16_t units[ShortLength];
-        const qsizetype length
-            = decodeUtf8(reinterpret_cast<const unsigned char *>(Bytes), Count, units);
-        if (length < 0)
-            return QString::fromUtf8(Bytes, Count);
-        return QString(reinterpret_cast<const QChar *>(units), length);
-    }
+    // At most one UTF-16 unit per byte: decoded straight into the text, which is then cut
+    // to the units written.
     QString text(Count, Qt::Uninitialized);
     const qsizetype units = decodeUtf8(reinterpret_cast<const unsigned char *>(Bytes), Count,
         reinterpret_cast<char16_t *>(text.data()));
@@ -387,15 +373,15 @@ QUuid StreamReadGuID(TStreamSource Source)
 
 QString StreamReadString(TStreamSource Source)
 {
-    // Straight from memory when count and text are there.
-    if (const char *bytes = Source.Look(4)) {
+    // Straight from memory when the count is there; the text then is too, or the count
+    // is refused as readCount refuses it.
+    if (const char *bytes = Source.Take(4)) {
         const std::int32_t count = qFromLittleEndian<std::int32_t>(bytes);
-        if (count <= 0) {
-            Source.Take(4);
+        if (count <= 0)
             return QString();
-        }
-        if ((bytes = Source.Take(4 + std::int64_t(count))))
-            return textFromUtf8(bytes + 4, count);
+        if ((bytes = Source.Take(count)))
+            return textFromUtf8(bytes, count);
+        throw platform::rtl::EReadError(QStringLiteral("Stream read error"));
     }
     const std::int32_t count = readCount(Source);
     if (count <= 0)

@@ -103,28 +103,38 @@ inline std::int64_t TStreamSource::Remaining() const
 
 inline const char *TStreamSource::Look(std::int64_t Count) const
 {
-    if (FKind == TKind::Calls)
+    std::int64_t position, size;
+    const char *data;
+    switch (FKind) {
+    case TKind::Memory:
+        position = memory()->platform::rtl::TMemoryStream::Position();
+        size = memory()->Data().size();
+        data = memory()->Data().constData();
+        break;
+    case TKind::Message:
+        position = message()->TMessageStream::Position();
+        size = message()->TMessageStream::Size();
+        data = message()->Data();
+        break;
+    default:
         return nullptr;
-    const std::int64_t position = Position();
-    if (Count < 0 || Count > Size() - position)
+    }
+    if (Count < 0 || Count > size - position)
         return nullptr;
-    if (FKind == TKind::Memory)
-        return memory()->Data().constData() + position;
-    return message()->Data() + position;
+    return data + position;
 }
 
 inline const char *TStreamSource::Take(std::int64_t Count) const
 {
-    const char *bytes = Look(Count);
-    if (bytes) {
-        if (FKind == TKind::Memory)
-            memory()->platform::rtl::TMemoryStream::Seek(
-                Position() + Count, platform::rtl::TSeekOrigin::soBeginning);
-        else
-            message()->TMessageStream::Seek(
-                Position() + Count, platform::rtl::TSeekOrigin::soBeginning);
+    switch (FKind) {
+    case TKind::Memory:
+        return memory()->Take(Count);
+    case TKind::Message:
+        return message()->Take(Count);
+    case TKind::Calls:
+        break;
     }
-    return bytes;
+    return nullptr;
 }
 
 inline void TStreamSource::Read(void *Buffer, std::int64_t Count) const

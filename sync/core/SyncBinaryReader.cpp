@@ -30,6 +30,16 @@ bool TSyncBinaryReader::hasData()
 
 TNullableInteger TSyncBinaryReader::ReadNullableInt32()
 {
+    // Straight from memory: a flag byte, then the number when the flag is set.
+    if (!CheckBlock())
+        return TNullableInteger();
+    if (const char *flag = Source().Take(1)) {
+        if (*flag == 0)
+            return TNullableInteger();
+        if (const char *bytes = Source().Take(4))
+            return TNullableInteger(qFromLittleEndian<std::int32_t>(bytes));
+        return TNullableInteger(StreamReadInt32(Source()));
+    }
     return hasData() ? StreamReadNullableInteger(Source()) : TNullableInteger();
 }
 

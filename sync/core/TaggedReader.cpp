@@ -6,7 +6,8 @@
 
 #include <QtEndian>
 
-#include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace synchronisation {
 
@@ -15,6 +16,12 @@ using platform::rtl::TFileStream;
 using platform::rtl::TMemoryStream;
 using platform::rtl::TSeekOrigin;
 using platform::rtl::TStream;
+
+namespace {
+
+constexpr double MSecsPerDay = 86400000;
+
+} // namespace
 
 TTaggedReader::TTaggedReader()
     : FOwnsStream(true)
@@ -64,14 +71,19 @@ void TTaggedReader::readBlockHeader()
         FBlocks.push_back({ FBlockPos, FBlockSze, FBlockTag });
     }
     ++FBlockNum;
-    unsigned char header[8];
-    FSource.Read(header, sizeof header);
-    FBlockTag = qFromLittleEndian<std::int32_t>(header);
-    FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
+    if (const char *header = FSource.Take(8)) {
+        FBlockTag = qFromLittleEndian<std::int32_t>(header);
+        FBlockSze = qFromLittleEndian<std::int32_t>(header + 4);
+    } else {
+        unsigned char bytes[8];
+        FStream->ReadBuffer(bytes, sizeof bytes);
+        FBlockTag = qFromLittleEndian<std::int32_t>(bytes);
+        FBlockSze = qFromLittleEndian<std::int32_t>(bytes + 4);
+    }
     FBlockPos = FSource.Position();
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.
-    if (FBlockSze < 0 || FBlockSze > FSource.Remaining()) {
+    if (FBlockSze < 0 || FBlockSze > FSource.Size() - FBlockPos) {
         const std::int32_t size = FBlockSze;
         // A negative size would lead the next step back into earlier blocks: the damaged
         // block counts as empty instead.
@@ -182,87 +194,10 @@ bool TTaggedReader::TTillEnumerator::MoveNext()
     return FReader->FBlockTag != FTag;
 }
 
-namespace {
-
-// A number straight from memory when the stream is held there.
-template <typename T> bool takeFixed(const TStreamSource &Source, T &Value)
-{
-    const char *bytes = Source.Take(sizeof(T));
-    if (!bytes)
-        return false;
-    Value = qFromLittleEndian<T>(bytes);
-    return true;
-}
-
-} // namespace
-
-std::uint8_t TTaggedReader::ReadByte()
-{
-    CheckBlock();
-    std::uint8_t value;
-    return takeFixed(FSource, value) ? value : StreamReadByte(FSource);
-}
-
-std::int16_t TTaggedReader::ReadInt16()
-{
-    CheckBlock();
-    std::int16_t value;
-    return takeFixed(FSource, value) ? value : StreamReadInt16(FSource);
-}
-
-std::int32_t TTaggedReader::ReadInt32()
-{
-    CheckBlock();
-    std::int32_t value;
-    return takeFixed(FSource, value) ? value : StreamReadInt32(FSource);
-}
-
-std::int64_t TTaggedReader::ReadInt64()
-{
-    CheckBlock();
-    std::int64_t value;
-    return takeFixed(FSource, value) ? value : StreamReadInt64(FSource);
-}
-
-std::uint16_t TTaggedReader::ReadUInt16()
-{
-    CheckBlock();
-    std::uint16_t value;
-    return takeFixed(FSource, value) ? value : StreamReadUInt16(FSource);
-}
-
-std::uint32_t TTaggedReader::ReadUInt32()
-{
-    CheckBlock();
-    std::uint32_t value;
-    return takeFixed(FSource, value) ? value : StreamReadUInt32(FSource);
-}
-
-std::uint64_t TTaggedReader::ReadUInt64()
-{
-    CheckBlock();
-    std::uint64_t value;
-    return takeFixed(FSource, value) ? value : StreamReadUInt64(FSource);
-}
-
 float TTaggedReader::ReadSingle()
 {
     CheckBlock();
     return StreamReadSingle(FSource);
-}
-
-double TTaggedReader::ReadDouble()
-{
-    CheckBlock();
-    std::uint64_t value;
-    return takeFixed(FSource, value) ? std::bit_cast<double>(value) : StreamReadDouble(FSource);
-}
-
-bool TTaggedReader::ReadBool()
-{
-    CheckBlock();
-    std::uint8_t value;
-    return takeFixed(FSource, value) ? value != 0 : StreamReadBool(FSource);
 }
 
 platform::rtl::TDateTime TTaggedReader::ReadDateTime()
@@ -274,7 +209,27 @@ platform::rtl::TDateTime TTaggedReader::ReadDateTime()
 platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
 {
     CheckBlock();
-    return StreamReadTimeStamp(FSource);
+    // The time stamps of a stream mostly fall on a few days: on the day of the last one
+    // only the time of day is added, as StreamReadTimeStamp adds it.
+    const char *bytes = FSource.Look(7);
+    std::uint32_t date = 0;
+    if (bytes) {
+        std::memcpy(&date, bytes, sizeof date);
+        const unsigned hour = std::uint8_t(bytes[4]), min = std::uint8_t(bytes[5]),
+                       sec = std::uint8_t(bytes[6]);
+        if (date == FStampDate && hour < 24 && min < 60 && sec < 60) {
+            FSource.Take(7);
+            return FStampDay
+                + double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / MSecsPerDay;
+        }
+    }
+    const platform::rtl::TDateTime value = StreamReadTimeStamp(FSource);
+    // A full stamp from 1900 on: the value is its day plus a time below one day.
+    if (bytes && qFromLittleEndian<std::int16_t>(bytes) > 1899) {
+        FStampDate = date;
+        FStampDay = std::floor(value);
+    }
+    return value;
 }
 
 QUuid TTaggedReader::ReadGuID()

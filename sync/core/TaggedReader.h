@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <QUuid>
+#include <QtEndian>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -147,16 +149,53 @@ public:
         return TTillEnumeratable(Tag, this, IncludeCurrent);
     }
 
-    std::uint8_t ReadByte();
-    std::int16_t ReadInt16();
-    std::int32_t ReadInt32();
-    std::int64_t ReadInt64();
-    std::uint16_t ReadUInt16();
-    std::uint32_t ReadUInt32();
-    std::uint64_t ReadUInt64();
+    // The numbers are taken straight out of memory inline when the stream is held there.
+    std::uint8_t ReadByte()
+    {
+        std::uint8_t value;
+        return takeFixed(value) ? value : StreamReadByte(FSource);
+    }
+    std::int16_t ReadInt16()
+    {
+        std::int16_t value;
+        return takeFixed(value) ? value : StreamReadInt16(FSource);
+    }
+    std::int32_t ReadInt32()
+    {
+        std::int32_t value;
+        return takeFixed(value) ? value : StreamReadInt32(FSource);
+    }
+    std::int64_t ReadInt64()
+    {
+        std::int64_t value;
+        return takeFixed(value) ? value : StreamReadInt64(FSource);
+    }
+    std::uint16_t ReadUInt16()
+    {
+        std::uint16_t value;
+        return takeFixed(value) ? value : StreamReadUInt16(FSource);
+    }
+    std::uint32_t ReadUInt32()
+    {
+        std::uint32_t value;
+        return takeFixed(value) ? value : StreamReadUInt32(FSource);
+    }
+    std::uint64_t ReadUInt64()
+    {
+        std::uint64_t value;
+        return takeFixed(value) ? value : StreamReadUInt64(FSource);
+    }
     float ReadSingle();
-    double ReadDouble();
-    bool ReadBool();
+    double ReadDouble()
+    {
+        std::uint64_t value;
+        return takeFixed(value) ? std::bit_cast<double>(value) : StreamReadDouble(FSource);
+    }
+    bool ReadBool()
+    {
+        std::uint8_t value;
+        return takeFixed(value) ? value != 0 : StreamReadBool(FSource);
+    }
     platform::rtl::TDateTime ReadDateTime();
     platform::rtl::TDateTime ReadTimeStamp();
     QUuid ReadGuID();
@@ -180,6 +219,17 @@ protected:
     const TStreamSource &Source() const { return FSource; }
 
 private:
+    // Moves to the first block when needed, then takes a number straight out of memory;
+    // false (nothing taken) when the stream is not held there or is too short.
+    template <typename T> bool takeFixed(T &Value)
+    {
+        CheckBlock();
+        const char *bytes = FSource.Take(sizeof(T));
+        if (!bytes)
+            return false;
+        Value = qFromLittleEndian<T>(bytes);
+        return true;
+    }
     void readBlockHeader();
     std::int64_t blockEnd() const { return FBlockPos + FBlockSze; }
 
@@ -199,6 +249,10 @@ private:
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;
     std::int32_t FBlockNum = -1;
+    // The date bytes (year, month, day) of the last time stamp read from memory, with the
+    // value of that day; 0 (no valid date) before the first.
+    std::uint32_t FStampDate = 0;
+    double FStampDay = 0;
 };
 
 } // namespace synchronisation

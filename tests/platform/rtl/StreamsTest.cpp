@@ -158,6 +158,39 @@ TEST(Streams, MemoryStreamSeekSizeAndGaps)
     EXPECT_EQ(s.Position(), 0);
 }
 
+TEST(Streams, MemoryStreamTakeMovesOnlyWhenTheBytesAreThere)
+{
+    struct Case
+    {
+        const char *name;
+        std::int64_t position;
+        std::int64_t count;
+        std::int64_t offset; // of the bytes taken; -1 when nothing is taken
+    };
+    const Case cases[] = {
+        { "inside", 1, 3, 1 },
+        { "up to the end", 2, 3, 2 },
+        { "nothing at the end", 5, 0, 5 },
+        { "one byte too many", 3, 3, -1 },
+        { "negative count", 1, -1, -1 },
+        { "position past the end", 7, 0, -1 },
+        { "position past the end, bytes asked", 7, 1, -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream s(bytesOf({ 1, 2, 3, 4, 5 }));
+        s.SetPosition(c.position);
+        const char *bytes = s.Take(c.count);
+        if (c.offset < 0) {
+            EXPECT_EQ(bytes, nullptr);
+            EXPECT_EQ(s.Position(), c.position);
+        } else {
+            EXPECT_EQ(bytes, s.Data().constData() + c.offset);
+            EXPECT_EQ(s.Position(), c.position + c.count);
+        }
+    }
+}
+
 TEST(Streams, MemoryStreamGrowsOnlyWithinItsLimit)
 {
     // A position taken from outside data, then a write: refused before any allocation.

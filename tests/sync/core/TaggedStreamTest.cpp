@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -610,6 +611,73 @@ TEST(TaggedReaderTest, StreamUsedDirectlyBetweenReads)
     stream->SetPosition(stream->Size() - 2);
     EXPECT_THROW(reader.ReadInt32(), platform::rtl::EReadError);
     EXPECT_EQ(stream->Position(), stream->Size());
+}
+
+// The reader keeps the day of the last time stamp; every stamp of a row must still read as
+// StreamReadTimeStamp reads it alone, also when the stream is changed between reads.
+TEST(TaggedReaderTest, TimeStampsInARowReadAsEachAlone)
+{
+    struct Stamp
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Stamp stamps[] = {
+        { "a day", hex("E8 07 03 01 0C 00 00") },
+        { "same day, other time", hex("E8 07 03 01 17 3B 3B") },
+        { "same day, midnight", hex("E8 07 03 01 00 00 00") },
+        { "same day, hour 24", hex("E8 07 03 01 18 00 00") },
+        { "same day, minute 60", hex("E8 07 03 01 00 3C 00") },
+        { "same day, second 60", hex("E8 07 03 01 00 00 3C") },
+        { "next day", hex("E8 07 03 02 01 02 03") },
+        { "leap day", hex("E8 07 02 1D 06 07 08") },
+        { "no leap day", hex("E9 07 02 1D 06 07 08") },
+        { "null stamp", hex("00 80") },
+        { "year 1899", hex("6B 07 0C 1F 01 02 03") },
+        { "same day after the null stamp", hex("E8 07 02 1D 06 07 09") },
+    };
+    QByteArray stampBytes;
+    for (const Stamp &s : stamps)
+        stampBytes += s.bytes;
+    // One block (tag 1) holds them all.
+    QByteArray all(8, '\0');
+    qToLittleEndian<std::int32_t>(1, all.data());
+    qToLittleEndian<std::int32_t>(std::int32_t(stampBytes.size()), all.data() + 4);
+    all += stampBytes;
+    TMemoryStream stream(all);
+    TTaggedReader reader(&stream, 2015.0f);
+    std::int64_t end = 8;
+    for (const Stamp &s : stamps) {
+        SCOPED_TRACE(s.name);
+        TMemoryStream alone(s.bytes);
+        double expected = 0;
+        bool raises = false;
+        try {
+            expected = StreamReadTimeStamp(alone);
+        } catch (const platform::rtl::EConvertError &) {
+            raises = true;
+        }
+        if (raises)
+            EXPECT_THROW(reader.ReadTimeStamp(), platform::rtl::EConvertError);
+        else
+            EXPECT_EQ(reader.ReadTimeStamp(), expected);
+        // Both consume the whole stamp, also when they raise.
+        end += s.bytes.size();
+        EXPECT_EQ(alone.Position(), s.bytes.size());
+        EXPECT_EQ(stream.Position(), end);
+    }
+
+    // The same date bytes rewritten with another time, and then with another day.
+    TMemoryStream changed(hex("01 00 00 00 0E 00 00 00 E8 07 03 01 0C 00 00 E8 07 03 01 0C 00 00"));
+    TTaggedReader again(&changed, 2015.0f);
+    EXPECT_EQ(again.ReadTimeStamp(), platform::rtl::EncodeDateTime(2024, 3, 1, 12, 0, 0, 0));
+    changed.WriteBuffer(hex("E8 07 03 01 0D 00 00").constData(), 7);
+    changed.SetPosition(15);
+    EXPECT_EQ(again.ReadTimeStamp(), platform::rtl::EncodeDateTime(2024, 3, 1, 13, 0, 0, 0));
+    changed.SetPosition(15);
+    changed.WriteBuffer(hex("E8 07 04 01 0D 00 00").constData(), 7);
+    changed.SetPosition(15);
+    EXPECT_EQ(again.ReadTimeStamp(), platform::rtl::EncodeDateTime(2024, 4, 1, 13, 0, 0, 0));
 }
 
 } // namespace
