@@ -386,33 +386,23 @@ void TCanvas::PolylineTo(const QList<QPoint> &points)
     all.reserve(points.size() + 1);
     all << FPenPos << points;
     FPenPos = points.last();
-    if (FInPath) {
-        QPainterPath figure(all.first());
-        for (int i = 1; i < all.size(); ++i)
-            figure.lineTo(all[i]);
-        addToPath(figure, true);
-        return;
-    }
-    if (drawsCosmeticLines()) {
-        cosmeticPolyline(all);
-        return;
-    }
-    QPainter painter;
-    if (!beginPaint(painter))
-        return;
-    applyPen(painter);
-    painter.drawPolyline(toPolygon(all));
+    strokePolyline(all, true);
 }
 
 void TCanvas::Polyline(const QList<QPoint> &points)
 {
     if (points.size() < 2)
         return;
+    strokePolyline(points, false);
+}
+
+void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
+{
     if (FInPath) {
         QPainterPath figure(points.first());
         for (int i = 1; i < points.size(); ++i)
             figure.lineTo(points[i]);
-        addToPath(figure, false);
+        addToPath(figure, continueFigure);
         return;
     }
     if (drawsCosmeticLines()) {

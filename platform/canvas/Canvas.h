@@ -179,6 +179,8 @@ private:
     bool beginPaint(QPainter &painter) const;
     bool drawsCosmeticLines() const;
     void cosmeticPolyline(const QList<QPoint> &points);
+    // Strokes an open polyline, or records it into the path when one is being recorded.
+    void strokePolyline(const QList<QPoint> &points, bool continueFigure);
     void applyPen(QPainter &painter) const;
     void applyBrush(QPainter &painter) const;
     void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
