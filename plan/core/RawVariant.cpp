@@ -116,7 +116,7 @@ void TRawVariant::castError(const char *target) const
 
 std::int64_t TRawVariant::AsInt64() const
 {
-    auto fromFloat = [this](double d) -> std::int64_t {
+    auto fromFloat = [](double d) -> std::int64_t {
         // 2^63 is the first double beyond the range.
         if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
             throw EVariantOverflowError(QStringLiteral("Arithmetic overflow"));
