@@ -9,15 +9,64 @@ set(ZOK_PCH_HEADERS <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
 option(ZOK_USE_PCH "Precompile the common Qt and standard headers" ON)
 
 # zok_use_pch(<target> [TEST]): the common precompiled headers, with GoogleTest for tests.
+# Every library shares one precompiled header and every test program another, built by two
+# small host targets; a target compiled with sanitizers gets one of its own, because the
+# compiler refuses a header precompiled with other code-generation flags. The choice is made
+# at the end of the configuration, when each target's options are complete.
 function(zok_use_pch target)
     if(NOT ZOK_USE_PCH)
         return()
     endif()
-    set(headers ${ZOK_PCH_HEADERS})
+    set(kind LIB)
     if(ARGN STREQUAL "TEST")
+        set(kind TEST)
+    endif()
+    # Deferred arguments are expanded when the call runs, so the values are written in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] \
+        CALL _zok_apply_pch [[${target}]] [[${kind}]])")
+endfunction()
+
+function(_zok_pch_headers kind out)
+    set(headers ${ZOK_PCH_HEADERS})
+    if(kind STREQUAL "TEST")
         list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
     endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
+    set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# The host of a shared precompiled header: a library (position-independent code, like the
+# libraries) or a program (like the test programs) with one empty source file.
+function(_zok_pch_host kind out)
+    string(TOLOWER "zok_pch_${kind}" host)
+    if(NOT TARGET ${host})
+        set(anchor "${CMAKE_BINARY_DIR}/pch/${host}.cpp")
+        if(kind STREQUAL "TEST")
+            file(WRITE "${anchor}" "int main() { return 0; }\n")
+            add_executable(${host} "${anchor}")
+            set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                     "${CMAKE_BINARY_DIR}/pch")
+            target_link_libraries(${host} PRIVATE Qt6::Core GTest::gtest GTest::gmock)
+        else()
+            file(WRITE "${anchor}" "")
+            add_library(${host} STATIC "${anchor}")
+            target_link_libraries(${host} PRIVATE Qt6::Core)
+        endif()
+        target_compile_options(${host} PRIVATE ${ZOK_WARNINGS})
+        _zok_pch_headers(${kind} headers)
+        target_precompile_headers(${host} PRIVATE ${headers})
+    endif()
+    set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
+function(_zok_apply_pch target kind)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options MATCHES "-fsanitize")
+        _zok_pch_headers(${kind} headers)
+        target_precompile_headers(${target} PRIVATE ${headers})
+    else()
+        _zok_pch_host(${kind} host)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
 endfunction()
 
 # zok_add_library(<name> SOURCES <files...> [DEPENDS <targets...>])
