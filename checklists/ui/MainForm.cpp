@@ -510,6 +510,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     SaveFormLayout(this);
+    // The hint goes before the balloon that may hold its panel.
+    delete FHelpHint;
+    FHelpHint = nullptr;
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();

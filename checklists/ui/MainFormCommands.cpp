@@ -96,7 +96,8 @@ void TMainForm::OpenTemplate(TStruktureItemNode *Node)
     if (!design)
         return;
     FTmplTree->SetFocusedNode(design);
-    OpenStrukture(design, false, ProgramText(TextId::ListOfFill).arg(design->Text()), 0);
+    OpenStrukture(design, false,
+        QString(ProgramText(TextId::ListOfFill)).replace(QStringLiteral("%s"), design->Text()), 0);
 }
 
 void TMainForm::CreateStrukture(TStruktureType Kind)

@@ -1,0 +1,550 @@
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/SampleData.h"
+#include "checklists/model/StruktureNode.h"
+#include "checklists/texts/Language.h"
+#include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/CheckListEditPage.h"
+#include "checklists/ui/CheckListFillPage.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/HelpBrevand.h"
+#include "checklists/ui/InfoForm.h"
+#include "checklists/ui/LinkForm.h"
+#include "checklists/ui/MainForm.h"
+#include "platform/widgets/Ribbon.h"
+#include "tests/checklists/ui/UiTestFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace checklists;
+using platform::dialogs::TDialogCall;
+using platform::dialogs::TDialogResult;
+using platform::dialogs::TMessageKind;
+
+namespace {
+
+// A main window on a new database: the samples folder with one sample list, designs "Abnahme"
+// and "Übergabe" with a folder "Vorlagen"; projects "Neubau" (with a folder "Bau", a linked
+// fill "Begehung" and a copied fill "Kopie" of "Abnahme") and "Altbau"; a folder "Ablage".
+class MainFormPagesTest : public uitest::UiTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        SetLanguages(LanguageGerman, LanguageGerman);
+        ASSERT_TRUE(InitDataFolders(programDir()));
+        OpenDatabase();
+        CreateSampleData(false, true, { 1 });
+        form = std::make_unique<TMainForm>();
+        TStruktureItemNode *design
+            = form->TmplRoot()->CreateItem(stkList, csItem, QStringLiteral("Abnahme"), {}, 0);
+        form->TmplRoot()->CreateItem(stkList, csItem, QStringLiteral("Übergabe"), {}, 0);
+        form->TmplRoot()->CreateItem(stkFolder, csItem, QStringLiteral("Vorlagen"), {}, 0);
+        TStruktureItemNode *project
+            = form->ProjRoot()->CreateItem(stkProject, csItem, QStringLiteral("Neubau"), {}, 0);
+        project->CreateItem(stkFolder, csItem, QStringLiteral("Bau"), {}, 0);
+        project->CreateItem(
+            stkFill, csLink, QStringLiteral("Begehung"), design->GuID(), design->ID());
+        project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), design->GuID(), design->ID());
+        form->ProjRoot()->CreateItem(stkProject, csItem, QStringLiteral("Altbau"), {}, 0);
+        form->ProjRoot()->CreateItem(stkFolder, csItem, QStringLiteral("Ablage"), {}, 0);
+        form->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UiTest::TearDown();
+    }
+
+    TStruktureItemNode *node(const QString &text) const
+    {
+        for (TStruktureItemNode *n : form->NodeHash())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    }
+    TStruktureItemNode *samplesFolder() const
+    {
+        for (TStruktureItemNode *n : form->NodeHash())
+            if (n->IsSamplesFolder())
+                return n;
+        return nullptr;
+    }
+    void select(TStruktureItemNode *n)
+    {
+        const bool design = !n || n->ParentTree() == stListTree;
+        form->ToggleTree(design ? 0 : 1, nullptr);
+        (design ? form->TmplTree() : form->ProjTree())->SetFocusedNode(n);
+        form->UpdateTreeButtons();
+    }
+    platform::widgets::RibbonItem *item(const char *name) const
+    {
+        return form->RibbonMenu()->FindItem(QLatin1String(name));
+    }
+    QList<TDialogCall> messages() const
+    {
+        QList<TDialogCall> result;
+        for (const TDialogCall &call : dialogs->Calls())
+            if (call.operation == TDialogCall::ShowMessage || call.operation == TDialogCall::Ask)
+                result << call;
+        return result;
+    }
+
+    std::unique_ptr<TMainForm> form;
+};
+
+// The tree commands per mode and node: "v" visible and enabled, "d" visible but disabled,
+// "-" hidden (and disabled for the ones the rules hide that way), "e"/"x" enabled/disabled
+// where only the enabled state is ruled.
+TEST_F(MainFormPagesTest, TreeButtonsFollowTheSelectedNode)
+{
+    struct Case
+    {
+        const char *name;
+        QString node; // empty: the root of the mode
+        bool design;
+        const char *open, *openTemplate, *rename, *del, *folder, *project, *list, *fill, *clone;
+    };
+    // In the order: open, open template, rename, delete, folder, project, list, fill, clone.
+    const Case cases[] = {
+        { "project root", {}, false, "x", "d", "x", "x", "e", "v", "-", "-", "-" },
+        { "project", "Neubau", false, "x", "d", "e", "e", "e", "-", "-", "v", "-" },
+        { "folder in a project", "Bau", false, "x", "d", "e", "e", "e", "-", "-", "v", "-" },
+        { "folder outside projects", "Ablage", false, "x", "d", "e", "e", "e", "v", "-", "-", "-" },
+        { "linked fill", "Begehung", false, "e", "v", "e", "e", "x", "-", "-", "v", "-" },
+        { "design root", {}, true, "x", "-", "x", "x", "e", "-", "d", "-", "d" },
+        { "design", "Abnahme", true, "e", "-", "e", "e", "x", "-", "d", "-", "v" },
+        { "design folder", "Vorlagen", true, "x", "-", "e", "e", "e", "-", "d", "-", "d" },
+        { "samples folder", "#samples", true, "x", "-", "x", "e", "x", "-", "-", "-", "d" },
+        { "sample list", "#sample", true, "x", "-", "x", "e", "x", "-", "-", "-", "v" },
+    };
+    const auto check = [&](const char *name, const char *expected, const char *caseName) {
+        platform::widgets::RibbonItem *i = item(name);
+        const QString e = QString::fromLatin1(expected);
+        if (e == QLatin1String("v")) {
+            EXPECT_TRUE(i->Visible() && i->Enabled()) << caseName << " " << name;
+        } else if (e == QLatin1String("d")) {
+            EXPECT_TRUE(i->Visible() && !i->Enabled()) << caseName << " " << name;
+        } else if (e == QLatin1String("-")) {
+            EXPECT_FALSE(i->Visible()) << caseName << " " << name;
+        } else {
+            EXPECT_EQ(i->Enabled(), e == QLatin1String("e")) << caseName << " " << name;
+        }
+    };
+    for (const Case &c : cases) {
+        TStruktureItemNode *n = nullptr;
+        if (c.node == QLatin1String("#samples"))
+            n = samplesFolder();
+        else if (c.node == QLatin1String("#sample"))
+            n = static_cast<TStruktureItemNode *>(samplesFolder()->Items(0));
+        else if (!c.node.isEmpty())
+            n = node(c.node);
+        form->ToggleTree(c.design ? 0 : 1, nullptr);
+        (c.design ? form->TmplTree() : form->ProjTree())->SetFocusedNode(n);
+        form->UpdateTreeButtons();
+        EXPECT_EQ(form->GetSelectedStructureNode(),
+            n ? n : (c.design ? form->TmplRoot() : form->ProjRoot()))
+            << c.name;
+        check("StrukturOpenButton", c.open, c.name);
+        check("StrukturOpenTemplateButton", c.openTemplate, c.name);
+        check("StrukturRenameButton", c.rename, c.name);
+        check("StrukturDeleteButton", c.del, c.name);
+        check("StrukturCreateFolderButton", c.folder, c.name);
+        check("StrukturCreateProjButton", c.project, c.name);
+        check("StrukturCreateListButton", c.list, c.name);
+        check("StrukturCreateFillButton", c.fill, c.name);
+        check("StrukturCloneButton", c.clone, c.name);
+    }
+
+    // The open-template caption says "show" while a linked fill of the list is open.
+    form->OpenStrukture(node(QStringLiteral("Begehung")), false, QString(), 0);
+    select(node(QStringLiteral("Begehung")));
+    EXPECT_EQ(item("StrukturOpenTemplateButton")->Caption(),
+        ProgramText(TextId::ShowTemplateButtonCaption));
+}
+
+TEST_F(MainFormPagesTest, DragRulesAndMoves)
+{
+    struct Case
+    {
+        const char *name;
+        QString dragged, target;
+        bool moves;
+    };
+    const Case cases[] = {
+        { "project into a folder outside projects", "Altbau", "Ablage", true },
+        { "project into another project", "Neubau", "Altbau", false },
+        { "project into a folder inside a project", "Altbau", "Bau", false },
+        { "fill within its project", "Kopie", "Bau", true },
+        { "fill into another project", "Begehung", "Altbau", false },
+        { "folder inside a project out of it", "Bau", "Ablage", false },
+        { "onto its own parent", "Begehung", "Neubau", false },
+        { "onto a list", "Ablage", "Kopie", false },
+        { "into itself", "Ablage", "Ablage", false },
+        { "design into a folder", "Übergabe", "Vorlagen", true },
+        { "design into the samples folder", "Abnahme", "#samples", false },
+        { "sample list out of the samples folder", "#sample", "Vorlagen", false },
+    };
+    for (const Case &c : cases) {
+        form->LoadStructureTree();
+        const auto find = [&](const QString &name) {
+            if (name == QLatin1String("#samples"))
+                return samplesFolder();
+            if (name == QLatin1String("#sample"))
+                return static_cast<TStruktureItemNode *>(samplesFolder()->Items(0));
+            return node(name);
+        };
+        TStruktureItemNode *dragged = find(c.dragged);
+        TStruktureItemNode *target = find(c.target);
+        ASSERT_TRUE(dragged && target) << c.name;
+        TTreeListNode *from = dragged->Parent();
+        TCheckListItemTree *tree
+            = dragged->ParentTree() == stListTree ? form->TmplTree() : form->ProjTree();
+        const int64_t id = dragged->ID();
+        const QString parentBefore
+            = ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [ParentID] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(id) })
+                  .toString();
+        const TcxNodeDragInfoState mode = tree->DragTo(dragged, target, TCheckListDropPosition {});
+        EXPECT_EQ(mode != ndiNone, c.moves) << c.name;
+        EXPECT_EQ(dragged->Parent(), c.moves ? static_cast<TTreeListNode *>(target) : from)
+            << c.name;
+        const QString parentAfter
+            = ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [ParentID] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(id) })
+                  .toString();
+        if (c.moves) {
+            EXPECT_EQ(parentAfter, QString::number(target->ID())) << c.name;
+            EXPECT_EQ(tree->FocusedNode(), dragged) << c.name;
+        } else {
+            EXPECT_EQ(parentAfter, parentBefore) << c.name;
+        }
+    }
+}
+
+TEST_F(MainFormPagesTest, ADropThatClashesMovesTheNodeBack)
+{
+    TStruktureItemNode *bau = node(QStringLiteral("Bau"));
+    bau->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"),
+        node(QStringLiteral("Abnahme"))->GuID(), node(QStringLiteral("Abnahme"))->ID());
+    form->LoadStructureTree();
+    TStruktureItemNode *copy = nullptr;
+    for (TStruktureItemNode *n : form->NodeHash())
+        if (n->Text() == QLatin1String("Kopie")
+            && n->ParentNode()->Text() == QLatin1String("Neubau"))
+            copy = n;
+    ASSERT_NE(copy, nullptr);
+    TStruktureItemNode *project = copy->ParentNode();
+    dialogs->ClearCalls();
+    EXPECT_NE(form->ProjTree()->DragTo(copy, node(QStringLiteral("Bau")), {}), ndiNone);
+    EXPECT_EQ(copy->Parent(), project);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, StruktureExistsText(stkFill));
+    EXPECT_EQ(messages()[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [ParentID] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(copy->ID()) })
+                  .toLongLong(),
+        project->ID());
+}
+
+TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)
+{
+    QTabWidget *pages = form->ContentPages();
+    // With the start page active no list command is enabled.
+    EXPECT_EQ(form->ActivePage(), nullptr);
+    for (const char *name : { "EditSaveButton", "EditPrintButton", "InsertMainButton_Spl",
+             "DeleteMainButton", "HideMainButton", "EditMainButton", "ButtonListOptions" })
+        EXPECT_FALSE(item(name)->Enabled()) << name;
+
+    TStruktureItemNode *design = node(QStringLiteral("Abnahme"));
+    TStruktureItemNode *linked = node(QStringLiteral("Begehung"));
+    TStruktureItemNode *copied = node(QStringLiteral("Kopie"));
+
+    // A design opens in design mode and appears in the last-used list.
+    form->OpenStrukture(design, false, QString(), 0);
+    TCheckListEditPage *designPage = form->DesignPage(design->ID());
+    ASSERT_NE(designPage, nullptr);
+    EXPECT_EQ(form->ActivePage(), designPage);
+    EXPECT_FALSE(form->IsProjectMode());
+    EXPECT_TRUE(item("EditPrintButton")->Enabled());
+    EXPECT_TRUE(item("InsertMainButton_Spl")->Enabled());
+    EXPECT_FALSE(item("EditSaveButton")->Enabled());
+    EXPECT_EQ(form->LastUsedList()->topLevelItemCount(), 1);
+    // Opening it again only activates it.
+    const int count = pages->count();
+    form->OpenStrukture(design, false, QString(), 0);
+    EXPECT_EQ(pages->count(), count);
+
+    // The linked fill is refused with a question; Yes goes to the design page.
+    form->ToggleTree(1, nullptr);
+    EXPECT_EQ(form->ActivePage(), nullptr);
+    dialogs->ClearCalls();
+    dialogs->AddAnswer(TDialogResult::Yes);
+    form->OpenStrukture(linked, false, QString(), 0);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::AskSwitchToDraft));
+    EXPECT_EQ(form->FillPage(linked->ID()), nullptr);
+    EXPECT_EQ(form->ActivePage(), designPage);
+    EXPECT_FALSE(form->IsProjectMode());
+
+    // The copied fill opens beside the design, in project mode; the design's tab is hidden.
+    form->OpenStrukture(copied, false, QString(), 0);
+    TCheckListFillPage *copyPage = form->FillPage(copied->ID());
+    ASSERT_NE(copyPage, nullptr);
+    EXPECT_TRUE(form->IsProjectMode());
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(designPage)));
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(copyPage)));
+    // Back to design mode activates the design page again.
+    form->ToggleTree(0, nullptr);
+    EXPECT_EQ(form->ActivePage(), designPage);
+
+    // Closing the design with changes: Cancel keeps it, No closes it unsaved.
+    designPage->SetMetaChanges(true);
+    form->ContentPagesChange();
+    EXPECT_TRUE(item("EditSaveButton")->Enabled());
+    dialogs->ClearCalls();
+    dialogs->AddAnswer(TDialogResult::Cancel);
+    EXPECT_FALSE(form->ContentPagesCanCloseEx(pages->indexOf(designPage)));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::AskSaveListChanges));
+    EXPECT_EQ(messages()[0].defaultButton, TDialogResult::No);
+    dialogs->AddAnswer(TDialogResult::No);
+    EXPECT_TRUE(form->ContentPagesCanCloseEx(pages->indexOf(designPage)));
+    EXPECT_EQ(form->DesignPage(design->ID()), nullptr);
+
+    // Now the linked fill opens; then the design is refused with the information.
+    form->OpenStrukture(linked, false, QString(), 0);
+    ASSERT_NE(form->FillPage(linked->ID()), nullptr);
+    EXPECT_TRUE(form->IsFillOfListOpened(design->ID()));
+    dialogs->ClearCalls();
+    form->OpenStrukture(design, false, QString(), 0);
+    EXPECT_EQ(form->DesignPage(design->ID()), nullptr);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::MsgLinkedListsOpen));
+    EXPECT_EQ(messages()[0].kind, TMessageKind::Information);
+    // With a message the node is shown with a hint instead.
+    dialogs->ClearCalls();
+    form->OpenTemplate(linked);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(form->IsProjectMode());
+    EXPECT_EQ(form->TmplTree()->FocusedNode(), design);
+    EXPECT_EQ(form->HelpHint()->TextView()->text(), QStringLiteral("List von Abnahme"));
+
+    // A last-used row of a node that is gone is dropped when opened.
+    QTreeWidget *lastUsed = form->LastUsedList();
+    const int rows = lastUsed->topLevelItemCount();
+    ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State]=1 WHERE [ID]=:p1"),
+        { qlonglong(copied->ID()) });
+    form->ContentPagesCanCloseEx(pages->indexOf(form->FillPage(copied->ID())));
+    form->LoadStructureTree();
+    for (int i = 0; i < lastUsed->topLevelItemCount(); ++i)
+        if (lastUsed->topLevelItem(i)->text(2).contains(QStringLiteral("Kopie")))
+            emit lastUsed->itemActivated(lastUsed->topLevelItem(i), 2);
+    EXPECT_EQ(lastUsed->topLevelItemCount(), rows - 1);
+}
+
+TEST_F(MainFormPagesTest, APageWhoseSaveFailsAtWindowCloseKeepsTheWindowOpen)
+{
+    form->OpenStrukture(node(QStringLiteral("Kopie")), false, QString(), 0);
+    TCheckListBasePage *page = form->ActivePage();
+    ASSERT_NE(page, nullptr);
+    page->SetMetaChanges(true);
+    ChecklistDatabase->ExecSQL(QStringLiteral(
+        "CREATE TRIGGER fail_save BEFORE UPDATE ON [Strukture] BEGIN SELECT RAISE(ABORT, "
+        "'disk full'); END"));
+    dialogs->ClearCalls();
+    dialogs->AddAnswer(TDialogResult::Yes);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::AskSaveOnExit));
+    EXPECT_EQ(messages()[1].kind, TMessageKind::Error);
+    EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("disk full")))
+        << messages()[1].text.toStdString();
+    EXPECT_TRUE(page->HasChanges());
+
+    // Once the save works the window closes.
+    ChecklistDatabase->ExecSQL(QStringLiteral("DROP TRIGGER fail_save"));
+    dialogs->AddAnswer(TDialogResult::Yes);
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainFormPagesTest, LinkDialogNamesTheListAndKeepsTheModeAcrossALanguageSwitch)
+{
+    TLinkForm *link = form->LinkForm();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    TStruktureItemNode *project = node(QStringLiteral("Neubau"));
+    bool result = true;
+    QTimer::singleShot(0, link, [&] {
+        const auto pick = [&](const QString &name) {
+            for (TTreeListNode *n : link->Tree()->Nodes().AllNodes())
+                if (n->Texts(0) == name)
+                    link->Tree()->SetFocusedNode(n);
+        };
+        EXPECT_FALSE(link->ButtonAccept()->isEnabled());
+        pick(QStringLiteral("Abnahme"));
+        EXPECT_EQ(link->LinkName(), today + QStringLiteral(" Abnahme"));
+        EXPECT_TRUE(link->ButtonAccept()->isEnabled());
+        link->LinkNameEdit()->setText(link->LinkName() + QStringLiteral(" Haus"));
+        pick(QStringLiteral("Übergabe"));
+        EXPECT_EQ(link->LinkName(), today + QStringLiteral(" Übergabe Haus"));
+        // A folder disables OK and leaves the name.
+        pick(QStringLiteral("Vorlagen"));
+        EXPECT_FALSE(link->ButtonAccept()->isEnabled());
+        EXPECT_EQ(link->LinkName(), today + QStringLiteral(" Übergabe Haus"));
+        // The mode survives a language switch.
+        link->LinkTypeEdit()->setCurrentIndex(1);
+        SetLanguages(LanguageEnglish, LanguageEnglish);
+        EXPECT_EQ(link->LinkTypeEdit()->currentIndex(), 1);
+        EXPECT_EQ(link->LinkTypeEdit()->currentText(),
+            QStringLiteral(" Copy (changes to the draft do not affect copies)"));
+        SetLanguages(LanguageGerman, LanguageGerman);
+        EXPECT_EQ(link->LinkTypeEdit()->currentIndex(), 1);
+        // A name taken in the project is refused and the dialog stays.
+        pick(QStringLiteral("Abnahme"));
+        link->LinkNameEdit()->setText(QStringLiteral("begehung"));
+        dialogs->ClearCalls();
+        link->ButtonAcceptClick();
+        EXPECT_TRUE(link->isVisible());
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0].text, ProgramText(TextId::MsgListExistsInFolder));
+        link->LinkNameEdit()->setText(QStringLiteral("Begehung 2"));
+        link->resize(500, 480);
+        link->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/link-dialog.png");
+        link->ButtonAcceptClick();
+    });
+    result = link->ShowModal(true, project);
+    EXPECT_TRUE(result);
+    ASSERT_NE(link->Selected(), nullptr);
+    EXPECT_EQ(link->Selected()->Text(), QStringLiteral("Abnahme"));
+    EXPECT_EQ(link->LinkMode(), csCopy);
+    EXPECT_EQ(link->LinkName(), QStringLiteral("Begehung 2"));
+
+    // The command creates the fill from the dialog's choice and opens it.
+    form->ToggleTree(1, nullptr);
+    form->ProjTree()->SetFocusedNode(project);
+    QTimer::singleShot(0, link, [&] {
+        for (TTreeListNode *n : link->Tree()->Nodes().AllNodes()) {
+            if (n->Texts(0) == QStringLiteral("Übergabe"))
+                link->Tree()->SetFocusedNode(n);
+        }
+        link->LinkTypeEdit()->setCurrentIndex(0);
+        EXPECT_TRUE(link->ButtonAccept()->isEnabled());
+        EXPECT_EQ(link->LinkName(), today + QStringLiteral(" Übergabe"));
+        link->ButtonAcceptClick();
+        EXPECT_FALSE(link->isVisible());
+    });
+    dialogs->ClearCalls();
+    form->CreateStrukture(stkFill);
+    for (const TDialogCall &call : messages())
+        ADD_FAILURE() << call.text.toStdString();
+    TStruktureItemNode *fill = node(today + QStringLiteral(" Übergabe"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->Parent(), project);
+    EXPECT_EQ(fill->CopyType(), csLink);
+    EXPECT_EQ(fill->ListID(), node(QStringLiteral("Übergabe"))->ID());
+    EXPECT_NE(form->FillPage(fill->ID()), nullptr);
+}
+
+TEST_F(MainFormPagesTest, HelpTabStartsProgramsAndOpensDocumentsByArgumentList)
+{
+    const auto click = [&](const char *name) {
+        dialogs->ClearCalls();
+        item(name)->Click(item(name));
+        return dialogs->Calls();
+    };
+    // Missing programs and documents give their warnings; a missing updater is silent.
+    struct Missing
+    {
+        const char *button;
+        TextId warning;
+    };
+    for (const Missing &m : { Missing { "SupportModulButton", TextId::MsgSupportModuleMissing },
+             Missing { "HelpdockButton", TextId::MsgHelpdockMissing },
+             Missing { "BestellungButton", TextId::MsgOrderFormMissing },
+             Missing { "ManualButton", TextId::MsgManualMissing } }) {
+        const QList<TDialogCall> calls = click(m.button);
+        ASSERT_EQ(calls.size(), 1) << m.button;
+        EXPECT_EQ(calls[0].text, ProgramText(m.warning)) << m.button;
+        EXPECT_EQ(calls[0].kind, TMessageKind::Warning) << m.button;
+    }
+    EXPECT_TRUE(click("UpdateToolButton").isEmpty());
+    EXPECT_FALSE(form->StartUpdater(QStringLiteral("MenuAufruf")));
+
+    // Present: started with an argument list, never through a shell.
+    UpdatePath = dataDir() + QStringLiteral("/Update");
+    QDir().mkpath(UpdatePath);
+    for (const QString &file : { QDir(UpdatePath).filePath(QStringLiteral("ZokUpdate")),
+             QDir(ProgramPath).filePath(QStringLiteral("Helpdock.exe")),
+             QDir(DataPath).filePath(QStringLiteral("Hilfe/HB_Pellix.pdf")) }) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QList<TDialogCall> calls = click("UpdateToolButton");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].operation, TDialogCall::StartProgram);
+    EXPECT_EQ(calls[0].text, QDir(UpdatePath).filePath(QStringLiteral("ZokUpdate")));
+    EXPECT_EQ(calls[0].args,
+        (QStringList { QCoreApplication::applicationFilePath(), "MenuAufruf", "German" }));
+    SetLanguages(LanguageEnglish, LanguageEnglish);
+    EXPECT_EQ(click("UpdateToolButton")[0].args.last(), QStringLiteral("English"));
+    SetLanguages(LanguageGerman, LanguageGerman);
+    calls = click("HelpdockButton");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].operation, TDialogCall::StartProgram);
+    EXPECT_TRUE(calls[0].args.isEmpty());
+    calls = click("ManualButton");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].operation, TDialogCall::OpenDocument);
+    EXPECT_TRUE(calls[0].text.endsWith(QStringLiteral("Hilfe/HB_Pellix.pdf")));
+    for (const char *web : { "UpdateNewsButton", "SupportAnfrageButton", "IdeenBoerseButton",
+             "ProduktInfosButton", "OnlineHelpButton" }) {
+        calls = click(web);
+        ASSERT_EQ(calls.size(), 1) << web;
+        EXPECT_EQ(calls[0].operation, TDialogCall::OpenDocument) << web;
+        EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("https://"))) << web;
+    }
+}
+
+TEST_F(MainFormPagesTest, AboutBoxAndTreeScreenshots)
+{
+    TInfoForm *info = form->InfoForm();
+    QTimer::singleShot(0, info, [&] {
+        EXPECT_EQ(info->windowTitle(), ProgramText(TextId::ProgramTitle).trimmed());
+        info->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/about-box.png");
+        info->accept();
+    });
+    item("UeberButton")->Click(item("UeberButton"));
+
+    node(QStringLiteral("Neubau"))->SetExpanded(true);
+    select(node(QStringLiteral("Begehung")));
+    QApplication::processEvents();
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/tree-project-mode.png");
+    select(node(QStringLiteral("Abnahme")));
+    samplesFolder()->SetExpanded(true);
+    QApplication::processEvents();
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/tree-design-mode.png");
+    // The hint of a list names its last edit.
+    EXPECT_TRUE(StruktureNodeHint(node(QStringLiteral("Abnahme")))
+                    .startsWith(QStringLiteral("Abnahme\rZuletzt bearbeitet: ")));
+    EXPECT_TRUE(StruktureNodeHint(node(QStringLiteral("Vorlagen"))).isEmpty());
+}
+
+} // namespace
