@@ -158,7 +158,6 @@ void TMainForm::buildClient()
         });
         FTreeTabButtons << action;
     }
-    FTreeTabs->setCornerWidget(tabButtons);
     tabButtons->hide();
 
     FContentPages = new QTabWidget(FMainSplitter);

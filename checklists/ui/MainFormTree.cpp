@@ -137,14 +137,17 @@ void TMainForm::setupStruktureTree(TCheckListItemTree *Tree)
     Tree->viewport()->installEventFilter(events);
     connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this] { UpdateTreeButtons(); });
-    connect(Tree->ListModel(), &TTreeListModel::ExpandedChanged, this,
-        [this, Tree](const QModelIndex &Index, bool Expanded) {
-            TreeExpandedChanged(Tree, Tree->ListModel()->NodeAt(Index), Expanded);
-        });
-    connect(Tree, &QTreeView::collapsed, this, [Tree](const QModelIndex &Index) {
+    // The user's expanding and collapsing in the view reaches the node and its row.
+    connect(Tree, &QTreeView::expanded, this, [this, Tree](const QModelIndex &Index) {
+        runGuarded([&] { TreeExpandedChanged(Tree, Tree->ListModel()->NodeAt(Index), true); });
+    });
+    connect(Tree, &QTreeView::collapsed, this, [this, Tree](const QModelIndex &Index) {
         // Roots stay open.
-        if (!Index.parent().isValid())
+        if (!Index.parent().isValid()) {
             Tree->expand(Index);
+            return;
+        }
+        runGuarded([&] { TreeExpandedChanged(Tree, Tree->ListModel()->NodeAt(Index), false); });
     });
     connect(Tree, &QWidget::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
         const QModelIndex index = Tree->indexAt(Pos);
@@ -279,20 +282,23 @@ void TMainForm::TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Nod
     if (FIsTreeLoading || !node)
         return;
     Q_UNUSED(Tree)
+    // The node follows the view; the mirror node follows without echoing back.
     FIsTreeLoading = true;
+    const auto mirror = [Expanded](TStruktureItemNode *Other) {
+        Other->SetExpanded(Expanded);
+        Other->CheckImageIndex(Expanded);
+    };
     try {
+        node->SetExpanded(Expanded);
         node->SaveExpanded(Expanded);
-        // The node of the link dialog's tree mirrors one of the design tree.
-        if (TStruktureItemNode *mirror = node->OriginalNode()) {
-            mirror->SetExpanded(Expanded);
-            mirror->CheckImageIndex(Expanded);
+        // The link dialog's nodes mirror those of the design tree.
+        if (TStruktureItemNode *original = node->OriginalNode()) {
+            mirror(original);
         } else if (FLinkForm) {
             for (TTreeListNode *copy : FLinkForm->Tree()->Nodes().AllNodes()) {
                 auto *c = dynamic_cast<TStruktureItemNode *>(copy);
-                if (c && c->OriginalNode() == node) {
-                    c->SetExpanded(Expanded);
-                    c->CheckImageIndex(Expanded);
-                }
+                if (c && c->OriginalNode() == node)
+                    mirror(c);
             }
         }
     } catch (...) {

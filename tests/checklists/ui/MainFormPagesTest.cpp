@@ -19,11 +19,14 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QDragMoveEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -261,6 +264,132 @@ TEST_F(MainFormPagesTest, ADropThatClashesMovesTheNodeBack)
                       { qlonglong(copy->ID()) })
                   .toLongLong(),
         project->ID());
+}
+
+// The view's own drag-move and drop events, as the platform delivers them during a drag.
+TEST_F(MainFormPagesTest, DropsDeliveredToTheViewMoveTheNodeOrMoveItBack)
+{
+    TStruktureItemNode *bau = node(QStringLiteral("Bau"));
+    bau->CreateItem(stkFill, csCopy, QStringLiteral("Begehung"),
+        node(QStringLiteral("Abnahme"))->GuID(), node(QStringLiteral("Abnahme"))->ID());
+    form->LoadStructureTree();
+    TCheckListItemTree *tree = form->ProjTree();
+    tree->expand(tree->ListModel()->IndexOf(node(QStringLiteral("Neubau"))));
+    QApplication::processEvents();
+    const auto drop = [&](TStruktureItemNode *dragged, TStruktureItemNode *target) {
+        EXPECT_TRUE(tree->BeginDragging(dragged));
+        const QPoint pos = tree->visualRect(tree->ListModel()->IndexOf(target)).center();
+        EXPECT_EQ(tree->NodeAt(pos), target);
+        QMimeData mime;
+        QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        const bool accepted = move.isAccepted();
+        if (accepted) {
+            QDropEvent dropped(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &dropped);
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(tree->viewport(), &leave);
+        }
+        tree->EndDragging();
+        return accepted;
+    };
+    TStruktureItemNode *neubau = node(QStringLiteral("Neubau"));
+    TStruktureItemNode *kopie = node(QStringLiteral("Kopie"));
+    bau = node(QStringLiteral("Bau"));
+    TStruktureItemNode *begehung = nullptr;
+    for (TStruktureItemNode *n : form->NodeHash())
+        if (n->Text() == QLatin1String("Begehung") && n->Parent() == neubau)
+            begehung = n;
+    ASSERT_NE(begehung, nullptr);
+
+    // A project is not offered another project.
+    EXPECT_FALSE(drop(neubau, node(QStringLiteral("Altbau"))));
+    EXPECT_EQ(neubau->Parent(), form->ProjRoot());
+    // A fill moves into a folder of its project, row included.
+    EXPECT_TRUE(drop(kopie, bau));
+    EXPECT_EQ(kopie->Parent(), bau);
+    EXPECT_EQ(ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [ParentID] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(kopie->ID()) })
+                  .toLongLong(),
+        bau->ID());
+    EXPECT_EQ(tree->FocusedNode(), kopie);
+    // A name that the folder has already: back to the old parent, with the clash text.
+    dialogs->ClearCalls();
+    EXPECT_TRUE(drop(begehung, bau));
+    EXPECT_EQ(begehung->Parent(), neubau);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, StruktureExistsText(stkFill));
+    EXPECT_EQ(ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [ParentID] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(begehung->ID()) })
+                  .toLongLong(),
+        neubau->ID());
+}
+
+// After a rebuild each tree has its focused node again, also the one not shown.
+TEST_F(MainFormPagesTest, ARebuildFocusesTheNodeOfEachTreeAgain)
+{
+    select(node(QStringLiteral("Übergabe")));
+    select(node(QStringLiteral("Kopie")));
+    const int64_t design = node(QStringLiteral("Übergabe"))->ID();
+    const int64_t fill = node(QStringLiteral("Kopie"))->ID();
+    form->LoadStructureTree();
+    EXPECT_TRUE(form->TmplTree()->isHidden());
+    auto *focusedDesign = dynamic_cast<TStruktureItemNode *>(form->TmplTree()->FocusedNode());
+    auto *focusedFill = dynamic_cast<TStruktureItemNode *>(form->ProjTree()->FocusedNode());
+    ASSERT_TRUE(focusedDesign && focusedFill);
+    EXPECT_EQ(focusedDesign->ID(), design);
+    EXPECT_EQ(focusedFill->ID(), fill);
+}
+
+// Keys and double clicks of the trees.
+TEST_F(MainFormPagesTest, TreeGestures)
+{
+    // A double click on a sample list gives the samples message and opens nothing.
+    auto *sample = static_cast<TStruktureItemNode *>(samplesFolder()->Items(0));
+    samplesFolder()->SetExpanded(true);
+    select(sample);
+    QApplication::processEvents();
+    dialogs->ClearCalls();
+    const QPoint at
+        = form->TmplTree()->visualRect(form->TmplTree()->ListModel()->IndexOf(sample)).center();
+    QTest::mouseDClick(form->TmplTree()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::MsgSampleDataReadOnly));
+    EXPECT_EQ(form->DesignPage(sample->ID()), nullptr);
+
+    // Enter opens the focused list; Delete (released) runs the delete command.
+    select(node(QStringLiteral("Übergabe")));
+    QTest::keyClick(form->TmplTree(), Qt::Key_Return);
+    EXPECT_NE(form->DesignPage(node(QStringLiteral("Übergabe"))->ID()), nullptr);
+    select(node(QStringLiteral("Vorlagen")));
+    const int64_t folder = node(QStringLiteral("Vorlagen"))->ID();
+    QTest::keyClick(form->TmplTree(), Qt::Key_Delete);
+    EXPECT_EQ(form->FindTreeNode(folder), nullptr);
+
+    // Expanding a folder stores it in its row.
+    TStruktureItemNode *neubau = node(QStringLiteral("Neubau"));
+    select(neubau);
+    form->ProjTree()->expand(form->ProjTree()->ListModel()->IndexOf(neubau));
+    EXPECT_EQ(ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [Expanded] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(neubau->ID()) })
+                  .toInt(),
+        1);
+    form->ProjTree()->collapse(form->ProjTree()->ListModel()->IndexOf(neubau));
+    EXPECT_EQ(ChecklistDatabase
+                  ->CalcSQL(QStringLiteral("SELECT [Expanded] FROM [Strukture] WHERE [ID]=:p1"),
+                      { qlonglong(neubau->ID()) })
+                  .toInt(),
+        0);
+    // The root stays open.
+    form->ProjTree()->collapse(form->ProjTree()->ListModel()->IndexOf(form->ProjRoot()));
+    EXPECT_TRUE(
+        form->ProjTree()->isExpanded(form->ProjTree()->ListModel()->IndexOf(form->ProjRoot())));
 }
 
 TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)

@@ -201,6 +201,24 @@ TEST_F(StartupTest, WithoutTheLibraryTheProgramRunsAndSaysSynchronisationIsNotRe
     EXPECT_EQ(messages().first().kind, platform::dialogs::TMessageKind::Error);
 }
 
+TEST_F(StartupTest, AnInitialisedLibraryShowsItsWindowInTheFormLanguage)
+{
+    uitest::fakeLog().initialiseResult = 1;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        qobject_cast<platform::widgets::RibbonButton *>(
+            form->RibbonMenu()->FindItem(QStringLiteral("SynchronisationButton")))
+            ->Press();
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(uitest::fakeLog().showFormModalCalls, 1);
+    EXPECT_EQ(uitest::fakeLog().lastLanguage, GetFormLanguage());
+}
+
 TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
 {
     TPellixStartOptions options;
