@@ -2,6 +2,7 @@
 
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/DialogPanels.h"
 #include "checklists/ui/MainFormTexts.h"
 #include "checklists/ui/RibbonIcons.h"
 #include "platform/dialogs/DialogService.h"
@@ -56,14 +57,8 @@ TInfoForm::TInfoForm(QWidget *parent)
     setModal(true);
     setFixedSize(480, 354);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("HeaderPanel"));
-    header->setFixedHeight(56);
-    header->setAutoFillBackground(true);
-    QPalette white = header->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    header->setPalette(white);
-    FHeaderText = label(header, "HeaderText", true);
+    QWidget *header = DialogBand(this, "HeaderPanel", 56, Qt::white);
+    FHeaderText = BoldLabel(header, "HeaderText");
     auto *icon = new QLabel(header);
     icon->setPixmap(RibbonIcon(RibbonGlyph::Info).pixmap(32, 32));
     auto *headerLayout = new QHBoxLayout(header);

@@ -4,6 +4,7 @@
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/DialogPanels.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/MainFormTexts.h"
 #include "platform/dialogs/DialogService.h"
@@ -21,29 +22,6 @@
 namespace checklists {
 
 namespace {
-
-QWidget *panel(QWidget *parent, const char *name, int height, const QColor &color)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    if (height > 0)
-        w->setFixedHeight(height);
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Window, color);
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
-    return w;
-}
-
-QLabel *boldLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 QPushButton *button(QWidget *parent, const char *name)
 {
@@ -63,13 +41,13 @@ TLinkForm::TLinkForm(TMainForm *Main)
     setModal(true);
     resize(500, 480);
 
-    QWidget *header = panel(this, "HeaderPanel", 56, Qt::white);
-    FHeaderText = boldLabel(header, "HeaderText");
+    QWidget *header = DialogBand(this, "HeaderPanel", 56, Qt::white);
+    FHeaderText = BoldLabel(header, "HeaderText");
     (new QHBoxLayout(header))->addWidget(FHeaderText);
 
     FLinkPanel = new QWidget(this);
     FLinkPanel->setObjectName(QStringLiteral("LinkPanel"));
-    FNameTitle = boldLabel(FLinkPanel, "NameTitle");
+    FNameTitle = BoldLabel(FLinkPanel, "NameTitle");
     FLinkNameEdit = new QLineEdit(FLinkPanel);
     FLinkNameEdit->setObjectName(QStringLiteral("LinkNameEdit"));
     FLinkTypeEdit = new QComboBox(FLinkPanel);
@@ -81,14 +59,14 @@ TLinkForm::TLinkForm(TMainForm *Main)
     linkLayout->addWidget(FLinkNameEdit);
     linkLayout->addWidget(FLinkTypeEdit);
 
-    FLabelText = boldLabel(this, "LabelText");
+    FLabelText = BoldLabel(this, "LabelText");
     FPanelTree = new QWidget(this);
     FPanelTree->setObjectName(QStringLiteral("PanelTree"));
     auto *treeLayout = new QVBoxLayout(FPanelTree);
     treeLayout->setContentsMargins(12, 0, 12, 0);
 
     const QColor footerColor = palette().color(QPalette::Window).darker(105);
-    FFooter = panel(this, "FooterPanel", 40, footerColor);
+    FFooter = DialogBand(this, "FooterPanel", 40, footerColor);
     FButtonAccept = button(FFooter, "ButtonAccept");
     FButtonAccept->setDefault(true);
     FButtonCancel = button(FFooter, "ButtonCancel");
@@ -106,7 +84,7 @@ TLinkForm::TLinkForm(TMainForm *Main)
     });
     connect(FButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    FFooterManage = panel(this, "PanelFooterManage", 40, footerColor);
+    FFooterManage = DialogBand(this, "PanelFooterManage", 40, footerColor);
     FButtonClose = button(FFooterManage, "ButtonClose");
     FButtonEdit = button(FFooterManage, "ButtonEdit");
     FButtonInsert = button(FFooterManage, "ButtonInsert");

@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -109,6 +110,8 @@ public:
     QTabWidget *ContentPages() const { return FContentPages; }
     // Updates the item states of the page's insert, delete, hide and edit menus.
     void UpdateEditMenus();
+    // A new context menu of the active page with the list commands in their current state.
+    QMenu *EditPopup();
 
     TLinkForm *LinkForm();
     TInfoForm *InfoForm();

@@ -15,9 +15,13 @@
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <functional>
+#include <memory>
 
 namespace checklists {
 
@@ -156,6 +160,16 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         FContentPages->setTabVisible(index, true);
         connect(page, &TCheckListBasePage::SelectionChanged, this,
             [this] { runGuarded([this] { ContentPagesChange(); }); });
+        // The page's context menu offers the list commands in their current state.
+        page->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(page->Tree(), &QWidget::customContextMenuRequested, this,
+            [this, page](const QPoint &Pos) {
+                if (ActivePage() != page)
+                    return;
+                UpdateEditMenus();
+                std::unique_ptr<QMenu> menu(EditPopup());
+                menu->exec(page->Tree()->viewport()->mapToGlobal(Pos));
+            });
         connect(page, &TCheckListBasePage::CaptionChanged, this, [this, page](const QString &c) {
             FContentPages->setTabText(FContentPages->indexOf(page), c);
         });
@@ -343,6 +357,40 @@ void TMainForm::UpdateEditMenus()
     SetBarItemTexts(item("HideEntryButton"),
         ProgramText(entryHidden ? TextId::ShowRowCaption : TextId::HideEntryButtonCaption),
         ProgramText(entryHidden ? TextId::ShowRowHint : TextId::HideEntryButtonHint), QString());
+}
+
+QMenu *TMainForm::EditPopup()
+{
+    TCheckListBasePage *p = ActivePage();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("EditPopup"));
+    if (!p)
+        return menu;
+    UpdateEditMenus();
+    std::function<void(QMenu *, RibbonItem *)> add = [&](QMenu *into, RibbonItem *item) {
+        if (!item || !item->Visible())
+            return;
+        if (!item->SubItems().isEmpty()) {
+            QMenu *sub = into->addMenu(item->Icon(), item->Caption());
+            sub->setEnabled(item->Enabled());
+            for (RibbonItem *child : item->SubItems())
+                add(sub, child);
+            return;
+        }
+        QAction *action = into->addAction(item->Icon(), item->Caption());
+        action->setEnabled(item->Enabled());
+        connect(action, &QAction::triggered, this, [item] { item->Click(item); });
+    };
+    for (const char *name :
+        { "InsertMainButton_Spl", "EditMainButton", "DeleteMainButton", "HideMainButton" })
+        add(menu, FRibbon->FindItem(QLatin1String(name)));
+    // The indent is offered where the list has rows of its own.
+    if (RibbonItem *indent = FRibbon->FindItem(QStringLiteral("EditIntent"))) {
+        QAction *action = menu->addAction(indent->Caption());
+        action->setObjectName(QStringLiteral("EditPopupIndent"));
+        action->setEnabled(p->CopyState() == csItem || p->CopyState() == csCopy);
+    }
+    return menu;
 }
 
 void TMainForm::EditButtonClick(RibbonItem *Item)

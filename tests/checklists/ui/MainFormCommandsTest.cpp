@@ -11,7 +11,7 @@
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
 #include "platform/widgets/Ribbon.h"
-#include "tests/checklists/ui/UiTestFixture.h"
+#include "tests/checklists/ui/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -47,17 +47,11 @@ const Prompt Cancel { QString(), false };
 // A main window on a new database with a design "Abnahme", a project "Neubau" holding a
 // linked fill "2024-05-02 Abnahme Haus" and a copied fill "Kopie", and an empty folder
 // "Leer" in the project tree.
-class MainFormCommandsTest : public uitest::UiTest
+class MainFormCommandsTest : public uitest::MainWindowTest
 {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        UiTest::SetUp();
-        SetLanguages(LanguageGerman, LanguageGerman);
-        ASSERT_TRUE(InitDataFolders(programDir()));
-        OpenDatabase();
-        CreateSampleData(false, true, { 1 });
-        form = std::make_unique<TMainForm>();
         TStruktureItemNode *design
             = form->TmplRoot()->CreateItem(stkList, csItem, QStringLiteral("Abnahme"), {}, 0);
         TStruktureItemNode *project
@@ -66,33 +60,8 @@ protected:
             design->GuID(), design->ID());
         project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), design->GuID(), design->ID());
         form->ProjRoot()->CreateItem(stkFolder, csItem, QStringLiteral("Leer"), {}, 0);
-        form->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        UiTest::TearDown();
     }
 
-    TStruktureItemNode *node(const QString &text) const
-    {
-        for (TStruktureItemNode *n : form->NodeHash())
-            if (n->Text() == text)
-                return n;
-        return nullptr;
-    }
-    void select(TStruktureItemNode *n)
-    {
-        const bool design = n->ParentTree() == stListTree;
-        if (design != !form->IsProjectMode())
-            form->ToggleTree(design ? 0 : 1, nullptr);
-        (design ? form->TmplTree() : form->ProjTree())->SetFocusedNode(n);
-    }
-    platform::widgets::RibbonItem *item(const char *name) const
-    {
-        return form->RibbonMenu()->FindItem(QLatin1String(name));
-    }
     // Runs the action while the prompts are answered in order; the texts each prompt showed.
     QStringList withPrompts(std::deque<Prompt> prompts, const std::function<void()> &action)
     {
@@ -133,14 +102,6 @@ protected:
         rows = all.split(QLatin1Char('|'));
         return rows;
     }
-    QList<TDialogCall> messages() const
-    {
-        QList<TDialogCall> result;
-        for (const TDialogCall &call : dialogs->Calls())
-            if (call.operation == TDialogCall::ShowMessage || call.operation == TDialogCall::Ask)
-                result << call;
-        return result;
-    }
     // Checks that the hash holds exactly the live rows.
     void expectHashMatchesRows()
     {
@@ -149,8 +110,6 @@ protected:
                              .toInt();
         EXPECT_EQ(form->NodeHash().size(), rows);
     }
-
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(MainFormCommandsTest, CreatingAFolderOrProjectAsksAgainWithTheTypedNameAfterAClash)

@@ -12,7 +12,7 @@
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
 #include "platform/widgets/Ribbon.h"
-#include "tests/checklists/ui/UiTestFixture.h"
+#include "tests/checklists/ui/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,17 +41,11 @@ namespace {
 // A main window on a new database: the samples folder with one sample list, designs "Abnahme"
 // and "Übergabe" with a folder "Vorlagen"; projects "Neubau" (with a folder "Bau", a linked
 // fill "Begehung" and a copied fill "Kopie" of "Abnahme") and "Altbau"; a folder "Ablage".
-class MainFormPagesTest : public uitest::UiTest
+class MainFormPagesTest : public uitest::MainWindowTest
 {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        UiTest::SetUp();
-        SetLanguages(LanguageGerman, LanguageGerman);
-        ASSERT_TRUE(InitDataFolders(programDir()));
-        OpenDatabase();
-        CreateSampleData(false, true, { 1 });
-        form = std::make_unique<TMainForm>();
         TStruktureItemNode *design
             = form->TmplRoot()->CreateItem(stkList, csItem, QStringLiteral("Abnahme"), {}, 0);
         form->TmplRoot()->CreateItem(stkList, csItem, QStringLiteral("Übergabe"), {}, 0);
@@ -63,50 +58,7 @@ protected:
         project->CreateItem(stkFill, csCopy, QStringLiteral("Kopie"), design->GuID(), design->ID());
         form->ProjRoot()->CreateItem(stkProject, csItem, QStringLiteral("Altbau"), {}, 0);
         form->ProjRoot()->CreateItem(stkFolder, csItem, QStringLiteral("Ablage"), {}, 0);
-        form->show();
-        QApplication::processEvents();
     }
-    void TearDown() override
-    {
-        form.reset();
-        UiTest::TearDown();
-    }
-
-    TStruktureItemNode *node(const QString &text) const
-    {
-        for (TStruktureItemNode *n : form->NodeHash())
-            if (n->Text() == text)
-                return n;
-        return nullptr;
-    }
-    TStruktureItemNode *samplesFolder() const
-    {
-        for (TStruktureItemNode *n : form->NodeHash())
-            if (n->IsSamplesFolder())
-                return n;
-        return nullptr;
-    }
-    void select(TStruktureItemNode *n)
-    {
-        const bool design = !n || n->ParentTree() == stListTree;
-        form->ToggleTree(design ? 0 : 1, nullptr);
-        (design ? form->TmplTree() : form->ProjTree())->SetFocusedNode(n);
-        form->UpdateTreeButtons();
-    }
-    platform::widgets::RibbonItem *item(const char *name) const
-    {
-        return form->RibbonMenu()->FindItem(QLatin1String(name));
-    }
-    QList<TDialogCall> messages() const
-    {
-        QList<TDialogCall> result;
-        for (const TDialogCall &call : dialogs->Calls())
-            if (call.operation == TDialogCall::ShowMessage || call.operation == TDialogCall::Ask)
-                result << call;
-        return result;
-    }
-
-    std::unique_ptr<TMainForm> form;
 };
 
 // The tree commands per mode and node: "v" visible and enabled, "d" visible but disabled,
@@ -486,6 +438,44 @@ TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)
         if (lastUsed->topLevelItem(i)->text(2).contains(QStringLiteral("Kopie")))
             emit lastUsed->itemActivated(lastUsed->topLevelItem(i), 2);
     EXPECT_EQ(lastUsed->topLevelItemCount(), rows - 1);
+}
+
+// The insert menu and the page's context menu follow the copy state of the active page.
+TEST_F(MainFormPagesTest, InsertMenuFollowsTheCopyState)
+{
+    struct Case
+    {
+        const char *name;
+        QString node;
+        bool headerItems; // head and foot items, page break, table head, category, row, text
+        bool note;
+        bool indent;
+    };
+    const Case cases[] = {
+        { "design", "Abnahme", true, false, true },
+        { "copied fill", "Kopie", true, true, true },
+        { "linked fill", "Begehung", false, true, false },
+    };
+    for (const Case &c : cases) {
+        form->OpenStrukture(node(c.node), false, QString(), 0);
+        ASSERT_NE(form->ActivePage(), nullptr) << c.name;
+        form->UpdateEditMenus();
+        for (const char *name : { "InsertHeadFootMenu", "InsertPageBreakButton",
+                 "InsertTableButton", "InsertHeadButton", "InsertItemButton", "InsertRichButton" })
+            EXPECT_EQ(item(name)->Visible(), c.headerItems) << c.name << " " << name;
+        EXPECT_EQ(item("InsertNoteButton")->Visible(), c.note) << c.name;
+        // A new list has none of the head and foot texts yet.
+        if (c.headerItems) {
+            EXPECT_TRUE(item("InsertFileHeadButton")->Enabled()) << c.name;
+        }
+        std::unique_ptr<QMenu> popup(form->EditPopup());
+        QAction *indent = popup->findChild<QAction *>(QStringLiteral("EditPopupIndent"));
+        ASSERT_NE(indent, nullptr) << c.name;
+        EXPECT_EQ(indent->isEnabled(), c.indent) << c.name;
+        EXPECT_FALSE(popup->actions().isEmpty()) << c.name;
+        // Close the page again (the linked fill and the design exclude each other).
+        form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(form->ActivePage()));
+    }
 }
 
 TEST_F(MainFormPagesTest, APageWhoseSaveFailsAtWindowCloseKeepsTheWindowOpen)
