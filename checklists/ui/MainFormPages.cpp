@@ -403,12 +403,26 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
         p->Save();
         ContentPagesChange();
         break;
+    case 20:
+        p->Edit(0, nullptr);
+        break;
+    case 21:
+        p->Edit(citCategory, nullptr);
+        break;
+    case 30:
+        p->Delete(p->GetSelectedType());
+        break;
+    case 31:
+        p->Delete(citCategory);
+        break;
     case 49:
         if (auto *button = qobject_cast<platform::widgets::RibbonButton *>(Item))
             p->SetShowHidden(button->Down());
         break;
     default:
-        // The entry, layout, print and list-option commands come with their editors.
+        // Insert, move, hide, duplicate, indent, highlight, layout, print and the list options
+        // are the entry editors', the print window's and the list options dialog's commands;
+        // they arrive with those windows.
         break;
     }
 }

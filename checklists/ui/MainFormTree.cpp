@@ -73,7 +73,8 @@ protected:
             if (hint.isEmpty())
                 QToolTip::hideText();
             else
-                QToolTip::showText(help->globalPos(), hint, FTree->viewport());
+                QToolTip::showText(help->globalPos(),
+                    QString(hint).replace(QLatin1Char('\r'), QLatin1Char('\n')), FTree->viewport());
             return true;
         }
         case QEvent::MouseButtonDblClick:
