@@ -9,6 +9,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/InfoForm.h"
+#include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
 #include "platform/widgets/Ribbon.h"
@@ -438,6 +439,52 @@ TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)
         if (lastUsed->topLevelItem(i)->text(2).contains(QStringLiteral("Kopie")))
             emit lastUsed->itemActivated(lastUsed->topLevelItem(i), 2);
     EXPECT_EQ(lastUsed->topLevelItemCount(), rows - 1);
+}
+
+// The structure menu opens only over a node's cell, with the commands the node allows.
+TEST_F(MainFormPagesTest, StructureMenuOnlyOverANode)
+{
+    TCheckListItemTree *tree = form->ProjTree();
+    TStruktureItemNode *project = node(QStringLiteral("Neubau"));
+    form->ToggleTree(1, nullptr);
+    QApplication::processEvents();
+    const auto menuAt = [&](const QPoint &pos) {
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    if (action->isEnabled())
+                        shown << action->text();
+                menu->close();
+            }
+        });
+        emit tree->customContextMenuRequested(pos);
+        return shown;
+    };
+    const QPoint onProject = tree->visualRect(tree->ListModel()->IndexOf(project)).center();
+    const QStringList shown = menuAt(onProject);
+    EXPECT_EQ(tree->FocusedNode(), project);
+    EXPECT_TRUE(shown.contains(item("StrukturCreateFillButton")->Caption()))
+        << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains(item("StrukturOpenButton")->Caption()));
+    // Below the last row there is no menu.
+    EXPECT_TRUE(menuAt(QPoint(5, tree->viewport()->height() - 5)).isEmpty());
+}
+
+// The last-used list: Delete drops the row and saves the list.
+TEST_F(MainFormPagesTest, DeleteInTheLastUsedListDropsTheRow)
+{
+    form->OpenStrukture(node(QStringLiteral("Kopie")), false, QString(), 0);
+    form->OpenStrukture(node(QStringLiteral("Abnahme")), false, QString(), 0);
+    QTreeWidget *list = form->LastUsedList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidget reloaded;
+    reloaded.setColumnCount(3);
+    LoadLastUsed(&reloaded, form->NodeHash());
+    EXPECT_EQ(reloaded.topLevelItemCount(), 1);
 }
 
 // The insert menu and the page's context menu follow the copy state of the active page.
