@@ -3,6 +3,8 @@
 // follows the active page.
 
 #include "checklists/model/CheckListNode.h"
+#include "checklists/model/ListLayout.h"
+#include "checklists/model/ListLayoutList.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
@@ -290,7 +292,26 @@ void TMainForm::ContentPagesChange()
     item("ButtonLayoutManage")->SetVisible(plain || ownRows);
     item("ButtonLayoutManage")->SetEnabled(true);
     item("ListLayoutSelect")->SetVisible(plain || ownRows);
-    item("ListLayoutSelect")->SetEnabled(!plain);
+    item("ListLayoutSelect")->SetEnabled(k == citEntry || k == citTableHeader);
+    if (auto *layouts
+        = qobject_cast<platform::widgets::RibbonComboBox *>(item("ListLayoutSelect"))) {
+        // The list's live layouts by name, the selected entry's one marked.
+        QStringList names;
+        int index = -1;
+        const TListLayout *current = nullptr;
+        if (TCheckListNode *entry = p->GetSelectedNode();
+            entry && (k == citEntry || k == citTableHeader))
+            current = entry->Layout();
+        for (const auto &layout : *p->LayoutList()) {
+            if (layout->EditState() == eaRemove)
+                continue;
+            if (layout.get() == current)
+                index = int(names.size());
+            names << layout->DisplayName();
+        }
+        layouts->SetItems(names);
+        layouts->SetItemIndex(index);
+    }
     item("CopyItemButton")->SetVisible((k == citEntry && ownRows) || (k == citNote && c != csLock));
     item("EditSaveButton")->SetEnabled(p->HasChanges());
     item("EditPrintButton")->SetEnabled(true);

@@ -1,5 +1,7 @@
 #include "checklists/db/DatabaseHandler.h"
+#include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/ListLayout.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
@@ -523,6 +525,42 @@ TEST_F(MainFormPagesTest, InsertMenuFollowsTheCopyState)
         // Close the page again (the linked fill and the design exclude each other).
         form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(form->ActivePage()));
     }
+}
+
+// The layout selection lists the list's layouts and marks the selected row's one.
+TEST_F(MainFormPagesTest, LayoutSelectionFollowsTheSelectedRow)
+{
+    auto *sample = static_cast<TStruktureItemNode *>(samplesFolder()->Items(0));
+    form->OpenStrukture(sample, false, QString(), 0);
+    TCheckListBasePage *page = form->ActivePage();
+    ASSERT_NE(page, nullptr);
+    TCheckListNode *row = nullptr;
+    TCheckListNode *category = nullptr;
+    for (TTreeListNode *n : page->Tree()->Nodes().AllNodes()) {
+        auto *entry = dynamic_cast<TCheckListNode *>(n);
+        if (entry && entry->ItemType() == citEntry && !row)
+            row = entry;
+        if (entry && entry->ItemType() == citCategory && !category)
+            category = entry;
+    }
+    ASSERT_TRUE(row && category);
+    auto *layouts = qobject_cast<platform::widgets::RibbonComboBox *>(item("ListLayoutSelect"));
+    page->Tree()->SetFocusedNode(row);
+    form->ContentPagesChange();
+    ASSERT_FALSE(layouts->Items().isEmpty());
+    ASSERT_GE(layouts->ItemIndex(), 0);
+    EXPECT_EQ(layouts->Items().at(layouts->ItemIndex()), row->Layout()->DisplayName());
+    EXPECT_TRUE(layouts->Enabled());
+    EXPECT_TRUE(item("ButtonEditLayout")->Visible());
+    EXPECT_EQ(item("EditEntryButton")->Visible(), true);
+    // A category: no layout to choose, the entry items of the menus hidden.
+    page->Tree()->SetFocusedNode(category);
+    form->ContentPagesChange();
+    EXPECT_FALSE(layouts->Enabled());
+    EXPECT_EQ(layouts->ItemIndex(), -1);
+    EXPECT_FALSE(item("EditEntryButton")->Visible());
+    EXPECT_TRUE(item("EditHeadButton")->Visible());
+    EXPECT_FALSE(item("DeleteEntryButton")->Visible());
 }
 
 TEST_F(MainFormPagesTest, APageWhoseSaveFailsAtWindowCloseKeepsTheWindowOpen)
