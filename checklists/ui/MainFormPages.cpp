@@ -8,6 +8,7 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
+#include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
@@ -285,6 +286,13 @@ void TMainForm::ContentPagesChange()
     RibbonItem *highlight = item("EditHighlightBackColor");
     highlight->SetVisible(!plain);
     highlight->SetEnabled(!plain && canEdit);
+    TCheckListNode *entry = p->GetSelectedNode();
+    if (auto *gallery = qobject_cast<platform::widgets::RibbonColorGallery *>(highlight)) {
+        const bool none = !entry || entry->HighlightBack() == TCheckListData::ColorNoneValue;
+        gallery->SetColor(none ? QColor() : StoredColor(entry->HighlightBack()));
+    }
+    if (auto *indentValue = qobject_cast<platform::widgets::RibbonSpinEdit *>(item("EditIntent")))
+        indentValue->SetValue(entry ? entry->Intent() : 0);
     item("ButtonEditLayout")->SetVisible(!plain && ownRows);
     RibbonItem *indent = item("EditIntent");
     indent->SetVisible(!plain && ownRows);

@@ -666,6 +666,41 @@ TEST_F(MainFormPagesTest, LinkDialogNamesTheListAndKeepsTheModeAcrossALanguageSw
     EXPECT_NE(form->FillPage(fill->ID()), nullptr);
 }
 
+// While the link dialog shows, the structure commands act on its tree, and opening a node
+// closes it with the close result.
+TEST_F(MainFormPagesTest, LinkDialogTakesOverTheSelectedNodeAndClosesWhenANodeOpens)
+{
+    TLinkForm *link = form->LinkForm();
+    int result = -1;
+    QTimer::singleShot(0, link, [&] {
+        EXPECT_EQ(form->GetSelectedStructureNode(), link->Root());
+        TStruktureItemNode *copy = nullptr;
+        for (TTreeListNode *n : link->Tree()->Nodes().AllNodes())
+            if (n->Texts(0) == QStringLiteral("Übergabe"))
+                copy = dynamic_cast<TStruktureItemNode *>(n);
+        ASSERT_NE(copy, nullptr);
+        link->Tree()->SetFocusedNode(copy);
+        EXPECT_EQ(form->GetSelectedStructureNode(), copy);
+        // The open command on the dialog's node.
+        form->UpdateTreeButtons();
+        ASSERT_TRUE(item("StrukturOpenButton")->Enabled());
+        item("StrukturOpenButton")->Click(item("StrukturOpenButton"));
+    });
+    EXPECT_FALSE(link->ShowModal(true, node(QStringLiteral("Neubau"))));
+    result = link->result();
+    EXPECT_EQ(result, TLinkForm::ResultClose);
+    EXPECT_NE(form->DesignPage(node(QStringLiteral("Übergabe"))->ID()), nullptr);
+}
+
+// A list created just now opens with the first-steps hint.
+TEST_F(MainFormPagesTest, ANewListStartsTheFirstStepsHint)
+{
+    EXPECT_EQ(form->HelpHint()->Stage(), 0);
+    form->OpenStrukture(node(QStringLiteral("Übergabe")), true, QString(), 0);
+    EXPECT_GT(form->HelpHint()->Stage(), 0);
+    form->HelpHint()->HideHint();
+}
+
 TEST_F(MainFormPagesTest, HelpTabStartsProgramsAndOpensDocumentsByArgumentList)
 {
     const auto click = [&](const char *name) {
