@@ -463,8 +463,34 @@ void TMainForm::ribbonItemClicked(platform::widgets::RibbonItem *Item)
     }
 }
 
+bool TMainForm::RefuseBackupWhilePagesOpen()
+{
+    if (FListTabs.isEmpty() && FFillTabs.isEmpty())
+        return false;
+    platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgCloseListsBeforeBackup),
+        windowTitle(), platform::dialogs::TMessageKind::Information);
+    // Lead the user to the open pages.
+    const bool projectMode = IsProjectMode();
+    const char *toggle = nullptr;
+    if (projectMode && FFillTabs.isEmpty())
+        toggle = "TemplateToggleButton";
+    else if (!projectMode && FListTabs.isEmpty())
+        toggle = "ProjectsToggleButton";
+    if (toggle) {
+        if (auto *button = qobject_cast<platform::widgets::RibbonButton *>(
+                FRibbon->FindItem(QLatin1String(toggle))))
+            button->Press();
+    }
+    return true;
+}
+
 void TMainForm::ExtrButtonClick(platform::widgets::RibbonItem *Item)
 {
+    if (Item->Tag() == 2) {
+        // The backup assistant itself comes with the archive windows.
+        RefuseBackupWhilePagesOpen();
+        return;
+    }
     if (Item->Tag() != 3)
         return;
     if (SyncDllHandler::IsInitialised()) {

@@ -113,6 +113,10 @@ public:
     // A new context menu of the active page with the list commands in their current state.
     QMenu *EditPopup();
 
+    // The backup needs every list closed: with pages open, says so, switches to a mode that
+    // shows them and answers true.
+    bool RefuseBackupWhilePagesOpen();
+
     TLinkForm *LinkForm();
     TInfoForm *InfoForm();
 

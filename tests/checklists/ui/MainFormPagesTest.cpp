@@ -701,6 +701,25 @@ TEST_F(MainFormPagesTest, ANewListStartsTheFirstStepsHint)
     form->HelpHint()->HideHint();
 }
 
+TEST_F(MainFormPagesTest, BackupIsRefusedWhileListsAreOpenAndLeadsToThem)
+{
+    EXPECT_FALSE(form->RefuseBackupWhilePagesOpen());
+    EXPECT_TRUE(messages().isEmpty());
+    TStruktureItemNode *design = node(QStringLiteral("Übergabe"));
+    form->OpenStrukture(design, false, QString(), 0);
+    form->ToggleTree(1, nullptr);
+    QTabWidget *pages = form->ContentPages();
+    TCheckListEditPage *page = form->DesignPage(design->ID());
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(page)));
+    item("DatenSicherungButton")->Click(item("DatenSicherungButton"));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text, ProgramText(TextId::MsgCloseListsBeforeBackup));
+    EXPECT_EQ(messages()[0].kind, TMessageKind::Information);
+    EXPECT_FALSE(form->IsProjectMode());
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(page)));
+    EXPECT_EQ(form->ActivePage(), page);
+}
+
 TEST_F(MainFormPagesTest, HelpTabStartsProgramsAndOpensDocumentsByArgumentList)
 {
     const auto click = [&](const char *name) {
@@ -780,6 +799,10 @@ TEST_F(MainFormPagesTest, AboutBoxAndTreeScreenshots)
     samplesFolder()->SetExpanded(true);
     QApplication::processEvents();
     form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/tree-design-mode.png");
+    form->OpenStrukture(
+        static_cast<TStruktureItemNode *>(samplesFolder()->Items(0)), false, QString(), 0);
+    QApplication::processEvents();
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/main-window-page.png");
     // The hint of a list names its last edit.
     EXPECT_TRUE(StruktureNodeHint(node(QStringLiteral("Abnahme")))
                     .startsWith(QStringLiteral("Abnahme\rZuletzt bearbeitet: ")));
