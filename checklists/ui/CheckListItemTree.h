@@ -107,6 +107,12 @@ public:
     TcxNodeDragInfoState DragTo(
         TTreeListNode *Dragged, TTreeListNode *Target, TCheckListDropPosition Position);
 
+    // A drag of Node started by this view (OnBeginDragNode decides): drag-move and drop events
+    // delivered to the view then act on it until EndDragging (which runs OnEndDrag). The mouse
+    // gesture runs the same steps around the platform's drag loop.
+    bool BeginDragging(TTreeListNode *Node);
+    void EndDragging();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
