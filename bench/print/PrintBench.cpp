@@ -190,21 +190,33 @@ void reportPeak(benchmark::State &state)
     state.counters["setup_peak_MB"] = SetupPeakMB;
 }
 
-// The page opened from the database, the document built, laid out and written as PDF.
-void BM_ListToPdf(benchmark::State &state)
+// The list page opened from the database and its print document built, as the print window
+// has them before an export.
+struct BuiltList
 {
-    Fixture &f = fixture();
-    const QString file = f.dir.filePath(QStringLiteral("list.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        auto page = std::make_unique<TCheckListEditPage>(96, nullptr, f.node, false, f.listID, 0);
-        platform::richtext::RichDocument document;
-        platform::richtext::Paginator paginator(document);
+    std::unique_ptr<TCheckListEditPage> page;
+    platform::richtext::RichDocument document;
+    platform::richtext::Paginator paginator { document };
+
+    BuiltList()
+    {
+        Fixture &f = fixture();
+        page = std::make_unique<TCheckListEditPage>(96, nullptr, f.node, false, f.listID, 0);
         paginator.setRowHeightsHonoured(false);
         TPrintContext context(document, &page->ListInfos());
         context.UpdateOutput(PrintSourceOf(*page), false, false);
-        platform::richtext::PdfExport::ExportPdf(paginator, file, {});
-        pages = paginator.PageCount();
+    }
+};
+
+// The page opened from the database, the document built, laid out and written as PDF.
+void BM_ListToPdf(benchmark::State &state)
+{
+    const QString file = fixture().dir.filePath(QStringLiteral("list.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        BuiltList list;
+        platform::richtext::PdfExport::ExportPdf(list.paginator, file, {});
+        pages = list.paginator.PageCount();
     }
     state.counters["pages"] = pages;
     reportPeak(state);
@@ -213,18 +225,11 @@ void BM_ListToPdf(benchmark::State &state)
 // The engine alone: the same built document laid out and written as PDF.
 void BM_EngineToPdf(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    const QString file = f.dir.filePath(QStringLiteral("engine.pdf"));
-    auto page = std::make_unique<TCheckListEditPage>(96, nullptr, f.node, false, f.listID, 0);
-    platform::richtext::RichDocument document;
-    platform::richtext::Paginator paginator(document);
-    paginator.setRowHeightsHonoured(false);
-    TPrintContext context(document, &page->ListInfos());
-    context.UpdateOutput(PrintSourceOf(*page), false, false);
-    for (auto _ : state) {
-        platform::richtext::PdfExport::ExportPdf(paginator, file, {});
-    }
-    state.counters["pages"] = paginator.PageCount();
+    const QString file = fixture().dir.filePath(QStringLiteral("engine.pdf"));
+    BuiltList list;
+    for (auto _ : state)
+        platform::richtext::PdfExport::ExportPdf(list.paginator, file, {});
+    state.counters["pages"] = list.paginator.PageCount();
     reportPeak(state);
 }
 
