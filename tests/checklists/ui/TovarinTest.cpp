@@ -23,8 +23,22 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+// Keyboard input as the window system hands it over: queued, and delivered when the event
+// loop runs without holding back user input. Qt exports this for platform plug-ins.
+class QWindowSystemInterface
+{
+public:
+    struct AsynchronousDelivery
+    {
+    };
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow *window, QEvent::Type type, int key,
+        Qt::KeyboardModifiers modifiers, const QString &text, bool autorepeat, ushort count);
+};
 
 namespace {
 
@@ -453,6 +467,41 @@ TEST_F(TovarinTest, SaveErrorsAreShownAndThePreviewIsRebuilt)
     // the view shows the shared pictures again
     EXPECT_FALSE(FWindow->Context().ImagesCompatMode());
     EXPECT_TRUE(FWindow->Document().imageNames().contains(QStringLiteral("Check_UnChecked.png")));
+}
+
+TEST_F(TovarinTest, UserInputWaitsWhileTheRtfIsSaved)
+{
+    showWindow();
+    // counts key presses, and those that arrive while the RTF's document is in the window
+    struct KeyWatch : QObject
+    {
+        TTovarin *window = nullptr;
+        int pressed = 0;
+        int duringSave = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress) {
+                ++pressed;
+                if (window->Context().ImagesCompatMode())
+                    ++duringSave;
+            }
+            return false;
+        }
+    } watch;
+    watch.window = FWindow.get();
+    qApp->installEventFilter(&watch);
+    QWindow *handle = FWindow->windowHandle();
+    ASSERT_TRUE(handle);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        handle, QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, QString(), false, 1);
+    saveAs(5, TempPath + QStringLiteral("/input"), 4);
+    EXPECT_EQ(watch.duringSave, 0);
+    EXPECT_EQ(watch.pressed, 0);
+    // the key comes once the loop takes input again
+    QCoreApplication::processEvents();
+    EXPECT_GT(watch.pressed, 0);
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(QFileInfo::exists(TempPath + QStringLiteral("/input.rtf")));
 }
 
 } // namespace
