@@ -177,6 +177,13 @@ TEST_F(TovarinTest, ShowsTheBuiltPreviewWithThumbnailsAndPaperName)
     EXPECT_EQ(FWindow->PageEdit()->zoomMode(), platform::richtext::PageView::ZoomNone);
     click("ZoomWidthButton");
     EXPECT_EQ(FWindow->PageEdit()->zoomMode(), platform::richtext::PageView::ZoomPageWidth);
+
+    SetLanguages(LanguageEnglish, LanguageGerman);
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Print & Export"));
+    EXPECT_EQ(FWindow->Ribbon()->FindItem(QStringLiteral("SaveRtfButton2"))->Caption(),
+        QStringLiteral("Save as RTF"));
+    EXPECT_EQ(FWindow->StatusText(), QStringLiteral(" A4 Landscape"));
+    SetLanguages(LanguageGerman, LanguageGerman);
 }
 
 TEST_F(TovarinTest, TextObjectsBySampleAndListSettings)
@@ -384,11 +391,21 @@ TEST_F(TovarinTest, ExportsInAllFourForms)
                 file, QStringLiteral("-") });
         EXPECT_TRUE(first.contains(QStringLiteral("Seite 1 von %1").arg(pages))) << name;
         EXPECT_FALSE(first.contains(QStringLiteral("Bilder"))) << name;
-        const QString last = run(QStringLiteral("pdftotext"),
-            { QStringLiteral("-f"), QString::number(pages), QStringLiteral("-l"),
-                QString::number(pages), file, QStringLiteral("-") });
-        EXPECT_TRUE(last.trimmed().startsWith(QStringLiteral("Bilder")))
-            << name << last.toStdString();
+        // every page from the first picture page on opens with the repeated heading
+        int firstPicturePage = 0;
+        for (int page = 2; page <= pages; ++page) {
+            const QString text = run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                    QString::number(page), file, QStringLiteral("-") })
+                                     .trimmed();
+            if (!firstPicturePage && text.contains(QStringLiteral("Bilder")))
+                firstPicturePage = page;
+            if (firstPicturePage) {
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Bilder"))) << name << " page " << page;
+            }
+        }
+        EXPECT_GT(firstPicturePage, 1) << name;
+        EXPECT_LT(firstPicturePage, pages) << name;
     }
     const QString meta = QStringLiteral("-meta");
     const QString infoA
