@@ -140,7 +140,12 @@ void TCheckListBasePage::createTree()
     FTree->header()->resizeSection(0, FTree->Scale(80));
     FTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     FTree->header()->setSectionsMovable(false);
-    FTree->setItemDelegate(new TCheckListItemDelegate(this, FTree));
+    auto *delegate = new TCheckListItemDelegate(this, FTree);
+    FTree->setItemDelegate(delegate);
+    FTree->OnDrawIndentCell
+        = [delegate](QPainter &Painter, const QRect &Rect, const QModelIndex &Index) {
+              delegate->DrawIndentCell(Painter, Rect, Index);
+          };
 
     // Only designs and copied fills own the order of their entries.
     const bool canDrag = CopyState() == csItem || CopyState() == csCopy;

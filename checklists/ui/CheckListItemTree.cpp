@@ -427,4 +427,13 @@ void TCheckListItemTree::resizeEvent(QResizeEvent *event)
         OnResized();
 }
 
+void TCheckListItemTree::drawBranches(
+    QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (OnDrawIndentCell)
+        OnDrawIndentCell(*painter, rect, index);
+    else
+        QTreeView::drawBranches(painter, rect, index);
+}
+
 } // namespace checklists
