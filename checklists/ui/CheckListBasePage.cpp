@@ -134,7 +134,8 @@ void TCheckListBasePage::createTree()
     FTree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FTree->setSortingEnabled(false);
-    FTree->setAllColumnsShowFocus(true);
+    // The focused row shows the arrow of the line column only, no focus frame.
+    FTree->setAllColumnsShowFocus(false);
     FTree->setIndentation(FTree->Scale(12));
     FTree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     FTree->header()->resizeSection(0, FTree->Scale(80));
@@ -805,9 +806,8 @@ void TCheckListBasePage::TreeResize()
     if (FScale.ClientBounds.width() != FScale.LastClientSize) {
         FScale.LastClientSize = FScale.ClientBounds.width();
         FLayoutList->Resize(FScale, lineWidth);
-        // Rows measure again when the view lays them out; a page not shown yet waits.
-        if (FTree->isVisible())
-            FTree->doItemsLayout();
+        // Rows measure again when the view lays them out.
+        FTree->RelayoutRows();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -129,26 +130,56 @@ platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckL
     return cache.Document.get();
 }
 
-int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
+QTextDocument *TCheckListItemDelegate::richBody(const TCheckListNode *Node, int Width) const
 {
     QTextDocument *body = richText(Node)->body();
-    body->setTextWidth(std::max(1, Width));
-    return int(std::ceil(body->size().height()));
+    // Setting the width lays the whole text out again, even when it is the same.
+    if (body->textWidth() != Width)
+        body->setTextWidth(Width);
+    return body;
+}
+
+int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
+{
+    return int(std::ceil(richBody(Node, std::max(1, Width))->size().height()));
+}
+
+int TCheckListItemDelegate::controlHeight(const QStyleOptionViewItem &Option) const
+{
+    if (FControlHeight <= 0 || Option.font != FControlFont) {
+        // The entries paint themselves: the cell's own text does not count, only the height
+        // of one line as the style lays it out.
+        QStyleOptionViewItem line = Option;
+        line.features = QStyleOptionViewItem::HasDisplay;
+        line.text = QStringLiteral("X");
+        line.icon = QIcon();
+        line.decorationSize = QSize();
+        const QWidget *widget = Option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int styled
+            = style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), widget).height();
+        FControlFont = Option.font;
+        FControlHeight = std::max(styled, QFontMetrics(Option.font).height() + 4);
+    }
+    return FControlHeight;
 }
 
 QSize TCheckListItemDelegate::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
     auto *tree = FPage->Tree();
     auto *node = dynamic_cast<TCheckListNode *>(tree->ListModel()->NodeAt(index));
     if (!node)
-        return base;
-    const int control = std::max(base.height(), QFontMetrics(option.font).height() + 4);
-    int height = FPage->NodeHeight(node, control);
-    if (IsRichTextItemType(node->ItemType()))
-        height = std::max(control, RichTextHeight(node, tree->header()->sectionSize(1)));
-    return QSize(base.width(), height);
+        return QStyledItemDelegate::sizeHint(option, index);
+    const int control = controlHeight(option);
+    if (index.column() == 0)
+        return QSize(0, control);
+    if (IsRichTextItemType(node->ItemType())) {
+        // The data column takes what the line column leaves of the viewport.
+        const int width = tree->viewport()->width() - tree->header()->sectionSize(0);
+        return QSize(0, std::max(control, RichTextHeight(node, width)));
+    }
+    return QSize(0, FPage->NodeHeight(node, control));
 }
 
 void TCheckListItemDelegate::paint(
@@ -310,8 +341,7 @@ bool TCheckListItemDelegate::drawDataCell(
         break;
     }
     if (IsRichTextItemType(Node->ItemType())) {
-        QTextDocument *body = richText(Node)->body();
-        body->setTextWidth(Rect.width());
+        QTextDocument *body = richBody(Node, Rect.width());
         Painter.translate(Rect.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, 0, Rect.width(), Rect.height());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
 
 #include <memory>
+
+class QTextDocument;
 
 namespace platform::richtext {
 class RichDocument;
@@ -47,6 +50,10 @@ private:
     bool drawDataCell(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
     void drawRowCells(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
     platform::richtext::RichDocument *richText(const TCheckListNode *Node) const;
+    // The rich text laid out at the width (laid out again only when the width changes).
+    QTextDocument *richBody(const TCheckListNode *Node, int Width) const;
+    // The height the view gives a cell of one text line in the font.
+    int controlHeight(const QStyleOptionViewItem &Option) const;
 
     TCheckListBasePage *FPage;
     struct RichCache
@@ -55,6 +62,8 @@ private:
         std::shared_ptr<platform::richtext::RichDocument> Document;
     };
     mutable QHash<const TCheckListNode *, RichCache> FRichTexts;
+    mutable QFont FControlFont;
+    mutable int FControlHeight = 0;
     // Painting scratch: set by DrawIndentCell, drawn and emptied by the line cell.
     mutable QRect FHorzLineRect;
     mutable QRect FVertLineRect;

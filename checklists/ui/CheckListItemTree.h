@@ -80,6 +80,9 @@ public:
     void SetFocusedNode(TTreeListNode *Node);
     TTreeListNode *NodeAt(const QPoint &ViewportPos) const;
 
+    // Forgets the row heights: laid out again at once while shown, else before the next paint.
+    void RelayoutRows();
+
     // Multiplies by the tree's scale factor (100 % here: the values are screen pixels).
     int Scale(int Value) const { return Value; }
 
