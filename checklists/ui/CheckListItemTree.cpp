@@ -433,9 +433,28 @@ void TCheckListItemTree::dropEvent(QDropEvent *event)
 
 void TCheckListItemTree::resizeEvent(QResizeEvent *event)
 {
-    QTreeView::resizeEvent(event);
+    // The viewport has its new size already: the page measures first, so that the rows the
+    // view lays out now are measured once, at the new width.
     if (OnResized)
         OnResized();
+    QTreeView::resizeEvent(event);
+}
+
+void TCheckListItemTree::RelayoutRows()
+{
+    if (isVisible())
+        doItemsLayout();
+    else
+        scheduleDelayedItemsLayout();
+}
+
+void TCheckListItemTree::drawBranches(
+    QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (OnDrawIndentCell)
+        OnDrawIndentCell(*painter, rect, index);
+    else
+        QTreeView::drawBranches(painter, rect, index);
 }
 
 } // namespace checklists
