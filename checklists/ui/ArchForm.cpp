@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace checklists {
@@ -171,6 +172,9 @@ void TArchForm::buildPages()
     OpenArchivPath = named<QPushButton>(Tab1Start, "OpenArchivPath");
     OpenArchivPath->setFlat(true);
     OpenArchivPath->setCursor(Qt::PointingHandCursor);
+    OpenArchivPath->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: "
+                       "none; }"));
     start->addWidget(OpenArchivPath, 0, Qt::AlignLeft);
     PagesCleantArea->addWidget(Tab1Start);
 
@@ -251,9 +255,11 @@ void TArchForm::buildPages()
     LoadDataTree->setColumnHidden(5, true);
     LoadDataTree->header()->setStretchLastSection(false);
     LoadDataTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    LoadDataTree->setColumnWidth(1, 130);
-    LoadDataTree->setColumnWidth(3, 20);
-    LoadDataTree->setColumnWidth(4, 20);
+    for (const auto &[column, width] : { std::pair { 1, 130 }, { 3, 20 }, { 4, 20 } }) {
+        LoadDataTree->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        LoadDataTree->setColumnWidth(column, width);
+    }
+    LoadDataTree->header()->setMinimumSectionSize(20);
     LoadDataTree->setTextElideMode(Qt::ElideRight);
     FLoadChecks.OnCheckChanging
         = [this](TTreeListNode *Node, Qt::CheckState State, bool FromClick) {
@@ -559,7 +565,7 @@ void TArchForm::OpenArchivPathClick()
 {
     const QString folder = ArchivePath.trimmed();
     if (!folder.isEmpty())
-        platform::dialogs::DialogService()->OpenDocument(folder);
+        platform::dialogs::DialogService()->OpenDocument(QUrl::fromLocalFile(folder).toString());
 }
 
 void TArchForm::SavePathEditPropertiesButtonClick()

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 
@@ -277,6 +278,10 @@ TEST_F(ArchFormTest, RestoreTreeMarksEditedMovedRenamedAndDeletedNodes)
     ASSERT_TRUE(shownParent);
     EXPECT_EQ(shownParent->GuID(), folder->GuID());
     EXPECT_EQ(shownParent->Texts(1), QStringLiteral("vorhanden"));
+
+    form->resize(500, 480);
+    form->grab().save(
+        testsupport::artifactsDir(QStringLiteral("ui")) + "/archive-restore-marks.png");
 
     // A cascade from the top node leaves the older design alone; a click takes it.
     click(form->LoadDataTree, form->LoadListRoot);
@@ -590,7 +595,13 @@ TEST_F(ArchFormTest, AKilledBackupLeavesTheEarlierArchiveReadable)
     child.start(QStringLiteral(ZOK_ARCHIVE_WRITER_CHILD),
         { ChecklistDatabase->FilePath(), path, QStringLiteral("400") });
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(uitest::waitFor([&] { return QFile::exists(ArchiveTempPath(path)); }, 20000));
+    QByteArray output;
+    ASSERT_TRUE(uitest::waitFor(
+        [&] {
+            output += child.readAllStandardOutput();
+            return output.startsWith("writing");
+        },
+        20000));
     child.kill(); // SIGKILL
     child.waitForFinished();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
@@ -679,6 +690,10 @@ TEST_F(ArchFormTest, StartPageAndProgressScreens)
     EXPECT_EQ(form->PagesCleantArea->currentWidget(), form->Tab1Start);
     EXPECT_TRUE(form->ButtonNext->isHidden());
     form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/archive-start.png");
+    form->OpenArchivPath->click();
+    ASSERT_FALSE(dialogs->Calls().isEmpty());
+    EXPECT_EQ(dialogs->Calls().last().operation, TDialogCall::OpenDocument);
+    EXPECT_EQ(dialogs->Calls().last().text, QUrl::fromLocalFile(ArchivePath).toString());
     SetLanguages(LanguageEnglish, LanguageGerman);
     EXPECT_EQ(form->ButtonStartSave->text(), QStringLiteral("Backup"));
     form->ButtonStartSaveClick();
@@ -688,6 +703,52 @@ TEST_F(ArchFormTest, StartPageAndProgressScreens)
     form->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/archive-start-en.png");
     SetLanguages(LanguageGerman, LanguageGerman);
     form->hide();
+}
+
+TEST_F(ArchFormTest, CopiedRowsKeepTheirLinks)
+{
+    // A row of the copied fill moved below a category made after it (a higher ID).
+    const int64_t category = ChecklistDatabase->ExecSQL(
+        QStringLiteral("INSERT INTO Checklists (ListID, FillID, CopyState, Type, Sort, Text, "
+                       "ParentID) VALUES (:p1, :p2, 2, 2, 50, 'Nachtrag', 0)"),
+        { QVariant(qlonglong(FDesign->ID())), QVariant(qlonglong(FCopied->ID())) },
+        db::erInsertedID);
+    ChecklistDatabase->ExecSQL(
+        QStringLiteral("UPDATE Checklists SET ParentID = :p1 WHERE FillID = :p2 AND Text = "
+                       "'Punkt 1'"),
+        { QVariant(qlonglong(category)), QVariant(qlonglong(FCopied->ID())) });
+
+    // Only the project with its fills: the design stays out of the archive.
+    TArchiveWalkNode project { FProject->ID(), stkProject, FProject->Text(), false, {} };
+    for (TStruktureItemNode *fill : { FLinked, FCopied })
+        project.Children.push_back({ fill->ID(), stkFill, fill->Text(), false, {} });
+    std::vector<TArchiveWalkNode> walk(1);
+    walk[0] = { -2, stkNone, QString(), false, { project } };
+    const QString path = archive("Verweise.pxa");
+    QDir().mkpath(ArchivePath);
+    WriteArchive(*ChecklistDatabase, path, walk, {});
+
+    EXPECT_EQ(sqlite3(path,
+                  QStringLiteral("SELECT p.Text FROM Checklists AS c JOIN Checklists AS p ON "
+                                 "p.ID = c.ParentID WHERE c.Text = 'Punkt 1' AND c.FillID = "
+                                 "(SELECT ID FROM Strukture WHERE UniqueID = '%1')")
+                      .arg(FCopied->GuID())),
+        QStringLiteral("Nachtrag"))
+        << "a row copied after its parent keeps it";
+    EXPECT_EQ(sqlite3(path,
+                  QStringLiteral("SELECT ParentID FROM Strukture WHERE UniqueID = '%1'")
+                      .arg(FProject->GuID())),
+        QStringLiteral("-2"));
+    EXPECT_EQ(
+        sqlite3(path,
+            QStringLiteral("SELECT IFNULL(ListID, 'NULL') FROM Strukture WHERE UniqueID = '%1'")
+                .arg(FLinked->GuID())),
+        QStringLiteral("NULL"))
+        << "a fill whose design is not in the archive has no list there";
+    EXPECT_EQ(sqlite3(path,
+                  QStringLiteral("SELECT ListGuID FROM Strukture WHERE UniqueID = '%1'")
+                      .arg(FLinked->GuID())),
+        FDesign->GuID());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Writes every live structure node of a checklist database into an archive, pausing at each
-// project and list: the archive test kills this program while it writes.
+// project and list: the archive test kills this program while it writes. Prints "writing"
+// when it reaches the first of them.
 // Arguments: database file, archive file, pause in milliseconds.
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/print/ArchiveRun.h"
@@ -55,8 +56,16 @@ int main(int argc, char **argv)
         for (auto &top : walk)
             fill(top);
         const unsigned long pause = args.at(3).toULong();
-        WriteArchive(
-            *source, args.at(2), walk, [pause](const QString &) { QThread::msleep(pause); });
+        // Tells the test once the archive is being written, then goes slowly.
+        bool told = false;
+        WriteArchive(*source, args.at(2), walk, [pause, &told](const QString &) {
+            if (!told) {
+                std::fputs("writing\n", stdout);
+                std::fflush(stdout);
+                told = true;
+            }
+            QThread::msleep(pause);
+        });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
