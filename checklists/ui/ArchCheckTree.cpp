@@ -169,7 +169,8 @@ Qt::ItemFlags TArchTreeModel::flags(const QModelIndex &index) const
     const TTreeListNode *node = NodeAt(index);
     if (!node)
         return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsSelectable;
+    // The two top nodes take no focus.
+    Qt::ItemFlags result = node->Level() > 0 ? Qt::ItemIsSelectable : Qt::NoItemFlags;
     if (FChecks.Enabled(node))
         result |= Qt::ItemIsEnabled;
     if (index.column() == 0)
@@ -207,6 +208,11 @@ void FollowTreeFlags(QTreeView *View, TTreeListModel *Model)
         });
     QObject::connect(Model, &TTreeListModel::ExpandedChanged, View,
         [View](const QModelIndex &index, bool expanded) { View->setExpanded(index, expanded); });
+    // The two top nodes stay open.
+    QObject::connect(View, &QTreeView::collapsed, View, [View](const QModelIndex &index) {
+        if (!index.parent().isValid())
+            View->expand(index);
+    });
 }
 
 } // namespace checklists

@@ -71,7 +71,8 @@ private:
     QList<int> FGlyphColumns;
 };
 
-// Keeps the view's hidden rows and expanded nodes in step with the tree list's flags.
+// Keeps the view's hidden rows and expanded nodes in step with the tree list's flags; the
+// top nodes cannot be collapsed.
 void FollowTreeFlags(QTreeView *View, TTreeListModel *Model);
 // Applies every node's visible and expanded flag to the view.
 void ApplyTreeFlags(QTreeView *View, TTreeListModel *Model, TTreeListNode *Parent);

@@ -587,8 +587,11 @@ void TArchForm::SavePathEditPropertiesButtonClick()
         start = start.isEmpty() ? file : platform::rtl::JoinPath(start, file);
     const QString chosen
         = platform::dialogs::DialogService()->ChooseSaveFile(QString(), start, ArchiveFilter, 1);
-    if (!chosen.isEmpty())
-        SavePathEdit->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    // The dialog's default extension.
+    SavePathEdit->setText(
+        QFileInfo(chosen).suffix().isEmpty() ? chosen + ArchiveExtension : chosen);
 }
 
 void TArchForm::startSave()

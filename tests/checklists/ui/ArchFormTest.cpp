@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 
@@ -642,11 +643,32 @@ TEST_F(ArchFormTest, WritingPathChecks)
     form->ButtonNextClick();
     EXPECT_EQ(dialogs->Calls().last().text, ProgramText(TextId::MsgArchivePathInvalidChars));
 
-    // An existing file: No leaves it, Yes replaces it; a missing folder is made.
+    // The chooser starts in the field's folder (made on request) and adds the extension.
+    form->SavePathEdit->setText(archive("Unterordner/Woche.pxa"));
+    dialogs->AddAnswer(TDialogResult::Yes);
+    dialogs->AddPath(archive("Unterordner/Woche 2"));
+    form->SavePathEditPropertiesButtonClick();
+    EXPECT_TRUE(QFileInfo(archive("Unterordner")).isDir());
+    EXPECT_EQ(dialogs->Calls().last().dir, archive("Unterordner/Woche.pxa"));
+    EXPECT_EQ(dialogs->Calls().last().filter, QStringLiteral("Pellix Archiv|*.pxa"));
+    EXPECT_EQ(form->SavePathEdit->text(), archive("Unterordner/Woche 2.pxa"));
+
+    // Characters no file name may hold are refused while typing.
+    form->SavePathEdit->clear();
+    QTest::keyClicks(form->SavePathEdit, QStringLiteral("a*b?c|d.pxa"));
+    EXPECT_EQ(form->SavePathEdit->text(), QStringLiteral("abcd.pxa"));
+
+    // An existing file: No leaves it, Yes replaces it; a missing folder is made. Cancel is
+    // refused while the run goes on.
     const QString existing = archive("neu/tief/Alt.pxa");
     form->SavePathEdit->setText(existing);
     form->ButtonNextClick();
+    EXPECT_TRUE(form->IsWorking());
+    form->ButtonCancelClick();
+    EXPECT_FALSE(form->ButtonCancel->isEnabled());
     waitForWorker();
+    EXPECT_TRUE(form->ButtonCancel->isEnabled());
+    EXPECT_EQ(form->ButtonCancel->text(), QStringLiteral("Schließen"));
     ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgArchiveFinished));
     const QFileInfo first(existing);
     form->Prepare(FProjectRoot, FListRoot);
