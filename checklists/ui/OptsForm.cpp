@@ -118,7 +118,7 @@ TOptsForm::TOptsForm(QWidget *parent)
     FTranslateHandler = MakeTranslateHandler([this](TTranslateType What) { OnTranslate(What); });
     RegisterTranslateHandler(FTranslateHandler);
     if (GetFormLanguage() == 0)
-        OnTranslate(langBoth); // no language yet: German captions until the options apply
+        OnTranslate(langBoth); // no language set yet: captions until the options apply them
 }
 
 TOptsForm::~TOptsForm()
