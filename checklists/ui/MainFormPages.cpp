@@ -14,6 +14,7 @@
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/Tovarin.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
@@ -432,6 +433,13 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
         p->Save();
         ContentPagesChange();
         break;
+    case 2:
+        PrintPage(p);
+        break;
+    case 3:
+    case 29:
+        ManageLayouts(p, Item->Tag() == 29);
+        break;
     case 20:
         p->Edit(0, nullptr);
         break;
@@ -454,6 +462,33 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
         // they arrive with those windows.
         break;
     }
+}
+
+TTovarin *TMainForm::PrintForm()
+{
+    if (!FTovarin)
+        FTovarin = new TTovarin(this);
+    return FTovarin;
+}
+
+void TMainForm::PrintPage(TCheckListBasePage *Page)
+{
+    TTovarin *print = PrintForm();
+    print->SetSource(Page);
+    print->exec();
+    // The page may close before the window shows again.
+    print->SetSource(nullptr);
+}
+
+void TMainForm::ManageLayouts(TCheckListBasePage *Page, bool Edit)
+{
+    // The layout dialog's preview prints through the print window's settings of this page.
+    TTovarin *print = PrintForm();
+    print->SetSource(Page);
+    Page->ShowLayoutDialog(Edit, teNormal, -1);
+    print->SetSource(nullptr);
+    Page->TreeRepaint();
+    ContentPagesChange();
 }
 
 } // namespace checklists
