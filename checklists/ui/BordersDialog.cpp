@@ -2,6 +2,7 @@
 
 #include "checklists/ui/EditorDialogTexts.h"
 #include "checklists/ui/UnitEdit.h"
+#include "platform/richtext/BorderPainter.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -138,16 +139,6 @@ EdgeSlot slot(int edge)
 const int EdgeOrder[] = { TBordersDialog::eLeft, TBordersDialog::eTop, TBordersDialog::eRight,
     TBordersDialog::eBottom, TBordersDialog::eInnerV, TBordersDialog::eInnerH };
 
-QPen linePen(int type, int widthTwips, const QColor &color, qreal scale)
-{
-    QPen pen(color, qMax<qreal>(1, widthTwips * scale));
-    if (type == btDotted)
-        pen.setStyle(Qt::DotLine);
-    else if (type == btDashed)
-        pen.setStyle(Qt::DashLine);
-    return pen;
-}
-
 void hideRow(QComboBox *box, int row, bool hidden = true)
 {
     if (auto *view = qobject_cast<QListView *>(box->view()))
@@ -269,9 +260,8 @@ void EdgePicker::paintEvent(QPaintEvent *)
         const int type = a.Type[index].value_or(btSingle);
         if (type < 0 || type == btNone)
             return;
-        p.setPen(
-            linePen(type, a.Width[index].value_or(0), a.Color[index].value_or(Qt::black), scale));
-        p.drawLine(line);
+        drawBorderLine(&p, line.p1(), line.p2(), qMax<qreal>(1, a.Width[index].value_or(0) * scale),
+            type, a.Color[index].value_or(Qt::black));
     };
     edgeLine(outer, int(Side::Left), bfLeft, QLineF(m, m, m, h - m));
     edgeLine(outer, int(Side::Top), bfTop, QLineF(m, m, w - m, m));
@@ -388,10 +378,7 @@ TBordersDialog::TBordersDialog(QWidget *parent)
         if (i > 0 && i < 7) {
             QPainter p(&sample);
             const int type = i == 1 ? 0 : i;
-            p.setPen(linePen(type, 20, Qt::black, 1.0 / 15));
-            p.drawLine(0, 6, 60, 6);
-            if (type == btDouble || type == btDoubleWide)
-                p.drawLine(0, type == btDoubleWide ? 10 : 9, 60, type == btDoubleWide ? 10 : 9);
+            drawBorderLine(&p, QPointF(0, 6), QPointF(60, 6), 3, type, Qt::black);
         }
         FBorderType->addItem(QIcon(sample), QLatin1String(types[i]));
     }
