@@ -96,7 +96,7 @@ public:
     void ChooseTemplate(const QString &Name);
 
     // What the form works with; by default the program's spell checker, its database and
-    // the one-line input dialog.
+    // the program's one-line name prompt (InputText).
     void SetSpellChecker(platform::spelling::SpellChecker *Checker);
     void SetDatabase(db::TDatabaseHandler *Database) { FDatabase = Database; }
     void SetNamePrompt(TNamePrompt Prompt) { FNamePrompt = std::move(Prompt); }

@@ -5,6 +5,7 @@
 #include "checklists/db/DatabaseQuery.h"
 #include "checklists/ui/HeadForm.h"
 #include "checklists/ui/HeadFormTexts.h"
+#include "checklists/ui/InputForm.h"
 #include "checklists/ui/RichTextEdit.h"
 #include "checklists/ui/TemplateItem.h"
 #include "platform/dialogs/DialogService.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/Ribbon.h"
 
 #include <QFile>
-#include <QInputDialog>
 
 namespace checklists {
 
@@ -99,13 +99,7 @@ bool THeadForm::CheckTemplateName(int64_t ID, QString &Name)
     const QString caption = RibbonMenu->FindItem(QStringLiteral("ButtonTemplateNew"))->Caption();
     QString value = Name;
     for (;;) {
-        bool accepted = false;
-        if (FNamePrompt) {
-            accepted = FNamePrompt(caption, value);
-        } else {
-            value = QInputDialog::getText(
-                this, caption, caption, QLineEdit::Normal, value, &accepted);
-        }
+        const bool accepted = FNamePrompt ? FNamePrompt(caption, value) : InputText(caption, value);
         if (!accepted)
             return false;
         const QString trimmed = value.trimmed();

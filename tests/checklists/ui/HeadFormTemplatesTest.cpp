@@ -1,11 +1,16 @@
 #include "checklists/ui/HeadForm.h"
+#include "checklists/ui/InputForm.h"
 #include "checklists/ui/RichTextEdit.h"
 #include "checklists/ui/TemplateItem.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "tests/checklists/model/RowTestFixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace checklists;
 using platform::dialogs::TDialogCall;
@@ -296,4 +301,20 @@ TEST_F(TemplatesTest, DatabaseErrorsAreShownAndChangeNothing)
     EXPECT_EQ(form->SelectTemplate()->FName, QStringLiteral("Kopf"));
     EXPECT_EQ(comboNames(), QStringList { "Kopf" });
     EXPECT_EQ(liveNames(), QStringList { "Kopf" });
+}
+
+TEST_F(TemplatesTest, CreateThroughTheProgramsNamePrompt)
+{
+    form = std::make_unique<THeadForm>();
+    form->SetValue(QStringLiteral("{\\rtf1\\ansi Kopf}"));
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        TInputForm *prompt = InputForm();
+        offered = prompt->HeaderText()->text();
+        prompt->TextEdit()->setText(QStringLiteral("  Mein Kopf  "));
+        QTest::mouseClick(prompt->ButtonAccept(), Qt::LeftButton);
+    });
+    form->RunCommand(QStringLiteral("ButtonTemplateNew"));
+    EXPECT_EQ(offered, QStringLiteral("Vorlage erstellen"));
+    EXPECT_EQ(liveNames(), QStringList { "Mein Kopf" });
 }

@@ -1,6 +1,10 @@
 #include "checklists/ui/HeadForm.h"
+#include "checklists/db/FormSaver.h"
+#include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/Language.h"
+#include "checklists/ui/BordersDialog.h"
 #include "checklists/ui/EditorSpelling.h"
+#include "checklists/ui/ParagraphDialog.h"
 #include "checklists/ui/RichTextEdit.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/Paginator.h"
@@ -513,4 +517,27 @@ TEST_F(HeadFormTest, ScreenshotWithSampleTextBlock)
     QTest::qWait(50);
     const QString dir = testsupport::artifactsDir(QStringLiteral("ui"));
     EXPECT_TRUE(form->grab().save(QDir(dir).filePath(QStringLiteral("head-form.png"))));
+}
+
+TEST(EditorWindows, KeepTheirSizeInTheLayoutFile)
+{
+    SetLanguages(LanguageGerman, LanguageGerman);
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Layout.ini"));
+    const std::function<QWidget *()> factories[] = {
+        [] { return new TBordersDialog; },
+        [] { return new TParagraphDialog; },
+        [] { return new THeadForm; },
+    };
+    for (const auto &make : factories) {
+        FormSaver = std::make_unique<db::TFormSaver>(file, db::stIni);
+        std::unique_ptr<QWidget> window(make());
+        const QString name = window->objectName();
+        window->resize(700, 640);
+        window.reset();
+        FormSaver = std::make_unique<db::TFormSaver>(file, db::stIni);
+        window.reset(make());
+        EXPECT_EQ(window->size(), QSize(700, 640)) << name.toStdString();
+    }
+    FormSaver.reset();
 }
