@@ -6,6 +6,7 @@
 #include "checklists/ui/HeadFormTexts.h"
 #include "checklists/ui/ParagraphDialog.h"
 #include "checklists/ui/RichTextEdit.h"
+#include "checklists/ui/SymbolDialog.h"
 #include "checklists/ui/TemplateItem.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/BlockBorders.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -604,12 +606,69 @@ void THeadForm::OnMenuButton(QObject *Sender)
             FBordersDialog = new TBordersDialog(this);
         FBordersDialog->Execute(GetFormLanguage(), RichText, 1);
         break;
+    case 100: {
+        TSymbolDialog dialog(RichText->currentFont(),
+            RibbonMenu->FindItem(QStringLiteral("ButtonInsertSymbol"))->Caption(), this);
+        if (FSymbolChooser)
+            FSymbolChooser(dialog);
+        else
+            dialog.exec();
+        if (dialog.result() == QDialog::Accepted && !dialog.Symbol().isEmpty())
+            RichText->insertPlainText(dialog.Symbol());
+        break;
+    }
+    case 302:
+        chooseListStyle();
+        break;
     default:
         if ((tag >= 105 && tag <= 110) || tag == 199)
             insertPlaceholder(tag);
-        // 100 (symbols), 302 (bullets), 304 (tab stops) and 401..406 (picture placement)
-        // have no counterpart in this editor yet
+        // 304 (tab stops) and 401..406 (picture placement) have no counterpart in this
+        // editor: its pictures always stand in the line of text
         break;
+    }
+}
+
+// The list kinds of the bullets and numbering command; the last one ends the list.
+void THeadForm::chooseListStyle()
+{
+    static const QTextListFormat::Style styles[]
+        = { QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare,
+              QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha,
+              QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerRoman,
+              QTextListFormat::ListUpperRoman, QTextListFormat::ListStyleUndefined };
+    const QStringList names = HeadFormText(HeadFormTextId::ListStyles, german()).split(u'|');
+    QTextCursor cursor = RichText->textCursor();
+    int current = int(std::size(styles)) - 1;
+    if (QTextList *list = cursor.currentList()) {
+        for (int i = 0; i < int(std::size(styles)); ++i) {
+            if (styles[i] == list->format().style())
+                current = i;
+        }
+    }
+    bool ok = false;
+    const QString caption = RibbonMenu->FindItem(QStringLiteral("ButtonListOptions"))->Caption();
+    const QString chosen = FListStyleChooser
+        ? FListStyleChooser(names, current, ok)
+        : QInputDialog::getItem(this, caption, caption, names, current, false, &ok);
+    const qsizetype index = names.indexOf(chosen);
+    if (!ok || index < 0)
+        return;
+    const QTextListFormat::Style style = styles[index];
+    if (QTextList *list = cursor.currentList()) {
+        if (style == QTextListFormat::ListStyleUndefined) {
+            for (int i = list->count() - 1; i >= 0; --i)
+                list->remove(list->item(i));
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setIndent(0);
+            cursor.setBlockFormat(format);
+            return;
+        }
+        QTextListFormat format = list->format();
+        format.setStyle(style);
+        list->setFormat(format);
+    } else if (style != QTextListFormat::ListStyleUndefined) {
+        cursor.createList(style);
     }
 }
 

@@ -38,6 +38,7 @@ class TRichTextEdit;
 class TTemplateItem;
 class TParagraphDialog;
 class TBordersDialog;
+class TSymbolDialog;
 
 // The modal editor of a list's rich-text entries (page header 100, introductory text 101,
 // page footer 200, closure text 201, text blocks): a ribbon around one rich-text edit, with
@@ -100,6 +101,16 @@ public:
     void SetSpellChecker(platform::spelling::SpellChecker *Checker);
     void SetDatabase(db::TDatabaseHandler *Database) { FDatabase = Database; }
     void SetNamePrompt(TNamePrompt Prompt) { FNamePrompt = std::move(Prompt); }
+    // Stand-ins for the symbol and list-kind choices (tests); by default the dialogs show.
+    void SetSymbolChooser(std::function<void(TSymbolDialog &)> Chooser)
+    {
+        FSymbolChooser = std::move(Chooser);
+    }
+    void SetListStyleChooser(
+        std::function<QString(const QStringList &, int current, bool &ok)> Chooser)
+    {
+        FListStyleChooser = std::move(Chooser);
+    }
 
     TRichTextEdit *RichText;
     platform::widgets::Ribbon *RibbonMenu;
@@ -122,6 +133,7 @@ private:
     void runStandard(const QString &name);
     void runGuarded(const std::function<void()> &command);
     void insertPlaceholder(int tag);
+    void chooseListStyle();
     void continueAfterField(QTextCursor &cursor);
     void applyBorderSwitch(const QString &name);
     void selectInTable(int tag);
@@ -162,6 +174,8 @@ private:
     platform::spelling::SpellChecker *FChecker = nullptr;
     db::TDatabaseHandler *FDatabase = nullptr;
     TNamePrompt FNamePrompt;
+    std::function<void(TSymbolDialog &)> FSymbolChooser;
+    std::function<QString(const QStringList &, int, bool &)> FListStyleChooser;
     TParagraphDialog *FParagraphDialog = nullptr;
     TBordersDialog *FBordersDialog = nullptr;
     platform::widgets::RibbonComboBox *FEditTemplates = nullptr;

@@ -150,6 +150,7 @@ const Pair Texts[] = {
     { "Der Inhalt des Textfeldes wurde geändert, wollen Sie die Änderungen durch die Vorlage ersetzen?", "The content of the editor was modified. Do you want to override it by the template?" },
     { "Die Vorlage konnte nicht gespeichert werden.", "The template could not be saved." },
     { "Keine", "None" },
+    { "Punkt|Kreis|Quadrat|1, 2, 3|a, b, c|A, B, C|i, ii, iii|I, II, III|Keine Aufzählung", "Bullet|Circle|Square|1, 2, 3|a, b, c|A, B, C|i, ii, iii|I, II, III|No list" },
 };
 // clang-format on
 

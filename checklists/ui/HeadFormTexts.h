@@ -44,6 +44,7 @@ enum class HeadFormTextId {
     TemplateAskReplaceModified,
     TemplateDatabaseError,
     NoColor,
+    ListStyles,
     Count
 };
 

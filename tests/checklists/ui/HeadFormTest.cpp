@@ -6,6 +6,7 @@
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/ParagraphDialog.h"
 #include "checklists/ui/RichTextEdit.h"
+#include "checklists/ui/SymbolDialog.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfExport.h"
@@ -19,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -540,4 +543,48 @@ TEST(EditorWindows, KeepTheirSizeInTheLayoutFile)
         EXPECT_EQ(window->size(), QSize(700, 640)) << name.toStdString();
     }
     FormSaver.reset();
+}
+
+TEST_F(HeadFormTest, SymbolsAndListKinds)
+{
+    form->SetValue(QStringLiteral("{\\rtf1\\ansi Preis}"));
+    form->RichText->moveCursor(QTextCursor::End);
+    const qsizetype euro = TSymbolDialog::Characters().indexOf(u'\u20AC');
+    ASSERT_GE(euro, 0);
+    form->SetSymbolChooser([&](TSymbolDialog &dialog) {
+        dialog.Grid()->setCurrentCell(int(euro / 16), int(euro % 16));
+        dialog.accept();
+    });
+    form->RunCommand(QStringLiteral("ButtonInsertSymbol"));
+    EXPECT_EQ(plain(), QStringLiteral("Preis\u20AC"));
+    form->SetSymbolChooser([](TSymbolDialog &dialog) { dialog.reject(); });
+    form->RunCommand(QStringLiteral("ButtonInsertSymbol"));
+    EXPECT_EQ(plain(), QStringLiteral("Preis\u20AC"));
+
+    struct Case
+    {
+        const char *choice;
+        QTextListFormat::Style style; // ListStyleUndefined: no list
+    };
+    const Case cases[] = {
+        { "I, II, III", QTextListFormat::ListUpperRoman },
+        { "Quadrat", QTextListFormat::ListSquare },
+        { "Keine Aufz\u00e4hlung", QTextListFormat::ListStyleUndefined },
+        { "1, 2, 3", QTextListFormat::ListDecimal },
+    };
+    for (const Case &c : cases) {
+        form->SetListStyleChooser([&](const QStringList &names, int, bool &ok) {
+            ok = true;
+            EXPECT_EQ(names.size(), 9);
+            return QString::fromUtf8(c.choice);
+        });
+        form->RunCommand(QStringLiteral("ButtonListOptions"));
+        QTextList *list = form->RichText->textCursor().currentList();
+        if (c.style == QTextListFormat::ListStyleUndefined) {
+            EXPECT_EQ(list, nullptr) << c.choice;
+        } else {
+            ASSERT_NE(list, nullptr) << c.choice;
+            EXPECT_EQ(list->format().style(), c.style) << c.choice;
+        }
+    }
 }
