@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,8 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace checklists {
 
@@ -620,11 +623,14 @@ void THeadForm::OnMenuButton(QObject *Sender)
     case 302:
         chooseListStyle();
         break;
+    case 304:
+        editTabStops();
+        break;
     default:
         if ((tag >= 105 && tag <= 110) || tag == 199)
             insertPlaceholder(tag);
-        // 304 (tab stops) and 401..406 (picture placement) have no counterpart in this
-        // editor: its pictures always stand in the line of text
+        // 401..406 (picture placement) have no counterpart in this editor: its pictures
+        // always stand in the line of text
         break;
     }
 }
@@ -670,6 +676,39 @@ void THeadForm::chooseListStyle()
     } else if (style != QTextListFormat::ListStyleUndefined) {
         cursor.createList(style);
     }
+}
+
+// The tab stops of the current paragraphs as centimetres separated by ";"; the positions
+// become left tabs.
+void THeadForm::editTabStops()
+{
+    const QLocale locale = german() ? QLocale(QLocale::German) : QLocale(QLocale::English);
+    QTextCursor cursor = RichText->textCursor();
+    QStringList shown;
+    for (const QTextOption::Tab &tab : cursor.blockFormat().tabPositions())
+        shown << locale.toString(pxToTwips(tab.position) / 566.929, 'f', 2);
+    QString value = shown.join(QStringLiteral("; "));
+    const QString caption = HeadFormText(HeadFormTextId::TabStopsPrompt, german());
+    if (!prompt(caption, value))
+        return;
+    QList<QTextOption::Tab> tabs;
+    for (const QString &part : value.split(u';', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double cm = locale.toDouble(part.trimmed(), &ok);
+        if (!ok || cm < 0 || cm > 100) {
+            platform::dialogs::DialogService()->ShowMessage(
+                HeadFormText(HeadFormTextId::TabStopsInvalid, german()).arg(part.trimmed()),
+                windowTitle(), platform::dialogs::TMessageKind::Error);
+            return;
+        }
+        tabs << QTextOption::Tab(twipsToPx(qRound(cm * 566.929)), QTextOption::LeftTab);
+    }
+    std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab &a, const QTextOption::Tab &b) {
+        return a.position < b.position;
+    });
+    QTextBlockFormat format;
+    format.setTabPositions(tabs);
+    cursor.mergeBlockFormat(format);
 }
 
 void THeadForm::insertPlaceholder(int tag)

@@ -50,7 +50,8 @@ class THeadForm : public QDialog
 {
     Q_OBJECT
 public:
-    // Asks for a template name: heading and the text to edit; false on Cancel.
+    // Asks for one line of text (template names, tab stops): heading and the text to edit;
+    // false on Cancel.
     using TNamePrompt = std::function<bool(const QString &Caption, QString &Value)>;
 
     explicit THeadForm(QWidget *parent = nullptr);
@@ -97,7 +98,7 @@ public:
     void ChooseTemplate(const QString &Name);
 
     // What the form works with; by default the program's spell checker, its database and
-    // the program's one-line name prompt (InputText).
+    // the program's one-line prompt (InputText).
     void SetSpellChecker(platform::spelling::SpellChecker *Checker);
     void SetDatabase(db::TDatabaseHandler *Database) { FDatabase = Database; }
     void SetNamePrompt(TNamePrompt Prompt) { FNamePrompt = std::move(Prompt); }
@@ -133,6 +134,8 @@ private:
     void runStandard(const QString &name);
     void runGuarded(const std::function<void()> &command);
     void insertPlaceholder(int tag);
+    void editTabStops();
+    bool prompt(const QString &caption, QString &value);
     void chooseListStyle();
     void continueAfterField(QTextCursor &cursor);
     void applyBorderSwitch(const QString &name);

@@ -91,6 +91,11 @@ void THeadForm::showTemplateError(const std::exception &error)
         windowTitle(), TMessageKind::Error);
 }
 
+bool THeadForm::prompt(const QString &caption, QString &value)
+{
+    return FNamePrompt ? FNamePrompt(caption, value) : InputText(caption, value);
+}
+
 bool THeadForm::CheckTemplateName(int64_t ID, QString &Name)
 {
     db::TDatabaseHandler *base = database();
@@ -99,8 +104,7 @@ bool THeadForm::CheckTemplateName(int64_t ID, QString &Name)
     const QString caption = RibbonMenu->FindItem(QStringLiteral("ButtonTemplateNew"))->Caption();
     QString value = Name;
     for (;;) {
-        const bool accepted = FNamePrompt ? FNamePrompt(caption, value) : InputText(caption, value);
-        if (!accepted)
+        if (!prompt(caption, value))
             return false;
         const QString trimmed = value.trimmed();
         const int count = base->CalcInt32(

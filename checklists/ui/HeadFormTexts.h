@@ -45,6 +45,8 @@ enum class HeadFormTextId {
     TemplateDatabaseError,
     NoColor,
     ListStyles,
+    TabStopsPrompt,
+    TabStopsInvalid,
     Count
 };
 

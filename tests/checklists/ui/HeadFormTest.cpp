@@ -588,3 +588,34 @@ TEST_F(HeadFormTest, SymbolsAndListKinds)
         }
     }
 }
+
+TEST_F(HeadFormTest, TabStopsInCentimetres)
+{
+    form->SetValue(QStringLiteral("{\\rtf1\\ansi Name\\tab Wert}"));
+    QStringList offered;
+    QString answer;
+    form->SetNamePrompt([&](const QString &caption, QString &value) {
+        offered << caption + u'|' + value;
+        value = answer;
+        return true;
+    });
+    answer = QStringLiteral("5; 2,5");
+    form->RunCommand(QStringLiteral("ButtonTabOptions"));
+    QList<QTextOption::Tab> tabs = form->RichText->textCursor().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 2);
+    // 2.5 cm = 1417 twips, 5 cm = 2835 twips, in order
+    EXPECT_EQ(platform::richtext::pxToTwips(tabs[0].position), 1417);
+    EXPECT_EQ(platform::richtext::pxToTwips(tabs[1].position), 2835);
+    EXPECT_TRUE(form->GetRTFValue().contains(QLatin1String("\\tx1417")));
+    // the prompt shows the stops it has; a bad entry changes nothing
+    answer = QStringLiteral("3; x");
+    form->RunCommand(QStringLiteral("ButtonTabOptions"));
+    EXPECT_EQ(offered.last(), QStringLiteral("Tabulatoren in cm (durch ; getrennt):|2,50; 5,00"));
+    EXPECT_EQ(form->RichText->textCursor().blockFormat().tabPositions().size(), 2);
+    ASSERT_EQ(dialogs->Calls().size(), 1);
+    EXPECT_EQ(dialogs->Calls()[0].kind, platform::dialogs::TMessageKind::Error);
+    // an empty entry removes them
+    answer = QString();
+    form->RunCommand(QStringLiteral("ButtonTabOptions"));
+    EXPECT_TRUE(form->RichText->textCursor().blockFormat().tabPositions().isEmpty());
+}
