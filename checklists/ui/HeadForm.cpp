@@ -1,6 +1,7 @@
 #include "checklists/ui/HeadForm.h"
 
 #include "checklists/model/ChecklistDatabase.h"
+#include "checklists/texts/ScreenTip.h"
 #include "checklists/ui/BordersDialog.h"
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/HeadFormTexts.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextList>
 #include <QTextTable>
@@ -45,6 +47,7 @@ using platform::widgets::RibbonColorGallery;
 using platform::widgets::RibbonComboBox;
 using platform::widgets::RibbonGroup;
 using platform::widgets::RibbonItem;
+using platform::widgets::RibbonScreenTip;
 using platform::widgets::RibbonSpinEdit;
 using platform::widgets::RibbonSubMenu;
 using platform::widgets::RibbonTab;
@@ -158,6 +161,18 @@ THeadForm::THeadForm(QWidget *parent)
         });
     });
     connect(RichText, &QTextEdit::cursorPositionChanged, this, [this] { updateFormattingState(); });
+    connect(
+        RichText->document(), &QTextDocument::undoCommandAdded, this, [this] { undoStepAdded(); });
+    connect(RichText, &TRichTextEdit::stepUndone, this, [this] {
+        if (!FUndoNames.isEmpty())
+            FRedoNames.prepend(FUndoNames.takeLast());
+        updateUndoTips();
+    });
+    connect(RichText, &TRichTextEdit::stepRedone, this, [this] {
+        if (!FRedoNames.isEmpty())
+            FUndoNames << FRedoNames.takeFirst();
+        updateUndoTips();
+    });
     RichText->installEventFilter(this);
     FTranslateHandler = MakeTranslateHandler([this](TTranslateType) { retranslate(); });
     RegisterTranslateHandler(FTranslateHandler);
@@ -170,6 +185,7 @@ THeadForm::THeadForm(QWidget *parent)
 THeadForm::~THeadForm()
 {
     RichText->disconnect(this);
+    RichText->document()->disconnect(this);
     SaveFormLayout(this);
     UnregisterTranslateHandler(FTranslateHandler);
 }
@@ -316,14 +332,8 @@ void THeadForm::buildRibbon()
     button(barTemplates, "ButtonTemplateUpdate", 34, Large);
     button(barTemplates, "ButtonTemplateApply", 35, Large);
 
-    connect(RibbonMenu, &platform::widgets::Ribbon::ItemClicked, this, [this](RibbonItem *item) {
-        runGuarded([&] {
-            if (item->Tag() != 0)
-                OnMenuButton(item);
-            else
-                runStandard(item->objectName());
-        });
-    });
+    connect(RibbonMenu, &platform::widgets::Ribbon::ItemClicked, this,
+        [this](RibbonItem *item) { runGuarded([&] { runItem(item); }); });
 }
 
 void THeadForm::buildPopup()
@@ -477,6 +487,9 @@ void THeadForm::SetValue(const QString &Value)
             }
         }
         RichText->document()->clearUndoRedoStacks();
+        FUndoNames.clear();
+        FRedoNames.clear();
+        updateUndoTips();
         RichText->document()->setModified(false);
         RichText->moveCursor(QTextCursor::Start);
     } catch (...) {
@@ -523,10 +536,45 @@ void THeadForm::RunCommand(const QString &ObjectName)
         if (button->Checkable())
             button->SetDown(!button->Down());
     }
+    runItem(item);
+}
+
+// Runs an item's command; the undo steps it makes are named after its caption.
+void THeadForm::runItem(RibbonItem *item)
+{
+    FPendingAction = item->Caption();
+    const auto done = qScopeGuard([this] { FPendingAction.clear(); });
     if (item->Tag() != 0)
         OnMenuButton(item);
     else
-        runStandard(ObjectName);
+        runStandard(item->objectName());
+}
+
+void THeadForm::undoStepAdded()
+{
+    // a new step drops the steps that could have been redone
+    FRedoNames.clear();
+    FUndoNames << (FPendingAction.isEmpty() ? HeadFormText(HeadFormTextId::UndoTyping, german())
+                                            : FPendingAction);
+    updateUndoTips();
+}
+
+// The footer of the undo and redo buttons' screen tips names the step each would take back
+// or do again.
+void THeadForm::updateUndoTips()
+{
+    const auto setFooter = [this](const char *item, const QString &text) {
+        RibbonItem *button = RibbonMenu->FindItem(QLatin1String(item));
+        if (TdxScreenTip *tip = ScreenTipOf(button)) {
+            tip->SetBand(stbFooter, text);
+        } else {
+            RibbonScreenTip own = button->ScreenTip();
+            own.footer = text;
+            button->SetScreenTip(own);
+        }
+    };
+    setFooter("ButtonUndo", FUndoNames.isEmpty() ? QString() : FUndoNames.last());
+    setFooter("ButtonRedo", FRedoNames.isEmpty() ? QString() : FRedoNames.first());
 }
 
 void THeadForm::OnMenuButton(QObject *Sender)
@@ -745,9 +793,9 @@ void THeadForm::runStandard(const QString &name)
     };
     const QTextCharFormat current = RichText->currentCharFormat();
     if (name == QLatin1String("ButtonUndo"))
-        RichText->undo();
+        RichText->undoStep();
     else if (name == QLatin1String("ButtonRedo"))
-        RichText->redo();
+        RichText->redoStep();
     else if (name == QLatin1String("ButtonCopy"))
         RichText->copy();
     else if (name == QLatin1String("ButtonCut"))

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -132,6 +133,9 @@ private:
     void buildPopup();
     void retranslate();
     void runStandard(const QString &name);
+    void runItem(platform::widgets::RibbonItem *item);
+    void undoStepAdded();
+    void updateUndoTips();
     void runGuarded(const std::function<void()> &command);
     void insertPlaceholder(int tag);
     void editTabStops();
@@ -188,6 +192,11 @@ private:
     platform::widgets::RibbonButton *FZoomAuto = nullptr;
     TTranslateHandler FTranslateHandler;
     bool FUpdatingState = false;
+    // Names of the editor's undo steps, oldest first, and of the steps that can be redone,
+    // next first.
+    QStringList FUndoNames;
+    QStringList FRedoNames;
+    QString FPendingAction;
 };
 
 } // namespace checklists

@@ -153,6 +153,7 @@ const Pair Texts[] = {
     { "Punkt|Kreis|Quadrat|1, 2, 3|a, b, c|A, B, C|i, ii, iii|I, II, III|Keine Aufzählung", "Bullet|Circle|Square|1, 2, 3|a, b, c|A, B, C|i, ii, iii|I, II, III|No list" },
     { "Tabulatoren in cm (durch ; getrennt):", "Tab stops in cm (separated by ;):" },
     { "\"%1\" ist keine gültige Position in cm.", "\"%1\" is no valid position in cm." },
+    { "Eingabe", "Typing" },
 };
 // clang-format on
 

@@ -47,6 +47,7 @@ enum class HeadFormTextId {
     ListStyles,
     TabStopsPrompt,
     TabStopsInvalid,
+    UndoTyping,
     Count
 };
 

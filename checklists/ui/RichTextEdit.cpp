@@ -262,7 +262,7 @@ void TRichTextEdit::guardOnePage(const std::function<void()> &edit)
     group.endEditBlock();
     // a text that was already too long (loaded so) may still be shortened
     if (fitted && contentHeightTwips() > limit && document()->availableUndoSteps() > steps)
-        document()->undo();
+        undoStep();
 }
 
 // Typed text next to a field or placeholder is text of its own, never part of the field.
@@ -275,8 +275,32 @@ void TRichTextEdit::leaveField()
     setCurrentCharFormat(format);
 }
 
+void TRichTextEdit::undoStep()
+{
+    if (!document()->isUndoAvailable())
+        return;
+    undo();
+    emit stepUndone();
+}
+
+void TRichTextEdit::redoStep()
+{
+    if (!document()->isRedoAvailable())
+        return;
+    redo();
+    emit stepRedone();
+}
+
 void TRichTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (event == QKeySequence::Undo) {
+        undoStep();
+        return;
+    }
+    if (event == QKeySequence::Redo) {
+        redoStep();
+        return;
+    }
     const QString typed = event->text();
     if (!typed.isEmpty())
         leaveField();

@@ -64,7 +64,14 @@ public:
     void setShowGrid(bool value);
     void setShowControls(bool value);
 
+    // Undo and redo of one step, as the buttons and the keyboard do them; each reports
+    // what it did.
+    void undoStep();
+    void redoStep();
+
 signals:
+    void stepUndone();
+    void stepRedone();
     // A right click: the editor's context menu is to open at the global position.
     void contextMenuWanted(const QPoint &globalPos);
 

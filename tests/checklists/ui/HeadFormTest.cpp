@@ -400,6 +400,16 @@ TEST_F(HeadFormTest, CellWidthsBecomeRelativeOnOrientationAndClose)
     EXPECT_NEAR(widths[1].rawValue(), 75.0, 0.5);
     form->RunCommand(QStringLiteral("ButtonPageAlign"));
     EXPECT_FALSE(form->RichText->richDocument().pageSetup().Landscape);
+
+    // closing the window makes them relative too
+    QTextCursor end = form->RichText->textCursor();
+    end.movePosition(QTextCursor::End);
+    QTextTable *second = end.insertTable(1, 2, format);
+    form->reject();
+    const QList<QTextLength> closed = second->format().columnWidthConstraints();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_EQ(closed[1].type(), QTextLength::PercentageLength);
+    EXPECT_NEAR(closed[1].rawValue(), 75.0, 0.5);
 }
 
 TEST_F(HeadFormTest, SaveToFileWritesRtf)
@@ -618,4 +628,34 @@ TEST_F(HeadFormTest, TabStopsInCentimetres)
     answer = QString();
     form->RunCommand(QStringLiteral("ButtonTabOptions"));
     EXPECT_TRUE(form->RichText->textCursor().blockFormat().tabPositions().isEmpty());
+}
+
+TEST_F(HeadFormTest, UndoAndRedoTipsNameTheSteps)
+{
+    const auto footer = [this](const char *name) {
+        return form->RibbonMenu->FindItem(QLatin1String(name))->ScreenTip().footer;
+    };
+    form->SetValue(QStringLiteral("{\\rtf1\\ansi Text}"));
+    EXPECT_EQ(footer("ButtonUndo"), QString());
+    typeAtEnd(QStringLiteral("ab"));
+    EXPECT_EQ(footer("ButtonUndo"), QStringLiteral("Eingabe"));
+    EXPECT_EQ(footer("ButtonRedo"), QString());
+    form->RunCommand(QStringLiteral("ButtonSelectAll"));
+    form->RunCommand(QStringLiteral("ButtonBold"));
+    EXPECT_EQ(footer("ButtonUndo"), QStringLiteral("Fett"));
+    form->RunCommand(QStringLiteral("ButtonUndo"));
+    EXPECT_EQ(footer("ButtonUndo"), QStringLiteral("Eingabe"));
+    EXPECT_EQ(footer("ButtonRedo"), QStringLiteral("Fett"));
+    form->RunCommand(QStringLiteral("ButtonRedo"));
+    EXPECT_EQ(footer("ButtonUndo"), QStringLiteral("Fett"));
+    EXPECT_EQ(footer("ButtonRedo"), QString());
+    // a new step after an undo drops the redoable one
+    form->RunCommand(QStringLiteral("ButtonUndo"));
+    form->RunCommand(QStringLiteral("ButtonSelectAll"));
+    form->RunCommand(QStringLiteral("ButtonItalic"));
+    EXPECT_EQ(footer("ButtonUndo"), QStringLiteral("Kursiv"));
+    EXPECT_EQ(footer("ButtonRedo"), QString());
+    // undone from the keyboard, the tips follow as well
+    QTest::keyClick(form->RichText, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(footer("ButtonRedo"), QStringLiteral("Kursiv"));
 }
