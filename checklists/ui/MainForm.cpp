@@ -10,11 +10,13 @@
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
 #include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/spelling/SpellChecker.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
@@ -245,6 +247,11 @@ void TMainForm::FormCreate()
     RegisterTranslateHandler(FTranslateHandler);
     // The options dialog's sample tools rebuild the trees after they changed the database.
     ReloadStructureTrees = [this] { LoadStructureTree(); };
+    // The program's spell checker follows the options dialog's switches from now on.
+    platform::spelling::SpellChecker &checker = ProgramSpellChecker();
+    if (!checker.isLoaded())
+        checker.loadDictionaries(CommonPath);
+    SetMainSpellChecker(&checker);
 
     connect(FContentPages, &QTabWidget::currentChanged, this,
         [this] { runGuarded([this] { ContentPagesChange(); }); });
@@ -556,6 +563,7 @@ void TMainForm::FormDestroy()
     FTranslateHandler.reset();
     SetScreenTipRepository(nullptr);
     ReloadStructureTrees = nullptr;
+    SetMainSpellChecker(nullptr);
     FNodeHash.clear();
 }
 

@@ -4,9 +4,11 @@
 #include "checklists/model/StruktureNode.h"
 #include "checklists/ui/ArchForm.h"
 #include "checklists/ui/CheckListBasePage.h"
+#include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/Tovarin.h"
+#include "platform/spelling/SpellChecker.h"
 #include "platform/widgets/Ribbon.h"
 #include "tests/checklists/ui/MainWindowFixture.h"
 
@@ -115,8 +117,13 @@ TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
                 // Restoring the samples from inside the dialog rebuilds the main window's trees.
                 nodesBefore = int(form->NodeHash().size());
                 OptsForm->SampleTemplatesButton->click();
+                // The main window's spell checker pauses while the dialog is open.
+                EXPECT_FALSE(ProgramSpellChecker().CheckAsYouType);
             },
-            [&] { EXPECT_GT(int(form->NodeHash().size()), nodesBefore); } },
+            [&] {
+                EXPECT_GT(int(form->NodeHash().size()), nodesBefore);
+                EXPECT_TRUE(ProgramSpellChecker().CheckAsYouType);
+            } },
         { "DatenSicherungButton", false, QStringLiteral("ArchForm"), nullptr,
             [&] { EXPECT_EQ(ArchForm->parent(), form.get()); } },
     };
