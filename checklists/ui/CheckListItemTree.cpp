@@ -152,10 +152,6 @@ TCheckListItemTree::TCheckListItemTree(QWidget *parent)
     : QTreeView(parent)
     , FModel(new TTreeListModel(FNodes, this))
 {
-    // The header is hidden and its owner sizes the sections: a least section width of our own
-    // (what the header took from the program's font) spares it asking each new tree's font for
-    // its widest glyph on every model reset, which loads all the font's fallbacks.
-    header()->setMinimumSectionSize(Scale(26));
     setModel(FModel);
     setFrameShape(QFrame::NoFrame);
     setHeaderHidden(true);
