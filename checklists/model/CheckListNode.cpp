@@ -629,13 +629,38 @@ void TCheckListNode::MeasureHeight(const TScaleMeasurement &Scale)
     MeasureHeight(Scale, DefaultRowCanvas());
 }
 
+namespace {
+
+// The height of the text laid out in Bounds with the flags, as the canvas measured it before.
+// A text's height does not depend on where its rectangle starts: the key is flags, width and
+// text.
+int32_t measuredTextHeight(const TRowCanvas &Canvas, const QFontMetrics &Metrics,
+    const QRect &Bounds, int Flags, const QString &Text)
+{
+    const int width = std::max(Bounds.width(), 0);
+    QHash<QString, int32_t> &heights = Canvas.TextHeights[{ Flags, width }];
+    const auto known = heights.constFind(Text);
+    if (known != heights.cend())
+        return *known;
+    // A long-lived page measures many texts; keep the memo small.
+    if (heights.size() >= 4096)
+        heights.clear();
+    const int32_t height
+        = Metrics.boundingRect(QRect(Bounds.left(), Bounds.top(), width, MeasureBound), Flags, Text)
+              .height();
+    heights.insert(Text, height);
+    return height;
+}
+
+} // namespace
+
 TOptionList *TCheckListNode::measuredList(const TListColumn &Column)
 {
     return GetList(Column.ValueID(), Column.ColumnType());
 }
 
 void TCheckListNode::measureOptions(TOptionList &List, const TListColumn &Column,
-    const TScaleMeasurement &Scale, const QFontMetrics &Metrics)
+    const TScaleMeasurement &Scale, const TRowCanvas &Canvas, const QFontMetrics &Metrics)
 {
     List.SetHeight(0);
     List.SetOffset(0);
@@ -648,10 +673,9 @@ void TCheckListNode::measureOptions(TOptionList &List, const TListColumn &Column
         QRect bounds(
             0, 0, Column.SizeForPixel(), std::min(Scale.ClientBounds.height(), MeasureBound));
         option->ToTextRect(bounds, Scale, true);
-        const QRect text = Metrics.boundingRect(
-            QRect(bounds.left(), bounds.top(), std::max(bounds.width(), 0), MeasureBound),
-            Qt::TextWordWrap | Qt::AlignHCenter, option->Value());
-        option->SetHeight(std::max(Scale.CheckSize, text.height() + Scale.Scale02));
+        const int32_t text = measuredTextHeight(
+            Canvas, Metrics, bounds, Qt::TextWordWrap | Qt::AlignHCenter, option->Value());
+        option->SetHeight(std::max(Scale.CheckSize, text + Scale.Scale02));
         sum += option->Height() + Scale.Scale02;
     }
     FLineHeight = std::max(FLineHeight, sum);
@@ -684,7 +708,7 @@ void TCheckListNode::MeasureHeight(const TScaleMeasurement &Scale, const TRowCan
                 case lctBoolsList:
                 case lctCheckList:
                 case lctRadioList:
-                    measureOptions(*measuredList(*column), *column, Scale, metrics);
+                    measureOptions(*measuredList(*column), *column, Scale, Canvas, metrics);
                     continue;
                 case lctMain:
                 case lctText:
@@ -701,10 +725,9 @@ void TCheckListNode::MeasureHeight(const TScaleMeasurement &Scale, const TRowCan
                     break;
                 }
             }
-            const QRect measured = metrics.boundingRect(
-                QRect(bounds.left(), bounds.top(), std::max(bounds.width(), 0), MeasureBound),
-                Qt::TextWordWrap | Qt::AlignVCenter, text);
-            const int32_t height = column->OuterHeight(Scale, measured.height(), this);
+            const int32_t measured = measuredTextHeight(
+                Canvas, metrics, bounds, Qt::TextWordWrap | Qt::AlignVCenter, text);
+            const int32_t height = column->OuterHeight(Scale, measured, this);
             FLineHeight = std::max(FLineHeight, height);
         }
         for (const auto &column : *layout) {

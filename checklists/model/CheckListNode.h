@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace db {
 class TDatabaseHandler;
@@ -101,6 +103,9 @@ struct TRowCanvas
 {
     QFont Font;
     int32_t DefaultRowHeight = 0;
+    // Heights of the texts measured on the canvas by flags and width, then text: rows repeat
+    // texts (empty cells, recurring options and sources).
+    mutable QHash<std::pair<int, int>, QHash<QString, int32_t>> TextHeights;
 };
 // The application font and a row height of one text line with a small margin.
 TRowCanvas DefaultRowCanvas();
@@ -282,7 +287,7 @@ protected:
 
 private:
     void measureOptions(TOptionList &List, const TListColumn &Column,
-        const TScaleMeasurement &Scale, const QFontMetrics &Metrics);
+        const TScaleMeasurement &Scale, const TRowCanvas &Canvas, const QFontMetrics &Metrics);
     TOptionList *measuredList(const TListColumn &Column);
 };
 

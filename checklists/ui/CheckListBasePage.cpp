@@ -14,6 +14,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/UiTexts.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -170,6 +171,12 @@ void TCheckListBasePage::createTree()
         TreeClick(dynamic_cast<TCheckListNode *>(Node), At.x(), At.y());
     };
     FTree->OnResized = [this] { TreeResize(); };
+    // Rows were measured for a scroll bar that did not come: measure them at the real width.
+    FTree->OnLaidOut = [this] {
+        if (FScale.LastClientSize > 0
+            && FTree->LaidOutViewportWidth(minRowHeight()) != FScale.ClientBounds.width())
+            TreeResize();
+    };
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &, const QModelIndex &previous) {
             auto *lost = dynamic_cast<TCheckListNode *>(FTree->ListModel()->NodeAt(previous));
@@ -802,7 +809,8 @@ void TCheckListBasePage::TreeResize()
     FScale.CellOffsetR = 0;
     FScale.TextOffsetL = FScale.TextOffsetR = -FScale.Scale02;
     FScale.TextOffsetT = FScale.TextOffsetB = -FScale.BorderSize;
-    FScale.ClientBounds = FTree->viewport()->rect();
+    FScale.ClientBounds
+        = QRect(0, 0, FTree->LaidOutViewportWidth(minRowHeight()), FTree->viewport()->height());
     if (FScale.ClientBounds.width() != FScale.LastClientSize) {
         FScale.LastClientSize = FScale.ClientBounds.width();
         FLayoutList->Resize(FScale, lineWidth);
@@ -836,6 +844,12 @@ int TCheckListBasePage::NodeHeight(TCheckListNode *Node, int ControlHeight)
         Node->MeasureHeight(FScale, rowCanvas());
         return std::max(ControlHeight, int(Node->LineHeight()));
     }
+}
+
+int TCheckListBasePage::minRowHeight() const
+{
+    // The delegate gives no row less than a line of the view's font with its margin.
+    return QFontMetrics(FTree->font()).height() + 4;
 }
 
 const TRowCanvas &TCheckListBasePage::rowCanvas()

@@ -225,6 +225,8 @@ protected:
 private:
     // The font rows are measured with, taken once.
     const TRowCanvas &rowCanvas();
+    // The least height of a row of the tree.
+    int minRowHeight() const;
     void clearHeadFoot();
     void noteLoadedEntry(TCheckListNode *Node);
     void placeNotesUnderExtras();

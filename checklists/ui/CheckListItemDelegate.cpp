@@ -175,8 +175,12 @@ QSize TCheckListItemDelegate::sizeHint(
     if (index.column() == 0)
         return QSize(0, control);
     if (IsRichTextItemType(node->ItemType())) {
-        // The data column takes what the line column leaves of the viewport.
-        const int width = tree->viewport()->width() - tree->header()->sectionSize(0);
+        // The data column takes what the line column leaves of the viewport, at the width the
+        // rows are measured for (less a scroll bar about to be shown).
+        const QRect &client = FPage->Scale().ClientBounds;
+        const int viewport
+            = FPage->Scale().LastClientSize > 0 ? client.width() : tree->viewport()->width();
+        const int width = viewport - tree->header()->sectionSize(0);
         return QSize(0, std::max(control, RichTextHeight(node, width)));
     }
     return QSize(0, FPage->NodeHeight(node, control));

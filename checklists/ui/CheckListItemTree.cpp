@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace checklists {
 
@@ -438,6 +439,38 @@ void TCheckListItemTree::resizeEvent(QResizeEvent *event)
     if (OnResized)
         OnResized();
     QTreeView::resizeEvent(event);
+}
+
+void TCheckListItemTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (OnLaidOut)
+        OnLaidOut();
+}
+
+void TCheckListItemTree::countShownRows(const QModelIndex &Parent, int &Count, int Limit) const
+{
+    const int rows = FModel->rowCount(Parent);
+    for (int row = 0; row < rows && Count <= Limit; ++row) {
+        if (isRowHidden(row, Parent))
+            continue;
+        ++Count;
+        const QModelIndex index = FModel->index(row, 0, Parent);
+        if (isExpanded(index))
+            countShownRows(index, Count, Limit);
+    }
+}
+
+int TCheckListItemTree::LaidOutViewportWidth(int MinRowHeight) const
+{
+    const int width = viewport()->width();
+    if (MinRowHeight <= 0 || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded
+        || verticalScrollBar()->isVisibleTo(this))
+        return width;
+    const int fitting = viewport()->height() / MinRowHeight;
+    int shown = 0;
+    countShownRows(QModelIndex(), shown, fitting);
+    return shown > fitting ? width - verticalScrollBar()->sizeHint().width() : width;
 }
 
 void TCheckListItemTree::RelayoutRows()

@@ -83,6 +83,11 @@ public:
     // Forgets the row heights: laid out again at once while shown, else before the next paint.
     void RelayoutRows();
 
+    // The viewport width once the rows are laid out: less the vertical scroll bar's width
+    // when the bar is hidden now but the shown rows, each at least MinRowHeight high, cannot
+    // all fit, so that rows measured now are not measured again when the bar appears.
+    int LaidOutViewportWidth(int MinRowHeight) const;
+
     // Multiplies by the tree's scale factor (100 % here: the values are screen pixels).
     int Scale(int Value) const { return Value; }
 
@@ -98,6 +103,8 @@ public:
     std::function<void(TTreeListNode *, QPoint)> OnDataDblClick;
     std::function<void(QChar)> OnKeyChar;
     std::function<void()> OnResized;
+    // After the rows were laid out and the scroll bars set.
+    std::function<void()> OnLaidOut;
     // Paints the indent area left of a row's first cell (tree lines and expand button);
     // unset: the style's branches.
     std::function<void(QPainter &, const QRect &, const QModelIndex &)> OnDrawIndentCell;
@@ -129,12 +136,15 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
     void drawBranches(
         QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyExpansion(const QModelIndex &parent);
+    // Counts the shown rows under Parent into Count, stopping once it exceeds Limit.
+    void countShownRows(const QModelIndex &Parent, int &Count, int Limit) const;
     bool canFocus(const QModelIndex &index) const;
     QPoint cellOffset(const QModelIndex &index, const QPoint &ViewportPos) const;
 

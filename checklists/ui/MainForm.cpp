@@ -561,6 +561,10 @@ void TMainForm::FormDestroy()
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();
+    // The window switched the components' texts and the default locale with its language;
+    // give both back, as it no longer follows the language.
+    if (AreGermanComponentTextsApplied())
+        RestoreComponentTexts();
     SetScreenTipRepository(nullptr);
     ReloadStructureTrees = nullptr;
     SetMainSpellChecker(nullptr);

@@ -11,7 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -856,6 +858,61 @@ TEST_F(PageTest, PagesTakeTheTreeColourWhileShownAndTheWindowColourWhileHidden)
         EXPECT_EQ(design->palette().color(QPalette::Window), StoredColor(step.DesignColor));
         EXPECT_EQ(fill->PageColor(), step.FillColor);
         EXPECT_EQ(design->TreeColor(), DesignTreeColor);
+    }
+}
+
+} // namespace pagetest
+
+namespace pagetest {
+
+// Rows are measured at the width the viewport has once the scroll bar is settled: up front when
+// the rows cannot fit (the bar is sure to come), and at the full width when the rows were
+// folded before the page was shown.
+TEST_F(PageTest, RowsAreMeasuredAtTheWidthTheViewportKeeps)
+{
+    auto page = openDesign();
+    page->resize(600, 2000);
+    show(*page);
+    TCheckListItemTree &tree = *page->Tree();
+    ASSERT_FALSE(tree.verticalScrollBar()->isVisible());
+    EXPECT_EQ(page->Scale().ClientBounds.width(), tree.viewport()->width());
+    int topLevel = 0;
+    for (int row = 0; row < tree.model()->rowCount(); ++row)
+        topLevel += tree.visualRect(tree.model()->index(row, 1)).height();
+    const int lowest = QFontMetrics(tree.font()).height() + 4;
+    int shown = 0;
+    for (QModelIndex at = tree.model()->index(0, 0); at.isValid(); at = tree.indexBelow(at))
+        ++shown;
+    const int frame = page->height() - tree.viewport()->height();
+    // Folded, the top rows fit; unfolded, more rows than fit at the least row height.
+    const int height = topLevel + 4;
+    ASSERT_GT(shown * lowest, height) << "the sample list is too short for the case";
+
+    struct Case
+    {
+        const char *Name;
+        bool Fold;
+        bool Bar;
+    };
+    for (const Case &c :
+        { Case { "rows overflow", false, true }, Case { "folded", true, false } }) {
+        SCOPED_TRACE(c.Name);
+        auto shortPage = openDesign();
+        shortPage->resize(600, height + frame);
+        // Measured while hidden, before the rows are laid out: the bar is expected.
+        shortPage->Tree()->resize(shortPage->size());
+        shortPage->TreeResize();
+        EXPECT_LT(shortPage->Scale().ClientBounds.width(), shortPage->Tree()->viewport()->width());
+        if (c.Fold)
+            shortPage->Tree()->collapseAll();
+        shortPage->show();
+        QCoreApplication::processEvents();
+        TCheckListItemTree &shortTree = *shortPage->Tree();
+        EXPECT_EQ(shortTree.verticalScrollBar()->isVisible(), c.Bar);
+        EXPECT_EQ(shortPage->Scale().ClientBounds.width(), shortTree.viewport()->width());
+        // The data column's cells end where the viewport ends.
+        const QModelIndex first = shortTree.model()->index(0, 1);
+        EXPECT_EQ(shortTree.visualRect(first).right(), shortTree.viewport()->width() - 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
+#include "checklists/texts/ComponentTexts.h"
 #include "checklists/texts/Language.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/OptsForm.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -31,6 +33,7 @@ protected:
         SetLanguages(LanguageGerman, LanguageGerman);
         ASSERT_TRUE(InitDataFolders(programDir()));
         OpenDatabase();
+        localeBefore = QLocale();
         form = std::make_unique<TMainForm>();
         form->show();
         QApplication::processEvents();
@@ -60,7 +63,20 @@ protected:
     }
 
     std::unique_ptr<TMainForm> form;
+    QLocale localeBefore;
 };
+
+// The German window switches the components' texts and the default locale (decimal commas in
+// every number field) and gives both back when it goes, so later windows of the process see
+// the locale they started with.
+TEST_F(MainFormTest, ClosedWindowGivesBackTheComponentTextsAndTheLocale)
+{
+    EXPECT_TRUE(AreGermanComponentTextsApplied());
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    form.reset();
+    EXPECT_FALSE(AreGermanComponentTextsApplied());
+    EXPECT_EQ(QLocale(), localeBefore);
+}
 
 TEST_F(MainFormTest, ModeSwitchShowsOneTreeAndTheToggleOfTheShownModeFoldsTheTreeSide)
 {
