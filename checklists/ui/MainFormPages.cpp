@@ -63,6 +63,13 @@ TCheckListNode *categoryOf(TCheckListNode *Node)
     return nullptr;
 }
 
+// List commands whose windows (entry commands, list options, row-layout dialog) the program
+// does not have yet: they stay disabled whatever the page allows.
+const char *const AwaitingListCommands[]
+    = { "InsertMainButton_Spl", "InsertMainButton_Std", "MoveUpButton", "MoveDownButton",
+          "HideMainButton", "CopyItemButton", "EditIntent", "EditHighlightBackColor",
+          "ListLayoutSelect", "ButtonListOptions", "ButtonLayoutManage", "ButtonEditLayout" };
+
 } // namespace
 
 TCheckListBasePage *TMainForm::ActivePage() const
@@ -339,6 +346,8 @@ void TMainForm::ContentPagesChange()
         = qobject_cast<platform::widgets::RibbonButton *>(item("ShowHiddenButton")))
         showHidden->SetDown(p->ShowHidden());
     UpdateEditMenus();
+    for (const char *name : AwaitingListCommands)
+        item(name)->SetEnabled(false);
 }
 
 void TMainForm::UpdateEditMenus()
@@ -418,7 +427,8 @@ QMenu *TMainForm::EditPopup()
     if (RibbonItem *indent = FRibbon->FindItem(QStringLiteral("EditIntent"))) {
         QAction *action = menu->addAction(indent->Caption());
         action->setObjectName(QStringLiteral("EditPopupIndent"));
-        action->setEnabled(p->CopyState() == csItem || p->CopyState() == csCopy);
+        action->setEnabled(
+            indent->Enabled() && (p->CopyState() == csItem || p->CopyState() == csCopy));
     }
     return menu;
 }

@@ -4,6 +4,7 @@
 #include "checklists/model/StruktureNode.h"
 #include "checklists/ui/ArchForm.h"
 #include "checklists/ui/CheckListBasePage.h"
+#include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
@@ -147,6 +148,20 @@ TEST_F(MainFormWindowsTest, CommandsWhoseWindowIsMissingStayDisabled)
              "ButtonImageListExportFocus" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(modalOf(name, nullptr), QStringLiteral("<disabled>"));
+    }
+    // With a list open, whatever its rows allow.
+    TCheckListBasePage *page = openSample();
+    ASSERT_NE(page, nullptr);
+    for (TTreeListNode *n : page->Tree()->Nodes().AllNodes()) {
+        page->Tree()->SetFocusedNode(n);
+        form->ContentPagesChange();
+        for (const char *name : { "InsertMainButton_Spl", "InsertMainButton_Std", "MoveUpButton",
+                 "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
+                 "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions",
+                 "ButtonLayoutManage", "ButtonEditLayout" }) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(item(name)->Enabled());
+        }
     }
 }
 
