@@ -75,7 +75,8 @@ QIcon drawnIcon(const std::function<void(QPainter &)> &Draw)
 }
 
 // A time edit has no empty state of its own: the flag "empty" is set while the edit shows
-// no time and drops at the first change by the user.
+// no time (00:00 with a blank text) and drops at the first change by the user; a time set
+// otherwise counts unless it is 00:00.
 void setTimeEmpty(QTimeEdit *Edit, bool Empty)
 {
     Edit->setProperty("empty", Empty);
@@ -106,6 +107,11 @@ QIcon EditListIcon()
             Painter.drawLine(QPointF(5, y), QPointF(12, y));
         }
     });
+}
+
+QString ListMemoText(const TOptionList &List)
+{
+    return List.ToString().replace(u'\r', u'\n');
 }
 
 // --- TEditGroup ---
@@ -675,6 +681,9 @@ void TBrevand::buildGroups(TListLayout *Layout)
     } else {
         FBildView->hide();
         for (const auto &column : *Layout) {
+            // A column pending removal counts for the heights but gets no field.
+            if (column->EditState() == eaRemove)
+                continue;
             TEditGroup *group = nullptr;
             switch (column->ColumnType()) {
             case lctMain:
@@ -731,7 +740,7 @@ void TBrevand::fillValues()
                 else
                     list = FNode->GetList(id, column->ColumnType());
                 group->Data = list->Clone(false);
-                memo->SetText(group->Data->ToString());
+                memo->SetText(ListMemoText(*group->Data));
             } else {
                 group->Data = std::make_unique<TOptionList>(
                     id, column->ColumnType() == lctRadioList ? btRadio : btCheck);

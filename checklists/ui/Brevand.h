@@ -203,5 +203,7 @@ private:
 // The lock and list glyphs of the entry editor's memo buttons (14 x 14).
 QIcon ReadonlyIcon();
 QIcon EditListIcon();
+// The options of a list as a list group's memo shows them, one per line.
+QString ListMemoText(const TOptionList &List);
 
 } // namespace checklists

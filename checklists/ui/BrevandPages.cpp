@@ -244,7 +244,7 @@ void TBrevand::listBack()
         if (hadOptions)
             FList->Sort();
         if (auto *memo = qobject_cast<platform::widgets::TcxButtonMemo *>(FEdit->Edit))
-            memo->SetText(FList->ToString());
+            memo->SetText(ListMemoText(*FList));
     }
     FListWarnPopup->ClosePopup();
     FPages->setCurrentWidget(FTabEdit);
