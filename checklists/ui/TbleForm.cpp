@@ -9,17 +9,16 @@
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/ColumnPage.h"
+#include "checklists/ui/InputForm.h"
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/TemplateItem.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,24 +51,6 @@ QString text(TextId Id)
 QString formText(LayoutFormTextId Id)
 {
     return LayoutFormText(Id);
-}
-
-TNamePrompt &namePrompt()
-{
-    static TNamePrompt prompt;
-    return prompt;
-}
-
-bool askName(const QString &Header, QString &Text)
-{
-    if (namePrompt())
-        return namePrompt()(Header, Text);
-    bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(),
-        ProgramText(TextId::ProgramTitle), Header, QLineEdit::Normal, Text, &ok);
-    if (ok)
-        Text = answer;
-    return ok;
 }
 
 // Names compare with the letters A to Z folded; every other character must match exactly.
@@ -105,11 +86,6 @@ QIcon layoutIcon()
 }
 
 } // namespace
-
-void TTbleForm::SetNamePrompt(TNamePrompt Prompt)
-{
-    namePrompt() = std::move(Prompt);
-}
 
 TTbleForm::TTbleForm(QWidget *Parent)
     : QDialog(Parent)
@@ -400,8 +376,10 @@ void TTbleForm::Prepare(TListInfos &ListInfos, int SelectIndex, TTableEditMode M
         const QString name = Mode == teWizzard
             ? text(TextId::LayoutNewListName)
             : QStringLiteral("\"%1\"").arg(ListInfos.DisplayName());
-        FTreeList->setHeaderLabels({ text(TextId::LayoutHeadingListLayouts).arg(name) });
-        FButtonTmplToList->setToolTip(text(TextId::LayoutImportGlobal).arg(name));
+        FTreeList->setHeaderLabels({ QString(text(TextId::LayoutHeadingListLayouts))
+                                         .replace(QStringLiteral("%s"), name) });
+        FButtonTmplToList->setToolTip(
+            QString(text(TextId::LayoutImportGlobal)).replace(QStringLiteral("%s"), name));
         FLayoutList = ListInfos.LayoutList();
         fillLayoutTree();
         QTreeWidgetItem *line = FTreeList->topLevelItem(SelectIndex);
@@ -599,7 +577,7 @@ bool TTbleForm::askLayoutName(QTreeWidget *Tree, QString &Name, const QString &P
     const bool layouts = Tree == FTreeList;
     for (;;) {
         QString answer = Name;
-        if (!askName(Prompt, answer))
+        if (!InputText(Prompt, answer))
             return false;
         answer = answer.trimmed();
         Name = answer;

@@ -33,10 +33,6 @@ class TListLayout;
 class TListLayoutList;
 class TTemplateItem;
 
-// Asks for a name: the prompt, and the name to start with, which the answer replaces. False
-// when the user cancelled.
-using TNamePrompt = std::function<bool(const QString &Header, QString &Text)>;
-
 // The modal dialog in which the user manages the row layouts of one list: creates,
 // duplicates, renames and deletes them, edits their columns (on the column page), and
 // exchanges them with the global row layouts of table Tables. Changes go straight into the
@@ -68,8 +64,6 @@ public:
     // Makes this dialog the one the list pages open (SetLayoutDialog); the destructor takes
     // it back.
     void InstallAsLayoutDialog();
-    // The prompt for names; the default is the program's text prompt.
-    static void SetNamePrompt(TNamePrompt Prompt);
 
     // Commands as the buttons and menus run them (Tag as on the buttons).
     void ButtonEditClick(int Tag);
