@@ -7,10 +7,12 @@
 #include "checklists/model/ListInfos.h"
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/StruktureNode.h"
+#include "checklists/print/PrintContext.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/ColumnPage.h"
 #include "checklists/ui/InputForm.h"
 #include "checklists/ui/LayoutFormTexts.h"
+#include "checklists/ui/LayoutPreview.h"
 #include "checklists/ui/TemplateItem.h"
 
 #include "platform/dialogs/DialogService.h"
@@ -95,7 +97,9 @@ TTbleForm::TTbleForm(QWidget *Parent)
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(480, 480);
     buildControls();
-    resize(760, 560);
+    FPreviewContext = std::make_unique<TPrintContext>(FPreview->Document(), nullptr);
+    FPreviewNode = TCheckListNode::CreatePreview();
+    resize(760, 680);
     LoadFormLayout(this);
     retranslate();
     LoadGlobalLayouts(false);
@@ -138,9 +142,19 @@ void TTbleForm::buildControls()
     headerLayout->addWidget(FEditHeaderText);
     layout->addWidget(header);
 
-    FPages = new QStackedWidget(this);
+    FPreviewSplitter = new QSplitter(Qt::Vertical, this);
+    FPreviewSplitter->setObjectName(QStringLiteral("PreviewSplitter"));
+    FPages = new QStackedWidget(FPreviewSplitter);
     FPages->setObjectName(QStringLiteral("Pages"));
-    layout->addWidget(FPages, 1);
+    FPreview = new TLayoutPreview(FPreviewSplitter);
+    FPreviewSplitter->addWidget(FPages);
+    FPreviewSplitter->addWidget(FPreview);
+    // The preview cannot be folded away.
+    FPreviewSplitter->setCollapsible(1, false);
+    FPreviewSplitter->setStretchFactor(0, 3);
+    FPreviewSplitter->setStretchFactor(1, 1);
+    FPreviewSplitter->setSizes({ 420, 200 });
+    layout->addWidget(FPreviewSplitter, 1);
 
     // list page
     FTab1List = new QWidget(FPages);
@@ -369,6 +383,8 @@ void TTbleForm::Prepare(TListInfos &ListInfos, int SelectIndex, TTableEditMode M
     FDialogMode = Mode;
     FHasChanges = false;
     FListInfos = &ListInfos;
+    FPreviewContext->SetInfos(&ListInfos);
+    FPreviewContext->ApplyListPaperSizeToEdit(false);
     QTreeWidgetItem *remembered = nullptr;
     // The tree is rebuilt for another list (and when its lines no longer match the layouts).
     if (ListInfos.LayoutList() != FLayoutList || Mode == teWizzard
@@ -959,7 +975,40 @@ void TTbleForm::deleteTemplate()
 
 void TTbleForm::RefreshPreview()
 {
-    // The printed preview of the layout in focus comes with the print context.
+    if (!FPreviewContext || FEventLock)
+        return;
+    TListLayout *layout = nullptr;
+    TListColumn *highlight = nullptr;
+    if (FPages->currentWidget() == FColumnPage) {
+        layout = FLayoutEdit.get();
+        highlight = FColumnPage->FocusedColumn();
+    } else if (TListLayout *line = activeLayout()) {
+        layout = line;
+    } else if (TTemplateItem *item = activeTemplate()) {
+        try {
+            layout = item->Preview();
+        } catch (...) {
+            layout = nullptr;
+        }
+    }
+    try {
+        FPreviewContext->Initialise();
+        if (layout) {
+            const int group = FColumnPage->HighlightGroup();
+            // Measured for print on its own, so that its edges snap to no other layout.
+            layout->Measure(calcPrint, FPreviewContext->PageSize(), 0, nullptr);
+            FPreviewContext->OutputTable();
+            FPreviewContext->OutputTable(layout, nullptr, highlight, group);
+            FPreviewContext->OutputItem(layout, FPreviewNode.get());
+        }
+    } catch (...) {
+        // The preview never stops the dialog.
+    }
+    try {
+        FPreviewContext->UpdateView();
+    } catch (...) {
+    }
+    FPreview->UpdateView();
 }
 
 } // namespace checklists

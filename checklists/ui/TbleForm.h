@@ -27,7 +27,10 @@ class CalloutPopup;
 
 namespace checklists {
 
+class TCheckListNode;
 class TColumnPage;
+class TLayoutPreview;
+class TPrintContext;
 class TListInfos;
 class TListLayout;
 class TListLayoutList;
@@ -74,6 +77,7 @@ public:
     // Makes the tree active with the line (may be nullptr) selected and focused.
     void ActivateTree(QTreeWidget *Tree, QTreeWidgetItem *Line);
     TColumnPage *ColumnPage() const { return FColumnPage; }
+    TLayoutPreview *Preview() const { return FPreview; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -138,6 +142,10 @@ private:
     QComboBox *FInsertAt = nullptr;
     QPushButton *FButtonAccept = nullptr;
     QPushButton *FButtonCancel = nullptr;
+    QSplitter *FPreviewSplitter = nullptr;
+    TLayoutPreview *FPreview = nullptr;
+    std::unique_ptr<TPrintContext> FPreviewContext;
+    std::unique_ptr<TCheckListNode> FPreviewNode;
     QWidget *FWarnPanel = nullptr;
     QLabel *FWarnText = nullptr;
     platform::widgets::CalloutPopup *FListWarnPopup = nullptr;

@@ -3,9 +3,11 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/ui/ColumnPage.h"
 #include "checklists/ui/InputForm.h"
+#include "checklists/ui/LayoutPreview.h"
 #include "checklists/ui/TbleForm.h"
 #include "checklists/ui/TemplateItem.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/richtext/RichDocument.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -644,4 +647,34 @@ TEST(ColumnPageEdit, ClickingIntoAnAutomaticWidthOpensTheUnitMenu)
     EXPECT_EQ(QApplication::focusWidget(),
         page.findChild<QToolButton *>(QStringLiteral("SizeUnitButton")));
     menu->hide();
+}
+
+TEST_F(TbleFormTest, ThePreviewPrintsTheTitleRowAndASampleRowOfTheLayoutInFocus)
+{
+    auto design = openDesign();
+    form->Prepare(design->ListInfos(), 1, teNormal, false);
+    form->show();
+    const auto shown = [this] { return form->Preview()->Document().body()->toPlainText(); };
+    // "Ohne Nummer": the main text and the editable column.
+    EXPECT_TRUE(shown().contains(QStringLiteral("Ma\u00DFnahme")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("No sea takimata sanctus est.")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Grundlage")));
+
+    selectLayout(0);
+    for (const char *title : { "Kriterium", "Grundlage", "Quelle", "Bewertung", "M\u00E4ngel" })
+        EXPECT_TRUE(shown().contains(QString::fromUtf8(title))) << title;
+    EXPECT_TRUE(shown().contains(QStringLiteral("At vero eos et accusam et justo.")));
+    save("layout-editor-preview.png");
+
+    // On the column page the working layout is shown, with its changes.
+    form->ButtonEditClick(1);
+    form->ColumnPage()->FocusLine(1);
+    child<QLineEdit>("TitleEdit")->setText(QStringLiteral("Pruefkriterium"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Pruefkriterium")));
+    EXPECT_EQ(design->LayoutList()->GetItem(0)->GetColumn(1)->Title(), QStringLiteral("Kriterium"));
+
+    // Nothing in focus: an empty preview.
+    form->ButtonCancelClick();
+    form->ActivateTree(layoutTree(), nullptr);
+    EXPECT_TRUE(shown().trimmed().isEmpty());
 }
