@@ -17,6 +17,8 @@
 
 namespace checklists {
 
+TBildForm *BildForm = nullptr;
+
 TBildForm::TBildForm(QWidget *Parent)
     : QDialog(Parent)
 {

@@ -38,4 +38,7 @@ private:
     QPushButton *FButtonAccept;
 };
 
+// The program's picture view; nullptr outside a program run.
+extern TBildForm *BildForm;
+
 } // namespace checklists

@@ -143,6 +143,8 @@ TEditGroup::~TEditGroup()
 
 // --- TBrevand ---
 
+TBrevand *Brevand = nullptr;
+
 TBrevand::TBrevand(QWidget *Parent)
     : QDialog(Parent)
 {

@@ -206,4 +206,7 @@ QIcon EditListIcon();
 // The options of a list as a list group's memo shows them, one per line.
 QString ListMemoText(const TOptionList &List);
 
+// The program's entry editor; nullptr outside a program run.
+extern TBrevand *Brevand;
+
 } // namespace checklists

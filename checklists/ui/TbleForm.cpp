@@ -89,6 +89,8 @@ QIcon layoutIcon()
 
 } // namespace
 
+TTbleForm *TbleForm = nullptr;
+
 TTbleForm::TTbleForm(QWidget *Parent)
     : QDialog(Parent)
 {

@@ -78,6 +78,8 @@ public:
     void ActivateTree(QTreeWidget *Tree, QTreeWidgetItem *Line);
     TColumnPage *ColumnPage() const { return FColumnPage; }
     TLayoutPreview *Preview() const { return FPreview; }
+    // The insert position box of teInsert, filled and read by the page.
+    QComboBox *InsertAt() const { return FInsertAt; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -150,5 +152,8 @@ private:
     QLabel *FWarnText = nullptr;
     platform::widgets::CalloutPopup *FListWarnPopup = nullptr;
 };
+
+// The program's row-layout editor; nullptr outside a program run.
+extern TTbleForm *TbleForm;
 
 } // namespace checklists

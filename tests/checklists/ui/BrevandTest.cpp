@@ -8,6 +8,8 @@
 #include "checklists/model/ValueHash.h"
 #include "checklists/ui/BildForm.h"
 #include "checklists/ui/Brevand.h"
+#include "checklists/ui/ColumnPage.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/ButtonMemo.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +25,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
 
 using namespace pagetest;
 using platform::widgets::TcxButtonMemo;
@@ -458,4 +465,41 @@ TEST_F(BrevandTest, APictureRowShowsItsPictureAndOneDescriptionField)
 
     ASSERT_TRUE(form->Apply(picture));
     EXPECT_EQ(picture->MainText(), QStringLiteral("Riss im Putz"));
+}
+
+TEST_F(BrevandTest, TheLayoutButtonTakesTheLayoutChosenInTheRowLayoutEditor)
+{
+    auto page = openDesign();
+    TTbleForm layouts;
+    layouts.InstallAsLayoutDialog();
+    form->SetLayoutForm(&layouts);
+    TCheckListNode *row = entry(*page, QStringLiteral("Punkt 1"));
+    openEntry(*page, row);
+
+    // Chosen without changes: the fields follow the chosen layout.
+    QTimer::singleShot(0, &layouts, [&layouts] {
+        auto *tree = layouts.findChild<QTreeWidget *>(QStringLiteral("TreeList"));
+        EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)) << "the row's layout is selected";
+        tree->setCurrentItem(tree->topLevelItem(1));
+        layouts.ButtonAcceptClick();
+    });
+    QTest::mouseClick(child<QToolButton>("LayoutButton"), Qt::LeftButton);
+    EXPECT_EQ(form->SelectedLayout(), page->LayoutList()->GetItem(1));
+    EXPECT_EQ(child<QComboBox>("LayoutSelect")->currentIndex(), 1);
+    EXPECT_EQ(form->Edits().size(), 2u);
+
+    // A column renamed in the editor, then Cancel: the same layout is built again.
+    QTimer::singleShot(0, &layouts, [&layouts] {
+        layouts.ButtonEditClick(1);
+        layouts.ColumnPage()->FocusLine(0);
+        layouts.findChild<QLineEdit *>(QStringLiteral("TitleEdit"))
+            ->setText(QStringLiteral("Befund"));
+        layouts.ButtonAcceptClick();
+        layouts.ButtonCancelClick();
+    });
+    QTest::mouseClick(child<QToolButton>("LayoutButton"), Qt::LeftButton);
+    EXPECT_EQ(form->SelectedLayout(), page->LayoutList()->GetItem(1));
+    ASSERT_FALSE(form->Edits().empty());
+    EXPECT_EQ(form->Edits().front()->Title()->text(), QStringLiteral("Befund"));
+    EXPECT_TRUE(page->HasChanges());
 }

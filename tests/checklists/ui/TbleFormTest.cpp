@@ -25,6 +25,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
+
 using namespace pagetest;
 using platform::dialogs::TDialogCall;
 using platform::dialogs::TDialogResult;
@@ -507,7 +513,14 @@ std::unique_ptr<TListLayout> storedLayout(std::initializer_list<ColumnSpec> Colu
 
 } // namespace
 
-TEST(ColumnPageInsert, InsertRules)
+// The column page alone, with the German texts loaded.
+class ColumnPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetLanguages(LanguageGerman, LanguageGerman); }
+};
+
+TEST_F(ColumnPageTest, InsertRules)
 {
     struct Case
     {
@@ -559,7 +572,7 @@ TEST(ColumnPageInsert, InsertRules)
     }
 }
 
-TEST(ColumnPageEdit, RemovingMovingAndPropertiesChangeOnlyTheFocusedColumn)
+TEST_F(ColumnPageTest, RemovingMovingAndPropertiesChangeOnlyTheFocusedColumn)
 {
     auto layout = storedLayout(
         { { lctMain, "Text", false }, { lctBool, "Ja", false }, { lctRadioList, "Wahl", false } });
@@ -620,6 +633,20 @@ TEST(ColumnPageEdit, RemovingMovingAndPropertiesChangeOnlyTheFocusedColumn)
     EXPECT_EQ(page.FocusedColumn()->ColumnType(), lctRadioList);
     EXPECT_FALSE(warning.isVisible());
 
+    // The help buttons open their callout and close it again.
+    auto *help = page.findChild<QToolButton *>(QStringLiteral("ButtonHelpSize"));
+    auto *callout
+        = page.findChild<platform::widgets::CalloutPopup *>(QStringLiteral("SizeHelpPopup"));
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_TRUE(callout->isVisible());
+    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("HelpSizeText"))
+                    ->text()
+                    .startsWith(QStringLiteral("Die Breite der Spalte kann in drei Varianten")));
+    callout->grab().save(
+        testsupport::artifactsDir(QStringLiteral("ui")) + "/layout-editor-help.png");
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_FALSE(callout->isVisible());
+
     // Groups: the box shows 1 to 5, the column keeps 0 to 4.
     page.InsertColumn(lctBool);
     auto *group = page.findChild<QSpinBox *>(QStringLiteral("GroupEdit"));
@@ -630,7 +657,7 @@ TEST(ColumnPageEdit, RemovingMovingAndPropertiesChangeOnlyTheFocusedColumn)
     }
 }
 
-TEST(ColumnPageEdit, ClickingIntoAnAutomaticWidthOpensTheUnitMenu)
+TEST_F(ColumnPageTest, ClickingIntoAnAutomaticWidthOpensTheUnitMenu)
 {
     auto layout = storedLayout({ { lctMain, "Text", false } });
     TColumnPage page;
@@ -677,4 +704,21 @@ TEST_F(TbleFormTest, ThePreviewPrintsTheTitleRowAndASampleRowOfTheLayoutInFocus)
     form->ButtonCancelClick();
     form->ActivateTree(layoutTree(), nullptr);
     EXPECT_TRUE(shown().trimmed().isEmpty());
+}
+
+TEST_F(TbleFormTest, APageOpeningAListWithoutLayoutsKeepsTheListsOwnName)
+{
+    FDesign = FListRoot->CreateItem(stkList, csItem, QStringLiteral("Leer"), QString(), 0);
+    form->InstallAsLayoutDialog();
+    QString shownName;
+    QTimer::singleShot(0, form.get(), [this, &shownName] {
+        shownName = child<QLineEdit>("ListNameEdit")->text();
+        addLayout(QStringLiteral("Erstes"), lctMain);
+        QTest::mouseClick(child<QPushButton>("ButtonAccept"), Qt::LeftButton);
+    });
+    auto page = openDesign(true);
+    EXPECT_EQ(shownName, QStringLiteral("Leer"));
+    EXPECT_TRUE(messages().isEmpty()) << "the list's own name is no clash";
+    ASSERT_EQ(page->LayoutList()->Count(), 1);
+    EXPECT_EQ(page->LayoutList()->GetItem(0)->DisplayName(), QStringLiteral("Erstes"));
 }
