@@ -10,6 +10,7 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/BildForm.h"
 #include "checklists/ui/CheckListBasePage.h"
+#include "checklists/ui/LayoutFormParts.h"
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/TbleForm.h"
 
@@ -291,17 +292,10 @@ QWidget *TBrevand::buildEditPage()
     });
 
     QHBoxLayout *footer = addFooter(page, layout);
-    FInsertPanel = new QWidget(page);
-    FInsertPanel->setObjectName(QStringLiteral("InsertPanel"));
-    auto *insertLayout = new QHBoxLayout(FInsertPanel);
-    insertLayout->setContentsMargins(0, 0, 0, 0);
-    FInsertLabel = new QLabel(FInsertPanel);
-    FInsertLabel->setObjectName(QStringLiteral("InsertLabel"));
-    FInsertAt = new QComboBox(FInsertPanel);
-    FInsertAt->setObjectName(QStringLiteral("InsertAt"));
-    insertLayout->addWidget(FInsertLabel);
-    insertLayout->addWidget(FInsertAt);
-    FInsertPanel->hide();
+    const TInsertPanel insert = MakeInsertPanel(page);
+    FInsertPanel = insert.Panel;
+    FInsertLabel = insert.Label;
+    FInsertAt = insert.Box;
     footer->addWidget(FInsertPanel);
     footer->addStretch(1);
     FButtonAccept = addButton(page, footer, QStringLiteral("ButtonAccept"));
@@ -363,22 +357,10 @@ QWidget *TBrevand::buildListPage()
     connect(FButtonListDown, &QToolButton::clicked, this, [this] { listMove(false); });
     connect(FButtonListBack, &QPushButton::clicked, this, [this] { listBack(); });
 
-    FWarnPanel = new QWidget(this);
-    FWarnPanel->setObjectName(QStringLiteral("WarnPanel"));
-    auto *warnLayout = new QHBoxLayout(FWarnPanel);
-    auto *warnIcon = new QLabel(FWarnPanel);
-    warnIcon->setObjectName(QStringLiteral("WarnIcon"));
-    warnIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
-    FWarnText = new QLabel(FWarnPanel);
-    FWarnText->setObjectName(QStringLiteral("WarnText"));
-    FWarnText->setFixedWidth(400);
-    FWarnText->setWordWrap(true);
-    warnLayout->addWidget(warnIcon, 0, Qt::AlignTop);
-    warnLayout->addWidget(FWarnText, 1);
-    FWarnPanel->hide();
-    FListWarnPopup = new platform::widgets::CalloutPopup(this);
-    FListWarnPopup->setObjectName(QStringLiteral("ListWarnPopup"));
-    FListWarnPopup->SetPopupControl(FWarnPanel);
+    const TWarnCallout warning = MakeWarnCallout(this);
+    FWarnPanel = warning.Panel;
+    FWarnText = warning.Text;
+    FListWarnPopup = warning.Popup;
     return page;
 }
 

@@ -11,6 +11,7 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/ColumnPage.h"
 #include "checklists/ui/InputForm.h"
+#include "checklists/ui/LayoutFormParts.h"
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/LayoutPreview.h"
 #include "checklists/ui/TemplateItem.h"
@@ -104,6 +105,12 @@ TTbleForm::TTbleForm(QWidget *Parent)
     resize(760, 680);
     LoadFormLayout(this);
     retranslate();
+    // Texts follow every later change of the form language.
+    FTranslate = MakeTranslateHandler([this](TTranslateType Kind) {
+        if (Kind != langData)
+            retranslate();
+    });
+    RegisterTranslateHandler(FTranslate);
     LoadGlobalLayouts(false);
 }
 
@@ -111,6 +118,7 @@ TTbleForm::~TTbleForm()
 {
     SaveFormLayout(this);
     FEventLock = true;
+    UnregisterTranslateHandler(FTranslate);
     if (FInstalled)
         SetLayoutDialog(nullptr);
 }
@@ -291,21 +299,10 @@ void TTbleForm::buildControls()
     FTabXHelp->setObjectName(QStringLiteral("TabXHelp"));
     FPages->addWidget(FTabXHelp);
 
-    FWarnPanel = new QWidget(this);
-    FWarnPanel->setObjectName(QStringLiteral("WarnPanel"));
-    auto *warnLayout = new QHBoxLayout(FWarnPanel);
-    auto *warnIcon = new QLabel(FWarnPanel);
-    warnIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
-    FWarnText = new QLabel(FWarnPanel);
-    FWarnText->setObjectName(QStringLiteral("WarnText"));
-    FWarnText->setWordWrap(true);
-    FWarnText->setFixedWidth(400);
-    warnLayout->addWidget(warnIcon, 0, Qt::AlignTop);
-    warnLayout->addWidget(FWarnText);
-    FWarnPanel->hide();
-    FListWarnPopup = new platform::widgets::CalloutPopup(this);
-    FListWarnPopup->setObjectName(QStringLiteral("ListWarnPopup"));
-    FListWarnPopup->SetPopupControl(FWarnPanel);
+    const TWarnCallout warning = MakeWarnCallout(this);
+    FWarnPanel = warning.Panel;
+    FWarnText = warning.Text;
+    FListWarnPopup = warning.Popup;
     FColumnPage->SetWarnPopup(FListWarnPopup);
 
     // footer
@@ -313,16 +310,10 @@ void TTbleForm::buildControls()
     footer->setFixedHeight(40);
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(8, 4, 8, 4);
-    FInsertPanel = new QWidget(footer);
-    FInsertPanel->setObjectName(QStringLiteral("InsertPanel"));
-    auto *insertLayout = new QHBoxLayout(FInsertPanel);
-    insertLayout->setContentsMargins(0, 0, 0, 0);
-    FInsertLabel = new QLabel(FInsertPanel);
-    FInsertLabel->setObjectName(QStringLiteral("InsertLabel"));
-    FInsertAt = new QComboBox(FInsertPanel);
-    FInsertAt->setObjectName(QStringLiteral("InsertAt"));
-    insertLayout->addWidget(FInsertLabel);
-    insertLayout->addWidget(FInsertAt);
+    const TInsertPanel insert = MakeInsertPanel(footer);
+    FInsertPanel = insert.Panel;
+    FInsertLabel = insert.Label;
+    FInsertAt = insert.Box;
     footerLayout->addWidget(FInsertPanel);
     footerLayout->addStretch(1);
     FButtonAccept = new QPushButton(footer);
@@ -378,7 +369,6 @@ bool TTbleForm::Show(TListInfos &ListInfos, int SelectIndex, TTableEditMode Mode
 
 void TTbleForm::Prepare(TListInfos &ListInfos, int SelectIndex, TTableEditMode Mode, bool Edit)
 {
-    retranslate();
     setResult(0);
     FEditMode = Edit;
     FListNameEdit->setText(ListInfos.ListName);
@@ -843,9 +833,11 @@ void TTbleForm::ButtonCancelClick()
 {
     if (FPages->currentWidget() == FColumnPage) {
         FListWarnPopup->ClosePopup();
+        // The line of the layout that was edited stays selected (none for a new one).
+        QTreeWidgetItem *line
+            = FLayoutItem ? FTreeList->topLevelItem(FLayoutList->IndexOf(FLayoutItem)) : nullptr;
         preparePage(FTab1List);
-        ActivateTree(FTreeList,
-            FLayoutItem ? FTreeList->topLevelItem(FLayoutList->IndexOf(FLayoutItem)) : nullptr);
+        ActivateTree(FTreeList, line);
         RefreshPreview();
         if (FEditMode)
             reject();

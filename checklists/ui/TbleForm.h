@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checklists/texts/Language.h"
 #include "checklists/ui/CheckListBasePage.h"
 
 #include <QDialog>
@@ -111,6 +112,7 @@ private:
     bool FEventLock = false;
     bool FEditMode = false;
     bool FInstalled = false;
+    TTranslateHandler FTranslate;
     std::vector<std::unique_ptr<TTemplateItem>> FGlobalList;
     TListInfos *FListInfos = nullptr;
     TListLayoutList *FLayoutList = nullptr;

@@ -394,6 +394,14 @@ TEST_F(TbleFormTest, GlobalLayoutsAreSortedOrdinallyRenamedAndDeleted)
         QStringLiteral("Anfang"));
     EXPECT_EQ(templateTree()->currentItem()->text(0), QStringLiteral("Anfang"));
 
+    // The captions follow a change of the form language while the dialog exists.
+    ChangeFormLanguage(LanguageEnglish);
+    EXPECT_EQ(templateTree()->headerItem()->text(0), QStringLiteral("Global row-layouts"));
+    EXPECT_EQ(
+        child<QPushButton>("ButtonEditCreate")->toolTip(), QStringLiteral("Add a new row-layout"));
+    ChangeFormLanguage(LanguageGerman);
+    EXPECT_EQ(templateTree()->headerItem()->text(0), QStringLiteral("Globale Zeilenlayouts"));
+
     dialogs->AddAnswer(TDialogResult::Yes);
     QTest::keyClick(templateTree(), Qt::Key_Delete);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Tables] WHERE [Name] = 'Anfang'")), 0);
@@ -700,8 +708,12 @@ TEST_F(TbleFormTest, ThePreviewPrintsTheTitleRowAndASampleRowOfTheLayoutInFocus)
     EXPECT_TRUE(shown().contains(QStringLiteral("Pruefkriterium")));
     EXPECT_EQ(design->LayoutList()->GetItem(0)->GetColumn(1)->Title(), QStringLiteral("Kriterium"));
 
-    // Nothing in focus: an empty preview.
+    // Cancel drops the working layout and keeps the edited layout's line selected.
     form->ButtonCancelClick();
+    EXPECT_EQ(form->SelectedLayout(), design->LayoutList()->GetItem(0));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Kriterium")));
+
+    // Nothing in focus: an empty preview.
     form->ActivateTree(layoutTree(), nullptr);
     EXPECT_TRUE(shown().trimmed().isEmpty());
 }
