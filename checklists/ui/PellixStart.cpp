@@ -43,6 +43,7 @@ struct StartState
     ~StartState()
     {
         splash.reset();
+        LoadGlobalLayouts = nullptr;
         tbleForm.reset();
         TbleForm = nullptr;
         brevand.reset();
@@ -119,6 +120,11 @@ int RunPellix(const TPellixStartOptions &Options)
         TbleForm = state.tbleForm.get();
         // The list pages open this dialog; the entry editor reads its result.
         TbleForm->InstallAsLayoutDialog();
+        // The options dialog reloads the global layouts after restoring the samples.
+        LoadGlobalLayouts = [](bool RefreshSelection) {
+            if (TbleForm)
+                TbleForm->LoadGlobalLayouts(RefreshSelection);
+        };
         Brevand->SetLayoutForm(TbleForm);
         Brevand->SetBildForm(BildForm);
         state.splash.reset();
