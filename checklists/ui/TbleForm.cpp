@@ -14,7 +14,7 @@
 #include "checklists/ui/LayoutFormParts.h"
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/LayoutPreview.h"
-#include "checklists/ui/TemplateItem.h"
+#include "checklists/ui/LayoutTemplateItem.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -483,7 +483,7 @@ TListLayout *TTbleForm::activeLayout() const
                                                             : nullptr;
 }
 
-TTemplateItem *TTbleForm::activeTemplate() const
+TLayoutTemplateItem *TTbleForm::activeTemplate() const
 {
     QTreeWidgetItem *line = FActiveTree == FTreeTmpl ? activeLine() : nullptr;
     if (!line)
@@ -615,7 +615,7 @@ bool TTbleForm::askLayoutName(QTreeWidget *Tree, QString &Name, const QString &P
 void TTbleForm::ButtonEditClick(int Tag)
 {
     TListLayout *layout = activeLayout();
-    TTemplateItem *item = activeTemplate();
+    TLayoutTemplateItem *item = activeTemplate();
     switch (Tag) {
     case 0:
         updateEditMenu();
@@ -860,8 +860,9 @@ void TTbleForm::LoadGlobalLayouts(bool UpdateSelection)
             "SELECT [ID], [Name], [Text] FROM [Tables] WHERE IFNULL([State], 0) <> 1"));
         try {
             while (query->HasMoreRows()) {
-                FGlobalList.push_back(std::make_unique<TTemplateItem>(query->FieldAsInt64(0, 0),
-                    query->FieldAsString(1, QString()), query->FieldAsString(2, QString())));
+                FGlobalList.push_back(
+                    std::make_unique<TLayoutTemplateItem>(query->FieldAsInt64(0, 0),
+                        query->FieldAsString(1, QString()), query->FieldAsString(2, QString())));
                 query->Next();
             }
         } catch (...) {
@@ -875,9 +876,9 @@ void TTbleForm::LoadGlobalLayouts(bool UpdateSelection)
         updateLayoutButtons();
 }
 
-void TTbleForm::fillTemplateTree(TTemplateItem *Select)
+void TTbleForm::fillTemplateTree(TLayoutTemplateItem *Select)
 {
-    const TTemplateComparer comparer;
+    const TLayoutTemplateComparer comparer;
     std::stable_sort(
         FGlobalList.begin(), FGlobalList.end(), [&comparer](const auto &Left, const auto &Right) {
             return comparer.Compare(*Left, *Right) < 0;
@@ -907,16 +908,16 @@ void TTbleForm::SaveLayoutAsTemplate()
     QString name = layout->DisplayName();
     if (!askLayoutName(FTreeTmpl, name, text(TextId::PromptNewGlobalLayoutName), -1))
         return;
-    auto item = std::make_unique<TTemplateItem>(0, name, layout->MetaText());
+    auto item = std::make_unique<TLayoutTemplateItem>(0, name, layout->MetaText());
     item->Save();
-    TTemplateItem *saved = item.get();
+    TLayoutTemplateItem *saved = item.get();
     FGlobalList.push_back(std::move(item));
     fillTemplateTree(saved);
 }
 
 void TTbleForm::AddTemplateToList()
 {
-    TTemplateItem *item = activeTemplate();
+    TLayoutTemplateItem *item = activeTemplate();
     if (!item || !FLayoutList)
         return;
     QString name = item->Name();
@@ -932,7 +933,7 @@ void TTbleForm::AddTemplateToList()
 
 void TTbleForm::renameTemplate()
 {
-    TTemplateItem *item = activeTemplate();
+    TLayoutTemplateItem *item = activeTemplate();
     if (!item)
         return;
     QString name = item->Name();
@@ -946,7 +947,7 @@ void TTbleForm::renameTemplate()
 
 void TTbleForm::deleteTemplate()
 {
-    TTemplateItem *item = activeTemplate();
+    TLayoutTemplateItem *item = activeTemplate();
     if (!item)
         return;
     if (DialogService()->Ask(QString(text(TextId::AskDeleteGlobalLayout)).replace(u'\r', u'\n'),
@@ -978,7 +979,7 @@ void TTbleForm::RefreshPreview()
         highlight = FColumnPage->FocusedColumn();
     } else if (TListLayout *line = activeLayout()) {
         layout = line;
-    } else if (TTemplateItem *item = activeTemplate()) {
+    } else if (TLayoutTemplateItem *item = activeTemplate()) {
         try {
             layout = item->Preview();
         } catch (...) {

@@ -35,7 +35,7 @@ class TPrintContext;
 class TListInfos;
 class TListLayout;
 class TListLayoutList;
-class TTemplateItem;
+class TLayoutTemplateItem;
 
 // The modal dialog in which the user manages the row layouts of one list: creates,
 // duplicates, renames and deletes them, edits their columns (on the column page), and
@@ -62,7 +62,10 @@ public:
     TListLayoutList *LayoutList() const { return FLayoutList; }
     // Reads the global row layouts again (also after the sample layouts were restored).
     void LoadGlobalLayouts(bool UpdateSelection);
-    const std::vector<std::unique_ptr<TTemplateItem>> &GlobalList() const { return FGlobalList; }
+    const std::vector<std::unique_ptr<TLayoutTemplateItem>> &GlobalList() const
+    {
+        return FGlobalList;
+    }
     void RefreshPreview();
 
     // Makes this dialog the one the list pages open (SetLayoutDialog); the destructor takes
@@ -95,10 +98,10 @@ private:
     void updateEditMenu();
     QTreeWidgetItem *activeLine() const;
     TListLayout *activeLayout() const;
-    TTemplateItem *activeTemplate() const;
+    TLayoutTemplateItem *activeTemplate() const;
     QTreeWidgetItem *addLayoutLine(TListLayout *Layout);
     void fillLayoutTree();
-    void fillTemplateTree(TTemplateItem *Select);
+    void fillTemplateTree(TLayoutTemplateItem *Select);
     bool askLayoutName(QTreeWidget *Tree, QString &Name, const QString &Prompt, int Skip);
     void renameTemplate();
     void deleteTemplate();
@@ -113,7 +116,7 @@ private:
     bool FEditMode = false;
     bool FInstalled = false;
     TTranslateHandler FTranslate;
-    std::vector<std::unique_ptr<TTemplateItem>> FGlobalList;
+    std::vector<std::unique_ptr<TLayoutTemplateItem>> FGlobalList;
     TListInfos *FListInfos = nullptr;
     TListLayoutList *FLayoutList = nullptr;
     std::unique_ptr<TListLayout> FLayoutEdit;

@@ -1,4 +1,4 @@
-#include "checklists/ui/TemplateItem.h"
+#include "checklists/ui/LayoutTemplateItem.h"
 
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/DatabaseValues.h"
@@ -9,23 +9,23 @@
 
 namespace checklists {
 
-TTemplateItem::TTemplateItem(int64_t ID, const QString &Name, const QString &Text)
+TLayoutTemplateItem::TLayoutTemplateItem(int64_t ID, const QString &Name, const QString &Text)
     : FName(Name)
     , FText(Text)
     , FID(ID)
 {
 }
 
-TTemplateItem::~TTemplateItem() = default;
+TLayoutTemplateItem::~TLayoutTemplateItem() = default;
 
-TListLayout *TTemplateItem::Preview()
+TListLayout *TLayoutTemplateItem::Preview()
 {
     if (!FPreview)
         FPreview = std::make_unique<TListLayout>(nullptr, FText, FName);
     return FPreview.get();
 }
 
-void TTemplateItem::Save()
+void TLayoutTemplateItem::Save()
 {
     db::TDatabaseHandler &database = rowDatabase();
     db::TDatabaseValues values;
@@ -40,7 +40,8 @@ void TTemplateItem::Save()
     }
 }
 
-int TTemplateComparer::Compare(const TTemplateItem &Left, const TTemplateItem &Right) const
+int TLayoutTemplateComparer::Compare(
+    const TLayoutTemplateItem &Left, const TLayoutTemplateItem &Right) const
 {
     return QString::compare(Left.Name(), Right.Name(), Qt::CaseSensitive);
 }

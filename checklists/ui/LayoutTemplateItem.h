@@ -11,11 +11,11 @@ class TListLayout;
 
 // One global row layout: a row of table Tables with its name and its Columns JSON. The
 // preview layout is built from the JSON on first use (without list settings) and only shown.
-class TTemplateItem
+class TLayoutTemplateItem
 {
 public:
-    TTemplateItem(int64_t ID, const QString &Name, const QString &Text);
-    ~TTemplateItem();
+    TLayoutTemplateItem(int64_t ID, const QString &Name, const QString &Text);
+    ~TLayoutTemplateItem();
 
     TListLayout *Preview();
     const QString &Name() const { return FName; }
@@ -35,9 +35,9 @@ private:
 };
 
 // Orders global row layouts by name, comparing the texts ordinally (case-sensitive).
-struct TTemplateComparer
+struct TLayoutTemplateComparer
 {
-    int Compare(const TTemplateItem &Left, const TTemplateItem &Right) const;
+    int Compare(const TLayoutTemplateItem &Left, const TLayoutTemplateItem &Right) const;
 };
 
 } // namespace checklists
