@@ -134,6 +134,12 @@ TEditGroup::TEditGroup(TListColumn *Column, QWidget *Parent)
     layout->addWidget(FTitle);
 }
 
+void TEditGroup::SetColumn(TListColumn *Column)
+{
+    FColumn = Column;
+    FTitle->setText(Column->Title());
+}
+
 TEditGroup::~TEditGroup()
 {
     delete Edit;
@@ -512,7 +518,7 @@ void TBrevand::Init(TCheckItemType ItemType, TCheckListBasePage *Source,
     FEditReadonly = state == csLock;
     FTextReadonly = state == csLink || state == csLock;
     setHeaderText();
-    if (Layout != FLayout || Layout->UpdateID() != FLayoutUpdateID)
+    if (Layout != FLayout || Layout->UpdateID() != FLayoutUpdateID || !rebindGroups(Layout))
         buildGroups(Layout);
     if (auto *picture = dynamic_cast<TCheckListBildNode *>(Node)) {
         FFileName = picture->FileName();
@@ -641,9 +647,33 @@ TEditGroup *TBrevand::createTimeGroup(TListColumn *Column, int Top)
     return addGroup(std::move(group));
 }
 
+bool TBrevand::rebindGroups(TListLayout *Layout)
+{
+    // A layout freed with its list may be followed by another one at the same address with
+    // the same update count: the groups are taken over only when the columns match by
+    // position and kind, and then point at this layout's columns.
+    if (Layout->ColumnCount() != FLayoutColumnCount || FGroupPositions.size() != FEdits.size())
+        return false;
+    for (size_t i = 0; i < FEdits.size(); ++i) {
+        const int position = FGroupPositions[i];
+        if (position < 0 || position >= Layout->ColumnCount())
+            return false;
+        TListColumn *column = Layout->GetColumn(position);
+        // The old column objects may be gone: only what was noted of them is compared.
+        if (column->ColumnType() != FGroupTypes[i] || column->EditState() == eaRemove)
+            return false;
+    }
+    for (size_t i = 0; i < FEdits.size(); ++i)
+        FEdits[i]->SetColumn(Layout->GetColumn(FGroupPositions[i]));
+    return true;
+}
+
 void TBrevand::buildGroups(TListLayout *Layout)
 {
     clearGroups();
+    FGroupPositions.clear();
+    FGroupTypes.clear();
+    FLayoutColumnCount = Layout->ColumnCount();
     FLayoutUpdateID = Layout->UpdateID();
     FLayout = Layout;
     if (Layout->ColumnCount() >= 4) {
@@ -661,10 +691,13 @@ void TBrevand::buildGroups(TListLayout *Layout)
     if (dynamic_cast<TCheckListBildNode *>(FNode) && Layout->ColumnCount() > 2) {
         FBildView->show();
         TEditGroup *group = createMemoGroup(Layout->GetColumn(2), PictureHeight);
+        FGroupPositions.push_back(2);
+        FGroupTypes.push_back(Layout->GetColumn(2)->ColumnType());
         total = group->Panel()->maximumHeight() + PictureHeight + 2 * PictureMargin + 14;
     } else {
         FBildView->hide();
-        for (const auto &column : *Layout) {
+        for (int position = 0; position < Layout->ColumnCount(); ++position) {
+            TListColumn *column = Layout->GetColumn(position);
             // A column pending removal counts for the heights but gets no field.
             if (column->EditState() == eaRemove)
                 continue;
@@ -673,25 +706,28 @@ void TBrevand::buildGroups(TListLayout *Layout)
             case lctMain:
             case lctText:
             case lctEdit:
-                group = createMemoGroup(column.get(), total);
+                group = createMemoGroup(column, total);
                 break;
             case lctDate:
-                group = createDateGroup(column.get(), total);
+                group = createDateGroup(column, total);
                 break;
             case lctTime:
-                group = createTimeGroup(column.get(), total);
+                group = createTimeGroup(column, total);
                 break;
             case lctBoolsList:
             case lctCheckList:
             case lctRadioList:
-                group = createListGroup(column.get(), total);
+                group = createListGroup(column, total);
                 break;
             case lctNumbers:
             case lctBool:
                 break;
             }
-            if (group)
+            if (group) {
+                FGroupPositions.push_back(position);
+                FGroupTypes.push_back(column->ColumnType());
                 total += group->Panel()->maximumHeight();
+            }
         }
         total = std::min(total + 14, layoutVisible ? 756 : 800);
     }

@@ -48,6 +48,8 @@ public:
     TEditGroup &operator=(const TEditGroup &) = delete;
 
     TListColumn *Column() const { return FColumn; }
+    // Moves the group to the column at the same position of another layout object.
+    void SetColumn(TListColumn *Column);
     QWidget *Panel() const { return FPanel; }
     QLabel *Title() const { return FTitle; }
 
@@ -111,6 +113,7 @@ private:
     void translate();
     void setHeaderText();
     void buildGroups(TListLayout *Layout);
+    bool rebindGroups(TListLayout *Layout);
     void clearGroups();
     TEditGroup *createMemoGroup(TListColumn *Column, int Top);
     TEditGroup *createListGroup(TListColumn *Column, int Top);
@@ -149,6 +152,10 @@ private:
     TCheckListBasePage *FSource = nullptr;
     TListLayoutList *FLayoutList = nullptr;
     int32_t FLayoutUpdateID = 0;
+    // Column count and the position of each group's column when the groups were built.
+    int FLayoutColumnCount = 0;
+    std::vector<int> FGroupPositions;
+    std::vector<TListColumnType> FGroupTypes;
     TListLayout *FLayout = nullptr;
     TCheckListNode *FNode = nullptr;
     TEditGroup *FEdit = nullptr;
