@@ -4,10 +4,13 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/BildForm.h"
+#include "checklists/ui/Brevand.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/Splash.h"
 #include "checklists/ui/SyncDllHandler.h"
+#include "checklists/ui/TbleForm.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/dialogs/DialogService.h"
 
@@ -33,10 +36,20 @@ struct StartState
     std::unique_ptr<TfrmSplash> splash;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TOptsForm> optsForm;
+    std::unique_ptr<TBildForm> bildForm;
+    std::unique_ptr<TBrevand> brevand;
+    std::unique_ptr<TTbleForm> tbleForm;
 
     ~StartState()
     {
         splash.reset();
+        LoadGlobalLayouts = nullptr;
+        tbleForm.reset();
+        TbleForm = nullptr;
+        brevand.reset();
+        Brevand = nullptr;
+        bildForm.reset();
+        BildForm = nullptr;
         mainForm.reset();
         MainForm = nullptr;
         optsForm.reset();
@@ -99,6 +112,21 @@ int RunPellix(const TPellixStartOptions &Options)
         setSplash(state, Options, UiText(UiTextId::SplashCreateUserInterface));
         state.mainForm = std::make_unique<TMainForm>();
         MainForm = state.mainForm.get();
+        state.bildForm = std::make_unique<TBildForm>();
+        BildForm = state.bildForm.get();
+        state.brevand = std::make_unique<TBrevand>();
+        Brevand = state.brevand.get();
+        state.tbleForm = std::make_unique<TTbleForm>();
+        TbleForm = state.tbleForm.get();
+        // The list pages open this dialog; the entry editor reads its result.
+        TbleForm->InstallAsLayoutDialog();
+        // The options dialog reloads the global layouts after restoring the samples.
+        LoadGlobalLayouts = [](bool RefreshSelection) {
+            if (TbleForm)
+                TbleForm->LoadGlobalLayouts(RefreshSelection);
+        };
+        Brevand->SetLayoutForm(TbleForm);
+        Brevand->SetBildForm(BildForm);
         state.splash.reset();
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));
