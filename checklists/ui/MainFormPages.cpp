@@ -14,6 +14,7 @@
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/TbleForm.h"
 #include "checklists/ui/Tovarin.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -63,12 +64,11 @@ TCheckListNode *categoryOf(TCheckListNode *Node)
     return nullptr;
 }
 
-// List commands whose windows (entry commands, list options, row-layout dialog) the program
-// does not have yet: they stay disabled whatever the page allows.
-const char *const AwaitingListCommands[]
-    = { "InsertMainButton_Spl", "InsertMainButton_Std", "MoveUpButton", "MoveDownButton",
-          "HideMainButton", "CopyItemButton", "EditIntent", "EditHighlightBackColor",
-          "ListLayoutSelect", "ButtonListOptions", "ButtonLayoutManage", "ButtonEditLayout" };
+// List commands whose windows (entry commands, list options) the program does not have yet:
+// they stay disabled whatever the page allows.
+const char *const AwaitingListCommands[] = { "InsertMainButton_Spl", "InsertMainButton_Std",
+    "MoveUpButton", "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
+    "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions" };
 
 } // namespace
 
@@ -348,6 +348,11 @@ void TMainForm::ContentPagesChange()
     UpdateEditMenus();
     for (const char *name : AwaitingListCommands)
         item(name)->SetEnabled(false);
+    // The layout commands need the row-layout dialog.
+    if (!TbleForm) {
+        item("ButtonLayoutManage")->SetEnabled(false);
+        item("ButtonEditLayout")->SetEnabled(false);
+    }
 }
 
 void TMainForm::UpdateEditMenus()

@@ -1,6 +1,7 @@
 // The main window's ribbon commands reach the windows behind them: each command's window shows
 // modally and is closed again by the test.
 
+#include "checklists/model/CheckListNode.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/ui/ArchForm.h"
 #include "checklists/ui/CheckListBasePage.h"
@@ -8,6 +9,7 @@
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
+#include "checklists/ui/TbleForm.h"
 #include "checklists/ui/Tovarin.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/widgets/Ribbon.h"
@@ -35,9 +37,14 @@ protected:
         options = std::make_unique<TOptsForm>();
         OptsForm = options.get();
         OptsForm->LoadOptions();
+        layouts = std::make_unique<TTbleForm>();
+        TbleForm = layouts.get();
+        TbleForm->InstallAsLayoutDialog();
     }
     void TearDown() override
     {
+        TbleForm = nullptr;
+        layouts.reset();
         OptsForm = nullptr;
         options.reset();
         uitest::MainWindowTest::TearDown();
@@ -62,6 +69,8 @@ protected:
             seen = modal->objectName();
             if (inside)
                 inside(modal);
+            if (!modal->isVisible())
+                return;
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
@@ -87,6 +96,7 @@ protected:
     }
 
     std::unique_ptr<TOptsForm> options;
+    std::unique_ptr<TTbleForm> layouts;
 };
 
 TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
@@ -127,11 +137,28 @@ TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
             } },
         { "DatenSicherungButton", false, QStringLiteral("ArchForm"), nullptr,
             [&] { EXPECT_EQ(ArchForm->parent(), form.get()); } },
+        { "ButtonLayoutManage", true, QStringLiteral("TbleForm"), nullptr, nullptr },
+        { "ButtonEditLayout", true, QStringLiteral("TbleForm"), nullptr, nullptr },
+        // The wizard of a new design list; cancelled, nothing is created.
+        { "StrukturCreateListButton", false, QStringLiteral("TbleForm"),
+            [&](QWidget *) { nodesBefore = int(form->NodeHash().size()); },
+            [&] { EXPECT_EQ(int(form->NodeHash().size()), nodesBefore); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         if (c.withPage) {
-            ASSERT_NE(openSample(), nullptr);
+            TCheckListBasePage *page = openSample();
+            ASSERT_NE(page, nullptr);
+            // A row, so that the layout commands have a layout to show.
+            for (TTreeListNode *n : page->Tree()->Nodes().AllNodes())
+                if (auto *entry = dynamic_cast<TCheckListNode *>(n);
+                    entry && entry->ItemType() == citEntry) {
+                    page->Tree()->SetFocusedNode(n);
+                    break;
+                }
+            form->ContentPagesChange();
+        } else {
+            select(form->TmplRoot());
         }
         EXPECT_EQ(modalOf(c.item, c.inside), c.modal);
         if (c.after)
@@ -157,8 +184,7 @@ TEST_F(MainFormWindowsTest, CommandsWhoseWindowIsMissingStayDisabled)
         form->ContentPagesChange();
         for (const char *name : { "InsertMainButton_Spl", "InsertMainButton_Std", "MoveUpButton",
                  "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
-                 "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions",
-                 "ButtonLayoutManage", "ButtonEditLayout" }) {
+                 "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions" }) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(item(name)->Enabled());
         }
