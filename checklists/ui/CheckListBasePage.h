@@ -50,6 +50,8 @@ class TCheckListBasePage : public QWidget
     Q_OBJECT
     // The entry commands change the tree and the head, foot and change fields.
     friend class TCheckListEntryCommands;
+    // The list options compare with the colours and the date as loaded.
+    friend class TListOptionsForm;
 
 public:
     ~TCheckListBasePage() override;

@@ -49,6 +49,7 @@ const Pair Texts[] = {
     { "Standard Table-Header", "Standard Table-Header" },
     { "Standard Header-Level 1", "Standard Header-Level 1" },
     { "Standard Header-Level 2", "Standard Header-Level 2" },
+    { "Standardfarbe", "Default colour" },
     { "Das Bild \"%1\" konnte nicht eingefügt werden:\n%2",
         "The image \"%1\" could not be inserted:\n%2" },
     { "Bilder (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff)",

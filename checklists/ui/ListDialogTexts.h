@@ -38,6 +38,7 @@ enum class ListDialogTextId {
     StandardTableHeader,
     StandardHeaderLevel1,
     StandardHeaderLevel2,
+    ColorDefault,
     // entry commands
     PictureImportFailed,
     PictureFilesFilter,
