@@ -702,9 +702,15 @@ void TBildListForm::ExportSelect()
         }
         const QString name = UniqueExportName(PictureExportName(stored, id, bytes), taken);
         const QString path = target.filePath(name);
-        // The name holds no separator, so the file lies directly in the folder.
-        if (QFileInfo(path).absolutePath() != QFileInfo(target.absolutePath()).absoluteFilePath())
+        // The name holds no separator, so the file lies directly in the folder; a link
+        // there would lead the write elsewhere.
+        if (QFileInfo(path).absolutePath() != QFileInfo(target.absolutePath()).absoluteFilePath()
+            || QFileInfo(path).isSymLink()) {
+            DialogService()->ShowMessage(ListDialogText(ListDialogTextId::PictureExportFailed)
+                                             .arg(name, QDir::toNativeSeparators(path)),
+                QString(), TMessageKind::Error);
             continue;
+        }
         if (QFileInfo::exists(path)
             && DialogService()->Ask(
                    ListDialogText(ListDialogTextId::PictureExportOverwrite).arg(name), QString(),

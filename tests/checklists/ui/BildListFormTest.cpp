@@ -302,6 +302,24 @@ TEST_F(BildListTest, MarkedPicturesLandInsideTheChosenFolderOnly)
     EXPECT_EQ(calls[1].operation, TDialogCall::Ask);
     EXPECT_TRUE(calls[1].text.contains(QLatin1String("c.jpg")));
 
+    // A link in the folder does not lead the write outside it.
+    QFile outside(parent + QStringLiteral("/draussen.jpg"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("draussen");
+    outside.close();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/x.jpg")));
+    ASSERT_TRUE(
+        QFile::link(parent + QStringLiteral("/draussen.jpg"), folder + QStringLiteral("/x.jpg")));
+    dialogs->ClearCalls();
+    dialogs->AddPath(folder);
+    dialogs->SetDefaultAnswer(TDialogResult::Yes);
+    form.ExportSelect();
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), QByteArray("draussen"));
+    outside.close();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/x.jpg")).isSymLink());
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/x.jpg")));
+
     // Yes replaces it.
     dialogs->ClearCalls();
     dialogs->AddPath(folder);
