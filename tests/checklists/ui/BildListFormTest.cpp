@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -248,8 +249,20 @@ TEST_F(BildListTest, PreviewFollowsTheFocusAndExportsTheStoredBytes)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), stored);
 
+    // A double click shows the picture large, with its file name.
+    QStringList shownLarge;
+    form.OnShowPicture = [&](const QImage &Image, const QString &Name) {
+        shownLarge << QStringLiteral("%1 %2x%3").arg(Name).arg(Image.width()).arg(Image.height());
+    };
+    QWidget *view = form.findChild<QWidget *>(QStringLiteral("BildView"));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseDClick(view, Qt::LeftButton);
+    EXPECT_EQ(shownLarge, QStringList({ "Bild9.jpg 40x30" }));
+
     // A group row shows nothing and offers no export.
     form.DataTree->setCurrentItem(group);
+    QTest::mouseDClick(view, Qt::LeftButton);
+    EXPECT_EQ(shownLarge.size(), 1);
     EXPECT_TRUE(form.PreviewImage().isNull());
     EXPECT_TRUE(form.PreviewBytes().isEmpty());
     EXPECT_FALSE(form.ButtonImageListExportFocus->isEnabled());
