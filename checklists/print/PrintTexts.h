@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Words the print document and the print window write, German and English, chosen by the
+// caller's language.
+namespace checklists {
+
+enum class PrintTextId {
+    Portrait, // " Hochformat"
+    Landscape, // " Querformat"
+    CustomPaper, // "Benutzerdefiniert"
+    PageOf1, // "Seite " (default footer)
+    PageOf2, // " von "
+    SampleObjectName,
+    SampleObjectAddress,
+};
+
+QString PrintText(PrintTextId Id, bool German);
+
+} // namespace checklists
