@@ -3,10 +3,12 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"
 #include "checklists/model/StruktureNode.h"
+#include "checklists/print/PrintContext.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/ListDialogTexts.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/richtext/RichDocument.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -28,17 +30,10 @@ namespace checklists {
 
 namespace {
 
-std::shared_ptr<IListPageFormat> &pageFormat()
+TPageFormatDialog &pageFormatDialog()
 {
-    static std::shared_ptr<IListPageFormat> format;
-    return format;
-}
-
-// Page sizes are twips; shown in centimetres when no paper names are at hand.
-QString sizeText(const TPageInfos &Page)
-{
-    const auto cm = [](int32_t Twips) { return QLocale().toString(Twips / 566.929, 'f', 1); };
-    return QStringLiteral("%1 \u00D7 %2 cm").arg(cm(Page.PageWidth), cm(Page.PageHeight));
+    static TPageFormatDialog dialog;
+    return dialog;
 }
 
 } // namespace
@@ -53,9 +48,9 @@ int32_t StoredFromColor(const QColor &Value)
     return int32_t(Value.red()) | (int32_t(Value.green()) << 8) | (int32_t(Value.blue()) << 16);
 }
 
-void SetListPageFormat(std::shared_ptr<IListPageFormat> Format)
+void SetPageFormatDialog(TPageFormatDialog Dialog)
 {
-    pageFormat() = std::move(Format);
+    pageFormatDialog() = std::move(Dialog);
 }
 
 // --- TColorEdit ---
@@ -129,6 +124,8 @@ TListOptionsForm::TListOptionsForm(QWidget *Parent)
 {
     setObjectName(QStringLiteral("ListOptionsForm"));
     resize(480, 480);
+    PageEdit = std::make_unique<platform::richtext::RichDocument>();
+    FContext = std::make_unique<TPrintContext>(*PageEdit, nullptr);
 
     const auto named = [](QWidget *Widget, const char *Name) {
         Widget->setObjectName(QLatin1String(Name));
@@ -292,16 +289,26 @@ void TListOptionsForm::showEvent(QShowEvent *Event)
 
 void TListOptionsForm::showPaperName()
 {
-    const std::shared_ptr<IListPageFormat> format = pageFormat();
-    PageSetupButton->setEnabled(format != nullptr);
-    PageSetupButton->setText(format ? format->PaperNameLarge(FEditPage) : sizeText(FEditPage));
+    PageSetupButton->setEnabled(bool(pageFormatDialog()));
+    PageSetupButton->setText(FContext->PaperNameLarge());
 }
 
 void TListOptionsForm::pageSetupButtonClick()
 {
-    const std::shared_ptr<IListPageFormat> format = pageFormat();
-    if (format && format->Execute(this, FEditPage))
-        showPaperName();
+    const TPageFormatDialog dialog = pageFormatDialog();
+    platform::richtext::TPageSetup page = PageEdit->pageSetup();
+    try {
+        if (!dialog || !dialog(this, page))
+            return;
+    } catch (const std::exception &e) {
+        platform::dialogs::DialogService()->ShowMessage(
+            QString::fromUtf8(e.what()), QString(), platform::dialogs::TMessageKind::Error);
+        return;
+    }
+    PageEdit->setPageSetup(page);
+    FContext->UpdatePaperSize();
+    FContext->UpdatePaperName();
+    showPaperName();
 }
 
 void TListOptionsForm::templateOpenButtonClick()
@@ -315,26 +322,14 @@ void TListOptionsForm::templateOpenButtonClick()
     }
 }
 
-void TListOptionsForm::applyEditToList(TListInfos &Infos) const
-{
-    TPageInfos edited = FEditPage;
-    edited.Owner = Infos.PageInfos().Owner;
-    Infos.ActivePageInfos().Apply(edited);
-    if (!Infos.PageInfos().Equals(edited) || (!Infos.PageInfos().WasSet() && edited.WasSet())) {
-        edited.Owner = Infos.CopyState == csItem ? ldoList : ldoFill;
-        Infos.PageInfos().Apply(edited);
-    }
-}
-
 int TListOptionsForm::ShowListOptions(TCheckListBasePage &Page)
 {
     using platform::rtl::FromQDate;
     using platform::rtl::ToQDate;
     TListInfos &infos = Page.ListInfos();
     FCopyState = infos.CopyState;
-    FEditPage = infos.PageInfos();
-    if (!FEditPage.WasSet())
-        FEditPage.Owner = ldoNone;
+    FContext->SetInfos(&infos);
+    FContext->ApplyListPaperSizeToEdit(false);
     showPaperName();
     HeaderText->setText(
         ProgramText(TextId::ListOptionsHeading) + QLatin1Char('\n') + Page.Caption());
@@ -377,7 +372,7 @@ int TListOptionsForm::ShowListOptions(TCheckListBasePage &Page)
     const int result = exec();
 
     if (result == QDialog::Accepted || result == ResultApplyAndOpen) {
-        applyEditToList(infos);
+        FContext->ApplyEditPaperSizeToList(false);
         if (FCopyState == csLink || FCopyState == csCopy) {
             // The box holds the day only: the time of the stored date stays.
             const platform::rtl::TDateTime time
@@ -418,6 +413,7 @@ int TListOptionsForm::ShowListOptions(TCheckListBasePage &Page)
         }
     }
     // A locked list opens its design too: its "Show" is the only way there.
+    FContext->SetInfos(nullptr);
     if ((result == ResultApplyAndOpen || result == ResultDiscardAndOpen) && design && OpenDesign
         && FCopyState != csItem) {
         QString highlight = ProgramText(TextId::ListOfFill);

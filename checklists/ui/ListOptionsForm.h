@@ -1,7 +1,6 @@
 #pragma once
 
 #include "checklists/model/ChecklistSchema.h"
-#include "checklists/model/PageInfos.h"
 #include "checklists/texts/Language.h"
 
 #include <QDialog>
@@ -17,9 +16,15 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
+namespace platform::richtext {
+class RichDocument;
+struct TPageSetup;
+} // namespace platform::richtext
+
 namespace checklists {
 
 class TCheckListBasePage;
+class TPrintContext;
 class TListInfos;
 class TStruktureItemNode;
 
@@ -57,19 +62,12 @@ private:
     QList<QPair<QString, int32_t>> FCustom;
 };
 
-// The page-format part of the list options: shows the page-format dialog for a list's page
-// settings and names their paper. Installed by the print window's owner; without it the
-// page-format button is disabled and shows the page size.
-class IListPageFormat
-{
-public:
-    virtual ~IListPageFormat() = default;
-    // Edits the page settings; true when the user accepted.
-    virtual bool Execute(QWidget *Parent, TPageInfos &Page) = 0;
-    // The long display name of the paper with its orientation.
-    virtual QString PaperNameLarge(const TPageInfos &Page) const = 0;
-};
-void SetListPageFormat(std::shared_ptr<IListPageFormat> Format);
+// The page-format dialog as the list options open it: edits the page of the hidden editor;
+// true when the user accepted. Installed by the owner of that dialog; without one the
+// page-format button only names the paper.
+using TPageFormatDialog
+    = std::function<bool(QWidget *Parent, platform::richtext::TPageSetup &Page)>;
+void SetPageFormatDialog(TPageFormatDialog Dialog);
 
 // The modal dialog with the properties of one list: page format, fill date, the three header
 // colours and, for a filled list, the design it comes from. ShowListOptions fills it from a
@@ -95,8 +93,8 @@ public:
     std::function<void(TStruktureItemNode *Design, const QString &Highlight)> OpenDesign;
 
     bool WasChanged() const { return FWasChanged; }
-    // The page settings being edited (the hidden editor's page).
-    const TPageInfos &EditPage() const { return FEditPage; }
+    // The print builder on the hidden editor that carries the page format.
+    TPrintContext &PrintContext() const { return *FContext; }
 
     QLabel *HeaderText = nullptr;
     QTabWidget *PageControl = nullptr;
@@ -131,11 +129,10 @@ private:
     void pageSetupButtonClick();
     void templateOpenButtonClick();
     void showPaperName();
-    // The edited page settings into the list: the active ones always; the current ones, with
-    // the owner of this list, when they differ.
-    void applyEditToList(TListInfos &Infos) const;
 
-    TPageInfos FEditPage;
+    // The hidden editor that carries the page format (A4 by default), and its builder.
+    std::unique_ptr<platform::richtext::RichDocument> PageEdit;
+    std::unique_ptr<TPrintContext> FContext;
     TCopyState FCopyState = csItem;
     bool FWasChanged = false;
     TTranslateHandler FTranslate;

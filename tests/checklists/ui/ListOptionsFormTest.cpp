@@ -5,6 +5,7 @@
 
 #include "checklists/ui/ListOptionsForm.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/richtext/RichDocument.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateEdit>
@@ -27,20 +28,14 @@ using platform::dialogs::TScriptedDialogService;
 using platform::rtl::EncodeDateTime;
 
 // The page-format dialog as a user answers it: landscape.
-class LandscapeFormat : public IListPageFormat
+void installLandscapeDialog()
 {
-public:
-    bool Execute(QWidget *, TPageInfos &Page) override
-    {
+    SetPageFormatDialog([](QWidget *, platform::richtext::TPageSetup &Page) {
         std::swap(Page.PageWidth, Page.PageHeight);
         Page.Landscape = true;
         return true;
-    }
-    QString PaperNameLarge(const TPageInfos &Page) const override
-    {
-        return Page.Landscape ? QStringLiteral("A4 Querformat") : QStringLiteral("A4 Hochformat");
-    }
-};
+    });
+}
 
 class ListOptionsTest : public PageTest
 {
@@ -66,7 +61,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetListPageFormat(nullptr);
+        SetPageFormatDialog(nullptr);
         platform::dialogs::SetDialogService(nullptr);
         PageTest::TearDown();
     }
@@ -94,7 +89,7 @@ protected:
 
 TEST_F(ListOptionsTest, TheChangeFlagFollowsTheCopyState)
 {
-    SetListPageFormat(std::make_shared<LandscapeFormat>());
+    installLandscapeDialog();
     struct Case
     {
         const char *name;
@@ -158,9 +153,9 @@ TEST_F(ListOptionsTest, EachCopyStateShowsWhatItMayChange)
         EXPECT_TRUE(form->Color0Edit->isEnabled());
         EXPECT_FALSE(form->TemplateGroup->isVisible());
         EXPECT_EQ(form->HeaderText->text(), QStringLiteral("Properties of the list:\nAbnahme"));
-        // Without the page-format dialog the button shows the size and stays disabled.
+        // Without the page-format dialog the button only names the paper.
         EXPECT_FALSE(form->PageSetupButton->isEnabled());
-        EXPECT_EQ(form->PageSetupButton->text(), QStringLiteral("21.0 \u00D7 29.7 cm"));
+        EXPECT_EQ(form->PageSetupButton->text(), QStringLiteral("A4 Portrait"));
         form->grab().save(
             testsupport::artifactsDir(QStringLiteral("ui")) + "/list-options-design.png");
         form->ButtonCancel->click();
@@ -197,7 +192,7 @@ TEST_F(ListOptionsTest, EachCopyStateShowsWhatItMayChange)
 
 TEST_F(ListOptionsTest, CancelKeepsEverything)
 {
-    SetListPageFormat(std::make_shared<LandscapeFormat>());
+    installLandscapeDialog();
     auto copied = openFill(FCopied);
     TListInfos &infos = copied->ListInfos();
     const platform::rtl::TDateTime date = infos.FillDate;
@@ -206,6 +201,7 @@ TEST_F(ListOptionsTest, CancelKeepsEverything)
                   [&] {
                       form->PageSetupButton->click();
                       EXPECT_EQ(form->PageSetupButton->text(), QStringLiteral("A4 Querformat"));
+                      EXPECT_TRUE(form->PageSetupButton->isEnabled());
                       form->DateEdit->setDate(QDate(2025, 1, 1));
                       form->Color1Edit->Choose(0xFF);
                       form->ButtonCancel->click();
