@@ -305,7 +305,20 @@ bool TStruktureItemNode::removeRows(db::TDatabaseHandler &Database, bool ShouldD
     case stkFolder:
     case stkProject:
         break;
-    case stkList:
+    case stkList: {
+        // Linked and locked fills read this design's rows and hold nothing else worth keeping:
+        // they go with the design, as tombstones for the devices. Copied fills keep their rows.
+        const QString fills = QStringLiteral("SELECT [ID] FROM [Strukture] WHERE [ListID]=:p1 AND "
+                                             "[Type] IN (3, 5) AND IFNULL([State], 0) <> 1");
+        for (const char *table : { "Values", "Images", "Checklists" })
+            Database.ExecSQL(QStringLiteral("DELETE FROM [%1] WHERE [FillID] IN (%2)")
+                                 .arg(QLatin1String(table), fills),
+                id);
+        Database.ExecSQL(
+            QStringLiteral("UPDATE [Strukture] SET [State] = 1, [ChangedItem] = :p1, "
+                           "[Expanded] = NULL, [Text] = NULL, [Meta] = NULL WHERE "
+                           "[ListID] = :p2 AND [Type] IN (3, 5) AND IFNULL([State], 0) <> 1"),
+            { db::VarFromDateTime(struktureNowUtc()), idValue(FID) });
         Database.ExecSQL(
             QStringLiteral("DELETE FROM [Values] WHERE [ListID]=:p1 AND [CopyState] IN (0, 1)"),
             id);
@@ -321,6 +334,7 @@ bool TStruktureItemNode::removeRows(db::TDatabaseHandler &Database, bool ShouldD
         Database.ExecSQL(QStringLiteral("UPDATE [Values] SET [ListID] = 0 WHERE [ListID]=:p1"), id);
         Database.ExecSQL(QStringLiteral("UPDATE [Images] SET [ListID] = 0 WHERE [ListID]=:p1"), id);
         break;
+    }
     case stkFill:
         Database.ExecSQL(QStringLiteral("DELETE FROM [Values] WHERE [FillID]=:p1"), id);
         Database.ExecSQL(QStringLiteral("DELETE FROM [Images] WHERE [FillID]=:p1"), id);

@@ -107,7 +107,9 @@ public:
     // when the row is gone. The same name (letter case counts) does nothing.
     void Rename(const QString &Name);
     // Removes the children (always for good), then the node with everything that belongs to
-    // it; ShouldDelete false leaves the node's row as a tombstone. True when the node was
+    // it; ShouldDelete false leaves the node's row as a tombstone. A list design takes its
+    // linked and locked fills' rows along and leaves their structure rows as tombstones (the
+    // caller drops their nodes); copied fills keep their rows. True when the node was
     // removed: it is freed then and must not be used any more. False when children remain or
     // the node has no row.
     bool Remove(bool ShouldDelete);

@@ -142,13 +142,6 @@ HeaderColours headerColours(const TListInfos *Infos)
     return c;
 }
 
-QString listDateText(const TListInfos &Infos)
-{
-    const QDate date = platform::rtl::ToQDate(Infos.ListDate());
-    return date.toString(
-        IsDataLanguageGerman() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy/MM/dd"));
-}
-
 // Deleted entries stay in the tree until the page is saved; so do the entries below them.
 bool isDeleted(const TCheckListNode *Node)
 {
@@ -161,6 +154,13 @@ bool isDeleted(const TCheckListNode *Node)
 }
 
 } // namespace
+
+QString ListDateText(const TListInfos &Infos)
+{
+    const QDate date = platform::rtl::ToQDate(Infos.ListDate());
+    return date.toString(
+        IsDataLanguageGerman() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy/MM/dd"));
+}
 
 const TBoolImages &DefaultBoolImages()
 {
@@ -286,7 +286,7 @@ void TPrintContext::Initialise()
         FPageEdit.setVariable(QStringLiteral("PROJECTNAME"), FInfos->ProjectName);
         FPageEdit.setVariable(QStringLiteral("FILLNAME"), FInfos->FillName);
         FPageEdit.setVariable(QStringLiteral("LISTNAME"), FInfos->ListName);
-        FPageEdit.setVariable(QStringLiteral("LISTDATE"), listDateText(*FInfos));
+        FPageEdit.setVariable(QStringLiteral("LISTDATE"), ListDateText(*FInfos));
     } else {
         for (const char *name : { "PROJECTNAME", "FILLNAME", "LISTNAME", "LISTDATE" })
             FPageEdit.setVariable(QString::fromLatin1(name), QString());

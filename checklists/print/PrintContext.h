@@ -42,6 +42,9 @@ struct TBoolImages
 // Drawn pictures of a ticked and an empty check box and radio button.
 const TBoolImages &DefaultBoolImages();
 
+// The list date as printed: "dd.mm.yyyy" with German data language, else "yyyy/mm/dd".
+QString ListDateText(const TListInfos &Infos);
+
 // Centimetres to twips, rounded half to even (0.1 cm = 57, 0.2 cm = 113, 4 cm = 2268).
 int32_t CmToTwips(double Cm);
 

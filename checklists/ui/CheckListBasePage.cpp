@@ -135,13 +135,19 @@ void TCheckListBasePage::createTree()
     FTree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FTree->setSortingEnabled(false);
-    FTree->setAllColumnsShowFocus(true);
+    // The focused row shows the arrow of the line column only, no focus frame.
+    FTree->setAllColumnsShowFocus(false);
     FTree->setIndentation(FTree->Scale(12));
     FTree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     FTree->header()->resizeSection(0, FTree->Scale(80));
     FTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     FTree->header()->setSectionsMovable(false);
-    FTree->setItemDelegate(new TCheckListItemDelegate(this, FTree));
+    auto *delegate = new TCheckListItemDelegate(this, FTree);
+    FTree->setItemDelegate(delegate);
+    FTree->OnDrawIndentCell
+        = [delegate](QPainter &Painter, const QRect &Rect, const QModelIndex &Index) {
+              delegate->DrawIndentCell(Painter, Rect, Index);
+          };
 
     // Only designs and copied fills own the order of their entries.
     const bool canDrag = CopyState() == csItem || CopyState() == csCopy;
@@ -808,9 +814,8 @@ void TCheckListBasePage::TreeResize()
     if (FScale.ClientBounds.width() != FScale.LastClientSize) {
         FScale.LastClientSize = FScale.ClientBounds.width();
         FLayoutList->Resize(FScale, lineWidth);
-        // Rows measure again when the view lays them out; a page not shown yet waits.
-        if (FTree->isVisible())
-            FTree->doItemsLayout();
+        // Rows measure again when the view lays them out.
+        FTree->RelayoutRows();
     }
 }
 

@@ -88,8 +88,10 @@ public:
     TCheckListItemNode *ExtrasNode() const { return FExtrasNode; }
     const TScaleMeasurement &Scale() const { return FScale; }
     const QString &Caption() const { return FCaption; }
-    // The colour of the tree and the page ($00BBGGRR).
+    // The colour of the tree ($00BBGGRR).
     int32_t TreeColor() const { return FTreeColor; }
+    // The page's own colour ($00BBGGRR): the tree's while shown, the window colour while hidden.
+    int32_t PageColor() const { return FPageColor; }
 
     // The focused entry, else the first selected one; none when neither is an entry.
     TCheckListNode *GetSelectedNode() const;
@@ -180,6 +182,9 @@ protected:
     bool saveAll(platform::rtl::TDateTime Stamp, int64_t RowID, bool WithFillName);
     // Tree and page take the colour ($00BBGGRR).
     void applyTreeColor(int32_t Color);
+    void setPageColor(int32_t Color);
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Meta members the save writes into Meta (the others are kept).
     void writeMetaMembers(MetaJson &Meta, TListDataOwner Owner) const;
     // Reads the current Meta of a Strukture row (undefined when empty or unreadable).
@@ -214,6 +219,7 @@ protected:
     TCheckListDragState FDrag;
     QString FCaption;
     int32_t FTreeColor = 0xFFFFFF;
+    int32_t FPageColor = 0xFFFFFF;
     std::unique_ptr<TRowCanvas> FRowCanvas;
 
     // SaveEntries in two steps: writing (the deleted entries noted) and, after the

@@ -7,6 +7,7 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/OptionHash.h"
 #include "checklists/model/StruktureNode.h"
+#include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/CheckListItemTree.h"
 
 #include <QApplication>
@@ -28,8 +29,7 @@ TCheckListFillPage::TCheckListFillPage(int DPI, QWidget *AOwner, TStruktureItemN
     FListInfo->FillDate = platform::rtl::Now();
     loadPage(ProjID, WasCreated, ReferenceID);
     Rename(QString(), 99);
-    const QColor window = QApplication::palette().color(QPalette::Window);
-    applyTreeColor(window.red() | (window.green() << 8) | (window.blue() << 16));
+    applyTreeColor(ToStoredColor(QApplication::palette().color(QPalette::Window)));
     TreeResize();
 }
 

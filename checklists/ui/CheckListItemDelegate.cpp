@@ -16,24 +16,57 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTreeView>
 
 namespace checklists {
 
 namespace {
 
 const QColor GreyText(0x80, 0x80, 0x80);
+const QColor TreeLineColor(0x80, 0x80, 0x80);
 constexpr int HiddenCategoryFill = 15726069;
 constexpr int ThirdLevelFill = 12632256;
 
-void halfToneFrame(QPainter &Painter, const QRect &Rect, const QColor &Back, int Border)
+// Every other pixel in each colour.
+void halfTone(QPainter &Painter, const QRect &Rect, const QColor &Back, const QColor &Fore)
 {
-    Painter.fillRect(Rect, QBrush(Qt::black, Qt::Dense4Pattern));
-    Q_UNUSED(Back)
-    Q_UNUSED(Border)
+    if (Rect.width() <= 0 || Rect.height() <= 0)
+        return;
+    Painter.fillRect(Rect, Back);
+    Painter.fillRect(Rect, QBrush(Fore, Qt::Dense4Pattern));
+}
+
+// The frame of a hidden entry; the caller fills the inside.
+void halfToneFrame(QPainter &Painter, const QRect &Rect, const QColor &Back)
+{
+    halfTone(Painter, Rect, Back, Qt::black);
+}
+
+// Whether a row after Index under the same parent is shown.
+bool hasShownSiblingBelow(const QTreeView &Tree, const QModelIndex &Index)
+{
+    const QModelIndex parent = Index.parent();
+    const int rows = Tree.model()->rowCount(parent);
+    for (int row = Index.row() + 1; row < rows; ++row) {
+        if (!Tree.isRowHidden(row, parent))
+            return true;
+    }
+    return false;
+}
+
+bool hasShownChildren(const QTreeView &Tree, const QModelIndex &Index)
+{
+    const int rows = Tree.model()->rowCount(Index);
+    for (int row = 0; row < rows; ++row) {
+        if (!Tree.isRowHidden(row, Index))
+            return true;
+    }
+    return false;
 }
 
 int alignmentOf(TAlignment Align)
@@ -68,6 +101,11 @@ QColor StoredColor(int Value)
     return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
 }
 
+int ToStoredColor(const QColor &Color)
+{
+    return Color.red() | (Color.green() << 8) | (Color.blue() << 16);
+}
+
 TCheckListItemDelegate::TCheckListItemDelegate(TCheckListBasePage *Page, QObject *Parent)
     : QStyledItemDelegate(Parent)
     , FPage(Page)
@@ -92,26 +130,56 @@ platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckL
     return cache.Document.get();
 }
 
-int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
+QTextDocument *TCheckListItemDelegate::richBody(const TCheckListNode *Node, int Width) const
 {
     QTextDocument *body = richText(Node)->body();
-    body->setTextWidth(std::max(1, Width));
-    return int(std::ceil(body->size().height()));
+    // Setting the width lays the whole text out again, even when it is the same.
+    if (body->textWidth() != Width)
+        body->setTextWidth(Width);
+    return body;
+}
+
+int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
+{
+    return int(std::ceil(richBody(Node, std::max(1, Width))->size().height()));
+}
+
+int TCheckListItemDelegate::controlHeight(const QStyleOptionViewItem &Option) const
+{
+    if (FControlHeight <= 0 || Option.font != FControlFont) {
+        // The entries paint themselves: the cell's own text does not count, only the height
+        // of one line as the style lays it out.
+        QStyleOptionViewItem line = Option;
+        line.features = QStyleOptionViewItem::HasDisplay;
+        line.text = QStringLiteral("X");
+        line.icon = QIcon();
+        line.decorationSize = QSize();
+        const QWidget *widget = Option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int styled
+            = style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), widget).height();
+        FControlFont = Option.font;
+        FControlHeight = std::max(styled, QFontMetrics(Option.font).height() + 4);
+    }
+    return FControlHeight;
 }
 
 QSize TCheckListItemDelegate::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
     auto *tree = FPage->Tree();
     auto *node = dynamic_cast<TCheckListNode *>(tree->ListModel()->NodeAt(index));
     if (!node)
-        return base;
-    const int control = std::max(base.height(), QFontMetrics(option.font).height() + 4);
-    int height = FPage->NodeHeight(node, control);
-    if (IsRichTextItemType(node->ItemType()))
-        height = std::max(control, RichTextHeight(node, tree->header()->sectionSize(1)));
-    return QSize(base.width(), height);
+        return QStyledItemDelegate::sizeHint(option, index);
+    const int control = controlHeight(option);
+    if (index.column() == 0)
+        return QSize(0, control);
+    if (IsRichTextItemType(node->ItemType())) {
+        // The data column takes what the line column leaves of the viewport.
+        const int width = tree->viewport()->width() - tree->header()->sectionSize(0);
+        return QSize(0, std::max(control, RichTextHeight(node, width)));
+    }
+    return QSize(0, FPage->NodeHeight(node, control));
 }
 
 void TCheckListItemDelegate::paint(
@@ -132,11 +200,78 @@ void TCheckListItemDelegate::paint(
     painter->restore();
 }
 
+void TCheckListItemDelegate::DrawIndentCell(
+    QPainter &Painter, const QRect &Rect, const QModelIndex &Index) const
+{
+    const QTreeView &tree = *FPage->Tree();
+    const QColor treeColor = StoredColor(FPage->TreeColor());
+    FHorzLineRect = FVertLineRect = QRect();
+    Painter.fillRect(Rect, treeColor);
+    const int indent = tree.indentation();
+    const QModelIndex node = Index.siblingAtColumn(0);
+    if (indent <= 0 || !node.isValid() || Rect.width() < indent)
+        return;
+
+    // One indent step per level; the last is the node's own, those before it its parents'.
+    QList<QModelIndex> levels;
+    for (QModelIndex at = node; at.isValid(); at = at.parent())
+        levels.prepend(at);
+    const int steps = Rect.width() / indent;
+    const int skipped = std::max<int>(0, int(levels.size()) - steps);
+    const int line = std::max(1, FPage->Scale().Scale01);
+    const int middle = Rect.top() + Rect.height() / 2;
+    int ownX = Rect.left();
+    for (int step = 0; step + skipped < levels.size(); ++step) {
+        const QModelIndex &at = levels[step + skipped];
+        const int x = Rect.left() + step * indent + indent / 2;
+        const bool own = step + skipped == levels.size() - 1;
+        const bool below = hasShownSiblingBelow(tree, at);
+        if (!own) {
+            if (below)
+                halfTone(
+                    Painter, QRect(x, Rect.top(), line, Rect.height()), treeColor, TreeLineColor);
+            continue;
+        }
+        ownX = x;
+        const int bottom = below ? Rect.bottom() : middle;
+        halfTone(
+            Painter, QRect(x, Rect.top(), line, bottom - Rect.top() + 1), treeColor, TreeLineColor);
+        halfTone(Painter, QRect(x, middle, Rect.right() - x + 1, line), treeColor, TreeLineColor);
+    }
+
+    const bool children = tree.model()->rowCount(node) > 0;
+    if (children) {
+        const int size = std::min(indent, 11);
+        const QRect button(ownX - size / 2, middle - size / 2, size, size);
+        Painter.fillRect(button, treeColor);
+        QStyleOption option;
+        option.initFrom(&tree);
+        option.rect = QRect(ownX - indent / 2, Rect.top(), indent, Rect.height());
+        option.state = QStyle::State_Children | QStyle::State_Enabled
+            | (tree.isExpanded(node) ? QStyle::State_Open : QStyle::State_None);
+        tree.style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &Painter, &tree);
+    }
+
+    // The line cell carries the node's line across and, over an expanded node's children, the
+    // start of their line one step to the right.
+    const int lineRight = tree.columnViewportPosition(0) + tree.columnWidth(0);
+    FHorzLineRect
+        = QRect(Rect.right() + 1, middle, std::max(0, lineRight - Rect.right() - 1), line);
+    if (children && tree.isExpanded(node) && hasShownChildren(tree, node))
+        FVertLineRect = QRect(ownX + indent, middle, line, Rect.bottom() - middle + 1);
+}
+
 void TCheckListItemDelegate::drawLineCell(
     QPainter &Painter, const QRect &Rect, const TCheckListNode *Node, bool Selected) const
 {
     const TScaleMeasurement &scale = FPage->Scale();
-    Painter.fillRect(Rect, StoredColor(FPage->TreeColor()));
+    const QColor treeColor = StoredColor(FPage->TreeColor());
+    Painter.fillRect(Rect, treeColor);
+    for (QRect *recorded : { &FHorzLineRect, &FVertLineRect }) {
+        if (recorded->width() > 0)
+            halfTone(Painter, *recorded, treeColor, TreeLineColor);
+        *recorded = QRect();
+    }
     if (!Selected)
         return;
     QRect area = Rect;
@@ -168,7 +303,7 @@ bool TCheckListItemDelegate::drawDataCell(
         QColor back;
         QColor text;
         if (Node->IsHiddenStukture()) {
-            halfToneFrame(Painter, band, treeColor, scale.BorderSize);
+            halfToneFrame(Painter, band, treeColor);
             band.adjust(scale.BorderSize, scale.BorderSize, -scale.BorderSize, -scale.BorderSize);
             back = StoredColor(HiddenCategoryFill);
             text = GreyText;
@@ -206,8 +341,7 @@ bool TCheckListItemDelegate::drawDataCell(
         break;
     }
     if (IsRichTextItemType(Node->ItemType())) {
-        QTextDocument *body = richText(Node)->body();
-        body->setTextWidth(Rect.width());
+        QTextDocument *body = richBody(Node, Rect.width());
         Painter.translate(Rect.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, 0, Rect.width(), Rect.height());
@@ -250,7 +384,7 @@ void TCheckListItemDelegate::drawRowCells(
         if (frame.isEmpty())
             continue;
         if (hidden)
-            halfToneFrame(Painter, frame, treeColor, scale.BorderSize);
+            halfToneFrame(Painter, frame, treeColor);
         else
             Painter.fillRect(frame, Qt::black);
         QRect inner = frame;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
 
 #include <memory>
+
+class QTextDocument;
 
 namespace platform::richtext {
 class RichDocument;
@@ -32,12 +35,25 @@ public:
     // The height a rich-text entry takes at the width.
     int RichTextHeight(const TCheckListNode *Node, int Width) const;
 
+    // Paints the indent area left of a row's line cell in the tree colour with the tree lines
+    // and the expand button, and records the lines the row's line cell carries on: across the
+    // cell at the height of the row's line and, for an expanded node with children, down from
+    // there to the bottom of the row where its children's line runs.
+    void DrawIndentCell(QPainter &Painter, const QRect &Rect, const QModelIndex &Index) const;
+    // The lines recorded for the line cell painted next (empty when none).
+    QRect HorzLineRect() const { return FHorzLineRect; }
+    QRect VertLineRect() const { return FVertLineRect; }
+
 private:
     void drawLineCell(
         QPainter &Painter, const QRect &Rect, const TCheckListNode *Node, bool Selected) const;
     bool drawDataCell(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
     void drawRowCells(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
     platform::richtext::RichDocument *richText(const TCheckListNode *Node) const;
+    // The rich text laid out at the width (laid out again only when the width changes).
+    QTextDocument *richBody(const TCheckListNode *Node, int Width) const;
+    // The height the view gives a cell of one text line in the font.
+    int controlHeight(const QStyleOptionViewItem &Option) const;
 
     TCheckListBasePage *FPage;
     struct RichCache
@@ -46,9 +62,15 @@ private:
         std::shared_ptr<platform::richtext::RichDocument> Document;
     };
     mutable QHash<const TCheckListNode *, RichCache> FRichTexts;
+    mutable QFont FControlFont;
+    mutable int FControlHeight = 0;
+    // Painting scratch: set by DrawIndentCell, drawn and emptied by the line cell.
+    mutable QRect FHorzLineRect;
+    mutable QRect FVertLineRect;
 };
 
-// A stored colour ($00BBGGRR) as a Qt colour.
+// A stored colour ($00BBGGRR) as a Qt colour, and back.
 QColor StoredColor(int Value);
+int ToStoredColor(const QColor &Color);
 
 } // namespace checklists

@@ -278,20 +278,31 @@ void TCheckListItemTree::mouseMoveEvent(QMouseEvent *event)
     }
     TTreeListNode *dragged = FPressNode;
     FPressNode = nullptr;
-    if (OnBeginDragNode && !OnBeginDragNode(dragged))
+    if (!BeginDragging(dragged))
         return;
     auto *drag = new QDrag(this);
     auto *mime = new QMimeData;
     mime->setData(QStringLiteral("application/x-zok-checklist-entry"), QByteArray());
     drag->setMimeData(mime);
-    FDraggedForDrop = dragged;
-    const Qt::DropAction action = drag->exec(Qt::MoveAction);
+    drag->exec(Qt::MoveAction);
+    EndDragging();
+}
+
+bool TCheckListItemTree::BeginDragging(TTreeListNode *Node)
+{
+    if (!Node || (OnBeginDragNode && !OnBeginDragNode(Node)))
+        return false;
+    FDraggedForDrop = Node;
+    return true;
+}
+
+void TCheckListItemTree::EndDragging()
+{
     FDraggedForDrop = nullptr;
     FDropTarget = nullptr;
     FDropMode = ndiNone;
     if (OnEndDrag)
         OnEndDrag();
-    Q_UNUSED(action)
 }
 
 void TCheckListItemTree::mouseReleaseEvent(QMouseEvent *event)
@@ -380,7 +391,7 @@ TcxNodeDragInfoState TCheckListItemTree::DragTo(
 
 void TCheckListItemTree::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this)
+    if (event->source() == this || FDraggedForDrop)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -390,7 +401,7 @@ void TCheckListItemTree::dragMoveEvent(QDragMoveEvent *event)
 {
     FDropTarget = nullptr;
     FDropMode = ndiNone;
-    if (event->source() != this) {
+    if (event->source() != this && !FDraggedForDrop) {
         event->ignore();
         return;
     }
@@ -422,9 +433,28 @@ void TCheckListItemTree::dropEvent(QDropEvent *event)
 
 void TCheckListItemTree::resizeEvent(QResizeEvent *event)
 {
-    QTreeView::resizeEvent(event);
+    // The viewport has its new size already: the page measures first, so that the rows the
+    // view lays out now are measured once, at the new width.
     if (OnResized)
         OnResized();
+    QTreeView::resizeEvent(event);
+}
+
+void TCheckListItemTree::RelayoutRows()
+{
+    if (isVisible())
+        doItemsLayout();
+    else
+        scheduleDelayedItemsLayout();
+}
+
+void TCheckListItemTree::drawBranches(
+    QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (OnDrawIndentCell)
+        OnDrawIndentCell(*painter, rect, index);
+    else
+        QTreeView::drawBranches(painter, rect, index);
 }
 
 } // namespace checklists

@@ -80,6 +80,9 @@ public:
     void SetFocusedNode(TTreeListNode *Node);
     TTreeListNode *NodeAt(const QPoint &ViewportPos) const;
 
+    // Forgets the row heights: laid out again at once while shown, else before the next paint.
+    void RelayoutRows();
+
     // Multiplies by the tree's scale factor (100 % here: the values are screen pixels).
     int Scale(int Value) const { return Value; }
 
@@ -95,6 +98,9 @@ public:
     std::function<void(TTreeListNode *, QPoint)> OnDataDblClick;
     std::function<void(QChar)> OnKeyChar;
     std::function<void()> OnResized;
+    // Paints the indent area left of a row's first cell (tree lines and expand button);
+    // unset: the style's branches.
+    std::function<void(QPainter &, const QRect &, const QModelIndex &)> OnDrawIndentCell;
 
     // The drop mode the controller gives for a point of the viewport over Target: the half of
     // Target's row the point lies in, passed to OnGetDropMode.
@@ -107,6 +113,12 @@ public:
     TcxNodeDragInfoState DragTo(
         TTreeListNode *Dragged, TTreeListNode *Target, TCheckListDropPosition Position);
 
+    // A drag of Node started by this view (OnBeginDragNode decides): drag-move and drop events
+    // delivered to the view then act on it until EndDragging (which runs OnEndDrag). The mouse
+    // gesture runs the same steps around the platform's drag loop.
+    bool BeginDragging(TTreeListNode *Node);
+    void EndDragging();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -117,6 +129,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void drawBranches(
+        QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:

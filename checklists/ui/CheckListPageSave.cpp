@@ -7,10 +7,13 @@
 #include "checklists/db/DatabaseValues.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/StruktureNode.h"
+#include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/CheckListItemTree.h"
 
 #include "platform/rtl/NaturalCompare.h"
 #include "sync/utils/SyncUtiles.h"
+
+#include <QApplication>
 
 #include <functional>
 #include <vector>
@@ -162,7 +165,7 @@ void TCheckListBasePage::applyTreeColor(int32_t Color)
 {
     FTreeColor = Color;
     QPalette palette = FTree->palette();
-    const QColor colour(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    const QColor colour = StoredColor(Color);
     palette.setColor(QPalette::Base, colour);
     palette.setColor(QPalette::Window, colour);
     // The selection shows as the arrow of the line column, not as a coloured row.
@@ -170,10 +173,29 @@ void TCheckListBasePage::applyTreeColor(int32_t Color)
     palette.setColor(QPalette::HighlightedText, Qt::black);
     palette.setColor(QPalette::AlternateBase, colour);
     FTree->setPalette(palette);
+    setPageColor(Color);
+}
+
+void TCheckListBasePage::setPageColor(int32_t Color)
+{
+    FPageColor = Color;
     setAutoFillBackground(true);
-    QPalette own = this->palette();
-    own.setColor(QPalette::Window, colour);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, StoredColor(Color));
     setPalette(own);
+}
+
+void TCheckListBasePage::showEvent(QShowEvent *event)
+{
+    setPageColor(FTreeColor);
+    TreeResize();
+    QWidget::showEvent(event);
+}
+
+void TCheckListBasePage::hideEvent(QHideEvent *event)
+{
+    setPageColor(ToStoredColor(QApplication::palette().color(QPalette::Window)));
+    QWidget::hideEvent(event);
 }
 
 } // namespace checklists

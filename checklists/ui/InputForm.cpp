@@ -1,6 +1,7 @@
 #include "checklists/ui/InputForm.h"
 
 #include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/DialogPanels.h"
 #include "checklists/ui/RibbonIcons.h"
 
 #include <QCoreApplication>
@@ -25,18 +26,6 @@ void destroyInputForm()
     delete TheInputForm.data();
 }
 
-QWidget *band(QWidget *parent, const char *name, int height, const QColor &color)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setFixedHeight(height);
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Window, color);
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
-    return w;
-}
-
 } // namespace
 
 TInputForm::TInputForm(QWidget *parent)
@@ -45,15 +34,11 @@ TInputForm::TInputForm(QWidget *parent)
     setObjectName(QStringLiteral("InputForm"));
     setModal(true);
 
-    QWidget *header = band(this, "HeaderPanel", 56, Qt::white);
+    QWidget *header = DialogBand(this, "HeaderPanel", 56, Qt::white);
     auto *logo = new QLabel(header);
     logo->setObjectName(QStringLiteral("Logo"));
     logo->setPixmap(RibbonIcon(RibbonGlyph::Edit).pixmap(32, 32));
-    FHeaderText = new QLabel(header);
-    FHeaderText->setObjectName(QStringLiteral("HeaderText"));
-    QFont bold = FHeaderText->font();
-    bold.setBold(true);
-    FHeaderText->setFont(bold);
+    FHeaderText = BoldLabel(header, "HeaderText");
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 0, 12, 0);
     headerLayout->addWidget(FHeaderText, 1);
@@ -63,7 +48,8 @@ TInputForm::TInputForm(QWidget *parent)
     FTextEdit->setObjectName(QStringLiteral("TextEdit"));
     FTextEdit->installEventFilter(this);
 
-    QWidget *footer = band(this, "FooterPanel", 40, palette().color(QPalette::Window).darker(105));
+    QWidget *footer
+        = DialogBand(this, "FooterPanel", 40, palette().color(QPalette::Window).darker(105));
     FButtonAccept = new QPushButton(QStringLiteral("OK"), footer);
     FButtonAccept->setObjectName(QStringLiteral("ButtonAccept"));
     FButtonAccept->setDefault(true);

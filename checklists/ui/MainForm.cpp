@@ -6,6 +6,8 @@
 #include "checklists/texts/ComponentTexts.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/texts/ScreenTip.h"
+#include "checklists/ui/CheckListEditPage.h"
+#include "checklists/ui/CheckListFillPage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
@@ -15,6 +17,7 @@
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,12 +25,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,7 +43,7 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 
-const QColor DesignTreeColor(200, 225, 255);
+const QColor DesignTreeBackground(200, 225, 255);
 
 void setBackground(QWidget *widget, const QColor &color)
 {
@@ -53,6 +58,32 @@ QString trimmedTitle()
 {
     return ProgramText(TextId::ProgramTitle).trimmed();
 }
+
+// Delete released on a row of the last-used list drops the row.
+class LastUsedKeys : public QObject
+{
+public:
+    explicit LastUsedKeys(QTreeWidget *List)
+        : QObject(List)
+        , FList(List)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && FList->currentItem()) {
+            delete FList->currentItem();
+            SaveLastUsed(FList);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeWidget *FList;
+};
 
 } // namespace
 
@@ -110,6 +141,24 @@ void TMainForm::buildClient()
     treeLayout->addWidget(FPanelTree, 1);
     FTreeTabs->addTab(treeSide, QString());
     FMenuTree->hide();
+    // The tree tab's own command buttons; this layout keeps them hidden.
+    auto *tabButtons = new QToolBar(FTreeTabs);
+    tabButtons->setObjectName(QStringLiteral("TreeTabButtons"));
+    const char *const forwarded[7][2] = { { "StrukturCreateFillButton",
+                                              "StrukturCreateListButton" },
+        { "StrukturCreateProjButton", nullptr }, { "StrukturCreateFolderButton", nullptr },
+        { "StrukturOpenButton", nullptr }, { "StrukturOpenTemplateButton", "StrukturCloneButton" },
+        { "StrukturRenameButton", nullptr }, { "StrukturDeleteButton", nullptr } };
+    for (const auto &names : forwarded) {
+        QAction *action = tabButtons->addAction(QString());
+        connect(action, &QAction::triggered, this, [this, names] {
+            const char *name = names[1] && !IsProjectMode() ? names[1] : names[0];
+            if (platform::widgets::RibbonItem *item = FRibbon->FindItem(QLatin1String(name)))
+                item->Click(item);
+        });
+        FTreeTabButtons << action;
+    }
+    tabButtons->hide();
 
     FContentPages = new QTabWidget(FMainSplitter);
     FContentPages->setObjectName(QStringLiteral("ContentPages"));
@@ -172,15 +221,6 @@ void TMainForm::buildClient()
     FHelpHint = new THelpBrevand(FRibbon, popup, this);
 }
 
-TCheckListItemTree *TMainForm::CreateTree(QWidget *Parent)
-{
-    auto *tree = new TCheckListItemTree(Parent);
-    Parent->layout()->addWidget(tree);
-    tree->setRootIsDecorated(false);
-    tree->setIconSize(QSize(16, 16));
-    return tree;
-}
-
 void TMainForm::FormCreate()
 {
     LoadFormLayout(this);
@@ -193,7 +233,7 @@ void TMainForm::FormCreate()
     FProjRoot->Load(stProjTree);
     FTmplTree = CreateTree(FPanelTree);
     FTmplTree->setObjectName(QStringLiteral("TmplTree"));
-    setBackground(FTmplTree, DesignTreeColor);
+    setBackground(FTmplTree, DesignTreeBackground);
     FTmplRoot = AddStruktureChild(FTmplTree->Nodes().Root(), false);
     FTmplRoot->Load(stListTree);
     FTmplTree->hide();
@@ -202,6 +242,15 @@ void TMainForm::FormCreate()
     SetScreenTipRepository(FScreenTips);
     FTranslateHandler = MakeTranslateHandler([this](TTranslateType What) { OnTranslate(What); });
     RegisterTranslateHandler(FTranslateHandler);
+
+    connect(FContentPages, &QTabWidget::currentChanged, this,
+        [this] { runGuarded([this] { ContentPagesChange(); }); });
+    connect(FContentPages, &QTabWidget::tabCloseRequested, this,
+        [this](int Index) { runGuarded([this, Index] { ContentPagesCanCloseEx(Index); }); });
+    connect(FLastUsedList, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *Item) {
+        runGuarded([this, Item] { OpenLastUsed(FLastUsedList->indexOfTopLevelItem(Item)); });
+    });
+    FLastUsedList->installEventFilter(new LastUsedKeys(FLastUsedList));
 
     ToggleTree(1, nullptr);
 
@@ -235,6 +284,10 @@ void TMainForm::FormShow()
     FRibbon->SetActiveTab(FRibbon->Tabs().first());
     LoadLastUsed(FLastUsedList, FNodeHash);
     setWindowTitle(trimmedTitle());
+    UpdateTreeButtons();
+    ContentPagesChange();
+    if (OptsForm && OptsForm->StartupUpdate->isChecked())
+        StartUpdater(QStringLiteral("SoftStart"));
 }
 
 void TMainForm::OnTranslate(TTranslateType What)
@@ -278,6 +331,17 @@ void TMainForm::ToggleTree(int Tag, platform::widgets::RibbonItem *Sender)
         TCheckListItemTree *shown = toDesign ? FTmplTree : FProjTree;
         TCheckListItemTree *hidden = toDesign ? FProjTree : FTmplTree;
         const bool wasShown = !shown->isHidden();
+        if (!hidden->isHidden()) {
+            // Leaving the other mode: remember its page, show this mode's tabs.
+            TCheckListBasePage *active = ActivePage();
+            if (toDesign)
+                FFillSelected = qobject_cast<TCheckListFillPage *>(active) ? active : nullptr;
+            else
+                FListSelected = qobject_cast<TCheckListEditPage *>(active) ? active : nullptr;
+            showTabsOfMode(!toDesign);
+            TCheckListBasePage *back = toDesign ? FListSelected.data() : FFillSelected.data();
+            FContentPages->setCurrentWidget(back ? static_cast<QWidget *>(back) : FStartPage);
+        }
         const bool collapsed = FMainSplitter->sizes().value(0) == 0;
         if (collapsed)
             FMainSplitter->setSizes({ 289, qMax(1, FMainSplitter->width() - 289) });
@@ -285,15 +349,24 @@ void TMainForm::ToggleTree(int Tag, platform::widgets::RibbonItem *Sender)
             FMainSplitter->setSizes({ 0, FMainSplitter->width() });
         hidden->hide();
         shown->show();
+        UpdateTreeButtons();
     }
     const bool projectMode = projects->Down();
     FTreeTabs->setTabText(0,
         projectMode ? ProgramText(TextId::ProjectTreeHeader) : ProgramText(TextId::ListTreeHeader));
     setBackground(
-        FTreeTabs->widget(0), projectMode ? palette().color(QPalette::Base) : DesignTreeColor);
+        FTreeTabs->widget(0), projectMode ? palette().color(QPalette::Base) : DesignTreeBackground);
     if (platform::widgets::RibbonItem *hideEntry
         = FRibbon->FindItem(QStringLiteral("HideEntryButton")))
         hideEntry->SetVisible(projectMode);
+    if (FTreeTabButtons.size() == 7) {
+        FTreeTabButtons[0]->setToolTip(projectMode
+                ? ProgramText(TextId::StrukturCreateFillButtonCaption)
+                : ProgramText(TextId::StrukturCreateListButtonCaption));
+        FTreeTabButtons[4]->setToolTip(projectMode
+                ? ProgramText(TextId::StrukturOpenTemplateButtonCaption)
+                : ProgramText(TextId::StrukturCloneButtonCaption));
+    }
 }
 
 TStruktureItemNode *TMainForm::FindTreeNode(int64_t ID) const
@@ -322,8 +395,16 @@ void TMainForm::LoadStructureTree()
         FTmplRoot->DeleteChildren();
         FNodeHash.clear();
         if (ChecklistDatabase) {
-            LoadStruktureTrees(*ChecklistDatabase, FProjRoot, FTmplRoot,
-                [this](TStruktureItemNode *Node) { FNodeHash.insert(Node->ID(), Node); });
+            LoadStruktureTrees(
+                *ChecklistDatabase, FProjRoot, FTmplRoot, [this](TStruktureItemNode *Node) {
+                    FNodeHash.insert(Node->ID(), Node);
+                    if (Node->Kind() == stkList)
+                        if (TCheckListEditPage *page = FListTabs.value(Node->ID()))
+                            page->SetStruktureNode(Node);
+                    if (Node->Kind() == stkFill)
+                        if (TCheckListFillPage *page = FFillTabs.value(Node->ID()))
+                            page->SetStruktureNode(Node);
+                });
         }
         FProjRoot->SetExpanded(true);
         FTmplRoot->SetExpanded(true);
@@ -336,6 +417,7 @@ void TMainForm::LoadStructureTree()
     finish();
     FProjTree->SetFocusedNode(FNodeHash.value(projFocus));
     FTmplTree->SetFocusedNode(FNodeHash.value(tmplFocus));
+    UpdateTreeButtons();
 }
 
 void TMainForm::UpdateStatusServerLabel()
@@ -347,18 +429,6 @@ void TMainForm::ApplyError(const std::exception &, const QString &Msg)
 {
     platform::dialogs::DialogService()->ShowMessage(
         Msg, windowTitle(), platform::dialogs::TMessageKind::Error);
-}
-
-bool TMainForm::HasChangedPages() const
-{
-    // The list pages come with the design and fill pages; until then nothing is open.
-    return false;
-}
-
-bool TMainForm::SaveChangedPages(QString &Error)
-{
-    Error.clear();
-    return true;
 }
 
 void TMainForm::OnSyncStateChange(TSyncState State)
@@ -383,25 +453,44 @@ void TMainForm::ribbonItemClicked(platform::widgets::RibbonItem *Item)
             TreeButtonClick(Item);
         else if (name == QLatin1String("ExtrasMenuGroup"))
             ExtrButtonClick(Item);
+        else if (name == QLatin1String("ListEditMenuGroup"))
+            EditButtonClick(Item);
+        else if (name == QLatin1String("SupportMenuGroup")
+            || name == QLatin1String("HilfeMenuGroup"))
+            HelpButtonClick(Item);
     } catch (const std::exception &error) {
         ApplyError(error, QString::fromUtf8(error.what()));
     }
 }
 
-void TMainForm::TreeButtonClick(platform::widgets::RibbonItem *Item)
+bool TMainForm::RefuseBackupWhilePagesOpen()
 {
-    switch (Item->Tag()) {
-    case 0:
-    case 1:
-        ToggleTree(Item->Tag(), Item);
-        break;
-    default:
-        break;
+    if (FListTabs.isEmpty() && FFillTabs.isEmpty())
+        return false;
+    platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgCloseListsBeforeBackup),
+        windowTitle(), platform::dialogs::TMessageKind::Information);
+    // Lead the user to the open pages.
+    const bool projectMode = IsProjectMode();
+    const char *toggle = nullptr;
+    if (projectMode && FFillTabs.isEmpty())
+        toggle = "TemplateToggleButton";
+    else if (!projectMode && FListTabs.isEmpty())
+        toggle = "ProjectsToggleButton";
+    if (toggle) {
+        if (auto *button = qobject_cast<platform::widgets::RibbonButton *>(
+                FRibbon->FindItem(QLatin1String(toggle))))
+            button->Press();
     }
+    return true;
 }
 
 void TMainForm::ExtrButtonClick(platform::widgets::RibbonItem *Item)
 {
+    if (Item->Tag() == 2) {
+        // The backup assistant itself comes with the archive windows.
+        RefuseBackupWhilePagesOpen();
+        return;
+    }
     if (Item->Tag() != 3)
         return;
     if (SyncDllHandler::IsInitialised()) {
@@ -446,6 +535,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     SaveFormLayout(this);
+    // The hint goes before the balloon that may hold its panel.
+    delete FHelpHint;
+    FHelpHint = nullptr;
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
 #include "checklists/ui/SyncDllHandler.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -23,8 +28,15 @@ class RibbonItem;
 
 namespace checklists {
 
+enum class TextId : int;
+class TCheckListBasePage;
+class TCheckListEditPage;
+class TCheckListFillPage;
 class TCheckListItemTree;
 class TdxScreenTipRepository;
+class TInfoForm;
+class TLinkForm;
+class TTreeListNode;
 class THelpBrevand;
 class TStruktureItemNode;
 
@@ -54,6 +66,60 @@ public:
     // when one failed, with its error in Error.
     bool SaveChangedPages(QString &Error);
 
+    // --- structure trees ---
+    // The node the tree commands act on: the link dialog's focused node while it shows,
+    // else the focused node of the visible tree, else that tree's root. Never none.
+    TStruktureItemNode *GetSelectedStructureNode() const;
+    // Enables, shows and captions the tree commands for the selected node.
+    void UpdateTreeButtons();
+    // Whether dropping the dragged node below Target would move it out of, into or between
+    // projects.
+    bool IsDifferentProject(TStruktureItemNode *Target) const;
+    // A structure tree as both trees and the link dialog use it.
+    TCheckListItemTree *CreateTree(QWidget *Parent);
+    bool IsTreeLoading() const { return FIsTreeLoading; }
+    void SetTreeLoading(bool Value) { FIsTreeLoading = Value; }
+    // Drag rules of a structure tree (begin, target test and drop mode, drop, end).
+    bool TreeBeginDrag(TCheckListItemTree *Tree, TTreeListNode *Node);
+    bool TreeDragOver(TCheckListItemTree *Tree, TTreeListNode *Target);
+    void TreeDragDrop();
+    void TreeEndDrag();
+    // A double click in a structure tree: the samples message, else the open command.
+    void TreeDblClick();
+
+    // --- structure commands ---
+    void CreateStrukture(TStruktureType Kind);
+    void RenameStrukture(TStruktureItemNode *Node);
+    void DeleteStrukture(TStruktureItemNode *Node);
+    void CloneStrukture(TStruktureItemNode *Node);
+    void OpenTemplate(TStruktureItemNode *Node);
+    // Starts the updater with "SoftStart" or "MenuAufruf"; false when it is not installed.
+    bool StartUpdater(const QString &Mode);
+
+    // --- content pages ---
+    void OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
+        const QString &AlternateHighlightMsg, int64_t ReferenceID);
+    bool IsFillOfListOpened(int64_t ListID) const;
+    // Updates the ribbon for the active page.
+    void ContentPagesChange();
+    // Asks about unsaved changes of the page at Index and closes it; false when it stays.
+    bool ContentPagesCanCloseEx(int Index);
+    TCheckListBasePage *ActivePage() const;
+    TCheckListEditPage *DesignPage(int64_t ListID) const { return FListTabs.value(ListID); }
+    TCheckListFillPage *FillPage(int64_t FillID) const { return FFillTabs.value(FillID); }
+    QTabWidget *ContentPages() const { return FContentPages; }
+    // Updates the item states of the page's insert, delete, hide and edit menus.
+    void UpdateEditMenus();
+    // A new context menu of the active page with the list commands in their current state.
+    QMenu *EditPopup();
+
+    // The backup needs every list closed: with pages open, says so, switches to a mode that
+    // shows them and answers true.
+    bool RefuseBackupWhilePagesOpen();
+
+    TLinkForm *LinkForm();
+    TInfoForm *InfoForm();
+
     // The first-steps hint over the ribbon's add button.
     THelpBrevand *HelpHint() const { return FHelpHint; }
 
@@ -81,11 +147,22 @@ private:
     void buildRibbon();
     void buildClient();
     void translateRibbon();
-    TCheckListItemTree *CreateTree(QWidget *Parent);
     void OnSyncStateChange(TSyncState State);
     void ribbonItemClicked(platform::widgets::RibbonItem *Item);
     void TreeButtonClick(platform::widgets::RibbonItem *Item);
     void ExtrButtonClick(platform::widgets::RibbonItem *Item);
+    void HelpButtonClick(platform::widgets::RibbonItem *Item);
+    void EditButtonClick(platform::widgets::RibbonItem *Item);
+    void setupStruktureTree(TCheckListItemTree *Tree);
+    void TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Node, bool Expanded);
+    void ShowNodeHint(TStruktureItemNode *Node, bool DesignMode, const QString &Message);
+    void StartHelpProgram(const QString &File, TextId Missing);
+    void OpenHelpDocument(const QString &File, TextId Missing);
+    void OpenLastUsed(int Row);
+    void closePage(TCheckListBasePage *Page);
+    void dropNodeFromHash(TStruktureItemNode *Node);
+    void showTabsOfMode(bool ProjectMode);
+    void runGuarded(const std::function<void()> &Action);
 
     platform::widgets::Ribbon *FRibbon = nullptr;
     TdxScreenTipRepository *FScreenTips = nullptr;
@@ -110,8 +187,27 @@ private:
     TCheckListItemTree *FProjTree = nullptr;
     TCheckListItemTree *FTmplTree = nullptr;
     QHash<int64_t, TStruktureItemNode *> FNodeHash;
+    QList<QAction *> FTreeTabButtons;
+    QHash<int64_t, TCheckListEditPage *> FListTabs;
+    QHash<int64_t, TCheckListFillPage *> FFillTabs;
+    QPointer<TCheckListBasePage> FListSelected;
+    QPointer<TCheckListBasePage> FFillSelected;
+    TLinkForm *FLinkForm = nullptr;
+    TInfoForm *FInfoForm = nullptr;
+    // Drag state of a structure tree.
+    TCheckListItemTree *FDragTree = nullptr;
+    TStruktureItemNode *FDragNode = nullptr;
+    TStruktureItemNode *FDragFrom = nullptr;
+    TStruktureItemNode *FDragProj = nullptr;
+    TStruktureItemNode *FDropNode = nullptr;
+    bool FDragReverse = false;
+    bool FDragExists = false;
     TTranslateHandler FTranslateHandler;
 };
+
+// The hint of a structure tree's cell: caption and last edit of a list outside the samples
+// folder; empty for any other node.
+QString StruktureNodeHint(const TStruktureItemNode *Node);
 
 // The running program's main window, or none.
 extern TMainForm *MainForm;

@@ -299,7 +299,7 @@ QImage Paginator::RenderPage(int pageIndex, qreal dpi)
     return image;
 }
 
-void Paginator::Print(QPrinter &printer)
+void Paginator::Print(QPrinter &printer, const std::function<void(int page)> &pagePrinted)
 {
     ensureLayout();
     printer.setFullPage(true);
@@ -321,6 +321,8 @@ void Paginator::Print(QPrinter &printer)
         painter.scale(scale, scale);
         DrawPage(painter, page - 1);
         painter.restore();
+        if (pagePrinted)
+            pagePrinted(page);
     }
     painter.end();
 }

@@ -8,6 +8,8 @@
 #include <QPageLayout>
 #include <QRectF>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -63,7 +65,8 @@ public:
     // and repeated heading rows are no part of it), for tagging a PDF of the pages.
     TagStructure Structure();
     // Prints all pages, or the printer's page range, edge to edge on the printer's paper.
-    void Print(QPrinter &printer);
+    // pagePrinted, when given, is called after each page with its number (1-based).
+    void Print(QPrinter &printer, const std::function<void(int page)> &pagePrinted = {});
 
     // Writes the field values of page (1-based) of pageCount into the field runs of
     // document; page fields are left alone when page is 0.

@@ -16,10 +16,13 @@ const QList<TPaper> &PaperList()
             if (pageId == QPageSize::Custom)
                 continue;
             const QPageSize size(pageId);
-            // the definition size is exact (mm or inch); points would round
-            const QSizeF inch = size.size(QPageSize::Inch);
-            TPaper paper { size.name(), int(std::lround(inch.width() * 1440)),
-                int(std::lround(inch.height() * 1440)) };
+            // the definition size is exact (mm or inch); other units would round
+            const QSizeF defined = size.definitionSize();
+            const double perUnit = size.definitionUnits() == QPageSize::Millimeter ? 1440 / 25.4
+                : size.definitionUnits() == QPageSize::Inch                        ? 1440.0
+                                                                                   : 20.0;
+            TPaper paper { size.name(), int(std::lround(defined.width() * perUnit)),
+                int(std::lround(defined.height() * perUnit)) };
             if (paper.Width > paper.Height)
                 std::swap(paper.Width, paper.Height);
             list.append(paper);

@@ -6,11 +6,13 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/MetaJson.h"
 #include "checklists/model/OptionHash.h"
+#include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/UiTexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTest>
 
 namespace pagetest {
@@ -765,6 +767,96 @@ TEST_F(PageTest, ADeletedPictureAndCategoryLeaveTombstonesAndNoForeignValuesAreT
     auto page = openFill(FCopied);
     EXPECT_EQ(entry(*page, "Punkt 3"), nullptr);
     EXPECT_EQ(entry(*page, "weg"), nullptr);
+}
+
+// Every row's tree line runs across its line cell; below an expanded node with children the
+// line cell starts the children's line, which their indent carries on.
+TEST_F(PageTest, TreeLinesRunAcrossTheLineCellAndDownToExpandedChildren)
+{
+    auto page = openDesign();
+    show(*page);
+    TCheckListItemTree &tree = *page->Tree();
+    tree.SetFocusedNode(nullptr);
+    const QColor line(0x80, 0x80, 0x80);
+    struct Case
+    {
+        const char *Text;
+        bool Expanded;
+        bool LineDown;
+    };
+    for (const Case &c : { Case { "Rohbau", true, true }, Case { "Punkt 1", false, false },
+             Case { "Dach", false, false } }) {
+        SCOPED_TRACE(c.Text);
+        const QModelIndex index = tree.ListModel()->IndexOf(entry(*page, c.Text));
+        tree.setExpanded(index, c.Expanded);
+        QCoreApplication::processEvents();
+        const QImage image = tree.viewport()->grab().toImage();
+        const QRect cell = tree.visualRect(index);
+        ASSERT_GT(cell.width(), tree.indentation());
+        const int middle = cell.top() + cell.height() / 2;
+        const auto dots = [&](QPoint At, QPoint Step, int Count) {
+            int found = 0;
+            for (int i = 0; i < Count; ++i, At += Step)
+                found += image.pixelColor(At) == line ? 1 : 0;
+            return found;
+        };
+        EXPECT_GE(dots({ cell.left(), middle }, { 1, 0 }, cell.width()), cell.width() / 2 - 1);
+        const int x = cell.left() + tree.indentation() / 2;
+        const int below = cell.bottom() - middle;
+        EXPECT_EQ(dots({ x, middle + 1 }, { 0, 1 }, below) >= below / 2 - 1, c.LineDown);
+        EXPECT_EQ(dots({ x, middle + 1 }, { 0, 1 }, below) > 0, c.LineDown);
+        if (c.LineDown) {
+            // The first child's indent carries the line on at the same place.
+            const QRect child = tree.visualRect(tree.ListModel()->index(0, 0, index));
+            EXPECT_GE(
+                dots({ x, child.top() }, { 0, 1 }, child.height() / 2), child.height() / 4 - 1);
+        }
+    }
+    // The focused row shows the arrow and no focus frame over the row.
+    tree.expandAll();
+    tree.setFocus();
+    tree.SetFocusedNode(entry(*page, "Punkt 2"));
+    QCoreApplication::processEvents();
+    const QImage image = tree.viewport()->grab().toImage();
+    const QRect cell = tree.visualRect(tree.ListModel()->IndexOf(entry(*page, "Punkt 2")));
+    const int middle = cell.top() + cell.height() / 2;
+    EXPECT_EQ(image.pixelColor(cell.right() - 2, middle), QColor(Qt::black));
+    for (const QPoint &at : { QPoint(cell.left() + 2, cell.top() + 2),
+             QPoint(tree.viewport()->width() - 2, middle), QPoint(1, cell.top() + 1) })
+        EXPECT_EQ(image.pixelColor(at), StoredColor(DesignTreeColor)) << at.x() << "," << at.y();
+    page->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/tree-lines.png");
+}
+
+// In the tab control a page takes its tree's colour while shown and the window colour while
+// hidden: a design's light blue comes back with its tab.
+TEST_F(PageTest, PagesTakeTheTreeColourWhileShownAndTheWindowColourWhileHidden)
+{
+    const int window = ToStoredColor(QApplication::palette().color(QPalette::Window));
+    ASSERT_NE(window, DesignTreeColor);
+    QTabWidget tabs;
+    TCheckListBasePage *design = openDesign().release();
+    TCheckListBasePage *fill = openFill(FCopied).release();
+    tabs.addTab(design, QStringLiteral("Abnahme"));
+    tabs.addTab(fill, QStringLiteral("Kopie"));
+    tabs.resize(1000, 700);
+    tabs.show();
+    QCoreApplication::processEvents();
+    struct Step
+    {
+        int Current;
+        int DesignColor;
+        int FillColor;
+    };
+    for (const Step &step : { Step { 0, DesignTreeColor, window }, Step { 1, window, window },
+             Step { 0, DesignTreeColor, window } }) {
+        SCOPED_TRACE(step.Current);
+        tabs.setCurrentIndex(step.Current);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(design->PageColor(), step.DesignColor);
+        EXPECT_EQ(design->palette().color(QPalette::Window), StoredColor(step.DesignColor));
+        EXPECT_EQ(fill->PageColor(), step.FillColor);
+        EXPECT_EQ(design->TreeColor(), DesignTreeColor);
+    }
 }
 
 } // namespace pagetest

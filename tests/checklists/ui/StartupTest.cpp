@@ -12,9 +12,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextStream>
 #include <QThread>
 
 #include <dlfcn.h>
@@ -199,6 +202,51 @@ TEST_F(StartupTest, WithoutTheLibraryTheProgramRunsAndSaysSynchronisationIsNotRe
     EXPECT_TRUE(
         messages().first().text.startsWith(QStringLiteral("Die Synchronisdation ist nicht")));
     EXPECT_EQ(messages().first().kind, platform::dialogs::TMessageKind::Error);
+}
+
+TEST_F(StartupTest, AnInitialisedLibraryShowsItsWindowInTheFormLanguage)
+{
+    uitest::fakeLog().initialiseResult = 1;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        qobject_cast<platform::widgets::RibbonButton *>(
+            form->RibbonMenu()->FindItem(QStringLiteral("SynchronisationButton")))
+            ->Press();
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(uitest::fakeLog().showFormModalCalls, 1);
+    EXPECT_EQ(uitest::fakeLog().lastLanguage, GetFormLanguage());
+}
+
+TEST_F(StartupTest, TheUpdaterStartsWhenTheWindowIsShown)
+{
+    const QString update = dataDir() + QStringLiteral("/Update");
+    ASSERT_TRUE(QDir().mkpath(update));
+    QFile updater(update + QStringLiteral("/ZokUpdate"));
+    ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
+    updater.close();
+    QFile registry(registryFile());
+    ASSERT_TRUE(registry.open(QIODevice::Append | QIODevice::Text));
+    QTextStream(&registry) << "Update=" << update << "\n";
+    registry.close();
+
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnMainWindowShown = [&](TMainForm *form) { form->close(); };
+    EXPECT_EQ(RunPellix(options), 0);
+    QList<platform::dialogs::TDialogCall> started;
+    for (const auto &call : dialogs->Calls())
+        if (call.operation == platform::dialogs::TDialogCall::StartProgram)
+            started << call;
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].text, update + QStringLiteral("/ZokUpdate"));
+    EXPECT_EQ(started[0].args,
+        (QStringList { QCoreApplication::applicationFilePath(), "SoftStart", "German" }));
 }
 
 TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)

@@ -1,0 +1,362 @@
+// The main window's structure commands: create, rename, delete and duplicate a node and open
+// a fill's design, with their name prompts, refusals and confirmations.
+
+#include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/CheckListEditPage.h"
+#include "checklists/ui/CheckListFillPage.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/InputForm.h"
+#include "checklists/ui/LastUses.h"
+#include "checklists/ui/LinkForm.h"
+#include "checklists/ui/MainForm.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/Ribbon.h"
+
+#include <QLocale>
+#include <QTreeWidget>
+
+namespace checklists {
+
+using platform::dialogs::DialogService;
+using platform::dialogs::TDialogResult;
+using platform::dialogs::TMessageKind;
+
+namespace {
+
+// Selects, focuses and scrolls to the node in the main window's tree that holds it.
+void selectNode(TMainForm &Form, TStruktureItemNode *Node)
+{
+    for (TCheckListItemTree *tree : { Form.ProjTree(), Form.TmplTree() })
+        if (Node && Node->TreeList() == &tree->Nodes())
+            tree->SetFocusedNode(Node);
+}
+
+// Every occurrence of Old in Text replaced by New, letters compared without case.
+QString replaceIgnoringCase(const QString &Text, const QString &Old, const QString &New)
+{
+    QString result = Text;
+    result.replace(Old, New, Qt::CaseInsensitive);
+    return result;
+}
+
+} // namespace
+
+void TMainForm::TreeButtonClick(platform::widgets::RibbonItem *Item)
+{
+    TStruktureItemNode *s = GetSelectedStructureNode();
+    switch (Item->Tag()) {
+    case 0:
+    case 1:
+        ToggleTree(Item->Tag(), Item);
+        break;
+    case 3:
+        if (s->Kind() == stkFolder) {
+            if (s->Expanded())
+                s->SetExpanded(false);
+            else if (s->HasChildren())
+                s->SetExpanded(true);
+        } else {
+            OpenStrukture(s, false, QString(), 0);
+        }
+        break;
+    case 4:
+        OpenTemplate(s);
+        break;
+    case 5:
+        RenameStrukture(s);
+        break;
+    case 6:
+        DeleteStrukture(s);
+        break;
+    case 7:
+        CloneStrukture(s);
+        break;
+    case 10:
+        CreateStrukture(stkFolder);
+        break;
+    case 11:
+        CreateStrukture(stkProject);
+        break;
+    case 12:
+        CreateStrukture(stkList);
+        break;
+    case 13:
+        CreateStrukture(stkFill);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::OpenTemplate(TStruktureItemNode *Node)
+{
+    if (!Node || Node->Kind() != stkFill)
+        return;
+    TStruktureItemNode *design = FNodeHash.value(Node->ListID());
+    if (!design)
+        return;
+    FTmplTree->SetFocusedNode(design);
+    OpenStrukture(design, false,
+        QString(ProgramText(TextId::ListOfFill)).replace(QStringLiteral("%s"), design->Text()), 0);
+}
+
+void TMainForm::CreateStrukture(TStruktureType Kind)
+{
+    TStruktureItemNode *parent = GetSelectedStructureNode();
+    if (parent->Kind() == stkList || parent->Kind() == stkFill)
+        parent = dynamic_cast<TStruktureItemNode *>(parent->Parent());
+    if (!parent)
+        return;
+    TStruktureItemNode *node = nullptr;
+    switch (Kind) {
+    case stkFolder:
+    case stkProject: {
+        const TextId prompt
+            = Kind == stkFolder ? TextId::PromptFolderName : TextId::PromptProjectName;
+        QString name;
+        while (!node) {
+            if (!InputText(ProgramText(prompt), name))
+                return;
+            try {
+                node = parent->CreateItem(Kind, csItem, name.trimmed(), QString(), 0);
+            } catch (const EStruktureExists &) {
+                DialogService()->ShowMessage(
+                    StruktureExistsText(Kind), windowTitle(), TMessageKind::Error);
+            } catch (const std::exception &error) {
+                ApplyError(error,
+                    ProgramText(Kind == stkFolder ? TextId::MsgCreateFolderFailed
+                                                  : TextId::MsgCreateProjectFailed));
+                return;
+            }
+        }
+        break;
+    }
+    case stkList:
+        // A design list is made by the row-layout wizard, which this program does not have
+        // yet; its command stays disabled.
+        return;
+    case stkFill: {
+        TLinkForm *link = LinkForm();
+        if (!link->ShowModal(true, parent))
+            return;
+        try {
+            node = parent->CreateItem(stkFill, link->LinkMode(), link->LinkName(),
+                link->Selected()->GuID(), link->Selected()->ID());
+        } catch (const EStruktureExists &) {
+            DialogService()->ShowMessage(
+                ProgramText(TextId::MsgListExistsInFolder), windowTitle(), TMessageKind::Error);
+            return;
+        } catch (const std::exception &error) {
+            ApplyError(error, ProgramText(TextId::MsgCreateListFailed));
+            return;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    FNodeHash.insert(node->ID(), node);
+    parent->SortChildren(StruktureNodeLess, false);
+    parent->SetExpanded(true);
+    selectNode(*this, node);
+    OpenStrukture(node, true, QString(), 0);
+}
+
+void TMainForm::RenameStrukture(TStruktureItemNode *Node)
+{
+    if (!Node || Node->Kind() == stkNone)
+        return;
+    const QString oldName = Node->Text().trimmed();
+    QString name = Node->Text();
+    for (;;) {
+        if (!InputText(ProgramText(TextId::PromptNewName), name))
+            return;
+        const QString newName = name.trimmed();
+        try {
+            Node->Rename(newName);
+        } catch (const EStruktureExists &) {
+            DialogService()->ShowMessage(
+                StruktureExistsText(Node->Kind()), windowTitle(), TMessageKind::Information);
+            continue;
+        } catch (const std::exception &) {
+            DialogService()->ShowMessage(
+                ProgramText(TextId::MsgRenameFailed), windowTitle(), TMessageKind::Error);
+            return;
+        }
+        switch (Node->Kind()) {
+        case stkProject:
+            for (TCheckListFillPage *page : std::as_const(FFillTabs))
+                if (page->ProjID() == Node->ID())
+                    page->Rename(newName, 1);
+            break;
+        case stkList: {
+            if (TCheckListEditPage *page = FListTabs.value(Node->ID()))
+                page->Rename(newName, 4);
+            for (TCheckListFillPage *page : std::as_const(FFillTabs))
+                if (page->ListID() == Node->ID())
+                    page->Rename(newName, 4);
+            const QLocale locale;
+            const QString oldLower = locale.toLower(oldName);
+            if (oldLower.isEmpty())
+                break;
+            for (TStruktureItemNode *fill : FNodeHash.values()) {
+                if (fill->Kind() != stkFill || fill->ListID() != Node->ID()
+                    || !locale.toLower(fill->Text()).contains(oldLower))
+                    continue;
+                try {
+                    const QString caption = replaceIgnoringCase(fill->Text(), oldName, newName);
+                    fill->Rename(caption);
+                    if (TCheckListFillPage *page = FFillTabs.value(fill->ID()))
+                        page->Rename(caption, 5);
+                    if (auto *parent = dynamic_cast<TStruktureItemNode *>(fill->Parent()))
+                        parent->SortChildren(StruktureNodeLess, false);
+                } catch (const std::exception &) {
+                    // That fill keeps its caption; the others go on.
+                }
+            }
+            break;
+        }
+        case stkFill:
+            if (TCheckListFillPage *page = FFillTabs.value(Node->ID()))
+                page->Rename(newName, 5);
+            break;
+        default:
+            break;
+        }
+        if (TTreeListNode *parent = Node->Parent())
+            parent->SortChildren(StruktureNodeLess, false);
+        selectNode(*this, Node);
+        UpdateTreeButtons();
+        return;
+    }
+}
+
+namespace {
+
+// Whether the node or one below it is open as a page, or is a design with an open fill page.
+bool isInUse(const TStruktureItemNode *Node, const TMainForm &Form)
+{
+    if (Node->Kind() == stkList
+        && (Form.DesignPage(Node->ID()) || Form.IsFillOfListOpened(Node->ID())))
+        return true;
+    if (Node->Kind() == stkFill && Form.FillPage(Node->ID()))
+        return true;
+    for (int i = 0; i < Node->Count(); ++i) {
+        if (auto *child = dynamic_cast<const TStruktureItemNode *>(Node->Items(i));
+            child && isInUse(child, Form))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TMainForm::DeleteStrukture(TStruktureItemNode *Node)
+{
+    if (!Node || Node->Kind() == stkNone)
+        return;
+    const QString caption = windowTitle();
+    if (Node->Kind() == stkFolder && Node->Contains({ stkProject, stkList, stkFill })) {
+        DialogService()->ShowMessage(
+            ProgramText(TextId::MsgCannotDeleteFolder), caption, TMessageKind::Information);
+        return;
+    }
+    if (isInUse(Node, *this)) {
+        DialogService()->ShowMessage(
+            ProgramText(TextId::MsgCannotDeleteElement), caption, TMessageKind::Information);
+        return;
+    }
+    TextId question = TextId::Count;
+    switch (Node->Kind()) {
+    case stkProject:
+        question = TextId::AskDeleteProject;
+        break;
+    case stkList:
+        question = TextId::AskDeleteList;
+        break;
+    case stkFill:
+        question = TextId::AskDeleteFill;
+        break;
+    default:
+        break;
+    }
+    if (question != TextId::Count
+        && DialogService()->Ask(ProgramText(question), caption,
+               { TDialogResult::Yes, TDialogResult::No }, TDialogResult::No, TMessageKind::Question)
+            != TDialogResult::Yes)
+        return;
+
+    // The nodes that go with it: everything below, and a design's linked and locked fills.
+    QList<int64_t> ids;
+    for (TTreeListNode *n = Node; n && IsSelfOrAncestor(Node, n); n = n->GetNext()) {
+        if (auto *s = dynamic_cast<TStruktureItemNode *>(n))
+            ids << s->ID();
+    }
+    QList<TStruktureItemNode *> fills;
+    if (Node->Kind() == stkList) {
+        for (TStruktureItemNode *fill : std::as_const(FNodeHash))
+            if (fill->Kind() == stkFill && fill->ListID() == Node->ID()
+                && (fill->CopyType() == csLink || fill->CopyType() == csLock))
+                fills << fill;
+    }
+    try {
+        if (!Node->Remove(false))
+            return;
+    } catch (const std::exception &error) {
+        ApplyError(error, QString::fromUtf8(error.what()));
+        return;
+    }
+    // Node is gone now.
+    for (TStruktureItemNode *fill : std::as_const(fills)) {
+        ids << fill->ID();
+        fill->Delete();
+    }
+    for (int64_t id : std::as_const(ids))
+        FNodeHash.remove(id);
+    bool removed = false;
+    for (int i = FLastUsedList->topLevelItemCount() - 1; i >= 0; --i) {
+        if (ids.contains(LastUsedID(FLastUsedList, i))) {
+            delete FLastUsedList->takeTopLevelItem(i);
+            removed = true;
+        }
+    }
+    if (removed)
+        SaveLastUsed(FLastUsedList);
+    UpdateTreeButtons();
+}
+
+void TMainForm::CloneStrukture(TStruktureItemNode *Node)
+{
+    if (!Node || (Node->Kind() != stkList && Node->Kind() != stkFill))
+        return;
+    const bool isDesign = Node->Kind() == stkList;
+    const QString guid = isDesign ? Node->GuID() : Node->ListGuID();
+    const int64_t sourceID = isDesign ? Node->ID() : Node->ListID();
+    auto *parent = dynamic_cast<TStruktureItemNode *>(Node->Parent());
+    if (parent && parent->IsSamplesFolder())
+        parent = dynamic_cast<TStruktureItemNode *>(parent->Parent());
+    if (!parent)
+        return;
+    QString name = Node->Text();
+    TStruktureItemNode *copy = nullptr;
+    while (!copy) {
+        if (!InputText(ProgramText(TextId::PromptDuplicateName), name))
+            return;
+        try {
+            copy = parent->CreateItem(
+                Node->Kind(), isDesign ? csItem : csCopy, name.trimmed(), guid, sourceID);
+        } catch (const EStruktureExists &) {
+            DialogService()->ShowMessage(
+                StruktureExistsText(Node->Kind()), windowTitle(), TMessageKind::Error);
+        } catch (const std::exception &error) {
+            ApplyError(error,
+                ProgramText(isDesign ? TextId::MsgCreateListFailed : TextId::MsgDuplicateFailed));
+            return;
+        }
+    }
+    FNodeHash.insert(copy->ID(), copy);
+    parent->SortChildren(StruktureNodeLess, false);
+    selectNode(*this, copy);
+}
+
+} // namespace checklists
