@@ -8,6 +8,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/ListDialogTexts.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/richtext/PageSetupDialog.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/utils/SyncUtiles.h"
@@ -30,12 +31,6 @@ namespace checklists {
 
 namespace {
 
-TPageFormatDialog &pageFormatDialog()
-{
-    static TPageFormatDialog dialog;
-    return dialog;
-}
-
 } // namespace
 
 QColor ColorFromStored(int32_t Value)
@@ -46,11 +41,6 @@ QColor ColorFromStored(int32_t Value)
 int32_t StoredFromColor(const QColor &Value)
 {
     return int32_t(Value.red()) | (int32_t(Value.green()) << 8) | (int32_t(Value.blue()) << 16);
-}
-
-void SetPageFormatDialog(TPageFormatDialog Dialog)
-{
-    pageFormatDialog() = std::move(Dialog);
 }
 
 // --- TColorEdit ---
@@ -289,23 +279,15 @@ void TListOptionsForm::showEvent(QShowEvent *Event)
 
 void TListOptionsForm::showPaperName()
 {
-    PageSetupButton->setEnabled(bool(pageFormatDialog()));
     PageSetupButton->setText(FContext->PaperNameLarge());
 }
 
 void TListOptionsForm::pageSetupButtonClick()
 {
-    const TPageFormatDialog dialog = pageFormatDialog();
-    platform::richtext::TPageSetup page = PageEdit->pageSetup();
-    try {
-        if (!dialog || !dialog(this, page))
-            return;
-    } catch (const std::exception &e) {
-        platform::dialogs::DialogService()->ShowMessage(
-            QString::fromUtf8(e.what()), QString(), platform::dialogs::TMessageKind::Error);
+    platform::richtext::PageSetupDialog dialog(PageEdit->pageSetup(), GetFormLanguage(), this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    }
-    PageEdit->setPageSetup(page);
+    PageEdit->setPageSetup(dialog.pageSetup());
     FContext->UpdatePaperSize();
     FContext->UpdatePaperName();
     showPaperName();

@@ -18,7 +18,6 @@ class QTabWidget;
 
 namespace platform::richtext {
 class RichDocument;
-struct TPageSetup;
 } // namespace platform::richtext
 
 namespace checklists {
@@ -61,13 +60,6 @@ private:
     int32_t FDefault = 0;
     QList<QPair<QString, int32_t>> FCustom;
 };
-
-// The page-format dialog as the list options open it: edits the page of the hidden editor;
-// true when the user accepted. Installed by the owner of that dialog; without one the
-// page-format button only names the paper.
-using TPageFormatDialog
-    = std::function<bool(QWidget *Parent, platform::richtext::TPageSetup &Page)>;
-void SetPageFormatDialog(TPageFormatDialog Dialog);
 
 // The modal dialog with the properties of one list: page format, fill date, the three header
 // colours and, for a filled list, the design it comes from. ShowListOptions fills it from a

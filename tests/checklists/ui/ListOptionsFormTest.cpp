@@ -8,10 +8,12 @@
 #include "platform/richtext/RichDocument.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 inline void PrintTo(const QString &Text, std::ostream *Out)
@@ -27,14 +29,20 @@ using platform::dialogs::TDialogResult;
 using platform::dialogs::TScriptedDialogService;
 using platform::rtl::EncodeDateTime;
 
-// The page-format dialog as a user answers it: landscape.
-void installLandscapeDialog()
+// Clicks the page-format button and answers the page-format dialog with landscape.
+void chooseLandscape(TListOptionsForm &Form)
 {
-    SetPageFormatDialog([](QWidget *, platform::richtext::TPageSetup &Page) {
-        std::swap(Page.PageWidth, Page.PageHeight);
-        Page.Landscape = true;
-        return true;
+    bool answered = false;
+    QTimer::singleShot(0, &Form, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->objectName(), QStringLiteral("PageSetupDlg"));
+        dialog->findChild<QRadioButton *>(QStringLiteral("LandscapeButton"))->click();
+        QMetaObject::invokeMethod(dialog, "accept");
+        answered = true;
     });
+    Form.PageSetupButton->click();
+    EXPECT_TRUE(answered);
 }
 
 class ListOptionsTest : public PageTest
@@ -61,7 +69,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetPageFormatDialog(nullptr);
         platform::dialogs::SetDialogService(nullptr);
         PageTest::TearDown();
     }
@@ -89,7 +96,6 @@ protected:
 
 TEST_F(ListOptionsTest, TheChangeFlagFollowsTheCopyState)
 {
-    installLandscapeDialog();
     struct Case
     {
         const char *name;
@@ -99,7 +105,7 @@ TEST_F(ListOptionsTest, TheChangeFlagFollowsTheCopyState)
     };
     const auto accept = [](TListOptionsForm &Form) { Form.ButtonAccept->click(); };
     const auto pageFormat = [](TListOptionsForm &Form) {
-        Form.PageSetupButton->click();
+        chooseLandscape(Form);
         Form.ButtonAccept->click();
     };
     const auto laterDate = [](TListOptionsForm &Form) {
@@ -153,8 +159,6 @@ TEST_F(ListOptionsTest, EachCopyStateShowsWhatItMayChange)
         EXPECT_TRUE(form->Color0Edit->isEnabled());
         EXPECT_FALSE(form->TemplateGroup->isVisible());
         EXPECT_EQ(form->HeaderText->text(), QStringLiteral("Properties of the list:\nAbnahme"));
-        // Without the page-format dialog the button only names the paper.
-        EXPECT_FALSE(form->PageSetupButton->isEnabled());
         EXPECT_EQ(form->PageSetupButton->text(), QStringLiteral("A4 Portrait"));
         form->grab().save(
             testsupport::artifactsDir(QStringLiteral("ui")) + "/list-options-design.png");
@@ -192,16 +196,14 @@ TEST_F(ListOptionsTest, EachCopyStateShowsWhatItMayChange)
 
 TEST_F(ListOptionsTest, CancelKeepsEverything)
 {
-    installLandscapeDialog();
     auto copied = openFill(FCopied);
     TListInfos &infos = copied->ListInfos();
     const platform::rtl::TDateTime date = infos.FillDate;
     const int32_t colour = infos.Header1BackColor;
     EXPECT_EQ(show(*copied,
                   [&] {
-                      form->PageSetupButton->click();
+                      chooseLandscape(*form);
                       EXPECT_EQ(form->PageSetupButton->text(), QStringLiteral("A4 Querformat"));
-                      EXPECT_TRUE(form->PageSetupButton->isEnabled());
                       form->DateEdit->setDate(QDate(2025, 1, 1));
                       form->Color1Edit->Choose(0xFF);
                       form->ButtonCancel->click();
@@ -214,7 +216,7 @@ TEST_F(ListOptionsTest, CancelKeepsEverything)
 
     // Accepted, the page format belongs to the fill and is saved with it.
     show(*copied, [&] {
-        form->PageSetupButton->click();
+        chooseLandscape(*form);
         form->ButtonAccept->click();
     });
     EXPECT_TRUE(infos.PageInfos().Landscape);
