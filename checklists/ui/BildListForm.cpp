@@ -327,6 +327,35 @@ TBildListForm::~TBildListForm()
     UnregisterTranslateHandler(FTranslate);
 }
 
+bool TBildListForm::RunCommand(int Tag)
+{
+    switch (Tag) {
+    case 11:
+        exec();
+        return true;
+    case 12:
+        SelectAll();
+        return true;
+    case 13:
+        SelectNone();
+        return true;
+    case 14:
+        SelectInvert();
+        return true;
+    case 15:
+        DeleteSelect();
+        return true;
+    case 16:
+        guarded([this] { ExportSelect(); });
+        return true;
+    case 17:
+        guarded([this] { ExportFocus(); });
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TBildListForm::retranslate()
 {
     using Id = ListDialogTextId;

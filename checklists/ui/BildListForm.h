@@ -54,6 +54,11 @@ public:
     // Deleting marked pictures is not offered: no effect.
     void DeleteSelect() { }
 
+    // The main window's picture-list command of a ribbon tag: 11 shows the dialog modally,
+    // 12 to 17 select all, none, invert, delete (no effect), export marked, export focused.
+    // False for any other tag.
+    bool RunCommand(int Tag);
+
     int MarkedCount() const { return int(FChecks.size()); }
     // The bytes and the picture of the preview; empty when it shows nothing.
     const QByteArray &PreviewBytes() const { return FPreviewBytes; }

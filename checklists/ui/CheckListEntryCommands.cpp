@@ -107,6 +107,51 @@ void SetRichTextEditor(std::shared_ptr<IRichTextEditor> Editor)
     richTextEditor() = std::move(Editor);
 }
 
+bool RunEntryCommand(TCheckListBasePage &Page, int Tag, int Value)
+{
+    struct Insert
+    {
+        int tag;
+        int kind;
+    };
+    static const Insert inserts[] = { { 10, 0 }, { 11, citTableHeader }, { 12, citCategory },
+        { 13, citEntry }, { 14, citImage }, { 15, citNote }, { 16, citTextBlock },
+        { 100, citPageHeader }, { 101, citIntroText }, { 102, citClosureText },
+        { 103, citPageFooter }, { 104, citPageBreak } };
+    TCheckListEntryCommands commands(Page);
+    for (const Insert &insert : inserts) {
+        if (insert.tag == Tag) {
+            commands.Insert(insert.kind);
+            return true;
+        }
+    }
+    switch (Tag) {
+    case 6:
+        commands.MoveSelectedDown();
+        return true;
+    case 7:
+        commands.MoveSelectedUp();
+        return true;
+    case 8:
+        commands.ApplySelectedIntent(Value);
+        return true;
+    case 9:
+        commands.ApplySelectedHighlightBack(Value);
+        return true;
+    case 22:
+        commands.Duplicate(0);
+        return true;
+    case 40:
+        commands.ToggleHidden(0);
+        return true;
+    case 41:
+        commands.ToggleHidden(citCategory);
+        return true;
+    default:
+        return false;
+    }
+}
+
 TCheckListEntryCommands::TCheckListEntryCommands(TCheckListBasePage &Page)
     : FPage(Page)
 {

@@ -78,6 +78,11 @@ public:
 void SetEntryEditor(std::shared_ptr<IEntryEditor> Editor);
 void SetRichTextEditor(std::shared_ptr<IRichTextEditor> Editor);
 
+// The main window's list-editing command of a ribbon tag on the page: 6 and 7 move, 8 the
+// indent and 9 the highlight (Value), 10 to 16 and 100 to 104 insert, 22 duplicates, 40 and
+// 41 hide. False for any other tag.
+bool RunEntryCommand(TCheckListBasePage &Page, int Tag, int Value = 0);
+
 // The commands of a list page that change its entries: insert at a chosen place, edit, add
 // pictures, delete, duplicate, move, hide, highlight, indent and give entries a layout. They
 // work on the page's tree in memory and set its change flags; the page's Save writes them.

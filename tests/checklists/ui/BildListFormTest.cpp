@@ -343,6 +343,29 @@ TEST_F(BildListTest, MarkedPicturesLandInsideTheChosenFolderOnly)
     EXPECT_EQ(kept.readAll().left(2), QByteArray("\xFF\xD8"));
 }
 
+TEST_F(BildListTest, RibbonTagsReachTheirCommands)
+{
+    TBildListForm form;
+    form.FilterType->setCurrentIndex(3);
+    form.LoadFilterValues();
+    const struct
+    {
+        int tag;
+        int marked;
+    } cases[] = { { 12, 5 }, { 14, 0 }, { 14, 5 }, { 15, 5 }, { 13, 0 } };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(form.RunCommand(c.tag)) << c.tag;
+        EXPECT_EQ(form.MarkedCount(), c.marked) << c.tag;
+    }
+    form.SelectAll();
+    EXPECT_TRUE(form.RunCommand(16));
+    ASSERT_FALSE(dialogs->Calls().isEmpty());
+    EXPECT_EQ(dialogs->Calls().last().operation, TDialogCall::ChooseFolder);
+    EXPECT_TRUE(form.RunCommand(17));
+    EXPECT_EQ(dialogs->Calls().last().operation, TDialogCall::ChooseSaveFile);
+    EXPECT_FALSE(form.RunCommand(18));
+}
+
 TEST(PictureExportName, KeepsTheBaseNameOnly)
 {
     const QByteArray jpeg = pictureBytes("JPEG", Qt::red);

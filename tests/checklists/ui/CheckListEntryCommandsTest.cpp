@@ -696,4 +696,40 @@ TEST_F(EntryCommandsTest, TheEntryEditorPlacesNewRowsAndNotes)
     EXPECT_FALSE(reopened->HasChanges());
 }
 
+TEST_F(EntryCommandsTest, RibbonTagsReachTheirCommands)
+{
+    auto design = openDesign();
+    struct Case
+    {
+        int tag;
+        int value;
+        const char *selected;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { 6, 0, "Punkt 1", [&] { return entry(*design, "Punkt 1")->Index() == 1; } },
+        { 7, 0, "Punkt 1", [&] { return entry(*design, "Punkt 1")->Index() == 0; } },
+        { 8, 3, "Punkt 2", [&] { return entry(*design, "Punkt 2")->Intent() == 3; } },
+        { 9, 0xFF, "Punkt 2", [&] { return entry(*design, "Punkt 2")->HighlightBack() == 0xFF; } },
+        { 22, 0, "Punkt 3",
+            [&] {
+                return children(entry(*design, "Dach")) == QStringList({ "Punkt 3", "Punkt 3" });
+            } },
+        { 41, 0, "Punkt 3", [&] { return entry(*design, "Dach")->IsHiddenItem(); } },
+        { 40, 0, "Freitext", [&] { return entry(*design, "Freitext")->IsHiddenItem(); } },
+        { 104, 0, "Freitext",
+            [&] {
+                return GetCheckItemType(entry(*design, "Freitext")->GetPrevSibling())
+                    == citPageBreak;
+            } },
+    };
+    for (const Case &c : cases) {
+        select(*design, entry(*design, c.selected));
+        EXPECT_TRUE(RunEntryCommand(*design, c.tag, c.value)) << c.tag;
+        EXPECT_TRUE(c.done()) << c.tag;
+    }
+    EXPECT_FALSE(RunEntryCommand(*design, 1));
+    EXPECT_FALSE(RunEntryCommand(*design, 49));
+}
+
 } // namespace pagetest
