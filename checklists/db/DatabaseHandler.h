@@ -288,6 +288,12 @@ private:
     int64_t lastInsertIdUnlocked();
     void removeFromPool(TDatabaseQuery *Query);
     bool isIdle(const TDatabaseQuery *Query) const;
+    // Hands out an idle pool query that holds the statement already.
+    TDatabaseQuery *reserveSameCommand(TDatabaseQuery *Query, bool MacrosSupport,
+        bool EscapeSupport, platform::rtl::TDateTime Now);
+    // The pool query for an INSERT statement: the last insert's query while it is idle and
+    // holds the same statement, else one from GetQuery.
+    TDatabaseQuery *insertQuery(const QString &Command);
     int64_t sqlServerSpaceUsed(const QString &column);
     void accessMaintenance(bool repair);
     QString bracketName(const QString &Name) const;
@@ -300,6 +306,8 @@ private:
         QStringList Names;
         std::vector<bool> Nulls;
         QString Sql;
+        // The value list's layout stamp when the names were taken.
+        uint64_t Layout = 0;
     };
     QString valuesStatement(
         bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText);
@@ -335,6 +343,7 @@ private:
     QStringList FConnectionParams;
     TValuesStatement FInsertText;
     TValuesStatement FUpdateText;
+    TDatabaseQuery *FInsertQuery = nullptr;
 };
 
 } // namespace db

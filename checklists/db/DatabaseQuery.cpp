@@ -37,8 +37,7 @@ bool sameFamily(TFieldType a, TFieldType b)
 
 void setValue(TDatabaseParam &param, TFieldType type, const QVariant &value)
 {
-    if (param.DataType == ftUnknown || !sameFamily(param.DataType, type))
-        param.DataType = type;
+    param.TakeType(type);
     param.Value = value;
 }
 
@@ -74,6 +73,12 @@ TDateTime textToDateTime(const QString &text)
 }
 
 } // namespace
+
+void TDatabaseParam::TakeType(TFieldType type)
+{
+    if (DataType == ftUnknown || !sameFamily(DataType, type))
+        DataType = type;
+}
 
 void TDatabaseParam::SetNull()
 {
@@ -431,19 +436,11 @@ void TDatabaseQuery::SetCommand(const QString &Command, const QList<TFieldType> 
         param(i).DataType = ParamTypes[i];
 }
 
-TDatabaseParam &TDatabaseQuery::param(int index)
+void TDatabaseQuery::paramOutOfRange(int index) const
 {
-    if (index < 0 || index >= int(FParams.size()))
-        throw EDatabaseEngineException(
-            QStringLiteral("Parameter index %1 out of range (%2 parameters)")
-                .arg(index)
-                .arg(FParams.size()));
-    return FParams[size_t(index)];
-}
-
-TDatabaseParam &TDatabaseQuery::Params(int Index)
-{
-    return param(Index);
+    throw EDatabaseEngineException(QStringLiteral("Parameter index %1 out of range (%2 parameters)")
+                                       .arg(index)
+                                       .arg(FParams.size()));
 }
 
 TDatabaseParam *TDatabaseQuery::FindParam(const QString &Name)
@@ -721,17 +718,16 @@ bool passesAsItIs(TFieldType dataType, int type)
 
 } // namespace
 
-QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
+QVariant TDatabaseQuery::backendValue(TFieldType dataType, const QVariant &v) const
 {
-    const QVariant &v = p.Value;
     const int type = v.typeId();
     if (type == QMetaType::UnknownType || type == QMetaType::Nullptr)
         return QVariant();
-    if (passesAsItIs(p.DataType, type))
+    if (passesAsItIs(dataType, type))
         return v;
     const TDatabaseEngine e = engine();
-    const bool dateType = p.DataType == ftDateTime || p.DataType == ftDate || p.DataType == ftTime
-        || p.DataType == ftTimeStamp;
+    const bool dateType = dataType == ftDateTime || dataType == ftDate || dataType == ftTime
+        || dataType == ftTimeStamp;
     if (dateType || type == qMetaTypeId<TVarDate>()) {
         // Days at or before the limit (the first day of year 1) are stored as the limit
         // itself, which every storage form can hold and read back.
@@ -753,14 +749,14 @@ QVariant TDatabaseQuery::backendValue(const TDatabaseParam &p) const
             return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
         return platform::rtl::ToQDateTime(d, QTimeZone::utc());
     }
-    if (p.DataType == ftGuid) {
+    if (dataType == ftGuid) {
         const QUuid id = type == QMetaType::QUuid ? v.toUuid() : TextToGuidStrict(v.toString());
         if (e == deSQLite)
             return FHandler->DatabaseGUIDFormat() == guiBinary ? QVariant(GuidToWindowsBytes(id))
                                                                : QVariant(GuidToLowerPlain(id));
         return GuidToBracedUpper(id);
     }
-    if (p.DataType == ftBoolean)
+    if (dataType == ftBoolean)
         return v.toBool();
     if (type == QMetaType::QUuid)
         return GuidToBracedUpper(v.toUuid());
@@ -773,15 +769,30 @@ const TBoundValues &TDatabaseQuery::boundValues()
     FBound.resize(n);
     FConverted.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const TDatabaseParam &p = FParams[size_t(FMarkerParam[i])];
-        if (passesAsItIs(p.DataType, p.Value.typeId())) {
-            FBound[i] = &p.Value;
+        const size_t index = size_t(FMarkerParam[i]);
+        const TDatabaseParam &p = FParams[index];
+        const QVariant *held = index < FInPlace.size() ? FInPlace[index] : nullptr;
+        const QVariant &value = held ? *held : p.Value;
+        if (passesAsItIs(p.DataType, value.typeId())) {
+            FBound[i] = &value;
         } else {
-            FConverted[i] = backendValue(p);
+            FConverted[i] = backendValue(p.DataType, value);
             FBound[i] = &FConverted[i];
         }
     }
     return FBound;
+}
+
+void TDatabaseQuery::executeWith(std::span<const QVariant *const> inPlace)
+{
+    FInPlace = inPlace;
+    try {
+        Execute();
+    } catch (...) {
+        FInPlace = {};
+        throw;
+    }
+    FInPlace = {};
 }
 
 void TDatabaseQuery::ensureStatement()

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace platform::rtl {
@@ -36,6 +37,9 @@ struct TDatabaseParam
     bool IsNull() const { return VarIsEmptyOrNull(Value); }
     // NULL; a parameter without data type becomes ftInteger.
     void SetNull();
+    // The data type for a value of the given type: a data type of the same family (integer or
+    // floating point) is kept.
+    void TakeType(TFieldType type);
 };
 
 // One column of an open query: its description and access to its value in the current row.
@@ -127,7 +131,7 @@ public:
     void SetCommand(const QString &Command, const QList<TFieldType> &ParamTypes = {},
         bool MacrosSupport = true, bool EscapeSupport = false);
     int ParamCount() const { return int(FParams.size()); }
-    TDatabaseParam &Params(int Index);
+    TDatabaseParam &Params(int Index) { return param(Index); }
     TDatabaseParam &ParamByName(const QString &Name);
     TDatabaseParam *FindParam(const QString &Name);
     // Position of the named parameter; raises when there is none.
@@ -219,8 +223,13 @@ private:
 
     void createParams();
     TDatabaseParam &param(int index);
+    [[noreturn]] void paramOutOfRange(int index) const;
     const TBoundValues &boundValues();
-    QVariant backendValue(const TDatabaseParam &param) const;
+    QVariant backendValue(TFieldType dataType, const QVariant &value) const;
+    // Runs the statement with the values of some parameters held by the caller: inPlace[i],
+    // where not null, stands for the value of parameter i (whose data type is set already).
+    // The parameters' own values stay as they were.
+    void executeWith(std::span<const QVariant *const> inPlace);
     void ensureStatement();
     // Runs the statement under the handler's statement lock and hands the lock on, so that
     // the caller reads the result under the same lock.
@@ -252,6 +261,8 @@ private:
     // kept in FConverted.
     TBoundValues FBound;
     std::vector<QVariant> FConverted;
+    // The caller's values during executeWith.
+    std::span<const QVariant *const> FInPlace;
 
     bool FActive = false;
     int64_t FRowsAffected = 0;
@@ -268,6 +279,13 @@ private:
     std::vector<QVariant> FEditRow;
     std::vector<bool> FEditChanged;
 };
+
+inline TDatabaseParam &TDatabaseQuery::param(int index)
+{
+    if (index < 0 || index >= int(FParams.size()))
+        paramOutOfRange(index);
+    return FParams[size_t(index)];
+}
 
 inline int TDatabaseQuery::currentRow() const
 {

@@ -37,6 +37,8 @@ bool TDatabaseHandler::isIdle(const TDatabaseQuery *Query) const
 
 void TDatabaseHandler::removeFromPool(TDatabaseQuery *Query)
 {
+    if (FInsertQuery == Query)
+        FInsertQuery = nullptr;
     auto it = std::find(FQueryPool.begin(), FQueryPool.end(), Query);
     if (it != FQueryPool.end())
         FQueryPool.erase(it);
@@ -62,19 +64,14 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
             bound = q->LastCloseTime();
         }
     }
+    if (candidate)
+        return reserveSameCommand(candidate, MacrosSupport, EscapeSupport, now);
     auto logDecision = [&](const char *ending) {
         if (LogEnabled(llDebug))
             AddLog(QStringLiteral("TDatabaseHandler.GetQuery ") + logQuote + Command + logQuote
                     + QLatin1String(ending),
                 llDebug);
     };
-    if (candidate) {
-        logDecision(" -> reuse same command");
-        candidate->SetResourceOptions(MacrosSupport, EscapeSupport);
-        candidate->SetLastCloseTime(now);
-        candidate->FReserved = true;
-        return candidate;
-    }
     for (TDatabaseQuery *q : FQueryPool) {
         if (isIdle(q) && q->LastCloseTime() < bound) {
             candidate = q;
@@ -96,6 +93,30 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
     candidate->SetUnprepareOnClose(true);
     candidate->FReserved = true;
     return candidate;
+}
+
+TDatabaseQuery *TDatabaseHandler::reserveSameCommand(
+    TDatabaseQuery *Query, bool MacrosSupport, bool EscapeSupport, TDateTime Now)
+{
+    if (LogEnabled(llDebug))
+        AddLog(QStringLiteral("TDatabaseHandler.GetQuery ") + logQuote + Query->SQL() + logQuote
+                + QLatin1String(" -> reuse same command"),
+            llDebug);
+    Query->SetResourceOptions(MacrosSupport, EscapeSupport);
+    Query->SetLastCloseTime(Now);
+    Query->FReserved = true;
+    return Query;
+}
+
+TDatabaseQuery *TDatabaseHandler::insertQuery(const QString &Command)
+{
+    // Rows inserted one after the other take the query of the last insert again without
+    // looking through the pool.
+    TDatabaseQuery *query = FInsertQuery;
+    if (query && isIdle(query) && query->FBindMode == pbByName && SameText(query->SQL(), Command))
+        return reserveSameCommand(query, true, false, PoolClockNow());
+    FInsertQuery = GetQuery(Command, pbByName, true, false);
+    return FInsertQuery;
 }
 
 TDatabaseQuery *TDatabaseHandler::GetQuery(const QString &Command,

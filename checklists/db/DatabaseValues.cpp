@@ -5,9 +5,24 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QVarLengthArray>
+
+#include <atomic>
+#include <span>
+
 namespace db {
 
 using platform::rtl::TDateTime;
+
+namespace {
+
+uint64_t newLayout()
+{
+    static std::atomic<uint64_t> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
 
 // ---- items ---------------------------------------------------------------------------------
 
@@ -90,6 +105,50 @@ void TDatabaseValues::TValueItem::bindNamed(TDatabaseQuery &Query, int index) co
     }
 }
 
+const QVariant *TDatabaseValues::TValueItem::bindInPlace(TDatabaseParam &Param) const
+{
+    const int type = Value.typeId();
+    switch (VType) {
+    case dbvtText:
+        if (type != QMetaType::QString)
+            return nullptr;
+        Param.DataType = ftString;
+        return &Value;
+    case dbvtInt32:
+        if (type != QMetaType::Int)
+            return nullptr;
+        Param.DataType = ftInteger;
+        return &Value;
+    case dbvtInt64:
+        if (type != QMetaType::LongLong)
+            return nullptr;
+        Param.DataType = ftLargeint;
+        return &Value;
+    case dbvtDateTime:
+        if (type != qMetaTypeId<TVarDate>())
+            return nullptr;
+        Param.DataType = ftDateTime;
+        return &Value;
+    case dbvtBool:
+        if (type != QMetaType::Bool)
+            return nullptr;
+        Param.TakeType(ftBoolean);
+        return &Value;
+    case dbvtSingle:
+        if (type != QMetaType::Float)
+            return nullptr;
+        Param.TakeType(ftSingle);
+        return &Value;
+    case dbvtDouble:
+        if (type != QMetaType::Double)
+            return nullptr;
+        Param.TakeType(ftFloat);
+        return &Value;
+    default:
+        return nullptr;
+    }
+}
+
 // ---- enumerator ----------------------------------------------------------------------------
 
 bool TDatabaseValues::TItemEnumerator::MoveNext()
@@ -104,7 +163,8 @@ bool TDatabaseValues::TItemEnumerator::MoveNext()
 // ---- list ----------------------------------------------------------------------------------
 
 TDatabaseValues::TDatabaseValues(bool AllowNull)
-    : FNullAllow(AllowNull)
+    : FLayout(newLayout())
+    , FNullAllow(AllowNull)
 {
 }
 
@@ -122,6 +182,7 @@ TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
         return *FItemList[size_t(*it)];
     }
     FHint = 0;
+    FLayout = newLayout();
     FIndex.insert(Field, int(FItemList.size()));
     FOrder.append(Field);
     FItemList.push_back(std::make_unique<TValueItem>());
@@ -237,6 +298,7 @@ void TDatabaseValues::Clear()
     FOrder.clear();
     FIndex.clear();
     FHint = 0;
+    FLayout = newLayout();
 }
 
 QString TDatabaseValues::ToDebugString() const
@@ -349,15 +411,20 @@ QString TDatabaseHandler::valuesStatement(
     const TValuesStatement &known = cache;
     bool same = !known.Sql.isEmpty() && SameText(known.Table, TableName)
         && SameText(known.Where, WhereText) && known.Names.size() == Values.Count();
+    // A list whose names did not change since they were compared needs no second look.
+    const bool sameNames = same && known.Layout == Values.Layout();
     for (int i = 0, counter = 0; same && i < Values.Count(); ++i) {
         TDatabaseValues::TValueItem &item = Values.Item(i);
         const bool isNull = item.VType == TDatabaseValues::dbvtNull;
-        same = SameText(known.Names[i], Values.Name(i)) && known.Nulls[size_t(i)] == isNull;
+        same = (sameNames || SameText(known.Names[i], Values.Name(i)))
+            && known.Nulls[size_t(i)] == isNull;
         if (same && !isNull)
             setParameterName(item, counter++);
     }
-    if (same)
+    if (same) {
+        cache.Layout = Values.Layout();
         return known.Sql;
+    }
 
     QString sql;
     QString columns;
@@ -402,6 +469,7 @@ QString TDatabaseHandler::valuesStatement(
         cache.Nulls.push_back(Values.Item(i).VType == TDatabaseValues::dbvtNull);
     }
     cache.Sql = sql;
+    cache.Layout = Values.Layout();
     return sql;
 }
 
@@ -415,16 +483,22 @@ int64_t TDatabaseHandler::Insert(
         std::lock_guard guard(FLockObject);
         if (Values.Count() > 0) {
             sql = valuesStatement(true, TableName, Values, QString());
-            TDatabaseQuery *query = GetQuery(sql, pbByName, true, false);
+            TDatabaseQuery *query = insertQuery(sql);
             int64_t affected = 0;
             try {
-                // The statement names its parameters in the order of their positions.
+                // The statement names its parameters in the order of their positions. Values
+                // that go to the engine as they are held are read from the list itself.
+                QVarLengthArray<const QVariant *, 32> held(query->ParamCount(), nullptr);
                 for (int i = 0; i < Values.Count(); ++i) {
                     const TDatabaseValues::TValueItem &item = Values.Item(i);
-                    if (item.VType != TDatabaseValues::dbvtNull)
+                    if (item.VType == TDatabaseValues::dbvtNull)
+                        continue;
+                    TDatabaseParam &param = query->Params(item.Idx);
+                    held[item.Idx] = item.bindInPlace(param);
+                    if (!held[item.Idx])
                         item.bindNamed(*query, item.Idx);
                 }
-                query->Execute();
+                query->executeWith(std::span(held.constData(), size_t(held.size())));
                 affected = query->RowsAffected();
                 query->Unprepare();
                 query->Close();

@@ -16,6 +16,7 @@
 namespace db {
 
 class TDatabaseQuery;
+struct TDatabaseParam;
 
 // Kind of statement a cached statement is for.
 enum TDatabaseAction : uint8_t { dbaSelect, dbaInsert, dbaUpdate, dbaRemove };
@@ -64,6 +65,10 @@ public:
         friend class TDatabaseHandler;
         // Binds as by name, to the parameter at Index (Insert knows where its names are).
         void bindNamed(TDatabaseQuery &Query, int Index) const;
+        // Where bindNamed would store the value as it is held: sets the parameter's data type
+        // as bindNamed does and returns the held value, which the statement then reads in
+        // place of the parameter's own. Null for values that bindNamed converts.
+        const QVariant *bindInPlace(TDatabaseParam &Param) const;
     };
 
     using TPair = std::pair<QString, QVariant>;
@@ -120,6 +125,9 @@ public:
     TValueItem *Find(const QString &Field);
 
     bool AllowNull() const { return FNullAllow; }
+    // Changes whenever the names or their order change: two lists with the same stamp hold
+    // the same names in the same order.
+    uint64_t Layout() const { return FLayout; }
 
 private:
     TValueItem &entry(const QString &Field);
@@ -133,6 +141,7 @@ private:
     QHash<QString, int> FIndex;
     // Where the next Add most likely goes: lists are usually filled in the same order again.
     int FHint = 0;
+    uint64_t FLayout;
     bool FNullAllow;
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 
 namespace platform::richtext::rtfmodel {
 
@@ -186,12 +187,9 @@ private:
 
         const int rows = FRowCount;
         const int columns = int(grid.size());
-        QTextTable *table = cursor.insertTable(rows, columns, format);
 
         // where each cell of each row lands in the grid
         std::vector<std::vector<Placement>> placements(rows);
-        QTextTableCellFormat filler;
-        filler.setProperty(Prop::CellFiller, true);
         for (int r = 0; r < rows; ++r) {
             int column = 0;
             for (int edge : edgesPerRow[r]) {
@@ -200,16 +198,10 @@ private:
                 placements[r].push_back({ column, last - column + 1 });
                 column = last + 1;
             }
-            for (int c = column; c < columns; ++c)
-                table->cellAt(r, c).setFormat(filler);
         }
-
-        for (int r = 0; r < rows; ++r) {
-            const Row &row = FRows[r];
-            for (size_t i = 0; i < placements[r].size(); ++i)
-                table->cellAt(r, placements[r][i].Column).setFormat(cellFormat(row, i));
-        }
-        applyMerges(table, placements);
+        QTextTable *table = hasVerticalMerges()
+            ? insertByMerging(cursor, format, columns, placements)
+            : insertFinalCells(cursor, format, columns, placements);
 
         for (int r = 0; r < rows; ++r) {
             const Row &row = FRows[r];
@@ -224,6 +216,108 @@ private:
 
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
+    }
+
+    bool hasVerticalMerges() const
+    {
+        for (int r = 0; r < FRowCount; ++r)
+            for (const CellDef &def : FRows[r].Def.Cells)
+                if (def.VMerge != mkNone)
+                    return true;
+        return false;
+    }
+
+    static QTextTableCellFormat fillerFormat()
+    {
+        QTextTableCellFormat filler;
+        filler.setProperty(Prop::CellFiller, true);
+        return filler;
+    }
+
+    // A grid cell for every column of every row, merged afterwards as the rows ask.
+    QTextTable *insertByMerging(QTextCursor &cursor, const QTextTableFormat &format, int columns,
+        const std::vector<std::vector<Placement>> &placements)
+    {
+        const int rows = FRowCount;
+        QTextTable *table = cursor.insertTable(rows, columns, format);
+        const QTextTableCellFormat filler = fillerFormat();
+        for (int r = 0; r < rows; ++r) {
+            const int end = placements[r].empty()
+                ? 0
+                : placements[r].back().Column + placements[r].back().Span;
+            for (int c = end; c < columns; ++c)
+                table->cellAt(r, c).setFormat(filler);
+        }
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = FRows[r];
+            for (size_t i = 0; i < placements[r].size(); ++i)
+                table->cellAt(r, placements[r][i].Column).setFormat(cellFormat(row, i));
+        }
+        applyMerges(table, placements);
+        return table;
+    }
+
+    // Without vertical merges every merge covers cells of one row, so the table can be made
+    // with the cells that stay and their spans from the start: the same table as merging
+    // would give, without making and removing a cell for every column of every row. Qt lays
+    // the cells out in the order they come, each at the next free place of a grid as wide as
+    // the table format's column count.
+    QTextTable *insertFinalCells(QTextCursor &cursor, const QTextTableFormat &format, int columns,
+        const std::vector<std::vector<Placement>> &placements)
+    {
+        struct FinalCell
+        {
+            std::optional<QTextTableCellFormat> Format; // none: as Qt makes a cell
+            int Span = 1;
+        };
+        std::vector<FinalCell> cells;
+        const QTextTableCellFormat filler = fillerFormat();
+        for (int r = 0; r < FRowCount; ++r) {
+            const Row &row = FRows[r];
+            const size_t defined = row.Def.Cells.size();
+            bool afterHead = false; // the previous cell takes in the \clmrg cells after it
+            int end = 0;
+            for (size_t i = 0; i < placements[r].size(); ++i) {
+                const Placement &place = placements[r][i];
+                end = place.Column + place.Span;
+                const bool continues = i < defined && row.Def.Cells[i].HMerge == mkContinue;
+                if (continues && afterHead) {
+                    cells.back().Span += place.Span;
+                    continue;
+                }
+                afterHead = i < defined && !continues;
+                cells.push_back({ cellFormat(row, i), place.Span });
+                if (!afterHead) {
+                    // a cell that merges nothing keeps one grid cell per column
+                    cells.back().Span = 1;
+                    for (int k = 1; k < place.Span; ++k)
+                        cells.push_back({});
+                }
+            }
+            if (end < columns)
+                cells.push_back({ filler, columns - end });
+        }
+
+        // Qt works out the grid when it is first asked for it; until then the cells are set
+        // up in one row, and the table gets its real column count last.
+        cursor.beginEditBlock();
+        QTextTable *table = cursor.insertTable(1, int(cells.size()), format);
+        QTextCursor cellCursor(cursor);
+        const int first = table->firstPosition();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!cells[i].Format)
+                continue;
+            // the character format of a cell's first block is the cell's own format
+            if (cells[i].Span > 1)
+                cells[i].Format->setTableCellColumnSpan(cells[i].Span);
+            cellCursor.setPosition(first + int(i));
+            cellCursor.setBlockCharFormat(*cells[i].Format);
+        }
+        QTextTableFormat grid = format;
+        grid.setColumns(columns);
+        table->setFrameFormat(grid);
+        cursor.endEditBlock();
+        return table;
     }
 
     static bool isMergedAway(const Row &row, size_t i)

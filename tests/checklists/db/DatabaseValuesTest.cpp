@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace db;
@@ -195,6 +196,97 @@ TEST(DatabaseValuesTest, DateTimesAtTheLimitAreInsertedButUpdatedAsNull)
     EXPECT_EQ(f.handler->CalcInt32(QStringLiteral("SELECT V FROM D"), 0), -693594);
     f.handler->Update(QStringLiteral("D"), values, id);
     EXPECT_TRUE(VarIsNull(f.handler->CalcSQL(QStringLiteral("SELECT V FROM D"))));
+}
+
+// One list refilled row after row, its value changing kind from row to row: most values go
+// to the statement straight from the list, the others through its parameters.
+TEST(DatabaseValuesTest, AListRefilledForEveryRowWritesEachRowsOwnValue)
+{
+    struct Form
+    {
+        TDatabaseTimeFormat format;
+        const char *stamp;
+    };
+    const Form forms[] = {
+        { dtfString, "text:'2024-03-31 02:30:00.000'" },
+        { dtfBinary, "real:2460400.60416667" },
+    };
+    for (const Form &form : forms) {
+        dbtest::SqliteFixture f(form.format);
+        TDatabaseHandler &h = *f.handler;
+        h.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INTEGER, V)"));
+        TDatabaseValues values;
+        const std::function<void()> fills[] = {
+            [&] { values.Add(QStringLiteral("V"), QStringLiteral("text")); },
+            [&] { values.Add(QStringLiteral("V"), 7); },
+            [&] { values.Add(QStringLiteral("V"), 5000000000LL); },
+            [&] { values.Add(QStringLiteral("V"), 2.5); },
+            [&] { values.Add(QStringLiteral("V"), 1.5f); },
+            [&] { values.Add(QStringLiteral("V"), true); },
+            [&] {
+                values.AddDateTime(
+                    QStringLiteral("V"), platform::rtl::EncodeDateTime(2024, 3, 31, 2, 30, 0, 0));
+            },
+            [&] { values.AddVariant(QStringLiteral("V"), QVariant(QStringLiteral("auto"))); },
+            [&] { values.AddNull(QStringLiteral("V")); },
+            [&] { values.AddBlobText(QStringLiteral("V"), QStringLiteral("Ä"), false); },
+            [&] { values.Add(QStringLiteral("V"), QString()); },
+            [&] { values.Add(QStringLiteral("V"), 8); },
+        };
+        int n = 0;
+        for (const auto &fill : fills) {
+            values.Add(QStringLiteral("N"), ++n);
+            fill();
+            EXPECT_EQ(h.Insert(QStringLiteral("T"), values), n);
+        }
+        const QString expected = QStringLiteral("1 text:'text'|2 integer:7|3 integer:5000000000|"
+                                                "4 real:2.5|5 real:1.5|6 integer:1|7 ")
+            + QLatin1String(form.stamp)
+            + QStringLiteral("|8 text:'auto'|9 null:NULL|10 blob:X'C4'|11 text:''|"
+                             "12 integer:8");
+        EXPECT_EQ(
+            h.CalcString(
+                 QStringLiteral(
+                     "SELECT group_concat(N || ' ' || typeof(V) || ':' || "
+                     "CASE WHEN typeof(V) = 'real' THEN printf('%.8f', V) + 0 ELSE quote(V) END, "
+                     "'|') FROM (SELECT N, V FROM T ORDER BY ID)"))
+                .toStdString(),
+            expected.toStdString())
+            << int(form.format);
+    }
+}
+
+// Inserts after the pool lost or lent out the query of the last insert, and after the list
+// was refilled with other names.
+TEST(DatabaseValuesTest, InsertsTakeAFreeQueryForTheirStatement)
+{
+    dbtest::SqliteFixture f;
+    TDatabaseHandler &h = *f.handler;
+    h.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT, B INTEGER)"));
+    TDatabaseValues values;
+    values.Add(QStringLiteral("A"), QStringLiteral("one"));
+    EXPECT_EQ(h.Insert(QStringLiteral("T"), values), 1);
+    h.CleanQueryPool();
+    EXPECT_EQ(h.QueryPoolCount(), 0);
+    values.Add(QStringLiteral("A"), QStringLiteral("two"));
+    EXPECT_EQ(h.Insert(QStringLiteral("T"), values), 2);
+
+    // The idle insert query serves a select that stays open meanwhile.
+    TDatabaseQuery *open = h.OpenSQL(QStringLiteral("SELECT A FROM T ORDER BY ID"));
+    values.Clear();
+    values.Add(QStringLiteral("B"), 3);
+    EXPECT_EQ(h.Insert(QStringLiteral("T"), values), 3);
+    values.Clear();
+    values.Add(QStringLiteral("A"), QStringLiteral("four"));
+    EXPECT_EQ(h.Insert(QStringLiteral("T"), values), 4);
+    ASSERT_TRUE(open->HasMoreRows());
+    EXPECT_EQ(open->FieldAsString(0, QString()), QStringLiteral("one"));
+    open->Next();
+    EXPECT_EQ(open->FieldAsString(0, QString()), QStringLiteral("two"));
+    open->Close();
+    EXPECT_EQ(h.CalcString(QStringLiteral("SELECT group_concat(ifnull(A, B), ',') FROM "
+                                          "(SELECT A, B FROM T ORDER BY ID)")),
+        QStringLiteral("one,two,3,four"));
 }
 
 TEST(DatabaseValuesTest, EntriesReplaceTheirValueAndNullRules)

@@ -125,6 +125,63 @@ TEST(RtfReader, RaggedRowsAndMergedCells)
     EXPECT_TRUE(richtexttest::compareDocuments(doc, copy).isEmpty());
 }
 
+// Where the cells of rows without vertical merges land: text@column+span per cell, rows
+// separated by '/', "~" for the filler after a short row.
+TEST(RtfReader, CellsLandOnTheGridColumnsOfTheirEdges)
+{
+    struct Case
+    {
+        const char *name;
+        const char *rows;
+        const char *grid;
+    };
+    const Case cases[] = {
+        { "horizontal merge",
+            R"(\trowd\clmgf\clvertalc\cellx2000\clmrg\cellx4000\cellx6000\pard\intbl wide\cell\cell c\cell\row
+\trowd\cellx2000\cellx4000\cellx6000\pard\intbl a\cell b\cell c\cell\row)",
+            "wide@0+2|c@2+1/a@0+1|b@1+1|c@2+1" },
+        { "short row and edges of its own",
+            R"(\trowd\cellx3000\cellx6000\pard\intbl x\cell y\cell\row
+\trowd\cellx2000\pard\intbl s\cell\row)",
+            "x@0+2|y@2+1/s@0+1|~@1+2" },
+        { "merge continuation without a first cell",
+            R"(\trowd\clmrg\cellx2000\cellx4000\pard\intbl o\cell p\cell\row
+\trowd\cellx1000\cellx2000\cellx4000\pard\intbl e\cell f\cell g\cell\row)",
+            "@0+1|@1+1|p@2+1/e@0+1|f@1+1|g@2+1" },
+        { "more cells than edges",
+            R"(\trowd\cellx2000\pard\intbl one\cell two\cell\row
+\trowd\cellx2000\cellx2500\pard\intbl u\cell v\cell\row)",
+            "one@0+1|two@1+1|@2+1/u@0+1|v@1+1|~@2+1" },
+    };
+    for (const Case &c : cases) {
+        RichDocument doc;
+        read(doc, QByteArray("{\\rtf1\n") + c.rows + "\n\\pard after\\par}");
+        QTextTable *table = firstTable(doc.body());
+        ASSERT_NE(table, nullptr) << c.name;
+        QStringList rows;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < table->columns(); ++col) {
+                const QTextTableCell cell = table->cellAt(r, col);
+                if (cell.row() != r || cell.column() != col)
+                    continue;
+                EXPECT_EQ(cell.rowSpan(), 1) << c.name;
+                const bool filler = cell.format().boolProperty(Prop::CellFiller);
+                cells << (filler ? QStringLiteral("~") : outline(textChildren(cell.begin())))
+                        + QStringLiteral("@%1+%2").arg(col).arg(cell.columnSpan());
+            }
+            rows << cells.join(u'|');
+        }
+        EXPECT_EQ(rows.join(u'/').toStdString(), std::string(c.grid)) << c.name;
+        EXPECT_EQ(outline(doc.body()).section(u';', -1), QStringLiteral("after")) << c.name;
+    }
+    // the first cell of a merge keeps its own format
+    RichDocument doc;
+    read(doc, QByteArray("{\\rtf1\n") + cases[0].rows + "}");
+    EXPECT_EQ(firstTable(doc.body())->cellAt(0, 0).format().toTableCellFormat().verticalAlignment(),
+        QTextCharFormat::AlignMiddle);
+}
+
 TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
 {
     // 800 rows, each with its own three cell edges: one grid for all would be 800 x 2,400
@@ -381,6 +438,38 @@ TEST(RtfReader, InsertContinuesTheCursorsParagraph)
     EXPECT_EQ(outline(cellDoc.body()), QStringLiteral(";[Head];"));
     EXPECT_EQ(shadingColor(table->cellAt(0, 0).format()), QColor(Qt::yellow))
         << "the cell keeps its format";
+}
+
+// A table pasted into a document that is laid out as it changes (as in an editor) gets its
+// grid, and undo and redo take it out and back.
+TEST(RtfReader, ATableInsertedIntoALaidOutDocumentKeepsItsGridThroughUndo)
+{
+    RichDocument doc;
+    QTextDocument *body = doc.body();
+    body->setUndoRedoEnabled(true);
+    body->documentLayout();
+    QTextCursor cursor(body);
+    cursor.insertText(QStringLiteral("before"));
+    RtfReader::insert(doc, cursor, R"({\rtf1
+\trowd\clmgf\cellx2000\clmrg\cellx4000\cellx6000\pard\intbl wide\cell\cell c\cell\row
+\trowd\cellx1000\cellx6000\pard\intbl a\cell b\cell\row
+})");
+    const QString inserted = QStringLiteral("before;[wide|c/a|b];");
+    ASSERT_EQ(outline(body), inserted);
+    QTextTable *table = firstTable(body);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), 4);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 3);
+    EXPECT_EQ(table->cellAt(1, 1).columnSpan(), 3);
+    while (body->isUndoAvailable() && outline(body) != QStringLiteral("before"))
+        body->undo();
+    EXPECT_EQ(outline(body), QStringLiteral("before"));
+    while (body->isRedoAvailable())
+        body->redo();
+    EXPECT_EQ(outline(body), inserted);
+    table = firstTable(body);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 3);
 }
 
 TEST(RtfReader, FailedInsertRegistersNoPictures)
