@@ -1,13 +1,16 @@
 #include "checklists/ui/BordersDialog.h"
 
+#include "checklists/model/ChecklistDatabase.h"
 #include "checklists/ui/EditorDialogTexts.h"
 #include "checklists/ui/UnitEdit.h"
+#include "platform/richtext/BorderPainter.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -138,16 +141,6 @@ EdgeSlot slot(int edge)
 const int EdgeOrder[] = { TBordersDialog::eLeft, TBordersDialog::eTop, TBordersDialog::eRight,
     TBordersDialog::eBottom, TBordersDialog::eInnerV, TBordersDialog::eInnerH };
 
-QPen linePen(int type, int widthTwips, const QColor &color, qreal scale)
-{
-    QPen pen(color, qMax<qreal>(1, widthTwips * scale));
-    if (type == btDotted)
-        pen.setStyle(Qt::DotLine);
-    else if (type == btDashed)
-        pen.setStyle(Qt::DashLine);
-    return pen;
-}
-
 void hideRow(QComboBox *box, int row, bool hidden = true)
 {
     if (auto *view = qobject_cast<QListView *>(box->view()))
@@ -269,9 +262,8 @@ void EdgePicker::paintEvent(QPaintEvent *)
         const int type = a.Type[index].value_or(btSingle);
         if (type < 0 || type == btNone)
             return;
-        p.setPen(
-            linePen(type, a.Width[index].value_or(0), a.Color[index].value_or(Qt::black), scale));
-        p.drawLine(line);
+        drawBorderLine(&p, line.p1(), line.p2(), qMax<qreal>(1, a.Width[index].value_or(0) * scale),
+            type, a.Color[index].value_or(Qt::black));
     };
     edgeLine(outer, int(Side::Left), bfLeft, QLineF(m, m, m, h - m));
     edgeLine(outer, int(Side::Top), bfTop, QLineF(m, m, w - m, m));
@@ -332,6 +324,25 @@ TBordersDialog::TBordersDialog(QWidget *parent)
     }
     FTargetButton->setMenu(FApplyWhereMenue);
     head->addWidget(FApplyTo, 1);
+    const struct
+    {
+        const char *name;
+        Qt::ArrowType arrow;
+        MoveKind kind;
+    } moves[] = { { "ButtonColPrev", Qt::LeftArrow, MoveColumnLeft },
+        { "ButtonColNext", Qt::RightArrow, MoveColumnRight },
+        { "ButtonRowPrev", Qt::UpArrow, MoveRowUp },
+        { "ButtonRowNext", Qt::DownArrow, MoveRowDown } };
+    for (const auto &m : moves) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(m.name));
+        button->setArrowType(m.arrow);
+        button->hide();
+        const MoveKind kind = m.kind;
+        connect(button, &QToolButton::clicked, this, [this, kind] { OnWhereMoveClick(kind); });
+        FMoveButtons[int(kind)] = button;
+        head->addWidget(button);
+    }
     head->addWidget(FTargetButton);
     main->addLayout(head);
 
@@ -388,10 +399,7 @@ TBordersDialog::TBordersDialog(QWidget *parent)
         if (i > 0 && i < 7) {
             QPainter p(&sample);
             const int type = i == 1 ? 0 : i;
-            p.setPen(linePen(type, 20, Qt::black, 1.0 / 15));
-            p.drawLine(0, 6, 60, 6);
-            if (type == btDouble || type == btDoubleWide)
-                p.drawLine(0, type == btDoubleWide ? 10 : 9, 60, type == btDoubleWide ? 10 : 9);
+            drawBorderLine(&p, QPointF(0, 6), QPointF(60, 6), 3, type, Qt::black);
         }
         FBorderType->addItem(QIcon(sample), QLatin1String(types[i]));
     }
@@ -481,6 +489,7 @@ TBordersDialog::TBordersDialog(QWidget *parent)
     });
     connect(FApplyBorders, &QCheckBox::toggled, this, &TBordersDialog::ApplyModeChange);
     connect(FApplyBackground, &QCheckBox::toggled, this, &TBordersDialog::ApplyModeChange);
+    LoadFormLayout(this);
     connect(FButtonApply, &QPushButton::clicked, this, &TBordersDialog::ButtonApplyClick);
     connect(FButtonOk, &QPushButton::clicked, this, [this] {
         ButtonApplyClick();
@@ -568,6 +577,9 @@ bool TBordersDialog::Execute(int LanguageCode, QTextEdit *Edit, int Options)
     if (!Edit)
         return false;
     FEdit = Edit;
+    FSavedSelections = Edit->extraSelections();
+    FHighlight = HighlightNone;
+    FHighlightTable = false;
     FButtonApply->setVisible(Options & 1);
     if (LanguageCode != FActiveLanguageCode) {
         FActiveLanguageCode = LanguageCode;
@@ -611,7 +623,15 @@ bool TBordersDialog::Execute(int LanguageCode, QTextEdit *Edit, int Options)
     FBlockEvents = false;
     UpdateTarget();
     ApplyModeChange();
-    const bool ok = exec() == QDialog::Accepted;
+    bool ok = false;
+    try {
+        ok = exec() == QDialog::Accepted;
+    } catch (...) {
+        FEdit->setExtraSelections(FSavedSelections);
+        FEdit = nullptr;
+        throw;
+    }
+    FEdit->setExtraSelections(FSavedSelections);
     FEdit = nullptr;
     return ok;
 }
@@ -655,6 +675,18 @@ void TBordersDialog::UpdateTarget()
         FSelected &= ~eInnerV;
     if (!FHasInnerH)
         FSelected &= ~eInnerH;
+
+    highlightTarget();
+    const bool applyShown = !FButtonApply->isHidden();
+    const bool columns
+        = applyShown && (FCurrApply == BorderTarget::Cell || FCurrApply == BorderTarget::Column);
+    const bool rows = applyShown
+        && (FCurrApply == BorderTarget::Cell || FCurrApply == BorderTarget::Row
+            || FCurrApply == BorderTarget::Table);
+    FMoveButtons[MoveColumnLeft]->setVisible(FHasInner && columns);
+    FMoveButtons[MoveColumnRight]->setVisible(FHasInner && columns);
+    FMoveButtons[MoveRowUp]->setVisible(FHasInner && rows);
+    FMoveButtons[MoveRowDown]->setVisible(FHasInner && rows);
 
     QString caption;
     for (QAction *action : FApplyWhereMenue->actions()) {
@@ -944,6 +976,111 @@ void TBordersDialog::ButtonApplyClick()
     setBorderProperties(cursor, FInner, FOuter, FCurrApply, mode);
     cursor.endEditBlock();
     FEdit->viewport()->update();
+}
+
+TBordersDialog::~TBordersDialog()
+{
+    SaveFormLayout(this);
+}
+
+// Shows the target in the editor: the table, the row or the cell (for cells and columns)
+// as selected; other targets drop the cell and row marks and keep the table's.
+void TBordersDialog::highlightTarget()
+{
+    const QTextCursor cursor = FEdit->textCursor();
+    QTextTable *table = cursor.currentTable();
+    switch (FCurrApply) {
+    case BorderTarget::Table:
+        FHighlight = HighlightNone;
+        FHighlightTable = table != nullptr;
+        break;
+    case BorderTarget::Row:
+        FHighlight = HighlightRow;
+        FHighlightTable = false;
+        break;
+    case BorderTarget::Cell:
+    case BorderTarget::Column:
+        FHighlight = HighlightCell;
+        FHighlightTable = false;
+        break;
+    default:
+        FHighlight = HighlightNone;
+        break;
+    }
+    QList<QTextEdit::ExtraSelection> selections = FSavedSelections;
+    if (table) {
+        const QTextTableCell cell = table->cellAt(cursor);
+        QTextEdit::ExtraSelection mark;
+        mark.format.setBackground(palette().color(QPalette::Highlight).lighter(170));
+        mark.cursor = QTextCursor(FEdit->document());
+        if (FHighlightTable) {
+            mark.cursor.setPosition(table->firstPosition());
+            mark.cursor.setPosition(table->lastPosition(), QTextCursor::KeepAnchor);
+        } else if (FHighlight == HighlightRow) {
+            mark.cursor.setPosition(table->cellAt(cell.row(), 0).firstPosition());
+            mark.cursor.setPosition(table->cellAt(cell.row(), table->columns() - 1).lastPosition(),
+                QTextCursor::KeepAnchor);
+        } else if (FHighlight == HighlightCell) {
+            mark.cursor.setPosition(cell.firstPosition());
+            mark.cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+        }
+        if (mark.cursor.hasSelection())
+            selections << mark;
+    }
+    FEdit->setExtraSelections(selections);
+}
+
+bool TBordersDialog::moveCursor(MoveKind kind)
+{
+    QTextCursor cursor = FEdit->textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (!table)
+        return false;
+    if (FCurrApply == BorderTarget::Table && (kind == MoveRowUp || kind == MoveRowDown)) {
+        // the previous or next table of the same frame
+        QList<QTextTable *> tables;
+        for (QTextFrame *frame : table->parentFrame()->childFrames()) {
+            if (auto *t = qobject_cast<QTextTable *>(frame))
+                tables << t;
+        }
+        const qsizetype at = tables.indexOf(table) + (kind == MoveRowUp ? -1 : 1);
+        if (at < 0 || at >= tables.size())
+            return false;
+        cursor = tables[at]->cellAt(0, 0).firstCursorPosition();
+    } else {
+        const QTextTableCell cell = table->cellAt(cursor);
+        int row = cell.row(), column = cell.column();
+        switch (kind) {
+        case MoveColumnLeft:
+            --column;
+            break;
+        case MoveColumnRight:
+            column += cell.columnSpan();
+            break;
+        case MoveRowUp:
+            --row;
+            break;
+        case MoveRowDown:
+            row += cell.rowSpan();
+            break;
+        }
+        if (row < 0 || column < 0 || row >= table->rows() || column >= table->columns())
+            return false;
+        cursor = table->cellAt(row, column).firstCursorPosition();
+    }
+    FEdit->setTextCursor(cursor);
+    return true;
+}
+
+void TBordersDialog::OnWhereMoveClick(MoveKind kind)
+{
+    if (!FEdit || !moveCursor(kind))
+        return;
+    // with Ctrl held the cursor moves on without re-reading the target
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+        return;
+    FEdit->ensureCursorVisible();
+    UpdateTarget();
 }
 
 } // namespace checklists

@@ -3,6 +3,7 @@
 #include "platform/richtext/BlockBorders.h"
 
 #include <QDialog>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -13,7 +14,6 @@ class QMenu;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class QTextEdit;
 class QToolButton;
 
 namespace checklists {
@@ -39,6 +39,12 @@ public:
     static constexpr int PaletteEnd = 54;
 
     explicit TBordersDialog(QWidget *parent = nullptr);
+    ~TBordersDialog() override;
+
+    // The move buttons: previous and next column, previous and next row (or table).
+    enum MoveKind { MoveColumnLeft = 0, MoveColumnRight, MoveRowUp, MoveRowDown };
+    // Moves the editor's cursor; unless Ctrl is held, the target is then read anew.
+    void OnWhereMoveClick(MoveKind kind);
 
     // True when closed with OK; false at once without an editor. Options bit 0 shows Apply.
     bool Execute(int LanguageCode, QTextEdit *Edit, int Options);
@@ -80,9 +86,16 @@ private:
     void ButtonApplyClick();
     void updateEnabled();
     void edgeClicked(int edge);
+    void highlightTarget();
+    bool moveCursor(MoveKind kind);
     int edgeValue(int edge, int kind, bool &on) const;
 
     QTextEdit *FEdit = nullptr;
+    // The editor's marks before the call, given back when it ends, and the target's marks.
+    QList<QTextEdit::ExtraSelection> FSavedSelections;
+    enum { HighlightNone, HighlightRow, HighlightCell } FHighlight = HighlightNone;
+    bool FHighlightTable = false;
+    QToolButton *FMoveButtons[4] = {};
     platform::richtext::BorderAttributes FOuter, FInner, FOuterOrig, FInnerOrig;
     platform::richtext::BorderTarget FCurrApply = platform::richtext::BorderTarget::Paragraph;
     int FSelected = 0;

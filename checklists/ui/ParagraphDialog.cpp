@@ -1,5 +1,6 @@
 #include "checklists/ui/ParagraphDialog.h"
 
+#include "checklists/model/ChecklistDatabase.h"
 #include "checklists/ui/EditorDialogTexts.h"
 #include "checklists/ui/UnitEdit.h"
 #include "platform/richtext/RichFormats.h"
@@ -290,6 +291,12 @@ TParagraphDialog::TParagraphDialog(QWidget *parent)
     connect(FButtonOk, &QPushButton::clicked, this, [this] { ButtonAcceptClick(true); });
     connect(FButtonApply, &QPushButton::clicked, this, [this] { ButtonAcceptClick(false); });
     connect(FButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoadFormLayout(this);
+}
+
+TParagraphDialog::~TParagraphDialog()
+{
+    SaveFormLayout(this);
 }
 
 void TParagraphDialog::setTexts(int code)

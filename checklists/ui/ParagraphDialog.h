@@ -50,6 +50,7 @@ class TParagraphDialog : public QDialog
     Q_OBJECT
 public:
     explicit TParagraphDialog(QWidget *parent = nullptr);
+    ~TParagraphDialog() override;
 
     // True when closed with OK; false at once without an editor. Options bit 0 shows Apply.
     bool Execute(int LanguageCode, QTextEdit *Edit, int Options);

@@ -1,5 +1,6 @@
 #include "platform/richtext/FlowLayout.h"
 
+#include "platform/richtext/BorderPainter.h"
 #include "platform/richtext/RichFormats.h"
 
 #include <QFileInfo>
@@ -170,25 +171,7 @@ Edge cellEdge(const QTextTableCellFormat &format, const QTextTableFormat &table,
 
 void drawEdge(QPainter *painter, QPointF from, QPointF to, const Edge &edge)
 {
-    if (edge.Width <= 0)
-        return;
-    QPen pen(edge.Color, edge.Width, Qt::SolidLine, Qt::FlatCap);
-    if (edge.Type == btDotted)
-        pen.setStyle(Qt::DotLine);
-    else if (edge.Type == btDashed)
-        pen.setStyle(Qt::DashLine);
-    if (edge.Type == btDouble || edge.Type == btDoubleWide) {
-        // Two lines of a third of the width each, a third apart.
-        pen.setWidthF(edge.Width / 3);
-        painter->setPen(pen);
-        const bool horizontal = std::abs(from.y() - to.y()) < Epsilon;
-        const QPointF shift = horizontal ? QPointF(0, edge.Width / 3) : QPointF(edge.Width / 3, 0);
-        painter->drawLine(QLineF(from - shift, to - shift));
-        painter->drawLine(QLineF(from + shift, to + shift));
-        return;
-    }
-    painter->setPen(pen);
-    painter->drawLine(QLineF(from, to));
+    drawBorderLine(painter, from, to, edge.Width, edge.Type, edge.Color);
 }
 
 // Borders centred on the rectangle's edges, as adjacent cells share them.

@@ -54,15 +54,21 @@ void SpellChecker::load(const QString &dicFile, const QString &affFile, const QS
     if (userFile.isEmpty())
         return;
     QFile user(userFile);
-    if (!user.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!user.open(QIODevice::ReadOnly))
         return; // no user words yet
+    for (const QString &word : readUserWords(user.readAll()))
+        addWord(word);
+}
+
+QStringList SpellChecker::readUserWords(const QByteArray &bytes)
+{
+    QStringList words;
     bool first = true;
-    while (!user.atEnd()) {
-        const QByteArray bytes = user.readLine();
+    for (const QByteArray &raw : bytes.split('\n')) {
         // word lists written by other tools may be ANSI rather than UTF-8
-        QString line = QString::fromUtf8(bytes);
+        QString line = QString::fromUtf8(raw);
         if (line.contains(QChar::ReplacementCharacter))
-            line = QString::fromLatin1(bytes);
+            line = QString::fromLatin1(raw);
         line = line.trimmed();
         if (first) {
             first = false;
@@ -74,9 +80,11 @@ void SpellChecker::load(const QString &dicFile, const QString &affFile, const QS
         const qsizetype slash = line.indexOf(u'/');
         if (slash >= 0)
             line.truncate(slash);
+        line = line.trimmed();
         if (!line.isEmpty())
-            addWord(line);
+            words << line;
     }
+    return words;
 }
 
 void SpellChecker::unload()

@@ -31,6 +31,9 @@ public:
     // platform::rtl::Exception when the dictionary cannot be read.
     void load(const QString &dicFile, const QString &affFile, const QString &userFile = {});
     void unload();
+    // The words of a user word list: one a line (LF or CRLF), UTF-8 or else Latin-1, an
+    // optional first line holding the count, "/flags" after a word and blanks dropped.
+    static QStringList readUserWords(const QByteArray &bytes);
     bool isLoaded() const { return FHunspell != nullptr; }
 
     // True for a correct word and for any word while no dictionary is loaded.

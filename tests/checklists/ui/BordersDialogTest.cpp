@@ -378,3 +378,92 @@ TEST(BordersDialog, CancelAfterApplyKeepsTheApplied)
     EXPECT_TRUE(border(editor.format(), Side::Bottom));
     EXPECT_FALSE(dialog.Execute(1033, nullptr, 1));
 }
+
+TEST(BordersDialog, MoveButtonsAndTargetHighlight)
+{
+    QTextEdit edit;
+    QTextCursor cursor(edit.document());
+    QTextTable *first = cursor.insertTable(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            first->cellAt(r, c).firstCursorPosition().insertText(
+                QStringLiteral("%1%2").arg(r).arg(c));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("zwischen"));
+    QTextTable *second = cursor.insertTable(1, 1);
+    second->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("zweite"));
+    edit.setTextCursor(first->cellAt(1, 1).firstCursorPosition());
+    // a mark of the editor's own survives the call
+    QTextEdit::ExtraSelection own;
+    own.cursor = QTextCursor(edit.document());
+    own.cursor.movePosition(QTextCursor::End);
+    own.format.setUnderlineStyle(QTextCharFormat::DotLine);
+    edit.setExtraSelections({ own });
+
+    const auto cellText = [&edit] {
+        QTextCursor c = edit.textCursor();
+        return c.currentTable()->cellAt(c).firstCursorPosition().block().text();
+    };
+    // the highlight: the text the added mark covers
+    const auto marked = [&edit] {
+        const QList<QTextEdit::ExtraSelection> marks = edit.extraSelections();
+        return marks.size() < 2 ? QString() : marks.last().cursor.selectedText();
+    };
+    const auto visible = [](TBordersDialog &d, const char *name) {
+        return !d.findChild<QWidget *>(QLatin1String(name))->isHidden();
+    };
+    TBordersDialog dialog;
+    runDialog(dialog, edit, 1031, [&](TBordersDialog &d) {
+        // Cell: both pairs of move buttons, the cell marked
+        EXPECT_EQ(d.target(), BorderTarget::Cell);
+        EXPECT_TRUE(visible(d, "ButtonColPrev") && visible(d, "ButtonColNext"));
+        EXPECT_TRUE(visible(d, "ButtonRowPrev") && visible(d, "ButtonRowNext"));
+        EXPECT_EQ(marked(), QStringLiteral("11"));
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("ButtonColNext")), Qt::LeftButton);
+        EXPECT_EQ(cellText(), QStringLiteral("12"));
+        EXPECT_EQ(marked(), QStringLiteral("12"));
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("ButtonColNext")), Qt::LeftButton);
+        EXPECT_EQ(cellText(), QStringLiteral("12")); // no column beyond the last
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("ButtonRowPrev")), Qt::LeftButton);
+        EXPECT_EQ(cellText(), QStringLiteral("02"));
+        // with Ctrl the cursor moves, the target is not read anew
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("ButtonRowNext")), Qt::LeftButton,
+            Qt::ControlModifier);
+        EXPECT_EQ(cellText(), QStringLiteral("12"));
+        EXPECT_EQ(marked(), QStringLiteral("02"));
+
+        // Row: only row buttons, the row marked
+        d.setTarget(BorderTarget::Row);
+        EXPECT_FALSE(visible(d, "ButtonColPrev"));
+        EXPECT_TRUE(visible(d, "ButtonRowNext"));
+        EXPECT_TRUE(marked().startsWith(QStringLiteral("10")));
+        EXPECT_TRUE(marked().endsWith(QStringLiteral("12")));
+        // Column: only column buttons, the cell marked
+        d.setTarget(BorderTarget::Column);
+        EXPECT_TRUE(visible(d, "ButtonColNext"));
+        EXPECT_FALSE(visible(d, "ButtonRowNext"));
+        EXPECT_EQ(marked(), QStringLiteral("12"));
+        // Table: row buttons move between tables, the table marked
+        d.setTarget(BorderTarget::Table);
+        EXPECT_TRUE(marked().startsWith(QStringLiteral("00")));
+        EXPECT_TRUE(marked().endsWith(QStringLiteral("22")));
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("ButtonRowNext")), Qt::LeftButton);
+        EXPECT_EQ(cellText(), QStringLiteral("zweite"));
+        EXPECT_EQ(marked(), QStringLiteral("zweite"));
+        // row sets leave the table mark as it was
+        d.setTarget(BorderTarget::RowOdd);
+        EXPECT_EQ(marked(), QStringLiteral("zweite"));
+        EXPECT_FALSE(visible(d, "ButtonRowNext"));
+    });
+    ASSERT_EQ(edit.extraSelections().size(), 1);
+    EXPECT_EQ(edit.extraSelections().first().format.underlineStyle(), QTextCharFormat::DotLine);
+
+    // without the Apply button there are no move buttons
+    edit.setTextCursor(first->cellAt(0, 0).firstCursorPosition());
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_FALSE(visible(dialog, "ButtonColNext"));
+        EXPECT_FALSE(visible(dialog, "ButtonRowNext"));
+        dialog.reject();
+    });
+    dialog.Execute(1031, &edit, 0);
+}
