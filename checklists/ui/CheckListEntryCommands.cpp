@@ -10,6 +10,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/ListDialogTexts.h"
+#include "checklists/ui/RichTextEntryEditor.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Exception.h"
 #include "sync/utils/SyncUtiles.h"
@@ -37,10 +38,18 @@ std::shared_ptr<IEntryEditor> &entryEditor()
     return editor;
 }
 
-std::shared_ptr<IRichTextEditor> &richTextEditor()
+std::shared_ptr<IRichTextEditor> &installedRichTextEditor()
 {
     static std::shared_ptr<IRichTextEditor> editor;
     return editor;
+}
+
+std::shared_ptr<IRichTextEditor> richTextEditor()
+{
+    if (installedRichTextEditor())
+        return installedRichTextEditor();
+    static const auto standard = std::make_shared<TRichTextEntryEditor>();
+    return standard;
 }
 
 bool isRichTextKind(int Kind)
@@ -104,7 +113,7 @@ void SetEntryEditor(std::shared_ptr<IEntryEditor> Editor)
 
 void SetRichTextEditor(std::shared_ptr<IRichTextEditor> Editor)
 {
-    richTextEditor() = std::move(Editor);
+    installedRichTextEditor() = std::move(Editor);
 }
 
 bool RunEntryCommand(TCheckListBasePage &Page, int Tag, int Value)
@@ -554,7 +563,7 @@ void TCheckListEntryCommands::editRichText(int Kind, TCheckListNode *Node)
             positions << InsertChoiceText(choice);
         preselected = choices.Preselected;
     }
-    if (!editor->Execute(Kind, Node ? Node->Texts(1) : QString(), positions, preselected))
+    if (!editor->Execute(Kind, FPage, Node ? Node->Texts(1) : QString(), positions, preselected))
         return;
     if (!Node) {
         TCheckListItemNode *created = isHeadFootKind(Kind)

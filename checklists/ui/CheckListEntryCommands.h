@@ -66,9 +66,10 @@ class IRichTextEditor
 {
 public:
     virtual ~IRichTextEditor() = default;
-    // Shows the editor for the kind with the text (RTF; empty for a new entry). True on OK.
-    virtual bool Execute(
-        int Kind, const QString &Rtf, const QStringList &Positions, int Preselected)
+    // Shows the editor over the page for the kind with the text (RTF; empty for a new
+    // entry); the insert-position box only when Positions has choices. True on OK.
+    virtual bool Execute(int Kind, TCheckListBasePage &Page, const QString &Rtf,
+        const QStringList &Positions, int Preselected)
         = 0;
     virtual QString InsertAt() const = 0;
     virtual QString RtfValue() const = 0;
@@ -76,6 +77,7 @@ public:
 };
 
 void SetEntryEditor(std::shared_ptr<IEntryEditor> Editor);
+// Without one set, the program's rich-text block editor is used.
 void SetRichTextEditor(std::shared_ptr<IRichTextEditor> Editor);
 
 // The main window's list-editing command of a ribbon tag on the page: 6 and 7 move, 8 the

@@ -10,11 +10,17 @@
 #include "checklists/model/ValueHash.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListEntryCommands.h"
+#include "checklists/ui/HeadForm.h"
+#include "checklists/ui/RichTextEdit.h"
 #include "platform/dialogs/DialogService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 inline void PrintTo(const QString &Text, std::ostream *Out)
 {
@@ -34,7 +40,8 @@ using C = TInsertChoice;
 class ScriptedRichTextEditor : public IRichTextEditor
 {
 public:
-    bool Execute(int Kind, const QString &Rtf, const QStringList &Positions, int) override
+    bool Execute(int Kind, TCheckListBasePage &, const QString &Rtf, const QStringList &Positions,
+        int) override
     {
         Calls << QStringLiteral("%1 %2 %3")
                      .arg(Kind)
@@ -694,6 +701,56 @@ TEST_F(EntryCommandsTest, TheEntryEditorPlacesNewRowsAndNotes)
     reopened->Edit(0, nullptr);
     TCheckListEntryCommands(*reopened).Insert(citEntry);
     EXPECT_FALSE(reopened->HasChanges());
+}
+
+TEST_F(EntryCommandsTest, TextBlocksAndHeadsGoThroughTheRichTextEditor)
+{
+    auto design = openDesign();
+    design->show();
+    select(*design, entry(*design, "Freitext"));
+    // The editor as the user answers it: its insert box, a text, OK.
+    QStringList seen;
+    const auto answer = [&](const char *Position, const char *Text, bool Accept) {
+        QTimer::singleShot(0, design.get(), [&seen, Position, Text, Accept] {
+            auto *form = qobject_cast<THeadForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            seen << (form->InsertPanel->isVisible() ? form->InsertAt->currentText()
+                                                    : QStringLiteral("-"));
+            if (Position)
+                form->InsertAt->setCurrentText(QString::fromUtf8(Position));
+            form->RichText->moveCursor(QTextCursor::End);
+            QTest::keyClicks(form->RichText, QString::fromUtf8(Text));
+            (Accept ? form->ButtonAccept : form->ButtonCancel)->click();
+        });
+    };
+    answer(" Vor der Auswahl einfügen", "Hinweis", true);
+    TCheckListEntryCommands(*design).Insert(citTextBlock);
+    EXPECT_EQ(seen.last(), QStringLiteral(" Hinter der Auswahl einfügen"));
+    TCheckListNode *block = ofType(*design, citTextBlock);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetNextSibling(), entry(*design, "Freitext"));
+    EXPECT_TRUE(block->Texts(1).startsWith(QLatin1String("{\\rtf")));
+    EXPECT_TRUE(block->Texts(1).contains(QLatin1String("Hinweis")));
+    EXPECT_TRUE(block->Texts().GetValue(QUuid()).toString().contains(QLatin1String("Hinweis")));
+    EXPECT_EQ(design->Tree()->FocusedNode(), block);
+
+    // Editing shows no insert box; Cancel changes nothing.
+    const QString stored = block->Texts(1);
+    answer(nullptr, " mehr", false);
+    design->Edit(0, nullptr);
+    EXPECT_EQ(seen.last(), QStringLiteral("-"));
+    EXPECT_EQ(block->Texts(1), stored);
+
+    // A page header has its fixed place and no insert box.
+    answer(nullptr, "Kopf", true);
+    TCheckListEntryCommands(*design).Insert(citPageHeader);
+    EXPECT_EQ(seen.last(), QStringLiteral("-"));
+    ASSERT_NE(design->PageHead(), nullptr);
+    EXPECT_EQ(design->PageHead()->Index(), 0);
+    design->Save();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [ListID] = :p1 AND [Type] IN (6, 100)",
+                  { QVariant(qlonglong(FDesign->ID())) }),
+        2);
 }
 
 TEST_F(EntryCommandsTest, RibbonTagsReachTheirCommands)
