@@ -10,6 +10,7 @@
 #include "checklists/model/RowStore.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/UiTexts.h"
@@ -354,6 +355,19 @@ void TCheckListBasePage::placeNotesUnderExtras()
     }
     if (notes.isEmpty())
         return;
+    TCheckListItemNode *node = CreateExtrasNode();
+    for (TCheckListNode *note : notes) {
+        note->MoveTo(node, tlamAddChild);
+        note->SetHeaderLevel(note->Level());
+        // Moving a loaded note under the extras node changes nothing stored.
+        note->SetSort(std::max(0, note->StoredData().Sort));
+    }
+    node->Expand(true);
+}
+
+TCheckListItemNode *TCheckListBasePage::CreateExtrasNode()
+{
+    TTreeListNode *root = FTree->Nodes().Root();
     // Before the closure text, else before the page footer, else at the end.
     TTreeListNode *before = FFileFoot ? static_cast<TTreeListNode *>(FFileFoot)
         : FPageFoot                   ? static_cast<TTreeListNode *>(FPageFoot)
@@ -369,14 +383,8 @@ void TCheckListBasePage::placeNotesUnderExtras()
     node->Init(FListInfo.get(), citCategory, 0, FLayoutList->ExtrasLayout());
     node->SetText(UiText(UiTextId::ExtrasNodeCaption));
     node->SetEditAndSave(false);
-    for (TCheckListNode *note : notes) {
-        note->MoveTo(node, tlamAddChild);
-        note->SetHeaderLevel(note->Level());
-        // Moving a loaded note under the extras node changes nothing stored.
-        note->SetSort(std::max(0, note->StoredData().Sort));
-    }
-    node->Expand(true);
     FExtrasNode = node;
+    return node;
 }
 
 void TCheckListBasePage::ensureLayouts()
@@ -861,9 +869,15 @@ const TRowCanvas &TCheckListBasePage::rowCanvas()
 
 // --- gestures ---
 
-void TCheckListBasePage::Edit(int, TListColumn *) { }
+void TCheckListBasePage::Edit(int Kind, TListColumn *Column)
+{
+    TCheckListEntryCommands(*this).Edit(Kind, Column);
+}
 
-void TCheckListBasePage::Delete(int) { }
+void TCheckListBasePage::Delete(int Kind)
+{
+    TCheckListEntryCommands(*this).Delete(Kind);
+}
 
 void TCheckListBasePage::TreeClick(TCheckListNode *, int, int) { }
 

@@ -48,6 +48,11 @@ void SetLayoutDialog(TLayoutDialog Dialog);
 class TCheckListBasePage : public QWidget
 {
     Q_OBJECT
+    // The entry commands change the tree and the head, foot and change fields.
+    friend class TCheckListEntryCommands;
+    // The list options compare with the colours and the date as loaded.
+    friend class TListOptionsForm;
+
 public:
     ~TCheckListBasePage() override;
 
@@ -122,7 +127,7 @@ public:
     bool SaveEntries(platform::rtl::TDateTime Stamp);
     void DoSelectionChanged();
 
-    // Entry commands the tree's gestures call; the entry editors fill them in.
+    // Entry commands the tree's gestures call (TCheckListEntryCommands).
     virtual void Edit(int Kind, TListColumn *Column);
     virtual void Delete(int Kind);
 
@@ -230,6 +235,9 @@ private:
     void clearHeadFoot();
     void noteLoadedEntry(TCheckListNode *Node);
     void placeNotesUnderExtras();
+    // The node "Miscellaneous / Remarks" that holds a fill's notes, made at the end of the
+    // list (before the closure text, else before the page footer).
+    TCheckListItemNode *CreateExtrasNode();
     void ensureLayouts();
     void addFirstTableHead(int64_t ReferenceID);
 };

@@ -154,6 +154,13 @@ TSaveFileChoice IDialogService::ChooseSaveFileAndFilter(
     return choice;
 }
 
+QStringList IDialogService::ChooseOpenFiles(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    const QString path = ChooseOpenFile(caption, dir, filter, filterIndex);
+    return path.isEmpty() ? QStringList() : QStringList { path };
+}
+
 // ---- TQtDialogService ----
 
 void TQtDialogService::ShowMessage(const QString &text, const QString &caption, TMessageKind kind)
@@ -202,6 +209,22 @@ TSaveFileChoice TQtDialogService::ChooseSaveFileAndFilter(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
     return fileChooser(ChooserKind::SaveCallerAsks, caption, dir, filter, filterIndex);
+}
+
+QStringList TQtDialogService::ChooseOpenFiles(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    const QStringList filters = QtNameFilters(filter);
+    QString selected = filters.value(filterIndex - 1);
+    QStringList paths;
+    platform::threads::RunOnMainThread([&] {
+        bool canShow = false;
+        QWidget *parent = dialogParent(canShow);
+        if (canShow)
+            paths = QFileDialog::getOpenFileNames(parent, captionOrTitle(caption), dir,
+                filters.join(QStringLiteral(";;")), &selected);
+    });
+    return paths;
 }
 
 QString TQtDialogService::ChooseFolder(const QString &caption, const QString &dir)
@@ -317,6 +340,20 @@ TSaveFileChoice TScriptedDialogService::ChooseSaveFileAndFilter(
     return nextPath(TDialogCall::ChooseSaveFile, caption, dir, filter, filterIndex, false);
 }
 
+QStringList TScriptedDialogService::ChooseOpenFiles(
+    const QString &caption, const QString &dir, const QString &filter, int filterIndex)
+{
+    QMutexLocker lock(&FMutex);
+    TDialogCall call;
+    call.operation = TDialogCall::ChooseOpenFiles;
+    call.caption = caption;
+    call.dir = dir;
+    call.filter = filter;
+    call.filterIndex = filterIndex;
+    record(call);
+    return FPathLists.isEmpty() ? QStringList() : FPathLists.takeFirst();
+}
+
 QString TScriptedDialogService::ChooseFolder(const QString &caption, const QString &dir)
 {
     return nextPath(TDialogCall::ChooseFolder, caption, dir, QString(), 0, false).FileName;
@@ -364,6 +401,12 @@ void TScriptedDialogService::AddPath(const QString &path, int filterIndex)
 {
     QMutexLocker lock(&FMutex);
     FPaths.append(ScriptedPath { path, filterIndex });
+}
+
+void TScriptedDialogService::AddPaths(const QStringList &paths)
+{
+    QMutexLocker lock(&FMutex);
+    FPathLists.append(paths);
 }
 
 void TScriptedDialogService::SetStartResult(bool result)

@@ -58,6 +58,10 @@ public:
     // The default gives the filter it was called with, for services that cannot tell.
     virtual TSaveFileChoice ChooseSaveFileAndFilter(
         const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1);
+    // An open chooser that takes several files; the chosen paths in the order the chooser
+    // gives them, empty when the user cancelled. The default offers the one-file chooser.
+    virtual QStringList ChooseOpenFiles(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex = 1);
     virtual QString ChooseFolder(const QString &caption, const QString &dir) = 0;
     // Opens a file, folder or URL with the desktop's default application.
     virtual bool OpenDocument(const QString &pathOrUrl) = 0;
@@ -82,6 +86,8 @@ public:
         int filterIndex = 1) override;
     TSaveFileChoice ChooseSaveFileAndFilter(const QString &caption, const QString &dir,
         const QString &filter, int filterIndex = 1) override;
+    QStringList ChooseOpenFiles(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
     QString ChooseFolder(const QString &caption, const QString &dir) override;
     bool OpenDocument(const QString &pathOrUrl) override;
     bool StartProgram(const QString &program, const QStringList &args) override;
@@ -101,7 +107,8 @@ struct TDialogCall
         ChooseSaveFile,
         ChooseFolder,
         OpenDocument,
-        StartProgram
+        StartProgram,
+        ChooseOpenFiles
     };
     Operation operation = ShowMessage;
     TMessageKind kind = TMessageKind::None;
@@ -121,7 +128,8 @@ struct TDialogCall
 // A dialog service for tests: shows nothing, records every call in order and answers from
 // scripted queues. Ask takes the next scripted answer, else the default answer when one is
 // set, else the call's default button; the choosers take the next scripted path, else an
-// empty text (cancelled); ChooseSaveFileAndFilter gives the filter scripted with the path,
+// empty text (cancelled); ChooseOpenFiles takes the next scripted list of paths, else none
+// (cancelled); ChooseSaveFileAndFilter gives the filter scripted with the path,
 // else the one it was called with; OpenDocument and StartProgram start nothing and return
 // StartResult.
 class TScriptedDialogService : public IDialogService
@@ -137,6 +145,8 @@ public:
         int filterIndex = 1) override;
     TSaveFileChoice ChooseSaveFileAndFilter(const QString &caption, const QString &dir,
         const QString &filter, int filterIndex = 1) override;
+    QStringList ChooseOpenFiles(const QString &caption, const QString &dir, const QString &filter,
+        int filterIndex = 1) override;
     QString ChooseFolder(const QString &caption, const QString &dir) override;
     bool OpenDocument(const QString &pathOrUrl) override;
     bool StartProgram(const QString &program, const QStringList &args) override;
@@ -146,6 +156,8 @@ public:
     void AddPath(const QString &path);
     // A path together with the filter pair the user chooses (1 = the first).
     void AddPath(const QString &path, int filterIndex);
+    // The answer of the next ChooseOpenFiles (an empty list: cancelled).
+    void AddPaths(const QStringList &paths);
     void SetStartResult(bool result);
 
     QList<TDialogCall> Calls() const;
@@ -168,6 +180,7 @@ private:
     QList<TDialogResult> FAnswers;
     std::optional<TDialogResult> FDefaultAnswer;
     QList<ScriptedPath> FPaths;
+    QList<QStringList> FPathLists;
     bool FStartResult = true;
 };
 

@@ -272,3 +272,70 @@ TEST(QtDialogServiceTest, SaveChooserReturnsTheFilterAndLeavesTheQuestionToTheCa
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScriptedDialogServiceTest, MultiFileChooserAnswersScriptedListsInOrder)
+{
+    TScriptedDialogService service;
+    service.AddPaths({ "/tmp/a.jpg", "/tmp/b.bmp" });
+    service.AddPaths({});
+    EXPECT_EQ(service.ChooseOpenFiles("Bilder", "/tmp", "Bilder|*.jpg;*.bmp", 1),
+        QStringList({ "/tmp/a.jpg", "/tmp/b.bmp" }));
+    EXPECT_EQ(service.ChooseOpenFiles("Bilder", "/tmp", "Bilder|*.jpg"), QStringList());
+    // Nothing scripted: cancelled.
+    EXPECT_EQ(service.ChooseOpenFiles("", "", ""), QStringList());
+    const QList<TDialogCall> calls = service.Calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].operation, TDialogCall::ChooseOpenFiles);
+    EXPECT_EQ(calls[0].caption, "Bilder");
+    EXPECT_EQ(calls[0].filter, "Bilder|*.jpg;*.bmp");
+    // The one-file queue is not touched by it.
+    service.AddPath("/tmp/c.png");
+    EXPECT_EQ(service.ChooseOpenFile("", "", ""), "/tmp/c.png");
+}
+
+// A service written before the multi-file chooser existed offers its one-file chooser.
+class OneFileService : public TScriptedDialogService
+{
+public:
+    QStringList ChooseOpenFiles(
+        const QString &caption, const QString &dir, const QString &filter, int filterIndex) override
+    {
+        return IDialogService::ChooseOpenFiles(caption, dir, filter, filterIndex);
+    }
+};
+
+TEST(ScriptedDialogServiceTest, DefaultMultiFileChooserOffersOneFile)
+{
+    OneFileService service;
+    service.AddPath("/tmp/x.png");
+    EXPECT_EQ(service.ChooseOpenFiles("", "/tmp", "*.png", 1), QStringList({ "/tmp/x.png" }));
+    EXPECT_EQ(service.ChooseOpenFiles("", "/tmp", "*.png", 1), QStringList());
+}
+
+TEST(QtDialogServiceTest, MultiFileChooserReturnsEverySelectedFile)
+{
+    QTemporaryDir dir;
+    for (const char *name : { "eins.png", "zwei.png", "drei.txt" }) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
+        chooser->selectFile("\"eins.png\" \"zwei.png\"");
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    driver.start(20);
+    TQtDialogService service;
+    QStringList chosen = service.ChooseOpenFiles("Bilder", dir.path(), "Bilder|*.png", 1);
+    driver.stop();
+    chosen.sort();
+    EXPECT_EQ(chosen, QStringList({ dir.filePath("eins.png"), dir.filePath("zwei.png") }));
+}
+
+} // namespace
