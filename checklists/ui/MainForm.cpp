@@ -6,14 +6,17 @@
 #include "checklists/texts/ComponentTexts.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/texts/ScreenTip.h"
+#include "checklists/ui/ArchForm.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
 #include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/spelling/SpellChecker.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
@@ -242,6 +245,13 @@ void TMainForm::FormCreate()
     SetScreenTipRepository(FScreenTips);
     FTranslateHandler = MakeTranslateHandler([this](TTranslateType What) { OnTranslate(What); });
     RegisterTranslateHandler(FTranslateHandler);
+    // The options dialog's sample tools rebuild the trees after they changed the database.
+    ReloadStructureTrees = [this] { LoadStructureTree(); };
+    // The program's spell checker follows the options dialog's switches from now on.
+    platform::spelling::SpellChecker &checker = ProgramSpellChecker();
+    if (!checker.isLoaded())
+        checker.loadDictionaries(CommonPath);
+    SetMainSpellChecker(&checker);
 
     connect(FContentPages, &QTabWidget::currentChanged, this,
         [this] { runGuarded([this] { ContentPagesChange(); }); });
@@ -486,19 +496,29 @@ bool TMainForm::RefuseBackupWhilePagesOpen()
 
 void TMainForm::ExtrButtonClick(platform::widgets::RibbonItem *Item)
 {
-    if (Item->Tag() == 2) {
-        // The backup assistant itself comes with the archive windows.
-        RefuseBackupWhilePagesOpen();
-        return;
+    switch (Item->Tag()) {
+    case 1:
+        if (OptsForm)
+            OptsForm->ShowNormal();
+        break;
+    case 2:
+        if (RefuseBackupWhilePagesOpen())
+            break;
+        // A restore changed the database: the trees show it.
+        if (ShowBackupWizard(this, FProjRoot, FTmplRoot))
+            LoadStructureTree();
+        break;
+    case 3:
+        if (SyncDllHandler::IsInitialised()) {
+            SyncDllHandler::ShowFormModal(GetFormLanguage());
+            break;
+        }
+        platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgSyncNotReady),
+            ProgramText(TextId::ProgramTitle), platform::dialogs::TMessageKind::Error);
+        break;
+    default:
+        break;
     }
-    if (Item->Tag() != 3)
-        return;
-    if (SyncDllHandler::IsInitialised()) {
-        SyncDllHandler::ShowFormModal(GetFormLanguage());
-        return;
-    }
-    platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgSyncNotReady),
-        ProgramText(TextId::ProgramTitle), platform::dialogs::TMessageKind::Error);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -546,6 +566,8 @@ void TMainForm::FormDestroy()
     if (AreGermanComponentTextsApplied())
         RestoreComponentTexts();
     SetScreenTipRepository(nullptr);
+    ReloadStructureTrees = nullptr;
+    SetMainSpellChecker(nullptr);
     FNodeHash.clear();
 }
 

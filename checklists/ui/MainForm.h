@@ -39,6 +39,7 @@ class TLinkForm;
 class TTreeListNode;
 class THelpBrevand;
 class TStruktureItemNode;
+class TTovarin;
 
 // The checklist program's main window: a ribbon with the commands, on the left the project
 // tree or the design tree, on the right the content pages with the start page (last-used
@@ -119,6 +120,8 @@ public:
 
     TLinkForm *LinkForm();
     TInfoForm *InfoForm();
+    // The print and export window, made on first use.
+    TTovarin *PrintForm();
 
     // The first-steps hint over the ribbon's add button.
     THelpBrevand *HelpHint() const { return FHelpHint; }
@@ -152,6 +155,10 @@ private:
     void TreeButtonClick(platform::widgets::RibbonItem *Item);
     void ExtrButtonClick(platform::widgets::RibbonItem *Item);
     void HelpButtonClick(platform::widgets::RibbonItem *Item);
+    // Shows the print window with the page as its source.
+    void PrintPage(TCheckListBasePage *Page);
+    // The row-layout dialog over the page's layouts (Edit: the selected entry's one).
+    void ManageLayouts(TCheckListBasePage *Page, bool Edit);
     void EditButtonClick(platform::widgets::RibbonItem *Item);
     void setupStruktureTree(TCheckListItemTree *Tree);
     void TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Node, bool Expanded);
@@ -194,6 +201,7 @@ private:
     QPointer<TCheckListBasePage> FFillSelected;
     TLinkForm *FLinkForm = nullptr;
     TInfoForm *FInfoForm = nullptr;
+    TTovarin *FTovarin = nullptr;
     // Drag state of a structure tree.
     TCheckListItemTree *FDragTree = nullptr;
     TStruktureItemNode *FDragNode = nullptr;

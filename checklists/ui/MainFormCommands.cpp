@@ -1,6 +1,9 @@
 // The main window's structure commands: create, rename, delete and duplicate a node and open
 // a fill's design, with their name prompts, refusals and confirmations.
 
+#include "checklists/model/ListInfos.h"
+#include "checklists/model/ListLayout.h"
+#include "checklists/model/ListLayoutList.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
@@ -9,6 +12,7 @@
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 
@@ -108,6 +112,7 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
     if (!parent)
         return;
     TStruktureItemNode *node = nullptr;
+    int64_t referenceID = 0;
     switch (Kind) {
     case stkFolder:
     case stkProject: {
@@ -131,10 +136,20 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
         }
         break;
     }
-    case stkList:
-        // A design list is made by the row-layout wizard, which this program does not have
-        // yet; its command stays disabled.
-        return;
+    case stkList: {
+        // The row-layout wizard names the list and gives it its first layouts.
+        if (!TbleForm)
+            return;
+        TListInfos infos;
+        if (!TbleForm->Show(infos, -1, teWizzard, false))
+            return;
+        node = parent->CreateItem(stkList, csItem, infos.ListName.trimmed(), QString(), 0);
+        infos.ListID = node->ID();
+        infos.LayoutList()->SaveChanges(node->DataEditTime());
+        if (TListLayout *selected = TbleForm->SelectedLayout())
+            referenceID = selected->ThisID();
+        break;
+    }
     case stkFill: {
         TLinkForm *link = LinkForm();
         if (!link->ShowModal(true, parent))
@@ -159,7 +174,7 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
     parent->SortChildren(StruktureNodeLess, false);
     parent->SetExpanded(true);
     selectNode(*this, node);
-    OpenStrukture(node, true, QString(), 0);
+    OpenStrukture(node, true, QString(), referenceID);
 }
 
 void TMainForm::RenameStrukture(TStruktureItemNode *Node)

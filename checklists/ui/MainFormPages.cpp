@@ -14,6 +14,8 @@
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/TbleForm.h"
+#include "checklists/ui/Tovarin.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
@@ -61,6 +63,12 @@ TCheckListNode *categoryOf(TCheckListNode *Node)
     }
     return nullptr;
 }
+
+// List commands whose windows (entry commands, list options) the program does not have yet:
+// they stay disabled whatever the page allows.
+const char *const AwaitingListCommands[] = { "InsertMainButton_Spl", "InsertMainButton_Std",
+    "MoveUpButton", "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
+    "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions" };
 
 } // namespace
 
@@ -338,6 +346,13 @@ void TMainForm::ContentPagesChange()
         = qobject_cast<platform::widgets::RibbonButton *>(item("ShowHiddenButton")))
         showHidden->SetDown(p->ShowHidden());
     UpdateEditMenus();
+    for (const char *name : AwaitingListCommands)
+        item(name)->SetEnabled(false);
+    // The layout commands need the row-layout dialog.
+    if (!TbleForm) {
+        item("ButtonLayoutManage")->SetEnabled(false);
+        item("ButtonEditLayout")->SetEnabled(false);
+    }
 }
 
 void TMainForm::UpdateEditMenus()
@@ -417,7 +432,8 @@ QMenu *TMainForm::EditPopup()
     if (RibbonItem *indent = FRibbon->FindItem(QStringLiteral("EditIntent"))) {
         QAction *action = menu->addAction(indent->Caption());
         action->setObjectName(QStringLiteral("EditPopupIndent"));
-        action->setEnabled(p->CopyState() == csItem || p->CopyState() == csCopy);
+        action->setEnabled(
+            indent->Enabled() && (p->CopyState() == csItem || p->CopyState() == csCopy));
     }
     return menu;
 }
@@ -431,6 +447,13 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
     case 1:
         p->Save();
         ContentPagesChange();
+        break;
+    case 2:
+        PrintPage(p);
+        break;
+    case 3:
+    case 29:
+        ManageLayouts(p, Item->Tag() == 29);
         break;
     case 20:
         p->Edit(0, nullptr);
@@ -454,6 +477,33 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
         // they arrive with those windows.
         break;
     }
+}
+
+TTovarin *TMainForm::PrintForm()
+{
+    if (!FTovarin)
+        FTovarin = new TTovarin(this);
+    return FTovarin;
+}
+
+void TMainForm::PrintPage(TCheckListBasePage *Page)
+{
+    TTovarin *print = PrintForm();
+    print->SetSource(Page);
+    print->exec();
+    // The page may close before the window shows again.
+    print->SetSource(nullptr);
+}
+
+void TMainForm::ManageLayouts(TCheckListBasePage *Page, bool Edit)
+{
+    // The layout dialog's preview prints through the print window's settings of this page.
+    TTovarin *print = PrintForm();
+    print->SetSource(Page);
+    Page->ShowLayoutDialog(Edit, teNormal, -1);
+    print->SetSource(nullptr);
+    Page->TreeRepaint();
+    ContentPagesChange();
 }
 
 } // namespace checklists

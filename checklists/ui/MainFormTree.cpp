@@ -7,6 +7,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 
@@ -253,9 +254,8 @@ void TMainForm::UpdateTreeButtons()
             folder->SetEnabled(false);
             rename->SetEnabled(false);
         } else {
-            // Design lists are created by the row-layout wizard, which is not part of this
-            // program yet: the command stays visible but disabled.
-            set(createList, true, false);
+            // Design lists are created by the row-layout wizard.
+            set(createList, true, TbleForm != nullptr);
         }
         set(clone, true, kind == stkList);
     }

@@ -367,7 +367,8 @@ TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)
     EXPECT_EQ(form->ActivePage(), designPage);
     EXPECT_FALSE(form->IsProjectMode());
     EXPECT_TRUE(item("EditPrintButton")->Enabled());
-    EXPECT_TRUE(item("InsertMainButton_Spl")->Enabled());
+    // The entry commands wait for their windows.
+    EXPECT_FALSE(item("InsertMainButton_Spl")->Enabled());
     EXPECT_FALSE(item("EditSaveButton")->Enabled());
     EXPECT_EQ(form->LastUsedList()->topLevelItemCount(), 1);
     // Opening it again only activates it.
@@ -520,7 +521,8 @@ TEST_F(MainFormPagesTest, InsertMenuFollowsTheCopyState)
         std::unique_ptr<QMenu> popup(form->EditPopup());
         QAction *indent = popup->findChild<QAction *>(QStringLiteral("EditPopupIndent"));
         ASSERT_NE(indent, nullptr) << c.name;
-        EXPECT_EQ(indent->isEnabled(), c.indent) << c.name;
+        // The indent command waits for the entry commands.
+        EXPECT_FALSE(indent->isEnabled()) << c.name;
         EXPECT_FALSE(popup->actions().isEmpty()) << c.name;
         // Close the page again (the linked fill and the design exclude each other).
         form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(form->ActivePage()));
@@ -550,7 +552,8 @@ TEST_F(MainFormPagesTest, LayoutSelectionFollowsTheSelectedRow)
     ASSERT_FALSE(layouts->Items().isEmpty());
     ASSERT_GE(layouts->ItemIndex(), 0);
     EXPECT_EQ(layouts->Items().at(layouts->ItemIndex()), row->Layout()->DisplayName());
-    EXPECT_TRUE(layouts->Enabled());
+    // Applying a layout waits for the entry commands.
+    EXPECT_FALSE(layouts->Enabled());
     EXPECT_TRUE(item("ButtonEditLayout")->Visible());
     EXPECT_EQ(item("EditEntryButton")->Visible(), true);
     // A category: no layout to choose, the entry items of the menus hidden.
