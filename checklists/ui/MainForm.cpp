@@ -7,6 +7,8 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/texts/ScreenTip.h"
 #include "checklists/ui/ArchForm.h"
+#include "checklists/ui/BildForm.h"
+#include "checklists/ui/BildListForm.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
 #include "checklists/ui/CheckListItemTree.h"
@@ -517,8 +519,24 @@ void TMainForm::ExtrButtonClick(platform::widgets::RibbonItem *Item)
             ProgramText(TextId::ProgramTitle), platform::dialogs::TMessageKind::Error);
         break;
     default:
+        PictureListForm()->RunCommand(Item->Tag());
         break;
     }
+}
+
+TBildListForm *TMainForm::PictureListForm()
+{
+    if (!FBildListForm) {
+        FBildListForm = new TBildListForm(this);
+        FBildListForm->OnShowPicture = [](const QImage &Picture, const QString &FileName) {
+            if (!BildForm)
+                return;
+            BildForm->SetPicture(Picture);
+            BildForm->SetHeaderText(FileName);
+            BildForm->exec();
+        };
+    }
+    return FBildListForm;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

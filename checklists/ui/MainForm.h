@@ -40,6 +40,8 @@ class TTreeListNode;
 class THelpBrevand;
 class TStruktureItemNode;
 class TTovarin;
+class TListOptionsForm;
+class TBildListForm;
 
 // The checklist program's main window: a ribbon with the commands, on the left the project
 // tree or the design tree, on the right the content pages with the start page (last-used
@@ -122,6 +124,9 @@ public:
     TInfoForm *InfoForm();
     // The print and export window, made on first use.
     TTovarin *PrintForm();
+    // The list options dialog and the picture list, made on first use.
+    TListOptionsForm *ListOptionsForm();
+    TBildListForm *PictureListForm();
 
     // The first-steps hint over the ribbon's add button.
     THelpBrevand *HelpHint() const { return FHelpHint; }
@@ -160,6 +165,8 @@ private:
     // The row-layout dialog over the page's layouts (Edit: the selected entry's one).
     void ManageLayouts(TCheckListBasePage *Page, bool Edit);
     void EditButtonClick(platform::widgets::RibbonItem *Item);
+    // Gives the selected entries the layout at Index of the layout box.
+    void ApplyLayoutAt(TCheckListBasePage *Page, int Index);
     void setupStruktureTree(TCheckListItemTree *Tree);
     void TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Node, bool Expanded);
     void ShowNodeHint(TStruktureItemNode *Node, bool DesignMode, const QString &Message);
@@ -202,6 +209,8 @@ private:
     TLinkForm *FLinkForm = nullptr;
     TInfoForm *FInfoForm = nullptr;
     TTovarin *FTovarin = nullptr;
+    TListOptionsForm *FListOptionsForm = nullptr;
+    TBildListForm *FBildListForm = nullptr;
     // Drag state of a structure tree.
     TCheckListItemTree *FDragTree = nullptr;
     TStruktureItemNode *FDragNode = nullptr;

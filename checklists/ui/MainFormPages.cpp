@@ -7,12 +7,14 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListEditPage.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/CheckListFillPage.h"
 #include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
+#include "checklists/ui/ListOptionsForm.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/TbleForm.h"
 #include "checklists/ui/Tovarin.h"
@@ -63,12 +65,6 @@ TCheckListNode *categoryOf(TCheckListNode *Node)
     }
     return nullptr;
 }
-
-// List commands whose windows (entry commands, list options) the program does not have yet:
-// they stay disabled whatever the page allows.
-const char *const AwaitingListCommands[] = { "InsertMainButton_Spl", "InsertMainButton_Std",
-    "MoveUpButton", "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
-    "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions" };
 
 } // namespace
 
@@ -346,8 +342,6 @@ void TMainForm::ContentPagesChange()
         = qobject_cast<platform::widgets::RibbonButton *>(item("ShowHiddenButton")))
         showHidden->SetDown(p->ShowHidden());
     UpdateEditMenus();
-    for (const char *name : AwaitingListCommands)
-        item(name)->SetEnabled(false);
     // The layout commands need the row-layout dialog.
     if (!TbleForm) {
         item("ButtonLayoutManage")->SetEnabled(false);
@@ -432,8 +426,7 @@ QMenu *TMainForm::EditPopup()
     if (RibbonItem *indent = FRibbon->FindItem(QStringLiteral("EditIntent"))) {
         QAction *action = menu->addAction(indent->Caption());
         action->setObjectName(QStringLiteral("EditPopupIndent"));
-        action->setEnabled(
-            indent->Enabled() && (p->CopyState() == csItem || p->CopyState() == csCopy));
+        action->setEnabled(p->CopyState() == csItem || p->CopyState() == csCopy);
     }
     return menu;
 }
@@ -472,11 +465,57 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
             p->SetShowHidden(button->Down());
         break;
     default:
-        // Insert, move, hide, duplicate, indent, highlight, layout, print and the list options
-        // are the entry editors', the print window's and the list options dialog's commands;
-        // they arrive with those windows.
+        if (Item->objectName() == QLatin1String("ButtonListOptions")) {
+            ListOptionsForm()->ShowListOptions(*p);
+            // The dialog may have opened another page.
+            if (TCheckListBasePage *active = ActivePage())
+                active->TreeRepaint();
+        } else if (Item->objectName() == QLatin1String("ListLayoutSelect")) {
+            if (auto *layouts = qobject_cast<platform::widgets::RibbonComboBox *>(Item))
+                ApplyLayoutAt(p, layouts->ItemIndex());
+        } else {
+            int value = 0;
+            if (auto *spin = qobject_cast<platform::widgets::RibbonSpinEdit *>(Item))
+                value = spin->Value();
+            else if (auto *gallery = qobject_cast<platform::widgets::RibbonColorGallery *>(Item))
+                value = gallery->Color().isValid() ? ToStoredColor(gallery->Color())
+                                                   : TCheckListData::ColorNoneValue;
+            if (!RunEntryCommand(*p, Item->Tag(), value))
+                break;
+        }
+        ContentPagesChange();
         break;
     }
+}
+
+void TMainForm::ApplyLayoutAt(TCheckListBasePage *Page, int Index)
+{
+    if (Index < 0)
+        return;
+    // The box lists the live layouts in the list's order.
+    int at = 0;
+    for (const auto &layout : *Page->LayoutList()) {
+        if (layout->EditState() == eaRemove)
+            continue;
+        if (at++ == Index) {
+            TCheckListEntryCommands(*Page).ApplyLayout(layout.get());
+            return;
+        }
+    }
+}
+
+TListOptionsForm *TMainForm::ListOptionsForm()
+{
+    if (!FListOptionsForm) {
+        FListOptionsForm = new TListOptionsForm(this);
+        FListOptionsForm->FindDesign
+            = [this](int64_t ListID) -> TStruktureItemNode * { return FNodeHash.value(ListID); };
+        FListOptionsForm->OpenDesign
+            = [this](TStruktureItemNode *Design, const QString &Highlight) {
+                  OpenStrukture(Design, false, Highlight, 0);
+              };
+    }
+    return FListOptionsForm;
 }
 
 TTovarin *TMainForm::PrintForm()

@@ -248,10 +248,6 @@ void TMainForm::buildRibbon()
     extrasGroup->AddButton(QStringLiteral("ButtonImageListDelete"), 15, Small)->SetVisible(false);
     extrasGroup->AddButton(QStringLiteral("ButtonImageListExport"), 16, Small);
     extrasGroup->AddButton(QStringLiteral("ButtonImageListExportFocus"), 17, Small);
-    // The picture list dialog is not part of the program yet: its commands stay disabled.
-    for (RibbonItem *picture : extrasGroup->Items())
-        if (picture->Tag() >= 11)
-            picture->SetEnabled(false);
 
     RibbonTab *help = FRibbon->AddTab(QStringLiteral("TabHilfe"));
     RibbonGroup *support = help->AddGroup(QStringLiteral("SupportMenuGroup"));

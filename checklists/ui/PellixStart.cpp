@@ -6,6 +6,7 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/BildForm.h"
 #include "checklists/ui/Brevand.h"
+#include "checklists/ui/BrevandEntryEditor.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/Splash.h"
@@ -44,6 +45,7 @@ struct StartState
     {
         splash.reset();
         LoadGlobalLayouts = nullptr;
+        SetEntryEditor(nullptr);
         tbleForm.reset();
         TbleForm = nullptr;
         brevand.reset();
@@ -127,6 +129,8 @@ int RunPellix(const TPellixStartOptions &Options)
         };
         Brevand->SetLayoutForm(TbleForm);
         Brevand->SetBildForm(BildForm);
+        // The list pages' entry commands edit through the entry editor.
+        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(Brevand));
         state.splash.reset();
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));

@@ -367,8 +367,7 @@ TEST_F(MainFormPagesTest, OpeningRefusingAndClosingPages)
     EXPECT_EQ(form->ActivePage(), designPage);
     EXPECT_FALSE(form->IsProjectMode());
     EXPECT_TRUE(item("EditPrintButton")->Enabled());
-    // The entry commands wait for their windows.
-    EXPECT_FALSE(item("InsertMainButton_Spl")->Enabled());
+    EXPECT_TRUE(item("InsertMainButton_Spl")->Enabled());
     EXPECT_FALSE(item("EditSaveButton")->Enabled());
     EXPECT_EQ(form->LastUsedList()->topLevelItemCount(), 1);
     // Opening it again only activates it.
@@ -521,8 +520,7 @@ TEST_F(MainFormPagesTest, InsertMenuFollowsTheCopyState)
         std::unique_ptr<QMenu> popup(form->EditPopup());
         QAction *indent = popup->findChild<QAction *>(QStringLiteral("EditPopupIndent"));
         ASSERT_NE(indent, nullptr) << c.name;
-        // The indent command waits for the entry commands.
-        EXPECT_FALSE(indent->isEnabled()) << c.name;
+        EXPECT_EQ(indent->isEnabled(), c.indent) << c.name;
         EXPECT_FALSE(popup->actions().isEmpty()) << c.name;
         // Close the page again (the linked fill and the design exclude each other).
         form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(form->ActivePage()));
@@ -552,8 +550,7 @@ TEST_F(MainFormPagesTest, LayoutSelectionFollowsTheSelectedRow)
     ASSERT_FALSE(layouts->Items().isEmpty());
     ASSERT_GE(layouts->ItemIndex(), 0);
     EXPECT_EQ(layouts->Items().at(layouts->ItemIndex()), row->Layout()->DisplayName());
-    // Applying a layout waits for the entry commands.
-    EXPECT_FALSE(layouts->Enabled());
+    EXPECT_TRUE(layouts->Enabled());
     EXPECT_TRUE(item("ButtonEditLayout")->Visible());
     EXPECT_EQ(item("EditEntryButton")->Visible(), true);
     // A category: no layout to choose, the entry items of the menus hidden.

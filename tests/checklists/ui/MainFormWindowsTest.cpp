@@ -2,9 +2,13 @@
 // modally and is closed again by the test.
 
 #include "checklists/model/CheckListNode.h"
+#include "checklists/model/ListLayout.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/ui/ArchForm.h"
+#include "checklists/ui/Brevand.h"
+#include "checklists/ui/BrevandEntryEditor.h"
 #include "checklists/ui/CheckListBasePage.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/MainForm.h"
@@ -16,6 +20,7 @@
 #include "tests/checklists/ui/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,9 +45,15 @@ protected:
         layouts = std::make_unique<TTbleForm>();
         TbleForm = layouts.get();
         TbleForm->InstallAsLayoutDialog();
+        editor = std::make_unique<TBrevand>();
+        Brevand = editor.get();
+        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(Brevand));
     }
     void TearDown() override
     {
+        SetEntryEditor(nullptr);
+        Brevand = nullptr;
+        editor.reset();
         TbleForm = nullptr;
         layouts.reset();
         OptsForm = nullptr;
@@ -97,6 +108,7 @@ protected:
 
     std::unique_ptr<TOptsForm> options;
     std::unique_ptr<TTbleForm> layouts;
+    std::unique_ptr<TBrevand> editor;
 };
 
 TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
@@ -138,6 +150,18 @@ TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
         { "DatenSicherungButton", false, QStringLiteral("ArchForm"), nullptr,
             [&] { EXPECT_EQ(ArchForm->parent(), form.get()); } },
         { "ButtonLayoutManage", true, QStringLiteral("TbleForm"), nullptr, nullptr },
+        { "ButtonListOptions", true, QStringLiteral("ListOptionsForm"), nullptr, nullptr },
+        { "BildListButton", false, QStringLiteral("BildListForm"), nullptr, nullptr },
+        // A new row: the entry editor offers where it goes.
+        { "InsertItemButton", true, QStringLiteral("Brevand"),
+            [&](QWidget *) {
+                EXPECT_FALSE(Brevand->InsertPanel()->isHidden());
+                EXPECT_GT(Brevand->InsertAt()->count(), 0);
+            },
+            nullptr },
+        // The selected row: edited in place, no position to choose.
+        { "EditEntryButton", true, QStringLiteral("Brevand"),
+            [&](QWidget *) { EXPECT_TRUE(Brevand->InsertPanel()->isHidden()); }, nullptr },
         { "ButtonEditLayout", true, QStringLiteral("TbleForm"), nullptr, nullptr },
         // The wizard of a new design list; cancelled, nothing is created.
         { "StrukturCreateListButton", false, QStringLiteral("TbleForm"),
@@ -168,27 +192,48 @@ TEST_F(MainFormWindowsTest, RibbonCommandsShowTheirWindows)
     }
 }
 
-TEST_F(MainFormWindowsTest, CommandsWhoseWindowIsMissingStayDisabled)
+// The indent, the highlight and the layout box act on the selected row with the value the
+// ribbon item holds; "no colour" clears the highlight.
+TEST_F(MainFormWindowsTest, ValueItemsReachTheSelectedRow)
 {
-    for (const char *name : { "BildListButton", "ButtonImageListSelectAll",
-             "ButtonImageListSelectNone", "ButtonImageListSelectInvert", "ButtonImageListExport",
-             "ButtonImageListExportFocus" }) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(modalOf(name, nullptr), QStringLiteral("<disabled>"));
-    }
-    // With a list open, whatever its rows allow.
     TCheckListBasePage *page = openSample();
     ASSERT_NE(page, nullptr);
-    for (TTreeListNode *n : page->Tree()->Nodes().AllNodes()) {
-        page->Tree()->SetFocusedNode(n);
-        form->ContentPagesChange();
-        for (const char *name : { "InsertMainButton_Spl", "InsertMainButton_Std", "MoveUpButton",
-                 "MoveDownButton", "HideMainButton", "CopyItemButton", "EditIntent",
-                 "EditHighlightBackColor", "ListLayoutSelect", "ButtonListOptions" }) {
-            SCOPED_TRACE(name);
-            EXPECT_FALSE(item(name)->Enabled());
+    TCheckListNode *row = nullptr;
+    for (TTreeListNode *n : page->Tree()->Nodes().AllNodes())
+        if (auto *entry = dynamic_cast<TCheckListNode *>(n);
+            entry && entry->ItemType() == citEntry) {
+            row = entry;
+            break;
         }
-    }
+    ASSERT_NE(row, nullptr);
+    page->Tree()->SetFocusedNode(row);
+    form->ContentPagesChange();
+
+    auto *indent = qobject_cast<platform::widgets::RibbonSpinEdit *>(item("EditIntent"));
+    ASSERT_TRUE(indent && indent->Enabled());
+    indent->UserSetValue(3);
+    EXPECT_EQ(row->Intent(), 3);
+
+    auto *highlight
+        = qobject_cast<platform::widgets::RibbonColorGallery *>(item("EditHighlightBackColor"));
+    ASSERT_TRUE(highlight && highlight->Enabled());
+    highlight->UserSetColor(QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(row->HighlightBack(), 0x00332211);
+    highlight->UserSetColor(QColor());
+    EXPECT_EQ(row->HighlightBack(), TCheckListData::ColorNoneValue);
+    EXPECT_TRUE(page->HasChanges());
+
+    // Another live layout from the box.
+    auto *layouts = qobject_cast<platform::widgets::RibbonComboBox *>(item("ListLayoutSelect"));
+    ASSERT_TRUE(layouts && layouts->Enabled());
+    const int current = layouts->ItemIndex();
+    ASSERT_GE(current, 0);
+    if (layouts->Items().size() < 2)
+        GTEST_SKIP() << "the sample list has one layout";
+    const int other = current == 0 ? 1 : 0;
+    const QString name = layouts->Items().at(other);
+    layouts->UserSetItemIndex(other);
+    EXPECT_EQ(row->Layout()->DisplayName(), name);
 }
 
 } // namespace
