@@ -11,6 +11,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/ListDialogTexts.h"
 #include "checklists/ui/RichTextEntryEditor.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Exception.h"
 #include "sync/utils/SyncUtiles.h"
@@ -329,7 +330,7 @@ void TCheckListEntryCommands::Insert(int Kind)
             InsertPictures();
         return;
     case citTableHeader:
-        // Needs the row-layout dialog's chosen layout and position; comes with that dialog.
+        insertTableHead();
         return;
     case citPageBreak:
         insertPageBreak();
@@ -378,6 +379,35 @@ void TCheckListEntryCommands::insertPageBreak()
     node->Init(
         &FPage.ListInfos(), citPageBreak, 0, layout ? layout : FPage.LayoutList()->DefaultLayout());
     FPage.Renumber(true, true);
+    FPage.FTree->EndUpdate();
+    focus(node);
+    FPage.FHasItemChanges = true;
+}
+
+void TCheckListEntryCommands::insertTableHead()
+{
+    // The program's row-layout dialog offers the insert positions in teInsert.
+    if (!TbleForm)
+        return;
+    QComboBox *positions = TbleForm->InsertAt();
+    FillInsertPositions(*positions, citTableHeader);
+    if (!FPage.ShowLayoutDialog(false, teInsert, -1))
+        return;
+    TListLayout *layout = TbleForm->SelectedLayout();
+    if (!layout)
+        return;
+    TCheckListNode *selected = FPage.GetSelectedNode();
+    FPage.FTree->BeginUpdate();
+    TCheckListItemNode *node = nullptr;
+    try {
+        node = CreateAtChosenPosition(positions->currentText(), selected);
+        node->Init(&FPage.ListInfos(), citTableHeader, 0, layout);
+        node->SetHeaderLevel(node->Level());
+        FPage.Renumber(true, true);
+    } catch (...) {
+        FPage.FTree->EndUpdate();
+        throw;
+    }
     FPage.FTree->EndUpdate();
     focus(node);
     FPage.FHasItemChanges = true;

@@ -133,6 +133,8 @@ private:
     TCheckListNode *target(int Kind) const;
     TCheckListItemNode *createAtRoot(bool AtEnd);
     void insertPageBreak();
+    // A new table head with the layout and place chosen in the row-layout dialog.
+    void insertTableHead();
     void editEntry(int Kind, TCheckListNode *Node, TListColumn *Column);
     void editRichText(int Kind, TCheckListNode *Node);
     bool importPicture(const QString &File, TCheckListNode *Row);

@@ -12,6 +12,7 @@
 #include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/HeadForm.h"
 #include "checklists/ui/RichTextEdit.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 inline void PrintTo(const QString &Text, std::ostream *Out)
 {
@@ -787,6 +789,44 @@ TEST_F(EntryCommandsTest, RibbonTagsReachTheirCommands)
     }
     EXPECT_FALSE(RunEntryCommand(*design, 1));
     EXPECT_FALSE(RunEntryCommand(*design, 49));
+}
+
+TEST_F(EntryCommandsTest, ATableHeadTakesTheLayoutAndPlaceChosenInTheRowLayoutDialog)
+{
+    auto form = std::make_unique<TTbleForm>();
+    TbleForm = form.get();
+    form->InstallAsLayoutDialog();
+    auto design = openDesign();
+    select(*design, entry(*design, "Rohbau"));
+    const QStringList before = children(design->Tree()->Nodes().Root());
+    TListLayout *chosen = nullptr;
+    QTimer::singleShot(0, form.get(), [&] {
+        QComboBox *positions = form->InsertAt();
+        positions->setCurrentIndex(positions->findText(InsertChoiceText(C::DocumentEnd)));
+        auto *layouts = form->findChild<QTreeWidget *>(QStringLiteral("TreeList"));
+        form->ActivateTree(layouts, layouts->topLevelItem(layouts->topLevelItemCount() - 1));
+        chosen = form->SelectedLayout();
+        QTest::mouseClick(
+            form->findChild<QPushButton *>(QStringLiteral("ButtonAccept")), Qt::LeftButton);
+    });
+    TCheckListEntryCommands(*design).Insert(citTableHeader);
+    ASSERT_NE(chosen, nullptr);
+    const QStringList after = children(design->Tree()->Nodes().Root());
+    ASSERT_EQ(after.size(), before.size() + 1);
+    auto *head = static_cast<TCheckListNode *>(design->Tree()->FocusedNode());
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->ItemType(), citTableHeader);
+    EXPECT_EQ(head->Layout(), chosen);
+    EXPECT_TRUE(design->HasChanges());
+
+    // Cancelled, nothing is inserted.
+    QTimer::singleShot(0, form.get(), [&] {
+        QTest::mouseClick(
+            form->findChild<QPushButton *>(QStringLiteral("ButtonCancel")), Qt::LeftButton);
+    });
+    TCheckListEntryCommands(*design).Insert(citTableHeader);
+    EXPECT_EQ(children(design->Tree()->Nodes().Root()), after);
+    TbleForm = nullptr;
 }
 
 } // namespace pagetest
