@@ -82,18 +82,6 @@ int alignmentOf(TAlignment Align)
     return Qt::AlignLeft;
 }
 
-void drawBox(QPainter &Painter, const QRect &Box, bool Radio, bool Checked, bool Enabled,
-    const QWidget *Widget)
-{
-    QStyleOptionButton option;
-    option.rect = Box;
-    option.state = (Checked ? QStyle::State_On : QStyle::State_Off)
-        | (Enabled ? QStyle::State_Enabled : QStyle::State_None);
-    QStyle *style = Widget ? Widget->style() : QApplication::style();
-    style->drawPrimitive(Radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
-        &option, &Painter, Widget);
-}
-
 } // namespace
 
 QColor StoredColor(int Value)
@@ -113,6 +101,42 @@ TCheckListItemDelegate::TCheckListItemDelegate(TCheckListBasePage *Page, QObject
 }
 
 TCheckListItemDelegate::~TCheckListItemDelegate() = default;
+
+void TCheckListItemDelegate::drawBox(QPainter &Painter, const QRect &Box, bool Radio, bool Checked,
+    bool Enabled, const QColor &Back) const
+{
+    const QWidget *widget = FPage->Tree()->viewport();
+    QStyle *style = widget->style();
+    QStyleOptionButton option;
+    option.rect = Box;
+    option.state = (Checked ? QStyle::State_On : QStyle::State_Off)
+        | (Enabled ? QStyle::State_Enabled : QStyle::State_None);
+    const QStyle::PrimitiveElement element
+        = Radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox;
+    // A box painted once on its cell's fill is copied from then on; only where the copy gives
+    // the very same pixels: whole-pixel placement on a plain device.
+    const QTransform &transform = Painter.transform();
+    const bool plain = transform.type() <= QTransform::TxTranslate
+        && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy())
+        && Painter.device()->devicePixelRatioF() == 1.0 && Back.isValid() && Back.alpha() == 255;
+    if (!plain || Box.isEmpty()) {
+        style->drawPrimitive(element, &option, &Painter, widget);
+        return;
+    }
+    const BoxKey key { Box.size(), Back.rgb(), Radio, Checked, Enabled };
+    auto cached = FBoxes.constFind(key);
+    if (cached == FBoxes.cend()) {
+        QImage image(Box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Back);
+        QPainter boxPainter(&image);
+        option.rect = QRect(QPoint(0, 0), Box.size());
+        style->drawPrimitive(element, &option, &boxPainter, widget);
+        boxPainter.end();
+        cached = FBoxes.insert(key, image);
+    }
+    Painter.drawImage(Box.topLeft(), *cached);
+}
 
 platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckListNode *Node) const
 {
@@ -424,8 +448,10 @@ void TCheckListItemDelegate::drawRowCells(
                         scale.CheckSize);
                     const bool ticked
                         = !design && !Node->IsPreview() && Node->GetBool(option->GuID());
-                    drawBox(
-                        Painter, box, kind == btRadio, ticked, !design, FPage->Tree()->viewport());
+                    if (inner.contains(box))
+                        drawBox(Painter, box, kind == btRadio, ticked, !design, fill);
+                    else
+                        drawBox(Painter, box, kind == btRadio, ticked, !design, QColor());
                     QRect optionText = frame;
                     option->ToTextRect(optionText, scale, false);
                     Painter.setPen(textColor);
@@ -439,7 +465,8 @@ void TCheckListItemDelegate::drawRowCells(
                     frame.center().y() - scale.CheckSize / 2, scale.CheckSize, scale.CheckSize);
                 const bool ticked
                     = !design && !Node->IsPreview() && Node->GetBool(column->ValueID());
-                drawBox(Painter, box, false, ticked, !design, FPage->Tree()->viewport());
+                drawBox(
+                    Painter, box, false, ticked, !design, inner.contains(box) ? fill : QColor());
                 continue;
             }
             case lctMain:

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -49,6 +50,10 @@ private:
         QPainter &Painter, const QRect &Rect, const TCheckListNode *Node, bool Selected) const;
     bool drawDataCell(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
     void drawRowCells(QPainter &Painter, const QRect &Rect, TCheckListNode *Node) const;
+    // A check or radio box; Back is the opaque fill under it when it lies wholly on it (an
+    // invalid colour otherwise).
+    void drawBox(QPainter &Painter, const QRect &Box, bool Radio, bool Checked, bool Enabled,
+        const QColor &Back) const;
     platform::richtext::RichDocument *richText(const TCheckListNode *Node) const;
     // The rich text laid out at the width (laid out again only when the width changes).
     QTextDocument *richBody(const TCheckListNode *Node, int Width) const;
@@ -62,6 +67,21 @@ private:
         std::shared_ptr<platform::richtext::RichDocument> Document;
     };
     mutable QHash<const TCheckListNode *, RichCache> FRichTexts;
+    struct BoxKey
+    {
+        QSize Size;
+        QRgb Back;
+        bool Radio;
+        bool Checked;
+        bool Enabled;
+        bool operator==(const BoxKey &) const = default;
+    };
+    friend size_t qHash(const BoxKey &Key, size_t Seed)
+    {
+        return qHashMulti(Seed, Key.Size.width(), Key.Size.height(), Key.Back, Key.Radio,
+            Key.Checked, Key.Enabled);
+    }
+    mutable QHash<BoxKey, QImage> FBoxes;
     mutable QFont FControlFont;
     mutable int FControlHeight = 0;
     // Painting scratch: set by DrawIndentCell, drawn and emptied by the line cell.
