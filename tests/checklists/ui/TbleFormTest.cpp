@@ -502,17 +502,17 @@ std::unique_ptr<TListLayout> storedLayout(std::initializer_list<ColumnSpec> Colu
     // As the page leaves them: live columns numbered from 0, removed ones at -1 in front.
     auto layout = std::make_unique<TListLayout>(nullptr, QString(), QStringLiteral("L"));
     int index = 0;
-    for (const ColumnSpec &spec : Columns) {
+    for (const ColumnSpec &wanted : Columns) {
         TListColumnValues values;
-        values.ColumnType = spec.type;
-        values.Title = QString::fromUtf8(spec.title);
+        values.ColumnType = wanted.type;
+        values.Title = QString::fromUtf8(wanted.title);
         values.Size = 20;
         values.SizeUnit = lcsMillimeter;
-        values.Index = spec.removed ? -1 : index++;
+        values.Index = wanted.removed ? -1 : index++;
         const QUuid id
-            = spec.type == lctMain || spec.type == lctNumbers ? QUuid() : QUuid::createUuid();
+            = wanted.type == lctMain || wanted.type == lctNumbers ? QUuid() : QUuid::createUuid();
         TListColumn *column = TListColumn::Create(layout.get(), id, values, false);
-        if (spec.removed)
+        if (wanted.removed)
             column->Remove();
     }
     layout->SortColumns();
