@@ -129,8 +129,17 @@ QStringList SpellChecker::suggest(const QString &word) const
 
 void SpellChecker::addWord(const QString &word)
 {
-    if (FHunspell && !word.isEmpty())
-        FHunspell->add(encode(word).toStdString());
+    if (!FHunspell || word.isEmpty())
+        return;
+    const std::string encoded = encode(word).toStdString();
+    FHunspell->add(encoded);
+    // A word with capitals inside ("BoRe") also brings its capitalised form ("Bore") as one
+    // that may only be written in capitals, and adding that form afterwards leaves it so.
+    // Removing it marks the entry, and adding it again then makes it a word of its own.
+    if (!FHunspell->spell(encoded)) {
+        FHunspell->remove(encoded);
+        FHunspell->add(encoded);
+    }
 }
 
 } // namespace platform::spelling

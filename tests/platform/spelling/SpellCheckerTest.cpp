@@ -96,6 +96,23 @@ TEST(SpellCheckerTest, AnsiUserWordList)
     EXPECT_TRUE(checker.isValid(QStringLiteral("Prüfwörterliste")));
 }
 
+// Hunspell files a word with capitals inside also under its capitalised form, as a form that
+// may only be written in capitals; the same form listed as a word of its own must still count.
+TEST(SpellCheckerTest, UserWordsThatDifferOnlyInInnerCapitals)
+{
+    for (const QByteArray &list : { QByteArray("BoRe\nBore\n"), QByteArray("Bore\nBoRe\n"),
+             QByteArray("MwSt\nMwst\nmwst\n") }) {
+        CommonFolder common(true, list);
+        SpellChecker checker;
+        ASSERT_TRUE(checker.loadDictionaries(common.path()));
+        for (const QByteArray &word : list.split('\n')) {
+            if (!word.isEmpty())
+                EXPECT_TRUE(checker.isValid(QString::fromLatin1(word))) << word.constData();
+        }
+        EXPECT_FALSE(checker.isValid(QStringLiteral("BoRee")));
+    }
+}
+
 TEST(SpellCheckerTest, MissingDictionaryLeavesCheckingOff)
 {
     MessageCapture capture;
