@@ -225,6 +225,36 @@ TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
     EXPECT_EQ(firstTable(regular.body())->columns(), 3);
 }
 
+// The parts of a ragged table each take the table settings of their own first row.
+TEST(RtfReader, EachPartOfARaggedTableHasTheSettingsOfItsFirstRow)
+{
+    QByteArray rtf = "{\\rtf1\n";
+    for (int r = 0; r < 40; ++r) {
+        // every other row indented by 200 twips and centred, its edges moved along
+        const int left = r % 2 ? 200 : 0;
+        rtf += "\\trowd" + QByteArray(r % 2 ? "\\trqc" : "") + "\\trleft" + QByteArray::number(left)
+            + "\\cellx" + QByteArray::number(left + 1500 + r) + "\\cellx"
+            + QByteArray::number(left + 4000 + 2 * r) + "\\pard\\intbl " + QByteArray::number(r)
+            + "\\cell x\\cell\\row\n";
+    }
+    rtf += "}";
+    RichDocument doc;
+    read(doc, rtf);
+    int parts = 0;
+    for (QTextFrame *frame : doc.body()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(table, nullptr);
+        ++parts;
+        bool ok = false;
+        const int first = table->cellAt(0, 0).firstCursorPosition().block().text().toInt(&ok);
+        ASSERT_TRUE(ok);
+        const QTextTableFormat format = table->format();
+        EXPECT_EQ(format.alignment(), first % 2 ? Qt::AlignHCenter : Qt::AlignLeft) << first;
+        EXPECT_EQ(pxToTwips(format.leftMargin()), first % 2 ? 200 : 0) << first;
+    }
+    EXPECT_GT(parts, 2);
+}
+
 TEST(RtfReader, MalformedTextFailsWithAClearError)
 {
     struct Case
