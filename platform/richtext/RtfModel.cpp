@@ -162,6 +162,7 @@ private:
             ++headerRows;
         format.setHeaderRowCount(headerRows);
         QList<QTextLength> widths;
+        widths.reserve(qsizetype(grid.size()));
         int previous = 0;
         for (int edge : grid) {
             widths.append(QTextLength(QTextLength::FixedLength, twipsToPx(edge - previous)));
@@ -283,6 +284,10 @@ private:
             const Cell *Content = nullptr;
         };
         std::vector<FinalCell> cells;
+        size_t expected = 0;
+        for (const std::vector<Placement> &row : placements)
+            expected += row.size() + 1;
+        cells.reserve(expected);
         const QTextTableCellFormat filler = fillerFormat();
         for (int r = 0; r < FRowCount; ++r) {
             const Row &row = FRows[r];
@@ -312,19 +317,18 @@ private:
         }
 
         // Qt works out the grid when it is first asked for it; until then the cells are set
-        // up in one row, and the table gets its real column count last.
+        // up in one row of a plain table, and the table gets its format with the real column
+        // count last.
         cursor.beginEditBlock();
-        QTextTable *table = cursor.insertTable(1, int(cells.size()), format);
+        QTextTable *table = cursor.insertTable(1, int(cells.size()), FPlainTable);
         QTextCursor cellCursor(cursor);
         const int first = table->firstPosition();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (!cells[i].Format)
                 continue;
             // the character format of a cell's first block is the cell's own format
-            if (cells[i].Span > 1)
-                cells[i].Format->setTableCellColumnSpan(cells[i].Span);
             cellCursor.setPosition(first + int(i));
-            cellCursor.setBlockCharFormat(*cells[i].Format);
+            cellCursor.setBlockCharFormat(withSpan(*cells[i].Format, cells[i].Span));
         }
         QTextTableFormat grid = format;
         grid.setColumns(columns);
@@ -339,6 +343,24 @@ private:
         }
         cursor.endEditBlock();
         return table;
+    }
+
+    // A cell format with a column span. Cells of equal formats and spans share one: setting
+    // the span on a copy of its own copies all the format's properties.
+    const QTextTableCellFormat &withSpan(const QTextTableCellFormat &format, int span)
+    {
+        if (span <= 1)
+            return format;
+        for (const SpanFormat &known : FSpanFormats) {
+            if (known.Span == span && known.Base == format)
+                return known.Result;
+        }
+        if (FSpanFormats.size() >= 32)
+            FSpanFormats.clear();
+        QTextTableCellFormat result = format;
+        result.setTableCellColumnSpan(span);
+        FSpanFormats.push_back({ format, span, result });
+        return FSpanFormats.back().Result;
     }
 
     static bool isMergedAway(const Row &row, size_t i)
@@ -433,6 +455,14 @@ private:
     std::array<int, 4> FPadding {}; // the part's default cell padding, twips
     std::optional<QTextTableFormat> FBase; // see baseFormat()
     std::array<int, 7> FBaseKey {};
+    const QTextTableFormat FPlainTable; // see insertFinalCells()
+    struct SpanFormat
+    {
+        QTextTableCellFormat Base;
+        int Span;
+        QTextTableCellFormat Result;
+    };
+    std::vector<SpanFormat> FSpanFormats; // see withSpan()
 };
 
 } // namespace
