@@ -155,27 +155,14 @@ private:
         FRows = &allRows[part.Begin];
         FRowCount = int(part.End - part.Begin);
 
-        const Row &first = FRows[0];
-        QTextTableFormat format;
-        format.setBorder(0);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        format.setBorderCollapse(true);
-        format.setCellPadding(0);
-        format.setCellSpacing(first.Def.Spacing > 0 ? twipsToPx(first.Def.Spacing) : 0);
-        // cells stand apart only when the text asks for space between them
-        format.setBorderCollapse(first.Def.Spacing <= 0);
-        FPadding = rowPadding(first.Def);
-        if (FPadding[0] == FPadding[1] && FPadding[1] == FPadding[2] && FPadding[2] == FPadding[3])
-            format.setCellPadding(twipsToPx(FPadding[0]));
-        format.setMargin(0);
-        format.setLeftMargin(twipsToPx(first.Def.Left));
-        static const Qt::Alignment aligns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
-        format.setAlignment(aligns[qBound(0, first.Def.Align, 2)]);
+        FPadding = rowPadding(FRows[0].Def);
+        QTextTableFormat format = baseFormat(FRows[0].Def);
         int headerRows = 0;
         while (headerRows < FRowCount && FRows[headerRows].Def.Header)
             ++headerRows;
         format.setHeaderRowCount(headerRows);
         QList<QTextLength> widths;
+        widths.reserve(qsizetype(grid.size()));
         int previous = 0;
         for (int edge : grid) {
             widths.append(QTextLength(QTextLength::FixedLength, twipsToPx(edge - previous)));
@@ -202,20 +189,35 @@ private:
         QTextTable *table = hasVerticalMerges()
             ? insertByMerging(cursor, format, columns, placements)
             : insertFinalCells(cursor, format, columns, placements);
+        // the paragraph Qt starts after the table
+        cursor.setPosition(table->lastPosition() + 1);
+    }
 
-        for (int r = 0; r < rows; ++r) {
-            const Row &row = FRows[r];
-            for (size_t i = 0; i < placements[r].size(); ++i) {
-                if (isMergedAway(row, i))
-                    continue;
-                QTextCursor cellCursor
-                    = table->cellAt(r, placements[r][i].Column).firstCursorPosition();
-                buildItems(FDocument, cellCursor, row.Cells[i].Items, true, true, true);
-            }
-        }
-
-        cursor = table->lastCursorPosition();
-        cursor.movePosition(QTextCursor::NextBlock);
+    // The table format of a part up to its grid and header rows. The parts of one table
+    // mostly start with rows of equal values, so it is made once for each.
+    const QTextTableFormat &baseFormat(const RowDef &def)
+    {
+        const std::array<int, 7> key = { def.Spacing, FPadding[0], FPadding[1], FPadding[2],
+            FPadding[3], def.Left, def.Align };
+        if (FBase && key == FBaseKey)
+            return *FBase;
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setBorderCollapse(true);
+        format.setCellPadding(0);
+        format.setCellSpacing(def.Spacing > 0 ? twipsToPx(def.Spacing) : 0);
+        // cells stand apart only when the text asks for space between them
+        format.setBorderCollapse(def.Spacing <= 0);
+        if (FPadding[0] == FPadding[1] && FPadding[1] == FPadding[2] && FPadding[2] == FPadding[3])
+            format.setCellPadding(twipsToPx(FPadding[0]));
+        format.setMargin(0);
+        format.setLeftMargin(twipsToPx(def.Left));
+        static const Qt::Alignment aligns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
+        format.setAlignment(aligns[qBound(0, def.Align, 2)]);
+        FBase = format;
+        FBaseKey = key;
+        return *FBase;
     }
 
     bool hasVerticalMerges() const
@@ -254,6 +256,16 @@ private:
                 table->cellAt(r, placements[r][i].Column).setFormat(cellFormat(row, i));
         }
         applyMerges(table, placements);
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = FRows[r];
+            for (size_t i = 0; i < placements[r].size(); ++i) {
+                if (isMergedAway(row, i))
+                    continue;
+                QTextCursor cellCursor
+                    = table->cellAt(r, placements[r][i].Column).firstCursorPosition();
+                buildItems(FDocument, cellCursor, row.Cells[i].Items, true, true, true);
+            }
+        }
         return table;
     }
 
@@ -269,8 +281,13 @@ private:
         {
             std::optional<QTextTableCellFormat> Format; // none: as Qt makes a cell
             int Span = 1;
+            const Cell *Content = nullptr;
         };
         std::vector<FinalCell> cells;
+        size_t expected = 0;
+        for (const std::vector<Placement> &row : placements)
+            expected += row.size() + 1;
+        cells.reserve(expected);
         const QTextTableCellFormat filler = fillerFormat();
         for (int r = 0; r < FRowCount; ++r) {
             const Row &row = FRows[r];
@@ -286,7 +303,8 @@ private:
                     continue;
                 }
                 afterHead = i < defined && !continues;
-                cells.push_back({ cellFormat(row, i), place.Span });
+                cells.push_back({ cellFormat(row, i), place.Span,
+                    isMergedAway(row, i) ? nullptr : &row.Cells[i] });
                 if (!afterHead) {
                     // a cell that merges nothing keeps one grid cell per column
                     cells.back().Span = 1;
@@ -299,25 +317,50 @@ private:
         }
 
         // Qt works out the grid when it is first asked for it; until then the cells are set
-        // up in one row, and the table gets its real column count last.
+        // up in one row of a plain table, and the table gets its format with the real column
+        // count last.
         cursor.beginEditBlock();
-        QTextTable *table = cursor.insertTable(1, int(cells.size()), format);
+        QTextTable *table = cursor.insertTable(1, int(cells.size()), FPlainTable);
         QTextCursor cellCursor(cursor);
         const int first = table->firstPosition();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (!cells[i].Format)
                 continue;
             // the character format of a cell's first block is the cell's own format
-            if (cells[i].Span > 1)
-                cells[i].Format->setTableCellColumnSpan(cells[i].Span);
             cellCursor.setPosition(first + int(i));
-            cellCursor.setBlockCharFormat(*cells[i].Format);
+            cellCursor.setBlockCharFormat(withSpan(*cells[i].Format, cells[i].Span));
         }
         QTextTableFormat grid = format;
         grid.setColumns(columns);
         table->setFrameFormat(grid);
+        // the cells' texts from the last cell back, so that each cell still starts where
+        // the table put it
+        for (size_t i = cells.size(); i-- > 0;) {
+            if (!cells[i].Content)
+                continue;
+            cellCursor.setPosition(first + int(i));
+            buildItems(FDocument, cellCursor, cells[i].Content->Items, true, true, true);
+        }
         cursor.endEditBlock();
         return table;
+    }
+
+    // A cell format with a column span. Cells of equal formats and spans share one: setting
+    // the span on a copy of its own copies all the format's properties.
+    const QTextTableCellFormat &withSpan(const QTextTableCellFormat &format, int span)
+    {
+        if (span <= 1)
+            return format;
+        for (const SpanFormat &known : FSpanFormats) {
+            if (known.Span == span && known.Base == format)
+                return known.Result;
+        }
+        if (FSpanFormats.size() >= 32)
+            FSpanFormats.clear();
+        QTextTableCellFormat result = format;
+        result.setTableCellColumnSpan(span);
+        FSpanFormats.push_back({ format, span, result });
+        return FSpanFormats.back().Result;
     }
 
     static bool isMergedAway(const Row &row, size_t i)
@@ -410,6 +453,16 @@ private:
     const Row *FRows = nullptr; // the part being built
     int FRowCount = 0;
     std::array<int, 4> FPadding {}; // the part's default cell padding, twips
+    std::optional<QTextTableFormat> FBase; // see baseFormat()
+    std::array<int, 7> FBaseKey {};
+    const QTextTableFormat FPlainTable; // see insertFinalCells()
+    struct SpanFormat
+    {
+        QTextTableCellFormat Base;
+        int Span;
+        QTextTableCellFormat Result;
+    };
+    std::vector<SpanFormat> FSpanFormats; // see withSpan()
 };
 
 } // namespace

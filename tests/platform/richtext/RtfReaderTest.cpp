@@ -180,6 +180,34 @@ TEST(RtfReader, CellsLandOnTheGridColumnsOfTheirEdges)
     read(doc, QByteArray("{\\rtf1\n") + cases[0].rows + "}");
     EXPECT_EQ(firstTable(doc.body())->cellAt(0, 0).format().toTableCellFormat().verticalAlignment(),
         QTextCharFormat::AlignMiddle);
+
+    // cells of equal spans keep their own formats, and cells of equal formats their own spans
+    RichDocument spans;
+    read(spans, R"({\rtf1
+\trowd\clvertalc\cellx2000\clvertalb\cellx4000\cellx5000\pard\intbl m\cell b\cell t\cell\row
+\trowd\clvertalc\cellx1000\clvertalb\cellx3000\cellx5000\pard\intbl m\cell b\cell t\cell\row
+\trowd\clvertalc\cellx3000\clvertalb\cellx5000\pard\intbl m\cell b\cell\row
+})");
+    QTextTable *table = firstTable(spans.body());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 5);
+    struct Expected
+    {
+        int row, column, span;
+        QTextCharFormat::VerticalAlignment align;
+    };
+    const Expected expected[] = { { 0, 0, 2, QTextCharFormat::AlignMiddle },
+        { 0, 2, 2, QTextCharFormat::AlignBottom }, { 0, 4, 1, QTextCharFormat::AlignNormal },
+        { 1, 0, 1, QTextCharFormat::AlignMiddle }, { 1, 1, 2, QTextCharFormat::AlignBottom },
+        { 1, 3, 2, QTextCharFormat::AlignNormal }, { 2, 0, 3, QTextCharFormat::AlignMiddle },
+        { 2, 3, 2, QTextCharFormat::AlignBottom } };
+    for (const Expected &e : expected) {
+        const QTextTableCell cell = table->cellAt(e.row, e.column);
+        EXPECT_EQ(cell.column(), e.column) << e.row << "/" << e.column;
+        EXPECT_EQ(cell.columnSpan(), e.span) << e.row << "/" << e.column;
+        EXPECT_EQ(cell.format().toTableCellFormat().verticalAlignment(), e.align)
+            << e.row << "/" << e.column;
+    }
 }
 
 TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
@@ -223,6 +251,36 @@ TEST(RtfReader, RaggedTableCostsInProportionToItsCells)
     read(regular, sampledoc::tableRtf(rows, false));
     ASSERT_EQ(regular.body()->rootFrame()->childFrames().size(), 1);
     EXPECT_EQ(firstTable(regular.body())->columns(), 3);
+}
+
+// The parts of a ragged table each take the table settings of their own first row.
+TEST(RtfReader, EachPartOfARaggedTableHasTheSettingsOfItsFirstRow)
+{
+    QByteArray rtf = "{\\rtf1\n";
+    for (int r = 0; r < 40; ++r) {
+        // every other row indented by 200 twips and centred, its edges moved along
+        const int left = r % 2 ? 200 : 0;
+        rtf += "\\trowd" + QByteArray(r % 2 ? "\\trqc" : "") + "\\trleft" + QByteArray::number(left)
+            + "\\cellx" + QByteArray::number(left + 1500 + r) + "\\cellx"
+            + QByteArray::number(left + 4000 + 2 * r) + "\\pard\\intbl " + QByteArray::number(r)
+            + "\\cell x\\cell\\row\n";
+    }
+    rtf += "}";
+    RichDocument doc;
+    read(doc, rtf);
+    int parts = 0;
+    for (QTextFrame *frame : doc.body()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(table, nullptr);
+        ++parts;
+        bool ok = false;
+        const int first = table->cellAt(0, 0).firstCursorPosition().block().text().toInt(&ok);
+        ASSERT_TRUE(ok);
+        const QTextTableFormat format = table->format();
+        EXPECT_EQ(format.alignment(), first % 2 ? Qt::AlignHCenter : Qt::AlignLeft) << first;
+        EXPECT_EQ(pxToTwips(format.leftMargin()), first % 2 ? 200 : 0) << first;
+    }
+    EXPECT_GT(parts, 2);
 }
 
 TEST(RtfReader, MalformedTextFailsWithAClearError)
