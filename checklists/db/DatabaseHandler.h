@@ -289,8 +289,8 @@ private:
     void removeFromPool(TDatabaseQuery *Query);
     bool isIdle(const TDatabaseQuery *Query) const;
     // Hands out an idle pool query that holds the statement already.
-    TDatabaseQuery *reserveSameCommand(TDatabaseQuery *Query, bool MacrosSupport,
-        bool EscapeSupport, platform::rtl::TDateTime Now);
+    TDatabaseQuery *reserveSameCommand(
+        TDatabaseQuery *Query, bool MacrosSupport, bool EscapeSupport);
     // The pool query for an INSERT statement: the last insert's query while it is idle and
     // holds the same statement, else one from GetQuery.
     TDatabaseQuery *insertQuery(const QString &Command);

@@ -226,10 +226,13 @@ private:
     [[noreturn]] void paramOutOfRange(int index) const;
     const TBoundValues &boundValues();
     QVariant backendValue(TFieldType dataType, const QVariant &value) const;
-    // Runs the statement with the values of some parameters held by the caller: inPlace[i],
-    // where not null, stands for the value of parameter i (whose data type is set already).
-    // The parameters' own values stay as they were.
-    void executeWith(std::span<const QVariant *const> inPlace);
+    // Runs the statement of a reserved query that is not open once, with the values of some
+    // parameters held by the caller: inPlace[i], where not null, stands for the value of
+    // parameter i (whose data type is set already); the parameters' own values stay as they
+    // were. Then gives the query back to the pool as Unprepare and Close would, and returns
+    // the rows affected. The caller holds the handler's statement lock; on failure the query
+    // stays reserved for the caller to close.
+    int64_t executeOnceWith(std::span<const QVariant *const> inPlace);
     void ensureStatement();
     // Runs the statement under the handler's statement lock and hands the lock on, so that
     // the caller reads the result under the same lock.
@@ -242,6 +245,10 @@ private:
     TDatabaseEngine engine() const;
     template <typename T, typename Convert>
     T readField(const char *reader, const TDatabaseField &field, T def, Convert convert) const;
+    // The kind of the value at a column of the current row as the readers take it straight
+    // from the rows (the row is set for rkInteger, rkFloat and rkText); rkVariant when the
+    // value needs the general rules (an edited row, a column out of range, other kinds).
+    TResultRows::TKind storedKind(int column, int &row) const;
 
     TDatabaseHandler *FHandler;
     bool FInPool;
@@ -261,7 +268,7 @@ private:
     // kept in FConverted.
     TBoundValues FBound;
     std::vector<QVariant> FConverted;
-    // The caller's values during executeWith.
+    // The caller's values during executeOnceWith.
     std::span<const QVariant *const> FInPlace;
 
     bool FActive = false;
@@ -292,6 +299,14 @@ inline int TDatabaseQuery::currentRow() const
     if (!FActive || FView.empty())
         return -1;
     return FView[size_t(FCursor)];
+}
+
+inline TResultRows::TKind TDatabaseQuery::storedKind(int column, int &row) const
+{
+    if (FEditing || column < 0 || column >= int(FFields.size()))
+        return TResultRows::rkVariant;
+    row = currentRow();
+    return row < 0 ? TResultRows::rkNull : FRows.Kind(row, column);
 }
 
 inline const TResultRows &TDatabaseField::rows() const

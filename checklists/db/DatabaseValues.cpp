@@ -498,10 +498,7 @@ int64_t TDatabaseHandler::Insert(
                     if (!held[item.Idx])
                         item.bindNamed(*query, item.Idx);
                 }
-                query->executeWith(std::span(held.constData(), size_t(held.size())));
-                affected = query->RowsAffected();
-                query->Unprepare();
-                query->Close();
+                affected = query->executeOnceWith(std::span(held.constData(), size_t(held.size())));
             } catch (...) {
                 query->Unprepare();
                 query->Close();

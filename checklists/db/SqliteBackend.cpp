@@ -2,6 +2,8 @@
 
 #include "checklists/db/DatabaseExceptions.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -14,6 +16,8 @@ namespace {
 constexpr int MaxCachedStatements = 64;
 // How long a statement waits for another connection's lock when asked to wait.
 constexpr int LockWaitMilliseconds = 10000;
+// The largest buffer for bound texts that a statement keeps between runs.
+constexpr qsizetype MaxKeptTextBytes = qsizetype(1) << 20;
 
 bool isBlank(const char *p)
 {
@@ -102,6 +106,8 @@ public:
     void Unprepare() override
     {
         if (FStmt) {
+            if (FReleaseTexts)
+                releaseTexts();
             rewind();
             if (FCacheable) {
                 FParked = FStmt;
@@ -128,11 +134,18 @@ public:
         FColumns.clear();
         FPendingRow = false;
         FRowsAffected = 0;
-        FTexts.clear();
         const int count = std::min<int>(parameters, int(values.size()));
+        reserveTexts(values, count);
         for (int i = 0; i < count; ++i)
             bind(i + 1, *values[size_t(i)]);
         const int rc = step();
+        // A large text buffer is not kept for the next run (nor left bound meanwhile).
+        if (FTextSpace > MaxKeptTextBytes) {
+            if (rc != SQLITE_ROW)
+                releaseTexts();
+            else
+                FReleaseTexts = true;
+        }
         if (rc == SQLITE_ROW) {
             FPendingRow = true;
             readColumns();
@@ -178,9 +191,40 @@ public:
         if (FStmt)
             rewind();
         FPendingRow = false;
+        if (FReleaseTexts)
+            releaseTexts();
     }
 
 private:
+    // Makes room for the UTF-8 forms of the texts among the first count values, so that they
+    // are converted into one buffer that lives until the statement runs again.
+    void reserveTexts(const TBoundValues &values, int count)
+    {
+        qsizetype space = 0;
+        for (int i = 0; i < count; ++i)
+            if (values[size_t(i)]->typeId() == QMetaType::QString)
+                space += FUtf8.requiredSpace(
+                    static_cast<const QString *>(values[size_t(i)]->constData())->size());
+        if (space > FTextSpace) {
+            FTexts = std::make_unique<char[]>(size_t(space));
+            FTextSpace = space;
+        }
+        FTextEnd = FTexts.get();
+    }
+
+    // Frees the text buffer; the statement forgets the texts bound from it.
+    void releaseTexts()
+    {
+        if (FStmt) {
+            rewind();
+            sqlite3_clear_bindings(FStmt);
+        }
+        FTexts.reset();
+        FTextSpace = 0;
+        FTextEnd = nullptr;
+        FReleaseTexts = false;
+    }
+
     int step()
     {
         FStepped = true;
@@ -222,10 +266,16 @@ private:
             break;
         case QMetaType::QString: {
             // SQLite keeps its texts in UTF-8, and Qt converts many times faster than the
-            // engine would. The bytes stay in FTexts until the statement runs again.
-            FTexts.push_back(static_cast<const QString *>(v.constData())->toUtf8());
-            const QByteArray &text = FTexts.back();
-            rc = sqlite3_bind_text(FStmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+            // engine would. The bytes stay in FTexts until the statement runs again; an empty
+            // text is bound from a literal, as a null pointer would bind NULL.
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (text.isEmpty()) {
+                rc = sqlite3_bind_text(FStmt, index, "", 0, SQLITE_STATIC);
+                break;
+            }
+            char *begin = FTextEnd;
+            FTextEnd = FUtf8.appendToBuffer(begin, text);
+            rc = sqlite3_bind_text(FStmt, index, begin, int(FTextEnd - begin), SQLITE_STATIC);
             break;
         }
         case QMetaType::QByteArray: {
@@ -345,8 +395,13 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     // FStmt ran since it was last reset.
     bool FStepped = false;
-    // The texts bound to FStmt.
-    std::vector<QByteArray> FTexts;
+    // The texts bound to FStmt, one after the other: FTextSpace bytes, used up to FTextEnd.
+    std::unique_ptr<char[]> FTexts;
+    qsizetype FTextSpace = 0;
+    char *FTextEnd = nullptr;
+    // The buffer is too large to keep: freed when the cursor closes.
+    bool FReleaseTexts = false;
+    QStringEncoder FUtf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
     // A statement unprepared by this object, kept for running the same text again.
     sqlite3_stmt *FParked = nullptr;
     QString FSql;
