@@ -417,6 +417,9 @@ void TDatabaseQuery::createParams()
         }
         FMarkerParam.push_back(index);
     }
+    FMarkersInOrder = true;
+    for (size_t i = 0; i < FMarkerParam.size(); ++i)
+        FMarkersInOrder = FMarkersInOrder && FMarkerParam[i] == int(i);
 }
 
 void TDatabaseQuery::SetParamBindMode(TParamBindMode value)
@@ -792,20 +795,33 @@ const TBoundValues &TDatabaseQuery::boundValues()
 
 int64_t TDatabaseQuery::executeOnceWith(std::span<const QVariant *const> inPlace)
 {
+    FInPlace = inPlace;
+    try {
+        boundValues();
+    } catch (...) {
+        FInPlace = {};
+        throw;
+    }
+    FInPlace = {};
+    return runOnce();
+}
+
+int64_t TDatabaseQuery::executeOnceReady(std::span<const QVariant *const> values)
+{
+    FBound.assign(values.begin(), values.end());
+    return runOnce();
+}
+
+// Runs the statement with the values in FBound and gives the query back to the pool.
+int64_t TDatabaseQuery::runOnce()
+{
     if (FActive)
         clearResult();
     FActive = false;
     ensureStatement();
     if (!FStatement->Prepared())
         FStatement->Prepare(FText);
-    FInPlace = inPlace;
-    try {
-        FStatement->Execute(boundValues());
-    } catch (...) {
-        FInPlace = {};
-        throw;
-    }
-    FInPlace = {};
+    FStatement->Execute(FBound);
     FRowsAffected = FStatement->RowsAffected();
     FStatement->CloseCursor();
     FStatement->Unprepare();

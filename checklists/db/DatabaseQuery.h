@@ -233,6 +233,13 @@ private:
     // the rows affected. The caller holds the handler's statement lock; on failure the query
     // stays reserved for the caller to close.
     int64_t executeOnceWith(std::span<const QVariant *const> inPlace);
+    // True when the statement's markers are its parameters in order, each once: a value per
+    // parameter is then a value per marker.
+    bool markersInOrder() const { return FMarkersInOrder && FMarkerParam.size() == FParams.size(); }
+    // executeOnceWith for values ready for the engine (see backendValue), one per marker of a
+    // statement whose markers are in order.
+    int64_t executeOnceReady(std::span<const QVariant *const> values);
+    int64_t runOnce();
     void ensureStatement();
     // Runs the statement under the handler's statement lock and hands the lock on, so that
     // the caller reads the result under the same lock.
@@ -263,6 +270,7 @@ private:
     bool FEscapes = false;
     std::vector<TDatabaseParam> FParams;
     std::vector<int> FMarkerParam;
+    bool FMarkersInOrder = false;
     std::unique_ptr<IBackendStatement> FStatement;
     // What the engine gets for each marker: the parameter's own value, or its converted form
     // kept in FConverted.

@@ -488,17 +488,38 @@ int64_t TDatabaseHandler::Insert(
             try {
                 // The statement names its parameters in the order of their positions. Values
                 // that go to the engine as they are held are read from the list itself.
-                QVarLengthArray<const QVariant *, 32> held(query->ParamCount(), nullptr);
+                const int count = query->ParamCount();
+                QVarLengthArray<const QVariant *, 32> held(count, nullptr);
+                QVarLengthArray<int, 32> dates;
+                bool allHeld = true;
                 for (int i = 0; i < Values.Count(); ++i) {
                     const TDatabaseValues::TValueItem &item = Values.Item(i);
                     if (item.VType == TDatabaseValues::dbvtNull)
                         continue;
                     TDatabaseParam &param = query->Params(item.Idx);
                     held[item.Idx] = item.bindInPlace(param);
-                    if (!held[item.Idx])
+                    if (!held[item.Idx]) {
                         item.bindNamed(*query, item.Idx);
+                        allHeld = false;
+                    } else if (item.VType == TDatabaseValues::dbvtDateTime) {
+                        dates.append(item.Idx);
+                    }
                 }
-                affected = query->executeOnceWith(std::span(held.constData(), size_t(held.size())));
+                const std::span values(held.constData(), size_t(held.size()));
+                if (allHeld && query->markersInOrder()) {
+                    // Every value is held by the list, and all but the date-times go to the
+                    // engine as they are; those take the engine's form here.
+                    std::vector<QVariant> &converted = query->FConverted;
+                    if (converted.size() < size_t(count))
+                        converted.resize(size_t(count));
+                    for (const int index : dates) {
+                        converted[size_t(index)] = query->backendValue(ftDateTime, *held[index]);
+                        held[index] = &converted[size_t(index)];
+                    }
+                    affected = query->executeOnceReady(values);
+                } else {
+                    affected = query->executeOnceWith(values);
+                }
             } catch (...) {
                 query->Unprepare();
                 query->Close();

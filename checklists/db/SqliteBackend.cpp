@@ -2,8 +2,6 @@
 
 #include "checklists/db/DatabaseExceptions.h"
 
-#include <QStringEncoder>
-
 #include <sqlite3.h>
 
 #include <cstring>
@@ -32,6 +30,43 @@ bool isBlank(const char *p)
 bool contains(const QByteArray &haystack, const char *needle)
 {
     return haystack.contains(needle);
+}
+
+// Writes the UTF-8 form of a text (at most 3 bytes per UTF-16 unit) as QString::toUtf8 does,
+// a surrogate without its partner as '?'; returns the end.
+char *appendUtf8(char *out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = char(unit);
+            continue;
+        }
+        if (unit < 0x800) {
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
+            continue;
+        }
+        char32_t code = unit;
+        if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && p < end && QChar::isLowSurrogate(*p)) {
+                code = QChar::surrogateToUcs4(unit, *p++);
+                *out++ = char(0xF0 | (code >> 18));
+                *out++ = char(0x80 | ((code >> 12) & 0x3F));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+                *out++ = char(0x80 | (code & 0x3F));
+                continue;
+            }
+            *out++ = '?';
+            continue;
+        }
+        *out++ = char(0xE0 | (code >> 12));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    return out;
 }
 
 } // namespace
@@ -203,8 +238,7 @@ private:
         qsizetype space = 0;
         for (int i = 0; i < count; ++i)
             if (values[size_t(i)]->typeId() == QMetaType::QString)
-                space += FUtf8.requiredSpace(
-                    static_cast<const QString *>(values[size_t(i)]->constData())->size());
+                space += 3 * static_cast<const QString *>(values[size_t(i)]->constData())->size();
         if (space > FTextSpace) {
             FTexts = std::make_unique<char[]>(size_t(space));
             FTextSpace = space;
@@ -274,7 +308,7 @@ private:
                 break;
             }
             char *begin = FTextEnd;
-            FTextEnd = FUtf8.appendToBuffer(begin, text);
+            FTextEnd = appendUtf8(begin, text);
             rc = sqlite3_bind_text(FStmt, index, begin, int(FTextEnd - begin), SQLITE_STATIC);
             break;
         }
@@ -401,7 +435,6 @@ private:
     char *FTextEnd = nullptr;
     // The buffer is too large to keep: freed when the cursor closes.
     bool FReleaseTexts = false;
-    QStringEncoder FUtf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
     // A statement unprepared by this object, kept for running the same text again.
     sqlite3_stmt *FParked = nullptr;
     QString FSql;
