@@ -309,7 +309,7 @@ private:
         // The value list's layout stamp when the names were taken.
         uint64_t Layout = 0;
     };
-    QString valuesStatement(
+    const QString &valuesStatement(
         bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText);
     void appendQuotedWith(QString &out, QStringView name, QChar open, QChar close) const;
     void appendQuotedIdentifier(QString &out, const QString &Identifier) const;

@@ -385,7 +385,7 @@ namespace {
 
 // Parameter position and name ("p" + position) of an entry; kept when the entry already has
 // them from the last statement built from the list.
-void setParameterName(TDatabaseValues::TValueItem &item, int position)
+inline void setParameterName(TDatabaseValues::TValueItem &item, int position)
 {
     if (item.Idx == position && !item.Par.isEmpty())
         return;
@@ -404,7 +404,7 @@ int countParameters(const TDatabaseValues &values)
 
 } // namespace
 
-QString TDatabaseHandler::valuesStatement(
+const QString &TDatabaseHandler::valuesStatement(
     bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
 {
     TValuesStatement &cache = insert ? FInsertText : FUpdateText;
@@ -423,7 +423,7 @@ QString TDatabaseHandler::valuesStatement(
     }
     if (same) {
         cache.Layout = Values.Layout();
-        return known.Sql;
+        return cache.Sql;
     }
 
     QString sql;
@@ -470,7 +470,7 @@ QString TDatabaseHandler::valuesStatement(
     }
     cache.Sql = sql;
     cache.Layout = Values.Layout();
-    return sql;
+    return cache.Sql;
 }
 
 int64_t TDatabaseHandler::Insert(
@@ -482,8 +482,9 @@ int64_t TDatabaseHandler::Insert(
     {
         std::lock_guard guard(FLockObject);
         if (Values.Count() > 0) {
-            sql = valuesStatement(true, TableName, Values, QString());
-            TDatabaseQuery *query = insertQuery(sql);
+            // A copy: a log callback may insert with another list meanwhile.
+            const QString statement = valuesStatement(true, TableName, Values, QString());
+            TDatabaseQuery *query = insertQuery(statement);
             int64_t affected = 0;
             try {
                 // The statement names its parameters in the order of their positions. Values
@@ -526,8 +527,10 @@ int64_t TDatabaseHandler::Insert(
                 throw;
             }
             if (affected <= 0)
-                throw EInsertException(QStringLiteral("Insert Failed: ") + sql);
+                throw EInsertException(QStringLiteral("Insert Failed: ") + statement);
             result = lastInsertIdUnlocked();
+            if (RaiseOnNoID && result <= 0)
+                sql = statement;
         }
     }
     if (RaiseOnNoID && result <= 0)

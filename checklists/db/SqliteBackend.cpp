@@ -39,6 +39,21 @@ char *appendUtf8(char *out, QStringView text)
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
     while (p < end) {
+        // Four ASCII units at a time.
+        while (end - p >= 4) {
+            uint64_t units;
+            std::memcpy(&units, p, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ULL)
+                break;
+            out[0] = char(p[0]);
+            out[1] = char(p[1]);
+            out[2] = char(p[2]);
+            out[3] = char(p[3]);
+            out += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
         const char16_t unit = *p++;
         if (unit < 0x80) {
             *out++ = char(unit);
