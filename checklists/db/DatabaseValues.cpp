@@ -168,14 +168,9 @@ TDatabaseValues::TDatabaseValues(bool AllowNull)
 {
 }
 
-TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
+TDatabaseValues::TValueItem &TDatabaseValues::findOrAdd(const QString &Field)
 {
     const int count = int(FItemList.size());
-    if (FHint < count && SameText(FOrder[FHint], Field)) {
-        TValueItem &item = *FItemList[size_t(FHint)];
-        FHint = FHint + 1 < count ? FHint + 1 : 0;
-        return item;
-    }
     auto it = FIndex.constFind(Field);
     if (it != FIndex.constEnd()) {
         FHint = *it + 1 < count ? *it + 1 : 0;
