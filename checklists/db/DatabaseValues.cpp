@@ -174,14 +174,14 @@ TDatabaseValues::TValueItem &TDatabaseValues::findOrAdd(const QString &Field)
     auto it = FIndex.constFind(Field);
     if (it != FIndex.constEnd()) {
         FHint = *it + 1 < count ? *it + 1 : 0;
-        return FItemList[size_t(*it)];
+        return *FItemList[size_t(*it)];
     }
     FHint = 0;
     FLayout = newLayout();
     FIndex.insert(Field, int(FItemList.size()));
     FOrder.append(Field);
-    FItemList.emplace_back();
-    return FItemList.back();
+    FItemList.push_back(std::make_unique<TValueItem>());
+    return *FItemList.back();
 }
 
 void TDatabaseValues::set(const QString &Field, TValueType type, QVariant value)
@@ -278,13 +278,13 @@ QVariant TDatabaseValues::Items(const QString &Key) const
     auto it = FIndex.constFind(Key);
     if (it == FIndex.constEnd())
         return QVariant();
-    return FItemList[size_t(*it)].Value;
+    return FItemList[size_t(*it)]->Value;
 }
 
 TDatabaseValues::TValueItem *TDatabaseValues::Find(const QString &Field)
 {
     auto it = FIndex.constFind(Field);
-    return it == FIndex.constEnd() ? nullptr : &FItemList[size_t(*it)];
+    return it == FIndex.constEnd() ? nullptr : FItemList[size_t(*it)].get();
 }
 
 void TDatabaseValues::Clear()

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -121,8 +120,8 @@ public:
 
     // Entries in order.
     const QString &Name(int Index) const { return FOrder[Index]; }
-    TValueItem &Item(int Index) { return FItemList[size_t(Index)]; }
-    const TValueItem &Item(int Index) const { return FItemList[size_t(Index)]; }
+    TValueItem &Item(int Index) { return *FItemList[size_t(Index)]; }
+    const TValueItem &Item(int Index) const { return *FItemList[size_t(Index)]; }
     TValueItem *Find(const QString &Field);
 
     bool AllowNull() const { return FNullAllow; }
@@ -136,7 +135,7 @@ private:
         // Lists are usually filled in the same order again: the hint is checked first.
         const int count = int(FItemList.size());
         if (FHint < count && SameText(FOrder.at(FHint), Field)) {
-            TValueItem &item = FItemList[size_t(FHint)];
+            TValueItem &item = *FItemList[size_t(FHint)];
             FHint = FHint + 1 < count ? FHint + 1 : 0;
             return item;
         }
@@ -147,9 +146,8 @@ private:
     // Sets an entry to a value that cannot be NULL.
     template <typename T> void put(const QString &Field, TValueType type, const T &value);
 
-    // The entries in order (side by side, and in place while entries are added), their
-    // names, and each name's position.
-    std::deque<TValueItem> FItemList;
+    // The entries in order, their names, and each name's position.
+    std::vector<std::unique_ptr<TValueItem>> FItemList;
     QList<QString> FOrder;
     QHash<QString, int> FIndex;
     // Where the next Add most likely goes: lists are usually filled in the same order again.
