@@ -289,8 +289,8 @@ private:
     void removeFromPool(TDatabaseQuery *Query);
     bool isIdle(const TDatabaseQuery *Query) const;
     // Hands out an idle pool query that holds the statement already.
-    TDatabaseQuery *reserveSameCommand(TDatabaseQuery *Query, bool MacrosSupport,
-        bool EscapeSupport, platform::rtl::TDateTime Now);
+    TDatabaseQuery *reserveSameCommand(
+        TDatabaseQuery *Query, bool MacrosSupport, bool EscapeSupport);
     // The pool query for an INSERT statement: the last insert's query while it is idle and
     // holds the same statement, else one from GetQuery.
     TDatabaseQuery *insertQuery(const QString &Command);
@@ -309,7 +309,7 @@ private:
         // The value list's layout stamp when the names were taken.
         uint64_t Layout = 0;
     };
-    QString valuesStatement(
+    const QString &valuesStatement(
         bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText);
     void appendQuotedWith(QString &out, QStringView name, QChar open, QChar close) const;
     void appendQuotedIdentifier(QString &out, const QString &Identifier) const;

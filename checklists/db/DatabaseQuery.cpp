@@ -57,6 +57,13 @@ TDateTime numberToDateTime(double number, TDatabaseEngine engine, TDatabaseHandl
     return number;
 }
 
+// Column types whose SQLite values are read as date-time texts.
+bool isTextFieldType(TFieldType type)
+{
+    return type == ftString || type == ftBlob || type == ftMemo || type == ftWideString
+        || type == ftWideMemo;
+}
+
 // A date-time text as the engines and the database time texts write it; anything else fails.
 TDateTime textToDateTime(const QString &text)
 {
@@ -410,6 +417,9 @@ void TDatabaseQuery::createParams()
         }
         FMarkerParam.push_back(index);
     }
+    FMarkersInOrder = true;
+    for (size_t i = 0; i < FMarkerParam.size(); ++i)
+        FMarkersInOrder = FMarkersInOrder && FMarkerParam[i] == int(i);
 }
 
 void TDatabaseQuery::SetParamBindMode(TParamBindMode value)
@@ -783,16 +793,41 @@ const TBoundValues &TDatabaseQuery::boundValues()
     return FBound;
 }
 
-void TDatabaseQuery::executeWith(std::span<const QVariant *const> inPlace)
+int64_t TDatabaseQuery::executeOnceWith(std::span<const QVariant *const> inPlace)
 {
     FInPlace = inPlace;
     try {
-        Execute();
+        boundValues();
     } catch (...) {
         FInPlace = {};
         throw;
     }
     FInPlace = {};
+    return runOnce();
+}
+
+int64_t TDatabaseQuery::executeOnceReady(std::span<const QVariant *const> values)
+{
+    FBound.assign(values.begin(), values.end());
+    return runOnce();
+}
+
+// Runs the statement with the values in FBound and gives the query back to the pool.
+int64_t TDatabaseQuery::runOnce()
+{
+    if (FActive)
+        clearResult();
+    FActive = false;
+    ensureStatement();
+    if (!FStatement->Prepared())
+        FStatement->Prepare(FText);
+    FStatement->Execute(FBound);
+    FRowsAffected = FStatement->RowsAffected();
+    FStatement->CloseCursor();
+    FStatement->Unprepare();
+    FLastCloseTime = PoolClockNow();
+    FReserved = false;
+    return FRowsAffected;
 }
 
 void TDatabaseQuery::ensureStatement()
@@ -1124,14 +1159,41 @@ T TDatabaseQuery::readField(
     }
 }
 
+// The readers by position take a number or text of the current row straight from the rows;
+// anything else goes through the field's conversions.
+
 QString TDatabaseQuery::FieldAsString(int Index, const QString &Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkText:
+        return FRows.Text(row, Index);
+    default:
+        break;
+    }
     return readField<QString>("FieldAsString", Fields(Index), Default,
         [](const TDatabaseField &f) { return f.AsString(); });
 }
 
 int32_t TDatabaseQuery::FieldAsInt32(int Index, int32_t Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkInteger: {
+        const int64_t value = FRows.Integer(row, Index);
+        // Out of range: the field's conversion raises.
+        if (value >= std::numeric_limits<int32_t>::min()
+            && value <= std::numeric_limits<int32_t>::max())
+            return int32_t(value);
+        break;
+    }
+    default:
+        break;
+    }
     return readField<int32_t>("FieldAsInt32", Fields(Index), Default,
         [](const TDatabaseField &f) { return f.AsInteger(); });
 }
@@ -1145,12 +1207,32 @@ int32_t TDatabaseQuery::FieldAsInt32(const QString &FieldName, int32_t Default) 
 
 int64_t TDatabaseQuery::FieldAsInt64(int Index, int64_t Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkInteger:
+        return FRows.Integer(row, Index);
+    default:
+        break;
+    }
     return readField<int64_t>("FieldAsInt64", Fields(Index), Default,
         [](const TDatabaseField &f) { return f.AsLargeInt(); });
 }
 
 double TDatabaseQuery::FieldAsDouble(int Index, double Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkInteger:
+        return double(FRows.Integer(row, Index));
+    case TResultRows::rkFloat:
+        return FRows.Float(row, Index);
+    default:
+        break;
+    }
     return readField<double>("FieldAsDouble", Fields(Index), Default,
         [](const TDatabaseField &f) { return f.AsFloat(); });
 }
@@ -1161,8 +1243,7 @@ TDateTime TDatabaseQuery::FieldAsDateTime(const TDatabaseField &Field, TDateTime
         if (engine() != deSQLite)
             return f.AsDateTime();
         const TFieldType type = f.DataType();
-        if (type == ftString || type == ftBlob || type == ftMemo || type == ftWideString
-            || type == ftWideMemo)
+        if (isTextFieldType(type))
             return ParseDatabaseTime(f.AsString(), Default, FHandler->DatabaseStripMilliSeconds());
         if (type == ftFloat || type == ftCurrency || type == ftExtended || type == ftSingle)
             return numberToDateTime(f.AsFloat(), deSQLite, FHandler);
@@ -1172,6 +1253,23 @@ TDateTime TDatabaseQuery::FieldAsDateTime(const TDatabaseField &Field, TDateTime
 
 TDateTime TDatabaseQuery::FieldAsDateTime(int Index, TDateTime Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkInteger:
+    case TResultRows::rkFloat:
+        // A number in a text column of SQLite is read as a date-time text.
+        if (engine() != deSQLite || !isTextFieldType(FFields[size_t(Index)].DataType())) {
+            const double number = FRows.Kind(row, Index) == TResultRows::rkInteger
+                ? double(FRows.Integer(row, Index))
+                : FRows.Float(row, Index);
+            return numberToDateTime(number, engine(), FHandler);
+        }
+        break;
+    default:
+        break;
+    }
     return FieldAsDateTime(Fields(Index), Default);
 }
 
@@ -1226,6 +1324,23 @@ bool TDatabaseQuery::FieldAsBool(const TDatabaseField &Field, bool Default) cons
 
 bool TDatabaseQuery::FieldAsBool(int Index, bool Default) const
 {
+    int row = 0;
+    switch (storedKind(Index, row)) {
+    case TResultRows::rkNull:
+        return Default;
+    case TResultRows::rkInteger: {
+        const int64_t value = FRows.Integer(row, Index);
+        const TFieldType type = FFields[size_t(Index)].DataType();
+        // A 32-bit column with a value out of its range: the field's conversion raises.
+        if ((type != ftSmallint && type != ftInteger)
+            || (value >= std::numeric_limits<int32_t>::min()
+                && value <= std::numeric_limits<int32_t>::max()))
+            return value != 0;
+        break;
+    }
+    default:
+        break;
+    }
     return FieldAsBool(Fields(Index), Default);
 }
 

@@ -226,10 +226,20 @@ private:
     [[noreturn]] void paramOutOfRange(int index) const;
     const TBoundValues &boundValues();
     QVariant backendValue(TFieldType dataType, const QVariant &value) const;
-    // Runs the statement with the values of some parameters held by the caller: inPlace[i],
-    // where not null, stands for the value of parameter i (whose data type is set already).
-    // The parameters' own values stay as they were.
-    void executeWith(std::span<const QVariant *const> inPlace);
+    // Runs the statement of a reserved query that is not open once, with the values of some
+    // parameters held by the caller: inPlace[i], where not null, stands for the value of
+    // parameter i (whose data type is set already); the parameters' own values stay as they
+    // were. Then gives the query back to the pool as Unprepare and Close would, and returns
+    // the rows affected. The caller holds the handler's statement lock; on failure the query
+    // stays reserved for the caller to close.
+    int64_t executeOnceWith(std::span<const QVariant *const> inPlace);
+    // True when the statement's markers are its parameters in order, each once: a value per
+    // parameter is then a value per marker.
+    bool markersInOrder() const { return FMarkersInOrder && FMarkerParam.size() == FParams.size(); }
+    // executeOnceWith for values ready for the engine (see backendValue), one per marker of a
+    // statement whose markers are in order.
+    int64_t executeOnceReady(std::span<const QVariant *const> values);
+    int64_t runOnce();
     void ensureStatement();
     // Runs the statement under the handler's statement lock and hands the lock on, so that
     // the caller reads the result under the same lock.
@@ -242,6 +252,10 @@ private:
     TDatabaseEngine engine() const;
     template <typename T, typename Convert>
     T readField(const char *reader, const TDatabaseField &field, T def, Convert convert) const;
+    // The kind of the value at a column of the current row as the readers take it straight
+    // from the rows (the row is set for rkInteger, rkFloat and rkText); rkVariant when the
+    // value needs the general rules (an edited row, a column out of range, other kinds).
+    TResultRows::TKind storedKind(int column, int &row) const;
 
     TDatabaseHandler *FHandler;
     bool FInPool;
@@ -256,12 +270,13 @@ private:
     bool FEscapes = false;
     std::vector<TDatabaseParam> FParams;
     std::vector<int> FMarkerParam;
+    bool FMarkersInOrder = false;
     std::unique_ptr<IBackendStatement> FStatement;
     // What the engine gets for each marker: the parameter's own value, or its converted form
     // kept in FConverted.
     TBoundValues FBound;
     std::vector<QVariant> FConverted;
-    // The caller's values during executeWith.
+    // The caller's values during executeOnceWith.
     std::span<const QVariant *const> FInPlace;
 
     bool FActive = false;
@@ -292,6 +307,14 @@ inline int TDatabaseQuery::currentRow() const
     if (!FActive || FView.empty())
         return -1;
     return FView[size_t(FCursor)];
+}
+
+inline TResultRows::TKind TDatabaseQuery::storedKind(int column, int &row) const
+{
+    if (FEditing || column < 0 || column >= int(FFields.size()))
+        return TResultRows::rkVariant;
+    row = currentRow();
+    return row < 0 ? TResultRows::rkNull : FRows.Kind(row, column);
 }
 
 inline const TResultRows &TDatabaseField::rows() const

@@ -64,8 +64,10 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
             bound = q->LastCloseTime();
         }
     }
-    if (candidate)
-        return reserveSameCommand(candidate, MacrosSupport, EscapeSupport, now);
+    if (candidate) {
+        candidate->SetLastCloseTime(now);
+        return reserveSameCommand(candidate, MacrosSupport, EscapeSupport);
+    }
     auto logDecision = [&](const char *ending) {
         if (LogEnabled(llDebug))
             AddLog(QStringLiteral("TDatabaseHandler.GetQuery ") + logQuote + Command + logQuote
@@ -96,14 +98,13 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
 }
 
 TDatabaseQuery *TDatabaseHandler::reserveSameCommand(
-    TDatabaseQuery *Query, bool MacrosSupport, bool EscapeSupport, TDateTime Now)
+    TDatabaseQuery *Query, bool MacrosSupport, bool EscapeSupport)
 {
     if (LogEnabled(llDebug))
         AddLog(QStringLiteral("TDatabaseHandler.GetQuery ") + logQuote + Query->SQL() + logQuote
                 + QLatin1String(" -> reuse same command"),
             llDebug);
     Query->SetResourceOptions(MacrosSupport, EscapeSupport);
-    Query->SetLastCloseTime(Now);
     Query->FReserved = true;
     return Query;
 }
@@ -111,10 +112,11 @@ TDatabaseQuery *TDatabaseHandler::reserveSameCommand(
 TDatabaseQuery *TDatabaseHandler::insertQuery(const QString &Command)
 {
     // Rows inserted one after the other take the query of the last insert again without
-    // looking through the pool.
+    // looking through the pool (or reading the clock: a reserved query's close time counts
+    // only once it is closed again).
     TDatabaseQuery *query = FInsertQuery;
     if (query && isIdle(query) && query->FBindMode == pbByName && SameText(query->SQL(), Command))
-        return reserveSameCommand(query, true, false, PoolClockNow());
+        return reserveSameCommand(query, true, false);
     FInsertQuery = GetQuery(Command, pbByName, true, false);
     return FInsertQuery;
 }

@@ -168,14 +168,9 @@ TDatabaseValues::TDatabaseValues(bool AllowNull)
 {
 }
 
-TDatabaseValues::TValueItem &TDatabaseValues::entry(const QString &Field)
+TDatabaseValues::TValueItem &TDatabaseValues::findOrAdd(const QString &Field)
 {
     const int count = int(FItemList.size());
-    if (FHint < count && SameText(FOrder[FHint], Field)) {
-        TValueItem &item = *FItemList[size_t(FHint)];
-        FHint = FHint + 1 < count ? FHint + 1 : 0;
-        return item;
-    }
     auto it = FIndex.constFind(Field);
     if (it != FIndex.constEnd()) {
         FHint = *it + 1 < count ? *it + 1 : 0;
@@ -385,7 +380,7 @@ namespace {
 
 // Parameter position and name ("p" + position) of an entry; kept when the entry already has
 // them from the last statement built from the list.
-void setParameterName(TDatabaseValues::TValueItem &item, int position)
+inline void setParameterName(TDatabaseValues::TValueItem &item, int position)
 {
     if (item.Idx == position && !item.Par.isEmpty())
         return;
@@ -404,7 +399,7 @@ int countParameters(const TDatabaseValues &values)
 
 } // namespace
 
-QString TDatabaseHandler::valuesStatement(
+const QString &TDatabaseHandler::valuesStatement(
     bool insert, const QString &TableName, TDatabaseValues &Values, const QString &WhereText)
 {
     TValuesStatement &cache = insert ? FInsertText : FUpdateText;
@@ -423,7 +418,7 @@ QString TDatabaseHandler::valuesStatement(
     }
     if (same) {
         cache.Layout = Values.Layout();
-        return known.Sql;
+        return cache.Sql;
     }
 
     QString sql;
@@ -470,7 +465,7 @@ QString TDatabaseHandler::valuesStatement(
     }
     cache.Sql = sql;
     cache.Layout = Values.Layout();
-    return sql;
+    return cache.Sql;
 }
 
 int64_t TDatabaseHandler::Insert(
@@ -482,34 +477,55 @@ int64_t TDatabaseHandler::Insert(
     {
         std::lock_guard guard(FLockObject);
         if (Values.Count() > 0) {
-            sql = valuesStatement(true, TableName, Values, QString());
-            TDatabaseQuery *query = insertQuery(sql);
+            // A copy: a log callback may insert with another list meanwhile.
+            const QString statement = valuesStatement(true, TableName, Values, QString());
+            TDatabaseQuery *query = insertQuery(statement);
             int64_t affected = 0;
             try {
                 // The statement names its parameters in the order of their positions. Values
                 // that go to the engine as they are held are read from the list itself.
-                QVarLengthArray<const QVariant *, 32> held(query->ParamCount(), nullptr);
+                const int count = query->ParamCount();
+                QVarLengthArray<const QVariant *, 32> held(count, nullptr);
+                QVarLengthArray<int, 32> dates;
+                bool allHeld = true;
                 for (int i = 0; i < Values.Count(); ++i) {
                     const TDatabaseValues::TValueItem &item = Values.Item(i);
                     if (item.VType == TDatabaseValues::dbvtNull)
                         continue;
                     TDatabaseParam &param = query->Params(item.Idx);
                     held[item.Idx] = item.bindInPlace(param);
-                    if (!held[item.Idx])
+                    if (!held[item.Idx]) {
                         item.bindNamed(*query, item.Idx);
+                        allHeld = false;
+                    } else if (item.VType == TDatabaseValues::dbvtDateTime) {
+                        dates.append(item.Idx);
+                    }
                 }
-                query->executeWith(std::span(held.constData(), size_t(held.size())));
-                affected = query->RowsAffected();
-                query->Unprepare();
-                query->Close();
+                const std::span values(held.constData(), size_t(held.size()));
+                if (allHeld && query->markersInOrder()) {
+                    // Every value is held by the list, and all but the date-times go to the
+                    // engine as they are; those take the engine's form here.
+                    std::vector<QVariant> &converted = query->FConverted;
+                    if (converted.size() < size_t(count))
+                        converted.resize(size_t(count));
+                    for (const int index : dates) {
+                        converted[size_t(index)] = query->backendValue(ftDateTime, *held[index]);
+                        held[index] = &converted[size_t(index)];
+                    }
+                    affected = query->executeOnceReady(values);
+                } else {
+                    affected = query->executeOnceWith(values);
+                }
             } catch (...) {
                 query->Unprepare();
                 query->Close();
                 throw;
             }
             if (affected <= 0)
-                throw EInsertException(QStringLiteral("Insert Failed: ") + sql);
+                throw EInsertException(QStringLiteral("Insert Failed: ") + statement);
             result = lastInsertIdUnlocked();
+            if (RaiseOnNoID && result <= 0)
+                sql = statement;
         }
     }
     if (RaiseOnNoID && result <= 0)

@@ -130,7 +130,18 @@ public:
     uint64_t Layout() const { return FLayout; }
 
 private:
-    TValueItem &entry(const QString &Field);
+    TValueItem &entry(const QString &Field)
+    {
+        // Lists are usually filled in the same order again: the hint is checked first.
+        const int count = int(FItemList.size());
+        if (FHint < count && SameText(FOrder.at(FHint), Field)) {
+            TValueItem &item = *FItemList[size_t(FHint)];
+            FHint = FHint + 1 < count ? FHint + 1 : 0;
+            return item;
+        }
+        return findOrAdd(Field);
+    }
+    TValueItem &findOrAdd(const QString &Field);
     void set(const QString &Field, TValueType type, QVariant value);
     // Sets an entry to a value that cannot be NULL.
     template <typename T> void put(const QString &Field, TValueType type, const T &value);

@@ -2,10 +2,26 @@
 
 namespace db {
 
+void TResultRows::TBlockFree::operator()(TCell *cells) const
+{
+    ::operator delete(cells);
+}
+
+void TResultRows::addBlock()
+{
+    // Raw memory: the cells are made one by one as they are appended.
+    TBlock block(static_cast<TCell *>(::operator new(BlockSize * sizeof(TCell))));
+    FBlocks.push_back(std::move(block));
+    FNext = FBlocks.back().get();
+    FFree = BlockSize;
+}
+
 void TResultRows::Reset(int columnCount)
 {
     FColumnCount = columnCount;
     FBlocks.clear();
+    FNext = nullptr;
+    FFree = 0;
     FBytes.clear();
     FBytes.shrink_to_fit();
     FVariants.clear();

@@ -4,7 +4,10 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,27 +72,32 @@ private:
         int32_t Size = 0;
         TKind Kind = rkNull;
     };
+    // Cells are never destroyed one by one: their blocks are given back whole.
+    static_assert(std::is_trivially_destructible_v<TCell>);
 
     // The cells are kept in blocks of a fixed size: a growing result never moves (or touches
-    // again) the rows read so far.
+    // again) the rows read so far. A block's cells come into being as they are appended.
     static constexpr size_t BlockSize = 4096;
-
-    size_t cellCount() const
+    struct TBlockFree
     {
-        return FBlocks.empty() ? 0 : (FBlocks.size() - 1) * BlockSize + FBlocks.back().size();
-    }
+        void operator()(TCell *cells) const;
+    };
+    using TBlock = std::unique_ptr<TCell, TBlockFree>;
+
+    size_t cellCount() const { return FBlocks.size() * BlockSize - FFree; }
     void appendCell(const TCell &c)
     {
-        if (FBlocks.empty() || FBlocks.back().size() == BlockSize) {
-            FBlocks.emplace_back();
-            FBlocks.back().reserve(BlockSize);
-        }
-        FBlocks.back().push_back(c);
+        if (FFree == 0) [[unlikely]]
+            addBlock();
+        new (FNext) TCell(c);
+        ++FNext;
+        --FFree;
     }
+    void addBlock();
     const TCell &cell(int row, int column) const
     {
         const size_t index = size_t(row) * size_t(FColumnCount) + size_t(column);
-        return FBlocks[index / BlockSize][index % BlockSize];
+        return FBlocks[index / BlockSize].get()[index % BlockSize];
     }
     TCell &cell(int row, int column)
     {
@@ -100,7 +108,10 @@ private:
     TCell bytesCell(TKind kind, const char *data, int size);
 
     int FColumnCount = 0;
-    std::vector<std::vector<TCell>> FBlocks;
+    std::vector<TBlock> FBlocks;
+    // Where the next cell goes in the last block, and how many cells that block has left.
+    TCell *FNext = nullptr;
+    size_t FFree = 0;
     // All texts and bytes one after the other (its data pointer is never null, so that empty
     // texts stay apart from null ones).
     std::string FBytes;

@@ -14,6 +14,8 @@ namespace {
 constexpr int MaxCachedStatements = 64;
 // How long a statement waits for another connection's lock when asked to wait.
 constexpr int LockWaitMilliseconds = 10000;
+// The largest buffer for bound texts that a statement keeps between runs.
+constexpr qsizetype MaxKeptTextBytes = qsizetype(1) << 20;
 
 bool isBlank(const char *p)
 {
@@ -28,6 +30,58 @@ bool isBlank(const char *p)
 bool contains(const QByteArray &haystack, const char *needle)
 {
     return haystack.contains(needle);
+}
+
+// Writes the UTF-8 form of a text (at most 3 bytes per UTF-16 unit) as QString::toUtf8 does,
+// a surrogate without its partner as '?'; returns the end.
+char *appendUtf8(char *out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // Four ASCII units at a time.
+        while (end - p >= 4) {
+            uint64_t units;
+            std::memcpy(&units, p, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ULL)
+                break;
+            out[0] = char(p[0]);
+            out[1] = char(p[1]);
+            out[2] = char(p[2]);
+            out[3] = char(p[3]);
+            out += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = char(unit);
+            continue;
+        }
+        if (unit < 0x800) {
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
+            continue;
+        }
+        char32_t code = unit;
+        if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && p < end && QChar::isLowSurrogate(*p)) {
+                code = QChar::surrogateToUcs4(unit, *p++);
+                *out++ = char(0xF0 | (code >> 18));
+                *out++ = char(0x80 | ((code >> 12) & 0x3F));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+                *out++ = char(0x80 | (code & 0x3F));
+                continue;
+            }
+            *out++ = '?';
+            continue;
+        }
+        *out++ = char(0xE0 | (code >> 12));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    return out;
 }
 
 } // namespace
@@ -102,6 +156,8 @@ public:
     void Unprepare() override
     {
         if (FStmt) {
+            if (FReleaseTexts)
+                releaseTexts();
             rewind();
             if (FCacheable) {
                 FParked = FStmt;
@@ -128,11 +184,18 @@ public:
         FColumns.clear();
         FPendingRow = false;
         FRowsAffected = 0;
-        FTexts.clear();
         const int count = std::min<int>(parameters, int(values.size()));
+        reserveTexts(values, count);
         for (int i = 0; i < count; ++i)
             bind(i + 1, *values[size_t(i)]);
         const int rc = step();
+        // A large text buffer is not kept for the next run (nor left bound meanwhile).
+        if (FTextSpace > MaxKeptTextBytes) {
+            if (rc != SQLITE_ROW)
+                releaseTexts();
+            else
+                FReleaseTexts = true;
+        }
         if (rc == SQLITE_ROW) {
             FPendingRow = true;
             readColumns();
@@ -178,9 +241,39 @@ public:
         if (FStmt)
             rewind();
         FPendingRow = false;
+        if (FReleaseTexts)
+            releaseTexts();
     }
 
 private:
+    // Makes room for the UTF-8 forms of the texts among the first count values, so that they
+    // are converted into one buffer that lives until the statement runs again.
+    void reserveTexts(const TBoundValues &values, int count)
+    {
+        qsizetype space = 0;
+        for (int i = 0; i < count; ++i)
+            if (values[size_t(i)]->typeId() == QMetaType::QString)
+                space += 3 * static_cast<const QString *>(values[size_t(i)]->constData())->size();
+        if (space > FTextSpace) {
+            FTexts = std::make_unique<char[]>(size_t(space));
+            FTextSpace = space;
+        }
+        FTextEnd = FTexts.get();
+    }
+
+    // Frees the text buffer; the statement forgets the texts bound from it.
+    void releaseTexts()
+    {
+        if (FStmt) {
+            rewind();
+            sqlite3_clear_bindings(FStmt);
+        }
+        FTexts.reset();
+        FTextSpace = 0;
+        FTextEnd = nullptr;
+        FReleaseTexts = false;
+    }
+
     int step()
     {
         FStepped = true;
@@ -222,10 +315,16 @@ private:
             break;
         case QMetaType::QString: {
             // SQLite keeps its texts in UTF-8, and Qt converts many times faster than the
-            // engine would. The bytes stay in FTexts until the statement runs again.
-            FTexts.push_back(static_cast<const QString *>(v.constData())->toUtf8());
-            const QByteArray &text = FTexts.back();
-            rc = sqlite3_bind_text(FStmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+            // engine would. The bytes stay in FTexts until the statement runs again; an empty
+            // text is bound from a literal, as a null pointer would bind NULL.
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (text.isEmpty()) {
+                rc = sqlite3_bind_text(FStmt, index, "", 0, SQLITE_STATIC);
+                break;
+            }
+            char *begin = FTextEnd;
+            FTextEnd = appendUtf8(begin, text);
+            rc = sqlite3_bind_text(FStmt, index, begin, int(FTextEnd - begin), SQLITE_STATIC);
             break;
         }
         case QMetaType::QByteArray: {
@@ -345,8 +444,12 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     // FStmt ran since it was last reset.
     bool FStepped = false;
-    // The texts bound to FStmt.
-    std::vector<QByteArray> FTexts;
+    // The texts bound to FStmt, one after the other: FTextSpace bytes, used up to FTextEnd.
+    std::unique_ptr<char[]> FTexts;
+    qsizetype FTextSpace = 0;
+    char *FTextEnd = nullptr;
+    // The buffer is too large to keep: freed when the cursor closes.
+    bool FReleaseTexts = false;
     // A statement unprepared by this object, kept for running the same text again.
     sqlite3_stmt *FParked = nullptr;
     QString FSql;

@@ -454,3 +454,110 @@ TEST(DatabaseQueryTest, QueryOutsideThePoolAndItsCloseTime)
 }
 
 } // namespace
+
+namespace {
+
+// What a reader gave: its value as text, or "raises" when it raised a field read failure.
+template <typename Read> QString outcome(Read read)
+{
+    try {
+        return QVariant::fromValue(read()).toString();
+    } catch (const EFieldException &) {
+        return QStringLiteral("raises");
+    } catch (const platform::rtl::Exception &) {
+        return QStringLiteral("raises");
+    }
+}
+
+} // namespace
+
+// The readers by position take numbers and texts straight from the rows. Every value must
+// read as the field's own conversions read it: NULL as the default, a number of a text column
+// as a date-time text, a value out of a 32-bit reader's range as a failure, and the value of
+// an edited row as edited.
+TEST(DatabaseQueryTest, ReadersByPositionAgreeWithTheFieldConversions)
+{
+    dbtest::SqliteFixture f(dtfBinary);
+    TDatabaseHandler &h = *f.handler;
+    h.ExecSQL(QStringLiteral("CREATE TABLE R (ID INTEGER PRIMARY KEY, I INTEGER, S SMALLINT, "
+                             "F REAL, T TEXT, D DATETIME, X)"));
+    h.ExecSQL(QStringLiteral("INSERT INTO R VALUES (1, 5, 3, 2.5, 'abc', 2460400.5, 'x'), "
+                             "(2, 5000000000, 5000000000, -1.5, '', 45000, 7), "
+                             "(3, NULL, NULL, NULL, NULL, NULL, NULL), "
+                             "(4, 0, 0, 3, '45000.5', 2460400, 2.75)"));
+    TDatabaseQuery *q = h.OpenSQL(QStringLiteral("SELECT I, S, F, T, D, X FROM R ORDER BY ID"));
+    ASSERT_EQ(q->Fields(5).DataType(), ftWideString);
+    const QString def = QStringLiteral("dflt");
+    int row = 0;
+    for (; q->HasMoreRows(); q->Next()) {
+        ++row;
+        for (int c = 0; c < q->FieldCount(); ++c) {
+            const TDatabaseField &field = q->Fields(c);
+            const QString where
+                = QStringLiteral("row %1 column %2").arg(row).arg(field.FieldName());
+            auto general = [&](auto read, auto dflt) {
+                return outcome([&] { return field.IsNull() ? dflt : read(); });
+            };
+            EXPECT_EQ(outcome([&] { return q->FieldAsString(c, def); }),
+                general([&] { return field.AsString(); }, def))
+                << where.toStdString();
+            EXPECT_EQ(outcome([&] { return q->FieldAsInt32(c, -7); }), outcome([&] {
+                return q->FieldAsInt32(field.FieldName(), -7);
+            })) << where.toStdString();
+            EXPECT_EQ(outcome([&] { return q->FieldAsInt64(c, -7); }),
+                general([&] { return field.AsLargeInt(); }, int64_t(-7)))
+                << where.toStdString();
+            EXPECT_EQ(outcome([&] { return q->FieldAsDouble(c, -7.5); }),
+                general([&] { return field.AsFloat(); }, -7.5))
+                << where.toStdString();
+            EXPECT_EQ(outcome([&] { return q->FieldAsDateTime(c, -7.5); }), outcome([&] {
+                return q->FieldAsDateTime(field, -7.5);
+            })) << where.toStdString();
+            EXPECT_EQ(outcome([&] { return q->FieldAsBool(c, true); }), outcome([&] {
+                return q->FieldAsBool(field, true);
+            })) << where.toStdString();
+        }
+        switch (row) {
+        case 1:
+            EXPECT_EQ(q->FieldAsInt64(0, 0), 5);
+            EXPECT_EQ(q->FieldAsInt32(1, 0), 3);
+            EXPECT_EQ(q->FieldAsDouble(2, 0), 2.5);
+            EXPECT_EQ(q->FieldAsString(3, def), QStringLiteral("abc"));
+            EXPECT_EQ(q->FieldAsDateTime(4, 0), 2460400.5 - JulianDayOfDateTimeZero);
+            EXPECT_TRUE(q->FieldAsBool(0, false));
+            break;
+        case 2:
+            EXPECT_EQ(q->FieldAsInt64(0, 0), 5000000000LL);
+            EXPECT_THROW(q->FieldAsInt32(0, 0), EFieldException);
+            EXPECT_THROW(q->FieldAsBool(1, false), EFieldException);
+            EXPECT_TRUE(q->FieldAsBool(0, false));
+            EXPECT_EQ(q->FieldAsString(3, def), QString());
+            // A number in a text column is read as a date-time text (of no fixed length).
+            EXPECT_EQ(q->FieldAsDateTime(5, -1), -1);
+            break;
+        case 3:
+            EXPECT_EQ(q->FieldAsString(3, def), def);
+            EXPECT_EQ(q->FieldAsInt32(0, -2), -2);
+            EXPECT_EQ(q->FieldAsDateTime(4, -3), -3);
+            EXPECT_TRUE(q->FieldAsBool(0, true));
+            break;
+        case 4:
+            EXPECT_FALSE(q->FieldAsBool(0, true));
+            EXPECT_EQ(q->FieldAsDouble(0, -1), 0);
+            EXPECT_EQ(q->FieldAsInt64(2, 0), 3);
+            break;
+        }
+    }
+    EXPECT_EQ(row, 4);
+
+    // An edited row reads as edited.
+    q->First();
+    q->Edit();
+    q->Fields(0).SetValue(42);
+    q->Fields(3).SetValue(QStringLiteral("edited"));
+    EXPECT_EQ(q->FieldAsInt64(0, 0), 42);
+    EXPECT_EQ(q->FieldAsString(3, def), QStringLiteral("edited"));
+    q->Cancel();
+    EXPECT_EQ(q->FieldAsInt64(0, 0), 5);
+    q->Close();
+}

@@ -341,3 +341,90 @@ TEST(DatabaseValuesTest, DebugTextPerValueType)
 }
 
 } // namespace
+
+// One list inserted row after row while the table, the NULL entries and the texts change,
+// another user runs the same INSERT meanwhile and a row fails halfway through the
+// transaction: every row keeps its own values.
+TEST(DatabaseValuesTest, RowsInsertedOneAfterTheOtherKeepTheirOwnValues)
+{
+    dbtest::SqliteFixture f(dtfBinary, guiString, llDebug);
+    TDatabaseHandler &h = *f.handler;
+    for (const char *table : { "T", "U" })
+        h.ExecSQL(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, A TEXT UNIQUE, "
+                                 "B INTEGER, C TEXT, D DATETIME)")
+                      .arg(QLatin1String(table)));
+    // Room for the UTF-8 form of this text is more than a statement keeps between runs.
+    const QString big(400000, QChar(0xE4));
+    // Surrogates without their partner, alone, between and at the end.
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xDC00)
+        + QChar(0xDC00) + QChar(0xD83D) + QChar(0xDE00) + QChar(0xD800);
+    struct Row
+    {
+        const char *table;
+        QString a;
+        QVariant b;
+        QString c;
+        bool fails;
+    };
+    const Row rows[] = {
+        { "T", QStringLiteral("eins"), 1, QStringLiteral("Grüße ✓ 😀"), false },
+        { "U", QStringLiteral("zwei"), 2, QLatin1String(""), false },
+        { "T", QStringLiteral("drei"), QVariant(), QStringLiteral("c3"), false },
+        { "T", QStringLiteral("eins"), 4, QStringLiteral("dup"), true },
+        { "T", QStringLiteral("vier"), 5, big, false },
+        { "T", QString(), 6, QLatin1String(""), false },
+        { "U", lone, 7, QStringLiteral("klein"), false },
+        { "T", QStringLiteral("fünf"), 8, QString(), false },
+    };
+    TDatabaseValues values;
+    TDatabaseQuery *other = nullptr;
+    h.BeginTransaction();
+    int n = 0;
+    for (const Row &row : rows) {
+        ++n;
+        values.Add(QStringLiteral("A"), row.a);
+        if (row.b.isValid())
+            values.Add(QStringLiteral("B"), row.b.toInt());
+        else
+            values.AddNull(QStringLiteral("B"));
+        values.Add(QStringLiteral("C"), row.c);
+        values.AddDateTime(QStringLiteral("D"), 45000 + n);
+        if (row.fails)
+            EXPECT_THROW(h.Insert(QLatin1String(row.table), values), EDatabaseEngineException);
+        else
+            EXPECT_GT(h.Insert(QLatin1String(row.table), values), 0) << n;
+        if (n == 1) {
+            // The same INSERT, run by another user of the pool with its own values: it gets
+            // the query of the last insert and keeps it while other rows are inserted.
+            other = h.GetQuery(
+                QStringLiteral("INSERT INTO [T] ([A], [B], [C], [D]) VALUES (:p0, :p1, :p2, :p3)"),
+                true);
+            ASSERT_TRUE(f.log.last().endsWith(QStringLiteral(" -> reuse same command")))
+                << f.log.last().toStdString();
+            other->SetParamString(0, QStringLiteral("fremd"));
+            other->SetParamInt32(1, 99);
+            other->SetParamString(2, QStringLiteral("fremd-c"));
+            other->SetParamDateTime(3, 40000);
+            other->Execute();
+        }
+        if (n == 3) {
+            // Closed with its values still set, it is the free query for the next insert.
+            other->Close();
+        }
+    }
+    h.CommitTransaction();
+
+    const QString rowsText = QStringLiteral(
+        "SELECT group_concat(A || ':' || ifnull(B, 'null') || ':' || CASE WHEN length(C) > 100 "
+        "THEN 'length ' || length(C) ELSE quote(C) END || ':' || typeof(D) || ' ' || "
+        "printf('%.1f', D - 2415018.5), '|') FROM (SELECT * FROM %1 ORDER BY ID)");
+    EXPECT_EQ(h.CalcString(rowsText.arg(QLatin1String("T"))),
+        QStringLiteral("eins:1:'Grüße ✓ 😀':real 45001.0|fremd:99:'fremd-c':real 40000.0|"
+                       "drei:null:'c3':real 45003.0|vier:5:length 400000:real 45005.0|"
+                       ":6:'':real 45006.0|fünf:8:'':real 45008.0"));
+    EXPECT_EQ(h.CalcString(rowsText.arg(QLatin1String("U"))),
+        QStringLiteral("zwei:2:'':real 45002.0|") + QString::fromUtf8(lone.toUtf8())
+            + QStringLiteral(":7:'klein':real 45007.0"));
+    EXPECT_EQ(h.CalcInt32(QStringLiteral("SELECT count(*) FROM T WHERE A = '' AND C = ''"), -1), 1);
+    EXPECT_EQ(h.CalcString(QStringLiteral("SELECT C FROM T WHERE B = 5")), big);
+}

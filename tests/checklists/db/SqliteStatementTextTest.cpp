@@ -25,3 +25,22 @@ TEST(SqliteStatementTextTest, EveryStatementOfATextRunsOnce)
                   QStringLiteral("SELECT group_concat(X, ',') FROM (SELECT X FROM A ORDER BY X)")),
         QStringLiteral("2,10"));
 }
+
+// Texts are bound from a buffer of the statement that lives until the statement runs again;
+// a buffer too large to keep is given back only once the rows read from it were taken.
+TEST(SqliteStatementTextTest, BoundTextsLiveAsLongAsTheRowsReadFromThem)
+{
+    dbtest::SqliteFixture f;
+    const QString big = QString(400000, QChar(0xE4)) + QStringLiteral("end");
+    const QString sql = QStringLiteral("SELECT :a, :b, length(:a) UNION ALL SELECT :b, '', 0");
+    for (const QString &a : { big, QStringLiteral("small"), big }) {
+        TDatabaseQuery *q = f.handler->OpenSQL(sql, QVariantList { a, QStringLiteral("zwei") });
+        ASSERT_EQ(q->RecordCount(), 2);
+        EXPECT_EQ(q->FieldAsString(0, QString()), a);
+        EXPECT_EQ(q->FieldAsString(1, QString()), QStringLiteral("zwei"));
+        EXPECT_EQ(q->FieldAsInt32(2, 0), a.size());
+        q->Next();
+        EXPECT_EQ(q->FieldAsString(0, QString()), QStringLiteral("zwei"));
+        q->Close();
+    }
+}
