@@ -294,6 +294,11 @@ private:
     // The pool query for an INSERT statement: the last insert's query while it is idle and
     // holds the same statement, else one from GetQuery.
     TDatabaseQuery *insertQuery(const QString &Command);
+    // Runs an INSERT text from valuesStatement on a SQLite connection with the values bound
+    // straight from the list. False, with nothing done, for a list or connection it does not
+    // serve: the pool path then runs it.
+    int64_t poolInsert(const QString &Statement, TDatabaseValues &Values);
+    bool sqliteInsert(const QString &Statement, const TDatabaseValues &Values, int64_t &Affected);
     int64_t sqlServerSpaceUsed(const QString &column);
     void accessMaintenance(bool repair);
     QString bracketName(const QString &Name) const;

@@ -2,6 +2,8 @@
 
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/DatabaseQuery.h"
+#include "checklists/db/SqliteBackend.h"
+#include "checklists/db/SqliteInsert.h"
 
 #include "platform/rtl/Exception.h"
 
@@ -468,6 +470,154 @@ const QString &TDatabaseHandler::valuesStatement(
     return cache.Sql;
 }
 
+int64_t TDatabaseHandler::poolInsert(const QString &Statement, TDatabaseValues &Values)
+{
+    TDatabaseQuery *query = insertQuery(Statement);
+    try {
+        // The statement names its parameters in the order of their positions. Values
+        // that go to the engine as they are held are read from the list itself.
+        const int count = query->ParamCount();
+        QVarLengthArray<const QVariant *, 32> held(count, nullptr);
+        QVarLengthArray<int, 32> dates;
+        bool allHeld = true;
+        for (int i = 0; i < Values.Count(); ++i) {
+            const TDatabaseValues::TValueItem &item = Values.Item(i);
+            if (item.VType == TDatabaseValues::dbvtNull)
+                continue;
+            TDatabaseParam &param = query->Params(item.Idx);
+            held[item.Idx] = item.bindInPlace(param);
+            if (!held[item.Idx]) {
+                item.bindNamed(*query, item.Idx);
+                allHeld = false;
+            } else if (item.VType == TDatabaseValues::dbvtDateTime) {
+                dates.append(item.Idx);
+            }
+        }
+        const std::span values(held.constData(), size_t(held.size()));
+        if (allHeld && query->markersInOrder()) {
+            // Every value is held by the list, and all but the date-times go to the
+            // engine as they are; those take the engine's form here.
+            std::vector<QVariant> &converted = query->FConverted;
+            if (converted.size() < size_t(count))
+                converted.resize(size_t(count));
+            for (const int index : dates) {
+                converted[size_t(index)] = query->backendValue(ftDateTime, *held[index]);
+                held[index] = &converted[size_t(index)];
+            }
+            return query->executeOnceReady(values);
+        }
+        return query->executeOnceWith(values);
+    } catch (...) {
+        query->Unprepare();
+        query->Close();
+        throw;
+    }
+}
+
+bool TDatabaseHandler::sqliteInsert(
+    const QString &Statement, const TDatabaseValues &Values, int64_t &Affected)
+{
+    // With debug logging on, the pool path writes its lines about the query it takes.
+    if (FDatabaseType != deSQLite || LogEnabled(llDebug))
+        return false;
+    auto *sqlite = dynamic_cast<TSqliteBackend *>(FConnection.get());
+    if (!sqlite || !sqlite->Connected())
+        return false;
+    // Only values the pool path hands to the engine as they are held (date-times converted
+    // for the storage form) are taken here.
+    int parameters = 0;
+    qsizetype textUnits = 0;
+    for (int i = 0; i < Values.Count(); ++i) {
+        const TDatabaseValues::TValueItem &item = Values.Item(i);
+        const int type = item.Value.typeId();
+        bool held = false;
+        switch (item.VType) {
+        case TDatabaseValues::dbvtNull:
+            continue;
+        case TDatabaseValues::dbvtText:
+            held = type == QMetaType::QString;
+            if (held)
+                textUnits += static_cast<const QString *>(item.Value.constData())->size();
+            break;
+        case TDatabaseValues::dbvtInt32:
+            held = type == QMetaType::Int;
+            break;
+        case TDatabaseValues::dbvtInt64:
+            held = type == QMetaType::LongLong;
+            break;
+        case TDatabaseValues::dbvtDateTime:
+            held = type == qMetaTypeId<TVarDate>();
+            // Room for "yyyy-mm-dd hh:nn:ss.zzz".
+            textUnits += 32;
+            break;
+        case TDatabaseValues::dbvtBool:
+            held = type == QMetaType::Bool;
+            break;
+        case TDatabaseValues::dbvtSingle:
+            held = type == QMetaType::Float;
+            break;
+        case TDatabaseValues::dbvtDouble:
+            held = type == QMetaType::Double;
+            break;
+        default:
+            break;
+        }
+        if (!held || item.Idx != parameters)
+            return false;
+        ++parameters;
+    }
+    TSqliteInsertStatement &insert = sqlite->InsertStatement();
+    if (!insert.Ready(Statement, parameters))
+        return false;
+    insert.ReserveTexts(textUnits);
+    for (int i = 0; i < Values.Count(); ++i) {
+        const TDatabaseValues::TValueItem &item = Values.Item(i);
+        const void *data = item.Value.constData();
+        const int index = item.Idx + 1;
+        switch (item.VType) {
+        case TDatabaseValues::dbvtText:
+            insert.BindText(index, *static_cast<const QString *>(data));
+            break;
+        case TDatabaseValues::dbvtInt32:
+            insert.BindInt64(index, *static_cast<const int *>(data));
+            break;
+        case TDatabaseValues::dbvtInt64:
+            insert.BindInt64(index, *static_cast<const qlonglong *>(data));
+            break;
+        case TDatabaseValues::dbvtBool:
+            insert.BindInt64(index, *static_cast<const bool *>(data) ? 1 : 0);
+            break;
+        case TDatabaseValues::dbvtSingle:
+            insert.BindDouble(index, double(*static_cast<const float *>(data)));
+            break;
+        case TDatabaseValues::dbvtDouble:
+            insert.BindDouble(index, *static_cast<const double *>(data));
+            break;
+        case TDatabaseValues::dbvtDateTime: {
+            // Days at or before the limit are stored as the limit, as the pool path does.
+            const TDateTime value = static_cast<const TVarDate *>(data)->Value;
+            const TDateTime d = value > MinDateTimeValue ? value : MinDateTimeValue;
+            switch (FDatabaseTimeFormat) {
+            case dtfString:
+                insert.BindText(index, FormatDatabaseTime(d));
+                break;
+            case dtfBinary:
+                insert.BindDouble(index, d + JulianDayOfDateTimeZero);
+                break;
+            case dtfDateTime:
+                insert.BindDouble(index, d);
+                break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    Affected = insert.Run();
+    return true;
+}
+
 int64_t TDatabaseHandler::Insert(
     const QString &TableName, TDatabaseValues &Values, bool RaiseOnNoID)
 {
@@ -479,48 +629,9 @@ int64_t TDatabaseHandler::Insert(
         if (Values.Count() > 0) {
             // A copy: a log callback may insert with another list meanwhile.
             const QString statement = valuesStatement(true, TableName, Values, QString());
-            TDatabaseQuery *query = insertQuery(statement);
             int64_t affected = 0;
-            try {
-                // The statement names its parameters in the order of their positions. Values
-                // that go to the engine as they are held are read from the list itself.
-                const int count = query->ParamCount();
-                QVarLengthArray<const QVariant *, 32> held(count, nullptr);
-                QVarLengthArray<int, 32> dates;
-                bool allHeld = true;
-                for (int i = 0; i < Values.Count(); ++i) {
-                    const TDatabaseValues::TValueItem &item = Values.Item(i);
-                    if (item.VType == TDatabaseValues::dbvtNull)
-                        continue;
-                    TDatabaseParam &param = query->Params(item.Idx);
-                    held[item.Idx] = item.bindInPlace(param);
-                    if (!held[item.Idx]) {
-                        item.bindNamed(*query, item.Idx);
-                        allHeld = false;
-                    } else if (item.VType == TDatabaseValues::dbvtDateTime) {
-                        dates.append(item.Idx);
-                    }
-                }
-                const std::span values(held.constData(), size_t(held.size()));
-                if (allHeld && query->markersInOrder()) {
-                    // Every value is held by the list, and all but the date-times go to the
-                    // engine as they are; those take the engine's form here.
-                    std::vector<QVariant> &converted = query->FConverted;
-                    if (converted.size() < size_t(count))
-                        converted.resize(size_t(count));
-                    for (const int index : dates) {
-                        converted[size_t(index)] = query->backendValue(ftDateTime, *held[index]);
-                        held[index] = &converted[size_t(index)];
-                    }
-                    affected = query->executeOnceReady(values);
-                } else {
-                    affected = query->executeOnceWith(values);
-                }
-            } catch (...) {
-                query->Unprepare();
-                query->Close();
-                throw;
-            }
+            if (!sqliteInsert(statement, Values, affected))
+                affected = poolInsert(statement, Values);
             if (affected <= 0)
                 throw EInsertException(QStringLiteral("Insert Failed: ") + statement);
             result = lastInsertIdUnlocked();

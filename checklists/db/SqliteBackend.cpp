@@ -1,6 +1,7 @@
 #include "checklists/db/SqliteBackend.h"
 
 #include "checklists/db/DatabaseExceptions.h"
+#include "checklists/db/SqliteInsert.h"
 
 #include <sqlite3.h>
 
@@ -32,9 +33,9 @@ bool contains(const QByteArray &haystack, const char *needle)
     return haystack.contains(needle);
 }
 
-// Writes the UTF-8 form of a text (at most 3 bytes per UTF-16 unit) as QString::toUtf8 does,
-// a surrogate without its partner as '?'; returns the end.
-char *appendUtf8(char *out, QStringView text)
+} // namespace
+
+char *AppendSqliteUtf8(char *out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
@@ -83,8 +84,6 @@ char *appendUtf8(char *out, QStringView text)
     }
     return out;
 }
-
-} // namespace
 
 TFieldType SqliteDeclaredFieldType(const char *declaredType)
 {
@@ -323,7 +322,7 @@ private:
                 break;
             }
             char *begin = FTextEnd;
-            FTextEnd = appendUtf8(begin, text);
+            FTextEnd = AppendSqliteUtf8(begin, text);
             rc = sqlite3_bind_text(FStmt, index, begin, int(FTextEnd - begin), SQLITE_STATIC);
             break;
         }
@@ -525,6 +524,7 @@ void TSqliteBackend::Close()
 {
     if (!FDb)
         return;
+    FInsert.reset();
     clearCache();
     // Statements still prepared by queries keep the handle alive until they are finalized.
     sqlite3_close_v2(FDb);
@@ -578,6 +578,13 @@ void TSqliteBackend::ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bo
     sqlite3_clear_bindings(stmt);
     FCache[sql].push_back(stmt);
     ++FCached;
+}
+
+TSqliteInsertStatement &TSqliteBackend::InsertStatement()
+{
+    if (!FInsert)
+        FInsert = std::make_unique<TSqliteInsertStatement>(*this);
+    return *FInsert;
 }
 
 std::unique_ptr<IBackendStatement> TSqliteBackend::CreateStatement()

@@ -3,13 +3,17 @@
 #include "checklists/db/DatabaseBackend.h"
 
 #include <QHash>
+#include <QStringView>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
+
+class TSqliteInsertStatement;
 
 // SQLite directly on the system's libsqlite3. Understands the parameter lines "Database"
 // (a file path or ":memory:"), "Password" (must be empty: encrypted files are not supported),
@@ -42,6 +46,9 @@ public:
     sqlite3_stmt *AcquireStatement(const QString &sql, QByteArray &rest);
     void ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable);
     [[noreturn]] void Fail(int rc, const QString &context = QString()) const;
+    // The statement kept for rows inserted one after the other; finalized when the
+    // connection closes.
+    TSqliteInsertStatement &InsertStatement();
 
 private:
     void execPlain(const char *sql);
@@ -51,7 +58,12 @@ private:
     sqlite3 *FDb = nullptr;
     QHash<QString, std::vector<sqlite3_stmt *>> FCache;
     int FCached = 0;
+    std::unique_ptr<TSqliteInsertStatement> FInsert;
 };
+
+// Writes the UTF-8 form of a text (at most 3 bytes per UTF-16 unit) as QString::toUtf8 does,
+// a surrogate without its partner as '?'; returns the end.
+char *AppendSqliteUtf8(char *out, QStringView text);
 
 // The column type a SQLite column reports for its declared type.
 TFieldType SqliteDeclaredFieldType(const char *declaredType);
