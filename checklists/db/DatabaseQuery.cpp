@@ -739,10 +739,7 @@ QVariant TDatabaseQuery::backendValue(TFieldType dataType, const QVariant &v) co
     const bool dateType = dataType == ftDateTime || dataType == ftDate || dataType == ftTime
         || dataType == ftTimeStamp;
     if (dateType || type == qMetaTypeId<TVarDate>()) {
-        // Days at or before the limit (the first day of year 1) are stored as the limit
-        // itself, which every storage form can hold and read back.
-        const TDateTime value = VarToDateTime(v);
-        const TDateTime d = value > MinDateTimeValue ? value : MinDateTimeValue;
+        const TDateTime d = StoredDateTime(VarToDateTime(v));
         if (e == deSQLite) {
             switch (FHandler->DatabaseTimeFormat()) {
             case dtfString:

@@ -129,6 +129,12 @@ const platform::rtl::TFormatSettings &RegionalFormat();
 inline constexpr platform::rtl::TDateTime MaxDateTimeValue = 2958465.99999;
 // Date-times at or before this day (0001-01-01) count as no date.
 inline constexpr platform::rtl::TDateTime MinDateTimeValue = -693594;
+// A date-time as every storage form writes it: days at or before the limit (the first day of
+// year 1) are stored as the limit itself, which each form can hold and read back.
+inline constexpr platform::rtl::TDateTime StoredDateTime(platform::rtl::TDateTime Value)
+{
+    return Value > MinDateTimeValue ? Value : MinDateTimeValue;
+}
 
 // Text equality that first checks whether both share the same characters (statement texts
 // are usually copies of one another).

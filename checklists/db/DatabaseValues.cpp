@@ -594,9 +594,7 @@ bool TDatabaseHandler::sqliteInsert(
             insert.BindDouble(index, *static_cast<const double *>(data));
             break;
         case TDatabaseValues::dbvtDateTime: {
-            // Days at or before the limit are stored as the limit, as the pool path does.
-            const TDateTime value = static_cast<const TVarDate *>(data)->Value;
-            const TDateTime d = value > MinDateTimeValue ? value : MinDateTimeValue;
+            const TDateTime d = StoredDateTime(static_cast<const TVarDate *>(data)->Value);
             switch (FDatabaseTimeFormat) {
             case dtfString:
                 insert.BindText(index, FormatDatabaseTime(d));
