@@ -267,7 +267,7 @@ private:
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
                 const QTextTableCellFormat format = cell.format().toTableCellFormat();
-                if (cell.row() != r || cell.column() != c || format.boolProperty(Prop::CellFiller))
+                if (cell.row() != r || cell.column() != c || isEmptyFiller(cell))
                     continue;
                 qreal width = 0;
                 for (int k = c; k < c + cell.columnSpan(); ++k) {

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QTextBlockFormat>
 #include <QTextFrameFormat>
+#include <QTextTable>
 
 namespace platform::richtext {
 
@@ -431,6 +432,12 @@ void setStyleName(QTextBlockFormat &format, const QString &name)
         format.clearProperty(Prop::StyleName);
     else
         format.setProperty(Prop::StyleName, name);
+}
+
+bool isEmptyFiller(const QTextTableCell &cell)
+{
+    return cell.format().boolProperty(Prop::CellFiller)
+        && cell.firstPosition() == cell.lastPosition();
 }
 
 } // namespace platform::richtext

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QTextTableCell;
+
 // The vocabulary of the rich-text model: custom format property ids and helpers for what
 // QTextFormat has no words for (fields, named styles, per-side border kinds, shading,
 // cell background pictures, keep rules). Lengths in this API are twips (1/1440 inch);
@@ -161,5 +163,9 @@ void clearField(QTextCharFormat &format);
 
 QString styleName(const QTextBlockFormat &format);
 void setStyleName(QTextBlockFormat &format, const QString &name);
+
+// A grid cell that only pads a short row of a table out to the grid. Once text has been
+// typed into it, it is a cell of its own.
+bool isEmptyFiller(const QTextTableCell &cell);
 
 } // namespace platform::richtext

@@ -569,9 +569,9 @@ private:
             const QTextTableCell cell = table->cellAt(row, c);
             if (cell.column() != c)
                 continue; // inside a cell that spans columns
-            const QTextTableCellFormat format = cell.format().toTableCellFormat();
-            if (format.boolProperty(Prop::CellFiller))
+            if (isEmptyFiller(cell))
                 continue;
+            const QTextTableCellFormat format = cell.format().toTableCellFormat();
             if (cell.row() != row)
                 p += "\\clvmrg";
             else if (cell.rowSpan() > 1)
@@ -592,7 +592,7 @@ private:
                 out += definition + "\n";
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                if (cell.column() != c || cell.format().boolProperty(Prop::CellFiller))
+                if (cell.column() != c || isEmptyFiller(cell))
                     continue;
                 if (cell.row() != r) {
                     out += "\\pard" + plain() + "\\intbl\\itap" + num(level) + ' ' + cellEnd + "\n";

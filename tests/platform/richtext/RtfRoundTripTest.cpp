@@ -1,10 +1,14 @@
 #include "ReferenceDocument.h"
 
+#include "platform/richtext/HtmlWriter.h"
+#include "platform/richtext/RichFormats.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextTable>
 
 using namespace platform::richtext;
@@ -56,4 +60,33 @@ TEST(RtfRoundTrip, ComparisonSeesDifferences)
     const QStringList differences = compareDocuments(original, changed);
     ASSERT_EQ(differences.size(), 1) << differences.join(u'\n').toStdString();
     EXPECT_TRUE(differences.first().contains(QStringLiteral("border 0 width")));
+}
+
+// A short row is padded out with a filler cell; in the editor a user can still type into
+// it, and what was typed must not be dropped on saving.
+TEST(RtfRoundTrip, TextTypedIntoAFillerCellIsKept)
+{
+    RichDocument document;
+    RtfReader::read(document, "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell "
+                              "two\\cell\\row\\trowd\\cellx2000\\pard\\intbl three\\cell\\row}");
+    QTextTable *table = QTextCursor(document.body()).currentTable();
+    for (QTextBlock block = document.body()->begin(); !table && block.isValid();
+         block = block.next())
+        table = QTextCursor(block).currentTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 2);
+    const QTextTableCell filler = table->cellAt(1, 1);
+    ASSERT_TRUE(filler.format().boolProperty(Prop::CellFiller));
+
+    // untouched, the filler is no cell of the text
+    EXPECT_EQ(RtfWriter::write(document).count("\\cell "), 0);
+    EXPECT_EQ(RtfWriter::write(document).count("\\cell\n"), 3);
+
+    QTextCursor cursor = filler.firstCursorPosition();
+    cursor.insertText(QStringLiteral("typed"));
+    const QByteArray rtf = RtfWriter::write(document);
+    RichDocument copy;
+    RtfReader::read(copy, rtf);
+    EXPECT_TRUE(copy.body()->toPlainText().contains(QStringLiteral("typed"))) << rtf.toStdString();
+    EXPECT_TRUE(HtmlWriter::writeBody(document).contains(QStringLiteral("typed")));
 }

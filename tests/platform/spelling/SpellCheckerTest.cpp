@@ -106,8 +106,9 @@ TEST(SpellCheckerTest, UserWordsThatDifferOnlyInInnerCapitals)
         SpellChecker checker;
         ASSERT_TRUE(checker.loadDictionaries(common.path()));
         for (const QByteArray &word : list.split('\n')) {
-            if (!word.isEmpty())
+            if (!word.isEmpty()) {
                 EXPECT_TRUE(checker.isValid(QString::fromLatin1(word))) << word.constData();
+            }
         }
         EXPECT_FALSE(checker.isValid(QStringLiteral("BoRee")));
     }
