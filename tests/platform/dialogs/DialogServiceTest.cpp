@@ -226,6 +226,15 @@ TEST(QtDialogServiceTest, ProgramsStartWithoutAShell)
     EXPECT_FALSE(service.StartProgram("", {}));
 }
 
+// Qt's chooser leaves its name field alone while the field has the focus, which it may get
+// as soon as the chooser's window is active: a driver takes the focus away first.
+void selectInChooser(QFileDialog *chooser, const QString &names)
+{
+    if (QWidget *focus = chooser->focusWidget())
+        focus->clearFocus();
+    chooser->selectFile(names);
+}
+
 // Drives Qt's own save chooser: picks a filter and an existing file and accepts. With the
 // new form no question about replacing the file comes up (a question box would be
 // answered "No" and the chooser would stay open, failing the test).
@@ -257,7 +266,7 @@ TEST(QtDialogServiceTest, SaveChooserReturnsTheFilterAndLeavesTheQuestionToTheCa
             return;
         }
         chooser->selectNameFilter("PDF/A (*.pdf)");
-        chooser->selectFile(existing);
+        selectInChooser(chooser, existing);
         QMetaObject::invokeMethod(chooser, "accept");
     });
     driver.start(20);
@@ -327,7 +336,7 @@ TEST(QtDialogServiceTest, MultiFileChooserReturnsEverySelectedFile)
         if (!chooser)
             return;
         EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
-        chooser->selectFile("\"eins.png\" \"zwei.png\"");
+        selectInChooser(chooser, "\"eins.png\" \"zwei.png\"");
         QMetaObject::invokeMethod(chooser, "accept");
     });
     driver.start(20);
