@@ -136,10 +136,6 @@ public:
             }
             buildPart(cursor, parts[p], edgesPerRow);
         }
-        // the texts of the parts made without merging, from the last part back, so that
-        // the cells of each still start where its table put them
-        for (auto pending = FPending.rbegin(); pending != FPending.rend(); ++pending)
-            fillCells(cursor, *pending);
     }
 
 private:
@@ -337,33 +333,16 @@ private:
         QTextTableFormat grid = format;
         grid.setColumns(columns);
         table->setFrameFormat(grid);
-        cursor.endEditBlock();
-        PendingTexts pending { table, {} };
-        pending.Contents.reserve(cells.size());
-        for (const FinalCell &cell : cells)
-            pending.Contents.push_back(cell.Content);
-        FPending.push_back(std::move(pending));
-        return table;
-    }
-
-    struct PendingTexts
-    {
-        QTextTable *Table;
-        std::vector<const Cell *> Contents; // per cell in the order of the table, or none
-    };
-
-    // A part's cell texts from its last cell back, so that each cell still starts where
-    // the table put it.
-    void fillCells(const QTextCursor &cursor, const PendingTexts &pending)
-    {
-        QTextCursor cellCursor(cursor);
-        const int first = pending.Table->firstPosition();
-        for (size_t i = pending.Contents.size(); i-- > 0;) {
-            if (!pending.Contents[i])
+        // the cells' texts from the last cell back, so that each cell still starts where
+        // the table put it
+        for (size_t i = cells.size(); i-- > 0;) {
+            if (!cells[i].Content)
                 continue;
             cellCursor.setPosition(first + int(i));
-            buildItems(FDocument, cellCursor, pending.Contents[i]->Items, true, true, true);
+            buildItems(FDocument, cellCursor, cells[i].Content->Items, true, true, true);
         }
+        cursor.endEditBlock();
+        return table;
     }
 
     // A cell format with a column span. Cells of equal formats and spans share one: setting
@@ -484,7 +463,6 @@ private:
         QTextTableCellFormat Result;
     };
     std::vector<SpanFormat> FSpanFormats; // see withSpan()
-    std::vector<PendingTexts> FPending; // see build()
 };
 
 } // namespace
