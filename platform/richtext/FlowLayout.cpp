@@ -234,11 +234,13 @@ struct FlowLayout::Flow
         std::unique_ptr<Para> para;
         std::unique_ptr<Table> table;
         std::unique_ptr<Flow> frame; // contents of a plain frame, drawn as one piece
+        bool continuesTable = false; // a table part after the paragraph that joins it on
         qreal frameX = 0; // where the frame's contents start, relative to the item
         qreal frameTop = 0;
     };
     std::vector<Item> items;
     qreal height = 0;
+    bool afterJoin = false; // the last block was the one between two parts of a table
 };
 
 struct FlowLayout::Table
@@ -250,6 +252,7 @@ struct FlowLayout::Table
         QRectF rect; // between the border centres, relative to the table
         QPointF contentPos;
         bool clip = false; // exact row height: content beyond it is cut
+        bool filler = false; // only pads a short row out to the grid
         qreal need = 0; // height the content needs with its padding and borders
         QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignNormal;
         QBrush background;
@@ -347,10 +350,15 @@ private:
             const QTextBlock block = it.currentBlock();
             if (!block.isValid() || !block.isVisible())
                 return;
-            if (isTableJoin(block))
+            if (isTableJoin(block)) {
+                flow.afterJoin = true;
                 return;
+            }
             item.para = layoutBlock(block, width, item.y, item.height);
         }
+        item.continuesTable
+            = item.table && flow.afterJoin && !flow.items.empty() && flow.items.back().table;
+        flow.afterJoin = false;
         flow.height += item.height;
         flow.items.push_back(std::move(item));
     }
@@ -444,6 +452,7 @@ private:
                     continue;
                 Table::Cell out;
                 out.row = r;
+                out.filler = isEmptyFiller(cell);
                 out.rowSpan = qMax(1, cell.rowSpan());
                 const int lastColumn = qMin(columns, c + qMax(1, cell.columnSpan()));
                 const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
@@ -860,11 +869,18 @@ public:
 
     void flow(const Flow &flow, QPointF origin, int parent)
     {
+        // the parts of a table that was split where its rows change their cell edges make
+        // one Table element
+        int openTable = -1;
         for (const Flow::Item &item : flow.items) {
+            if (item.table) {
+                openTable = table(*item.table, origin + QPointF(0, item.y), parent,
+                    item.continuesTable ? openTable : -1);
+                continue;
+            }
+            openTable = -1;
             if (item.para)
                 para(*item.para, origin, parent);
-            else if (item.table)
-                table(*item.table, origin + QPointF(0, item.y), parent);
             else if (item.frame)
                 this->flow(
                     *item.frame, origin + QPointF(item.frameX, item.y + item.frameTop), parent);
@@ -901,11 +917,17 @@ private:
         }
     }
 
-    void table(const Table &table, QPointF origin, int parent)
+    // Adds the table's rows to the Table element continued, or to a new one; gives back the
+    // element.
+    int table(const Table &table, QPointF origin, int parent, int continued)
     {
         const QPointF at = origin + QPointF(table.x, 0);
-        const int self
-            = add("Table", QString(), parent, QRectF(at, QSizeF(table.width, table.height)));
+        const QRectF rect(at, QSizeF(table.width, table.height));
+        int self = continued;
+        if (self < 0)
+            self = add("Table", QString(), parent, rect);
+        else
+            FOut[size_t(self)].Rect = FOut[size_t(self)].Rect.united(rect);
         std::vector<int> rows(table.rowTop.size());
         for (size_t r = 0; r < rows.size(); ++r) {
             const QRectF band(at.x(), at.y() + table.bandTop(int(r)), table.width,
@@ -913,10 +935,13 @@ private:
             rows[r] = add("TR", QString(), self, band);
         }
         for (const Table::Cell &cell : table.cells) {
+            if (cell.filler)
+                continue;
             const int td = add(cell.row < table.headingRows ? "TH" : "TD", QString(),
                 rows[cell.row], cell.rect.translated(at));
             flow(cell.content, at + cell.contentPos, td);
         }
+        return self;
     }
 
     const PrintDocumentLayout *FLayout;

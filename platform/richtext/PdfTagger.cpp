@@ -414,15 +414,16 @@ void mendSpaceMappings(QPDF &pdf)
 
 // The element of the innermost box of the page that holds the point (twips), -1 for none.
 // A box holds its left edge, not its right one: text starts at the left edge of a cell
-// without padding, which is the right edge of the cell before. Of boxes of one size the
-// later, a part of the earlier, wins.
+// without padding, which is the right edge of the cell before. The page gives positions a
+// little off the layout's, so an edge stands for the twip on either side of it. Of boxes of
+// one size the later, a part of the earlier, wins.
 int elementAt(const std::vector<const TagBox *> &boxes, double x, double y)
 {
     int found = -1;
     double area = 0;
     for (const TagBox *box : boxes) {
         const QRectF &r = box->Rect;
-        if (x < r.left() - 1 || x >= r.right() || y < r.top() - 1 || y > r.bottom() + 1)
+        if (x < r.left() - 1 || x >= r.right() - 1 || y < r.top() - 1 || y > r.bottom() + 1)
             continue;
         const double a = r.width() * r.height();
         if (found < 0 || a <= area) {

@@ -4,8 +4,10 @@
 #include "platform/richtext/PdfExport.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfTagger.h"
+#include "platform/richtext/RtfReader.h"
 
 #include "PdfTools.h"
+#include "SampleDocument.h"
 
 #include <QFile>
 #include <QImage>
@@ -208,6 +210,18 @@ std::string outline(QPDFObjectHandle element)
     return out + "]";
 }
 
+// The structure tree of the document exported at level A, as outline() gives it.
+std::string taggedOutline(RichDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tagged.pdf"));
+    Paginator paginator(doc);
+    PdfExport::ExportDocument(paginator, file, ExportFormat::PdfA);
+    QPDF pdf;
+    pdf.processFile(file.toLocal8Bit().constData());
+    return outline(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"));
+}
+
 } // namespace
 
 TEST(PdfExport, LevelAStructureFollowsTheDocument)
@@ -246,16 +260,26 @@ TEST(PdfExport, LevelAStructureFollowsTheDocument)
     RichDocument::insertImage(
         cursor, doc.addImage(photo, QStringLiteral("IMG_0042.jpg")), 900, 600);
 
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tagged.pdf"));
-    Paginator paginator(doc);
-    PdfExport::ExportDocument(paginator, file, ExportFormat::PdfA);
-    QPDF pdf;
-    pdf.processFile(file.toLocal8Bit().constData());
-    const std::string tree = outline(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"));
-    EXPECT_EQ(tree,
+    EXPECT_EQ(taggedOutline(doc),
         "Document[H1 P Table[TR[TH[P] TH[P]] TR[TD[P] TD[P[Figure\"Foto Treppenhaus\"]]]] "
         "P[Figure\"IMG_0042.jpg\"]]");
+}
+
+// A table whose rows each have cell edges of their own is held in parts; tagged, it is still
+// one table of its rows and their own cells, without the cells that pad short rows out.
+TEST(PdfExport, LevelAStructureKeepsARaggedTableWhole)
+{
+    QByteArray rtf = sampledoc::tableRtf(40, true);
+    rtf.chop(1);
+    rtf += "\\trowd\\cellx2000\\pard\\intbl x\\cell\\row\n\\pard end\\par}";
+    RichDocument doc;
+    RtfReader::read(doc, rtf);
+    ASSERT_GT(doc.body()->rootFrame()->childFrames().size(), 3);
+
+    std::string rows;
+    for (int r = 0; r < 40; ++r)
+        rows += std::string(r ? " " : "") + "TR[TD[P] TD[P] TD[P]]";
+    EXPECT_EQ(taggedOutline(doc), "Document[Table[" + rows + "] P Table[TR[TD[P]]] P]");
 }
 
 TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
