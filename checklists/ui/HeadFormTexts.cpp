@@ -1,4 +1,5 @@
 #include "checklists/ui/HeadFormTexts.h"
+#include "checklists/ui/TextPair.h"
 
 #include <iterator>
 
@@ -118,13 +119,7 @@ const THeadFormElementText ElementTexts[] = {
     { "ButtonPageAlign", "Ausrichtung", "Alignment", "Schaltet zwischen Seite im Hochformat und Querformat um, um zu testen, ob der Kopf in beiden Ausrichtungen funktioniert", "Switches between portrait and landscape mode to test whether the header works in both orientations" },
 };
 
-struct Pair
-{
-    const char *de;
-    const char *en;
-};
-
-const Pair Texts[] = {
+const TTextPair Texts[] = {
     { "Seitenkopf bearbeiten", "Edit page header" },
     { "Eingangstext bearbeiten", "Edit introductory-text" },
     { "Seitenfuß bearbeiten", "Edit page footer" },
@@ -169,8 +164,7 @@ const THeadFormElementText *HeadFormElementTexts(int &count)
 
 QString HeadFormText(HeadFormTextId id, bool german)
 {
-    const Pair &pair = Texts[int(id)];
-    return QString::fromUtf8(german ? pair.de : pair.en);
+    return PickText(Texts[int(id)], german);
 }
 
 } // namespace checklists

@@ -1,6 +1,6 @@
 #include "checklists/ui/ListDialogTexts.h"
 
-#include "checklists/texts/Language.h"
+#include "checklists/ui/TextPair.h"
 
 #include <iterator>
 
@@ -8,13 +8,7 @@ namespace checklists {
 
 namespace {
 
-struct Pair
-{
-    const char *german;
-    const char *english;
-};
-
-const Pair Texts[] = {
+const TTextPair Texts[] = {
     { "Bildliste", "Imagelist" },
     { "Dateiname", "File-Name" },
     { "Erstellt", "Created" },
@@ -61,8 +55,7 @@ static_assert(std::size(Texts) == static_cast<std::size_t>(ListDialogTextId::Cou
 
 QString ListDialogText(ListDialogTextId id)
 {
-    const Pair &pair = Texts[static_cast<int>(id)];
-    return QString::fromUtf8(IsFormLanguageGerman() ? pair.german : pair.english);
+    return FormText(Texts[static_cast<int>(id)]);
 }
 
 } // namespace checklists

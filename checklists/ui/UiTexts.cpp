@@ -1,18 +1,12 @@
 #include "checklists/ui/UiTexts.h"
 
-#include "checklists/texts/Language.h"
+#include "checklists/ui/TextPair.h"
 
 namespace checklists {
 
 namespace {
 
-struct Pair
-{
-    const char *german;
-    const char *english;
-};
-
-const Pair Texts[] = {
+const TTextPair Texts[] = {
     { "Initialize ...", "Initialize ..." },
     { "Erstelle Nutzeroberfläche ...", "Create user interface ..." },
     { "Willkommen", "Welcome" },
@@ -47,8 +41,7 @@ static_assert(std::size(Texts) == static_cast<std::size_t>(UiTextId::Count));
 
 QString UiText(UiTextId id)
 {
-    const Pair &pair = Texts[static_cast<int>(id)];
-    return QString::fromUtf8(IsFormLanguageGerman() ? pair.german : pair.english);
+    return FormText(Texts[static_cast<int>(id)]);
 }
 
 } // namespace checklists
