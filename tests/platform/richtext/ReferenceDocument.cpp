@@ -612,4 +612,13 @@ QStringList compareDocuments(const RichDocument &expected, const RichDocument &a
     return Comparer(expected, actual).run();
 }
 
+QTextTable *firstTable(QTextDocument *document)
+{
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            return table;
+    }
+    return nullptr;
+}
+
 } // namespace richtexttest

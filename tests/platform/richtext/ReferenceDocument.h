@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class QTextDocument;
+class QTextTable;
+
 namespace richtexttest {
 
 // Fills `document` with one of everything the RTF reader and writer handle: formatted
@@ -23,5 +26,8 @@ QByteArray jpegBytes(int width = 16, int height = 16);
 // pictures and their bytes, tables, cells and their formats). Empty when equal.
 QStringList compareDocuments(const platform::richtext::RichDocument &expected,
     const platform::richtext::RichDocument &actual);
+
+// The first table directly in the document's root frame, or none.
+QTextTable *firstTable(QTextDocument *document);
 
 } // namespace richtexttest

@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 using namespace platform::richtext;
+using richtexttest::firstTable;
 
 namespace {
 
@@ -44,15 +45,6 @@ QString outline(const std::vector<TextChild> &items)
 QString outline(QTextDocument *document)
 {
     return outline(textChildren(document->rootFrame()->begin()));
-}
-
-QTextTable *firstTable(QTextDocument *document)
-{
-    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(frame))
-            return table;
-    }
-    return nullptr;
 }
 
 QList<QTextFragment> fragments(const QTextBlock &block)

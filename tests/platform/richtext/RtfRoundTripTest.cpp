@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
 
@@ -67,12 +66,10 @@ TEST(RtfRoundTrip, ComparisonSeesDifferences)
 TEST(RtfRoundTrip, TextTypedIntoAFillerCellIsKept)
 {
     RichDocument document;
-    RtfReader::read(document, "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell "
-                              "two\\cell\\row\\trowd\\cellx2000\\pard\\intbl three\\cell\\row}");
-    QTextTable *table = QTextCursor(document.body()).currentTable();
-    for (QTextBlock block = document.body()->begin(); !table && block.isValid();
-         block = block.next())
-        table = QTextCursor(block).currentTable();
+    RtfReader::read(document,
+        "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell "
+        "two\\cell\\row\\trowd\\cellx2000\\pard\\intbl three\\cell\\row}");
+    QTextTable *table = richtexttest::firstTable(document.body());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->columns(), 2);
     const QTextTableCell filler = table->cellAt(1, 1);

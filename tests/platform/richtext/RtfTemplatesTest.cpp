@@ -16,6 +16,7 @@
 #include <QTextTable>
 
 using namespace platform::richtext;
+using richtexttest::firstTable;
 
 namespace {
 
@@ -25,15 +26,6 @@ QByteArray fixture(const char *name)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
-}
-
-QTextTable *firstTable(QTextDocument *document)
-{
-    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(frame))
-            return table;
-    }
-    return nullptr;
 }
 
 QTextCharFormat firstRunFormat(const QTextTableCell &cell)
