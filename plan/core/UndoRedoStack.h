@@ -1,0 +1,198 @@
+#pragma once
+
+#include "plan/core/MyPoint.h"
+#include "plan/core/PlanObject.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plan {
+
+class TBaseShape;
+class TUndoRedoStack;
+
+// The kinds of editing steps; stored as one byte.
+enum TUndoAction : std::uint8_t {
+    uaCREATESHAPE,
+    uaDELETESHAPE,
+    uaPASTE,
+    uaCREATEGROUP,
+    uaDETACHGROUP,
+    uaMOVESHAPE,
+    uaROTATE,
+    uaSCALE,
+    uaMIRROR, // never recorded: a mirror is a scale with negative factors
+    uaCREATEWALLOBJECT,
+    uaDELETEWALLOBJECT,
+    uaMOVEWALLOBJECT,
+    uaFLIPWALLOBJECT,
+    uaMOVEVERTEX,
+    uaMOVECENTERPOINT,
+    uaMOVEBEZIER,
+    uaCUTWALL,
+    uaREVERSECUTWALL,
+    uaMODIFYWALLSET,
+    uaCHANGEPROPERTY,
+    uaCREATECONTAINER,
+    uaDISSOLVECONTAINER,
+    uaCHANGEPAGEDIMENSION,
+    uaCHANGERATIO,
+    uaCREATELAYER,
+    uaDELETELAYER,
+    uaCHANGELAYERPROP,
+};
+
+// What the stack needs of the plan control that owns it. Snapshots are copies that the
+// control's shape factory makes and frees; the stack only holds them.
+class TUndoRedoStackOwner
+{
+public:
+    virtual int GetMaxUndoableActions() const = 0;
+    // A copy of shape that is not part of the plan: a new shape of its type code assigned
+    // from it, with its point list sized to the source's count first when sizePointsFirst,
+    // and its FTemp set to temp.
+    virtual TBaseShape *NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp) = 0;
+    virtual void FreeUndoSnapshot(TBaseShape *snapshot) noexcept = 0;
+    // The stack's lists changed (OnUndoRedoStackChanged, with the stack as Sender).
+    virtual void UndoRedoStackChanged(TUndoRedoStack *sender) = 0;
+
+protected:
+    ~TUndoRedoStackOwner() = default;
+};
+
+// Frees a snapshot through the control that made it.
+struct TUndoSnapshotDeleter
+{
+    TUndoRedoStackOwner *Owner = nullptr;
+    void operator()(TBaseShape *snapshot) const noexcept;
+};
+using TUndoSnapshot = std::unique_ptr<TBaseShape, TUndoSnapshotDeleter>;
+
+// The element data of one step, one element per push merged into it; the five lists always
+// have the same length. WeakRefs point at live shapes the stack does not own.
+struct TUndoRedoStackShapesArray
+{
+    std::vector<TUndoSnapshot> Shapes;
+    std::vector<TBaseShape *> WeakRefs;
+    std::vector<QString> FGUIDS;
+    std::vector<int> Indizes;
+    std::vector<TScaleInfoEntry> CenterPts;
+
+    int Count() const { return int(FGUIDS.size()); }
+};
+
+// One undo or redo step. Caption, ActionID, GrpIndex and the parameters are those of the
+// last push merged into it.
+struct TUndoRedoStackEntry
+{
+    QString Caption;
+    TUndoAction ActionID = uaCREATESHAPE;
+    int GrpIndex = 0;
+    double Param1 = 0;
+    double Param2 = 0;
+    double Param3 = 0;
+    double Param4 = 0;
+    QString Param5;
+    QString Param6;
+    TUndoRedoStackShapesArray Elements;
+};
+
+// The history of editing steps of one plan control, which owns it. Commands record steps
+// with Push; pushes inside a group form one step. While an undo is replayed, pushes go to
+// the redo list, so that replaying a step records its reverse. The replay of the steps
+// themselves belongs to the editing commands.
+class TUndoRedoStack : public TObject
+{
+public:
+    explicit TUndoRedoStack(TUndoRedoStackOwner *AOwner);
+    ~TUndoRedoStack() override;
+    TUndoRedoStack(const TUndoRedoStack &) = delete;
+    TUndoRedoStack &operator=(const TUndoRedoStack &) = delete;
+
+    // Records one element of a step (nothing while disabled or blocked). AShape, when given,
+    // is copied; AWekRef is kept as it is. ASetItemAsUndo sends the push to the undo list
+    // even while an undo runs.
+    void Push(const QString &ACaption, TUndoAction AActionID, double AParam1, double AParam2,
+        double AParam3, double AParam4, const QString &AParam5, const QString &AParam6,
+        TBaseShape *AShape, const QString &AGUID, TBaseShape *AWekRef, int AIndex,
+        const TScaleInfoEntry &ACenterPts, bool ASetItemAsUndo = false);
+
+    // Groups: the pushes between the outermost Begin and its End form one step. Inner
+    // Begin/End pairs (a command that runs another command) join the outer step. Commands
+    // pair them through TUndoGroupScope.
+    void BeginUndoGroup();
+    void EndUndoGroup();
+    void BeginReDoGroup();
+    void EndReDoGroup();
+
+    // Empties both lists, closes open groups and lifts Block; Enabled stays.
+    void Clear();
+
+    int UndoCount() const { return int(FUndo.size()); }
+    int RedoCount() const { return int(FRedo.size()); }
+    QString GetLastUndoCaption() const;
+    QString GetLastRedoCaption() const;
+    // The steps, oldest first.
+    const std::vector<TUndoRedoStackEntry> &UndoList() const { return FUndo; }
+    const std::vector<TUndoRedoStackEntry> &RedoList() const { return FRedo; }
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value) { FEnabled = Value; }
+    bool Block() const { return FBlock; }
+    void SetBlock(bool Value) { FBlock = Value; }
+
+    // While a step is replayed: the pushes of the replay go to the other list.
+    bool UndoRunning() const { return FUndoMutex; }
+    bool RedoRunning() const { return FReDoMutex; }
+    void SetUndoRunning(bool Value) { FUndoMutex = Value; }
+    void SetRedoRunning(bool Value) { FReDoMutex = Value; }
+    int UndoGroupIndex() const { return FUndoGrpIndex; }
+    int RedoGroupIndex() const { return FRedoGrpIndex; }
+
+    // Remove the newest step of a list, freeing its snapshots.
+    void DeleteLastUndoEntry();
+    void DeleteLastRedoEntry();
+    // Forgets every weak reference of both lists; steps then find their shapes by GUID.
+    void ClearWeakRefs();
+    // Forgets the weak references to one shape; the plan calls it before it frees a shape,
+    // so that no step follows a reference to a freed shape.
+    void ClearWeakRefsTo(const TBaseShape *AShape);
+
+private:
+    void TrimUndoList();
+    void ClearRedoList();
+    void DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list);
+    void notifyChanged();
+
+    bool FEnabled = true;
+    bool FBlock = false;
+    TUndoRedoStackOwner *FOwner;
+    bool FUndoMutex = false;
+    bool FReDoMutex = false;
+    int FUndoGrpIndex = 0;
+    int FRedoGrpIndex = 0;
+    int FUndoGrpDepth = 0;
+    int FRedoGrpDepth = 0;
+    int FLastGrpIndex = 0;
+    std::vector<TUndoRedoStackEntry> FUndo;
+    std::vector<TUndoRedoStackEntry> FRedo;
+};
+
+// Opens an undo group for the lifetime of the scope, so that a command's pushes form one
+// step however it ends (also through an exception).
+class TUndoGroupScope
+{
+public:
+    explicit TUndoGroupScope(TUndoRedoStack &stack);
+    ~TUndoGroupScope();
+    TUndoGroupScope(const TUndoGroupScope &) = delete;
+    TUndoGroupScope &operator=(const TUndoGroupScope &) = delete;
+
+private:
+    TUndoRedoStack &FStack;
+};
+
+} // namespace plan

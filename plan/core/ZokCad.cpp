@@ -1,0 +1,94 @@
+#include "plan/core/ZokCad.h"
+
+#include "platform/canvas/ScreenDensity.h"
+#include "platform/rtl/Exception.h"
+
+namespace plan {
+
+TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
+    : FDensity(density ? density : &platform::canvas::SystemScreenDensity())
+    , FUndoRedoStack(std::make_unique<TUndoRedoStack>(static_cast<TUndoRedoStackOwner *>(this)))
+{
+    // The texts come first: the direction arrows' default label is one of them.
+    FillLangResources();
+    DefaultArrowOptions.F_SP1 = GetLangText(QStringLiteral("richtungsangabe"), QString());
+    SetDrawingMode(dmAuto);
+    SetWorkspaceColor(0xFFFFFF);
+    SetRenderQuality(rqHigh);
+    cRulerPoint = MyPoint(-1, -1);
+    SetPageFormat(A3, poLandscape);
+    FPanningMode = pmNone;
+    UpdatePageExtent();
+}
+
+TZokCad::~TZokCad()
+{
+    // The history goes first: its snapshots are freed through this control.
+    FUndoRedoStack.reset();
+}
+
+void TZokCad::SetDocumentModified(bool Value)
+{
+    if (FDocumentModifiedMutex)
+        return;
+    FDocumentModified = Value;
+    if (OnModifiedDocumentChanged)
+        OnModifiedDocumentChanged(this);
+}
+
+void TZokCad::FillLangResources()
+{
+    FLangResources.clear();
+    ForEachPlanLangEntry(
+        [this](int lid, const QString &key, const QString &text) { AddLangEntry(lid, key, text); });
+}
+
+void TZokCad::AddLangEntry(int ALID, const QString &AKey, const QString &AText)
+{
+    FLangResources.append(TLangResources { ALID, AKey, AText });
+}
+
+QString TZokCad::GetLangText(const QString &AKey, const QString &ADefault) const
+{
+    const int lid = int(FLanguage);
+    for (const TLangResources &entry : FLangResources) {
+        if (entry.LID == lid && entry.Identifier == AKey)
+            return entry.Value;
+    }
+    return ADefault;
+}
+
+QString TZokCad::OperationModeToString(TOperationMode AOperationMode) const
+{
+    const TOperationModeCaption source = OperationModeCaptionSource(AOperationMode);
+    if (source.FixedCaption)
+        return QString::fromUtf16(source.FixedCaption);
+    if (!source.Key)
+        return QString();
+    // In either language the caption is the key's text of that language.
+    return GetLangText(QString::fromUtf16(source.Key), QString());
+}
+
+TOperationMode TZokCad::GetLastOperation(QString &ADescription) const
+{
+    ADescription = OperationModeToString(FLastOperationMode);
+    return FLastOperationMode;
+}
+
+TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *, bool, int)
+{
+    // Copies of shapes are made by the plan's shape factory; a control without one records
+    // steps without shapes only.
+    throw platform::rtl::ENotSupportedException(
+        QStringLiteral("This plan control cannot copy shapes for the undo history."));
+}
+
+void TZokCad::FreeUndoSnapshot(TBaseShape *) noexcept { }
+
+void TZokCad::UndoRedoStackChanged(TUndoRedoStack *sender)
+{
+    if (OnUndoRedoStackChanged)
+        OnUndoRedoStackChanged(sender);
+}
+
+} // namespace plan

@@ -1,0 +1,355 @@
+#pragma once
+
+#include "plan/core/MyPoint.h"
+#include "plan/core/PlanLanguage.h"
+#include "plan/core/PlanObject.h"
+#include "plan/core/UndoRedoStack.h"
+#include "plan/core/ZokCadEvents.h"
+#include "plan/core/ZokCadSettings.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/canvas/Graphics.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace platform::canvas {
+class ScreenDensity;
+}
+
+namespace plan {
+
+class TZokCadClipboard;
+
+// The range and position of one of the control's scroll bars, as numbers: the view shows
+// them; a control without a window keeps them all the same. The position stays in range.
+struct TScrollRange
+{
+    int Min = 0;
+    int Max = 0;
+    int Position = 0;
+    int SmallChange = 1;
+
+    void SetPosition(int value);
+};
+
+// The plan control without its window: it holds one plan's settings, default options,
+// language table and undo history, and converts between plan metres, paper millimetres and
+// view pixels. The view widget shows it; the library converts plans with it on worker
+// threads. It owns everything it holds; the screen density provider outlives it.
+class TZokCad : public TObject, private TUndoRedoStackOwner
+{
+public:
+    // density: where the conversions read the pixels per inch; the primary screen's when
+    // null. Controls that only convert plans pass platform::canvas::ConverterScreenDensity().
+    explicit TZokCad(const platform::canvas::ScreenDensity *density = nullptr);
+    ~TZokCad() override;
+    TZokCad(const TZokCad &) = delete;
+    TZokCad &operator=(const TZokCad &) = delete;
+
+    // ---- Settings with their values after creation ----
+    int Version = 2015;
+    TIOBufferOptionsSet IOBuffering = ciooBufferedRead | ciooBuferredWrite;
+    std::uint8_t MeasureUnit = 0;
+    QString CurrentUserName = QStringLiteral("user");
+    double ZoomChangeFactor = 1.25;
+    TColor Color = platform::canvas::clBtnFace;
+    TColor RulerColor = 0xE9E9E9;
+    TColor MajorGridLineColor = 0xE9E9E9;
+    TColor MinorGridLineColor = 0xF7F7F7;
+    TColor SelectedShapeColor = 0xFF0000;
+    TColor ReferenceLineColor = 0x40FF00;
+    bool ShowRuler = true;
+    bool ShowReferenceLines = true;
+    bool ShowDynamicReferenceLines = false;
+    bool ShowGrid = true;
+    bool UseGrid = true;
+    bool UseObjectSnap = true;
+    TObjectSnapMode ObjectSnapMode = osmDefault;
+    double SnapWidth = 0.01; // metres
+    double ReferenceSnapeWidth = 0.1; // metres at zoom 1
+    bool ShowCrossHair = true;
+    bool ShowCenterPoint = true;
+    bool DrawOperationMode = true;
+    TKeyboardInputMode KeyboardInputMode = kimGlobal;
+    TMouseButton PanMouseButton = mbMiddle;
+    bool DirectionKeyScrolling = false;
+    bool CanDeleteShapes = true;
+    bool CanModifyPoints = true;
+    bool UseCutCopyInsertShortCuts = true;
+    bool RequireKeyDownWhenMovingObjects = false;
+    bool TextObjectSelectedCharClick = true;
+    bool ScaleProportional = false;
+    bool ScaleWalls = false;
+    bool ScaleDirectionArrow = false;
+    bool ScaleEscapeRoutes = false;
+    bool ScaleObjectsOnWalls = false;
+    bool KeepSymbolsAsGroups = false;
+    bool EnhancedWallCreationMode = false;
+    bool WallModeCreationShowHinweis = true;
+    bool DrawTransparentWallsWhenModifyWalls = false;
+    bool DrawTransparentWallsWhenClicked = false;
+    bool EscapeRouteSendBackAfterCreate = true;
+    bool StoreLastAction = true;
+    bool UseDynamicGroup = false;
+    bool EnableDynamicGroupSwitching = false;
+    bool DynamicGroupProportionalScaling = true;
+    bool AutoBemassung = false;
+    bool RatioForLineWidth = false; // pen widths follow the scale ratio as well
+    bool BlockRebuildFonts = false;
+    bool EnableOption1 = false;
+    bool FEATURE_IMPORT_FROM_EXCEL = false;
+    bool VerifySave = true;
+    int MaxUndoableActions = 20;
+    int Accuracy = 2;
+    std::uint8_t QuickMenuType = 0;
+    bool DrawOrder_ByLayer = false;
+    bool DrawDocumentFrame = false;
+    bool DrawDocumentTitle = false;
+    bool DrawTitelAfterShapes = false;
+    bool ShowFormatInfoOnDocumnet = true;
+    bool ShowTitleOnDocument = false;
+    QString DocumentTitle;
+    QString PrintWatermarkDiag;
+    QString PrintWatermarkLeft;
+    QString DisplayMessage;
+    QString ActiveLayerGUID;
+    TZokCadClipboard *Clipboard = nullptr; // not owned
+    // The wall set being extended by the wall tools; empty while none is.
+    QString AttachWallSetGUID;
+
+    bool Saving() const { return FSaving; }
+    bool DocumentModified() const { return FDocumentModified; }
+    // Stores the flag and reports every assignment, unless changes are blocked.
+    void SetDocumentModified(bool Value);
+    bool FDocumentModifiedMutex = false;
+
+    TOperationMode OperationMode() const { return FOperationMode; }
+    void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
+    TOperationMode FLastOperationMode = omNothing;
+
+    // ---- Fixed fields, default drawing attributes and default-option records ----
+    int RulerOffset = 20; // pixels of the rulers at the left and top; the page starts there
+    TColor FDisabledColor = 0xC0C0C0;
+    bool FSetSelectingAfterCreatingShapes = true;
+    std::uint8_t FDetailSaveMode = 0;
+    platform::canvas::TPen FDefaultShapePen;
+    platform::canvas::TBrush FDefaultShapeBrush;
+    platform::canvas::TFont FDefaultShapeFont;
+
+    TDefaultPenOptions DefaultPenOptions;
+    TDefaultPatternGridOptions DefaultPatternGridOptions;
+    TDefaultLineArrowOptions DefaultLineArrowOptions;
+    TStencilSettings StencilSettings;
+    TDefaultEscapeAreaOptions DefaultEscapeAreaOptions;
+    TDefaultEscapeRouteOptions DefaultEscapeRouteOptions;
+    TDefaultArrowOptions DefaultArrowOptions;
+    TDefaultBrushOptions DefaultBrushOptions;
+    TDefaultLineWidthOptions DefaultLineWidthOptions;
+    TDefaultBSPropertiesOptions DefaultBSPropertiesOptions;
+    TDefaultLineStyleOptions DefaultLineStyleOptions;
+    TDefaultSchraffurOptions DefaultSchraffurOptions;
+    TDefaultGraphicObjectOptions DefaultGraphicObjectOptions;
+    TDefaultStairwayOptions DefaultStairwayOptions;
+    TDefaultDimensionOptions DefaultDimensionOptions;
+    TDefaultArcOptions DefaultArcOptions;
+    TDefaultWindowOptions DefaultWindowOptions;
+    TDefaultDoorOptions DefaultDoorOptions;
+    TDefaultWallOptions DefaultWallOptions;
+    TDefaultDirectionArrowOptions DefaultDirectionArrowOptions;
+    TDefaultMarkerLineSettings DefaultMarkerLineSettings;
+    TDefaultFontOptions DefaultFontOptions;
+    TDefaultMiscOptions DefaultMiscOptions;
+    TDefaultFillOptions DefaultFillOptions;
+    TDefaultTableOptions DefaultTableOptions;
+    TFrameSettings FrameSettings;
+    TTitleSettings TitleSettings;
+    TUserDefinedExtendedOptions UserDefExtended;
+    TPerformanceInformation PerformanceInformation;
+    TBackUpDefaultSettings FBackUpDefaultSettings;
+    double FAvgDrawingTimeSum = 0;
+    int FAvgDrawingTimeCnt = 0;
+
+    // ---- Events ----
+    TNotifyEvent OnShapesCountChanged;
+    TNotifyEvent OnModifiedDocumentChanged;
+    TNotifyEvent OnSelectionChanged;
+    TNotifyEvent OnZoomFactorChanged;
+    TNotifyEvent OnUndoRedoStackChanged;
+    TNotifyEvent OnClipboardChanged;
+    TNotifyEvent OnAfterShapeDeleted;
+    TNotifyEvent OnOperationModeChanged;
+    TNotifyEvent OnAfterShapesModified;
+    TNotifyEvent OnShapesModifying;
+    TNotifyEvent OnLayerChanged;
+    TNotifyEvent OnRequestXRefEvent;
+    TNotifyEvent OnShowNote;
+    TNotifyEvent OnCloseNote;
+    TNotifyEvent OnInsertFromOperationShape;
+    TNotifyEvent OnAfterInsertNewTextObject;
+    TNotifyEvent OnAfterInsertObject;
+    TNotifyEvent OnUpdateLastAction;
+    TProgressEvent OnLoadingProcess;
+    TProgressEvent OnSavingProcess;
+    TPipetteColorSelectEvent OnPipetteColorSelected;
+    TOnSetRatioByDistanceEventType OnSetRatioByDistance;
+    TSetHintMessageEvent OnSetHintMessage;
+    TOnCustomDrawEvent OnCustomDraw;
+    TOnGetDXFConvertedFileNameType OnGetDXFConvertedFileFromPDF;
+    TOnGetXRefFileName OnGetXRefFileName;
+    TOnVerifySaveEvent OnSaveVerifyError;
+    TOnShapeMouseDownEventType OnShapeMouseDown;
+
+    // ---- Language table ----
+    TZokLanguagesSet Language() const { return FLanguage; }
+    void SetLanguage(TZokLanguagesSet Value) { FLanguage = Value; }
+    const TArrLangResources &LangResources() const { return FLangResources; }
+    void FillLangResources();
+    void AddLangEntry(int ALID, const QString &AKey, const QString &AText);
+    // The text of a key in the current language, ADefault when the key has none there.
+    // Keys compare exactly, case and all.
+    QString GetLangText(const QString &AKey, const QString &ADefault) const;
+    // The caption of a tool in the current language; empty for working states.
+    QString OperationModeToString(TOperationMode AOperationMode) const;
+    TOperationMode GetLastOperation(QString &ADescription) const;
+
+    // ---- Undo history ----
+    TUndoRedoStack &UndoRedoStack() { return *FUndoRedoStack; }
+    const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
+
+    // ---- View geometry ----
+    // The density the conversions read, on every call.
+    int PixelsPerInch() const;
+    void SetScreenDensity(const platform::canvas::ScreenDensity &density);
+
+    float Zoom() const { return FZoom; }
+    // Clamps to 0.01 .. 400000; a value that is not a number keeps the zoom. Keeps the view
+    // centre in pmExtern and reports the change.
+    void SetZoom(float Value);
+    // The wheel's zoom step: the plan point under the mouse (wrldPt) keeps its pixel unless
+    // the panning mode is pmIntern or the scroll range ends.
+    void SetZoomKeepingPoint(float Value);
+    float Ratio() const { return FRatio; }
+    // Stores a positive finite scale denominator; any other value keeps the ratio.
+    void SetRatio(float Value);
+    TPoint TopLeft() const { return FTopLeft; }
+    void SetTopLeft(int ALeft, int ATop);
+    void CenterOnPoint(const TMyPoint &APoint);
+    TMyPoint GetCenterPoint() const;
+    TPanningMode PanningMode() const { return FPanningMode; }
+    void SetPanningMode(TPanningMode Value) { FPanningMode = Value; }
+
+    // Plan metres to view pixels and back; only X and Y of the result are set. Results that
+    // do not fit a Single saturate at its largest finite value.
+    TMyPoint DrawPointFromLogical(const TMyPoint &APoint) const;
+    TMyPoint DrawPointFromLogical(const TMySPoint &APoint) const;
+    TMyPoint LogicalFromDrawPoint(const TMyPoint &APoint) const;
+    double GetPixelFromMeter(double AMeter) const;
+    double GetMeterFromPixel(double APixel) const;
+    double GetMeterFromPixelFZ(double APixel, double AZoom) const;
+    double GetPixelFromMeterWithoutRatio(double AMeter) const;
+    double GetFontSizeFromMeterWithoutRatio(
+        platform::canvas::TCanvas &ACanvas, double AMeter) const;
+    double GetMilimeterFromPixel(
+        double APixel, platform::canvas::TCanvas &ACanvas, bool AFlag) const;
+    double GetMilimeterFromMeter(double AValue) const;
+    // Integer results round halves to even and saturate at +-2^27 pixels.
+    int GetPixelFromMilimeter(double AMilimeter) const;
+    int GetFontSize(double AFontSizeMM, platform::canvas::TCanvas &ACanvas, bool APrint) const;
+    int GetLineWidth(double ALineWidthMM, platform::canvas::TCanvas &ACanvas, bool APrint) const;
+    int GetLineWidthFZ(double ALineWidthMM, platform::canvas::TCanvas &ACanvas, double AZoom) const;
+    double GetZoomReferenceSnapWidth() const;
+
+    // Page, in paper millimetres.
+    int GetPageWidth() const { return FPageWidth; }
+    int GetPageHeight() const { return FPageHeight; }
+    void SetDimensionMM(int AWidth, int AHeight);
+    TMyPoint GetPageDimensionInMeter() const;
+    TPoint GetLogExt() const;
+    void SetPageFormat(TPageStyle APageStyle, TPrinterOrientation AOrientation);
+    TPageStyle GetCurrentPageFormat() const;
+    TPrinterOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TPrinterOrientation Value);
+
+    // The control's client size in pixels, the scroll bars and the buffer sizes that follow
+    // from them (UpdatePageExtent); the view sets the size when it is resized.
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetClientSize(int AWidth, int AHeight);
+    int GetScrollBarSize() const { return FPreviewLoadingMode ? 0 : 17; }
+    bool PreviewLoadingMode() const { return FPreviewLoadingMode; }
+    void SetPreviewLoadingMode(bool Value) { FPreviewLoadingMode = Value; }
+    void UpdatePageExtent();
+    const TScrollRange &HorzScroller() const { return FHorzScroller; }
+    const TScrollRange &VertScroller() const { return FVertScroller; }
+    QSize BackBufferSize() const { return FBackBufferSize; }
+    QSize CanvasCopySize() const { return FCanvasCopySize; }
+    QSize WorkSpaceBackSize() const { return FWorkSpaceBackSize; }
+
+    // The last mouse position marked on the rulers ((-1, -1): none) and the plan position
+    // of the mouse.
+    TMyPoint cRulerPoint;
+    TMyPoint wrldPt;
+
+    // ---- View options ----
+    TDrawingMode DrawingMode() const { return FDrawingMode; }
+    void SetDrawingMode(TDrawingMode AValue);
+    bool FastDrawing() const { return FFastDrawing; }
+    TRenderQuality RenderQuality() const { return FRenderQuality; }
+    void SetRenderQuality(TRenderQuality Value) { FRenderQuality = Value; }
+    TColor WorkspaceColor() const { return FWorkspaceColor; }
+    // Also sets the colour in which colour index 7 is drawn.
+    void SetWorkspaceColor(TColor AColor);
+    TColor Layer7Color() const { return FLayer7Color; }
+    TColor GetWorkspaceContrastColor() const;
+    double GetDefaultWallThickness() const;
+    bool CanUseWallCreationMode() const;
+    // The control's canvas (metrics only until the view gives it a surface), at the current
+    // density.
+    platform::canvas::TCanvas &GetCanvas();
+
+private:
+    // TUndoRedoStackOwner
+    int GetMaxUndoableActions() const override { return MaxUndoableActions; }
+    TBaseShape *NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp) override;
+    void FreeUndoSnapshot(TBaseShape *snapshot) noexcept override;
+    void UndoRedoStackChanged(TUndoRedoStack *sender) override;
+
+    void storeZoom(float value);
+    void clearRulerPoint();
+
+    const platform::canvas::ScreenDensity *FDensity;
+    TZokLanguagesSet FLanguage = lgGerman;
+    TArrLangResources FLangResources;
+    TOperationMode FOperationMode = omNothing;
+    bool FSaving = false;
+    bool FDocumentModified = false;
+
+    float FZoom = 1.0f;
+    float FRatio = 1.0f;
+    TPoint FTopLeft { 0, 0 };
+    int FPageWidth = 420;
+    int FPageHeight = 297;
+    TPrinterOrientation FOrientation = poLandscape;
+    TPanningMode FPanningMode = pmNone;
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FPreviewLoadingMode = false;
+    TScrollRange FHorzScroller;
+    TScrollRange FVertScroller;
+    QSize FBackBufferSize;
+    QSize FCanvasCopySize;
+    QSize FWorkSpaceBackSize;
+
+    TDrawingMode FDrawingMode = dmAuto;
+    bool FFastDrawing = false;
+    TRenderQuality FRenderQuality = rqHigh;
+    TColor FWorkspaceColor = 0xFFFFFF;
+    TColor FLayer7Color = 0x000000;
+
+    mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
+    std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
+};
+
+} // namespace plan
