@@ -1,0 +1,36 @@
+# The plan control's settings, view geometry, language table and undo history once more,
+# compiled with the address and undefined-behaviour sanitizers: the undo lists own shape
+# copies, and the conversions must saturate far points and extreme zooms without overflow.
+# Test names get the prefix "sanitized." so that both runs stay apart in ctest.
+option(ZOK_PLAN_CONTROL_SANITIZE "Build the plan control's tests with ASan and UBSan" ON)
+if(NOT ZOK_PLAN_CONTROL_SANITIZE)
+    return()
+endif()
+
+set(plan_control_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
+set(plan_control_dir "${CMAKE_SOURCE_DIR}/plan/core")
+add_executable(plan_control_sanitized_tests
+    "${CMAKE_CURRENT_LIST_DIR}/PlanLanguageTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/UndoRedoStackTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSettingsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadViewTest.cpp"
+    ${plan_control_dir}/GeometricOps.cpp
+    ${plan_control_dir}/GraphicOps.cpp
+    ${plan_control_dir}/MyPoint.cpp
+    ${plan_control_dir}/OperationModeCaptions.cpp
+    ${plan_control_dir}/PlanLanguageTexts.cpp
+    ${plan_control_dir}/UndoRedoStack.cpp
+    ${plan_control_dir}/ZokCad.cpp
+    ${plan_control_dir}/ZokCadView.cpp)
+set_target_properties(plan_control_sanitized_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
+target_link_options(plan_control_sanitized_tests PRIVATE ${plan_control_sanitize})
+target_link_libraries(plan_control_sanitized_tests PRIVATE platform_canvas platform_rtl Qt6::Gui
+    GTest::gtest GTest::gmock zok_test_main)
+gtest_discover_tests(plan_control_sanitized_tests
+    TEST_PREFIX "sanitized."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS plan TIMEOUT 600)
