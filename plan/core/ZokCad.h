@@ -8,15 +8,14 @@
 #include "plan/core/ZokCadSettings.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Graphics.h"
+#include "platform/canvas/ScreenDensity.h"
 
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
-
-namespace platform::canvas {
-class ScreenDensity;
-}
 
 namespace plan {
 
@@ -220,7 +219,7 @@ public:
 
     // ---- View geometry ----
     // The density the conversions read, on every call.
-    int PixelsPerInch() const;
+    int PixelsPerInch() const { return FDensity->PixelsPerInch(); }
     void SetScreenDensity(const platform::canvas::ScreenDensity &density);
 
     float Zoom() const { return FZoom; }
@@ -316,7 +315,15 @@ private:
     void FreeUndoSnapshot(TBaseShape *snapshot) noexcept override;
     void UndoRedoStackChanged(TUndoRedoStack *sender) override;
 
+    // A double stored as Single; values beyond its range saturate at its largest finite one.
+    static float toSingle(double value)
+    {
+        // Written so that a value that is not a number stays one.
+        constexpr double maxSingle = std::numeric_limits<float>::max();
+        return float(std::max(std::min(value, maxSingle), -maxSingle));
+    }
     void storeZoom(float value);
+    void updatePaperScale();
     void clearRulerPoint();
 
     const platform::canvas::ScreenDensity *FDensity;
@@ -328,6 +335,9 @@ private:
 
     float FZoom = 1.0f;
     float FRatio = 1.0f;
+    // (Ratio / Zoom) x 25.4, the divisor of the plan-to-pixel conversion; kept by the zoom
+    // and ratio setters.
+    double FPaperScale = 25.4;
     TPoint FTopLeft { 0, 0 };
     int FPageWidth = 420;
     int FPageHeight = 297;
@@ -351,5 +361,21 @@ private:
     mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
 };
+
+// Inline: every point that is drawn or hit-tested goes through it. Computed in double
+// precision in this order, so that pixels come out as the plans were always drawn.
+inline TMyPoint TZokCad::DrawPointFromLogical(const TMySPoint &APoint) const
+{
+    const double ppi = PixelsPerInch();
+    TMyPoint result;
+    result.X = toSingle((double(APoint.X) * 1000 * ppi) / FPaperScale - FTopLeft.x() + RulerOffset);
+    result.Y = toSingle((double(APoint.Y) * 1000 * ppi) / FPaperScale - FTopLeft.y() + RulerOffset);
+    return result;
+}
+
+inline TMyPoint TZokCad::DrawPointFromLogical(const TMyPoint &APoint) const
+{
+    return DrawPointFromLogical(TMySPoint { APoint.X, APoint.Y });
+}
 
 } // namespace plan

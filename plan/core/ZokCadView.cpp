@@ -29,18 +29,6 @@ int roundPixel(double value)
     return int(platform::rtl::Round(std::clamp(value, -pixelLimit, pixelLimit)));
 }
 
-// Stores a double as Single; values beyond the Single range saturate at its largest finite
-// value instead of overflowing.
-float toSingle(double value)
-{
-    constexpr double maxSingle = std::numeric_limits<float>::max();
-    if (value > maxSingle)
-        return std::numeric_limits<float>::max();
-    if (value < -maxSingle)
-        return -std::numeric_limits<float>::max();
-    return float(value);
-}
-
 // A zoom given to a conversion: the values the zoom setter would clamp to a bound are
 // replaced by that bound; one that is not a number by the control's zoom.
 double usableZoom(double zoom, float current)
@@ -106,33 +94,13 @@ void TScrollRange::SetPosition(int value)
     Position = std::clamp(value, Min, std::max(Min, Max));
 }
 
-int TZokCad::PixelsPerInch() const
-{
-    return FDensity->PixelsPerInch();
-}
-
 void TZokCad::SetScreenDensity(const platform::canvas::ScreenDensity &density)
 {
     FDensity = &density;
 }
 
 // ---- Conversions. Each is computed in double precision in the order written, so that
-// pixels come out the same as the plans were drawn with.
-
-TMyPoint TZokCad::DrawPointFromLogical(const TMyPoint &APoint) const
-{
-    return DrawPointFromLogical(TMySPoint { APoint.X, APoint.Y });
-}
-
-TMyPoint TZokCad::DrawPointFromLogical(const TMySPoint &APoint) const
-{
-    const double ppi = PixelsPerInch();
-    const double scale = (double(FRatio) / double(FZoom)) * 25.4;
-    TMyPoint result;
-    result.X = toSingle((double(APoint.X) * 1000 * ppi) / scale - FTopLeft.x() + RulerOffset);
-    result.Y = toSingle((double(APoint.Y) * 1000 * ppi) / scale - FTopLeft.y() + RulerOffset);
-    return result;
-}
+// pixels come out the same as the plans were drawn with. The plan-to-pixel one is inline.
 
 TMyPoint TZokCad::LogicalFromDrawPoint(const TMyPoint &APoint) const
 {
@@ -148,7 +116,7 @@ TMyPoint TZokCad::LogicalFromDrawPoint(const TMyPoint &APoint) const
 
 double TZokCad::GetPixelFromMeter(double AMeter) const
 {
-    return AMeter * 1000 * PixelsPerInch() / ((double(FRatio) / double(FZoom)) * 25.4);
+    return AMeter * 1000 * PixelsPerInch() / FPaperScale;
 }
 
 double TZokCad::GetMeterFromPixel(double APixel) const
@@ -284,6 +252,11 @@ void TZokCad::clearRulerPoint()
     cRulerPoint = MyPoint(-1, -1);
 }
 
+void TZokCad::updatePaperScale()
+{
+    FPaperScale = (double(FRatio) / double(FZoom)) * 25.4;
+}
+
 void TZokCad::storeZoom(float value)
 {
     FZoom = value;
@@ -291,6 +264,7 @@ void TZokCad::storeZoom(float value)
         FZoom = maxZoom;
     if (double(FZoom) < 0.01)
         FZoom = minZoom;
+    updatePaperScale();
 }
 
 void TZokCad::SetZoom(float Value)
@@ -330,6 +304,7 @@ void TZokCad::SetRatio(float Value)
     if (!(Value > 0) || std::isinf(Value))
         return;
     FRatio = Value;
+    updatePaperScale();
     clearRulerPoint();
 }
 

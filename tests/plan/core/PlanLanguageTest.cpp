@@ -47,7 +47,8 @@ TEST_F(PlanLanguage, TableHasBothBlocksInTheirOrder)
     // every other key keeps the German order.
     EXPECT_EQ(english.indexOf(QStringLiteral("lspiralstair")),
         english.indexOf(QStringLiteral("gruen")) + 1);
-    EXPECT_EQ(english.mid(133), QStringList({ QStringLiteral("spiralstairmsg1"), QStringLiteral("auswahlmodus") }));
+    EXPECT_EQ(english.mid(133),
+        QStringList({ QStringLiteral("spiralstairmsg1"), QStringLiteral("auswahlmodus") }));
     QStringList rest = german;
     for (const char *moved : { "lspiralstair", "spiralstairmsg1", "auswahlmodus" })
         rest.removeOne(QString::fromLatin1(moved));
@@ -96,9 +97,11 @@ TEST_F(PlanLanguage, LookUpIsExactAndFallsBackToTheDefault)
     };
     for (const Case &c : cases) {
         cad.SetLanguage(lgGerman);
-        EXPECT_EQ(text(c.key), QString::fromUtf16(c.german)) << QString::fromUtf16(c.key).toStdString();
+        EXPECT_EQ(text(c.key), QString::fromUtf16(c.german))
+            << QString::fromUtf16(c.key).toStdString();
         cad.SetLanguage(lgEnglish);
-        EXPECT_EQ(text(c.key), QString::fromUtf16(c.english)) << QString::fromUtf16(c.key).toStdString();
+        EXPECT_EQ(text(c.key), QString::fromUtf16(c.english))
+            << QString::fromUtf16(c.key).toStdString();
     }
     EXPECT_EQ(cad.GetLangText(QStringLiteral("Kreis"), QStringLiteral("fallback")),
         QStringLiteral("fallback"));

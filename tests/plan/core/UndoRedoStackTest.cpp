@@ -83,14 +83,15 @@ TEST_F(UndoRedoStack, LimitKeepsOneStepMoreThanItSays)
         int pushes;
         int steps;
     };
-    const Case cases[] = { { 0, 10, 3 }, { 1, 10, 3 }, { 2, 2, 2 }, { 20, 25, 21 }, { 20, 21, 21 },
-        { -5, 4, 3 } };
+    const Case cases[]
+        = { { 0, 10, 3 }, { 1, 10, 3 }, { 2, 2, 2 }, { 20, 25, 21 }, { 20, 21, 21 }, { -5, 4, 3 } };
     for (const Case &c : cases) {
         stack.Clear();
         owner.Limit = c.limit;
         for (int i = 0; i < c.pushes; ++i)
             push(QString::number(i));
-        EXPECT_EQ(stack.UndoCount(), c.steps) << "limit " << c.limit << ", " << c.pushes << " pushes";
+        EXPECT_EQ(stack.UndoCount(), c.steps)
+            << "limit " << c.limit << ", " << c.pushes << " pushes";
         EXPECT_EQ(stack.GetLastUndoCaption(), QString::number(c.pushes - 1));
         EXPECT_EQ(stack.UndoList().front().Caption, QString::number(c.pushes - c.steps))
             << "the oldest steps went";
@@ -252,8 +253,8 @@ TEST_F(UndoRedoStack, RoutingAndRedoHistory)
 
     // ASetItemAsUndo sends a push to the undo list even during an undo, as a new user step.
     stack.SetUndoRunning(true);
-    stack.Push(QStringLiteral("forced"), uaCHANGERATIO, 0, 0, 0, 0, {}, {}, nullptr, {}, nullptr,
-        0, {}, true);
+    stack.Push(QStringLiteral("forced"), uaCHANGERATIO, 0, 0, 0, 0, {}, {}, nullptr, {}, nullptr, 0,
+        {}, true);
     push(QStringLiteral("reverse again"));
     stack.SetUndoRunning(false);
     EXPECT_EQ(stack.UndoCount(), 2);
@@ -305,13 +306,13 @@ TEST_F(UndoRedoStack, WeakReferencesAreClearedForFreedShapes)
 {
     FakeShape kept { 1 };
     FakeShape freed { 2 };
-    stack.Push(QStringLiteral("move"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {},
-        asShape(kept), 0, {});
-    stack.Push(QStringLiteral("move"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {},
-        asShape(freed), 0, {});
+    stack.Push(
+        QStringLiteral("move"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {}, asShape(kept), 0, {});
+    stack.Push(QStringLiteral("move"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {}, asShape(freed),
+        0, {});
     stack.SetUndoRunning(true);
-    stack.Push(QStringLiteral("redo"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {},
-        asShape(freed), 0, {});
+    stack.Push(QStringLiteral("redo"), uaMOVESHAPE, 0, 0, 0, 0, {}, {}, nullptr, {}, asShape(freed),
+        0, {});
     stack.SetUndoRunning(false);
 
     stack.ClearWeakRefsTo(asShape(freed));
@@ -334,8 +335,8 @@ TEST(UndoRedoStackOfControl, ReportsThroughTheControl)
     };
     cad.MaxUndoableActions = 3;
     for (int i = 0; i < 6; ++i)
-        cad.UndoRedoStack().Push(QString::number(i), uaCHANGERATIO, 100, 0, 0, 0, {}, {}, nullptr,
-            {}, nullptr, 0, {});
+        cad.UndoRedoStack().Push(
+            QString::number(i), uaCHANGERATIO, 100, 0, 0, 0, {}, {}, nullptr, {}, nullptr, 0, {});
     EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 4);
     EXPECT_EQ(sender, &cad.UndoRedoStack());
     EXPECT_EQ(events, 6 + 2) << "six pushes and two trimmed steps";

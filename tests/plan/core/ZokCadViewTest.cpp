@@ -187,8 +187,7 @@ TEST(ZokCadViewDensity, FontHeightsOverZoomRatioAndDensity)
     const Case cases[] = {
         { 2.5, 1, 1, 96, 96, -12, -12 },
         { 2.5, 1, 200, 96, 96, -12, -12 }, // the ratio leaves text sizes alone
-        { 2.5, 2, 1, 96, 96, -25, -25 },
-        { 2.5, 1, 1, 144, 144, -19, -19 },
+        { 2.5, 2, 1, 96, 96, -25, -25 }, { 2.5, 1, 1, 144, 144, -19, -19 },
         { 10, 0.5f, 1, 144, 96, -25, -37 },
         { 0.01, 1, 1, 96, 96, 1, 0 }, // too small: one pixel on the screen, nothing in print
     };
