@@ -40,11 +40,26 @@ void prepare(TZokCad &cad)
 
 } // namespace
 
+// Both ways must give the same pixels, or the comparison means nothing.
+static bool sameAsInline(const TZokCad &cad, const TMyPoint &p)
+{
+    const double ppi = cad.PixelsPerInch();
+    const double scale = (double(cad.Ratio()) / double(cad.Zoom())) * 25.4;
+    const float x = float((double(p.X) * 1000 * ppi) / scale - cad.TopLeft().x() + cad.RulerOffset);
+    return MyPointToPoint(cad.DrawPointFromLogical(p)).x() == std::lrint(double(x));
+}
+
 static void BM_ControlConversion(benchmark::State &state)
 {
     TZokCad cad(&platform::canvas::SystemScreenDensity());
     prepare(cad);
     const std::vector<TMyPoint> &points = planPoints();
+    for (int i = 0; i < pointCount; i += 997) {
+        if (!sameAsInline(cad, points[i])) {
+            state.SkipWithError("the control and the inline formula differ");
+            return;
+        }
+    }
     for (auto _ : state) {
         long long sum = 0;
         for (const TMyPoint &p : points) {
