@@ -240,7 +240,14 @@ TSyncMetaItem *LoadStorageMeta(
 
 void BindLoadedStorage(TSyncStorage *Storage, TSyncMetaItem *MetaRoot, TSyncTreeRoot *TreeRoot)
 {
-    Storage->ApplyAndBindRoot(MetaRoot, TreeRoot);
+    try {
+        Storage->ApplyAndBindRoot(MetaRoot, TreeRoot);
+    } catch (...) {
+        // The storage keeps the unbound tree and loads again next time.
+        Storage->FinaliseLoadMeta(lsFailed);
+        TreeRoot->RefreshStatus(true);
+        throw;
+    }
     TreeRoot->RefreshStatus(true);
 }
 

@@ -164,7 +164,9 @@ TSyncDataContext *GetLocalDataContext();
 // the root until it hands it to BindLoadedStorage.
 TSyncMetaItem *LoadStorageMeta(TSyncStorage *Storage,
     const std::function<void(std::function<void()>)> &PrepareOnMainThread = {});
-// ApplyAndBindRoot with the tree root, then a status pass over the whole tree.
+// ApplyAndBindRoot with the tree root, then a status pass over the whole tree. When binding
+// raises, the storage keeps the unbound root, its load state becomes lsFailed and the error
+// reaches the caller, which must not free the root.
 void BindLoadedStorage(TSyncStorage *Storage, TSyncMetaItem *MetaRoot, TSyncTreeRoot *TreeRoot);
 
 } // namespace synchronisation

@@ -204,7 +204,10 @@ void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTr
         return;
     }
     TSyncTreeData *row = nullptr;
-    if (TryGetItem(static_cast<const TDataClassBase *>(Item), row)) {
+    // A row of another type under the same key is no partner: making the item's own row
+    // then meets the key in the index and raises the hash error.
+    if (TryGetItem(static_cast<const TDataClassBase *>(Item), row)
+        && row->DataInfo() == Item->DataInfo()) {
         row->FItemMove = syncOnNone;
         row->UnBind(SideToTree(Side), false);
         TSyncTreeData *rowParent = row->Parent();
