@@ -181,6 +181,13 @@ void TSyncStorage::ApplyAndBindRoot(TSyncMetaItem *MetaRoot, TSyncTreeRoot *Tree
 {
     if (FMetaRoot != MetaRoot)
         freeMetaRoot();
+    // The root must know the storage, so that either forgets the other when it goes.
+    if (TreeRoot && FMetaRoot != MetaRoot) {
+        if (FTreeSide == syncSideLocal && TreeRoot->LocalStorage() != this)
+            TreeRoot->SetLocalStorage(this);
+        else if (FTreeSide == syncSideOther && TreeRoot->OtherStorage() != this)
+            TreeRoot->SetOtherStorage(this);
+    }
     FMetaRoot = MetaRoot;
     FTreeRoot = TreeRoot;
     if (!MetaRoot || !TreeRoot)

@@ -575,10 +575,18 @@ TSyncTreeRoot::~TSyncTreeRoot()
         ClearItems(true);
     } catch (...) {
     }
-    for (TSyncStorage *storage : { FLocal, FOther }) {
-        if (storage && storage->TreeRoot() == this)
-            storage->SetTreeRoot(nullptr);
-    }
+    for (TSyncStorage *storage : { FLocal, FOther })
+        detachStorage(storage);
+}
+
+void TSyncTreeRoot::detachStorage(TSyncStorage *Storage)
+{
+    if (!Storage)
+        return;
+    if (Storage->TreeRoot() == this)
+        Storage->SetTreeRoot(nullptr);
+    if (TSyncMetaItem *metaRoot = Storage->MetaRoot(); metaRoot && metaRoot->TreeData() == this)
+        metaRoot->SetTreeData(nullptr);
 }
 
 QString TSyncTreeRoot::GetItemText(const TSyncMetaItem *, bool) const
@@ -592,8 +600,7 @@ void TSyncTreeRoot::setStorage(
     const QString caption = ClassNameOf(typeid(*this)) + QLatin1Char('.') + QLatin1String(Name);
     LogMessage(syncLogDebug, QString(), caption + QStringLiteral("(..) Begin"));
     if (Field && Field != Value) {
-        if (Field->TreeRoot() == this)
-            Field->SetTreeRoot(nullptr);
+        detachStorage(Field);
         UnBind(SideToTree(Side), false);
     }
     Field = Value;

@@ -290,6 +290,8 @@ public:
 
 private:
     void setStorage(TSyncStorage *&Field, TSyncStorage *Value, TSyncSide Side, const char *Name);
+    // The storage and its meta root forget this root.
+    void detachStorage(TSyncStorage *Storage);
 
     TSyncStorage *FLocal = nullptr;
     TSyncStorage *FOther = nullptr;

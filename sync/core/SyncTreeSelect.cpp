@@ -122,8 +122,13 @@ void TSyncTreeData::ClearSelection(int Kind, bool UpdateLinks)
 
 void TSyncTreeData::ReleaseLinks(bool UpdateLinks)
 {
-    if (FLinkItem && FLinkItem->FLinkList.removeOne(this))
-        FLinkItem->UpdateLinkSelect(false);
+    // A row keeps its link row only while it stands in that row's list, so that neither
+    // outlives the other in a pointer.
+    if (TSyncTreeData *link = FLinkItem) {
+        FLinkItem = nullptr;
+        if (link->FLinkList.removeOne(this))
+            link->UpdateLinkSelect(false);
+    }
     if (UpdateLinks) {
         const QList<TSyncTreeData *> linked = FLinkList;
         for (TSyncTreeData *row : linked)
