@@ -121,10 +121,18 @@ QSize ThumbnailSize(qint64 Width, qint64 Height, int Size)
     return { targetWidth, targetHeight };
 }
 
-bool WriteThumbnail(const QString &Source, const QString &Target, int Size, TThumbnailFormat Format)
+bool WriteThumbnail(const QString &Source, const QString &Target, int Size, TThumbnailFormat Format,
+    TThumbnailError *Error)
 {
-    if (Size <= 0)
+    const auto fail = [Error](TThumbnailError Why) {
+        if (Error)
+            *Error = Why;
         return false;
+    };
+    if (Error)
+        *Error = TThumbnailError::None;
+    if (Size <= 0)
+        return fail(TThumbnailError::Read);
     // The size of the whole picture decides the preview's proportions, even when it is
     // decoded at a reduced scale.
     QSize fullSize;
@@ -135,7 +143,7 @@ bool WriteThumbnail(const QString &Source, const QString &Target, int Size, TThu
     }
     QImage source = ReadPictureBounded(Source, Size);
     if (source.isNull())
-        return false;
+        return fail(TThumbnailError::Read);
     if (!fullSize.isValid())
         fullSize = source.size();
     source = source.convertToFormat(QImage::Format_ARGB32);
@@ -147,15 +155,15 @@ bool WriteThumbnail(const QString &Source, const QString &Target, int Size, TThu
         && (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"));
     QSaveFile file(Target);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(TThumbnailError::Write);
     QImageWriter writer(&file, jpeg ? QByteArrayLiteral("jpg") : QByteArrayLiteral("png"));
     const bool written
         = jpeg ? writer.write(scaled.convertToFormat(QImage::Format_RGB32)) : writer.write(scaled);
     if (!written) {
         file.cancelWriting();
-        return false;
+        return fail(TThumbnailError::Write);
     }
-    return file.commit();
+    return file.commit() || fail(TThumbnailError::Write);
 }
 
 } // namespace platform::pictures

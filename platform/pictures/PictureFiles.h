@@ -32,8 +32,11 @@ enum class TThumbnailFormat { ByExtension, Png };
 // ByExtension writes JPEG for ".jpg"/".jpeg" targets and PNG otherwise. The target is
 // replaced only after the whole preview was written. False when the source cannot be read,
 // Size is not above 0 or the target cannot be written.
+// Error tells why it failed: the source could not be read (or Size was not above 0), or the
+// target could not be written.
+enum class TThumbnailError { None, Read, Write };
 bool WriteThumbnail(const QString &Source, const QString &Target, int Size,
-    TThumbnailFormat Format = TThumbnailFormat::ByExtension);
+    TThumbnailFormat Format = TThumbnailFormat::ByExtension, TThumbnailError *Error = nullptr);
 
 // The size of a preview of a Width x Height picture by the rule above.
 QSize ThumbnailSize(qint64 Width, qint64 Height, int Size);

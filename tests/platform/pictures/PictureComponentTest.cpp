@@ -120,6 +120,17 @@ TEST(PictureComponent, ScalingFollowsTheThumbnailRuleAndWritesPng)
     // By extension the shared rule writes JPEG for a ".jpg" target.
     ASSERT_TRUE(WriteThumbnail(source, preview, 150));
     EXPECT_TRUE(fileBytes(preview).startsWith("\xFF\xD8"));
+
+    // Why it failed: the source, or the target.
+    TThumbnailError error = TThumbnailError::None;
+    EXPECT_FALSE(WriteThumbnail(dir.filePath(QStringLiteral("missing.jpg")), preview, 150,
+        TThumbnailFormat::ByExtension, &error));
+    EXPECT_EQ(error, TThumbnailError::Read);
+    EXPECT_FALSE(WriteThumbnail(source, dir.filePath(QStringLiteral("no/such/folder/p.png")), 150,
+        TThumbnailFormat::ByExtension, &error));
+    EXPECT_EQ(error, TThumbnailError::Write);
+    EXPECT_FALSE(WriteThumbnail(source, preview, 0, TThumbnailFormat::ByExtension, &error));
+    EXPECT_EQ(error, TThumbnailError::Read);
 }
 
 TEST(PictureComponent, DamagedPicturesGiveFalse)

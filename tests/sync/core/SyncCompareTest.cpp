@@ -406,3 +406,76 @@ TEST_F(Compare, LokIDAsksTheRunningProductsContext)
     EXPECT_EQ(context.calls, 1);
     EXPECT_FALSE(refs.SetID(501, 0, false));
 }
+
+TEST_F(Compare, EqualiseAndCreateMetaItemMakeBothSidesEqual)
+{
+    load({ entry(10, at(0), at(0), 0, 500), entry(1, at(5), at(0), 0, 501, 10) },
+        { entry(10, at(0), at(0), 0, 500) });
+    TSyncTreeData *r = row(id(1));
+    ASSERT_EQ(r->ItmStatus(), syncItmStat_OnlyLocal);
+    TSyncSelectInfo info(r, true, true, syncToAuto);
+    info.ShowMessages = false;
+    r->AutoSelect(info);
+    ASSERT_EQ(r->Selection(), syncSelectOther);
+
+    // The run made the record on the other side; the row gets a copy under the other folder.
+    r->Equalise(syncTreeLocal);
+    ASSERT_NE(r->OtherItem(), nullptr);
+    EXPECT_EQ(r->OtherItem()->Parent(), row(id(10), 500)->OtherItem());
+    EXPECT_EQ(r->OtherItem()->MyEditTime(), at(5));
+    EXPECT_EQ(r->LocalItem()->PcEditTime(), at(5));
+    EXPECT_EQ(r->Selection(), syncNotSelected);
+    EXPECT_EQ(root->CountSelectOther(), 0);
+    root->RefreshStatus(true);
+    EXPECT_EQ(r->ItmStatus(), syncItmStat_Identical);
+
+    // A top-level record new on the local side goes under the local meta root.
+    TearDown();
+    load({}, { entry(2, at(3)) });
+    TSyncTreeData *top = row(id(2));
+    TSyncMetaItem *made = top->CreateMetaItem(syncTreeOther);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Parent(), local->MetaRoot());
+    EXPECT_EQ(made->TreeData(), top);
+    EXPECT_EQ(top->CreateMetaItem(syncTreeOther), nullptr); // both sides there now
+}
+
+TEST_F(Compare, DeleteSelectionsClearUpwardsAndCountAtTheRoot)
+{
+    load({}, { entry(10, at(0), 0, 0, 500), entry(1, at(0), 0, 0, 501, 10) });
+    TSyncTreeData *folder = row(id(10), 500);
+    TSyncTreeData *child = row(id(1));
+    folder->SelectDeleteOther();
+    child->SelectDeleteOther();
+    EXPECT_EQ(root->CountDeleteOther(), 2);
+    EXPECT_EQ(folder->CountDeleteOther(), 1);
+    EXPECT_EQ(folder->SelectionIcon(), syncSelIcoDelete);
+    // Clearing the child's delete clears the parent's delete too.
+    child->ClearSelection(2, true);
+    EXPECT_EQ(folder->Selection(), syncNotSelected);
+    EXPECT_EQ(root->CountDeleteOther(), 0);
+}
+
+TEST_F(Compare, NothingSelectableTellsTheUserWhy)
+{
+    auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+    platform::dialogs::SetDialogService(dialogs);
+    TMetaRow folder = entry(10, at(0), at(0), 0, 500);
+    load({ folder, entry(1, at(5), at(3), 0, 501, 10), entry(2, at(0), 0, 1, 501, 10) },
+        { folder, entry(1, at(4), at(2), 0, 501, 10), entry(2, at(0), 0, 0, 501, 10) });
+    TSyncTreeData *f = row(id(10), 500);
+    TSyncSelectInfo info(f, true, true, syncToAuto);
+    // Started on the folder, the deleted child becomes selectable: deselect it to see the
+    // message for the conflict alone.
+    info.SelectDeleted = false;
+    f->AutoSelect(info);
+    row(id(2))->UnSelect(true, true);
+    f->AutoSelectMessage();
+    ASSERT_FALSE(dialogs->Calls().isEmpty());
+    EXPECT_EQ(dialogs->Calls().last().text,
+        QStringLiteral("Es konnten keine Daten ausgewählt werden.\r\rMögliche Ursachen:\r\r"
+                       "Ein untergeordneter Datensatz hat einen Datensatzkonflikt.\r\r"
+                       "Ein untergeordneter Datensatz wurde scheinbar aus dem lokalen "
+                       "Datenbestand gelöscht."));
+    platform::dialogs::SetDialogService(nullptr);
+}
