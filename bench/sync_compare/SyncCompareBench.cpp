@@ -107,6 +107,22 @@ void BM_CompareTree(benchmark::State &State)
     State.counters["differing"] = double(changed);
 }
 
+// The share of loading alone: both meta trees, without binding or status.
+void BM_LoadMetaTrees(benchmark::State &State)
+{
+    TFiles &f = files();
+    for (auto _ : State) {
+        TTestStorage local(f.local, syncSideLocal, syncLocal);
+        TTestStorage other(f.other, syncSideOther, syncNetwork);
+        std::unique_ptr<TSyncMetaItem> localMeta(LoadStorageMeta(&local));
+        std::unique_ptr<TSyncMetaItem> otherMeta(LoadStorageMeta(&other));
+        State.PauseTiming();
+        localMeta.reset();
+        otherMeta.reset();
+        State.ResumeTiming();
+    }
+}
+
 struct TStamps
 {
     double my = 0, pc = 0;
@@ -150,6 +166,7 @@ void BM_RawScan(benchmark::State &State)
 } // namespace
 
 BENCHMARK(BM_CompareTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LoadMetaTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)

@@ -2,8 +2,6 @@
 
 #include "sync/core/DataInfo.h"
 
-#include <QHash>
-
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -97,7 +95,7 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
             -1, &select, nullptr)
         != SQLITE_OK)
         return lsFailed;
-    QHash<QUuid, TSyncMetaItem *> items;
+    int count = 0;
     const auto text = [&](int column) {
         return QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
@@ -105,14 +103,16 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
     while (sqlite3_step(select) == SQLITE_ROW) {
         const QUuid guid(text(0));
         const QUuid parentGuid(text(1));
-        TSyncMetaItem *parent = parentGuid.isNull() ? Parent : items.value(parentGuid, Parent);
+        // Parents are folders, which the meta tree itself indexes by GUID at the root.
+        TSyncMetaItem *parent = nullptr;
+        if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
+            parent = Parent;
         TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
-            sqlite3_last_insert_rowid(db.db) + items.size() + 1, sqlite3_column_int(select, 3),
-            sqlite3_column_double(select, 4), sqlite3_column_double(select, 5), guid, text(7));
+            ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
+            sqlite3_column_double(select, 5), guid, text(7));
         item->SetDataState(sqlite3_column_int(select, 6));
         if (sqlite3_column_int(select, 8) != 0)
             item->SetLink(QUuid(text(9)), sqlite3_column_int(select, 8), false);
-        items.insert(guid, item);
     }
     sqlite3_finalize(select);
     if (FailAfterLoad)
