@@ -479,3 +479,62 @@ TEST_F(Compare, NothingSelectableTellsTheUserWhy)
                        "Datenbestand gelöscht."));
     platform::dialogs::SetDialogService(nullptr);
 }
+
+TEST_F(Compare, DeletedRowsChildrenOnlyWithDeletedSelectionAllowed)
+{
+    // The folder is deleted on the other side; its changed child goes with it only when the
+    // choice starts on the folder (which allows deleted rows for its subtree).
+    TMetaRow folder = entry(10, at(0), 0, 0, 500);
+    TMetaRow deleted = folder;
+    deleted.state = 1;
+    load({ folder, entry(1, at(1), at(0), 0, 501, 10) },
+        { deleted, entry(1, at(0), at(0), 0, 501, 10) });
+    TSyncTreeData *f = row(id(10), 500);
+    ASSERT_EQ(f->ItmStatus(), syncItmStat_DeletedOther);
+    TSyncSelectInfo fromRoot(root.get(), true, true, syncToAuto);
+    fromRoot.ShowMessages = false;
+    root->AutoSelect(fromRoot);
+    EXPECT_EQ(f->Selection(), syncNotSelected);
+    EXPECT_EQ(row(id(1))->Selection(), syncNotSelected);
+
+    TSyncSelectInfo onFolder(f, true, true, syncToAuto);
+    onFolder.ShowMessages = false;
+    f->AutoSelect(onFolder);
+    EXPECT_EQ(f->Selection(), syncSelectOther);
+    EXPECT_EQ(row(id(1))->Selection(), syncSelectOther);
+    EXPECT_EQ(root->CountSelectOther(), 2);
+}
+
+TEST_F(Compare, VisibilityRulesOfButtonsAndStatus)
+{
+    load({ entry(1, at(0), at(0)), entry(2, at(1), at(0)) },
+        { entry(1, at(0), at(0)), entry(2, at(0), at(0)) });
+    const TSyncTreeData *identical = row(id(1));
+    const TSyncTreeData *changed = row(id(2));
+    struct Case
+    {
+        TSyncVisibility value;
+        bool identicalHidden, changedHidden;
+    };
+    // Both rows have no children (child status none).
+    const Case cases[] = {
+        { svHide, true, true },
+        { svHideOnCompleateEqual, true, false },
+        { svHideOnEqual, true, false },
+        { svHideOnEmpty, false, false },
+        { svHideOnChildsEqual, true, true },
+        { svHideOnChildsEqualOrEmpty, false, false },
+        { svHideOrConflict, true, true },
+        { svHideOnNotNewAndNoChildChanges, true, true },
+        { svShow, false, false },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(identical->IsHiddenBy(c.value), c.identicalHidden) << int(c.value);
+        EXPECT_EQ(changed->IsHiddenBy(c.value), c.changedHidden) << int(c.value);
+    }
+    EXPECT_EQ(changed->SelectButtons(), sbOne);
+    EXPECT_TRUE(changed->ButtonOneEnabled());
+    EXPECT_EQ(changed->ButtonOneText(), QStringLiteral("auswählen"));
+    EXPECT_EQ(identical->ButtonOneText(), QStringLiteral("nicht nötig"));
+    EXPECT_FALSE(identical->ButtonOneEnabled());
+}
