@@ -1,0 +1,179 @@
+// Comparing two app databases of 100,000 records: the comparison tree (load both meta trees,
+// bind them, status pass) beside the least any comparison must do, a raw scan of both files
+// that pairs GUIDs and stamps in a hash map.
+#include "SyncCompareSupport.h"
+
+#include "sync/core/SyncTreeData.h"
+#include "sync/core/SyncTreeNode.h"
+#include "sync/texts/SyncLanguage.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace synchronisation;
+using namespace synctest;
+
+namespace {
+
+constexpr int Folders = 1000;
+constexpr int EntriesPerFolder = 99; // 1000 folders + 99,000 entries = 100,000 rows
+
+struct TFiles
+{
+    QTemporaryDir dir;
+    QString local, other;
+
+    TFiles()
+    {
+        RegisterTestTypes();
+        SetLanguage(SyncLanguageGerman);
+        local = dir.filePath(QStringLiteral("local.db3"));
+        other = dir.filePath(QStringLiteral("other.db3"));
+        QList<TMetaRow> l, o;
+        const double base = 45352.5;
+        const double second = 1.0 / 86400.0;
+        int n = 0;
+        for (int f = 0; f < Folders; ++f) {
+            TMetaRow folder;
+            folder.guid = QUuid::createUuid();
+            folder.type = 500;
+            folder.myEdit = folder.pcEdit = base;
+            folder.name = QStringLiteral("Ordner %1").arg(f);
+            l << folder;
+            o << folder;
+            for (int e = 0; e < EntriesPerFolder; ++e, ++n) {
+                TMetaRow entry;
+                entry.guid = QUuid::createUuid();
+                entry.parent = folder.guid;
+                entry.type = 501;
+                entry.sort = e;
+                entry.myEdit = entry.pcEdit = base;
+                entry.name = QStringLiteral("Eintrag %1").arg(n);
+                // 5% changed on the other side, 0.5% only local, 0.5% only other.
+                const int kind = n % 200;
+                if (kind != 0)
+                    l << entry;
+                if (kind < 10)
+                    entry.myEdit += second;
+                if (kind != 1)
+                    o << entry;
+            }
+        }
+        WriteMetaFile(local, l);
+        WriteMetaFile(other, o);
+    }
+};
+
+TFiles &files()
+{
+    static TFiles f;
+    return f;
+}
+
+void BM_CompareTree(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::int64_t changed = 0;
+    for (auto _ : State) {
+        TSyncTreeNode node;
+        auto root = std::make_unique<TSyncTreeRoot>(&node);
+        TTestStorage local(f.local, syncSideLocal, syncLocal);
+        TTestStorage other(f.other, syncSideOther, syncNetwork);
+        root->SetLocalStorage(&local);
+        root->SetOtherStorage(&other);
+        TSyncMetaItem *localMeta = LoadStorageMeta(&local);
+        TSyncMetaItem *otherMeta = LoadStorageMeta(&other);
+        local.ApplyAndBindRoot(localMeta, root.get());
+        other.ApplyAndBindRoot(otherMeta, root.get());
+        root->RefreshStatus(true);
+        changed = 0;
+        for (int i = 0; i < root->ItemCount(); ++i) {
+            const TSyncTreeData *folder = root->Items(i);
+            for (int j = 0; j < folder->ItemCount(); ++j)
+                changed += folder->Items(j)->ItmStatus() != syncItmStat_Identical ? 1 : 0;
+        }
+        // Freeing the trees is not part of the comparison; the rows go before the storages
+        // that own the items.
+        State.PauseTiming();
+        root.reset();
+        local.ApplyAndBindRoot(nullptr, nullptr);
+        other.ApplyAndBindRoot(nullptr, nullptr);
+        State.ResumeTiming();
+    }
+    State.counters["differing"] = double(changed);
+}
+
+// The share of loading alone: both meta trees, without binding or status.
+void BM_LoadMetaTrees(benchmark::State &State)
+{
+    TFiles &f = files();
+    for (auto _ : State) {
+        TTestStorage local(f.local, syncSideLocal, syncLocal);
+        TTestStorage other(f.other, syncSideOther, syncNetwork);
+        std::unique_ptr<TSyncMetaItem> localMeta(LoadStorageMeta(&local));
+        std::unique_ptr<TSyncMetaItem> otherMeta(LoadStorageMeta(&other));
+        State.PauseTiming();
+        localMeta.reset();
+        otherMeta.reset();
+        State.ResumeTiming();
+    }
+}
+
+struct TStamps
+{
+    double my = 0, pc = 0;
+};
+
+QHash<QUuid, TStamps> scan(const QString &Path)
+{
+    QHash<QUuid, TStamps> rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open(Path.toUtf8().constData(), &db);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT guid, myedit, pcedit FROM Meta", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        const QUuid guid(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 0))));
+        rows.insert(guid, { sqlite3_column_double(select, 1), sqlite3_column_double(select, 2) });
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows;
+}
+
+void BM_RawScan(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::int64_t changed = 0;
+    for (auto _ : State) {
+        const QHash<QUuid, TStamps> local = scan(f.local);
+        const QHash<QUuid, TStamps> other = scan(f.other);
+        changed = 0;
+        for (auto it = local.cbegin(); it != local.cend(); ++it) {
+            const auto found = other.constFind(it.key());
+            changed += found == other.cend() || found->my != it->my ? 1 : 0;
+        }
+        for (auto it = other.cbegin(); it != other.cend(); ++it)
+            changed += local.contains(it.key()) ? 0 : 1;
+    }
+    State.counters["differing"] = double(changed);
+}
+
+} // namespace
+
+BENCHMARK(BM_CompareTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LoadMetaTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "platform/pictures/PictureFiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform::pictures {
+
+namespace {
+
+struct TjHandle
+{
+    tjhandle handle;
+    explicit TjHandle(tjhandle h)
+        : handle(h)
+    {
+    }
+    ~TjHandle()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+};
+
+// JPEG through libjpeg-turbo: a damaged stream stops at the first warning instead of giving
+// a picture with a grey rest, and large photos are decoded at a reduced scale. Sets Handled
+// false for colour spaces it leaves to Qt.
+QImage decodeJpeg(const QByteArray &Bytes, int MaxSide, bool &Handled)
+{
+    Handled = true;
+    TjHandle tj(tjInitDecompress());
+    if (!tj.handle)
+        return {};
+    const auto *data = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    const auto size = static_cast<unsigned long>(Bytes.size());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.handle, data, size, &width, &height, &subsamp, &colorspace) != 0)
+        return {};
+    if (width <= 0 || height <= 0 || qint64(width) * height > MaxPicturePixels)
+        return {};
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        Handled = false;
+        return {};
+    }
+    int scaledW = width, scaledH = height;
+    if (MaxSide > 0 && std::max(width, height) > MaxSide) {
+        int count = 0;
+        const tjscalingfactor *factors = tjGetScalingFactors(&count);
+        for (int i = 0; i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num >= f.denom)
+                continue; // never enlarge
+            const int w = TJSCALED(width, f), h = TJSCALED(height, f);
+            if (std::max(w, h) >= MaxSide && qint64(w) * h < qint64(scaledW) * scaledH) {
+                scaledW = w;
+                scaledH = h;
+            }
+        }
+    }
+    QImage image(scaledW, scaledH, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    if (tjDecompress2(tj.handle, data, size, image.bits(), scaledW, int(image.bytesPerLine()),
+            scaledH, TJPF_BGRX, TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT)
+        != 0)
+        return {};
+    return image;
+}
+
+} // namespace
+
+QImage ReadPictureBounded(const QString &Path, int MaxSide)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return {};
+    if (IsJpegData(bytes)) {
+        bool handled = true;
+        QImage image = decodeJpeg(bytes, MaxSide, handled);
+        if (handled)
+            return image;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(PictureAllocationLimitMB);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > MaxPicturePixels)
+        return {};
+    if (MaxSide > 0 && std::max(size.width(), size.height()) > 2 * MaxSide
+        && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(size.scaled(2 * MaxSide, 2 * MaxSide, Qt::KeepAspectRatio));
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+QSize ThumbnailSize(qint64 Width, qint64 Height, int Size)
+{
+    // Integer arithmetic, rounding the shorter side up.
+    int targetWidth = Size;
+    int targetHeight = Size;
+    if (Width > Height)
+        targetHeight = int((Height * Size + Width - 1) / Width);
+    else
+        targetWidth = int((Width * Size + Height - 1) / Height);
+    return { targetWidth, targetHeight };
+}
+
+bool WriteThumbnail(const QString &Source, const QString &Target, int Size, TThumbnailFormat Format,
+    TThumbnailError *Error)
+{
+    const auto fail = [Error](TThumbnailError Why) {
+        if (Error)
+            *Error = Why;
+        return false;
+    };
+    if (Error)
+        *Error = TThumbnailError::None;
+    if (Size <= 0)
+        return fail(TThumbnailError::Read);
+    // The size of the whole picture decides the preview's proportions, even when it is
+    // decoded at a reduced scale.
+    QSize fullSize;
+    {
+        QImageReader probe(Source);
+        probe.setAutoTransform(false);
+        fullSize = probe.size();
+    }
+    QImage source = ReadPictureBounded(Source, Size);
+    if (source.isNull())
+        return fail(TThumbnailError::Read);
+    if (!fullSize.isValid())
+        fullSize = source.size();
+    source = source.convertToFormat(QImage::Format_ARGB32);
+    const QSize target = ThumbnailSize(fullSize.width(), fullSize.height(), Size);
+    const QImage scaled = source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    const QString extension = QFileInfo(Target).suffix().toLower();
+    const bool jpeg = Format == TThumbnailFormat::ByExtension
+        && (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"));
+    QSaveFile file(Target);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(TThumbnailError::Write);
+    QImageWriter writer(&file, jpeg ? QByteArrayLiteral("jpg") : QByteArrayLiteral("png"));
+    const bool written
+        = jpeg ? writer.write(scaled.convertToFormat(QImage::Format_RGB32)) : writer.write(scaled);
+    if (!written) {
+        file.cancelWriting();
+        return fail(TThumbnailError::Write);
+    }
+    return file.commit() || fail(TThumbnailError::Write);
+}
+
+} // namespace platform::pictures

@@ -1,0 +1,360 @@
+#include "sync/core/SyncMetaItem.h"
+
+#include "sync/core/SyncFull.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTreeData.h"
+#include "sync/utils/SyncLog.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QFileInfo>
+
+namespace synchronisation {
+
+namespace {
+
+constexpr std::int32_t RootTypeID = 1;
+constexpr std::int32_t BookFileTypeID = 10009;
+constexpr std::int32_t RepoFileTypeID = 10107;
+
+TDataInfo *registeredInfo(std::int32_t TypeID)
+{
+    TDataInfo *info = TDataInfo::Get(TypeID);
+    if (!info)
+        throw ETypeException(
+            QStringLiteral("TSyncMetaItem: TypeID %1 is not registered").arg(TypeID));
+    return info;
+}
+
+} // namespace
+
+TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
+    platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+    const QString &DisplayText, std::int64_t ID, bool DelayedLoading)
+    : TDataClassNode<TSyncMetaItem>(DataInfos)
+    , FID(ID)
+    , FLoadState(DelayedLoading ? lsPeeding : lsLoaded)
+    , FSort(Sort)
+    , FMyEdit(TrimMilliseconds(MyEdit))
+    , FPcEdit(TrimMilliseconds(PcEdit))
+    , FDisplayText(DisplayText)
+{
+    FGuID = GuID;
+    AddTo(Parent);
+}
+
+TSyncMetaItem *TSyncMetaItem::CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID,
+    std::int64_t ID, std::int32_t Sort, platform::rtl::TDateTime MyEdit,
+    platform::rtl::TDateTime PcEdit, const QUuid &GuID, const QString &Text)
+{
+    return new TSyncMetaItem(
+        registeredInfo(TypeID), Parent, Sort, MyEdit, PcEdit, GuID, Text, ID, false);
+}
+
+TSyncMetaItem *TSyncMetaItem::CreateDummy(
+    TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort, std::int64_t ID)
+{
+    TDataInfo *info = registeredInfo(TypeID);
+    return new TSyncMetaItem(info, Parent, Sort, 0, 0, info->OverrideGuID(), QString(), ID, false);
+}
+
+TSyncMetaItem *TSyncMetaItem::CreateRoot(TSyncStorage *Storage)
+{
+    TDataInfo::Initialise();
+    TDataInfo *info = registeredInfo(RootTypeID);
+    auto *root
+        = new TSyncMetaItem(info, nullptr, 0, 0, 0, info->OverrideGuID(), QString(), 0, false);
+    root->FStorage = Storage;
+    return root;
+}
+
+TSyncMetaItem::~TSyncMetaItem()
+{
+    try {
+        Remove();
+    } catch (...) {
+    }
+    try {
+        ClearItems(true);
+    } catch (...) {
+    }
+    try {
+        if (FFreeData)
+            delete FFullData;
+        FFullData = nullptr;
+    } catch (...) {
+    }
+    FApplyLinks.clear();
+}
+
+void TSyncMetaItem::InsertNode(TDataClassNodeBase *Item)
+{
+    try {
+        TDataClassNode<TSyncMetaItem>::InsertNode(Item);
+    } catch (const EHashException &) {
+        const TDataInfo *info = Item->DataInfo();
+        if (!info->IsDummy()) {
+            const auto *item = static_cast<const TSyncMetaItem *>(Item);
+            QString text = QStringLiteral("Es ist ein GUID-Konflikt für den DatenTyp \"")
+                + info->DataTypeName() + QStringLiteral("\" aufgetreten: ")
+                + item->GetHashGuID().toString(QUuid::WithBraces).toUpper();
+            if (item->GuID() != item->GetHashGuID())
+                text += QStringLiteral(" (") + item->GuID().toString(QUuid::WithBraces).toUpper()
+                    + QStringLiteral(")");
+            const TSyncStorage *storage = GetStorage();
+            if (storage && storage->StorageType() != syncCloud) {
+                if (storage->StorageType() == syncLocal)
+                    text += QStringLiteral("\r(Lokale Datenbank-Tabelle: ")
+                        + (info->LocalDatabase() ? info->LocalDatabase()->TableName() : QString())
+                        + QStringLiteral(")");
+                else
+                    text += QStringLiteral("\r(Externe Datenbank-Tabelle: ")
+                        + (info->OtherDatabase() ? info->OtherDatabase()->TableName() : QString())
+                        + QStringLiteral(")");
+            }
+            LogMessage(syncLogWarnings, QString(), text);
+        }
+        throw;
+    }
+}
+
+bool TSyncMetaItem::Apply(TSyncFullData *FullData)
+{
+    FSort = std::int32_t(FullData->Sort());
+    const QString text = FullData->GetDisplayText();
+    if (!text.isEmpty())
+        FDisplayText = text;
+    SetMyEditTime(FullData->GetMyEditTime());
+    SetPcEditTime(FullData->GetPcEditTime());
+    ApplyToLinks(FullData);
+    return true;
+}
+
+void TSyncMetaItem::ApplyToLinks(TSyncFullData *FullData)
+{
+    for (TSyncMetaItem *link : std::as_const(FApplyLinks))
+        link->Apply(FullData);
+}
+
+TSyncTreeData *TSyncMetaItem::CreateTreeData(TSyncTreeData *Parent)
+{
+    constexpr std::int32_t RubricGroupID = 10110;
+    const TSyncDiaryRowFactories &factories = SyncDiaryRowFactories();
+    if (FDataInfo->GroupID() == RubricGroupID && factories.CreateRubricRow)
+        return factories.CreateRubricRow(FDataInfo, Parent);
+    if (FDataInfo->TypeID() == RootTypeID)
+        return nullptr;
+    if (FDataInfo->IsSortRootType() && factories.CreateSortRootRow)
+        return factories.CreateSortRootRow(Parent, this);
+    return new TSyncTreeData(Parent, this);
+}
+
+void TSyncMetaItem::CopyStateTo(TSyncMetaItem *Target) const
+{
+    Target->FLoadState = FLoadState;
+    Target->FDataState = FDataState;
+    Target->FLinkGuID = FLinkGuID;
+    Target->FTagGuID = FTagGuID;
+    Target->FTagText = FTagText;
+    Target->FTagInt = FTagInt;
+    Target->FTagVer = FTagVer;
+    if (FDataInfo->HasStableIDs())
+        Target->FID = FID;
+}
+
+void TSyncMetaItem::ApplyData(TSyncMetaItem *Target)
+{
+    Target->FLinkGuID = FLinkGuID;
+    Target->FDisplayText = FDisplayText;
+    Target->FMyEdit = FMyEdit;
+    Target->FPcEdit = FPcEdit;
+    Target->FGuID = FGuID;
+    CopyStateTo(Target);
+    Target->ApplyProductStamps();
+    ApplyProductStamps();
+}
+
+TSyncMetaItem *TSyncMetaItem::CreateCopy(TSyncMetaItem *Parent)
+{
+    auto *copy = new TSyncMetaItem(
+        FDataInfo, Parent, FSort, FMyEdit, FPcEdit, FGuID, FDisplayText, 0, false);
+    CopyStateTo(copy);
+    return copy;
+}
+
+TSyncSide TSyncMetaItem::GetMovePriority(TSyncMetaItem *, TSyncMetaItem *)
+{
+    return syncSideLocal;
+}
+
+void TSyncMetaItem::Rename(const QStringList &NewNames)
+{
+    if (!NewNames.isEmpty())
+        FDisplayText = NewNames.first();
+}
+
+QString TSyncMetaItem::GetText(bool BlankName) const
+{
+    return BlankName || !FDisplayText.isEmpty() ? FDisplayText : FDataInfo->DisplayText();
+}
+
+QString TSyncMetaItem::GetDisplayText() const
+{
+    return FDisplayText.isEmpty() ? FDataInfo->DisplayText() : FDisplayText;
+}
+
+void TSyncMetaItem::AddTo(TSyncMetaItem *Parent)
+{
+    if (Parent) {
+        Parent->InsertItem(this);
+        FStorage = Parent->FStorage;
+    } else {
+        FStorage = nullptr;
+    }
+}
+
+void TSyncMetaItem::Remove()
+{
+    UnBind();
+    RemoveFromParent();
+    FStorage = nullptr;
+}
+
+void TSyncMetaItem::UnBind()
+{
+    TSyncTreeData *row = FTreeData;
+    if (!row)
+        return;
+    if (row->LocalItem() == this)
+        row->UnBind(syncTreeLocal, false);
+    else if (row->OtherItem() == this)
+        row->UnBind(syncTreeOther, false);
+    FTreeData = nullptr;
+}
+
+void TSyncMetaItem::UnBindChilds()
+{
+    for (qsizetype i = ItemNodes().size() - 1; i >= 0; --i)
+        Items(int(i))->UnBind();
+}
+
+TSyncStorage *TSyncMetaItem::GetStorage() const
+{
+    for (const TSyncMetaItem *item = this; item; item = item->Parent()) {
+        if (item->FStorage)
+            return item->FStorage;
+    }
+    return nullptr;
+}
+
+bool TSyncMetaItem::LoadChildItems()
+{
+    if (FLoadState != lsPeeding && FLoadState != lsFailed)
+        return false;
+    FLoadState = lsLoading;
+    ClearItems(true);
+    TSyncStorage *storage = GetStorage();
+    try {
+        FLoadState = storage ? storage->LoadMeta(false, this) : lsFailed;
+    } catch (...) {
+        FLoadState = lsFailed;
+        throw;
+    }
+    return true;
+}
+
+void TSyncMetaItem::SetEdits(
+    platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, bool PreTimmed)
+{
+    FMyEdit = PreTimmed ? MyEdit : TrimMilliseconds(MyEdit);
+    FPcEdit = PreTimmed ? PcEdit : TrimMilliseconds(PcEdit);
+}
+
+void TSyncMetaItem::SetMyEditTime(platform::rtl::TDateTime Value)
+{
+    FMyEdit = TrimMilliseconds(Value);
+}
+
+void TSyncMetaItem::SetPcEditTime(platform::rtl::TDateTime Value)
+{
+    FPcEdit = TrimMilliseconds(Value);
+}
+
+void TSyncMetaItem::SetLink(const QUuid &LinkGuID, std::int32_t LinkTypeID, bool IncludeChildItems)
+{
+    FLinkGuID = LinkGuID;
+    FLinkTypeID = LinkTypeID;
+    FLinkChilds = IncludeChildItems;
+}
+
+void TSyncMetaItem::SetDataItem(TSyncFullData *Data, bool FreeOnMetaDestroy)
+{
+    if (FFullData != Data && FFreeData)
+        delete FFullData;
+    FFullData = Data;
+    FFreeData = FreeOnMetaDestroy;
+}
+
+void TSyncMetaItem::ApplyLink(TSyncMetaItem *LinkItem)
+{
+    if (LinkItem && !FApplyLinks.contains(LinkItem))
+        FApplyLinks.append(LinkItem);
+}
+
+bool TSyncMetaItem::CheckGuID()
+{
+    if (!FGuID.isNull())
+        return false;
+    FGuID = NewGuID();
+    return true;
+}
+
+// ---- TSyncMetaFile ----
+
+TSyncMetaFile *TSyncMetaFile::CreateBookFile(TSyncMetaItem *Parent, std::int32_t ID,
+    platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+    const QString &Text, const QString &Path, std::int32_t RubrikID)
+{
+    auto *item = new TSyncMetaFile(
+        registeredInfo(BookFileTypeID), Parent, 0, MyEdit, PcEdit, GuID, Text, ID, false);
+    if (RubrikID > 0)
+        item->SetTagInt(RubrikID);
+    item->SetFile(Path);
+    return item;
+}
+
+TSyncMetaFile *TSyncMetaFile::CreateRepoFile(TSyncMetaItem *Parent, std::int32_t ID,
+    platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+    const QString &Text, const QString &Path)
+{
+    auto *item = new TSyncMetaFile(
+        registeredInfo(RepoFileTypeID), Parent, 0, MyEdit, PcEdit, GuID, Text, ID, false);
+    item->SetFile(Path);
+    return item;
+}
+
+void TSyncMetaFile::SetFile(const QString &Path)
+{
+    FFilePath = Path;
+    FFileFound = !Path.isEmpty() && QFileInfo::exists(Path);
+}
+
+void TSyncMetaFile::ApplyData(TSyncMetaItem *Target)
+{
+    TSyncMetaItem::ApplyData(Target);
+    if (auto *file = dynamic_cast<TSyncMetaFile *>(Target)) {
+        file->FFileFound = FFileFound;
+        file->FFilePath = FFilePath;
+    }
+}
+
+TSyncMetaItem *TSyncMetaFile::CreateCopy(TSyncMetaItem *Parent)
+{
+    auto *copy = new TSyncMetaFile(
+        FDataInfo, Parent, FSort, FMyEdit, FPcEdit, FGuID, FDisplayText, 0, false);
+    CopyStateTo(copy);
+    copy->FFileFound = FFileFound;
+    copy->FFilePath = FFilePath;
+    return copy;
+}
+
+} // namespace synchronisation

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "sync/core/DataClassNode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+
+// The light description of one record on one side of a synchronisation: type, GUID, parent,
+// sort, display text, two edit stamps, row ID, load and data state and a few product tags;
+// once loaded, the full record. A storage owns its tree of meta items; an item owns its
+// children, its apply-link list and, with FreeData, its full record. The comparison row an
+// item is bound to belongs to the comparison tree.
+namespace synchronisation {
+
+class TSyncFullData;
+class TSyncStorage;
+class TSyncTreeData;
+
+// A meta item whose record can be locked on the host (a completed report or minutes); the
+// comparison treats its row as read-only on the local side.
+class ISyncMetaLockable
+{
+public:
+    virtual ~ISyncMetaLockable() = default;
+    virtual bool IsLocked() const = 0;
+};
+
+class TSyncMetaItem : public TDataClassNode<TSyncMetaItem>
+{
+public:
+    TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
+        platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+        const QString &DisplayText, std::int64_t ID, bool DelayedLoading);
+    // Item of the registered type TypeID (raises when it is not registered).
+    static TSyncMetaItem *CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ID,
+        std::int32_t Sort, platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit,
+        const QUuid &GuID, const QString &Text);
+    // A group or placeholder item: the type's fixed GUID, no stamps, default text.
+    static TSyncMetaItem *CreateDummy(
+        TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort, std::int64_t ID);
+    static TSyncMetaItem *CreateRoot(TSyncStorage *Storage);
+    // Unbinds from its row and leaves its parent, frees its children and (with FreeData) the
+    // full record; errors of each step are swallowed.
+    ~TSyncMetaItem() override;
+
+    // Logs a GUID conflict as a warning before the hash error is raised again.
+    void InsertNode(TDataClassNodeBase *Item) override;
+
+    // After a record was loaded or saved: sort, display text and stamps from the record,
+    // then the same for every apply link.
+    virtual bool Apply(TSyncFullData *FullData);
+    // The comparison row for this item under Parent (none for the root type).
+    virtual TSyncTreeData *CreateTreeData(TSyncTreeData *Parent);
+    // Copies this item's state into the other side's item after an equalise.
+    virtual void ApplyData(TSyncMetaItem *Target);
+    virtual TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent);
+    // Which side's parent wins when the record sits under different parents.
+    virtual TSyncSide GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other);
+    virtual void Rename(const QStringList &NewNames);
+    virtual QString GetText(bool BlankName) const;
+
+    // Hooks of the diary products' items; the base has no books, reports or minutes.
+    // A diary book bound to a synchronisation server / opened elsewhere.
+    virtual bool IsServerBoundBook() const { return false; }
+    virtual bool IsBookOpenedElsewhere() const { return false; }
+    // Answers true and sets Renamed when the item's product compares names with Other.
+    virtual bool CompareNames(const TSyncMetaItem *Other, bool ProjectNumbers, bool &Renamed) const
+    {
+        (void)Other;
+        (void)ProjectNumbers;
+        (void)Renamed;
+        return false;
+    }
+    // After ApplyData: hand the stamps of book texts and report times to their book or report.
+    virtual void ApplyProductStamps() { }
+
+    void AddTo(TSyncMetaItem *Parent);
+    void Remove();
+    void UnBind();
+    void UnBindChilds();
+    TSyncStorage *GetStorage() const;
+    // Loads the children on demand through the storage; false when nothing was to load.
+    bool LoadChildItems();
+
+    void SetEdits(platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, bool PreTimmed);
+    void SetID(std::int64_t Value) { FID = Value; }
+    void SetLink(const QUuid &LinkGuID, std::int32_t LinkTypeID, bool IncludeChildItems);
+    // Frees the record held before when the item owned it.
+    void SetDataItem(TSyncFullData *Data, bool FreeOnMetaDestroy);
+    void ApplyLink(TSyncMetaItem *LinkItem);
+    bool CheckGuID();
+    bool NoPcEdit() const { return FPcEdit == 0; }
+    QString GetDisplayText() const;
+    void CopyStateTo(TSyncMetaItem *Target) const;
+
+    bool LinkChilds() const { return FLinkChilds; }
+    std::int32_t LinkTypeID() const { return FLinkTypeID; }
+    const QUuid &LinkGuID() const { return FLinkGuID; }
+    TSyncLoadState LoadState() const { return FLoadState; }
+    void SetLoadState(TSyncLoadState Value) { FLoadState = Value; }
+    std::int32_t DataState() const { return FDataState; }
+    void SetDataState(std::int32_t Value) { FDataState = Value; }
+    std::int64_t ID() const { return FID; }
+    std::int32_t Sort() const { return FSort; }
+    void SetSort(std::int32_t Value) { FSort = Value; }
+    platform::rtl::TDateTime MyEditTime() const { return FMyEdit; }
+    platform::rtl::TDateTime PcEditTime() const { return FPcEdit; }
+    void SetMyEditTime(platform::rtl::TDateTime Value);
+    void SetPcEditTime(platform::rtl::TDateTime Value);
+    QString DisplayText() const { return GetDisplayText(); }
+    const QString &TagText() const { return FTagText; }
+    void SetTagText(const QString &Value) { FTagText = Value; }
+    const QUuid &TagGuID() const { return FTagGuID; }
+    void SetTagGuID(const QUuid &Value) { FTagGuID = Value; }
+    std::int32_t TagInt() const { return FTagInt; }
+    void SetTagInt(std::int32_t Value) { FTagInt = Value; }
+    std::int32_t TagVer() const { return FTagVer; }
+    void SetTagVer(std::int32_t Value) { FTagVer = Value; }
+    TSyncFullData *DataItem() const { return FFullData; }
+    bool FreeData() const { return FFreeData; }
+    void SetFreeData(bool Value) { FFreeData = Value; }
+    TSyncStorage *Storage() const { return GetStorage(); }
+    TSyncTreeData *TreeData() const { return FTreeData; }
+    // Only the comparison rows set this, keeping both directions consistent.
+    void SetTreeData(TSyncTreeData *Value) { FTreeData = Value; }
+    const QList<TSyncMetaItem *> &ApplyLinks() const { return FApplyLinks; }
+    void SetStorage(TSyncStorage *Value) { FStorage = Value; }
+
+protected:
+    void ApplyToLinks(TSyncFullData *FullData);
+
+    QUuid FLinkGuID;
+    bool FLinkChilds = false;
+    std::int32_t FLinkTypeID = 0;
+    std::int64_t FID = 0;
+    QList<TSyncMetaItem *> FApplyLinks;
+    TSyncStorage *FStorage = nullptr;
+    TSyncLoadState FLoadState = lsLoaded;
+    std::int32_t FDataState = 0;
+    bool FFreeData = true;
+    TSyncFullData *FFullData = nullptr;
+    TSyncTreeData *FTreeData = nullptr;
+    std::int32_t FSort = 0;
+    std::int32_t FTagInt = 0;
+    std::int32_t FTagVer = 0;
+    QUuid FTagGuID;
+    platform::rtl::TDateTime FMyEdit = 0;
+    platform::rtl::TDateTime FPcEdit = 0;
+    QString FTagText;
+    QString FDisplayText;
+};
+
+// The meta item of an external file (a diary's book or report document).
+class TSyncMetaFile : public TSyncMetaItem
+{
+public:
+    using TSyncMetaItem::TSyncMetaItem;
+    // Book files (type 10009) carry their rubric in TagInt.
+    static TSyncMetaFile *CreateBookFile(TSyncMetaItem *Parent, std::int32_t ID,
+        platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+        const QString &Text, const QString &Path, std::int32_t RubrikID);
+    // Report files (type 10107).
+    static TSyncMetaFile *CreateRepoFile(TSyncMetaItem *Parent, std::int32_t ID,
+        platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
+        const QString &Text, const QString &Path);
+
+    void ApplyData(TSyncMetaItem *Target) override;
+    TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent) override;
+
+    bool FileFound() const { return FFileFound; }
+    const QString &FilePath() const { return FFilePath; }
+    void SetFile(const QString &Path);
+
+private:
+    bool FFileFound = false;
+    QString FFilePath;
+};
+
+} // namespace synchronisation

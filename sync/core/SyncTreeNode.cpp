@@ -1,0 +1,90 @@
+#include "sync/core/SyncTreeNode.h"
+
+namespace synchronisation {
+
+TSyncTreeNode::TSyncTreeNode(ISyncTreeNodeObserver *Observer)
+    : FObserver(Observer)
+{
+}
+
+TSyncTreeNode::TSyncTreeNode(TSyncTreeNode *Parent, ISyncTreeNodeObserver *Observer)
+    : FParent(Parent)
+    , FObserver(Observer)
+{
+}
+
+TSyncTreeNode::~TSyncTreeNode()
+{
+    while (!FChildren.isEmpty())
+        delete FChildren.last();
+    if (FParent) {
+        if (FObserver)
+            FObserver->NodeRemoving(this);
+        FParent->FChildren.removeOne(this);
+    }
+}
+
+TSyncTreeNode *TSyncTreeNode::AddChild()
+{
+    auto *child = new TSyncTreeNode(this, FObserver);
+    FChildren.append(child);
+    if (FObserver)
+        FObserver->NodeAdded(child);
+    return child;
+}
+
+int TSyncTreeNode::VisibleCount() const
+{
+    int count = 0;
+    for (const TSyncTreeNode *child : FChildren)
+        count += child->FVisible ? 1 : 0;
+    return count;
+}
+
+int TSyncTreeNode::Level() const
+{
+    int level = -1;
+    for (const TSyncTreeNode *node = FParent; node; node = node->FParent)
+        ++level;
+    return level;
+}
+
+QString TSyncTreeNode::Text(int Column) const
+{
+    return Column >= 0 && Column < int(FTexts.size()) ? FTexts[Column] : QString();
+}
+
+void TSyncTreeNode::changed()
+{
+    if (FObserver)
+        FObserver->NodeChanged(this);
+}
+
+void TSyncTreeNode::SetText(int Column, const QString &Value)
+{
+    if (Column < 0 || Column >= int(FTexts.size()) || FTexts[Column] == Value)
+        return;
+    FTexts[Column] = Value;
+    changed();
+}
+
+#define ZOK_NODE_SETTER(Name, Field, Type)                                                         \
+    void TSyncTreeNode::Name(Type Value)                                                           \
+    {                                                                                              \
+        if (Field == Value)                                                                        \
+            return;                                                                                \
+        Field = Value;                                                                             \
+        changed();                                                                                 \
+    }
+
+ZOK_NODE_SETTER(SetImageIndex, FImageIndex, int)
+ZOK_NODE_SETTER(SetStateIndex, FStateIndex, int)
+ZOK_NODE_SETTER(SetOverlayIndex, FOverlayIndex, int)
+ZOK_NODE_SETTER(SetVisible, FVisible, bool)
+ZOK_NODE_SETTER(SetEnabled, FEnabled, bool)
+ZOK_NODE_SETTER(SetExpanded, FExpanded, bool)
+ZOK_NODE_SETTER(SetHasChildrenMark, FHasChildren, bool)
+
+#undef ZOK_NODE_SETTER
+
+} // namespace synchronisation

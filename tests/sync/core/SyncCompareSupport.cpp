@@ -1,0 +1,123 @@
+#include "SyncCompareSupport.h"
+
+#include "sync/core/DataInfo.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace synctest {
+
+void RegisterTestTypes()
+{
+    TDataInfo::Initialise();
+    const auto add = [](int type, int hashAt, bool removeOnEmpty) {
+        TDataInfoValues v = TDataInfoValues::Create(type, hashAt, 0);
+        v.LocalDatabase = new TDatabaseInfo(QStringLiteral("LocalT%1").arg(type), false);
+        v.OtherDatabase = new TDatabaseInfo(QStringLiteral("OtherT%1").arg(type), false);
+        v.DataTypeName = QStringLiteral("Type%1").arg(type);
+        v.IsSelectable = true;
+        v.IsStatusable = true;
+        v.IsComparable = true;
+        v.NeedGuID = true;
+        v.RemoveOnEmpty = removeOnEmpty;
+        v.ButtonVisibility = svShow;
+        v.StatusVisibility = svShow;
+        v.DirectionOnButton = true;
+        TDataInfo::Add(v);
+    };
+    add(500, 1, false);
+    add(501, 1, false);
+    add(502, 0, false);
+    add(503, 1, true);
+}
+
+namespace {
+
+struct TDb
+{
+    sqlite3 *db = nullptr;
+    explicit TDb(const QString &Path)
+    {
+        if (sqlite3_open(Path.toUtf8().constData(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open");
+    }
+    ~TDb() { sqlite3_close(db); }
+};
+
+} // namespace
+
+void WriteMetaFile(const QString &Path, const QList<TMetaRow> &Rows)
+{
+    TDb db(Path);
+    sqlite3_exec(db.db,
+        "DROP TABLE IF EXISTS Meta; CREATE TABLE Meta (guid TEXT, parent TEXT, type INTEGER, "
+        "sort INTEGER, myedit REAL, pcedit REAL, state INTEGER, name TEXT, linktype INTEGER, "
+        "link TEXT); BEGIN",
+        nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(
+        db.db, "INSERT INTO Meta VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    for (const TMetaRow &row : Rows) {
+        const QByteArray guid = row.guid.toByteArray(), parent = row.parent.toByteArray();
+        const QByteArray name = row.name.toUtf8(), link = row.link.toByteArray();
+        sqlite3_bind_text(insert, 1, guid.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, parent.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, row.type);
+        sqlite3_bind_int(insert, 4, row.sort);
+        sqlite3_bind_double(insert, 5, row.myEdit);
+        sqlite3_bind_double(insert, 6, row.pcEdit);
+        sqlite3_bind_int(insert, 7, row.state);
+        sqlite3_bind_text(insert, 8, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 9, row.linkType);
+        sqlite3_bind_text(insert, 10, link.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+TTestStorage::TTestStorage(const QString &Path, TSyncSide Side, TSyncStorageType Type)
+    : TSyncStorage(nullptr, -1, Type, false)
+    , FPath(Path)
+{
+    FTreeSide = Side;
+}
+
+TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
+{
+    TDb db(FPath);
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(db.db,
+            "SELECT guid, parent, type, sort, myedit, pcedit, state, name, linktype, link "
+            "FROM Meta ORDER BY rowid",
+            -1, &select, nullptr)
+        != SQLITE_OK)
+        return lsFailed;
+    int count = 0;
+    const auto text = [&](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
+    };
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        const QUuid guid(text(0));
+        const QUuid parentGuid(text(1));
+        // Parents are folders, which the meta tree itself indexes by GUID at the root.
+        TSyncMetaItem *parent = nullptr;
+        if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
+            parent = Parent;
+        TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
+            ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
+            sqlite3_column_double(select, 5), guid, text(7));
+        item->SetDataState(sqlite3_column_int(select, 6));
+        if (sqlite3_column_int(select, 8) != 0)
+            item->SetLink(QUuid(text(9)), sqlite3_column_int(select, 8), false);
+    }
+    sqlite3_finalize(select);
+    if (FailAfterLoad)
+        FailAfterLoad();
+    return lsLoaded;
+}
+
+} // namespace synctest
