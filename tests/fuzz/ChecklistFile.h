@@ -33,7 +33,7 @@ struct ChecklistTable
 {
     QString Name;
     QStringList Columns;
-    qint64 Rows = 0; // in the file as made (edits are rolled back)
+    std::vector<qint64> RowIDs; // the first 256 rows of the file as made (edits roll back)
 };
 
 // The tables of a database and their columns.
@@ -44,7 +44,7 @@ inline std::vector<ChecklistTable> TablesOf(db::TDatabaseHandler &database)
         QStringLiteral("SELECT [name] FROM sqlite_master WHERE [type] = 'table' AND [name] NOT "
                        "LIKE 'sqlite%' ORDER BY [name]"));
     for (; !names->Eof(); names->Next())
-        found.push_back({ names->FieldAsString(0, QString()), {} });
+        found.push_back({ names->FieldAsString(0, QString()), {}, {} });
     names->Close();
     for (ChecklistTable &table : found) {
         db::TDatabaseQuery *info = database.OpenSQL(
@@ -53,8 +53,12 @@ inline std::vector<ChecklistTable> TablesOf(db::TDatabaseHandler &database)
         for (; !info->Eof(); info->Next())
             table.Columns << info->FieldAsString(0, QString());
         info->Close();
-        table.Rows = database.CalcInt64(
-            QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoted(table.Name)), 0);
+        db::TDatabaseQuery *ids
+            = database.OpenSQL(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT 256")
+                                   .arg(quoted(table.Name)));
+        for (; !ids->Eof(); ids->Next())
+            table.RowIDs.push_back(ids->FieldAsInt64(0, 0));
+        ids->Close();
     }
     return found;
 }
@@ -97,20 +101,13 @@ struct InputReader
 };
 
 // The rowid of row `index` (modulo the row count) of a table, 0 when it has none.
-inline qint64 RowOf(db::TDatabaseHandler &database, const ChecklistTable &table, int index)
+inline qint64 RowOf(const ChecklistTable &table, int index)
 {
-    const qint64 rows = table.Rows;
-    if (rows <= 0)
-        return 0;
-    return database.CalcInt64(
-        QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET :p1")
-            .arg(quoted(table.Name)),
-        0, { QVariant(qlonglong(index % rows)) });
+    return table.RowIDs.empty() ? 0 : table.RowIDs[size_t(index) % table.RowIDs.size()];
 }
 
 // A value of the kind the input chooses.
-inline QVariant ValueFrom(
-    db::TDatabaseHandler &database, InputReader &input, const ChecklistTable &table)
+inline QVariant ValueFrom(InputReader &input, const ChecklistTable &table)
 {
     const uint8_t kind = input.Byte();
     switch (kind % 8) {
@@ -136,7 +133,7 @@ inline QVariant ValueFrom(
     case 6:
         return QVariant(input.Bytes(input.Byte()));
     default:
-        return QVariant(qlonglong(RowOf(database, table, input.Byte())));
+        return QVariant(qlonglong(RowOf(table, input.Byte())));
     }
 }
 
@@ -161,7 +158,7 @@ inline void ApplyEdits(db::TDatabaseHandler &database, InputReader &input,
             continue;
         const uint8_t rowChoice = input.Byte();
         const QString column = table->Columns[input.Byte() % table->Columns.size()];
-        const QVariant value = ValueFrom(database, input, *table);
+        const QVariant value = ValueFrom(input, *table);
         try {
             if (rowChoice == 0xFF) {
                 database.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (:p1)")
@@ -170,7 +167,7 @@ inline void ApplyEdits(db::TDatabaseHandler &database, InputReader &input,
             } else {
                 database.ExecSQL(QStringLiteral("UPDATE %1 SET %2 = :p1 WHERE rowid = :p2")
                                      .arg(quoted(table->Name), quoted(column)),
-                    { value, QVariant(qlonglong(RowOf(database, *table, rowChoice))) });
+                    { value, QVariant(qlonglong(RowOf(*table, rowChoice))) });
             }
         } catch (const platform::rtl::Exception &) {
             // a constraint or trigger refused the value: the file stays as it was
