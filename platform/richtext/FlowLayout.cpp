@@ -761,7 +761,8 @@ void FlowLayout::collectUnits()
                     const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                     if (cellFormat.boolProperty(Prop::RowKeepWithNext))
                         keep[r] = true;
-                    const QTextBlock block = cell.firstCursorPosition().block();
+                    // (a cursor there would also lay out the block to find its x)
+                    const QTextBlock block = FDocument->findBlock(cell.firstPosition());
                     if ((block.blockFormat().pageBreakPolicy()
                             & QTextFormat::PageBreak_AlwaysBefore)
                         || (cellFormat.intProperty(QTextFormat::PageBreakPolicy)

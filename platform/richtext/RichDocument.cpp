@@ -47,7 +47,7 @@ void RichDocument::clear()
 {
     for (QTextDocument *doc : { body(), header(), footer() })
         doc->clear();
-    FStyles.clear();
+    clearStyles();
     FVariables.clear();
     FImages.clear();
     FImageOrder.clear();
@@ -109,27 +109,25 @@ void RichDocument::setDefaultFont(const QFont &font)
 
 void RichDocument::defineStyle(const TParagraphStyle &style)
 {
-    for (TParagraphStyle &existing : FStyles) {
-        if (existing.Name == style.Name) {
-            existing = style;
-            return;
-        }
+    const auto it = FStyleIndex.constFind(style.Name);
+    if (it != FStyleIndex.constEnd()) {
+        FStyles[*it] = style;
+        return;
     }
+    FStyleIndex.insert(style.Name, FStyles.size());
     FStyles.append(style);
 }
 
 const TParagraphStyle *RichDocument::style(const QString &name) const
 {
-    for (const TParagraphStyle &s : FStyles) {
-        if (s.Name == name)
-            return &s;
-    }
-    return nullptr;
+    const auto it = FStyleIndex.constFind(name);
+    return it == FStyleIndex.constEnd() ? nullptr : &FStyles.at(*it);
 }
 
 void RichDocument::clearStyles()
 {
     FStyles.clear();
+    FStyleIndex.clear();
 }
 
 void RichDocument::applyStyle(QTextCursor &cursor, const QString &name) const

@@ -147,6 +147,7 @@ private:
     std::unique_ptr<QTextDocument> FFooter;
     TPageSetup FPageSetup;
     QList<TParagraphStyle> FStyles;
+    QHash<QString, qsizetype> FStyleIndex; // name -> position in FStyles
     QMap<QString, QString> FVariables;
     TextObjectEvent FTextObjectEvent;
     QHash<QString, QByteArray> FImages;

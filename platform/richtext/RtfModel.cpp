@@ -69,18 +69,8 @@ struct Placement
     int Span = 1;
 };
 
-// Rows of one table, [Begin, End), that share one Qt table grid.
-struct Part
-{
-    size_t Begin;
-    size_t End;
-};
+} // namespace
 
-// A Qt table has a cell for every row and every column of its grid, and the grid has a
-// column between each two cell edges of any row. Rows with other edges each (as tables
-// that other programs write often have) would make rows x edges cells, so such a table is
-// split into parts whose grid is at most a few times the cells its rows really have; the
-// work stays in proportion to the text. A regular table is one part.
 std::vector<Part> splitIntoParts(const std::vector<std::vector<int>> &edgesPerRow)
 {
     constexpr size_t GridFactor = 4;
@@ -110,6 +100,8 @@ std::vector<Part> splitIntoParts(const std::vector<std::vector<int>> &edgesPerRo
     parts.push_back({ begin, edgesPerRow.size() });
     return parts;
 }
+
+namespace {
 
 class TableBuilder
 {
@@ -465,11 +457,32 @@ private:
     std::vector<SpanFormat> FSpanFormats; // see withSpan()
 };
 
+// Opens an edit on the cursor's document for its lifetime.
+class EditBlock
+{
+public:
+    explicit EditBlock(QTextCursor &cursor)
+        : FCursor(cursor)
+    {
+        FCursor.beginEditBlock();
+    }
+    ~EditBlock() { FCursor.endEditBlock(); }
+    EditBlock(const EditBlock &) = delete;
+    EditBlock &operator=(const EditBlock &) = delete;
+
+private:
+    QTextCursor &FCursor;
+};
+
 } // namespace
 
 void buildItems(RichDocument &document, QTextCursor &cursor, const std::vector<Item> &items,
     bool continueBlock, bool takeFormat, bool inCell)
 {
+    // One edit for all items: outside an edit Qt lays out the document again from its start
+    // after each inserted paragraph, which makes a long text cost its length squared. Undo
+    // then also takes back the whole insertion at once.
+    EditBlock edit(cursor);
     bool useCurrent = continueBlock;
     QTextList *list = nullptr; // the list the previous paragraph is an item of
     for (size_t i = 0; i < items.size(); ++i) {

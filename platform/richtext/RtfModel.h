@@ -95,6 +95,21 @@ struct Table
     std::vector<Row> Rows;
 };
 
+// Rows of one table, [Begin, End), that share one Qt table grid.
+struct Part
+{
+    size_t Begin;
+    size_t End;
+};
+
+// A Qt table has a cell for every row and every column of its grid, and the grid has a
+// column between each two cell edges of any row. Rows with other edges each (as tables
+// that other programs write often have) would make rows x edges cells, so such a table is
+// split into parts: a row starts a new part when the part's grid with it would have more
+// than 4 x (the part's real cells) + 16 cells. The work stays in proportion to the text; a
+// regular table is one part. edgesPerRow holds each row's right cell edges, rising.
+std::vector<Part> splitIntoParts(const std::vector<std::vector<int>> &edgesPerRow);
+
 // Builds the collected items at the cursor. With `continueBlock` the first paragraph
 // goes into the cursor's block (taking its paragraph format when `takeFormat`); with
 // `inCell` that block opens a table cell, whose format its paragraph mark holds.

@@ -4,13 +4,17 @@
 #   ZOK_FUZZ_BUILD_DIR  build folder (default <root>/build-fuzz)
 #   ZOK_FUZZ_SECONDS    seconds of fuzzing per target; by default ZOK_FUZZ_BUDGET seconds of
 #                       wall time (default 240) shared out over the targets and parallel jobs,
-#                       10 to 60 seconds each, so the stage stays inside CI's time as targets
-#                       are added
+#                       30 to 60 seconds each, so the stage stays inside CI's time as targets
+#                       are added (the floor gives the slow database targets their thousand
+#                       inputs on a machine of two processors, where the stage then takes
+#                       about targets / 2 x 30 seconds)
 #   ZOK_FUZZ_JOBS       targets run at the same time (default: the number of processors)
 #
 # Before fuzzing, each target reads every file of tests/fuzz/regressions/<name>/ once. Any
 # crash, sanitizer report, time-out or memory excess fails the stage; the input that caused it
-# is kept under <build>/runs/<name>/findings/ and the log's end is printed.
+# is kept under <build>/runs/<name>/findings/ and the log's end is printed. The log names the
+# inputs each target ran; a target that ran fewer than ZOK_FUZZ_MIN_RUNS (default 1000) in its
+# time tested next to nothing and fails the stage too.
 
 # fuzz_one <build> <source> <name> <seconds>: runs one target, writes its exit status.
 fuzz_one()
@@ -53,7 +57,7 @@ run_fuzz_stage()
     if [ -z "$seconds" ]; then
         seconds=$(( ${ZOK_FUZZ_BUDGET:-240} * jobs / ${#names[@]} ))
         (( seconds > 60 )) && seconds=60
-        (( seconds < 10 )) && seconds=10
+        (( seconds < 30 )) && seconds=30
     fi
     echo "fuzz: ${#names[@]} targets, ${seconds} s each, ${jobs} at a time"
 
@@ -77,13 +81,19 @@ run_fuzz_stage()
     done
 
     local failed=0
+    local least="${ZOK_FUZZ_MIN_RUNS:-1000}"
     for name in "${names[@]}"; do
         local out="$build/runs/$name"
-        local status
+        local status runs
         status=$(cat "$out/status" 2>/dev/null || echo missing)
-        if [ "$status" = 0 ]; then
-            echo "fuzz: $name passed ($(grep -ho 'stat::number_of_executed_units: *[0-9]*' \
-                "$out/fuzz.log" | grep -o '[0-9]*$' || echo '?') runs)"
+        runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz.log" 2>/dev/null \
+            | grep -o '[0-9]*$' | tail -n 1)
+        if [ "$status" = 0 ] && [ -n "$runs" ] && [ "$runs" -ge "$least" ]; then
+            echo "fuzz: $name passed ($runs runs in ${seconds} s)"
+        elif [ "$status" = 0 ]; then
+            failed=1
+            echo "fuzz: $name FAILED (${runs:-no count of} runs in ${seconds} s, fewer than $least)"
+            tail -n 20 "$out/fuzz.log" 2>/dev/null || true
         else
             failed=1
             echo "fuzz: $name FAILED (status $status)"
