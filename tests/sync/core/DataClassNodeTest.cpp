@@ -192,6 +192,8 @@ TEST_F(DataClassNodeTest, ARowFreedAfterItsParentLeavesNoIndexEntry)
     TNode *report = add(note, ReportType, guid(10));
     delete note;
     delete report;
+    // Only the pointer is compared: nothing may be found under the freed row's GUID.
+    EXPECT_EQ(find(b, guid(10)), nullptr);
     TNode *again = nullptr;
     EXPECT_NO_THROW(again = add(b, ReportType, guid(10)));
     EXPECT_EQ(find(b, guid(10)), again);
