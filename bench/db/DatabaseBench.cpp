@@ -1,6 +1,7 @@
-// 100,000 inserts in one transaction and a full read-back, once through the database layer
-// (TDatabaseValues, TDatabaseHandler::Insert, TDatabaseQuery readers) and once on plain
-// sqlite3 prepared statements, on the same table with the same values.
+// 100,000 inserts in one transaction and a full forward-only read-back, once through the
+// database layer (TDatabaseValues, TDatabaseHandler::Insert, TDatabaseQuery readers) and once
+// on plain sqlite3 prepared statements, on the same table with the same values. Compare the
+// two by their times from alternating runs, with the load average they were taken at.
 #include "checklists/db/DatabaseHandler.h"
 
 #include <QCoreApplication>
@@ -120,8 +121,12 @@ void BM_DatabaseLayer(benchmark::State &state)
         const int64_t readAllocStart = allocationCount();
         const auto readStart = Clock::now();
         int64_t sum = 0;
-        TDatabaseQuery *q = h->OpenSQL(
+        // A forward-only read, as the row loaders and the synchronisation read: the rows come
+        // from the engine as the cursor moves on.
+        TDatabaseQuery *q = h->Prepare(
             QStringLiteral("SELECT ID, Name, Sort, Ratio, Stamp, Flag FROM B ORDER BY ID"));
+        q->SetForwardOnly(true);
+        q->Open();
         for (; q->HasMoreRows(); q->Next()) {
             sum += q->FieldAsInt64(0, 0);
             sum += q->FieldAsString(1, QString()).size();

@@ -852,12 +852,15 @@ void TDatabaseQuery::Prepare()
 
 void TDatabaseQuery::Unprepare()
 {
+    // An open forward-only cursor is closed on the connection too: under the statement lock.
+    std::unique_lock<std::recursive_mutex> guard;
+    if (FHandler)
+        guard = std::unique_lock(FHandler->Lock());
     if (FActive)
         clearResult();
     FActive = false;
     if (!FStatement || !FStatement->Prepared())
         return;
-    std::lock_guard guard(FHandler->Lock());
     FStatement->Unprepare();
 }
 
@@ -874,7 +877,7 @@ std::unique_lock<std::recursive_mutex> TDatabaseQuery::runStatement()
     return lock;
 }
 
-void TDatabaseQuery::fetchAll()
+void TDatabaseQuery::takeColumns()
 {
     const QList<TBackendColumn> &columns = FStatement->Columns();
     const int n = int(columns.size());
@@ -886,6 +889,12 @@ void TDatabaseQuery::fetchAll()
         FFields[size_t(i)].FColumn = columns[i];
     }
     FRows.Reset(n);
+}
+
+void TDatabaseQuery::fetchAll()
+{
+    takeColumns();
+    const int n = FRows.ColumnCount();
     if (n > 0) {
         try {
             while (FStatement->Fetch(FRows)) { }
@@ -898,8 +907,76 @@ void TDatabaseQuery::fetchAll()
     FStatement->CloseCursor();
 }
 
+void TDatabaseQuery::takeResult()
+{
+    if (!FForwardOnly) {
+        fetchAll();
+        FActive = true;
+        rebuildView();
+        return;
+    }
+    takeColumns();
+    FActive = true;
+    FStreaming = true;
+    FRowsPassed = 0;
+    FView.assign(1, 0);
+    streamNextRow();
+}
+
+void TDatabaseQuery::streamNextRow()
+{
+    FCursor = 0;
+    FEof = true;
+    try {
+        while (FStreaming) {
+            FRows.Restart();
+            if (!FStatement->Fetch(FRows)) {
+                FStatement->CloseCursor();
+                FStreaming = false;
+                break;
+            }
+            if (acceptsRow(0)) {
+                FEof = false;
+                return;
+            }
+        }
+    } catch (...) {
+        FStatement->CloseCursor();
+        FStreaming = false;
+        clearResult();
+        FActive = false;
+        throw;
+    }
+    // No row left: nothing is current.
+    FRows.Restart();
+    FView.clear();
+}
+
+void TDatabaseQuery::forwardOnlyRefuses(const char *what) const
+{
+    throw EDatabaseEngineException(QStringLiteral("A forward-only query cannot %1: %2")
+                                       .arg(QLatin1String(what), FText.Original));
+}
+
+bool TDatabaseQuery::acceptsRow(int row)
+{
+    if (!FFiltered || FFilter.trimmed().isEmpty())
+        return true;
+    if (!FFilterExpression)
+        FFilterExpression = TFilterExpression::Compile(FFilter, [this](const QString &name) {
+            const TDatabaseField *f = FindField(name);
+            return f ? f->Index() : -1;
+        });
+    return FFilterExpression->Matches([this, row](int c) { return FRows.Value(row, c); });
+}
+
 void TDatabaseQuery::clearResult()
 {
+    if (FStreaming) {
+        FStatement->CloseCursor();
+        FStreaming = false;
+    }
+    FRowsPassed = 0;
     FFields.clear();
     FRows.Reset(0);
     FView.clear();
@@ -921,9 +998,7 @@ void TDatabaseQuery::Open()
         throw EDatabaseEngineException(
             QStringLiteral("The statement returned no result set: %1").arg(FText.Original));
     }
-    fetchAll();
-    FActive = true;
-    rebuildView();
+    takeResult();
 }
 
 bool TDatabaseQuery::OpenOrExecute()
@@ -933,9 +1008,7 @@ bool TDatabaseQuery::OpenOrExecute()
     const auto lock = runStatement();
     if (FStatement->Columns().isEmpty())
         return false;
-    fetchAll();
-    FActive = true;
-    rebuildView();
+    takeResult();
     return true;
 }
 
@@ -974,16 +1047,13 @@ void TDatabaseQuery::SetActive(bool value)
 
 void TDatabaseQuery::rebuildView()
 {
+    if (FForwardOnly && FActive)
+        forwardOnlyRefuses("change its filter while open");
     FView.clear();
     if (FFiltered && !FFilter.trimmed().isEmpty() && FActive) {
-        if (!FFilterExpression)
-            FFilterExpression = TFilterExpression::Compile(FFilter, [this](const QString &name) {
-                const TDatabaseField *f = FindField(name);
-                return f ? f->Index() : -1;
-            });
         const int rowCount = FRows.RowCount();
         for (int row = 0; row < rowCount; ++row) {
-            if (FFilterExpression->Matches([this, row](int c) { return FRows.Value(row, c); }))
+            if (acceptsRow(row))
                 FView.push_back(row);
         }
     } else {
@@ -996,6 +1066,8 @@ void TDatabaseQuery::rebuildView()
 
 void TDatabaseQuery::First()
 {
+    if (FForwardOnly && FActive && FRowsPassed > 0)
+        forwardOnlyRefuses("go back to its first row");
     FEditing = false;
     FCursor = 0;
     FEof = FView.empty();
@@ -1005,6 +1077,14 @@ void TDatabaseQuery::Next()
 {
     if (FEditing)
         Post();
+    if (FStreaming) {
+        const std::lock_guard guard(FHandler->Lock());
+        ++FRowsPassed;
+        streamNextRow();
+        return;
+    }
+    if (FForwardOnly && !FEof)
+        ++FRowsPassed;
     if (size_t(FCursor) + 1 < FView.size())
         ++FCursor;
     else
@@ -1013,6 +1093,8 @@ void TDatabaseQuery::Next()
 
 int TDatabaseQuery::RecordCount() const
 {
+    if (FForwardOnly && FActive)
+        forwardOnlyRefuses("count its rows");
     return int(FView.size());
 }
 

@@ -175,6 +175,14 @@ public:
     // Runs the statement; true (and the query open) when it gave a result set.
     bool OpenOrExecute();
 
+    // A forward-only query reads its rows from the engine as the cursor moves on instead of
+    // reading all of them when it opens, and holds only the current row. It cannot go back or
+    // count: First after the first Next, RecordCount and a filter change while open raise
+    // EDatabaseEngineException. Set before Open; the pool clears it when it hands the query
+    // out again. The engine's cursor stays open until the last row or Close.
+    bool ForwardOnly() const { return FForwardOnly; }
+    void SetForwardOnly(bool value) { FForwardOnly = value; }
+
     // Navigation over the rows of the open result set (only the rows the filter accepts
     // while Filtered is on).
     bool Eof() const { return FEof; }
@@ -244,7 +252,18 @@ private:
     // Runs the statement under the handler's statement lock and hands the lock on, so that
     // the caller reads the result under the same lock.
     std::unique_lock<std::recursive_mutex> runStatement();
+    // Takes the result columns of the statement that ran into the fields.
+    void takeColumns();
     void fetchAll();
+    // Makes the result that the statement gave the query's rows: all of them, or for a
+    // forward-only query the first one the filter accepts.
+    void takeResult();
+    // Forward-only: replaces the current row by the next one the filter accepts, or ends the
+    // rows (and the engine's cursor). The caller holds the handler's statement lock.
+    void streamNextRow();
+    [[noreturn]] void forwardOnlyRefuses(const char *what) const;
+    // True when the row passes the filter (always when no filter is on).
+    bool acceptsRow(int row);
     void clearResult();
     void rebuildView();
     // The row of the cursor in FRows, or -1 when there is none.
@@ -280,6 +299,11 @@ private:
     std::span<const QVariant *const> FInPlace;
 
     bool FActive = false;
+    bool FForwardOnly = false;
+    // Forward-only and the engine's cursor still open: Next reads the next row from it.
+    bool FStreaming = false;
+    // Forward-only: the rows passed since the query opened.
+    int64_t FRowsPassed = 0;
     int64_t FRowsAffected = 0;
     std::vector<TDatabaseField> FFields;
     // All rows of the open result set.

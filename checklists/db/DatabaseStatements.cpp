@@ -93,6 +93,7 @@ TDatabaseQuery *TDatabaseHandler::GetQuery(
     candidate->SetLastCloseTime(now);
     candidate->SetSQL(Command);
     candidate->SetUnprepareOnClose(true);
+    candidate->FForwardOnly = false;
     candidate->FReserved = true;
     return candidate;
 }
@@ -105,6 +106,7 @@ TDatabaseQuery *TDatabaseHandler::reserveSameCommand(
                 + QLatin1String(" -> reuse same command"),
             llDebug);
     Query->SetResourceOptions(MacrosSupport, EscapeSupport);
+    Query->FForwardOnly = false;
     Query->FReserved = true;
     return Query;
 }

@@ -28,6 +28,17 @@ void TResultRows::Reset(int columnCount)
     FVariants.shrink_to_fit();
 }
 
+void TResultRows::Restart()
+{
+    if (FBlocks.empty())
+        return;
+    FBlocks.resize(1);
+    FNext = FBlocks.front().get();
+    FFree = BlockSize;
+    FBytes.clear();
+    FVariants.clear();
+}
+
 TResultRows::TCell TResultRows::bytesCell(TKind kind, const char *data, int size)
 {
     TCell c;

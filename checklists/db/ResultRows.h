@@ -25,6 +25,9 @@ public:
 
     // Empties the rows (giving their memory back) and sets the number of values a row has.
     void Reset(int columnCount);
+    // Empties the rows but keeps the first block and the buffers for the next rows, so that
+    // a cursor that holds one row at a time allocates nothing per row.
+    void Restart();
     int ColumnCount() const { return FColumnCount; }
     int RowCount() const { return FColumnCount > 0 ? int(cellCount() / FColumnCount) : 0; }
 

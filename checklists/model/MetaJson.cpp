@@ -1,6 +1,7 @@
 #include "checklists/model/MetaJson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 
@@ -194,16 +195,26 @@ private:
     {
         ++FPos; // '"'
         out.clear();
+        const QChar *const data = FText.constData();
+        const qsizetype size = FText.size();
         while (!atEnd()) {
+            // A run of plain characters goes over in one piece.
+            qsizetype end = FPos;
+            while (end < size) {
+                const char16_t c = data[end].unicode();
+                if (c == '"' || c == '\\' || c < 0x20)
+                    break;
+                ++end;
+            }
+            out.append(data + FPos, end - FPos);
+            FPos = end;
+            if (atEnd())
+                return false;
             const char16_t c = FText.at(FPos++).unicode();
             if (c == '"')
                 return true;
             if (c < 0x20)
                 return false;
-            if (c != '\\') {
-                out += QChar(c);
-                continue;
-            }
             if (atEnd())
                 return false;
             const char16_t e = FText.at(FPos++).unicode();
@@ -589,6 +600,62 @@ QString MetaJson::toText() const
     return out;
 }
 
+namespace {
+
+// The JSON text that Qt's reader turns into what toQJsonValue gives member by member: a member
+// set to undefined is left out (a Qt object drops it), an undefined element and a number that
+// is no finite value are null.
+void writeQtText(const MetaJson &value, QString &out)
+{
+    switch (value.kind()) {
+    case MetaJson::Undefined:
+    case MetaJson::Null:
+        out += QLatin1String("null");
+        return;
+    case MetaJson::Bool:
+        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    case MetaJson::Number:
+        if (value.isInteger())
+            out += QString::number(qlonglong(value.toInt64()));
+        else if (!std::isfinite(value.toDouble()))
+            out += QLatin1String("null");
+        else
+            out += QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return;
+    case MetaJson::String:
+        AppendJsonString(out, value.toString());
+        return;
+    case MetaJson::Array:
+        out += QLatin1Char('[');
+        for (int i = 0; i < value.count(); ++i) {
+            if (i > 0)
+                out += QLatin1Char(',');
+            writeQtText(value.at(i), out);
+        }
+        out += QLatin1Char(']');
+        return;
+    case MetaJson::Object: {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (int i = 0; i < value.count(); ++i) {
+            if (value.at(i).isUndefined())
+                continue;
+            if (!first)
+                out += QLatin1Char(',');
+            first = false;
+            AppendJsonString(out, value.nameAt(i));
+            out += QLatin1Char(':');
+            writeQtText(value.at(i), out);
+        }
+        out += QLatin1Char('}');
+        return;
+    }
+    }
+}
+
+} // namespace
+
 QJsonValue MetaJson::toQJsonValue() const
 {
     switch (FKind) {
@@ -609,6 +676,16 @@ QJsonValue MetaJson::toQJsonValue() const
         return items;
     }
     case Object: {
+        // QJsonObject keeps its members sorted and moves the later ones on every insert, so
+        // a large object goes through Qt's own reader instead, which sorts once.
+        if (FItems.size() >= IndexFrom) {
+            QString text;
+            writeQtText(*this, text);
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+            if (error.error == QJsonParseError::NoError && document.isObject())
+                return document.object();
+        }
         QJsonObject members;
         for (size_t i = 0; i < FItems.size(); ++i)
             members.insert(FNames[i], FItems[i].toQJsonValue());

@@ -26,6 +26,9 @@ TDataClassNodeBase::TDataClassNodeBase(TDataInfo *DataInfo)
 TDataClassNodeBase::~TDataClassNodeBase()
 {
     RemoveFromParent();
+    // A row whose parent went first has no parent to take it out of the index: drop its
+    // entry here, so that the index never holds a freed row.
+    unindex();
     for (TDataClassNodeBase *child : std::as_const(FItems)) {
         if (child->FParent == this)
             child->FParent = nullptr;

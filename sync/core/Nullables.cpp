@@ -2,6 +2,8 @@
 
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/MathUtils.h"
+#include "platform/rtl/RegionalSettings.h"
 #include "sync/core/StreamPrimitives.h"
 
 #include <QDate>
@@ -9,21 +11,17 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace synchronisation {
 
 using platform::rtl::EConvertError;
 using platform::rtl::TDateTime;
-using platform::rtl::TFormatSettings;
 using platform::rtl::TStream;
 
 namespace {
-
-// The regional settings in which nullable date-times are shown and parsed.
-const TFormatSettings &regionalSettings()
-{
-    static const TFormatSettings settings = TFormatSettings::German();
-    return settings;
-}
 
 bool isNull(const QVariant &Value)
 {
@@ -47,12 +45,37 @@ TNullableInteger::TNullableInteger(const QVariant &Value)
 {
     if (isNull(Value))
         return;
-    bool ok = false;
-    const std::int32_t value = Value.toInt(&ok);
-    if (!ok)
-        throw EConvertError(
+    const auto fail = [&Value]() {
+        return EConvertError(
             QStringLiteral("Could not convert variant '%1' into an integer").arg(Value.toString()));
-    SetValue(value);
+    };
+    // Through 64 bits (or a double) first, so that a value outside the 32-bit range raises
+    // instead of wrapping into a plausible stored number.
+    bool ok = false;
+    std::int64_t wide = 0;
+    switch (Value.typeId()) {
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = Value.toDouble();
+        ok = std::isfinite(d) && d > double(INT32_MIN) - 0.5 && d < double(INT32_MAX) + 0.5;
+        if (ok)
+            wide = platform::rtl::Round(d);
+        break;
+    }
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const qulonglong u = Value.toULongLong(&ok);
+        ok = ok && u <= qulonglong(INT32_MAX);
+        wide = std::int64_t(u);
+        break;
+    }
+    default:
+        wide = Value.toLongLong(&ok);
+        break;
+    }
+    if (!ok || wide < INT32_MIN || wide > INT32_MAX)
+        throw fail();
+    SetValue(std::int32_t(wide));
 }
 
 TNullableInteger TNullableInteger::Parse(const QString &Value)
@@ -127,14 +150,33 @@ TNullableDateTime TNullableDateTime::Parse(const QString &Value)
 {
     if (Value.isEmpty())
         return Empty();
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const platform::rtl::TFormatSettings settings = platform::rtl::RegionalSettings();
+    // Day, month and year in the order of the short date pattern, with its separators.
+    const QString pattern = settings.ShortDateFormat.toLower();
+    std::array<std::pair<qsizetype, int>, 3> order = { { { pattern.indexOf(QLatin1Char('d')), 0 },
+        { pattern.indexOf(QLatin1Char('m')), 1 }, { pattern.indexOf(QLatin1Char('y')), 2 } } };
+    std::sort(order.begin(), order.end());
+    const QString date = QRegularExpression::escape(QString(settings.DateSeparator));
+    const QString time = QRegularExpression::escape(QString(settings.TimeSeparator));
+    const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{1,4})%1(\d{1,4})%1(\d{1,4}))"
+                       R"((?:\s+(\d{1,2})%2(\d{1,2})(?:%2(\d{1,2}))?)?\s*$)")
+            .arg(date, time));
     const QRegularExpressionMatch match = form.match(Value);
+    int parts[3] = {};
+    bool shaped = match.hasMatch();
+    for (int i = 0; shaped && i < 3; ++i) {
+        const QString digits = match.captured(i + 1);
+        const int kind = order[i].second;
+        // Day and month take up to two digits, the year four.
+        shaped = kind == 2 ? digits.size() == 4 : digits.size() <= 2;
+        parts[kind] = digits.toInt();
+    }
     TDateTime value = 0;
-    if (!match.hasMatch()
-        || !platform::rtl::TryEncodeDateTime(match.captured(3).toInt(), match.captured(2).toInt(),
-            match.captured(1).toInt(), match.captured(4).toInt(), match.captured(5).toInt(),
-            match.captured(6).toInt(), 0, value))
+    if (!shaped
+        || !platform::rtl::TryEncodeDateTime(parts[2], parts[1], parts[0],
+            match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), 0,
+            value))
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Value));
     return TNullableDateTime(value);
 }
@@ -158,22 +200,27 @@ void TNullableDateTime::SetValue(TDateTime Value)
 
 QString TNullableDateTime::DateToString() const
 {
-    return FIsFilled ? platform::rtl::DateToStr(FValue, regionalSettings()) : QString();
+    return FIsFilled ? platform::rtl::DateToStr(FValue, platform::rtl::RegionalSettings())
+                     : QString();
 }
 
 QString TNullableDateTime::TimeToString() const
 {
-    return FIsFilled ? platform::rtl::TimeToStr(FValue, regionalSettings()) : QString();
+    return FIsFilled ? platform::rtl::TimeToStr(FValue, platform::rtl::RegionalSettings())
+                     : QString();
 }
 
 QString TNullableDateTime::ToString() const
 {
-    return FIsFilled ? platform::rtl::DateTimeToStr(FValue, regionalSettings()) : QString();
+    return FIsFilled ? platform::rtl::DateTimeToStr(FValue, platform::rtl::RegionalSettings())
+                     : QString();
 }
 
 QString TNullableDateTime::Format(const QString &Pattern, const QString &OnEmpty) const
 {
-    return FIsFilled ? platform::rtl::FormatDateTime(Pattern, FValue, regionalSettings()) : OnEmpty;
+    return FIsFilled
+        ? platform::rtl::FormatDateTime(Pattern, FValue, platform::rtl::RegionalSettings())
+        : OnEmpty;
 }
 
 QVariant TNullableDateTime::ToVariant() const

@@ -18,7 +18,7 @@ public:
     TNullableInteger() = default;
     TNullableInteger(std::int32_t Value) { SetValue(Value); }
     // Null (or an invalid variant) is empty; anything else is converted to an integer,
-    // raising platform::rtl::EConvertError when it is none.
+    // raising platform::rtl::EConvertError when it is none or lies outside 32 bits.
     TNullableInteger(const QVariant &Value);
 
     static TNullableInteger Empty() { return TNullableInteger(); }
@@ -67,8 +67,8 @@ public:
     TNullableDateTime(const QVariant &Value);
 
     static TNullableDateTime Empty() { return TNullableDateTime(); }
-    // An empty text is empty; otherwise a date with optional time in the regional settings
-    // ("dd.mm.yyyy hh:nn:ss"); EConvertError when it is none.
+    // An empty text is empty; otherwise a date with optional time in the process-wide regional
+    // settings (German: "dd.mm.yyyy hh:nn:ss"); EConvertError when it is none.
     static TNullableDateTime Parse(const QString &Value);
     static int Compare(const TNullableDateTime &a, const TNullableDateTime &b);
 
@@ -78,7 +78,7 @@ public:
     void SetValue(platform::rtl::TDateTime Value);
     operator platform::rtl::TDateTime() const { return GetValue(); }
 
-    // Texts in the regional settings; an empty text when empty.
+    // Texts in the process-wide regional settings; an empty text when empty.
     QString DateToString() const;
     QString TimeToString() const;
     QString ToString() const;

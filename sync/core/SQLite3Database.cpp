@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace synchronisation {
@@ -51,9 +52,19 @@ void TSQLite3Database::Close()
 {
     if (!FHandle)
         return;
+    // Every observer hears of the close, and the connection closes, whatever an observer
+    // raises: a statement left attached would point at the freed engine handle. The first
+    // observer error is raised once the connection is gone.
+    std::exception_ptr observerError;
     const auto observers = FObservers;
-    for (const auto &observer : observers)
-        observer.second(this, sqliteConnectionClosing);
+    for (const auto &observer : observers) {
+        try {
+            observer.second(this, sqliteConnectionClosing);
+        } catch (...) {
+            if (!observerError)
+                observerError = std::current_exception();
+        }
+    }
     if (FTransactionOpen) {
         sqlite3_exec(FHandle, "ROLLBACK;", nullptr, nullptr, nullptr);
         FTransactionOpen = false;
@@ -65,6 +76,8 @@ void TSQLite3Database::Close()
         FBlobHandlerList.takeLast()->detach();
     sqlite3_close(FHandle);
     FHandle = nullptr;
+    if (observerError)
+        std::rethrow_exception(observerError);
 }
 
 void TSQLite3Database::CheckConnected() const

@@ -52,7 +52,8 @@ public:
     // Closes first; opens (creating the file when missing); raises ESQLite3Error on failure.
     void Open(const QString &FileName);
     // Tells the observers, rolls back an open transaction, finalises and detaches every
-    // statement and blob handler, then closes the engine handle.
+    // statement and blob handler, then closes the engine handle. An observer's error does not
+    // stop the close; the first one is raised after it.
     void Close();
 
     // One or more statements without parameters.

@@ -336,8 +336,11 @@ void TSQLite3Statement::Bind(int ParamIndex, const QVariant &Value)
     case QMetaType::UChar:
         BindInt32(ParamIndex, Value.toInt(), false);
         break;
-    // A long word above MaxInt keeps its value as a 64-bit integer.
+    // A long word is stored in its 32-bit form, as the apps write and read such columns
+    // (colours, flags): 4294967295 is stored as -1.
     case QMetaType::UInt:
+        BindInt32(ParamIndex, std::int32_t(Value.toUInt()), false);
+        break;
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:

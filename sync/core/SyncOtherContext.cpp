@@ -1,5 +1,6 @@
 #include "sync/core/SyncOtherContext.h"
 
+#include "sync/core/Nullables.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncTypes.h"
@@ -33,8 +34,10 @@ bool TSyncOtherContext::Initialise()
     FDatabaseHasMeta = FDatabase->TableExists(QStringLiteral("DatabaseMeta"));
     if (FDatabaseHasMeta) {
         const QVariant version = GetMeta(QStringLiteral("version"));
+        // A text "29" is version 29; a text that is no number raises the conversion error
+        // rather than passing for version 0.
         if (!version.isNull())
-            FDatabaseVersion = version.toInt();
+            FDatabaseVersion = TNullableInteger(version).GetValue();
         const QVariant instance = GetMeta(QStringLiteral("instance"));
         if (!instance.isNull())
             FInstanceGuID = instance.toString();

@@ -4,6 +4,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +49,7 @@ QString nowText()
 {
     const auto &clock = state().clock;
     const TDateTime now = clock ? clock() : platform::rtl::Now();
-    return platform::rtl::DateTimeToStr(now, platform::rtl::TFormatSettings::German());
+    return platform::rtl::DateTimeToStr(now, platform::rtl::RegionalSettings());
 }
 
 QString programPath()

@@ -323,6 +323,28 @@ TEST(DatabaseQueryTest, GuidFormatDecidesHowGuidParametersAreStored)
     }
 }
 
+// The NULL limit and everything before it have no four-digit year: the limit itself is written
+// in the limit form too, never as the calendar's year 0.
+TEST(FormatDatabaseTimeTest, TheLimitAndEarlierDaysAreWrittenAsTheLimitForm)
+{
+    const struct
+    {
+        const char *name;
+        platform::rtl::TDateTime value;
+        const char *text;
+    } cases[] = {
+        { "the limit", MinDateTimeValue, "0001-01-01 00:00:00.000" },
+        { "a year before the limit", MinDateTimeValue - 365, "0001-01-01 00:00:00.000" },
+        { "the first day of year one", MinDateTimeValue + 1, "0001-01-01 00:00:00.000" },
+        // Before 1899-12-30 the fraction is the time counted forward from the day.
+        { "noon of the first day", MinDateTimeValue + 0.5, "0001-01-01 12:00:00.000" },
+        { "a modern stamp", platform::rtl::EncodeDateTime(2024, 3, 9, 7, 5, 4, 600),
+            "2024-03-09 07:05:04.600" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDatabaseTime(c.value), QLatin1String(c.text)) << c.name;
+}
+
 TEST(ParseDatabaseTimeTest, ReadsEachFixedLengthAndFallsBackOnlyForFreeForm)
 {
     const TDateTime fallback = 12345;
@@ -560,4 +582,37 @@ TEST(DatabaseQueryTest, ReadersByPositionAgreeWithTheFieldConversions)
     q->Cancel();
     EXPECT_EQ(q->FieldAsInt64(0, 0), 5);
     q->Close();
+}
+
+// A stored integer from 2^31 up to 2^32-1 is no 32-bit value: reading it by position raises
+// like the field's own conversion instead of giving the wrapped negative number.
+TEST(DatabaseQueryTest, Int32ReaderByPositionRaisesJustOutsideItsRange)
+{
+    dbtest::SqliteFixture f(dtfBinary);
+    TDatabaseHandler &h = *f.handler;
+    h.ExecSQL(QStringLiteral("CREATE TABLE N (ID INTEGER PRIMARY KEY, V INTEGER)"));
+    const struct
+    {
+        int64_t stored;
+        bool raises;
+    } cases[] = {
+        { 2147483647LL, false },
+        { -2147483648LL, false },
+        { 2147483648LL, true },
+        { 3000000000LL, true },
+        { 4294967295LL, true },
+        { -2147483649LL, true },
+        { -4294967295LL, true },
+    };
+    for (const auto &c : cases) {
+        h.ExecSQL(QStringLiteral("DELETE FROM N"));
+        h.ExecSQL(QStringLiteral("INSERT INTO N (V) VALUES (:p1)"), { qlonglong(c.stored) });
+        TDatabaseQuery *q = h.OpenSQL(QStringLiteral("SELECT V FROM N"));
+        ASSERT_TRUE(q->HasMoreRows());
+        if (c.raises)
+            EXPECT_THROW(q->FieldAsInt32(0, -7), EFieldException) << c.stored;
+        else
+            EXPECT_EQ(q->FieldAsInt32(0, -7), int32_t(c.stored));
+        q->Close();
+    }
 }

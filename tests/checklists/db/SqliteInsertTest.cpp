@@ -7,7 +7,9 @@
 #include "checklists/db/DatabaseExceptions.h"
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/SqliteBackend.h"
+#include "checklists/db/SqliteInsert.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -350,4 +352,40 @@ TEST(SqliteInsertTest, ALockedFileFailsWithTheRetryCodeAndLaterRowsGoIn)
             QStringLiteral("engine error %1: database is locked").arg(RetryOpenErrorCode),
             QStringLiteral("id 2"),
             QStringLiteral("integer:1 text:'first' | integer:2 text:'after'") }));
+}
+
+// The kept statement's text buffer is sized for three UTF-8 bytes per UTF-16 unit. A text
+// longer than what was reserved is copied by the engine instead; "€" takes three bytes, so a
+// check at two bytes per unit would write past the buffer (the address sanitizer build
+// reports it) and bind a cut text.
+TEST(SqliteInsertBufferTest, ATextBeyondTheReservedRoomIsCopiedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TSqliteBackend backend;
+    backend.Open({ QStringLiteral("Database=") + dir.filePath(QStringLiteral("euro.db3")) });
+    sqlite3_exec(backend.Handle(), "CREATE TABLE t (a, b)", nullptr, nullptr, nullptr);
+    TSqliteInsertStatement &insert = backend.InsertStatement();
+    ASSERT_TRUE(insert.Ready(QStringLiteral("INSERT INTO t (a, b) VALUES (:p0, :p1)"), 2));
+    const QString twelve(12, QChar(0x20AC));
+    const QString ten(10, QChar(0x20AC));
+    for (const auto &[first, second] : { std::pair { twelve, ten }, std::pair { ten, twelve } }) {
+        insert.ReserveTexts(10);
+        insert.BindText(1, first);
+        insert.BindText(2, second);
+        EXPECT_EQ(insert.Run(), 1);
+    }
+    sqlite3_stmt *read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  backend.Handle(), "SELECT a, b FROM t ORDER BY rowid", -1, &read, nullptr),
+        SQLITE_OK);
+    QStringList rows;
+    while (sqlite3_step(read) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)))
+                + QLatin1Char('|')
+                + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)));
+    sqlite3_finalize(read);
+    EXPECT_EQ(
+        rows, QStringList({ twelve + QLatin1Char('|') + ten, ten + QLatin1Char('|') + twelve }));
+    backend.Close();
 }

@@ -1,5 +1,6 @@
 #include "checklists/model/MetaJson.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -180,4 +181,54 @@ TEST(MetaJsonTest, LargeObjectsKeepOrderAndLastValueOfRepeatedNames)
     small.insert("k39", "x");
     small.insert("k0", 0);
     EXPECT_EQ(small.toText(), "{\"k38\":38,\"k39\":\"x\",\"k0\":0}");
+}
+
+// A large object goes to Qt through Qt's own reader (inserting member by member moves the
+// later members every time): the result must be the object that inserting member by member
+// gives, for every kind of value.
+TEST(MetaJsonTest, LargeObjectsConvertToTheQtObjectOfTheirMembers)
+{
+    MetaJson large = MetaJson::object();
+    QJsonObject expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("m%1").arg(299 - i);
+        large.insert(name, i);
+        expected.insert(name, i);
+    }
+    MetaJson nested = MetaJson::object();
+    nested.insert("x", 1.5);
+    nested.insert("Maßnahme", "\"Zitat\"\n€");
+    MetaJson list = MetaJson::array();
+    list.append(true);
+    list.append(nullptr);
+    list.append(int64_t(1) << 60);
+    list.append(-0.125);
+    list.append(nested);
+    large.insert("list", list);
+    large.insert("gone", MetaJson()); // an undefined member: a Qt object drops it
+    large.insert("m5", "replaced");
+    large.insert("", "empty name");
+
+    QJsonObject qtNested;
+    qtNested.insert("x", 1.5);
+    qtNested.insert(QStringLiteral("Maßnahme"), QStringLiteral("\"Zitat\"\n€"));
+    expected.insert("list",
+        QJsonArray({ true, QJsonValue(QJsonValue::Null), qint64(1) << 60, -0.125, qtNested }));
+    expected.insert("m5", "replaced");
+    expected.insert("", "empty name");
+
+    const QJsonValue converted = large.toQJsonValue();
+    ASSERT_TRUE(converted.isObject());
+    EXPECT_EQ(converted.toObject(), expected);
+    EXPECT_EQ(converted.toObject().size(), 302);
+    EXPECT_EQ(converted.toObject().value("list").toArray().at(2).toInteger(), qint64(1) << 60);
+    // Back again, in Qt's order of names.
+    EXPECT_EQ(MetaJson::fromQJsonValue(converted).value("m5").toString(), "replaced");
+
+    // A text Qt's reader refuses (a lone surrogate) is converted member by member instead.
+    MetaJson lone = large;
+    lone.insert("lone", QString(QChar(0xD800)));
+    const QJsonObject withLone = lone.toQJsonValue().toObject();
+    EXPECT_EQ(withLone.size(), 303);
+    EXPECT_EQ(withLone.value("lone").toString(), QString(QChar(0xD800)));
 }

@@ -183,6 +183,22 @@ TEST_F(DataClassNodeTest, IgnoredDuplicateIsListedNotIndexedAndItsRemovalKeepsTh
     delete second;
 }
 
+// A row whose parent is freed first keeps its index entry until it is freed itself; then the
+// entry goes with it, so its GUID is free again and nothing finds the freed row.
+TEST_F(DataClassNodeTest, ARowFreedAfterItsParentLeavesNoIndexEntry)
+{
+    TNode *b = book(1);
+    auto *note = add(b, NoteType, guid(1));
+    TNode *report = add(note, ReportType, guid(10));
+    delete note;
+    delete report;
+    // Only the pointer is compared: nothing may be found under the freed row's GUID.
+    EXPECT_EQ(find(b, guid(10)), nullptr);
+    TNode *again = nullptr;
+    EXPECT_NO_THROW(again = add(b, ReportType, guid(10)));
+    EXPECT_EQ(find(b, guid(10)), again);
+}
+
 TEST_F(DataClassNodeTest, UnhashedTypeIsNeverFound)
 {
     TNode *b = book(1);

@@ -2,12 +2,14 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RegionalSettings.h"
 #include "sync/core/Nullables.h"
 #include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryReader.h"
 #include "sync/core/SyncBinaryWriter.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -48,6 +50,75 @@ TEST(NullableIntegerTest, EmptyAndFilledValues)
     cleared.Clear();
     EXPECT_TRUE(cleared == empty);
     EXPECT_EQ(cleared.GetValue(), 0);
+}
+
+TEST(NullableIntegerTest, VariantsOutsideThirtyTwoBitsRaiseInsteadOfWrapping)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+        bool raises;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        { "2^32+5 as 64-bit", QVariant(qlonglong(4294967301LL)), true, 0 },
+        { "2^31 as 64-bit", QVariant(qlonglong(2147483648LL)), true, 0 },
+        { "-2^31-1 as 64-bit", QVariant(qlonglong(-2147483649LL)), true, 0 },
+        { "2^32-1 as unsigned 32-bit", QVariant(uint(4294967295U)), true, 0 },
+        { "2^64-1 as unsigned 64-bit", QVariant(qulonglong(~0ULL)), true, 0 },
+        { "1e12 as double", QVariant(1e12), true, 0 },
+        { "NaN", QVariant(std::nan("")), true, 0 },
+        { "infinity", QVariant(HUGE_VAL), true, 0 },
+        { "2^32+5 as text", QVariant(QStringLiteral("4294967301")), true, 0 },
+        { "max as 64-bit", QVariant(qlonglong(2147483647)), false, 2147483647 },
+        { "min as 64-bit", QVariant(qlonglong(-2147483648LL)), false, INT32_MIN },
+        { "small unsigned 64-bit", QVariant(qulonglong(17)), false, 17 },
+        { "2.5 rounds half to even", QVariant(2.5), false, 2 },
+        { "-7.0 as double", QVariant(-7.0), false, -7 },
+        { "true", QVariant(true), false, 1 },
+    };
+    for (const Case &c : cases) {
+        if (c.raises) {
+            EXPECT_THROW(TNullableInteger { c.value }, platform::rtl::EConvertError) << c.name;
+            continue;
+        }
+        try {
+            const TNullableInteger value(c.value);
+            EXPECT_FALSE(value.IsEmpty()) << c.name;
+            EXPECT_EQ(value.GetValue(), c.expected) << c.name;
+        } catch (const platform::rtl::EConvertError &) {
+            ADD_FAILURE() << c.name << " raised";
+        }
+    }
+}
+
+// Nullable dates are shown and read in the process-wide regional settings, not in one fixed
+// language: switching them switches the texts.
+TEST(NullableDateTimeTest, TextsFollowTheProcessWideRegionalSettings)
+{
+    const platform::rtl::TFormatSettings saved = platform::rtl::RegionalSettings();
+    const TNullableDateTime when(EncodeDateTime(2024, 3, 1, 14, 5, 9, 0));
+    EXPECT_EQ(when.ToString(), "01.03.2024 14:05:09");
+    EXPECT_EQ(when.Format(QStringLiteral("dddd"), QString()), "Freitag");
+
+    platform::rtl::TFormatSettings english = platform::rtl::TFormatSettings::English();
+    platform::rtl::SetRegionalSettings(english);
+    EXPECT_EQ(when.ToString(), "03/01/2024 14:05:09");
+    EXPECT_EQ(when.DateToString(), "03/01/2024");
+    EXPECT_EQ(when.Format(QStringLiteral("dddd"), QString()), "Friday");
+    EXPECT_EQ(TNullableDateTime::Parse(QStringLiteral("03/01/2024 14:05:09")), when);
+    EXPECT_THROW(
+        TNullableDateTime::Parse(QStringLiteral("01.03.2024")), platform::rtl::EConvertError);
+
+    english.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    english.DateSeparator = QLatin1Char('-');
+    platform::rtl::SetRegionalSettings(english);
+    EXPECT_EQ(when.DateToString(), "2024-03-01");
+    EXPECT_EQ(TNullableDateTime::Parse(QStringLiteral("2024-3-1 14:05:09")), when);
+
+    platform::rtl::SetRegionalSettings(saved);
+    EXPECT_EQ(TNullableDateTime::Parse(QStringLiteral("1.3.2024 14:05:09")), when);
 }
 
 TEST(NullableDateTimeTest, OnlyPositiveValuesArePresent)

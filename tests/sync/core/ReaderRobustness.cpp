@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <random>
+#include <type_traits>
+#include <typeinfo>
 
 using namespace synchronisation;
 using namespace bytevectors;
@@ -78,41 +80,55 @@ QByteArray generatedRecord()
     return stream.Data();
 }
 
-// Reads a record of the generated layout as far as the bytes allow.
-void readRecord(TSyncBinaryReader &reader, int depth)
+// Stands in the values of a record that ends before the block of its nullable values: a
+// record of an older writer reads that way, so a stream cut there is a complete record.
+const QString NoNullableBlock = QStringLiteral("<no block 600002>");
+
+// Reads a record of the generated layout as far as the bytes allow; the values read, each as
+// text, go to Values.
+void readRecord(TSyncBinaryReader &reader, int depth, QStringList &Values)
 {
+    const auto text = [](auto value) {
+        if constexpr (std::is_same_v<decltype(value), bool>)
+            return QString::fromLatin1(value ? "true" : "false");
+        else if constexpr (std::is_floating_point_v<decltype(value)>)
+            return QString::number(double(value), 'g', 17);
+        else
+            return QString::number(value);
+    };
     if (reader.BlockTag() == 700 || depth > 0) {
-        reader.ReadString();
-        reader.ReadNullableInt32();
+        Values << reader.ReadString() << reader.ReadNullableInt32().ToString();
         return;
     }
-    reader.ReadByte();
-    reader.ReadInt16();
-    reader.ReadInt32();
-    reader.ReadInt64();
-    reader.ReadUInt16();
-    reader.ReadUInt32();
-    reader.ReadUInt64();
-    reader.ReadSingle();
-    reader.ReadDouble();
-    reader.ReadBool();
-    reader.ReadDateTime();
-    reader.ReadTimeStamp();
-    reader.ReadTimeStamp();
-    reader.ReadGuIDAsString();
-    reader.ReadStream();
-    reader.ReadString();
-    if (!reader.SkipTill(600002, false))
+    Values << text(reader.ReadByte()) << text(reader.ReadInt16()) << text(reader.ReadInt32())
+           << text(reader.ReadInt64()) << text(reader.ReadUInt16()) << text(reader.ReadUInt32())
+           << text(reader.ReadUInt64()) << text(reader.ReadSingle()) << text(reader.ReadDouble())
+           << text(reader.ReadBool()) << text(reader.ReadDateTime()) << text(reader.ReadTimeStamp())
+           << text(reader.ReadTimeStamp()) << reader.ReadGuIDAsString();
+    const auto bytes = reader.ReadStream();
+    Values << QString::fromLatin1(bytes->Data().toHex()) << reader.ReadString();
+    if (!reader.SkipTill(600002, false)) {
+        Values << NoNullableBlock;
         return;
-    reader.ReadNullableInt32();
-    reader.ReadNullableInt32();
-    reader.ReadNullableDateTime();
-    reader.ReadNullableTimeStamp();
-    reader.ReadNullableTimeStamp();
+    }
+    Values << reader.ReadNullableInt32().ToString() << reader.ReadNullableInt32().ToString()
+           << text(reader.ReadNullableDateTime().GetValue())
+           << text(reader.ReadNullableTimeStamp().GetValue())
+           << text(reader.ReadNullableTimeStamp().GetValue());
     const auto nested = reader.ReadStream();
     TSyncBinaryReader inner(nested.get());
     if (inner.NextBlock())
-        readRecord(inner, depth + 1);
+        readRecord(inner, depth + 1, Values);
+}
+
+// The values of a record read from Bytes (read through a message block, as records arrive).
+QStringList recordValues(const QByteArray &bytes)
+{
+    TMessageStream stream(bytes.constData(), bytes.size());
+    TSyncBinaryReader reader(&stream);
+    QStringList values;
+    readRecord(reader, 0, values);
+    return values;
 }
 
 // Every block of the stream, forward and back, with a bound on the steps: a reader that
@@ -140,6 +156,20 @@ void walkBlocks(TTaggedReader &reader)
     reader.SkipTill(-1, false);
 }
 
+// Runs a reader over damaged bytes: it may read, or it may raise the format's own errors
+// (short or inconsistent data, a value that is no value); any other error is a fault.
+void guarded(const char *reader, const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const platform::rtl::EReadError &) {
+    } catch (const platform::rtl::EConvertError &) {
+    } catch (const platform::rtl::Exception &e) {
+        ADD_FAILURE() << reader << " raised " << typeid(e).name() << ": "
+                      << e.Message().toStdString();
+    }
+}
+
 void readPrimitives(const QByteArray &bytes)
 {
     const std::function<void(TMemoryStream &)> readers[] = {
@@ -154,61 +184,65 @@ void readPrimitives(const QByteArray &bytes)
     };
     for (const auto &read : readers) {
         TMemoryStream stream(bytes);
-        try {
+        guarded("value reader", [&] {
             while (stream.Remaining() > 0)
                 read(stream);
-        } catch (const platform::rtl::Exception &) {
-        }
+        });
     }
     BytesToGuID(bytes);
-    try {
-        BytesToInt64(bytes);
-        BytesToDouble(bytes);
-    } catch (const platform::rtl::Exception &) {
-    }
+    // Too few bytes for the number are refused as an argument error.
+    guarded("bytes to number", [&] {
+        try {
+            BytesToInt64(bytes);
+            BytesToDouble(bytes);
+        } catch (const platform::rtl::EArgumentException &) {
+            EXPECT_LT(bytes.size(), 8);
+        }
+    });
 }
 
-// Runs every reader over the bytes; only our own exceptions may come out.
-void feed(const QByteArray &bytes)
+// Runs every reader over the bytes. Written, when given, holds the values of the record the
+// bytes were cut from: the record reader must then read exactly those (or those up to a block
+// boundary) or raise the format's own error.
+void feed(const QByteArray &bytes, const QStringList *written = nullptr)
 {
-    const auto guarded = [](const std::function<void()> &run) {
-        try {
-            run();
-        } catch (const platform::rtl::Exception &) {
-        }
-    };
-    guarded([&] {
-        TMessageStream stream(bytes.constData(), bytes.size());
-        TSyncBinaryReader reader(&stream);
-        readRecord(reader, 0);
+    guarded("record reader", [&] {
+        const QStringList values = recordValues(bytes);
+        if (!written)
+            return;
+        if (values.endsWith(NoNullableBlock))
+            EXPECT_EQ(values.mid(0, values.size() - 1), written->mid(0, values.size() - 1))
+                << "cut at " << bytes.size();
+        else
+            EXPECT_EQ(values, *written) << "cut at " << bytes.size();
     });
-    guarded([&] {
+    guarded("block walk without version", [&] {
         TMemoryStream stream(bytes);
         TTaggedReader reader(&stream, 0.0f);
         walkBlocks(reader);
     });
-    guarded([&] {
+    guarded("block walk", [&] {
         TMemoryStream stream(bytes);
         TTaggedReader reader(&stream);
         walkBlocks(reader);
     });
     readPrimitives(bytes);
     static TEncryption encryption(QStringLiteral("Prüfer€2024"));
-    guarded([&] {
+    guarded("stream decryption", [&] {
         TMemoryStream source(bytes);
         TMemoryStream target;
         encryption.Decrypt(source, target);
     });
-    guarded([&] { encryption.Decrypt(platform::rtl::EncodeBase64(bytes)); });
-    guarded([&] { encryption.Decrypt(QString::fromLatin1(bytes)); });
+    guarded("Base64 decryption", [&] { encryption.Decrypt(platform::rtl::EncodeBase64(bytes)); });
+    guarded("text decryption", [&] { encryption.Decrypt(QString::fromLatin1(bytes)); });
     for (const QString &text : { QString::fromLatin1(bytes), QString::fromUtf8(bytes) }) {
         TSyncValues values;
         values.Decode(text);
         for (auto it = values.Items().cbegin(); it != values.Items().cend(); ++it) {
             values.AsInt16(it.key(), 0);
             values.AsInt64(it.key(), 0);
-            guarded([&] { values.AsDouble(it.key(), 0); });
-            guarded([&] { values.AsDateTime(it.key(), 0); });
+            guarded("value as number", [&] { values.AsDouble(it.key(), 0); });
+            guarded("value as date", [&] { values.AsDateTime(it.key(), 0); });
         }
         TSyncValues again;
         again.Decode(values.Encode());
@@ -251,6 +285,14 @@ TEST(ReaderRobustnessTest, NegativeBlockSizeEndsInAnError)
 
 TEST(ReaderRobustnessTest, EveryTruncation)
 {
+    const QByteArray record = generatedRecord();
+    const QStringList written = recordValues(record);
+    ASSERT_EQ(written.size(), 23);
+    EXPECT_EQ(written[0], "7");
+    EXPECT_EQ(written[15], QStringLiteral("Größe"));
+    EXPECT_EQ(written.last(), "3");
+    for (qsizetype length = 0; length <= record.size(); ++length)
+        feed(record.left(length), &written);
     for (const QByteArray &bytes : corpus()) {
         for (qsizetype length = 0; length <= bytes.size(); ++length)
             feed(bytes.left(length));
@@ -259,8 +301,10 @@ TEST(ReaderRobustnessTest, EveryTruncation)
 
 TEST(ReaderRobustnessTest, SeededFlips)
 {
+    const QList<QByteArray> inputs = corpus();
+    const QStringList written = recordValues(inputs.first());
     std::mt19937 random(20240301);
-    for (const QByteArray &bytes : corpus()) {
+    for (const QByteArray &bytes : inputs) {
         if (bytes.isEmpty())
             continue;
         std::uniform_int_distribution<qsizetype> position(0, bytes.size() - 1);
@@ -274,7 +318,8 @@ TEST(ReaderRobustnessTest, SeededFlips)
                 // negative that way).
                 damaged[at] = round % 2 ? char(byte(random)) : char(damaged[at] ^ (1 << (n % 8)));
             }
-            feed(damaged);
+            // A flip that gives the byte back leaves the record as written.
+            feed(damaged, damaged == bytes && bytes == inputs.first() ? &written : nullptr);
         }
     }
 }

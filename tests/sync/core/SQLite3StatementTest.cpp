@@ -98,8 +98,13 @@ TEST_F(SQLite3StatementTest, BindsFollowTheirNullRules)
         { "Bind bool", [](S &s) { s.Bind(1, QVariant(true)); }, sqliteInteger, "1" },
         { "Bind text", [](S &s) { s.Bind(1, QVariant(QStringLiteral("ä'x"))); }, sqliteText,
             "ä'x" },
+        // A long word is stored in the 32-bit form that the apps' readers expect.
         { "Bind long word", [](S &s) { s.Bind(1, QVariant(uint(4000000000u))); }, sqliteInteger,
-            "4000000000" },
+            "-294967296" },
+        { "Bind long word max", [](S &s) { s.Bind(1, QVariant(uint(4294967295u))); }, sqliteInteger,
+            "-1" },
+        { "Bind 64-bit", [](S &s) { s.Bind(1, QVariant(qlonglong(4294967295LL))); }, sqliteInteger,
+            "4294967295" },
         { "Bind double", [](S &s) { s.Bind(1, QVariant(1.25)); }, sqliteFloat, "1.25" },
     };
     for (const Case &c : cases) {
@@ -313,6 +318,31 @@ TEST_F(SQLite3StatementTest, ObserversHearOpenAndClose)
     database.RemObserver(id);
     database.Close();
     EXPECT_EQ(heard, QList<int>({ 2, 1 }));
+}
+
+// An observer that raises while the connection closes neither keeps the connection open nor
+// leaves a statement pointing at the freed engine handle; its error comes after the close.
+TEST_F(SQLite3StatementTest, ARaisingObserverStillDetachesEveryStatement)
+{
+    auto statement = prepare(QStringLiteral("SELECT x FROM v"));
+    QList<int> heard;
+    database.AddObserver([](TSQLite3Database *, TSQLite3ConnectionState state) {
+        if (state == sqliteConnectionClosing)
+            throw platform::rtl::EConvertError(QStringLiteral("observer"));
+    });
+    database.AddObserver(
+        [&](TSQLite3Database *, TSQLite3ConnectionState state) { heard.append(state); });
+    try {
+        database.Close();
+        ADD_FAILURE() << "the observer's error was lost";
+    } catch (const platform::rtl::EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("observer"));
+    }
+    EXPECT_EQ(heard, QList<int>({ sqliteConnectionClosing }));
+    EXPECT_FALSE(database.IsOpen());
+    EXPECT_EQ(statement->OwnerDatabase(), nullptr);
+    EXPECT_THROW(statement->Step(), ESQLite3Error);
+    statement.reset();
 }
 
 TEST_F(SQLite3StatementTest, BlobHandlerReadsAndWrites)

@@ -136,9 +136,34 @@ TEST_F(SyncDataContextTest, ClosedConnectionWithCachedStatementsThenUsedAndFreed
 
 TEST_F(SyncDataContextTest, ConnectionFreedBeforeItsStatements)
 {
-    context->GetQuery(1, db::dbaSelect);
-    context->GetQuery(2, db::dbaInsert);
-    // The connection goes first; the statements are freed afterwards with the caches.
-    context->FDatabase.reset();
-    context.reset();
+    // The second pass has an observer that raises while the connection closes.
+    for (const bool raisingObserver : { false, true }) {
+        SCOPED_TRACE(raisingObserver ? "raising observer" : "quiet close");
+        if (!context) {
+            context = std::make_unique<TTestOtherContext>();
+            context->FDatabase->Open(dir.filePath(QStringLiteral("AppData.db3")));
+        }
+        if (raisingObserver)
+            context->FDatabase->AddObserver([](TSQLite3Database *, TSQLite3ConnectionState) {
+                throw platform::rtl::EConvertError(QStringLiteral("observer"));
+            });
+        TSQLite3Statement *select = context->GetQuery(1, db::dbaSelect);
+        TSQLite3Statement *insert = context->GetQuery(2, db::dbaInsert);
+        select->BindInt32(1, 1);
+        ASSERT_TRUE(select->NextRow());
+        // The connection goes first: both cached statements are detached from it, and every
+        // use tells so instead of reaching the freed engine handle.
+        context->FDatabase.reset();
+        for (TSQLite3Statement *statement : { select, insert }) {
+            EXPECT_EQ(statement->OwnerDatabase(), nullptr);
+            try {
+                statement->Step();
+                ADD_FAILURE() << "a detached statement stepped";
+            } catch (const ESQLite3Error &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("SQLite3 error: database is not connected."));
+            }
+        }
+        // The statements are freed afterwards with the caches.
+        context.reset();
+    }
 }

@@ -190,6 +190,25 @@ TEST_F(SyncOtherContextTest, InitialiseReadsTheMetaValues)
     EXPECT_TRUE(context.GetMeta(QStringLiteral("absent")).isNull());
 }
 
+// The apps write "version" as a number or as its text: both are read as the number. A text
+// that is no number raises the conversion error instead of passing for version 0.
+TEST_F(SyncOtherContextTest, VersionTextIsReadAsTheAppWroteItOrRaises)
+{
+    context.FDatabase->Execute(
+        QStringLiteral("CREATE TABLE DatabaseMeta (name TEXT, value TEXT);"
+                       "INSERT INTO DatabaseMeta VALUES ('version', '29');"));
+    EXPECT_TRUE(context.Initialise());
+    EXPECT_EQ(context.FDatabaseVersion, 29);
+
+    for (const char *value : { "abc", "29x", "4294967325" }) {
+        context.FDatabase->Execute(QStringLiteral("DELETE FROM DatabaseMeta"));
+        context.FDatabase->Execute(
+            QStringLiteral("INSERT INTO DatabaseMeta VALUES ('version', ?1)"),
+            { QString::fromLatin1(value) });
+        EXPECT_THROW(context.Initialise(), platform::rtl::EConvertError) << value;
+    }
+}
+
 TEST_F(SyncOtherContextTest, VersionChecksOnAKnownVersion)
 {
     context.FDatabaseVersion = 20;

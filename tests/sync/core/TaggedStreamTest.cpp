@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -457,6 +458,106 @@ TEST(TaggedWriterTest, StreamTooLargeForTheBlockWritesNothing)
         EXPECT_EQ(e.Message(), "The size of the Stream-Data to write is to large.");
     }
     EXPECT_EQ(writer.Stream()->Size(), before);
+}
+
+// Every value kind against its byte layout as written out by hand (little-endian, no
+// padding): the writer must produce exactly these bytes, and the reader must read them back
+// to the value (or to what the layout says a read gives).
+TEST(TaggedStreamTest, HandWrittenLayoutsOfEveryValueKindBothWays)
+{
+    using platform::rtl::EncodeDateTime;
+    using W = TTaggedWriter;
+    using R = TTaggedReader;
+    const auto number = [](auto value) { return QString::number(value); };
+    struct Case
+    {
+        const char *name;
+        std::function<void(W &)> write; // empty: the bytes are only read
+        const char *bytes;
+        std::function<QString(R &)> read;
+        QString value;
+    };
+    const QString stamp = QString::number(EncodeDateTime(2023, 7, 4, 9, 5, 6, 0), 'g', 17);
+    const Case cases[] = {
+        { "Byte", [](W &w) { w.WriteByte(0xA5); }, "A5", [&](R &r) { return number(r.ReadByte()); },
+            "165" },
+        { "Int16", [](W &w) { w.WriteInt16(-2); }, "FE FF",
+            [&](R &r) { return number(r.ReadInt16()); }, "-2" },
+        { "UInt16", [](W &w) { w.WriteUInt16(0xBEEF); }, "EF BE",
+            [&](R &r) { return number(r.ReadUInt16()); }, "48879" },
+        { "Int32", [](W &w) { w.WriteInt32(-123456); }, "C0 1D FE FF",
+            [&](R &r) { return number(r.ReadInt32()); }, "-123456" },
+        { "UInt32", [](W &w) { w.WriteUInt32(4000000000U); }, "00 28 6B EE",
+            [&](R &r) { return number(r.ReadUInt32()); }, "4000000000" },
+        { "Int64", [](W &w) { w.WriteInt64(-9000000000LL); }, "00 E6 8E E7 FD FF FF FF",
+            [&](R &r) { return number(r.ReadInt64()); }, "-9000000000" },
+        { "UInt64", [](W &w) { w.WriteUInt64(1ULL << 63); }, "00 00 00 00 00 00 00 80",
+            [&](R &r) { return number(r.ReadUInt64()); }, "9223372036854775808" },
+        { "Single", [](W &w) { w.WriteSingle(2015.0f); }, "00 E0 FB 44",
+            [&](R &r) { return number(r.ReadSingle()); }, "2015" },
+        { "Single half", [](W &w) { w.WriteSingle(0.5f); }, "00 00 00 3F",
+            [&](R &r) { return number(r.ReadSingle()); }, "0.5" },
+        { "Double", [](W &w) { w.WriteDouble(-2.5); }, "00 00 00 00 00 00 04 C0",
+            [&](R &r) { return number(r.ReadDouble()); }, "-2.5" },
+        { "Bool true", [](W &w) { w.WriteBool(true); }, "01",
+            [](R &r) { return QString::fromLatin1(r.ReadBool() ? "true" : "false"); }, "true" },
+        { "Bool false", [](W &w) { w.WriteBool(false); }, "00",
+            [](R &r) { return QString::fromLatin1(r.ReadBool() ? "true" : "false"); }, "false" },
+        { "Bool any non-zero byte", {}, "7F",
+            [](R &r) { return QString::fromLatin1(r.ReadBool() ? "true" : "false"); }, "true" },
+        { "DateTime", [](W &w) { w.WriteDateTime(45000.5); }, "00 00 00 00 10 F9 E5 40",
+            [&](R &r) { return number(r.ReadDateTime()); }, "45000.5" },
+        { "DateTime negative reads as 0", {}, "00 00 00 00 00 00 F0 BF",
+            [&](R &r) { return number(r.ReadDateTime()); }, "0" },
+        { "TimeStamp drops the milliseconds",
+            [](W &w) { w.WriteTimeStamp(EncodeDateTime(2023, 7, 4, 9, 5, 6, 500), false); },
+            "E7 07 07 04 09 05 06",
+            [](R &r) { return QString::number(r.ReadTimeStamp(), 'g', 17); }, stamp },
+        { "TimeStamp null", [](W &w) { w.WriteTimeStamp(0, true); }, "00 80",
+            [&](R &r) { return number(r.ReadTimeStamp()); }, "0" },
+        { "TimeStamp 0 without null is 1899-12-30", [](W &w) { w.WriteTimeStamp(0, false); },
+            "6B 07 0C 1E 00 00 00", [&](R &r) { return number(r.ReadTimeStamp()); }, "0" },
+        { "GUID",
+            [](W &w) {
+                w.WriteGuID(QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")));
+            },
+            "FF 19 96 6F 86 8B 11 D0 B4 2D 00 C0 4F C9 64 FF",
+            [](R &r) { return r.ReadGuIDAsString(); }, "6f9619ff-8b86-d011-b42d-00c04fc964ff" },
+        { "Bytes", [](W &w) { w.WriteBytes(QByteArray("\x01\x02\x03", 3)); },
+            "03 00 00 00 01 02 03",
+            [](R &r) { return QString::fromLatin1(r.ReadStream()->Data().toHex()); }, "010203" },
+        { "Bytes empty", [](W &w) { w.WriteBytes(QByteArray()); }, "00 00 00 00",
+            [](R &r) { return QString::number(r.ReadStream()->Size()); }, "0" },
+        { "String", [](W &w) { w.WriteString(QStringLiteral("ä€")); }, "05 00 00 00 C3 A4 E2 82 AC",
+            [](R &r) { return r.ReadString(); }, QStringLiteral("ä€") },
+        { "String empty", [](W &w) { w.WriteString(QString()); }, "00 00 00 00",
+            [](R &r) { return r.ReadString(); }, QString() },
+        { "Stream from its position",
+            [](W &w) {
+                TMemoryStream source(QByteArray("xyz"));
+                source.SetPosition(1);
+                w.WriteStream(source);
+            },
+            "02 00 00 00 79 7A", [](R &r) { return QString::fromLatin1(r.ReadStream()->Data()); },
+            "yz" },
+    };
+    for (const Case &c : cases) {
+        const QByteArray payload = hex(c.bytes);
+        QByteArray block = hex("07 00 00 00");
+        block += char(payload.size()) + QByteArray(3, '\0') + payload;
+        if (c.write) {
+            TTaggedWriter writer;
+            writer.AddBlock(7);
+            c.write(writer);
+            writer.EndBlock();
+            EXPECT_EQ(toHex(written(writer)), toHex(block)) << c.name;
+        }
+        TMemoryStream stream(block);
+        TTaggedReader reader(&stream, 0.0f);
+        ASSERT_TRUE(reader.NextBlock()) << c.name;
+        EXPECT_EQ(c.read(reader), c.value) << c.name;
+        EXPECT_EQ(stream.Position(), block.size()) << c.name << ": bytes left unread";
+    }
 }
 
 // The writer collects values and hands whole blocks to the stream: its bytes must equal

@@ -3,6 +3,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,6 +134,21 @@ TEST_F(ProgramLogTest, WritesEveryKindOfEntryByteForByte)
         + " -  Warnung: plain (logic_error)\r\n" + "\r\nformatted\r\n\r\n" + endBanner();
     EXPECT_EQ(readAll(fileName), expected);
     EXPECT_TRUE(dialogs->Calls().isEmpty());
+}
+
+// The time stamps are in the process-wide regional settings: with English ones the entry
+// carries the English date.
+TEST_F(ProgramLogTest, TimeStampsFollowTheProcessWideRegionalSettings)
+{
+    const platform::rtl::TFormatSettings saved = platform::rtl::RegionalSettings();
+    platform::rtl::SetRegionalSettings(platform::rtl::TFormatSettings::English());
+    TLogFileDorv::init(fileName);
+    EXPECT_TRUE(TLogFileDorv::logWriteLn(logCRIT, QStringLiteral("a")));
+    TLogFileDorv::logFileAbschliessen();
+    platform::rtl::SetRegionalSettings(saved);
+    const QByteArray written = readAll(fileName);
+    EXPECT_TRUE(written.contains("  03/05/2024 14:07:09 - Kritisch: a\r\n")) << written.constData();
+    EXPECT_FALSE(written.contains(stamp)) << written.constData();
 }
 
 TEST_F(ProgramLogTest, RotatesOnlyAboveTwoMebibytes)
