@@ -195,32 +195,32 @@ void TTCPConnection::SendText(const QString &Text)
     SendPayload(Commands(FUseOldMessages).BeginText, bytes);
 }
 
-void TTCPConnection::SendInteger(std::int32_t Int)
+void TTCPConnection::SendWhole(const QByteArray &Message)
 {
     std::lock_guard guard(FLockObject);
     FIdlTime = 0;
-    QByteArray message;
-    message.append(char(Commands(FUseOldMessages).Integer));
+    SendMessage(Message);
+}
+
+void TTCPConnection::SendInteger(std::int32_t Int)
+{
+    QByteArray message(1, char(Commands(FUseOldMessages).Integer));
     AppendInt32(message, Int);
-    SendMessage(message);
+    SendWhole(message);
 }
 
 void TTCPConnection::SendCommand(std::uint8_t Cmd)
 {
-    std::lock_guard guard(FLockObject);
-    FIdlTime = 0;
-    SendMessage(QByteArray(1, char(Cmd)));
+    SendWhole(QByteArray(1, char(Cmd)));
 }
 
 void TTCPConnection::SetVersion(float Version)
 {
-    std::lock_guard guard(FLockObject);
-    FIdlTime = 0;
-    FVersion = Version;
-    QByteArray message;
-    message.append(char(Commands(FUseOldMessages).Version));
+    QByteArray message(1, char(Commands(FUseOldMessages).Version));
     AppendSingle(message, Version);
-    SendMessage(message);
+    std::lock_guard guard(FLockObject);
+    FVersion = Version;
+    SendWhole(message);
 }
 
 void TTCPConnection::SendEndByte(std::uint8_t Byte)

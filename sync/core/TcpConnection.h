@@ -73,6 +73,8 @@ private:
     // Sending; the caller holds FLockObject. False when the connection failed.
     bool SendRaw(const char *Data, std::int64_t Size, std::int64_t StallTimeout);
     bool SendMessage(const QByteArray &Message);
+    // Takes the lock and counts as traffic.
+    void SendWhole(const QByteArray &Message);
     void SendPayload(std::uint8_t BeginCommand, platform::rtl::TStream &Data);
     void SendEndByte(std::uint8_t Byte);
     void AnswerPendingPong();

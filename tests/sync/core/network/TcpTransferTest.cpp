@@ -262,11 +262,11 @@ TEST_F(TcpTransportTest, SilentPeerIsPingedTwiceThenDropped)
 
 TEST_F(TcpTransportTest, PeerThatAnswersPingsStaysConnected)
 {
-    SetNetworkTimeScale(0.05);
+    SetNetworkTimeScale(0.1); // pings after 1 s and 2 s, drop after 3 s
     StartListener();
     FakeAppPeer peer;
     ConnectPeer(peer);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(7000);
     int pings = 0;
     while (std::chrono::steady_clock::now() < until) {
         const QByteArray got = peer.Read(1, 300);
