@@ -116,10 +116,10 @@ void BM_SendDataToPeer(benchmark::State &state)
 void BM_ReceiveDataFromPeer(benchmark::State &state)
 {
     Session session;
-    const QByteArray data = payload();
+    const QByteArray wire = nettest::FakeAppPeer::TransferWire(22, 20, payload());
     for (auto _ : state) {
         const int before = session.Handler->Delivered;
-        session.Peer.SendTransfer(22, 20, data);
+        session.Peer.Send(wire);
         session.Handler->Wait([&] { return session.Handler->Delivered > before; });
         if (session.Handler->LastSize != PayloadSize)
             state.SkipWithError("transfer incomplete");

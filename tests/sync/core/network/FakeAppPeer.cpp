@@ -98,17 +98,24 @@ bool FakeAppPeer::SendVersion(float Version)
     return Send(SingleBytes(Version));
 }
 
-bool FakeAppPeer::SendTransfer(
+QByteArray FakeAppPeer::TransferWire(
     std::uint8_t BeginCommand, std::uint8_t ChunkCommand, const QByteArray &Payload)
 {
     QByteArray wire;
+    wire.reserve(Payload.size() + Payload.size() / 10000 + 6);
     wire.append(char(BeginCommand));
     wire.append(Int32Bytes(std::int32_t(Payload.size())));
     for (qsizetype done = 0; done < Payload.size(); done += 10000) {
         wire.append(char(ChunkCommand));
-        wire.append(Payload.mid(done, 10000));
+        wire.append(Payload.constData() + done, std::min<qsizetype>(10000, Payload.size() - done));
     }
-    return Send(wire);
+    return wire;
+}
+
+bool FakeAppPeer::SendTransfer(
+    std::uint8_t BeginCommand, std::uint8_t ChunkCommand, const QByteArray &Payload)
+{
+    return Send(TransferWire(BeginCommand, ChunkCommand, Payload));
 }
 
 QByteArray FakeAppPeer::Read(int Count, int TimeoutMs)

@@ -38,6 +38,8 @@ public:
     // A whole transfer: begin (BeginCommand, size) and chunks (ChunkCommand).
     bool SendTransfer(
         std::uint8_t BeginCommand, std::uint8_t ChunkCommand, const QByteArray &Payload);
+    static QByteArray TransferWire(
+        std::uint8_t BeginCommand, std::uint8_t ChunkCommand, const QByteArray &Payload);
 
     // Exactly Count bytes, or what came before the time-out or the end.
     QByteArray Read(int Count, int TimeoutMs = 10000);

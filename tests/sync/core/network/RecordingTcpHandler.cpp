@@ -86,8 +86,14 @@ void RecordingTcpHandler::OnError(const QString &ErrorMessage, const std::except
 
 QStringList RecordingTcpHandler::Events() const
 {
+    // A list of its own rather than a shared copy: the handler's threads append to FEvents
+    // while the test reads its copy.
     std::lock_guard guard(FLock);
-    return FEvents;
+    QStringList events;
+    events.reserve(FEvents.size());
+    for (const QString &event : FEvents)
+        events.append(event);
+    return events;
 }
 
 QStringList RecordingTcpHandler::Traffic() const
@@ -106,7 +112,10 @@ QStringList RecordingTcpHandler::Traffic() const
 QList<QByteArray> RecordingTcpHandler::Data() const
 {
     std::lock_guard guard(FLock);
-    return FData;
+    QList<QByteArray> data;
+    for (const QByteArray &bytes : FData)
+        data.append(bytes);
+    return data;
 }
 
 TTCPConnection *RecordingTcpHandler::Connection() const

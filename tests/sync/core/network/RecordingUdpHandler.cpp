@@ -50,8 +50,14 @@ void RecordingUdpHandler::OnError(const QString &ErrorMessage, const std::except
 
 QStringList RecordingUdpHandler::Events() const
 {
+    // A list of its own rather than a shared copy: the handler's threads append to FEvents
+    // while the test reads its copy.
     std::lock_guard guard(FLock);
-    return FEvents;
+    QStringList events;
+    events.reserve(FEvents.size());
+    for (const QString &event : FEvents)
+        events.append(event);
+    return events;
 }
 
 bool RecordingUdpHandler::WaitForEvent(const QString &Event, int TimeoutMs) const
@@ -82,7 +88,10 @@ void RecordingLogSink::LogEx(
 QStringList RecordingLogSink::Entries() const
 {
     std::lock_guard guard(FLock);
-    return FEntries;
+    QStringList entries;
+    for (const QString &entry : FEntries)
+        entries.append(entry);
+    return entries;
 }
 
 } // namespace nettest
