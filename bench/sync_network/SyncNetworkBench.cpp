@@ -143,6 +143,7 @@ void BM_RawLoopbackCopy(benchmark::State &state)
     ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
     const int accepted = ::accept(server, nullptr, nullptr);
     const QByteArray data = payload();
+    QByteArray received(PayloadSize, Qt::Uninitialized);
     for (auto _ : state) {
         std::thread writer([&] {
             for (int done = 0; done < PayloadSize;) {
@@ -153,7 +154,6 @@ void BM_RawLoopbackCopy(benchmark::State &state)
                 done += int(n);
             }
         });
-        QByteArray received(PayloadSize, Qt::Uninitialized);
         for (int done = 0; done < PayloadSize;) {
             const ssize_t n = ::recv(
                 accepted, received.data() + done, size_t(std::min(65536, PayloadSize - done)), 0);

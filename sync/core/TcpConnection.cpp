@@ -114,12 +114,13 @@ void TTCPConnection::SetError(int Code, const QString &Text)
 
 // ---- sending ---------------------------------------------------------------------------
 
-bool TTCPConnection::SendRaw(const char *Data, std::int64_t Size, std::int64_t StallTimeout)
+bool TTCPConnection::SendRaw(
+    const char *Data, std::int64_t Size, std::int64_t StallTimeout, bool More)
 {
     std::int64_t sent = 0;
     while (sent < Size) {
-        const ssize_t written
-            = ::send(FTCPSocket.Fd(), Data + sent, size_t(Size - sent), MSG_NOSIGNAL);
+        const ssize_t written = ::send(FTCPSocket.Fd(), Data + sent, size_t(Size - sent),
+            MSG_NOSIGNAL | (More ? MSG_MORE : 0));
         if (written > 0) {
             sent += written;
             continue;
@@ -142,11 +143,11 @@ bool TTCPConnection::SendRaw(const char *Data, std::int64_t Size, std::int64_t S
     return true;
 }
 
-bool TTCPConnection::SendMessage(const QByteArray &Message)
+bool TTCPConnection::SendMessage(const QByteArray &Message, bool More)
 {
     if (FErrorCode.load() != 0)
         return false;
-    return SendRaw(Message.constData(), Message.size(), ScaledTimeout(tcptimeouts::Drop));
+    return SendRaw(Message.constData(), Message.size(), ScaledTimeout(tcptimeouts::Drop), More);
 }
 
 void TTCPConnection::SendPayload(std::uint8_t BeginCommand, platform::rtl::TStream &Data)
@@ -161,7 +162,8 @@ void TTCPConnection::SendPayload(std::uint8_t BeginCommand, platform::rtl::TStre
     QByteArray message;
     message.append(char(BeginCommand));
     AppendInt32(message, std::int32_t(size));
-    if (!SendMessage(message))
+    // A payload's messages go out as full segments; the last chunk pushes them.
+    if (!SendMessage(message, size > 0))
         return;
     const bool reports = size > ProgressThreshold;
     if (reports)
@@ -177,7 +179,7 @@ void TTCPConnection::SendPayload(std::uint8_t BeginCommand, platform::rtl::TStre
         if (reports)
             ReportTransfer(std::int32_t(done), std::int32_t(size), tcpSend);
         if (FErrorCode.load() != 0
-            || !SendRaw(chunk.constData(), n + 1, ScaledTimeout(tcptimeouts::Drop)))
+            || !SendRaw(chunk.constData(), n + 1, ScaledTimeout(tcptimeouts::Drop), done < size))
             return;
     }
     if (reports)
@@ -292,7 +294,7 @@ bool TTCPConnection::ReadExact(void *Buffer, std::int64_t Count, std::int64_t Ti
 
 void TTCPConnection::ClearTransfer()
 {
-    FTransfer.reset();
+    FTransfer = QByteArray();
     FTransferKind = 0;
     FTransferSize = 0;
     FRemaining = 0;
@@ -316,7 +318,6 @@ void TTCPConnection::BeginTransfer(int Kind)
                 .arg(NetworkMaxTransferSize()));
         return;
     }
-    FTransfer = std::make_unique<platform::rtl::TMemoryStream>();
     FTransferKind = Kind;
     FTransferSize = size;
     FRemaining = size;
@@ -332,11 +333,17 @@ void TTCPConnection::ReadChunk()
     const std::int64_t n = std::min(FRemaining, ChunkSize);
     if (n <= 0)
         return; // no transfer open
-    FChunk.resize(int(n));
-    if (!ReadExact(FChunk.data(), n, ScaledTimeout(tcptimeouts::Chunk)))
+    // The buffer grows with the bytes that came, by doubling, never ahead of them by more
+    // than their own size: a peer's announced size reserves nothing.
+    const qsizetype received = FTransfer.size();
+    if (FTransfer.capacity() - received < n)
+        FTransfer.reserve(std::max<qsizetype>(received * 2, received + n));
+    FTransfer.resize(received + n);
+    if (!ReadExact(FTransfer.data() + received, n, ScaledTimeout(tcptimeouts::Chunk))) {
+        FTransfer.resize(received);
         return;
+    }
     FRemaining -= n;
-    FTransfer->WriteBuffer(FChunk.constData(), n);
     const auto total = std::int32_t(FTransferSize);
     if (FTransferReports)
         ReportTransfer(std::int32_t(FTransferSize - FRemaining), total, tcpRead);
@@ -349,7 +356,8 @@ void TTCPConnection::ReadChunk()
 
 void TTCPConnection::DeliverTransfer()
 {
-    std::unique_ptr<platform::rtl::TMemoryStream> stream = std::move(FTransfer);
+    auto stream = std::make_unique<platform::rtl::TMemoryStream>(std::move(FTransfer));
+    stream->Seek(0, platform::rtl::TSeekOrigin::soEnd);
     const int kind = FTransferKind;
     ClearTransfer();
     try {
@@ -503,7 +511,7 @@ void TTCPConnection::Execute()
     if (FDisconnectPending)
         SendEndByte(tcpframing::Disconnect);
     ReportState(tcpDisconnected);
-    FTransfer.reset();
+    FTransfer = QByteArray();
     FTCPSocket.Close();
 }
 

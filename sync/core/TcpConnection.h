@@ -71,8 +71,9 @@ private:
     void SetError(int Code, const QString &Text);
 
     // Sending; the caller holds FLockObject. False when the connection failed.
-    bool SendRaw(const char *Data, std::int64_t Size, std::int64_t StallTimeout);
-    bool SendMessage(const QByteArray &Message);
+    // More says that the message goes on: the bytes may wait for the rest to fill a segment.
+    bool SendRaw(const char *Data, std::int64_t Size, std::int64_t StallTimeout, bool More = false);
+    bool SendMessage(const QByteArray &Message, bool More = false);
     // Takes the lock and counts as traffic.
     void SendWhole(const QByteArray &Message);
     void SendPayload(std::uint8_t BeginCommand, platform::rtl::TStream &Data);
@@ -118,12 +119,12 @@ private:
     int FInEnd = 0;
 
     // The transfer being received: kind 1 data, 2 text, 3 command.
-    std::unique_ptr<platform::rtl::TMemoryStream> FTransfer;
+    // The payload so far; handed to the owner as a stream when complete.
+    QByteArray FTransfer;
     int FTransferKind = 0;
     std::int64_t FTransferSize = 0;
     std::int64_t FRemaining = 0;
     bool FTransferReports = false;
-    QByteArray FChunk;
 };
 
 } // namespace synchronisation

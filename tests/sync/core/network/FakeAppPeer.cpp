@@ -118,25 +118,42 @@ bool FakeAppPeer::SendTransfer(
     return Send(TransferWire(BeginCommand, ChunkCommand, Payload));
 }
 
+bool FakeAppPeer::Fill(std::int64_t Deadline)
+{
+    for (;;) {
+        const std::int64_t left = Deadline - nowMs();
+        if (left <= 0)
+            return false;
+        pollfd fd { FFd, POLLIN, 0 };
+        if (::poll(&fd, 1, int(left)) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        FPending = FPending.mid(FPendingPos);
+        FPendingPos = 0;
+        FPending.append(buffer, n);
+        return true;
+    }
+}
+
 QByteArray FakeAppPeer::Read(int Count, int TimeoutMs)
 {
     QByteArray bytes;
     const std::int64_t deadline = nowMs() + TimeoutMs;
-    char buffer[65536];
     while (bytes.size() < Count) {
-        const std::int64_t left = deadline - nowMs();
-        if (left <= 0)
-            break;
-        pollfd fd { FFd, POLLIN, 0 };
-        if (::poll(&fd, 1, int(left)) <= 0)
+        if (FPendingPos < FPending.size()) {
+            const qsizetype take
+                = std::min<qsizetype>(Count - bytes.size(), FPending.size() - FPendingPos);
+            bytes.append(FPending.constData() + FPendingPos, take);
+            FPendingPos += take;
             continue;
-        const ssize_t n = ::recv(
-            FFd, buffer, size_t(std::min<qsizetype>(Count - bytes.size(), sizeof buffer)), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        }
+        if (!Fill(deadline))
             break;
-        bytes.append(buffer, n);
     }
     return bytes;
 }
@@ -171,20 +188,12 @@ bool FakeAppPeer::ReadMessage(PeerMessage &Message, int TimeoutMs)
 bool FakeAppPeer::ReadUntilClosed(QByteArray &Rest, int TimeoutMs)
 {
     const std::int64_t deadline = nowMs() + TimeoutMs;
-    char buffer[65536];
     for (;;) {
-        const std::int64_t left = deadline - nowMs();
-        if (left <= 0)
-            return false;
-        pollfd fd { FFd, POLLIN, 0 };
-        if (::poll(&fd, 1, int(left)) <= 0)
-            continue;
-        const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
-        Rest.append(buffer, n);
+        Rest.append(FPending.mid(FPendingPos));
+        FPending.clear();
+        FPendingPos = 0;
+        if (!Fill(deadline))
+            return nowMs() < deadline;
     }
 }
 
@@ -195,6 +204,7 @@ bool FakeAppPeer::ReadTransfer(QByteArray &Payload, std::vector<int> *ChunkSizes
         return false;
     const std::int32_t size = Int32Of(begin.Payload);
     Payload.clear();
+    Payload.reserve(std::max(0, size));
     while (Payload.size() < size) {
         const QByteArray command = Read(1, TimeoutMs);
         if (command.size() != 1 || (command[0] != 1 && command[0] != 20))

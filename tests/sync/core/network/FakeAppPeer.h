@@ -57,7 +57,13 @@ public:
     static std::int32_t Int32Of(const QByteArray &Bytes);
 
 private:
+    // Receives what has come into FPending; false at the end, on an error or the deadline.
+    bool Fill(std::int64_t Deadline);
+
     int FFd = -1;
+    // Received bytes not yet read, from FPendingPos on.
+    QByteArray FPending;
+    qsizetype FPendingPos = 0;
 };
 
 } // namespace nettest
