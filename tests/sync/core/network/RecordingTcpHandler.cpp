@@ -61,11 +61,13 @@ void RecordingTcpHandler::OnTCPState(TTCPConnection *Connection, TTCPConnectionS
         {
             std::lock_guard guard(FLock);
             FConnection = Connection;
+            FLive.append(Connection);
         }
         if (OnConnected)
             OnConnected(Connection);
     } else {
         std::lock_guard guard(FLock);
+        FLive.removeAll(Connection);
         if (FConnection == Connection)
             FConnection = nullptr;
     }
@@ -122,6 +124,12 @@ TTCPConnection *RecordingTcpHandler::Connection() const
 {
     std::lock_guard guard(FLock);
     return FConnection;
+}
+
+bool RecordingTcpHandler::IsLive(TTCPConnection *Connection) const
+{
+    std::lock_guard guard(FLock);
+    return FLive.contains(Connection);
 }
 
 bool RecordingTcpHandler::WaitFor(

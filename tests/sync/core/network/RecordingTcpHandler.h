@@ -38,6 +38,9 @@ public:
     QList<QByteArray> Data() const;
     // The connection of the latest "state:connected".
     synchronisation::TTCPConnection *Connection() const;
+    // Whether Connection has reported tcpConnected and not yet tcpDisconnected. Under
+    // TcpCallbackLock the answer holds: a connection cannot end while the lock is held.
+    bool IsLive(synchronisation::TTCPConnection *Connection) const;
     // Waits until Ready holds for the events; false after TimeoutMs.
     bool WaitFor(
         const std::function<bool(const QStringList &)> &Ready, int TimeoutMs = 20000) const;
@@ -54,6 +57,7 @@ private:
     QStringList FEvents;
     QList<QByteArray> FData;
     synchronisation::TTCPConnection *FConnection = nullptr;
+    QList<synchronisation::TTCPConnection *> FLive;
 };
 
 } // namespace nettest

@@ -252,9 +252,14 @@ TEST_F(TcpHostilePeerTest, SlowAndFloodingPeersHoldUpNobody)
     std::atomic<std::int64_t> sendMs { -1 };
     std::thread sender([&] {
         const auto start = Clock::now();
-        platform::rtl::TMemoryStream big(QByteArray(4 << 20, 'b'));
-        floodConnection->SendData(big);
-        floodConnection->SendCommand(16);
+        // As the owner does: sends to a connection under the callback lock, so that it
+        // cannot end and be freed meanwhile.
+        std::lock_guard owner(TcpCallbackLock());
+        if (Handler->IsLive(floodConnection)) {
+            platform::rtl::TMemoryStream big(QByteArray(4 << 20, 'b'));
+            floodConnection->SendData(big);
+            floodConnection->SendCommand(16);
+        }
         sendMs = msSince(start);
     });
 
