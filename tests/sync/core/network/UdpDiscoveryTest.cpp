@@ -103,9 +103,12 @@ class UdpDiscoveryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Checked before any socket is made: outside the namespace the group join alone
+        // would announce itself on the machine's network.
         ASSERT_TRUE(InPrivateNetworkNamespace())
             << "discovery tests run only inside scripts/lib/netns-run";
-        ASSERT_TRUE(App.Bound());
+        AppPtr = std::make_unique<AppSocket>();
+        ASSERT_TRUE(App().Bound());
         Log = std::make_shared<RecordingLogSink>();
         SetSyncLogSink(Log);
         Handler = std::make_shared<RecordingUdpHandler>();
@@ -129,13 +132,15 @@ protected:
     {
         static int markers = 0;
         const QString marker = QStringLiteral("marker%1").arg(++markers);
-        App.SendToListener(Bytes);
-        App.SendToListener("Zok;003;2015;" + marker.toLatin1());
+        App().SendToListener(Bytes);
+        App().SendToListener("Zok;003;2015;" + marker.toLatin1());
         EXPECT_TRUE(Handler->WaitForEvent(QStringLiteral("packet:raw:") + marker));
-        return App.Receive(0);
+        return App().Receive(0);
     }
 
-    AppSocket App;
+    AppSocket &App() { return *AppPtr; }
+
+    std::unique_ptr<AppSocket> AppPtr;
     std::shared_ptr<RecordingLogSink> Log;
     std::shared_ptr<RecordingUdpHandler> Handler;
 };
@@ -242,7 +247,7 @@ TEST_F(UdpDiscoveryTest, SearchSendsTenTimesToLoopbackAndGroupInSixSeconds)
     EXPECT_EQ(Handler->Count(QStringLiteral("state:%1").arg(udpSearchStart)), 1);
     int loopback = 0;
     int group = 0;
-    for (const Datagram &d : App.Receive(0)) {
+    for (const Datagram &d : App().Receive(0)) {
         EXPECT_EQ(d.Bytes, QByteArray("Zok;003;2015;?$cmd=search&did="));
         loopback += d.Destination == QLatin1String("127.0.0.1");
         group += d.Destination == QLatin1String("224.132.132.5");
