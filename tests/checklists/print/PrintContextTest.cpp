@@ -478,6 +478,29 @@ TEST_F(PrintContextTest, PageSettingsMoveBetweenEditAndList)
     EXPECT_EQ(FInfos.PageInfos().Owner, ldoList);
 }
 
+// The option lines of a list cell carry the hanging indent but not the cell's spacing: each
+// line taking it would make the rows far taller than the cell style asks for.
+TEST_F(PrintContextTest, OptionLinesTakeNoSpacingOfTheirOwn)
+{
+    auto *row = add(citEntry, QStringLiteral("Wand"));
+    rowtest::fillOptions(row, RadioID, lctRadioList,
+        { QStringLiteral("gut"), QStringLiteral("mittel"), QStringLiteral("schlecht") });
+    build();
+    using platform::richtext::getAttr;
+    using platform::richtext::ParAttr;
+    int lines = 0;
+    for (QTextBlock block = FDocument.body()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (getAttr(format, ParAttr::IndentFirst).value_or(0) != -283 || block.length() == 1)
+            continue; // no option line, or the paragraph Qt keeps after the option table
+        ++lines;
+        EXPECT_EQ(getAttr(format, ParAttr::IndentLeft).value_or(0), 283) << lines;
+        EXPECT_EQ(getAttr(format, ParAttr::SpaceBefore).value_or(0), 0) << lines;
+        EXPECT_EQ(getAttr(format, ParAttr::SpaceAfter).value_or(0), 0) << lines;
+    }
+    EXPECT_EQ(lines, 3);
+}
+
 TEST_F(PrintContextTest, ARowWithoutPrintableColumnsKeepsAPendingPageBreak)
 {
     // a row whose layout has no column wide enough for print writes nothing and keeps a
