@@ -92,9 +92,15 @@ bool archNodeLess(const TTreeListNode *A, const TTreeListNode *B)
 
 bool anyDisabledBelow(const TCheckTree &Checks, const TTreeListNode *Node)
 {
-    for (int i = 0; i < Node->Count(); ++i) {
-        if (!Checks.Enabled(Node->Items(i)) || anyDisabledBelow(Checks, Node->Items(i)))
-            return true;
+    std::vector<const TTreeListNode *> pending { Node };
+    while (!pending.empty()) {
+        const TTreeListNode *node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->Count(); ++i) {
+            if (!Checks.Enabled(node->Items(i)))
+                return true;
+            pending.push_back(node->Items(i));
+        }
     }
     return false;
 }
