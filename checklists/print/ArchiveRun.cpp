@@ -5,6 +5,7 @@
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -12,6 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace checklists {
 
@@ -45,8 +50,23 @@ void processNode(TCopyWork &Copy, db::TDatabaseQuery &TreeQuery, const TArchiveW
         else if (Node.Kind == stkFill)
             Copy.CopyFill(Node.ID, srcListID, desListID);
     }
-    for (const TArchiveWalkNode &child : Node.Children)
-        processNode(Copy, TreeQuery, child, OnNode);
+}
+
+// Every node of the walk, each before its children, in their order. Folders can nest as deep
+// as an archive or a device made them, so the walk keeps its own stack.
+void processWalk(TCopyWork &Copy, db::TDatabaseQuery &TreeQuery,
+    const std::vector<TArchiveWalkNode> &Walk, const TArchiveProgress &OnNode)
+{
+    std::vector<const TArchiveWalkNode *> stack;
+    for (auto top = Walk.rbegin(); top != Walk.rend(); ++top)
+        stack.push_back(&*top);
+    while (!stack.empty()) {
+        const TArchiveWalkNode *node = stack.back();
+        stack.pop_back();
+        processNode(Copy, TreeQuery, *node, OnNode);
+        for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child)
+            stack.push_back(&*child);
+    }
 }
 
 void copyWalk(db::TDatabaseHandler &Target, db::TDatabaseHandler &Source, bool IsRestore,
@@ -55,8 +75,7 @@ void copyWalk(db::TDatabaseHandler &Target, db::TDatabaseHandler &Source, bool I
     TCopyWork copy(Target, Source, IsRestore);
     db::TDatabaseQuery *tree = Source.OpenSQL(ArchiveStruktureQuery);
     QueryCloser closer { tree };
-    for (const TArchiveWalkNode &top : Walk)
-        processNode(copy, *tree, top, OnNode);
+    processWalk(copy, *tree, Walk, OnNode);
 }
 
 void rollbackQuietly(db::TDatabaseHandler &Database)
@@ -80,6 +99,19 @@ int versionNumber(const QString &Text)
 
 } // namespace
 
+TArchiveWalkNode::~TArchiveWalkNode()
+{
+    // Frees a deep walk level by level instead of one destructor call per level.
+    std::vector<TArchiveWalkNode> pending = std::move(Children);
+    while (!pending.empty()) {
+        TArchiveWalkNode last = std::move(pending.back());
+        pending.pop_back();
+        for (TArchiveWalkNode &child : last.Children)
+            pending.push_back(std::move(child));
+        last.Children.clear();
+    }
+}
+
 db::TDatabaseConfigOptions ArchiveFileOptions()
 {
     db::TDatabaseConfigOptions options = db::TDatabaseConfigOptions::Empty();
@@ -93,12 +125,75 @@ QString ArchiveTempPath(const QString &FilePath)
     return FilePath + QStringLiteral(".tmp");
 }
 
+namespace {
+
+// Holds an exclusive advisory lock on a temporary archive while it is written, so that
+// another run tells a file that is being written from one that a killed run left behind.
+// The system drops the lock when the process ends, however it ends.
+class TempArchiveLock
+{
+public:
+    explicit TempArchiveLock(const QString &Path)
+        : FHandle(::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (FHandle < 0 || ::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (FHandle >= 0)
+                ::close(FHandle);
+            throw platform::rtl::EWriteError(
+                QStringLiteral("Cannot create %1: %2").arg(Path, reason));
+        }
+    }
+    ~TempArchiveLock() { ::close(FHandle); }
+    TempArchiveLock(const TempArchiveLock &) = delete;
+    TempArchiveLock &operator=(const TempArchiveLock &) = delete;
+
+private:
+    int FHandle;
+};
+
+// True when no live run holds the lock of the temporary archive at Path.
+bool isAbandoned(const QString &Path)
+{
+    const int handle = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool free = ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return free;
+}
+
+} // namespace
+
+void RemoveArchiveLeftovers(const QString &Folder)
+{
+    const QDir dir(Folder);
+    const QString suffix = ArchiveTempPath(ArchiveExtension);
+    const QString journal = QStringLiteral("-journal");
+    for (const QFileInfo &file :
+        dir.entryInfoList({ QStringLiteral("*") + suffix, QStringLiteral("*") + suffix + journal },
+            QDir::Files | QDir::Hidden)) {
+        const QString path = file.absoluteFilePath();
+        if (path.endsWith(journal)) {
+            // A journal without its database is left from a run that died while renaming.
+            if (!QFile::exists(path.chopped(journal.size())))
+                QFile::remove(path);
+        } else if (isAbandoned(path)) {
+            QFile::remove(path + journal);
+            QFile::remove(path);
+        }
+    }
+}
+
 void WriteArchive(db::TDatabaseHandler &Source, const QString &FilePath,
     const std::vector<TArchiveWalkNode> &Walk, const TArchiveProgress &OnNode)
 {
     const QString temp = ArchiveTempPath(FilePath);
+    RemoveArchiveLeftovers(QFileInfo(FilePath).absolutePath());
     QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
     try {
+        const TempArchiveLock lock(temp);
         {
             auto archive
                 = db::TDatabaseHandler::FromFile(db::dftSqlite, ArchiveFileOptions(), temp);

@@ -42,6 +42,22 @@ struct TArchiveWalkNode
     QString Text;
     bool Display = false;
     std::vector<TArchiveWalkNode> Children;
+
+    TArchiveWalkNode() = default;
+    TArchiveWalkNode(int64_t ID, TStruktureType Kind, QString Text, bool Display,
+        std::vector<TArchiveWalkNode> Children)
+        : ID(ID)
+        , Kind(Kind)
+        , Text(std::move(Text))
+        , Display(Display)
+        , Children(std::move(Children))
+    {
+    }
+    TArchiveWalkNode(const TArchiveWalkNode &) = default;
+    TArchiveWalkNode(TArchiveWalkNode &&) noexcept = default;
+    TArchiveWalkNode &operator=(const TArchiveWalkNode &) = default;
+    TArchiveWalkNode &operator=(TArchiveWalkNode &&) noexcept = default;
+    ~TArchiveWalkNode();
 };
 
 // Told of every project, list design and filled-in list the walk reaches (its caption).
@@ -60,6 +76,11 @@ db::TDatabaseConfigOptions ArchiveFileOptions();
 
 // The temporary file WriteArchive writes before renaming it over FilePath.
 QString ArchiveTempPath(const QString &FilePath);
+
+// Removes the temporary archives (and their journals) in Folder that runs killed while
+// writing left behind; files that a live run is writing stay. WriteArchive calls it for the
+// folder it writes into.
+void RemoveArchiveLeftovers(const QString &Folder);
 
 // Opens an existing archive read-only (it is never created). Raises EArchFileError with the
 // not-an-archive text when the file does not exist or is no database.

@@ -8,7 +8,6 @@
 
 #include <QSet>
 
-#include <functional>
 #include <vector>
 
 namespace checklists {
@@ -231,7 +230,39 @@ int64_t TCopyWork::MapTreeID(int64_t ID, const QString &Fallback)
 
 int64_t TCopyWork::MapItemID(int64_t ID)
 {
-    return mapID(ID, DataDict, SourceItemIDs, TargetItemIDs);
+    const int64_t result = mapID(ID, DataDict, SourceItemIDs, TargetItemIDs);
+    if (result > 0 || ID <= 0)
+        return result;
+    // A link into rows that are not copied: most often a fill of a sample list, whose rows
+    // stay with the sample list that archives never hold. The link is kept by the row's GUID.
+    const QString guid = SourceItemIDs.GuidOf.value(ID);
+    if (isNullGuid(guid))
+        return 0;
+    const int64_t linked = FIsRestore ? findLinkedRow(guid) : carryLinkedRow(guid);
+    if (linked > 0)
+        DataDict.insert(ID, linked);
+    return linked;
+}
+
+int64_t TCopyWork::findLinkedRow(const QString &UniqueID)
+{
+    // Every database holds the sample lists, under IDs of its own; a restore may also have
+    // rebuilt the list in this run, after the snapshot was read.
+    return TargetDatabase.CalcInt64(
+        QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [UniqueID] = :p1"), 0, { UniqueID });
+}
+
+int64_t TCopyWork::carryLinkedRow(const QString &UniqueID)
+{
+    // The archive carries the linked row as a deleted row that belongs to no list: no
+    // restore copies it, but each restore finds the row with that GUID in its database.
+    // Archives written before links were carried simply lack these rows.
+    const int64_t id = TargetDatabase.ExecSQL(
+        QStringLiteral("INSERT INTO [Checklists] ([UniqueID], [State]) VALUES (:p1, 1)"),
+        { UniqueID }, db::erInsertedID);
+    TargetItemIDs.IdOf.insert(UniqueID, id);
+    TargetItemIDs.GuidOf.insert(id, UniqueID);
+    return id;
 }
 
 TDatabaseQuery *TCopyWork::statement(TDatabaseQuery *&Slot, const QString &Sql)
@@ -417,36 +448,85 @@ std::vector<TCopyWork::ItemRow> readItems(
 
 // The rows in copying order: those below ParentID 0 in their order, then the children of
 // each of them level by level, so a parent is always copied before its children. With
-// KeepStrays the rows whose parent is not among them follow in their own order.
+// KeepStrays the rows whose parent is not among them follow, each chain of them from its top
+// row down. Lists can nest rows as deep as devices let them, so the walk keeps its own stack.
+// Raises when rows form a cycle (a row that is its own ancestor): such a list cannot be
+// copied without losing the rows of the cycle.
 std::vector<const TCopyWork::ItemRow *> parentsFirst(
     const std::vector<TCopyWork::ItemRow> &rows, bool KeepStrays)
 {
     QHash<int64_t, QList<const TCopyWork::ItemRow *>> children;
-    for (const auto &row : rows)
+    QHash<int64_t, const TCopyWork::ItemRow *> byID;
+    children.reserve(qsizetype(rows.size()));
+    byID.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows) {
         children[row.ParentID].append(&row);
+        byID.insert(row.ID, &row);
+    }
     std::vector<const TCopyWork::ItemRow *> ordered;
+    ordered.reserve(rows.size());
     QSet<int64_t> placed;
-    std::function<void(int64_t)> walk = [&](int64_t parent) {
-        const auto level = children.value(parent);
-        for (const auto *row : level) {
-            if (placed.contains(row->ID))
-                continue; // a row that is its own ancestor
-            placed.insert(row->ID);
-            ordered.push_back(row);
-        }
-        for (const auto *row : level)
-            walk(row->ID);
+    placed.reserve(qsizetype(rows.size()));
+
+    // One sibling group: its rows are ordered[First, End); Next is the first row whose
+    // children are still to be placed.
+    struct Group
+    {
+        size_t Next, End;
     };
-    walk(0);
-    if (KeepStrays) {
-        for (const auto &row : rows) {
-            if (!placed.contains(row.ID)) {
-                placed.insert(row.ID);
-                ordered.push_back(&row);
-                walk(row.ID); // and the rows below it, parents first
+    std::vector<Group> stack;
+    const auto placeChildren = [&](int64_t Parent) {
+        const size_t first = ordered.size();
+        const auto level = children.constFind(Parent);
+        if (level != children.constEnd()) {
+            for (const auto *row : *level) {
+                if (!placed.contains(row->ID)) {
+                    placed.insert(row->ID);
+                    ordered.push_back(row);
+                }
             }
         }
+        stack.push_back({ first, ordered.size() });
+    };
+    const auto placeBelow = [&](int64_t Parent) {
+        placeChildren(Parent);
+        while (!stack.empty()) {
+            Group &group = stack.back();
+            if (group.Next == group.End) {
+                stack.pop_back();
+                continue;
+            }
+            const int64_t id = ordered[group.Next++]->ID;
+            placeChildren(id);
+        }
+    };
+
+    placeBelow(0);
+    const size_t reached = ordered.size();
+    for (const auto &row : rows) {
+        if (placed.contains(row.ID))
+            continue;
+        // Climb to the top of this row's chain of unplaced rows.
+        QSet<int64_t> chain;
+        const TCopyWork::ItemRow *top = &row;
+        for (;;) {
+            chain.insert(top->ID);
+            const TCopyWork::ItemRow *parent = byID.value(top->ParentID, nullptr);
+            if (!parent || placed.contains(parent->ID))
+                break;
+            if (chain.contains(parent->ID))
+                throw db::EDatabaseHandlerException(
+                    QStringLiteral("Row %1 of the checklist rows is its own ancestor: the "
+                                   "rows form a cycle and cannot be copied.")
+                        .arg(parent->ID));
+            top = parent;
+        }
+        placed.insert(top->ID);
+        ordered.push_back(top);
+        placeBelow(top->ID);
     }
+    if (!KeepStrays)
+        ordered.resize(reached);
     return ordered;
 }
 

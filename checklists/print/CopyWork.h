@@ -41,7 +41,9 @@ public:
     void CopyFill(int64_t SrcFillID, int64_t SrcListID, int64_t DesListID);
 
     // Target ID of a source Strukture / Checklists ID (0 when there is none). Fallback is the
-    // GUID of a filled-in list's design, used when the ID itself cannot be mapped.
+    // GUID of a filled-in list's design, used when the ID itself cannot be mapped. A
+    // Checklists row that is not copied (a sample list's row that a fill links to) is carried
+    // into an archive by its GUID and found by that GUID on restore.
     int64_t MapTreeID(int64_t ID, const QString &Fallback = QString());
     int64_t MapItemID(int64_t ID);
 
@@ -57,6 +59,8 @@ private:
     static int64_t findTargetID(const Snapshot &Target, const QString &UniqueID);
     int64_t mapID(
         int64_t ID, QHash<int64_t, int64_t> &Dict, const Snapshot &Source, const Snapshot &Target);
+    int64_t findLinkedRow(const QString &UniqueID);
+    int64_t carryLinkedRow(const QString &UniqueID);
     db::TDatabaseQuery *statement(db::TDatabaseQuery *&Slot, const QString &Sql);
     void clearList(int64_t TargetListID);
     void clearFill(int64_t TargetFillID);

@@ -315,6 +315,11 @@ void TPrintContext::AddStyles()
         const int px = qMax(1, qRound(twipsToPx(CheckSize) * 4));
         QImage scaled
             = images[kind]->scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // the picture's resolution says its size, CheckSize square, to whoever draws it as a
+        // cell background
+        const int perMetre = qRound(px / (CheckSize / 1440.0 * 0.0254));
+        scaled.setDotsPerMeterX(perMetre);
+        scaled.setDotsPerMeterY(perMetre);
         FShared[kind] = FPageEdit.addImage(scaled, QString::fromLatin1(names[kind]));
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/richtext/RichDocument.h"
+#include "platform/rtl/Exception.h"
 
 #include <QImage>
 #include <QString>
@@ -17,6 +18,13 @@ class TListInfos;
 class TListLayout;
 class TListLayoutList;
 class TTreeList;
+
+// A print or an export refused because the document could not be built completely.
+class EPrintBuildError : public platform::rtl::Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // What a build reads of an open list page: its row layouts, its entry tree and its head and
 // foot entries (none when the page has no such entry). The list settings are the builder's

@@ -431,7 +431,7 @@ void TPrintContext::OutputPageFoot(const TCheckListNode *Node)
     footer->clear();
     QTextCursor cursor(footer);
     if (Node) {
-        RtfReader::insert(FPageEdit, cursor, Node->Texts(1).toLatin1());
+        RtfReader::insertStored(FPageEdit, cursor, Node->Texts(1));
         return;
     }
     QTextBlockFormat format;
@@ -449,7 +449,7 @@ void TPrintContext::OutputPageHead(const TCheckListNode *Node)
     QTextDocument *header = FPageEdit.header();
     header->clear();
     QTextCursor cursor(header);
-    RtfReader::insert(FPageEdit, cursor, Node->Texts(1).toLatin1());
+    RtfReader::insertStored(FPageEdit, cursor, Node->Texts(1));
     // the header margin follows the height of the header block
     TPageSetup page = FPageEdit.pageSetup();
     page.MarginHeader = pxToTwips(header->size().height());

@@ -20,6 +20,11 @@ QString PrintText(PrintTextId Id, bool German)
     case PrintTextId::SampleObjectAddress:
         return German ? QStringLiteral("Musterstraße, 12345 Musterstadt")
                       : QStringLiteral("Samplestreet, 12345 Samplevill");
+    case PrintTextId::DocumentIncomplete:
+        return German ? QStringLiteral("Das Dokument konnte nicht vollständig erstellt werden "
+                                       "und wird weder gedruckt noch gespeichert.\n\n%1")
+                      : QStringLiteral("The document could not be built completely and is "
+                                       "neither printed nor saved.\n\n%1");
     }
     return QString();
 }

@@ -14,6 +14,7 @@ enum class PrintTextId {
     PageOf2, // " von "
     SampleObjectName,
     SampleObjectAddress,
+    DocumentIncomplete, // refusal to print or save a document whose build failed; %1 the cause
 };
 
 QString PrintText(PrintTextId Id, bool German);

@@ -23,6 +23,18 @@ void markStructural(QTextCursor &Cursor)
     Cursor.setBlockFormat(format);
 }
 
+// The paragraph that keeps two tables apart: a line of one twip without spacing, so it takes
+// no room that matters.
+void markSeparator(QTextCursor &Cursor)
+{
+    QTextBlockFormat format;
+    format.setProperty(Prop::ExplicitParagraph, true);
+    setAttr(format, ParAttr::SpaceBefore, 0);
+    setAttr(format, ParAttr::SpaceAfter, 0);
+    setAttr(format, ParAttr::SpaceBetween, -1);
+    Cursor.setBlockFormat(format);
+}
+
 QTextTableFormat plainTableFormat()
 {
     QTextTableFormat format;
@@ -57,8 +69,16 @@ void TPrintContext::writeBody()
         if (item->Tab) {
             if (item->Tab->Rows.empty())
                 continue;
-            if (emptyBlock && !spacer)
-                markStructural(cursor);
+            const Row &first = item->Tab->Rows.front();
+            if (emptyBlock && !spacer) {
+                // A table that starts a page or repeats heading rows stays a table of its
+                // own: joined to the table before, other readers would carry on that table
+                // mid-page and repeat no heading.
+                if (first.NewPage || first.Heading)
+                    markSeparator(cursor);
+                else
+                    markStructural(cursor);
+            }
             writeTable(cursor, *item->Tab);
             spacer = item->Tab->SpacerAfter;
             if (spacer) {
@@ -72,7 +92,7 @@ void TPrintContext::writeBody()
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         spacer = false;
         const int start = cursor.position();
-        RtfReader::insert(FPageEdit, cursor, item->Rtf.toLatin1());
+        RtfReader::insertStored(FPageEdit, cursor, item->Rtf);
         if (item->NewPage) {
             QTextCursor first(body);
             first.setPosition(start);
@@ -162,7 +182,7 @@ void TPrintContext::writeCell(QTextCursor &Cursor, const Cell &Cell) const
         insertPlainText(Cursor, Cell.Value);
         break;
     case Cell::Rtf:
-        RtfReader::insert(FPageEdit, Cursor, Cell.Value.toLatin1());
+        RtfReader::insertStored(FPageEdit, Cursor, Cell.Value);
         break;
     case Cell::CheckPicture:
     case Cell::Picture:
@@ -188,6 +208,9 @@ void TPrintContext::writeCell(QTextCursor &Cursor, const Cell &Cell) const
         option.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         setAttr(option, ParAttr::IndentLeft, FOptionsIndentLeft);
         setAttr(option, ParAttr::IndentFirst, FOptionsIndentFirst);
+        // the cell's spacing belongs to the cell, not to each of its option lines
+        setAttr(option, ParAttr::SpaceBefore, 0);
+        setAttr(option, ParAttr::SpaceAfter, 0);
         for (int r = 0; r < int(Cell.OptionLines.size()); ++r) {
             const TPrintOption &line = Cell.OptionLines[size_t(r)];
             QTextCursor cell = table->cellAt(r, 0).firstCursorPosition();

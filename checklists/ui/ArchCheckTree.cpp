@@ -5,6 +5,8 @@
 
 #include <QTreeView>
 
+#include <vector>
+
 namespace checklists {
 
 // ---- TCheckTree ----------------------------------------------------------------------------
@@ -75,10 +77,23 @@ bool TCheckTree::change(TTreeListNode *Node, Qt::CheckState State, bool FromClic
 
 void TCheckTree::rollDown(TTreeListNode *Node, Qt::CheckState State)
 {
-    for (int i = 0; i < Node->Count(); ++i) {
-        TTreeListNode *child = Node->Items(i);
+    // Each child and then its subtree, in tree order; archives can nest folders deeper than
+    // the call stack, so the walk keeps its own.
+    struct Level
+    {
+        TTreeListNode *Node;
+        int Next;
+    };
+    std::vector<Level> stack { { Node, 0 } };
+    while (!stack.empty()) {
+        Level &level = stack.back();
+        if (level.Next >= level.Node->Count()) {
+            stack.pop_back();
+            continue;
+        }
+        TTreeListNode *child = level.Node->Items(level.Next++);
         if (child->Visible() && change(child, State, false, false))
-            rollDown(child, State);
+            stack.push_back({ child, 0 });
     }
 }
 
@@ -108,15 +123,19 @@ void TCheckTree::rollUp(TTreeListNode *Node)
 
 bool TCheckTree::AnyChosenBelow(const TTreeListNode *Node, bool SkipFolders) const
 {
-    for (int i = 0; i < Node->Count(); ++i) {
-        const TTreeListNode *child = Node->Items(i);
-        if (!child->Visible())
-            continue; // hidden nodes and what is below them are never chosen
-        const bool counts = !SkipFolders || StruktureNodeType(child) != stkFolder;
-        if (counts && State(child) != Qt::Unchecked)
-            return true;
-        if (AnyChosenBelow(child, SkipFolders))
-            return true;
+    std::vector<const TTreeListNode *> pending { Node };
+    while (!pending.empty()) {
+        const TTreeListNode *node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->Count(); ++i) {
+            const TTreeListNode *child = node->Items(i);
+            if (!child->Visible())
+                continue; // hidden nodes and what is below them are never chosen
+            const bool counts = !SkipFolders || StruktureNodeType(child) != stkFolder;
+            if (counts && State(child) != Qt::Unchecked)
+                return true;
+            pending.push_back(child);
+        }
     }
     return false;
 }

@@ -92,9 +92,15 @@ bool archNodeLess(const TTreeListNode *A, const TTreeListNode *B)
 
 bool anyDisabledBelow(const TCheckTree &Checks, const TTreeListNode *Node)
 {
-    for (int i = 0; i < Node->Count(); ++i) {
-        if (!Checks.Enabled(Node->Items(i)) || anyDisabledBelow(Checks, Node->Items(i)))
-            return true;
+    std::vector<const TTreeListNode *> pending { Node };
+    while (!pending.empty()) {
+        const TTreeListNode *node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->Count(); ++i) {
+            if (!Checks.Enabled(node->Items(i)))
+                return true;
+            pending.push_back(node->Items(i));
+        }
     }
     return false;
 }
@@ -461,29 +467,36 @@ bool TArchForm::SaveDataTreeNodeCheckChanging(
 std::vector<TArchiveWalkNode> TArchForm::collectWalk(TStruktureItemNode *ListRoot,
     TStruktureItemNode *DataRoot, const TCheckTree &Checks, bool Restore) const
 {
-    std::function<TArchiveWalkNode(const TTreeListNode *)> collect
-        = [&](const TTreeListNode *Node) {
-              const auto *item = dynamic_cast<const TStruktureItemNode *>(Node);
-              TArchiveWalkNode walk;
-              walk.ID = item->ID();
-              walk.Kind = item->Kind();
-              walk.Text = item->Text();
-              walk.Display = FDisplayNodes.contains(Node);
-              for (int i = 0; i < Node->Count(); ++i) {
-                  const TTreeListNode *child = Node->Items(i);
-                  if (!dynamic_cast<const TStruktureItemNode *>(child) || !child->Visible())
-                      continue;
-                  const bool chosen = Checks.State(child) != Qt::Unchecked
-                      || (Restore && Checks.AnyChosenBelow(child, true));
-                  if (chosen)
-                      walk.Children.push_back(collect(child));
-              }
-              return walk;
-          };
-    std::vector<TArchiveWalkNode> walk;
+    std::vector<const TTreeListNode *> roots;
     for (const TStruktureItemNode *root : { ListRoot, DataRoot }) {
         if (root && Checks.AnyChosenBelow(root, true))
-            walk.push_back(collect(root));
+            roots.push_back(root);
+    }
+    std::vector<TArchiveWalkNode> walk(roots.size());
+    // Each tree node with the walk node it fills; trees can nest deeper than the call stack.
+    std::vector<std::pair<const TTreeListNode *, TArchiveWalkNode *>> pending;
+    for (size_t i = 0; i < roots.size(); ++i)
+        pending.emplace_back(roots[i], &walk[i]);
+    while (!pending.empty()) {
+        const auto [node, target] = pending.back();
+        pending.pop_back();
+        const auto *item = dynamic_cast<const TStruktureItemNode *>(node);
+        target->ID = item->ID();
+        target->Kind = item->Kind();
+        target->Text = item->Text();
+        target->Display = FDisplayNodes.contains(node);
+        std::vector<const TTreeListNode *> chosen;
+        for (int i = 0; i < node->Count(); ++i) {
+            const TTreeListNode *child = node->Items(i);
+            if (!dynamic_cast<const TStruktureItemNode *>(child) || !child->Visible())
+                continue;
+            if (Checks.State(child) != Qt::Unchecked
+                || (Restore && Checks.AnyChosenBelow(child, true)))
+                chosen.push_back(child);
+        }
+        target->Children.resize(chosen.size());
+        for (size_t i = 0; i < chosen.size(); ++i)
+            pending.emplace_back(chosen[i], &target->Children[i]);
     }
     return walk;
 }

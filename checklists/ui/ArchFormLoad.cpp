@@ -253,54 +253,77 @@ void TArchForm::buildLoadTree(const ArchiveRows &Rows)
     QList<std::pair<TStruktureItemNode *, QString>> moved;
     QList<TTreeListNode *> preChecked;
     QSet<int64_t> placed;
-    std::function<void(TStruktureItemNode *, int64_t, TStruktureTree)> load
-        = [&](TStruktureItemNode *Parent, int64_t ParentID, TStruktureTree Tree) {
-              for (const ArchiveRows::Row *row : children.value(ParentID)) {
-                  if (placed.contains(row->ID))
-                      continue; // a damaged archive whose rows form a ring
-                  placed.insert(row->ID);
-                  TStruktureType kind;
-                  TCopyState copy;
-                  SplitStruktureType(row->Type, kind, copy);
-                  TStruktureItemNode *node = AddStruktureChild(Parent, false);
-                  node->Load(Tree, kind, copy, row->Item, row->Data, row->Meta, row->Text,
-                      row->GuID, row->ListGuID, row->ID, row->ParentID, row->ListID, row->ProjID);
-                  load(node, row->ID, Tree);
-
-                  TNodeStats stats = 0;
-                  const auto local = Rows.LocalRows.constFind(row->GuID);
-                  if (local == Rows.LocalRows.constEnd() || !local->Live) {
-                      stats = nsNew;
-                  } else {
-                      stats = nsExist;
-                      if (row->ParentGuID != local->ParentGuID) {
-                          stats |= nsMoved;
-                          moved.append({ node, local->ParentGuID });
-                      }
-                      if (row->Text != local->Text) {
-                          node->SetValue(5, row->Text);
-                          node->SetValue(0, local->Text);
-                          stats |= nsNamed;
-                      }
-                      if (kind != stkFolder) {
-                          stats |= row->Data > local->Data ? nsNewer
-                              : row->Data < local->Data    ? nsOlder
-                                                           : nsSame;
-                      }
-                  }
-                  FLoadLists[row->ID] = std::make_unique<TListDict>(node, stats);
-                  bool anyVisible = false;
-                  for (int i = 0; i < node->Count() && !anyVisible; ++i)
-                      anyVisible = node->Items(i)->Visible();
-                  if (kind == stkFolder && !anyVisible)
-                      node->SetVisible(false);
-                  else if (kind != stkFolder && (has(stats, nsNew) || has(stats, nsNewer)))
-                      preChecked.append(node);
-                  node->SetValue(1, NodeStatusText(stats));
-                  node->SetValue(3, has(stats, nsMoved));
-                  node->SetValue(4, has(stats, nsNamed));
-              }
-          };
+    // The marks of a node that depend on its children, once they are all loaded.
+    const auto finish = [&](TStruktureItemNode *node, const ArchiveRows::Row *row) {
+        TStruktureType kind;
+        TCopyState copy;
+        SplitStruktureType(row->Type, kind, copy);
+        TNodeStats stats = 0;
+        const auto local = Rows.LocalRows.constFind(row->GuID);
+        if (local == Rows.LocalRows.constEnd() || !local->Live) {
+            stats = nsNew;
+        } else {
+            stats = nsExist;
+            if (row->ParentGuID != local->ParentGuID) {
+                stats |= nsMoved;
+                moved.append({ node, local->ParentGuID });
+            }
+            if (row->Text != local->Text) {
+                node->SetValue(5, row->Text);
+                node->SetValue(0, local->Text);
+                stats |= nsNamed;
+            }
+            if (kind != stkFolder) {
+                stats |= row->Data > local->Data ? nsNewer
+                    : row->Data < local->Data    ? nsOlder
+                                                 : nsSame;
+            }
+        }
+        FLoadLists[row->ID] = std::make_unique<TListDict>(node, stats);
+        bool anyVisible = false;
+        for (int i = 0; i < node->Count() && !anyVisible; ++i)
+            anyVisible = node->Items(i)->Visible();
+        if (kind == stkFolder && !anyVisible)
+            node->SetVisible(false);
+        else if (kind != stkFolder && (has(stats, nsNew) || has(stats, nsNewer)))
+            preChecked.append(node);
+        node->SetValue(1, NodeStatusText(stats));
+        node->SetValue(3, has(stats, nsMoved));
+        node->SetValue(4, has(stats, nsNamed));
+    };
+    // Loads the rows below ParentID, each node finished after its children. An archive's
+    // folders can nest deeper than the call stack, so the walk keeps its own stack.
+    const auto load = [&](TStruktureItemNode *Top, int64_t ParentID, TStruktureTree Tree) {
+        struct Level
+        {
+            TStruktureItemNode *Node;
+            const ArchiveRows::Row *Row;
+            QList<const ArchiveRows::Row *> Rows;
+            qsizetype Next;
+        };
+        std::vector<Level> stack;
+        stack.push_back({ Top, nullptr, children.value(ParentID), 0 });
+        while (!stack.empty()) {
+            Level &level = stack.back();
+            if (level.Next == level.Rows.size()) {
+                if (level.Row)
+                    finish(level.Node, level.Row);
+                stack.pop_back();
+                continue;
+            }
+            const ArchiveRows::Row *row = level.Rows.at(level.Next++);
+            if (placed.contains(row->ID))
+                continue; // a damaged archive whose rows form a ring
+            placed.insert(row->ID);
+            TStruktureType kind;
+            TCopyState copy;
+            SplitStruktureType(row->Type, kind, copy);
+            TStruktureItemNode *node = AddStruktureChild(level.Node, false);
+            node->Load(Tree, kind, copy, row->Item, row->Data, row->Meta, row->Text, row->GuID,
+                row->ListGuID, row->ID, row->ParentID, row->ListID, row->ProjID);
+            stack.push_back({ node, row, children.value(row->ID), 0 });
+        }
+    };
     if (Rows.Refused.isEmpty()) {
         load(LoadListRoot, -1, stListTree);
         load(LoadDataRoot, -2, stProjTree);

@@ -479,8 +479,9 @@ void THeadForm::SetValue(const QString &Value)
     try {
         RichText->clearContent();
         if (!Value.isEmpty()) {
-            if (Value.trimmed().startsWith(QLatin1String("{\\rtf"))) {
-                RtfReader::read(RichText->richDocument(), Value.toUtf8());
+            if (RtfReader::isRtf(Value)) {
+                // the same decoding as print: the ANSI code page and RTF's escapes
+                RtfReader::read(RichText->richDocument(), RtfReader::storedBytes(Value.trimmed()));
             } else {
                 QTextCursor cursor(RichText->document());
                 cursor.insertText(Value);

@@ -226,10 +226,11 @@ void THeadForm::TemplateInsert()
 void THeadForm::TemplateLoadFile()
 {
     QByteArray bytes;
-    if (!readChosenFile(HeadFormText(HeadFormTextId::SaveFilter, german()), bytes))
+    if (!readChosenFile(HeadFormText(HeadFormTextId::LoadFilter, german()), bytes))
         return;
     RichText->clearContent();
-    platform::richtext::RtfReader::read(RichText->richDocument(), bytes);
+    // RTF, HTML or plain text, as the file holds it
+    platform::richtext::RtfReader::readFile(RichText->richDocument(), bytes);
     RichText->document()->setModified(true);
 }
 

@@ -149,6 +149,7 @@ const TTextPair Texts[] = {
     { "Tabulatoren in cm (durch ; getrennt):", "Tab stops in cm (separated by ;):" },
     { "\"%1\" ist keine gültige Position in cm.", "\"%1\" is no valid position in cm." },
     { "Eingabe", "Typing" },
+    { "Textdateien|*.rtf;*.htm;*.html;*.txt|Richtext-Datei|*.rtf|HTML-Datei|*.htm;*.html|Textdatei|*.txt|Alle Dateien|*.*", "Text Files|*.rtf;*.htm;*.html;*.txt|Richtext-File|*.rtf|HTML-File|*.htm;*.html|Text-File|*.txt|All Files|*.*" },
 };
 // clang-format on
 

@@ -48,6 +48,7 @@ enum class HeadFormTextId {
     TabStopsPrompt,
     TabStopsInvalid,
     UndoTyping,
+    LoadFilter, // the files the editor loads: RTF, HTML and plain text
     Count
 };
 

@@ -302,6 +302,10 @@ void TTovarin::itemClicked(RibbonItem *Item)
 void TTovarin::rebuild(bool ImagesCompatMode, bool BorderCompatMode)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Until the build has ended well the view holds a half document: it is never printed
+    // or saved.
+    FBuildFailed = true;
+    FBuildError.clear();
     try {
         if (FSource) {
             FContext->UpdateOutput(PrintSourceOf(*FSource), ImagesCompatMode, BorderCompatMode);
@@ -309,13 +313,32 @@ void TTovarin::rebuild(bool ImagesCompatMode, bool BorderCompatMode)
             FContext->Initialise();
             FContext->UpdateView();
         }
+    } catch (const platform::rtl::Exception &e) {
+        FBuildError = e.Message();
+        QApplication::restoreOverrideCursor();
+        relayout();
+        throw;
+    } catch (const std::exception &e) {
+        FBuildError = QString::fromUtf8(e.what());
+        QApplication::restoreOverrideCursor();
+        relayout();
+        throw;
     } catch (...) {
         QApplication::restoreOverrideCursor();
         relayout();
         throw;
     }
+    FBuildFailed = false;
     QApplication::restoreOverrideCursor();
     relayout();
+}
+
+void TTovarin::refuseHalfDocument() const
+{
+    if (!FBuildFailed)
+        return;
+    throw EPrintBuildError(
+        PrintText(PrintTextId::DocumentIncomplete, IsFormLanguageGerman()).arg(FBuildError));
 }
 
 void TTovarin::relayout()
@@ -353,6 +376,7 @@ void TTovarin::PrintButtonClick()
 
 void TTovarin::printDocument()
 {
+    refuseHalfDocument();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(FPaginator->pageLayout());
     const TPrintDialogRunner &run
@@ -381,6 +405,19 @@ QString TTovarin::SaveFileName(const QString &Chosen, int FilterIndex)
     return Chosen + extension;
 }
 
+QString TTovarin::SuggestedFileName(const QString &ListName)
+{
+    // Characters that cannot stand in a file name on the systems the file may travel to.
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    for (const QChar ch : ListName)
+        name += forbidden.contains(ch) || ch.unicode() < 0x20 ? QLatin1Char('_') : ch;
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name;
+}
+
 void TTovarin::SavePdfButtonClick(int Tag)
 {
     guarded([&] { saveDocument(Tag); });
@@ -388,10 +425,12 @@ void TTovarin::SavePdfButtonClick(int Tag)
 
 void TTovarin::saveDocument(int Tag)
 {
+    refuseHalfDocument();
     auto dialogs = platform::dialogs::DialogService();
     const QString caption = ProgramText(TextId::PrintSaveDialogTitle);
-    const platform::dialogs::TSaveFileChoice choice = dialogs->ChooseSaveFileAndFilter(
-        caption, QString(), ProgramText(TextId::PrintSaveFilter), filterForTag(Tag));
+    const platform::dialogs::TSaveFileChoice choice = dialogs->ChooseSaveFileAndFilter(caption,
+        SuggestedFileName(FSource ? FSource->ListInfos().DisplayName() : QString()),
+        ProgramText(TextId::PrintSaveFilter), filterForTag(Tag));
     if (choice.Cancelled())
         return;
     const int filter = qBound(1, choice.FilterIndex, 4);

@@ -84,6 +84,9 @@ public:
     // The file a save writes for the chosen name and type (1 PDF, 2 PDF/A, 3 PDF/B, 4 RTF):
     // the type's extension is appended unless the name has it (in any case).
     static QString SaveFileName(const QString &Chosen, int FilterIndex);
+    // The file name the save chooser offers for a list: its name without the characters
+    // file systems refuse.
+    static QString SuggestedFileName(const QString &ListName);
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -99,6 +102,8 @@ private:
     void itemClicked(platform::widgets::RibbonItem *Item);
     // Builds the document with the compat modes and shows it.
     void rebuild(bool ImagesCompatMode, bool BorderCompatMode);
+    // Raises EPrintBuildError when the last build failed.
+    void refuseHalfDocument() const;
     void relayout();
     void pageSettingsChanged();
     void save(const QString &FileName, int FilterIndex);
@@ -121,6 +126,9 @@ private:
     TPrintDialogRunner FPrintDialog;
     TPageSetupRunner FPageSetup;
     bool FPrinting = false;
+    // The last build failed: the view holds part of the document. FBuildError says why.
+    bool FBuildFailed = false;
+    QString FBuildError;
     bool FSyncing = false;
 };
 

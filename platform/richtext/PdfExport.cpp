@@ -49,10 +49,11 @@ QByteArray PdfExport::RenderPdf(const QPageLayout &pageLayout, int pageCount,
     }
     QByteArray pdf = buffer.data();
     if (options.Mode == PdfMode::PdfA)
-        pdf = options.Structure.Elements.empty()
+        return options.Structure.Elements.empty()
             ? PdfTagger::Tag(pdf, options.Language)
             : PdfTagger::Tag(pdf, options.Language, options.Structure);
-    return pdf;
+    // copied or extracted text holds spaces, not tabs, in every flavour
+    return PdfTagger::MendSpaces(pdf);
 }
 
 void PdfExport::SaveFile(const QString &fileName, const QByteArray &data)
@@ -99,7 +100,9 @@ void PdfExport::ExportDocument(
         options.Mode = PdfMode::PdfB;
         break;
     case ExportFormat::Rtf:
-        SaveFile(fileName, RtfWriter::write(paginator.document()));
+        // readers of the file show the values the fields show here
+        SaveFile(fileName,
+            RtfWriter::write(paginator.document(), RtfWriter::FieldResults::CurrentValues));
         return;
     }
     ExportPdf(paginator, fileName, options);

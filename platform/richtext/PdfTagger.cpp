@@ -468,6 +468,20 @@ std::string markByStructure(const std::string &content, const std::vector<Mark> 
     return out;
 }
 
+// The file as qpdf writes it. PDF/A-1 allows neither object streams nor cross-reference
+// streams, and wants an end of line before every "endstream"; plain PDF takes the same.
+QByteArray written(QPDF &pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setNewlineBeforeEndstream(true);
+    writer.write();
+    std::unique_ptr<Buffer> output(writer.getBuffer());
+    return QByteArray(
+        reinterpret_cast<const char *>(output->getBuffer()), qsizetype(output->getSize()));
+}
+
 QByteArray tag(const QByteArray &input, const QString &language, const TagStructure *structure)
 {
     QPDF pdf;
@@ -622,28 +636,27 @@ QByteArray tag(const QByteArray &input, const QString &language, const TagStruct
     markXmpLevelA(pdf);
 
     mendSpaceMappings(pdf);
+    return written(pdf);
+}
 
-    // PDF/A-1 allows neither object streams nor cross-reference streams, and wants an end
-    // of line before every "endstream".
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(qpdf_o_disable);
-    writer.setNewlineBeforeEndstream(true);
-    writer.write();
-    std::unique_ptr<Buffer> output(writer.getBuffer());
-    return QByteArray(
-        reinterpret_cast<const char *>(output->getBuffer()), qsizetype(output->getSize()));
+QByteArray mendSpaces(const QByteArray &input)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("export", input.constData(), size_t(input.size()));
+    mendSpaceMappings(pdf);
+    return written(pdf);
 }
 
 } // namespace
 
 namespace {
 
-// Runs the tagging; qpdf's errors become the export's own.
-QByteArray guardedTag(const QByteArray &pdf, const QString &language, const TagStructure *structure)
+// Runs a rewrite of the file; qpdf's errors become the export's own.
+template <class Rewrite> QByteArray guarded(Rewrite &&rewrite)
 {
     try {
-        return tag(pdf, language, structure);
+        return rewrite();
     } catch (const QPDFExc &e) {
         throw EPdfExportError(QStringLiteral("The PDF file cannot be read: %1")
                                   .arg(QString::fromStdString(e.getMessageDetail())));
@@ -657,13 +670,18 @@ QByteArray guardedTag(const QByteArray &pdf, const QString &language, const TagS
 
 QByteArray PdfTagger::Tag(const QByteArray &pdfA1b, const QString &language)
 {
-    return guardedTag(pdfA1b, language, nullptr);
+    return guarded([&] { return tag(pdfA1b, language, nullptr); });
 }
 
 QByteArray PdfTagger::Tag(
     const QByteArray &pdfA1b, const QString &language, const TagStructure &structure)
 {
-    return guardedTag(pdfA1b, language, &structure);
+    return guarded([&] { return tag(pdfA1b, language, &structure); });
+}
+
+QByteArray PdfTagger::MendSpaces(const QByteArray &pdf)
+{
+    return guarded([&] { return mendSpaces(pdf); });
 }
 
 } // namespace platform::richtext

@@ -51,6 +51,9 @@ public:
     // lines) is an artifact. Figures without a text of their own get FigureAltText.
     static QByteArray Tag(
         const QByteArray &pdfA1b, const QString &language, const TagStructure &structure);
+    // Makes the ToUnicode maps of every font map the space glyph to U+0020 (QPdfWriter maps
+    // it to U+0009), leaving everything else as it is. Tag does this itself.
+    static QByteArray MendSpaces(const QByteArray &pdf);
 };
 
 } // namespace platform::richtext

@@ -4,6 +4,8 @@
 #include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
 
+#include <QStringDecoder>
+
 namespace platform::richtext {
 
 namespace rtfread {
@@ -868,6 +870,125 @@ void RtfReader::read(RichDocument &document, QByteArrayView rtf)
 void RtfReader::insert(RichDocument &document, QTextCursor &cursor, QByteArrayView rtf)
 {
     readInto(document, rtf, &cursor);
+}
+
+QByteArray RtfReader::storedBytes(const QString &stored)
+{
+    QByteArray bytes;
+    bytes.reserve(stored.size());
+    for (const QChar ch : stored) {
+        if (ch.unicode() < 0x80) {
+            bytes.append(char(ch.unicode()));
+            continue;
+        }
+        const char byte = platform::rtl::CharToCp1252(ch);
+        if (byte != '?') {
+            bytes.append(byte);
+            continue;
+        }
+        // \u takes a signed 16-bit number; the '?' is what readers without Unicode show.
+        bytes.append("\\u");
+        bytes.append(QByteArray::number(int(int16_t(ch.unicode()))));
+        bytes.append('?');
+    }
+    return bytes;
+}
+
+namespace {
+
+QByteArrayView withoutLeadingSpace(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()
+        && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r'
+            || bytes[start] == '\n'))
+        ++start;
+    return bytes.sliced(start);
+}
+
+// Plain text at the cursor: one paragraph per line, the cursor's formats kept.
+void insertPlainLines(QTextCursor &cursor, const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList parts = lines.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(parts.at(i));
+    }
+}
+
+bool looksLikeHtml(QByteArrayView bytes)
+{
+    const QByteArray head
+        = bytes.first(qMin<qsizetype>(bytes.size(), 1024)).toByteArray().toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html") || head.contains("<html")
+        || head.contains("<body");
+}
+
+QString decodeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder::decoderForHtml(bytes);
+        return decoder.isValid() ? decoder.decode(bytes) : QString();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return platform::rtl::Cp1252ToString(bytes.toByteArray());
+}
+
+} // namespace
+
+bool RtfReader::isRtf(const QString &stored)
+{
+    return stored.trimmed().startsWith(QLatin1String("{\\rtf"));
+}
+
+bool RtfReader::isRtf(QByteArrayView bytes)
+{
+    return withoutLeadingSpace(bytes).startsWith("{\\rtf");
+}
+
+void RtfReader::insertStored(RichDocument &document, QTextCursor &cursor, const QString &stored)
+{
+    if (isRtf(stored))
+        insert(document, cursor, storedBytes(stored.trimmed()));
+    else
+        insertPlainLines(cursor, stored);
+}
+
+void RtfReader::readStored(RichDocument &document, const QString &stored)
+{
+    if (isRtf(stored)) {
+        read(document, storedBytes(stored.trimmed()));
+        return;
+    }
+    document.clear();
+    QTextCursor cursor(document.body());
+    insertPlainLines(cursor, stored);
+}
+
+void RtfReader::readFile(RichDocument &document, QByteArrayView bytes)
+{
+    if (isRtf(bytes)) {
+        read(document, withoutLeadingSpace(bytes));
+        return;
+    }
+    document.clear();
+    QTextCursor cursor(document.body());
+    if (looksLikeHtml(bytes)) {
+        auto decoder = QStringDecoder::decoderForHtml(bytes);
+        const QString html = decoder.isValid() ? decoder.decode(bytes) : decodeText(bytes);
+        cursor.insertHtml(html);
+    } else {
+        insertPlainLines(cursor, decodeText(bytes));
+    }
 }
 
 } // namespace platform::richtext

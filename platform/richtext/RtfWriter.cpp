@@ -63,8 +63,9 @@ QString quotedName(const QTextCharFormat &format)
 class Writer
 {
 public:
-    explicit Writer(const RichDocument &document)
+    Writer(const RichDocument &document, RtfWriter::FieldResults results)
         : FDocument(document)
+        , FResults(results)
     {
         FFonts.append(document.defaultFont().family());
     }
@@ -369,10 +370,13 @@ private:
             }
             QByteArray props = charProps(format);
             QByteArray text;
-            appendText(text, fragment.text());
+            const FieldKind kind = fieldKind(format);
+            const bool current = FResults == RtfWriter::FieldResults::CurrentValues
+                && (kind == FieldKind::Variable || kind == FieldKind::TextObject);
+            appendText(text,
+                current ? FDocument.fieldText(format, fragment.text(), 1, 1) : fragment.text());
             if (!props.isEmpty())
                 props += ' ';
-            const FieldKind kind = fieldKind(format);
             if (kind == FieldKind::None) {
                 out += '{' + props + text + '}';
                 continue;
@@ -609,15 +613,16 @@ private:
     }
 
     const RichDocument &FDocument;
+    const RtfWriter::FieldResults FResults;
     QStringList FFonts;
     QList<QColor> FColors;
 };
 
 } // namespace
 
-QByteArray RtfWriter::write(const RichDocument &document)
+QByteArray RtfWriter::write(const RichDocument &document, FieldResults results)
 {
-    return Writer(document).write();
+    return Writer(document, results).write();
 }
 
 } // namespace platform::richtext

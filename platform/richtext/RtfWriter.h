@@ -13,7 +13,13 @@ namespace platform::richtext {
 class RtfWriter
 {
 public:
-    static QByteArray write(const RichDocument &document);
+    // What the written fields of variables and text objects show until a reader updates
+    // them: their placeholders (the document reads back as it was), or the values they show
+    // now (an export for readers that do not update such fields).
+    enum class FieldResults { Placeholders, CurrentValues };
+
+    static QByteArray write(
+        const RichDocument &document, FieldResults results = FieldResults::Placeholders);
 };
 
 } // namespace platform::richtext

@@ -8,14 +8,23 @@
 #include "checklists/model/OptionHash.h"
 #include "checklists/model/StruktureTree.h"
 #include "platform/richtext/Paginator.h"
+#include "platform/richtext/PdfExport.h"
 #include "platform/richtext/RichFormats.h"
+#include "platform/richtext/RtfLexer.h"
+#include "platform/richtext/RtfWriter.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/checklists/model/RowTestFixture.h"
 #include "tests/checklists/print/PrintDocumentText.h"
+#include "tests/platform/richtext/PdfTools.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -207,8 +216,8 @@ TEST_F(PrintContextTest, BodyStructure)
                 addPicture(row, QStringLiteral("Riss"), QSize(80, 60));
                 add(citPageBreak, QString());
             },
-            { "T", "| item_mini:1", "| item_mini:2", "| page_break:", "T", "!H| head_table:Bilder",
-                "| item_mini:2", "P " } },
+            { "T", "| item_mini:1", "| item_mini:2", "| page_break:", "P ", "T",
+                "!H| head_table:Bilder", "| item_mini:2", "P " } },
         { "pictures: the table starts a page, title and spacer repeat",
             [this] {
                 auto *row = add(citEntry, QStringLiteral("Wand"));
@@ -469,7 +478,30 @@ TEST_F(PrintContextTest, PageSettingsMoveBetweenEditAndList)
     EXPECT_EQ(FInfos.PageInfos().Owner, ldoList);
 }
 
-TEST_F(PrintContextTest, FailingBuildStillEndsTheUpdate)
+// The option lines of a list cell carry the hanging indent but not the cell's spacing: each
+// line taking it would make the rows far taller than the cell style asks for.
+TEST_F(PrintContextTest, OptionLinesTakeNoSpacingOfTheirOwn)
+{
+    auto *row = add(citEntry, QStringLiteral("Wand"));
+    rowtest::fillOptions(row, RadioID, lctRadioList,
+        { QStringLiteral("gut"), QStringLiteral("mittel"), QStringLiteral("schlecht") });
+    build();
+    using platform::richtext::getAttr;
+    using platform::richtext::ParAttr;
+    int lines = 0;
+    for (QTextBlock block = FDocument.body()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (getAttr(format, ParAttr::IndentFirst).value_or(0) != -283 || block.length() == 1)
+            continue; // no option line, or the paragraph Qt keeps after the option table
+        ++lines;
+        EXPECT_EQ(getAttr(format, ParAttr::IndentLeft).value_or(0), 283) << lines;
+        EXPECT_EQ(getAttr(format, ParAttr::SpaceBefore).value_or(0), 0) << lines;
+        EXPECT_EQ(getAttr(format, ParAttr::SpaceAfter).value_or(0), 0) << lines;
+    }
+    EXPECT_EQ(lines, 3);
+}
+
+TEST_F(PrintContextTest, ARowWithoutPrintableColumnsKeepsAPendingPageBreak)
 {
     // a row whose layout has no column wide enough for print writes nothing and keeps a
     // pending page break pending
@@ -480,6 +512,163 @@ TEST_F(PrintContextTest, FailingBuildStillEndsTheUpdate)
     row->SetLayout(layout.get());
     add(citEntry, QStringLiteral("Danach"));
     EXPECT_EQ(shape(), QStringList({ "T", "| item_mini:1", "| page_break:", "!| item_mini:4" }));
+}
+
+// Rich-text entries the editor stored empty or as plain text print as the editor shows them:
+// an empty or a plain paragraph, and the document goes on to its end.
+TEST_F(PrintContextTest, EmptyAndPlainRichTextEntriesPrintAsParagraphs)
+{
+    auto *pageHead = add(citPageHeader, QString());
+    auto *intro = add(citIntroText, QString());
+    auto *pageFoot = add(citPageFooter, QString());
+    auto *closure = add(citClosureText, QString());
+    pageHead->SetValue(1, QString());
+    intro->SetValue(1, QStringLiteral("Nur Text\nzweite Zeile"));
+    pageFoot->SetValue(1, QString());
+    closure->SetValue(1, QString());
+    auto *row = add(citEntry, QStringLiteral("Wand"));
+    add(citTextBlock, QString())->SetValue(1, QString());
+    addPicture(row, QStringLiteral("Riss"), QSize(100, 50));
+    FSource.PageHead = pageHead;
+    FSource.FileHead = intro;
+    FSource.PageFoot = pageFoot;
+    FSource.FileFoot = closure;
+    const QStringList lines = shape();
+    EXPECT_EQ(FDocument.header()->toPlainText(), QString());
+    EXPECT_EQ(FDocument.footer()->toPlainText(), QString());
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(0, 2), QStringList({ "P Nur Text", "P zweite Zeile" }));
+    // the picture table at the end, on a page of its own
+    EXPECT_TRUE(lines.contains(QStringLiteral("!H| head_table:Bilder")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Stored RTF with raw accented letters (as the ANSI code page holds them) prints them.
+TEST_F(PrintContextTest, StoredRtfIsReadInTheAnsiCodePage)
+{
+    auto *block = add(citTextBlock, QString());
+    block->SetValue(1, QStringLiteral("{\\rtf1\\ansi Gro\u00dfe T\u00fcr \\'e4 \u20ac\\par}"));
+    build();
+    EXPECT_TRUE(FDocument.body()->toPlainText().contains(QStringLiteral("Große Tür ä €")))
+        << FDocument.body()->toPlainText().toStdString();
+}
+
+// A build that fails raises its error and still ends the build, so the next build writes the
+// whole document.
+// Converts an RTF file to PDF with LibreOffice in a profile of its own (parallel runs share
+// none); the PDF's path, empty when the conversion failed.
+QString convertWithLibreOffice(const QString &Rtf, const QString &Folder)
+{
+    QProcess office;
+    office.setWorkingDirectory(Folder);
+    office.start(QStringLiteral("soffice"),
+        { QStringLiteral("-env:UserInstallation=")
+                + QUrl::fromLocalFile(Folder + QStringLiteral("/profile")).toString(),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+            QStringLiteral("--outdir"), Folder, Rtf });
+    if (!office.waitForFinished(300000))
+        office.kill();
+    const QString pdf
+        = Folder + QLatin1Char('/') + QFileInfo(Rtf).completeBaseName() + QStringLiteral(".pdf");
+    return QFileInfo::exists(pdf) ? pdf : QString();
+}
+
+// The RTF export holds up in another reader: LibreOffice lays out our RTF of a long list with
+// options, pictures, a closure text with a table and fields in the page header on as many
+// pages as our own PDF, starts the picture table on a page of its own with its heading on
+// every picture page, and shows the fields' values.
+TEST_F(PrintContextTest, LibreOfficeLaysOutTheRtfExportLikeOurOwnPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto *pageHead = add(citPageHeader, QString());
+    pageHead->SetValue(1,
+        QStringLiteral("{\\rtf1\\ansi Projekt {\\field{\\*\\fldinst DOCVARIABLE "
+                       "\"PROJECTNAME\"}{\\fldrslt PROJECTNAME}}\\par}"));
+    FSource.PageHead = pageHead;
+    for (int i = 1; i <= 120; ++i) {
+        auto *row = add(citEntry, QStringLiteral("Pruefpunkt %1 mit einem Text").arg(i));
+        row->Bools().SetValue(i % 2 ? YesID : NoID, true);
+        TOptionList *list = rowtest::fillOptions(row, RadioID, lctRadioList,
+            { QStringLiteral("gut"), QStringLiteral("mittel"), QStringLiteral("schlecht") });
+        row->Bools().SetValue(list->Items(i % 3)->GuID(), true);
+        if (i % 10 == 0)
+            addPicture(row, QStringLiteral("Bild%1").arg(i), QSize(900, 600), QSize(60, 40));
+    }
+    auto *closure = add(citClosureText, QString());
+    closure->SetValue(1,
+        QStringLiteral("{\\rtf1\\ansi Schluss\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl "
+                       "Ort\\cell Datum\\cell\\row\\pard\\par}"));
+    FSource.FileFoot = closure;
+
+    build(true, true);
+    QTemporaryDir folder(
+        testsupport::artifactsDir(QStringLiteral("print")) + QStringLiteral("/libreoffice-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    folder.setAutoRemove(false); // the files stay for a look after a failure
+    platform::richtext::Paginator paginator(FDocument);
+    paginator.setHeaderFooterInPageMargins(false);
+    paginator.setRowHeightsHonoured(false);
+    const QString ours = folder.filePath(QStringLiteral("eigen.pdf"));
+    platform::richtext::PdfExport::ExportDocument(
+        paginator, ours, platform::richtext::ExportFormat::Pdf, QStringLiteral("Test"));
+    const QString rtf = folder.filePath(QStringLiteral("export.rtf"));
+    platform::richtext::PdfExport::ExportDocument(
+        paginator, rtf, platform::richtext::ExportFormat::Rtf, QStringLiteral("Test"));
+    const QString theirs = convertWithLibreOffice(rtf, folder.path());
+    ASSERT_FALSE(theirs.isEmpty()) << "LibreOffice converted nothing";
+
+    const int ownPages = pdftools::pages(ours);
+    const int otherPages = pdftools::pages(theirs);
+    std::printf("own PDF %d pages, LibreOffice %d pages\n", ownPages, otherPages);
+    ASSERT_GE(ownPages, 10);
+    EXPECT_LE(std::abs(ownPages - otherPages), qMax(1, ownPages / 50))
+        << "own " << ownPages << ", LibreOffice " << otherPages;
+
+    // the picture table starts a page of its own, after the closure text; no list row shares
+    // a page with it. (LibreOffice 7.4 repeats no heading row of any RTF table, so the
+    // repeated "Bilder" is checked in our own PDF.)
+    int firstPicturePage = 0;
+    for (int page = 1; page <= otherPages; ++page) {
+        const QString text = pdftools::text(theirs, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("Projekt Neubau"))) << "page " << page;
+        EXPECT_FALSE(text.contains(QStringLiteral("PROJECTNAME"))) << "page " << page;
+        if (!firstPicturePage && text.contains(QStringLiteral("Bilder")))
+            firstPicturePage = page;
+        if (firstPicturePage && page >= firstPicturePage) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Pruefpunkt"))) << "page " << page;
+            EXPECT_FALSE(text.contains(QStringLiteral("Datum"))) << "page " << page;
+        }
+    }
+    int ownFirst = 0;
+    for (int page = 1; page <= ownPages; ++page) {
+        const bool heading = pdftools::text(ours, page).contains(QStringLiteral("Bilder"));
+        ownFirst = !ownFirst && heading ? page : ownFirst;
+        if (ownFirst) {
+            EXPECT_TRUE(heading) << "own page " << page;
+        }
+    }
+    EXPECT_LE(std::abs(ownFirst - firstPicturePage), 1);
+    const QByteArray exported = [&] {
+        QFile file(rtf);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(exported.count("\\trhdr"), 2) << "title and spacer row of the picture table";
+    EXPECT_GT(firstPicturePage, 1);
+    EXPECT_LT(firstPicturePage, otherPages) << "12 full pictures take more than one page";
+    if (!::testing::Test::HasFailure())
+        folder.remove();
+}
+
+TEST_F(PrintContextTest, FailingBuildStillEndsTheUpdate)
+{
+    add(citEntry, QStringLiteral("Wand"));
+    auto *broken = add(citTextBlock, QString());
+    broken->SetValue(1, QStringLiteral("{\\rtf1\\ansi {\\b offen\\par}"));
+    add(citEntry, QStringLiteral("Danach"));
+    EXPECT_THROW(build(), platform::richtext::ERtfError);
+    broken->SetValue(1, Rtf.arg(QStringLiteral("geschlossen")));
+    EXPECT_EQ(shape(), QStringList({ "T", "| item_mini:1", "| :geschlossen", "| item_mini:3" }));
 }
 
 } // namespace

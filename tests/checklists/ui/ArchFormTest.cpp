@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -82,6 +83,48 @@ QString sqlite3(const QString &File, const QString &Sql)
     shell.start(QStringLiteral("sqlite3"), { File, Sql });
     shell.waitForFinished(10000);
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+// The GUID of the first sample list (creating the sample lists' first list when needed).
+QString firstSampleListGuid()
+{
+    return ChecklistDatabase->CalcString(QStringLiteral(
+        "SELECT UniqueID FROM Strukture WHERE ParentID IN (SELECT ID FROM Strukture WHERE "
+        "UniqueID = 'fe3ec7d7-be15-44dd-95e8-1185937cd0da') ORDER BY ID LIMIT 1"));
+}
+
+// A fill's rows, values and pictures with every link given by the linked row's GUID, so two
+// databases compare although their IDs differ.
+QStringList fillWithLinks(const QString &FillGuid)
+{
+    const QVariantList fill { QVariant(qlonglong(ChecklistDatabase->CalcInt64(
+        QStringLiteral("SELECT ID FROM Strukture WHERE UniqueID = :p1"), 0, { FillGuid }))) };
+    const auto guidOf = [](const QString &column) {
+        return QStringLiteral(
+            "IFNULL((SELECT l.UniqueID FROM Checklists AS l WHERE l.ID = x.%1), '-')")
+            .arg(column);
+    };
+    QStringList rows;
+    for (const QString &sql :
+        { QStringLiteral("SELECT 'row ' || x.UniqueID || ' item=' || %1 || ' layout=' || %2 || "
+                         "' parent=' || %3 || ' text=' || IFNULL(x.Text, '') FROM Checklists AS x "
+                         "WHERE x.FillID = :p1 AND IFNULL(x.State, 0) <> 1")
+                .arg(guidOf(QStringLiteral("ItemID")), guidOf(QStringLiteral("LayoutID")),
+                    guidOf(QStringLiteral("ParentID"))),
+            QStringLiteral("SELECT 'value ' || x.UniqueID || ' item=' || %1 || ' data=' || "
+                           "IFNULL(x.Data, '') FROM [Values] AS x WHERE x.FillID = :p1")
+                .arg(guidOf(QStringLiteral("ItemID"))),
+            QStringLiteral("SELECT 'picture ' || x.UniqueID || ' parent=' || %1 || ' bytes=' || "
+                           "hex(x.File) FROM Images AS x WHERE x.FillID = :p1 AND "
+                           "IFNULL(x.State, 0) <> 1")
+                .arg(guidOf(QStringLiteral("ParentID"))) }) {
+        db::TDatabaseQuery *q = ChecklistDatabase->OpenSQL(sql, fill);
+        for (; !q->Eof(); q->Next())
+            rows << q->FieldAsString(0, QString());
+        q->Close();
+    }
+    rows.sort();
+    return rows;
 }
 
 class ArchFormTest : public PageTest
@@ -330,9 +373,7 @@ TEST_F(ArchFormTest, SaveTreeRules)
     TStruktureItemNode *empty
         = FProjectRoot->CreateItem(stkFolder, csItem, QStringLiteral("Leer"), QString(), 0);
     CreateSampleData(true, true, { 0 });
-    const QString sampleGuid = ChecklistDatabase->CalcString(QStringLiteral(
-        "SELECT UniqueID FROM Strukture WHERE ParentID IN (SELECT ID FROM Strukture WHERE "
-        "UniqueID = 'fe3ec7d7-be15-44dd-95e8-1185937cd0da') ORDER BY ID LIMIT 1"));
+    const QString sampleGuid = firstSampleListGuid();
     const int64_t sampleId = ChecklistDatabase->CalcInt64(
         QStringLiteral("SELECT ID FROM Strukture WHERE UniqueID = :p1"), 0, { sampleGuid });
     TStruktureItemNode *fromSample = FProject->CreateItem(
@@ -424,6 +465,98 @@ TEST_F(ArchFormTest, SaveTreeRules)
             QStringLiteral("SELECT ListID FROM Strukture WHERE UniqueID = :p1"), 0, { fillGuid }),
         ChecklistDatabase->CalcInt64(
             QStringLiteral("SELECT ID FROM Strukture WHERE UniqueID = :p1"), 0, { sampleGuid }));
+}
+
+// A fill of a sample list links its values and pictures to the sample list's rows, which no
+// archive holds: the links come back by the rows' GUIDs, also when the sample list was
+// rebuilt under other IDs; an archive written before links were carried still restores.
+TEST_F(ArchFormTest, AFillOfASampleListKeepsItsLinksThroughBackupAndRestore)
+{
+    struct Case
+    {
+        const char *Name;
+        bool RebuildSampleList;
+        bool OldArchive;
+    };
+    const Case cases[] = {
+        { "sample list kept", false, false },
+        { "sample list rebuilt under new IDs", true, false },
+        { "archive without carried links", false, true },
+    };
+    CreateSampleData(true, true, { 0 });
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString sampleGuid = firstSampleListGuid();
+        const int64_t sampleId = ChecklistDatabase->CalcInt64(
+            QStringLiteral("SELECT ID FROM Strukture WHERE UniqueID = :p1"), 0, { sampleGuid });
+        TStruktureItemNode *fill = FProject->CreateItem(stkFill, csLink,
+            QStringLiteral("2024-06-0%1 Muster").arg(++number), sampleGuid, sampleId);
+        const QString fillGuid = fill->GuID();
+        {
+            auto page = openFill(fill);
+            QList<TCheckListNode *> rows;
+            for (TTreeListNode *node : page->Tree()->Nodes().AllNodes()) {
+                auto *row = dynamic_cast<TCheckListNode *>(node);
+                if (row && !dynamic_cast<TCheckListBildNode *>(node) && !row->MainText().isEmpty())
+                    rows << row;
+            }
+            ASSERT_GE(rows.size(), 3);
+            addPicture(*page, rows.at(2), QStringLiteral("Fleck"), 24, 16);
+            page->Save();
+        }
+        // an answer of the fill on a row of the sample list, as devices write them
+        ChecklistDatabase->ExecSQL(
+            QStringLiteral("INSERT INTO [Values] (ItemID, ListID, FillID, ValueID, Type, Data) "
+                           "SELECT ID, ListID, :p1, '{0a000001-0000-4000-8000-000000000004}', 1, "
+                           "'Nachbessern' FROM Checklists WHERE ListID = :p2 AND IFNULL(FillID, "
+                           "0) = 0 AND IFNULL(State, 0) <> 1 ORDER BY ID LIMIT 1"),
+            { QVariant(qlonglong(fill->ID())), QVariant(qlonglong(sampleId)) });
+        const QStringList before = fillWithLinks(fillGuid);
+        ASSERT_EQ(
+            before.filter(QRegularExpression(QStringLiteral("^value .* item=[0-9a-f]"))).size(), 1)
+            << before.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(
+            before.filter(QRegularExpression(QStringLiteral("^picture .* parent=[0-9a-f]"))).size(),
+            1)
+            << before.join(QLatin1Char('\n')).toStdString();
+
+        const QString path = ArchivePath + QStringLiteral("/Musterfuellung%1.pxa").arg(number);
+        backup(path, { fill });
+        if (c.OldArchive)
+            sqlite3(path, QStringLiteral("DELETE FROM Checklists WHERE ListID IS NULL"));
+        ASSERT_TRUE(fill->Remove(true));
+        if (c.RebuildSampleList) {
+            ChecklistDatabase->ExecSQL(
+                QStringLiteral(
+                    "DELETE FROM Checklists WHERE ListID = :p1 AND IFNULL(FillID, 0) = 0"),
+                { QVariant(qlonglong(sampleId)) });
+            ChecklistDatabase->ExecSQL(QStringLiteral("DELETE FROM Strukture WHERE ID = :p1"),
+                { QVariant(qlonglong(sampleId)) });
+        }
+
+        form->LoadPathEdit->setText(path);
+        openRestore();
+        ASSERT_TRUE(FindStruktureNodeByGuid(fillGuid, form->LoadNodes()));
+        restore();
+        ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgRestoreFinished));
+        if (c.RebuildSampleList) {
+            ASSERT_NE(ChecklistDatabase->CalcInt64(
+                          QStringLiteral("SELECT ID FROM Strukture WHERE UniqueID = :p1"), 0,
+                          { sampleGuid }),
+                sampleId);
+        }
+        const QStringList after = fillWithLinks(fillGuid);
+        if (c.OldArchive) {
+            EXPECT_EQ(after.size(), before.size()) << "every row, value and picture is back";
+            EXPECT_EQ(
+                after.filter(QRegularExpression(QStringLiteral("^picture .* parent=- "))).size(), 1)
+                << "the picture's link was not in the archive";
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        form = std::make_unique<TArchForm>();
+    }
 }
 
 TEST_F(ArchFormTest, RestoreTreeRules)
@@ -567,14 +700,21 @@ TEST_F(ArchFormTest, ARestoreWhoseCommitFailsLeavesTheDatabaseUnchanged)
     openRestore();
     click(form->LoadDataTree, loadNode(FDesign));
     click(form->LoadDataTree, loadNode(FCopied));
-    // A second connection reads inside a transaction: the restore cannot commit.
-    ChecklistDatabase->ExecSQL(QStringLiteral("PRAGMA busy_timeout = 200"));
-    auto reader = db::TDatabaseHandler::FromFile(db::dftSqlite, ChecklistDatabase->FilePath());
-    reader->BeginTransaction();
-    EXPECT_GT(reader->CalcInt64(QStringLiteral("SELECT COUNT(*) FROM Strukture"), 0), 0);
+    // Every structure row the restore writes also writes a row whose foreign key is checked
+    // only at commit and fails there: the restore runs to its commit, which is refused.
+    ChecklistDatabase->ExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+    ChecklistDatabase->ExecSQL(QStringLiteral(
+        "CREATE TABLE CommitProbe (Ref INTEGER REFERENCES Strukture (ID) DEFERRABLE INITIALLY "
+        "DEFERRED)"));
+    for (const char *event : { "INSERT", "UPDATE" })
+        ChecklistDatabase->ExecSQL(
+            QStringLiteral("CREATE TRIGGER CommitProbe%1 AFTER %1 ON Strukture BEGIN INSERT "
+                           "INTO CommitProbe VALUES (-12345); END")
+                .arg(QLatin1String(event)));
     restore();
-    reader->RollbackTransaction();
-    reader.reset();
+    EXPECT_EQ(
+        ChecklistDatabase->CalcInt64(QStringLiteral("SELECT COUNT(*) FROM CommitProbe"), -1), 0)
+        << "the rows written before the commit are rolled back";
 
     EXPECT_EQ(form->StatusText->text(), ProgramText(TextId::MsgRestoreFailed));
     EXPECT_FALSE(form->LocalUpdates());

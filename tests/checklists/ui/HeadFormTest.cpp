@@ -432,6 +432,71 @@ TEST_F(HeadFormTest, SaveToFileWritesRtf)
     EXPECT_FALSE(rtf.contains("Kopfzeile "));
 }
 
+// Stored RTF is read as print reads it: raw letters in the ANSI code page, escapes as RTF
+// defines them; OK stores the same letters again.
+TEST_F(HeadFormTest, StoredRtfIsDecodedAsPrintDecodesIt)
+{
+    const struct
+    {
+        const char *name;
+        QString stored;
+    } cases[] = {
+        { "raw letters", QStringLiteral("{\\rtf1\\ansi Gro\u00dfe T\u00fcr\\par}") },
+        { "escapes", QStringLiteral("{\\rtf1\\ansi Gro\\'dfe T\\u252?r\\par}") },
+        { "outside the code page",
+            QStringLiteral("{\\rtf1\\ansi Gro\u00dfe T\u00fcr \u0141\\par}") },
+    };
+    for (const auto &c : cases) {
+        form->SetValue(c.stored);
+        EXPECT_TRUE(plain().startsWith(QStringLiteral("Gro\u00dfe T\u00fcr")))
+            << c.name << ": " << plain().toStdString();
+        const QString saved = form->GetRTFValue();
+        form->SetValue(saved);
+        EXPECT_TRUE(plain().startsWith(QStringLiteral("Gro\u00dfe T\u00fcr"))) << c.name;
+    }
+    EXPECT_TRUE(plain().contains(QChar(0x0141)));
+}
+
+// Loading from a file takes RTF, HTML and plain text, as the chooser's filter offers them.
+TEST_F(HeadFormTest, LoadFromFileReadsRtfHtmlAndPlainText)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *file;
+        QByteArray bytes;
+        const char *shown;
+    } cases[] = {
+        { "text.rtf", "{\\rtf1\\ansi Gro\\'dfe T\\'fcr\\par}", "Gro\u00dfe T\u00fcr" },
+        { "text.html",
+            "<html><head><meta charset=\"utf-8\"></head><body><p><b>Gro\xc3\x9f"
+            "e</b> "
+            "T\xc3\xbcr</p></body></html>",
+            "Gro\u00dfe T\u00fcr" },
+        { "utf8.txt",
+            "Gro\xc3\x9f"
+            "e T\xc3\xbcr\nzweite Zeile",
+            "Gro\u00dfe T\u00fcr\nzweite Zeile" },
+        { "ansi.txt",
+            "Gro\xdf"
+            "e T\xfcr",
+            "Gro\u00dfe T\u00fcr" },
+    };
+    for (const auto &c : cases) {
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.file));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        dialogs->ClearCalls();
+        dialogs->AddPath(path);
+        form->RunCommand(QStringLiteral("ButtonTemplateFile"));
+        ASSERT_EQ(dialogs->Calls().size(), 1) << c.file;
+        EXPECT_TRUE(dialogs->Calls()[0].filter.contains(QStringLiteral("*.html")));
+        EXPECT_EQ(plain().trimmed(), QString::fromUtf8(c.shown)) << c.file;
+    }
+}
+
 TEST_F(HeadFormTest, ZoomFollowsTheBoxAndPageWidth)
 {
     form->resize(900, 700);

@@ -294,6 +294,9 @@ TEST_F(TovarinTest, SaveNamesFollowTheChosenType)
     const QList<TDialogCall> calls = FDialogs->Calls();
     ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls.first().filterIndex, 4);
+    // the chooser suggests the list's name
+    EXPECT_FALSE(FPage->ListInfos().DisplayName().isEmpty());
+    EXPECT_EQ(calls.first().dir, FPage->ListInfos().DisplayName());
     EXPECT_FALSE(calls.first().chooserAsksOverwrite);
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/Report.txt.pdf")));
     EXPECT_TRUE(run(QStringLiteral("pdfinfo"),
@@ -464,6 +467,59 @@ TEST_F(TovarinTest, PrintingGivesTheExportsPagesAndRefusesToClose)
     EXPECT_EQ(pdfPages(printed), FWindow->Layout().PageCount());
     FWindow->close();
     EXPECT_FALSE(FWindow->isVisible());
+}
+
+TEST(TovarinNames, TheSuggestedNameIsTheListNameWithoutForbiddenCharacters)
+{
+    const struct
+    {
+        const char *list;
+        const char *suggested;
+    } cases[] = { { "Abnahme Rohbau", "Abnahme Rohbau" }, { "Haus 3/4: Dach?", "Haus 3_4_ Dach_" },
+        { "  ..versteckt ", "versteckt" }, { "a\\b*c\"d<e>f|g", "a_b_c_d_e_f_g" }, { "", "" } };
+    for (const auto &c : cases)
+        EXPECT_EQ(
+            TTovarin::SuggestedFileName(QString::fromUtf8(c.list)), QString::fromUtf8(c.suggested))
+            << c.list;
+}
+
+// A document whose build failed is only part of the list: the window says so and neither
+// prints nor saves it; once the build succeeds again, saving works.
+TEST_F(TovarinTest, AHalfBuiltDocumentIsNeitherPrintedNorSaved)
+{
+    TCheckListNode *closure = PrintSourceOf(*FPage).FileFoot;
+    ASSERT_TRUE(closure);
+    const QString text = closure->Texts(1);
+    closure->SetValue(1, QStringLiteral("{\\rtf1\\ansi {\\b offen\\par}"));
+    showWindow();
+    ASSERT_EQ(messages().size(), 1) << "the failed build is reported";
+    FDialogs->ClearCalls();
+
+    const QString dir = TempPath + QStringLiteral("/halb");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // refused before the chooser opens: an unscripted chooser would cancel silently
+    FWindow->SavePdfButtonClick(1);
+    FWindow->SavePdfButtonClick(5);
+    bool printed = false;
+    FWindow->SetPrintDialogRunner([&](QPrinter &, QWidget *) { return printed = true; });
+    FWindow->PrintButtonClick();
+    EXPECT_FALSE(printed);
+    const QList<TDialogCall> shown = messages();
+    EXPECT_EQ(shown.size(), FDialogs->Calls().size()) << "no chooser was opened";
+    ASSERT_EQ(shown.size(), 3);
+    for (const TDialogCall &call : shown) {
+        EXPECT_TRUE(call.text.startsWith(QStringLiteral("Das Dokument konnte nicht")))
+            << call.text.toStdString();
+        EXPECT_TRUE(call.text.contains(QStringLiteral("EPrintBuildError")));
+    }
+
+    closure->SetValue(1, text);
+    FWindow->hide();
+    showWindow();
+    FDialogs->ClearCalls();
+    saveAs(1, dir + QStringLiteral("/Ganz"), 1);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/Ganz.pdf")));
 }
 
 TEST_F(TovarinTest, SaveErrorsAreShownAndThePreviewIsRebuilt)

@@ -282,6 +282,40 @@ TEST(PdfExport, LevelAStructureKeepsARaggedTableWhole)
     EXPECT_EQ(taggedOutline(doc), "Document[Table[" + rows + "] P Table[TR[TD[P]]] P]");
 }
 
+// The destinations of every ToUnicode map of the file, one text per font: the source codes
+// (one per bfchar line, two per bfrange line) are left out.
+QStringList toUnicodeDestinations(const QByteArray &file)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("export", file.constData(), size_t(file.size()));
+    QStringList maps;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        for (const std::string &key : fonts.getKeys()) {
+            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
+            if (!map.isStream())
+                continue;
+            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
+            const QString cmap = QString::fromLatin1(
+                reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
+            QString destinations;
+            for (const char *kind : { "bfchar", "bfrange" }) {
+                const QString begin = QStringLiteral("begin") + QLatin1String(kind);
+                const QString end = QStringLiteral("end") + QLatin1String(kind);
+                const int sources = QLatin1String(kind) == QLatin1String("bfchar") ? 1 : 2;
+                for (qsizetype at = cmap.indexOf(begin); at >= 0;
+                     at = cmap.indexOf(begin, at + 1)) {
+                    const QString section = cmap.mid(at + begin.size()).section(end, 0, 0);
+                    for (const QString &line : section.split(u'\n'))
+                        destinations += line.section(u'>', sources) + u' ';
+                }
+            }
+            maps << destinations;
+        }
+    }
+    return maps;
+}
+
 TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
 {
     // every stream ends with an end of line before "endstream"
@@ -289,37 +323,32 @@ TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
     const qsizetype streams = tagged.count("endstream");
     EXPECT_GT(streams, 4);
     EXPECT_EQ(tagged.count("\nendstream"), streams);
-
-    // the space glyph stands for U+0020, not the tab QPdfWriter gives it
-    QPDF pdf;
-    pdf.processMemoryFile("tagged", tagged.constData(), size_t(tagged.size()));
-    int maps = 0;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
-        for (const std::string &key : fonts.getKeys()) {
-            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
-            if (!map.isStream())
-                continue;
-            ++maps;
-            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
-            const QString cmap = QString::fromLatin1(
-                reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
-            const QString ranges = cmap.section(QStringLiteral("beginbfrange"), 1)
-                                       .section(QStringLiteral("endbfrange"), 0, 0);
-            // destinations only: the two source codes of each range line are left out
-            QString destinations;
-            for (const QString &line : ranges.split(u'\n'))
-                destinations += line.section(u'>', 2);
-            EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>"))) << cmap.toStdString();
-            EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>"))) << cmap.toStdString();
-        }
-    }
-    EXPECT_GT(maps, 0);
     QTemporaryDir dir;
     const QString file = writeTemp(dir, QStringLiteral("a.pdf"), tagged);
     const QString text = pdftools::text(file, 1);
     EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 Überschrift"))) << text.toStdString();
     EXPECT_FALSE(text.contains(u'\t'));
+}
+
+// The space glyph stands for U+0020, not the tab QPdfWriter gives it, in every flavour.
+TEST(PdfExport, EveryFlavourMapsTheSpaceToU0020)
+{
+    const struct
+    {
+        const char *name;
+        PdfMode mode;
+    } cases[]
+        = { { "plain", PdfMode::Plain }, { "PDF/B", PdfMode::PdfB }, { "PDF/A", PdfMode::PdfA } };
+    for (const auto &c : cases) {
+        const QStringList maps = toUnicodeDestinations(render(c.mode, 2));
+        EXPECT_FALSE(maps.isEmpty()) << c.name;
+        for (const QString &destinations : maps) {
+            EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>")))
+                << c.name << ": " << destinations.toStdString();
+            EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>")))
+                << c.name << ": " << destinations.toStdString();
+        }
+    }
 }
 
 TEST(PdfExport, TaggingKeepsWhatTheReaderShows)
