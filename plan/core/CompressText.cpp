@@ -90,30 +90,67 @@ std::int64_t ZCompressTo(
 
 QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
 {
-    if (zlibBytes.size() > std::numeric_limits<std::int32_t>::max())
+    // A zlib stream starts with a method byte (deflate) and a check byte: anything else is
+    // refused before any memory is taken.
+    if (zlibBytes.size() < 2 || (std::uint8_t(zlibBytes[0]) & 0x0F) != Z_DEFLATED
+        || ((std::uint8_t(zlibBytes[0]) << 8) | std::uint8_t(zlibBytes[1])) % 31 != 0
+        || zlibBytes.size() > std::numeric_limits<std::int32_t>::max())
         decompressionFailed();
+    limit = std::clamp<std::int64_t>(limit, 0, MaxInflatedSize);
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         decompressionFailed();
+    // The bytes inflate straight into the result, which starts at a few times the input
+    // and doubles (in place where the allocator can) until the stream ends or the limit is
+    // reached; no step buffer and no second copy.
     QByteArray result;
-    QByteArray out(StepSize, Qt::Uninitialized);
+    std::int64_t size = std::min<std::int64_t>(
+        limit, std::max<std::int64_t>(4096, std::int64_t(zlibBytes.size()) * 4));
+    std::int64_t produced = 0;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zlibBytes.constData()));
     z.avail_in = uInt(zlibBytes.size());
     int rc = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(StepSize);
-        rc = inflate(&z, Z_NO_FLUSH);
-        const std::int64_t produced = StepSize - z.avail_out;
-        // Z_BUF_ERROR with input left means no progress was possible: damaged or cut data.
-        if ((rc != Z_OK && rc != Z_STREAM_END) || result.size() + produced > limit
-            || (rc == Z_OK && produced == 0 && z.avail_in == 0)) {
-            inflateEnd(&z);
-            decompressionFailed();
+    // reserve() takes exactly the size asked for, where a growing resize() would round the
+    // block up to the next power of two.
+    const auto setSize = [&](std::int64_t n) {
+        result.reserve(n);
+        result.resize(n);
+    };
+    try {
+        setSize(size);
+        for (;;) {
+            if (produced == size) {
+                // Full: one more byte tells whether the stream really goes on.
+                if (size >= limit) {
+                    char probe = 0;
+                    z.next_out = reinterpret_cast<Bytef *>(&probe);
+                    z.avail_out = 1;
+                    rc = inflate(&z, Z_NO_FLUSH);
+                    if (rc == Z_STREAM_END && z.avail_out == 1)
+                        break;
+                    decompressionFailed();
+                }
+                size = std::min(limit, size * 2);
+                setSize(size);
+            }
+            z.next_out = reinterpret_cast<Bytef *>(result.data() + produced);
+            z.avail_out = uInt(size - produced);
+            const uInt before = z.avail_out;
+            rc = inflate(&z, Z_NO_FLUSH);
+            produced += before - z.avail_out;
+            if (rc == Z_STREAM_END)
+                break;
+            // Z_BUF_ERROR with input left means no progress was possible: damaged or cut data.
+            if (rc != Z_OK || (z.avail_in == 0 && produced < size))
+                decompressionFailed();
         }
-        result.append(out.constData(), produced);
-    } while (rc != Z_STREAM_END);
+    } catch (...) {
+        inflateEnd(&z);
+        throw;
+    }
     inflateEnd(&z);
+    result.truncate(produced);
+    result.squeeze();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
 #include "platform/canvas/Bitmap.h"
+#include "platform/canvas/PixelLine.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -310,43 +311,44 @@ bool TCanvas::drawsCosmeticLines() const
 void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
 {
     // One pixel wide lines are set pixel by pixel: each segment from its start pixel up to
-    // (not including) its end pixel, the dash pattern running on over the corners.
+    // (not including) its end pixel, the dash pattern running on over the corners. Only the
+    // pixels that can land on the image are visited, so a far-away or deeply zoomed line
+    // costs what its visible part costs; the dash phase still counts the skipped pixels.
     const QList<qreal> dashes = dashPattern(FPen.Style, true);
-    int dashIndex = 0, dashLeft = dashes.isEmpty() ? 0 : int(dashes[0]);
+    std::int64_t period = 0;
+    for (qreal d : dashes)
+        period += std::int64_t(d);
     const QRgb pen = ToQColor(FPen.Color).rgb() & 0xFFFFFF;
-    const QRect bounds = FImage->rect();
-    auto plot = [&](int x, int y) {
-        bool on = true;
-        if (!dashes.isEmpty()) {
-            on = dashIndex % 2 == 0;
-            if (--dashLeft <= 0) {
-                dashIndex = (dashIndex + 1) % dashes.size();
-                dashLeft = int(dashes[dashIndex]);
-            }
+    QRect bounds = FImage->rect();
+    if (FClip)
+        bounds = bounds.intersected(FClip->ToQRegion().boundingRect());
+    const bool checkClip = FClip && FClip->ToQRegion().rectCount() > 1;
+    auto dashOn = [&](std::int64_t phase) {
+        if (period <= 0)
+            return true;
+        std::int64_t at = phase % period;
+        for (qsizetype i = 0; i < dashes.size(); ++i) {
+            at -= std::int64_t(dashes[i]);
+            if (at < 0)
+                return i % 2 == 0;
         }
-        if (!on || !bounds.contains(x, y) || (FClip && !FClip->PtInRegion(x, y)))
-            return;
-        QRgb *line = reinterpret_cast<QRgb *>(FImage->scanLine(y));
-        line[x] = combine(FPen.Mode, pen, line[x] & 0xFFFFFF);
+        return true;
     };
+    std::int64_t phase = 0;
     for (qsizetype i = 1; i < points.size(); ++i) {
-        int x = points[i - 1].x(), y = points[i - 1].y();
-        const int x2 = points[i].x(), y2 = points[i].y();
-        const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
-        const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-        int err = dx + dy;
-        while (x != x2 || y != y2) {
-            plot(x, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
+        const TPixelLine line(points[i - 1], points[i]);
+        if (!bounds.isEmpty()) {
+            const auto [first, last] = line.StepsWithin(bounds);
+            line.ForEach(first, last, [&](std::int64_t k, QPoint at) {
+                if (!dashOn(phase + k) || (checkClip && !FClip->PtInRegion(at.x(), at.y())))
+                    return;
+                QRgb *row = reinterpret_cast<QRgb *>(FImage->scanLine(at.y()));
+                row[at.x()] = combine(FPen.Mode, pen, row[at.x()] & 0xFFFFFF);
+            });
         }
+        phase += line.Steps();
+        if (period > 0)
+            phase %= period;
     }
 }
 
