@@ -36,9 +36,8 @@ TMyPoint at(double x, double y)
 
 void line(TCanvas &canvas, const TMyPoint &a, const TMyPoint &b)
 {
-    const QImage *image = canvas.Image();
     double x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
-    if (!ClipSegmentToBand(x1, y1, x2, y2, PixelBand(image ? image->size() : QSize())))
+    if (!ClipSegmentToBand(x1, y1, x2, y2, PixelBand(canvas.ImageSize())))
         return;
     DrawLine(canvas, rnd(x1), rnd(y1), rnd(x2), rnd(y2));
 }
