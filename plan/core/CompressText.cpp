@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plan {
@@ -88,7 +89,14 @@ std::int64_t ZCompressTo(
     return written;
 }
 
-QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
+namespace {
+
+// Inflates one zlib stream straight into a buffer that resize(n) grows to at least n bytes
+// (keeping what it holds) and returns; gives the number of bytes inflated. The buffer
+// starts at a few times the input and doubles (in place where the allocator can) until the
+// stream ends or the limit is reached: no step buffer and no second copy.
+template <typename Resize>
+std::int64_t inflateInto(const QByteArray &zlibBytes, std::int64_t limit, Resize resize)
 {
     // A zlib stream starts with a method byte (deflate) and a check byte: anything else is
     // refused before any memory is taken.
@@ -100,24 +108,14 @@ QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         decompressionFailed();
-    // The bytes inflate straight into the result, which starts at a few times the input
-    // and doubles (in place where the allocator can) until the stream ends or the limit is
-    // reached; no step buffer and no second copy.
-    QByteArray result;
     std::int64_t size = std::min<std::int64_t>(
         limit, std::max<std::int64_t>(4096, std::int64_t(zlibBytes.size()) * 4));
     std::int64_t produced = 0;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zlibBytes.constData()));
     z.avail_in = uInt(zlibBytes.size());
     int rc = Z_OK;
-    // reserve() takes exactly the size asked for, where a growing resize() would round the
-    // block up to the next power of two.
-    const auto setSize = [&](std::int64_t n) {
-        result.reserve(n);
-        result.resize(n);
-    };
     try {
-        setSize(size);
+        char *buffer = resize(size);
         for (;;) {
             if (produced == size) {
                 // Full: one more byte tells whether the stream really goes on.
@@ -131,9 +129,9 @@ QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
                     decompressionFailed();
                 }
                 size = std::min(limit, size * 2);
-                setSize(size);
+                buffer = resize(size);
             }
-            z.next_out = reinterpret_cast<Bytef *>(result.data() + produced);
+            z.next_out = reinterpret_cast<Bytef *>(buffer + produced);
             z.avail_out = uInt(size - produced);
             const uInt before = z.avail_out;
             rc = inflate(&z, Z_NO_FLUSH);
@@ -149,6 +147,21 @@ QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
         throw;
     }
     inflateEnd(&z);
+    return produced;
+}
+
+} // namespace
+
+QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
+{
+    QByteArray result;
+    // reserve() takes exactly the size asked for, where a growing resize() would round the
+    // block up to the next power of two.
+    const std::int64_t produced = inflateInto(zlibBytes, limit, [&](std::int64_t n) {
+        result.reserve(n);
+        result.resize(n);
+        return result.data();
+    });
     result.truncate(produced);
     result.squeeze();
     return result;
@@ -161,7 +174,32 @@ QString CompressText(const QString &text, TCompressionLevel level)
 
 QString DecompressText(const QString &text)
 {
-    return platform::rtl::Cp1252ToString(ZDecompress(platform::rtl::StringToCp1252(text)));
+    // The bytes inflate into the text's own buffer and become characters there, from the
+    // last to the first (character i takes bytes 2i and 2i + 1, which byte i has already
+    // left): the text costs its two bytes per character and nothing more.
+    static const auto table = [] {
+        std::array<char16_t, 256> t {};
+        for (int b = 0; b < 256; ++b)
+            t[b] = platform::rtl::Cp1252ToChar(static_cast<unsigned char>(b)).unicode();
+        return t;
+    }();
+    QString result;
+    const auto resize = [&](std::int64_t bytes) {
+        const qsizetype chars = qsizetype((bytes + 1) / 2);
+        result.reserve(chars);
+        result.resize(chars);
+        return reinterpret_cast<char *>(result.data());
+    };
+    const std::int64_t n
+        = inflateInto(platform::rtl::StringToCp1252(text), MaxInflatedSize, resize);
+    resize(2 * n);
+    char16_t *chars = reinterpret_cast<char16_t *>(result.data());
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(result.data());
+    for (std::int64_t i = n - 1; i >= 0; --i)
+        chars[i] = table[bytes[i]];
+    result.truncate(qsizetype(n));
+    result.squeeze();
+    return result;
 }
 
 } // namespace plan

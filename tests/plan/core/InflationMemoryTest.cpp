@@ -4,6 +4,8 @@
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 
+#include "platform/rtl/Cp1252.h"
+
 #include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,24 @@ TEST(InflationMemory, InflationBeyondTheLimitRaisesWithoutTakingTheMemory)
         return false;
     });
     EXPECT_EQ(code, 0) << "1: no decompression error, 2: raised otherwise, 3: no cap";
+}
+
+// A compressed plan text costs the text it inflates to (two bytes a character), not the
+// inflated bytes and the text beside each other.
+TEST(InflationMemory, A150MegabyteCompressedTextDecodesUnderA400MegabyteCap)
+{
+    constexpr std::int64_t chars = std::int64_t(150) * 1024 * 1024;
+    QString compressed;
+    {
+        ZeroStream source(chars);
+        QByteArray zeros = source.ReadBytes(chars);
+        zeros[1000] = char(0x80); // the euro sign's byte, to see the code page at work
+        compressed = platform::rtl::Cp1252ToString(ZCompress(zeros, TCompressionLevel::clMax));
+    }
+    const int code = runCapped(std::int64_t(400) * 1024 * 1024, [&] {
+        const QString text = DecompressText(compressed);
+        return text.size() == chars && text[1000] == QChar(0x20AC) && text[999] == QChar(0)
+            && text[chars - 1] == QChar(0);
+    });
+    EXPECT_EQ(code, 0) << "1: wrong text, 2: raised (out of memory), 3: no cap";
 }
