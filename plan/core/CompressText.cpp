@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plan {
@@ -88,32 +89,81 @@ std::int64_t ZCompressTo(
     return written;
 }
 
-QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
+namespace {
+
+// Inflates one zlib stream straight into a buffer that resize(n) grows to at least n bytes
+// (keeping what it holds) and returns; gives the number of bytes inflated. The buffer
+// starts at a few times the input and doubles (in place where the allocator can) until the
+// stream ends or the limit is reached: no step buffer and no second copy.
+template <typename Resize>
+std::int64_t inflateInto(const QByteArray &zlibBytes, std::int64_t limit, Resize resize)
 {
-    if (zlibBytes.size() > std::numeric_limits<std::int32_t>::max())
+    // A zlib stream starts with a method byte (deflate) and a check byte: anything else is
+    // refused before any memory is taken.
+    if (zlibBytes.size() < 2 || (std::uint8_t(zlibBytes[0]) & 0x0F) != Z_DEFLATED
+        || ((std::uint8_t(zlibBytes[0]) << 8) | std::uint8_t(zlibBytes[1])) % 31 != 0
+        || zlibBytes.size() > std::numeric_limits<std::int32_t>::max())
         decompressionFailed();
+    limit = std::clamp<std::int64_t>(limit, 0, MaxInflatedSize);
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         decompressionFailed();
-    QByteArray result;
-    QByteArray out(StepSize, Qt::Uninitialized);
+    std::int64_t size = std::min<std::int64_t>(
+        limit, std::max<std::int64_t>(4096, std::int64_t(zlibBytes.size()) * 4));
+    std::int64_t produced = 0;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zlibBytes.constData()));
     z.avail_in = uInt(zlibBytes.size());
     int rc = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(StepSize);
-        rc = inflate(&z, Z_NO_FLUSH);
-        const std::int64_t produced = StepSize - z.avail_out;
-        // Z_BUF_ERROR with input left means no progress was possible: damaged or cut data.
-        if ((rc != Z_OK && rc != Z_STREAM_END) || result.size() + produced > limit
-            || (rc == Z_OK && produced == 0 && z.avail_in == 0)) {
-            inflateEnd(&z);
-            decompressionFailed();
+    try {
+        char *buffer = resize(size);
+        for (;;) {
+            if (produced == size) {
+                // Full: one more byte tells whether the stream really goes on.
+                if (size >= limit) {
+                    char probe = 0;
+                    z.next_out = reinterpret_cast<Bytef *>(&probe);
+                    z.avail_out = 1;
+                    rc = inflate(&z, Z_NO_FLUSH);
+                    if (rc == Z_STREAM_END && z.avail_out == 1)
+                        break;
+                    decompressionFailed();
+                }
+                size = std::min(limit, size * 2);
+                buffer = resize(size);
+            }
+            z.next_out = reinterpret_cast<Bytef *>(buffer + produced);
+            z.avail_out = uInt(size - produced);
+            const uInt before = z.avail_out;
+            rc = inflate(&z, Z_NO_FLUSH);
+            produced += before - z.avail_out;
+            if (rc == Z_STREAM_END)
+                break;
+            // Z_BUF_ERROR with input left means no progress was possible: damaged or cut data.
+            if (rc != Z_OK || (z.avail_in == 0 && produced < size))
+                decompressionFailed();
         }
-        result.append(out.constData(), produced);
-    } while (rc != Z_STREAM_END);
+    } catch (...) {
+        inflateEnd(&z);
+        throw;
+    }
     inflateEnd(&z);
+    return produced;
+}
+
+} // namespace
+
+QByteArray ZDecompress(const QByteArray &zlibBytes, std::int64_t limit)
+{
+    QByteArray result;
+    // reserve() takes exactly the size asked for, where a growing resize() would round the
+    // block up to the next power of two.
+    const std::int64_t produced = inflateInto(zlibBytes, limit, [&](std::int64_t n) {
+        result.reserve(n);
+        result.resize(n);
+        return result.data();
+    });
+    result.truncate(produced);
+    result.squeeze();
     return result;
 }
 
@@ -124,7 +174,32 @@ QString CompressText(const QString &text, TCompressionLevel level)
 
 QString DecompressText(const QString &text)
 {
-    return platform::rtl::Cp1252ToString(ZDecompress(platform::rtl::StringToCp1252(text)));
+    // The bytes inflate into the text's own buffer and become characters there, from the
+    // last to the first (character i takes bytes 2i and 2i + 1, which byte i has already
+    // left): the text costs its two bytes per character and nothing more.
+    static const auto table = [] {
+        std::array<char16_t, 256> t {};
+        for (int b = 0; b < 256; ++b)
+            t[b] = platform::rtl::Cp1252ToChar(static_cast<unsigned char>(b)).unicode();
+        return t;
+    }();
+    QString result;
+    const auto resize = [&](std::int64_t bytes) {
+        const qsizetype chars = qsizetype((bytes + 1) / 2);
+        result.reserve(chars);
+        result.resize(chars);
+        return reinterpret_cast<char *>(result.data());
+    };
+    const std::int64_t n
+        = inflateInto(platform::rtl::StringToCp1252(text), MaxInflatedSize, resize);
+    resize(2 * n);
+    char16_t *chars = reinterpret_cast<char16_t *>(result.data());
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(result.data());
+    for (std::int64_t i = n - 1; i >= 0; --i)
+        chars[i] = table[bytes[i]];
+    result.truncate(qsizetype(n));
+    result.squeeze();
+    return result;
 }
 
 } // namespace plan

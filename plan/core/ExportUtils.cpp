@@ -24,12 +24,22 @@ TMyPoint toMyPoint(float x, float y)
     return p;
 }
 
+// A point and an edge relative to the clipping boundary's origin.
+struct LocalPoint
+{
+    double x, y;
+};
+struct LocalEdge
+{
+    LocalPoint a, b;
+};
+
 // Even-odd test; a point on an edge (within tolerance) counts as inside.
-bool insideBoundary(const QList<TwoPoint> &edges, double x, double y, double tolerance)
+bool insideBoundary(const QList<LocalEdge> &edges, double x, double y, double tolerance)
 {
     bool inside = false;
-    for (const TwoPoint &e : edges) {
-        const double x1 = e.m.X, y1 = e.m.Y, x2 = e.n.X, y2 = e.n.Y;
+    for (const LocalEdge &e : edges) {
+        const double x1 = e.a.x, y1 = e.a.y, x2 = e.b.x, y2 = e.b.y;
         const double dx = x2 - x1, dy = y2 - y1;
         const double len2 = dx * dx + dy * dy;
         if (len2 > 0) {
@@ -141,60 +151,69 @@ void TExportUtils::AddTriangle(float ax, float ay, float bx, float by, double ar
 
 void TExportUtils::PatternGridSchnittfläche(const tExpPointArray &aUmrandung)
 {
-    QList<TwoPoint> edges;
+    // Everything is worked out relative to the boundary's first point, in double: plans on
+    // survey grids lie millions of metres from the origin, where the float coordinates of
+    // the items leave no room for the crossings' precision, and the result must not depend
+    // on where the figure lies. The tolerance follows the figure's own size.
+    const double originX = aUmrandung.isEmpty() ? 0.0 : double(aUmrandung.first().X);
+    const double originY = aUmrandung.isEmpty() ? 0.0 : double(aUmrandung.first().Y);
+    const auto local = [&](const TMyExPoint &p) {
+        return LocalPoint { double(p.X) - originX, double(p.Y) - originY };
+    };
+    QList<LocalEdge> edges;
     for (qsizetype i = 1; i < aUmrandung.size(); ++i)
-        edges.append(TwoPoint { aUmrandung[i], aUmrandung[i - 1] });
+        edges.append({ local(aUmrandung[i]), local(aUmrandung[i - 1]) });
     if (!aUmrandung.isEmpty())
-        edges.append(TwoPoint { aUmrandung.last(), aUmrandung.first() });
+        edges.append({ local(aUmrandung.last()), local(aUmrandung.first()) });
+    double extent = 1.0;
+    for (const LocalEdge &e : std::as_const(edges))
+        extent = std::max({ extent, std::fabs(e.a.x), std::fabs(e.a.y) });
 
     QList<TwoPoint> clipped;
     for (const TExportItem &item : std::as_const(ExportItems)) {
         if (item.ItemType != epLine)
             continue;
-        const TMyPoint p1 = toMyPoint(item.P1.X, item.P1.Y);
-        const TMyPoint p2 = toMyPoint(item.P2.X, item.P2.Y);
-        // Float coordinates of crossings computed from different edges may differ by a few
-        // units in the last place.
+        const LocalPoint p1 = local(item.P1), p2 = local(item.P2);
+        // Crossings computed from different edges may differ by a few units in the last place.
         const double tolerance = 1e-6
-            * std::max({ 1.0, std::fabs(double(p1.X)), std::fabs(double(p1.Y)),
-                std::fabs(double(p2.X)), std::fabs(double(p2.Y)) });
+            * std::max(
+                { extent, std::fabs(p1.x), std::fabs(p1.y), std::fabs(p2.x), std::fabs(p2.y) });
 
-        QList<TMySPInfo> hits;
-        for (const TwoPoint &e : std::as_const(edges)) {
+        struct Hit
+        {
+            double x, y, dist;
+        };
+        QList<Hit> hits;
+        for (const LocalEdge &e : std::as_const(edges)) {
             double x, y;
-            if (SegmentIntersectionXY(p1.X, p1.Y, p2.X, p2.Y, e.m.X, e.m.Y, e.n.X, e.n.Y, x, y)) {
-                TMySPInfo hit;
-                hit.x = float(x);
-                hit.y = float(y);
-                hit.dist = PointDistance(p1, toMyPoint(hit.x, hit.y));
-                hits.append(hit);
-            }
+            if (SegmentIntersectionXY(p1.x, p1.y, p2.x, p2.y, e.a.x, e.a.y, e.b.x, e.b.y, x, y))
+                hits.append(Hit { x, y, Distance(p1.x, p1.y, x, y) });
         }
-        std::stable_sort(hits.begin(), hits.end(),
-            [](const TMySPInfo &a, const TMySPInfo &b) { return a.dist < b.dist; });
-        // Where the line passes a corner of the boundary both edges report one crossing.
-        QList<TMySPInfo> stops;
-        for (const TMySPInfo &hit : std::as_const(hits)) {
-            if (!stops.isEmpty() && hit.dist - stops.last().dist <= tolerance)
-                continue;
-            TMySPInfo stop = hit;
-            stop.id = std::int32_t(stops.size());
-            stops.append(stop);
-        }
+        std::stable_sort(
+            hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.dist < b.dist; });
         // Pieces from the start over every crossing to the end; each one that lies inside
-        // (judged by its middle) is kept.
-        QList<TMyExPoint> cuts;
-        cuts << item.P1;
-        for (const TMySPInfo &stop : std::as_const(stops))
-            cuts << TMyExPoint { stop.x, stop.y };
-        cuts << item.P2;
-        for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
-            const TMyExPoint &a = cuts[k], &b = cuts[k + 1];
-            if (Distance(a.X, a.Y, b.X, b.Y) <= tolerance)
+        // (judged by its middle) is kept. Where the line passes a corner of the boundary both
+        // edges report one crossing.
+        QList<LocalPoint> cuts;
+        cuts << p1;
+        double lastDist = -1;
+        for (const Hit &hit : std::as_const(hits)) {
+            if (lastDist >= 0 && hit.dist - lastDist <= tolerance)
                 continue;
-            const double mx = (double(a.X) + b.X) / 2, my = (double(a.Y) + b.Y) / 2;
-            if (insideBoundary(edges, mx, my, tolerance))
-                clipped.append(TwoPoint { a, b });
+            cuts << LocalPoint { hit.x, hit.y };
+            lastDist = hit.dist;
+        }
+        cuts << p2;
+        for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+            const LocalPoint &a = cuts[k], &b = cuts[k + 1];
+            if (Distance(a.x, a.y, b.x, b.y) <= tolerance)
+                continue;
+            if (!insideBoundary(edges, (a.x + b.x) / 2, (a.y + b.y) / 2, tolerance))
+                continue;
+            // The line's own ends stay exactly as they were.
+            const TMyExPoint from = k == 0 ? item.P1 : ex(a.x + originX, a.y + originY);
+            const TMyExPoint to = k + 2 == cuts.size() ? item.P2 : ex(b.x + originX, b.y + originY);
+            clipped.append(TwoPoint { from, to });
         }
     }
     ExportItems.clear();

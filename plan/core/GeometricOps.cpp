@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plan {
@@ -317,6 +318,10 @@ double PolygonArea(const TArrMyPoint &points)
     if (points.isEmpty())
         return 0;
     const double area = std::fabs(shoelace(points)) / 2;
+    // From 2^52 / 1e5 on, every double is already a whole number of 1e-5 units (and an
+    // infinite area stays infinite).
+    if (!(area * 1e5 < 4503599627370496.0))
+        return area;
     return double(Round(area * 1e5)) / 1e5;
 }
 
@@ -473,28 +478,61 @@ bool IsPointNearLine(const TPoint &p1, const TPoint &p2, const TPoint &p, int to
 bool IsPointNearArc(platform::canvas::TCanvas &canvas, const TPoint &p1, const TPoint &p2,
     const TPoint &p, double bulge, int tolerance)
 {
+    // The arc is the one the canvas draws in the pixel-rounded square around the circle,
+    // counterclockwise on the screen from the ray through its first point to the ray
+    // through its second, and the test runs over the points of that arc flattened so finely
+    // that neighbouring points lie less than a pixel (and less than half the tolerance)
+    // apart. It is worked out here rather than through the canvas's path, so that only the
+    // part of the arc near the point is flattened: a far zoom gives huge radii.
+    Q_UNUSED(canvas);
     TMyPoint centre;
     double r;
     ArcFromBulge(p1.x(), p1.y(), p2.x(), p2.y(), bulge, centre, r);
-    if (r <= 1)
+    if (!(r > 1) || !std::isfinite(r) || !IsDrawable(centre) || tolerance <= 0)
         return false;
-    const int left = int(Round(centre.X - r)), top = int(Round(centre.Y - r));
-    const int right = int(Round(centre.X + r)), bottom = int(Round(centre.Y + r));
-    canvas.BeginPath();
-    if (bulge < 0)
-        canvas.Arc(left, top, right, bottom, p1.x(), p1.y(), p2.x(), p2.y());
-    else
-        canvas.Arc(left, top, right, bottom, p2.x(), p2.y(), p1.x(), p1.y());
-    canvas.EndPath();
-    canvas.FlattenPath();
-    QList<QPoint> flat;
-    QList<std::uint8_t> types;
-    canvas.GetPath(flat, types);
-    canvas.AbortPath();
-    const TMyPoint target = PointToMyPoint(p);
-    for (const QPoint &q : flat) {
-        if (PointDistance(PointToMyPoint(q), target) < tolerance)
-            return true;
+    const double left = PixelCoordinate(centre.X - r), top = PixelCoordinate(centre.Y - r);
+    const double right = PixelCoordinate(centre.X + r), bottom = PixelCoordinate(centre.Y + r);
+    const double a = (right - left) / 2, b = (bottom - top) / 2;
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    if (!(a > 0) || !(b > 0))
+        return false;
+    const auto angleOf
+        = [&](double x, double y) { return std::atan2(-(y - cy) / b, (x - cx) / a); };
+    const TPoint &from = bulge < 0 ? p1 : p2, &to = bulge < 0 ? p2 : p1;
+    const double start = angleOf(from.x(), from.y());
+    double sweep = angleOf(to.x(), to.y()) - start;
+    while (sweep <= 0)
+        sweep += 2 * Pi;
+
+    const double t = tolerance;
+    const double px = p.x(), py = p.y();
+    const auto near = [&](double angle) {
+        return Distance(cx + a * std::cos(angle), cy - b * std::sin(angle), px, py) < t;
+    };
+    if (near(start) || near(start + sweep))
+        return true;
+    const double d = Distance(cx, cy, px, py);
+    const double small = std::min(a, b), large = std::max(a, b);
+    if (d + t < small - 1 || d - t > large + 1)
+        return false;
+    // The angles whose points can come within the tolerance of the point.
+    double window = Pi;
+    if (t + 2 < d)
+        window = std::min(Pi, std::asin((t + 2) / d) * 1.1 + 2 / small);
+    double at = angleOf(px, py);
+    while (at < start)
+        at += 2 * Pi;
+    const double gap = std::min(1.0, t / 4);
+    for (const double centreAngle : { at - 2 * Pi, at }) {
+        const double lo = std::max(start, centreAngle - window);
+        const double hi = std::min(start + sweep, centreAngle + window);
+        if (lo > hi)
+            continue;
+        const double steps = std::clamp(std::ceil((hi - lo) * large / gap), 1.0, 65536.0);
+        for (int k = 0; k <= int(steps); ++k) {
+            if (near(lo + (hi - lo) * k / steps))
+                return true;
+        }
     }
     return false;
 }

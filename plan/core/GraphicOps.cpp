@@ -18,7 +18,7 @@ constexpr double Pi = 3.141592653589793;
 
 int rnd(double v)
 {
-    return int(Round(v));
+    return PixelCoordinate(v);
 }
 
 TPoint px(const TMyPoint &p)
@@ -36,8 +36,10 @@ TMyPoint at(double x, double y)
 
 void line(TCanvas &canvas, const TMyPoint &a, const TMyPoint &b)
 {
-    const TPoint p = px(a), q = px(b);
-    DrawLine(canvas, p.x(), p.y(), q.x(), q.y());
+    double x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
+    if (!ClipSegmentToBand(x1, y1, x2, y2, PixelBand(canvas.ImageSize())))
+        return;
+    DrawLine(canvas, rnd(x1), rnd(y1), rnd(x2), rnd(y2));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -70,9 +73,34 @@ struct TSchraffur
 // One hatch pattern: its line families in order.
 using TArrSchraffur = QList<TSchraffur>;
 
-// Pixel conversions round halves to the even neighbour.
+// Pixel coordinates stay within +-2^27: far enough off any view that what is drawn there
+// never shows, near enough that sums and differences of two of them never overflow.
+constexpr int MaxPixelCoordinate = 1 << 27;
+
+// A pixel coordinate: rounded, halves to the even neighbour, and saturated at
+// +-MaxPixelCoordinate; NaN gives 0. Never raises.
+int PixelCoordinate(double value);
+// Whether both coordinates are finite; a point that is not is never drawn.
+bool IsDrawable(const TMyPoint &p);
+
+// Pixel conversions round halves to the even neighbour and saturate as PixelCoordinate.
 TPoint MyPointToPoint(const TMyPoint &p);
 TPoint RoundPoint(float x, float y);
+
+// The band around a canvas of the given size in which pixel lines and outlines are handed
+// to the canvas: whatever lies outside it never shows, and inside it every coordinate fits
+// the canvas's integers.
+QRectF PixelBand(const QSize &canvasSize);
+// Clips the segment (x1, y1)-(x2, y2), in pixels, to band in double precision, so that the
+// part that remains keeps the segment's direction however far its ends lie; false when
+// nothing of it lies in the band or an end is not finite.
+bool ClipSegmentToBand(double &x1, double &y1, double &x2, double &y2, const QRectF &band);
+// Pixel polylines of the points (already in pixels, as doubles): each run of segments that
+// crosses the band, clipped to it; non-finite points break the line.
+QList<QList<TPoint>> PixelPolylines(const QList<QPointF> &points, const QRectF &band);
+// The pixel outline of a polygon clipped to the band (its inside stays the same within the
+// band); empty when nothing is left. Non-finite points are left out.
+QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band);
 // The pixel values as metres; every other field zero.
 TMyPoint PointToMyPoint(const TPoint &p);
 TMySPoint MyPointToSPoint(const TMyPoint &p);

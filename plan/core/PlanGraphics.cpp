@@ -208,18 +208,19 @@ std::unique_ptr<TGraphic> TMetafile::NewOfSameClass() const
 
 void TMetafile::LoadFromBytes(const QByteArray &bytes)
 {
-    int width = 0;
-    int height = 0;
+    // Wide sums: the bounds come from the file and may lie anywhere in the 32-bit range.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     if (isEmfAt(bytes, 0)) {
         // rclBounds: the inclusive pixel box of the picture.
-        width = int32At(bytes, 16) - int32At(bytes, 8) + 1;
-        height = int32At(bytes, 20) - int32At(bytes, 12) + 1;
+        width = std::int64_t(int32At(bytes, 16)) - int32At(bytes, 8) + 1;
+        height = std::int64_t(int32At(bytes, 20)) - int32At(bytes, 12) + 1;
     } else if (isWmfAt(bytes, 0)) {
         if (bytes.startsWith(WmfPlaceableKey)) {
             const int unitsPerInch = valueAt<std::uint16_t>(bytes, 14);
             if (unitsPerInch > 0) {
-                width = (int(int16At(bytes, 10)) - int16At(bytes, 6)) * 96 / unitsPerInch;
-                height = (int(int16At(bytes, 12)) - int16At(bytes, 8)) * 96 / unitsPerInch;
+                width = (std::int64_t(int16At(bytes, 10)) - int16At(bytes, 6)) * 96 / unitsPerInch;
+                height = (std::int64_t(int16At(bytes, 12)) - int16At(bytes, 8)) * 96 / unitsPerInch;
             }
         }
     } else {
@@ -227,8 +228,8 @@ void TMetafile::LoadFromBytes(const QByteArray &bytes)
     }
     FData = bytes;
     FImage = QImage();
-    FWidth = std::clamp(width, 0, MaxStandInSide);
-    FHeight = std::clamp(height, 0, MaxStandInSide);
+    FWidth = int(std::clamp<std::int64_t>(width, 0, MaxStandInSide));
+    FHeight = int(std::clamp<std::int64_t>(height, 0, MaxStandInSide));
 }
 
 QImage TMetafile::ToImage() const

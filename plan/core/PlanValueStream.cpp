@@ -49,14 +49,16 @@ std::int32_t checkedInt32(std::int64_t value, std::int32_t id)
     return std::int32_t(value);
 }
 
-// Reads exactly n bytes of a fixed-size value; false (and the position at the end) when
-// the stream ends first.
+// Reads exactly n bytes of a value. An item cut off by the end of the file raises
+// EReadError: loading it would hand the previous item's value on as this one's.
 bool plainRead(TStream &stream, void *buffer, std::int64_t n)
 {
-    return stream.Read(buffer, n) == n;
+    if (stream.Read(buffer, n) != n)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return true;
 }
 
-// The bytes of a fixed-size value, or an empty array when the stream ends first.
+// The bytes of a fixed-size value (see plainRead).
 QByteArray plainBytes(TStream &stream, std::int64_t n)
 {
     QByteArray bytes(n, Qt::Uninitialized);
@@ -466,13 +468,13 @@ void ReadRawValue(TStream &stream, std::int32_t &id, TRawVariant &value, TAdditi
 {
     unsigned char header[6];
     const std::int64_t got = stream.Read(header, 6);
-    if (got < 4) {
-        id = -1;
+    if (got == 0) {
+        id = -1; // the end of the items
         return;
     }
+    if (got < 6) // a head cut off by the end of the file
+        throw EReadError(QStringLiteral("Stream read error"));
     id = qFromLittleEndian<std::int32_t>(header);
-    if (got < 6)
-        return;
     const std::uint16_t kind = qFromLittleEndian<std::uint16_t>(header + 4);
 
     // Simple kinds of fixed size.

@@ -95,9 +95,9 @@ void WriteRawGdiPlusImage(
 
 // Reads one item: its ID and, for a simple kind, its value into value; a structured kind
 // goes into additional and leaves value as it was; an unlisted kind reads nothing more.
-// At the end of the stream the reads come back short and the values keep what they held
-// (id becomes -1 when not even the ID was complete). A count or length beyond the bytes
-// left raises EReadError, as does a byte block above 2 GiB.
+// At the end of the stream id becomes -1 and the value keeps what it held. An item cut off
+// by the end (a partial head or value) raises EReadError, as do a count or length beyond the
+// bytes left and a byte block above 2 GiB.
 void ReadRawValue(platform::rtl::TStream &stream, std::int32_t &id, TRawVariant &value,
     TAdditionalValues &additional);
 void ReadRawValue(platform::rtl::TStream &stream, std::int32_t &id, TRawVariant &value);

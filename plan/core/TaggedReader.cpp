@@ -408,8 +408,10 @@ std::unique_ptr<platform::rtl::TMemoryStream> TTaggedReader::ReadZiped()
 {
     if (!ensureBlock())
         return nullptr;
-    auto result = std::make_unique<platform::rtl::TMemoryStream>();
-    result->WriteBytes(ZDecompress(FStream->ReadBytes(readLength())));
+    // The inflated bytes become the stream's own buffer: no second copy of a large item.
+    auto result = std::make_unique<platform::rtl::TMemoryStream>(
+        ZDecompress(FStream->ReadBytes(readLength())));
+    result->Seek(0, platform::rtl::TSeekOrigin::soEnd);
     return result;
 }
 

@@ -219,8 +219,8 @@ void AssignRawGdiPlusImage(
 {
     if (expectedId != id)
         return;
-    const QByteArray bytes = platform::rtl::StringToCp1252(DecompressText(value.AsString()));
-    target = QImage::fromData(bytes);
+    // The picture file's bytes as they were compressed: no detour through text.
+    target = QImage::fromData(ZDecompress(platform::rtl::StringToCp1252(value.AsString())));
 }
 
 } // namespace plan

@@ -24,9 +24,14 @@ public:
 
     TCanvas &Canvas() { return FCanvas; }
     const TCanvas &Canvas() const { return FCanvas; }
-    const QImage &Image() const { return FImage; }
+    // The picture with everything its canvas drew (the canvas's painter ends first).
+    const QImage &Image() const
+    {
+        FCanvas.FinishPainting();
+        return FImage;
+    }
     // Saves the picture in the format that the suffix names (PNG, BMP, ...).
-    bool SaveToFile(const QString &fileName) const { return FImage.save(fileName); }
+    bool SaveToFile(const QString &fileName) const { return Image().save(fileName); }
 
 private:
     QImage FImage;

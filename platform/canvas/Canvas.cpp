@@ -1,6 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
 #include "platform/canvas/Bitmap.h"
+#include "platform/canvas/PixelLine.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -202,7 +203,10 @@ TCanvas::TCanvas(QImage *target)
     FFont.SetPixelsPerInch(FPixelsPerInch);
 }
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas()
+{
+    FinishPainting();
+}
 
 void TCanvas::SetPixelsPerInch(int ppi)
 {
@@ -212,19 +216,71 @@ void TCanvas::SetPixelsPerInch(int ppi)
     FFont.SetPixelsPerInch(ppi);
 }
 
-bool TCanvas::beginPaint(QPainter &painter) const
+void TCanvas::SetImage(QImage *image)
 {
-    if (!FImage || FImage->isNull() || FPen.Mode == TPenMode::pmNop)
-        return false;
-    painter.begin(FImage);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    if (FClip)
-        painter.setClipRegion(FClip->ToQRegion());
-    painter.setCompositionMode(compositionFor(FPen.Mode));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::NoBrush);
-    return true;
+    FinishPainting();
+    FImage = image;
+}
+
+QSize TCanvas::ImageSize() const
+{
+    return FImage ? FImage->size() : QSize();
+}
+
+void TCanvas::FinishPainting() const
+{
+    if (FPainter && FPainter->isActive())
+        FPainter->end();
+}
+
+const QRegion &TCanvas::clipPixels() const
+{
+    const QSize size = FImage ? FImage->size() : QSize();
+    if (FClipPixelsSize != size) {
+        FClipPixels = FClip ? FClip->ToQRegion(QRect(QPoint(0, 0), size)) : QRegion();
+        FClipPixelsSize = size;
+    }
+    return FClipPixels;
+}
+
+QPainter *TCanvas::beginRaster()
+{
+    if (!FImage || FImage->isNull())
+        return nullptr;
+    // One painter stays open over the drawing calls: beginning one costs more than most
+    // of the small shapes a plan draws.
+    if (!FPainter)
+        FPainter = std::make_unique<QPainter>();
+    QPainter *painter = FPainter.get();
+    if (!painter->isActive()) {
+        if (!painter->begin(FImage))
+            return nullptr;
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setRenderHint(QPainter::TextAntialiasing, false);
+        FPainterClipSet = false;
+    }
+    if (!FPainterClipSet) {
+        if (FClip)
+            painter->setClipRegion(clipPixels());
+        else
+            painter->setClipping(false);
+        FPainterClipSet = true;
+    }
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::NoBrush);
+    return painter;
+}
+
+QPainter *TCanvas::beginPaint()
+{
+    if (FPen.Mode == TPenMode::pmNop)
+        return nullptr;
+    QPainter *painter = beginRaster();
+    if (painter)
+        painter->setCompositionMode(compositionFor(FPen.Mode));
+    return painter;
 }
 
 void TCanvas::applyPen(QPainter &painter) const
@@ -310,43 +366,44 @@ bool TCanvas::drawsCosmeticLines() const
 void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
 {
     // One pixel wide lines are set pixel by pixel: each segment from its start pixel up to
-    // (not including) its end pixel, the dash pattern running on over the corners.
+    // (not including) its end pixel, the dash pattern running on over the corners. Only the
+    // pixels that can land on the image are visited, so a far-away or deeply zoomed line
+    // costs what its visible part costs; the dash phase still counts the skipped pixels.
     const QList<qreal> dashes = dashPattern(FPen.Style, true);
-    int dashIndex = 0, dashLeft = dashes.isEmpty() ? 0 : int(dashes[0]);
+    std::int64_t period = 0;
+    for (qreal d : dashes)
+        period += std::int64_t(d);
     const QRgb pen = ToQColor(FPen.Color).rgb() & 0xFFFFFF;
-    const QRect bounds = FImage->rect();
-    auto plot = [&](int x, int y) {
-        bool on = true;
-        if (!dashes.isEmpty()) {
-            on = dashIndex % 2 == 0;
-            if (--dashLeft <= 0) {
-                dashIndex = (dashIndex + 1) % dashes.size();
-                dashLeft = int(dashes[dashIndex]);
-            }
+    QRect bounds = FImage->rect();
+    if (FClip)
+        bounds = bounds.intersected(clipPixels().boundingRect());
+    const bool checkClip = FClip && clipPixels().rectCount() > 1;
+    auto dashOn = [&](std::int64_t phase) {
+        if (period <= 0)
+            return true;
+        std::int64_t at = phase % period;
+        for (qsizetype i = 0; i < dashes.size(); ++i) {
+            at -= std::int64_t(dashes[i]);
+            if (at < 0)
+                return i % 2 == 0;
         }
-        if (!on || !bounds.contains(x, y) || (FClip && !FClip->PtInRegion(x, y)))
-            return;
-        QRgb *line = reinterpret_cast<QRgb *>(FImage->scanLine(y));
-        line[x] = combine(FPen.Mode, pen, line[x] & 0xFFFFFF);
+        return true;
     };
+    std::int64_t phase = 0;
     for (qsizetype i = 1; i < points.size(); ++i) {
-        int x = points[i - 1].x(), y = points[i - 1].y();
-        const int x2 = points[i].x(), y2 = points[i].y();
-        const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
-        const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-        int err = dx + dy;
-        while (x != x2 || y != y2) {
-            plot(x, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
+        const TPixelLine line(points[i - 1], points[i]);
+        if (!bounds.isEmpty()) {
+            const auto [first, last] = line.StepsWithin(bounds);
+            line.ForEach(first, last, [&](std::int64_t k, QPoint at) {
+                if (!dashOn(phase + k) || (checkClip && !clipPixels().contains(at)))
+                    return;
+                QRgb *row = reinterpret_cast<QRgb *>(FImage->scanLine(at.y()));
+                row[at.x()] = combine(FPen.Mode, pen, row[at.x()] & 0xFFFFFF);
+            });
         }
+        phase += line.Steps();
+        if (period > 0)
+            phase %= period;
     }
 }
 
@@ -371,11 +428,11 @@ void TCanvas::LineTo(int x, int y)
         cosmeticPolyline({ from, FPenPos });
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawLine(from, FPenPos);
+    applyPen(*painter);
+    painter->drawLine(from, FPenPos);
 }
 
 void TCanvas::PolylineTo(const QList<QPoint> &points)
@@ -409,11 +466,11 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
         cosmeticPolyline(points);
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawPolyline(toPolygon(points));
+    applyPen(*painter);
+    painter->drawPolyline(toPolygon(points));
 }
 
 void TCanvas::Polygon(const QList<QPoint> &points)
@@ -428,12 +485,12 @@ void TCanvas::Polygon(const QList<QPoint> &points)
         FPath.last().Type |= PT_CLOSEFIGURE;
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    applyBrush(painter);
-    painter.drawPolygon(
+    applyPen(*painter);
+    applyBrush(*painter);
+    painter->drawPolygon(
         toPolygon(points), FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
@@ -448,11 +505,11 @@ void TCanvas::PolyBezier(const QList<QPoint> &points)
         addToPath(figure, false);
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawPath(figure);
+    applyPen(*painter);
+    painter->drawPath(figure);
 }
 
 void TCanvas::PolyBezierTo(const QList<QPoint> &points)
@@ -468,11 +525,11 @@ void TCanvas::PolyBezierTo(const QList<QPoint> &points)
         addToPath(figure, true);
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawPath(figure);
+    applyPen(*painter);
+    painter->drawPath(figure);
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color)
@@ -488,6 +545,7 @@ TColor TCanvas::Pixel(int x, int y) const
 {
     if (!FImage || !FImage->valid(x, y))
         return -1;
+    FinishPainting();
     const QRgb rgb = FImage->pixel(x, y);
     return FromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
@@ -501,17 +559,27 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
         FPath.last().Type |= PT_CLOSEFIGURE;
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
     const QRectF box = strokeBox(left, top, right, bottom, FPen);
     if (FBrush.Style != TBrushStyle::bsClear) {
-        applyBrush(painter);
-        painter.drawRect(QRectF(pathBox(left, top, right, bottom)));
+        // The brush fills only inside the pen, so that a combining pen mode (not-xor for
+        // rubber bands) meets every pixel once and the border stays visible.
+        QRectF inside = pathBox(left, top, right, bottom);
+        if (FPen.Style != TPenStyle::psClear) {
+            const double half = std::max(1, FPen.Width) / 2;
+            inside = QRectF(QPointF(box.left() + half + 1, box.top() + half + 1),
+                QPointF(box.right() - half, box.bottom() - half));
+        }
+        if (inside.width() > 0 && inside.height() > 0) {
+            applyBrush(*painter);
+            painter->drawRect(inside);
+        }
     }
-    painter.setBrush(Qt::NoBrush);
-    applyPen(painter);
-    painter.drawRect(box);
+    painter->setBrush(Qt::NoBrush);
+    applyPen(*painter);
+    painter->drawRect(box);
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)
@@ -523,12 +591,12 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
         FPath.last().Type |= PT_CLOSEFIGURE;
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    applyBrush(painter);
-    painter.drawEllipse(strokeBox(left, top, right, bottom, FPen));
+    applyPen(*painter);
+    applyBrush(*painter);
+    painter->drawEllipse(strokeBox(left, top, right, bottom, FPen));
 }
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH)
@@ -540,12 +608,12 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, i
         FPath.last().Type |= PT_CLOSEFIGURE;
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    applyBrush(painter);
-    painter.drawRoundedRect(
+    applyPen(*painter);
+    applyBrush(*painter);
+    painter->drawRoundedRect(
         strokeBox(left, top, right, bottom, FPen), cornerW / 2.0, cornerH / 2.0);
 }
 
@@ -564,22 +632,22 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int 
         addToPath(figure, false);
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawPath(figure);
+    applyPen(*painter);
+    painter->drawPath(figure);
 }
 
 void TCanvas::FillRect(const TRect &r)
 {
     if (FBrush.Style == TBrushStyle::bsClear || r.IsEmpty())
         return;
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyBrush(painter);
-    painter.drawRect(r.ToQRect());
+    applyBrush(*painter);
+    painter->drawRect(r.ToQRect());
 }
 
 QFont TCanvas::ToQFont() const
@@ -610,22 +678,22 @@ void TCanvas::TextOut(int x, int y, const QString &text)
         addToPath(turn.map(figure), false);
         return;
     }
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    painter.translate(x, y);
-    painter.rotate(angle);
+    painter->translate(x, y);
+    painter->rotate(angle);
     if (FBrush.Style != TBrushStyle::bsClear)
-        painter.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(FBrush.Color));
-    painter.setFont(font);
-    painter.setPen(ToQColor(FFont.Color));
-    painter.drawText(QPoint(0, metrics.ascent()), text);
+        painter->fillRect(QRect(0, 0, width, metrics.height()), ToQColor(FBrush.Color));
+    painter->setFont(font);
+    painter->setPen(ToQColor(FFont.Color));
+    painter->drawText(QPoint(0, metrics.ascent()), text);
 }
 
 void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
 {
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
     int align = (flags & tfCenter) ? Qt::AlignHCenter
         : (flags & tfRight)        ? Qt::AlignRight
@@ -636,14 +704,15 @@ void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
     if (!(flags & tfSingleLine))
         align |= Qt::TextWordWrap;
     const QFont font = ToQFont();
-    painter.setFont(font);
-    painter.setClipRect(r.ToQRect(), FClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter->setFont(font);
+    painter->setClipRect(r.ToQRect(), FClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    FPainterClipSet = false; // the next call sets the canvas's own clip again
     if (FBrush.Style != TBrushStyle::bsClear) {
-        const QRect box = painter.boundingRect(r.ToQRect(), align, text);
-        painter.fillRect(box, ToQColor(FBrush.Color));
+        const QRect box = painter->boundingRect(r.ToQRect(), align, text);
+        painter->fillRect(box, ToQColor(FBrush.Color));
     }
-    painter.setPen(ToQColor(FFont.Color));
-    painter.drawText(r.ToQRect(), align, text);
+    painter->setPen(ToQColor(FFont.Color));
+    painter->drawText(r.ToQRect(), align, text);
 }
 
 int TCanvas::TextWidth(const QString &text) const
@@ -712,11 +781,11 @@ void TCanvas::FillPath()
     QPainterPath path = recordedPath();
     path.closeSubpath();
     TCanvas::AbortPath();
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyBrush(painter);
-    painter.drawPath(path);
+    applyBrush(*painter);
+    painter->drawPath(path);
 }
 
 void TCanvas::StrokePath()
@@ -725,11 +794,11 @@ void TCanvas::StrokePath()
         return;
     const QPainterPath path = recordedPath();
     TCanvas::AbortPath();
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyPen(painter);
-    painter.drawPath(path);
+    applyPen(*painter);
+    painter->drawPath(path);
 }
 
 void TCanvas::StrokeAndFillPath()
@@ -738,16 +807,16 @@ void TCanvas::StrokeAndFillPath()
         return;
     QPainterPath path = recordedPath();
     TCanvas::AbortPath();
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
-    applyBrush(painter);
+    applyBrush(*painter);
     QPainterPath closed = path;
     closed.closeSubpath();
-    painter.drawPath(closed);
-    painter.setBrush(Qt::NoBrush);
-    applyPen(painter);
-    painter.drawPath(path);
+    painter->drawPath(closed);
+    painter->setBrush(Qt::NoBrush);
+    applyPen(*painter);
+    painter->drawPath(path);
 }
 
 void TCanvas::FlattenPath()
@@ -833,10 +902,7 @@ TRegion TCanvas::PathToRegion()
         }
     }
     TCanvas::AbortPath();
-    if (polygon.size() < 3)
-        return TRegion();
-    return TRegion(
-        QRegion(polygon, FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill));
+    return TRegion::CreatePolygonRgn(polygon, FFillMode);
 }
 
 void TCanvas::SelectClipRgn(const TRegion *region)
@@ -845,19 +911,23 @@ void TCanvas::SelectClipRgn(const TRegion *region)
         FClip = *region;
     else
         FClip.reset();
+    FClipPixelsSize = QSize(-1, -1);
+    FPainterClipSet = false;
 }
 
 void TCanvas::FillRgn(const TRegion &region)
 {
-    QPainter painter;
-    if (!beginPaint(painter))
+    QPainter *const painter = beginPaint();
+    if (!painter)
         return;
+    // Only the region's pixels on the image are worked out, however large it is.
+    QRegion pixels = region.ToQRegion(FImage->rect());
     if (FClip)
-        painter.setClipRegion(FClip->ToQRegion().intersected(region.ToQRegion()));
-    else
-        painter.setClipRegion(region.ToQRegion());
-    applyBrush(painter);
-    painter.drawRect(region.ToQRegion().boundingRect());
+        pixels = pixels.intersected(clipPixels());
+    painter->setClipRegion(pixels);
+    FPainterClipSet = false;
+    applyBrush(*painter);
+    painter->drawRect(pixels.boundingRect());
 }
 
 void TCanvas::BitBlt(
@@ -865,25 +935,27 @@ void TCanvas::BitBlt(
 {
     if (!FImage || FImage->isNull() || width <= 0 || height <= 0)
         return;
-    QPainter painter(FImage);
-    if (FClip)
-        painter.setClipRegion(FClip->ToQRegion());
+    // The source's own painter ends before its pixels are copied.
+    source.FinishPainting();
+    const QImage *src = source.FImage;
+    QPainter *const painter = beginRaster();
+    if (!painter)
+        return;
     const QRect target(x, y, width, height);
     switch (mode) {
     case TCopyMode::cmBlackness:
-        painter.fillRect(target, Qt::black);
+        painter->fillRect(target, Qt::black);
         return;
     case TCopyMode::cmWhiteness:
-        painter.fillRect(target, Qt::white);
+        painter->fillRect(target, Qt::white);
         return;
     case TCopyMode::cmDstInvert:
-        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-        painter.fillRect(target, Qt::black);
+        painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter->fillRect(target, Qt::black);
         return;
     default:
         break;
     }
-    const QImage *src = source.Image();
     if (!src || src->isNull())
         return;
     // Only the part of the source rectangle that lies on the source image is copied.
@@ -891,25 +963,26 @@ void TCanvas::BitBlt(
     const QRect part = wanted.intersected(src->rect());
     if (part.isEmpty())
         return;
-    const QImage block = src->copy(part); // a copy, so source and target may be one image
+    // A copy, so source and target may be one image (the painter is on it then).
+    const QImage block = src->copy(part);
     switch (mode) {
     case TCopyMode::cmSrcPaint:
-        painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
         break;
     case TCopyMode::cmSrcAnd:
-        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
         break;
     case TCopyMode::cmSrcInvert:
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         break;
     case TCopyMode::cmNotSrcCopy:
-        painter.setCompositionMode(QPainter::RasterOp_NotSource);
+        painter->setCompositionMode(QPainter::RasterOp_NotSource);
         break;
     default:
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
         break;
     }
-    painter.drawImage(QPoint(x + part.x() - sx, y + part.y() - sy), block);
+    painter->drawImage(QPoint(x + part.x() - sx, y + part.y() - sy), block);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap &bitmap)
@@ -921,11 +994,13 @@ void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
 {
     if (!FImage || FImage->isNull() || r.IsEmpty() || bitmap.Image().isNull())
         return;
-    QPainter painter(FImage);
-    if (FClip)
-        painter.setClipRegion(FClip->ToQRegion());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(r.ToQRect(), bitmap.Image());
+    // The bitmap's painter has ended (Image()); drawn onto itself, it goes as a copy.
+    const QImage source = &bitmap.Canvas() == this ? bitmap.Image().copy() : bitmap.Image();
+    QPainter *const painter = beginRaster();
+    if (!painter)
+        return;
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(r.ToQRect(), source);
 }
 
 } // namespace platform::canvas

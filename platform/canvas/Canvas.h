@@ -5,7 +5,10 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRegion>
+#include <QSize>
 
+#include <memory>
 #include <optional>
 
 class QImage;
@@ -80,8 +83,18 @@ public:
     TCanvas(const TCanvas &) = delete;
     TCanvas &operator=(const TCanvas &) = delete;
 
-    QImage *Image() const { return FImage; }
-    void SetImage(QImage *image) { FImage = image; }
+    // The image, with everything drawn so far in its pixels.
+    QImage *Image() const
+    {
+        FinishPainting();
+        return FImage;
+    }
+    void SetImage(QImage *image);
+    // The image's size (empty without one); the painter stays open.
+    QSize ImageSize() const;
+    // Ends the painter that the drawing calls keep open on the image, so that the image can
+    // be read, copied, resized or handed on; the next drawing call opens it again.
+    void FinishPainting() const;
 
     TPen &Pen() { return FPen; }
     TBrush &Brush() { return FBrush; }
@@ -176,7 +189,13 @@ protected:
     };
 
 private:
-    bool beginPaint(QPainter &painter) const;
+    // The open painter with the canvas's clip and no transform, pen or brush, combining by
+    // the pen mode; null when nothing can be painted.
+    QPainter *beginPaint();
+    // The same for raster copies, which ignore the pen mode.
+    QPainter *beginRaster();
+    // The clip region's pixels on the image (cached per clip and image size).
+    const QRegion &clipPixels() const;
     bool drawsCosmeticLines() const;
     void cosmeticPolyline(const QList<QPoint> &points);
     // Strokes an open polyline, or records it into the path when one is being recorded.
@@ -195,6 +214,10 @@ private:
     TFillMode FFillMode = TFillMode::fmAlternate;
     QPoint FPenPos;
     std::optional<TRegion> FClip;
+    mutable QRegion FClipPixels;
+    mutable QSize FClipPixelsSize { -1, -1 };
+    mutable std::unique_ptr<QPainter> FPainter;
+    mutable bool FPainterClipSet = false;
     bool FInPath = false;
     bool FPathEnded = false;
     QList<PathPoint> FPath;

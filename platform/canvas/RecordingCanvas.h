@@ -27,6 +27,8 @@ public:
     };
 
     explicit TRecordingCanvas(int width = 256, int height = 256);
+    // The painter ends before the picture it paints on goes.
+    ~TRecordingCanvas() override { FinishPainting(); }
 
     const QList<Call> &Calls() const { return FCalls; }
     void ClearCalls() { FCalls.clear(); }
@@ -34,7 +36,11 @@ public:
     QList<Call> CallsNamed(const QString &name) const;
     // Every call as one line ("LineTo(3,4)", "TextOut(1,2,'abc')"), for messages.
     QStringList Lines() const;
-    const QImage &Picture() const { return FPicture; }
+    const QImage &Picture() const
+    {
+        FinishPainting();
+        return FPicture;
+    }
 
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;

@@ -107,16 +107,19 @@ TEST(ExportUtils, TriangleOutlineOfAnArrowHead)
     EXPECT_NEAR(list.ExportItems[0].P1.X, 7, 1e-5);
 }
 
-TEST(ExportUtils, GridLinesClippedToTheBoundary)
+namespace {
+
+struct GridCase
 {
-    struct Case
-    {
-        const char *name;
-        tExpPointArray boundary;
-        QList<Line> lines;
-        QList<Line> clipped;
-    };
-    const Case cases[] = {
+    const char *name;
+    tExpPointArray boundary;
+    QList<Line> lines;
+    QList<Line> clipped;
+};
+
+QList<GridCase> gridCases()
+{
+    return {
         { "horizontal line across a square", square, { { -5, 5, 15, 5 } }, { { 0, 5, 10, 5 } } },
         { "direction kept", square, { { 15, 5, -5, 5 } }, { { 10, 5, 0, 5 } } },
         { "outside line disappears beside a clipped one", square,
@@ -136,13 +139,64 @@ TEST(ExportUtils, GridLinesClippedToTheBoundary)
                 { 0, 10 } },
             { { -1, 7, 11, 7 } }, { { 0, 7, 4, 7 }, { 6, 7, 10, 7 } } },
     };
-    for (const Case &c : cases) {
-        TExportUtils list;
-        for (const Line &l : c.lines)
-            list.AddLinie(l.x1, l.y1, l.x2, l.y2);
-        list.PatternGridSchnittfläche(c.boundary);
-        expectLines(linesOf(list), c.clipped, c.name);
+}
+
+QList<Line> clip(const tExpPointArray &boundary, const QList<Line> &lines)
+{
+    TExportUtils list;
+    for (const Line &l : lines)
+        list.AddLinie(l.x1, l.y1, l.x2, l.y2);
+    list.PatternGridSchnittfläche(boundary);
+    return linesOf(list);
+}
+
+tExpPointArray shifted(tExpPointArray points, float dx, float dy)
+{
+    for (TMyExPoint &p : points)
+        p = TMyExPoint { p.X + dx, p.Y + dy };
+    return points;
+}
+
+QList<Line> shifted(QList<Line> lines, float dx, float dy)
+{
+    for (Line &l : lines)
+        l = Line { l.x1 + dx, l.y1 + dy, l.x2 + dx, l.y2 + dy };
+    return lines;
+}
+
+} // namespace
+
+TEST(ExportUtils, GridLinesClippedToTheBoundary)
+{
+    for (const GridCase &c : gridCases())
+        expectLines(clip(c.boundary, c.lines), c.clipped, c.name);
+}
+
+// Plans on survey grids lie about 5,000,000 m from the origin. Every coordinate here is a
+// whole or half metre, which a float holds exactly there, so the clipped table must be the
+// one at the origin, moved.
+TEST(ExportUtils, GridClippingDoesNotDependOnWhereTheFigureLies)
+{
+    const float dx = 5e6f, dy = 5e6f;
+    for (const GridCase &c : gridCases()) {
+        const QList<Line> far = clip(shifted(c.boundary, dx, dy), shifted(c.lines, dx, dy));
+        expectLines(shifted(far, -dx, -dy), c.clipped, c.name);
     }
+
+    // A hatch raster of 81 lines each way over a triangle whose edges rise 2 in 1, so every
+    // crossing falls on a whole or half metre.
+    const tExpPointArray big = { { 0, 0 }, { 80, 0 }, { 40, 80 } };
+    QList<Line> raster;
+    for (int k = 0; k <= 80; ++k) {
+        raster << Line { -10, float(k), 90, float(k) };
+        raster << Line { float(k), -10, float(k), 90 };
+    }
+    const QList<Line> here = clip(big, raster);
+    // The bottom edge's line is kept whole along it; the apex's and the corners' lines touch
+    // only a point.
+    ASSERT_EQ(here.size(), 80 + 79) << "inside pieces of each raster line";
+    const QList<Line> far = clip(shifted(big, dx, dy), shifted(raster, dx, dy));
+    expectLines(shifted(far, -dx, -dy), here, "raster over a triangle at 5e6");
 }
 
 TEST(ExportUtils, ClippingDropsItemsOfOtherKinds)

@@ -381,5 +381,7 @@ TEST(Geometry, SplitTextParts)
         EXPECT_EQ(list, QStringList { QStringLiteral("kept") } + c.parts)
             << qPrintable(c.text) << " / " << qPrintable(c.separator);
     }
-    SplitText(QStringLiteral("a;b"), QStringLiteral(";"), nullptr);
+    // Without a list nothing happens: no write through the missing list, no error.
+    EXPECT_NO_THROW(SplitText(QStringLiteral("a;b"), QStringLiteral(";"), nullptr));
+    EXPECT_NO_THROW(SplitText(QStringLiteral("abc"), QStringLiteral("abcd"), nullptr));
 }

@@ -132,12 +132,15 @@ TEST(GraphicOps, RotatedTextStaysReadable)
         ASSERT_EQ(calls.size(), 1) << c.angle;
         EXPECT_EQ(calls[0].Escapement, c.escapement) << c.angle;
         EXPECT_EQ(calls[0].Brush.Style, TBrushStyle::bsClear) << c.angle;
+        // Flipped, the text starts at the far corner of its box turned by the angle: at
+        // 180 degrees (100 - w, 100 - h); at 135 degrees the corner (w, h) turned back by
+        // 135 degrees, (100 + (h - w) / sqrt 2, 100 - (w + h) / sqrt 2).
         QList<int> anchor { 100, 100 };
-        if (c.flipped) {
-            double x, y;
-            RotatePoint(100 + w, 100 + h, 100, 100, -FoldAngle360(c.angle), x, y);
-            anchor = { int(platform::rtl::Round(x)), int(platform::rtl::Round(y)) };
-        }
+        if (c.angle == 180)
+            anchor = { 100 - w, 100 - h };
+        if (c.angle == 135)
+            anchor = { int(std::lround(100 + (h - w) * 0.7071067811865476)),
+                int(std::lround(100 - (w + h) * 0.7071067811865476)) };
         EXPECT_EQ(calls[0].Args, anchor) << c.angle;
         EXPECT_EQ(canvas.Font().Escapement, 0) << c.angle; // the font itself is unchanged
     }
@@ -157,11 +160,12 @@ TEST(GraphicOps, ArcPolylineEndPoints)
     const auto moves = canvas.CallsNamed(QStringLiteral("MoveTo"));
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(moves[0].Args, lines[0].Args); // the first line has no length
+    // A quarter circle of radius 50 around (100, 100) in steps of 22.5 degrees, turning
+    // downwards on the screen: 50 * (cos, sin) of 0, 22.5, 45, 67.5 and 90 degrees.
+    const QList<int> expected[]
+        = { { 150, 100 }, { 146, 119 }, { 135, 135 }, { 119, 146 }, { 100, 150 } };
     for (int k = 0; k < 5; ++k) {
-        const double a = k * 22.5 * M_PI / 180;
-        const QList<int> expected { int(platform::rtl::Round(100 + 50 * std::cos(a))),
-            int(platform::rtl::Round(100 + 50 * std::sin(a))) };
-        EXPECT_EQ(lines[k].Args, expected) << "step " << k;
+        EXPECT_EQ(lines[k].Args, expected[k]) << "step " << k;
         if (k > 0) {
             EXPECT_EQ(moves[k].Args, lines[k - 1].Args) << "step " << k;
         }

@@ -62,6 +62,11 @@ TEST(ShortenFileName, FoldersGiveWayFromTheInside)
         { "/plan.zokcad", 20, "/plan.zokcad" },
         { "Plans/House/plan.zokcad", 22, "Plans/../plan.zokcad" },
         { "plan.zokcad", 5, "plan.zokcad" },
+        // Plans made on Windows name their files with backslashes.
+        { "C:\\Plans\\Site\\House\\plan.zokcad", 25, "C:\\Plans\\..\\plan.zokcad" },
+        { "C:\\Plans\\Site\\House\\plan.zokcad", 40, "C:\\Plans\\Site\\House\\plan.zokcad" },
+        { "C:\\Plans\\Site\\House\\plan.zokcad", 10, "plan.zokcad" },
+        { "C:\\Plans\\Site\\House\\plan.zokcad", 20, "C:\\..\\plan.zokcad" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(ShortenFileName(QString::fromUtf8(c.file), c.max), QString::fromUtf8(c.expected))

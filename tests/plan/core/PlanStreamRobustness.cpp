@@ -88,37 +88,70 @@ QByteArray valueFixture()
     return s.Data();
 }
 
-// Reads a plan value file as a plan object reader does. True when it loaded, false when it
-// raised the format's error.
-bool loadValues(platform::rtl::TStream &s, qsizetype size)
+// What a load gave: whether it ran to the end (false: it raised one of the format's own
+// errors), and the reader's state after each item or block, as text.
+struct Load
 {
-    CreateAdditionalValues();
-    std::int32_t id = 0;
-    TRawVariant value;
-    std::int32_t i32 = 0;
-    std::int16_t i16 = 0;
-    float f = 0;
-    double d = 0;
-    bool b = false;
-    QString text;
-    TPoint point;
-    platform::canvas::TRect rect;
-    platform::canvas::TBrush brush;
-    platform::canvas::TPen pen;
-    platform::canvas::TFont font;
-    TMyPoint myPoint;
-    TArrMyPoint points;
-    TArrSchraffur hatch;
-    TArrIntList ints;
-    std::unique_ptr<TGraphic> graphic;
-    QImage image;
-    qsizetype rounds = 0;
+    bool Loaded = false;
+    QStringList States;
+};
+
+// Runs read and turns the format's own errors into a load that did not finish; any other
+// exception (out of memory, a logic error) goes on and fails the test.
+template <typename Read> Load guarded(Read read)
+{
+    Load load;
     try {
+        read(load.States);
+        load.Loaded = true;
+    } catch (const platform::rtl::EStreamError &) {
+    } catch (const EZDecompressionError &) {
+    } catch (const EInvalidGraphic &) {
+    } catch (const EParserError &) {
+    } catch (const EVariantTypeCastError &) {
+    } catch (const EVariantOverflowError &) {
+    } catch (const platform::rtl::EConvertError &) {
+        // A damaged date or time stamp: the date's own conversion error.
+    }
+    return load;
+}
+
+QString describe(const QImage &image)
+{
+    if (image.isNull())
+        return QStringLiteral("none");
+    return QStringLiteral("%1x%2:%3").arg(image.width()).arg(image.height()).arg(image.pixel(0, 0));
+}
+
+// Reads a plan value file as a plan object reader does.
+Load loadValues(platform::rtl::TStream &s, qsizetype size)
+{
+    return guarded([&](QStringList &states) {
+        CreateAdditionalValues();
+        std::int32_t id = 0;
+        TRawVariant value;
+        std::int32_t i32 = 0;
+        std::int16_t i16 = 0;
+        float f = 0;
+        double d = 0;
+        bool b = false;
+        QString text;
+        TPoint point;
+        platform::canvas::TRect rect;
+        platform::canvas::TBrush brush;
+        platform::canvas::TPen pen;
+        platform::canvas::TFont font;
+        TMyPoint myPoint;
+        TArrMyPoint points;
+        TArrSchraffur hatch;
+        TArrIntList ints;
+        std::unique_ptr<TGraphic> graphic;
+        QImage image;
         while (!IsStreamEnd(s)) {
-            EXPECT_LE(++rounds, size) << "the item loop does not move on";
-            if (rounds > size)
-                return false;
+            ASSERT_LT(states.size(), size) << "the item loop does not move on";
             ReadRawValue(s, id, value);
+            if (id == -1) // fewer bytes left than an item's head: the end of the items
+                break;
             AssignRawSmallInt(1, i16, id, value);
             AssignRawInteger(2, i32, id, value);
             AssignRawSingle(3, f, id, value);
@@ -141,14 +174,44 @@ bool loadValues(platform::rtl::TStream &s, qsizetype size)
             AssignRawGraphic(22, graphic, id, value);
             AssignRawGdiPlusImage(23, image, id, value);
             AssignRawGraphicText(24, graphic, id, value);
+            QString state = QStringLiteral("id %1: %2 %3 %4 %5 %6 %7 (%8,%9) [%10,%11,%12,%13]")
+                                .arg(id)
+                                .arg(i16)
+                                .arg(i32)
+                                .arg(f)
+                                .arg(d)
+                                .arg(text)
+                                .arg(b)
+                                .arg(point.x())
+                                .arg(point.y())
+                                .arg(rect.Left)
+                                .arg(rect.Top)
+                                .arg(rect.Right)
+                                .arg(rect.Bottom);
+            state += QStringLiteral(" pen %1/%2 brush %3 font %4/%5 my %6,%7 points")
+                         .arg(pen.Color)
+                         .arg(pen.Width)
+                         .arg(brush.Color)
+                         .arg(font.Name)
+                         .arg(font.Size())
+                         .arg(myPoint.X)
+                         .arg(myPoint.Y);
+            for (const TMyPoint &p : std::as_const(points))
+                state += QStringLiteral(" %1,%2,%3").arg(p.X).arg(p.Y).arg(p.bulge);
+            for (const TSchraffur &h : std::as_const(hatch))
+                state += QStringLiteral(" hatch %1/%2").arg(h.Name).arg(h.LinienSegs.size());
+            for (const std::int32_t i : std::as_const(ints))
+                state += QStringLiteral(" i%1").arg(i);
+            state += QStringLiteral(" graphic %1 %2 image %3")
+                         .arg(graphic ? graphic->ClassName() : QStringLiteral("none"))
+                         .arg(graphic ? describe(graphic->ToImage()) : QString())
+                         .arg(describe(image));
+            states << state;
         }
-    } catch (const platform::rtl::Exception &) {
-        return false;
-    }
-    return true;
+    });
 }
 
-bool loadValueBytes(const QByteArray &bytes)
+Load loadValueBytes(const QByteArray &bytes)
 {
     TMemoryStream s(bytes);
     return loadValues(s, bytes.size());
@@ -193,102 +256,119 @@ QByteArray deviceFixture()
     return s.Data();
 }
 
-bool loadDevice(const QByteArray &bytes)
+Load loadDevice(const QByteArray &bytes)
 {
     TMemoryStream s(bytes);
-    try {
+    return guarded([&](QStringList &states) {
         s.Seek(10, platform::rtl::TSeekOrigin::soBeginning);
         TTaggedReader r(s);
-        qsizetype rounds = 0;
         while (r.NextBlock()) {
-            EXPECT_LE(++rounds, bytes.size()) << "the block walk does not move on";
-            if (rounds > bytes.size())
-                return false;
+            ASSERT_LT(states.size(), bytes.size()) << "the block walk does not move on";
             r.PeekTag();
+            QStringList values { QString::number(r.BlockTag()) };
             switch (r.BlockTag()) {
             case 1000:
-                r.ReadUInt16();
+                values << QString::number(r.ReadUInt16());
                 break;
             case 10000:
-                r.ReadString();
-                r.ReadInt32();
-                r.ReadDouble();
-                r.ReadBool();
-                r.ReadTimeStamp();
-                r.ReadDateTime();
+                values << r.ReadString() << QString::number(r.ReadInt32())
+                       << QString::number(r.ReadDouble()) << QString::number(r.ReadBool())
+                       << QString::number(r.ReadTimeStamp(), 'g', 17)
+                       << QString::number(r.ReadDateTime(), 'g', 17);
                 break;
             case 10001: {
-                r.ReadTPoint();
-                r.ReadTRect();
+                const QPoint p = r.ReadTPoint();
+                const platform::canvas::TRect rect = r.ReadTRect();
                 std::unique_ptr<platform::canvas::TFont> font;
                 r.ReadTFont(font);
+                values << QString::number(p.x()) << QString::number(p.y())
+                       << QString::number(rect.Left) << QString::number(rect.Bottom)
+                       << (font ? font->Name : QString());
                 break;
             }
             case 10004: {
-                r.ReadByte();
+                values << QString::number(r.ReadByte());
                 const std::int32_t n = r.ReadInt32();
-                for (std::int32_t i = 0; i < n && r.BlockPosition() < r.BlockSize(); ++i) {
-                    r.ReadSingle();
-                    r.ReadSingle();
-                }
+                for (std::int32_t i = 0; i < n && r.BlockPosition() < r.BlockSize(); ++i)
+                    values << QString::number(r.ReadSingle()) << QString::number(r.ReadSingle());
                 break;
             }
-            case 10006:
-                r.ReadGraphic();
-                r.ReadJpgOrPng();
-                r.ReadZiped();
+            case 10006: {
+                const auto graphic = r.ReadGraphic();
+                const auto jpgOrPng = r.ReadJpgOrPng();
+                const auto zipped = r.ReadZiped();
+                values << (graphic ? describe(graphic->ToImage()) : QStringLiteral("none"))
+                       << (jpgOrPng ? describe(jpgOrPng->ToImage()) : QStringLiteral("none"))
+                       << (zipped ? QString::fromLatin1(zipped->Data()) : QStringLiteral("none"));
                 break;
+            }
             case 10007: {
                 const std::int32_t n = r.ReadInt32();
                 for (std::int32_t i = 0; i < n && r.BlockPosition() < r.BlockSize(); ++i) {
-                    r.ReadInt16();
+                    values << QString::number(r.ReadInt16());
                     const std::int32_t m = r.ReadInt32();
-                    for (std::int32_t k = 0; k < m && r.BlockPosition() < r.BlockSize(); ++k) {
-                        r.ReadSingle();
-                        r.ReadSingle();
-                    }
+                    for (std::int32_t k = 0; k < m && r.BlockPosition() < r.BlockSize(); ++k)
+                        values << QString::number(r.ReadSingle())
+                               << QString::number(r.ReadSingle());
                 }
                 break;
             }
             default:
                 break;
             }
+            states << values.join(QLatin1Char(' '));
         }
-    } catch (const platform::rtl::Exception &) {
-        return false;
-    }
-    return true;
+    });
 }
 
-bool loadComponent(const QByteArray &bytes)
+Load loadComponent(const QByteArray &bytes)
 {
-    try {
-        ComponentFromText(QString::fromLatin1(bytes));
-    } catch (const platform::rtl::Exception &) {
-        return false;
-    }
-    return true;
+    return guarded([&](QStringList &states) {
+        const auto graphic = ComponentFromText(QString::fromLatin1(bytes));
+        states << (graphic ? graphic->ClassName() + QLatin1Char(' ') + describe(graphic->ToImage())
+                           : QStringLiteral("none"));
+    });
 }
 
-template <typename Load> void everyTruncation(const QByteArray &fixture, Load load)
+// Every cut of the fixture either loads to what was written, as far as it goes (the state
+// after each item is the one the whole fixture has after that item), or raises the format's
+// own error.
+template <typename Loader> void everyTruncation(const QByteArray &fixture, Loader loader)
 {
-    ASSERT_TRUE(load(fixture)) << "the whole fixture loads";
-    for (qsizetype cut = 0; cut < fixture.size(); ++cut)
-        load(fixture.left(cut));
+    const Load whole = loader(fixture);
+    ASSERT_TRUE(whole.Loaded) << "the whole fixture loads";
+    ASSERT_FALSE(whole.States.isEmpty());
+    int refused = 0;
+    for (qsizetype cut = 0; cut < fixture.size(); ++cut) {
+        const Load load = loader(fixture.left(cut));
+        if (!load.Loaded) {
+            ++refused;
+            continue;
+        }
+        ASSERT_LE(load.States.size(), whole.States.size()) << "cut at " << cut;
+        for (qsizetype i = 0; i < load.States.size(); ++i)
+            ASSERT_EQ(load.States[i], whole.States[i]) << "cut at " << cut << ", item " << i;
+    }
+    EXPECT_GT(refused, 0);
 }
 
-template <typename Load> void seededFlips(const QByteArray &fixture, Load load, unsigned seed)
+// Damaged bytes either load (to whatever the damage made of the values) or raise the
+// format's own error; both happen over the rounds.
+template <typename Loader> void seededFlips(const QByteArray &fixture, Loader loader, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<qsizetype> position(0, fixture.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> flips(1, 4);
+    int loaded = 0, refused = 0;
     for (int round = 0; round < FlipRounds; ++round) {
         QByteArray damaged = fixture;
         for (int i = flips(random); i > 0; --i)
             damaged[position(random)] = char(byte(random));
-        load(damaged);
+        (loader(damaged).Loaded ? loaded : refused) += 1;
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
@@ -324,6 +404,8 @@ TEST(PLAN_ROBUSTNESS_SUITE, ValueStreamTruncationsThroughCachedFiles)
 {
     QTemporaryDir dir;
     const QByteArray fixture = valueFixture();
+    const Load whole = loadValueBytes(fixture);
+    ASSERT_TRUE(whole.Loaded);
     const QString file = dir.filePath(QStringLiteral("plan.zokcad"));
     for (qsizetype cut = 0; cut <= fixture.size(); cut += 37) {
         {
@@ -333,9 +415,11 @@ TEST(PLAN_ROBUSTNESS_SUITE, ValueStreamTruncationsThroughCachedFiles)
         }
         TReadOnlyCachedFileStream in(file, 29);
         EXPECT_EQ(in.Size(), cut);
-        const bool loaded = loadValues(in, cut);
-        if (cut == fixture.size()) {
-            EXPECT_TRUE(loaded);
-        }
+        const Load load = loadValues(in, cut);
+        if (!load.Loaded)
+            continue;
+        ASSERT_LE(load.States.size(), whole.States.size()) << "cut at " << cut;
+        for (qsizetype i = 0; i < load.States.size(); ++i)
+            ASSERT_EQ(load.States[i], whole.States[i]) << "cut at " << cut << ", item " << i;
     }
 }

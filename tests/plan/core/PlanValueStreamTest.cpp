@@ -405,7 +405,9 @@ TEST_F(PlanValueStream, ASectionSkipsItemsNobodyExpects)
     EXPECT_EQ(number, 42);
 }
 
-TEST_F(PlanValueStream, EndOfStreamInsideAnItemEndsQuietly)
+// A file cut inside an item does not hand the previous item's value on as the cut one's:
+// the cut item raises the read error. Cut between items, the items before load.
+TEST_F(PlanValueStream, EndOfStreamInsideAnItemRaisesTheReadError)
 {
     QByteArray bytes = written([](TMemoryStream &s) {
         WriteRawValue(s, 1, TRawVariant(5));
@@ -415,13 +417,16 @@ TEST_F(PlanValueStream, EndOfStreamInsideAnItemEndsQuietly)
         TMemoryStream stream(bytes.left(cut));
         std::int32_t id = 0;
         TRawVariant value;
-        int items = 0;
-        while (!IsStreamEnd(stream)) {
+        ReadRawValue(stream, id, value);
+        EXPECT_EQ(id, 1);
+        EXPECT_EQ(value, TRawVariant(5));
+        if (cut == 10) {
+            EXPECT_TRUE(IsStreamEnd(stream));
             ReadRawValue(stream, id, value);
-            ++items;
+            EXPECT_EQ(id, -1) << "nothing left: the end of the items";
+            continue;
         }
-        EXPECT_EQ(value, TRawVariant(5)) << "the value keeps what it held; cut " << cut;
-        EXPECT_LE(items, 2);
+        EXPECT_THROW(ReadRawValue(stream, id, value), platform::rtl::EReadError) << "cut " << cut;
     }
 }
 
