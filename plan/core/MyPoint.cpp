@@ -9,27 +9,9 @@ namespace plan {
 
 using platform::rtl::Round;
 
-int PixelCoordinate(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double limit = MaxPixelCoordinate;
-    return int(Round(std::clamp(value, -limit, limit)));
-}
-
 bool IsDrawable(const TMyPoint &p)
 {
     return std::isfinite(p.X) && std::isfinite(p.Y);
-}
-
-TPoint MyPointToPoint(const TMyPoint &p)
-{
-    return RoundPoint(p.X, p.Y);
-}
-
-TPoint RoundPoint(float x, float y)
-{
-    return TPoint(PixelCoordinate(x), PixelCoordinate(y));
 }
 
 QRectF PixelBand(const QSize &canvasSize)

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 
 namespace plan {
@@ -78,14 +79,27 @@ using TArrSchraffur = QList<TSchraffur>;
 constexpr int MaxPixelCoordinate = 1 << 27;
 
 // A pixel coordinate: rounded, halves to the even neighbour, and saturated at
-// +-MaxPixelCoordinate; NaN gives 0. Never raises.
-int PixelCoordinate(double value);
+// +-MaxPixelCoordinate; NaN gives 0. Never raises. Inline, since every point of a paint
+// goes through it; lrint rounds halves to even in the default rounding mode.
+inline int PixelCoordinate(double value)
+{
+    if (!(value == value))
+        return 0;
+    constexpr double limit = MaxPixelCoordinate;
+    return int(std::lrint(value < -limit ? -limit : (value > limit ? limit : value)));
+}
 // Whether both coordinates are finite; a point that is not is never drawn.
 bool IsDrawable(const TMyPoint &p);
 
 // Pixel conversions round halves to the even neighbour and saturate as PixelCoordinate.
-TPoint MyPointToPoint(const TMyPoint &p);
-TPoint RoundPoint(float x, float y);
+inline TPoint RoundPoint(float x, float y)
+{
+    return TPoint(PixelCoordinate(x), PixelCoordinate(y));
+}
+inline TPoint MyPointToPoint(const TMyPoint &p)
+{
+    return RoundPoint(p.X, p.Y);
+}
 
 // The band around a canvas of the given size in which pixel lines and outlines are handed
 // to the canvas: whatever lies outside it never shows, and inside it every coordinate fits

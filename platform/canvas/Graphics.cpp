@@ -1,10 +1,9 @@
 #include "platform/canvas/Graphics.h"
+#include "platform/canvas/ScreenDensity.h"
 
 #include "platform/rtl/MathUtils.h"
 
 #include <QColor>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <limits>
 
@@ -98,11 +97,9 @@ void TFont::SetPixelsPerInch(int ppi)
 
 int ScreenPixelsPerInch()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            return int(rtl::Round(screen->logicalDotsPerInchY()));
-    }
-    return 96;
+    // The cached density of the primary screen: canvases made on worker threads (plan
+    // conversion) never query the screen themselves.
+    return SystemScreenDensity().PixelsPerInch();
 }
 
 } // namespace platform::canvas
