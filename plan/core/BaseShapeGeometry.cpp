@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace plan {
@@ -43,11 +44,23 @@ double pixelDistance(const TPoint &a, const TPoint &b)
     return std::hypot(double(a.x()) - b.x(), double(a.y()) - b.y());
 }
 
+// A coordinate stored as Single: beyond its range it becomes infinite (and is then left out
+// of bounds and hit tests) instead of an undefined conversion.
+float toSingle(double value)
+{
+    constexpr double maxSingle = std::numeric_limits<float>::max();
+    if (value > maxSingle)
+        return std::numeric_limits<float>::infinity();
+    if (value < -maxSingle)
+        return -std::numeric_limits<float>::infinity();
+    return float(value);
+}
+
 TMyPoint boundPoint(double x, double y)
 {
     TMyPoint p;
-    p.X = float(x);
-    p.Y = float(y);
+    p.X = toSingle(x);
+    p.Y = toSingle(y);
     return p;
 }
 
@@ -291,11 +304,11 @@ void TBaseShape::Scale(const TMyPoint &CP, double scaleFX, double scaleFY,
     const TBaseShape &original = AOriginalShape ? *AOriginalShape : *this;
     const qsizetype count = std::min(Points.size(), original.Points.size());
     for (qsizetype i = 0; i < count; ++i) {
-        Points[i].X = float(CP.X + (double(original.Points[i].X) - CP.X) * scaleFX);
-        Points[i].Y = float(CP.Y + (double(original.Points[i].Y) - CP.Y) * scaleFY);
+        Points[i].X = toSingle(CP.X + (double(original.Points[i].X) - CP.X) * scaleFX);
+        Points[i].Y = toSingle(CP.Y + (double(original.Points[i].Y) - CP.Y) * scaleFY);
     }
-    FRefPt.X = float(CP.X + (double(original.FRefPt.X) - CP.X) * scaleFX);
-    FRefPt.Y = float(CP.Y + (double(original.FRefPt.Y) - CP.Y) * scaleFY);
+    FRefPt.X = toSingle(CP.X + (double(original.FRefPt.X) - CP.X) * scaleFX);
+    FRefPt.Y = toSingle(CP.Y + (double(original.FRefPt.Y) - CP.Y) * scaleFY);
     FScaleTemp = TMySPoint { CP.X, CP.Y };
     FScaleTempX = scaleFX != 0 ? 1 / scaleFX : 1;
     FScaleTempY = scaleFY != 0 ? 1 / scaleFY : 1;
@@ -312,10 +325,10 @@ void TBaseShape::Rotate(
     for (qsizetype i = 0; i < count; ++i) {
         double x = 0, y = 0;
         RotatePoint(original.Points[i].X, original.Points[i].Y, CP.X, CP.Y, Angle, x, y);
-        Points[i].X = float(x);
-        Points[i].Y = float(y);
+        Points[i].X = toSingle(x);
+        Points[i].Y = toSingle(y);
     }
-    FAngle = float(original.FAngle + Angle);
+    FAngle = toSingle(original.FAngle + Angle);
     FScaleTemp = TMySPoint { CP.X, CP.Y };
 }
 
@@ -327,13 +340,20 @@ double TBaseShape::empiricScale(double ANewSize, const TMyPoint &AScalePT, bool 
     auto sizeAt = [&](double s) {
         work->Assign(this);
         work->Scale(AScalePT, AHorizontal ? s : 1, AHorizontal ? 1 : s, this, &FOwner->GetCanvas());
+        // A point scaled beyond the range of a Single leaves the bounds; the trial then
+        // has no meaningful size.
+        for (const TMyPoint &p : work->Points) {
+            if (!isFinite(p.X, p.Y))
+                return std::numeric_limits<double>::infinity();
+        }
         const TMyPoint d = work->GetDimension();
         return double(AHorizontal ? d.X : d.Y);
     };
     const TMyPoint own = GetDimension();
     const double size = AHorizontal ? own.X : own.Y;
-    // A shape without extent cannot be brought to a size by scaling.
-    if (!(size != 0) || !std::isfinite(size) || !std::isfinite(ANewSize))
+    // A shape without extent (or without a finite point) cannot be brought to a size by
+    // scaling.
+    if (!(size > 0) || !std::isfinite(size) || !std::isfinite(ANewSize))
         return 1;
     const double s0 = ANewSize / size;
     const double w0 = sizeAt(s0);

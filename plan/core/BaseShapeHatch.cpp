@@ -63,9 +63,9 @@ void TBaseShape::SetSchraffurFromLibrary(int AIndex)
     // Line spacing and dashes grow with the plan's scale denominator.
     const double f = FOwner->Ratio() > 0 ? double(FOwner->Ratio()) / 100 : 1;
     for (const TSchraffur &source : library[AIndex]) {
-        Schraffur.append(SchraffurFamily(source.Scale * f, source.Angle, source.InsP,
-            source.XOffset, source.YOffset, source.RotateWithShape, source.LinienSegs,
-            source.Name));
+        Schraffur.append(
+            SchraffurFamily(source.Scale * f, source.Angle, source.InsP, source.XOffset,
+                source.YOffset, source.RotateWithShape, source.LinienSegs, source.Name));
     }
 }
 
