@@ -1,7 +1,7 @@
 # The plan control's settings, view geometry, language table, undo history, shapes, layers
-# and document once more,
-# compiled with the address and undefined-behaviour sanitizers: the undo lists own shape
-# copies, and the conversions must saturate far points and extreme zooms without overflow.
+# and document once more, compiled with the address and undefined-behaviour sanitizers: the
+# control and its undo lists own shapes and copies, and the conversions, bounds and hit tests
+# must handle far, infinite and NaN points without overflow.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_CONTROL_SANITIZE "Build the plan control's tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_CONTROL_SANITIZE)
