@@ -232,6 +232,12 @@ TEST_F(ShapeGeometry, ScaleAndRotateFromOneCopyDoNotAccumulate)
     EXPECT_EQ(s->FAngle, 90);
     EXPECT_EQ(s->Points[0].X, 1);
 
+    // A copy with fewer points turns only the points it has.
+    auto longer = shapeWith({ MyPoint(1, 1), MyPoint(3, 2), MyPoint(5, 5) });
+    longer->Rotate(cp, 90, original.get(), nullptr);
+    EXPECT_EQ(longer->Points[2].X, 5);
+    EXPECT_EQ(longer->Points[2].Y, 5);
+
     s->Assign(original.get());
     s->FCanRotate = false;
     s->Rotate(cp, 45, original.get(), nullptr);

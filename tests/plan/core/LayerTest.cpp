@@ -149,6 +149,8 @@ TEST_F(Layer, MissingRecordLeavesTheLayerAndTheFollowingShapes)
     WriteRawValue(stream, 3001, TRawVariant(std::int32_t(-1)));
     WriteRawValue(stream, 4000, TRawVariant(std::int32_t(0)));
     WriteRawValue(stream, 3998, TRawVariant::Word(1));
+    // A record of the same number further on belongs to another part of the file.
+    layer.SaveToRaw(stream, 1);
     // The reader stands after the section header.
     stream.SetPosition(0);
     std::int32_t id = 0;
