@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace plan;
@@ -111,5 +112,26 @@ static void BM_InlineFormula(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * pointCount);
 }
 BENCHMARK(BM_InlineFormula)->Unit(benchmark::kMillisecond);
+
+// Every shape of a plan that is read is constructed and then overwritten: ten thousand
+// shapes made by the factory (both construction steps) and assigned from a four-point
+// source, as a plan load and an undo snapshot do.
+static void BM_ShapeConstructionAndAssign(benchmark::State &state)
+{
+    constexpr int shapeCount = 10000;
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    std::unique_ptr<TBaseShape> source(cad.NewShape(soBaseObject));
+    for (int i = 0; i < 4; ++i)
+        source->AddPoint(MyPoint(float(i), float(i * 2)));
+    for (auto _ : state) {
+        for (int i = 0; i < shapeCount; ++i) {
+            std::unique_ptr<TBaseShape> shape(cad.NewShape(soBaseObject));
+            shape->Assign(source.get());
+            benchmark::DoNotOptimize(shape.get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * shapeCount);
+}
+BENCHMARK(BM_ShapeConstructionAndAssign)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

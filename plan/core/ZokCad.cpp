@@ -17,14 +17,41 @@ TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
     SetRenderQuality(rqHigh);
     cRulerPoint = MyPoint(-1, -1);
     SetPageFormat(A3, poLandscape);
+    moveInitPtTopLeft = MyPoint(-1, -1);
+    moveInitPtBottomRight = MyPoint(-1, -1);
     FPanningMode = pmNone;
     UpdatePageExtent();
+    // The wall placement always has an object to insert; last, as it reads the control.
+    FNextWallObject = NewShape(soBaseObject);
 }
+
+namespace {
+
+void freeAll(TArrMyShapes &shapes)
+{
+    while (!shapes.isEmpty())
+        delete shapes.takeLast();
+}
+
+} // namespace
 
 TZokCad::~TZokCad()
 {
-    // The history goes first: its snapshots are freed through this control.
+    // The history goes first: its snapshots are freed through this control, and its weak
+    // references must not outlive the shapes.
     FUndoRedoStack.reset();
+    freeAll(OperationShapes);
+    freeAll(Shapes);
+    freeAll(ClipboardShapes);
+    freeAll(ClipboardWallShapes);
+    freeAll(StencilShapes);
+    qDeleteAll(Layers);
+    Layers.clear();
+    qDeleteAll(_impLayers);
+    _impLayers.clear();
+    delete FCreatingShape;
+    delete FNextWallObject;
+    delete FTempDrawObject;
 }
 
 void TZokCad::SetDocumentModified(bool Value)
@@ -75,15 +102,23 @@ TOperationMode TZokCad::GetLastOperation(QString &ADescription) const
     return FLastOperationMode;
 }
 
-TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *, bool, int)
+TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
 {
-    // Copies of shapes are made by the plan's shape factory; a control without one records
-    // steps without shapes only.
-    throw platform::rtl::ENotSupportedException(
-        QStringLiteral("This plan control cannot copy shapes for the undo history."));
+    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(shape)));
+    if (!copy)
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("This plan control cannot copy shapes of this kind."));
+    if (sizePointsFirst)
+        copy->Points.resize(shape->Points.size());
+    copy->Assign(shape);
+    copy->FTemp = temp;
+    return copy.release();
 }
 
-void TZokCad::FreeUndoSnapshot(TBaseShape *) noexcept { }
+void TZokCad::FreeUndoSnapshot(TBaseShape *snapshot) noexcept
+{
+    delete snapshot;
+}
 
 void TZokCad::UndoRedoStackChanged(TUndoRedoStack *sender)
 {

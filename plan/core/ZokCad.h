@@ -1,8 +1,12 @@
 #pragma once
 
+#include "plan/core/BaseShape.h"
+#include "plan/core/Layer.h"
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanLanguage.h"
 #include "plan/core/PlanObject.h"
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/ShapeFactory.h"
 #include "plan/core/UndoRedoStack.h"
 #include "plan/core/ZokCadEvents.h"
 #include "plan/core/ZokCadSettings.h"
@@ -12,6 +16,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +25,25 @@
 namespace plan {
 
 class TZokCadClipboard;
+
+using TArrMyShapes = QList<TBaseShape *>;
+
+// A reference line of the user: RTyp 0 is vertical at X = Value, 1 horizontal at Y = Value.
+struct TReferenceLine
+{
+    double Value = 0;
+    std::uint8_t RTyp = 0;
+    bool Hot = false;
+};
+using TDynRefLine = TReferenceLine;
+
+// A selected vertex: the shape that holds it and a copy of the point, whose Tag holds its
+// index in the shape's points.
+struct TSelectedPointsListItem
+{
+    QString FParentGUID;
+    TMyPoint APoint;
+};
 
 // The range and position of one of the control's scroll bars, as numbers: the view shows
 // them; a control without a window keeps them all the same. The position stays in range.
@@ -169,6 +193,107 @@ public:
     TBackUpDefaultSettings FBackUpDefaultSettings;
     double FAvgDrawingTimeSum = 0;
     int FAvgDrawingTimeCnt = 0;
+
+    // ---- The document (shapes, layers and working lists; the control owns them) ----
+    TArrMyShapes Shapes; // drawing order: index 0 lies at the bottom
+    TArrLayers Layers;
+    TArrLayers _impLayers;
+    QList<TReferenceLine> ReferenceLines;
+    QList<TDynRefLine> DynReferenceLines;
+    TArrIntList FOrderedSymbolList;
+    QList<TSelectedPointsListItem> FSelectedPointsList;
+    TArrMyShapes OperationShapes; // working copies; each RefShape is its source
+    QList<TArrSchraffur> FSchraffLibrary;
+    TArrMyPoint FWallIntersectionPoints;
+    TArrMyPoint FWallCreateSnapPts;
+    TArrMyShapes ClipboardShapes;
+    TArrMyShapes ClipboardWallShapes;
+    TArrMyShapes StencilShapes;
+    TArrMySPoint SelectPoints;
+    TArrMySPoint FCreateMarkerLinePoints;
+    TBaseShape *FCreatingShape = nullptr;
+    TBaseShape *FNextWallObject = nullptr; // the door or window the next wall placement inserts
+    TBaseShape *FTempDrawObject = nullptr;
+    TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
+
+    int FSelectedIDCtr = 0;
+    bool FShapesCountEventMutex = false;
+    bool FSelectionEventMutex = false;
+    bool FTriggerVisibilityCheck = true;
+    bool FLockDrawing = false;
+    bool FINPDFPRINTINGMODE = false;
+    QString CurrKeyInp;
+    QString KeyInpX;
+    QString KeyInpY;
+    bool KeyInpWallClear = false;
+    int CurKeyboardInputMode = 0;
+    TMyPoint moveInitPtTopLeft;
+    TMyPoint moveInitPtBottomRight;
+    // Where the next rubber-band segment starts while a shape is drawn point by point.
+    TMyPoint LastClickedPoint;
+
+    // Appends a shape the control then owns; returns its index.
+    int AddShape(TBaseShape *AShape);
+    // A new shape of the type with these points (moveable, unselected); null for a code
+    // without a class.
+    TBaseShape *AddShape(TShapeObject AShapeType, const QList<TMyPoint> &APoints);
+    // A new GUID in its 38-character registry form: braces, upper-case hexadecimal digits.
+    QString GetNewGUID() const;
+    int GetNextSelectionID() { return ++FSelectedIDCtr; }
+    TBaseShape *GetShape(int aID) const { return Shapes.at(aID); }
+    int GetShapeID(const TBaseShape *AShape) const;
+    static int GetShapeID(const QString &AGUID, const TArrMyShapes &AShapeArray);
+    TBaseShape *GetShapeByGUID(const QString &AGUID) const;
+    static TBaseShape *GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AShapeArray);
+    int CountAllShapes() const;
+    void AddOperationShape(TBaseShape *AShape);
+    void AddSelectedPoint(TBaseShape *AShape, int AIndex);
+    bool ShapesOverlap(const TBaseShape *AShape1, const TBaseShape *AShape2) const;
+    // Replaces the shape's points by an arc of 20 steps from its first to its last point
+    // that passes near APoint.
+    void BendShapeToArc(const TMyPoint &APoint, TBaseShape *AShape);
+    static bool IsCreationMode(TOperationMode AMode);
+    void AddKeyboardInput(const QString &AText);
+    void DeleteKeyboardInput();
+    static void AddProtocolLine(QStringList *AList, const QString &AText);
+    void AddReferenceLine(double ACoord, bool AVertical);
+    void BeginUpdate() { FLockDrawing = true; }
+    void EndUpdate() { FLockDrawing = false; }
+    // Keeps a copy of AShape, centred manually on ASrcPt, for the next wall placement.
+    void SetObjectOnWallToInsert(const TBaseShape *AShape, const TMyPoint &ASrcPt);
+
+    // ---- Shape factory ----
+    // An empty shape of the code's class; the caller owns it. Null for codes without one.
+    TBaseShape *NewShape(int AShapeType);
+    TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }
+
+    // ---- Deleting and clearing ----
+    // Deletes a top-level shape with an undo step; nothing for the container being edited.
+    void DeleteShape(int aID);
+    void DeleteShape(const QString &FGUID);
+    // The same without an undo step and without events.
+    void FastDeleteShape(int aID);
+    // Empties shapes, layers and the undo history; the document counts as modified.
+    void Clear();
+    void ClearOperationShapes();
+    void ClearReferenceLines() { ReferenceLines.clear(); }
+    void ClearSchraffLibrary() { FSchraffLibrary.clear(); }
+    void AddNewLibSchraffur() { FSchraffLibrary.append(TArrSchraffur()); }
+    void AddToCurLibSchraffur(double AScalefactor, double AWinkel, const TMyPoint &AInsP,
+        double XOffset, double YOffset, bool RotateWithShape, const QList<double> &LinienSegs,
+        const QString &AName);
+
+    // ---- Layers ----
+    // A new layer (with the given GUID when not empty) appended to ALayers, as one undo step.
+    TLayer *AddLayer(TArrLayers &ALayers, const QString &AName, const QString &FGUID);
+    TLayer *AddLayer(
+        TArrLayers &ALayers, const QString &AName, bool AIgnoreSettings, const QString &FGUID);
+    TLayer *GetLayerByGUID(const QString &AGUID) const;
+    TLayer *GetLayerByName(const QString &AName) const;
+    int CountObjectsFromLayer(const TLayer *ALayer) const;
+    void SelectAllObjectsFromLayer(const TLayer *ALayer);
+    // Deletes every top-level shape of the layer as one undo step.
+    void DeleteAllObjectsFromLayer(const TLayer *ALayer);
 
     // ---- Events ----
     TNotifyEvent OnShapesCountChanged;
@@ -325,6 +450,9 @@ private:
     void storeZoom(float value);
     void updatePaperScale();
     void clearRulerPoint();
+    // Frees a shape and forgets every undo reference to it.
+    void freeShape(TBaseShape *AShape) noexcept;
+    void removeShapeAt(int aID, bool AWithUndo);
 
     const platform::canvas::ScreenDensity *FDensity;
     TZokLanguagesSet FLanguage = lgGerman;

@@ -1,6 +1,7 @@
-# The plan control's settings, view geometry, language table and undo history once more,
-# compiled with the address and undefined-behaviour sanitizers: the undo lists own shape
-# copies, and the conversions must saturate far points and extreme zooms without overflow.
+# The plan control's settings, view geometry, language table, undo history, shapes, layers
+# and document once more, compiled with the address and undefined-behaviour sanitizers: the
+# control and its undo lists own shapes and copies, and the conversions, bounds and hit tests
+# must handle far, infinite and NaN points without overflow.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_CONTROL_SANITIZE "Build the plan control's tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_CONTROL_SANITIZE)
@@ -10,24 +11,26 @@ endif()
 set(plan_control_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
 set(plan_control_dir "${CMAKE_SOURCE_DIR}/plan/core")
+# The control now holds its shapes and layers, which read and write plan values: the whole
+# plan core is compiled in.
+file(GLOB plan_control_sources CONFIGURE_DEPENDS "${plan_control_dir}/*.cpp")
+find_package(ZLIB REQUIRED)
 add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanLanguageTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/UndoRedoStackTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSettingsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadViewTest.cpp"
-    ${plan_control_dir}/GeometricOps.cpp
-    ${plan_control_dir}/GraphicOps.cpp
-    ${plan_control_dir}/MyPoint.cpp
-    ${plan_control_dir}/OperationModeCaptions.cpp
-    ${plan_control_dir}/PlanLanguageTexts.cpp
-    ${plan_control_dir}/UndoRedoStack.cpp
-    ${plan_control_dir}/ZokCad.cpp
-    ${plan_control_dir}/ZokCadView.cpp)
+    "${CMAKE_CURRENT_LIST_DIR}/BaseShapeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BaseShapeGeometryTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PlanDocumentTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/LayerTest.cpp"
+    ${plan_control_sources})
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
 target_link_options(plan_control_sanitized_tests PRIVATE ${plan_control_sanitize})
-target_link_libraries(plan_control_sanitized_tests PRIVATE platform_canvas platform_rtl Qt6::Gui
+target_link_libraries(plan_control_sanitized_tests PRIVATE platform_canvas platform_dialogs platform_rtl
+    Qt6::Gui ZLIB::ZLIB
     GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(plan_control_sanitized_tests
     TEST_PREFIX "sanitized."

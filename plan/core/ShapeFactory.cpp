@@ -1,0 +1,160 @@
+#include "plan/core/ShapeFactory.h"
+
+#include "plan/core/BaseShape.h"
+
+#include <array>
+#include <mutex>
+
+namespace plan {
+
+namespace {
+
+constexpr int codeCount = 37;
+constexpr int unassignedCode = 32;
+
+struct TShapeNames
+{
+    const char16_t *TypeName;
+    const char16_t *DisplayName;
+};
+
+// Per code: the stored type name and the display name.
+constexpr std::array<TShapeNames, codeCount> shapeNames { {
+    { u"BaseObject", u"Polylinie" },
+    { u"PolyLine", u"Polylinie" },
+    { u"Ellipse", u"Ellipse" },
+    { u"Rectangle", u"Rechteck" },
+    { u"Polyangle", u"N-Eck" },
+    { u"Arc", u"Bogen" },
+    { u"Tubular", u"Schlauch" },
+    { u"Bezier", u"Bezier" },
+    { u"Polygon", u"Polygon" },
+    { u"Text", u"Text" },
+    { u"Group", u"Gruppe" },
+    { u"Graphic", u"Grafik" },
+    { u"Wallset", u"Wandzug" },
+    { u"Wall", u"Wand" },
+    { u"Hatch", u"Füllung" },
+    { u"Stair", u"Treppe" },
+    { u"Door", u"Tür" },
+    { u"Window", u"Fenster" },
+    { u"Dimension", u"Maßlinie" },
+    { u"DimRoom", u"Raummaß" },
+    { u"Escape", u"Fluchtbereich" },
+    { u"Arrow", u"Pfeil" },
+    { u"Container", u"Container" },
+    { u"PatternGrid", u"Planraster" },
+    { u"Chairs", u"Stühle" },
+    { u"Table", u"Tisch" },
+    { u"Fence", u"Zaun" },
+    { u"DirectionArrow", u"Laufrichtungspfeil" },
+    { u"EscapeRoute", u"Fluchtweg" },
+    { u"ScaleRuler", u"Maßstabsleiste" },
+    { u"CurvedPolygon", u"Polylinie" },
+    { u"", u"Polylinie" },
+    { u"", u"" },
+    { u"RevisionCloud", u"Polylinie" },
+    { u"XRef", u"XRef" },
+    { u"NoteObject", u"Notiz" },
+    { u"FireBrigadeAccessCurve", u"Feuerwehrzufahrt - Kurve" },
+} };
+
+bool isAssigned(int code)
+{
+    return code >= 0 && code < codeCount && code != unassignedCode;
+}
+
+// The registered classes; the plain base shape is always there. Classes register once at
+// program start; plans are converted on worker threads, so reads take the lock too.
+struct TShapeClassTable
+{
+    std::mutex Lock;
+    std::array<TShapeClassEntry, codeCount> Entries {};
+    std::array<bool, codeCount> Present {};
+
+    TShapeClassTable()
+    {
+        Entries[soBaseObject] = ShapeClassEntry<TBaseShape>(soBaseObject);
+        Present[soBaseObject] = true;
+    }
+};
+
+TShapeClassTable &classTable()
+{
+    static TShapeClassTable table;
+    return table;
+}
+
+} // namespace
+
+void RegisterShapeClass(const TShapeClassEntry &AEntry)
+{
+    if (!isAssigned(AEntry.Code) || !AEntry.NewInstance || !AEntry.IsInstance)
+        return;
+    TShapeClassTable &table = classTable();
+    std::lock_guard guard(table.Lock);
+    table.Entries[AEntry.Code] = AEntry;
+    table.Present[AEntry.Code] = true;
+}
+
+const TShapeClassEntry *FindShapeClass(int ACode)
+{
+    if (!isAssigned(ACode))
+        return nullptr;
+    TShapeClassTable &table = classTable();
+    std::lock_guard guard(table.Lock);
+    return table.Present[ACode] ? &table.Entries[ACode] : nullptr;
+}
+
+TShapeObject ShapeTypeOf(const TBaseShape *AShape)
+{
+    if (!AShape)
+        return soBaseObject;
+    TShapeClassTable &table = classTable();
+    std::lock_guard guard(table.Lock);
+    // In code order, a later match wins: a class derived from another listed class comes
+    // after it (escape areas and plan grids are polygons).
+    TShapeObject result = soBaseObject;
+    for (int code = 1; code < codeCount; ++code) {
+        if (table.Present[code] && table.Entries[code].IsInstance(AShape))
+            result = TShapeObject(code);
+    }
+    return result;
+}
+
+std::uint16_t ShapeObjectToWord(int AShapeObject)
+{
+    return isAssigned(AShapeObject) ? std::uint16_t(AShapeObject) : 0;
+}
+
+TShapeObject ShapeWordToShapeObject(std::uint16_t AWord)
+{
+    return isAssigned(AWord) ? TShapeObject(AWord) : soBaseObject;
+}
+
+QString ShapeOjectToString(int AShapeObject)
+{
+    if (!isAssigned(AShapeObject))
+        return QString();
+    return QString::fromUtf16(shapeNames[AShapeObject].TypeName);
+}
+
+TShapeObject ShapeStringToShapeObject(const QString &AName)
+{
+    if (AName.isEmpty())
+        return soBaseObject;
+    for (int code = 0; code < codeCount; ++code) {
+        if (AName == QString::fromUtf16(shapeNames[code].TypeName))
+            return TShapeObject(code);
+    }
+    return soBaseObject;
+}
+
+QString Get_ShapeStr(const TBaseShape *AShape)
+{
+    if (!AShape)
+        return QString();
+    return QString::fromUtf16(shapeNames[ShapeTypeOf(AShape)].DisplayName);
+}
+
+} // namespace plan
