@@ -277,6 +277,9 @@ public:
     void Clear();
     void ClearOperationShapes();
     void ClearReferenceLines() { ReferenceLines.clear(); }
+    // Fresh brush, pen, font and memory stream in the value layer's shared record, before a
+    // plan file or clipboard stream is read.
+    void CreateAdditionalValues() { plan::CreateAdditionalValues(); }
     void ClearSchraffLibrary() { FSchraffLibrary.clear(); }
     void AddNewLibSchraffur() { FSchraffLibrary.append(TArrSchraffur()); }
     void AddToCurLibSchraffur(double AScalefactor, double AWinkel, const TMyPoint &AInsP,
