@@ -1,0 +1,83 @@
+#pragma once
+
+#include "sync/texts/SyncAppDataType.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The settings of the host the library serves (product, year, user, folders, names) and the
+// product switch that creates what differs between the products. All state is class-wide; it
+// is set once at start-up and read from every thread afterwards without a lock.
+namespace synchronisation {
+
+class TSyncFullData;
+
+using TSyncSyncEndEvent = std::function<void()>;
+
+// The product switch. Each product's data layer supplies one (see RegisterSynContext).
+class TSynContext
+{
+public:
+    virtual ~TSynContext() = default;
+    virtual bool UsesProjectRegister() = 0;
+    virtual std::int32_t GetSelectRootType() = 0;
+    virtual QString GetSelectRootText() = 0;
+    // A new empty full record of TypeID, or nullptr for a type the product does not know.
+    virtual TSyncFullData *CreateEmptyData(std::int32_t TypeID) = 0;
+};
+
+using TSynContextFactory = std::function<std::unique_ptr<TSynContext>()>;
+// Makes a product's switch known; the product's data layer calls it at library start.
+void RegisterSynContext(TSyncAppDataType Product, TSynContextFactory Factory);
+
+class TAppContext
+{
+public:
+    TAppContext() = delete;
+
+    // Resolves product, names and folders. Raises ESyncException "TAppContext.Initiate(..):
+    // Unknown AppDataType!" before any folder is looked at, and "Data-Path couldn't be
+    // found!" when no data folder exists.
+    static void Initiate(TSyncAppDataType AppDataType, bool IsClientServer,
+        TSyncSyncEndEvent OnSyncronisationEnd, std::int32_t YearVersion, std::int32_t UserID,
+        std::int32_t ThumbSize);
+    static void Finalise();
+
+    static bool MinYear(std::int32_t MinYear);
+    static bool MaxYear(std::int32_t MaxYear);
+    // Raise EYearException when the host's year is out of range.
+    static void EnsureMinYear(std::int32_t MinYear);
+    static void EnsureMaxYear(std::int32_t MaxYear);
+
+    // The caller owns the result; nullptr for a type ID the product does not know.
+    static TSyncFullData *GetEmptyDataClass(std::int32_t TypeID);
+
+    // The identifiers of the two products' mobile apps (settings; defaults below).
+    static void SetAppBundleIDs(
+        const QString &VarnokApp, const QString &PellixApp); // empty: default
+    static const QString DefaultVarnokAppBundleID;
+    static const QString DefaultPellixAppBundleID;
+
+    static TSyncAppDataType AppDataType;
+    static bool IsClientServer;
+    static std::int32_t YearVersion;
+    static std::int32_t UserID;
+    static std::int32_t ThumbSize;
+    static QString AppBundleID;
+    static QString ProductName;
+    static QString ShortCode;
+    static QString ApplicationTitle;
+    static QString AppPath;
+    static QString DataPath;
+    static QString TempPath;
+    static QString DorvPath;
+    static std::int32_t SelectRootTypeID;
+    static QString SelectRootText;
+    static TSyncSyncEndEvent OnSyncronisationEnd;
+    static TSynContext *SynContext;
+};
+
+} // namespace synchronisation

@@ -1,0 +1,15 @@
+# The checklist data contexts and statements under the address and undefined-behaviour
+# sanitizers: their sources are compiled into the test so that they carry the instrumentation.
+set(storages_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+set(storages_dir "${CMAKE_SOURCE_DIR}/sync/storages")
+zok_add_test(sync_storages_sanitized_tests
+    LABELS sync
+    SOURCES
+        SyncDataContextPXTest.cpp
+        SyncPellixStatementsTest.cpp
+        ${storages_dir}/SyncDataContextPX.cpp
+        ${storages_dir}/SyncPellixStatements.cpp
+    DEPENDS sync_storages checklists_model)
+target_compile_options(sync_storages_sanitized_tests PRIVATE ${storages_sanitize})
+target_link_options(sync_storages_sanitized_tests PRIVATE ${storages_sanitize})
