@@ -103,6 +103,14 @@ TStatementText ParseStatementText(const QString &sql, bool backslashEscapes)
             end = end < 0 ? n : end + 2;
             out += QStringView(sql).mid(i, end - i);
             i = end;
+        } else if (c == QLatin1Char('?') && i + 1 < n && sql[i + 1].isDigit()) {
+            // A numbered marker "?N": named by its number, it takes the N-th parameter.
+            qsizetype end = i + 1;
+            while (end < n && sql[end].isDigit())
+                ++end;
+            result.Markers.append(sql.mid(i, end - i));
+            out += QLatin1Char('?');
+            i = end;
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
                 out += QLatin1Char(':');

@@ -400,9 +400,21 @@ void TDatabaseQuery::createParams()
     FParams.clear();
     FMarkerParam.clear();
     FMarkerParam.reserve(FText.Markers.size());
+    // Numbered markers "?N" take the N-th parameter, whatever their order in the text.
+    int numbered = 0;
+    for (const QString &marker : FText.Markers)
+        if (marker.startsWith(QLatin1Char('?')))
+            numbered = std::max(numbered, marker.mid(1).toInt());
+    for (int n = 1; n <= numbered; ++n) {
+        TDatabaseParam p;
+        p.Name = QLatin1Char('?') + QString::number(n);
+        FParams.push_back(std::move(p));
+    }
     for (const QString &marker : FText.Markers) {
         int index = -1;
-        if (FBindMode == pbByName) {
+        if (marker.startsWith(QLatin1Char('?')))
+            index = marker.mid(1).toInt() - 1;
+        else if (FBindMode == pbByName) {
             for (size_t i = 0; i < FParams.size(); ++i)
                 if (FParams[i].Name.compare(marker, Qt::CaseInsensitive) == 0) {
                     index = int(i);

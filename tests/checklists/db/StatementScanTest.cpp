@@ -3,7 +3,9 @@
 
 #include "checklists/db/DatabaseHandler.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
+#include "checklists/db/DatabaseQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +61,29 @@ TEST(StatementScanTest, BackslashEscapesInMariaDbTextsAreNoMarkers)
             << c.sql;
 }
 
+} // namespace
+
+namespace {
+// Numbered markers take the parameter of their number, in any order, on every engine.
+TEST(StatementScanTest, NumberedMarkersBindByNumber)
+{
+    std::vector<std::unique_ptr<TDatabaseHandler>> handlers;
+    QTemporaryDir dir;
+    handlers.push_back(TDatabaseHandler::FromFile(dftSqlite, dir.filePath("n.db3")));
+    TDatabaseConfig config;
+    if (dbtest::mariaDbConfig(config) == dbtest::MariaDbSettings::Missing)
+        FAIL() << dbtest::mariaDbMissingText();
+    if (dbtest::mariaDbConfig(config) != dbtest::MariaDbSettings::Skip)
+        handlers.push_back(TDatabaseHandler::FromConfig(config));
+    for (auto &h : handlers) {
+        TDatabaseQuery q(h.get());
+        q.SetCommand(QStringLiteral("SELECT ?2, ?1, ?2"));
+        ASSERT_EQ(q.ParamCount(), 2);
+        q.SetParamString(0, QStringLiteral("a"));
+        q.SetParamString(1, QStringLiteral("b"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString() + q.Fields(1).AsString() + q.Fields(2).AsString(), "bab");
+        q.Close();
+    }
+}
 } // namespace
