@@ -34,6 +34,8 @@ QPaintDevice *layoutDevice()
 }
 
 constexpr qreal Epsilon = 0.01;
+// Pixels of the layout (1/96 inch) in one metre.
+constexpr qreal PixelsPerMetre = 96 / 0.0254;
 
 } // namespace
 
@@ -616,8 +618,13 @@ public:
         if (!cell.backgroundImage.isEmpty()) {
             const QImage picture = FLayout->image(cell.backgroundImage);
             if (!picture.isNull()) {
-                // Fitted into the cell, keeping its proportions.
-                QSizeF size = QSizeF(picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                // Centred at its own size (its resolution gives it, in layout pixels of
+                // 1/96 inch), shrunk to the cell when larger.
+                const qreal perPixel
+                    = picture.dotsPerMeterX() > 0 ? PixelsPerMetre / picture.dotsPerMeterX() : 1.0;
+                QSizeF size = QSizeF(picture.size()) * perPixel;
+                if (size.width() > rect.width() || size.height() > rect.height())
+                    size.scale(rect.size(), Qt::KeepAspectRatio);
                 QRectF target(QPointF(), size);
                 target.moveCenter(rect.center());
                 FPainter->drawImage(target, picture);
