@@ -307,6 +307,14 @@ QMarginsF cellInsets(const QTextTableCellFormat &cellFormat, const QTextTableFor
         pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding()) + half(Side::Bottom));
 }
 
+// True when cell (found at row r, column c of table) has its top-left corner there. Asks the
+// grid, not the cell: QTextTableCell::row() and column() search all the table's cells.
+bool cellStartsAt(const QTextTable *table, const QTextTableCell &cell, int r, int c)
+{
+    return (r == 0 || table->cellAt(r - 1, c) != cell)
+        && (c == 0 || table->cellAt(r, c - 1) != cell);
+}
+
 class Layouter
 {
 public:
@@ -450,7 +458,7 @@ private:
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                if (!cell.isValid() || !cellStartsAt(table, cell, r, c))
                     continue;
                 Table::Cell out;
                 out.row = r;
@@ -763,7 +771,7 @@ void FlowLayout::collectUnits()
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < table.table->columns(); ++c) {
                     const QTextTableCell cell = table.table->cellAt(r, c);
-                    if (!cell.isValid() || cell.row() != r)
+                    if (!cell.isValid() || (r > 0 && table.table->cellAt(r - 1, c) == cell))
                         continue;
                     const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                     if (cellFormat.boolProperty(Prop::RowKeepWithNext))
