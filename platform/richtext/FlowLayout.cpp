@@ -34,6 +34,8 @@ QPaintDevice *layoutDevice()
 }
 
 constexpr qreal Epsilon = 0.01;
+// Pixels of the layout (1/96 inch) in one metre.
+constexpr qreal PixelsPerMetre = 96 / 0.0254;
 
 } // namespace
 
@@ -305,6 +307,14 @@ QMarginsF cellInsets(const QTextTableCellFormat &cellFormat, const QTextTableFor
         pad(QTextFormat::TableCellBottomPadding, cellFormat.bottomPadding()) + half(Side::Bottom));
 }
 
+// True when cell (found at row r, column c of table) has its top-left corner there. Asks the
+// grid, not the cell: QTextTableCell::row() and column() search all the table's cells.
+bool cellStartsAt(const QTextTable *table, const QTextTableCell &cell, int r, int c)
+{
+    return (r == 0 || table->cellAt(r - 1, c) != cell)
+        && (c == 0 || table->cellAt(r, c - 1) != cell);
+}
+
 class Layouter
 {
 public:
@@ -320,10 +330,19 @@ public:
             place(it, width, flow);
     }
 
-    void layoutCell(const QTextTableCell &cell, qreal width, Flow &flow)
+    // Lays out the content of the cells (in the table's order, starting at starts) in one
+    // walk over the table: a cell's own begin() would search all cells for its end.
+    void layoutCells(QTextTable *table, const std::vector<int> &starts,
+        const std::vector<qreal> &widths, std::vector<Table::Cell> &cells)
     {
-        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
-            place(it, width, flow);
+        size_t k = 0;
+        for (QTextFrame::iterator it = table->begin(); !it.atEnd() && !cells.empty(); ++it) {
+            const int at = it.currentFrame() ? it.currentFrame()->firstPosition()
+                                             : it.currentBlock().position();
+            while (k + 1 < cells.size() && at >= starts[k + 1])
+                ++k;
+            place(it, widths[k], cells[k].content);
+        }
     }
 
 private:
@@ -445,10 +464,12 @@ private:
         // Cells and the heights they need.
         box->rowHeight.assign(rows, 0);
         std::vector<qreal> exact(rows, 0);
+        std::vector<int> starts;
+        std::vector<qreal> contentWidths;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                if (!cell.isValid() || !cellStartsAt(table, cell, r, c))
                     continue;
                 Table::Cell out;
                 out.row = r;
@@ -462,22 +483,27 @@ private:
                 const qreal insetL = inset.left(), insetT = inset.top();
                 const qreal insetR = inset.right(), insetB = inset.bottom();
                 const qreal cellWidth = columnX[lastColumn] - spacing - columnX[c];
-                layoutCell(cell, qMax<qreal>(1, cellWidth - insetL - insetR), out.content);
+                starts.push_back(cell.firstPosition());
+                contentWidths.push_back(qMax<qreal>(1, cellWidth - insetL - insetR));
                 out.rect = QRectF(columnX[c], 0, cellWidth, 0);
                 out.contentPos = QPointF(columnX[c] + insetL, insetT);
                 out.background = cellFormat.background();
                 out.backgroundImage = cellFormat.stringProperty(Prop::CellBackgroundImage);
-                out.need = out.content.height + insetT + insetB;
+                out.need = insetT + insetB; // and the content's height, below
                 out.valign = cellFormat.verticalAlignment();
                 const int rowHeight = FRowHeights ? cellFormat.intProperty(Prop::RowHeight) : 0;
                 if (rowHeight < 0)
                     exact[r] = qMax(exact[r], twipsToPx(-rowHeight));
                 else if (rowHeight > 0)
                     box->rowHeight[r] = qMax(box->rowHeight[r], twipsToPx(rowHeight));
-                if (out.rowSpan == 1)
-                    box->rowHeight[r] = qMax(box->rowHeight[r], out.need);
                 box->cells.push_back(std::move(out));
             }
+        }
+        layoutCells(table, starts, contentWidths, box->cells);
+        for (Table::Cell &cell : box->cells) {
+            cell.need += cell.content.height;
+            if (cell.rowSpan == 1)
+                box->rowHeight[cell.row] = qMax(box->rowHeight[cell.row], cell.need);
         }
         for (int r = 0; r < rows; ++r) {
             if (exact[r] > 0)
@@ -616,8 +642,13 @@ public:
         if (!cell.backgroundImage.isEmpty()) {
             const QImage picture = FLayout->image(cell.backgroundImage);
             if (!picture.isNull()) {
-                // Fitted into the cell, keeping its proportions.
-                QSizeF size = QSizeF(picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                // Centred at its own size (its resolution gives it, in layout pixels of
+                // 1/96 inch), shrunk to the cell when larger.
+                const qreal perPixel
+                    = picture.dotsPerMeterX() > 0 ? PixelsPerMetre / picture.dotsPerMeterX() : 1.0;
+                QSizeF size = QSizeF(picture.size()) * perPixel;
+                if (size.width() > rect.width() || size.height() > rect.height())
+                    size.scale(rect.size(), Qt::KeepAspectRatio);
                 QRectF target(QPointF(), size);
                 target.moveCenter(rect.center());
                 FPainter->drawImage(target, picture);
@@ -756,7 +787,7 @@ void FlowLayout::collectUnits()
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < table.table->columns(); ++c) {
                     const QTextTableCell cell = table.table->cellAt(r, c);
-                    if (!cell.isValid() || cell.row() != r)
+                    if (!cell.isValid() || (r > 0 && table.table->cellAt(r - 1, c) == cell))
                         continue;
                     const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                     if (cellFormat.boolProperty(Prop::RowKeepWithNext))
