@@ -77,6 +77,9 @@ inline const std::vector<ChecklistTable> &OpenChecklistFile()
             Fail("cannot make the data folder");
         OpenDatabase();
         CreateSampleData(false, true);
+        // Every input's edits are rolled back: the journal need not be a file made and
+        // removed per input.
+        ChecklistDatabase->OpenSQL(QStringLiteral("PRAGMA journal_mode = MEMORY"))->Close();
         return TablesOf(*ChecklistDatabase);
     }();
     return tables;

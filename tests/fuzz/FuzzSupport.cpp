@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -21,10 +22,18 @@ namespace fuzzsupport {
 
 namespace {
 
+// In memory where the system offers it: several targets write, sync and rename files for
+// every input, which on a disk costs more than the code under test. Removed when the process
+// ends normally.
 QTemporaryDir *workDir()
 {
-    static QTemporaryDir *dir = new QTemporaryDir;
-    return dir;
+    static QTemporaryDir dir = [] {
+        const QFileInfo memory(QStringLiteral("/dev/shm"));
+        return memory.isDir() && memory.isWritable()
+            ? QTemporaryDir(QStringLiteral("/dev/shm/zok-fuzz-XXXXXX"))
+            : QTemporaryDir();
+    }();
+    return &dir;
 }
 
 } // namespace
