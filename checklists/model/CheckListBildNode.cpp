@@ -236,9 +236,8 @@ std::unique_ptr<QImage> TCheckListBildNode::GetImage() const
 {
     auto image = std::make_unique<QImage>();
     if (!FFileTempPath.isEmpty() && QFileInfo::exists(FFileTempPath)) {
-        if (image->load(FFileTempPath))
-            return image;
-        return nullptr;
+        *image = ReadPicture(FFileTempPath);
+        return image->isNull() ? nullptr : std::move(image);
     }
     if (FThisID <= 0 || !ChecklistDatabase)
         return nullptr;
@@ -257,7 +256,9 @@ std::unique_ptr<QImage> TCheckListBildNode::GetImage() const
         throw;
     }
     query->Close();
-    if (!found || !image->loadFromData(bytes))
+    if (found)
+        *image = ReadPictureData(bytes);
+    if (image->isNull())
         return nullptr;
     return image;
 }

@@ -82,7 +82,7 @@ bool TCheckListItemNode::GetIsChanged() const
 bool TCheckListItemNode::loadRecord(db::TDatabaseQuery &Query, TListInfos *ListInfos)
 {
     FListInfos = ListInfos;
-    const bool linked = ListInfos && ListInfos->CopyState == csLink;
+    const bool linked = ListInfos && ShowsDesignRows(ListInfos->CopyState);
     const int columns = Query.FieldCount();
     FThisID = Query.FieldAsInt64(rowcol::ID, 0);
     const auto intAt = [&](int Position, int32_t Default) {
@@ -167,7 +167,7 @@ void TCheckListItemNode::finishLoad(db::TDatabaseQuery &Query)
 
 QList<int64_t> TCheckListItemNode::valueOwners() const
 {
-    if (FItemID > 0 && FThisID > 0 && FListInfos && FListInfos->CopyState == csLink)
+    if (FItemID > 0 && FThisID > 0 && FListInfos && ShowsDesignRows(FListInfos->CopyState))
         return { FThisID, FItemID };
     if (FThisID > 0)
         return { FThisID };

@@ -608,7 +608,7 @@ int64_t TCheckListNode::ParentID() const
         return 0;
     // In a linked fill rows hang under their design rows; a fill's own note has none, so its
     // pictures hang under the note's own row.
-    if (FListInfos && FListInfos->CopyState == csLink && parent->FItemID > 0)
+    if (FListInfos && ShowsDesignRows(FListInfos->CopyState) && parent->FItemID > 0)
         return parent->FItemID;
     return parent->FThisID;
 }

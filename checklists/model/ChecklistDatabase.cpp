@@ -13,11 +13,13 @@
 #include "platform/rtl/Paths.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -200,6 +202,7 @@ void prepareTables(db::TDatabaseHandler &database)
         }
     }
     SetDatabaseMeta(database, QStringLiteral("version"), QString::number(version));
+    CreateChecklistIndexes(database);
 }
 
 } // namespace
@@ -249,11 +252,13 @@ bool InitDataFolders(const QString &ProgramFolder)
     return result;
 }
 
-void OpenDatabase()
+namespace {
+
+// The database settings of the data folder; a new installation gets them written.
+db::TDatabaseConfig databaseConfig(bool WriteMissing)
 {
     const QString settingsFile = JoinPath(DataPath, QStringLiteral("serverdb.ini"));
     const QString databaseFile = JoinPath(DataPath, QStringLiteral("Data.db3"));
-
     db::TDatabaseConfig config;
     if (QFileInfo::exists(settingsFile)) {
         config.Load(settingsFile, DatabaseConfigSection);
@@ -261,8 +266,28 @@ void OpenDatabase()
         config = db::TDatabaseConfig::FromFile(db::dftSqlite, databaseFile);
         config.Options.SqliteDateTimeFormat = db::dtfString;
         config.Options.SqliteGuidFormat = db::guiString;
-        config.Save(settingsFile, DatabaseConfigSection, 10);
+        if (WriteMissing)
+            config.Save(settingsFile, DatabaseConfigSection, 10);
     }
+    return config;
+}
+
+} // namespace
+
+QString DatabaseFileName()
+{
+    try {
+        const db::TDatabaseConfig config = databaseConfig(false);
+        return JoinPath(config.HostName, config.DatabaseName);
+    } catch (const std::exception &) {
+        return JoinPath(DataPath, QStringLiteral("Data.db3"));
+    }
+}
+
+void OpenDatabase()
+{
+    const QString databaseFile = JoinPath(DataPath, QStringLiteral("Data.db3"));
+    db::TDatabaseConfig config = databaseConfig(true);
     if (db::IsClientServerType(config.DatabaseType))
         throw db::ENotImplemented(QStringLiteral("CS NOT IMPLEMENTED!"));
 
@@ -321,9 +346,48 @@ void SaveFormLayout(QWidget *Form)
     }
 }
 
+namespace {
+
+// Qt refuses pictures above 128 MB by default (about 33 megapixels); a 108-megapixel photo
+// needs 432 MB decoded.
+constexpr int PictureAllocationLimitMB = 2048;
+
+QImage readPicture(QImageReader &Reader, const QSize &Bound)
+{
+    QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+    if (Bound.isValid()) {
+        const QSize size = Reader.size();
+        if (size.isValid() && (size.width() > Bound.width() || size.height() > Bound.height()))
+            Reader.setScaledSize(size.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image;
+    if (!Reader.read(&image))
+        return QImage();
+    return image;
+}
+
+} // namespace
+
+QImage ReadPicture(const QString &File, const QSize &Bound)
+{
+    QImageReader reader(File);
+    return readPicture(reader, Bound);
+}
+
+QImage ReadPictureData(const QByteArray &Bytes, const QSize &Bound)
+{
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readPicture(reader, Bound);
+}
+
 void SaveThumbnail(const QString &SourceFile, const QString &TargetFile, int Size)
 {
-    QImage source(SourceFile);
+    // Decoded at about twice the thumbnail's size, so the smooth scaling below still has
+    // pixels to work with.
+    QImage source = Size > 0 ? ReadPicture(SourceFile, QSize(Size * 2, Size * 2)) : QImage();
     if (source.isNull() || Size <= 0)
         throw platform::rtl::EReadError(
             QStringLiteral("The picture \"%1\" cannot be read.").arg(SourceFile));
@@ -331,8 +395,12 @@ void SaveThumbnail(const QString &SourceFile, const QString &TargetFile, int Siz
 
     // The longer side becomes Size; the other is rounded up (integer arithmetic, so that
     // 400 x 300 gives exactly 150 x 113).
-    const qint64 width = source.width();
-    const qint64 height = source.height();
+    // The picture's own size, not the reduced one it was decoded at.
+    QSize full = QImageReader(SourceFile).size();
+    if (!full.isValid())
+        full = source.size();
+    const qint64 width = full.width();
+    const qint64 height = full.height();
     int targetWidth = Size;
     int targetHeight = Size;
     if (width > height)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
+class QImage;
 class QWidget;
 
 namespace db {
@@ -64,10 +66,18 @@ bool InitDataFolders(const QString &ProgramFolder);
 // failure; a database file that this call created is removed again when its tables could not
 // be made.
 void OpenDatabase();
+// The database file OpenDatabase opens (as "serverdb.ini" names it), for messages.
+QString DatabaseFileName();
 
 // Restore or store a window's position through FormSaver; never raise.
 void LoadFormLayout(QWidget *Form);
 void SaveFormLayout(QWidget *Form);
+
+// Reads a picture from a file or from bytes with room for camera photos of 100 megapixels and
+// more; with a valid Bound the picture is scaled to fit it while it is decoded, so a preview
+// of a large photo needs little memory. A null image when it cannot be read.
+QImage ReadPicture(const QString &File, const QSize &Bound = QSize());
+QImage ReadPictureData(const QByteArray &Bytes, const QSize &Bound = QSize());
 
 // Writes Source scaled so that its longer side is Size pixels: JPEG for a target ending in
 // ".jpg" or ".jpeg" (any case), PNG otherwise. Raises platform::rtl::EReadError when the

@@ -2,6 +2,7 @@
 
 #include "checklists/db/DatabaseHandler.h"
 
+#include <QDebug>
 #include <QStringList>
 
 #include <initializer_list>
@@ -112,6 +113,32 @@ void CreateChecklistTables(db::TDatabaseHandler &Database, bool WithoutTemplates
     if (!WithoutTemplates) {
         Database.ExecSQL(templateStatement("Headers"));
         Database.ExecSQL(templateStatement("Tables"));
+    }
+}
+
+void CreateChecklistIndexes(db::TDatabaseHandler &Database)
+{
+    // Saving a list looks up the rows and values of each deleted or linked row by [ItemID];
+    // without these a save scans both tables once per row.
+    const struct
+    {
+        const char *table;
+        const char *index;
+    } indexes[] = { { "Values", "IX_Values_ItemID" }, { "Checklists", "IX_Checklists_ItemID" } };
+    for (const auto &entry : indexes) {
+        const QString table = QLatin1String(entry.table);
+        if (!Database.TableExists(table))
+            continue;
+        // An index only speeds things up: a table it cannot be made on (one of another
+        // layout) still opens.
+        try {
+            Database.ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                 .arg(Database.QuoteIdentifier(QLatin1String(entry.index)),
+                                     Database.QuoteIdentifier(table),
+                                     Database.QuoteIdentifier(QStringLiteral("ItemID"))));
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "The index" << entry.index << "cannot be made:" << error.what();
+        }
     }
 }
 

@@ -20,12 +20,24 @@ enum TDataState : uint8_t { Normal = 0, Deleted = 1, Hidden = 2 };
 // filled-in list's Strukture row). Rows of list designs, folders and projects are csItem.
 enum TCopyState : uint8_t { csItem = 0, csLink = 1, csCopy = 2, csLock = 3 };
 
+// Whether a filled-in list shows its design's rows with its own answers joined to them: a
+// linked list, and a locked one, which is a linked list that cannot be changed.
+inline bool ShowsDesignRows(TCopyState CopyState)
+{
+    return CopyState == csLink || CopyState == csLock;
+}
+
 // Creates every missing table of the checklist database: DatabaseMeta, Strukture, Checklists,
 // Values, Images; on SQLite the four GUID triggers; Headers and Tables unless
 // WithoutTemplates is set (archive files leave them out). Each statement runs by itself
 // outside a transaction, so a failure leaves the tables made before it and a later call
 // makes the rest; existing tables are never changed. Raises the database layer's error.
 void CreateChecklistTables(db::TDatabaseHandler &Database, bool WithoutTemplates);
+
+// Creates the indexes on [ItemID] of Checklists and Values that are missing; missing tables
+// are skipped, and an index that cannot be made is left out with a log line. Opening the
+// program's database calls it, so databases made before the indexes get them too.
+void CreateChecklistIndexes(db::TDatabaseHandler &Database);
 
 // The statement that creates the table DatabaseMeta when it is missing.
 QString DatabaseMetaTableStatement();

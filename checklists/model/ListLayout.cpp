@@ -533,7 +533,7 @@ void TListLayout::Init()
 
 int64_t TListLayout::HashKey() const
 {
-    return CopyState() == csLink ? FItemID : FThisID;
+    return ShowsDesignRows(CopyState()) ? FItemID : FThisID;
 }
 
 TCopyState TListLayout::CopyState() const

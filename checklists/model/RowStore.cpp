@@ -123,16 +123,18 @@ QString listOwner(TCopyState CopyState, const QString &Alias)
 
 QString ChecklistRowQuery(TCopyState CopyState)
 {
-    if (CopyState == csLink) {
+    if (ShowsDesignRows(CopyState)) {
         // The design's rows joined to the fill's answers, and the fill's own notes (ParentID
         // -1), which have no design row.
+        const QString fillState = QString::number(int(CopyState));
         return QStringLiteral("SELECT ")
             + RowColumns.arg(QStringLiteral("f"), QStringLiteral("d"), QStringLiteral("d.[ID]"))
             + QStringLiteral("IFNULL(f.[HighlightBackColor], d.[HighlightBackColor]), "
                              "d.[HighlightBackColor], d.[ID], d.[ParentID], d.[Note], f.[State] "
                              "FROM [Checklists] AS d LEFT OUTER JOIN [Checklists] AS f "
-                             "ON f.[ItemID] = d.[ID] AND f.[FillID] = :p2 AND f.[CopyState] = 1 "
-                             "AND IFNULL(f.[State], 0) <> 1 "
+                             "ON f.[ItemID] = d.[ID] AND f.[FillID] = :p2 AND f.[CopyState] = ")
+            + fillState
+            + QStringLiteral(" AND IFNULL(f.[State], 0) <> 1 "
                              "WHERE d.[ListID] = :p1 AND IFNULL(d.[FillID], 0) = 0 "
                              "AND IFNULL(d.[State], 0) <> 1 "
                              "UNION ALL SELECT n.[ID], n.[UniqueID], -1, 0, n.[ListID], "
@@ -154,7 +156,7 @@ QString ChecklistRowQuery(TCopyState CopyState)
 
 QString ChecklistValueQuery(TCopyState CopyState)
 {
-    const QString owners = CopyState == csLink
+    const QString owners = ShowsDesignRows(CopyState)
         ? QStringLiteral("[ListID] = :p1 AND (IFNULL([FillID], 0) = 0 OR [FillID] = :p2)")
         : listOwner(CopyState, QString());
     return QStringLiteral(
@@ -173,7 +175,7 @@ QString ChecklistImageQuery(TCopyState CopyState)
                "[Text], [Icon], [State], [CreatedFile], [CreatedData], [ChangedFile], "
                "[ChangedData], [ChangedSort], [CopyState], [HighlightBackColor] FROM [Images] "
                "WHERE ")
-        + listOwner(CopyState == csLink ? csItem : CopyState, QString())
+        + listOwner(ShowsDesignRows(CopyState) ? csItem : CopyState, QString())
         + QStringLiteral(" AND IFNULL([State], 0) <> 1 ORDER BY [Sort], [ID]");
 }
 
@@ -249,11 +251,16 @@ void TRowStore::Load()
     }
     QHash<int64_t, std::vector<int>> children;
     std::vector<int> top;
+    // A row or picture whose parent row is gone (tombstoned by another program or a device)
+    // is not shown: at the top it would look like an entry of its own.
+    std::vector<char> dropped(placed.size(), 0);
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed &entry = placed[i];
-        if (!entry.IsNote && entry.Parent > 0 && entry.Parent != entry.Key
-            && byKey.contains(entry.Parent))
+        const bool hasParent = !entry.IsNote && entry.Parent > 0 && entry.Parent != entry.Key;
+        if (hasParent && byKey.contains(entry.Parent))
             children[entry.Parent].push_back(int(i));
+        else if (hasParent)
+            dropped[i] = 1;
         else
             top.push_back(int(i));
     }
@@ -282,10 +289,25 @@ void TRowStore::Load()
         }
     };
     attach(FTree.Root(), top);
-    // Rows caught in a loop of parents are shown at the top rather than lost.
+    // What is still not placed lies below a dropped row (and goes with it) or is caught in a
+    // loop of parents (shown at the top rather than lost).
     std::vector<int> orphans;
     for (size_t i = 0; i < placed.size(); ++i) {
-        if (!placed[i].Attached)
+        if (placed[i].Attached || dropped[i])
+            continue;
+        bool belowDropped = false;
+        size_t at = i;
+        for (size_t steps = 0; steps <= placed.size(); ++steps) {
+            if (dropped[at]) {
+                belowDropped = true;
+                break;
+            }
+            const auto parent = byKey.constFind(placed[at].Parent);
+            if (parent == byKey.constEnd())
+                break;
+            at = size_t(parent.value());
+        }
+        if (!belowDropped)
             orphans.push_back(int(i));
     }
     if (!orphans.empty())
@@ -295,12 +317,14 @@ void TRowStore::Load()
     // records per tree level.
     int deepest = 0;
     for (size_t i = 0; i < firstImage; ++i)
-        deepest = std::max(deepest, placed[i].Attached->Level());
+        if (placed[i].Attached)
+            deepest = std::max(deepest, placed[i].Attached->Level());
     for (int level = 0; level <= deepest; ++level) {
         int position = 0;
         for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next(), ++position) {
             const int index = rowOf[size_t(position)];
-            if (index < 0 || placed[size_t(index)].Attached->Level() != level)
+            if (index < 0 || !placed[size_t(index)].Attached
+                || placed[size_t(index)].Attached->Level() != level)
                 continue;
             static_cast<TCheckListItemNode *>(placed[size_t(index)].Attached)
                 ->Load(rowQuery, values, &FListInfos);
@@ -308,7 +332,8 @@ void TRowStore::Load()
     }
     size_t image = firstImage;
     for (imageQuery.First(); !imageQuery.Eof(); imageQuery.Next(), ++image)
-        placed[image].Attached->Load(imageQuery, nullptr, &FListInfos);
+        if (placed[image].Attached)
+            placed[image].Attached->Load(imageQuery, nullptr, &FListInfos);
 }
 
 QList<TCheckListNode *> TRowStore::Rows() const
@@ -320,6 +345,19 @@ QList<TCheckListNode *> TRowStore::Rows() const
     }
     return rows;
 }
+
+namespace {
+
+// A picture's tombstone, both stamps :p1 and :p2, up to the WHERE of the pictures it applies to.
+QString imageTombstone()
+{
+    return QStringLiteral("UPDATE [Images] SET [State] = 1, [Sort] = NULL, [Name] = NULL, "
+                          "[Text] = NULL, [File] = NULL, [Icon] = NULL, "
+                          "[HighlightBackColor]  = NULL, [CreatedFile] = NULL, "
+                          "[ChangedFile] = :p1, [ChangedSort] = :p2 WHERE ");
+}
+
+} // namespace
 
 void TRowStore::writeTombstone(
     db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
@@ -335,12 +373,7 @@ void TRowStore::writeTombstone(
     const QVariant id = QVariant(qlonglong(Row->ThisItemID()));
     if (Row->ItemType() == citImage) {
         // Picture IDs count in table Images: they never name the owner of a Values record.
-        Database.ExecSQL(
-            QStringLiteral("UPDATE [Images] SET [State] = 1, [Sort] = NULL, [Name] = NULL, "
-                           "[Text] = NULL, [File] = NULL, [Icon] = NULL, "
-                           "[HighlightBackColor]  = NULL, [CreatedFile] = NULL, "
-                           "[ChangedFile] = :p1, [ChangedSort] = :p2 WHERE [ID] = :p3"),
-            { stamp, stamp, id });
+        Database.ExecSQL(imageTombstone() + QStringLiteral("[ID] = :p3"), { stamp, stamp, id });
         return;
     }
     // The row's values, and those of the linked fills' rows that refer to it, go with it.
@@ -355,6 +388,11 @@ void TRowStore::writeTombstone(
                        "[ParentID] = NULL WHERE ([ID] = :p3)   OR (([CopyState] = 1)   "
                        "AND ([ItemID] = :p4))"),
         { stamp, stamp, id, id });
+    // The linked fills' pictures of the row hang under the design row's ID: they go with it
+    // rather than stay live without a row.
+    Database.ExecSQL(imageTombstone()
+            + QStringLiteral("[CopyState] = 1 AND [ParentID] = :p3 AND IFNULL([State], 0) <> 1"),
+        { stamp, stamp, id });
 }
 
 namespace {
@@ -393,7 +431,7 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
     }
     db.BeginTransaction();
     try {
-        if (FListInfos.CopyState != csLink) {
+        if (!ShowsDesignRows(FListInfos.CopyState)) {
             FListInfos.LayoutList()->SaveChanges(Changed);
             FListInfos.LayoutList()->ApplyChanges();
         }

@@ -2,7 +2,7 @@
 
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/ProgramTexts.h"
-
+#include "checklists/ui/UiTexts.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QAction>
@@ -48,10 +48,10 @@ TBildForm::TBildForm(QWidget *Parent)
     FImageView->setMinimumSize(1, 1);
     FImageView->setFocusPolicy(Qt::NoFocus);
     FImageView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *copy = new QAction(QStringLiteral("Kopieren"), FImageView);
+    auto *copy = new QAction(FImageView);
     copy->setObjectName(QStringLiteral("ImageCopy"));
     connect(copy, &QAction::triggered, this, &TBildForm::copyPicture);
-    auto *save = new QAction(QStringLiteral("Speichern unter..."), FImageView);
+    auto *save = new QAction(FImageView);
     save->setObjectName(QStringLiteral("ImageSave"));
     connect(save, &QAction::triggered, this, &TBildForm::savePicture);
     FImageView->addAction(copy);
@@ -92,6 +92,11 @@ void TBildForm::SetHeaderText(const QString &Text)
 void TBildForm::showEvent(QShowEvent *Event)
 {
     FButtonAccept->setText(ProgramText(TextId::Ok));
+    // The menu follows the form language like the rest of the window.
+    if (auto *copy = findChild<QAction *>(QStringLiteral("ImageCopy")))
+        copy->setText(UiText(UiTextId::PictureCopyCaption));
+    if (auto *save = findChild<QAction *>(QStringLiteral("ImageSave")))
+        save->setText(UiText(UiTextId::PictureSaveAsCaption));
     setWindowTitle(ProgramText(TextId::ProgramTitle));
     QDialog::showEvent(Event);
     showPicture();

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -611,7 +612,10 @@ void TBildListForm::showPicture(QTreeWidgetItem *Item)
             BildView->setToolTip(Item->text(ColumnName));
             showText(TextView, query->FieldAsString(1, QString()));
             FPreviewBytes = query->FieldAsBlob(0);
-            BildView->SetImage(QImage::fromData(FPreviewBytes));
+            // A preview: decoded at the screen's size, however large the photo.
+            const QSize screen
+                = BildView->screen() ? BildView->screen()->size() : QSize(4096, 4096);
+            BildView->SetImage(ReadPictureData(FPreviewBytes, screen));
             return;
         }
     }

@@ -877,6 +877,14 @@ bool TBrevand::Apply(TCheckListNode *Node)
                 break;
             }
             const QDate date = static_cast<QDateEdit *>(group->Edit)->date();
+            // The field shows the day only: while it shows the stored day, the stored value
+            // stays, time of day included.
+            const QVariant stored = Node->Edits().GetValue(id);
+            const QDate storedDate = db::VarIsEmptyOrNull(stored)
+                ? QDate()
+                : platform::rtl::ToQDate(db::VarToDateTime(stored));
+            if (date == (storedDate.isValid() ? storedDate : NoDate))
+                break;
             Node->Edits().SetValue(id,
                 date == NoDate ? db::VarNull()
                                : db::VarFromDateTime(platform::rtl::FromQDate(date)));

@@ -15,6 +15,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/UiTexts.h"
 
+#include <QDebug>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -134,6 +135,9 @@ void TCheckListBasePage::createTree()
 
     FTree->setUniformRowHeights(false);
     FTree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Per pixel: a row taller than the view (a long text, a large picture) can be scrolled
+    // through to its end.
+    FTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FTree->setSortingEnabled(false);
     // The focused row shows the arrow of the line column only, no focus frame.
@@ -295,8 +299,16 @@ void TCheckListBasePage::LoadFillInfo(int64_t ID)
         ? numsRenumber
         : numsStatic;
     const MetaJson &date = meta.value(QStringLiteral("Date"));
-    if (date.isString())
-        FListInfo->FillDate = db::ParseDatabaseTime(date.toString(), 0);
+    if (date.isString()) {
+        // The date may come from a device: a malformed one is no reason to refuse the list.
+        try {
+            FListInfo->FillDate = db::ParseDatabaseTime(date.toString(), 0);
+        } catch (const std::exception &error) {
+            FListInfo->FillDate = 0;
+            qWarning().noquote() << "The date" << date.toString() << "of list" << ID
+                                 << "is ignored:" << error.what();
+        }
+    }
     readColour(meta, "Color0", FListInfo->Header0BackColor);
     readColour(meta, "Color1", FListInfo->Header1BackColor);
     readColour(meta, "Color2", FListInfo->Header2BackColor);
@@ -392,7 +404,8 @@ void TCheckListBasePage::ensureLayouts()
     if (FLayoutList->Count() > 0)
         return;
     bool changed = false;
-    if (layoutDialog())
+    // A locked list cannot be changed: opening it starts no wizard and writes nothing.
+    if (layoutDialog() && CopyState() != csLock)
         layoutDialog()(*FListInfo, -1, teWizzard, false, changed);
     if (FLayoutList->Count() > 0)
         return;
@@ -400,7 +413,7 @@ void TCheckListBasePage::ensureLayouts()
         IsDataLanguageGerman() ? QStringLiteral("Muster-Layout") : QStringLiteral("Sample-Layout"));
     layout->Init();
     FLayoutList->Insert(std::move(layout));
-    if (CopyState() != csLink) {
+    if (!ShowsDesignRows(CopyState())) {
         FLayoutList->SaveChanges(FStruktureNode ? FStruktureNode->ItemEditTime() : 0);
         FLayoutList->ApplyChanges();
     }
@@ -579,6 +592,24 @@ bool TCheckListBasePage::CanFocusNode(const TTreeListNode *Node) const
 
 // --- numbering and change tracking ---
 
+namespace {
+
+// Shown in the tree: the entry and every entry above it are visible. A row inside a hidden or
+// deleted category is hidden with it.
+bool shownInTree(const TTreeListNode *Node)
+{
+    for (const TTreeListNode *n = Node; n && n->Parent(); n = n->Parent()) {
+        if (!n->Visible())
+            return false;
+        const auto *entry = dynamic_cast<const TCheckListNode *>(n);
+        if (entry && entry->ItemState() == Deleted)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TCheckListBasePage::Renumber(bool ResetSort, bool CheckChanges)
 {
     int rows = 1;
@@ -591,13 +622,14 @@ void TCheckListBasePage::Renumber(bool ResetSort, bool CheckChanges)
         // The next visible node in tree order decides the bottom border.
         int nextType = citNone;
         for (TTreeListNode *next = entry->GetNext(); next; next = next->GetNext()) {
-            if (!next->Visible())
+            if (!shownInTree(next))
                 continue;
             nextType = GetCheckItemType(next);
             break;
         }
         entry->SetBottomBorder(endsBlock(nextType));
-        if (!entry->Visible()) {
+        const bool shown = shownInTree(entry);
+        if (!shown) {
             entry->SetNumber(none);
         } else {
             const bool numbers = numbersEntries(entry->Layout());
@@ -623,9 +655,11 @@ void TCheckListBasePage::Renumber(bool ResetSort, bool CheckChanges)
                 entry->SetNumber(none);
                 break;
             }
-            if (ResetSort)
-                entry->SetSort(-1);
         }
+        // Sort positions follow the entry's own flag: a row hidden only by its category keeps
+        // its place among its siblings.
+        if (ResetSort && entry->Visible())
+            entry->SetSort(-1);
         if (CheckChanges && entry->EditAndSave() && entry->IsChanged())
             FHasItemChanges = true;
     }
@@ -636,7 +670,7 @@ bool TCheckListBasePage::HasEntryChanges(const TCheckListNode *Node) const
     if (Node && Node->EditAndSave() && Node->IsChanged())
         return true;
     // A linked fill shows its design's layouts and never writes them.
-    if (CopyState() != csLink && FLayoutList->HasChanged())
+    if (!ShowsDesignRows(CopyState()) && FLayoutList->HasChanged())
         return true;
     for (const TCheckListNode *entry : allEntries(FTree->Nodes())) {
         if (entry->EditAndSave() && (entry->IsChanged() || entry->ItemState() == Deleted))
@@ -702,7 +736,7 @@ bool TCheckListBasePage::writeEntries(
             FHasItemChanges = true;
     }
     cascadeDeleted(FTree->Nodes().Root(), false);
-    bool written = CopyState() != csLink && FLayoutList->HasChanged();
+    bool written = !ShowsDesignRows(CopyState()) && FLayoutList->HasChanged();
     for (TCheckListNode *entry : allEntries(FTree->Nodes())) {
         if (!entry->EditAndSave())
             continue;
@@ -735,6 +769,9 @@ void TCheckListBasePage::removeWritten(const QList<TCheckListNode *> &Written)
             --FHiddenCount;
         entry->Delete();
     }
+    // The rows that went no longer count.
+    if (!Written.isEmpty())
+        Renumber(false, false);
 }
 
 // --- layouts ---

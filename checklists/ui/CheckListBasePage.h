@@ -69,6 +69,9 @@ public:
     bool HasHidden() const { return FHiddenCount > 0; }
     int HiddenCount() const { return FHiddenCount; }
     TNumberStrategie NumberStrategie() const { return FNumStrategie; }
+    // A page or dialog never keeps a raw pointer into a tree that another window or a reload
+    // can free: the page holds the main tree's node of its list (the main window sets it
+    // again after each reload, or none when the list is gone) and otherwise works by its IDs.
     TStruktureItemNode *StruktureNode() const { return FStruktureNode; }
     void SetStruktureNode(TStruktureItemNode *Node) { FStruktureNode = Node; }
     TCheckListItemTree *Tree() const { return FTree; }

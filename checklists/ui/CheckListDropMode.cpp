@@ -65,6 +65,10 @@ TcxNodeDragInfoState CheckListDropMode(const TCheckListDragState &State,
     const int type = target->ItemType();
     if (dragged == citImage || dragged == citNote)
         return target->Parent() == State.From ? beforeAfter(Position) : ndiNone;
+    // The fill's "Miscellaneous / Remarks" node is never saved and holds the notes alone: a
+    // row dropped into it would come back at the top of the list. Beside it is fine.
+    if (type == citCategory && !target->EditAndSave())
+        return beforeAfter(Position);
     if (isPlainEntry(dragged)) {
         if (type == citCategory)
             return beforeInto(Position, Expanded);

@@ -432,7 +432,11 @@ void TCheckListEntryCommands::editEntry(int Kind, TCheckListNode *Node, TListCol
     const std::shared_ptr<IEntryEditor> editor = entryEditor();
     if (!editor || (Node && Node->ItemType() != Kind) || (!Node && Kind == citImage))
         return;
-    if (Node && !FPage.CanEditNode(Node, cleValue))
+    // A row whose values may not change (a locked list, a design row of a linked list) still
+    // opens, read-only, so its content can be read; nothing is applied afterwards. The node
+    // the program makes for a fill's notes is no row and does not open.
+    const bool readOnly = Node && !FPage.CanEditNode(Node, cleValue);
+    if (readOnly && !Node->EditAndSave())
         return;
     TCheckListNode *selected = FPage.GetSelectedNode();
     TListLayoutList *layouts = FPage.LayoutList();
@@ -455,7 +459,7 @@ void TCheckListEntryCommands::editEntry(int Kind, TCheckListNode *Node, TListCol
             positions << InsertChoiceText(choice);
         preselected = choices.Preselected;
     }
-    if (!editor->Execute(Kind, FPage, layout, Column, Node, positions, preselected))
+    if (!editor->Execute(Kind, FPage, layout, Column, Node, positions, preselected) || readOnly)
         return;
 
     TCheckListItemTree *tree = FPage.FTree;
@@ -646,7 +650,7 @@ bool TCheckListEntryCommands::importPicture(const QString &File, TCheckListNode 
             if (!source.copy(picture))
                 throw platform::rtl::EReadError(source.errorString());
         } else {
-            const QImage image(File);
+            const QImage image = ReadPicture(File);
             if (image.isNull())
                 throw platform::rtl::EReadError(
                     QStringLiteral("The picture \"%1\" cannot be read.").arg(File));

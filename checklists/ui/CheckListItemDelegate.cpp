@@ -489,7 +489,10 @@ void TCheckListItemDelegate::drawRowCells(
                 break;
             }
         }
-        if (indentPending && column->ColumnType() != lctNumbers) {
+        // The same column as the row's height was measured with: the first main or text
+        // column takes the indent.
+        if (indentPending && !tableHead
+            && (column->ColumnType() == lctMain || column->ColumnType() == lctText)) {
             indentPending = false;
             textRect.setLeft(textRect.left() + scale.IntentSize * Node->Intent());
         }

@@ -113,9 +113,15 @@ void LoadLastUsed(QTreeWidget *List, const QHash<int64_t, TStruktureItemNode *> 
 void SaveLastUsed(QTreeWidget *List)
 {
     platform::ini::TMemIniFile ini(ConfigFile);
-    const int old = ini.ReadInteger(Section, QStringLiteral("Count"), 0);
-    for (int i = 1; i <= old; ++i)
-        ini.DeleteKey(Section, itemKey(i));
+    // Only the entries that are there go: a damaged count must not make the save walk
+    // millions of keys.
+    for (const QString &key : ini.ReadSection(Section)) {
+        bool ok = false;
+        if (key.startsWith(QLatin1String("Item"), Qt::CaseInsensitive))
+            key.mid(4).toInt(&ok);
+        if (ok)
+            ini.DeleteKey(Section, key);
+    }
     const int count = List->topLevelItemCount();
     ini.WriteInteger(Section, QStringLiteral("Count"), count);
     for (int i = 0; i < count; ++i) {

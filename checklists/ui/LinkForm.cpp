@@ -112,6 +112,13 @@ TLinkForm::TLinkForm(TMainForm *Main)
     LoadFormLayout(this);
     FTree = FMain->CreateTree(FPanelTree);
     FTree->setObjectName(QStringLiteral("LinkTree"));
+    // The tree shows copies of the design tree's nodes, rebuilt at each showing: it offers no
+    // command that changes them (no drag and drop, no structure menu), so every change is
+    // made on the main tree's nodes and shows in both trees.
+    FTree->setDragEnabled(false);
+    FTree->setAcceptDrops(false);
+    FTree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    FTree->setContextMenuPolicy(Qt::NoContextMenu);
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this] { OnTreeFocusNode(); });
     FRoot = AddStruktureChild(FTree->Nodes().Root(), false);
@@ -211,6 +218,11 @@ void TLinkForm::OnTreeFocusNode()
 
 void TLinkForm::ButtonAcceptClick()
 {
+    // A name of blanks alone is no name: the dialog stays until the user gives one.
+    if (LinkName().trimmed().isEmpty()) {
+        FLinkNameEdit->setFocus();
+        return;
+    }
     try {
         CheckStruktureNameUnique(stkFill, LinkName(), FReference ? FReference->ID() : 0, 0);
     } catch (const EStruktureExists &) {

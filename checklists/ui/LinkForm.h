@@ -19,7 +19,8 @@ class TStruktureItemNode;
 // The dialog in which the user picks the design a new filled list of a project is made from,
 // names the list and chooses whether it stays linked to the design or holds its own copy.
 // Created once by the main window and reused; each showing rebuilds its tree from the main
-// window's design tree.
+// window's design tree, which frees the copies of the last showing: no page or command keeps
+// one of them, they look the main tree's node up by ID.
 class TLinkForm : public QDialog
 {
     Q_OBJECT

@@ -332,6 +332,7 @@ int TListOptionsForm::ShowListOptions(TCheckListBasePage &Page)
             FillDateGroup->setVisible(true);
             DateEdit->setDate(infos.FillDate > 0 ? ToQDate(infos.FillDate) : QDate::currentDate());
         }
+        FShownDate = DateEdit->date();
         const bool dateEnabled = FCopyState == csLink || FCopyState == csCopy;
         DateEdit->setEnabled(dateEnabled);
         TodayButton->setEnabled(dateEnabled);
@@ -360,7 +361,10 @@ int TListOptionsForm::ShowListOptions(TCheckListBasePage &Page)
             const platform::rtl::TDateTime time
                 = infos.FillDate > 0 ? platform::rtl::TimeOf(infos.FillDate) : 0;
             const platform::rtl::TDateTime day = FromQDate(DateEdit->date());
-            if (infos.FillDate <= 0 || ToQDate(infos.FillDate) != DateEdit->date())
+            // A list without a stored date shows today; that default is no change.
+            const bool changedDay = infos.FillDate > 0 ? ToQDate(infos.FillDate) != DateEdit->date()
+                                                       : DateEdit->date() != FShownDate;
+            if (changedDay)
                 infos.FillDate = day + time;
         }
         if (colours) {

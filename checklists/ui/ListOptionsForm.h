@@ -3,6 +3,7 @@
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/texts/Language.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QToolButton>
 
@@ -127,6 +128,8 @@ private:
     std::unique_ptr<TPrintContext> FContext;
     TCopyState FCopyState = csItem;
     bool FWasChanged = false;
+    // The day the date box showed when the dialog opened.
+    QDate FShownDate;
     TTranslateHandler FTranslate;
 };
 

@@ -402,6 +402,13 @@ void TMainForm::LoadStructureTree()
         FProjTree->EndUpdate();
         FTmplTree->EndUpdate();
     };
+    // A page or dialog never keeps a raw pointer into a tree that another window or a reload
+    // can free: every page lets go of its node before the nodes go, and takes the new node of
+    // its ID below. A page whose node is not found again stays without one until it closes.
+    for (TCheckListEditPage *page : std::as_const(FListTabs))
+        page->SetStruktureNode(nullptr);
+    for (TCheckListFillPage *page : std::as_const(FFillTabs))
+        page->SetStruktureNode(nullptr);
     try {
         FProjRoot->DeleteChildren();
         FTmplRoot->DeleteChildren();
@@ -429,6 +436,7 @@ void TMainForm::LoadStructureTree()
     finish();
     FProjTree->SetFocusedNode(FNodeHash.value(projFocus));
     FTmplTree->SetFocusedNode(FNodeHash.value(tmplFocus));
+    closePagesWithoutNode();
     UpdateTreeButtons();
 }
 
@@ -585,6 +593,8 @@ void TMainForm::FormDestroy()
         RestoreComponentTexts();
     SetScreenTipRepository(nullptr);
     ReloadStructureTrees = nullptr;
+    // The library's state notice reloads this window's trees; the window is going.
+    SyncDllHandler::ClearHandlers();
     SetMainSpellChecker(nullptr);
     FNodeHash.clear();
 }

@@ -103,6 +103,8 @@ public:
     void OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         const QString &AlternateHighlightMsg, int64_t ReferenceID);
     bool IsFillOfListOpened(int64_t ListID) const;
+    // Whether any fill page of the design is open, linked or not.
+    bool IsAnyFillOfListOpened(int64_t ListID) const;
     // Updates the ribbon for the active page.
     void ContentPagesChange();
     // Asks about unsaved changes of the page at Index and closes it; false when it stays.
@@ -174,6 +176,12 @@ private:
     void OpenHelpDocument(const QString &File, TextId Missing);
     void OpenLastUsed(int Row);
     void closePage(TCheckListBasePage *Page);
+    // Closes the pages whose list a reload did not find again (a sync run or another program
+    // removed it); unsaved changes are asked for first while the list's row is still live.
+    void closePagesWithoutNode();
+    // The main tree's node of a node of any structure tree (the link dialog's copies
+    // included), looked up by ID; a root maps to the main root of its kind.
+    TStruktureItemNode *mainTreeNode(TStruktureItemNode *Node) const;
     void dropNodeFromHash(TStruktureItemNode *Node);
     void showTabsOfMode(bool ProjectMode);
     void runGuarded(const std::function<void()> &Action);

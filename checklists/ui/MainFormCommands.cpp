@@ -35,6 +35,18 @@ void selectNode(TMainForm &Form, TStruktureItemNode *Node)
             tree->SetFocusedNode(Node);
 }
 
+// Asks for a name until one holds more than blanks; false when the user cancels. A name of
+// blanks alone would make a node without a visible caption.
+bool askName(const QString &Header, QString &Name)
+{
+    for (;;) {
+        if (!InputText(Header, Name))
+            return false;
+        if (!Name.trimmed().isEmpty())
+            return true;
+    }
+}
+
 // Every occurrence of Old in Text replaced by New, letters compared without case.
 QString replaceIgnoringCase(const QString &Text, const QString &Old, const QString &New)
 {
@@ -47,7 +59,11 @@ QString replaceIgnoringCase(const QString &Text, const QString &Old, const QStri
 
 void TMainForm::TreeButtonClick(platform::widgets::RibbonItem *Item)
 {
-    TStruktureItemNode *s = GetSelectedStructureNode();
+    // The commands act on the main tree's node: the link dialog shows copies that its next
+    // showing frees, and a change there would not reach the main tree.
+    TStruktureItemNode *s = mainTreeNode(GetSelectedStructureNode());
+    if (!s)
+        return;
     switch (Item->Tag()) {
     case 0:
     case 1:
@@ -120,7 +136,7 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
             = Kind == stkFolder ? TextId::PromptFolderName : TextId::PromptProjectName;
         QString name;
         while (!node) {
-            if (!InputText(ProgramText(prompt), name))
+            if (!askName(ProgramText(prompt), name))
                 return;
             try {
                 node = parent->CreateItem(Kind, csItem, name.trimmed(), QString(), 0);
@@ -184,7 +200,7 @@ void TMainForm::RenameStrukture(TStruktureItemNode *Node)
     const QString oldName = Node->Text().trimmed();
     QString name = Node->Text();
     for (;;) {
-        if (!InputText(ProgramText(TextId::PromptNewName), name))
+        if (!askName(ProgramText(TextId::PromptNewName), name))
             return;
         const QString newName = name.trimmed();
         try {
@@ -252,7 +268,7 @@ namespace {
 bool isInUse(const TStruktureItemNode *Node, const TMainForm &Form)
 {
     if (Node->Kind() == stkList
-        && (Form.DesignPage(Node->ID()) || Form.IsFillOfListOpened(Node->ID())))
+        && (Form.DesignPage(Node->ID()) || Form.IsAnyFillOfListOpened(Node->ID())))
         return true;
     if (Node->Kind() == stkFill && Form.FillPage(Node->ID()))
         return true;
@@ -355,7 +371,7 @@ void TMainForm::CloneStrukture(TStruktureItemNode *Node)
     QString name = Node->Text();
     TStruktureItemNode *copy = nullptr;
     while (!copy) {
-        if (!InputText(ProgramText(TextId::PromptDuplicateName), name))
+        if (!askName(ProgramText(TextId::PromptDuplicateName), name))
             return;
         try {
             copy = parent->CreateItem(

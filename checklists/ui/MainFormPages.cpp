@@ -2,7 +2,9 @@
 // while a related page is open), closing pages, the last-used list and the ribbon state that
 // follows the active page.
 
+#include "checklists/db/DatabaseHandler.h"
 #include "checklists/model/CheckListNode.h"
+#include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListLayout.h"
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/texts/ProgramTexts.h"
@@ -22,6 +24,7 @@
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
+#include <QDebug>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -81,6 +84,52 @@ bool TMainForm::IsFillOfListOpened(int64_t ListID) const
     return false;
 }
 
+bool TMainForm::IsAnyFillOfListOpened(int64_t ListID) const
+{
+    for (TCheckListFillPage *page : FFillTabs)
+        if (page->ListID() == ListID)
+            return true;
+    return false;
+}
+
+TStruktureItemNode *TMainForm::mainTreeNode(TStruktureItemNode *Node) const
+{
+    if (!Node)
+        return nullptr;
+    // A node of a main tree is its own (also one made before it reached the dictionary).
+    if (Node->TreeList() == &FProjTree->Nodes() || Node->TreeList() == &FTmplTree->Nodes())
+        return Node;
+    if (Node->Kind() == stkNone)
+        return Node->ParentTree() == stProjTree ? FProjRoot : FTmplRoot;
+    return FNodeHash.value(Node->ID());
+}
+
+void TMainForm::closePagesWithoutNode()
+{
+    QList<TCheckListBasePage *> orphans;
+    for (TCheckListEditPage *page : std::as_const(FListTabs))
+        if (!page->StruktureNode())
+            orphans.append(page);
+    for (TCheckListFillPage *page : std::as_const(FFillTabs))
+        if (!page->StruktureNode())
+            orphans.append(page);
+    for (TCheckListBasePage *page : std::as_const(orphans)) {
+        // Changes of a list whose row is gone or tombstoned have nowhere to go.
+        const bool live = ChecklistDatabase
+            && ChecklistDatabase->CalcInt64(
+                   QStringLiteral("SELECT COUNT(*) FROM [Strukture] WHERE [ID]=:p1 AND "
+                                  "IFNULL([State], 0) <> 1"),
+                   0, { QVariant(qlonglong(page->HashID())) })
+                > 0;
+        if (live && page->HasChanges()) {
+            // Cancel keeps the page open without a node; it saves by its IDs.
+            ContentPagesCanCloseEx(FContentPages->indexOf(page));
+            continue;
+        }
+        closePage(page);
+    }
+}
+
 void TMainForm::showTabsOfMode(bool ProjectMode)
 {
     for (int i = 0; i < FContentPages->count(); ++i) {
@@ -108,6 +157,10 @@ void TMainForm::ShowNodeHint(TStruktureItemNode *Node, bool DesignMode, const QS
 void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
     const QString &AlternateHighlightMsg, int64_t ReferenceID)
 {
+    // A page never keeps a raw pointer into a tree that another window or a reload can free:
+    // it holds the main tree's node of the ID, never a copy of the link dialog, whose next
+    // showing frees its nodes.
+    Node = mainTreeNode(Node);
     if (!Node || Node->ID() <= 0 || (Node->Kind() != stkList && Node->Kind() != stkFill))
         return;
     TCheckListBasePage *page = nullptr;
@@ -123,7 +176,6 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         ToggleTree(0, nullptr);
         TCheckListEditPage *design = FListTabs.value(Node->ID());
         if (!design) {
-            AddLastUsed(FLastUsedList, Node);
             design = new TCheckListEditPage(
                 logicalDpiX(), FContentPages, Node, WasCreated, Node->ID(), ReferenceID);
             FContentPages->addTab(design, design->Caption());
@@ -151,7 +203,6 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         ToggleTree(1, nullptr);
         TCheckListFillPage *fill = FFillTabs.value(Node->ID());
         if (!fill) {
-            AddLastUsed(FLastUsedList, Node);
             fill = new TCheckListFillPage(logicalDpiX(), FContentPages, Node, WasCreated,
                 Node->ListID(), Node->GetParentID(stkProject, false), Node->ID(), ReferenceID);
             FContentPages->addTab(fill, fill->Caption());
@@ -162,6 +213,12 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         FFillSelected = fill;
     }
     if (page) {
+        // The page is open; a failing settings write only costs its place in the list.
+        try {
+            AddLastUsed(FLastUsedList, Node);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "The last-used list could not be saved:" << error.what();
+        }
         const int index = FContentPages->indexOf(page);
         FContentPages->setTabText(index, page->Caption());
         FContentPages->setTabVisible(index, true);

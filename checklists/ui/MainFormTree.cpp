@@ -62,8 +62,12 @@ protected:
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (watched == FTree && isMainTree()
                 && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-                if (TStruktureItemNode *node = asStrukture(FTree->FocusedNode()))
-                    FForm->OpenStrukture(node, false, QString(), 0);
+                // Through the open command, with its refusals and the window's error guard.
+                FForm->UpdateTreeButtons();
+                if (RibbonItem *open
+                    = FForm->RibbonMenu()->FindItem(QStringLiteral("StrukturOpenButton"));
+                    open && open->Enabled() && asStrukture(FTree->FocusedNode()))
+                    open->Click(open);
                 return true;
             }
             break;
@@ -282,7 +286,6 @@ void TMainForm::TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Nod
     TStruktureItemNode *node = asStrukture(Node);
     if (FIsTreeLoading || !node)
         return;
-    Q_UNUSED(Tree)
     // The node follows the view; the mirror node follows without echoing back.
     FIsTreeLoading = true;
     const auto mirror = [Expanded](TStruktureItemNode *Other) {
@@ -292,13 +295,15 @@ void TMainForm::TreeExpandedChanged(TCheckListItemTree *Tree, TTreeListNode *Nod
     try {
         node->SetExpanded(Expanded);
         node->SaveExpanded(Expanded);
-        // The link dialog's nodes mirror those of the design tree.
-        if (TStruktureItemNode *original = node->OriginalNode()) {
-            mirror(original);
+        // The link dialog's nodes mirror those of the design tree. Both sides are found by ID:
+        // a reload while the dialog shows frees the nodes its copies were made from.
+        if (Tree != FProjTree && Tree != FTmplTree) {
+            if (TStruktureItemNode *original = FNodeHash.value(node->ID()))
+                mirror(original);
         } else if (FLinkForm) {
             for (TTreeListNode *copy : FLinkForm->Tree()->Nodes().AllNodes()) {
                 auto *c = dynamic_cast<TStruktureItemNode *>(copy);
-                if (c && c->OriginalNode() == node)
+                if (c && c->Kind() != stkNone && c->ID() == node->ID())
                     mirror(c);
             }
         }
@@ -327,6 +332,9 @@ bool TMainForm::TreeBeginDrag(TCheckListItemTree *Tree, TTreeListNode *Node)
     FDragExists = false;
     FDropNode = nullptr;
     TStruktureItemNode *node = asStrukture(Node);
+    // Only the main trees move rows: the link dialog shows copies.
+    if (Tree != FProjTree && Tree != FTmplTree)
+        return false;
     if (!node || node->IsSamplesFolder() || IsSamplesFolderNode(node->Parent())
         || !node->ParentNode())
         return false;

@@ -28,7 +28,7 @@ namespace {
 void showStartError(const QString &text)
 {
     platform::dialogs::DialogService()->ShowMessage(
-        text, QString(), platform::dialogs::TMessageKind::Error);
+        text, ProgramText(TextId::ProgramTitle).trimmed(), platform::dialogs::TMessageKind::Error);
 }
 
 // Frees what the start made, in reverse order, also when it stops half way.
@@ -91,7 +91,15 @@ int RunPellix(const TPellixStartOptions &Options)
                                                            : InitDataFolders(Options.ProgramFolder);
         if (!found)
             return 1;
-        OpenDatabase();
+        try {
+            OpenDatabase();
+        } catch (const std::exception &error) {
+            // The engine's text alone ("file is not a database") says neither which file nor
+            // what to do.
+            showStartError(UiText(UiTextId::DatabaseOpenFailed)
+                               .arg(DatabaseFileName(), QString::fromUtf8(error.what())));
+            return 1;
+        }
         SetEditionQuery([]() -> std::optional<bool> {
             if (!ChecklistDatabase)
                 return std::nullopt;
@@ -144,8 +152,18 @@ int RunPellix(const TPellixStartOptions &Options)
         TMainForm *form = MainForm;
         QTimer::singleShot(0, form, [form, &Options] { Options.OnMainWindowShown(form); });
     }
-    loop.exec();
-    return 0;
+    // The loop runs inside the program's error guard: an error that escaped a window ends
+    // in a message, and the program goes on while its window is open.
+    for (;;) {
+        try {
+            loop.exec();
+            return 0;
+        } catch (const std::exception &error) {
+            showStartError(QString::fromUtf8(error.what()));
+        }
+        if (!MainForm || !MainForm->isVisible())
+            return 1;
+    }
 }
 
 } // namespace checklists

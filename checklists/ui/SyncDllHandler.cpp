@@ -226,6 +226,15 @@ void SyncDllHandler::ShowFormIcon(bool Value)
         gBinding.showFormIcon(Value ? 1 : 0);
 }
 
+void SyncDllHandler::ClearHandlers()
+{
+    gBinding.onDataCreate = nullptr;
+    gBinding.onDataChange = nullptr;
+    gBinding.onTagebuchCreate = nullptr;
+    gBinding.onTagebuchChange = nullptr;
+    gBinding.onStateChange = nullptr;
+}
+
 void SyncDllHandler::stateTrampoline(void *, uint8_t State)
 {
     runHandler("state", [State] {

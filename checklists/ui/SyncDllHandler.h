@@ -157,6 +157,10 @@ public:
         TOnSyncTagebuchCreate OnTagebuchCreate, TOnSyncTagebuchChange OnTagebuchChange,
         TOnSyncStateChange OnStateChange, bool UserLoginEnabled, bool HasPermissionEditAllBooks);
 
+    // Drops the host's handlers (the window that gave them is going); the library's later
+    // notifications reach nothing. Main thread only, like the handlers themselves.
+    static void ClearHandlers();
+
     // The library's window, modal (its result) or not; 0 / nothing unless initialised.
     static int32_t ShowFormModal(int32_t SprachCode);
     static void ShowForm(int32_t SprachCode);

@@ -34,6 +34,13 @@ const TTextPair Texts[] = {
         "\u2550\u2550\u2550 no columns \u2550\u2550\u2550" },
     { "[Unknown Checklist]", "[Unknown Checklist]" },
     { "Muster-Layout", "Sample-Layout" },
+    { "Die Datenbank \"%1\" konnte nicht geöffnet werden:\r%2\r\rStellen Sie die Datei aus "
+      "einer Datensicherung wieder her oder benennen Sie sie um, damit beim nächsten Start eine "
+      "neue Datenbank angelegt wird.",
+        "The database \"%1\" could not be opened:\r%2\r\rRestore the file from a backup, or "
+        "rename it so that the next start creates a new database." },
+    { "Kopieren", "Copy" },
+    { "Speichern unter...", "Save as..." },
 };
 static_assert(std::size(Texts) == static_cast<std::size_t>(UiTextId::Count));
 

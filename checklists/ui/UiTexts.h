@@ -30,6 +30,9 @@ enum class UiTextId {
     NoColumnsMarker,
     UnknownChecklist,
     SampleLayoutName,
+    DatabaseOpenFailed,
+    PictureCopyCaption,
+    PictureSaveAsCaption,
     Count
 };
 

@@ -563,3 +563,44 @@ TEST(ChecklistColorTest, ContrastTextColorByLuminance)
 }
 
 } // namespace
+
+// Saving deletions looks rows and values up by [ItemID]: new databases get the two indexes,
+// and a database made before them gets them when it is opened.
+TEST_F(ChecklistOpenTest, OpeningAddsTheItemIndexesToOldDatabases)
+{
+    const QStringList expected { "IX_Checklists_ItemID", "IX_Values_ItemID" };
+    OpenDatabase();
+    EXPECT_EQ(masterNames(QStringLiteral("index")), expected);
+    ChecklistDatabase->ExecSQL(QStringLiteral("DROP INDEX [IX_Checklists_ItemID]"));
+    ChecklistDatabase->ExecSQL(QStringLiteral("DROP INDEX [IX_Values_ItemID]"));
+    EXPECT_TRUE(masterNames(QStringLiteral("index")).isEmpty());
+    ChecklistDatabase.reset();
+    OpenDatabase();
+    EXPECT_EQ(masterNames(QStringLiteral("index")), expected);
+    EXPECT_EQ(GetDatabaseMeta(*ChecklistDatabase, QStringLiteral("version")), QStringLiteral("1"));
+}
+
+// Camera photos above Qt's default 128 MB (about 33 megapixels) still import: read whole,
+// read scaled for a preview, and made into a thumbnail.
+TEST(ChecklistThumbnailTest, LargeCameraPhotosAreReadAndPreviewedScaled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("kamera.jpg"));
+    {
+        // 48 megapixels.
+        QImage photo(8000, 6000, QImage::Format_RGB32);
+        ASSERT_FALSE(photo.isNull());
+        photo.fill(QColor(90, 120, 60));
+        ASSERT_TRUE(photo.save(source, "JPG", 30));
+    }
+    const QImage whole = ReadPicture(source);
+    EXPECT_EQ(whole.size(), QSize(8000, 6000));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QImage preview = ReadPictureData(file.readAll(), QSize(1024, 1024));
+    EXPECT_EQ(preview.size(), QSize(1024, 768));
+    const QString thumbnail = dir.filePath(QStringLiteral("kamera_ico.png"));
+    SaveThumbnail(source, thumbnail, 150);
+    EXPECT_EQ(QImage(thumbnail).size(), QSize(150, 113));
+}

@@ -631,3 +631,34 @@ TEST_F(RowStoreTest, AnEmptiedDateIsStoredAsNull)
 }
 
 } // namespace
+
+// Picture IDs count in table Images: a picture's tombstone leaves the Checklists row that has
+// the same number as ID, and that row's values, alone.
+TEST_F(RowStoreTest, APicturesTombstoneLeavesTheRowWithTheSameID)
+{
+    buildDesign();
+    save(SaveStamp);
+    const QVariant id = QVariant(qlonglong(FPicture->ThisItemID()));
+    const QString liveRow = QStringLiteral(
+        "SELECT COUNT(*) FROM [Checklists] WHERE [ID]=:p1 AND IFNULL([State], 0) <> 1");
+    if (count(liveRow, { id }) == 0) {
+        database().ExecSQL(QStringLiteral("DELETE FROM [Checklists] WHERE [ID]=:p1"), { id });
+        database().ExecSQL(QStringLiteral("INSERT INTO [Checklists] ([ID], [ListID], [Type], "
+                                          "[Text], [CopyState]) VALUES (:p1, :p2, 3, 'Gleiche "
+                                          "Nummer', 0)"),
+            { id, QVariant(qlonglong(FInfos->ListID)) });
+    }
+    database().ExecSQL(QStringLiteral("INSERT INTO [Values] ([ItemID], [ListID], [ValueID], "
+                                      "[Data], [CopyState]) VALUES (:p1, :p2, "
+                                      "'1b4e28ba-2fa1-11d2-883f-0016d3cca427', 'bleibt', 0)"),
+        { id, QVariant(qlonglong(FInfos->ListID)) });
+    const int64_t values
+        = count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [ItemID]=:p1"), { id });
+    FPicture->SetState(Deleted);
+    save(SaveStamp + 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT [State] FROM [Images] WHERE [ID]=:p1"), { id }),
+        QStringLiteral("1"));
+    EXPECT_EQ(count(liveRow, { id }), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Values] WHERE [ItemID]=:p1"), { id }),
+        values);
+}

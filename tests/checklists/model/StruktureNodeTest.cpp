@@ -970,3 +970,44 @@ TEST_F(StruktureTest, ANodeStaysWhenRemovingItCannotBeCommitted)
 }
 
 } // namespace
+
+// A design goes with its linked and locked fills: their Strukture rows become tombstones, and
+// the rows they wrote themselves (notes, from a device also without the design's list ID or
+// with the locked state) do not stay live.
+TEST_F(StruktureCopyTest, RemovingADesignTakesItsLinkedAndLockedFillsAndTheirOwnRows)
+{
+    const SourceDesign s = makeSource();
+    TStruktureItemNode *project = FProjectRoot->CreateItem(stkProject, csItem, "P", "", 0);
+    TStruktureItemNode *linkFill = project->CreateItem(stkFill, csLink, "Link", "", s.listId);
+    TStruktureItemNode *lockFill = project->CreateItem(stkFill, csLock, "Sperre", "", s.listId);
+    TStruktureItemNode *copyFill = project->CreateItem(stkFill, csCopy, "Kopie", "", s.listId);
+    ASSERT_EQ(value(QStringLiteral("SELECT [Type] FROM [Strukture] WHERE [ID]=:p1"),
+                  { big(lockFill->ID()) }),
+        QStringLiteral("5"));
+    // Notes of the fills (ParentID -1): one as the program writes it, one a device wrote
+    // without the list ID, one of the locked fill.
+    const int64_t note = addRow(s.listId, linkFill->ID(), -1, 0, 5, "Notiz", 0, 1);
+    const int64_t deviceNote = addRow(0, linkFill->ID(), -1, 0, 5, "Gerät", 0, 1);
+    const int64_t lockedNote = addRow(s.listId, lockFill->ID(), -1, 0, 5, "Gesperrt", 0, 3);
+    addValue(deviceNote, 0, linkFill->ID(), "Wert am Gerät", 0, 1);
+    addValue(lockedNote, s.listId, lockFill->ID(), "Wert gesperrt", 0, 3);
+
+    ASSERT_TRUE(s.node->Remove(false));
+    for (TStruktureItemNode *fill : { linkFill, lockFill })
+        EXPECT_EQ(value(QStringLiteral("SELECT IFNULL([State], 0) FROM [Strukture] WHERE [ID]=:p1"),
+                      { big(fill->ID()) }),
+            QStringLiteral("1"))
+            << fill->Text().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT IFNULL([State], 0) FROM [Strukture] WHERE [ID]=:p1"),
+                  { big(copyFill->ID()) }),
+        QStringLiteral("0"));
+    for (int64_t id : { note, deviceNote, lockedNote })
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [ID]=:p1 AND "
+                        "IFNULL([State], 0) <> 1",
+                      { big(id) }),
+            0)
+            << id;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [Values] WHERE [FillID] IN (:p1, :p2)",
+                  { big(linkFill->ID()), big(lockFill->ID()) }),
+        0);
+}

@@ -405,9 +405,25 @@ TEST_F(BildListTest, Screenshot)
     form.show();
     form.FilterType->setCurrentIndex(3);
     form.LoadFilterValues();
-    form.DataTree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *first = form.DataTree->topLevelItem(0)->child(0);
+    first->setCheckState(0, Qt::Checked);
+    form.DataTree->setCurrentItem(first);
     QCoreApplication::processEvents();
-    form.grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/picture-list.png");
+    const QImage shot = form.grab().toImage();
+    shot.save(testsupport::artifactsDir(QStringLiteral("ui")) + "/picture-list.png");
+    // The focused picture shows as the preview, its text beside it; the window shows it.
+    const QImage &preview = form.PreviewImage();
+    ASSERT_FALSE(preview.isNull());
+    const QColor centre = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+    EXPECT_LT(qAbs(centre.blue() - QColor(Qt::darkBlue).blue()), 16);
+    EXPECT_LT(centre.red(), 16);
+    EXPECT_TRUE(form.ButtonImageListExportFocus->isEnabled());
+    EXPECT_TRUE(form.TextView->toPlainText().startsWith(QStringLiteral("Text zu ")));
+    bool previewShown = false;
+    for (int y = 0; y < shot.height() && !previewShown; y += 2)
+        for (int x = 0; x < shot.width() && !previewShown; x += 2)
+            previewShown = shot.pixelColor(x, y) == centre;
+    EXPECT_TRUE(previewShown);
 }
 
 } // namespace

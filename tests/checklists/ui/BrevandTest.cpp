@@ -6,14 +6,19 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/OptionHash.h"
 #include "checklists/model/ValueHash.h"
+#include "checklists/texts/Language.h"
 #include "checklists/ui/BildForm.h"
 #include "checklists/ui/Brevand.h"
+#include "checklists/ui/BrevandEntryEditor.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/ColumnPage.h"
 #include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/widgets/ButtonMemo.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -405,6 +410,84 @@ TEST_F(BrevandTest, ATimeIsStoredAsAFractionOfADayAndReadBackUnchanged)
         qobject_cast<QDateEdit *>(group(QStringLiteral("Datum"))->Edit)->date(), QDate(2024, 5, 3));
 }
 
+// The date field shows the day only: OK on an untouched field keeps a stored time of day (a
+// device writes date and time); a new day replaces it.
+TEST_F(BrevandTest, AnUntouchedDateKeepsItsTimeOfDay)
+{
+    auto page = openDesign();
+    TCheckListNode *row = entry(*page, QStringLiteral("Punkt 1"));
+    const double stamp = platform::rtl::EncodeDateTime(2024, 5, 3, 14, 45, 0, 0);
+    row->Edits().SetValue(FColumns.Date, db::VarFromDateTime(stamp));
+    openEntry(*page, row);
+    auto *date = qobject_cast<QDateEdit *>(group(QStringLiteral("Datum"))->Edit);
+    ASSERT_EQ(date->date(), QDate(2024, 5, 3));
+    form->Apply(row);
+    EXPECT_DOUBLE_EQ(db::VarToDateTime(row->Edits().GetValue(FColumns.Date)), stamp);
+
+    openEntry(*page, row);
+    date = qobject_cast<QDateEdit *>(group(QStringLiteral("Datum"))->Edit);
+    date->setDate(QDate(2024, 5, 4));
+    ASSERT_TRUE(form->Apply(row));
+    EXPECT_DOUBLE_EQ(db::VarToDateTime(row->Edits().GetValue(FColumns.Date)),
+        platform::rtl::EncodeDateTime(2024, 5, 4, 0, 0, 0, 0));
+}
+
+// The page's edit command runs the real entry editor: a typed text reaches the row, the page
+// and, after the save, the database; a locked list's row opens read-only and stays as it is.
+TEST_F(BrevandTest, ThePagesEditCommandRunsTheEntryEditor)
+{
+    SetEntryEditor(std::make_shared<TBrevandEntryEditor>(form.get()));
+    struct Case
+    {
+        const char *name;
+        TStruktureItemNode *list;
+        TCopyState state;
+        bool applied;
+    };
+    const Case cases[] = {
+        { "copied fill", FCopied, csCopy, true },
+        { "locked fill", FCopied, csLock, false },
+    };
+    for (const Case &c : cases) {
+        auto page = openFill(c.list);
+        page->ListInfos().CopyState = c.state;
+        TCheckListNode *row = entry(*page, QStringLiteral("Punkt 1"));
+        const QVariant before = row->Edits().GetValue(FColumns.Action);
+        page->Tree()->SetFocusedNode(row);
+        bool opened = false;
+        bool readOnly = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            opened = form->isVisible();
+            TcxButtonMemo *action = memo(QStringLiteral("Ma\u00DFnahme"));
+            readOnly = action && action->ReadOnly();
+            if (action && !readOnly)
+                action->SetText(QStringLiteral("Bis Freitag nachbessern"));
+            form->accept();
+        });
+        page->Edit(0, nullptr);
+        EXPECT_TRUE(opened) << c.name;
+        EXPECT_EQ(readOnly, !c.applied) << c.name;
+        if (c.applied)
+            EXPECT_EQ(row->Edits().GetValue(FColumns.Action).toString(),
+                QStringLiteral("Bis Freitag nachbessern"))
+                << c.name;
+        else
+            EXPECT_EQ(row->Edits().GetValue(FColumns.Action), before) << c.name;
+        EXPECT_EQ(page->HasChanges(), c.applied) << c.name;
+        if (c.applied) {
+            page->Save();
+            auto reopened = openFill(c.list);
+            EXPECT_EQ(entry(*reopened, QStringLiteral("Punkt 1"))
+                          ->Edits()
+                          .GetValue(FColumns.Action)
+                          .toString(),
+                QStringLiteral("Bis Freitag nachbessern"))
+                << c.name;
+        }
+    }
+    SetEntryEditor(nullptr);
+}
+
 TEST_F(BrevandTest, InsertingStartsEmptyWithListsOfTheColumnsKind)
 {
     auto page = openDesign();
@@ -502,4 +585,27 @@ TEST_F(BrevandTest, TheLayoutButtonTakesTheLayoutChosenInTheRowLayoutEditor)
     ASSERT_FALSE(form->Edits().empty());
     EXPECT_EQ(form->Edits().front()->Title()->text(), QStringLiteral("Befund"));
     EXPECT_TRUE(page->HasChanges());
+}
+
+// The picture window's menu speaks the form language.
+TEST_F(BrevandTest, ThePictureWindowsMenuFollowsTheFormLanguage)
+{
+    const struct
+    {
+        int language;
+        const char *copy, *save;
+    } cases[] = { { LanguageGerman, "Kopieren", "Speichern unter..." },
+        { LanguageEnglish, "Copy", "Save as..." } };
+    for (const auto &c : cases) {
+        SetLanguages(c.language, LanguageGerman);
+        TBildForm window;
+        window.show();
+        QCoreApplication::processEvents();
+        const auto *copy = window.findChild<QAction *>(QStringLiteral("ImageCopy"));
+        const auto *save = window.findChild<QAction *>(QStringLiteral("ImageSave"));
+        ASSERT_TRUE(copy && save);
+        EXPECT_EQ(copy->text(), QLatin1String(c.copy)) << c.language;
+        EXPECT_EQ(save->text(), QLatin1String(c.save)) << c.language;
+    }
+    SetLanguages(LanguageGerman, LanguageGerman);
 }

@@ -353,6 +353,29 @@ TEST_F(PageTest, FillPageShowsPicturesNotesHiddenAndHighlightedEntries)
     EXPECT_EQ(numbers(*page),
         QStringList({ "Punkt 1=1", "Punkt 2=2", "Riss im Sturz=2.1", "Punkt 3=3", "Freitext=-",
             "Detail=#1", "Notiz=*1" }));
+    // What came back: pictures under their rows, the note under the remarks node, the hidden
+    // row shown as asked, the answer and the highlight of the first row.
+    EXPECT_EQ(entry(*page, "Riss im Sturz")->Parent(), entry(*page, "Punkt 2"));
+    EXPECT_EQ(entry(*page, "Detail")->Parent(), entry(*page, "Freitext"));
+    ASSERT_NE(page->ExtrasNode(), nullptr);
+    EXPECT_EQ(entry(*page, "Notiz")->Parent(), page->ExtrasNode());
+    EXPECT_TRUE(entry(*page, "Punkt 3")->IsHiddenItem());
+    EXPECT_TRUE(entry(*page, "Punkt 3")->Visible());
+    EXPECT_EQ(page->HiddenCount(), 1);
+    EXPECT_EQ(entry(*page, "Punkt 1")->Edits().GetValue(FColumns.Action).toString(),
+        QStringLiteral("Nachbessern bis KW 24"));
+    const QImage shot = page->Tree()->viewport()->grab().toImage();
+    const QRect row
+        = page->Tree()->visualRect(page->Tree()->ListModel()->IndexOf(entry(*page, "Punkt 1"), 1));
+    int highlighted = 0;
+    for (int x = row.left(); x <= row.right(); ++x)
+        if (shot.pixelColor(x, row.center().y()) == QColor(0xFF, 0xFF, 0x80))
+            ++highlighted;
+    EXPECT_GT(highlighted, row.width() / 4) << "the highlight colour fills the row";
+    // Hidden again, the row leaves the view and the numbering.
+    page->SetShowHidden(false);
+    EXPECT_FALSE(entry(*page, "Punkt 3")->Visible());
+    EXPECT_EQ(entry(*page, "Punkt 3")->Number(), QStringLiteral("-"));
 }
 
 TEST_F(PageTest, ClicksChangeNothingInDesignsAndLockedFills)
@@ -914,6 +937,224 @@ TEST_F(PageTest, RowsAreMeasuredAtTheWidthTheViewportKeeps)
         const QModelIndex first = shortTree.model()->index(0, 1);
         EXPECT_EQ(shortTree.visualRect(first).right(), shortTree.viewport()->width() - 1);
     }
+}
+
+} // namespace pagetest
+
+namespace pagetest {
+
+// A locked fill is a linked fill that cannot be changed: it shows its design's rows with its
+// own answers, starts no layout wizard and writes nothing when it opens.
+TEST_F(PageTest, ALockedFillShowsItsDesignAndWritesNothingOnOpen)
+{
+    TStruktureItemNode *locked = FProject->CreateItem(
+        stkFill, csLock, QStringLiteral("Gesperrt"), FDesign->GuID(), FDesign->ID());
+    ASSERT_EQ(locked->CopyType(), csLock);
+    // The design's row as a linked fill shows it.
+    auto linked = openFill(FLinked);
+    const int64_t rowID = entry(*linked, "Punkt 1")->ListItemID();
+    linked.reset();
+    int wizard = 0;
+    SetLayoutDialog([&](TListInfos &, int, TTableEditMode, bool, bool &) {
+        ++wizard;
+        return false;
+    });
+    const auto snapshot = [&] {
+        return value(QStringLiteral("SELECT COUNT(*) || '/' || IFNULL(MAX([ID]), 0) FROM "
+                                    "[Checklists]"))
+            + QLatin1Char(' ') + value(QStringLiteral("SELECT COUNT(*) FROM [Values]"));
+    };
+    const QString before = snapshot();
+    auto page = openFill(locked);
+    SetLayoutDialog(nullptr);
+    EXPECT_EQ(wizard, 0);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(page->LayoutList()->Count(), 2);
+    ASSERT_NE(entry(*page, "Punkt 1"), nullptr);
+    EXPECT_EQ(entry(*page, "Punkt 1")->ListItemID(), rowID);
+    EXPECT_NE(entry(*page, "Punkt 3"), nullptr);
+    EXPECT_NE(entry(*page, "Freitext"), nullptr);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Checklists] WHERE [Text] = :p1"),
+                  { QStringLiteral("Muster-Layout") }),
+        0);
+    // Nothing may change there.
+    EXPECT_FALSE(page->CanEditNode(entry(*page, "Punkt 1"), cleValue));
+}
+
+// A row inside a hidden or deleted category is hidden with it and takes no number, on the
+// page as in the print; a save that removes rows numbers the rest again.
+TEST_F(PageTest, RowsOfHiddenOrDeletedCategoriesTakeNoNumber)
+{
+    struct Case
+    {
+        const char *name;
+        const char *category;
+        bool deleted; // else hidden
+        bool save;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "hidden category", "Rohbau", false, false,
+            { "Punkt 1=-", "Punkt 2=-", "Punkt 3=-", "Freitext=-" } },
+        { "hidden sub-category", "Dach", false, false,
+            { "Punkt 1=1", "Punkt 2=2", "Punkt 3=-", "Freitext=-" } },
+        { "deleted category", "Rohbau", true, false,
+            { "Punkt 1=-", "Punkt 2=-", "Punkt 3=-", "Freitext=-" } },
+        { "deleted sub-category, saved", "Dach", true, true,
+            { "Punkt 1=1", "Punkt 2=2", "Freitext=-" } },
+    };
+    for (const Case &c : cases) {
+        auto page = openFill(FCopied);
+        TCheckListNode *category = entry(*page, QString::fromLatin1(c.category));
+        ASSERT_NE(category, nullptr) << c.name;
+        if (c.deleted) {
+            category->SetState(Deleted);
+        } else {
+            // As the hide command does while hidden entries are not shown.
+            category->SetIsHidden(true);
+            category->SetVisible(false);
+        }
+        page->Renumber(false, false);
+        if (c.save) {
+            page->Save();
+            EXPECT_EQ(entry(*page, "Punkt 3"), nullptr) << c.name;
+        }
+        EXPECT_EQ(numbers(*page), c.expected) << c.name;
+    }
+}
+
+// The fill's "Miscellaneous / Remarks" node is never saved: rows and categories go beside
+// it, never into it; its notes still move among themselves.
+TEST_F(PageTest, NothingButNotesDropsIntoTheRemarksNode)
+{
+    {
+        auto page = openFill(FCopied);
+        for (const char *text : { "Notiz A", "Notiz B" }) {
+            auto *note = static_cast<TCheckListItemNode *>(
+                page->Tree()->Nodes().Root()->AddChild(std::make_unique<TCheckListItemNode>()));
+            note->Init(&page->ListInfos(), citNote, 0, page->LayoutList()->ExtrasLayout());
+            note->SetText(QString::fromLatin1(text));
+        }
+        page->Save();
+    }
+    auto page = openFill(FCopied);
+    ASSERT_NE(page->ExtrasNode(), nullptr);
+    page->ExtrasNode()->Expand(false);
+    const QString extras = page->ExtrasNode()->MainText();
+    struct Case
+    {
+        const char *Dragged;
+        QString Target;
+        TCheckListDropPosition Half;
+        TcxNodeDragInfoState Mode;
+    };
+    const Case cases[] = {
+        { "Freitext", extras, dmLowerHalf, ndiInsertAfter },
+        { "Freitext", extras, dmUpperHalf, ndiInsertBefore },
+        { "Dach", extras, dmLowerHalf, ndiInsertAfter },
+        { "Notiz A", "Notiz B", dmLowerHalf, ndiInsertAfter },
+        { "Freitext", "Notiz A", dmLowerHalf, ndiNone },
+    };
+    for (const Case &c : cases) {
+        TCheckListNode *dragged = entry(*page, QString::fromLatin1(c.Dragged));
+        TCheckListNode *target = entry(*page, c.Target);
+        ASSERT_TRUE(dragged && target) << c.Dragged << " " << c.Target.toStdString();
+        ASSERT_TRUE(page->TreeBeginDragNode(dragged));
+        const TcxNodeDragInfoState mode
+            = page->TreeDragOver(target) ? page->TreeGetDropMode(target, c.Half) : ndiNone;
+        EXPECT_EQ(mode, c.Mode) << c.Dragged << " onto " << c.Target.toStdString();
+        page->TreeEndDrag();
+    }
+    // A row dropped beside the node is saved where it lies.
+    ASSERT_EQ(page->Tree()->DragTo(entry(*page, "Freitext"), page->ExtrasNode(), dmLowerHalf),
+        ndiInsertAfter);
+    EXPECT_EQ(entry(*page, "Freitext")->Parent(), page->Tree()->Nodes().Root());
+}
+
+// A fill whose stored date a device wrote malformed opens without a date; the rest of its
+// settings still load.
+TEST_F(PageTest, AMalformedFillDateIsIgnored)
+{
+    const char *dates[] = { "gestern", "2024-13-45 99:99:99", "" };
+    for (const char *date : dates) {
+        database().ExecSQL(QStringLiteral("UPDATE [Strukture] SET [Meta] = :p1 WHERE [ID] = :p2"),
+            { QStringLiteral("{\"Date\":\"%1\",\"Color0\":255}").arg(QLatin1String(date)),
+                QVariant(qlonglong(FLinked->ID())) });
+        std::unique_ptr<TCheckListFillPage> page;
+        ASSERT_NO_THROW(page = openFill(FLinked)) << date;
+        EXPECT_EQ(page->ListInfos().FillDate, 0) << date;
+        EXPECT_EQ(page->ListInfos().Header0BackColor, 255) << date;
+        EXPECT_NE(entry(*page, "Punkt 1"), nullptr) << date;
+        EXPECT_FALSE(page->HasChanges()) << date;
+    }
+}
+
+// A design row deleted and saved takes the linked fills' pictures of that row with it; a
+// picture or row whose parent row is gone is not shown at the top of the list.
+TEST_F(PageTest, DeletingADesignRowTombstonesTheLinkedFillsPicturesOfIt)
+{
+    {
+        auto page = openFill(FLinked);
+        addPicture(*page, entry(*page, "Punkt 1"), "Riss", 30, 20);
+        page->Save();
+    }
+    const QString livePictures = QStringLiteral(
+        "SELECT COUNT(*) FROM [Images] WHERE [FillID] = :p1 AND IFNULL([State], 0) <> 1");
+    const QVariant fillID = QVariant(qlonglong(FLinked->ID()));
+    ASSERT_EQ(count(livePictures, { fillID }), 1);
+    // A picture whose row another program already removed.
+    const int64_t gone = count("SELECT [ID] FROM [Checklists] WHERE [ListID] = :p1 AND [Text] = "
+                               "'Punkt 2' AND IFNULL([FillID], 0) = 0",
+        { QVariant(qlonglong(FDesign->ID())) });
+    {
+        auto page = openDesign();
+        entry(*page, "Punkt 1")->SetState(Deleted);
+        page->Renumber(true, true);
+        page->Save();
+    }
+    EXPECT_EQ(count(livePictures, { fillID }), 0);
+    // Punkt 2's design row tombstoned behind the program's back, a picture of the fill left.
+    {
+        auto page = openFill(FLinked);
+        addPicture(*page, entry(*page, "Punkt 2"), "Fleck", 30, 20);
+        page->Save();
+    }
+    database().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [State] = 1 WHERE [ID] = :p1"),
+        { QVariant(qlonglong(gone)) });
+    auto linked = openFill(FLinked);
+    EXPECT_EQ(entry(*linked, "Punkt 1"), nullptr);
+    EXPECT_EQ(entry(*linked, "Riss"), nullptr);
+    EXPECT_EQ(entry(*linked, "Fleck"), nullptr);
+    for (const QString &number : numbers(*linked))
+        EXPECT_FALSE(number.contains(QLatin1Char('#'))) << number.toStdString();
+    EXPECT_EQ(numbers(*linked), QStringList({ "Punkt 3=1", "Freitext=-" }));
+}
+
+// A row taller than the view can be scrolled through: the view scrolls by pixels, so it can
+// stand inside the row with the row's top above and its end below.
+TEST_F(PageTest, ARowTallerThanTheViewCanBeScrolledThrough)
+{
+    auto page = openDesign();
+    TCheckListNode *row = entry(*page, "Freitext");
+    row->SetText(QStringLiteral("Bauteil pr\u00FCfen ").repeated(600));
+    page->resize(700, 220);
+    show(*page);
+    const QModelIndex index = page->Tree()->ListModel()->IndexOf(row, 1);
+    const int viewHeight = page->Tree()->viewport()->height();
+    ASSERT_GT(page->Tree()->visualRect(index).height(), viewHeight * 2);
+    QScrollBar *bar = page->Tree()->verticalScrollBar();
+    bool inside = false;
+    bool endSeen = false;
+    for (int value = bar->minimum(); value <= bar->maximum(); ++value) {
+        bar->setValue(value);
+        const QRect rect = page->Tree()->visualRect(index);
+        inside = inside || (rect.top() < 0 && rect.bottom() > viewHeight);
+        endSeen = endSeen || (rect.top() < 0 && rect.bottom() >= 0 && rect.bottom() < viewHeight);
+    }
+    EXPECT_TRUE(inside);
+    // Its end comes into view while its top is above.
+    EXPECT_TRUE(endSeen);
 }
 
 } // namespace pagetest

@@ -223,6 +223,29 @@ TEST_F(LastUsesTest, HugeCountLoadsTheEntriesThereAre)
                              "Item03=3|1|guid-1|A\n"));
     LoadLastUsed(&list, nodes);
     EXPECT_EQ(ids(), (QStringList { "2", "1" }));
+    // The next open saves: it removes the entries there are (not two billion keys) and
+    // writes the rows back.
+    AddLastUsed(&list, nodes.value(1));
+    EXPECT_EQ(key(QStringLiteral("Count")), QStringLiteral("2"));
+    EXPECT_EQ(key(QStringLiteral("Item01")), QStringLiteral("3|1|guid-1|A"));
+    EXPECT_EQ(key(QStringLiteral("Item02")), QStringLiteral("3|2|guid-2|B"));
+    EXPECT_EQ(key(QStringLiteral("Item03")), "<none>");
+}
+
+// Saving removes every entry key there is, also those beyond a count that is too small.
+TEST_F(LastUsesTest, SavingRemovesEntriesBeyondADamagedCount)
+{
+    add(root, stkList, 1, QStringLiteral("A"));
+    writeFile(QStringLiteral("[LastUsed]\nCount=1\nItem01=3|1|guid-1|A\nItem05=3|9|guid-9|X\n"
+                             "item7=3|8|guid-8|Y\nItemNote=kept\n"));
+    LoadLastUsed(&list, nodes);
+    SaveLastUsed(&list);
+    EXPECT_EQ(key(QStringLiteral("Count")), QStringLiteral("1"));
+    EXPECT_EQ(key(QStringLiteral("Item01")), QStringLiteral("3|1|guid-1|A"));
+    EXPECT_EQ(key(QStringLiteral("Item05")), "<none>");
+    EXPECT_EQ(key(QStringLiteral("Item7")), "<none>");
+    // A key that is no entry stays.
+    EXPECT_EQ(key(QStringLiteral("ItemNote")), QStringLiteral("kept"));
 }
 
 TEST_F(LastUsesTest, CaptionsWithLineBreaksAreWrittenWithBlanks)

@@ -102,6 +102,7 @@ TEST_F(ListOptionsTest, TheChangeFlagFollowsTheCopyState)
         TStruktureItemNode *list; // null: the design
         std::function<void(TListOptionsForm &)> steps;
         bool changed;
+        bool withoutDate = false;
     };
     const auto accept = [](TListOptionsForm &Form) { Form.ButtonAccept->click(); };
     const auto pageFormat = [](TListOptionsForm &Form) {
@@ -134,8 +135,15 @@ TEST_F(ListOptionsTest, TheChangeFlagFollowsTheCopyState)
         { "copied, date", FCopied, laterDate, true },
         { "copied, colour", FCopied, otherColour, true },
         { "copied, colour back", FCopied, colourBack, false },
+        // A fill without a stored date shows today's; OK alone changes nothing.
+        { "linked without a date, nothing", FLinked, accept, false, true },
+        { "linked without a date, other day", FLinked, laterDate, true, true },
     };
     for (const Case &c : cases) {
+        if (c.withoutDate)
+            database().ExecSQL(
+                QStringLiteral("UPDATE [Strukture] SET [Meta] = NULL WHERE [ID] = :p1"),
+                { QVariant(qlonglong(c.list->ID())) });
         std::unique_ptr<TCheckListBasePage> page;
         if (c.list)
             page = openFill(c.list);

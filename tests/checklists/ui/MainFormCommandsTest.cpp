@@ -132,6 +132,12 @@ TEST_F(MainFormCommandsTest, CreatingAFolderOrProjectAsksAgainWithTheTypedNameAf
         { "project clash then cancel", "StrukturCreateProjButton",
             { type(QStringLiteral("Neubau")), Cancel }, { "", "Neubau" }, QString(), 1 },
         { "cancelled", "StrukturCreateProjButton", { Cancel }, { "" }, QString(), 0 },
+        // A name of blanks alone is no name: asked again with the blanks shown.
+        { "blank folder name then a name", "StrukturCreateFolderButton",
+            { type(QStringLiteral("   ")), type(QStringLiteral("Akten")) }, { "", "   " },
+            QStringLiteral("Akten"), 0 },
+        { "blank project name then cancel", "StrukturCreateProjButton",
+            { type(QStringLiteral(" \t ")), Cancel }, { "", " \t " }, QString(), 0 },
     };
     for (const Case &c : cases) {
         select(form->ProjRoot());
@@ -190,6 +196,12 @@ TEST_F(MainFormCommandsTest, RenamingADesignCarriesTheNameIntoItsFillsAndTheirPa
     EXPECT_EQ(design->Text(), QStringLiteral("Abnahme"));
     EXPECT_EQ(linked->Text(), QStringLiteral("2024-05-02 ABNAHME Haus"));
 
+    // Blanks alone are asked again; the caption stays meanwhile.
+    shown = withPrompts(
+        { type(QStringLiteral("   ")), Cancel }, [&] { form->RenameStrukture(design); });
+    EXPECT_EQ(shown, (QStringList { "Abnahme", "   " }));
+    EXPECT_EQ(design->Text(), QStringLiteral("Abnahme"));
+
     withPrompts({ type(QStringLiteral(" Begehung ")) }, [&] { form->RenameStrukture(design); });
     EXPECT_EQ(design->Text(), QStringLiteral("Begehung"));
     EXPECT_EQ(linked->Text(), QStringLiteral("2024-05-02 Begehung Haus"));
@@ -229,8 +241,8 @@ TEST_F(MainFormCommandsTest, DeleteRefusalsAndQuestions)
         { "project with an open fill", "Neubau", TextId::MsgCannotDeleteElement,
             TMessageKind::Information, false },
         { "open fill", "Kopie", TextId::MsgCannotDeleteElement, TMessageKind::Information, false },
-        { "design of an open copied fill: asked, answered No", "Abnahme", TextId::AskDeleteList,
-            TMessageKind::Question, false },
+        { "design of an open copied fill", "Abnahme", TextId::MsgCannotDeleteElement,
+            TMessageKind::Information, false },
         { "empty folder: no question", "Leer", TextId::Count, TMessageKind::None, true },
         { "empty folder in a project", "Bau", TextId::Count, TMessageKind::None, true },
     };

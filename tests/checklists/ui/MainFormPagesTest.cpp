@@ -14,6 +14,8 @@
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/UiTexts.h"
+#include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 #include "tests/checklists/ui/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
@@ -521,7 +523,16 @@ TEST_F(MainFormPagesTest, InsertMenuFollowsTheCopyState)
         QAction *indent = popup->findChild<QAction *>(QStringLiteral("EditPopupIndent"));
         ASSERT_NE(indent, nullptr) << c.name;
         EXPECT_EQ(indent->isEnabled(), c.indent) << c.name;
-        EXPECT_FALSE(popup->actions().isEmpty()) << c.name;
+        // The context menu's insert menu offers what the ribbon shows.
+        QStringList offered;
+        for (QAction *action : popup->actions())
+            if (action->menu() && action->text() == item("InsertMainButton_Spl")->Caption())
+                for (QAction *sub : action->menu()->actions())
+                    offered << sub->text();
+        EXPECT_EQ(offered.contains(item("InsertNoteButton")->Caption()), c.note) << c.name;
+        EXPECT_EQ(offered.contains(item("InsertItemButton")->Caption()), c.headerItems) << c.name;
+        EXPECT_EQ(offered.contains(item("InsertPageBreakButton")->Caption()), c.headerItems)
+            << c.name;
         // Close the page again (the linked fill and the design exclude each other).
         form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(form->ActivePage()));
     }
@@ -689,7 +700,152 @@ TEST_F(MainFormPagesTest, LinkDialogTakesOverTheSelectedNodeAndClosesWhenANodeOp
     EXPECT_FALSE(link->ShowModal(true, node(QStringLiteral("Neubau"))));
     result = link->result();
     EXPECT_EQ(result, TLinkForm::ResultClose);
-    EXPECT_NE(form->DesignPage(node(QStringLiteral("Übergabe"))->ID()), nullptr);
+    TCheckListEditPage *page = form->DesignPage(node(QStringLiteral("Übergabe"))->ID());
+    ASSERT_NE(page, nullptr);
+    // The page holds the design tree's node, not the dialog's copy that the dialog's next
+    // showing frees.
+    EXPECT_EQ(page->StruktureNode(), node(QStringLiteral("Übergabe")));
+    QTimer::singleShot(0, link, [link] { link->reject(); });
+    link->ShowModal(true, node(QStringLiteral("Neubau")));
+    page->SetMetaChanges(true);
+    page->Save();
+    EXPECT_FALSE(page->HasChanges());
+    EXPECT_EQ(page->StruktureNode(), node(QStringLiteral("Übergabe")));
+}
+
+// The last-used list is written after the page is open: a settings file that cannot be
+// written costs the list's entry, not the page.
+TEST_F(MainFormPagesTest, ASettingsFileThatCannotBeWrittenDoesNotStopTheOpen)
+{
+    QFile::remove(ConfigFile);
+    ASSERT_TRUE(QDir().mkpath(ConfigFile));
+    TStruktureItemNode *design = node(QStringLiteral("Übergabe"));
+    form->OpenStrukture(design, false, QString(), 0);
+    TCheckListEditPage *page = form->DesignPage(design->ID());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(form->ActivePage(), page);
+    EXPECT_TRUE(QDir(ConfigFile).removeRecursively());
+}
+
+// The link dialog's tree shows copies: it offers neither drag and drop nor the structure
+// menu, and a structure command while it shows acts on the design tree's node.
+TEST_F(MainFormPagesTest, LinkDialogOffersNoCommandThatChangesItsCopies)
+{
+    TLinkForm *link = form->LinkForm();
+    const int64_t id = node(QStringLiteral("Übergabe"))->ID();
+    QTimer::singleShot(0, link, [&] {
+        TCheckListItemTree *tree = link->Tree();
+        EXPECT_FALSE(tree->dragEnabled());
+        EXPECT_FALSE(tree->acceptDrops());
+        EXPECT_EQ(tree->contextMenuPolicy(), Qt::NoContextMenu);
+        TStruktureItemNode *copy = nullptr;
+        for (TTreeListNode *n : tree->Nodes().AllNodes())
+            if (n->Texts(0) == QStringLiteral("Übergabe"))
+                copy = dynamic_cast<TStruktureItemNode *>(n);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(form->TreeBeginDrag(tree, copy));
+        tree->SetFocusedNode(copy);
+        form->UpdateTreeButtons();
+        dialogs->AddAnswer(TDialogResult::Yes);
+        item("StrukturDeleteButton")->Click(item("StrukturDeleteButton"));
+        link->reject();
+    });
+    link->ShowModal(true, node(QStringLiteral("Neubau")));
+    EXPECT_EQ(form->FindTreeNode(id), nullptr);
+    EXPECT_EQ(node(QStringLiteral("Übergabe")), nullptr);
+    for (TTreeListNode *n : form->TmplTree()->Nodes().AllNodes())
+        EXPECT_NE(n->Texts(0), QStringLiteral("Übergabe"));
+}
+
+// Enter in a structure tree runs the open command, with its refusals.
+TEST_F(MainFormPagesTest, EnterOpensThroughTheOpenCommand)
+{
+    struct Case
+    {
+        const char *name;
+        TStruktureItemNode *node;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "sample list", static_cast<TStruktureItemNode *>(samplesFolder()->Items(0)), false },
+        { "design", node(QStringLiteral("Übergabe")), true },
+        { "linked fill", node(QStringLiteral("Begehung")), true },
+    };
+    for (const Case &c : cases) {
+        select(c.node);
+        TCheckListItemTree *tree
+            = c.node->ParentTree() == stListTree ? form->TmplTree() : form->ProjTree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+        const bool open = c.node->Kind() == stkList ? form->DesignPage(c.node->ID()) != nullptr
+                                                    : form->FillPage(c.node->ID()) != nullptr;
+        EXPECT_EQ(open, c.opens) << c.name;
+    }
+}
+
+// A reload that does not find an open page's list again closes the page; unsaved changes
+// are asked for while the list's row is still live. A page kept open holds no node.
+TEST_F(MainFormPagesTest, ReloadClosesPagesWhoseListIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        QString fill;
+        QString tombstone; // the row that goes: the fill itself or its project
+        bool changed;
+        TDialogResult answer; // None: no question expected
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        { "removed fill, unchanged", "Kopie", "Kopie", false, TDialogResult::None, false },
+        { "removed fill, changed: nowhere to save", "Begehung", "Begehung", true,
+            TDialogResult::None, false },
+        { "project removed, changed, No", "Kopie", "Neubau", true, TDialogResult::No, false },
+        { "project removed, changed, Cancel", "Begehung", "Neubau", true, TDialogResult::Cancel,
+            true },
+    };
+    for (const Case &c : cases) {
+        ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State] = 0"));
+        form->LoadStructureTree();
+        TStruktureItemNode *fill = node(c.fill);
+        ASSERT_NE(fill, nullptr) << c.name;
+        const int64_t id = fill->ID();
+        form->OpenStrukture(fill, false, QString(), 0);
+        TCheckListFillPage *page = form->FillPage(id);
+        ASSERT_NE(page, nullptr) << c.name;
+        page->SetMetaChanges(c.changed);
+        ChecklistDatabase->ExecSQL(
+            QStringLiteral("UPDATE [Strukture] SET [State] = 1 WHERE [ID] = :p1"),
+            { qlonglong(node(c.tombstone)->ID()) });
+        dialogs->ClearCalls();
+        if (c.answer != TDialogResult::None)
+            dialogs->AddAnswer(c.answer);
+        form->LoadStructureTree();
+        const QList<TDialogCall> calls = messages();
+        if (c.answer == TDialogResult::None) {
+            EXPECT_TRUE(calls.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(calls.size(), 1) << c.name;
+            EXPECT_EQ(calls[0].text, ProgramText(TextId::AskSaveFillChanges)) << c.name;
+        }
+        EXPECT_EQ(form->FillPage(id) != nullptr, c.staysOpen) << c.name;
+        if (c.staysOpen) {
+            EXPECT_EQ(page->StruktureNode(), nullptr) << c.name;
+            // It saves by its IDs.
+            page->Save();
+            EXPECT_FALSE(page->HasChanges()) << c.name;
+            form->ContentPagesCanCloseEx(form->ContentPages()->indexOf(page));
+        }
+        EXPECT_EQ(form->FillPage(id), nullptr) << c.name;
+    }
+    // A page whose list is found again takes the new node.
+    ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State] = 0"));
+    form->LoadStructureTree();
+    form->OpenStrukture(node(QStringLiteral("Kopie")), false, QString(), 0);
+    const int64_t id = node(QStringLiteral("Kopie"))->ID();
+    form->LoadStructureTree();
+    ASSERT_NE(form->FillPage(id), nullptr);
+    EXPECT_EQ(form->FillPage(id)->StruktureNode(), node(QStringLiteral("Kopie")));
 }
 
 // A list created just now opens with the first-steps hint.
@@ -697,8 +853,18 @@ TEST_F(MainFormPagesTest, ANewListStartsTheFirstStepsHint)
 {
     EXPECT_EQ(form->HelpHint()->Stage(), 0);
     form->OpenStrukture(node(QStringLiteral("Übergabe")), true, QString(), 0);
-    EXPECT_GT(form->HelpHint()->Stage(), 0);
+    EXPECT_EQ(form->HelpHint()->Stage(), 1);
+    // The balloon shows the first step's text.
+    EXPECT_EQ(form->HelpHint()->TextView()->text(),
+        UiText(UiTextId::FirstStepsHint).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    bool shown = false;
+    for (auto *popup : form->findChildren<platform::widgets::CalloutPopup *>())
+        shown = shown || popup->IsPopupVisible();
+    EXPECT_TRUE(shown);
     form->HelpHint()->HideHint();
+    // An existing list opens without it.
+    form->OpenStrukture(node(QStringLiteral("Abnahme")), false, QString(), 0);
+    EXPECT_EQ(form->HelpHint()->Stage(), 0);
 }
 
 TEST_F(MainFormPagesTest, BackupIsRefusedWhileListsAreOpenAndLeadsToThem)

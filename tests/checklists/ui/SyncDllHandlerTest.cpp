@@ -215,4 +215,19 @@ TEST_F(SyncDllHandlerTest, TheShippedLibraryBindsAndReportsNotReady)
     EXPECT_EQ(SyncDllHandler::ShowFormModal(1031), 0);
 }
 
+// The main window drops its handlers when it goes: a later notice of the library reaches
+// nothing.
+TEST_F(SyncDllHandlerTest, ClearedHandlersTakeNoMoreNotices)
+{
+    SyncDllHandler::LoadSyncLibrary(fakeLibrary("complete"));
+    int calls = 0;
+    initialisePellix([&](TSyncState) { ++calls; });
+    SyncDllHandler::ClearHandlers();
+    const FakeRaiseStateProc raise = uitest::fakeRaiseState("complete");
+    ASSERT_NE(raise, nullptr);
+    raise(syncFinished);
+    EXPECT_TRUE(uitest::waitFor([] { return fakeLog().threadDone.load(); }, 5000));
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
+
+#include <dlfcn.h>
 
 namespace {
 FakeSyncLog gFakeLog;
@@ -55,6 +58,18 @@ QString fakeLibrary(const char *variant)
 {
     return QStringLiteral(ZOK_FAKE_SYNC_DIR "/%1/libSynchronisation.so")
         .arg(QLatin1String(variant));
+}
+
+FakeRaiseStateProc fakeRaiseState(const char *variant)
+{
+    void *handle
+        = dlopen(QFileInfo(fakeLibrary(variant)).absoluteFilePath().toLocal8Bit().constData(),
+            RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return nullptr;
+    auto raise = reinterpret_cast<FakeRaiseStateProc>(dlsym(handle, "FakeRaiseState"));
+    dlclose(handle);
+    return raise;
 }
 
 void UiTest::SetUp()

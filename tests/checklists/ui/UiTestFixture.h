@@ -22,6 +22,9 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds);
 
 // Path of a fake library variant ("complete", "no_finalize", ...).
 QString fakeLibrary(const char *variant);
+// The loaded fake library's entry that raises a state notice from a thread of its own; none
+// while the variant is not loaded.
+FakeRaiseStateProc fakeRaiseState(const char *variant);
 
 // A fresh program folder (with the first-steps pages), an empty data folder, a registry file
 // that names both, a scripted dialog service and a reset fake-library log.
