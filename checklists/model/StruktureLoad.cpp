@@ -3,6 +3,7 @@
 #include "checklists/db/DatabaseHandler.h"
 
 #include <QList>
+#include <QSet>
 
 namespace checklists {
 
@@ -30,8 +31,13 @@ void LoadStruktureTrees(db::TDatabaseHandler &Database, TStruktureItemNode *Proj
     release();
 }
 
-void LoadStruktureChildren(const TStruktureNodeEvent &OnNode, TStruktureItemNode *Parent,
-    db::TDatabaseQuery &Query, int64_t ParentID, TStruktureTree Tree)
+namespace {
+
+// Path holds the IDs of the levels above: a row whose ID is among them (the roots' -1 and -2
+// included) would lead round in a circle, so it is shown but its children are not loaded
+// again.
+void loadChildren(const TStruktureNodeEvent &OnNode, TStruktureItemNode *Parent,
+    db::TDatabaseQuery &Query, int64_t ParentID, TStruktureTree Tree, QSet<int64_t> &Path)
 {
     if (!Parent)
         return;
@@ -49,8 +55,11 @@ void LoadStruktureChildren(const TStruktureNodeEvent &OnNode, TStruktureItemNode
         auto *child = dynamic_cast<TStruktureItemNode *>(Parent->Items(i));
         if (!child)
             continue;
-        if (child->Kind() != stkList && child->Kind() != stkFill)
-            LoadStruktureChildren(OnNode, child, Query, child->ID(), Tree);
+        if (child->Kind() != stkList && child->Kind() != stkFill && !Path.contains(child->ID())) {
+            Path.insert(child->ID());
+            loadChildren(OnNode, child, Query, child->ID(), Tree, Path);
+            Path.remove(child->ID());
+        }
         if (OnNode)
             OnNode(child);
     }
@@ -58,6 +67,15 @@ void LoadStruktureChildren(const TStruktureNodeEvent &OnNode, TStruktureItemNode
         node->Expand(false);
         node->CheckImageIndex(true);
     }
+}
+
+} // namespace
+
+void LoadStruktureChildren(const TStruktureNodeEvent &OnNode, TStruktureItemNode *Parent,
+    db::TDatabaseQuery &Query, int64_t ParentID, TStruktureTree Tree)
+{
+    QSet<int64_t> path { ParentID };
+    loadChildren(OnNode, Parent, Query, ParentID, Tree, path);
 }
 
 void CloneStruktureNodes(
