@@ -273,7 +273,9 @@ TEST_F(TcpHostilePeerTest, SlowAndFloodingPeersHoldUpNobody)
 
     // Both hostile peers are dropped: the flood by its stuck sends, the trickle by the
     // chunk's time-out.
-    EXPECT_TRUE(keepGoodAlive([] { return TcpConnectionCount() == 1; }, 30000))
+    // Generous: on a machine loaded by a parallel test run the drop has been seen to take
+    // longer than 30 s once.
+    EXPECT_TRUE(keepGoodAlive([] { return TcpConnectionCount() == 1; }, 90000))
         << Handler->Events().join(QLatin1Char('|')).toStdString();
     stop = true;
     flooder.join();
