@@ -8,10 +8,15 @@
 #include "checklists/texts/Language.h"
 #include "platform/pictures/PictureComponent.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
 #include "sync/core/SQLite3Statement.h"
+#include "sync/core/SyncMetaRefs.h"
 #include "sync/storages/SynContextPX.h"
+#include "sync/storages/SyncFullListBild.h"
+#include "sync/storages/SyncPellixData.h"
+#include "sync/storages/SyncPellixType.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -64,6 +69,8 @@ PellixTestDatabases::PellixTestDatabases()
     RegisterPellixProduct();
     LoadPictureDll(platform::pictures::BuiltInPictureComponent());
     FOldTempPath = TAppContext::TempPath;
+    FOldThumbSize = TAppContext::ThumbSize;
+    TAppContext::ThumbSize = 150;
     TAppContext::TempPath = FDir.filePath(QStringLiteral("Temp")) + QLatin1Char('/');
     QDir().mkpath(TAppContext::TempPath);
 }
@@ -74,6 +81,7 @@ PellixTestDatabases::~PellixTestDatabases()
     FHostContext.reset();
     FHost.reset();
     TAppContext::TempPath = FOldTempPath;
+    TAppContext::ThumbSize = FOldThumbSize;
 }
 
 void PellixTestDatabases::CreateHost(bool Pictures)
@@ -154,11 +162,12 @@ void PellixTestDatabases::CreateHost(bool Pictures)
         ++n;
         // Linked fill: only the filled rows (3 and 5) exist, pointing at their design row.
         if (r.type == 3 || r.type == 5) {
+            // Note rows hang below the fill itself (-1), every other row at its top (0).
             const qint64 linked = h.ExecSQL(insertRow,
-                { newGuid(), 0, r.id, listID, linkFill, null, n % 3 == 0 ? QVariant(2) : null, 1,
-                    stamp(6, n % 60), stamp(7, n % 60), stamp(7, n % 60), stamp(8, n % 60),
-                    stamp(8, n % 60), null, null, r.type, r.sort,
-                    n % 2 ? QVariant(QStringLiteral("1")) : null,
+                { newGuid(), r.type == 5 ? -1 : 0, r.id, listID, linkFill, null,
+                    n % 3 == 0 ? QVariant(2) : null, 1, stamp(6, n % 60), stamp(7, n % 60),
+                    stamp(7, n % 60), stamp(8, n % 60), stamp(8, n % 60), null, null, r.type,
+                    r.sort, n % 2 ? QVariant(QStringLiteral("1")) : null,
                     r.type == 5 ? QVariant(QStringLiteral("Bemerkung %1").arg(n)) : null, null,
                     null, null, n % 4 == 0 ? QVariant(0x00C0FFEE) : null },
                 db::erInsertedID);
@@ -169,9 +178,12 @@ void PellixTestDatabases::CreateHost(bool Pictures)
         }
         // Copied fill: every row again, with its own parents, layouts and values.
         const qint64 own = h.ExecSQL(insertRow,
-            { newGuid(), r.parent > 0 ? QVariant(copied.value(r.parent)) : QVariant(r.parent), 0,
-                listID, copyFill, r.layout > 0 ? QVariant(copied.value(r.layout)) : null, null, 2,
-                stamp(9, n % 60), stamp(10, n % 60), stamp(10, n % 60), stamp(11, n % 60),
+            { newGuid(),
+                r.type == 5        ? QVariant(-1)
+                    : r.parent > 0 ? QVariant(copied.value(r.parent))
+                                   : QVariant(r.parent),
+                0, listID, copyFill, r.layout > 0 ? QVariant(copied.value(r.layout)) : null, null,
+                2, stamp(9, n % 60), stamp(10, n % 60), stamp(10, n % 60), stamp(11, n % 60),
                 stamp(11, n % 60), stamp(12, n % 60), stamp(12, n % 60), r.type, r.sort, null,
                 r.note, r.text, r.base, r.meta, null },
             db::erInsertedID);
@@ -192,6 +204,191 @@ void PellixTestDatabases::CreateHost(bool Pictures)
         HostPictures << AddHostPicture(CopyPictureRowID, Jpeg(64, 48, 6), QStringLiteral("b.JPG"));
     }
     FHostContext = std::make_unique<TSyncDataContextPX>(FHost.get(), false);
+}
+
+void PellixTestDatabases::CreateBareHost()
+{
+    FHostContext.reset();
+    FHost.reset();
+    QFile::remove(HostPath());
+    FHost = db::TDatabaseHandler::FromFile(db::dftSqlite, HostPath());
+    checklists::CreateChecklistTables(*FHost, false);
+    FHostContext = std::make_unique<TSyncDataContextPX>(FHost.get(), false);
+}
+
+QList<PellixTestDatabases::RecordRef> PellixTestDatabases::Records(bool FromHost)
+{
+    auto rows = [&](const QString &Sql) { return FromHost ? HostRows(Sql) : AppRows(Sql); };
+    QList<RecordRef> refs;
+    // Structure rows: the branch decides a folder's type.
+    QHash<qint64, qint64> parentOf;
+    QList<QStringList> tree;
+    for (const QString &row : rows(QStringLiteral("SELECT [ID], [ParentID], IFNULL([Type], 0), "
+                                                  "[UniqueID] FROM [Strukture] ORDER BY [ID]"))) {
+        const QStringList c = row.split(QLatin1Char('|'));
+        parentOf.insert(c[0].toLongLong(), c[1].toLongLong());
+        tree << c;
+    }
+    for (const QStringList &c : tree) {
+        qint64 top = c[0].toLongLong();
+        for (int guard = 0; guard < 1000 && parentOf.value(top, -3) > 0; ++guard)
+            top = parentOf.value(top);
+        const qint64 root = parentOf.value(top, -3);
+        refs.append(
+            { TreeTypeToTypeID(c[2].toInt(), root == -1, root == -2), QUuid::fromString(c[3]) });
+    }
+    for (const QString &row : rows(QStringLiteral(
+             "SELECT IFNULL([CopyState], 0), [UniqueID] FROM [Checklists] ORDER BY [ID]"))) {
+        const QStringList c = row.split(QLatin1Char('|'));
+        const int copyState = c[0].toInt();
+        refs.append({ copyState == 0 ? pxListItemTemplate
+                : copyState == 1     ? pxListItemLink
+                                     : pxListItemProject,
+            QUuid::fromString(c[1]) });
+    }
+    for (const QString &row : rows(QStringLiteral(
+             "SELECT IFNULL([CopyState], 0), [UniqueID] FROM [Images] ORDER BY [ID]"))) {
+        const QStringList c = row.split(QLatin1Char('|'));
+        refs.append(
+            { c[0].toInt() == 1 ? pxListImageLink : pxListImageProject, QUuid::fromString(c[1]) });
+    }
+    return refs;
+}
+
+int PellixTestDatabases::Copy(
+    PellixTestDatabases &Target, bool FromHost, const QList<RecordRef> &Refs)
+{
+    TSyncMetaRefs sourceRefs(FromHost ? static_cast<TSyncDataContext *>(FHostContext.get())
+                                      : static_cast<TSyncDataContext *>(FAppContext.get()));
+    TSyncMetaRefs targetRefs(FromHost ? static_cast<TSyncDataContext *>(Target.FAppContext.get())
+                                      : static_cast<TSyncDataContext *>(Target.FHostContext.get()));
+    int copied = 0;
+    for (const RecordRef &ref : Refs) {
+        std::unique_ptr<TSyncFullData> record = CreatePellixFullData(ref.TypeID);
+        if (!record)
+            continue;
+        record->SetGuID(ref.GuID);
+        auto *picture = dynamic_cast<TSyncFullListBild *>(record.get());
+        if (FromHost) {
+            record->Load(*FHostContext, sourceRefs);
+            if (picture) {
+                picture->FileCheck(*Target.FAppContext, targetRefs);
+                QFile file(QDir(Target.ImagesPath()).filePath(picture->DeviceFileName()));
+                if (!file.open(QIODevice::WriteOnly))
+                    throw std::runtime_error("cannot write the picture file");
+                picture->FileContent()->SetPosition(0);
+                QByteArray bytes(qsizetype(picture->FileContent()->Size()), '\0');
+                picture->FileContent()->Read(bytes.data(), bytes.size());
+                file.write(bytes);
+            }
+            record->Save(*Target.FAppContext, targetRefs);
+        } else {
+            record->Load(*FAppContext, sourceRefs);
+            if (picture) {
+                QFile file(QDir(ImagesPath()).filePath(picture->DeviceFileName()));
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error("cannot read the picture file");
+                record->SetFileContent(
+                    std::make_unique<platform::rtl::TMemoryStream>(file.readAll()));
+            }
+            record->Save(*Target.FHostContext, targetRefs);
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+QStringList PellixTestDatabases::Dump(bool Host, const QString &Table)
+{
+    struct Shape
+    {
+        const char *table;
+        // "d:" marks a stamp, "r:" a reference to a row of the table before the point, "g:"
+        // a GUID text that stands in for the reference before it.
+        const char *columns;
+    };
+    static const Shape shapes[] = {
+        { "Strukture",
+            "r:Strukture.ParentID r:Strukture.ProjID r:Strukture.ListID g:ListGuID d:Created State "
+            "d:ChangedItem d:ChangedItemServer d:ChangedData d:ChangedDataServer d:ChangedMeta "
+            "d:ChangedMetaServer Type Text Meta" },
+        { "Checklists",
+            "r:Checklists.ParentID r:Checklists.ItemID r:Strukture.ListID r:Strukture.FillID "
+            "r:Checklists.LayoutID State CopyState d:Created d:ChangedItem d:ChangedItemServer "
+            "d:ChangedData d:ChangedDataServer d:ChangedSort d:ChangedSortServer Type Sort Bool "
+            "Note Text Base Meta HighlightBackColor" },
+        { "Values",
+            "r:Checklists.ItemID r:Strukture.ListID r:Strukture.FillID ValueID State CopyState "
+            "Type Data Sort Meta" },
+        { "Images",
+            "r:Checklists.ParentID r:Strukture.ListID r:Strukture.FillID d:CreatedFile "
+            "d:CreatedData d:ChangedFile d:ChangedFileServer d:ChangedData d:ChangedDataServer "
+            "d:ChangedSort d:ChangedSortServer Sort State CopyState Name Text HighlightBackColor" },
+    };
+    const Shape *shape = nullptr;
+    for (const Shape &s : shapes)
+        if (Table == QLatin1String(s.table))
+            shape = &s;
+    if (!shape)
+        throw std::runtime_error("unknown table");
+    QStringList select { QStringLiteral("a.[UniqueID]") };
+    QStringList joins;
+    QList<bool> isStamp { false };
+    int n = 0;
+    for (const QString &column : QString::fromLatin1(shape->columns).split(QLatin1Char(' '))) {
+        if (column.startsWith(QLatin1String("r:"))) {
+            const QStringList parts = column.mid(2).split(QLatin1Char('.'));
+            const QString alias = QStringLiteral("j%1").arg(++n);
+            joins << QStringLiteral("LEFT JOIN [%1] %2 ON %2.[ID] = a.[%3]")
+                         .arg(parts[0], alias, parts[1]);
+            // The tops of the two trees keep their codes -1 and -2.
+            select << QStringLiteral("CASE WHEN a.[%1] < 0 THEN a.[%1] ELSE %2.[UniqueID] END")
+                          .arg(parts[1], alias);
+            isStamp << false;
+        } else if (column.startsWith(QLatin1String("g:"))) {
+            // A fill that names its list only by ID gets the list's GUID when it is saved.
+            select << QStringLiteral("COALESCE(NULLIF(a.[%1], ''), j%2.[UniqueID])")
+                          .arg(column.mid(2))
+                          .arg(n);
+            isStamp << false;
+        } else if (column.startsWith(QLatin1String("d:"))) {
+            select << QStringLiteral("a.[%1]").arg(column.mid(2));
+            isStamp << true;
+        } else {
+            select << QStringLiteral("a.[%1]").arg(column);
+            isStamp << false;
+        }
+    }
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM [%2] a %3 ORDER BY a.[UniqueID]")
+              .arg(select.join(QStringLiteral(", ")), Table, joins.join(QLatin1Char(' ')));
+    auto normal = [](const QString &text) {
+        return text.isEmpty() || text == QLatin1String("0") ? QStringLiteral("-") : text;
+    };
+    QStringList result;
+    if (Host) {
+        db::TDatabaseQuery *q = FHost->OpenSQL(sql);
+        for (; !q->Eof(); q->Next()) {
+            QStringList columns;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                columns << (q->FieldIsNull(i) ? QStringLiteral("-")
+                        : isStamp[i]          ? SQLite3DateTimeText(q->FieldAsDateTime(i, 0))
+                                              : normal(q->FieldAsString(i, QString())));
+            result << columns.join(QLatin1Char('|'));
+        }
+        q->Close();
+    } else {
+        auto statement = FAppContext->Prepare(sql);
+        while (statement->NextRow()) {
+            QStringList columns;
+            for (int i = 0; i < statement->ColumnCount(); ++i)
+                columns << (statement->ColumnIsNull(i) ? QStringLiteral("-")
+                        : isStamp[i] ? SQLite3DateTimeText(statement->ColumnAsDateTime(i, 0))
+                                     : normal(statement->ColumnAsText(i)));
+            result << columns.join(QLatin1Char('|'));
+        }
+    }
+    return result;
 }
 
 void PellixTestDatabases::CreateApp(int Version)
@@ -325,6 +522,18 @@ QString PellixTestDatabases::AddAppPicture(
             file.write(Bytes);
     }
     return guid;
+}
+
+std::string PellixTestDatabases::Difference(const QStringList &A, const QStringList &B)
+{
+    QStringList lines;
+    for (const QString &row : A)
+        if (!B.contains(row))
+            lines << QStringLiteral("- ") + row;
+    for (const QString &row : B)
+        if (!A.contains(row))
+            lines << QStringLiteral("+ ") + row;
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 QStringList PellixTestDatabases::FolderState() const

@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <QUuid>
+
+#include <cstdint>
 #include <memory>
+#include <string>
 
 // Real databases for the checklist synchronisation tests: a checklist database (Data.db3) made
 // by the checklist program's schema and sample code, with a project that holds a linked and a
@@ -40,6 +44,8 @@ public:
     // the design rows) and copied fill (own rows with their values and, when Pictures, one
     // upright and one EXIF-6 picture on the first row of item type 3 or 5).
     void CreateHost(bool Pictures = true);
+    // Data.db3 with the schema alone (the target of a copy back from the app).
+    void CreateBareHost();
     // AppData.db3 with the four tables, [Images].[DeviceFileName], DatabaseMeta ("version",
     // "instance", "min_sync") and an empty Images folder.
     void CreateApp(int Version = 29);
@@ -73,6 +79,30 @@ public:
     // failing row leaves the folder as it was.
     QStringList FolderState() const;
 
+    // One row to copy: its registry type and GUID.
+    struct RecordRef
+    {
+        std::int32_t TypeID = 0;
+        QUuid GuID;
+    };
+    // Every row of the four tables on one side as records to copy, in an order that saves
+    // parents before their children: structure rows, checklist rows, pictures.
+    QList<RecordRef> Records(bool FromHost);
+    // Loads each record from one side and saves it on the other (the pictures' files moved
+    // between [File] and Images/ as the app storage does); the records' count.
+    int Copy(PellixTestDatabases &Target, bool FromHost, const QList<RecordRef> &Refs);
+    int CopyAll(PellixTestDatabases &Target, bool FromHost)
+    {
+        return Copy(Target, FromHost, Records(FromHost));
+    }
+    // The rows of a table (Strukture, Checklists, Values, Images) in a form both sides share:
+    // references to other rows as their GUIDs, stamps as local time text, and NULL, empty and
+    // 0 all as "-"; ordered by GUID.
+    QStringList Dump(bool Host, const QString &Table);
+
+    // Lines for test messages: the rows of A missing in B and the other way round.
+    static std::string Difference(const QStringList &A, const QStringList &B);
+
     // The picture GUIDs of CreateHost: upright first, then the turned one.
     QStringList HostPictures;
     // The rows of the copied fill and the linked fill that carry pictures or values.
@@ -85,6 +115,7 @@ private:
     std::unique_ptr<synchronisation::TSyncDataContextPX> FHostContext;
     std::unique_ptr<synchronisation::TSyncLiteContextPX> FAppContext;
     QString FOldTempPath;
+    int FOldThumbSize = 0;
 };
 
 } // namespace pellixtest
