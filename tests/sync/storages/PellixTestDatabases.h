@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // Real databases for the checklist synchronisation tests: a checklist database (Data.db3) made
@@ -22,6 +23,12 @@
 // copied fill of the first sample list, and an app database (AppData.db3) with the same four
 // tables, [Images].[DeviceFileName] and DatabaseMeta, its pictures as files under Images/.
 // Both live in one temporary folder that goes with the object.
+// Test messages show texts as text.
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
+
 namespace pellixtest {
 
 // The first sample list ("Allgemeine Mustervorlage") that the fills are made from.
