@@ -38,16 +38,7 @@ protected:
 
     std::unique_ptr<TSyncFullListItem> load(bool Host, const QString &GuID, std::int32_t TypeID)
     {
-        auto record = std::make_unique<TSyncFullListItem>(TypeID);
-        record->SetGuID(QUuid::fromString(GuID));
-        if (Host) {
-            TSyncMetaRefs refs(&d.HostContext());
-            record->Load(d.HostContext(), refs);
-        } else {
-            TSyncMetaRefs refs(&d.AppContext());
-            record->Load(d.AppContext(), refs);
-        }
-        return record;
+        return d.Load<TSyncFullListItem>(Host, GuID, TypeID);
     }
 
     void saveToApp(TSyncFullListItem &Record)
