@@ -1,6 +1,5 @@
 #include "sync/storages/SyncFullListBild.h"
 
-#include "platform/pictures/PictureFiles.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
@@ -38,14 +37,13 @@ void writeContent(platform::rtl::TStream &Content, const QString &Path)
     }
 }
 
-// Turns the picture upright and makes its preview; a picture that does not decode to a
-// real size fails before any preview is scaled from it.
+// Turns the picture upright and makes its preview. The picture component refuses a picture
+// that does not decode to a real size (a damaged file, a header with a zero side) before it
+// scales anything, so such a picture fails its row here.
 void makePreview(const QString &Picture, const QString &Preview)
 {
     FixExifOrientation(Picture);
-    const QImage probe = platform::pictures::ReadPictureBounded(Picture, TAppContext::ThumbSize);
-    if (probe.isNull() || probe.width() <= 0 || probe.height() <= 0
-        || !GetScaledPicture(Picture, Preview, TAppContext::ThumbSize))
+    if (!GetScaledPicture(Picture, Preview, TAppContext::ThumbSize))
         throw EFileException(QStringLiteral("The preview-image couldn't be created."), Preview);
 }
 

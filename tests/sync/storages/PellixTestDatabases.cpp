@@ -524,6 +524,17 @@ QString PellixTestDatabases::AddAppPicture(
     return guid;
 }
 
+void PellixTestDatabases::LoadRecord(TSyncFullData &Record, bool Host)
+{
+    if (Host) {
+        TSyncMetaRefs refs(FHostContext.get());
+        Record.Load(*FHostContext, refs);
+    } else {
+        TSyncMetaRefs refs(FAppContext.get());
+        Record.Load(*FAppContext, refs);
+    }
+}
+
 std::string PellixTestDatabases::Difference(const QStringList &A, const QStringList &B)
 {
     QStringList lines;

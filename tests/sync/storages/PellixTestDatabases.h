@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // Real databases for the checklist synchronisation tests: a checklist database (Data.db3) made
@@ -22,6 +23,16 @@
 // copied fill of the first sample list, and an app database (AppData.db3) with the same four
 // tables, [Images].[DeviceFileName] and DatabaseMeta, its pictures as files under Images/.
 // Both live in one temporary folder that goes with the object.
+// Test messages show texts as text.
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
+
+namespace synchronisation {
+class TSyncFullData;
+}
+
 namespace pellixtest {
 
 // The first sample list ("Allgemeine Mustervorlage") that the fills are made from.
@@ -99,6 +110,16 @@ public:
     // references to other rows as their GUIDs, stamps as local time text, and NULL, empty and
     // 0 all as "-"; ordered by GUID.
     QStringList Dump(bool Host, const QString &Table);
+
+    // A record of TypeID loaded by its GUID from the host or the app database.
+    template <class R> std::unique_ptr<R> Load(bool Host, const QString &GuID, std::int32_t TypeID)
+    {
+        auto record = std::make_unique<R>(TypeID);
+        record->SetGuID(QUuid::fromString(GuID));
+        LoadRecord(*record, Host);
+        return record;
+    }
+    void LoadRecord(synchronisation::TSyncFullData &Record, bool Host);
 
     // Lines for test messages: the rows of A missing in B and the other way round.
     static std::string Difference(const QStringList &A, const QStringList &B);
