@@ -14,31 +14,6 @@ const QString className = QStringLiteral("TDorvDLLWrapper2015");
 
 using Bytes = std::vector<uint8_t>;
 
-// A buffer of exactly the size the writer reports, written by it.
-template<typename Write>
-Bytes build(Write write)
-{
-    uint8_t *none = nullptr;
-    int64_t unused = 0;
-    const int64_t n = write(none, unused);
-    Bytes bytes(size_t(std::max<int64_t>(n, 0)));
-    uint8_t *p = bytes.data();
-    int64_t size = n;
-    write(p, size);
-    return bytes;
-}
-
-Bytes text(const QString &value)
-{
-    return build([&](uint8_t *&p, int64_t &size) { return TWrapper::write(p, value, size); });
-}
-
-template<typename Record>
-Bytes record(const Record &value)
-{
-    return build([&](uint8_t *&p, int64_t &size) { return value.write(p, size); });
-}
-
 // The buffer of the connection settings, wiped when the call has ended.
 struct SecretBytes
 {
@@ -144,8 +119,8 @@ TDorvDLLWrapper2015::~TDorvDLLWrapper2015() = default;
 void TDorvDLLWrapper2015::init(const TProgKey &key, TDistribution distr,
     const QString &regEintragDaten, int64_t handle, const db::TDatabaseConfig &dbConfig)
 {
-    const Bytes reg = text(regEintragDaten);
-    SecretBytes config { build([&](uint8_t *&p, int64_t &s) {
+    const Bytes reg = TextBytes(regEintragDaten);
+    SecretBytes config { WrapperBytes([&](uint8_t *&p, int64_t &s) {
         return WriteDatabaseConfig(dbConfig, p, s);
     }) };
     library().init(KEY(key), uint8_t(distr), BUF(reg), handle, BUF(config.bytes));
@@ -271,7 +246,7 @@ std::unique_ptr<TGUIDListe> TDorvDLLWrapper2015::getNachfolgendeProjekteGUIDs(
 
 bool TDorvDLLWrapper2015::hasRechtAnAllenStdZet(const TDllKeys &keys, int32_t nutzer)
 {
-    const Bytes k = record(keys);
+    const Bytes k = RecordBytes(keys);
     return library().hasRechtAnAllenStdZet(BUF(k), nutzer) != 0;
 }
 
@@ -291,7 +266,7 @@ void TDorvDLLWrapper2015::bereinigeProjektbaum()
 TReferenzSharedData TDorvDLLWrapper2015::getSharedDataReferenz(
     const QUuid &projektGUID, const QString &rolle)
 {
-    const Bytes r = text(rolle);
+    const Bytes r = TextBytes(rolle);
     return fetchA([&](uint8_t *b, int64_t s) {
         return library().getSharedDataReferenz(&projektGUID, BUF(r), b, s);
     }).readRecord<TReferenzSharedData>();
@@ -300,7 +275,7 @@ TReferenzSharedData TDorvDLLWrapper2015::getSharedDataReferenz(
 TPersonSharedData TDorvDLLWrapper2015::getSharedDataPerson(
     const QUuid &projektGUID, const QString &rolle)
 {
-    const Bytes r = text(rolle);
+    const Bytes r = TextBytes(rolle);
     return fetchA([&](uint8_t *b, int64_t s) {
         return library().getSharedDataPerson(&projektGUID, BUF(r), b, s);
     }).readRecord<TPersonSharedData>();
@@ -309,8 +284,8 @@ TPersonSharedData TDorvDLLWrapper2015::getSharedDataPerson(
 TWertSharedData TDorvDLLWrapper2015::getSharedDataValue(
     const QUuid &projektGUID, const QString &rolle, const QString &typ)
 {
-    const Bytes r = text(rolle);
-    const Bytes t = text(typ);
+    const Bytes r = TextBytes(rolle);
+    const Bytes t = TextBytes(typ);
     return fetchA([&](uint8_t *b, int64_t s) {
         return library().getSharedDataValue(&projektGUID, BUF(r), BUF(t), b, s);
     }).readRecord<TWertSharedData>();
@@ -319,8 +294,8 @@ TWertSharedData TDorvDLLWrapper2015::getSharedDataValue(
 bool TDorvDLLWrapper2015::hasSharedDataValues(
     const QUuid &projektGUID, const QString &rolle, const QStringList &typen)
 {
-    const Bytes r = text(rolle);
-    const Bytes t = build([&](uint8_t *&p, int64_t &s) {
+    const Bytes r = TextBytes(rolle);
+    const Bytes t = WrapperBytes([&](uint8_t *&p, int64_t &s) {
         int64_t n = TWrapper::write(p, int32_t(typen.size()), s);
         for (const QString &typ : typen)
             n += TWrapper::write(p, typ, s);
@@ -333,8 +308,8 @@ bool TDorvDLLWrapper2015::setSharedDataReferenz(const QUuid &projektGUID, const 
     const QString &tabelle, int32_t datenSatzID, bool fixiertesUeberschreiben,
     bool eintragFixieren)
 {
-    const Bytes r = text(rolle);
-    const Bytes t = text(tabelle);
+    const Bytes r = TextBytes(rolle);
+    const Bytes t = TextBytes(tabelle);
     return library().setSharedDataReferenz(&projektGUID, BUF(r), BUF(t), datenSatzID,
                uint8_t(fixiertesUeberschreiben), uint8_t(eintragFixieren))
         != 0;
@@ -343,9 +318,9 @@ bool TDorvDLLWrapper2015::setSharedDataReferenz(const QUuid &projektGUID, const 
 bool TDorvDLLWrapper2015::setSharedDataValue(const QUuid &projektGUID, const QString &rolle,
     const QString &typ, const QString &wert, bool fixiertesUeberschreiben, bool eintragFixieren)
 {
-    const Bytes r = text(rolle);
-    const Bytes t = text(typ);
-    const Bytes w = text(wert);
+    const Bytes r = TextBytes(rolle);
+    const Bytes t = TextBytes(typ);
+    const Bytes w = TextBytes(wert);
     return library().setSharedDataValue(&projektGUID, BUF(r), BUF(t), BUF(w),
                uint8_t(fixiertesUeberschreiben), uint8_t(eintragFixieren))
         != 0;
@@ -359,14 +334,14 @@ TListenElement2015 TDorvDLLWrapper2015::getProjektDaten(const QUuid &guid)
 
 bool TDorvDLLWrapper2015::isProjektNameInOrdner(const QString &name, const QUuid &parentGuid)
 {
-    const Bytes n = text(name);
+    const Bytes n = TextBytes(name);
     return library().isProjektNameInOrdner(BUF(n), &parentGuid) != 0;
 }
 
 std::unique_ptr<TGUIDListe> TDorvDLLWrapper2015::getVorhandeneProjekteVonProdukt(
     const TGUIDListe &guidListe, const TProgKey &key)
 {
-    const Bytes g = record(guidListe);
+    const Bytes g = RecordBytes(guidListe);
     return fetchA([&](uint8_t *b, int64_t s) {
         return library().getVorhandeneProjekteVonProdukt(BUF(g), KEY(key), b, s);
     }).readList<TGUIDListe>();
@@ -399,7 +374,7 @@ std::unique_ptr<TProjektListe2015> TDorvDLLWrapper2015::getKindElemente(const QU
 TErstelltesElement TDorvDLLWrapper2015::neuenOrdnerAnlegen(const QUuid &parentGUID,
     const QString &name, int32_t ersteller, bool oderVorhandenenNutzen)
 {
-    const Bytes n = text(name);
+    const Bytes n = TextBytes(name);
     const int64_t needed = library().neuenOrdnerAnlegen(
         &parentGUID, BUF(n), ersteller, uint8_t(oderVorhandenenNutzen), nullptr, 0);
     return fetchB(needed,
@@ -410,8 +385,8 @@ TErstelltesElement TDorvDLLWrapper2015::neuesProjektAnlegen(const QUuid &parentG
     const QString &name, int32_t ersteller, bool oderVorhandenesNutzen,
     const QString &projektNummer)
 {
-    const Bytes n = text(name);
-    const Bytes p = text(projektNummer);
+    const Bytes n = TextBytes(name);
+    const Bytes p = TextBytes(projektNummer);
     const int64_t needed = library().neuesProjektAnlegen(
         &parentGUID, BUF(n), ersteller, uint8_t(oderVorhandenesNutzen), BUF(p), nullptr, 0);
     return fetchB(needed,
@@ -421,8 +396,8 @@ TErstelltesElement TDorvDLLWrapper2015::neuesProjektAnlegen(const QUuid &parentG
 TErstelltesElement TDorvDLLWrapper2015::projektUmbenennen(const QUuid &guid,
     const QString &neuerName, const QString &projektNummer, int32_t nutzer)
 {
-    const Bytes n = text(neuerName);
-    const Bytes p = text(projektNummer);
+    const Bytes n = TextBytes(neuerName);
+    const Bytes p = TextBytes(projektNummer);
     const int64_t needed
         = library().projektUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
     return fetchB(needed,
@@ -432,7 +407,7 @@ TErstelltesElement TDorvDLLWrapper2015::projektUmbenennen(const QUuid &guid,
 TErstelltesElement TDorvDLLWrapper2015::ordnerUmbenennen(
     const QUuid &guid, const QString &neuerName, int32_t nutzer)
 {
-    const Bytes n = text(neuerName);
+    const Bytes n = TextBytes(neuerName);
     const int64_t needed = library().ordnerUmbenennen(&guid, BUF(n), nutzer, nullptr, 0);
     return fetchB(needed,
         [&](uint8_t *b, int64_t s) { return library().ordnerUmbenennenErgebnis(b, s); });
@@ -441,8 +416,8 @@ TErstelltesElement TDorvDLLWrapper2015::ordnerUmbenennen(
 TErstelltesElement TDorvDLLWrapper2015::elementUmbenennen(const QUuid &guid,
     const QString &neuerName, const QString &projektNummer, int32_t nutzer)
 {
-    const Bytes n = text(neuerName);
-    const Bytes p = text(projektNummer);
+    const Bytes n = TextBytes(neuerName);
+    const Bytes p = TextBytes(projektNummer);
     const int64_t needed
         = library().elementUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
     return fetchB(needed,
@@ -468,7 +443,7 @@ int32_t TDorvDLLWrapper2015::ordnerLoeschen(const QUuid &guid, int32_t nutzer, b
 int32_t TDorvDLLWrapper2015::multiAuswahlLoeschen(
     const TGUIDListe &guids, int32_t nutzer, bool nurFallsLeer)
 {
-    const Bytes g = record(guids);
+    const Bytes g = RecordBytes(guids);
     return library().multiAuswahlLoeschen(BUF(g), nutzer, uint8_t(nurFallsLeer));
 }
 

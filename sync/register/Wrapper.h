@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <vector>
 
 namespace synchronisation {
 
@@ -58,5 +59,32 @@ public:
     // least minElementSize bytes than the bytes left hold, before anything is reserved.
     static void checkCount(int32_t count, int64_t minElementSize, int64_t size);
 };
+
+// A buffer of exactly the size the writer reports, then written by it. write has the shape of
+// the records' write (buffer, size) -> bytes.
+template<typename Write>
+std::vector<uint8_t> WrapperBytes(Write write)
+{
+    uint8_t *none = nullptr;
+    int64_t unused = 0;
+    const int64_t n = write(none, unused);
+    std::vector<uint8_t> bytes(size_t(n > 0 ? n : 0));
+    uint8_t *p = bytes.data();
+    int64_t size = int64_t(bytes.size());
+    if (size > 0)
+        write(p, size);
+    return bytes;
+}
+
+template<typename Record>
+std::vector<uint8_t> RecordBytes(const Record &value)
+{
+    return WrapperBytes([&](uint8_t *&p, int64_t &size) { return value.write(p, size); });
+}
+
+inline std::vector<uint8_t> TextBytes(const QString &value)
+{
+    return WrapperBytes([&](uint8_t *&p, int64_t &size) { return TWrapper::write(p, value, size); });
+}
 
 } // namespace synchronisation
