@@ -66,8 +66,8 @@ QString BuiltInDorvRegisterFile(const QString &dataPath, const QString &fileName
 
 void RegisterBuiltInDorvRegister(const QString &filePath)
 {
-    TDorvModule::Instance().RegisterExport(DorvCreateExportName,
-        [filePath](std::shared_ptr<IDorvDllInterface2015> &instance) {
+    TDorvModule::Instance().RegisterExport(
+        DorvCreateExportName, [filePath](std::shared_ptr<IDorvDllInterface2015> &instance) {
             instance = std::make_shared<TBuiltInDorvRegister>(filePath);
         });
 }
@@ -105,8 +105,8 @@ void TBuiltInDorvRegister::setError(int32_t code, const QString &detail)
                                  : QStringLiteral("Der Zielordner ist ungültig.");
         break;
     case dsrNotSupported:
-        FLastErrorText = english ? QStringLiteral("Not supported: ")
-                                 : QStringLiteral("Nicht unterstützt: ");
+        FLastErrorText
+            = english ? QStringLiteral("Not supported: ") : QStringLiteral("Nicht unterstützt: ");
         break;
     case ErrBadArgument:
         FLastErrorText = english ? QStringLiteral("Invalid argument: ")
@@ -125,8 +125,7 @@ void TBuiltInDorvRegister::notSupported(const char *operation)
     setError(dsrNotSupported, QString::fromLatin1(operation));
 }
 
-template<typename R, typename F>
-R TBuiltInDorvRegister::guarded(R onError, F body)
+template <typename R, typename F> R TBuiltInDorvRegister::guarded(R onError, F body)
 {
     QMutexLocker lock(&FLock);
     setError(0);
@@ -141,8 +140,7 @@ R TBuiltInDorvRegister::guarded(R onError, F body)
     return onError;
 }
 
-template<typename F>
-void TBuiltInDorvRegister::guardedVoid(F body)
+template <typename F> void TBuiltInDorvRegister::guardedVoid(F body)
 {
     guarded(0, [&] {
         body();
@@ -293,8 +291,7 @@ int64_t TBuiltInDorvRegister::getVerzeichnisStruktur(
     });
 }
 
-int64_t TBuiltInDorvRegister::getVerzeichnisStrukturProdukte(
-    int32_t, uint8_t *erg, int64_t ergSize)
+int64_t TBuiltInDorvRegister::getVerzeichnisStrukturProdukte(int32_t, uint8_t *erg, int64_t ergSize)
 {
     return getAlleProjekteVonProdukten(erg, ergSize);
 }
@@ -413,9 +410,8 @@ int64_t TBuiltInDorvRegister::getProjektDaten(const TDorvGuid *guid, uint8_t *er
 uint8_t TBuiltInDorvRegister::isProjektNameInOrdner(
     const uint8_t *name, int64_t nameSize, const TDorvGuid *parentGuid)
 {
-    return guarded(uint8_t(0), [&] {
-        return uint8_t(FStore.nameInFolder(readText(name, nameSize), guidOf(parentGuid)));
-    });
+    return guarded(uint8_t(0),
+        [&] { return uint8_t(FStore.nameInFolder(readText(name, nameSize), guidOf(parentGuid))); });
 }
 
 int64_t TBuiltInDorvRegister::getVorhandeneProjekteVonProdukt(const uint8_t *guidListe,
@@ -445,8 +441,8 @@ int64_t TBuiltInDorvRegister::getNeuerProjektName(
     const TDorvGuid *parentGuid, uint8_t *erg, int64_t ergSize)
 {
     return guarded(int64_t(0), [&] {
-        const QString base = FLanguage == 1033 ? QStringLiteral("New project")
-                                               : QStringLiteral("Neues Projekt");
+        const QString base
+            = FLanguage == 1033 ? QStringLiteral("New project") : QStringLiteral("Neues Projekt");
         QString name = base;
         for (int i = 2; FStore.nameInFolder(name, guidOf(parentGuid)); ++i)
             name = base + QStringLiteral(" (%1)").arg(i);
@@ -454,13 +450,13 @@ int64_t TBuiltInDorvRegister::getNeuerProjektName(
     });
 }
 
-int64_t TBuiltInDorvRegister::getKindElementeSortiert(const TDorvGuid *guid, uint8_t sortierung,
-    uint8_t sortRichtgAuf, uint8_t *erg, int64_t ergSize)
+int64_t TBuiltInDorvRegister::getKindElementeSortiert(
+    const TDorvGuid *guid, uint8_t sortierung, uint8_t sortRichtgAuf, uint8_t *erg, int64_t ergSize)
 {
     return guarded(int64_t(0), [&] {
         return answer(
-            encodeList(FStore.children(guidOf(guid), sortOf(sortierung), sortRichtgAuf != 0)),
-            erg, ergSize);
+            encodeList(FStore.children(guidOf(guid), sortOf(sortierung), sortRichtgAuf != 0)), erg,
+            ergSize);
     });
 }
 
@@ -474,22 +470,20 @@ int64_t TBuiltInDorvRegister::getKindElementeProdukt(const TDorvGuid *guid, uint
         key.jahr = jahr;
         key.unterversion = unterversion;
         // Folders belong to every product; projects to the product that made them.
-        QList<TListenElement2015> elements
-            = FStore.children(guidOf(guid), tsName, true, deaOrdner);
+        QList<TListenElement2015> elements = FStore.children(guidOf(guid), tsName, true, deaOrdner);
         if (typ != deaOrdner)
             elements += FStore.children(guidOf(guid), tsName, true, deaProjekt, key.getCode());
         return answer(encodeList(elements), erg, ergSize);
     });
 }
 
-int64_t TBuiltInDorvRegister::neuenOrdnerAnlegen(const TDorvGuid *parentGUID,
-    const uint8_t *name, int64_t nameSize, int32_t ersteller, uint8_t oderVorhandenenNutzen,
-    uint8_t *, int64_t)
+int64_t TBuiltInDorvRegister::neuenOrdnerAnlegen(const TDorvGuid *parentGUID, const uint8_t *name,
+    int64_t nameSize, int32_t ersteller, uint8_t oderVorhandenenNutzen, uint8_t *, int64_t)
 {
     return guarded(int64_t(0), [&] {
-        return keepAnswer(RecordBytes(FStore.create(guidOf(parentGUID), deaOrdner,
-            readText(name, nameSize), QString(), ersteller, oderVorhandenenNutzen != 0,
-            FKey.getCode())));
+        return keepAnswer(
+            RecordBytes(FStore.create(guidOf(parentGUID), deaOrdner, readText(name, nameSize),
+                QString(), ersteller, oderVorhandenenNutzen != 0, FKey.getCode())));
     });
 }
 
@@ -498,8 +492,8 @@ int64_t TBuiltInDorvRegister::neuenOrdnerAnlegenErgebnis(uint8_t *erg, int64_t e
     return giveAnswer(erg, ergSize);
 }
 
-int64_t TBuiltInDorvRegister::neuesProjektAnlegen(const TDorvGuid *parentGUID,
-    const uint8_t *name, int64_t nameSize, int32_t ersteller, uint8_t oderVorhandenesNutzen,
+int64_t TBuiltInDorvRegister::neuesProjektAnlegen(const TDorvGuid *parentGUID, const uint8_t *name,
+    int64_t nameSize, int32_t ersteller, uint8_t oderVorhandenesNutzen,
     const uint8_t *projektNummer, int64_t projektNummerSize, uint8_t *, int64_t)
 {
     return guarded(int64_t(0), [&] {
@@ -515,8 +509,8 @@ int64_t TBuiltInDorvRegister::neuesProjektAnlegenErgebnis(uint8_t *erg, int64_t 
 }
 
 int64_t TBuiltInDorvRegister::projektUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName,
-    int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize,
-    int32_t nutzer, uint8_t *, int64_t)
+    int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize, int32_t nutzer,
+    uint8_t *, int64_t)
 {
     return guarded(int64_t(0), [&] {
         TErstelltesElement renamed;
@@ -548,8 +542,8 @@ int64_t TBuiltInDorvRegister::ordnerUmbenennenErgebnis(uint8_t *erg, int64_t erg
 }
 
 int64_t TBuiltInDorvRegister::elementUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName,
-    int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize,
-    int32_t nutzer, uint8_t *, int64_t)
+    int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize, int32_t nutzer,
+    uint8_t *, int64_t)
 {
     return guarded(int64_t(0), [&] {
         TErstelltesElement renamed;
@@ -566,13 +560,12 @@ int64_t TBuiltInDorvRegister::elementUmbenennenErgebnis(uint8_t *erg, int64_t er
 
 int32_t TBuiltInDorvRegister::projektLoeschen(const TDorvGuid *guid, int32_t, uint8_t nurFallsLeer)
 {
-    return guarded(int32_t(dsrFailed), [&] {
-        return storeResult(FStore.remove(guidOf(guid), deaProjekt, nurFallsLeer != 0));
-    });
+    return guarded(int32_t(dsrFailed),
+        [&] { return storeResult(FStore.remove(guidOf(guid), deaProjekt, nurFallsLeer != 0)); });
 }
 
-int32_t TBuiltInDorvRegister::produktProjektLoeschen(const TDorvGuid *guid, int32_t, uint8_t app,
-    int32_t jahr, int32_t unterversion)
+int32_t TBuiltInDorvRegister::produktProjektLoeschen(
+    const TDorvGuid *guid, int32_t, uint8_t app, int32_t jahr, int32_t unterversion)
 {
     return guarded(int32_t(dsrFailed), [&] {
         const TProgKey key { TZokProdukte(app), jahr, unterversion };
@@ -582,9 +575,8 @@ int32_t TBuiltInDorvRegister::produktProjektLoeschen(const TDorvGuid *guid, int3
 
 int32_t TBuiltInDorvRegister::ordnerLoeschen(const TDorvGuid *guid, int32_t, uint8_t nurFallsLeer)
 {
-    return guarded(int32_t(dsrFailed), [&] {
-        return storeResult(FStore.remove(guidOf(guid), deaOrdner, nurFallsLeer != 0));
-    });
+    return guarded(int32_t(dsrFailed),
+        [&] { return storeResult(FStore.remove(guidOf(guid), deaOrdner, nurFallsLeer != 0)); });
 }
 
 int32_t TBuiltInDorvRegister::multiAuswahlLoeschen(
@@ -609,8 +601,7 @@ int32_t TBuiltInDorvRegister::projektVerschieben(
     const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer)
 {
     return guarded(int32_t(dsrFailed), [&] {
-        return storeResult(
-            FStore.move(guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer));
+        return storeResult(FStore.move(guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer));
     });
 }
 
@@ -619,8 +610,8 @@ int32_t TBuiltInDorvRegister::produktProjektVerschieben(const TDorvGuid *element
 {
     return guarded(int32_t(dsrFailed), [&] {
         const TProgKey key { TZokProdukte(app), jahr, unterversion };
-        return storeResult(FStore.move(
-            guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer, key.getCode()));
+        return storeResult(
+            FStore.move(guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer, key.getCode()));
     });
 }
 
@@ -632,13 +623,13 @@ int32_t TBuiltInDorvRegister::ordnerVerschieben(
     });
 }
 
-int64_t TBuiltInDorvRegister::projektKopieren(const TDorvGuid *elementGUID,
-    const TDorvGuid *zielGUID, int32_t nutzer, uint8_t *, int64_t)
+int64_t TBuiltInDorvRegister::projektKopieren(
+    const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer, uint8_t *, int64_t)
 {
     return guarded(int64_t(0), [&] {
         TErstelltesElement copied;
-        storeResult(FStore.copy(
-            guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer, false, copied));
+        storeResult(
+            FStore.copy(guidOf(elementGUID), guidOf(zielGUID), deaProjekt, nutzer, false, copied));
         return keepAnswer(RecordBytes(copied));
     });
 }

@@ -36,7 +36,8 @@ public:
     int64_t getLoginName(int32_t, uint8_t *erg, int64_t ergSize) override;
     int32_t getLoginID() override;
     void passwortAendern() override;
-    int64_t getProduktProgrammPfad(uint8_t, int32_t, int32_t, uint8_t *erg, int64_t ergSize) override;
+    int64_t getProduktProgrammPfad(
+        uint8_t, int32_t, int32_t, uint8_t *erg, int64_t ergSize) override;
     int64_t getProduktProgrammPfadDistr(
         uint8_t, int32_t, int32_t, uint8_t, uint8_t *erg, int64_t ergSize) override;
     int64_t getProduktProgrammDateiName(
@@ -68,7 +69,8 @@ public:
         const uint8_t *name, int64_t nameSize, const TDorvGuid *parentGuid) override;
     int64_t getVorhandeneProjekteVonProdukt(const uint8_t *guidListe, int64_t guidListeSize,
         uint8_t app, int32_t jahr, int32_t unterversion, uint8_t *erg, int64_t ergSize) override;
-    int64_t getNeuerProjektName(const TDorvGuid *parentGuid, uint8_t *erg, int64_t ergSize) override;
+    int64_t getNeuerProjektName(
+        const TDorvGuid *parentGuid, uint8_t *erg, int64_t ergSize) override;
     int64_t getKindElementeSortiert(const TDorvGuid *guid, uint8_t sortierung,
         uint8_t sortRichtgAuf, uint8_t *erg, int64_t ergSize) override;
     int64_t getKindElementeProdukt(const TDorvGuid *guid, uint8_t app, int32_t jahr,
@@ -77,25 +79,24 @@ public:
     int64_t neuenOrdnerAnlegen(const TDorvGuid *parentGUID, const uint8_t *name, int64_t nameSize,
         int32_t ersteller, uint8_t oderVorhandenenNutzen, uint8_t *erg, int64_t ergSize) override;
     int64_t neuenOrdnerAnlegenErgebnis(uint8_t *erg, int64_t ergSize) override;
-    int64_t neuesProjektAnlegen(const TDorvGuid *parentGUID, const uint8_t *name,
-        int64_t nameSize, int32_t ersteller, uint8_t oderVorhandenesNutzen,
-        const uint8_t *projektNummer, int64_t projektNummerSize, uint8_t *erg,
-        int64_t ergSize) override;
+    int64_t neuesProjektAnlegen(const TDorvGuid *parentGUID, const uint8_t *name, int64_t nameSize,
+        int32_t ersteller, uint8_t oderVorhandenesNutzen, const uint8_t *projektNummer,
+        int64_t projektNummerSize, uint8_t *erg, int64_t ergSize) override;
     int64_t neuesProjektAnlegenErgebnis(uint8_t *erg, int64_t ergSize) override;
     int64_t projektUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName,
         int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize,
         int32_t nutzer, uint8_t *erg, int64_t ergSize) override;
     int64_t projektUmbenennenErgebnis(uint8_t *erg, int64_t ergSize) override;
-    int64_t ordnerUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName,
-        int64_t neuerNameSize, int32_t nutzer, uint8_t *erg, int64_t ergSize) override;
+    int64_t ordnerUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName, int64_t neuerNameSize,
+        int32_t nutzer, uint8_t *erg, int64_t ergSize) override;
     int64_t ordnerUmbenennenErgebnis(uint8_t *erg, int64_t ergSize) override;
     int64_t elementUmbenennen(const TDorvGuid *guid, const uint8_t *neuerName,
         int64_t neuerNameSize, const uint8_t *projektNummer, int64_t projektNummerSize,
         int32_t nutzer, uint8_t *erg, int64_t ergSize) override;
     int64_t elementUmbenennenErgebnis(uint8_t *erg, int64_t ergSize) override;
     int32_t projektLoeschen(const TDorvGuid *guid, int32_t nutzer, uint8_t nurFallsLeer) override;
-    int32_t produktProjektLoeschen(const TDorvGuid *guid, int32_t nutzer, uint8_t app,
-        int32_t jahr, int32_t unterversion) override;
+    int32_t produktProjektLoeschen(const TDorvGuid *guid, int32_t nutzer, uint8_t app, int32_t jahr,
+        int32_t unterversion) override;
     int32_t ordnerLoeschen(const TDorvGuid *guid, int32_t nutzer, uint8_t nurFallsLeer) override;
     int32_t multiAuswahlLoeschen(
         const uint8_t *guids, int64_t guidsSize, int32_t nutzer, uint8_t nurFallsLeer) override;
@@ -105,13 +106,13 @@ public:
         int32_t nutzer, uint8_t app, int32_t jahr, int32_t unterversion) override;
     int32_t ordnerVerschieben(
         const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer) override;
-    int64_t projektKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID,
-        int32_t nutzer, uint8_t *erg, int64_t ergSize) override;
+    int64_t projektKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer,
+        uint8_t *erg, int64_t ergSize) override;
     int64_t projektKopierenErgebnis(uint8_t *erg, int64_t ergSize) override;
     int32_t produktProjektKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID,
         int32_t nutzer, uint8_t app, int32_t jahr, int32_t unterversion) override;
-    int64_t ordnerKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID,
-        int32_t nutzer, uint8_t rekursiv, uint8_t *erg, int64_t ergSize) override;
+    int64_t ordnerKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer,
+        uint8_t rekursiv, uint8_t *erg, int64_t ergSize) override;
     int64_t ordnerKopierenErgebnis(uint8_t *erg, int64_t ergSize) override;
     void elementAnzeigen(const TDorvGuid *) override;
     void schalteElementAnzeige(const TDorvGuid *, uint8_t, int32_t, int32_t, uint8_t) override;
@@ -130,10 +131,8 @@ public:
 private:
     void setError(int32_t code, const QString &detail = QString());
     void notSupported(const char *operation);
-    template<typename R, typename F>
-    R guarded(R onError, F body);
-    template<typename F>
-    void guardedVoid(F body);
+    template <typename R, typename F> R guarded(R onError, F body);
+    template <typename F> void guardedVoid(F body);
     // Protocol B: the answer waits for the result slot.
     int64_t keepAnswer(std::vector<uint8_t> bytes);
     int64_t giveAnswer(uint8_t *erg, int64_t ergSize);

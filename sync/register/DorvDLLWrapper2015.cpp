@@ -27,8 +27,7 @@ struct Answer
     Bytes bytes;
     int64_t used = 0;
 
-    template<typename T>
-    T readRecord() const
+    template <typename T> T readRecord() const
     {
         T value;
         const uint8_t *p = bytes.data();
@@ -36,8 +35,7 @@ struct Answer
         value.read(p, size);
         return value;
     }
-    template<typename L>
-    std::unique_ptr<L> readList() const
+    template <typename L> std::unique_ptr<L> readList() const
     {
         auto list = std::make_unique<L>();
         const uint8_t *p = bytes.data();
@@ -68,18 +66,17 @@ int64_t clampUsed(int64_t reported, const Bytes &bytes)
 }
 
 // Protocol A: the size with no buffer, then the same call with a buffer of that size.
-template<typename Call>
-Answer fetchA(Call call)
+template <typename Call> Answer fetchA(Call call)
 {
     const int64_t n = call(nullptr, 0);
     Answer a = allocate(n);
-    a.used = clampUsed(call(a.bytes.empty() ? nullptr : a.bytes.data(), int64_t(a.bytes.size())),
-        a.bytes);
+    a.used = clampUsed(
+        call(a.bytes.empty() ? nullptr : a.bytes.data(), int64_t(a.bytes.size())), a.bytes);
     return a;
 }
 
 // Protocol B: the operation gave the size, its result slot fills the buffer.
-template<typename Result>
+template <typename Result>
 TErstelltesElement fetchB(int64_t n, Result result, bool readWithFirstSize = false)
 {
     Answer a = allocate(n);
@@ -120,9 +117,8 @@ void TDorvDLLWrapper2015::init(const TProgKey &key, TDistribution distr,
     const QString &regEintragDaten, int64_t handle, const db::TDatabaseConfig &dbConfig)
 {
     const Bytes reg = TextBytes(regEintragDaten);
-    SecretBytes config { WrapperBytes([&](uint8_t *&p, int64_t &s) {
-        return WriteDatabaseConfig(dbConfig, p, s);
-    }) };
+    SecretBytes config { WrapperBytes(
+        [&](uint8_t *&p, int64_t &s) { return WriteDatabaseConfig(dbConfig, p, s); }) };
     library().init(KEY(key), uint8_t(distr), BUF(reg), handle, BUF(config.bytes));
 }
 
@@ -165,8 +161,9 @@ int32_t TDorvDLLWrapper2015::getLetzterFehler()
 
 QString TDorvDLLWrapper2015::getLetzteFehlerMeldung()
 {
-    return fetchA([&](uint8_t *b, int64_t s) { return library().getLetzteFehlerMeldung(b, s); })
-        .readText();
+    return fetchA([&](uint8_t *b, int64_t s) {
+        return library().getLetzteFehlerMeldung(b, s);
+    }).readText();
 }
 
 int32_t TDorvDLLWrapper2015::einloggen()
@@ -176,8 +173,9 @@ int32_t TDorvDLLWrapper2015::einloggen()
 
 QString TDorvDLLWrapper2015::getLoginName(int32_t loginID)
 {
-    return fetchA([&](uint8_t *b, int64_t s) { return library().getLoginName(loginID, b, s); })
-        .readText();
+    return fetchA([&](uint8_t *b, int64_t s) {
+        return library().getLoginName(loginID, b, s);
+    }).readText();
 }
 
 int32_t TDorvDLLWrapper2015::getLoginID()
@@ -253,8 +251,8 @@ bool TDorvDLLWrapper2015::hasRechtAnAllenStdZet(const TDllKeys &keys, int32_t nu
 TPersonSharedData TDorvDLLWrapper2015::getAdressDBReferenz(int32_t vorauswahl)
 {
     Answer a = allocate(library().getAdressDBReferenz(vorauswahl, nullptr, 0));
-    a.used = clampUsed(
-        library().getAdressDBReferenzErgebnis(data(a.bytes), size(a.bytes)), a.bytes);
+    a.used
+        = clampUsed(library().getAdressDBReferenzErgebnis(data(a.bytes), size(a.bytes)), a.bytes);
     return a.readRecord<TPersonSharedData>();
 }
 
@@ -305,8 +303,7 @@ bool TDorvDLLWrapper2015::hasSharedDataValues(
 }
 
 bool TDorvDLLWrapper2015::setSharedDataReferenz(const QUuid &projektGUID, const QString &rolle,
-    const QString &tabelle, int32_t datenSatzID, bool fixiertesUeberschreiben,
-    bool eintragFixieren)
+    const QString &tabelle, int32_t datenSatzID, bool fixiertesUeberschreiben, bool eintragFixieren)
 {
     const Bytes r = TextBytes(rolle);
     const Bytes t = TextBytes(tabelle);
@@ -328,8 +325,9 @@ bool TDorvDLLWrapper2015::setSharedDataValue(const QUuid &projektGUID, const QSt
 
 TListenElement2015 TDorvDLLWrapper2015::getProjektDaten(const QUuid &guid)
 {
-    return fetchA([&](uint8_t *b, int64_t s) { return library().getProjektDaten(&guid, b, s); })
-        .readRecord<TListenElement2015>();
+    return fetchA([&](uint8_t *b, int64_t s) {
+        return library().getProjektDaten(&guid, b, s);
+    }).readRecord<TListenElement2015>();
 }
 
 bool TDorvDLLWrapper2015::isProjektNameInOrdner(const QString &name, const QUuid &parentGuid)
@@ -363,22 +361,22 @@ std::unique_ptr<TProjektListe2015> TDorvDLLWrapper2015::getKindElemente(
     }).readList<TProjektListe2015>();
 }
 
-std::unique_ptr<TProjektListe2015> TDorvDLLWrapper2015::getKindElemente(const QUuid &guid,
-    const TProgKey &key, int32_t typ, int32_t nutzer, int32_t elementID)
+std::unique_ptr<TProjektListe2015> TDorvDLLWrapper2015::getKindElemente(
+    const QUuid &guid, const TProgKey &key, int32_t typ, int32_t nutzer, int32_t elementID)
 {
     return fetchA([&](uint8_t *b, int64_t s) {
         return library().getKindElementeProdukt(&guid, KEY(key), typ, nutzer, elementID, b, s);
     }).readList<TProjektListe2015>();
 }
 
-TErstelltesElement TDorvDLLWrapper2015::neuenOrdnerAnlegen(const QUuid &parentGUID,
-    const QString &name, int32_t ersteller, bool oderVorhandenenNutzen)
+TErstelltesElement TDorvDLLWrapper2015::neuenOrdnerAnlegen(
+    const QUuid &parentGUID, const QString &name, int32_t ersteller, bool oderVorhandenenNutzen)
 {
     const Bytes n = TextBytes(name);
     const int64_t needed = library().neuenOrdnerAnlegen(
         &parentGUID, BUF(n), ersteller, uint8_t(oderVorhandenenNutzen), nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().neuenOrdnerAnlegenErgebnis(b, s); });
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().neuenOrdnerAnlegenErgebnis(b, s); });
 }
 
 TErstelltesElement TDorvDLLWrapper2015::neuesProjektAnlegen(const QUuid &parentGUID,
@@ -389,19 +387,18 @@ TErstelltesElement TDorvDLLWrapper2015::neuesProjektAnlegen(const QUuid &parentG
     const Bytes p = TextBytes(projektNummer);
     const int64_t needed = library().neuesProjektAnlegen(
         &parentGUID, BUF(n), ersteller, uint8_t(oderVorhandenesNutzen), BUF(p), nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().neuesProjektAnlegenErgebnis(b, s); });
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().neuesProjektAnlegenErgebnis(b, s); });
 }
 
-TErstelltesElement TDorvDLLWrapper2015::projektUmbenennen(const QUuid &guid,
-    const QString &neuerName, const QString &projektNummer, int32_t nutzer)
+TErstelltesElement TDorvDLLWrapper2015::projektUmbenennen(
+    const QUuid &guid, const QString &neuerName, const QString &projektNummer, int32_t nutzer)
 {
     const Bytes n = TextBytes(neuerName);
     const Bytes p = TextBytes(projektNummer);
-    const int64_t needed
-        = library().projektUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().projektUmbenennenErgebnis(b, s); });
+    const int64_t needed = library().projektUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().projektUmbenennenErgebnis(b, s); });
 }
 
 TErstelltesElement TDorvDLLWrapper2015::ordnerUmbenennen(
@@ -409,19 +406,18 @@ TErstelltesElement TDorvDLLWrapper2015::ordnerUmbenennen(
 {
     const Bytes n = TextBytes(neuerName);
     const int64_t needed = library().ordnerUmbenennen(&guid, BUF(n), nutzer, nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().ordnerUmbenennenErgebnis(b, s); });
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().ordnerUmbenennenErgebnis(b, s); });
 }
 
-TErstelltesElement TDorvDLLWrapper2015::elementUmbenennen(const QUuid &guid,
-    const QString &neuerName, const QString &projektNummer, int32_t nutzer)
+TErstelltesElement TDorvDLLWrapper2015::elementUmbenennen(
+    const QUuid &guid, const QString &neuerName, const QString &projektNummer, int32_t nutzer)
 {
     const Bytes n = TextBytes(neuerName);
     const Bytes p = TextBytes(projektNummer);
-    const int64_t needed
-        = library().elementUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().elementUmbenennenErgebnis(b, s); });
+    const int64_t needed = library().elementUmbenennen(&guid, BUF(n), BUF(p), nutzer, nullptr, 0);
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().elementUmbenennenErgebnis(b, s); });
 }
 
 int32_t TDorvDLLWrapper2015::projektLoeschen(const QUuid &guid, int32_t nutzer, bool nurFallsLeer)
@@ -469,8 +465,8 @@ TErstelltesElement TDorvDLLWrapper2015::projektKopieren(
     const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer)
 {
     const int64_t needed = library().projektKopieren(&elementGUID, &zielGUID, nutzer, nullptr, 0);
-    return fetchB(needed,
-        [&](uint8_t *b, int64_t s) { return library().projektKopierenErgebnis(b, s); });
+    return fetchB(
+        needed, [&](uint8_t *b, int64_t s) { return library().projektKopierenErgebnis(b, s); });
 }
 
 int32_t TDorvDLLWrapper2015::produktProjektKopieren(
@@ -482,11 +478,11 @@ int32_t TDorvDLLWrapper2015::produktProjektKopieren(
 TErstelltesElement TDorvDLLWrapper2015::ordnerKopieren(
     const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer, bool rekursiv)
 {
-    const int64_t needed = library().ordnerKopieren(
-        &elementGUID, &zielGUID, nutzer, uint8_t(rekursiv), nullptr, 0);
+    const int64_t needed
+        = library().ordnerKopieren(&elementGUID, &zielGUID, nutzer, uint8_t(rekursiv), nullptr, 0);
     return fetchB(
-        needed,
-        [&](uint8_t *b, int64_t s) { return library().ordnerKopierenErgebnis(b, s); }, true);
+        needed, [&](uint8_t *b, int64_t s) { return library().ordnerKopierenErgebnis(b, s); },
+        true);
 }
 
 void TDorvDLLWrapper2015::elementAnzeigen(const QUuid &elementGuid)

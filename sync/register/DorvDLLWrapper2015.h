@@ -48,8 +48,7 @@ public:
     void bereinigeProjektbaum() override;
     TReferenzSharedData getSharedDataReferenz(
         const QUuid &projektGUID, const QString &rolle) override;
-    TPersonSharedData getSharedDataPerson(
-        const QUuid &projektGUID, const QString &rolle) override;
+    TPersonSharedData getSharedDataPerson(const QUuid &projektGUID, const QString &rolle) override;
     TWertSharedData getSharedDataValue(
         const QUuid &projektGUID, const QString &rolle, const QString &typ) override;
     bool hasSharedDataValues(
@@ -57,9 +56,8 @@ public:
     bool setSharedDataReferenz(const QUuid &projektGUID, const QString &rolle,
         const QString &tabelle, int32_t datenSatzID, bool fixiertesUeberschreiben,
         bool eintragFixieren) override;
-    bool setSharedDataValue(const QUuid &projektGUID, const QString &rolle,
-        const QString &typ, const QString &wert, bool fixiertesUeberschreiben,
-        bool eintragFixieren) override;
+    bool setSharedDataValue(const QUuid &projektGUID, const QString &rolle, const QString &typ,
+        const QString &wert, bool fixiertesUeberschreiben, bool eintragFixieren) override;
     TListenElement2015 getProjektDaten(const QUuid &guid) override;
     bool isProjektNameInOrdner(const QString &name, const QUuid &parentGuid) override;
     std::unique_ptr<TGUIDListe> getVorhandeneProjekteVonProdukt(
@@ -67,8 +65,8 @@ public:
     QString getNeuerProjektName(const QUuid &parentGuid) override;
     std::unique_ptr<TProjektListe2015> getKindElemente(
         const QUuid &guid, TSortierung sortierung, bool sortRichtgAuf) override;
-    std::unique_ptr<TProjektListe2015> getKindElemente(const QUuid &guid,
-        const TProgKey &key, int32_t typ, int32_t nutzer, int32_t elementID) override;
+    std::unique_ptr<TProjektListe2015> getKindElemente(const QUuid &guid, const TProgKey &key,
+        int32_t typ, int32_t nutzer, int32_t elementID) override;
     TErstelltesElement neuenOrdnerAnlegen(const QUuid &parentGUID, const QString &name,
         int32_t ersteller, bool oderVorhandenenNutzen) override;
     TErstelltesElement neuesProjektAnlegen(const QUuid &parentGUID, const QString &name,
@@ -80,8 +78,7 @@ public:
     TErstelltesElement elementUmbenennen(const QUuid &guid, const QString &neuerName,
         const QString &projektNummer, int32_t nutzer) override;
     int32_t projektLoeschen(const QUuid &guid, int32_t nutzer, bool nurFallsLeer) override;
-    int32_t produktProjektLoeschen(
-        const QUuid &guid, int32_t nutzer, const TProgKey &key) override;
+    int32_t produktProjektLoeschen(const QUuid &guid, int32_t nutzer, const TProgKey &key) override;
     int32_t ordnerLoeschen(const QUuid &guid, int32_t nutzer, bool nurFallsLeer) override;
     int32_t multiAuswahlLoeschen(
         const TGUIDListe &guids, int32_t nutzer, bool nurFallsLeer) override;
@@ -93,8 +90,8 @@ public:
         const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer) override;
     TErstelltesElement projektKopieren(
         const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer) override;
-    int32_t produktProjektKopieren(const QUuid &elementGUID, const QUuid &zielGUID,
-        int32_t nutzer, const TProgKey &key) override;
+    int32_t produktProjektKopieren(const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer,
+        const TProgKey &key) override;
     TErstelltesElement ordnerKopieren(
         const QUuid &elementGUID, const QUuid &zielGUID, int32_t nutzer, bool rekursiv) override;
     void elementAnzeigen(const QUuid &elementGuid) override;

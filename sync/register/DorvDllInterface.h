@@ -73,24 +73,22 @@ public:
     /* 27 */ virtual int64_t getSharedDataReferenz(const TDorvGuid *projektGUID,
         const uint8_t *rolle, int64_t rolleSize, uint8_t *erg, int64_t ergSize)
         = 0;
-    /* 28 */ virtual int64_t getSharedDataPerson(const TDorvGuid *projektGUID,
-        const uint8_t *rolle, int64_t rolleSize, uint8_t *erg, int64_t ergSize)
+    /* 28 */ virtual int64_t getSharedDataPerson(const TDorvGuid *projektGUID, const uint8_t *rolle,
+        int64_t rolleSize, uint8_t *erg, int64_t ergSize)
         = 0;
-    /* 29 */ virtual int64_t getSharedDataValue(const TDorvGuid *projektGUID,
-        const uint8_t *rolle, int64_t rolleSize, const uint8_t *typ, int64_t typSize,
-        uint8_t *erg, int64_t ergSize)
+    /* 29 */ virtual int64_t getSharedDataValue(const TDorvGuid *projektGUID, const uint8_t *rolle,
+        int64_t rolleSize, const uint8_t *typ, int64_t typSize, uint8_t *erg, int64_t ergSize)
         = 0;
-    /* 30 */ virtual uint8_t hasSharedDataValues(const TDorvGuid *projektGUID,
-        const uint8_t *rolle, int64_t rolleSize, const uint8_t *typen, int64_t typenSize)
+    /* 30 */ virtual uint8_t hasSharedDataValues(const TDorvGuid *projektGUID, const uint8_t *rolle,
+        int64_t rolleSize, const uint8_t *typen, int64_t typenSize)
         = 0;
     /* 31 */ virtual uint8_t setSharedDataReferenz(const TDorvGuid *projektGUID,
         const uint8_t *rolle, int64_t rolleSize, const uint8_t *tabelle, int64_t tabelleSize,
         int32_t datenSatzID, uint8_t fixiertesUeberschreiben, uint8_t eintragFixieren)
         = 0;
-    /* 32 */ virtual uint8_t setSharedDataValue(const TDorvGuid *projektGUID,
-        const uint8_t *rolle, int64_t rolleSize, const uint8_t *typ, int64_t typSize,
-        const uint8_t *wert, int64_t wertSize, uint8_t fixiertesUeberschreiben,
-        uint8_t eintragFixieren)
+    /* 32 */ virtual uint8_t setSharedDataValue(const TDorvGuid *projektGUID, const uint8_t *rolle,
+        int64_t rolleSize, const uint8_t *typ, int64_t typSize, const uint8_t *wert,
+        int64_t wertSize, uint8_t fixiertesUeberschreiben, uint8_t eintragFixieren)
         = 0;
     /* 33 */ virtual int64_t getProjektDaten(const TDorvGuid *guid, uint8_t *erg, int64_t ergSize)
         = 0;
@@ -138,10 +136,11 @@ public:
     /* 49 */ virtual int32_t projektLoeschen(
         const TDorvGuid *guid, int32_t nutzer, uint8_t nurFallsLeer)
         = 0;
-    /* 50 */ virtual int32_t produktProjektLoeschen(const TDorvGuid *guid, int32_t nutzer,
-        uint8_t app, int32_t jahr, int32_t unterversion)
+    /* 50 */ virtual int32_t produktProjektLoeschen(
+        const TDorvGuid *guid, int32_t nutzer, uint8_t app, int32_t jahr, int32_t unterversion)
         = 0;
-    /* 51 */ virtual int32_t ordnerLoeschen(const TDorvGuid *guid, int32_t nutzer, uint8_t nurFallsLeer)
+    /* 51 */ virtual int32_t ordnerLoeschen(
+        const TDorvGuid *guid, int32_t nutzer, uint8_t nurFallsLeer)
         = 0;
     /* 52 */ virtual int32_t multiAuswahlLoeschen(
         const uint8_t *guids, int64_t guidsSize, int32_t nutzer, uint8_t nurFallsLeer)
@@ -150,8 +149,7 @@ public:
         const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer)
         = 0;
     /* 54 */ virtual int32_t produktProjektVerschieben(const TDorvGuid *elementGUID,
-        const TDorvGuid *zielGUID, int32_t nutzer, uint8_t app, int32_t jahr,
-        int32_t unterversion)
+        const TDorvGuid *zielGUID, int32_t nutzer, uint8_t app, int32_t jahr, int32_t unterversion)
         = 0;
     /* 55 */ virtual int32_t ordnerVerschieben(
         const TDorvGuid *elementGUID, const TDorvGuid *zielGUID, int32_t nutzer)
@@ -161,12 +159,10 @@ public:
         = 0;
     /* 57 */ virtual int64_t projektKopierenErgebnis(uint8_t *erg, int64_t ergSize) = 0;
     /* 58 */ virtual int32_t produktProjektKopieren(const TDorvGuid *elementGUID,
-        const TDorvGuid *zielGUID, int32_t nutzer, uint8_t app, int32_t jahr,
-        int32_t unterversion)
+        const TDorvGuid *zielGUID, int32_t nutzer, uint8_t app, int32_t jahr, int32_t unterversion)
         = 0;
-    /* 59 */ virtual int64_t ordnerKopieren(const TDorvGuid *elementGUID,
-        const TDorvGuid *zielGUID, int32_t nutzer, uint8_t rekursiv, uint8_t *erg,
-        int64_t ergSize)
+    /* 59 */ virtual int64_t ordnerKopieren(const TDorvGuid *elementGUID, const TDorvGuid *zielGUID,
+        int32_t nutzer, uint8_t rekursiv, uint8_t *erg, int64_t ergSize)
         = 0;
     /* 60 */ virtual int64_t ordnerKopierenErgebnis(uint8_t *erg, int64_t ergSize) = 0;
     /* 61 */ virtual void elementAnzeigen(const TDorvGuid *elementGuid) = 0;

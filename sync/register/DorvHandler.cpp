@@ -99,8 +99,7 @@ QString joinedNumberAndName(db::TDatabaseEngine engine)
     case db::deMySQL:
         return QStringLiteral("LTRIM(CONCAT(%1, ' ', %2))").arg(number, name);
     case db::deAccess:
-        return QStringLiteral(
-            "LTRIM(dorv_ordnung__ProjektNummer & ' ' & dorv_ordnung__Name)");
+        return QStringLiteral("LTRIM(dorv_ordnung__ProjektNummer & ' ' & dorv_ordnung__Name)");
     default:
         return QStringLiteral("LTRIM(%1 + ' ' + %2)").arg(number, name);
     }
@@ -119,8 +118,8 @@ TDorvHandlerStd::TDorvHandlerStd(int64_t FormHandle, const QString &DorvPath,
 {
     Q_UNUSED(DorvPath); // the register library is the process's register module
     db::TDatabaseConfig config;
-    config.Load(platform::rtl::JoinPath(DataPath, QStringLiteral("serverdb.ini")),
-        QStringLiteral("Dorv"));
+    config.Load(
+        platform::rtl::JoinPath(DataPath, QStringLiteral("serverdb.ini")), QStringLiteral("Dorv"));
 
     bool libraryMissing = !TDorvModule::Instance().FindExport(DorvCreateExportName);
     if (!libraryMissing) {
@@ -187,8 +186,8 @@ QString TDorvHandlerStd::GetProjektNummer(const QUuid &GuID)
     return QString();
 }
 
-TErstelltesElement TDorvHandlerStd::ProjektAnlegen(const QUuid &Parent,
-    const QString &Projektnummer, const QString &Name, int32_t CreaterUserID)
+TErstelltesElement TDorvHandlerStd::ProjektAnlegen(
+    const QUuid &Parent, const QString &Projektnummer, const QString &Name, int32_t CreaterUserID)
 {
     QMutexLocker lock(&unitLock());
     if (FInterface)
@@ -312,8 +311,8 @@ QString TDorvHandlerHost::GetProjektNummer(const QUuid &GuID)
     return FNummer;
 }
 
-TErstelltesElement TDorvHandlerHost::ProjektAnlegen(const QUuid &Parent,
-    const QString &Projektnummer, const QString &Name, int32_t CreaterUserID)
+TErstelltesElement TDorvHandlerHost::ProjektAnlegen(
+    const QUuid &Parent, const QString &Projektnummer, const QString &Name, int32_t CreaterUserID)
 {
     QMutexLocker lock(&unitLock());
     FNummer.clear();
@@ -326,8 +325,8 @@ TErstelltesElement TDorvHandlerHost::ProjektAnlegen(const QUuid &Parent,
     const TCountedText parent(GuIDToString(Parent));
     const TCountedText nummer(Projektnummer);
     const TCountedText name(Name);
-    reinterpret_cast<TDorvProjektCreateProc>(FProjektCreate.Code)(FProjektCreate.Data, &answer,
-        parent.get(), nummer.get(), name.get(), CreaterUserID);
+    reinterpret_cast<TDorvProjektCreateProc>(FProjektCreate.Code)(
+        FProjektCreate.Data, &answer, parent.get(), nummer.get(), name.get(), CreaterUserID);
     // The GUID text is converted here, outside the host's call, so that a bad answer raises
     // to our caller instead of unwinding through the host.
     FGuID = TextToGuID(FGuIDText);

@@ -27,7 +27,8 @@ public:
     virtual QString GetProjektNummer(const QUuid &GuID) = 0;
     // An empty GUID in the answer means the project could not be created.
     virtual TErstelltesElement ProjektAnlegen(const QUuid &Parent, const QString &Projektnummer,
-        const QString &Name, int32_t CreaterUserID) = 0;
+        const QString &Name, int32_t CreaterUserID)
+        = 0;
 };
 
 // Who hears that the project tree changed ("aktualisiere Projektbaum", first parameter 0,
@@ -81,12 +82,12 @@ struct TDorvMethod
 // Texts in the host calls point at zero-terminated UTF-16 units preceded by their 32-bit unit
 // count; receivers copy them at once. GUIDs travel as 38-character upper-case text in braces.
 using TProjektNummerCBProc = void (*)(void *Self, const char16_t *Nummer);
-using TProjektCreateCBProc = void (*)(
-    void *Self, const char16_t *Nummer, const char16_t *Name, const char16_t *GuID);
+using TProjektCreateCBProc
+    = void (*)(void *Self, const char16_t *Nummer, const char16_t *Name, const char16_t *GuID);
 using TDorvProjektNummerProc = void (*)(void *Self, const TDorvMethod *CB, const char16_t *GuID);
-using TDorvProjektCreateProc = void (*)(void *Self, const TDorvMethod *CB,
-    const char16_t *ParentGuID, const char16_t *Nummer, const char16_t *Name,
-    int32_t CreaterUserID);
+using TDorvProjektCreateProc
+    = void (*)(void *Self, const TDorvMethod *CB, const char16_t *ParentGuID,
+        const char16_t *Nummer, const char16_t *Name, int32_t CreaterUserID);
 
 // The register behind the host program's two callbacks; the host answers on the calling
 // thread before its callback returns. A missing callback, or a host that does not answer,

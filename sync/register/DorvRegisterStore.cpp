@@ -74,21 +74,20 @@ void TDorvRegisterStore::open(const QString &filePath)
 {
     close();
     auto database = db::TDatabaseHandler::FromFile(db::dftSqlite, filePath);
-    database->ExecSQL(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"Elemente\" ("
-        "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "\"GUID\" TEXT NOT NULL UNIQUE, "
-        "\"ParentGUID\" TEXT NOT NULL, "
-        "\"Name\" TEXT NOT NULL, "
-        "\"ProjektNummer\" TEXT NOT NULL DEFAULT '', "
-        "\"Art\" INTEGER NOT NULL, "
-        "\"CreatedUser\" INTEGER NOT NULL DEFAULT -1, "
-        "\"CreatedTime\" REAL NOT NULL DEFAULT 0, "
-        "\"ChangedUser\" INTEGER NOT NULL DEFAULT -1, "
-        "\"ChangedTime\" REAL NOT NULL DEFAULT 0, "
-        "\"ProgrammVersion\" INTEGER NOT NULL DEFAULT 0, "
-        "\"ProjStatus\" INTEGER NOT NULL DEFAULT 3, "
-        "\"ProgrammCode\" INTEGER NOT NULL DEFAULT 0)"));
+    database->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Elemente\" ("
+                                     "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                     "\"GUID\" TEXT NOT NULL UNIQUE, "
+                                     "\"ParentGUID\" TEXT NOT NULL, "
+                                     "\"Name\" TEXT NOT NULL, "
+                                     "\"ProjektNummer\" TEXT NOT NULL DEFAULT '', "
+                                     "\"Art\" INTEGER NOT NULL, "
+                                     "\"CreatedUser\" INTEGER NOT NULL DEFAULT -1, "
+                                     "\"CreatedTime\" REAL NOT NULL DEFAULT 0, "
+                                     "\"ChangedUser\" INTEGER NOT NULL DEFAULT -1, "
+                                     "\"ChangedTime\" REAL NOT NULL DEFAULT 0, "
+                                     "\"ProgrammVersion\" INTEGER NOT NULL DEFAULT 0, "
+                                     "\"ProjStatus\" INTEGER NOT NULL DEFAULT 3, "
+                                     "\"ProgrammCode\" INTEGER NOT NULL DEFAULT 0)"));
     database->ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Elemente_Parent\" ON "
                                      "\"Elemente\" (\"ParentGUID\", \"Art\")"));
     FDatabase = std::move(database);
@@ -107,8 +106,7 @@ void TDorvRegisterStore::ensureOpen() const
         throw platform::rtl::Exception(QStringLiteral("Das Projektregister ist nicht geöffnet."));
 }
 
-template<typename F>
-auto TDorvRegisterStore::inTransaction(F body) -> decltype(body())
+template <typename F> auto TDorvRegisterStore::inTransaction(F body) -> decltype(body())
 {
     ensureOpen();
     FDatabase->BeginTransaction();
@@ -130,8 +128,8 @@ auto TDorvRegisterStore::inTransaction(F body) -> decltype(body())
     }
 }
 
-QList<TListenElement2015> TDorvRegisterStore::select(const QString &where,
-    const QVariantList &params, TSortierung sortierung, bool aufsteigend)
+QList<TListenElement2015> TDorvRegisterStore::select(
+    const QString &where, const QVariantList &params, TSortierung sortierung, bool aufsteigend)
 {
     ensureOpen();
     db::TDatabaseQuery *q = FDatabase->OpenSQL(QStringLiteral("SELECT ") + columns
@@ -154,8 +152,8 @@ QList<TListenElement2015> TDorvRegisterStore::all(TSortierung sortierung, bool a
     return select(QString(), {}, sortierung, aufsteigend);
 }
 
-QList<TListenElement2015> TDorvRegisterStore::children(const QUuid &parent,
-    TSortierung sortierung, bool aufsteigend, int32_t art, int32_t programmCode)
+QList<TListenElement2015> TDorvRegisterStore::children(const QUuid &parent, TSortierung sortierung,
+    bool aufsteigend, int32_t art, int32_t programmCode)
 {
     QString where = QStringLiteral(" WHERE e.\"ParentGUID\" = :p1");
     QVariantList params { DorvGuidText(parent) };

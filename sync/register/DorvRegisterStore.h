@@ -64,19 +64,18 @@ public:
     TDorvStoreResult rename(const QUuid &guid, int32_t art, const QString &name,
         const std::optional<QString> &projektNummer, int32_t user, TErstelltesElement &answer);
     // programmCode -1: any creator.
-    TDorvStoreResult remove(const QUuid &guid, int32_t art, bool onlyIfEmpty,
-        int32_t programmCode = -1);
+    TDorvStoreResult remove(
+        const QUuid &guid, int32_t art, bool onlyIfEmpty, int32_t programmCode = -1);
     TDorvStoreResult move(const QUuid &guid, const QUuid &target, int32_t art, int32_t user,
         int32_t programmCode = -1);
     TDorvStoreResult copy(const QUuid &guid, const QUuid &target, int32_t art, int32_t user,
         bool recursive, TErstelltesElement &answer, int32_t programmCode = -1);
 
 private:
-    template<typename F>
-    auto inTransaction(F body) -> decltype(body());
+    template <typename F> auto inTransaction(F body) -> decltype(body());
     void ensureOpen() const;
-    QList<TListenElement2015> select(const QString &where, const QVariantList &params,
-        TSortierung sortierung, bool aufsteigend);
+    QList<TListenElement2015> select(
+        const QString &where, const QVariantList &params, TSortierung sortierung, bool aufsteigend);
     bool isBelow(const QUuid &candidate, const QUuid &ancestor);
     QUuid copyTree(const QUuid &guid, const QUuid &target, int32_t user, bool recursive);
 

@@ -6,8 +6,7 @@ namespace synchronisation {
 
 namespace {
 
-template<typename List>
-int64_t writeList(const List &list, uint8_t *&buffer, int64_t &size)
+template <typename List> int64_t writeList(const List &list, uint8_t *&buffer, int64_t &size)
 {
     int64_t n = TWrapper::write(buffer, int32_t(list.Count()), size);
     for (const auto &item : list.Items()) {

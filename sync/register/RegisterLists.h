@@ -13,8 +13,7 @@ namespace synchronisation {
 
 // A list that holds each value at most once, judged by Same(a, b). Adding a value the list
 // already holds does nothing; values inserted together keep their relative order.
-template<typename T, typename Same>
-class TUniqueList
+template <typename T, typename Same> class TUniqueList
 {
 public:
     bool Contains(const T &value) const
@@ -40,16 +39,14 @@ public:
         FItems.insert(index, value);
         return true;
     }
-    template<typename Range>
-    void InsertRange(qsizetype index, const Range &values)
+    template <typename Range> void InsertRange(qsizetype index, const Range &values)
     {
         for (const T &value : values) {
             if (Insert(index, value))
                 ++index;
         }
     }
-    template<typename Range>
-    void AddRange(const Range &values)
+    template <typename Range> void AddRange(const Range &values)
     {
         InsertRange(FItems.size(), values);
     }

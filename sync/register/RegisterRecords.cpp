@@ -16,8 +16,7 @@ struct W
     uint8_t *&b;
     int64_t &s;
     int64_t n = 0;
-    template<typename T>
-    W &operator()(const T &v)
+    template <typename T> W &operator()(const T &v)
     {
         n += TWrapper::write(b, v, s);
         return *this;
@@ -29,8 +28,7 @@ struct R
 {
     const uint8_t *&b;
     int64_t &s;
-    template<typename T>
-    R &operator()(T &v)
+    template <typename T> R &operator()(T &v)
     {
         TWrapper::tryRead(b, v, s);
         return *this;
@@ -42,54 +40,48 @@ struct R
     }
 };
 
-template<typename IO, typename E>
-IO &elementFields(IO &io, E &e)
+template <typename IO, typename E> IO &elementFields(IO &io, E &e)
 {
     return io(e.guid)(e.parentGUID)(e.id)(e.parentID)(e.name)(e.projektNummer)(e.art)(
         e.createdUser)(e.createdTime)(e.changedUser)(e.changedTime)(e.programmVersion)(
         e.nachfolger)(e.bool_)(e.link1)(e.link2)(e.projStatus)(e.gueltig)(e.programmCode);
 }
 
-template<typename IO, typename E>
-IO &erstelltFields(IO &io, E &e)
+template <typename IO, typename E> IO &erstelltFields(IO &io, E &e)
 {
     return io(e.guid)(e.projektNummer)(e.name);
 }
 
-template<typename IO, typename E>
-IO &referenzFields(IO &io, E &e)
+template <typename IO, typename E> IO &referenzFields(IO &io, E &e)
 {
     return io(e.gueltigesErgebnis)(e.tabelle)(e.datenSatzID)(e.fixiert).date(e.letzteAenderung);
 }
 
-template<typename IO, typename E>
-IO &personFields(IO &io, E &e)
+template <typename IO, typename E> IO &personFields(IO &io, E &e)
 {
-    return io(e.gueltigesErgebnis)(e.name)(e.vorname)(e.titel)(e.firma)(e.firmaZusatz)(
-        e.strasse)(e.hausnr)(e.plz)(e.ort)(e.telefon)(e.fax)(e.email)(e.funktelefon)(
-        e.referenzID)(e.fixiert)
+    return io(e.gueltigesErgebnis)(e.name)(e.vorname)(e.titel)(e.firma)(e.firmaZusatz)(e.strasse)(
+        e.hausnr)(e.plz)(e.ort)(e.telefon)(e.fax)(e.email)(e.funktelefon)(e.referenzID)(e.fixiert)
         .date(e.letzteAenderung);
 }
 
-template<typename IO, typename E>
-IO &wertFields(IO &io, E &e)
+template <typename IO, typename E> IO &wertFields(IO &io, E &e)
 {
     return io(e.gueltigesErgebnis)(e.wert)(e.fixiert).date(e.letzteAenderung);
 }
 
 } // namespace
 
-#define ZOK_RECORD_IO(Type, fields)                                                              \
-    int64_t Type::write(uint8_t *&buffer, int64_t &size) const                                   \
-    {                                                                                            \
-        W w { buffer, size };                                                                    \
-        return fields(w, *this).n;                                                               \
-    }                                                                                            \
-    bool Type::read(const uint8_t *&buffer, int64_t &size)                                       \
-    {                                                                                            \
-        R r { buffer, size };                                                                    \
-        fields(r, *this);                                                                        \
-        return true;                                                                             \
+#define ZOK_RECORD_IO(Type, fields)                                                                \
+    int64_t Type::write(uint8_t *&buffer, int64_t &size) const                                     \
+    {                                                                                              \
+        W w { buffer, size };                                                                      \
+        return fields(w, *this).n;                                                                 \
+    }                                                                                              \
+    bool Type::read(const uint8_t *&buffer, int64_t &size)                                         \
+    {                                                                                              \
+        R r { buffer, size };                                                                      \
+        fields(r, *this);                                                                          \
+        return true;                                                                               \
     }
 
 ZOK_RECORD_IO(TListenElement2015, elementFields)
@@ -117,7 +109,7 @@ int64_t WriteDatabaseConfig(const db::TDatabaseConfig &config, uint8_t *&buffer,
 {
     W w { buffer, size };
     return w(int32_t(config.DatabaseType))(config.HostName)(config.Username)(config.Password)(
-                config.DatabaseName)(config.OSAuthentication)
+        config.DatabaseName)(config.OSAuthentication)
         .n;
 }
 

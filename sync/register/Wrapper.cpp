@@ -30,12 +30,12 @@ void setMessage(EZokException &e, const QString &text)
 
 [[noreturn]] void raiseSize(int code, const char *typeName)
 {
-    throw EZokWrapperException(code, code == WrapperWriteError ? QStringLiteral("write")
-                                                               : QStringLiteral("tryRead"),
+    throw EZokWrapperException(code,
+        code == WrapperWriteError ? QStringLiteral("write") : QStringLiteral("tryRead"),
         QVariantList { QString::fromLatin1(typeName) });
 }
 
-template<typename T>
+template <typename T>
 int64_t writeRaw(uint8_t *&buffer, const T &value, int64_t &size, const char *typeName)
 {
     constexpr int64_t n = sizeof(T);
@@ -49,7 +49,7 @@ int64_t writeRaw(uint8_t *&buffer, const T &value, int64_t &size, const char *ty
     return n;
 }
 
-template<typename T>
+template <typename T>
 void readRaw(const uint8_t *&buffer, T &value, int64_t &size, const char *typeName)
 {
     constexpr int64_t n = sizeof(T);
@@ -140,8 +140,8 @@ EZokWrapperException::EZokWrapperException(
     setMessage(*this, prefix + Message() + QStringLiteral(" (") + detail + QLatin1Char(')'));
 }
 
-EZokWrapperException::EZokWrapperException(int fehlerCode, const QString &methodName,
-    const QVariantList &args, const QString &detail)
+EZokWrapperException::EZokWrapperException(
+    int fehlerCode, const QString &methodName, const QVariantList &args, const QString &detail)
     : EZokException(logERR, fehlerCode, unitName, exceptionClass, methodName)
 {
     setMessage(*this,
@@ -166,7 +166,8 @@ int64_t TWrapper::write(uint8_t *&buffer, double value, int64_t &size)
 
 int64_t TWrapper::write(uint8_t *&buffer, const QUuid &value, int64_t &size)
 {
-    struct {
+    struct
+    {
         uint32_t d1;
         uint16_t d2;
         uint16_t d3;
@@ -179,8 +180,8 @@ int64_t TWrapper::write(uint8_t *&buffer, const QUuid &value, int64_t &size)
 
 int64_t TWrapper::write(uint8_t *&buffer, const QString &value, int64_t &size)
 {
-    return writeUnits(buffer, reinterpret_cast<const char16_t *>(value.utf16()), value.size(),
-        size);
+    return writeUnits(
+        buffer, reinterpret_cast<const char16_t *>(value.utf16()), value.size(), size);
 }
 
 int64_t TWrapper::write(uint8_t *&buffer, const char16_t *value, int64_t &size)
@@ -225,8 +226,7 @@ bool TWrapper::tryRead(const uint8_t *&buffer, QUuid &value, int64_t &size)
     std::memcpy(&d1, raw, 4);
     std::memcpy(&d2, raw + 4, 2);
     std::memcpy(&d3, raw + 6, 2);
-    value = QUuid(d1, d2, d3, raw[8], raw[9], raw[10], raw[11], raw[12], raw[13], raw[14],
-        raw[15]);
+    value = QUuid(d1, d2, d3, raw[8], raw[9], raw[10], raw[11], raw[12], raw[13], raw[14], raw[15]);
     return true;
 }
 

@@ -20,8 +20,8 @@ public:
     EZokWrapperException(int fehlerCode, const QString &methodName);
     EZokWrapperException(int fehlerCode, const QString &methodName, const QVariantList &args);
     EZokWrapperException(int fehlerCode, const QString &methodName, const QString &detail);
-    EZokWrapperException(int fehlerCode, const QString &methodName, const QVariantList &args,
-        const QString &detail);
+    EZokWrapperException(
+        int fehlerCode, const QString &methodName, const QVariantList &args, const QString &detail);
 };
 
 constexpr int WrapperWriteError = 1220;
@@ -62,8 +62,7 @@ public:
 
 // A buffer of exactly the size the writer reports, then written by it. write has the shape of
 // the records' write (buffer, size) -> bytes.
-template<typename Write>
-std::vector<uint8_t> WrapperBytes(Write write)
+template <typename Write> std::vector<uint8_t> WrapperBytes(Write write)
 {
     uint8_t *none = nullptr;
     int64_t unused = 0;
@@ -76,15 +75,15 @@ std::vector<uint8_t> WrapperBytes(Write write)
     return bytes;
 }
 
-template<typename Record>
-std::vector<uint8_t> RecordBytes(const Record &value)
+template <typename Record> std::vector<uint8_t> RecordBytes(const Record &value)
 {
     return WrapperBytes([&](uint8_t *&p, int64_t &size) { return value.write(p, size); });
 }
 
 inline std::vector<uint8_t> TextBytes(const QString &value)
 {
-    return WrapperBytes([&](uint8_t *&p, int64_t &size) { return TWrapper::write(p, value, size); });
+    return WrapperBytes(
+        [&](uint8_t *&p, int64_t &size) { return TWrapper::write(p, value, size); });
 }
 
 } // namespace synchronisation
