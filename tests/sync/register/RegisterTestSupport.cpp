@@ -69,6 +69,8 @@ TNoLibraryScope::~TNoLibraryScope()
 {
     if (FPrevious)
         TDorvModule::Instance().RegisterExport(DorvCreateExportName, FPrevious);
+    else
+        TDorvModule::Instance().UnregisterExport(DorvCreateExportName);
 }
 
 void TRecordingDorvLibrary::init(uint8_t app, int32_t jahr, int32_t unterversion, uint8_t distr,

@@ -169,7 +169,8 @@ private:
     TCreateDorvInstance FPrevious;
 };
 
-// Removes every register library for the guard's lifetime ("no library installed").
+// Removes every register library for the guard's lifetime ("no library installed"); what
+// the guarded code registers is removed again at its end.
 class TNoLibraryScope
 {
 public:
