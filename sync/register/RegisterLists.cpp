@@ -1,0 +1,155 @@
+#include "sync/register/RegisterLists.h"
+
+#include "sync/register/Wrapper.h"
+
+namespace synchronisation {
+
+namespace {
+
+template <typename List> int64_t writeList(const List &list, uint8_t *&buffer, int64_t &size)
+{
+    int64_t n = TWrapper::write(buffer, int32_t(list.Count()), size);
+    for (const auto &item : list.Items()) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QUuid>)
+            n += TWrapper::write(buffer, item, size);
+        else
+            n += item.write(buffer, size);
+    }
+    return n;
+}
+
+int32_t readCount(const uint8_t *&buffer, int64_t &size, int64_t minElementSize)
+{
+    int32_t count = 0;
+    TWrapper::tryRead(buffer, count, size);
+    TWrapper::checkCount(count, minElementSize, size);
+    return count;
+}
+
+} // namespace
+
+int64_t TProjektListe2015::write(uint8_t *&buffer, int64_t &size) const
+{
+    return writeList(*this, buffer, size);
+}
+
+bool TProjektListe2015::read(const uint8_t *&buffer, int64_t &size)
+{
+    const int32_t count = readCount(buffer, size, MinListenElementSize);
+    FItems.reserve(FItems.size() + count);
+    for (int32_t i = 0; i < count; ++i) {
+        TListenElement2015 element;
+        element.read(buffer, size);
+        // A repeated element is dropped, so the next one goes to the end of what is there.
+        Insert(qMin<qsizetype>(i, Count()), element);
+    }
+    return true;
+}
+
+QList<TListenElement2015> TProjektListe2015::asProjektListenArray(
+    std::unique_ptr<TProjektListe2015> list)
+{
+    return list ? list->Items() : QList<TListenElement2015>();
+}
+
+int64_t TGUIDListe::write(uint8_t *&buffer, int64_t &size) const
+{
+    return writeList(*this, buffer, size);
+}
+
+bool TGUIDListe::read(const uint8_t *&buffer, int64_t &size)
+{
+    const int32_t count = readCount(buffer, size, GuidSize);
+    FItems.reserve(FItems.size() + count);
+    for (int32_t i = 0; i < count; ++i) {
+        QUuid guid;
+        TWrapper::tryRead(buffer, guid, size);
+        Add(guid);
+    }
+    return true;
+}
+
+QList<QUuid> TGUIDListe::asGuidListenArray(std::unique_ptr<TGUIDListe> list)
+{
+    return list ? list->Items() : QList<QUuid>();
+}
+
+int64_t TDllKeys::write(uint8_t *&buffer, int64_t &size) const
+{
+    return writeList(*this, buffer, size);
+}
+
+bool TDllKeys::read(const uint8_t *&buffer, int64_t &size)
+{
+    const int32_t count = readCount(buffer, size, ProgKeySize);
+    FItems.reserve(FItems.size() + count);
+    for (int32_t i = 0; i < count; ++i) {
+        TProgKey key;
+        key.read(buffer, size);
+        Add(key);
+    }
+    return true;
+}
+
+std::unique_ptr<TDllKeys> TDllKeys::getProgrammKategorie(TZokProdukte app) const
+{
+    auto result = std::make_unique<TDllKeys>();
+    for (const TProgKey &key : FItems) {
+        if (key.app == app)
+            result->Add(key);
+    }
+    return result;
+}
+
+TProgrammVerzeichnisStrukturen2015::TProgrammVerzeichnisStrukturen2015(qsizetype ACapacity)
+{
+    FPairs.reserve(size_t(qMax<qsizetype>(0, ACapacity)));
+}
+
+void TProgrammVerzeichnisStrukturen2015::Add(
+    const TProgKey &key, std::unique_ptr<TProjektListe2015> list)
+{
+    for (auto &pair : FPairs) {
+        if (TProgKeyComparer::Equals(pair.first, key)) {
+            pair.second = std::move(list);
+            return;
+        }
+    }
+    FPairs.emplace_back(key, std::move(list));
+}
+
+const TProjektListe2015 *TProgrammVerzeichnisStrukturen2015::Find(const TProgKey &key) const
+{
+    for (const auto &pair : FPairs) {
+        if (TProgKeyComparer::Equals(pair.first, key))
+            return pair.second.get();
+    }
+    return nullptr;
+}
+
+int64_t TProgrammVerzeichnisStrukturen2015::write(uint8_t *&buffer, int64_t &size) const
+{
+    int64_t n = TWrapper::write(buffer, int32_t(FPairs.size()), size);
+    const TProjektListe2015 empty;
+    for (const auto &pair : FPairs) {
+        n += pair.first.write(buffer, size);
+        n += (pair.second ? *pair.second : empty).write(buffer, size);
+    }
+    return n;
+}
+
+bool TProgrammVerzeichnisStrukturen2015::read(const uint8_t *&buffer, int64_t &size)
+{
+    const int32_t count = readCount(buffer, size, ProgKeySize + 4);
+    FPairs.reserve(FPairs.size() + size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        TProgKey key;
+        key.read(buffer, size);
+        auto list = std::make_unique<TProjektListe2015>();
+        list->read(buffer, size);
+        Add(key, std::move(list));
+    }
+    return true;
+}
+
+} // namespace synchronisation
