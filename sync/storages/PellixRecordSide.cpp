@@ -1,0 +1,235 @@
+#include "sync/storages/PellixRecordSide.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "checklists/db/DatabaseQuery.h"
+#include "sync/core/SQLite3Database.h"
+#include "sync/core/SQLite3Statement.h"
+#include "sync/core/SyncLocalContext.h"
+#include "sync/core/SyncOtherContext.h"
+#include "sync/core/SyncTypes.h"
+#include "sync/utils/SyncUtiles.h"
+
+namespace synchronisation {
+
+using platform::rtl::TDateTime;
+
+namespace {
+
+class HostStatement final : public PellixStatement
+{
+public:
+    void reset(db::TDatabaseQuery *Query)
+    {
+        FQuery = Query;
+        if (FQuery->Active())
+            FQuery->Close();
+    }
+    ~HostStatement() override { close(); }
+
+    void stamp(int Param, TDateTime Value) override
+    {
+        FQuery->SetParamDateTime(Param - 1, TrimMilliseconds(Value), true);
+    }
+    void int32(int Param, std::int32_t Value, bool NullOnZero) override
+    {
+        FQuery->SetParamInt32(Param - 1, Value, NullOnZero);
+    }
+    void int64(int Param, std::int64_t Value, bool NullOnZero) override
+    {
+        FQuery->SetParamInt64(Param - 1, Value, NullOnZero);
+    }
+    void text(int Param, const QString &Value) override
+    {
+        FQuery->SetParamString(Param - 1, Value, true);
+    }
+    void blobPath(int Param, const QString &Path) override
+    {
+        FQuery->SetParamBlobPath(Param - 1, Path);
+    }
+
+    bool openRow() override
+    {
+        // The records read each row once, in order.
+        FQuery->SetForwardOnly(true);
+        FQuery->Open();
+        return !FQuery->Eof();
+    }
+    bool nextRow() override
+    {
+        FQuery->Next();
+        return !FQuery->Eof();
+    }
+    void close() override
+    {
+        if (FQuery->Active())
+            FQuery->Close();
+    }
+    bool execute() override
+    {
+        FQuery->Execute();
+        return FQuery->RowsAffected() > 0;
+    }
+    QString sql() const override { return FQuery->SQL(); }
+
+    TDateTime readStamp(int Column) const override
+    {
+        return TrimMilliseconds(FQuery->FieldAsDateTime(Column, 0));
+    }
+    std::int32_t readInt32(int Column) const override { return FQuery->FieldAsInt32(Column, 0); }
+    std::int64_t readInt64(int Column) const override { return FQuery->FieldAsInt64(Column, 0); }
+    QString readText(int Column) const override { return FQuery->FieldAsString(Column, QString()); }
+    QByteArray readBlob(int Column) const override { return FQuery->FieldAsBlob(Column); }
+
+private:
+    db::TDatabaseQuery *FQuery = nullptr;
+};
+
+class DeviceStatement final : public PellixStatement
+{
+public:
+    void reset(TSQLite3Statement *Statement)
+    {
+        FStatement = Statement;
+        FStatement->Reset();
+        FStatement->ClearBindings();
+    }
+
+    void stamp(int Param, TDateTime Value) override
+    {
+        FStatement->BindDateTimeOrNull(Param, TrimMilliseconds(Value));
+    }
+    void int32(int Param, std::int32_t Value, bool NullOnZero) override
+    {
+        FStatement->BindInt32(Param, Value, NullOnZero);
+    }
+    void int64(int Param, std::int64_t Value, bool NullOnZero) override
+    {
+        FStatement->BindInt64(Param, Value, NullOnZero);
+    }
+    void text(int Param, const QString &Value) override { FStatement->BindText(Param, Value); }
+    void blobPath(int, const QString &Path) override
+    {
+        throw ESaveException(QStringLiteral("The app database keeps no file content: ") + Path);
+    }
+
+    bool openRow() override { return FStatement->Step() == 100; }
+    bool nextRow() override { return FStatement->Step() == 100; }
+    void close() override { FStatement->Reset(); }
+    bool execute() override
+    {
+        const bool done = FStatement->Step() == 101;
+        FStatement->Reset();
+        return done;
+    }
+    QString sql() const override { return FStatement->CommandText(); }
+
+    TDateTime readStamp(int Column) const override
+    {
+        return TrimMilliseconds(FStatement->ColumnAsDateTime(Column, 0));
+    }
+    std::int32_t readInt32(int Column) const override
+    {
+        return FStatement->ColumnAsInt32(Column, 0);
+    }
+    std::int64_t readInt64(int Column) const override
+    {
+        return FStatement->ColumnAsInt64(Column, 0);
+    }
+    QString readText(int Column) const override { return FStatement->ColumnAsText(Column); }
+    QByteArray readBlob(int Column) const override { return FStatement->ColumnAsBlobBytes(Column); }
+
+private:
+    TSQLite3Statement *FStatement = nullptr;
+};
+
+class HostSide final : public PellixSide
+{
+public:
+    explicit HostSide(TSyncLocalContext &Context)
+        : FContext(Context)
+    {
+    }
+    bool isHost() const override { return true; }
+    std::unique_ptr<PellixStatement> query(std::int32_t ID, db::TDatabaseAction Action) override
+    {
+        auto statement = std::make_unique<HostStatement>();
+        statement->reset(FContext.GetQuery(ID, Action));
+        return statement;
+    }
+    std::int64_t queryID(
+        std::int32_t SelectID, const QString &GuID, const QString &Tag, bool RaiseOnFail) override
+    {
+        return FContext.QueryID(SelectID, GuID, Tag, RaiseOnFail);
+    }
+    std::int64_t lastInsertID() override { return FContext.FMain->LastInsertID(); }
+    void beginTransaction() override { FContext.FMain->BeginTransaction(); }
+    void commit() override { FContext.FMain->CommitTransaction(); }
+    void rollback() override { FContext.FMain->RollbackTransaction(); }
+    bool clientMode() const override { return FContext.FClientMode; }
+    QString sideName() const override { return QStringLiteral("Local"); }
+    std::int64_t &rowID(std::int64_t &LocalID, std::int64_t &) const override { return LocalID; }
+    QString noChangeText() const override { return QStringLiteral("No rows affected on: "); }
+
+private:
+    TSyncLocalContext &FContext;
+};
+
+class DeviceSide final : public PellixSide
+{
+public:
+    explicit DeviceSide(TSyncOtherContext &Context)
+        : FContext(Context)
+    {
+    }
+    bool isHost() const override { return false; }
+    std::unique_ptr<PellixStatement> query(std::int32_t ID, db::TDatabaseAction Action) override
+    {
+        auto statement = std::make_unique<DeviceStatement>();
+        statement->reset(FContext.GetQuery(ID, Action));
+        return statement;
+    }
+    std::int64_t queryID(
+        std::int32_t SelectID, const QString &GuID, const QString &Tag, bool RaiseOnFail) override
+    {
+        return FContext.QueryID(SelectID, GuID, Tag, RaiseOnFail);
+    }
+    std::int64_t lastInsertID() override { return FContext.FDatabase->LastInsertRowID(); }
+    void beginTransaction() override { FContext.FDatabase->BeginTransaction(); }
+    void commit() override { FContext.FDatabase->Commit(); }
+    void rollback() override { FContext.FDatabase->Rollback(); }
+    bool clientMode() const override { return false; }
+    QString sideName() const override { return QStringLiteral("Other"); }
+    std::int64_t &rowID(std::int64_t &, std::int64_t &OtherID) const override { return OtherID; }
+    QString noChangeText() const override { return QStringLiteral("No SQLITE_DONE on: "); }
+
+private:
+    TSyncOtherContext &FContext;
+};
+
+} // namespace
+
+std::unique_ptr<PellixSide> PellixSide::of(TSyncLocalContext &Context)
+{
+    return std::make_unique<HostSide>(Context);
+}
+
+std::unique_ptr<PellixSide> PellixSide::of(TSyncOtherContext &Context)
+{
+    return std::make_unique<DeviceSide>(Context);
+}
+
+void openRowOrRaise(PellixStatement &Statement)
+{
+    if (!Statement.openRow()) {
+        Statement.close();
+        throw ELoadException(QStringLiteral("No result on: ") + Statement.sql());
+    }
+}
+
+void executeOrRaise(PellixStatement &Statement, const QString &Prefix)
+{
+    if (!Statement.execute())
+        throw ESaveException(Prefix + Statement.sql());
+}
+
+} // namespace synchronisation

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "checklists/db/DatabaseValues.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// The checklist records load and save the same columns on the host database and on the app
+// database; only the statement objects, the NULL rules' binders and the error texts differ.
+// These two small adapters give both sides one interface, so that each record's column order
+// is written once. Neither owns the context or the statements it works with.
+namespace db {
+class TDatabaseQuery;
+}
+
+namespace synchronisation {
+
+class TSyncLocalContext;
+class TSyncOtherContext;
+class TSQLite3Statement;
+
+// One cached statement of either side: parameters by 1-based number, columns by 0-based index.
+class PellixStatement
+{
+public:
+    virtual ~PellixStatement() = default;
+
+    // 0 as NULL; stamps are written in whole seconds.
+    virtual void stamp(int Param, platform::rtl::TDateTime Value) = 0;
+    virtual void int32(int Param, std::int32_t Value, bool NullOnZero = false) = 0;
+    virtual void int64(int Param, std::int64_t Value, bool NullOnZero = false) = 0;
+    // An empty text as NULL.
+    virtual void text(int Param, const QString &Value) = 0;
+    // The content of a file (host only).
+    virtual void blobPath(int Param, const QString &Path) = 0;
+
+    // Runs a select; true when it gave a row (the host's query stays open until close()).
+    virtual bool openRow() = 0;
+    virtual bool nextRow() = 0;
+    virtual void close() = 0;
+    // Runs a change; false when the host changed no row or the device did not finish.
+    virtual bool execute() = 0;
+    virtual QString sql() const = 0;
+
+    // Whole seconds; NULL as 0.
+    virtual platform::rtl::TDateTime readStamp(int Column) const = 0;
+    virtual std::int32_t readInt32(int Column) const = 0;
+    virtual std::int64_t readInt64(int Column) const = 0;
+    virtual QString readText(int Column) const = 0;
+    virtual QByteArray readBlob(int Column) const = 0;
+};
+
+// One side's data context as the records use it.
+class PellixSide
+{
+public:
+    virtual ~PellixSide() = default;
+    static std::unique_ptr<PellixSide> of(TSyncLocalContext &Context);
+    static std::unique_ptr<PellixSide> of(TSyncOtherContext &Context);
+
+    virtual bool isHost() const = 0;
+    // The cached statement of that ID and kind (the context keeps it; the adapter closes an
+    // open host result when it goes).
+    virtual std::unique_ptr<PellixStatement> query(std::int32_t ID, db::TDatabaseAction Action) = 0;
+    virtual std::int64_t queryID(
+        std::int32_t SelectID, const QString &GuID, const QString &Tag, bool RaiseOnFail)
+        = 0;
+    virtual std::int64_t lastInsertID() = 0;
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // The host context reads rows in client mode (the stamps are then not mirrored).
+    virtual bool clientMode() const = 0;
+    // "Local" or "Other", for the messages of the partial updates.
+    virtual QString sideName() const = 0;
+    // The row ID of the record on this side.
+    virtual std::int64_t &rowID(std::int64_t &LocalID, std::int64_t &OtherID) const = 0;
+    // The texts of a change without effect: host "No rows affected on: ", device "No
+    // SQLITE_DONE on: ".
+    virtual QString noChangeText() const = 0;
+};
+
+// Raises ELoadException "No result on: " + SQL unless the select gave a row.
+void openRowOrRaise(PellixStatement &Statement);
+// Raises ESaveException Prefix + SQL when the change had no effect.
+void executeOrRaise(PellixStatement &Statement, const QString &Prefix);
+
+} // namespace synchronisation
