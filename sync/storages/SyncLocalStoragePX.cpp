@@ -13,18 +13,6 @@
 
 namespace synchronisation {
 
-namespace {
-
-constexpr std::int32_t RootTypeID = 1;
-
-template <class E> E withInner(E Ex)
-{
-    Ex.SetInnerException(std::current_exception());
-    return Ex;
-}
-
-} // namespace
-
 TSyncDataContextPX &TSyncLocalStoragePX::context()
 {
     auto *context = dynamic_cast<TSyncDataContextPX *>(GetLocalDataContext());
@@ -60,7 +48,7 @@ TSyncLoadState TSyncLocalStoragePX::LoadMeta(bool AllowLoadOnDemand, TSyncMetaIt
             return lsFailed;
         std::unique_ptr<PellixSide> side = PellixSide::of(context());
         TSyncMetaLoaderPX loader(*side, AllowLoadOnDemand && SyncWindowOptions().JitLoading);
-        if (Parent->TypeID() == RootTypeID)
+        if (IsStorageRoot(Parent))
             loader.LoadRoot(Parent);
         else
             loader.LoadItem(Parent);
@@ -95,8 +83,9 @@ void TSyncLocalStoragePX::SaveNode(TSyncFullData *Data, TSyncMetaRefs *Reference
     try {
         Data->SaveNode(context(), *References);
     } catch (...) {
-        throw withInner(EEditException(ClassNameOf(typeid(*this)) + QStringLiteral(".SaveNode(")
-            + ClassNameOf(typeid(*Data)) + QStringLiteral(", ...)")));
+        throw WithInnerException(
+            EEditException(ClassNameOf(typeid(*this)) + QStringLiteral(".SaveNode(")
+                + ClassNameOf(typeid(*Data)) + QStringLiteral(", ...)")));
     }
 }
 
@@ -105,7 +94,7 @@ void TSyncLocalStoragePX::LoadData(TSyncFullData *Data, TSyncMetaRefs *Reference
     try {
         Data->Load(context(), *References);
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrLocalRead),
+        throw WithInnerException(ETextException(SyncText(sErrLocalRead),
             ClassNameOf(typeid(*this)) + QStringLiteral(".LoadData(") + ClassNameOf(typeid(*Data))
                 + QStringLiteral(", ...)")));
     }
@@ -116,7 +105,7 @@ void TSyncLocalStoragePX::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
     try {
         Data->Save(context(), *References);
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrLocalSave),
+        throw WithInnerException(ETextException(SyncText(sErrLocalSave),
             ClassNameOf(typeid(*this)) + QStringLiteral(".SaveData(") + ClassNameOf(typeid(*Data))
                 + QStringLiteral(", ...)")));
     }

@@ -37,6 +37,11 @@ QUuid guidAt(const PellixStatement &Row, int Column)
 
 } // namespace
 
+bool IsStorageRoot(const TSyncMetaItem *Item)
+{
+    return Item->TypeID() == 1;
+}
+
 TSyncMetaLoaderPX::TSyncMetaLoaderPX(PellixSide &Side, bool LoadOnDemand)
     : FSide(Side)
     , FLoadOnDemand(LoadOnDemand)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 
 // Builds the checklist meta tree of either side: the two structure trees (list templates and
 // projects) with their folders, list designs and fills, and below lists and fills their rows
@@ -12,6 +13,16 @@ namespace synchronisation {
 
 class PellixSide;
 class TSyncMetaItem;
+
+// True for a storage's own root item, below which a load builds the whole tree.
+bool IsStorageRoot(const TSyncMetaItem *Item);
+
+// Ex with the error being handled as its inner exception; for use inside a catch block.
+template <class E> E WithInnerException(E Ex)
+{
+    Ex.SetInnerException(std::current_exception());
+    return Ex;
+}
 
 class TSyncMetaLoaderPX
 {

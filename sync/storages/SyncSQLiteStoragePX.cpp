@@ -15,18 +15,6 @@
 
 namespace synchronisation {
 
-namespace {
-
-constexpr std::int32_t RootTypeID = 1;
-
-template <class E> E withInner(E Ex)
-{
-    Ex.SetInnerException(std::current_exception());
-    return Ex;
-}
-
-} // namespace
-
 TSyncSQLiteStoragePX::TSyncSQLiteStoragePX(
     std::unique_ptr<TSyncStorageIOHandler> IO, TSyncStorageType StorageType, bool Disabled)
     : TSyncSQLiteStorage(
@@ -74,7 +62,7 @@ bool TSyncSQLiteStoragePX::SupportsSave(std::int32_t)
 TSyncLoadState TSyncSQLiteStoragePX::LoadMeta(bool, TSyncMetaItem *Parent)
 {
     try {
-        if (Parent->TypeID() == RootTypeID) {
+        if (IsStorageRoot(Parent)) {
             TSyncLoadState state = lsFailed;
             CopyDatabaseFromDevice([this, Parent, &state] {
                 std::unique_ptr<PellixSide> side = PellixSide::of(*FLiteContext);
@@ -106,7 +94,7 @@ void TSyncSQLiteStoragePX::SaveEdit(TSyncFullData *Data, TSyncMetaRefs *Referenc
     try {
         Data->SaveEdit(*FLiteContext, *References);
     } catch (...) {
-        throw withInner(EEditException(functionName("SaveEdit", Data)));
+        throw WithInnerException(EEditException(functionName("SaveEdit", Data)));
     }
 }
 
@@ -115,7 +103,7 @@ void TSyncSQLiteStoragePX::SaveNode(TSyncFullData *Data, TSyncMetaRefs *Referenc
     try {
         Data->SaveNode(*FLiteContext, *References);
     } catch (...) {
-        throw withInner(EEditException(functionName("SaveNode", Data)));
+        throw WithInnerException(EEditException(functionName("SaveNode", Data)));
     }
 }
 
@@ -126,7 +114,7 @@ void TSyncSQLiteStoragePX::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
         try {
             InitiateSync(nullptr);
         } catch (...) {
-            throw withInner(EFatalException(SyncText(sErrExternalOpen),
+            throw WithInnerException(EFatalException(SyncText(sErrExternalOpen),
                 ClassNameOf(typeid(*this)) + QStringLiteral(".InitiateSync(nil)")));
         }
     }
@@ -141,8 +129,8 @@ void TSyncSQLiteStoragePX::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
         }
         Data->Save(*FLiteContext, *References);
     } catch (...) {
-        ETextException ex
-            = withInner(ETextException(SyncText(sErrExternalSave), functionName("SaveData", Data)));
+        ETextException ex = WithInnerException(
+            ETextException(SyncText(sErrExternalSave), functionName("SaveData", Data)));
         // A save of its own must not leave a partly written copy for a later load or run
         // to upload.
         if (openedHere)
@@ -153,7 +141,7 @@ void TSyncSQLiteStoragePX::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
         try {
             FinaliseSync(nullptr);
         } catch (...) {
-            throw withInner(EFatalException(SyncText(sErrExternalOperation),
+            throw WithInnerException(EFatalException(SyncText(sErrExternalOperation),
                 ClassNameOf(typeid(*this)) + QStringLiteral(".FinaliseSync(nil)")));
         }
     }
@@ -175,8 +163,8 @@ void TSyncSQLiteStoragePX::LoadData(TSyncFullData *Data, TSyncMetaRefs *Referenc
             Data->SetFileContent(std::move(stream));
         }
     } catch (...) {
-        ETextException ex
-            = withInner(ETextException(SyncText(sErrExternalRead), functionName("LoadData", Data)));
+        ETextException ex = WithInnerException(
+            ETextException(SyncText(sErrExternalRead), functionName("LoadData", Data)));
         // A load writes nothing; closing keeps the next direct access checking the device.
         if (openedHere) {
             try {
@@ -190,7 +178,7 @@ void TSyncSQLiteStoragePX::LoadData(TSyncFullData *Data, TSyncMetaRefs *Referenc
         try {
             FinaliseDatabase();
         } catch (...) {
-            throw withInner(EFatalException(SyncText(sErrExternalOperation),
+            throw WithInnerException(EFatalException(SyncText(sErrExternalOperation),
                 ClassNameOf(typeid(*this)) + QStringLiteral(".FinaliseDatabase()")));
         }
     }
