@@ -43,13 +43,15 @@ QByteArray fileHash(const QString &Path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
-// One line per item below Item: depth, type, GUID, text, data state, item type and link.
+// One line per item below Item: depth, parent, type, GUID, text, data state, item type and
+// link. Rows that their statements give unordered may come in any order.
 void dumpTree(const TSyncMetaItem *Item, int Depth, QStringList &Lines)
 {
     for (int i = 0; i < Item->ItemCount(); ++i) {
         const TSyncMetaItem *child = Item->Items(i);
-        Lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        Lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                      .arg(Depth)
+                     .arg(Item->GuID().toString(QUuid::WithoutBraces))
                      .arg(child->TypeID())
                      .arg(child->GuID().toString(QUuid::WithoutBraces))
                      .arg(child->DisplayText())
@@ -64,6 +66,7 @@ QStringList treeOf(const TSyncMetaItem *Root)
 {
     QStringList lines;
     dumpTree(Root, 0, lines);
+    lines.sort();
     return lines;
 }
 
@@ -215,7 +218,7 @@ TEST_F(SyncStoragesPX, HostTreeHoldsBothStructureTreesWithRowsAndPictures)
     EXPECT_EQ(copied->Items(1)->TypeID(), pxFolderMisc);
     int pictures = 0;
     for (const QString &line : treeOf(copied))
-        pictures += line.section(QLatin1Char('|'), 1, 1).toInt() == pxListImageProject;
+        pictures += line.section(QLatin1Char('|'), 2, 2).toInt() == pxListImageProject;
     EXPECT_EQ(pictures, 2);
 
     // Every call of the window reloads the host tree.
@@ -339,4 +342,150 @@ TEST_F(SyncStoragesPX, HostListsLoadOnDemandOnce)
     std::unique_ptr<TSyncMetaItem> full(LoadStorageMeta(host.get()));
     ASSERT_TRUE(full);
     EXPECT_EQ(treeOf(findItem(full.get(), QUuid::fromString(DesignListGuID))), rows);
+}
+
+namespace {
+
+QList<PellixTestDatabases::RecordRef> without(
+    const QList<PellixTestDatabases::RecordRef> &Refs, const QUuid &GuID)
+{
+    QList<PellixTestDatabases::RecordRef> rest;
+    for (const auto &ref : Refs)
+        if (ref.GuID != GuID)
+            rest << ref;
+    return rest;
+}
+
+} // namespace
+
+TEST_F(SyncStoragesPX, DirectAccessWithoutARunCopiesARowEachWay)
+{
+    // The app holds everything but one picture of the copied fill.
+    const QUuid picture = QUuid::fromString(data.HostPictures.value(0));
+    ASSERT_FALSE(picture.isNull());
+    data.Copy(data, true, without(data.Records(true), picture));
+    std::unique_ptr<TSyncStorage> host = TAppContext::GetLocalStorage();
+    std::unique_ptr<TSyncStorage> storage = appStorage();
+    std::unique_ptr<TSyncMetaItem> appRoot(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(appRoot);
+    EXPECT_EQ(findItem(appRoot.get(), picture), nullptr);
+
+    // Host to app: the picture's file is put into Images/ and the database uploaded.
+    {
+        std::unique_ptr<TSyncFullData> record = CreatePellixFullData(pxListImageProject);
+        record->SetGuID(picture);
+        std::unique_ptr<TSyncMetaRefs> hostRefs(host->GetReferences());
+        std::unique_ptr<TSyncMetaRefs> appRefs(storage->GetReferences());
+        host->LoadData(record.get(), hostRefs.get(), true);
+        storage->SaveData(record.get(), appRefs.get(), true);
+        const QString file = QDir(data.ImagesPath()).filePath(record->DeviceFileName());
+        EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data.Folder() + QStringLiteral("/SynData.db3")));
+        EXPECT_FALSE(app(storage)->IsLocalCopyOpen());
+        // The upload's change time is the storage's own: no reload asked.
+        EXPECT_FALSE(storage->NeedMetaLoading());
+    }
+
+    // App to host: a row changed on the device comes back directly.
+    const QString rowGuID = data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] "
+                                                         "WHERE [ID] = :p1"),
+                                    { data.CopyValueRowID })
+                                .value(0);
+    ASSERT_FALSE(rowGuID.isEmpty());
+    data.App().Open(data.AppPath());
+    data.App().Execute(
+        QStringLiteral("UPDATE [Checklists] SET [Text] = 'Auf dem Gerät geändert', "
+                       "[ChangedData] = '2031-01-02 03:04:05' WHERE [UniqueID] = ?1"),
+        { rowGuID });
+    data.App().Close();
+    EXPECT_TRUE(storage->NeedMetaLoading());
+    appRoot.reset(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(appRoot);
+    {
+        std::unique_ptr<TSyncFullData> record = CreatePellixFullData(pxListItemProject);
+        record->SetGuID(QUuid::fromString(rowGuID));
+        std::unique_ptr<TSyncMetaRefs> hostRefs(host->GetReferences());
+        std::unique_ptr<TSyncMetaRefs> appRefs(storage->GetReferences());
+        storage->LoadData(record.get(), appRefs.get(), true);
+        EXPECT_FALSE(app(storage)->IsLocalCopyOpen());
+        host->SaveData(record.get(), hostRefs.get(), true);
+    }
+
+    // A reload shows both sides alike, row by row.
+    data.App().Open(data.AppPath());
+    for (const QString table : { "Strukture", "Checklists", "Values", "Images" }) {
+        const QStringList hostRows = data.Dump(true, table);
+        const QStringList appRows = data.Dump(false, table);
+        EXPECT_TRUE(hostRows == appRows) << table.toStdString() << "\n"
+                                         << PellixTestDatabases::Difference(hostRows, appRows);
+    }
+    EXPECT_EQ(
+        data.HostRows(
+            QStringLiteral("SELECT [Text] FROM [Checklists] WHERE [UniqueID] = :p1"), { rowGuID }),
+        QStringList { QStringLiteral("Auf dem Gerät geändert") });
+    data.App().Close();
+    std::unique_ptr<TSyncMetaItem> hostRoot(LoadStorageMeta(host.get()));
+    appRoot.reset(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(hostRoot && appRoot);
+    const QStringList hostTree = treeOf(hostRoot.get());
+    const QStringList appTree = treeOf(appRoot.get());
+    EXPECT_TRUE(hostTree == appTree) << PellixTestDatabases::Difference(hostTree, appTree);
+}
+
+TEST_F(SyncStoragesPX, FailedDirectSaveLeavesTheAppDatabaseAndAsksForAReload)
+{
+    const QString rowGuID = data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] "
+                                                         "WHERE [ID] = :p1"),
+                                    { data.CopyValueRowID })
+                                .value(0);
+    // The app lacks the row (and the pictures, which may hang on it).
+    QList<PellixTestDatabases::RecordRef> refs;
+    for (const auto &ref : without(data.Records(true), QUuid::fromString(rowGuID)))
+        if (ref.TypeID != pxListImageProject)
+            refs << ref;
+    data.Copy(data, true, refs);
+    // The device database refuses the row's values after the row itself was written.
+    data.App().Execute(QStringLiteral("CREATE TRIGGER [Full] BEFORE INSERT ON [Values] BEGIN "
+                                      "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    std::unique_ptr<TSyncStorage> host = TAppContext::GetLocalStorage();
+    std::unique_ptr<TSyncStorage> storage = appStorage();
+    std::unique_ptr<TSyncMetaItem> appRoot(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(appRoot);
+    const QByteArray before = fileHash(data.AppPath());
+    const QStringList tempBefore = QDir(TAppContext::TempPath).entryList(QDir::Files);
+    ASSERT_EQ(tempBefore.size(), 1);
+
+    std::unique_ptr<TSyncFullData> record = CreatePellixFullData(pxListItemProject);
+    record->SetGuID(QUuid::fromString(rowGuID));
+    std::unique_ptr<TSyncMetaRefs> hostRefs(host->GetReferences());
+    std::unique_ptr<TSyncMetaRefs> appRefs(storage->GetReferences());
+    host->LoadData(record.get(), hostRefs.get(), true);
+    try {
+        storage->SaveData(record.get(), appRefs.get(), true);
+        ADD_FAILURE() << "the refused save was reported as done";
+    } catch (const ETextException &ex) {
+        EXPECT_EQ(ex.Message(),
+            QStringLiteral(
+                "Die Daten konnten in der externen Datenquelle nicht gespeichert werden."));
+        EXPECT_TRUE(ex.FunktionName().startsWith(QStringLiteral("TSyncSQLiteStoragePX.SaveData(")));
+        EXPECT_TRUE(ex.InnerException() != nullptr);
+    }
+    EXPECT_EQ(fileHash(data.AppPath()), before);
+    EXPECT_FALSE(QFileInfo::exists(data.Folder() + QStringLiteral("/SynData.db3")));
+    EXPECT_FALSE(app(storage)->IsLocalCopyOpen());
+    EXPECT_TRUE(QDir(TAppContext::TempPath).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(storage->NeedMetaLoading());
+
+    // Neither a direct load nor a run works on the discarded copy.
+    std::unique_ptr<TSyncFullData> again = CreatePellixFullData(pxListItemProject);
+    again->SetGuID(QUuid::fromString(rowGuID));
+    EXPECT_THROW(storage->LoadData(again.get(), appRefs.get(), true), ETextException);
+    EXPECT_THROW(storage->InitiateSync(nullptr), EFatalException);
+    storage->FinaliseSync(nullptr);
+    EXPECT_EQ(fileHash(data.AppPath()), before);
+
+    // A fresh load makes it usable again.
+    appRoot.reset(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(appRoot);
+    EXPECT_FALSE(storage->NeedMetaLoading());
 }
