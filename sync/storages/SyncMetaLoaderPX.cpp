@@ -7,6 +7,8 @@
 
 #include <QUuid>
 
+#include <cmath>
+
 namespace synchronisation {
 
 namespace {
@@ -33,6 +35,18 @@ std::int32_t rowStatement(std::int32_t TypeID, std::int32_t ListType)
 QUuid guidAt(const PellixStatement &Row, int Column)
 {
     return QUuid::fromString(Row.readText(Column));
+}
+
+// A stamp of column Column as the same double on both sides: the host's engine and the app's
+// text give one second in different binary forms, and the comparison tests stamps for
+// equality.
+platform::rtl::TDateTime stampAt(const PellixStatement &Row, int Column)
+{
+    const platform::rtl::TDateTime value = Row.readStamp(Column);
+    if (!(value > 0))
+        return 0;
+    const double days = std::floor(value);
+    return days + double(std::llround((value - days) * 86400.0)) / 86400.0;
 }
 
 } // namespace
@@ -97,15 +111,15 @@ void TSyncMetaLoaderPX::loadStructure(TSyncMetaItem *Node)
         const QUuid guid = guidAt(*rows, 2);
         const QString text = rows->readText(9);
         const std::int64_t id = rows->readInt64(0);
-        const auto server = [&](int Column) { return serverStamps ? rows->readStamp(Column) : 0; };
+        const auto server = [&](int Column) { return serverStamps ? stampAt(*rows, Column) : 0; };
         TSyncMetaItem *item = nullptr;
         if (typeID >= pxListTemplate && typeID <= pxListLock) {
-            item = new TSyncMetaTreeList(typeID, FLoadOnDemand, Node, rows->readStamp(6),
-                server(13), rows->readStamp(7), server(14), rows->readStamp(8), server(15), guid,
-                text, id, rows->readInt64(10));
+            item = new TSyncMetaTreeList(typeID, FLoadOnDemand, Node, stampAt(*rows, 6), server(13),
+                stampAt(*rows, 7), server(14), stampAt(*rows, 8), server(15), guid, text, id,
+                rows->readInt64(10));
         } else {
             item = TSyncMetaItem::CreateItem(
-                Node, typeID, id, 0, rows->readStamp(6), server(13), guid, text);
+                Node, typeID, id, 0, stampAt(*rows, 6), server(13), guid, text);
         }
         item->SetDataState(rows->readInt32(4));
         if (typeID == pxListLink)
@@ -216,13 +230,13 @@ void TSyncMetaLoaderPX::loadListRows(
         const std::int64_t id = rows->readInt64(0);
         TSyncMetaItem *item = nullptr;
         if (itemTypeID == pxListImageProject || itemTypeID == pxListImageLink) {
-            item = new TSyncMetaListBild(Parent, itemTypeID, itemType, sort, rows->readStamp(4),
-                rows->readStamp(5), rows->readStamp(6), rows->readStamp(7), rows->readStamp(8),
-                rows->readStamp(9), guid, rows->readText(3), rows->readText(14), id);
+            item = new TSyncMetaListBild(Parent, itemTypeID, itemType, sort, stampAt(*rows, 4),
+                stampAt(*rows, 5), stampAt(*rows, 6), stampAt(*rows, 7), stampAt(*rows, 8),
+                stampAt(*rows, 9), guid, rows->readText(3), rows->readText(14), id);
         } else {
-            item = new TSyncMetaListItem(Parent, itemTypeID, itemType, sort, rows->readStamp(4),
-                rows->readStamp(5), rows->readStamp(6), rows->readStamp(7), rows->readStamp(8),
-                rows->readStamp(9), guid, guidAt(*rows, 14),
+            item = new TSyncMetaListItem(Parent, itemTypeID, itemType, sort, stampAt(*rows, 4),
+                stampAt(*rows, 5), stampAt(*rows, 6), stampAt(*rows, 7), stampAt(*rows, 8),
+                stampAt(*rows, 9), guid, guidAt(*rows, 14),
                 ListRowText(itemType, rows->readText(3)), id);
         }
         item->SetTagInt(itemType);
