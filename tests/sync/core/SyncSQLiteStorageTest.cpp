@@ -195,18 +195,31 @@ public:
     QString Message;
 };
 
+// The network handler's side: its list of working copies, and an upload by request that
+// stands in for the device (it stores the file in the folder and answers the new time).
 class RecordingNetwork : public ISyncDatabaseNetwork
 {
 public:
     void InsertDatabasePath(const QString &Path) override { Copies << Path; }
     void RemoveDatabasePath(const QString &Path) override { Copies.removeAll(Path); }
-    bool IsNetworkHandler(TSyncStorageIOHandler *) override { return false; }
-    bool UploadDatabase(
-        TSyncStorageIOHandler *, const QString &, platform::rtl::TDateTime &) override
+    bool IsNetworkHandler(TSyncStorageIOHandler *Handler) override
     {
-        return false;
+        return Handler == NetworkDevice;
+    }
+    bool UploadDatabase(TSyncStorageIOHandler *, const QString &FilePath,
+        platform::rtl::TDateTime &EditTime) override
+    {
+        SentEditTime = EditTime;
+        QFile::remove(Target);
+        if (!QFile::copy(FilePath, Target))
+            return false;
+        EditTime = platform::rtl::FromQDateTime(QFileInfo(Target).lastModified());
+        return true;
     }
     QStringList Copies;
+    TSyncStorageIOHandler *NetworkDevice = nullptr;
+    QString Target;
+    platform::rtl::TDateTime SentEditTime = 0;
 };
 
 class LogLines : public ISyncLogSink
@@ -618,4 +631,23 @@ TEST_F(SyncSQLiteStorageTest, ConflictsFollowTheWindowsOption)
     SyncWindowOptions().FindConflicts = false;
     EXPECT_FALSE(storage->SupportsConflicts());
     SyncWindowOptions().FindConflicts = old;
+}
+
+TEST_F(SyncSQLiteStorageTest, NetworkUploadKeepsTheDevicesNewTime)
+{
+    FolderDevice *device = nullptr;
+    auto storage = deviceStorage(device, QStringLiteral("dev"));
+    network->NetworkDevice = device;
+    network->Target = appData;
+    ASSERT_EQ(storage->Load(), lsLoaded);
+    TestProcess process;
+    storage->InitiateSync(&process);
+    storage->AddNote(QStringLiteral("over the network"));
+    storage->FinaliseSync(&process);
+    EXPECT_GT(network->SentEditTime, 0);
+    EXPECT_EQ(notesOf(appData),
+        (QStringList { QStringLiteral("first"), QStringLiteral("over the network") }));
+    // The request put no "SynData.db3" and the new change time is the storage's own.
+    EXPECT_FALSE(QFileInfo::exists(synData));
+    EXPECT_FALSE(storage->NeedMetaLoading());
 }
