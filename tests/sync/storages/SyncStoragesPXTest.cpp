@@ -21,6 +21,7 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
 
+#include "checklists/db/RecordingBackend.h"
 #include "platform/rtl/Streams.h"
 
 #include <QCryptographicHash>
@@ -488,4 +489,57 @@ TEST_F(SyncStoragesPX, FailedDirectSaveLeavesTheAppDatabaseAndAsksForAReload)
     appRoot.reset(LoadStorageMeta(storage.get()));
     ASSERT_TRUE(appRoot);
     EXPECT_FALSE(storage->NeedMetaLoading());
+}
+
+TEST_F(SyncStoragesPX, FailedDirectLoadClosesTheCopy)
+{
+    data.CopyAll(data, true);
+    std::unique_ptr<TSyncStorage> storage = appStorage();
+    std::unique_ptr<TSyncMetaItem> appRoot(LoadStorageMeta(storage.get()));
+    ASSERT_TRUE(appRoot);
+    std::unique_ptr<TSyncFullData> record = CreatePellixFullData(pxListItemProject);
+    record->SetGuID(QUuid::fromString(QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c99")));
+    std::unique_ptr<TSyncMetaRefs> refs(storage->GetReferences());
+    try {
+        storage->LoadData(record.get(), refs.get(), true);
+        ADD_FAILURE() << "a missing row was loaded";
+    } catch (const ETextException &ex) {
+        EXPECT_EQ(ex.Message(),
+            QStringLiteral("Die Daten von der externen Datenquelle konnten nicht gelesen werden."));
+        EXPECT_TRUE(ex.FunktionName().startsWith(QStringLiteral("TSyncSQLiteStoragePX.LoadData(")));
+    }
+    // Closed again: the next direct access checks the device first.
+    EXPECT_FALSE(app(storage)->IsLocalCopyOpen());
+}
+
+TEST(SyncLocalStoragePX, OfflineServerDatabaseLoadsNothing)
+{
+    auto recording = std::make_shared<db::TRecording>();
+    db::TRecordingBackendScope backend(recording);
+    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('Edition')"),
+        QStringLiteral("Express Edition (64-bit)"));
+    recording->OnScalar(
+        QStringLiteral("SELECT SERVERPROPERTY('ProductVersion')"), QStringLiteral("14.0.1000.169"));
+    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), 4);
+    recording->OnScalar(
+        QStringLiteral("SELECT [state] FROM sys.databases WHERE [name] = :p1"), 6, db::ftInteger);
+    auto handler = db::TDatabaseHandler::FromConfig(db::dctSqlServer, QStringLiteral("Pellix"),
+        QStringLiteral("srv"), QStringLiteral("user"), QStringLiteral("secret"), false);
+    TSyncDataContextPX context(handler.get(), false);
+    const TSyncAppDataType oldType = TSyncAppData::DataType();
+    TSyncAppData::SetDataType(syncPellixData);
+    SetProductDataContext(syncPellixData, &context);
+    recording->ClearCalls();
+    {
+        TSyncLocalStoragePX host;
+        std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(&host));
+        EXPECT_EQ(host.LoadMeta(true, root.get()), lsFailed);
+        EXPECT_EQ(host.InitState(), syncInitDatabaseStateOffline);
+        EXPECT_EQ(root->ItemCount(), 0);
+    }
+    SetProductDataContext(syncPellixData, nullptr);
+    TSyncAppData::SetDataType(oldType);
+    // Only the state was asked: no statement of the checklist tables ran.
+    for (const QString &sql : recording->Executed())
+        EXPECT_TRUE(sql.contains(QStringLiteral("sys.databases"))) << sql.toStdString();
 }
