@@ -3,6 +3,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/SyncHddIOHandler.h"
+#include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
 
 #include <QCoreApplication>
@@ -234,6 +236,35 @@ void TAppContext::EnsureMaxYear(std::int32_t MaxYear)
 TSyncFullData *TAppContext::GetEmptyDataClass(std::int32_t TypeID)
 {
     return SynContext ? SynContext->CreateEmptyData(TypeID) : nullptr;
+}
+
+std::unique_ptr<TSyncStorage> TSynContext::CreateLocalStorage()
+{
+    return nullptr;
+}
+
+std::unique_ptr<TSyncStorage> TSynContext::CreateStorage(
+    TSyncStorageType, std::unique_ptr<TSyncStorageIOHandler>)
+{
+    return nullptr;
+}
+
+std::unique_ptr<TSyncStorage> TAppContext::GetLocalStorage()
+{
+    std::unique_ptr<TSyncStorage> storage = SynContext ? SynContext->CreateLocalStorage() : nullptr;
+    if (!storage)
+        throw ESyncException(QStringLiteral("TAppContext.GetLocalStorage(..): No local storage!"));
+    return storage;
+}
+
+std::unique_ptr<TSyncStorage> TAppContext::GetStorage(const QString &BackupPath)
+{
+    auto io = std::make_unique<TSyncHddIOHandler>(BackupPath, QStringLiteral("BackupFolder"));
+    std::unique_ptr<TSyncStorage> storage
+        = SynContext ? SynContext->CreateStorage(syncBackup, std::move(io)) : nullptr;
+    if (!storage)
+        throw ESyncException(QStringLiteral("TAppContext.GetStorage(..): No app storage!"));
+    return storage;
 }
 
 } // namespace synchronisation

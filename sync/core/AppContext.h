@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/core/SyncTypes.h"
 #include "sync/texts/SyncAppDataType.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 namespace synchronisation {
 
 class TSyncFullData;
+class TSyncStorage;
+class TSyncStorageIOHandler;
 
 using TSyncSyncEndEvent = std::function<void()>;
 
@@ -27,6 +30,12 @@ public:
     virtual QString GetSelectRootText() = 0;
     // A new empty full record of TypeID, or nullptr for a type the product does not know.
     virtual TSyncFullData *CreateEmptyData(std::int32_t TypeID) = 0;
+    // The product's host storage; nullptr for a product without one.
+    virtual std::unique_ptr<TSyncStorage> CreateLocalStorage();
+    // The product's app-database storage over a file-access handler, which it takes over;
+    // nullptr for a product without one (the handler is then freed).
+    virtual std::unique_ptr<TSyncStorage> CreateStorage(
+        TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO);
 };
 
 using TSynContextFactory = std::function<std::unique_ptr<TSynContext>()>;
@@ -54,6 +63,13 @@ public:
 
     // The caller owns the result; nullptr for a type ID the product does not know.
     static TSyncFullData *GetEmptyDataClass(std::int32_t TypeID);
+    // The running product's host storage; the caller owns it. Raises ESyncException when the
+    // product has none.
+    static std::unique_ptr<TSyncStorage> GetLocalStorage();
+    // The product's app storage over a backup folder: BackupPath is the app database file in
+    // that folder as the user chose it. Raises what the folder's handler raises for an
+    // unusable path, and ESyncException when the product has no app storage.
+    static std::unique_ptr<TSyncStorage> GetStorage(const QString &BackupPath);
 
     // The identifiers of the two products' mobile apps (settings; defaults below).
     static void SetAppBundleIDs(

@@ -1,6 +1,11 @@
 #include "sync/storages/SynContextPX.h"
 
+#include "sync/core/SyncFull.h"
+#include "sync/core/SyncStorageIOHandler.h"
+#include "sync/storages/SyncLocalStoragePX.h"
+#include "sync/storages/SyncPellixData.h"
 #include "sync/storages/SyncPellixType.h"
+#include "sync/storages/SyncSQLiteStoragePX.h"
 #include "sync/texts/SyncLanguage.h"
 
 namespace synchronisation {
@@ -20,10 +25,20 @@ QString TSynContextPX::GetSelectRootText()
     return GetLanguage() == 1031 ? QStringLiteral("Alle Projekte") : QStringLiteral("All projects");
 }
 
-TSyncFullData *TSynContextPX::CreateEmptyData(std::int32_t)
+TSyncFullData *TSynContextPX::CreateEmptyData(std::int32_t TypeID)
 {
-    // The checklist records join here once they exist; until then no type has one.
-    return nullptr;
+    return CreatePellixFullData(TypeID).release();
+}
+
+std::unique_ptr<TSyncStorage> TSynContextPX::CreateLocalStorage()
+{
+    return std::make_unique<TSyncLocalStoragePX>();
+}
+
+std::unique_ptr<TSyncStorage> TSynContextPX::CreateStorage(
+    TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO)
+{
+    return std::make_unique<TSyncSQLiteStoragePX>(std::move(IO), StorageType, false);
 }
 
 void RegisterPellixProduct()

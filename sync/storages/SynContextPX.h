@@ -13,6 +13,9 @@ public:
     std::int32_t GetSelectRootType() override;
     QString GetSelectRootText() override;
     TSyncFullData *CreateEmptyData(std::int32_t TypeID) override;
+    std::unique_ptr<TSyncStorage> CreateLocalStorage() override;
+    std::unique_ptr<TSyncStorage> CreateStorage(
+        TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO) override;
 };
 
 // Registers the checklist types and the switch; the library's start-up calls it once.

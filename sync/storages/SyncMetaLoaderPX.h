@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+
+// Builds the checklist meta tree of either side: the two structure trees (list templates and
+// projects) with their folders, list designs and fills, and below lists and fills their rows
+// and pictures. The host and the app share the tables and the statements' columns; the app's
+// structure rows add the server stamps, which the host does not keep.
+namespace synchronisation {
+
+class PellixSide;
+class TSyncMetaItem;
+
+// True for a storage's own root item, below which a load builds the whole tree.
+bool IsStorageRoot(const TSyncMetaItem *Item);
+
+// Ex with the error being handled as its inner exception; for use inside a catch block.
+template <class E> E WithInnerException(E Ex)
+{
+    Ex.SetInnerException(std::current_exception());
+    return Ex;
+}
+
+class TSyncMetaLoaderPX
+{
+public:
+    // LoadOnDemand leaves the rows of lists and fills for later.
+    TSyncMetaLoaderPX(PellixSide &Side, bool LoadOnDemand);
+
+    // Below the storage's root: the template root (ID -1) and the project root (ID -2), each
+    // with everything below it.
+    void LoadRoot(TSyncMetaItem *Parent);
+    // Below any other item that was left for later; nothing when it already has children.
+    void LoadItem(TSyncMetaItem *Parent);
+
+    // The row text of the meta tree: the bracketed caption of a special row, else the text
+    // shortened to 30 characters.
+    static QString ListRowText(std::int32_t ItemType, const QString &Text);
+
+private:
+    void loadStructure(TSyncMetaItem *Node);
+    void loadChildren(TSyncMetaItem *Item);
+    void walkChildren(TSyncMetaItem *Item);
+    void loadListRows(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ParentRowID);
+    void loadListOf(TSyncMetaItem *Item, bool Design, bool Groups, std::int32_t RowType);
+
+    PellixSide &FSide;
+    bool FLoadOnDemand;
+    bool FInTemplates = false;
+    bool FInProjects = false;
+    std::int64_t FListID = 0;
+    std::int32_t FListType = 0;
+};
+
+} // namespace synchronisation
