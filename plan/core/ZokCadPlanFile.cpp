@@ -352,98 +352,42 @@ int readHeaderItems(TStream &stream, TPlanHeader &h)
         const TRawVariant &value = item.value;
         if (id == idHeaderEnd)
             break;
-        switch (id) {
-        case idZoom: {
-            // A zoom or ratio that is not a finite number counts as missing: every
-            // conversion divides by them.
+        // Each assign routine takes only the item of its own ID.
+        AssignRawPoint(idTopLeft, h.TopLeft, id);
+        AssignRawInteger(idPageWidth, h.PageWidth, id, value);
+        AssignRawInteger(idPageHeight, h.PageHeight, id, value);
+        AssignRawDouble(idSnapWidth, h.SnapWidth, id, value);
+        AssignRawBoolean(idDrawFrame, h.DrawDocumentFrame, id, value);
+        AssignRawBoolean(idDrawTitle, h.DrawDocumentTitle, id, value);
+        AssignRawColor(idFrameColor, h.FrameSettings.BackGroundColor, id, value);
+        AssignRawDouble(idFrameTop, h.FrameSettings.FrameTopMM, id, value);
+        AssignRawDouble(idFrameRight, h.FrameSettings.FrameRightMM, id, value);
+        AssignRawDouble(idFrameBottom, h.FrameSettings.FrameBottomMM, id, value);
+        AssignRawDouble(idFrameLeft, h.FrameSettings.FrameLeftMM, id, value);
+        AssignRawString(idTitleText, h.TitleSettings.Text, id, value);
+        AssignRawFont(idTitleFont, h.TitleSettings.Font, id);
+        AssignRawDouble(idTitleHeight, h.TitleSettings.HeightMM, id, value);
+        AssignRawEnum(idTitleHAlign, h.TitleSettings.HAlignment, id, value);
+        AssignRawEnum(idTitleVAlign, h.TitleSettings.VAlignment, id, value);
+        AssignRawRect(idTitleLocation, h.TitleSettings.Location, id);
+        AssignRawEnum(idTitleLocationMode, h.TitleSettings.LocationMode, id, value);
+        AssignRawDouble(idReferenceSnap, h.ReferenceSnapeWidth, id, value);
+        AssignRawBoolean(idOption1, h.Option1, id, value);
+        AssignRawColor(idWorkspaceColor, h.WorkspaceColor, id, value);
+        AssignRawColor(idMajorGridColor, h.MajorGridLineColor, id, value);
+        AssignRawColor(idMinorGridColor, h.MinorGridLineColor, id, value);
+        AssignRawColor(idSelectedColor, h.SelectedShapeColor, id, value);
+        AssignRawInteger(idVersion, version, id, value);
+        // A zoom or ratio that is not a finite number counts as missing: every conversion
+        // divides by them.
+        if (id == idZoom) {
             const double zoom = value.AsDouble();
             if (std::isfinite(zoom))
                 h.Zoom = ToSingle(zoom);
-            break;
-        }
-        case idRatio: {
+        } else if (id == idRatio) {
             const float ratio = ToSingle(value.AsDouble());
             if (std::isfinite(ratio) && ratio > 0)
                 h.Ratio = ratio;
-            break;
-        }
-        case idTopLeft:
-            AssignRawPoint(id, h.TopLeft, id);
-            break;
-        case idPageWidth:
-            AssignRawInteger(id, h.PageWidth, id, value);
-            break;
-        case idPageHeight:
-            AssignRawInteger(id, h.PageHeight, id, value);
-            break;
-        case idSnapWidth:
-            AssignRawDouble(id, h.SnapWidth, id, value);
-            break;
-        case idDrawFrame:
-            AssignRawBoolean(id, h.DrawDocumentFrame, id, value);
-            break;
-        case idDrawTitle:
-            AssignRawBoolean(id, h.DrawDocumentTitle, id, value);
-            break;
-        case idFrameColor:
-            AssignRawColor(id, h.FrameSettings.BackGroundColor, id, value);
-            break;
-        case idFrameTop:
-            AssignRawDouble(id, h.FrameSettings.FrameTopMM, id, value);
-            break;
-        case idFrameRight:
-            AssignRawDouble(id, h.FrameSettings.FrameRightMM, id, value);
-            break;
-        case idFrameBottom:
-            AssignRawDouble(id, h.FrameSettings.FrameBottomMM, id, value);
-            break;
-        case idFrameLeft:
-            AssignRawDouble(id, h.FrameSettings.FrameLeftMM, id, value);
-            break;
-        case idTitleText:
-            AssignRawString(id, h.TitleSettings.Text, id, value);
-            break;
-        case idTitleFont:
-            AssignRawFont(id, h.TitleSettings.Font, id);
-            break;
-        case idTitleHeight:
-            AssignRawDouble(id, h.TitleSettings.HeightMM, id, value);
-            break;
-        case idTitleHAlign:
-            AssignRawEnum(id, h.TitleSettings.HAlignment, id, value);
-            break;
-        case idTitleVAlign:
-            AssignRawEnum(id, h.TitleSettings.VAlignment, id, value);
-            break;
-        case idTitleLocation:
-            AssignRawRect(id, h.TitleSettings.Location, id);
-            break;
-        case idTitleLocationMode:
-            AssignRawEnum(id, h.TitleSettings.LocationMode, id, value);
-            break;
-        case idReferenceSnap:
-            AssignRawDouble(id, h.ReferenceSnapeWidth, id, value);
-            break;
-        case idOption1:
-            AssignRawBoolean(id, h.Option1, id, value);
-            break;
-        case idWorkspaceColor:
-            AssignRawColor(id, h.WorkspaceColor, id, value);
-            break;
-        case idMajorGridColor:
-            AssignRawColor(id, h.MajorGridLineColor, id, value);
-            break;
-        case idMinorGridColor:
-            AssignRawColor(id, h.MinorGridLineColor, id, value);
-            break;
-        case idSelectedColor:
-            AssignRawColor(id, h.SelectedShapeColor, id, value);
-            break;
-        case idVersion:
-            AssignRawInteger(id, version, id, value);
-            break;
-        default:
-            break;
         }
     }
     if (h.Zoom <= 0.005f)

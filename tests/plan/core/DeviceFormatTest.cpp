@@ -261,12 +261,9 @@ TEST_F(DeviceFormat, ProgressOfTenShapes)
         cad.AddShape(cad.NewShape(0));
     const QByteArray bytes = deviceBytes(cad);
     ConverterFixture g;
-    QList<int> percents;
-    g.cad->OnLoadingProcess = [&](TObject *, TProgressStage stage, std::uint8_t percent, bool,
-                                  const platform::canvas::TRect &, const QString &) {
-        if (stage == psRunning)
-            percents << percent;
-    };
+    ProgressLog progress;
+    recordProgress(*g.cad, true, progress);
+    const QList<int> &percents = progress.running;
     TMemoryStream in(bytes);
     ASSERT_TRUE(g.cad->LoadFromStream(in));
     EXPECT_EQ(percents, (QList<int> { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 }));
@@ -288,12 +285,9 @@ TEST_F(DeviceFormat, WrongShapeCountKeepsProgressInRange)
             }
         }
         ConverterFixture g;
-        QList<int> percents;
-        g.cad->OnLoadingProcess = [&](TObject *, TProgressStage stage, std::uint8_t percent, bool,
-                                      const platform::canvas::TRect &, const QString &) {
-            if (stage == psRunning)
-                percents << percent;
-        };
+        ProgressLog progress;
+        recordProgress(*g.cad, true, progress);
+        const QList<int> &percents = progress.running;
         TMemoryStream in(bytes);
         ASSERT_TRUE(g.cad->LoadFromStream(in));
         EXPECT_EQ(g.cad->Shapes.size(), 6) << count;

@@ -234,6 +234,18 @@ void setAllDefaultFlags(TZokCad &c, bool on)
     c.DefaultBSPropertiesOptions.UseOptions = on;
 }
 
+void recordProgress(TZokCad &cad, bool loading, ProgressLog &log)
+{
+    (loading ? cad.OnLoadingProcess : cad.OnSavingProcess)
+        = [&log](TObject *, TProgressStage stage, std::uint8_t percent, bool,
+              const platform::canvas::TRect &, const QString &) {
+              if (stage == psRunning)
+                  log.running << percent;
+              else
+                  log.stages << stage;
+          };
+}
+
 QByteArray planFileBytes(TZokCad &cad)
 {
     TMemoryStream stream;

@@ -56,6 +56,15 @@ QString describeHeader(const plan::TPlanHeader &h);
 QString defaultFlags(const plan::TZokCad &cad);
 void setAllDefaultFlags(plan::TZokCad &cad, bool on);
 
+// What the progress events of a control's loads (or saves) reported: the percentages of the
+// running events and the other stages in order.
+struct ProgressLog
+{
+    QList<int> running;
+    QList<int> stages;
+};
+void recordProgress(plan::TZokCad &cad, bool loading, ProgressLog &log);
+
 QByteArray planFileBytes(plan::TZokCad &cad);
 QByteArray deviceBytes(plan::TZokCad &cad, bool appMode = false);
 

@@ -147,26 +147,18 @@ TEST_F(PlanFile, ProgressEveryFivePercent)
         ConverterFixture source;
         for (int i = 0; i < c.shapes; ++i)
             source.cad->AddShape(source.cad->NewShape(0));
-        int saved = 0;
-        source.cad->OnSavingProcess = [&](TObject *, TProgressStage stage, std::uint8_t, bool,
-                                          const platform::canvas::TRect &,
-                                          const QString &) { saved += stage == psRunning; };
+        ProgressLog saved;
+        recordProgress(*source.cad, false, saved);
         const QByteArray bytes = planFileBytes(*source.cad);
-        EXPECT_EQ(saved, c.events) << c.shapes << " shapes saved";
+        EXPECT_EQ(saved.running.size(), c.events) << c.shapes << " shapes saved";
 
         ConverterFixture target;
-        int loaded = 0;
-        QList<int> stages;
-        target.cad->OnLoadingProcess = [&](TObject *, TProgressStage stage, std::uint8_t, bool,
-                                           const platform::canvas::TRect &, const QString &) {
-            loaded += stage == psRunning;
-            if (stage != psRunning)
-                stages << stage;
-        };
+        ProgressLog loaded;
+        recordProgress(*target.cad, true, loaded);
         TMemoryStream s(bytes);
         ASSERT_TRUE(target.cad->LoadFromFileRAW(s));
-        EXPECT_EQ(loaded, c.events) << c.shapes << " shapes loaded";
-        EXPECT_EQ(stages, (QList<int> { psStarting, psEnding }));
+        EXPECT_EQ(loaded.running.size(), c.events) << c.shapes << " shapes loaded";
+        EXPECT_EQ(loaded.stages, (QList<int> { psStarting, psEnding }));
         EXPECT_EQ(target.cad->Shapes.size(), c.shapes);
     }
 }
