@@ -71,8 +71,11 @@ void BM_PlanFileLoad(benchmark::State &state)
 {
     GeneratedPlan &g = plan();
     TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.LoadFromFileRAW(g.planFile); // the allocator's first growth is not the reader's
     for (auto _ : state) {
+        state.PauseTiming();
         cad.Clear();
+        state.ResumeTiming();
         if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != ShapeCount)
             state.SkipWithError("plan not read");
     }
@@ -114,8 +117,11 @@ void BM_DeviceFileLoad(benchmark::State &state)
 {
     GeneratedPlan &g = plan();
     TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.LoadTagFile(g.deviceFile);
     for (auto _ : state) {
+        state.PauseTiming();
         cad.Clear();
+        state.ResumeTiming();
         cad.LoadTagFile(g.deviceFile);
         if (cad.Shapes.size() != ShapeCount)
             state.SkipWithError("device file not read");

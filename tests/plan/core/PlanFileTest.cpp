@@ -528,6 +528,12 @@ TEST_F(PlanFile, ReferenceReadTakesAnyVersionWithoutProgress)
     EXPECT_TRUE(cad.Shapes[1]->FLayer.isEmpty());
     EXPECT_EQ(cad.Shapes[1]->LineWidthMM(), 0.7);
     EXPECT_TRUE(cad.OnLoadingProcess != nullptr);
+
+    // A referenced file that is no plan file adds nothing and reports it.
+    TMemoryStream other(QByteArray(40, 'z') + planFileBytes(source));
+    EXPECT_FALSE(cad.LoadFromFileRaw(cad.Layers, other, page));
+    EXPECT_EQ(cad.Shapes.size(), 2);
+    EXPECT_TRUE(cad._impLayers.isEmpty());
 }
 
 } // namespace
