@@ -554,7 +554,8 @@ private:
     void storeZoom(float value);
     // Saving and loading steps shared by both formats (ZokCadPlanFile.cpp).
     void BeginSaving();
-    void EndSaving();
+    // ASaved false: the write failed, and the document keeps its modified flag.
+    void EndSaving(bool ASaved = true);
     void BeginLoading();
     void EndLoading();
     void reportSaving(TProgressStage AStage, int APercent);

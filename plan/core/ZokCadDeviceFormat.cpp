@@ -211,7 +211,7 @@ void TZokCad::SaveTagFile(TStream &AStream, const TTaggedOptions &Options)
         // here, so every block carries its true size.
         writer.EndBlock();
     } catch (...) {
-        EndSaving();
+        EndSaving(false);
         throw;
     }
     EndSaving();

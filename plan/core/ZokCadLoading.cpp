@@ -44,9 +44,12 @@ void TZokCad::BeginSaving()
     reportSaving(psStarting, 0);
 }
 
-void TZokCad::EndSaving()
+void TZokCad::EndSaving(bool ASaved)
 {
-    SetDocumentModified(false);
+    // A plan whose write failed is not saved: it must still count as modified, or it could
+    // be closed without a question and lost.
+    if (ASaved)
+        SetDocumentModified(false);
     FSaving = false;
     reportSaving(psEnding, 0);
 }

@@ -300,7 +300,7 @@ void TZokCad::SaveToFileRAW(const QString &AFileName, const QString &ASaveLogFil
         });
     } catch (...) {
         ALogLines.reset();
-        EndSaving();
+        EndSaving(false);
         throw;
     }
     EndSaving();

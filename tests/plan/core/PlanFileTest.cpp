@@ -441,7 +441,8 @@ TEST_F(PlanFile, FailedWriteKeepsTheOldPlan)
             try {
                 cad.SaveToFileRAW(path("keep.zokcad"));
             } catch (const platform::rtl::Exception &) {
-                code = 3;
+                // The plan that was not saved still counts as modified.
+                code = cad.DocumentModified() && !cad.Saving() ? 3 : 5;
             } catch (...) {
                 code = 4;
             }
@@ -450,7 +451,7 @@ TEST_F(PlanFile, FailedWriteKeepsTheOldPlan)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3) << "the failed write raises";
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "the failed write raises and leaves the plan modified";
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), before);
         file.close();
