@@ -560,24 +560,4 @@ void TBaseShape::DrawHotOperationMark(platform::canvas::TCanvas &, int, TColor)
     notAvailable("draw their operation marks");
 }
 
-void TBaseShape::SaveToRaw(platform::rtl::TStream &, int, int, int)
-{
-    notAvailable("be written to a plan file");
-}
-
-void TBaseShape::LoadFromRaw(platform::rtl::TStream &, int, int)
-{
-    notAvailable("be read from a plan file");
-}
-
-void TBaseShape::SaveFile(TTaggedWriter &, int)
-{
-    notAvailable("be written in the device format");
-}
-
-void TBaseShape::LoadFile(TTaggedReader &)
-{
-    notAvailable("be read from the device format");
-}
-
 } // namespace plan

@@ -123,8 +123,21 @@ public:
     virtual void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion);
     virtual void RemoveLastPoint();
     virtual void Dump_Error(QStringList *ALines) const;
+    // Block ShapeTag, the common part with points, then the empty end block 1001.
     virtual void SaveFile(TTaggedWriter &AFile, int ShapeTag);
+    // Reads blocks up to the shape's end block 1001 (or the end of the stream).
     virtual void LoadFile(TTaggedReader &AFile);
+
+    // ---- Device format, common part ----
+    // The type code into the open block, then blocks 10000 to 10003.
+    void SaveBaseFile(TTaggedWriter &AFile, bool AWithPoints);
+    // Reads the common part's blocks up to 10003. Counts beyond the block's bytes raise
+    // EReadError before anything is sized from them.
+    void LoadBaseFile(TTaggedReader &AFile);
+    // Reads a UInt16 type code from the open block and lets a new shape of that code read
+    // its blocks; null (and nothing more read) for a code without a class. Shapes read
+    // inside shapes share one nesting limit (EReadError beyond it).
+    std::unique_ptr<TBaseShape> LoadShapeFromFile(TTaggedReader &AReader);
 
     // ---- Points ----
     // A moveable, unselected, straight point.

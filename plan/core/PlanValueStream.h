@@ -139,7 +139,7 @@ void AssignRawPen(std::int32_t expectedId, platform::canvas::TPen &target, std::
 void AssignRawFont(std::int32_t expectedId, platform::canvas::TFont &target, std::int32_t id);
 // X and Y; the point is unselected, moveable and straight.
 void AssignRawMyPoint(std::int32_t expectedId, TMyPoint &target, std::int32_t id);
-// Every field; a NaN coordinate becomes 1.0. The record's list is emptied.
+// Every field; a coordinate that is NaN or infinite becomes 1.0. The record's list is emptied.
 void AssignRawPointArray(std::int32_t expectedId, TArrMyPoint &target, std::int32_t id);
 // The record's hatch list, which is then emptied.
 void AssignRawSchraffur(std::int32_t expectedId, TArrSchraffur &target, std::int32_t id);

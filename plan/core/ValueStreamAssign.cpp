@@ -135,10 +135,11 @@ void AssignRawPointArray(std::int32_t expectedId, TArrMyPoint &target, std::int3
         return;
     TArrMyPoint &points = AdditionalValues()._ptArray;
     target = points;
+    // Infinite coordinates break every sum the same way NaN does.
     for (TMyPoint &p : target) {
-        if (std::isnan(p.X))
+        if (!std::isfinite(p.X))
             p.X = 1.0f;
-        if (std::isnan(p.Y))
+        if (!std::isfinite(p.Y))
             p.Y = 1.0f;
     }
     points.clear();

@@ -7,6 +7,7 @@
 #include "plan/core/PlanObject.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/ShapeFactory.h"
+#include "plan/core/TaggedWriter.h"
 #include "plan/core/UndoRedoStack.h"
 #include "plan/core/ZokCadEvents.h"
 #include "plan/core/ZokCadSettings.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -36,6 +38,28 @@ struct TReferenceLine
     bool Hot = false;
 };
 using TDynRefLine = TReferenceLine;
+
+// The plan's page and view settings that both file formats carry in their header, with
+// the values of a new control.
+struct TPlanHeader
+{
+    float Zoom = 1.0f;
+    float Ratio = 1.0f;
+    TPoint TopLeft { 0, 0 };
+    int PageWidth = 420; // A3 landscape, millimetres
+    int PageHeight = 297;
+    double SnapWidth = 0.01;
+    bool DrawDocumentFrame = false;
+    bool DrawDocumentTitle = false;
+    TFrameSettings FrameSettings;
+    TTitleSettings TitleSettings;
+    double ReferenceSnapeWidth = 0.1;
+    bool Option1 = true; // UserDefExtended.Option1
+    TColor WorkspaceColor = 0xFFFFFF;
+    TColor MajorGridLineColor = 0xE9E9E9;
+    TColor MinorGridLineColor = 0xF7F7F7;
+    TColor SelectedShapeColor = 0xFF0000;
+};
 
 // A selected vertex: the shape that holds it and a copy of the point, whose Tag holds its
 // index in the shape's points.
@@ -328,6 +352,83 @@ public:
     TOnVerifySaveEvent OnSaveVerifyError;
     TOnShapeMouseDownEventType OnShapeMouseDown;
 
+    // ---- Plan file (".zokcad") ----
+    // Writes the plan file into a temporary file beside AFileName and renames it over the
+    // old one only after the write succeeded; a failed write raises and keeps the old file.
+    // With ASaveLogFile a protocol of the save goes there. Does nothing while saving.
+    void SaveToFileRAW(const QString &AFileName, const QString &ASaveLogFile = QString());
+    void SaveHeader(platform::rtl::TStream &AFileStream);
+    void SaveLayers(platform::rtl::TStream &AFileStream);
+    void SaveReferenceLines(platform::rtl::TStream &AFileStream);
+    // The plan's shapes with protocol and progress.
+    void SaveShapes(platform::rtl::TStream &AFileStream);
+    // The given shapes in the same frame, without protocol and progress.
+    void SaveShapes(platform::rtl::TStream &AFileStream, const TArrMyShapes &AShapesToSave);
+    void SaveOrderedSymbolList(platform::rtl::TStream &AFileStream);
+    void SaveVerifyCode(platform::rtl::TStream &AFileStream);
+    // Whether the file ends with the trailer item; false for a missing or unreadable file.
+    bool CheckVerifyFileFlag(const QString &AFileName) const;
+    // The readers return whether a plan was read: false for a stream that is no plan file
+    // (the unknown-format message) and for a newer plan than Version allows (the version
+    // message); the document is then unchanged. Damaged content raises the stream's errors
+    // (the file forms catch them and return false). The document is not emptied first.
+    bool LoadFromFileRAW(platform::rtl::TStream &AStream, int &FVersionInFile);
+    bool LoadFromFileRAW(platform::rtl::TStream &AStream);
+    bool LoadFromFileRAW(const QString &AFileName, int &FVersionInFile);
+    bool LoadFromFileRAW(const QString &AFileName);
+    // Reads the header into the control; the file's Version, -1 without one or when the
+    // first item is not the plan-file magic (then nothing changes).
+    int LoadHeader(platform::rtl::TStream &AFileStream);
+    // The file's Version and page size in plan metres; the control does not change.
+    int LoadVersion(platform::rtl::TStream &AFileStream, TMyPoint &PageDimension);
+    void LoadLayers(TArrLayers &ArrLayers, platform::rtl::TStream &AFileStream);
+    void LoadReferenceLines(platform::rtl::TStream &AFileStream);
+    void LoadShapes(platform::rtl::TStream &AFileStream, int FVersion);
+    void LoadOrderedSymbolList(platform::rtl::TStream &AFileStream);
+    // The read of a referenced plan: its layers into _impLayers for the duration, its shapes
+    // added where AddShape puts them; no progress, no events, any version. The plan's own
+    // layers (ALayers) stay as they are.
+    bool LoadFromFileRaw(
+        TArrLayers &ALayers, platform::rtl::TStream &AStream, TMyPoint &SourcePageDim);
+    // Switches the 22 UseOptions flags off while stored shapes are created and puts them
+    // back afterwards. Calls nest: only the outermost pair saves and restores.
+    // The header values as the control holds them, and all of them set at once (zoom and
+    // ratio without the view's adjustments).
+    TPlanHeader HeaderValues() const;
+    void SetHeaderValues(const TPlanHeader &AHeader);
+    void BackUpDefaultSettings();
+    void RestoreDefaultSettings();
+    // The folder (with trailing separator) and name of the plan file last opened.
+    QString FBasePath;
+    QString FBaseFile;
+    // How deep shapes are being read inside shapes (see TShapeReadNesting).
+    int FShapeReadDepth = 0;
+
+    // ---- Device format of the apps ----
+    void SaveTagFile(platform::rtl::TStream &AStream, const TTaggedOptions &Options);
+    void SaveTagFile(platform::rtl::TStream &AStream);
+    // Through a temporary file beside AFilePath, as SaveToFileRAW.
+    void SaveTagFile(const QString &AFilePath, const TTaggedOptions &Options);
+    void SaveTagFile(const QString &AFilePath);
+    void LoadTagFile(platform::rtl::TStream &AStream);
+    // Nothing for a missing file.
+    void LoadTagFile(const QString &AFilePath);
+    void LoadLayers(TArrLayers &ArrLayers, TTaggedReader &AFile);
+    void LoadRLines(TTaggedReader &AFile);
+    void LoadShapes(TTaggedReader &AFile);
+    // A shape from the block that holds its type code (see TBaseShape::LoadShapeFromFile).
+    std::unique_ptr<TBaseShape> LoadShapeFromFile(TTaggedReader &AReader);
+    // Empties the plan, puts the header back to the values of a new control and reads the
+    // plan file or device file at the stream's position. Returns whether a plan was read;
+    // false for another kind of stream and a plan file that Version refuses.
+    bool LoadFromStream(platform::rtl::TStream &AStream);
+    // The default device options: version 1.0, app mode off.
+    static TTaggedOptions DefaultTaggedOptions() { return TTaggedOptions { 1.0f, false }; }
+
+    // Containers and external references keep nothing open or cached yet.
+    void EndActiveContainer() { }
+    void UpdateAllXRefs(bool) { }
+
     // ---- Language table ----
     TZokLanguagesSet Language() const { return FLanguage; }
     void SetLanguage(TZokLanguagesSet Value) { FLanguage = Value; }
@@ -451,6 +552,26 @@ private:
         return float(std::max(std::min(value, maxSingle), -maxSingle));
     }
     void storeZoom(float value);
+    // Saving and loading steps shared by both formats (ZokCadPlanFile.cpp).
+    void BeginSaving();
+    // ASaved false: the write failed, and the document keeps its modified flag.
+    void EndSaving(bool ASaved = true);
+    void BeginLoading();
+    void EndLoading();
+    void reportSaving(TProgressStage AStage, int APercent);
+    void reportLoading(TProgressStage AStage, int APercent);
+    // Creates the file through a temporary file beside it (see SaveToFileRAW).
+    void writeFileAtomically(
+        const QString &AFileName, const std::function<void(platform::rtl::TStream &)> &AWrite);
+    // The header of a new control (LoadFromStream starts from it).
+    void resetHeader();
+    // Adds a shape read from a file, or frees it when it is an empty group or polyline.
+    void addLoadedShape(std::unique_ptr<TBaseShape> AShape);
+    std::unique_ptr<QStringList> ALogLines;
+    int FBackUpDepth = 0;
+    bool FLoadingHeldCount = false;
+    bool FLoadingHeldModified = false;
+    bool FLoadingHeldUndo = false;
     void updatePaperScale();
     void clearRulerPoint();
     // Frees a shape and forgets every undo reference to it.
@@ -491,6 +612,24 @@ private:
 
     mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
+};
+
+// Switches the default options off for the shapes a read creates and always puts them back,
+// also when the read raises.
+class TDefaultSettingsBackup
+{
+public:
+    explicit TDefaultSettingsBackup(TZokCad &ACad)
+        : FCad(ACad)
+    {
+        FCad.BackUpDefaultSettings();
+    }
+    ~TDefaultSettingsBackup() { FCad.RestoreDefaultSettings(); }
+    TDefaultSettingsBackup(const TDefaultSettingsBackup &) = delete;
+    TDefaultSettingsBackup &operator=(const TDefaultSettingsBackup &) = delete;
+
+private:
+    TZokCad &FCad;
 };
 
 // Inline: every point that is drawn or hit-tested goes through it. Computed in double

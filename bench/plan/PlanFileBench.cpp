@@ -1,0 +1,152 @@
+// Plan file and device format with a generated plan of 100,000 shapes: saving and loading
+// each format, beside reading the same plan file item by item with ReadRawValue through the
+// same cached stream (and walking the device file's blocks) while building nothing. Loading
+// should stay within twice that bare read.
+#include "plan/core/CachedFileStream.h"
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/TaggedReader.h"
+#include "plan/core/ZokCad.h"
+#include "platform/canvas/ScreenDensity.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace plan;
+
+namespace {
+
+constexpr int ShapeCount = 100000;
+
+struct GeneratedPlan
+{
+    QTemporaryDir dir;
+    QString planFile;
+    QString deviceFile;
+    std::unique_ptr<TZokCad> cad;
+
+    GeneratedPlan()
+        : cad(std::make_unique<TZokCad>(&platform::canvas::ConverterScreenDensity()))
+    {
+        planFile = dir.filePath(QStringLiteral("plan.zokcad"));
+        deviceFile = dir.filePath(QStringLiteral("plan.dev"));
+        TLayer *layer = cad->AddLayer(cad->Layers, QStringLiteral("EG"), QString());
+        cad->SetRatio(100);
+        for (int i = 0; i < ShapeCount; ++i) {
+            TBaseShape *s = cad->NewShape(soBaseObject);
+            s->FLayer = i % 2 ? layer->GUID : QString();
+            s->FAngle = float(i % 90);
+            s->FSymbolID = i;
+            s->F_SP[0] = QStringLiteral("Raum %1").arg(i);
+            for (int p = 0; p < 4; ++p)
+                s->AddPoint(MyPoint(float(i % 1000 + p), float(i / 1000 + p * 0.5)));
+            cad->AddShape(s);
+        }
+        cad->VerifySave = false;
+        cad->SaveToFileRAW(planFile);
+        cad->SaveTagFile(deviceFile);
+    }
+};
+
+GeneratedPlan &plan()
+{
+    static GeneratedPlan generated;
+    return generated;
+}
+
+void BM_PlanFileSave(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    const QString target = g.dir.filePath(QStringLiteral("save.zokcad"));
+    for (auto _ : state)
+        g.cad->SaveToFileRAW(target);
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_PlanFileSave)->Unit(benchmark::kMillisecond);
+
+void BM_PlanFileLoad(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.LoadFromFileRAW(g.planFile); // the allocator's first growth is not the reader's
+    for (auto _ : state) {
+        state.PauseTiming();
+        cad.Clear();
+        state.ResumeTiming();
+        if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != ShapeCount)
+            state.SkipWithError("plan not read");
+    }
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_PlanFileLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of a plan-file read: every item through the same cached stream, nothing built.
+void BM_PlanFileReadItemsOnly(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    for (auto _ : state) {
+        TReadOnlyCachedFileStream stream(g.planFile);
+        CreateAdditionalValues();
+        std::int32_t id = -1;
+        TRawVariant value;
+        std::int64_t items = 0;
+        while (!IsStreamEnd(stream)) {
+            ReadRawValue(stream, id, value, AdditionalValues());
+            ++items;
+        }
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_PlanFileReadItemsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DeviceFileWrite(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    const QString target = g.dir.filePath(QStringLiteral("save.dev"));
+    for (auto _ : state)
+        g.cad->SaveTagFile(target);
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_DeviceFileWrite)->Unit(benchmark::kMillisecond);
+
+void BM_DeviceFileLoad(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.LoadTagFile(g.deviceFile);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cad.Clear();
+        state.ResumeTiming();
+        cad.LoadTagFile(g.deviceFile);
+        if (cad.Shapes.size() != ShapeCount)
+            state.SkipWithError("device file not read");
+    }
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_DeviceFileLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of a device read: every block header through the same cached stream.
+void BM_DeviceFileWalkBlocksOnly(benchmark::State &state)
+{
+    GeneratedPlan &g = plan();
+    for (auto _ : state) {
+        TReadOnlyCachedFileStream stream(g.deviceFile);
+        stream.SetPosition(10);
+        TTaggedReader reader(stream);
+        std::int64_t blocks = 0;
+        while (reader.NextBlock())
+            ++blocks;
+        benchmark::DoNotOptimize(blocks);
+    }
+    state.SetItemsProcessed(state.iterations() * ShapeCount);
+}
+BENCHMARK(BM_DeviceFileWalkBlocksOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

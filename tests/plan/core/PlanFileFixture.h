@@ -1,0 +1,82 @@
+// Helpers of the plan-file and device-format tests: a converter-like control with scripted
+// dialogs, a generated plan, a text form of a document for comparisons, and readers that
+// list the items or blocks of written bytes.
+#pragma once
+
+#include "plan/core/Layer.h"
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/ZokCad.h"
+
+#include "platform/canvas/ScreenDensity.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/rtl/Streams.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace plantest {
+
+// A polyline kind for the tests: empty ones are dropped on load.
+class TTestPolyLine : public plan::TBaseShape
+{
+public:
+    using TBaseShape::TBaseShape;
+};
+void registerTestShapes();
+
+// The items of a plan-file byte run: IDs in order.
+QList<int> itemIds(const QByteArray &bytes);
+
+// One block of a device file: tag, size and content offset.
+struct Block
+{
+    std::int32_t tag = 0;
+    std::int32_t size = 0;
+    qsizetype offset = 0;
+};
+// The blocks after the lead and version.
+QList<Block> blocksOf(const QByteArray &bytes);
+QList<int> tagsOf(const QByteArray &bytes);
+
+// Fills the control with a plan of the given size: two layers, two reference lines, shapes
+// of varied settings, a symbol order.
+void fillPlan(plan::TZokCad &cad, int shapes);
+
+// The text form of one shape or of the whole document. deviceOnly leaves out what the
+// device format does not carry (points in their save mode, Language7-10, symbol order).
+QString describe(const plan::TBaseShape &shape, bool deviceOnly);
+QString describe(const plan::TZokCad &cad, bool deviceOnly);
+QString describeHeader(const plan::TPlanHeader &h);
+
+// The 22 UseOptions flags as text, for checking that reads leave them as they were.
+QString defaultFlags(const plan::TZokCad &cad);
+void setAllDefaultFlags(plan::TZokCad &cad, bool on);
+
+// What the progress events of a control's loads (or saves) reported: the percentages of the
+// running events and the other stages in order.
+struct ProgressLog
+{
+    QList<int> running;
+    QList<int> stages;
+};
+void recordProgress(plan::TZokCad &cad, bool loading, ProgressLog &log);
+
+QByteArray planFileBytes(plan::TZokCad &cad);
+QByteArray deviceBytes(plan::TZokCad &cad, bool appMode = false);
+
+// A control as the library's converter makes it, with a scripted dialog service installed
+// for its lifetime.
+struct ConverterFixture
+{
+    ConverterFixture();
+    ~ConverterFixture();
+    std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
+    std::unique_ptr<plan::TZokCad> cad;
+    QStringList messages() const;
+};
+
+} // namespace plantest
