@@ -6,6 +6,7 @@
 #include "tests/sync/storages/PellixTestDatabases.h"
 
 #include "checklists/db/DatabaseTypes.h"
+#include "checklists/model/ChecklistSchema.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/storages/SyncPellixStatements.h"
@@ -75,6 +76,7 @@ pellixtest::PellixTestDatabases &databases()
                     { newGuid(), row, fill, newGuid(), QStringLiteral("%1,%2").arg(i).arg(v), v });
         }
         h.CommitTransaction();
+        checklists::CreateChecklistIndexes(h);
         const QByteArray jpeg = pellixtest::PellixTestDatabases::Jpeg(64, 48, 1);
         for (int i = 0; i < Pictures; ++i)
             made->AddHostPicture(i + 1, jpeg, QStringLiteral("Foto%1.jpg").arg(i));
@@ -91,6 +93,8 @@ void freshApp(pellixtest::PellixTestDatabases &d)
 {
     d.CreateApp();
     d.App().Execute(QString::fromLatin1(AppPragmas));
+    // The values of a row are found by their row, as in the host database.
+    d.App().Execute(QStringLiteral("CREATE INDEX IX_Values_ItemID ON [Values] ([ItemID])"));
     QDir images(d.ImagesPath());
     for (const QString &file : images.entryList(QDir::Files))
         images.remove(file);
