@@ -143,6 +143,8 @@ std::int64_t TSyncDataContextPX::QueryID(
     std::int64_t id = 0;
     bool found = false;
     try {
+        // One row at most, read once.
+        query->SetForwardOnly(true);
         query->Open();
         if (!query->Eof()) {
             found = true;

@@ -5,7 +5,6 @@
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/storages/PellixRecordSide.h"
-#include "sync/storages/SyncPellixType.h"
 #include "sync/utils/SyncUtiles.h"
 
 namespace synchronisation {
@@ -42,13 +41,8 @@ QString TSyncFullDataPX::GetParentGuID(TSyncReferences &References) const
         return FParentGuID;
     for (const TSyncTreeData *up = row->Parent(); up; up = up->Parent()) {
         const TDataInfo *info = up->DataInfo();
-        if (!info || info->IsDummy())
-            continue;
-        // The two roots stand for the top of their tree, which has no parent row: a row moved
-        // there is saved with the tree's top parent, not under the root's fixed GUID.
-        if (info->TypeID() == pxRootTemplates || info->TypeID() == pxRootData)
-            return QString();
-        return GuIDToText(up->GuID(), true);
+        if (info && !info->IsDummy())
+            return GuIDToText(up->GuID(), true);
     }
     return FParentGuID;
 }

@@ -39,8 +39,8 @@ public:
     void Read(TSyncBinaryReader &) override { }
     void Read(platform::rtl::TStream &) override { }
 
-    // The parent GUID to save: for a row that the run moved, the GUID of its nearest real
-    // ancestor row in the comparison tree (empty at the top of a tree); else FParentGuID.
+    // The parent GUID to save: for a row that the run moved, the GUID of its nearest ancestor
+    // row in the comparison tree that is not a dummy; else FParentGuID.
     QString GetParentGuID(TSyncReferences &References) const;
     // Writes an existing row's stamps and/or parent as the save mode asks (nothing without
     // syncItm_EditChange and syncItm_NodeChange); raises ESaveException without effect.
