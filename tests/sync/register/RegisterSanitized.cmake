@@ -11,6 +11,7 @@ zok_add_test(sync_register_sanitized_tests
     SOURCES
         ${register_tests}
         RegisterTestSupport.cpp
+        RecordingDorvLibrary.cpp
         LeakCheckOptions.cpp
         ${register_sources}
     DEPENDS sync_register)
