@@ -1,6 +1,6 @@
 // Whether the binding wipes the buffer of the connection settings before it frees it. The
-// check watches the global deallocation for that one buffer, so it lives only in the plain
-// test program (the sanitizers bring their own allocator).
+// check watches the global deallocation for that one buffer, so it lives in a test program of
+// its own (see ConfigWipe.cmake).
 #include "RegisterTestSupport.h"
 
 #include "sync/register/DorvDLLWrapper2015.h"
