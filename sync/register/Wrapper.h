@@ -43,6 +43,8 @@ public:
     static int64_t write(uint8_t *&buffer, const QUuid &value, int64_t &size);
     static int64_t write(uint8_t *&buffer, const QString &value, int64_t &size);
     static int64_t write(uint8_t *&buffer, const char16_t *value, int64_t &size);
+    // A narrow literal would otherwise be taken for a Boolean.
+    static int64_t write(uint8_t *&buffer, const char *value, int64_t &size) = delete;
 
     static bool tryRead(const uint8_t *&buffer, bool &value, int64_t &size);
     static bool tryRead(const uint8_t *&buffer, int32_t &value, int64_t &size);

@@ -175,8 +175,10 @@ TEST_F(WrapperFixture, ShortOrEmptyAnswersRaise1230)
         EXPECT_EQ(e.getFehlerCode(), 1230);
     }
     // A library that claims to have written more than the buffer holds is read only as far
-    // as the buffer goes.
+    // as the buffer goes: an unterminated text fails inside it.
     library->answers[11] = textBytes("abc");
     library->reportedSizes[11] = 1 << 20;
     EXPECT_EQ(wrapper.getLetzteFehlerMeldung(), QStringLiteral("abc"));
+    library->answers[11] = textBytes("abc").left(10);
+    EXPECT_THROW(wrapper.getLetzteFehlerMeldung(), EZokWrapperException);
 }

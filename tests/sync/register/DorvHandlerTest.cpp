@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -134,7 +135,21 @@ bool engineConfig(Engine engine, const QString &folder, db::TDatabaseConfig &con
         qEnvironmentVariable("ZOK_TEST_MARIADB_DATABASE"),
         qEnvironmentVariable("ZOK_TEST_MARIADB_USER"),
         qEnvironmentVariable("ZOK_TEST_MARIADB_PASSWORD"), false);
+    // The register tables have fixed names, so every test program gets a database of its own
+    // (the plain and the sanitized program run at the same time).
+    const QString own = QStringLiteral("zokregister_%1").arg(QCoreApplication::applicationPid());
+    auto server = db::TDatabaseHandler::FromConfig(config);
+    server->ExecSQL(
+        QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + server->QuoteIdentifier(own));
+    config.DatabaseName = own;
     return true;
+}
+
+// Drops the program's own MariaDB database again.
+void dropOwnDatabase(db::TDatabaseHandler &database)
+{
+    database.ExecSQL(
+        QStringLiteral("DROP DATABASE ") + database.QuoteIdentifier(database.DatabaseName()));
 }
 
 struct NotifierScope
@@ -252,6 +267,8 @@ TEST(DorvHandlerTest, Year2014WithoutLibraryUsesTheRegisterTables)
         EXPECT_EQ(rows(*database, QStringLiteral("dorv_Ordnung_2014")), 0);
         database->ExecSQL(QStringLiteral("DROP TABLE dorv_Ordnung_Programm_2015"));
         database->ExecSQL(QStringLiteral("DROP TABLE dorv_Ordnung_2014"));
+        if (engine == Engine::MariaDB)
+            dropOwnDatabase(*database);
     }
 }
 
