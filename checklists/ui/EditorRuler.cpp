@@ -5,6 +5,7 @@
 #include "checklists/ui/RichTextEdit.h"
 #include "platform/richtext/RichFormats.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -138,7 +139,9 @@ TEditorRuler::Geometry TEditorRuler::rulerGeometry() const
     const QTextLayout *layout = block.layout();
     if (cursor.currentTable() && layout && layout->lineCount() > 0) {
         const QTextLine line = layout->lineAt(0);
-        g.paraStart = content + layout->position().x();
+        // the block's bounding rectangle starts at its layout's origin, in document
+        // coordinates (the layout's own position is the cell's)
+        g.paraStart = content + FEdit->document()->documentLayout()->blockBoundingRect(block).x();
         g.paraEnd = g.paraStart + line.x() + line.width() + format.rightMargin() * scale;
     }
     g.leftIndent = g.paraStart + (format.leftMargin() + levelIndent(block)) * scale;

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QToolButton>
 #include <QUrl>
 
@@ -91,6 +92,10 @@ protected:
         QTest::mouseMove(ruler, (from + to) / 2);
         QTest::mouseMove(ruler, to);
         QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+    }
+    QString undoTip() const
+    {
+        return form->RibbonMenu->FindItem(QStringLiteral("ButtonUndo"))->ScreenTip().footer;
     }
     int firstBlockLines() const { return edit()->document()->firstBlock().layout()->lineCount(); }
     const platform::richtext::TPageSetup &setup() const
@@ -170,6 +175,7 @@ TEST_F(HeadFormEditorTest, DraggingMarginsChangesThePageAndCanBeUndone)
     EXPECT_GT(firstBlockLines(), linesBefore);
     EXPECT_NEAR(lineWidth(), widthBefore - 2 * PxPerCm / 2, 2);
     EXPECT_NEAR(rulerH->MarkerPoint(Marker::RightMargin).x(), right.x() - cm(2), 1);
+    EXPECT_EQ(undoTip(), QStringLiteral("Seitenränder"));
 
     // the left margin 1 cm to the right
     const QPoint left = rulerH->MarkerPoint(Marker::LeftMargin);
@@ -229,6 +235,7 @@ TEST_F(HeadFormEditorTest, DraggingIndentsChangesTheParagraph)
         getAttr(edit()->document()->firstBlock().blockFormat(), ParAttr::IndentRight).value_or(0),
         3 * 567, 30);
 
+    EXPECT_EQ(undoTip(), QStringLiteral("Einzug"));
     // only the paragraph at the cursor changed
     const QTextBlockFormat second = edit()->document()->lastBlock().blockFormat();
     EXPECT_EQ(getAttr(second, ParAttr::IndentLeft).value_or(0), 0);
@@ -243,6 +250,41 @@ TEST_F(HeadFormEditorTest, DraggingIndentsChangesTheParagraph)
     EXPECT_EQ(firstBlockLines(), linesBefore);
 }
 
+TEST_F(HeadFormEditorTest, InATableCellTheIndentsCountFromTheCell)
+{
+    showRulers();
+    form->SetValue(QString());
+    form->RunCommand(QStringLiteral("ButtonInsertTable"));
+    const QList<QTextFrame *> frames = edit()->document()->rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1);
+    auto *table = qobject_cast<QTextTable *>(frames[0]);
+    ASSERT_TRUE(table);
+    TEditorRuler *ruler = form->WPRulerH;
+    const int textLeft = ruler->MarkerPoint(Marker::LeftMargin).x();
+    const int textRight = ruler->MarkerPoint(Marker::RightMargin).x();
+    // the middle one of three equal columns
+    edit()->setTextCursor(table->cellAt(0, 1).firstCursorPosition());
+    const QPoint left = ruler->MarkerPoint(Marker::LeftIndent);
+    const QPoint right = ruler->MarkerPoint(Marker::RightIndent);
+    const int third = (textRight - textLeft) / 3;
+    EXPECT_NEAR(left.x(), textLeft + third, 8);
+    EXPECT_NEAR(right.x(), textLeft + 2 * third, 8);
+    EXPECT_LT(left.x(), right.x());
+
+    // the cell's paragraph takes an indent of one centimetre from the cell's edge
+    const int cm = qRound(PxPerCm);
+    drag(ruler, left, left + QPoint(cm, 0));
+    const QTextBlock block = table->cellAt(0, 1).firstCursorPosition().block();
+    EXPECT_NEAR(getAttr(block.blockFormat(), ParAttr::IndentLeft).value_or(0), 567, 30);
+    EXPECT_EQ(getAttr(table->cellAt(0, 0).firstCursorPosition().block().blockFormat(),
+                  ParAttr::IndentLeft)
+                  .value_or(0),
+        0);
+    // the columns share the width anew, so the cell itself may move a little
+    EXPECT_GT(ruler->MarkerPoint(Marker::LeftIndent).x(), left.x() + cm / 2);
+    EXPECT_NEAR(block.layout()->lineAt(0).x(), PxPerCm, 1);
+}
+
 TEST_F(HeadFormEditorTest, ClickAddsATabStopAndDraggingItOffRemovesIt)
 {
     showRulers();
@@ -255,6 +297,7 @@ TEST_F(HeadFormEditorTest, ClickAddsATabStopAndDraggingItOffRemovesIt)
     QList<QTextOption::Tab> tabs = edit()->document()->firstBlock().blockFormat().tabPositions();
     ASSERT_EQ(tabs.size(), 1);
     EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(undoTip(), QStringLiteral("Tabulatoren"));
     EXPECT_NEAR(platform::richtext::pxToTwips(tabs[0].position), 3 * 567, 30);
     // the text after the tab now starts at the stop
     const qreal tabX = edit()->document()->firstBlock().layout()->lineAt(0).cursorToX(5);
@@ -430,6 +473,20 @@ TEST_F(HeadFormEditorTest, DroppedPicturesFitTheTextWidth)
     pictureData->setImageData(green);
     EXPECT_TRUE(dropAt(edit()->viewport(), QPoint(5, 5), pictureData.get()).dropAccepted);
     EXPECT_EQ(edit()->richDocument().imageNames().size(), 2);
+}
+
+TEST_F(HeadFormEditorTest, ADropThatOverflowsThePageIsTakenBackAsTypingIs)
+{
+    DropFiles files;
+    const QString tall = QDir(files.dir.path()).filePath(QStringLiteral("hoch.png"));
+    QImage picture(100, 3000, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(tall));
+    form->SetValue(QStringLiteral("Anfang Ende"));
+    auto data = filesData({ tall });
+    dropAt(edit()->viewport(), edit()->cursorRect().center(), data.get());
+    EXPECT_EQ(edit()->toPlainText(), QStringLiteral("Anfang Ende"));
+    EXPECT_LE(edit()->contentHeightTwips(), setup().textHeight());
 }
 
 TEST_F(HeadFormEditorTest, RefusedAndDamagedFilesChangeNothing)
