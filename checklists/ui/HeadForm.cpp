@@ -210,6 +210,9 @@ THeadForm::THeadForm(QWidget *parent)
 
 THeadForm::~THeadForm()
 {
+    // the rulers follow the edit, which their common parent frees first
+    delete WPRulerH;
+    delete WPRulerV;
     RichText->disconnect(this);
     RichText->document()->disconnect(this);
     SaveFormLayout(this);
