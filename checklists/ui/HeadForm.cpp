@@ -1,8 +1,13 @@
 #include "checklists/ui/HeadForm.h"
 
 #include "checklists/model/ChecklistDatabase.h"
+#include "checklists/texts/ProgramTexts.h"
 #include "checklists/texts/ScreenTip.h"
 #include "checklists/ui/BordersDialog.h"
+#include "checklists/ui/EditorDrop.h"
+#include "checklists/ui/EditorFieldClicks.h"
+#include "checklists/ui/EditorGalleryIcons.h"
+#include "checklists/ui/EditorRuler.h"
 #include "checklists/ui/EditorSpelling.h"
 #include "checklists/ui/HeadFormTexts.h"
 #include "checklists/ui/ParagraphDialog.h"
@@ -23,6 +28,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -110,9 +116,29 @@ THeadForm::THeadForm(QWidget *parent)
     RibbonMenu = new platform::widgets::Ribbon(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
     layout->addWidget(RibbonMenu);
-    RichText = new TRichTextEdit(this);
+    // the edit with its rulers: the horizontal one over the vertical one's column too, so
+    // that a bit of the left margin shows beside the text
+    auto *page = new QWidget(this);
+    auto *pageLayout = new QGridLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    RichText = new TRichTextEdit(page);
     RichText->setObjectName(QStringLiteral("RichText"));
-    layout->addWidget(RichText, 1);
+    WPRulerH = new TEditorRuler(Qt::Horizontal, RichText, page);
+    WPRulerV = new TEditorRuler(Qt::Vertical, RichText, page);
+    pageLayout->addWidget(WPRulerH, 0, 0, 1, 2);
+    pageLayout->addWidget(WPRulerV, 1, 0);
+    pageLayout->addWidget(RichText, 1, 1);
+    layout->addWidget(page, 1);
+    const auto runner
+        = [this](const QString &name, const std::function<void()> &edit) { runEdit(name, edit); };
+    WPRulerH->SetEditRunner(runner);
+    WPRulerV->SetEditRunner(runner);
+    WPRulerH->hide();
+    WPRulerV->hide();
+    FileDrop = new TEditorDrop(RichText, this);
+    FileDrop->SetEditRunner(runner);
+    FieldClicks = new TEditorFieldClicks(RichText, this);
 
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("PanelFooterArea"));
@@ -184,6 +210,9 @@ THeadForm::THeadForm(QWidget *parent)
 
 THeadForm::~THeadForm()
 {
+    // the rulers follow the edit, which their common parent frees first
+    delete WPRulerH;
+    delete WPRulerV;
     RichText->disconnect(this);
     RichText->document()->disconnect(this);
     SaveFormLayout(this);
@@ -273,15 +302,21 @@ void THeadForm::buildRibbon()
     button(barFont, "ButtonUnderline", 0);
     button(barFont, "ButtonSubscript", 0);
     button(barFont, "ButtonSuperscript", 0);
-    for (const char *name : { "EditTextColor", "EditBackColor" })
-        barFont->AddColorGallery(QLatin1String(name), 0)->SetColors(galleryColors());
+    for (const char *name : { "EditTextColor", "EditBackColor" }) {
+        RibbonColorGallery *gallery = barFont->AddColorGallery(QLatin1String(name), 0);
+        gallery->SetColors(galleryColors());
+        gallery->SetIcon(EditorGalleryGlyph(QLatin1String(name)));
+    }
     button(barFont, "ButtonFont", 300);
     RibbonGroup *barParagraph = tabFont->AddGroup(QStringLiteral("BarParagraph"));
     button(barParagraph, "ButtonAlignLeft", 0);
     button(barParagraph, "ButtonAlignCenter", 0);
     button(barParagraph, "ButtonAlignRight", 0);
     button(barParagraph, "ButtonAlignBlock", 0);
-    barParagraph->AddColorGallery(QStringLiteral("EditBlockColor"), 0)->SetColors(galleryColors());
+    RibbonColorGallery *blockColor
+        = barParagraph->AddColorGallery(QStringLiteral("EditBlockColor"), 0);
+    blockColor->SetColors(galleryColors());
+    blockColor->SetIcon(EditorGalleryGlyph(blockColor->objectName()));
     button(barParagraph, "ButtonNumberList", 0);
     button(barParagraph, "ButtonBulletList", 0);
     button(barParagraph, "ButtonListOptions", 302);
@@ -413,6 +448,7 @@ void THeadForm::retranslate()
             : FHeadType == 201                   ? HeadFormTextId::CaptionClosure
                                                  : HeadFormTextId::CaptionTextBlock,
         de));
+    RibbonMenu->SetDocumentName(ProgramText(TextId::ProgramTitle).trimmed());
     ButtonAccept->setText(HeadFormText(HeadFormTextId::Accept, de));
     ButtonCancel->setText(HeadFormText(HeadFormTextId::Cancel, de));
     InsertLabel->setText(HeadFormText(HeadFormTextId::InsertLabel, de));
@@ -516,6 +552,16 @@ QString THeadForm::GetHTMValue()
     QString html = HtmlWriter::writeBody(RichText->richDocument());
     html.remove(QStringLiteral("<html>"), Qt::CaseInsensitive);
     return html.trimmed();
+}
+
+// An edit of the rulers or a drop: its undo step is named as given.
+void THeadForm::runEdit(const QString &name, const std::function<void()> &edit)
+{
+    runGuarded([&] {
+        FPendingAction = name;
+        const auto done = qScopeGuard([this] { FPendingAction.clear(); });
+        edit();
+    });
 }
 
 void THeadForm::runGuarded(const std::function<void()> &command)
@@ -1028,17 +1074,8 @@ void THeadForm::insertImage()
     const QString name = document.addImage(bytes);
     if (name.isEmpty())
         return;
-    const QImage picture = document.image(name);
-    // at most the text width, keeping the proportions
-    int width = pxToTwips(picture.width());
-    int height = pxToTwips(picture.height());
-    const int available = document.pageSetup().textWidth();
-    if (width > available && width > 0) {
-        height = int(qint64(height) * available / width);
-        width = available;
-    }
     QTextCursor cursor = RichText->textCursor();
-    RichDocument::insertImage(cursor, name, width, height);
+    InsertPictureScaled(document, cursor, name);
     RichText->setTextCursor(cursor);
 }
 
@@ -1124,8 +1161,8 @@ void THeadForm::updateViewOptions()
     RichText->setShowMargins(down("ButtonViewMargins"));
     RichText->setShowGrid(down("ButtonViewGrid"));
     RichText->setShowControls(down("ButtonShowContrtols"));
-    // the rulers are the editor's frame of the page; without them the page stands alone
-    RichText->setFrameShape(down("ButtonViewRuler") ? QFrame::StyledPanel : QFrame::NoFrame);
+    WPRulerH->setVisible(down("ButtonViewRuler"));
+    WPRulerV->setVisible(down("ButtonViewRuler"));
 }
 
 void THeadForm::zoomChanged()

@@ -36,6 +36,9 @@ class RibbonColorGallery;
 namespace checklists {
 
 class TRichTextEdit;
+class TEditorRuler;
+class TEditorDrop;
+class TEditorFieldClicks;
 class TTemplateItem;
 class TParagraphDialog;
 class TBordersDialog;
@@ -115,6 +118,12 @@ public:
     }
 
     TRichTextEdit *RichText;
+    // the rulers, shown while ButtonViewRuler is down
+    TEditorRuler *WPRulerH;
+    TEditorRuler *WPRulerV;
+    // files dropped onto the edit, and clicks on its fields and hyperlinks
+    TEditorDrop *FileDrop;
+    TEditorFieldClicks *FieldClicks;
     platform::widgets::Ribbon *RibbonMenu;
     QPushButton *ButtonAccept;
     QPushButton *ButtonCancel;
@@ -137,6 +146,7 @@ private:
     void undoStepAdded();
     void updateUndoTips();
     void runGuarded(const std::function<void()> &command);
+    void runEdit(const QString &name, const std::function<void()> &edit);
     void insertPlaceholder(int tag);
     void editTabStops();
     bool prompt(const QString &caption, QString &value);

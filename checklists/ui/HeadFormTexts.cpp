@@ -150,6 +150,11 @@ const TTextPair Texts[] = {
     { "\"%1\" ist keine gültige Position in cm.", "\"%1\" is no valid position in cm." },
     { "Eingabe", "Typing" },
     { "Textdateien|*.rtf;*.htm;*.html;*.txt|Richtext-Datei|*.rtf|HTML-Datei|*.htm;*.html|Textdatei|*.txt|Alle Dateien|*.*", "Text Files|*.rtf;*.htm;*.html;*.txt|Richtext-File|*.rtf|HTML-File|*.htm;*.html|Text-File|*.txt|All Files|*.*" },
+    { "Seitenränder", "Page margins" },
+    { "Einzug", "Indent" },
+    { "Tabulatoren", "Tab stops" },
+    { "Datei einfügen", "Insert file" },
+    { "Die Datei \"%1\" kann nicht gelesen werden.", "The file \"%1\" cannot be read." },
 };
 // clang-format on
 

@@ -49,6 +49,11 @@ enum class HeadFormTextId {
     TabStopsInvalid,
     UndoTyping,
     LoadFilter, // the files the editor loads: RTF, HTML and plain text
+    StepMargins, // undo steps of the rulers and of dropped files
+    StepIndent,
+    StepTabs,
+    StepDrop,
+    DropUnreadable,
     Count
 };
 

@@ -59,6 +59,9 @@ QIcon colorIcon(const QColor &color, int size)
     return QIcon(pixmap);
 }
 
+// The colour bar under a gallery's own icon, in the 16-pixel image.
+constexpr QRect GalleryColorBar(1, 13, 14, 3);
+
 QString menuTip(const RibbonItem *item)
 {
     const QString html = ScreenTipHtml(item->ScreenTip());
@@ -376,7 +379,7 @@ void RibbonGroup::refresh(RibbonItem *item)
         auto *gallery = static_cast<RibbonColorGallery *>(item);
         auto *button = static_cast<QToolButton *>(widget);
         button->setText(item->Caption());
-        button->setIcon(colorIcon(gallery->Color(), SmallIconSize));
+        button->setIcon(ColorGalleryIcon(gallery));
         break;
     }
     case RibbonItem::ComboBox: {
@@ -549,6 +552,11 @@ Ribbon::Ribbon(QWidget *parent)
     FTabBar->setUsesScrollButtons(false);
     FTabRow->addWidget(FTabBar);
     FTabRow->addStretch(1);
+    FDocumentName = new QLabel(this);
+    FDocumentName->setObjectName(QStringLiteral("RibbonDocumentName"));
+    FDocumentName->setStyleSheet(QStringLiteral("color: #505050"));
+    FDocumentName->hide();
+    FTabRow->addWidget(FDocumentName);
     FMinimizeButton = new QToolButton(this);
     FMinimizeButton->setObjectName(QStringLiteral("RibbonMinimizeButton"));
     FMinimizeButton->setAutoRaise(true);
@@ -735,6 +743,31 @@ QRect Ribbon::ItemBounds(const RibbonItem *item) const
     if (!widget)
         return QRect();
     return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+}
+
+QIcon ColorGalleryIcon(const RibbonColorGallery *gallery)
+{
+    if (gallery->Icon().isNull())
+        return colorIcon(gallery->Color(), SmallIconSize);
+    QPixmap pixmap(SmallIconSize, SmallIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    if (gallery->Color().isValid())
+        painter.fillRect(GalleryColorBar, gallery->Color());
+    gallery->Icon().paint(&painter, pixmap.rect());
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString Ribbon::DocumentName() const
+{
+    return FDocumentName->text();
+}
+
+void Ribbon::SetDocumentName(const QString &name)
+{
+    FDocumentName->setText(name);
+    FDocumentName->setVisible(!name.isEmpty());
 }
 
 } // namespace platform::widgets

@@ -151,6 +151,11 @@ public:
     // the ribbon is not minimised and the item and its parent items are visible.
     bool IsItemVisibleForUser(const RibbonItem *item) const;
 
+    // The name of the document the window works on, shown at the right of the tab row;
+    // empty shows nothing.
+    QString DocumentName() const;
+    void SetDocumentName(const QString &name);
+
 signals:
     void ItemClicked(platform::widgets::RibbonItem *item);
     void MinimizedChanged(bool minimized);
@@ -165,12 +170,18 @@ private:
     QTabBar *FTabBar;
     QStackedWidget *FPages;
     QToolButton *FMinimizeButton;
+    QLabel *FDocumentName;
     QHBoxLayout *FTabRow;
     QPointer<QWidget> FTabAreaToolBar;
     bool FMinimized = false;
     bool FMinimizeOnDoubleClick = false;
     bool FSyncing = false;
 };
+
+// The icon a colour gallery's button shows. With an icon of its own: the chosen colour as a
+// bar of 14 x 3 pixels at left 1, top 13 of the 16-pixel image and the icon drawn over it
+// (no bar without a colour); without one: a framed swatch of the colour.
+QIcon ColorGalleryIcon(const RibbonColorGallery *gallery);
 
 // Shows the item's screen tip (or its hint when it has none) at a global position; used by
 // the item widgets on a tooltip event.
