@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/richtext/RichFormats.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QTextBlock>
+#include <QTextImageFormat>
 
 #include <functional>
 #include <memory>
@@ -49,6 +52,10 @@ private:
     std::unique_ptr<ImageHandler> FHandler;
 };
 
+// The shown size of a picture in layout pixels: the format's size, or the picture's own
+// (asked for only when the format lacks a size), scaled to the one the format gives.
+QSizeF pictureShownSize(const QTextImageFormat &format, const std::function<QImage()> &picture);
+
 // Widths of a table's columns, in layout pixels, when the table is laid out in `available`
 // pixels (the width of the page's text or of the cell around it): fixed columns keep
 // their widths, percentages are of the table's width, free columns share what is left.
@@ -80,11 +87,29 @@ public:
     FlowLayout(const FlowLayout &) = delete;
     FlowLayout &operator=(const FlowLayout &) = delete;
 
+    // Height of a page's text area: pictures anchored to the page lie on the page their
+    // paragraph starts on. 0 (the default): the layout is one page.
+    void setPageHeight(qreal height) { FPageHeight = height; }
+    // Words are split at their hyphenation points at line ends (on by default).
+    void setHyphenation(bool on) { FHyphenation = on; }
+
+    // A floating picture of a top-level paragraph: where it lies in the layout, the
+    // character that carries it and its format.
+    struct Float
+    {
+        QRectF Rect;
+        int Position;
+        QTextImageFormat Format;
+        ObjectPlacement Placement;
+    };
+    const std::vector<Float> &floats() const { return FFloats; }
+
     // Lays out document (which must carry a PrintDocumentLayout) at width. Without
     // rowHeights, the least and exact heights of table rows are ignored: every row is as
     // high as its content and nothing is cut.
     void layout(QTextDocument *document, qreal width, bool rowHeights = true);
 
+    // Height of the text and the floating pictures.
     qreal height() const;
     const std::vector<Unit> &units() const { return FUnits; }
 
@@ -119,6 +144,9 @@ private:
     std::unique_ptr<Flow> FRoot;
     std::vector<Unit> FUnits;
     std::vector<const Table *> FTables;
+    std::vector<Float> FFloats;
+    qreal FPageHeight = 0;
+    bool FHyphenation = true;
 };
 
 } // namespace platform::richtext
