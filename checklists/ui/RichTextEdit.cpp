@@ -16,7 +16,6 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QTextObjectInterface>
 #include <QTextTable>
 
 namespace checklists {
@@ -77,40 +76,6 @@ private:
     QTextCharFormat FFormat;
 };
 
-// Sizes and draws the in-line pictures at the editor's zoom; floating pictures take no room
-// in their line: the editor draws them where they lie.
-class TRichTextEdit::PictureHandler : public QObject, public QTextObjectInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    explicit PictureHandler(TRichTextEdit *edit)
-        : FEdit(edit)
-    {
-    }
-
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        if (objectPlacement(format).floating())
-            return QSizeF(0, 0);
-        return FEdit->pictureSize(format.toImageFormat()) * FEdit->zoomScale();
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-        const QTextFormat &format) override
-    {
-        if (objectPlacement(format).floating())
-            return;
-        const QImage image = FEdit->FDocument.image(format.toImageFormat().name());
-        if (!image.isNull())
-            painter->drawImage(rect, image);
-    }
-
-private:
-    TRichTextEdit *FEdit;
-};
-
 namespace {
 
 // Size of the square a picture's corner handle is grabbed by, in pixels of the view.
@@ -120,7 +85,9 @@ constexpr qreal HandleSize = 8;
 
 TRichTextEdit::TRichTextEdit(QWidget *parent)
     : QTextEdit(parent)
-    , FPictureHandler(std::make_unique<PictureHandler>(this))
+    , FPictureHandler(std::make_unique<PictureObjectHandler>(
+          [this](const QString &name) { return FDocument.image(name); },
+          [this] { return zoomScale(); }))
 {
     FDocument.setDefaultFont(editorFont());
     setDocument(FDocument.body());
@@ -697,5 +664,3 @@ void TRichTextEdit::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace checklists
-
-#include "RichTextEdit.moc"

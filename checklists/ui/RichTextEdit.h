@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/RichDocument.h"
 
 #include <QImage>
@@ -130,8 +131,7 @@ private:
     bool FCanAutoCorrect = true;
     bool FShowMargins = true;
     bool FShowGrid = false;
-    class PictureHandler;
-    std::unique_ptr<PictureHandler> FPictureHandler;
+    std::unique_ptr<platform::richtext::PictureObjectHandler> FPictureHandler;
     // the floating picture the user clicked, and a move or resize of it under way
     int FSelectedFloat = -1;
     enum class Drag { None, Move, Resize } FDrag = Drag::None;

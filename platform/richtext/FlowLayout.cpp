@@ -48,43 +48,36 @@ constexpr qreal PixelsPerMetre = 96 / 0.0254;
 // ---------------------------------------------------------------------------------------------
 // Inline pictures
 
-class PrintDocumentLayout::ImageHandler : public QObject, public QTextObjectInterface
+PictureObjectHandler::PictureObjectHandler(ImageSource images, std::function<qreal()> scale)
+    : FImages(std::move(images))
+    , FScale(std::move(scale))
 {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
+}
 
-public:
-    explicit ImageHandler(PrintDocumentLayout *owner)
-        : FOwner(owner)
-    {
-    }
+QSizeF PictureObjectHandler::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    if (objectPlacement(format).floating())
+        return QSizeF(0, 0);
+    const QTextImageFormat image = format.toImageFormat();
+    return pictureShownSize(image, [&] { return FImages(image.name()); })
+        * (FScale ? FScale() : 1.0);
+}
 
-    // A floating picture takes no room in its line: the layout places and draws it.
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        if (objectPlacement(format).floating())
-            return QSizeF(0, 0);
-        return FOwner->imageSize(format.toImageFormat());
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-        const QTextFormat &format) override
-    {
-        if (objectPlacement(format).floating())
-            return;
-        const QImage image = FOwner->image(format.toImageFormat().name());
-        if (!image.isNull())
-            painter->drawImage(rect, image);
-    }
-
-private:
-    PrintDocumentLayout *FOwner;
-};
+void PictureObjectHandler::drawObject(
+    QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format)
+{
+    if (objectPlacement(format).floating())
+        return;
+    const QImage image = FImages(format.toImageFormat().name());
+    if (!image.isNull())
+        painter->drawImage(rect, image);
+}
 
 PrintDocumentLayout::PrintDocumentLayout(QTextDocument *document, ImageSource images)
     : QAbstractTextDocumentLayout(document)
     , FImages(std::move(images))
-    , FHandler(std::make_unique<ImageHandler>(this))
+    , FHandler(std::make_unique<PictureObjectHandler>(
+          [this](const QString &name) { return image(name); }))
 {
     setPaintDevice(layoutDevice());
     registerHandler(QTextFormat::ImageObject, FHandler.get());
@@ -1267,5 +1260,3 @@ void FlowLayout::drawHeading(QPainter *painter, const QPointF &origin, int table
 }
 
 } // namespace platform::richtext
-
-#include "FlowLayout.moc"

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QTextBlock>
 #include <QTextImageFormat>
+#include <QTextObjectInterface>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,26 @@ namespace platform::richtext {
 
 // Gives the picture of an image resource name.
 using ImageSource = std::function<QImage(const QString &name)>;
+
+// Sizes and draws the in-line pictures of a document for its layout, at a scale (the zoom of
+// a view; 1 when none is given). A floating picture takes no room in its line: whoever lays
+// out the document places and draws it.
+class PictureObjectHandler : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    explicit PictureObjectHandler(ImageSource images, std::function<qreal()> scale = {});
+
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+        const QTextFormat &format) override;
+
+private:
+    ImageSource FImages;
+    std::function<qreal()> FScale;
+};
 
 // The document layout installed on the copies the paginator lays out. It does no layout of
 // its own (FlowLayout does, on demand); it sizes and draws inline pictures, and pins the
@@ -46,10 +67,9 @@ protected:
     void documentChanged(int, int, int) override { }
 
 private:
-    class ImageHandler;
     ImageSource FImages;
     mutable QHash<QString, QImage> FCache;
-    std::unique_ptr<ImageHandler> FHandler;
+    std::unique_ptr<PictureObjectHandler> FHandler;
 };
 
 // The shown size of a picture in layout pixels: the format's size, or the picture's own
