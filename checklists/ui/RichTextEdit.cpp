@@ -2,12 +2,14 @@
 
 #include "checklists/ui/EditorSpelling.h"
 #include "platform/richtext/BorderPainter.h"
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/RichFormats.h"
 #include "platform/spelling/SpellChecker.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
@@ -74,11 +76,22 @@ private:
     QTextCharFormat FFormat;
 };
 
+namespace {
+
+// Size of the square a picture's corner handle is grabbed by, in pixels of the view.
+constexpr qreal HandleSize = 8;
+
+} // namespace
+
 TRichTextEdit::TRichTextEdit(QWidget *parent)
     : QTextEdit(parent)
+    , FPictureHandler(std::make_unique<PictureObjectHandler>(
+          [this](const QString &name) { return FDocument.image(name); },
+          [this] { return zoomScale(); }))
 {
     FDocument.setDefaultFont(editorFont());
     setDocument(FDocument.body());
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, FPictureHandler.get());
     FHighlighter = new TSpellHighlighter(FDocument.body(), this);
     setAcceptRichText(true);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -96,11 +109,16 @@ TRichTextEdit::~TRichTextEdit()
     // only as a member, so detach the view first
     blockSignals(true);
     delete FHighlighter;
+    if (document() && document()->documentLayout())
+        document()->documentLayout()->unregisterHandler(
+            QTextFormat::ImageObject, FPictureHandler.get());
     setDocument(nullptr);
 }
 
 void TRichTextEdit::clearContent()
 {
+    FSelectedFloat = -1;
+    FDrag = Drag::None;
     FDocument.clear();
     QTextCharFormat format;
     format.setFont(editorFont());
@@ -206,9 +224,15 @@ void TRichTextEdit::setShowControls(bool value)
 
 void TRichTextEdit::paintEvent(QPaintEvent *event)
 {
+    {
+        QPainter behind(viewport());
+        behind.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        drawPictures(behind, true);
+    }
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    drawPictures(painter, false);
     const qreal scale = FLayoutDevice.logicalDpiX() / 96.0;
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -293,6 +317,20 @@ void TRichTextEdit::redoStep()
 
 void TRichTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (selectedPicture() >= 0 && FSelectedFloat >= 0) {
+        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+            QTextCursor cursor(document());
+            cursor.setPosition(FSelectedFloat);
+            cursor.setPosition(FSelectedFloat + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            selectFloat(-1);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            selectFloat(-1);
+            return;
+        }
+    }
     if (event == QKeySequence::Undo) {
         undoStep();
         return;
@@ -345,6 +383,284 @@ void TRichTextEdit::autoCorrectBefore(int position)
     cursor.setPosition(block.position() + int(start));
     cursor.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
     cursor.insertText(result.replacement);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+qreal TRichTextEdit::zoomScale() const
+{
+    return FLayoutDevice.isNull() ? 1.0 : FLayoutDevice.logicalDpiX() / 96.0;
+}
+
+QSizeF TRichTextEdit::pictureSize(const QTextImageFormat &format) const
+{
+    return pictureShownSize(format, [this, &format] { return FDocument.image(format.name()); });
+}
+
+QRectF TRichTextEdit::floatRect(int position, const QTextImageFormat &format) const
+{
+    const ObjectPlacement placement = objectPlacement(format);
+    const qreal scale = zoomScale();
+    const qreal margin = document()->documentMargin() * scale;
+    qreal top = margin;
+    if (!placement.PageAnchor) {
+        const QTextBlock block = document()->findBlock(position);
+        top = document()->documentLayout()->blockBoundingRect(block).top();
+    }
+    return QRectF(
+        QPointF(margin + twipsToPx(placement.Left) * scale, top + twipsToPx(placement.Top) * scale),
+        pictureSize(format) * scale);
+}
+
+std::vector<std::pair<int, QRectF>> TRichTextEdit::floatingPictures() const
+{
+    std::vector<std::pair<int, QRectF>> behind, front;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const ObjectPlacement placement = objectPlacement(format);
+            if (!placement.floating())
+                continue;
+            for (int i = 0; i < fragment.length(); ++i) {
+                const int position = fragment.position() + i;
+                (placement.Behind ? behind : front)
+                    .emplace_back(position, floatRect(position, format));
+            }
+        }
+    }
+    behind.insert(behind.end(), front.begin(), front.end());
+    return behind;
+}
+
+QRectF TRichTextEdit::pictureRect(int position) const
+{
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (const auto &[at, rect] : floatingPictures()) {
+        if (at == position)
+            return rect.translated(-scroll);
+    }
+    return QRectF();
+}
+
+void TRichTextEdit::drawPictures(QPainter &painter, bool behind) const
+{
+    for (const auto &[position, placed] : floatingPictures()) {
+        QTextCursor cursor(document());
+        cursor.setPosition(position + 1);
+        const QTextImageFormat format = cursor.charFormat().toImageFormat();
+        if (objectPlacement(format).Behind != behind)
+            continue;
+        const bool dragged = FDrag != Drag::None && position == FSelectedFloat;
+        const QRectF rect = dragged ? FDragRect : placed;
+        const QImage image = FDocument.image(format.name());
+        if (!image.isNull())
+            painter.drawImage(rect, image);
+        if (position == FSelectedFloat) {
+            painter.save();
+            painter.setPen(QPen(Qt::darkBlue, 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect);
+            painter.fillRect(QRectF(rect.bottomRight() - QPointF(HandleSize, HandleSize),
+                                 QSizeF(HandleSize, HandleSize)),
+                Qt::darkBlue);
+            painter.restore();
+        }
+    }
+}
+
+int TRichTextEdit::selectedPicture() const
+{
+    auto pictureAt = [this](int position) {
+        if (position < 0 || position + 1 >= document()->characterCount())
+            return false;
+        QTextCursor cursor(document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().isImageFormat()
+            && document()->characterAt(position) == QChar::ObjectReplacementCharacter;
+    };
+    if (FSelectedFloat >= 0 && pictureAt(FSelectedFloat))
+        return FSelectedFloat;
+    const QTextCursor cursor = textCursor();
+    if (cursor.selectionEnd() - cursor.selectionStart() == 1 && pictureAt(cursor.selectionStart()))
+        return cursor.selectionStart();
+    return -1;
+}
+
+int TRichTextEdit::selectedPictureMode() const
+{
+    const int position = selectedPicture();
+    if (position < 0)
+        return 0;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    return commandForPlacement(objectPlacement(cursor.charFormat()));
+}
+
+bool TRichTextEdit::selectedPictureBehind() const
+{
+    const int position = selectedPicture();
+    if (position < 0)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    return objectPlacement(cursor.charFormat()).Behind;
+}
+
+void TRichTextEdit::selectFloat(int position)
+{
+    viewport()->update();
+    if (position == FSelectedFloat)
+        return;
+    FSelectedFloat = position;
+    emit pictureSelectionChanged();
+}
+
+bool TRichTextEdit::setPictureFormat(int position, const QTextImageFormat &format)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+    viewport()->update();
+    return true;
+}
+
+bool TRichTextEdit::applyImageMode(int command)
+{
+    const int position = selectedPicture();
+    if (position < 0 || command < 401 || command > 406)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    QTextImageFormat format = cursor.charFormat().toImageFormat();
+    const ObjectPlacement current = objectPlacement(format);
+    ObjectPlacement next = placementForCommand(current, command);
+    if (next.floating() && (!current.floating() || current.PageAnchor != next.PageAnchor)) {
+        // the picture stays where it is shown: its offset from the new anchor
+        const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        QRectF shown;
+        if (current.floating()) {
+            shown = floatRect(position, format);
+        } else {
+            QTextCursor at(document());
+            at.setPosition(position);
+            const QRectF line = QRectF(cursorRect(at)).translated(scroll);
+            const QSizeF size = pictureSize(format) * zoomScale();
+            shown = QRectF(QPointF(line.left(), line.bottom() - size.height()), size);
+        }
+        const qreal scale = zoomScale();
+        const qreal margin = document()->documentMargin() * scale;
+        const qreal anchorTop = next.PageAnchor
+            ? margin
+            : document()
+                  ->documentLayout()
+                  ->blockBoundingRect(document()->findBlock(position))
+                  .top();
+        next.Left = pxToTwips((shown.left() - margin) / scale);
+        next.Top = pxToTwips((shown.top() - anchorTop) / scale);
+    }
+    setObjectPlacement(format, next);
+    setPictureFormat(position, format);
+    selectFloat(next.floating() ? position : -1);
+    if (!next.floating()) {
+        QTextCursor select(document());
+        select.setPosition(position);
+        select.setPosition(position + 1, QTextCursor::KeepAnchor);
+        setTextCursor(select);
+    }
+    return true;
+}
+
+void TRichTextEdit::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF point
+        = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (event->button() == Qt::LeftButton) {
+        const auto pictures = floatingPictures();
+        // the topmost picture under the mouse: those in front are drawn last
+        for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+            const QRectF rect = it->second;
+            const QRectF handle(rect.bottomRight() - QPointF(HandleSize, HandleSize),
+                QSizeF(HandleSize, HandleSize));
+            const bool onHandle
+                = it->first == FSelectedFloat && handle.adjusted(-2, -2, 2, 2).contains(point);
+            if (!onHandle && !rect.contains(point))
+                continue;
+            selectFloat(it->first);
+            FDrag = onHandle ? Drag::Resize : Drag::Move;
+            FDragStart = point;
+            FDragRect = rect;
+            viewport()->update();
+            event->accept();
+            return;
+        }
+    }
+    selectFloat(-1);
+    QTextEdit::mousePressEvent(event);
+}
+
+void TRichTextEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (FDrag == Drag::None || FSelectedFloat < 0) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF point
+        = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF start
+        = pictureRect(FSelectedFloat)
+              .translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (FDrag == Drag::Move) {
+        FDragRect = start.translated(point - FDragStart);
+    } else if (start.width() > 0) {
+        // the corner follows the mouse; the proportions stay
+        const qreal width = qMax<qreal>(HandleSize * 2, start.width() + point.x() - FDragStart.x());
+        FDragRect = QRectF(start.topLeft(), QSizeF(width, width * start.height() / start.width()));
+    }
+    viewport()->update();
+    event->accept();
+}
+
+void TRichTextEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (FDrag == Drag::None || FSelectedFloat < 0) {
+        QTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag drag = FDrag;
+    FDrag = Drag::None;
+    event->accept();
+    const int position = FSelectedFloat;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    QTextImageFormat format = cursor.charFormat().toImageFormat();
+    const QRectF start = pictureRect(position).translated(
+        horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const qreal scale = zoomScale();
+    if (drag == Drag::Move) {
+        const QPointF moved = (FDragRect.topLeft() - start.topLeft()) / scale;
+        if (moved.manhattanLength() < 1) {
+            viewport()->update();
+            return;
+        }
+        ObjectPlacement placement = objectPlacement(format);
+        placement.Left += pxToTwips(moved.x());
+        placement.Top += pxToTwips(moved.y());
+        setObjectPlacement(format, placement);
+    } else {
+        const QSizeF size = FDragRect.size() / scale;
+        if (qAbs(size.width() - start.width() / scale) < 1) {
+            viewport()->update();
+            return;
+        }
+        format.setWidth(size.width());
+        format.setHeight(size.height());
+    }
+    guardOnePage([&] { setPictureFormat(position, format); });
 }
 
 } // namespace checklists

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/RichDocument.h"
 
 #include <QImage>
 #include <QTextEdit>
+#include <QTextImageFormat>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform::spelling {
 class SpellChecker;
@@ -69,23 +73,54 @@ public:
     void undoStep();
     void redoStep();
 
+    // Pictures. The selected picture is the floating picture the user clicked, or an
+    // in-line picture that the text selection holds alone; -1 / 0 when there is none.
+    int selectedPicture() const;
+    // The picture command (401..406) whose placement the selected picture has, 0 for none.
+    int selectedPictureMode() const;
+    bool selectedPictureBehind() const;
+    // Applies picture command 401..406 to the selected picture as one undo step: 401 in the
+    // line, 402 one side and 403 both sides anchored to the paragraph, 404 nothing beside
+    // and 405 both sides anchored to the page, 406 toggles behind / in front of the text.
+    // A picture that starts floating stays where it was shown. False (nothing changes)
+    // when no picture is selected.
+    bool applyImageMode(int command);
+    // Where the floating picture at a document position lies, in viewport coordinates; an
+    // empty rectangle for other positions.
+    QRectF pictureRect(int position) const;
+
 signals:
     void stepUndone();
     void stepRedone();
     // A right click: the editor's context menu is to open at the global position.
     void contextMenuWanted(const QPoint &globalPos);
+    // A floating picture was selected by the mouse, or its selection ended.
+    void pictureSelectionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void applyLayoutDevice();
     void guardOnePage(const std::function<void()> &edit);
     void autoCorrectBefore(int position);
     void leaveField();
+    qreal zoomScale() const;
+    // The shown size of a picture in layout pixels of 1/96 inch.
+    QSizeF pictureSize(const QTextImageFormat &format) const;
+    // Floating pictures in drawing order (behind the text first): document position and
+    // rectangle in content coordinates.
+    std::vector<std::pair<int, QRectF>> floatingPictures() const;
+    QRectF floatRect(int position, const QTextImageFormat &format) const;
+    void drawPictures(QPainter &painter, bool behind) const;
+    bool setPictureFormat(int position, const QTextImageFormat &format);
+    void selectFloat(int position);
 
     platform::richtext::RichDocument FDocument;
     platform::spelling::SpellChecker *FChecker = nullptr;
@@ -96,6 +131,12 @@ private:
     bool FCanAutoCorrect = true;
     bool FShowMargins = true;
     bool FShowGrid = false;
+    std::unique_ptr<platform::richtext::PictureObjectHandler> FPictureHandler;
+    // the floating picture the user clicked, and a move or resize of it under way
+    int FSelectedFloat = -1;
+    enum class Drag { None, Move, Resize } FDrag = Drag::None;
+    QPointF FDragStart;
+    QRectF FDragRect; // where the picture is shown while it is dragged (content coordinates)
 };
 
 } // namespace checklists

@@ -1,9 +1,11 @@
 #include "platform/richtext/FlowLayout.h"
 
 #include "platform/richtext/BorderPainter.h"
+#include "platform/richtext/Hyphenator.h"
 #include "platform/richtext/RichFormats.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -34,6 +36,10 @@ QPaintDevice *layoutDevice()
 }
 
 constexpr qreal Epsilon = 0.01;
+// Room kept free between a floating picture and the text beside it.
+constexpr qreal FloatGap = 8;
+// Narrower spaces beside a floating picture take no text.
+constexpr qreal MinTextPiece = 40;
 // Pixels of the layout (1/96 inch) in one metre.
 constexpr qreal PixelsPerMetre = 96 / 0.0254;
 
@@ -42,38 +48,36 @@ constexpr qreal PixelsPerMetre = 96 / 0.0254;
 // ---------------------------------------------------------------------------------------------
 // Inline pictures
 
-class PrintDocumentLayout::ImageHandler : public QObject, public QTextObjectInterface
+PictureObjectHandler::PictureObjectHandler(ImageSource images, std::function<qreal()> scale)
+    : FImages(std::move(images))
+    , FScale(std::move(scale))
 {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
+}
 
-public:
-    explicit ImageHandler(PrintDocumentLayout *owner)
-        : FOwner(owner)
-    {
-    }
+QSizeF PictureObjectHandler::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    if (objectPlacement(format).floating())
+        return QSizeF(0, 0);
+    const QTextImageFormat image = format.toImageFormat();
+    return pictureShownSize(image, [&] { return FImages(image.name()); })
+        * (FScale ? FScale() : 1.0);
+}
 
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        return FOwner->imageSize(format.toImageFormat());
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-        const QTextFormat &format) override
-    {
-        const QImage image = FOwner->image(format.toImageFormat().name());
-        if (!image.isNull())
-            painter->drawImage(rect, image);
-    }
-
-private:
-    PrintDocumentLayout *FOwner;
-};
+void PictureObjectHandler::drawObject(
+    QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format)
+{
+    if (objectPlacement(format).floating())
+        return;
+    const QImage image = FImages(format.toImageFormat().name());
+    if (!image.isNull())
+        painter->drawImage(rect, image);
+}
 
 PrintDocumentLayout::PrintDocumentLayout(QTextDocument *document, ImageSource images)
     : QAbstractTextDocumentLayout(document)
     , FImages(std::move(images))
-    , FHandler(std::make_unique<ImageHandler>(this))
+    , FHandler(std::make_unique<PictureObjectHandler>(
+          [this](const QString &name) { return image(name); }))
 {
     setPaintDevice(layoutDevice());
     registerHandler(QTextFormat::ImageObject, FHandler.get());
@@ -96,12 +100,17 @@ QImage PrintDocumentLayout::image(const QString &name) const
 
 QSizeF PrintDocumentLayout::imageSize(const QTextImageFormat &format) const
 {
-    qreal width = format.width();
-    qreal height = format.height();
+    return pictureShownSize(format, [this, &format] { return image(format.name()); });
+}
+
+QSizeF pictureShownSize(const QTextImageFormat &format, const std::function<QImage()> &picture)
+{
+    const qreal width = format.width();
+    const qreal height = format.height();
     if (width > 0 && height > 0)
         return { width, height };
-    const QImage picture = image(format.name());
-    const QSizeF natural = picture.isNull() ? QSizeF(16, 16) : QSizeF(picture.size());
+    const QImage image = picture();
+    const QSizeF natural = image.isNull() ? QSizeF(16, 16) : QSizeF(image.size());
     if (width > 0)
         return { width, natural.height() * width / natural.width() };
     if (height > 0)
@@ -130,7 +139,58 @@ struct Para
     Edge edges[4];
     QString marker; // list item text drawn left of the first line
     qreal markerRight = 0; // x of the marker's right end, relative to the flow
+    std::vector<int> hyphenated; // lines that end in a split word: a hyphen is drawn after them
 };
+
+// The format of the character at position (relative to the block) of a block.
+QTextCharFormat formatAt(const QTextBlock &block, int position)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const int start = f.position() - block.position();
+        if (f.isValid() && start <= position && position < start + f.length())
+            return f.charFormat();
+    }
+    return block.charFormat();
+}
+
+// Splits the word that follows a line laid out at width, when a part of it with a hyphen
+// still fits the line. Returns true when the line now ends in such a part.
+bool hyphenateLine(QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block)
+{
+    const QString text = block.text();
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    if (end >= text.size() || end == start || !text[end - 1].isSpace())
+        return false;
+    int wordEnd = end;
+    while (wordEnd < text.size() && text[wordEnd].isLetter())
+        ++wordEnd;
+    if (wordEnd - end < 5)
+        return false;
+    const QTextCharFormat format = formatAt(block, end);
+    const QList<int> points = Hyphenator::instance().points(
+        text.mid(end, wordEnd - end), format.intProperty(Prop::Language));
+    if (points.isEmpty())
+        return false;
+    const qreal hyphen = QFontMetricsF(format.font(), layoutDevice()).horizontalAdvance(u'-');
+    // the line may break anywhere while the parts are tried; the longest part that fits wins
+    QTextOption option = layout->textOption();
+    const QTextOption::WrapMode wrap = option.wrapMode();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    bool split = false;
+    for (qsizetype i = points.size() - 1; i >= 0 && !split; --i) {
+        const int columns = end - start + points[i];
+        line.setNumColumns(columns, width);
+        split = line.textLength() == columns && line.naturalTextWidth() + hyphen <= width;
+    }
+    option.setWrapMode(wrap);
+    layout->setTextOption(option);
+    if (!split)
+        line.setLineWidth(width);
+    return split;
+}
 
 Edge edgeFrom(const QTextFormat &format, Side side)
 {
@@ -318,9 +378,14 @@ bool cellStartsAt(const QTextTable *table, const QTextTableCell &cell, int r, in
 class Layouter
 {
 public:
-    Layouter(QTextDocument *document, bool rowHeights)
+    Layouter(QTextDocument *document, bool rowHeights, const Flow *root,
+        std::vector<FlowLayout::Float> &floats, qreal pageHeight, bool hyphenation)
         : FDocument(document)
         , FRowHeights(rowHeights)
+        , FRoot(root)
+        , FFloats(floats)
+        , FPageHeight(pageHeight)
+        , FHyphenation(hyphenation)
     {
     }
 
@@ -373,7 +438,7 @@ private:
                 flow.afterJoin = true;
                 return;
             }
-            item.para = layoutBlock(block, width, item.y, item.height);
+            item.para = layoutBlock(block, width, item.y, item.height, &flow == FRoot);
         }
         item.continuesTable
             = item.table && flow.afterJoin && !flow.items.empty() && flow.items.back().table;
@@ -382,8 +447,88 @@ private:
         flow.items.push_back(std::move(item));
     }
 
+    // Places the floating pictures of a top-level paragraph whose box starts at top.
+    void addFloats(const QTextBlock &block, qreal top)
+    {
+        const auto *layout = static_cast<const PrintDocumentLayout *>(FDocument->documentLayout());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const ObjectPlacement placement = objectPlacement(format);
+            if (!placement.floating())
+                continue;
+            const qreal pageTop
+                = FPageHeight > 0 ? std::floor(top / FPageHeight + Epsilon) * FPageHeight : 0;
+            const qreal y = (placement.PageAnchor ? pageTop : top) + twipsToPx(placement.Top);
+            for (int i = 0; i < fragment.length(); ++i) {
+                FFloats.push_back(
+                    { QRectF(QPointF(twipsToPx(placement.Left), y), layout->imageSize(format)),
+                        fragment.position() + i, format, placement });
+            }
+        }
+    }
+
+    // The spaces of [left, right) that take text beside the floating pictures between the
+    // heights top and bottom, left to right.
+    std::vector<std::pair<qreal, qreal>> freeSpaces(
+        qreal left, qreal right, qreal top, qreal bottom) const
+    {
+        std::vector<std::pair<qreal, qreal>> blocked;
+        for (const FlowLayout::Float &f : FFloats) {
+            if (f.Placement.Wrap == ObjectWrap::Through || f.Rect.bottom() <= top + Epsilon
+                || f.Rect.top() >= bottom - Epsilon)
+                continue;
+            qreal from = f.Rect.left() - FloatGap, to = f.Rect.right() + FloatGap;
+            if (f.Placement.Wrap == ObjectWrap::TopBottom) {
+                from = -1e9;
+                to = 1e9;
+            } else if (f.Placement.Wrap == ObjectWrap::Largest) {
+                if (from - left >= right - to)
+                    to = 1e9;
+                else
+                    from = -1e9;
+            }
+            blocked.emplace_back(from, to);
+        }
+        std::sort(blocked.begin(), blocked.end());
+        std::vector<std::pair<qreal, qreal>> spaces;
+        qreal x = left;
+        for (const auto &[from, to] : blocked) {
+            if (from - x >= MinTextPiece)
+                spaces.emplace_back(x, qMin(from, right));
+            x = qMax(x, to);
+            if (x >= right)
+                break;
+        }
+        if (right - x >= MinTextPiece)
+            spaces.emplace_back(x, right);
+        return spaces;
+    }
+
+    // The lowest bottom of the floating pictures that reach into the heights from top.
+    qreal nextFloatBottom(qreal top) const
+    {
+        qreal next = 1e9;
+        for (const FlowLayout::Float &f : FFloats) {
+            if (f.Placement.Wrap != ObjectWrap::Through && f.Rect.bottom() > top + Epsilon)
+                next = qMin(next, f.Rect.bottom());
+        }
+        return next;
+    }
+
+    // Lays one line at width, splitting the next word where it allows.
+    void setLine(
+        QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block, Para &para)
+    {
+        line.setLineWidth(width);
+        if (FHyphenation && hyphenateLine(layout, line, width, block))
+            para.hyphenated.push_back(line.lineNumber());
+    }
+
     std::unique_ptr<Para> layoutBlock(
-        const QTextBlock &block, qreal width, qreal top, qreal &height)
+        const QTextBlock &block, qreal width, qreal top, qreal &height, bool root)
     {
         auto para = std::make_unique<Para>();
         para->block = block;
@@ -410,16 +555,57 @@ private:
         QTextLayout *layout = block.layout();
         layout->setTextOption(option);
         layout->setPosition(QPointF());
+        if (root)
+            addFloats(block, top + format.topMargin());
+        // where the text starts in the flow: the floating pictures are placed in it
+        const QPointF origin(left + inL, top + format.topMargin() + inT);
+        const bool beside = root && !FFloats.empty();
         layout->beginLayout();
         qreal y = 0;
         bool first = true;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        QTextLine line = layout->createLine();
+        while (line.isValid()) {
             line.setLeadingIncluded(true);
             const qreal indent = first ? format.textIndent() : 0;
-            line.setLineWidth(qMax<qreal>(1, textWidth - indent));
-            line.setPosition(QPointF(indent, y));
-            y += lineAdvance(line, format);
+            const qreal full = qMax<qreal>(1, textWidth - indent);
+            setLine(layout, line, full, block, *para);
+            qreal advance = lineAdvance(line, format);
+            if (!beside) {
+                line.setPosition(QPointF(indent, y));
+                y += advance;
+                first = false;
+                line = layout->createLine();
+                continue;
+            }
+            const qreal from = origin.x() + indent;
+            auto spaces = freeSpaces(from, from + full, origin.y() + y, origin.y() + y + advance);
+            if (spaces.empty()) {
+                // nothing beside the picture: the text goes on below it
+                const qreal below = nextFloatBottom(origin.y() + y) - origin.y();
+                if (below > y && below < 1e8) {
+                    y = below;
+                    continue;
+                }
+                spaces.emplace_back(from, from + full); // a column too narrow for any rule
+            }
+            // the line's text fills the spaces beside the pictures left to right
+            for (size_t k = 0; k < spaces.size() && line.isValid(); ++k) {
+                if (k > 0) {
+                    line = layout->createLine();
+                    if (!line.isValid())
+                        break;
+                    line.setLeadingIncluded(true);
+                }
+                if (!para->hyphenated.empty() && para->hyphenated.back() == line.lineNumber())
+                    para->hyphenated.pop_back();
+                setLine(layout, line, spaces[k].second - spaces[k].first, block, *para);
+                line.setPosition(QPointF(spaces[k].first - origin.x(), y));
+                advance = qMax(advance, lineAdvance(line, format));
+            }
+            y += advance;
             first = false;
+            if (line.isValid())
+                line = layout->createLine();
         }
         layout->endLayout();
 
@@ -551,6 +737,10 @@ private:
 
     QTextDocument *FDocument;
     bool FRowHeights;
+    const Flow *FRoot;
+    std::vector<FlowLayout::Float> &FFloats;
+    qreal FPageHeight;
+    bool FHyphenation;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -602,7 +792,35 @@ public:
         }
         FPainter->setPen(Qt::black);
         para.block.layout()->draw(FPainter, origin + para.textPos, {}, clip);
+        for (int index : para.hyphenated)
+            drawHyphen(para, index, origin + para.textPos);
         drawEdges(FPainter, box, para.edges);
+    }
+
+    // The hyphen after the part of a split word that ends a line.
+    void drawHyphen(const Para &para, int index, const QPointF &at)
+    {
+        const QTextLine line = para.block.layout()->lineAt(index);
+        if (!line.isValid())
+            return;
+        const int end = line.textStart() + line.textLength();
+        const QTextCharFormat format = formatAt(para.block, end - 1);
+        QTextLayout hyphen(QStringLiteral("-"), format.font(), layoutDevice());
+        hyphen.beginLayout();
+        QTextLine part = hyphen.createLine();
+        hyphen.endLayout();
+        const QBrush brush = format.foreground();
+        FPainter->setPen(brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color());
+        hyphen.draw(
+            FPainter, at + QPointF(line.cursorToX(end), line.y() + line.ascent() - part.ascent()));
+    }
+
+    // A floating picture at its place, shifted by origin.
+    void drawFloat(const FlowLayout::Float &f, const QPointF &origin)
+    {
+        const QImage image = FLayout->image(f.Format.name());
+        if (!image.isNull())
+            FPainter->drawImage(f.Rect.translated(origin), image);
     }
 
     // Rows [first, last] of a table whose top-left is origin (the table's own y is 0).
@@ -731,13 +949,20 @@ void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
     Q_ASSERT(dynamic_cast<PrintDocumentLayout *>(document->documentLayout()));
     FDocument = document;
     FRoot = std::make_unique<Flow>();
-    Layouter(document, rowHeights).layoutFrame(document->rootFrame(), width, *FRoot);
+    FFloats.clear();
+    Layouter(document, rowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
+        .layoutFrame(document->rootFrame(), width, *FRoot);
     collectUnits();
 }
 
 qreal FlowLayout::height() const
 {
-    return FRoot ? FRoot->height : 0;
+    if (!FRoot)
+        return 0;
+    qreal height = FRoot->height;
+    for (const Float &f : FFloats)
+        height = qMax(height, f.Rect.bottom());
+    return height;
 }
 
 void FlowLayout::collectUnits()
@@ -833,6 +1058,20 @@ void FlowLayout::drawBand(
         return;
     Drawer drawer(painter, FDocument);
     const QPointF shift = origin - QPointF(0, bandTop);
+    // the pictures behind the text first, those in front of it last
+    auto drawFloats = [&](bool behind) {
+        const QRectF band(origin.x() - 1e4, origin.y(), 2e4, bandBottom - bandTop);
+        for (const Float &f : FFloats) {
+            if (f.Placement.Behind != behind || f.Rect.bottom() <= bandTop + Epsilon
+                || f.Rect.top() >= bandBottom - Epsilon)
+                continue;
+            painter->save();
+            painter->setClipRect(band, Qt::IntersectClip);
+            drawer.drawFloat(f, shift);
+            painter->restore();
+        }
+    };
+    drawFloats(true);
     for (const Flow::Item &item : FRoot->items) {
         const qreal top = item.y, bottom = item.y + item.height;
         if (bottom <= bandTop + Epsilon || top >= bandBottom - Epsilon)
@@ -872,6 +1111,7 @@ void FlowLayout::drawBand(
             painter->restore();
         }
     }
+    drawFloats(false);
 }
 
 namespace {
@@ -893,8 +1133,10 @@ QString pictureText(const QTextImageFormat &format)
 class StructureWalk
 {
 public:
-    StructureWalk(const PrintDocumentLayout *layout, std::vector<FlowLayout::Element> &out)
+    StructureWalk(const PrintDocumentLayout *layout, const std::vector<FlowLayout::Float> &floats,
+        std::vector<FlowLayout::Element> &out)
         : FLayout(layout)
+        , FFloats(floats)
         , FOut(out)
     {
     }
@@ -938,6 +1180,13 @@ private:
             if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
                 continue;
             const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            if (objectPlacement(format).floating()) {
+                for (const FlowLayout::Float &f : FFloats) {
+                    if (f.Position == fragment.position())
+                        add("Figure", pictureText(format), self, f.Rect);
+                }
+                continue;
+            }
             const int pos = fragment.position() - para.block.position();
             const QTextLine line = layout->lineForTextPosition(pos);
             if (!line.isValid())
@@ -977,6 +1226,7 @@ private:
     }
 
     const PrintDocumentLayout *FLayout;
+    const std::vector<FlowLayout::Float> &FFloats;
     std::vector<FlowLayout::Element> &FOut;
 };
 
@@ -986,7 +1236,8 @@ std::vector<FlowLayout::Element> FlowLayout::structure() const
 {
     std::vector<Element> elements;
     if (FRoot) {
-        StructureWalk(static_cast<PrintDocumentLayout *>(FDocument->documentLayout()), elements)
+        StructureWalk(
+            static_cast<PrintDocumentLayout *>(FDocument->documentLayout()), FFloats, elements)
             .flow(*FRoot, QPointF(), -1);
     }
     return elements;
@@ -1009,5 +1260,3 @@ void FlowLayout::drawHeading(QPainter *painter, const QPointF &origin, int table
 }
 
 } // namespace platform::richtext
-
-#include "FlowLayout.moc"

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/richtext/RichFormats.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QTextBlock>
+#include <QTextImageFormat>
+#include <QTextObjectInterface>
 
 #include <functional>
 #include <memory>
@@ -18,6 +22,26 @@ namespace platform::richtext {
 
 // Gives the picture of an image resource name.
 using ImageSource = std::function<QImage(const QString &name)>;
+
+// Sizes and draws the in-line pictures of a document for its layout, at a scale (the zoom of
+// a view; 1 when none is given). A floating picture takes no room in its line: whoever lays
+// out the document places and draws it.
+class PictureObjectHandler : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    explicit PictureObjectHandler(ImageSource images, std::function<qreal()> scale = {});
+
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+        const QTextFormat &format) override;
+
+private:
+    ImageSource FImages;
+    std::function<qreal()> FScale;
+};
 
 // The document layout installed on the copies the paginator lays out. It does no layout of
 // its own (FlowLayout does, on demand); it sizes and draws inline pictures, and pins the
@@ -43,11 +67,14 @@ protected:
     void documentChanged(int, int, int) override { }
 
 private:
-    class ImageHandler;
     ImageSource FImages;
     mutable QHash<QString, QImage> FCache;
-    std::unique_ptr<ImageHandler> FHandler;
+    std::unique_ptr<PictureObjectHandler> FHandler;
 };
+
+// The shown size of a picture in layout pixels: the format's size, or the picture's own
+// (asked for only when the format lacks a size), scaled to the one the format gives.
+QSizeF pictureShownSize(const QTextImageFormat &format, const std::function<QImage()> &picture);
 
 // Widths of a table's columns, in layout pixels, when the table is laid out in `available`
 // pixels (the width of the page's text or of the cell around it): fixed columns keep
@@ -80,11 +107,29 @@ public:
     FlowLayout(const FlowLayout &) = delete;
     FlowLayout &operator=(const FlowLayout &) = delete;
 
+    // Height of a page's text area: pictures anchored to the page lie on the page their
+    // paragraph starts on. 0 (the default): the layout is one page.
+    void setPageHeight(qreal height) { FPageHeight = height; }
+    // Words are split at their hyphenation points at line ends (on by default).
+    void setHyphenation(bool on) { FHyphenation = on; }
+
+    // A floating picture of a top-level paragraph: where it lies in the layout, the
+    // character that carries it and its format.
+    struct Float
+    {
+        QRectF Rect;
+        int Position;
+        QTextImageFormat Format;
+        ObjectPlacement Placement;
+    };
+    const std::vector<Float> &floats() const { return FFloats; }
+
     // Lays out document (which must carry a PrintDocumentLayout) at width. Without
     // rowHeights, the least and exact heights of table rows are ignored: every row is as
     // high as its content and nothing is cut.
     void layout(QTextDocument *document, qreal width, bool rowHeights = true);
 
+    // Height of the text and the floating pictures.
     qreal height() const;
     const std::vector<Unit> &units() const { return FUnits; }
 
@@ -119,6 +164,9 @@ private:
     std::unique_ptr<Flow> FRoot;
     std::vector<Unit> FUnits;
     std::vector<const Table *> FTables;
+    std::vector<Float> FFloats;
+    qreal FPageHeight = 0;
+    bool FHyphenation = true;
 };
 
 } // namespace platform::richtext

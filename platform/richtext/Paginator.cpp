@@ -139,6 +139,7 @@ void Paginator::Layout()
 
     FBody = copyForLayout(FDocument.body());
     ResolveFields(FDocument, FBody.get(), 0, 0);
+    FBodyLayout.setPageHeight(FBodyBottom - FBodyTop);
     FBodyLayout.layout(FBody.get(), FWidth, FRowHeights);
     paginate(FBodyBottom - FBodyTop);
     FLaidOut = true;
@@ -194,6 +195,9 @@ void Paginator::paginate(qreal bodyHeight)
     }
     if (FPages.empty())
         FPages.push_back({ 0, 0, -1 });
+    // floating pictures below the last text still show on the last page, as far as it goes
+    Page &last = FPages.back();
+    last.end = qMax(last.end, qMin(FBodyLayout.height(), last.start + bodyHeight));
 }
 
 void Paginator::ensureLayout()

@@ -440,4 +440,85 @@ bool isEmptyFiller(const QTextTableCell &cell)
         && cell.firstPosition() == cell.lastPosition();
 }
 
+ObjectPlacement objectPlacement(const QTextFormat &format)
+{
+    ObjectPlacement placement;
+    const int wrap = format.intProperty(Prop::ObjectWrap);
+    if (wrap <= int(ObjectWrap::Inline) || wrap > int(ObjectWrap::Through))
+        return placement;
+    placement.Wrap = ObjectWrap(wrap);
+    placement.PageAnchor = format.boolProperty(Prop::ObjectPageAnchor);
+    placement.Behind = format.boolProperty(Prop::ObjectBehind);
+    placement.Left = format.intProperty(Prop::ObjectLeft);
+    placement.Top = format.intProperty(Prop::ObjectTop);
+    return placement;
+}
+
+void setObjectPlacement(QTextFormat &format, const ObjectPlacement &placement)
+{
+    if (!placement.floating()) {
+        for (int id : { Prop::ObjectWrap, Prop::ObjectPageAnchor, Prop::ObjectBehind,
+                 Prop::ObjectLeft, Prop::ObjectTop })
+            format.clearProperty(id);
+        return;
+    }
+    format.setProperty(Prop::ObjectWrap, int(placement.Wrap));
+    format.setProperty(Prop::ObjectPageAnchor, placement.PageAnchor);
+    format.setProperty(Prop::ObjectBehind, placement.Behind);
+    format.setProperty(Prop::ObjectLeft, placement.Left);
+    format.setProperty(Prop::ObjectTop, placement.Top);
+}
+
+ObjectPlacement placementForCommand(const ObjectPlacement &current, int command)
+{
+    ObjectPlacement next = current;
+    next.Behind = false;
+    switch (command) {
+    case 401:
+        return ObjectPlacement();
+    case 402:
+        next.Wrap = ObjectWrap::Largest;
+        next.PageAnchor = false;
+        break;
+    case 403:
+        next.Wrap = ObjectWrap::Both;
+        next.PageAnchor = false;
+        break;
+    case 404:
+        next.Wrap = ObjectWrap::TopBottom;
+        next.PageAnchor = true;
+        break;
+    case 405:
+        next.Wrap = ObjectWrap::Both;
+        next.PageAnchor = true;
+        break;
+    case 406:
+        // a picture the text flowed around stood in front of it: the first press puts it
+        // behind the text
+        next.Behind = current.Wrap != ObjectWrap::Through || !current.Behind;
+        next.Wrap = ObjectWrap::Through;
+        break;
+    default:
+        return current;
+    }
+    return next;
+}
+
+int commandForPlacement(const ObjectPlacement &placement)
+{
+    switch (placement.Wrap) {
+    case ObjectWrap::Inline:
+        return 401;
+    case ObjectWrap::Largest:
+        return 402;
+    case ObjectWrap::Both:
+        return placement.PageAnchor ? 405 : 403;
+    case ObjectWrap::TopBottom:
+        return 404;
+    case ObjectWrap::Through:
+        return 406;
+    }
+    return 401;
+}
+
 } // namespace platform::richtext

@@ -78,6 +78,16 @@ enum : int {
     // formats apart by a hash that sees only the length of the column-width list, so the
     // many tables of one ragged table would all be compared with each other
     TableGridKey,
+
+    // picture placement (image formats), see ObjectPlacement
+    ObjectWrap, // int, ObjectWrap
+    ObjectPageAnchor, // bool: the offset is from the page's text area, not the paragraph
+    ObjectBehind, // bool: drawn behind the text
+    ObjectLeft, // int twips: horizontal offset from the anchor
+    ObjectTop, // int twips: vertical offset from the anchor
+
+    // character formats: the text's language as a Windows language id (1031 German)
+    Language,
 };
 } // namespace Prop
 
@@ -163,6 +173,40 @@ void clearField(QTextCharFormat &format);
 
 QString styleName(const QTextBlockFormat &format);
 void setStyleName(QTextBlockFormat &format, const QString &name);
+
+// How a picture sits in the text: in the line of characters, or floating at an offset from
+// its anchor (the top left of its paragraph's text column, or of the page's text area) with
+// the text flowing around it as Wrap says.
+enum class ObjectWrap : int {
+    Inline = 0, // a character of the line
+    Largest = 1, // text beside it on its wider side only
+    Both = 2, // text on both sides
+    TopBottom = 3, // no text beside it
+    Through = 4, // the text runs over it (the picture lies behind or in front of it)
+};
+
+struct ObjectPlacement
+{
+    ObjectWrap Wrap = ObjectWrap::Inline;
+    bool PageAnchor = false;
+    bool Behind = false;
+    int Left = 0; // twips from the anchor
+    int Top = 0;
+
+    bool floating() const { return Wrap != ObjectWrap::Inline; }
+    bool operator==(const ObjectPlacement &) const = default;
+};
+
+ObjectPlacement objectPlacement(const QTextFormat &format);
+// Writes the placement; an inline placement removes every placement property.
+void setObjectPlacement(QTextFormat &format, const ObjectPlacement &placement);
+// The placement after one of the editor's picture commands 401..406 (others change
+// nothing): 401 in the line, 402 one side and 403 both sides anchored to the paragraph, 404
+// no text beside and 405 both sides anchored to the page, 406 lets the text run over it and
+// toggles between behind and in front of the text. Offsets are kept.
+ObjectPlacement placementForCommand(const ObjectPlacement &current, int command);
+// The command (401..406) whose placement the picture has.
+int commandForPlacement(const ObjectPlacement &placement);
 
 // A grid cell that only pads a short row of a table out to the grid. Once text has been
 // typed into it, it is a cell of its own.

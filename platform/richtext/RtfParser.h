@@ -109,6 +109,10 @@ enum class Dest {
     ListNumbering, // {\*\pn ...}: the paragraph is a list item
     ListTextBefore, // {\pntxtb ...}
     ListTextAfter, // {\pntxta ...}
+    Shape, // {\*\shpinst ...}: a drawing shape's properties
+    ShapeProp, // {\sp ...}: one property of a shape
+    ShapePropName, // {\sn ...}
+    ShapePropValue, // {\sv ...}
 };
 
 // What has to be finished when a group closes.
@@ -122,6 +126,8 @@ enum class Closes {
     DocVarPart,
     DefaultChars,
     ListText,
+    Shape,
+    ShapeProp,
 };
 
 enum class CellTarget { Row, Style };
@@ -168,6 +174,20 @@ struct PictState
     int PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
     QByteArray Data;
     int HighNibble = -1;
+};
+
+// A drawing shape being read: its box (twips from its anchor), anchor, wrap and the property
+// that is read at the moment. A shape that carries a picture makes that picture float.
+struct ShapeState
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool PageX = false, PageY = false; // anchored to the page's margins (or edges)
+    bool EdgeX = false, EdgeY = false; // offsets from the page's edges, not its margins
+    int Wrap = 2; // \shpwrN
+    int WrapSide = 0; // \shpwrkN
+    bool Behind = false;
+    bool HasPicture = false;
+    QString PropName, PropValue;
 };
 
 struct PageWords
@@ -234,6 +254,9 @@ private:
     void hexPicture(QByteArrayView data);
     void addRunText(const QString &chars);
     void finishPicture();
+    void shapeWord(const RtfLexer::Token &token);
+    void finishShapeProperty();
+    void finishShape();
     void finishField(int index);
     void finishStyleEntry();
 
@@ -279,6 +302,8 @@ private:
     std::vector<FieldInfo> FFields;
     PictState FPict;
     bool FInPict = false;
+    ShapeState FShape;
+    bool FInShape = false;
 
     QList<QPair<QString, QString>> FVariables;
     QStringList FVarParts;

@@ -155,6 +155,12 @@ void Reader::groupEnd()
             closing.Target->Para.MarkerChars = markerLength(closing.Target->Para) - FListTextStart;
         FListTextStart = -1;
         break;
+    case Closes::ShapeProp:
+        finishShapeProperty();
+        break;
+    case Closes::Shape:
+        finishShape();
+        break;
     case Closes::DefaultChars:
         if (closing.Chars.Set & cbSize)
             FDefaultHalfPoints = closing.Chars.HalfPoints;
@@ -193,6 +199,10 @@ bool Reader::starredDestination()
         }
         if (name == "shppict")
             return true;
+        if (name == "shpinst" && FInShape) {
+            s.Destination = Dest::Shape;
+            return true;
+        }
         if (name == "nesttableprops") {
             s.InNestProps = true;
             return true;
@@ -254,6 +264,18 @@ void Reader::destinationWord(const RtfLexer::Token &token)
         s.OnClose = Closes::Pict;
         FPict = PictState();
         FInPict = true;
+    } else if (name == "shp") {
+        if (FInShape || FInPict) {
+            skipDestination();
+            return;
+        }
+        FShape = ShapeState();
+        FInShape = true;
+        s.OnClose = Closes::Shape;
+    } else if (name == "shprslt") {
+        // the picture again for readers without shapes
+        if (FInShape && FShape.HasPicture)
+            skipDestination();
     } else if (name == "field") {
         FFields.push_back(FieldInfo());
         s.Chars.Field = int(FFields.size());
@@ -319,6 +341,12 @@ void Reader::word(const RtfLexer::Token &token)
     case Dest::DocVar:
     case Dest::DocVarPart:
     case Dest::FieldInst:
+        return;
+    case Dest::Shape:
+    case Dest::ShapeProp:
+    case Dest::ShapePropName:
+    case Dest::ShapePropValue:
+        shapeWord(token);
         return;
     case Dest::ListNumbering:
     case Dest::ListTextBefore:
@@ -459,10 +487,18 @@ void Reader::text(const QString &input)
             }
         }
         break;
+    case Dest::ShapePropName:
+        FShape.PropName += chars;
+        break;
+    case Dest::ShapePropValue:
+        FShape.PropValue += chars;
+        break;
     case Dest::StyleSheet:
     case Dest::DocVar:
     case Dest::Pict:
     case Dest::ListNumbering:
+    case Dest::Shape:
+    case Dest::ShapeProp:
         break;
     }
 }
@@ -527,6 +563,8 @@ void Reader::finishPicture()
     }
     if (!s.Target)
         return;
+    if (FInShape)
+        FShape.HasPicture = true;
     Run run;
     run.Image = name;
     run.Width = w;

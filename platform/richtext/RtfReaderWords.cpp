@@ -271,6 +271,116 @@ bool Reader::rowWord(QByteArrayView name, bool has, int param)
     return true;
 }
 
+void Reader::shapeWord(const RtfLexer::Token &token)
+{
+    const QByteArrayView name = token.Name;
+    const int param = token.Param;
+    GroupState &s = state();
+    if (s.Destination == Dest::ShapePropValue) {
+        if (name == "pict")
+            destinationWord(token);
+        return;
+    }
+    if (s.Destination == Dest::ShapeProp) {
+        if (name == "sn") {
+            s.Destination = Dest::ShapePropName;
+        } else if (name == "sv") {
+            s.Destination = Dest::ShapePropValue;
+        }
+        return;
+    }
+    if (s.Destination != Dest::Shape)
+        return;
+    // offsets beyond a few metres are damage, not placement
+    const int offset = qBound(-200000, param, 200000);
+    if (name == "sp") {
+        s.Destination = Dest::ShapeProp;
+        s.OnClose = Closes::ShapeProp;
+        FShape.PropName.clear();
+        FShape.PropValue.clear();
+    } else if (name == "shptxt") {
+        skipDestination();
+    } else if (name == "shpleft") {
+        FShape.Left = offset;
+    } else if (name == "shptop") {
+        FShape.Top = offset;
+    } else if (name == "shpright") {
+        FShape.Right = offset;
+    } else if (name == "shpbottom") {
+        FShape.Bottom = offset;
+    } else if (name == "shpbxpage" || name == "shpbxmargin") {
+        FShape.PageX = true;
+        FShape.EdgeX = name == "shpbxpage";
+    } else if (name == "shpbypage" || name == "shpbymargin") {
+        FShape.PageY = true;
+        FShape.EdgeY = name == "shpbypage";
+    } else if (name == "shpbxcolumn") {
+        FShape.PageX = FShape.EdgeX = false;
+    } else if (name == "shpbypara") {
+        FShape.PageY = FShape.EdgeY = false;
+    } else if (name == "shpwr") {
+        FShape.Wrap = param;
+    } else if (name == "shpwrk") {
+        FShape.WrapSide = param;
+    } else if (name == "shpfblwtxt") {
+        FShape.Behind = param != 0;
+    }
+}
+
+// A property of the shape other than its picture: behind the text, and where the offsets
+// are measured from (posrelh/posrelv: 0 margins, 1 page edges, 2 column or paragraph).
+void Reader::finishShapeProperty()
+{
+    const QString name = FShape.PropName.trimmed();
+    const QString value = FShape.PropValue.trimmed();
+    if (name == u"fBehindDocument") {
+        FShape.Behind = value == u"1";
+    } else if (name == u"posrelh") {
+        FShape.PageX = value == u"0" || value == u"1";
+        FShape.EdgeX = value == u"1";
+    } else if (name == u"posrelv") {
+        FShape.PageY = value == u"0" || value == u"1";
+        FShape.EdgeY = value == u"1";
+    }
+    FShape.PropName.clear();
+    FShape.PropValue.clear();
+}
+
+void Reader::finishShape()
+{
+    FInShape = false;
+    GroupState &s = state();
+    if (!FShape.HasPicture || !s.Target || s.Target->Para.Runs.empty()
+        || s.Target->Para.Runs.back().Image.isEmpty())
+        return;
+    Run &run = s.Target->Para.Runs.back();
+    ObjectPlacement placement;
+    switch (FShape.Wrap) {
+    case 1:
+        placement.Wrap = ObjectWrap::TopBottom;
+        break;
+    case 3:
+    case 5:
+        placement.Wrap = ObjectWrap::Through;
+        break;
+    default:
+        placement.Wrap = FShape.WrapSide == 0 ? ObjectWrap::Both : ObjectWrap::Largest;
+        break;
+    }
+    placement.PageAnchor = FShape.PageY;
+    placement.Behind = FShape.Behind && placement.Wrap == ObjectWrap::Through;
+    // offsets from the page's edges become offsets from its text area
+    const TPageSetup &page = FPage.Any ? FPage.Setup : FDocument.pageSetup();
+    placement.Left = FShape.Left - (FShape.EdgeX ? page.LeftMargin : 0);
+    placement.Top = FShape.Top - (FShape.EdgeY ? page.TopMargin : 0);
+    const int width = FShape.Right - FShape.Left, height = FShape.Bottom - FShape.Top;
+    if (width > 0 && height > 0) {
+        run.Width = width;
+        run.Height = height;
+    }
+    setObjectPlacement(run.Format, placement);
+}
+
 bool Reader::pictWord(QByteArrayView name, bool has, int param)
 {
     Q_UNUSED(has);

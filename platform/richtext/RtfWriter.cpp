@@ -351,6 +351,46 @@ private:
         return p;
     }
 
+    // A floating picture as a drawing shape, the form other word processors place too:
+    // the box relative to its anchor, the anchor (paragraph column or page margins), the
+    // wrap kind and side, and behind or in front of the text.
+    QByteArray shapeGroup(const QTextImageFormat &image, const ObjectPlacement &placement)
+    {
+        const int w = pxToTwips(image.width()), h = pxToTwips(image.height());
+        QByteArray p = "{\\shp{\\*\\shpinst";
+        p += "\\shpleft" + num(placement.Left) + "\\shptop" + num(placement.Top);
+        p += "\\shpright" + num(placement.Left + w) + "\\shpbottom" + num(placement.Top + h);
+        p += "\\shpfhdr0";
+        p += placement.PageAnchor ? "\\shpbxmargin\\shpbymargin" : "\\shpbxcolumn\\shpbypara";
+        switch (placement.Wrap) {
+        case ObjectWrap::TopBottom:
+            p += "\\shpwr1";
+            break;
+        case ObjectWrap::Through:
+            p += "\\shpwr3";
+            break;
+        default:
+            p += "\\shpwr2\\shpwrk" + num(placement.Wrap == ObjectWrap::Largest ? 3 : 0);
+            break;
+        }
+        p += placement.Behind ? "\\shpfblwtxt1" : "\\shpfblwtxt0";
+        p += "\\shpz" + num(FShapeCount) + "\\shplid" + num(1025 + FShapeCount);
+        ++FShapeCount;
+        auto prop = [&p](const char *name, const QByteArray &value) {
+            p += "{\\sp{\\sn ";
+            p += name;
+            p += "}{\\sv " + value + "}}";
+        };
+        prop("shapeType", "75");
+        prop("fBehindDocument", placement.Behind ? "1" : "0");
+        prop("posrelh", placement.PageAnchor ? "0" : "2");
+        prop("posrelv", placement.PageAnchor ? "0" : "2");
+        prop("fLayoutInCell", "1");
+        prop("pib", pictureGroup(image.name(), w, h));
+        p += "}}";
+        return p;
+    }
+
     void writeRuns(QByteArray &out, const QTextBlock &block)
     {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -364,8 +404,13 @@ private:
                     = image.hasProperty(QTextFormat::ImageWidth) ? pxToTwips(image.width()) : 0;
                 const int h
                     = image.hasProperty(QTextFormat::ImageHeight) ? pxToTwips(image.height()) : 0;
-                for (int i = 0; i < fragment.length(); ++i)
-                    out += pictureGroup(image.name(), w, h);
+                const ObjectPlacement placement = objectPlacement(image);
+                for (int i = 0; i < fragment.length(); ++i) {
+                    if (placement.floating())
+                        out += shapeGroup(image, placement);
+                    else
+                        out += pictureGroup(image.name(), w, h);
+                }
                 continue;
             }
             QByteArray props = charProps(format);
@@ -614,6 +659,7 @@ private:
 
     const RichDocument &FDocument;
     const RtfWriter::FieldResults FResults;
+    int FShapeCount = 0;
     QStringList FFonts;
     QList<QColor> FColors;
 };

@@ -1,0 +1,108 @@
+#include "platform/richtext/FlowLayout.h"
+#include "platform/richtext/Hyphenator.h"
+#include "platform/richtext/Paginator.h"
+#include "platform/richtext/PdfExport.h"
+#include "platform/richtext/RichDocument.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include "PdfTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace platform::richtext;
+
+namespace {
+
+const QString Words = QStringLiteral(
+    "Die Donaudampfschifffahrtsgesellschaft prueft die Baustelleneinrichtungsverordnung und "
+    "die Arbeitsschutzbestimmungen der Bauaufsichtsbehoerde.");
+
+// A narrow page, so that the long words reach the line ends.
+TPageSetup narrowPage()
+{
+    TPageSetup setup;
+    setup.PageWidth = 5400;
+    setup.LeftMargin = setup.RightMargin = 600;
+    return setup;
+}
+
+} // namespace
+
+TEST(HyphenatorTest, PointsOfWordsByLanguage)
+{
+    const Hyphenator &h = Hyphenator::instance();
+    const QList<int> german = h.points(QStringLiteral("Baustelleneinrichtung"));
+    ASSERT_FALSE(german.isEmpty());
+    // "Bau-stel-len-ein-rich-tung": the compound's parts are points
+    EXPECT_TRUE(german.contains(3)) << QString::number(german.value(0)).toStdString();
+    EXPECT_TRUE(german.contains(10));
+    for (int at : german)
+        EXPECT_TRUE(at > 0 && at < 21);
+    // umlauts are letters of the word
+    EXPECT_FALSE(h.points(QStringLiteral("Bauaufsichtsbehörde")).isEmpty());
+    EXPECT_FALSE(h.points(QStringLiteral("hyphenation"), 1033).isEmpty());
+    // no words: nothing
+    EXPECT_TRUE(h.points(QStringLiteral("12345678")).isEmpty());
+    EXPECT_TRUE(h.points(QStringLiteral("ab")).isEmpty());
+    EXPECT_TRUE(h.points(QString(200, u'a')).isEmpty());
+}
+
+// A paragraph on a narrow page breaks inside a long word with a hyphen at the line end in
+// the PDF, while the stored text keeps its words whole.
+TEST(HyphenationLayoutTest, LongWordsAreSplitAtLineEnds)
+{
+    RichDocument doc;
+    doc.setPageSetup(narrowPage());
+    QTextCursor cursor(doc.body());
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Arial"), 10));
+    cursor.insertText(Words, format);
+
+    std::unique_ptr<QTextDocument> copy(doc.body()->clone());
+    copy->setDocumentMargin(0);
+    copy->setDocumentLayout(new PrintDocumentLayout(copy.get(), {}));
+    FlowLayout flow;
+    flow.layout(copy.get(), doc.layoutWidth());
+    const QTextLayout *layout = copy->begin().layout();
+    const QString text = copy->begin().text();
+    int splits = 0;
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int end = line.textStart() + line.textLength();
+        if (text[end - 1].isLetter() && text[end].isLetter())
+            ++splits;
+        EXPECT_LE(line.naturalTextWidth(), doc.layoutWidth() + 0.5);
+    }
+    EXPECT_GT(splits, 0);
+
+    FlowLayout plain;
+    plain.setHyphenation(false);
+    plain.layout(copy.get(), doc.layoutWidth());
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        EXPECT_TRUE(text[line.textStart() + line.textLength() - 1].isSpace());
+    }
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("hyphen.pdf"));
+    Paginator paginator(doc);
+    PdfExport::ExportPdf(paginator, pdf, PdfOptions());
+    const QString pdfText = pdftools::text(pdf, 1);
+    static const QRegularExpression split(QStringLiteral("\\p{L}-\\s*\\n"));
+    EXPECT_TRUE(pdfText.contains(split)) << pdfText.toStdString();
+    paginator.RenderPage(0, 96).save(QDir(testsupport::artifactsDir(QStringLiteral("richtext")))
+                                         .filePath(QStringLiteral("hyphenated-page.png")));
+
+    // nothing of the splitting reaches the stored text
+    EXPECT_EQ(doc.body()->toPlainText(), Words);
+    const QByteArray rtf = RtfWriter::write(doc);
+    EXPECT_FALSE(rtf.contains("\\-"));
+    EXPECT_FALSE(rtf.contains("\\u173"));
+}
