@@ -381,11 +381,26 @@ QString imageTombstone()
 void TRowStore::writeTombstone(
     db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
 {
-    // Children first, the last child first.
-    for (int i = Row->Count() - 1; i >= 0; --i) {
-        if (auto *child = dynamic_cast<TCheckListNode *>(Row->Items(i)))
-            writeTombstone(Database, child, Changed);
+    // Children first, the last child first; rows nest too deep for a recursive walk.
+    std::vector<TCheckListNode *> order;
+    std::vector<TCheckListNode *> pending { Row };
+    while (!pending.empty()) {
+        TCheckListNode *row = pending.back();
+        pending.pop_back();
+        order.push_back(row);
+        // Reversed below: the first child taken here is written last.
+        for (int i = row->Count() - 1; i >= 0; --i) {
+            if (auto *child = dynamic_cast<TCheckListNode *>(row->Items(i)))
+                pending.push_back(child);
+        }
     }
+    for (auto row = order.rbegin(); row != order.rend(); ++row)
+        writeRowTombstone(Database, *row, Changed);
+}
+
+void TRowStore::writeRowTombstone(
+    db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
+{
     if (Row->ThisItemID() <= 0)
         return;
     const QVariant stamp = db::VarFromDateTime(Changed);
@@ -414,21 +429,6 @@ void TRowStore::writeTombstone(
         { stamp, stamp, id });
 }
 
-namespace {
-
-// A row below a deleted row goes with it.
-bool underDeleted(const TCheckListNode *Row)
-{
-    for (const TTreeListNode *node = Row->Parent(); node; node = node->Parent()) {
-        const auto *parent = dynamic_cast<const TCheckListNode *>(node);
-        if (parent && parent->ItemState() == Deleted)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void TRowStore::Save(platform::rtl::TDateTime Changed)
 {
     db::TDatabaseHandler &db = rowDatabase();
@@ -436,10 +436,15 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
     std::vector<std::function<void()>> restores;
     QList<TCheckListNode *> tombstones;
     QList<TCheckListNode *> changed;
+    // A row below a deleted row goes with it. Rows() gives parents before their children.
+    QSet<const TTreeListNode *> goneWithParent;
     for (TCheckListNode *row : rows) {
-        if (!row->EditAndSave())
+        const auto *parent = dynamic_cast<const TCheckListNode *>(row->Parent());
+        if (parent && (parent->ItemState() == Deleted || goneWithParent.contains(parent))) {
+            goneWithParent.insert(row);
             continue;
-        if (underDeleted(row))
+        }
+        if (!row->EditAndSave())
             continue;
         if (row->ItemState() == Deleted) {
             tombstones.append(row);
@@ -468,14 +473,17 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
         throw;
     }
     // A row written as a tombstone takes no further part in saving, nor do the rows below it.
-    std::function<void(TTreeListNode *)> retire = [&retire](TTreeListNode *Node) {
-        if (auto *row = dynamic_cast<TCheckListNode *>(Node))
-            row->SetEditAndSave(false);
-        for (int i = 0; i < Node->Count(); ++i)
-            retire(Node->Items(i));
-    };
-    for (TCheckListNode *row : tombstones)
-        retire(row);
+    for (TCheckListNode *row : tombstones) {
+        std::vector<TTreeListNode *> pending { row };
+        while (!pending.empty()) {
+            TTreeListNode *node = pending.back();
+            pending.pop_back();
+            if (auto *retired = dynamic_cast<TCheckListNode *>(node))
+                retired->SetEditAndSave(false);
+            for (int i = 0; i < node->Count(); ++i)
+                pending.push_back(node->Items(i));
+        }
+    }
 }
 
 } // namespace checklists

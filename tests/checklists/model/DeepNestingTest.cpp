@@ -106,9 +106,36 @@ TEST_F(DeepNestingTest, AHundredThousandNestedRowsOpenEachBelowItsParent)
     }
     EXPECT_EQ(node->Count(), 0);
     EXPECT_EQ(TRowStore(FTree, *FInfos).Rows().size(), depth);
+    // Saving the unchanged list writes nothing.
+    const QString before = value(QStringLiteral("SELECT total_changes()"));
+    TRowStore(FTree, *FInfos).Save(0);
+    EXPECT_EQ(value(QStringLiteral("SELECT total_changes()")), before);
     // Closing the list frees the nested rows.
     FTree.Clear();
     EXPECT_EQ(FTree.Root()->Count(), 0);
+}
+
+TEST_F(DeepNestingTest, DeletingTheTopOfANestedListTombstonesEveryRowBelowIt)
+{
+    constexpr int depth = 3000;
+    std::vector<Row> rows;
+    for (int level = 0; level < depth; ++level)
+        rows.push_back({ level + 1, level, citEntry, 0 });
+    rows.push_back({ depth + 1, 0, citEntry, 1 });
+    writeRows(rows);
+    load();
+    ASSERT_EQ(FTree.Root()->Count(), 2);
+    auto *top = dynamic_cast<TCheckListNode *>(FTree.Root()->Items(0));
+    ASSERT_EQ(top->ThisItemID(), 1);
+    top->SetState(Deleted);
+    TRowStore(FTree, *FInfos).Save(0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Checklists] WHERE [State] = 1")), depth);
+    EXPECT_EQ(value(QStringLiteral("SELECT IFNULL([State], 0) FROM [Checklists] WHERE [ID] = :p1"),
+                  { big(depth + 1) }),
+        QStringLiteral("0"));
+    // Nothing below the tombstone takes part in a further save.
+    for (const TCheckListNode *row : TRowStore(FTree, *FInfos).Rows())
+        EXPECT_EQ(row->EditAndSave(), row->ThisItemID() == depth + 1) << row->ThisItemID();
 }
 
 TEST_F(DeepNestingTest, RowsReadBeforeTheirParentAndLayoutKeepTheirLayoutAndPlace)
