@@ -133,16 +133,7 @@ bool TCheckListItemNode::loadRecord(db::TDatabaseQuery &Query, TListInfos *ListI
     if (IsRichTextItemType(FItemType))
         SetValue(1, FOld.Text);
 
-    const TListLayoutList *layouts = ListInfos ? ListInfos->LayoutList() : nullptr;
-    FLayout = nullptr;
-    if (layouts) {
-        if (FItemType == citCategory)
-            FLayout = layouts->HeaderLayout();
-        else if (FItemType == citNote)
-            FLayout = layouts->ExtrasLayout();
-        else if (!layouts->TryGetValue(FNow.LayoutID, FLayout))
-            FLayout = layouts->DefaultLayout();
-    }
+    resolveLayout();
 
     const QString meta = Query.FieldAsString(rowcol::Meta, QString());
     LoadMeta(meta.isEmpty() ? MetaJson() : MetaJson::parse(meta));
@@ -163,6 +154,28 @@ void TCheckListItemNode::finishLoad(db::TDatabaseQuery &Query)
     FIsChangedSort = false;
     FIsChangedItem = false;
     FIsChangedData = false;
+}
+
+void TCheckListItemNode::resolveLayout()
+{
+    const TListLayoutList *layouts = FListInfos ? FListInfos->LayoutList() : nullptr;
+    FLayout = nullptr;
+    if (layouts) {
+        if (FItemType == citCategory)
+            FLayout = layouts->HeaderLayout();
+        else if (FItemType == citNote)
+            FLayout = layouts->ExtrasLayout();
+        else if (!layouts->TryGetValue(FNow.LayoutID, FLayout))
+            FLayout = layouts->DefaultLayout();
+    }
+}
+
+void TCheckListItemNode::TakePlace()
+{
+    resolveLayout();
+    FNow.Sort = DefaultSort();
+    SetHeaderLevel(Level());
+    FParentIDOld = ParentID();
 }
 
 QList<int64_t> TCheckListItemNode::valueOwners() const

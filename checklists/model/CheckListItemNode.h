@@ -36,6 +36,10 @@ public:
     // The same, with the column values taken from an index of the list's value records
     // instead of filtering DataQuery.
     void Load(db::TDatabaseQuery &Query, const TValueIndex &Values, TListInfos *ListInfos);
+    // A row read before it had its place (and before every layout of its list was read)
+    // takes over what depends on them: its layout, position, header level and stored parent.
+    // Called parents first, once the rows are in place.
+    void TakePlace();
     void Save(platform::rtl::TDateTime Changed) override;
 
     // Reads the row's Meta JSON (an undefined value: none).
@@ -50,6 +54,8 @@ private:
     // Everything of Load but the column values; answers whether they are to be read.
     bool loadRecord(db::TDatabaseQuery &Query, TListInfos *ListInfos);
     void finishLoad(db::TDatabaseQuery &Query);
+    // The row's own layout from the list's layouts (categories and notes take theirs).
+    void resolveLayout();
     // The record IDs whose values belong to this row (fill row and design row in a link).
     QList<int64_t> valueOwners() const;
     void loadValue(const TValueRecord &Record);

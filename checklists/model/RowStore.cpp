@@ -1,5 +1,6 @@
 #include "checklists/model/RowStore.h"
 
+#include "checklists/db/DatabaseExceptions.h"
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/DatabaseQuery.h"
 #include "checklists/model/CheckListBildNode.h"
@@ -30,11 +31,14 @@ const QString RowColumns = QStringLiteral(
 constexpr int TreeKey = 22;
 constexpr int ImageParent = imagecol::ParentID;
 
-db::TDatabaseQuery *openListQuery(
-    db::TDatabaseHandler &Database, const QString &Command, int64_t ListID, int64_t FillID)
+// ForwardOnly for a result read once in order: the rows then come from the engine as they
+// are read instead of being copied on open.
+db::TDatabaseQuery *openListQuery(db::TDatabaseHandler &Database, const QString &Command,
+    int64_t ListID, int64_t FillID, bool ForwardOnly)
 {
     db::TDatabaseQuery *query = Database.GetQuery(Command, db::pbByName);
     try {
+        query->SetForwardOnly(ForwardOnly);
         if (query->FindParam(QStringLiteral("p1")))
             query->SetParamVariant(QStringLiteral("p1"), QVariant(qlonglong(ListID)));
         query->SetParamVariant(QStringLiteral("p2"), QVariant(qlonglong(FillID)));
@@ -68,6 +72,44 @@ struct Placed
     TCheckListNode *Attached = nullptr;
 };
 
+// Where a record ends up when the rows are put in place.
+enum class Fate : char { Unknown, Shown, Hidden, Walking };
+
+// Raises when a row is its own ancestor; Entries below a row whose parent is gone are not
+// shown (at the top they would look like entries of their own), and the list cannot be
+// shown without losing the rows of a cycle. Each record is walked once.
+void checkAncestry(const std::vector<Placed> &Entries, const std::vector<char> &Top,
+    const std::vector<char> &Dropped, const QHash<int64_t, int> &ByKey)
+{
+    std::vector<Fate> fate(Entries.size(), Fate::Unknown);
+    std::vector<size_t> walk;
+    for (size_t start = 0; start < Entries.size(); ++start) {
+        walk.clear();
+        Fate result = Fate::Hidden;
+        for (size_t at = start;;) {
+            if (fate[at] == Fate::Walking)
+                throw db::EDatabaseHandlerException(
+                    QStringLiteral("Row %1 of the checklist rows is its own ancestor: the rows "
+                                   "form a cycle and cannot be shown.")
+                        .arg(Entries[at].Key));
+            if (fate[at] != Fate::Unknown) {
+                result = fate[at];
+                break;
+            }
+            if (Top[at] || Dropped[at]) {
+                result = Top[at] ? Fate::Shown : Fate::Hidden;
+                fate[at] = result;
+                break;
+            }
+            fate[at] = Fate::Walking;
+            walk.push_back(at);
+            at = size_t(ByKey.value(Entries[at].Parent));
+        }
+        for (size_t at : walk)
+            fate[at] = result;
+    }
+}
+
 } // namespace
 
 // --- TValueIndex ---
@@ -75,7 +117,6 @@ struct Placed
 void TValueIndex::Load(db::TDatabaseQuery &Query)
 {
     Clear();
-    FRecords.reserve(size_t(Query.RecordCount()));
     for (Query.First(); !Query.Eof(); Query.Next()) {
         FRecords.push_back(TValueRecord::FromQuery(Query));
         FByItem[FRecords.back().ItemID].push_back(int(FRecords.size()) - 1);
@@ -195,43 +236,45 @@ void TRowStore::Load()
     db::TDatabaseHandler &db = rowDatabase();
     const TCopyState copyState = FListInfos.CopyState;
     const int64_t fillID = FListInfos.FillID;
+    const int64_t listID = FListInfos.ListID;
 
     TValueIndex values;
     {
         QueryCloser valueQuery { openListQuery(
-            db, ChecklistValueQuery(copyState), FListInfos.ListID, fillID) };
+            db, ChecklistValueQuery(copyState), listID, fillID, true) };
         values.Load(*valueQuery.Query);
     }
-    QueryCloser rows { openListQuery(db, ChecklistRowQuery(copyState), FListInfos.ListID, fillID) };
-    QueryCloser images { openListQuery(
-        db, ChecklistImageQuery(copyState), FListInfos.ListID, fillID) };
 
-    // Layouts first, so that rows find theirs; every other record gets a node placed under
-    // its parent before it reads itself.
+    // Every row reads itself as its record comes, before it has its place: the rows are read
+    // once, in the query's order, whatever the order of parents and children.
     std::vector<Placed> placed;
-    std::vector<int> rowOf; // record position -> index in placed, -1 for layouts
-    db::TDatabaseQuery &rowQuery = *rows.Query;
-    for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next()) {
-        const int64_t id = rowQuery.FieldAsInt64(rowcol::ID, 0);
-        const int type = readContentInt32(rowQuery, rowcol::Type, 0, "Checklists", id);
-        if (type == citLayout) {
-            auto layout = std::make_unique<TListLayout>(&FListInfos);
-            layout->Load(rowQuery);
-            FListInfos.LayoutList()->Insert(std::move(layout));
-            rowOf.push_back(-1);
-            continue;
+    {
+        QueryCloser rows { openListQuery(db, ChecklistRowQuery(copyState), listID, fillID, true) };
+        db::TDatabaseQuery &rowQuery = *rows.Query;
+        for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next()) {
+            const int64_t id = rowQuery.FieldAsInt64(rowcol::ID, 0);
+            const int type = readContentInt32(rowQuery, rowcol::Type, 0, "Checklists", id);
+            if (type == citLayout) {
+                auto layout = std::make_unique<TListLayout>(&FListInfos);
+                layout->Load(rowQuery);
+                FListInfos.LayoutList()->Insert(std::move(layout));
+                continue;
+            }
+            Placed entry;
+            auto row = std::make_unique<TCheckListItemNode>();
+            row->Load(rowQuery, values, &FListInfos);
+            entry.Node = std::move(row);
+            entry.Key = rowQuery.FieldAsInt64(TreeKey, 0);
+            entry.Parent = rowQuery.FieldAsInt64(rowcol::ParentID, 0);
+            entry.Sort = readContentInt32(rowQuery, rowcol::Sort, 0, "Checklists", id);
+            entry.ID = entry.Key;
+            entry.IsNote = type == citNote;
+            placed.push_back(std::move(entry));
         }
-        Placed entry;
-        entry.Node = std::make_unique<TCheckListItemNode>();
-        entry.Key = rowQuery.FieldAsInt64(TreeKey, 0);
-        entry.Parent = rowQuery.FieldAsInt64(rowcol::ParentID, 0);
-        entry.Sort = readContentInt32(rowQuery, rowcol::Sort, 0, "Checklists", id);
-        entry.ID = entry.Key;
-        entry.IsNote = type == citNote;
-        rowOf.push_back(int(placed.size()));
-        placed.push_back(std::move(entry));
     }
+    // Pictures read themselves once their rows are in place (a picture holds no rows).
     const size_t firstImage = placed.size();
+    QueryCloser images { openListQuery(db, ChecklistImageQuery(copyState), listID, fillID, false) };
     db::TDatabaseQuery &imageQuery = *images.Query;
     for (imageQuery.First(); !imageQuery.Eof(); imageQuery.Next()) {
         Placed entry;
@@ -251,19 +294,24 @@ void TRowStore::Load()
     }
     QHash<int64_t, std::vector<int>> children;
     std::vector<int> top;
+    std::vector<char> isTop(placed.size(), 0);
     // A row or picture whose parent row is gone (tombstoned by another program or a device)
     // is not shown: at the top it would look like an entry of its own.
     std::vector<char> dropped(placed.size(), 0);
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed &entry = placed[i];
         const bool hasParent = !entry.IsNote && entry.Parent > 0 && entry.Parent != entry.Key;
-        if (hasParent && byKey.contains(entry.Parent))
+        if (hasParent && byKey.contains(entry.Parent)) {
             children[entry.Parent].push_back(int(i));
-        else if (hasParent)
+        } else if (hasParent) {
             dropped[i] = 1;
-        else
+        } else {
             top.push_back(int(i));
+            isTop[i] = 1;
+        }
     }
+    checkAncestry(placed, isTop, dropped, byKey);
+
     const auto order = [&placed](std::vector<int> &List) {
         std::stable_sort(List.begin(), List.end(), [&placed](int a, int b) {
             const Placed &x = placed[size_t(a)];
@@ -273,62 +321,33 @@ void TRowStore::Load()
             return x.Sort != y.Sort ? x.Sort < y.Sort : x.ID < y.ID;
         });
     };
-    std::function<void(TTreeListNode *, std::vector<int> &)> attach = [&](TTreeListNode *Parent,
-                                                                          std::vector<int> &List) {
-        order(List);
-        for (int index : List) {
+    // Level by level: each sibling group in its order below its parent.
+    std::vector<std::pair<TTreeListNode *, std::vector<int> *>> groups { { FTree.Root(), &top } };
+    for (size_t next = 0; next < groups.size(); ++next) {
+        auto [parent, list] = groups[next];
+        order(*list);
+        for (int index : *list) {
             Placed &entry = placed[size_t(index)];
             if (entry.Attached || !entry.Node)
                 continue;
-            entry.Attached = static_cast<TCheckListNode *>(Parent->AddChild(std::move(entry.Node)));
+            entry.Attached = static_cast<TCheckListNode *>(parent->AddChild(std::move(entry.Node)));
             if (entry.Key > 0 && size_t(index) < firstImage) {
                 auto found = children.find(entry.Key);
                 if (found != children.end())
-                    attach(entry.Attached, found.value());
+                    groups.emplace_back(entry.Attached, &found.value());
             }
         }
-    };
-    attach(FTree.Root(), top);
-    // What is still not placed lies below a dropped row (and goes with it) or is caught in a
-    // loop of parents (shown at the top rather than lost).
-    std::vector<int> orphans;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        if (placed[i].Attached || dropped[i])
-            continue;
-        bool belowDropped = false;
-        size_t at = i;
-        for (size_t steps = 0; steps <= placed.size(); ++steps) {
-            if (dropped[at]) {
-                belowDropped = true;
-                break;
-            }
-            const auto parent = byKey.constFind(placed[at].Parent);
-            if (parent == byKey.constEnd())
-                break;
-            at = size_t(parent.value());
-        }
-        if (!belowDropped)
-            orphans.push_back(int(i));
     }
-    if (!orphans.empty())
-        attach(FTree.Root(), orphans);
 
-    // A row reads its parent's record ID, so parents read themselves first: one pass over the
-    // records per tree level.
-    int deepest = 0;
-    for (size_t i = 0; i < firstImage; ++i)
-        if (placed[i].Attached)
-            deepest = std::max(deepest, placed[i].Attached->Level());
-    for (int level = 0; level <= deepest; ++level) {
-        int position = 0;
-        for (rowQuery.First(); !rowQuery.Eof(); rowQuery.Next(), ++position) {
-            const int index = rowOf[size_t(position)];
-            if (index < 0 || !placed[size_t(index)].Attached
-                || placed[size_t(index)].Attached->Level() != level)
-                continue;
-            static_cast<TCheckListItemNode *>(placed[size_t(index)].Attached)
-                ->Load(rowQuery, values, &FListInfos);
-        }
+    // Parents first, so that each row finds its parent's place and record ID.
+    std::vector<TTreeListNode *> pending { FTree.Root() };
+    while (!pending.empty()) {
+        TTreeListNode *node = pending.back();
+        pending.pop_back();
+        if (auto *row = dynamic_cast<TCheckListItemNode *>(node))
+            row->TakePlace();
+        for (int i = node->Count() - 1; i >= 0; --i)
+            pending.push_back(node->Items(i));
     }
     size_t image = firstImage;
     for (imageQuery.First(); !imageQuery.Eof(); imageQuery.Next(), ++image)
@@ -362,11 +381,26 @@ QString imageTombstone()
 void TRowStore::writeTombstone(
     db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
 {
-    // Children first, the last child first.
-    for (int i = Row->Count() - 1; i >= 0; --i) {
-        if (auto *child = dynamic_cast<TCheckListNode *>(Row->Items(i)))
-            writeTombstone(Database, child, Changed);
+    // Children first, the last child first; rows nest too deep for a recursive walk.
+    std::vector<TCheckListNode *> order;
+    std::vector<TCheckListNode *> pending { Row };
+    while (!pending.empty()) {
+        TCheckListNode *row = pending.back();
+        pending.pop_back();
+        order.push_back(row);
+        // Reversed below: the first child taken here is written last.
+        for (int i = row->Count() - 1; i >= 0; --i) {
+            if (auto *child = dynamic_cast<TCheckListNode *>(row->Items(i)))
+                pending.push_back(child);
+        }
     }
+    for (auto row = order.rbegin(); row != order.rend(); ++row)
+        writeRowTombstone(Database, *row, Changed);
+}
+
+void TRowStore::writeRowTombstone(
+    db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed)
+{
     if (Row->ThisItemID() <= 0)
         return;
     const QVariant stamp = db::VarFromDateTime(Changed);
@@ -395,21 +429,6 @@ void TRowStore::writeTombstone(
         { stamp, stamp, id });
 }
 
-namespace {
-
-// A row below a deleted row goes with it.
-bool underDeleted(const TCheckListNode *Row)
-{
-    for (const TTreeListNode *node = Row->Parent(); node; node = node->Parent()) {
-        const auto *parent = dynamic_cast<const TCheckListNode *>(node);
-        if (parent && parent->ItemState() == Deleted)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void TRowStore::Save(platform::rtl::TDateTime Changed)
 {
     db::TDatabaseHandler &db = rowDatabase();
@@ -417,10 +436,15 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
     std::vector<std::function<void()>> restores;
     QList<TCheckListNode *> tombstones;
     QList<TCheckListNode *> changed;
+    // A row below a deleted row goes with it. Rows() gives parents before their children.
+    QSet<const TTreeListNode *> goneWithParent;
     for (TCheckListNode *row : rows) {
-        if (!row->EditAndSave())
+        const auto *parent = dynamic_cast<const TCheckListNode *>(row->Parent());
+        if (parent && (parent->ItemState() == Deleted || goneWithParent.contains(parent))) {
+            goneWithParent.insert(row);
             continue;
-        if (underDeleted(row))
+        }
+        if (!row->EditAndSave())
             continue;
         if (row->ItemState() == Deleted) {
             tombstones.append(row);
@@ -449,14 +473,17 @@ void TRowStore::Save(platform::rtl::TDateTime Changed)
         throw;
     }
     // A row written as a tombstone takes no further part in saving, nor do the rows below it.
-    std::function<void(TTreeListNode *)> retire = [&retire](TTreeListNode *Node) {
-        if (auto *row = dynamic_cast<TCheckListNode *>(Node))
-            row->SetEditAndSave(false);
-        for (int i = 0; i < Node->Count(); ++i)
-            retire(Node->Items(i));
-    };
-    for (TCheckListNode *row : tombstones)
-        retire(row);
+    for (TCheckListNode *row : tombstones) {
+        std::vector<TTreeListNode *> pending { row };
+        while (!pending.empty()) {
+            TTreeListNode *node = pending.back();
+            pending.pop_back();
+            if (auto *retired = dynamic_cast<TCheckListNode *>(node))
+                retired->SetEditAndSave(false);
+            for (int i = 0; i < node->Count(); ++i)
+                pending.push_back(node->Items(i));
+        }
+    }
 }
 
 } // namespace checklists

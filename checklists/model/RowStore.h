@@ -77,7 +77,10 @@ public:
     QList<TCheckListNode *> Rows() const;
 
 private:
+    // The tombstones of Row and every row below it, children first.
     void writeTombstone(
+        db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed);
+    void writeRowTombstone(
         db::TDatabaseHandler &Database, TCheckListNode *Row, platform::rtl::TDateTime Changed);
 
     TTreeList &FTree;

@@ -6,35 +6,55 @@ namespace checklists {
 
 TTreeListNode::TTreeListNode() = default;
 
-TTreeListNode::~TTreeListNode() = default;
+TTreeListNode::~TTreeListNode()
+{
+    // A subtree as deep as a list's rows can nest would overflow the stack if each node freed
+    // its children itself: every node here gives its children to this loop before it goes.
+    std::vector<std::unique_ptr<TTreeListNode>> pending = std::move(FChildren);
+    while (!pending.empty()) {
+        std::unique_ptr<TTreeListNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : node->FChildren) {
+            child->FParent = nullptr;
+            child->FList = nullptr;
+            pending.push_back(std::move(child));
+        }
+        node->FChildren.clear();
+    }
+}
 
 TTreeList *TTreeListNode::TreeList() const
 {
-    const TTreeListNode *top = this;
-    while (top->FParent)
-        top = top->FParent;
-    return top->FOwnerList;
+    return FList;
 }
 
 int TTreeListNode::Level() const
 {
-    int level = 0;
-    const TTreeListNode *top = this;
-    while (top->FParent) {
-        top = top->FParent;
-        ++level;
-    }
-    return top->FOwnerList ? level - 1 : level;
+    return FList ? FDepth - 1 : FDepth;
 }
 
 int TTreeListNode::Index() const
 {
     if (!FParent)
         return -1;
+    // Siblings move by a few places at a time (an insert, a move): search outwards from where
+    // the node was last found, so that walking a long flat list stays linear.
     const auto &siblings = FParent->FChildren;
-    for (size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == this)
-            return int(i);
+    const int count = int(siblings.size());
+    const int hint = std::clamp(FIndexHint, 0, std::max(count - 1, 0));
+    for (int distance = 0; distance < count; ++distance) {
+        const int after = hint + distance;
+        const int before = hint - distance;
+        if (after >= count && before < 0)
+            break;
+        if (after < count && siblings[size_t(after)].get() == this) {
+            FIndexHint = after;
+            return after;
+        }
+        if (before >= 0 && siblings[size_t(before)].get() == this) {
+            FIndexHint = before;
+            return before;
+        }
     }
     return -1;
 }
@@ -108,22 +128,34 @@ void TTreeListNode::SetExpanded(bool Value)
     changed();
 }
 
+namespace {
+
+// Calls Visit on Top and, with Recurse, on every node below it, parents before children,
+// without recursion.
+template <typename Node, typename Visit> void forSubtree(Node *Top, bool Recurse, Visit &&visit)
+{
+    std::vector<Node *> pending { Top };
+    while (!pending.empty()) {
+        Node *node = pending.back();
+        pending.pop_back();
+        visit(node);
+        if (!Recurse)
+            continue;
+        for (int i = node->Count() - 1; i >= 0; --i)
+            pending.push_back(node->Items(i));
+    }
+}
+
+} // namespace
+
 void TTreeListNode::Expand(bool Recurse)
 {
-    SetExpanded(true);
-    if (Recurse) {
-        for (auto &child : FChildren)
-            child->Expand(true);
-    }
+    forSubtree(this, Recurse, [](TTreeListNode *node) { node->SetExpanded(true); });
 }
 
 void TTreeListNode::Collapse(bool Recurse)
 {
-    SetExpanded(false);
-    if (Recurse) {
-        for (auto &child : FChildren)
-            child->Collapse(true);
-    }
+    forSubtree(this, Recurse, [](TTreeListNode *node) { node->SetExpanded(false); });
 }
 
 void TTreeListNode::SetVisible(bool Value)
@@ -132,6 +164,15 @@ void TTreeListNode::SetVisible(bool Value)
         return;
     FVisible = Value;
     changed();
+}
+
+void TTreeListNode::takePlace()
+{
+    forSubtree(this, true, [](TTreeListNode *node) {
+        const TTreeListNode *parent = node->FParent;
+        node->FDepth = parent ? parent->FDepth + 1 : 0;
+        node->FList = parent ? parent->FList : node->FOwnerList;
+    });
 }
 
 void TTreeListNode::changed()
@@ -162,7 +203,9 @@ TTreeListNode *TTreeListNode::InsertChild(int Index, std::unique_ptr<TTreeListNo
         observer->NodeAboutToBeInserted(this, Index);
     TTreeListNode *added = Node.get();
     added->FParent = this;
+    added->FIndexHint = Index;
     FChildren.insert(FChildren.begin() + Index, std::move(Node));
+    added->takePlace();
     if (observer)
         observer->NodeInserted(this, Index);
     return added;
@@ -180,6 +223,7 @@ std::unique_ptr<TTreeListNode> TTreeListNode::Detach()
     std::unique_ptr<TTreeListNode> self = std::move(parent->FChildren[size_t(index)]);
     parent->FChildren.erase(parent->FChildren.begin() + index);
     FParent = nullptr;
+    takePlace();
     if (observer)
         observer->NodeRemoved(parent, index);
     return self;
@@ -188,18 +232,17 @@ std::unique_ptr<TTreeListNode> TTreeListNode::Detach()
 void TTreeListNode::SortChildren(
     const std::function<bool(const TTreeListNode *, const TTreeListNode *)> &Less, bool Recurse)
 {
-    if (FChildren.size() > 1) {
-        std::stable_sort(FChildren.begin(), FChildren.end(),
+    forSubtree(this, Recurse, [&Less](TTreeListNode *node) {
+        auto &children = node->FChildren;
+        if (children.size() <= 1)
+            return;
+        std::stable_sort(children.begin(), children.end(),
             [&](const std::unique_ptr<TTreeListNode> &a, const std::unique_ptr<TTreeListNode> &b) {
                 return Less(a.get(), b.get());
             });
-        if (ITreeListObserver *observer = TreeList() ? TreeList()->Observer() : nullptr)
-            observer->ChildrenReordered(this);
-    }
-    if (Recurse) {
-        for (const auto &child : FChildren)
-            child->SortChildren(Less, true);
-    }
+        if (ITreeListObserver *observer = node->TreeList() ? node->TreeList()->Observer() : nullptr)
+            observer->ChildrenReordered(node);
+    });
 }
 
 bool TTreeListNode::MoveTo(TTreeListNode *Relative, TTreeListAttachMode Mode)
@@ -243,6 +286,7 @@ TTreeList::TTreeList()
     : FRoot(std::make_unique<TTreeListNode>())
 {
     FRoot->FOwnerList = this;
+    FRoot->FList = this;
 }
 
 TTreeList::~TTreeList()

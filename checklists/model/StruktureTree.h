@@ -26,7 +26,9 @@ enum TTreeListAttachMode {
 };
 
 // One node of a tree list. The parent owns its children; deleting a node deletes its
-// subtree. Subclasses add their own data.
+// subtree. Subclasses add their own data. Lists can nest rows as deep as devices let them:
+// a node knows its depth and its tree list without walking up, and freeing a subtree keeps
+// its own stack.
 class TTreeListNode
 {
 public:
@@ -89,10 +91,15 @@ public:
 private:
     friend class TTreeList;
     void changed();
+    // Depth and tree list of the node and of every node below it, after a move.
+    void takePlace();
 
     TTreeList *FOwnerList = nullptr; // set on a tree list's hidden root only
     TTreeListNode *FParent = nullptr;
     std::vector<std::unique_ptr<TTreeListNode>> FChildren;
+    TTreeList *FList = nullptr; // the tree list of the topmost node above
+    int FDepth = 0; // steps to the topmost node above
+    mutable int FIndexHint = 0; // where the node was last found among its siblings
     QList<QVariant> FValues;
     int FImageIndex = -1;
     bool FExpanded = false;

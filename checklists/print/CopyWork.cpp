@@ -152,14 +152,12 @@ TCopyWork::TCopyWork(
 {
     TreeDict = { { 0, 0 }, { -1, -1 } };
     DataDict = { { 0, 0 }, { -1, -1 } };
-    TargetTreeIDs = readSnapshot(TargetDatabase, "Strukture");
-    TargetItemIDs = readSnapshot(TargetDatabase, "Checklists");
-    TargetDataIDs = readSnapshot(TargetDatabase, "Values");
-    TargetBildIDs = readSnapshot(TargetDatabase, "Images");
-    SourceTreeIDs = readSnapshot(SourceDatabase, "Strukture");
-    SourceItemIDs = readSnapshot(SourceDatabase, "Checklists");
-    SourceDataIDs = readSnapshot(SourceDatabase, "Values");
-    SourceBildIDs = readSnapshot(SourceDatabase, "Images");
+    TargetTreeIDs = openSnapshot(TargetDatabase, "Strukture", true);
+    TargetItemIDs = openSnapshot(TargetDatabase, "Checklists", true);
+    TargetDataIDs = openSnapshot(TargetDatabase, "Values", true);
+    TargetBildIDs = openSnapshot(TargetDatabase, "Images", true);
+    SourceTreeIDs = openSnapshot(SourceDatabase, "Strukture", false);
+    SourceItemIDs = openSnapshot(SourceDatabase, "Checklists", false);
 }
 
 TCopyWork::~TCopyWork()
@@ -177,25 +175,35 @@ TCopyWork::~TCopyWork()
     }
 }
 
-TCopyWork::Snapshot TCopyWork::readSnapshot(db::TDatabaseHandler &Database, const char *Table)
+TCopyWork::Snapshot TCopyWork::openSnapshot(
+    db::TDatabaseHandler &Database, const char *Table, bool Target)
 {
     Snapshot snapshot;
-    TDatabaseQuery *q = Database.OpenSQL(
-        QStringLiteral("SELECT [ID], [UniqueID] FROM [%1]").arg(QLatin1String(Table)));
-    QueryCloser closer { q };
-    for (; !q->Eof(); q->Next()) {
-        const int64_t id = q->FieldAsInt64(0, 0);
-        const QString guid = q->FieldAsString(1, QString());
-        snapshot.GuidOf.insert(id, guid);
-        if (!guid.isEmpty() && !snapshot.IdOf.contains(guid))
-            snapshot.IdOf.insert(guid, id);
-    }
+    snapshot.Database = &Database;
+    snapshot.Table = QLatin1String(Table);
+    // Row IDs only grow: the rows there now are those up to the highest ID.
+    if (Target)
+        snapshot.LastID = Database.CalcInt64(
+            QStringLiteral("SELECT MAX([ID]) FROM [%1]").arg(snapshot.Table), 0);
     return snapshot;
 }
 
 int64_t TCopyWork::findTargetID(const Snapshot &Target, const QString &UniqueID)
 {
-    return UniqueID.isEmpty() ? 0 : Target.IdOf.value(UniqueID, 0);
+    if (UniqueID.isEmpty())
+        return 0;
+    const int64_t found = Target.Database->CalcInt64(
+        QStringLiteral("SELECT MIN([ID]) FROM [%1] WHERE [UniqueID] = :p1 AND [ID] <= :p2")
+            .arg(Target.Table),
+        0, { UniqueID, int64Value(Target.LastID) });
+    return found > 0 ? found : Target.Noted.value(UniqueID, 0);
+}
+
+QString TCopyWork::guidOf(const Snapshot &Source, int64_t ID)
+{
+    return Source.Database->CalcString(
+        QStringLiteral("SELECT [UniqueID] FROM [%1] WHERE [ID] = :p1").arg(Source.Table),
+        { int64Value(ID) });
 }
 
 int64_t TCopyWork::mapID(
@@ -206,7 +214,7 @@ int64_t TCopyWork::mapID(
     const auto found = Dict.constFind(ID);
     if (found != Dict.constEnd())
         return found.value();
-    const int64_t result = findTargetID(Target, Source.GuidOf.value(ID));
+    const int64_t result = findTargetID(Target, guidOf(Source, ID));
     if (result > 0) {
         Dict.insert(ID, result);
         return result;
@@ -235,7 +243,7 @@ int64_t TCopyWork::MapItemID(int64_t ID)
         return result;
     // A link into rows that are not copied: most often a fill of a sample list, whose rows
     // stay with the sample list that archives never hold. The link is kept by the row's GUID.
-    const QString guid = SourceItemIDs.GuidOf.value(ID);
+    const QString guid = guidOf(SourceItemIDs, ID);
     if (isNullGuid(guid))
         return 0;
     const int64_t linked = FIsRestore ? findLinkedRow(guid) : carryLinkedRow(guid);
@@ -260,8 +268,7 @@ int64_t TCopyWork::carryLinkedRow(const QString &UniqueID)
     const int64_t id = TargetDatabase.ExecSQL(
         QStringLiteral("INSERT INTO [Checklists] ([UniqueID], [State]) VALUES (:p1, 1)"),
         { UniqueID }, db::erInsertedID);
-    TargetItemIDs.IdOf.insert(UniqueID, id);
-    TargetItemIDs.GuidOf.insert(id, UniqueID);
+    TargetItemIDs.Noted.insert(UniqueID, id);
     return id;
 }
 

@@ -24,7 +24,7 @@ extern const QString ArchiveStruktureQuery;
 class TCopyWork
 {
 public:
-    // Reads the ID/UniqueID pairs of the four tables on both sides (all rows).
+    // Notes where the target's rows end now: rows written later are not found by UniqueID.
     TCopyWork(
         db::TDatabaseHandler &TargetDatabase, db::TDatabaseHandler &SourceDatabase, bool IsRestore);
     ~TCopyWork();
@@ -50,13 +50,22 @@ public:
     struct ItemRow;
 
 private:
+    // The ID/UniqueID pairs of one table on one side, looked up row by row through the
+    // table's indexes when needed: an archive restored into a large database reads only
+    // the rows it names. On the target only the rows that were there when the copier was made
+    // count (IDs up to LastID), and the rows the copier noted itself.
     struct Snapshot
     {
-        QHash<QString, int64_t> IdOf; // UniqueID -> ID (the first row with that UniqueID)
-        QHash<int64_t, QString> GuidOf; // ID -> UniqueID
+        db::TDatabaseHandler *Database = nullptr;
+        QString Table;
+        int64_t LastID = 0;
+        QHash<QString, int64_t> Noted; // UniqueID -> ID of rows the copier wrote and noted
     };
-    static Snapshot readSnapshot(db::TDatabaseHandler &Database, const char *Table);
+    static Snapshot openSnapshot(db::TDatabaseHandler &Database, const char *Table, bool Target);
+    // The ID of the first row with that UniqueID; 0 for none or an empty UniqueID.
     static int64_t findTargetID(const Snapshot &Target, const QString &UniqueID);
+    // The UniqueID of the row with that ID; empty for none.
+    static QString guidOf(const Snapshot &Source, int64_t ID);
     int64_t mapID(
         int64_t ID, QHash<int64_t, int64_t> &Dict, const Snapshot &Source, const Snapshot &Target);
     int64_t findLinkedRow(const QString &UniqueID);
@@ -84,7 +93,9 @@ private:
     db::TDatabaseQuery *InsertBild = nullptr;
     db::TDatabaseQuery *UpdateBild = nullptr;
     Snapshot TargetTreeIDs, TargetItemIDs, TargetDataIDs, TargetBildIDs;
-    Snapshot SourceTreeIDs, SourceItemIDs, SourceDataIDs, SourceBildIDs;
+    // Values and pictures are never mapped by source ID: only these two source tables are
+    // looked up.
+    Snapshot SourceTreeIDs, SourceItemIDs;
     int64_t ListID = 0;
     int64_t FillID = 0;
 };

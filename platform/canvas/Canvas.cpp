@@ -131,6 +131,51 @@ QRectF strokeBox(int left, int top, int right, int bottom, const TPen &pen)
     return box;
 }
 
+// The ellipse of Box (pixel centres on its edge are on the curve) drawn with a solid pen
+// PenWidth wide, row by row within Bounds: a pixel belongs to the ring when its centre lies
+// between the ellipses half a pen wider and half a pen narrower (on the outer one counts,
+// on the inner one too), to the inside (Brush, when given) when strictly within the narrower
+// one. Each decision depends only on the distance from the centre, so the four quarters are
+// mirror images; Qt's stroker left a pixel sticking out at the bottom of the snap circle.
+void drawWideEllipse(QPainter &painter, const QRectF &Box, int PenWidth, const QColor &Pen,
+    const QBrush *Brush, const QRect &Bounds)
+{
+    const double half = PenWidth / 2.0;
+    const double cx = Box.center().x(), cy = Box.center().y();
+    // Twice the centre: a whole number, so mirrored pixels are n - x and m - y.
+    const int n = int(std::lround(2 * cx)), m = int(std::lround(2 * cy));
+    const double outerA = Box.width() / 2 + half, outerB = Box.height() / 2 + half;
+    const double innerA = Box.width() / 2 - half, innerB = Box.height() / 2 - half;
+    const int top = int(std::ceil(cy - outerB));
+    const int first = std::max(top, Bounds.top());
+    const int last = std::min(m - top, Bounds.bottom());
+    const auto span = [&](int y, int from, int to, const QBrush &fill) {
+        from = std::max(from, Bounds.left());
+        to = std::min(to, Bounds.right());
+        if (from <= to)
+            painter.fillRect(QRect(from, y, to - from + 1, 1), fill);
+    };
+    const QBrush pen(Pen);
+    for (int y = first; y <= last; ++y) {
+        // The upper half decides, the lower row mirrors it exactly.
+        const double dy = std::abs(y - cy);
+        const double outer = 1 - (dy * dy) / (outerB * outerB);
+        if (outer < 0)
+            continue;
+        const int x0 = int(std::ceil(cx - outerA * std::sqrt(outer)));
+        const double inner = innerA > 0 && innerB > 0 ? 1 - (dy * dy) / (innerB * innerB) : -1.0;
+        const int h0 = inner > 0 ? int(std::floor(cx - innerA * std::sqrt(inner))) + 1 : n;
+        if (h0 > n - h0) {
+            span(y, x0, n - x0, pen);
+        } else {
+            span(y, x0, h0 - 1, pen);
+            span(y, n - h0 + 1, n - x0, pen);
+            if (Brush)
+                span(y, h0, n - h0, *Brush);
+        }
+    }
+}
+
 QRectF pathBox(int left, int top, int right, int bottom)
 {
     return QRectF(QPointF(std::min(left, right), std::min(top, bottom)),
@@ -594,9 +639,18 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    const bool solid = FPen.Style == TPenStyle::psSolid || FPen.Style == TPenStyle::psInsideFrame;
+    if (solid && FPen.Width > 1 && box.width() >= 0 && box.height() >= 0) {
+        const QBrush brush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style));
+        drawWideEllipse(*painter, box, FPen.Width, ToQColor(FPen.Color),
+            FBrush.Style == TBrushStyle::bsClear ? nullptr : &brush,
+            FImage ? FImage->rect() : QRect());
+        return;
+    }
     applyPen(*painter);
     applyBrush(*painter);
-    painter->drawEllipse(strokeBox(left, top, right, bottom, FPen));
+    painter->drawEllipse(box);
 }
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH)

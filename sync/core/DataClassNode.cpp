@@ -72,9 +72,11 @@ void TDataClassNodeBase::unindex()
 {
     if (!FIndexedAt)
         return;
-    auto found = FIndexedAt->FHash.find(FIndexedKey);
-    if (found != FIndexedAt->FHash.end() && found.value() == this)
-        FIndexedAt->FHash.erase(found);
+    // The entry under FIndexedKey is this node's own: InsertNode gives a key to a node only
+    // while no other node holds it (an ignored duplicate is listed but never indexed), and a
+    // node loses its entry only here or when the hash node clears its index, which forgets
+    // FIndexedAt as well.
+    FIndexedAt->FHash.remove(FIndexedKey);
     FIndexedAt = nullptr;
 }
 
