@@ -363,8 +363,9 @@ void TMainForm::FormBeforeMonitorDpiChanged(int, int NewDPI)
     FScreenDPI = NewDPI;
     const auto apply = [NewDPI](TCheckListBasePage *Page) {
         Page->ApplyDPI(NewDPI);
-        // The indentation steps are lengths on the screen: the rows are measured again.
-        Page->TreeRepaint();
+        // Columns and indentation steps are lengths on the screen: columns and rows are
+        // measured again.
+        Page->TreeResize();
     };
     for (TCheckListEditPage *page : std::as_const(FListTabs))
         apply(page);

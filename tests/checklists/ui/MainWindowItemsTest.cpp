@@ -1,4 +1,6 @@
 #include "checklists/model/CheckListNode.h"
+#include "checklists/model/ListColumn.h"
+#include "checklists/model/ListLayout.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
 #include "checklists/texts/ProgramTexts.h"
@@ -227,6 +229,18 @@ TEST_F(MainWindowItemsTest, AScreenDensityChangeReachesEveryOpenPage)
     ASSERT_NE(fill, nullptr);
     ASSERT_NE(fill, design);
     EXPECT_EQ(design->Scale().DPI, 96);
+    // The columns are given in millimetres: their width on the screen follows the density.
+    const auto columnWidth = [design] {
+        for (TTreeListNode *n : design->Tree()->Nodes().AllNodes())
+            if (auto *row = dynamic_cast<TCheckListNode *>(n);
+                row && row->ItemType() == citEntry && row->Layout())
+                for (const auto &column : *row->Layout())
+                    if (column->SizeUnit() == lcsMillimeter && column->SizeForPixel() > 10)
+                        return column->SizeForPixel();
+        return 0;
+    };
+    const int width96 = columnWidth();
+    ASSERT_GT(width96, 0);
     QScreen *screen = form->screen();
     ASSERT_NE(screen, nullptr);
     emit screen->logicalDotsPerInchChanged(144.0);
@@ -235,6 +249,7 @@ TEST_F(MainWindowItemsTest, AScreenDensityChangeReachesEveryOpenPage)
         // One indentation step is 5 mm on the screen.
         EXPECT_EQ(page->Scale().IntentSize, int(144 * 5 / 25.4));
     }
+    EXPECT_GT(columnWidth(), width96 * 14 / 10);
     form->OpenStrukture(node(QStringLiteral("Begehung Keller")), false, QString(), 0);
     EXPECT_EQ(form->ActivePage()->Scale().DPI, 144);
     emit screen->logicalDotsPerInchChanged(96.0);
