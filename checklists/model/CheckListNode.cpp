@@ -22,6 +22,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <QGuiApplication>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
@@ -629,13 +630,39 @@ void TCheckListNode::MeasureHeight(const TScaleMeasurement &Scale)
     MeasureHeight(Scale, DefaultRowCanvas());
 }
 
+int32_t LayoutRowText(QTextLayout &Layout, int Width, Qt::Alignment Align)
+{
+    // Line ends of the text are line separators to the layout.
+    QString text = Layout.text();
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    if (text != Layout.text())
+        Layout.setText(text);
+    QTextOption option(Align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(Layout.font()).leading();
+    qreal y = 0;
+    Layout.beginLayout();
+    for (QTextLine line = Layout.createLine(); line.isValid(); line = Layout.createLine()) {
+        line.setLineWidth(std::max(Width, 0));
+        if (y > 0)
+            y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    Layout.endLayout();
+    return int32_t(std::ceil(y));
+}
+
 namespace {
 
 // The height of the text laid out in Bounds with the flags, as the canvas measured it before.
 // A text's height does not depend on where its rectangle starts: the key is flags, width and
 // text.
-int32_t measuredTextHeight(const TRowCanvas &Canvas, const QFontMetrics &Metrics,
-    const QRect &Bounds, int Flags, const QString &Text)
+int32_t measuredTextHeight(const TRowCanvas &Canvas, const QFontMetrics &, const QRect &Bounds,
+    int Flags, const QString &Text)
 {
     const int width = std::max(Bounds.width(), 0);
     QHash<QString, int32_t> &heights = Canvas.TextHeights[{ Flags, width }];
@@ -645,9 +672,8 @@ int32_t measuredTextHeight(const TRowCanvas &Canvas, const QFontMetrics &Metrics
     // A long-lived page measures many texts; keep the memo small.
     if (heights.size() >= 4096)
         heights.clear();
-    const int32_t height
-        = Metrics.boundingRect(QRect(Bounds.left(), Bounds.top(), width, MeasureBound), Flags, Text)
-              .height();
+    QTextLayout layout(Text, Canvas.Font);
+    const int32_t height = LayoutRowText(layout, width, Qt::Alignment(Flags));
     heights.insert(Text, height);
     return height;
 }

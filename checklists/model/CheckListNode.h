@@ -20,6 +20,8 @@
 #include <memory>
 #include <utility>
 
+class QTextLayout;
+
 namespace db {
 class TDatabaseHandler;
 class TDatabaseQuery;
@@ -109,6 +111,12 @@ struct TRowCanvas
 };
 // The application font and a row height of one text line with a small margin.
 TRowCanvas DefaultRowCanvas();
+
+// Lays a row's text out in lines of Width pixels with Layout's font: lines break between
+// words, and a word longer than the line breaks inside it instead of being cut off. Answers
+// the height of the lines. Measuring a row and painting it both lay their texts out here, so
+// that the painted lines are the measured ones.
+int32_t LayoutRowText(QTextLayout &Layout, int Width, Qt::Alignment Align);
 
 // One line of a list page's tree: a category, an entry, a picture, a note, a rich-text block,
 // a page header or footer, a table header or a page break. Holds the row's current and

@@ -825,8 +825,12 @@ bool TCheckListBasePage::ShowLayoutDialog(bool Edit, TTableEditMode Mode, int Se
 
 void TCheckListBasePage::ApplyDPI(int DPI)
 {
+    const bool changed = FScale.DPI != DPI;
     FScale.DPI = DPI;
     FScale.IntentSize = int32_t(DPI * 5 / 25.4);
+    // Column widths are lengths on the screen too: the next resize measures them again.
+    if (changed)
+        FScale.LastClientSize = -1;
 }
 
 void TCheckListBasePage::TreeResize()

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeView>
 
 namespace checklists {
@@ -80,6 +81,25 @@ int alignmentOf(TAlignment Align)
         break;
     }
     return Qt::AlignLeft;
+}
+
+// Paints a row's text in Rect as the row was measured: laid out in lines of the rectangle's
+// width (long words broken inside), placed by the vertical alignment and clipped to Rect.
+void drawRowText(QPainter &Painter, const QRect &Rect, int Flags, const QString &Text)
+{
+    if (Text.isEmpty() || Rect.width() <= 0 || Rect.height() <= 0)
+        return;
+    QTextLayout layout(Text, Painter.font());
+    const int height = LayoutRowText(layout, Rect.width(), Qt::Alignment(Flags));
+    int top = Rect.top();
+    if (Flags & Qt::AlignVCenter)
+        top += (Rect.height() - height) / 2;
+    else if (Flags & Qt::AlignBottom)
+        top += Rect.height() - height;
+    Painter.save();
+    Painter.setClipRect(Rect, Qt::IntersectClip);
+    layout.draw(&Painter, QPointF(Rect.left(), top));
+    Painter.restore();
 }
 
 } // namespace
@@ -455,8 +475,7 @@ void TCheckListItemDelegate::drawRowCells(
                     QRect optionText = frame;
                     option->ToTextRect(optionText, scale, false);
                     Painter.setPen(textColor);
-                    Painter.drawText(optionText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                        option->Value());
+                    drawRowText(Painter, optionText, Qt::AlignLeft | Qt::AlignTop, option->Value());
                 }
                 continue;
             }
@@ -496,7 +515,7 @@ void TCheckListItemDelegate::drawRowCells(
             indentPending = false;
             textRect.setLeft(textRect.left() + scale.IntentSize * Node->Intent());
         }
-        Painter.drawText(textRect, align | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        drawRowText(Painter, textRect, align | Qt::AlignVCenter, text);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/ListDialogTexts.h"
+#include "checklists/ui/WPLanguageControl.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/PageSetupDialog.h"
 #include "platform/richtext/RichDocument.h"
@@ -284,7 +285,8 @@ void TListOptionsForm::showPaperName()
 
 void TListOptionsForm::pageSetupButtonClick()
 {
-    platform::richtext::PageSetupDialog dialog(PageEdit->pageSetup(), GetFormLanguage(), this);
+    platform::richtext::PageSetupDialog dialog(
+        PageEdit->pageSetup(), RichTextDialogLanguage(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     PageEdit->setPageSetup(dialog.pageSetup());

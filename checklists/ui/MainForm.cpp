@@ -16,7 +16,9 @@
 #include "checklists/ui/HelpBrevand.h"
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/OptsForm.h"
+#include "checklists/ui/StruktureFindPanel.h"
 #include "checklists/ui/UiTexts.h"
+#include "checklists/ui/WPLanguageControl.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -32,6 +34,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -41,6 +44,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace checklists {
 
@@ -90,6 +94,58 @@ private:
     QTreeWidget *FList;
 };
 
+// The handle between the tree side and the pages, with a hot zone in its middle that shows
+// whether the tree side is closed: the highlight colour while closed, the window colour with
+// a shadow edge while open.
+class HotZoneHandle : public QSplitterHandle
+{
+public:
+    HotZoneHandle(Qt::Orientation Orientation, QSplitter *Parent, const QColor &Highlight)
+        : QSplitterHandle(Orientation, Parent)
+        , FHighlight(Highlight)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        const bool closed = splitter()->sizes().value(0) == 0;
+        const int length = qMin(height(), 80);
+        const QRect zone(0, (height() - length) / 2, width(), length);
+        if (closed) {
+            painter.fillRect(zone, FHighlight);
+        } else {
+            painter.fillRect(zone, palette().color(QPalette::Window));
+            painter.setPen(palette().color(QPalette::Shadow));
+            painter.drawRect(zone.adjusted(0, 0, -1, -1));
+        }
+    }
+
+private:
+    QColor FHighlight;
+};
+
+class TreeSideSplitter : public QSplitter
+{
+public:
+    TreeSideSplitter(const QColor &Highlight, QWidget *Parent)
+        : QSplitter(Qt::Horizontal, Parent)
+        , FHighlight(Highlight)
+    {
+    }
+
+protected:
+    QSplitterHandle *createHandle() override
+    {
+        return new HotZoneHandle(orientation(), this, FHighlight);
+    }
+
+private:
+    QColor FHighlight;
+};
+
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent)
@@ -123,7 +179,9 @@ void TMainForm::buildClient()
     auto *rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
 
-    FMainSplitter = new QSplitter(Qt::Horizontal, root);
+    // The ribbon's colour for highlighted parts.
+    FHighlightColor = palette().color(QPalette::Highlight);
+    FMainSplitter = new TreeSideSplitter(FHighlightColor, root);
     FMainSplitter->setObjectName(QStringLiteral("MainSplitter"));
     FMainSplitter->setHandleWidth(8);
     FMainSplitter->setChildrenCollapsible(true);
@@ -210,6 +268,8 @@ void TMainForm::buildClient()
     FMainSplitter->addWidget(FContentPages);
     FMainSplitter->setSizes({ 289, 790 });
     FMainSplitter->setStretchFactor(1, 1);
+    connect(FMainSplitter, &QSplitter::splitterMoved, this,
+        [this] { runGuarded([this] { MainSplitterMoved(); }); });
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar"));
@@ -229,6 +289,9 @@ void TMainForm::buildClient()
 void TMainForm::FormCreate()
 {
     LoadFormLayout(this);
+    // The rich-text components take their language from this window's control from now on.
+    FWPLanguageControl = new TWPLanguageControl(this);
+    SetRichTextLocalisation(FWPLanguageControl);
     FIsTreeLoading = false;
 
     FProjTree = CreateTree(FPanelTree);
@@ -273,6 +336,51 @@ void TMainForm::FormCreate()
 
     FStatusVersion->setText(ProgramText(TextId::VersionLabel));
     UpdateStatusServerLabel();
+
+    // A move to a screen of another density, or a change of the screen's density.
+    FScreenDPI = logicalDpiX();
+    watchScreen(screen());
+}
+
+void TMainForm::watchScreen(QScreen *Screen)
+{
+    disconnect(FScreenDensityConnection);
+    if (!Screen)
+        return;
+    FScreenDensityConnection = connect(Screen, &QScreen::logicalDotsPerInchChanged, this,
+        [this](qreal DPI) { screenDensityChanged(qRound(DPI)); });
+}
+
+void TMainForm::screenDensityChanged(int DPI)
+{
+    if (DPI <= 0 || DPI == FScreenDPI)
+        return;
+    runGuarded([this, DPI] { FormBeforeMonitorDpiChanged(FScreenDPI, DPI); });
+}
+
+void TMainForm::FormBeforeMonitorDpiChanged(int, int NewDPI)
+{
+    FScreenDPI = NewDPI;
+    const auto apply = [NewDPI](TCheckListBasePage *Page) {
+        Page->ApplyDPI(NewDPI);
+        // Columns and indentation steps are lengths on the screen: columns and rows are
+        // measured again.
+        Page->TreeResize();
+    };
+    for (TCheckListEditPage *page : std::as_const(FListTabs))
+        apply(page);
+    for (TCheckListFillPage *page : std::as_const(FFillTabs))
+        apply(page);
+}
+
+void TMainForm::MainSplitterMoved()
+{
+    const bool closed = FMainSplitter->sizes().value(0) == 0;
+    if (closed == FTreeSideClosed)
+        return;
+    FTreeSideClosed = closed;
+    FMainSplitter->handle(1)->update();
+    UpdateTreeButtons();
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -281,6 +389,13 @@ void TMainForm::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
+    // The native window exists from the first showing on.
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, [this](QScreen *Screen) {
+            watchScreen(Screen);
+            if (Screen)
+                screenDensityChanged(qRound(Screen->logicalDotsPerInch()));
+        });
     try {
         FormShow();
     } catch (const std::exception &error) {
@@ -317,6 +432,10 @@ void TMainForm::OnTranslate(TTranslateType What)
         ApplyGermanComponentTexts();
     else
         RestoreComponentTexts();
+    FWPLanguageControl->ApplyFormLanguage(IsFormLanguageGerman());
+    // Both trees' find panels (and the link dialog's).
+    for (StruktureFindPanel *panel : findChildren<StruktureFindPanel *>())
+        panel->setPlaceholderText(ProgramText(TextId::TreeFindPanelInfo));
     translateRibbon();
 
     const QString page = IsFormLanguageGerman() ? QStringLiteral("Hilfe/FirstSteps_DE.htm")
@@ -361,6 +480,8 @@ void TMainForm::ToggleTree(int Tag, platform::widgets::RibbonItem *Sender)
             FMainSplitter->setSizes({ 0, FMainSplitter->width() });
         hidden->hide();
         shown->show();
+        FTreeSideClosed = FMainSplitter->sizes().value(0) == 0;
+        FMainSplitter->handle(1)->update();
         UpdateTreeButtons();
     }
     const bool projectMode = projects->Down();
@@ -596,6 +717,7 @@ void TMainForm::FormDestroy()
     // The library's state notice reloads this window's trees; the window is going.
     SyncDllHandler::ClearHandlers();
     SetMainSpellChecker(nullptr);
+    SetRichTextLocalisation(nullptr);
     FNodeHash.clear();
 }
 

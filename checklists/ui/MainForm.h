@@ -4,6 +4,7 @@
 #include "checklists/texts/Language.h"
 #include "checklists/ui/SyncDllHandler.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -14,6 +15,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScreen;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -42,6 +44,7 @@ class TStruktureItemNode;
 class TTovarin;
 class TListOptionsForm;
 class TBildListForm;
+class TWPLanguageControl;
 
 // The checklist program's main window: a ribbon with the commands, on the left the project
 // tree or the design tree, on the right the content pages with the start page (last-used
@@ -63,6 +66,13 @@ public:
     // Shows Msg as an error box captioned with the window's caption.
     void ApplyError(const std::exception &Ex, const QString &Msg);
     void OnTranslate(TTranslateType What);
+    // The window moved to a screen of another density, or its screen's density changed:
+    // every open design and fill page takes the new resolution.
+    void FormBeforeMonitorDpiChanged(int OldDPI, int NewDPI);
+    // The resolution the pages were last given.
+    int ScreenDPI() const { return FScreenDPI; }
+    // The rich-text components' language, set with the user-interface language.
+    TWPLanguageControl *WPLanguageControl() const { return FWPLanguageControl; }
 
     bool HasChangedPages() const;
     // Every changed page saves itself; a failing page does not stop the others. False
@@ -185,6 +195,15 @@ private:
     void dropNodeFromHash(TStruktureItemNode *Node);
     void showTabsOfMode(bool ProjectMode);
     void runGuarded(const std::function<void()> &Action);
+    // Follows the density of the screen the window is on.
+    void watchScreen(QScreen *Screen);
+    void screenDensityChanged(int DPI);
+    // The user opened or closed the tree side with the splitter.
+    void MainSplitterMoved();
+    // The edit and delete main buttons run their own command, without a drop-down arrow.
+    void showPlainMainButtons();
+    // The layout header names what the layout items act on: category, table head or row.
+    void updateLayoutHeader();
 
     platform::widgets::Ribbon *FRibbon = nullptr;
     TdxScreenTipRepository *FScreenTips = nullptr;
@@ -202,6 +221,11 @@ private:
     QLabel *FStatusVersion = nullptr;
     THelpBrevand *FHelpHint = nullptr;
 
+    TWPLanguageControl *FWPLanguageControl = nullptr;
+    QColor FHighlightColor;
+    int FScreenDPI = 96;
+    QMetaObject::Connection FScreenDensityConnection;
+    bool FTreeSideClosed = false;
     bool FIsTreeLoading = false;
     bool FShown = false;
     TStruktureItemNode *FProjRoot = nullptr;

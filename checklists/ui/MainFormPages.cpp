@@ -177,7 +177,7 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         TCheckListEditPage *design = FListTabs.value(Node->ID());
         if (!design) {
             design = new TCheckListEditPage(
-                logicalDpiX(), FContentPages, Node, WasCreated, Node->ID(), ReferenceID);
+                FScreenDPI, FContentPages, Node, WasCreated, Node->ID(), ReferenceID);
             FContentPages->addTab(design, design->Caption());
             FListTabs.insert(design->HashID(), design);
             page = design;
@@ -203,7 +203,7 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         ToggleTree(1, nullptr);
         TCheckListFillPage *fill = FFillTabs.value(Node->ID());
         if (!fill) {
-            fill = new TCheckListFillPage(logicalDpiX(), FContentPages, Node, WasCreated,
+            fill = new TCheckListFillPage(FScreenDPI, FContentPages, Node, WasCreated,
                 Node->ListID(), Node->GetParentID(stkProject, false), Node->ID(), ReferenceID);
             FContentPages->addTab(fill, fill->Caption());
             FFillTabs.insert(fill->HashID(), fill);
@@ -332,8 +332,11 @@ void TMainForm::ContentPagesChange()
         for (const char *name :
             { "CopyItemButton", "ButtonEditLayout", "EditHighlightBackColor", "EditIntent" })
             item(name)->SetVisible(false);
+        updateLayoutHeader();
         return;
     }
+    showPlainMainButtons();
+    updateLayoutHeader();
     const int k = p->GetSelectedType();
     const TCopyState c = p->CopyState();
     const bool ownRows = c == csItem || c == csCopy;
@@ -492,6 +495,9 @@ void TMainForm::EditButtonClick(RibbonItem *Item)
 {
     TCheckListBasePage *p = ActivePage();
     if (!p)
+        return;
+    // The layout header only names what the layout items act on.
+    if (Item->objectName() == QLatin1String("HeaderLayoutEdits"))
         return;
     switch (Item->Tag()) {
     case 1:

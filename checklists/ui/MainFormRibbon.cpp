@@ -1,11 +1,15 @@
 // The main window's ribbon: its tabs, groups and command items with their tags, and their
 // captions, hints and screen tips in the current form language.
 
+#include "checklists/model/CheckListNode.h"
 #include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/RibbonIcons.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/widgets/Ribbon.h"
+
+#include <QToolButton>
 
 namespace checklists {
 
@@ -223,14 +227,24 @@ void TMainForm::buildRibbon()
         ->SetIcon(RibbonIcon(RibbonGlyph::Down));
     list->AddColorGallery(QStringLiteral("EditHighlightBackColor"), 9);
     list->AddColumnBreak();
+    // The header over the layout items names what they act on.
+    RibbonButton *layoutHeader = list->AddButton(QStringLiteral("HeaderLayoutEdits"), -1, Small);
     list->AddSpinEdit(QStringLiteral("EditIntent"), 8)->SetRange(0, 10);
     platform::widgets::RibbonComboBox *layouts
         = list->AddComboBox(QStringLiteral("ListLayoutSelect"), 0);
     layouts->SetShowCaption(false);
     layouts->SetEditWidth(110);
-    list->AddButton(QStringLiteral("ButtonEditLayout"), 29, Small);
     list->AddColumnBreak();
+    list->AddButton(QStringLiteral("ButtonEditLayout"), 29, Small);
     list->AddButton(QStringLiteral("ButtonLayoutManage"), 3, Small);
+
+    if (QWidget *header = list->ItemWidget(layoutHeader)) {
+        header->setAttribute(Qt::WA_TransparentForMouseEvents);
+        header->setFocusPolicy(Qt::NoFocus);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+    }
 
     RibbonTab *extras = FRibbon->AddTab(QStringLiteral("TabExtras"));
     RibbonGroup *extrasGroup = extras->AddGroup(QStringLiteral("ExtrasMenuGroup"));
@@ -302,6 +316,8 @@ void TMainForm::translateRibbon()
             FRibbon->FindItem(QStringLiteral("EditHighlightBackColor"))))
         gallery->SetNoneCaption(ProgramText(TextId::NoColor));
 
+    updateLayoutHeader();
+
     const QList<RibbonTab *> tabs = FRibbon->Tabs();
     tabs.at(0)->SetCaption(ProgramText(TextId::TabGeneral));
     tabs.at(1)->SetCaption(ProgramText(TextId::TabExtras));
@@ -314,6 +330,34 @@ void TMainForm::translateRibbon()
     group("ExtrasMenuGroup")->SetCaption(UiText(UiTextId::GroupExtras));
     group("SupportMenuGroup")->SetCaption(ProgramText(TextId::GroupSupport));
     group("HilfeMenuGroup")->SetCaption(UiText(UiTextId::GroupHelp));
+}
+
+void TMainForm::updateLayoutHeader()
+{
+    TCheckListBasePage *page = ActivePage();
+    const int k = page ? page->GetSelectedType() : citNone;
+    TextId caption = TextId::LayoutMenuSelectedRow;
+    if (k == citCategory)
+        caption = TextId::LayoutMenuSelectedCategory;
+    else if (k == citTableHeader)
+        caption = TextId::LayoutMenuSelectedTableHeader;
+    if (RibbonItem *header = FRibbon->FindItem(QStringLiteral("HeaderLayoutEdits")))
+        header->SetCaption(ProgramText(caption));
+}
+
+void TMainForm::showPlainMainButtons()
+{
+    auto *group = FRibbon->findChild<RibbonGroup *>(QStringLiteral("ListEditMenuGroup"));
+    for (const char *name : { "EditMainButton", "DeleteMainButton" }) {
+        auto *button = qobject_cast<QToolButton *>(
+            group->ItemWidget(FRibbon->FindItem(QLatin1String(name))));
+        if (!button || button->popupMode() != QToolButton::MenuButtonPopup)
+            continue;
+        // A click runs the button's own command; the entry and category commands of its
+        // menu stay in the page's context menu.
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setMenu(nullptr);
+    }
 }
 
 } // namespace checklists

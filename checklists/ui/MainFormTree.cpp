@@ -7,6 +7,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/LinkForm.h"
 #include "checklists/ui/MainForm.h"
+#include "checklists/ui/StruktureFindPanel.h"
 #include "checklists/ui/TbleForm.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
@@ -133,6 +134,8 @@ TCheckListItemTree *TMainForm::CreateTree(QWidget *Parent)
     tree->setDropIndicatorShown(true);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     setupStruktureTree(tree);
+    auto *findPanel = new StruktureFindPanel(tree);
+    findPanel->setPlaceholderText(ProgramText(TextId::TreeFindPanelInfo));
     return tree;
 }
 

@@ -8,6 +8,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/RibbonIcons.h"
+#include "checklists/ui/WPLanguageControl.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/PageSetupDialog.h"
 #include "platform/richtext/PageView.h"
@@ -514,7 +515,7 @@ void TTovarin::setupPage()
     TPageSetup page = FDocument->pageSetup();
     const TPageSetupRunner &run
         = FPageSetup ? FPageSetup : TPageSetupRunner([](TPageSetup &Page, QWidget *Parent) {
-              PageSetupDialog dialog(Page, GetFormLanguage(), Parent);
+              PageSetupDialog dialog(Page, RichTextDialogLanguage(), Parent);
               if (dialog.exec() != QDialog::Accepted)
                   return false;
               Page = dialog.pageSetup();

@@ -13,6 +13,7 @@
 #include "checklists/ui/InfoForm.h"
 #include "checklists/ui/LastUses.h"
 #include "checklists/ui/LinkForm.h"
+#include "checklists/ui/ListOptionsForm.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace checklists;
 using platform::dialogs::TDialogCall;
@@ -976,3 +979,152 @@ TEST_F(MainFormPagesTest, AboutBoxAndTreeScreenshots)
 }
 
 } // namespace
+
+namespace {
+
+// Opens Target by one of the user's routes; Other is the page already open.
+using OpenRoute = std::function<void(MainFormPagesTest &, TStruktureItemNode *Target)>;
+
+} // namespace
+
+// A design page and a page of a fill linked to it never show together, whichever route the
+// user takes to the second one: the open command, Enter or a double click in the tree (also
+// with the tree filtered by the find panel), the last-used list, the link dialog, the fill's
+// open-template command, the list options' way to the design, and any of these after a sync
+// run reloaded the trees. A fill filled while its design changes rows would save into rows
+// the design no longer has.
+TEST_F(MainFormPagesTest, NoRouteOpensADesignTogetherWithALinkedFillOfIt)
+{
+    TStruktureItemNode *design = node(QStringLiteral("Abnahme"));
+    TStruktureItemNode *linked = node(QStringLiteral("Begehung"));
+    const int64_t designID = design->ID();
+    const int64_t linkedID = linked->ID();
+    dialogs->SetDefaultAnswer(TDialogResult::No);
+    const auto closeAll = [&] {
+        for (int i = form->ContentPages()->count() - 1; i > 0; --i)
+            form->ContentPagesCanCloseEx(i);
+    };
+    // Both pages once, so that both stand in the last-used list.
+    for (TStruktureItemNode *n : { design, linked }) {
+        form->OpenStrukture(n, false, QString(), 0);
+        closeAll();
+    }
+    const auto openCommand = [this](const char *name) {
+        return [this, name](MainFormPagesTest &, TStruktureItemNode *Target) {
+            select(Target);
+            form->UpdateTreeButtons();
+            platform::widgets::RibbonItem *command = item(name);
+            if (command->Enabled() && command->Visible())
+                command->Click(command);
+        };
+    };
+    const OpenRoute enterKey = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        select(Target);
+        TCheckListItemTree *tree
+            = Target->ParentTree() == stListTree ? form->TmplTree() : form->ProjTree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+    };
+    const OpenRoute filteredEnter = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        select(Target);
+        TCheckListItemTree *tree
+            = Target->ParentTree() == stListTree ? form->TmplTree() : form->ProjTree();
+        auto *panel = tree->parentWidget()->findChild<QLineEdit *>(QStringLiteral("FindPanel"));
+        ASSERT_NE(panel, nullptr);
+        QTest::keyClicks(panel, Target->Text());
+        tree->SetFocusedNode(Target);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+        panel->clear();
+    };
+    const OpenRoute doubleClick = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        select(Target);
+        TCheckListItemTree *tree
+            = Target->ParentTree() == stListTree ? form->TmplTree() : form->ProjTree();
+        const QRect cell = tree->visualRect(tree->ListModel()->IndexOf(Target));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const OpenRoute lastUsed = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        QTreeWidget *list = form->LastUsedList();
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            if (LastUsedID(list, row) == Target->ID())
+                emit list->itemActivated(list->topLevelItem(row), 0);
+    };
+    const OpenRoute linkDialog = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        if (Target->Kind() != stkList)
+            return; // the dialog shows designs only
+        TLinkForm *link = form->LinkForm();
+        QTimer::singleShot(0, link, [&] {
+            for (TTreeListNode *n : link->Tree()->Nodes().AllNodes())
+                if (n->Texts(0) == Target->Text())
+                    link->Tree()->SetFocusedNode(n);
+            form->UpdateTreeButtons();
+            item("StrukturOpenButton")->Click(item("StrukturOpenButton"));
+            if (link->isVisible())
+                link->reject();
+        });
+        link->ShowModal(true, node(QStringLiteral("Neubau")));
+    };
+    const OpenRoute openTemplate
+        = [this, &linked](MainFormPagesTest &, TStruktureItemNode *Target) {
+              if (Target->Kind() != stkList)
+                  return; // the fill's way to its design
+              select(linked);
+              platform::widgets::RibbonItem *command = item("StrukturOpenTemplateButton");
+              if (command->Enabled())
+                  command->Click(command);
+          };
+    const OpenRoute listOptions = [this](MainFormPagesTest &, TStruktureItemNode *Target) {
+        if (Target->Kind() == stkList)
+            form->ListOptionsForm()->OpenDesign(Target, QStringLiteral("Liste von Abnahme"));
+    };
+    struct Route
+    {
+        const char *name;
+        OpenRoute open;
+    };
+    const Route routes[] = {
+        { "open command", openCommand("StrukturOpenButton") },
+        { "Enter", enterKey },
+        { "Enter in the filtered tree", filteredEnter },
+        { "double click", doubleClick },
+        { "last-used list", lastUsed },
+        { "link dialog", linkDialog },
+        { "open template", openTemplate },
+        { "list options", listOptions },
+    };
+    for (const bool afterReload : { false, true }) {
+        for (const bool designFirst : { true, false }) {
+            for (const Route &route : routes) {
+                const std::string name = std::string(route.name)
+                    + (designFirst ? ", design first" : ", fill first")
+                    + (afterReload ? ", after a sync reload" : "");
+                SCOPED_TRACE(name);
+                closeAll();
+                form->OpenStrukture(designFirst ? design : linked, false, QString(), 0);
+                ASSERT_NE(designFirst
+                        ? static_cast<TCheckListBasePage *>(form->DesignPage(designID))
+                        : form->FillPage(linkedID),
+                    nullptr);
+                if (afterReload) {
+                    form->LoadStructureTree();
+                    design = node(QStringLiteral("Abnahme"));
+                    linked = node(QStringLiteral("Begehung"));
+                }
+                route.open(*this, designFirst ? linked : design);
+                QApplication::processEvents();
+                EXPECT_FALSE(form->DesignPage(designID) && form->FillPage(linkedID));
+                // The page opened first is still there.
+                EXPECT_TRUE(designFirst ? form->DesignPage(designID) != nullptr
+                                        : form->FillPage(linkedID) != nullptr);
+            }
+        }
+    }
+    // The routes do open the second list once the first page is closed.
+    closeAll();
+    enterKey(*this, linked);
+    EXPECT_NE(form->FillPage(linkedID), nullptr);
+    closeAll();
+    linkDialog(*this, design);
+    EXPECT_NE(form->DesignPage(designID), nullptr);
+}

@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -280,6 +281,68 @@ TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
     EXPECT_EQ(RunPellix(options), 0);
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A file in place of the database that is no database: the start ends with one message that
+// names the file and says what to do, captioned with the program's title, before any window.
+TEST_F(StartupTest, ADatabaseFileThatIsNoDatabaseNamesTheFileAndWhatToDo)
+{
+    writeLanguages(0, 0);
+    ASSERT_TRUE(QDir().mkpath(dataDir()));
+    const QString file = dataDir() + QStringLiteral("/Data.db3");
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    bool shown = false;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnMainWindowShown = [&](TMainForm *) { shown = true; };
+    EXPECT_NE(RunPellix(options), 0);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(messages().size(), 1);
+    const platform::dialogs::TDialogCall message = messages().first();
+    EXPECT_TRUE(
+        message.text.contains(QDir::toNativeSeparators(file)) || message.text.contains(file))
+        << message.text.toStdString();
+    // What to do; the options with the user's language are not read yet.
+    EXPECT_TRUE(message.text.contains(QStringLiteral("Datensicherung"))
+        || message.text.contains(QStringLiteral("from a backup")))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.caption.startsWith(QStringLiteral("Pellix")))
+        << message.caption.toStdString();
+    // The file is left as it was for the user to restore or rename.
+    EXPECT_EQ(QFileInfo(file).size(), 4096);
+}
+
+// An error that escapes a window's handler while the program runs does not end the program:
+// it is shown with the program's caption, and the window goes on until the user closes it.
+TEST_F(StartupTest, AnErrorThatEscapesAHandlerIsShownAndTheProgramGoesOn)
+{
+    bool stillOpen = false;
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        QTimer::singleShot(0, form, [&stillOpen, form] {
+            stillOpen = form->isVisible() && MainForm == form;
+            form->close();
+        });
+        throw std::runtime_error("Probe: a handler failed");
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first().text, QStringLiteral("Probe: a handler failed"));
+    EXPECT_TRUE(messages().first().caption.startsWith(QStringLiteral("Pellix")))
+        << messages().first().caption.toStdString();
+    EXPECT_EQ(MainForm, nullptr);
 }
 
 } // namespace
