@@ -115,17 +115,17 @@ Families Tiles(int count, double cell, double lineGap, double angle)
     return result;
 }
 
-// Chequer plate: short raised ridges, alternately leaning left and right, on a grid.
+// Chequer plate: raised ridges, alternately leaning left and right in a chequerboard of
+// the cell; each ridge is drawn as count / 2 strokes side by side, so more families give
+// bolder ridges.
 Families Chequer(int count, double cell, double ridge)
 {
     Families result;
-    for (int i = 0; i < count; ++i) {
-        const bool left = i % 2 == 0;
-        const double shift = (i / 2) * cell / std::max(1, count / 2) / 2;
-        const double angle = left ? 45.0 : 135.0;
-        const double x = (left ? 0.0 : cell / 2) + shift;
-        result.append(
-            { angle, x, -shift, left ? cell : -cell, cell, { ridge, -(cell * sqrt2 - ridge) } });
+    const double across = 0.012; // between the strokes of one ridge
+    for (int k = 0; k < count / 2; ++k) {
+        const double d = k * across / sqrt2;
+        result.append(LatticeEdge(45, -d, d, ridge, cell));
+        result.append(LatticeEdge(135, cell / 2 + ridge / sqrt2 + d, cell / 2 + d, ridge, cell));
     }
     return result;
 }
@@ -167,8 +167,9 @@ Families Stones(int count, double cell, std::uint32_t seed)
     for (int s = 0; s < edges.size(); ++s) {
         const double w = slot * dice.Between(0.55, 0.85);
         const double h = slot * dice.Between(0.45, 0.8);
-        const double x0 = (s % slotsPerRow) * slot + dice.Between(0, slot - w);
-        const double y0 = -(s / slotsPerRow) * slot - slot + dice.Between(0, slot - h);
+        // The slots are centred on the origin, so that every edge's line starts near it.
+        const double x0 = (s % slotsPerRow) * slot - cell / 2 + dice.Between(0, slot - w);
+        const double y0 = (s / slotsPerRow) * slot - cell / 2 + dice.Between(0, slot - h);
         // Corners cut, clockwise from the top left; as many as the stone has edges past 4.
         double cut[4] = { 0, 0, 0, 0 };
         for (int c = 0; c < edges[s] - 4; ++c)
@@ -236,7 +237,8 @@ Families Roof(int count, int courseLines, double course, bool irregular, std::ui
     for (int i = 0; i < joints; ++i) {
         const int row = i < perCourse ? 0 : 1;
         const int k = i - row * perCourse;
-        double x = (k + row * 0.5) * width;
+        // Centred on the first family, so that every joint's line starts near the area.
+        double x = (k + row * 0.5) * width - repeat / 2;
         if (irregular)
             x += dice.Between(-0.4, 0.4) * width;
         result.append({ 90, x, -row * course, repeat, 0, { course, -course } });
@@ -299,7 +301,7 @@ QList<Pattern> DefaultPatterns()
     p.append({ QStringLiteral("Gekreuzt"),
         { { 0, 0, 0, 0, 0.2, { 0.2 } }, { 90, 0, 0, 0.2, 0, { 0.2 } },
             { 45, 0, 0, 0, 0.2, { 0.2 } }, { 135, 0, 0, 0, 0.2, { 0.2 } } } });
-    p.append({ QStringLiteral("Fließen"), Tiles(12, 1.0, 0.02, 0) });
+    p.append({ QStringLiteral("Fließen"), Tiles(12, 0.4, 0.01, 0) });
     const QList<double> twoStonesLong = { 0.45, -0.05, 0.2, -0.05, 0.2, -0.05 };
     const QList<double> twoStonesStanding = { 0.2, -0.05, 0.2, -0.05, 0.45, -0.05 };
     p.append({ QStringLiteral("2 Steine"),
@@ -323,7 +325,7 @@ QList<Pattern> DefaultPatterns()
     p.append({ QStringLiteral("Diamant"), Concat(Parallel(30, 0.4), Parallel(-30, 0.4)) });
     p.append({ QStringLiteral("Raupenblech 2"), Chequer(2, 0.5, 0.3) });
     p.append({ QStringLiteral("Raupenblech 3"), Chequer(8, 0.8, 0.2) });
-    p.append({ QStringLiteral("Fließen 2"), Tiles(12, 1.0, 0.02, 45) });
+    p.append({ QStringLiteral("Fließen 2"), Tiles(12, 0.4, 0.01, 45) });
     p.append({ QStringLiteral("Gitterzaun"),
         Concat(Concat(Parallel(45, 0.6), { { 45, 0.05, 0, 0, 0.6, { solid } } }),
             Concat(Parallel(135, 0.6), { { 135, -0.05, 0, 0, 0.6, { solid } } })) });
@@ -343,10 +345,10 @@ QList<Pattern> DefaultPatterns()
             { -60, 0.75, 0, 0, 1, hexSide }, { -60, 0, -h30 / 2, 0, 1, hexSide },
             { -120, 0.25, 0, -h30, 0.5, hexSide }, { -120, 1, -h30 / 2, -h30, 0.5, hexSide } } });
     p.append({ QStringLiteral("ungeordnetes Dach"), Roof(23, 1, 0.3, true, 29) });
-    p.append({ QStringLiteral("Eiche"), WoodGrain(38, 0.05, 0.5, 0, 30) });
-    p.append({ QStringLiteral("Kiefer"), WoodGrain(53, 0.04, 0.8, 0, 31) });
-    p.append({ QStringLiteral("Holz"), WoodGrain(3, 0.15, 0.6, 0, 32) });
-    p.append({ QStringLiteral("Birke"), WoodGrain(10, 0.1, 0.3, 0, 33) });
+    p.append({ QStringLiteral("Eiche"), WoodGrain(38, 0.1, 0.5, 0, 30) });
+    p.append({ QStringLiteral("Kiefer"), WoodGrain(53, 0.12, 0.8, 0, 31) });
+    p.append({ QStringLiteral("Holz"), WoodGrain(3, 0.25, 0.6, 0, 32) });
+    p.append({ QStringLiteral("Birke"), WoodGrain(10, 0.15, 0.3, 0, 33) });
     p.append({ QStringLiteral("Horizontal unterbrochen"),
         { { 0, 0, 0, 0.2, 0.1, { 0.3, -0.06, 0.2, -0.09, 0.27, -0.08 } } } });
     p.append({ QStringLiteral("Parkett 1"), Parquet(6, 6, 0.6) });

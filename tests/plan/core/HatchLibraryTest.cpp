@@ -327,8 +327,9 @@ TEST_F(HatchLibrary, SwatchSheet)
         }
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
-                               .filePath(QStringLiteral("hatch-swatches.png"))));
+    EXPECT_TRUE(sheet.scaled(sheet.width() * 2, sheet.height() * 2)
+                    .save(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
+                              .filePath(QStringLiteral("hatch-swatches.png"))));
 }
 
 } // namespace
