@@ -331,12 +331,12 @@ QList<Pattern> DefaultPatterns()
             Concat(Parallel(135, 0.6), { { 135, -0.05, 0, 0, 0.6, { solid } } })) });
     p.append({ QStringLiteral("Ziegelwand 2"),
         Concat(Bricks(0.5, 0.25, 0.03, false), Concat(Parallel(45, 0.12), Parallel(45, 0.5))) });
-    // A meander band: the key's outline as horizontal and vertical strokes, one key per
-    // 0.8 units along the band, bands 1.2 units apart.
+    // A meander band on a base line: one turn of the key per unit along the band, bands
+    // 1.4 units apart; the key climbs at its left, runs along the top, turns down and in.
     p.append({ QStringLiteral("Griechische Verzierung"),
-        { { 0, 0, 0, 0, 1.2, { 0.6, -0.2 } }, { 90, 0.6, -0.6, 0.8, 0, { 0.6, -0.6 } },
-            { 0, 0.2, -0.6, 0, 1.2, { 0.4, -0.4 } }, { 90, 0.2, -0.6, 0.8, 0, { 0.4, -0.8 } },
-            { 0, 0.2, -0.4, 0, 1.2, { 0.2, -0.6 } }, { 0, 0, 0.2, 0, 1.2, { 0.8 } } } });
+        { { 0, 0, -0.8, 0, 1.4, { 0.8, -0.2 } }, { 90, 0, -0.8, 1, 0, { 0.8, -0.6 } },
+            { 90, 0.8, -0.8, 1, 0, { 0.6, -0.8 } }, { 0, 0.4, -0.2, 0, 1.4, { 0.4, -0.6 } },
+            { 90, 0.4, -0.4, 1, 0, { 0.2, -1.2 } }, { 0, 0, 0, 0, 1.4, { 1.0 } } } });
     p.append({ QStringLiteral("Punktraster (eng)"), { { 0, 0, 0, 0, 0.5, { 0, -0.5 } } } });
     p.append({ QStringLiteral("Punktraster (weit)"), { { 0, 0, 0, 0, 0.8, { 0, -1 } } } });
     const QList<double> hexSide = { 0.5, -1.232051 };
