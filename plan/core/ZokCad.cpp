@@ -11,6 +11,7 @@ TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
 {
     // The texts come first: the direction arrows' default label is one of them.
     FillLangResources();
+    LoadDefaultSchraffLibrary();
     DefaultArrowOptions.F_SP1 = GetLangText(QStringLiteral("richtungsangabe"), QString());
     SetDrawingMode(dmAuto);
     SetWorkspaceColor(0xFFFFFF);

@@ -309,6 +309,13 @@ public:
     void AddToCurLibSchraffur(double AScalefactor, double AWinkel, const TMyPoint &AInsP,
         double XOffset, double YOffset, bool RotateWithShape, const QList<double> &LinienSegs,
         const QString &AName);
+    // Empties the hatch library and fills it with the predefined patterns again.
+    void LoadDefaultSchraffLibrary();
+    // Swatches for a pattern picker, on a canvas whose surface is the swatch (ARect at 0, 0).
+    void DrawSchraffurToCanvas(const TArrSchraffur &ASchraffur, platform::canvas::TCanvas &ACanvas,
+        const platform::canvas::TRect &ARect);
+    void DrawCOLDIAGSchraffurToCanvas(
+        platform::canvas::TCanvas &ACanvas, const platform::canvas::TRect &ARect);
 
     // ---- Layers ----
     // A new layer (with the given GUID when not empty) appended to ALayers, as one undo step.

@@ -1,7 +1,8 @@
-# The plan control's settings, view geometry, language table, undo history, shapes, layers
-# and document once more, compiled with the address and undefined-behaviour sanitizers: the
-# control and its undo lists own shapes and copies, and the conversions, bounds and hit tests
-# must handle far, infinite and NaN points without overflow.
+# The plan control's settings, view geometry, language table, undo history, shapes, layers,
+# document, hatch library and swatches once more, compiled with the address and
+# undefined-behaviour sanitizers: the control and its undo lists own shapes and copies, and
+# the conversions, bounds, hit tests and swatch walks must handle far, infinite and NaN
+# points without overflow.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_CONTROL_SANITIZE "Build the plan control's tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_CONTROL_SANITIZE)
@@ -24,6 +25,7 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/BaseShapeGeometryTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PlanDocumentTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/LayerTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp"
     ${plan_control_sources})
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
