@@ -173,3 +173,43 @@ TEST_F(RunPX, HostDataReachesAnEmptyAppAndBothSidesCompareAlike)
         }
     }
 }
+
+TEST_F(RunPX, ARowWhoseSaveFailsIsMarkedAndTheWalkGoesOn)
+{
+    data.CreateHost();
+    data.CreateApp();
+    // The app database refuses the linked fill.
+    data.App().Execute(QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [Strukture] "
+                                      "WHEN NEW.[UniqueID] = '%1' BEGIN SELECT RAISE(ABORT, "
+                                      "'refused'); END")
+                           .arg(LinkFillGuID));
+    compare();
+    autoSelect();
+    runSync();
+
+    // The failed row: state image 4 and its message as first child with image 57.
+    const TSyncProgressNode *failedNode = nullptr;
+    for (const auto &[node, depth] : tree.Flatten())
+        if (node->StateIndex() == 4)
+            failedNode = node;
+    ASSERT_NE(failedNode, nullptr);
+    EXPECT_TRUE(failedNode->Text().contains(QStringLiteral("Begehung (verknüpft)")))
+        << failedNode->Text().toStdString();
+    ASSERT_GT(failedNode->Count(), 0);
+    EXPECT_EQ(failedNode->Child(0)->ImageIndex(), 57);
+    EXPECT_FALSE(failedNode->Child(0)->Text().isEmpty());
+    const TSyncProgressNode *report = tree.Root()->Child(tree.Root()->Count() - 1);
+    EXPECT_EQ(report->Text(),
+        QStringLiteral("\rDie Synchronisation wurde abgeschlossen. Während der Abarbeitung sind "
+                       "Fehler aufgetreten.\r "));
+    EXPECT_EQ(report->StateIndex(), 6);
+    EXPECT_GE(root->CountFailed(), 1);
+
+    // The walk went on: the rows after the refused one reached the app, the refused one not.
+    data.App().Open(data.AppPath());
+    const QStringList app = data.AppRows(
+        QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [UniqueID] IN (?1, ?2, ?3)"),
+        { LinkFillGuID, DesignListGuID, ProjectGuID });
+    EXPECT_EQ(app.size(), 2) << app.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(app.contains(LinkFillGuID));
+}
