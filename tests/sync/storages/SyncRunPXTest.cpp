@@ -33,7 +33,6 @@ protected:
         oldType = TSyncAppData::DataType();
         oldSwitch = TAppContext::SynContext;
         TSyncAppData::SetDataType(syncPellixData);
-        SetProductDataContext(syncPellixData, &data.HostContext());
         TAppContext::SynContext = &pellixSwitch;
         oldJit = SyncWindowOptions().JitLoading;
         SyncWindowOptions().JitLoading = false;
@@ -57,6 +56,7 @@ protected:
     void compare()
     {
         freeTree();
+        SetProductDataContext(syncPellixData, &data.HostContext());
         data.App().Close();
         local = TAppContext::GetLocalStorage();
         other = TAppContext::GetStorage(data.AppPath());
@@ -160,15 +160,17 @@ TEST_F(RunPX, HostDataReachesAnEmptyAppAndBothSidesCompareAlike)
         const QStringList host = data.Dump(true, table);
         const QStringList app = data.Dump(false, table);
         // The fixture's pictures sit on the copied fill's rows.
-        if (table != QStringLiteral("Images"))
+        if (table != QStringLiteral("Images")) {
             ASSERT_FALSE(app.isEmpty()) << table.toStdString();
+        }
         for (const QString &line : app)
             EXPECT_TRUE(host.contains(line)) << table.toStdString() << ": " << line.toStdString();
         if (table != QStringLiteral("Values")) {
             for (const QString &line : host) {
-                if (!app.contains(line))
+                if (!app.contains(line)) {
                     EXPECT_TRUE(line.contains(CopyFillGuID))
                         << table.toStdString() << ": " << line.toStdString();
+                }
             }
         }
     }
