@@ -3,7 +3,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/SyncFullProcess.h"
 #include "sync/core/SyncHddIOHandler.h"
+#include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
 
@@ -207,8 +209,20 @@ void TAppContext::Initiate(TSyncAppDataType AppDataType_, bool IsClientServer_,
 
 void TAppContext::Finalise()
 {
+    // A run still going uses the product switch and the library's code: end it first.
+    SyncRunRegister::CancelAndWait();
     delete SynContext;
     SynContext = nullptr;
+}
+
+TSyncFullProcess *TAppContext::GetProcess(TSyncTreeData *Root, TSyncProcessEvent ProgressEvent,
+    TSyncProgressBar *ProgressBar, TSyncProgressTree *ProgressTree)
+{
+    auto process = std::make_unique<TSyncFullProcess>(
+        Root, std::move(ProgressEvent), ProgressBar, ProgressTree);
+    TSyncFullProcess *result = process.get();
+    SyncRunRegister::Start(std::move(process));
+    return result;
 }
 
 bool TAppContext::MinYear(std::int32_t MinYear)

@@ -15,10 +15,16 @@
 namespace synchronisation {
 
 class TSyncFullData;
+class TSyncFullProcess;
+class TSyncTreeData;
+class TSyncProgressTree;
+struct TSyncProgressBar;
 class TSyncStorage;
 class TSyncStorageIOHandler;
 
 using TSyncSyncEndEvent = std::function<void()>;
+// The run's progress: 0 started, 1 finishing, 2 ended; called on the main thread.
+using TSyncProcessEvent = std::function<void(std::int32_t State)>;
 
 // The product switch. Each product's data layer supplies one (see RegisterSynContext).
 class TSynContext
@@ -70,6 +76,12 @@ public:
     // that folder as the user chose it. Raises what the folder's handler raises for an
     // unusable path, and ESyncException when the product has no app storage.
     static std::unique_ptr<TSyncStorage> GetStorage(const QString &BackupPath);
+
+    // Starts a synchronisation run over Root; the library's run register owns it, the
+    // caller may keep the pointer to cancel it until the progress event reports 2. Raises
+    // ESyncException while another run is still going.
+    static TSyncFullProcess *GetProcess(TSyncTreeData *Root, TSyncProcessEvent ProgressEvent,
+        TSyncProgressBar *ProgressBar, TSyncProgressTree *ProgressTree);
 
     // The identifiers of the two products' mobile apps (settings; defaults below).
     static void SetAppBundleIDs(

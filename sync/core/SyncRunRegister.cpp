@@ -1,0 +1,109 @@
+#include "sync/core/SyncRunRegister.h"
+
+#include "platform/threads/MainThread.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTypes.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace synchronisation::SyncRunRegister {
+
+namespace {
+
+std::mutex lock;
+std::condition_variable ended;
+std::unique_ptr<TSyncProcess> current;
+bool currentEnded = false;
+
+// Waits for the registered run's MarkEnded. The main thread keeps delivering its posted
+// calls meanwhile: a blocking hand-over of the run would otherwise wait for us forever.
+void waitForEnd()
+{
+    const bool serveEvents
+        = platform::threads::IsMainThread() && QCoreApplication::instance() != nullptr;
+    std::unique_lock guard(lock);
+    while (current && !currentEnded) {
+        if (serveEvents) {
+            guard.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            guard.lock();
+            ended.wait_for(guard, std::chrono::milliseconds(5));
+        } else {
+            ended.wait(guard);
+        }
+    }
+}
+
+// Frees an ended run after its thread has returned from its last line.
+std::unique_ptr<TSyncProcess> takeEnded(std::unique_lock<std::mutex> &guard)
+{
+    if (!current || !currentEnded)
+        return nullptr;
+    currentEnded = false;
+    std::unique_ptr<TSyncProcess> old = std::move(current);
+    guard.unlock();
+    old->wait();
+    guard.lock();
+    return old;
+}
+
+} // namespace
+
+void Start(std::unique_ptr<TSyncProcess> Process)
+{
+    std::unique_ptr<TSyncProcess> old;
+    {
+        std::unique_lock guard(lock);
+        old = takeEnded(guard);
+        if (current)
+            throw ESyncException(QStringLiteral("A synchronisation is already running."));
+        current = std::move(Process);
+        currentEnded = false;
+        current->start();
+    }
+}
+
+void MarkEnded(TSyncProcess *Process)
+{
+    std::lock_guard guard(lock);
+    if (current.get() == Process) {
+        currentEnded = true;
+        ended.notify_all();
+    }
+}
+
+bool IsRunning()
+{
+    std::lock_guard guard(lock);
+    return current && !currentEnded;
+}
+
+TSyncProcess *Current()
+{
+    std::lock_guard guard(lock);
+    return current.get();
+}
+
+void WaitAndFree()
+{
+    waitForEnd();
+    std::unique_ptr<TSyncProcess> old;
+    std::unique_lock guard(lock);
+    old = takeEnded(guard);
+}
+
+void CancelAndWait()
+{
+    {
+        std::lock_guard guard(lock);
+        if (current && !currentEnded)
+            current->Cancel(false, QString());
+    }
+    WaitAndFree();
+}
+
+} // namespace synchronisation::SyncRunRegister
