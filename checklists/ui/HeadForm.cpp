@@ -14,6 +14,7 @@
 #include "checklists/ui/RichTextEdit.h"
 #include "checklists/ui/SymbolDialog.h"
 #include "checklists/ui/TemplateItem.h"
+#include "checklists/ui/WPLanguageControl.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/richtext/BlockBorders.h"
 #include "platform/richtext/FlowLayout.h"
@@ -187,6 +188,8 @@ THeadForm::THeadForm(QWidget *parent)
         });
     });
     connect(RichText, &QTextEdit::cursorPositionChanged, this, [this] { updateFormattingState(); });
+    connect(RichText, &TRichTextEdit::pictureSelectionChanged, this,
+        [this] { updateFormattingState(); });
     connect(
         RichText->document(), &QTextDocument::undoCommandAdded, this, [this] { undoStepAdded(); });
     connect(RichText, &TRichTextEdit::stepUndone, this, [this] {
@@ -697,12 +700,12 @@ void THeadForm::OnMenuButton(QObject *Sender)
     case 301:
         if (!FParagraphDialog)
             FParagraphDialog = new TParagraphDialog(this);
-        FParagraphDialog->Execute(GetFormLanguage(), RichText, 1);
+        FParagraphDialog->Execute(RichTextDialogLanguage(), RichText, 1);
         break;
     case 303:
         if (!FBordersDialog)
             FBordersDialog = new TBordersDialog(this);
-        FBordersDialog->Execute(GetFormLanguage(), RichText, 1);
+        FBordersDialog->Execute(RichTextDialogLanguage(), RichText, 1);
         break;
     case 100: {
         TSymbolDialog dialog(RichText->currentFont(),
@@ -724,8 +727,8 @@ void THeadForm::OnMenuButton(QObject *Sender)
     default:
         if ((tag >= 105 && tag <= 110) || tag == 199)
             insertPlaceholder(tag);
-        // 401..406 (picture placement) have no counterpart in this editor: its pictures
-        // always stand in the line of text
+        else if (tag >= 401 && tag <= 406)
+            RichText->applyImageMode(tag); // does nothing without a selected picture
         break;
     }
 }
@@ -1204,10 +1207,7 @@ void THeadForm::updateFormattingState()
             format.hasProperty(QTextFormat::BackgroundBrush) ? format.background().color()
                                                              : QColor());
         color("EditBlockColor", shadingColor(RichText->textCursor().blockFormat()));
-        const QTextCursor cursor = RichText->textCursor();
-        const bool picture = cursor.hasSelection()
-            && cursor.selectionEnd() - cursor.selectionStart() == 1
-            && cursor.charFormat().isImageFormat();
+        const bool picture = RichText->selectedPicture() >= 0;
         RibbonMenu->FindItem(QStringLiteral("ButtonImageModes"))
             ->SetEnabled(!RichText->isReadOnly() && picture);
     } catch (...) {

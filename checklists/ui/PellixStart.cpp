@@ -27,6 +27,10 @@ namespace {
 
 void showStartError(const QString &text)
 {
+    // A start that stops before the user's language is known still captions its message with
+    // the program's title: the texts of the default language stand in until then.
+    if (ProgramText(TextId::ProgramTitle).trimmed().isEmpty())
+        LoadGermanTexts();
     platform::dialogs::DialogService()->ShowMessage(
         text, ProgramText(TextId::ProgramTitle).trimmed(), platform::dialogs::TMessageKind::Error);
 }

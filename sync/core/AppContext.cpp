@@ -8,6 +8,7 @@
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/register/ProjectRegister.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +109,8 @@ void TAppContext::SetAppBundleIDs(const QString &VarnokApp, const QString &Pelli
 
 void TAppContext::Initiate(TSyncAppDataType AppDataType_, bool IsClientServer_,
     TSyncSyncEndEvent OnSyncronisationEnd_, std::int32_t YearVersion_, std::int32_t UserID_,
-    std::int32_t ThumbSize_)
+    std::int32_t ThumbSize_, const TDorvMethod &DorvProjektNummer,
+    const TDorvMethod &DorvProjektCreate)
 {
     OnSyncronisationEnd = std::move(OnSyncronisationEnd_);
     IsClientServer = IsClientServer_;
@@ -204,7 +206,9 @@ void TAppContext::Initiate(TSyncAppDataType AppDataType_, bool IsClientServer_,
         SelectRootTypeID = 0;
         SelectRootText.clear();
     }
-    // The project register of the construction diary is attached here by its own layer.
+    // The construction diary's project register; the checklist product has none.
+    AttachProjectRegister(SynContext && SynContext->UsesProjectRegister(), DorvProjektNummer,
+        DorvProjektCreate, DorvPath, DataPath, YearVersion, IsClientServer);
 }
 
 void TAppContext::Finalise()
@@ -213,6 +217,7 @@ void TAppContext::Finalise()
     SyncRunRegister::CancelAndWait();
     delete SynContext;
     SynContext = nullptr;
+    DetachProjectRegister();
 }
 
 TSyncFullProcess *TAppContext::GetProcess(TSyncTreeData *Root, TSyncProcessEvent ProgressEvent,

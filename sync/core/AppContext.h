@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/core/SyncTypes.h"
+#include "sync/register/DorvHandler.h"
 #include "sync/texts/SyncAppDataType.h"
 
 #include <QString>
@@ -58,7 +59,8 @@ public:
     // found!" when no data folder exists.
     static void Initiate(TSyncAppDataType AppDataType, bool IsClientServer,
         TSyncSyncEndEvent OnSyncronisationEnd, std::int32_t YearVersion, std::int32_t UserID,
-        std::int32_t ThumbSize);
+        std::int32_t ThumbSize, const TDorvMethod &DorvProjektNummer = {},
+        const TDorvMethod &DorvProjektCreate = {});
     static void Finalise();
 
     static bool MinYear(std::int32_t MinYear);

@@ -82,7 +82,9 @@ void TDataClassNodeBase::unindex()
 
 void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
 {
-    if (!Item || FItems.contains(Item))
+    // A node is in FItems exactly while its FParent is this node; asking FParent keeps the
+    // insert constant-time for parents of many thousand rows.
+    if (!Item || Item->FParent == this)
         return;
 
     // Decide on the index before anything changes, so that a refused row stays where it was.
@@ -120,7 +122,11 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
 
 void TDataClassNodeBase::RemoveNode(TDataClassNodeBase *Item)
 {
-    const qsizetype at = FItems.indexOf(Item);
+    if (!Item || Item->FParent != this)
+        return;
+    // Rows are freed from the last one (ClearItems), so searching from the end finds them at
+    // once.
+    const qsizetype at = FItems.lastIndexOf(Item);
     if (at < 0)
         return;
     if (Item->FParent == this)

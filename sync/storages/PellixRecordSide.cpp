@@ -21,7 +21,7 @@ public:
     void reset(db::TDatabaseQuery *Query)
     {
         FQuery = Query;
-        if (FQuery->Active())
+        if (FQuery && FQuery->Active()) // the query may never have been made
             FQuery->Close();
     }
     ~HostStatement() override { close(); }
@@ -61,7 +61,7 @@ public:
     }
     void close() override
     {
-        if (FQuery->Active())
+        if (FQuery && FQuery->Active()) // the query may never have been made
             FQuery->Close();
     }
     bool execute() override

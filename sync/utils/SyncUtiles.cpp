@@ -96,8 +96,9 @@ platform::rtl::TDateTime TrimMilliseconds(platform::rtl::TDateTime Value)
         days += 1;
         msOfDay -= msPerDay;
     }
-    if (msOfDay % 1000 == 0)
-        return Value;
+    // Always the one canonical double of that second: the host database and the app store the
+    // same second as doubles a few microseconds apart, and compared as they came they would
+    // differ.
     return days + double(msOfDay - msOfDay % 1000) / msPerDay;
 }
 

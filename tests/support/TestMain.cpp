@@ -13,6 +13,14 @@ void setDefault(const char *name, const char *value)
 
 } // namespace
 
+// The system's hyphenation library keeps part of a loaded dictionary beyond its own free
+// function; the dictionaries are loaded once per process, so the report is the library's,
+// not a leak of ours. Read only by programs built with the leak sanitizer.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libhyphen.so\n";
+}
+
 int main(int argc, char **argv)
 {
     // Every test runs in the same environment, whether started by scripts/test, by

@@ -724,3 +724,36 @@ TEST_F(HeadFormTest, UndoAndRedoTipsNameTheSteps)
     QTest::keyClick(form->RichText, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(footer("ButtonRedo"), QStringLiteral("Kursiv"));
 }
+
+// The picture placement buttons act on the selected picture and do nothing without one; the
+// group is enabled only while a picture is selected.
+TEST_F(HeadFormTest, PicturePlacementButtonsActOnTheSelectedPicture)
+{
+    auto *edit = form->RichText;
+    QImage red(120, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString name = edit->richDocument().addImage(red);
+    QTextCursor cursor(edit->document());
+    platform::richtext::RichDocument::insertImage(cursor, name, 1800, 1350);
+    cursor.insertText(QStringLiteral("Text neben dem Bild"));
+    QCoreApplication::processEvents();
+    auto *modes = form->RibbonMenu->FindItem(QStringLiteral("ButtonImageModes"));
+
+    cursor.setPosition(5);
+    edit->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    form->RunCommand(QStringLiteral("ButtonImageMode3"));
+    EXPECT_EQ(edit->selectedPicture(), -1);
+    EXPECT_FALSE(modes->Enabled());
+
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(modes->Enabled());
+    for (const auto &[button, mode] : { std::pair { "ButtonImageMode3", 403 },
+             std::pair { "ButtonImageMode4", 404 }, std::pair { "ButtonImageMode1", 401 } }) {
+        form->RunCommand(QLatin1String(button));
+        EXPECT_EQ(edit->selectedPictureMode(), mode) << button;
+    }
+}

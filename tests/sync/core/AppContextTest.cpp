@@ -1,4 +1,5 @@
 #include "sync/core/AppContext.h"
+#include "sync/register/ProjectRegister.h"
 #include "platform/registry/Registry.h"
 #include "sync/core/SyncTypes.h"
 
@@ -19,10 +20,17 @@ const QString InstallKey = QStringLiteral("\\SOFTWARE\\Zok GmbH\\Installdir");
 class TestSwitch : public TSynContext
 {
 public:
-    bool UsesProjectRegister() override { return false; }
+    explicit TestSwitch(bool UsesRegister = false)
+        : FUsesRegister(UsesRegister)
+    {
+    }
+    bool UsesProjectRegister() override { return FUsesRegister; }
     std::int32_t GetSelectRootType() override { return 4711; }
     QString GetSelectRootText() override { return QStringLiteral("root text"); }
     TSyncFullData *CreateEmptyData(std::int32_t) override { return nullptr; }
+
+private:
+    bool FUsesRegister;
 };
 
 // A temporary registry file and XDG data folder; both are put back afterwards.
@@ -192,6 +200,23 @@ TEST_F(AppContextTest, SwitchIsCreatedOnceAndAsked)
     EXPECT_EQ(TAppContext::SelectRootText, "root text");
     TAppContext::Finalise();
     EXPECT_EQ(TAppContext::SynContext, nullptr);
+    RegisterSynContext(syncVarnokData, nullptr);
+}
+
+// A product with a project register gets one at start-up, the built-in one when no register
+// library is there; a product without gets none; finalising frees it.
+TEST_F(AppContextTest, TheProjectRegisterFollowsTheProduct)
+{
+    for (const bool uses : { true, false }) {
+        RegisterSynContext(syncVarnokData, [uses] { return std::make_unique<TestSwitch>(uses); });
+        mkdir(QStringLiteral("xdg/zok/Varnok2022"));
+        TAppContext::Initiate(syncVarnokData, false, nullptr, 2022, 0, 0);
+        EXPECT_EQ(ProjectRegisterKind(), uses ? "Synchronisation" : "None") << uses;
+        EXPECT_EQ(ProjectRegister() != nullptr, uses) << uses;
+        TAppContext::Finalise();
+        EXPECT_EQ(ProjectRegister(), nullptr) << uses;
+        EXPECT_EQ(ProjectRegisterKind(), "None") << uses;
+    }
     RegisterSynContext(syncVarnokData, nullptr);
 }
 

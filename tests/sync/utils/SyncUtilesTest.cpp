@@ -99,9 +99,11 @@ TEST(TrimMillisecondsTest, CutsMillisecondsOnly)
             44698 + (msPerDay - 1000) / msPerDay },
         { "negative", -1.25, 0.0 },
         { "tiny negative", -1e-9, 0.0 },
+        { "14 microseconds above a whole second", whole + 0.014 / msPerDay, whole },
+        { "14 microseconds below a whole second", whole - 0.014 / msPerDay, whole },
     };
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(TrimMilliseconds(c.value), c.expected) << c.name;
+        EXPECT_EQ(TrimMilliseconds(c.value), c.expected) << c.name; // bit for bit: compared with ==
     EXPECT_EQ(TrimMilliseconds(whole), whole) << "returned unchanged, bit for bit";
 }
 
