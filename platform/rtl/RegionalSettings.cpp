@@ -12,10 +12,12 @@ struct Store
     TFormatSettings settings = TFormatSettings::German();
 };
 
+// Never destroyed: the program log writes its closing line with these settings from its own
+// exit handler, which may run after the statics made later than it are gone.
 Store &store()
 {
-    static Store instance;
-    return instance;
+    static Store *const instance = new Store;
+    return *instance;
 }
 
 } // namespace
