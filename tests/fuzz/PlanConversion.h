@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "plan/core/ZokCad.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/canvas/ScreenDensity.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -23,6 +24,14 @@ inline int FuzzPlanConversion(const uint8_t *data, size_t size, std::int32_t mag
     stream.WriteBytes(fuzzsupport::Bytes(data, size));
     stream.SetPosition(0);
 
+    // The converter runs without a user: its messages are answered at once, never shown as a
+    // window waiting for a click.
+    static const auto messages = [] {
+        auto service = std::make_shared<platform::dialogs::TScriptedDialogService>();
+        platform::dialogs::SetDialogService(service);
+        return service;
+    }();
+    messages->ClearCalls();
     static TZokCad cad(&platform::canvas::ConverterScreenDensity());
     cad.SetPreviewLoadingMode(true);
     cad.DefaultPenOptions.UseOptions = true;
