@@ -518,8 +518,12 @@ void TBrevand::Init(TCheckItemType ItemType, TCheckListBasePage *Source,
     FEditReadonly = state == csLock;
     FTextReadonly = state == csLink || state == csLock;
     setHeaderText();
-    if (Layout != FLayout || Layout->UpdateID() != FLayoutUpdateID || !rebindGroups(Layout))
+    // Another list may bring a layout at the address of a freed one with the same update
+    // number; fields made for another copy state would keep the wrong read-only state.
+    if (Layout != FLayout || Layout->UpdateID() != FLayoutUpdateID
+        || int(state) != FGroupsCopyState || !rebindGroups(Layout))
         buildGroups(Layout);
+    FGroupsCopyState = int(state);
     if (auto *picture = dynamic_cast<TCheckListBildNode *>(Node)) {
         FFileName = picture->FileName();
         FBildView->setToolTip((FFileName + text(TextId::EntryImageCaptionSuffix)).trimmed());

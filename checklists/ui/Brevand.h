@@ -152,6 +152,8 @@ private:
     TCheckListBasePage *FSource = nullptr;
     TListLayoutList *FLayoutList = nullptr;
     int32_t FLayoutUpdateID = 0;
+    // The copy state the fields were made for: it decides which of them are read-only.
+    int FGroupsCopyState = -1;
     // Column count and the position of each group's column when the groups were built.
     int FLayoutColumnCount = 0;
     std::vector<int> FGroupPositions;
