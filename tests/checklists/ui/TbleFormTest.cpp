@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,14 +84,24 @@ protected:
         dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
         platform::dialogs::SetDialogService(dialogs);
         form = std::make_unique<TTbleForm>();
-        // A modal run that a test failed to end is closed, so the failure shows.
+        // A modal run that a test failed to end is closed, so the failure shows. The time
+        // counts from the moment the dialog runs, not from the set-up: a slow machine may
+        // take seconds to build the design before the dialog opens.
         QObject::connect(&FWatchdog, &QTimer::timeout, [this] {
-            if (form && form->isVisible() && QApplication::activeModalWidget() == form.get()) {
+            const bool running =
+                form && form->isVisible() && QApplication::activeModalWidget() == form.get();
+            if (!running) {
+                FModalFor.invalidate();
+                return;
+            }
+            if (!FModalFor.isValid())
+                FModalFor.start();
+            else if (FModalFor.elapsed() > 30000) {
                 ADD_FAILURE() << "the dialog was left open";
                 form->reject();
             }
         });
-        FWatchdog.start(5000);
+        FWatchdog.start(500);
     }
     void TearDown() override
     {
@@ -142,6 +153,7 @@ protected:
     std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
     std::unique_ptr<TTbleForm> form;
     QTimer FWatchdog;
+    QElapsedTimer FModalFor;
 };
 
 } // namespace
