@@ -8,6 +8,7 @@ namespace plan {
 TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
     : FDensity(density ? density : &platform::canvas::SystemScreenDensity())
     , FUndoRedoStack(std::make_unique<TUndoRedoStack>(static_cast<TUndoRedoStackOwner *>(this)))
+    , FLogFile(std::make_unique<TZokLogFile>(this))
 {
     // The texts come first: the direction arrows' default label is one of them.
     FillLangResources();

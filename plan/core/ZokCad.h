@@ -11,6 +11,7 @@
 #include "plan/core/UndoRedoStack.h"
 #include "plan/core/ZokCadEvents.h"
 #include "plan/core/ZokCadSettings.h"
+#include "plan/core/ZokLogFile.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/ScreenDensity.h"
@@ -452,6 +453,17 @@ public:
     // ---- Undo history ----
     TUndoRedoStack &UndoRedoStack() { return *FUndoRedoStack; }
     const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
+    // The error dump that shapes hand their drawing failures to.
+    TZokLogFile &LogFile() { return *FLogFile; }
+
+    // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
+    // gives (straight for tiny bulges or segments).
+    void LineToWithBulge(platform::canvas::TCanvas &ACanvas, double X1, double Y1, double X2,
+        double Y2, double ABulge);
+    // The grey label with white text that hints show beside the cursor (mode 0: two boxes
+    // from (X, Y) down; mode 1: one box centred on it).
+    void DrawInfoLabel(const QString &AText1, const QString &AText2,
+        platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode);
 
     // ---- View geometry ----
     // The density the conversions read, on every call.
@@ -619,6 +631,7 @@ private:
 
     mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
+    std::unique_ptr<TZokLogFile> FLogFile;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
