@@ -8,6 +8,7 @@
 
 #include "platform/rtl/MathUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -182,7 +183,12 @@ void TListLayout::Measure(
             share = floorDiv(remaining, autoCount);
             remaining -= (autoCount - 1) * share;
         }
-        // The first automatic column takes the rounding rest.
+        // The first automatic column takes the rounding rest. When the fixed columns are
+        // wider than the list, nothing is left: the automatic columns get no width (they are
+        // invisible) rather than a negative one, which would move every later column back
+        // over the one before it.
+        share = std::max<int32_t>(share, 0);
+        remaining = std::max<int32_t>(remaining, 0);
         bool first = true;
         for (const auto &column : FColumns) {
             if (column->ApplyAutoSize(Calc, first ? remaining : share))

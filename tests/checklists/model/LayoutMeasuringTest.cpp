@@ -133,7 +133,10 @@ TEST_F(LayoutMeasuringTest, AutomaticColumnsShareWhatTheFixedOnesLeave)
             { 300, 234, 233, 233 }, { 0, 300, 534, 767 } },
         { "fixed columns wider than the list",
             { { lcsPercent, 120 }, { lcsAutomatic, 10 }, { lcsAutomatic, 10 } },
-            { 1200, -100, -100 }, { 0, 1200, 1100 } },
+            { 1200, 0, 0 }, { 0, 1200, 1200 } },
+        { "nothing left for the automatic column between two fixed ones",
+            { { lcsPercent, 70 }, { lcsAutomatic, 10 }, { lcsPercent, 40 } }, { 700, 0, 400 },
+            { 0, 700, 700 } },
         { "one automatic column", { { lcsAutomatic, 10 }, { lcsPercent, 25 } }, { 750, 250 },
             { 0, 750 } },
     };
