@@ -27,6 +27,35 @@ public:
         QString name;
         QVariantList args; // scalars in order; a buffer gives its size here
         QList<QByteArray> buffers; // argument buffers in order
+
+        // A slot's record, its arguments added in the slot's order.
+        static Call Of(int Slot, const char *Name)
+        {
+            return { Slot, QString::fromLatin1(Name), {}, {} };
+        }
+        Call &num(qlonglong Value)
+        {
+            args << QVariant(Value);
+            return *this;
+        }
+        Call &guid(const TDorvGuid *Guid)
+        {
+            args << (Guid ? Guid->toString() : QStringLiteral("nil"));
+            return *this;
+        }
+        // An argument buffer: its bytes, and its size among the scalars.
+        Call &bytes(const uint8_t *Data, int64_t Size)
+        {
+            buffers << QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size));
+            args << QVariant(qlonglong(Size));
+            return *this;
+        }
+        // A result buffer: whether one was given, and its size.
+        Call &out(const uint8_t *Result, int64_t Size)
+        {
+            args << QVariant(qlonglong(Result != nullptr)) << QVariant(qlonglong(Size));
+            return *this;
+        }
     };
 
     QList<Call> calls;
