@@ -455,6 +455,11 @@ public:
     const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
     // The error dump that shapes hand their drawing failures to.
     TZokLogFile &LogFile() { return *FLogFile; }
+    // Gives the error dump its folder and the plan's name; the only way it gets a file.
+    void SetErrorDumpFile(const QString &ADirectory, const QString &APlanName)
+    {
+        FLogFile->Initialize(ADirectory, APlanName);
+    }
 
     // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
     // gives (straight for tiny bulges or segments).
