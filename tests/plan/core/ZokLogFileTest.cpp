@@ -263,6 +263,14 @@ TEST_F(ErrorDump, DrawingExceptionWritesItsBlockAndRaisesTheMessageAgain)
     EXPECT_EQ(texts.join(QLatin1Char('\n')).toStdString(),
         expected.join(QLatin1Char('\n')).toStdString());
 
+    // The regular polygon is named by its class as well.
+    const std::unique_ptr<TBaseShape> polygon(cad.NewShape(soPolyangle));
+    handle(QStringLiteral("x"), polygon.get());
+    EXPECT_EQ(dumpLines(log().FullFileName())
+                  .filter(QStringLiteral("] >EXCEPTION ON DRAWING :x ON OBJECT TPolyAngleMarker="))
+                  .size(),
+        1);
+
     // A marker follows its label directly; without an object there is no dump.
     log().FMarker = QStringLiteral("M7");
     handle(QStringLiteral("y"), nullptr);
