@@ -287,6 +287,14 @@ public:
     // Keeps a copy of AShape, centred manually on ASrcPt, for the next wall placement.
     void SetObjectOnWallToInsert(const TBaseShape *AShape, const TMyPoint &ASrcPt);
 
+    // ---- Transformations by value (each records its undo step) ----
+    // Moves every point, the centre point and the reference point by the offset; the
+    // document counts as modified.
+    void MoveShape(TBaseShape *AShape, double XDiff, double YDiff);
+    // Turns the shape about the point (clockwise on the screen for a positive angle); a
+    // shape that cannot rotate keeps its points, and the step is recorded all the same.
+    void RotateShape(TBaseShape *AShape, const TMyPoint &RotationPt, double Angle);
+
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
     TBaseShape *NewShape(int AShapeType);
