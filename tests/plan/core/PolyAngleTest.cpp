@@ -6,6 +6,7 @@
 #include "plan/core/TaggedWriter.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/RecordingCanvas.h"
+#include "platform/canvas/Region.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/TestSupport.h"
 
@@ -207,6 +208,23 @@ TEST_F(PolyAngleShape, UnfilledPolygonIsHitOnItsLinesOnly)
     EXPECT_TRUE(hits(*p, -1, 1)); // on the side from (0, 2) to (-2, 0)
     EXPECT_FALSE(hits(*p, -0.6f, 0.6f)); // inside, 0.85 m = 32 pixels from every line
     EXPECT_FALSE(hits(*p, 3, 3));
+}
+
+// Fill and hit regions come from the outline drawn into a path: it must be the polygon of the
+// vertices alone, closed, without the centre.
+TEST_F(PolyAngleShape, OutlineRecordedIntoAPathEnclosesThePolygon)
+{
+    const auto p = polygon(2, 2, 1, 1, 4, 45); // sides along the axes, pixels 69 to 122
+    TCanvas &canvas = cad.GetCanvas();
+    canvas.BeginPath();
+    p->Draw(canvas, false, false, true, false, false, false);
+    canvas.EndPath();
+    const platform::canvas::TRegion region = canvas.PathToRegion();
+    EXPECT_TRUE(region.PtInRegion(95, 95));
+    EXPECT_TRUE(region.PtInRegion(70, 120));
+    EXPECT_FALSE(region.PtInRegion(66, 95));
+    EXPECT_FALSE(region.PtInRegion(125, 125)) << "nothing beyond the first vertex";
+    EXPECT_EQ(region.BoundingBox(), platform::canvas::Rect(69, 69, 122, 122));
 }
 
 TEST_F(PolyAngleShape, FilledPolygonIsHitInside)
