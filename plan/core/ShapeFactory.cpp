@@ -1,6 +1,7 @@
 #include "plan/core/ShapeFactory.h"
 
 #include "plan/core/BaseShape.h"
+#include "plan/core/PolyAngle.h"
 
 #include <array>
 #include <mutex>
@@ -64,8 +65,9 @@ bool isAssigned(int code)
     return code >= 0 && code < codeCount && code != unassignedCode;
 }
 
-// The registered classes; the plain base shape is always there. Classes register once at
-// program start; plans are converted on worker threads, so reads take the lock too.
+// The registered classes; the plain base shape and the kinds of the plan core are always
+// there. Classes register once at program start; plans are converted on worker threads, so
+// reads take the lock too.
 struct TShapeClassTable
 {
     std::mutex Lock;
@@ -74,8 +76,14 @@ struct TShapeClassTable
 
     TShapeClassTable()
     {
-        Entries[soBaseObject] = ShapeClassEntry<TBaseShape>(soBaseObject);
-        Present[soBaseObject] = true;
+        add(ShapeClassEntry<TBaseShape>(soBaseObject));
+        add(ShapeClassEntry<TPolyAngle>(soPolyangle));
+    }
+
+    void add(const TShapeClassEntry &AEntry)
+    {
+        Entries[AEntry.Code] = AEntry;
+        Present[AEntry.Code] = true;
     }
 };
 
@@ -93,8 +101,7 @@ void RegisterShapeClass(const TShapeClassEntry &AEntry)
         return;
     TShapeClassTable &table = classTable();
     std::lock_guard guard(table.Lock);
-    table.Entries[AEntry.Code] = AEntry;
-    table.Present[AEntry.Code] = true;
+    table.add(AEntry);
 }
 
 const TShapeClassEntry *FindShapeClass(int ACode)

@@ -287,6 +287,14 @@ public:
     // Keeps a copy of AShape, centred manually on ASrcPt, for the next wall placement.
     void SetObjectOnWallToInsert(const TBaseShape *AShape, const TMyPoint &ASrcPt);
 
+    // ---- Transformations by value (each records its undo step) ----
+    // Moves every point, the centre point and the reference point by the offset; the
+    // document counts as modified.
+    void MoveShape(TBaseShape *AShape, double XDiff, double YDiff);
+    // Turns the shape about the point (clockwise on the screen for a positive angle); a
+    // shape that cannot rotate keeps its points, and the step is recorded all the same.
+    void RotateShape(TBaseShape *AShape, const TMyPoint &RotationPt, double Angle);
+
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
     TBaseShape *NewShape(int AShapeType);
@@ -455,6 +463,11 @@ public:
     const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
     // The error dump that shapes hand their drawing failures to.
     TZokLogFile &LogFile() { return *FLogFile; }
+    // Gives the error dump its folder and the plan's name; the only way it gets a file.
+    void SetErrorDumpFile(const QString &ADirectory, const QString &APlanName)
+    {
+        FLogFile->Initialize(ADirectory, APlanName);
+    }
 
     // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
     // gives (straight for tiny bulges or segments).

@@ -1,0 +1,31 @@
+# The regular polygon, the moves and turns of the plan control with their undo steps, and the
+# error dump, once more compiled with the address and undefined-behaviour sanitizers: the
+# polygon builds its vertices from stored counts and radii of any size, and the dump writes
+# files and a plan copy while a drawing has just failed.
+# Test names get the prefix "sanitized." so that both runs stay apart in ctest.
+option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
+if(NOT ZOK_PLAN_SHAPES_SANITIZE)
+    return()
+endif()
+
+find_package(ZLIB REQUIRED)
+set(plan_shapes_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
+file(GLOB plan_shapes_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
+add_executable(plan_shapes_sanitized_tests
+    "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PolyAngleTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadTransformTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokLogFileTest.cpp"
+    ${plan_shapes_core_sources})
+set_target_properties(plan_shapes_sanitized_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
+target_link_options(plan_shapes_sanitized_tests PRIVATE ${plan_shapes_sanitize})
+target_link_libraries(plan_shapes_sanitized_tests PRIVATE platform_canvas platform_dialogs
+    platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+gtest_discover_tests(plan_shapes_sanitized_tests
+    TEST_PREFIX "sanitized."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS plan TIMEOUT 600)
