@@ -67,12 +67,11 @@ QStringList withoutServerStamps(const QString &Table, const QStringList &Lines)
     return out;
 }
 
-class BothWaysPX : public ::testing::Test
+class BothWaysPX : public ::testing::Test, protected ProbedRun
 {
 protected:
     void SetUp() override
     {
-        TAppContext::OnSyncronisationEnd = [this] { ++notices; };
         data.CreateHost(false);
         data.CreateApp();
         comparison.UseHost();
@@ -92,11 +91,6 @@ protected:
         ASSERT_GE(rows.size(), 6);
         hostChanges();
         appChanges();
-    }
-    void TearDown() override
-    {
-        SyncRunRegister::WaitAndFree();
-        TAppContext::OnSyncronisationEnd = nullptr;
     }
 
     void hostChanges()
@@ -249,7 +243,10 @@ protected:
 
     // Both sides alike after the run: the status pass, the four tables column by column,
     // the pictures byte for byte and the stamps in whole seconds.
-    void checkAlike()
+    // ExchangeStamps: the app's last-exchange stamps equal its change stamps. A run whose
+    // upload failed leaves them behind on the rows that came from the app, as their content
+    // is alike on both sides afterwards and the next run has nothing to copy.
+    void checkAlike(bool ExchangeStamps = true)
     {
         comparison.Load();
         EXPECT_EQ(comparison.Differences(), QStringList { conflictLine() });
@@ -279,14 +276,16 @@ protected:
                       { rows[2] }),
             QStringList { "Gerät" });
         // On the app every row's last exchange is its last change, except the conflict row's.
-        EXPECT_EQ(data.AppRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE "
-                                              "[ChangedData] IS NOT [ChangedDataServer] AND "
-                                              "[UniqueID] <> ?1"),
-                      { rows[2] }),
-            QStringList());
-        EXPECT_EQ(data.AppRows(QStringLiteral("SELECT [UniqueID] FROM [Images] WHERE "
-                                              "[ChangedData] IS NOT [ChangedDataServer]")),
-            QStringList());
+        if (ExchangeStamps) {
+            EXPECT_EQ(data.AppRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE "
+                                                  "[ChangedData] IS NOT [ChangedDataServer] AND "
+                                                  "[UniqueID] <> ?1"),
+                          { rows[2] }),
+                QStringList());
+            EXPECT_EQ(data.AppRows(QStringLiteral("SELECT [UniqueID] FROM [Images] WHERE "
+                                                  "[ChangedData] IS NOT [ChangedDataServer]")),
+                QStringList());
+        }
         // The moved row sits below its new heading on the host as well.
         EXPECT_EQ(data.HostRows(QStringLiteral("SELECT p.[UniqueID] FROM [Checklists] c JOIN "
                                                "[Checklists] p ON p.[ID] = c.[ParentID] WHERE "
@@ -338,16 +337,9 @@ protected:
         }
     }
 
-    PellixTestDatabases data;
-    RunProbe probe;
-    ProbeSwitch probeSwitch { probe };
-    PellixComparison comparison { data, &probeSwitch };
-    TSyncProgressTree tree;
-    TSyncProgressBar bar;
     QStringList rows;
     QString movedTo;
     QString hostPicture, appPicture;
-    int notices = 0;
 };
 
 } // namespace
@@ -357,4 +349,48 @@ TEST_F(BothWaysPX, ARunBringsBothSidesTogetherAndLeavesTheConflict)
     EXPECT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
     EXPECT_EQ(notices, 1);
     checkAlike();
+}
+
+TEST_F(BothWaysPX, ARunCancelledHalfwayLosesNothingAndASecondRunCompletesIt)
+{
+    // The run stops after the host's changed row reached the app.
+    probe.CancelAfterSave = rows[0];
+    EXPECT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abebrochen."));
+    EXPECT_TRUE(probe.Get(probe.Saved).contains(rows[0]));
+    checkNothingLost();
+
+    comparison.Load();
+    const QStringList remaining = comparison.Differences();
+    EXPECT_GT(remaining.size(), 1) << remaining.join('\n').toStdString();
+    EXPECT_TRUE(remaining.contains(conflictLine()));
+    comparison.Free();
+
+    probe.CancelAfterSave.clear();
+    EXPECT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    checkAlike();
+}
+
+TEST_F(BothWaysPX, ARunWhoseUploadFailsLosesNothingAndASecondRunCompletesIt)
+{
+    // The backup drive refuses the app database at the end of the run.
+    probe.FailUpload = true;
+    EXPECT_EQ(runOnce(),
+        QStringLiteral("\rDie Synchronisation wurde aufgrund eines Fehlers abgebrochen.\r\r"
+                       "Ein unbekannter Fehler ist aufgetreten.\r "));
+    EXPECT_EQ(probe.Uploads, 1);
+    EXPECT_EQ(notices, 1);
+    checkNothingLost();
+    // The app database in the backup folder is the one from before the run.
+    EXPECT_EQ(data.AppRows(QStringLiteral("SELECT COUNT(*) FROM [Strukture] WHERE [UniqueID] = ?1"),
+                  { NewListGuID }),
+        QStringList { "0" });
+
+    comparison.Load();
+    const QStringList remaining = comparison.Differences();
+    EXPECT_GT(remaining.size(), 1) << remaining.join('\n').toStdString();
+    comparison.Free();
+
+    probe.FailUpload = false;
+    EXPECT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    checkAlike(false);
 }

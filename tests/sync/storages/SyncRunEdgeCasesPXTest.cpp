@@ -52,18 +52,9 @@ public:
     QString Guid() const { return GuID().toString(QUuid::WithoutBraces); }
 };
 
-struct Env
+struct Env : ProbedRun
 {
-    Env()
-    {
-        RegisterRunTestTypes();
-        TAppContext::OnSyncronisationEnd = [this] { ++notices; };
-    }
-    ~Env()
-    {
-        SyncRunRegister::WaitAndFree();
-        TAppContext::OnSyncronisationEnd = nullptr;
-    }
+    Env() { RegisterRunTestTypes(); }
     void run()
     {
         events = comparison.Run(&tree, &bar);
@@ -88,14 +79,7 @@ struct Env
             { FolderGuID, ProjectGuID, LinkFillGuID, CopyFillGuID });
     }
 
-    PellixTestDatabases data;
-    RunProbe probe;
-    ProbeSwitch probeSwitch { probe };
-    PellixComparison comparison { data, &probeSwitch };
-    TSyncProgressTree tree;
-    TSyncProgressBar bar;
     QList<int> events;
-    int notices = 0;
 };
 
 const QString finished = QStringLiteral("Die Synchronisation wurde abgeschlossen.");

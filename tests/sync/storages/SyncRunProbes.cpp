@@ -1,6 +1,7 @@
 #include "SyncRunProbes.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
@@ -136,6 +137,17 @@ std::unique_ptr<TSyncStorage> ProbeSwitch::CreateStorage(
         return TSynContextPX::CreateStorage(StorageType, std::move(IO));
     return std::make_unique<ProbeStorage>(
         std::make_unique<ProbeIO>(backup->OriginalPath(), FProbe), StorageType, FProbe);
+}
+
+ProbedRun::ProbedRun()
+{
+    TAppContext::OnSyncronisationEnd = [this] { ++notices; };
+}
+
+ProbedRun::~ProbedRun()
+{
+    SyncRunRegister::WaitAndFree();
+    TAppContext::OnSyncronisationEnd = nullptr;
 }
 
 void RegisterRunTestTypes()

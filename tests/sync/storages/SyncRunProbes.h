@@ -1,7 +1,11 @@
 #pragma once
 
+#include "PellixComparison.h"
+#include "PellixTestDatabases.h"
+
 #include "sync/core/SyncFull.h"
 #include "sync/core/SyncHddIOHandler.h"
+#include "sync/core/SyncProgress.h"
 #include "sync/storages/SynContextPX.h"
 #include "sync/storages/SyncSQLiteStoragePX.h"
 
@@ -55,6 +59,25 @@ public:
 
 private:
     RunProbe &FProbe;
+};
+
+// Both test databases in one comparison over the probed app storage, with the progress
+// objects of one window and the count of end-of-run notices. The destructor waits for a run
+// still going.
+struct ProbedRun
+{
+    ProbedRun();
+    ~ProbedRun();
+    ProbedRun(const ProbedRun &) = delete;
+    ProbedRun &operator=(const ProbedRun &) = delete;
+
+    PellixTestDatabases data;
+    RunProbe probe;
+    ProbeSwitch probeSwitch { probe };
+    PellixComparison comparison { data, &probeSwitch };
+    synchronisation::TSyncProgressTree tree;
+    synchronisation::TSyncProgressBar bar;
+    int notices = 0;
 };
 
 // Registers the test types once: a container of group 10110 and a plain record type.
