@@ -47,6 +47,18 @@ void PellixComparison::UseHost()
     SetProductDataContext(syncPellixData, &FData.HostContext());
 }
 
+void PellixComparison::CreateAlike()
+{
+    FData.CreateHost(false);
+    FData.CreateApp();
+    UseHost();
+    FData.CopyAll(FData, true);
+    const QString unmark
+        = QStringLiteral("UPDATE [Strukture] SET [State] = NULL WHERE [UniqueID] = ?1");
+    FData.Host().ExecSQL(unmark, { CopyFillGuID });
+    FData.App().Execute(unmark, { CopyFillGuID });
+}
+
 void PellixComparison::Load()
 {
     Free();

@@ -34,6 +34,10 @@ public:
     // sides afresh (the app storage through the switch, from the backup folder).
     void Load();
     void Free();
+    // Both databases made anew (the host without pictures) and alike: every host row copied
+    // to the app, and the copied fill without its delete mark on both sides, so that it takes
+    // part in a run like any other fill.
+    void CreateAlike();
     // Makes the checklist database the running product's host context (Load does it too);
     // records saved directly on the test databases need it.
     void UseHost();

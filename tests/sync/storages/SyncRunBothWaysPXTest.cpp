@@ -72,17 +72,7 @@ class BothWaysPX : public ::testing::Test, protected ProbedRun
 protected:
     void SetUp() override
     {
-        data.CreateHost(false);
-        data.CreateApp();
-        comparison.UseHost();
-        data.CopyAll(data, true);
-        // The copied fill takes part like any other fill.
-        data.Host().ExecSQL(
-            QStringLiteral("UPDATE [Strukture] SET [State] = NULL WHERE [UniqueID] = ?1"),
-            { CopyFillGuID });
-        data.App().Execute(
-            QStringLiteral("UPDATE [Strukture] SET [State] = NULL WHERE [UniqueID] = ?1"),
-            { CopyFillGuID });
+        comparison.CreateAlike();
         const qint64 copyFill = data.HostID(QStringLiteral("Strukture"), CopyFillGuID);
         rows = data.HostRows(
             QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE [FillID] = ?1 AND [Type] = 3 "
