@@ -11,6 +11,7 @@
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/storages/SyncPellixType.h"
+#include "sync/texts/SyncLanguage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -301,5 +302,50 @@ TEST(RunEdgeCasesPX, EachCaseEndsWithWhatTheUserExpects)
         e.run();
         ASSERT_NE(e.report(), nullptr);
         c.check(e);
+    }
+}
+
+TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Env &)> prepare;
+        QString report;
+        std::int32_t image;
+    };
+    const Case cases[] = {
+        { "cancelled", [](Env &e) { e.probe.CancelAfterSave = ProjectGuID; },
+            "The synchronization was canceled.", 2 },
+        { "finished with errors",
+            [](Env &e) {
+                new TestRow(
+                    e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncDeleteLocal);
+            },
+            "\rThe synchronization was finished. An error occured during the process.\r ", 6 },
+        { "fatal error", [](Env &e) { e.probe.FatalAt = ProjectGuID; },
+            "\rThe synchronization was cancelled in case of an error.\r\rDas Gerät antwortet "
+            "nicht mehr.\r ",
+            4 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Env e;
+        e.data.CreateHost();
+        e.data.CreateApp();
+        e.comparison.Load();
+        e.comparison.AutoSelect();
+        c.prepare(e);
+        SetLanguage(SyncLanguageEnglish);
+        e.run();
+        SetLanguage(SyncLanguageGerman);
+        ASSERT_NE(e.report(), nullptr);
+        EXPECT_EQ(e.report()->Text(), c.report);
+        EXPECT_EQ(e.report()->StateIndex(), c.image);
+        EXPECT_EQ(e.bar.Text, QStringLiteral("The synchronization was finished."));
+        const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
+        ASSERT_NE(project, nullptr);
+        EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))
+            << project->Text().toStdString();
     }
 }
