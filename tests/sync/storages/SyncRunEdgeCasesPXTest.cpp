@@ -158,8 +158,13 @@ TEST(RunEdgeCasesPX, EachCaseEndsWithWhatTheUserExpects)
             [](Env &e) {
                 TSyncTreeData *container
                     = e.comparison.Root()->Items(e.comparison.Root()->ItemCount() - 1);
+                // The row shows the unknown-error text; the log holds the refusal.
                 EXPECT_TRUE(container->IsFailed());
-                EXPECT_FALSE(container->FailedMsg().isEmpty());
+                EXPECT_EQ(container->FailedMsg(),
+                    QStringLiteral("Ein unbekannter Fehler ist aufgetreten."));
+                EXPECT_TRUE(e.log->Entries().join('\n').contains(
+                    QStringLiteral("TestRow doesn't support: Selection = syncDeleteOther")))
+                    << e.log->Entries().join('\n').toStdString();
                 // Its children were not walked.
                 EXPECT_EQ(e.probe.Get(e.probe.Records), QStringList());
                 EXPECT_EQ(e.report()->Text(), finishedWithErrors);
@@ -183,6 +188,9 @@ TEST(RunEdgeCasesPX, EachCaseEndsWithWhatTheUserExpects)
                 TSyncTreeData *row
                     = e.comparison.Root()->Items(e.comparison.Root()->ItemCount() - 1);
                 EXPECT_TRUE(row->IsFailed());
+                EXPECT_TRUE(e.log->Entries().join('\n').contains(
+                    QStringLiteral("TestRow doesn't support: Selection = syncDeleteLocal")))
+                    << e.log->Entries().join('\n').toStdString();
                 EXPECT_EQ(e.probe.Get(e.probe.Records), QStringList());
                 EXPECT_EQ(e.report()->Text(), finishedWithErrors);
                 EXPECT_EQ(e.report()->StateIndex(), 6);

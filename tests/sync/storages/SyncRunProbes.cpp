@@ -139,15 +139,35 @@ std::unique_ptr<TSyncStorage> ProbeSwitch::CreateStorage(
         std::make_unique<ProbeIO>(backup->OriginalPath(), FProbe), StorageType, FProbe);
 }
 
+void RunLog::Log(TSyncLogLevel, const QString &Caption, const QString &Text)
+{
+    std::lock_guard guard(FLock);
+    FEntries << Caption + QStringLiteral(": ") + Text;
+}
+
+void RunLog::LogEx(TSyncLogLevel, const QString &Caption, const std::exception &Ex, const QString &)
+{
+    std::lock_guard guard(FLock);
+    FEntries << Caption + QStringLiteral(": ") + QString::fromUtf8(Ex.what());
+}
+
+QStringList RunLog::Entries()
+{
+    std::lock_guard guard(FLock);
+    return FEntries;
+}
+
 ProbedRun::ProbedRun()
 {
     TAppContext::OnSyncronisationEnd = [this] { ++notices; };
+    SetSyncLogSink(log);
 }
 
 ProbedRun::~ProbedRun()
 {
     SyncRunRegister::WaitAndFree();
     TAppContext::OnSyncronisationEnd = nullptr;
+    SetSyncLogSink(nullptr);
 }
 
 void RegisterRunTestTypes()

@@ -8,9 +8,11 @@
 #include "sync/core/SyncProgress.h"
 #include "sync/storages/SynContextPX.h"
 #include "sync/storages/SyncSQLiteStoragePX.h"
+#include "sync/utils/SyncLog.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 
 // Observation points on the real app storage for the run tests: the checklist switch hands
@@ -61,6 +63,23 @@ private:
     RunProbe &FProbe;
 };
 
+// Collects the library's error log of a run (written on the run's thread) as
+// "<caption>: <message>".
+class RunLog : public synchronisation::ISyncLogSink
+{
+public:
+    bool DebugLogging() const override { return false; }
+    void Log(
+        synchronisation::TSyncLogLevel Level, const QString &Caption, const QString &Text) override;
+    void LogEx(synchronisation::TSyncLogLevel Level, const QString &Caption,
+        const std::exception &Ex, const QString &ExtraText) override;
+    QStringList Entries();
+
+private:
+    std::mutex FLock;
+    QStringList FEntries;
+};
+
 // Both test databases in one comparison over the probed app storage, with the progress
 // objects of one window and the count of end-of-run notices. The destructor waits for a run
 // still going.
@@ -78,6 +97,7 @@ struct ProbedRun
     synchronisation::TSyncProgressTree tree;
     synchronisation::TSyncProgressBar bar;
     int notices = 0;
+    std::shared_ptr<RunLog> log = std::make_shared<RunLog>();
 };
 
 // Registers the test types once: a container of group 10110 and a plain record type.
