@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -20,7 +19,9 @@ std::unique_ptr<TSyncProcess> current;
 bool currentEnded = false;
 
 // Waits for the registered run's MarkEnded. The main thread keeps delivering its posted
-// calls meanwhile: a blocking hand-over of the run would otherwise wait for us forever.
+// calls meanwhile: a blocking hand-over of the run would otherwise wait for us forever. It
+// sleeps until the next posted call or the end (MarkEnded posts one), so each hand-over is
+// served at once rather than after a polling pause.
 void waitForEnd()
 {
     const bool serveEvents
@@ -29,9 +30,8 @@ void waitForEnd()
     while (current && !currentEnded) {
         if (serveEvents) {
             guard.unlock();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             guard.lock();
-            ended.wait_for(guard, std::chrono::milliseconds(5));
         } else {
             ended.wait(guard);
         }
@@ -73,6 +73,10 @@ void MarkEnded(TSyncProcess *Process)
     if (current.get() == Process) {
         currentEnded = true;
         ended.notify_all();
+        // Wakes a main thread that waits for the end among its events.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] {}, Qt::QueuedConnection);
     }
 }
 

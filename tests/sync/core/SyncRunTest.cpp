@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace synchronisation;
 
@@ -174,4 +175,41 @@ TEST(SyncFullProcess, RunWithoutStoragesEndsWithTheUnknownErrorReportAndTheNotic
         EXPECT_EQ(notices, 1);
         EXPECT_TRUE(noticeOnMain);
     }
+}
+
+TEST(SyncRunRegister, CancelFromTheMainThreadWhileTheHostsEndNoticeWaitsForIt)
+{
+    TSyncTreeRoot root(nullptr);
+    TSyncProgressTree tree;
+    std::atomic<bool> inNotice { false };
+    std::atomic<bool> cancelling { false };
+    std::atomic<int> handedOver { 0 };
+    std::atomic<bool> servedByTheCancel { false };
+    TAppContext::OnSyncronisationEnd = [&] {
+        inNotice = true;
+        // Hand over only once the main thread has stopped serving on its own.
+        while (!cancelling)
+            std::this_thread::yield();
+        // The checklist program hands the notice to its main thread and waits for it.
+        platform::threads::RunOnMainThread(
+            [&] {
+                ++handedOver;
+                servedByTheCancel = cancelling.load();
+            },
+            true);
+    };
+    TAppContext::GetProcess(&root, nullptr, nullptr, &tree);
+    // The run's progress steps need the main thread until it reaches the notice.
+    while (!inNotice)
+        QCoreApplication::processEvents();
+    cancelling = true;
+    SyncRunRegister::CancelAndWait();
+    TAppContext::OnSyncronisationEnd = nullptr;
+
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(servedByTheCancel);
+    EXPECT_FALSE(SyncRunRegister::IsRunning());
+    EXPECT_EQ(SyncRunRegister::Current(), nullptr);
+    ASSERT_EQ(tree.Root()->Count(), 1);
+    EXPECT_EQ(tree.Root()->Child(0)->StateIndex(), 4);
 }

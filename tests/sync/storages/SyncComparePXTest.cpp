@@ -1,6 +1,7 @@
 // The checklist database and the app database in one comparison root: the status pass gives
 // each kind of difference its status and buttons.
 
+#include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 
 #include "sync/core/AppContext.h"
@@ -37,28 +38,9 @@ class ComparePX : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetLanguage(SyncLanguageGerman);
         data.CreateHost();
         data.CreateApp();
-        oldType = TSyncAppData::DataType();
-        oldSwitch = TAppContext::SynContext;
-        TSyncAppData::SetDataType(syncPellixData);
-        SetProductDataContext(syncPellixData, &data.HostContext());
-        TAppContext::SynContext = &pellixSwitch;
-        oldJit = SyncWindowOptions().JitLoading;
-        oldConflicts = SyncWindowOptions().FindConflicts;
-        SyncWindowOptions().JitLoading = false;
-    }
-    void TearDown() override
-    {
-        root.reset();
-        other.reset();
-        local.reset();
-        SyncWindowOptions().JitLoading = oldJit;
-        SyncWindowOptions().FindConflicts = oldConflicts;
-        TAppContext::SynContext = oldSwitch;
-        SetProductDataContext(syncPellixData, nullptr);
-        TSyncAppData::SetDataType(oldType);
+        comparison.UseHost();
     }
 
     void changeApp(const QString &Sql, const QVariantList &Args = {})
@@ -66,26 +48,11 @@ protected:
         data.App().Execute(Sql, Args);
     }
 
-    void compare()
-    {
-        data.App().Close();
-        local = TAppContext::GetLocalStorage();
-        other = TAppContext::GetStorage(data.AppPath());
-        root = std::make_unique<TSyncTreeRoot>(&rootNode);
-        root->SetLocalStorage(local.get());
-        root->SetOtherStorage(other.get());
-        for (TSyncStorage *storage : { local.get(), other.get() }) {
-            TSyncMetaItem *meta = LoadStorageMeta(storage);
-            ASSERT_NE(meta, nullptr);
-            BindLoadedStorage(storage, meta, root.get());
-        }
-    }
+    void compare() { comparison.Load(); }
 
     TSyncTreeData *row(std::int32_t Type, const QString &GuID) const
     {
-        TSyncTreeData *found = nullptr;
-        root->TryGetItem(Type, QUuid::fromString(GuID), found);
-        return found;
+        return comparison.Row(Type, GuID);
     }
     // A row of a linked fill, found by the design row it fills.
     TSyncTreeData *linkRow(const QString &DesignRowGuID) const
@@ -112,14 +79,7 @@ protected:
     void run(bool findConflicts);
 
     PellixTestDatabases data;
-    TSyncAppDataType oldType = TSyncAppData::DataType();
-    TSynContext *oldSwitch = nullptr;
-    TSynContextPX pellixSwitch;
-    bool oldJit = true;
-    bool oldConflicts = true;
-    std::unique_ptr<TSyncStorage> local, other;
-    TSyncTreeNode rootNode;
-    std::unique_ptr<TSyncTreeRoot> root;
+    PellixComparison comparison { data };
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // folder: both loaded through the load sequence, the automatic choice on the top rows, the
 // run on its own thread, then a reload that must find both sides alike.
 
+#include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 
 #include "sync/core/AppContext.h"
@@ -27,100 +28,23 @@ namespace {
 class RunPX : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetLanguage(SyncLanguageGerman);
-        oldType = TSyncAppData::DataType();
-        oldSwitch = TAppContext::SynContext;
-        TSyncAppData::SetDataType(syncPellixData);
-        TAppContext::SynContext = &pellixSwitch;
-        oldJit = SyncWindowOptions().JitLoading;
-        SyncWindowOptions().JitLoading = false;
-    }
-    void TearDown() override
-    {
-        SyncRunRegister::WaitAndFree();
-        freeTree();
-        SyncWindowOptions().JitLoading = oldJit;
-        TAppContext::SynContext = oldSwitch;
-        SetProductDataContext(syncPellixData, nullptr);
-        TSyncAppData::SetDataType(oldType);
-    }
-    void freeTree()
-    {
-        root.reset();
-        other.reset();
-        local.reset();
-    }
+    void TearDown() override { SyncRunRegister::WaitAndFree(); }
 
-    void compare()
-    {
-        freeTree();
-        SetProductDataContext(syncPellixData, &data.HostContext());
-        data.App().Close();
-        local = TAppContext::GetLocalStorage();
-        other = TAppContext::GetStorage(data.AppPath());
-        root = std::make_unique<TSyncTreeRoot>(&rootNode);
-        root->SetLocalStorage(local.get());
-        root->SetOtherStorage(other.get());
-        for (TSyncStorage *storage : { local.get(), other.get() }) {
-            TSyncMetaItem *meta = LoadStorageMeta(storage);
-            ASSERT_NE(meta, nullptr);
-            BindLoadedStorage(storage, meta, root.get());
-        }
-    }
-
-    void autoSelect()
-    {
-        for (int i = 0; i < root->ItemCount(); ++i) {
-            TSyncSelectInfo info(root->Items(i), true, true, syncToAuto);
-            info.ShowMessages = false;
-            root->Items(i)->AutoSelect(info);
-        }
-    }
+    void compare() { comparison.Load(); }
+    void autoSelect() { comparison.AutoSelect(); }
 
     // Starts the run and waits for its end, serving the main thread meanwhile.
     void runSync()
     {
-        ASSERT_TRUE(local->CanStartSync());
-        ASSERT_TRUE(other->CanStartSync());
-        events.clear();
-        TAppContext::GetProcess(
-            root.get(), [this](int State) { events.append(State); }, &bar, &tree);
-        SyncRunRegister::WaitAndFree();
+        ASSERT_TRUE(comparison.Local()->CanStartSync());
+        ASSERT_TRUE(comparison.Other()->CanStartSync());
+        events = comparison.Run(&tree, &bar);
         ASSERT_FALSE(events.isEmpty());
         EXPECT_EQ(events.last(), 2);
     }
 
-    // Rows of the tree whose status is not identical, as "type guid status".
-    QStringList differences(TSyncTreeData *Row) const
-    {
-        QStringList out;
-        for (int i = 0; i < Row->ItemCount(); ++i) {
-            TSyncTreeData *child = Row->Items(i);
-            // The copied fill carries the host's delete mark: the automatic choice leaves it
-            // and its rows alone.
-            if (child->ItmStatus() == syncItmStat_DeletedLocal)
-                continue;
-            if (child->ItmStatus() != syncItmStat_Identical
-                && child->ItmStatus() != syncItmStat_Unknown)
-                out << QStringLiteral("%1 %2 %3")
-                           .arg(child->DataInfo() ? child->DataInfo()->TypeID() : 0)
-                           .arg(child->GuID().toString())
-                           .arg(int(child->ItmStatus()));
-            out << differences(child);
-        }
-        return out;
-    }
-
     PellixTestDatabases data;
-    TSyncAppDataType oldType = TSyncAppData::DataType();
-    TSynContext *oldSwitch = nullptr;
-    TSynContextPX pellixSwitch;
-    bool oldJit = true;
-    std::unique_ptr<TSyncStorage> local, other;
-    TSyncTreeNode rootNode;
-    std::unique_ptr<TSyncTreeRoot> root;
+    PellixComparison comparison { data };
     TSyncProgressTree tree;
     TSyncProgressBar bar;
     QList<int> events;
@@ -134,7 +58,7 @@ TEST_F(RunPX, HostDataReachesAnEmptyAppAndBothSidesCompareAlike)
     data.CreateApp();
     compare();
     autoSelect();
-    const int selected = root->CountSelectOther();
+    const int selected = comparison.Root()->CountSelectOther();
     ASSERT_GT(selected, 0);
     runSync();
 
@@ -151,8 +75,8 @@ TEST_F(RunPX, HostDataReachesAnEmptyAppAndBothSidesCompareAlike)
             failed << node->Text();
     EXPECT_EQ(failed, QStringList());
     compare();
-    EXPECT_EQ(differences(root.get()), QStringList());
-    freeTree();
+    EXPECT_EQ(comparison.Differences(), QStringList());
+    comparison.Free();
     data.App().Open(data.AppPath());
     // Every row the app holds now equals the host's; the host's rows it lacks are those of
     // the copied fill, which carries the delete mark.
@@ -205,7 +129,7 @@ TEST_F(RunPX, ARowWhoseSaveFailsIsMarkedAndTheWalkGoesOn)
         QStringLiteral("\rDie Synchronisation wurde abgeschlossen. Während der Abarbeitung sind "
                        "Fehler aufgetreten.\r "));
     EXPECT_EQ(report->StateIndex(), 6);
-    EXPECT_GE(root->CountFailed(), 1);
+    EXPECT_GE(comparison.Root()->CountFailed(), 1);
 
     // The walk went on: the rows after the refused one reached the app, the refused one not.
     data.App().Open(data.AppPath());

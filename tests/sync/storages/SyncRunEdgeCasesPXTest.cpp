@@ -1,0 +1,359 @@
+// The run's edge cases over the real checklist storages (a Data.db3 and an app database in a
+// backup folder, both made by the test): what the user finds afterwards in both databases,
+// in the progress tree and in the end report.
+
+#include "PellixComparison.h"
+#include "PellixTestDatabases.h"
+#include "SyncRunProbes.h"
+
+#include "sync/core/AppContext.h"
+#include "sync/core/SyncProgress.h"
+#include "sync/core/SyncRunRegister.h"
+#include "sync/core/SyncTreeData.h"
+#include "sync/storages/SyncPellixType.h"
+#include "sync/texts/SyncLanguage.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace synchronisation;
+using namespace pellixtest;
+
+namespace {
+
+// Gives a row of the loaded tree a selection of the test's choice, as the window's buttons
+// would, without the rules of the automatic choice.
+struct SelectAccess : TSyncTreeData
+{
+    static void Select(TSyncTreeData *Row, TSyncSelectType Value)
+    {
+        (Row->*(&SelectAccess::setSelection))(Value);
+    }
+};
+
+// A row of a test type put into the loaded tree with a status and a selection.
+class TestRow : public TSyncTreeData
+{
+public:
+    TestRow(
+        TSyncTreeData *Parent, std::int32_t Type, TSyncItmStatus Status, TSyncSelectType Selection)
+        : TestRow(Parent, Type, QUuid::createUuid())
+    {
+        FItmStatus = Status;
+        setSelection(Selection);
+    }
+    TestRow(TSyncTreeData *Parent, std::int32_t Type, const QUuid &GuID)
+        : TSyncTreeData(TDataInfo::Get(Type), Parent, GuID, GuID, nullptr)
+    {
+    }
+    QString Guid() const { return GuID().toString(QUuid::WithoutBraces); }
+};
+
+struct Env : ProbedRun
+{
+    Env() { RegisterRunTestTypes(); }
+    void run()
+    {
+        events = comparison.Run(&tree, &bar);
+        data.App().Open(data.AppPath());
+    }
+    const TSyncProgressNode *report() const
+    {
+        return tree.Root()->Count() ? tree.Root()->Child(tree.Root()->Count() - 1) : nullptr;
+    }
+    // The progress node of a row, found by a part of its text.
+    const TSyncProgressNode *node(const QString &Part) const
+    {
+        for (const auto &[n, depth] : tree.Flatten())
+            if (n->Text().contains(Part))
+                return n;
+        return nullptr;
+    }
+    QStringList appStructure()
+    {
+        return data.AppRows(QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [UniqueID] IN "
+                                           "(?1, ?2, ?3, ?4) ORDER BY [UniqueID]"),
+            { FolderGuID, ProjectGuID, LinkFillGuID, CopyFillGuID });
+    }
+
+    QList<int> events;
+};
+
+const QString finished = QStringLiteral("Die Synchronisation wurde abgeschlossen.");
+const QString finishedWithErrors
+    = QStringLiteral("\rDie Synchronisation wurde abgeschlossen. Während der Abarbeitung sind "
+                     "Fehler aufgetreten.\r ");
+QString fatalReport(const QString &Message)
+{
+    return QStringLiteral("\rDie Synchronisation wurde aufgrund eines Fehlers abgebrochen.\r\r")
+        + Message + QStringLiteral("\r ");
+}
+
+} // namespace
+
+TEST(RunEdgeCasesPX, EachCaseEndsWithWhatTheUserExpects)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Env &)> prepare; // databases made, tree loaded by the case
+        std::function<void(Env &)> check;
+    };
+    const Case cases[] = {
+        { "no selection",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+            },
+            [](Env &e) {
+                // Both storages initiated and finalised (the app database written back once),
+                // no row node, nothing copied.
+                EXPECT_EQ(e.events, (QList<int> { 0, 1, 2 }));
+                ASSERT_EQ(e.tree.Root()->Count(), 1);
+                EXPECT_EQ(e.report()->Text(), finished);
+                EXPECT_EQ(e.report()->StateIndex(), 2);
+                EXPECT_EQ(e.probe.Get(e.probe.Saved), QStringList());
+                EXPECT_EQ(e.probe.Uploads, 1);
+                EXPECT_EQ(e.appStructure(), QStringList());
+                EXPECT_EQ(e.bar.Max, 0);
+            } },
+        { "cancel while a row is copied",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                e.comparison.AutoSelect();
+                e.probe.CancelAfterSave = ProjectGuID;
+            },
+            [](Env &e) {
+                EXPECT_EQ(
+                    e.report()->Text(), QStringLiteral("Die Synchronisation wurde abebrochen."));
+                EXPECT_EQ(e.report()->StateIndex(), 2);
+                // The project and its open ancestor were finished; no fill was walked.
+                const QStringList finalised = e.probe.Get(e.probe.Finalised);
+                EXPECT_TRUE(finalised.contains(ProjectGuID)) << finalised.join(' ').toStdString();
+                EXPECT_TRUE(finalised.contains(FolderGuID)) << finalised.join(' ').toStdString();
+                EXPECT_FALSE(finalised.contains(LinkFillGuID));
+                EXPECT_FALSE(finalised.contains(CopyFillGuID));
+                // What was copied before the cancel reached the app database.
+                QStringList expected { FolderGuID, ProjectGuID };
+                expected.sort();
+                EXPECT_EQ(e.appStructure(), expected);
+                EXPECT_EQ(e.notices, 1);
+            } },
+        { "delete on the app side of a container of group 10110",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                auto *container = new TestRow(
+                    e.comparison.Root(), TestContainerType, syncItmStat_Identical, syncDeleteOther);
+                new TestRow(container, TestRecordType, syncItmStat_ChangedLocal, syncSelectOther);
+            },
+            [](Env &e) {
+                TSyncTreeData *container
+                    = e.comparison.Root()->Items(e.comparison.Root()->ItemCount() - 1);
+                // The row shows the unknown-error text; the log holds the refusal.
+                EXPECT_TRUE(container->IsFailed());
+                EXPECT_EQ(container->FailedMsg(),
+                    QStringLiteral("Ein unbekannter Fehler ist aufgetreten."));
+                EXPECT_TRUE(e.log->Entries().join('\n').contains(
+                    QStringLiteral("TestRow doesn't support: Selection = syncDeleteOther")))
+                    << e.log->Entries().join('\n').toStdString();
+                // Its children were not walked.
+                EXPECT_EQ(e.probe.Get(e.probe.Records), QStringList());
+                EXPECT_EQ(e.report()->Text(), finishedWithErrors);
+                EXPECT_EQ(e.report()->StateIndex(), 6);
+                const TSyncProgressNode *node = e.node(container->DisplayText());
+                ASSERT_NE(node, nullptr);
+                EXPECT_EQ(node->StateIndex(), 4);
+                ASSERT_GT(node->Count(), 0);
+                EXPECT_EQ(node->Child(0)->ImageIndex(), 57);
+                EXPECT_EQ(node->Child(0)->Text(), container->FailedMsg());
+            } },
+        { "delete on the local side",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                new TestRow(
+                    e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncDeleteLocal);
+            },
+            [](Env &e) {
+                TSyncTreeData *row
+                    = e.comparison.Root()->Items(e.comparison.Root()->ItemCount() - 1);
+                EXPECT_TRUE(row->IsFailed());
+                EXPECT_TRUE(e.log->Entries().join('\n').contains(
+                    QStringLiteral("TestRow doesn't support: Selection = syncDeleteLocal")))
+                    << e.log->Entries().join('\n').toStdString();
+                EXPECT_EQ(e.probe.Get(e.probe.Records), QStringList());
+                EXPECT_EQ(e.report()->Text(), finishedWithErrors);
+                EXPECT_EQ(e.report()->StateIndex(), 6);
+            } },
+        { "rename only",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                new TestRow(
+                    e.comparison.Root(), TestRecordType, syncItmStat_RenamedOther, syncSelectLocal);
+                new TestRow(
+                    e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncSelectLocal);
+            },
+            [](Env &e) {
+                const int n = e.comparison.Root()->ItemCount();
+                const QString renamed
+                    = static_cast<TestRow *>(e.comparison.Root()->Items(n - 2))->Guid();
+                const QString changed
+                    = static_cast<TestRow *>(e.comparison.Root()->Items(n - 1))->Guid();
+                // The renamed record is saved with the name alone, the changed one whole; the
+                // edit stamp goes back to the app side.
+                const QStringList expected {
+                    renamed + " load other 2",
+                    renamed + " save local 2",
+                    renamed + " edit other 0",
+                    changed + " load other 0,1,2,3,4,5,6,7",
+                    changed + " save local 0,1,2,3,4,5,6,7",
+                    changed + " edit other 0",
+                };
+                EXPECT_EQ(e.probe.Get(e.probe.Records), expected);
+                EXPECT_EQ(e.report()->Text(), finished);
+            } },
+        { "a parent new on the local side is written for its child",
+            [](Env &e) {
+                // The app holds everything, the host nothing; one design row goes to the host.
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.UseHost();
+                e.data.CopyAll(e.data, true);
+                e.data.CreateBareHost();
+                const QStringList rows = e.data.AppRows(
+                    QStringLiteral("SELECT c.[UniqueID] FROM [Checklists] c JOIN [Strukture] s ON "
+                                   "s.[ID] = c.[ListID] WHERE s.[UniqueID] = ?1 AND "
+                                   "c.[CopyState] = 0 ORDER BY c.[ID] DESC"),
+                    { DesignListGuID });
+                ASSERT_GT(rows.size(), 2);
+                e.comparison.Load();
+                TSyncTreeData *row = e.comparison.Row(pxListItemTemplate, rows[0]);
+                ASSERT_NE(row, nullptr);
+                ASSERT_EQ(row->ItmStatus(), syncItmStat_OnlyOther);
+                SelectAccess::Select(row, syncSelectLocal);
+            },
+            [](Env &e) {
+                EXPECT_EQ(e.report()->Text(), finished);
+                EXPECT_EQ(
+                    e.data.HostRows(
+                        QStringLiteral("SELECT [UniqueID] FROM [Strukture] WHERE [UniqueID] = :p1"),
+                        { DesignListGuID }),
+                    QStringList { DesignListGuID });
+                // Only the chosen row and the rows above it came; the others stay on the app.
+                const int host
+                    = e.data.HostRows(QStringLiteral("SELECT [ID] FROM [Checklists]")).size();
+                const int app
+                    = e.data.AppRows(QStringLiteral("SELECT [ID] FROM [Checklists]")).size();
+                EXPECT_GE(host, 1);
+                EXPECT_LT(host, app);
+            } },
+        { "a failing start of the app side",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                e.comparison.AutoSelect();
+                // The app database changed after it was loaded.
+                QFile file(e.data.AppPath());
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(
+                    QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+            },
+            [](Env &e) {
+                EXPECT_EQ(e.report()->Text(),
+                    fatalReport(QStringLiteral("Ein unbekannter Fehler ist aufgetreten.")));
+                EXPECT_EQ(e.report()->StateIndex(), 4);
+                EXPECT_EQ(e.events, (QList<int> { 0, 2 }));
+                EXPECT_EQ(e.notices, 1);
+                EXPECT_EQ(e.probe.Uploads, 0);
+                EXPECT_EQ(e.appStructure(), QStringList());
+            } },
+        { "a fatal error raised by a row",
+            [](Env &e) {
+                e.data.CreateHost();
+                e.data.CreateApp();
+                e.comparison.Load();
+                e.comparison.AutoSelect();
+                e.probe.FatalAt = ProjectGuID;
+            },
+            [](Env &e) {
+                EXPECT_EQ(e.report()->Text(),
+                    fatalReport(QStringLiteral("Das Gerät antwortet nicht mehr.")));
+                EXPECT_EQ(e.report()->StateIndex(), 4);
+                EXPECT_EQ(e.notices, 1);
+                // A fatal run does not write its partial copy back.
+                EXPECT_EQ(e.probe.Uploads, 0);
+                EXPECT_EQ(e.appStructure(), QStringList());
+                const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
+                ASSERT_NE(project, nullptr);
+                EXPECT_EQ(project->StateIndex(), 4);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Env e;
+        c.prepare(e);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        e.run();
+        ASSERT_NE(e.report(), nullptr);
+        c.check(e);
+    }
+}
+
+TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Env &)> prepare;
+        QString report;
+        std::int32_t image;
+    };
+    const Case cases[] = {
+        { "cancelled", [](Env &e) { e.probe.CancelAfterSave = ProjectGuID; },
+            "The synchronization was canceled.", 2 },
+        { "finished with errors",
+            [](Env &e) {
+                new TestRow(
+                    e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncDeleteLocal);
+            },
+            "\rThe synchronization was finished. An error occured during the process.\r ", 6 },
+        { "fatal error", [](Env &e) { e.probe.FatalAt = ProjectGuID; },
+            "\rThe synchronization was cancelled in case of an error.\r\rDas Gerät antwortet "
+            "nicht mehr.\r ",
+            4 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Env e;
+        e.data.CreateHost();
+        e.data.CreateApp();
+        e.comparison.Load();
+        e.comparison.AutoSelect();
+        c.prepare(e);
+        SetLanguage(SyncLanguageEnglish);
+        e.run();
+        SetLanguage(SyncLanguageGerman);
+        ASSERT_NE(e.report(), nullptr);
+        EXPECT_EQ(e.report()->Text(), c.report);
+        EXPECT_EQ(e.report()->StateIndex(), c.image);
+        EXPECT_EQ(e.bar.Text, QStringLiteral("The synchronization was finished."));
+        const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
+        ASSERT_NE(project, nullptr);
+        EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))
+            << project->Text().toStdString();
+    }
+}
