@@ -234,15 +234,18 @@ void BM_TagAndDrawPlainTable(benchmark::State &state)
     Paginator paginator(doc);
     paginator.Layout();
     QImage sheet(96, 128, QImage::Format_ARGB32_Premultiplied);
-    size_t boxes = 0;
-    for (auto _ : state) {
-        boxes = paginator.Structure().Boxes.size();
+    const auto tagAndDraw = [&] {
+        const size_t boxes = paginator.Structure().Boxes.size();
         for (int page = 0; page < paginator.PageCount(); ++page) {
             QPainter painter(&sheet);
             painter.scale(0.01, 0.01);
             paginator.DrawPage(painter, page);
         }
-    }
+        return boxes;
+    };
+    size_t boxes = tagAndDraw(); // warm, as the layout above
+    for (auto _ : state)
+        boxes = tagAndDraw();
     state.counters["pages"] = paginator.PageCount();
     state.counters["boxes"] = double(boxes);
 }
