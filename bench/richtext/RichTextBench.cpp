@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextTable>
 
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace platform::richtext;
@@ -190,17 +192,30 @@ void BM_InsertParagraphs(benchmark::State &state)
 }
 BENCHMARK(BM_InsertParagraphs)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Laying out a plain table of two short cells per row.
+// A plain table of two short cells per row, read once.
+RichDocument &plainTable(int rows)
+{
+    static std::map<int, std::unique_ptr<RichDocument>> documents;
+    std::unique_ptr<RichDocument> &doc = documents[rows];
+    if (!doc) {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+        for (int r = 0; r < rows; ++r) {
+            rtf += "\\trowd\\cellx3000\\cellx9000\\pard\\intbl " + QByteArray::number(r)
+                + "\\cell i. O.\\cell\\row\n";
+        }
+        rtf += "\\pard\\par}";
+        doc = std::make_unique<RichDocument>();
+        RtfReader::read(*doc, rtf);
+    }
+    return *doc;
+}
+
+// Laying out that table. One layout runs before the timing so that both sizes are timed with
+// the memory of a previous layout at hand, as when a report is printed after its preview.
 void BM_LayoutPlainTable(benchmark::State &state)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
-    for (int r = 0; r < state.range(0); ++r) {
-        rtf += "\\trowd\\cellx3000\\cellx9000\\pard\\intbl " + QByteArray::number(r)
-            + "\\cell i. O.\\cell\\row\n";
-    }
-    rtf += "\\pard\\par}";
-    RichDocument doc;
-    RtfReader::read(doc, rtf);
+    RichDocument &doc = plainTable(int(state.range(0)));
+    Paginator(doc).Layout();
     int pages = 0;
     for (auto _ : state) {
         Paginator paginator(doc);
@@ -211,8 +226,34 @@ void BM_LayoutPlainTable(benchmark::State &state)
 }
 BENCHMARK(BM_LayoutPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
+// What a tagged export does with the laid-out table besides writing: the structure's boxes on
+// every page, and every page drawn.
+void BM_TagAndDrawPlainTable(benchmark::State &state)
+{
+    RichDocument &doc = plainTable(int(state.range(0)));
+    Paginator paginator(doc);
+    paginator.Layout();
+    QImage sheet(96, 128, QImage::Format_ARGB32_Premultiplied);
+    const auto tagAndDraw = [&] {
+        const size_t boxes = paginator.Structure().Boxes.size();
+        for (int page = 0; page < paginator.PageCount(); ++page) {
+            QPainter painter(&sheet);
+            painter.scale(0.01, 0.01);
+            paginator.DrawPage(painter, page);
+        }
+        return boxes;
+    };
+    size_t boxes = tagAndDraw(); // warm, as the layout above
+    for (auto _ : state)
+        boxes = tagAndDraw();
+    state.counters["pages"] = paginator.PageCount();
+    state.counters["boxes"] = double(boxes);
+}
+BENCHMARK(BM_TagAndDrawPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
 // Prints the console report and, for each benchmark run at two sizes, the ratio of the
-// larger size's time to the smaller one's.
+// larger size's time to the smaller one's: CPU time (what the work costs, less disturbed by
+// other load on the machine) and wall time.
 class GrowthReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -226,8 +267,8 @@ public:
             const auto slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
-            FTimes[name.substr(0, slash)].emplace_back(
-                std::stod(name.substr(slash + 1)), run.GetAdjustedRealTime());
+            FTimes[name.substr(0, slash)].push_back({ std::stod(name.substr(slash + 1)),
+                run.GetAdjustedCPUTime(), run.GetAdjustedRealTime() });
         }
     }
 
@@ -235,16 +276,23 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const auto &[family, times] : FTimes) {
-            if (times.size() != 2 || times[0].second <= 0)
+            if (times.size() != 2 || times[0].cpu <= 0 || times[0].real <= 0)
                 continue;
-            std::printf("%s: %.0f / %.0f items: %.2fx the time for %.2fx the input\n",
-                family.c_str(), times[1].first, times[0].first, times[1].second / times[0].second,
-                times[1].first / times[0].first);
+            std::printf("%s: %.0f / %.0f items: %.2fx the CPU time (%.2fx the wall time) for "
+                        "%.2fx the input\n",
+                family.c_str(), times[1].size, times[0].size, times[1].cpu / times[0].cpu,
+                times[1].real / times[0].real, times[1].size / times[0].size);
         }
     }
 
 private:
-    std::map<std::string, std::vector<std::pair<double, double>>> FTimes;
+    struct Times
+    {
+        double size;
+        double cpu;
+        double real;
+    };
+    std::map<std::string, std::vector<Times>> FTimes;
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace platform::richtext {
 
 namespace {
@@ -266,22 +268,51 @@ TagStructure Paginator::Structure()
     for (const FlowLayout::Element &e : elements)
         out.Elements.push_back({ e.Type, e.Alt, e.Parent });
     const qreal left = twipsToPx(FDocument.pageSetup().LeftMargin);
-    for (int p = 0; p < int(FPages.size()); ++p) {
-        const Page &page = FPages[p];
-        qreal top = FBodyTop;
-        if (page.repeatTable >= 0)
-            top += FBodyLayout.headingHeight(page.repeatTable);
+    const int pageCount = int(FPages.size());
+    // Each element is only looked for on the pages its band can reach, so that a long table
+    // costs its rows plus its pages rather than rows times pages. The bounds are monotone even
+    // should bands ever overlap: the highest end up to each page, the lowest start from it on.
+    std::vector<qreal> endsSoFar(pageCount), startsFrom(pageCount);
+    for (int p = 0; p < pageCount; ++p)
+        endsSoFar[p] = p ? qMax(endsSoFar[p - 1], FPages[p].end) : FPages[p].end;
+    for (int p = pageCount - 1; p >= 0; --p)
+        startsFrom[p]
+            = p + 1 < pageCount ? qMin(startsFrom[p + 1], FPages[p].start) : FPages[p].start;
+    // Calls box(element, page, from, to) for each band [from, to) of an element that shows on
+    // a page (layout pixels of the body's layout).
+    const auto forEachBox = [&](const auto &box) {
         for (int e = 0; e < int(elements.size()); ++e) {
             const QRectF &r = elements[e].Rect;
-            const qreal from = qMax(r.top(), page.start), to = qMin(r.bottom(), page.end);
-            if (to <= from + Epsilon
-                && !(r.height() <= Epsilon && r.top() >= page.start && r.top() < page.end))
-                continue;
-            const QRectF shown(left + r.left(), top + from - page.start, r.width(), to - from);
-            out.Boxes.push_back(
-                { e, p, QRectF(shown.topLeft() * TwipsPerPixel, shown.size() * TwipsPerPixel) });
+            const int first = int(
+                std::lower_bound(endsSoFar.begin(), endsSoFar.end(), r.top()) - endsSoFar.begin());
+            for (int p = first; p < pageCount && startsFrom[p] <= r.bottom(); ++p) {
+                const Page &page = FPages[p];
+                const qreal from = qMax(r.top(), page.start), to = qMin(r.bottom(), page.end);
+                if (to <= from + Epsilon
+                    && !(r.height() <= Epsilon && r.top() >= page.start && r.top() < page.end))
+                    continue;
+                box(e, p, from, to);
+            }
         }
+    };
+    // The tagger walks the boxes page by page, each page's in element order: count them per
+    // page first, then put each where its page's run starts.
+    std::vector<size_t> next(pageCount + 1, 0);
+    forEachBox([&](int, int p, qreal, qreal) { ++next[p + 1]; });
+    for (int p = 0; p < pageCount; ++p)
+        next[p + 1] += next[p];
+    out.Boxes.resize(next[pageCount]);
+    std::vector<qreal> tops(pageCount, FBodyTop);
+    for (int p = 0; p < pageCount; ++p) {
+        if (FPages[p].repeatTable >= 0)
+            tops[p] += FBodyLayout.headingHeight(FPages[p].repeatTable);
     }
+    forEachBox([&](int e, int p, qreal from, qreal to) {
+        const QRectF &r = elements[e].Rect;
+        const QRectF shown(left + r.left(), tops[p] + from - FPages[p].start, r.width(), to - from);
+        out.Boxes[next[p]++]
+            = { e, p, QRectF(shown.topLeft() * TwipsPerPixel, shown.size() * TwipsPerPixel) };
+    });
     return out;
 }
 
