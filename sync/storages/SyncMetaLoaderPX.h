@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Builds the checklist meta tree of either side: the two structure trees (list templates and
 // projects) with their folders, list designs and fills, and below lists and fills their rows
@@ -12,6 +15,7 @@
 namespace synchronisation {
 
 class PellixSide;
+class PellixStatement;
 class TSyncMetaItem;
 
 // True for a storage's own root item, below which a load builds the whole tree.
@@ -46,13 +50,23 @@ private:
     void walkChildren(TSyncMetaItem *Item);
     void loadListRows(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ParentRowID);
     void loadListOf(TSyncMetaItem *Item, bool Design, bool Groups, std::int32_t RowType);
+    // The item of the current row of Rows, added to Parent when one is given.
+    TSyncMetaItem *createRowItem(
+        TSyncMetaItem *Parent, std::int32_t ItemTypeID, const PellixStatement &Rows);
+    // A fill row's pictures: from one query over the current fill's pictures, made at the
+    // first row that asks; rows outside a fill's load ask on their own.
+    void loadRowPictures(TSyncMetaItem *Row);
 
+    using PendingItems = std::vector<std::unique_ptr<TSyncMetaItem>>;
     PellixSide &FSide;
     bool FLoadOnDemand;
     bool FInTemplates = false;
     bool FInProjects = false;
     std::int64_t FListID = 0;
     std::int32_t FListType = 0;
+    // The current fill's pictures not yet given to their rows, by row ID.
+    std::unordered_map<std::int64_t, PendingItems> FPictures;
+    bool FPicturesLoaded = false;
 };
 
 } // namespace synchronisation

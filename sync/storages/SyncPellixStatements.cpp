@@ -153,6 +153,19 @@ const FixedStatement Fixed[] = {
         u"[ChangedData], [ChangedDataServer], [ChangedSort], [ChangedSortServer], [ParentID], "
         u"[State], 4 AS 'Type', [CopyState] , [DeviceFileName] FROM [Images] WHERE [ParentID] = "
         u"?1" },
+    // The pictures of all rows of a fill, so that a fill's meta tree needs one query for its
+    // pictures instead of one per row (9802).
+    { 9805, db::dbaSelect,
+        u"SELECT img.[ID], img.[UniqueID], img.[Sort], img.[Name], img.[ChangedFile], "
+        u"img.[ChangedFileServer], img.[ChangedData], img.[ChangedDataServer], img.[ChangedSort], "
+        u"img.[ChangedSortServer], img.[ParentID], img.[State], 4 AS 'Type', img.[CopyState] , '' "
+        u"FROM [Images] AS img INNER JOIN [Checklists] AS prt ON prt.[ID] = img.[ParentID] WHERE "
+        u"prt.[FillID] = :p1 ORDER BY img.[ID]",
+        u"SELECT img.[ID], img.[UniqueID], img.[Sort], img.[Name], img.[ChangedFile], "
+        u"img.[ChangedFileServer], img.[ChangedData], img.[ChangedDataServer], img.[ChangedSort], "
+        u"img.[ChangedSortServer], img.[ParentID], img.[State], 4 AS 'Type', img.[CopyState] , "
+        u"img.[DeviceFileName] FROM [Images] AS img INNER JOIN [Checklists] AS prt ON prt.[ID] = "
+        u"img.[ParentID] WHERE prt.[FillID] = ?1 ORDER BY img.[ID]" },
     { 9803, db::dbaSelect,
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
