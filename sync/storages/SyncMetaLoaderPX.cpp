@@ -34,7 +34,7 @@ std::int32_t rowStatement(std::int32_t TypeID, std::int32_t ListType)
 
 QUuid guidAt(const PellixStatement &Row, int Column)
 {
-    return QUuid::fromString(Row.readText(Column));
+    return Row.readGuID(Column);
 }
 
 // A stamp of column Column as the same double on both sides: the host's engine and the app's
