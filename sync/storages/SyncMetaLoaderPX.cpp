@@ -151,35 +151,39 @@ void TSyncMetaLoaderPX::loadListOf(
     }
     FListID = 0;
     FListType = 0;
-    FPictures.clear();
-    FPicturesLoaded = false;
+    FFillRows = Parked();
+    FPictures = Parked();
 }
 
 void TSyncMetaLoaderPX::loadRowPictures(TSyncMetaItem *Row)
 {
-    if (FListID == 0) {
+    if (FListID == 0)
         loadListRows(Row, pxListImageProject, Row->ID());
-        return;
-    }
-    if (!FPicturesLoaded) {
-        FPicturesLoaded = true;
-        std::unique_ptr<PellixStatement> rows = FSide.query(9805, db::dbaSelect);
+    else
+        takeParked(FPictures, 9805, pxListImageProject, Row, Row->ID());
+}
+
+void TSyncMetaLoaderPX::takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
+    TSyncMetaItem *Parent, std::int64_t ParentRowID)
+{
+    if (!Items.Loaded) {
+        Items.Loaded = true;
+        std::unique_ptr<PellixStatement> rows = FSide.query(Statement, db::dbaSelect);
         rows->int64(1, FListID);
         for (bool more = rows->openRow(); more; more = rows->nextRow()) {
-            std::unique_ptr<TSyncMetaItem> picture(
-                createRowItem(nullptr, pxListImageProject, *rows));
-            FPictures[rows->readInt64(10)].push_back(std::move(picture));
+            std::unique_ptr<TSyncMetaItem> item(createRowItem(nullptr, ItemTypeID, *rows));
+            Items.ByParent[rows->readInt64(10)].push_back(std::move(item));
         }
         rows->close();
     }
-    const auto found = FPictures.find(Row->ID());
-    if (found == FPictures.end())
+    const auto found = Items.ByParent.find(ParentRowID);
+    if (found == Items.ByParent.end())
         return;
-    for (std::unique_ptr<TSyncMetaItem> &picture : found->second) {
-        picture->AddTo(Row);
-        picture.release();
+    for (std::unique_ptr<TSyncMetaItem> &item : found->second) {
+        item->AddTo(Parent);
+        item.release();
     }
-    FPictures.erase(found);
+    Items.ByParent.erase(found);
 }
 
 void TSyncMetaLoaderPX::loadChildren(TSyncMetaItem *Item)
@@ -234,6 +238,10 @@ void TSyncMetaLoaderPX::loadListRows(
     TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ParentRowID)
 {
     const std::int32_t statement = rowStatement(TypeID, FListType);
+    if (statement == 9601 && FListID != 0) {
+        takeParked(FFillRows, 9602, TypeID, Parent, ParentRowID);
+        return;
+    }
     std::unique_ptr<PellixStatement> rows = FSide.query(statement, db::dbaSelect);
     switch (statement) {
     case 9201:

@@ -57,16 +57,26 @@ private:
     // first row that asks; rows outside a fill's load ask on their own.
     void loadRowPictures(TSyncMetaItem *Row);
 
-    using PendingItems = std::vector<std::unique_ptr<TSyncMetaItem>>;
+    // The items of one kind of the current fill, read with one statement at the first call
+    // and handed to their parents as the walk reaches them; a fill's rows or pictures would
+    // otherwise take one query per parent row, each a scan of the whole table.
+    struct Parked
+    {
+        bool Loaded = false;
+        std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TSyncMetaItem>>> ByParent;
+    };
+    // Gives Parent the parked items whose parent row is ParentRowID (column 10 of Statement).
+    void takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
+        TSyncMetaItem *Parent, std::int64_t ParentRowID);
     PellixSide &FSide;
     bool FLoadOnDemand;
     bool FInTemplates = false;
     bool FInProjects = false;
     std::int64_t FListID = 0;
     std::int32_t FListType = 0;
-    // The current fill's pictures not yet given to their rows, by row ID.
-    std::unordered_map<std::int64_t, PendingItems> FPictures;
-    bool FPicturesLoaded = false;
+    // The current fill's rows and pictures not yet given to their parents.
+    Parked FFillRows;
+    Parked FPictures;
 };
 
 } // namespace synchronisation

@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -259,12 +261,20 @@ TEST_F(SyncStoragesPX, AppTreeOverABackupFolderEqualsTheHostTree)
 namespace {
 
 // Every fill row of the tree below Item with the pictures below it, each row as
-// "row GUID: picture GUID, ..." (in child order), and where each row's pictures stand among
-// its children.
+// "row GUID: picture GUID, ..." (in child order), where each row's pictures stand among its
+// children, and rows out of sort order.
 void rowPictures(const TSyncMetaItem *Item, QStringList &Rows)
 {
+    // The rows below one parent come in the order of their sort numbers.
+    std::int32_t lastSort = std::numeric_limits<std::int32_t>::min();
     for (int i = 0; i < Item->ItemCount(); ++i) {
         const TSyncMetaItem *child = Item->Items(i);
+        if (child->TypeID() == pxListItemProject) {
+            if (child->Sort() < lastSort)
+                Rows << QStringLiteral("out of order below ")
+                        + Item->GuID().toString(QUuid::WithoutBraces);
+            lastSort = child->Sort();
+        }
         if (child->TypeID() == pxListItemProject) {
             QStringList pictures;
             bool rowAfterPicture = false;
@@ -284,9 +294,9 @@ void rowPictures(const TSyncMetaItem *Item, QStringList &Rows)
 
 } // namespace
 
-// A fill's rows get their pictures from one query over the fill: each row holds exactly the
-// pictures whose parent it is, in the order of their IDs, after its own rows, on both sides;
-// pictures of another fill's rows stay out.
+// A fill's rows and pictures come from one query each over the fill: each row holds exactly
+// the rows and pictures whose parent it is, rows by sort number, pictures by ID after the
+// rows, on both sides; pictures of another fill's rows stay out.
 TEST_F(SyncStoragesPX, FillRowsHoldTheirOwnPicturesInOrder)
 {
     const qint64 fill = data.HostID(QStringLiteral("Strukture"), CopyFillGuID);
