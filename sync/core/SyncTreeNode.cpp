@@ -20,7 +20,12 @@ TSyncTreeNode::~TSyncTreeNode()
     if (FParent) {
         if (FObserver)
             FObserver->NodeRemoving(this);
-        FParent->FChildren.removeOne(this);
+        // Children go from the last one (above, and as their rows are freed), so searching
+        // from the end finds them at once; from the front, freeing a node of many thousand
+        // children took a scan per child.
+        const qsizetype at = FParent->FChildren.lastIndexOf(this);
+        if (at >= 0)
+            FParent->FChildren.removeAt(at);
     }
 }
 

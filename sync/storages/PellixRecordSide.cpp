@@ -9,6 +9,8 @@
 #include "sync/core/SyncTypes.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <sqlite3.h>
+
 namespace synchronisation {
 
 using platform::rtl::TDateTime;
@@ -78,6 +80,7 @@ public:
     std::int32_t readInt32(int Column) const override { return FQuery->FieldAsInt32(Column, 0); }
     std::int64_t readInt64(int Column) const override { return FQuery->FieldAsInt64(Column, 0); }
     QString readText(int Column) const override { return FQuery->FieldAsString(Column, QString()); }
+    QUuid readGuID(int Column) const override { return QUuid::fromString(readText(Column)); }
     QByteArray readBlob(int Column) const override { return FQuery->FieldAsBlob(Column); }
 
 private:
@@ -136,6 +139,15 @@ public:
         return FStatement->ColumnAsInt64(Column, 0);
     }
     QString readText(int Column) const override { return FStatement->ColumnAsText(Column); }
+    QUuid readGuID(int Column) const override
+    {
+        // Read in place: a meta tree reads two GUIDs of every row.
+        sqlite3_stmt *handle = FStatement->Handle();
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(handle, Column));
+        if (!text)
+            return QUuid();
+        return QUuid::fromString(QUtf8StringView(text, sqlite3_column_bytes(handle, Column)));
+    }
     QByteArray readBlob(int Column) const override { return FStatement->ColumnAsBlobBytes(Column); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     virtual std::int32_t readInt32(int Column) const = 0;
     virtual std::int64_t readInt64(int Column) const = 0;
     virtual QString readText(int Column) const = 0;
+    // The GUID of a text column as QUuid::fromString reads it; the null GUID for NULL.
+    virtual QUuid readGuID(int Column) const = 0;
     virtual QByteArray readBlob(int Column) const = 0;
 };
 

@@ -34,7 +34,7 @@ std::int32_t rowStatement(std::int32_t TypeID, std::int32_t ListType)
 
 QUuid guidAt(const PellixStatement &Row, int Column)
 {
-    return QUuid::fromString(Row.readText(Column));
+    return Row.readGuID(Column);
 }
 
 // A stamp of column Column as the same double on both sides: the host's engine and the app's
@@ -151,6 +151,39 @@ void TSyncMetaLoaderPX::loadListOf(
     }
     FListID = 0;
     FListType = 0;
+    FFillRows = Parked();
+    FPictures = Parked();
+}
+
+void TSyncMetaLoaderPX::loadRowPictures(TSyncMetaItem *Row)
+{
+    if (FListID == 0)
+        loadListRows(Row, pxListImageProject, Row->ID());
+    else
+        takeParked(FPictures, 9805, pxListImageProject, Row, Row->ID());
+}
+
+void TSyncMetaLoaderPX::takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
+    TSyncMetaItem *Parent, std::int64_t ParentRowID)
+{
+    if (!Items.Loaded) {
+        Items.Loaded = true;
+        std::unique_ptr<PellixStatement> rows = FSide.query(Statement, db::dbaSelect);
+        rows->int64(1, FListID);
+        for (bool more = rows->openRow(); more; more = rows->nextRow()) {
+            std::unique_ptr<TSyncMetaItem> item(createRowItem(nullptr, ItemTypeID, *rows));
+            Items.ByParent[rows->readInt64(10)].push_back(std::move(item));
+        }
+        rows->close();
+    }
+    const auto found = Items.ByParent.find(ParentRowID);
+    if (found == Items.ByParent.end())
+        return;
+    for (std::unique_ptr<TSyncMetaItem> &item : found->second) {
+        item->AddTo(Parent);
+        item.release();
+    }
+    Items.ByParent.erase(found);
 }
 
 void TSyncMetaLoaderPX::loadChildren(TSyncMetaItem *Item)
@@ -181,7 +214,7 @@ void TSyncMetaLoaderPX::loadChildren(TSyncMetaItem *Item)
         if (HasChildRows(Item->TagInt()))
             loadListRows(Item, pxListItemProject, Item->ID());
         if (CanHavePictures(Item->TagInt()))
-            loadListRows(Item, pxListImageProject, Item->ID());
+            loadRowPictures(Item);
         walkChildren(Item);
         break;
     case pxListImageProject:
@@ -205,6 +238,10 @@ void TSyncMetaLoaderPX::loadListRows(
     TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ParentRowID)
 {
     const std::int32_t statement = rowStatement(TypeID, FListType);
+    if (statement == 9601 && FListID != 0) {
+        takeParked(FFillRows, 9602, TypeID, Parent, ParentRowID);
+        return;
+    }
     std::unique_ptr<PellixStatement> rows = FSide.query(statement, db::dbaSelect);
     switch (statement) {
     case 9201:
@@ -223,26 +260,31 @@ void TSyncMetaLoaderPX::loadListRows(
     std::int32_t itemTypeID = TypeID;
     if (TypeID == pxFolderLayouts)
         itemTypeID = statement == 9803 ? pxListItemTemplate : pxListItemProject;
-    for (bool more = rows->openRow(); more; more = rows->nextRow()) {
-        const std::int32_t itemType = rows->readInt32(12);
-        const std::int32_t sort = rows->readInt32(2);
-        const QUuid guid = guidAt(*rows, 1);
-        const std::int64_t id = rows->readInt64(0);
-        TSyncMetaItem *item = nullptr;
-        if (itemTypeID == pxListImageProject || itemTypeID == pxListImageLink) {
-            item = new TSyncMetaListBild(Parent, itemTypeID, itemType, sort, stampAt(*rows, 4),
-                stampAt(*rows, 5), stampAt(*rows, 6), stampAt(*rows, 7), stampAt(*rows, 8),
-                stampAt(*rows, 9), guid, rows->readText(3), rows->readText(14), id);
-        } else {
-            item = new TSyncMetaListItem(Parent, itemTypeID, itemType, sort, stampAt(*rows, 4),
-                stampAt(*rows, 5), stampAt(*rows, 6), stampAt(*rows, 7), stampAt(*rows, 8),
-                stampAt(*rows, 9), guid, guidAt(*rows, 14),
-                ListRowText(itemType, rows->readText(3)), id);
-        }
-        item->SetTagInt(itemType);
-        item->SetDataState(rows->readInt32(11));
-    }
+    for (bool more = rows->openRow(); more; more = rows->nextRow())
+        createRowItem(Parent, itemTypeID, *rows);
     rows->close();
+}
+
+TSyncMetaItem *TSyncMetaLoaderPX::createRowItem(
+    TSyncMetaItem *Parent, std::int32_t ItemTypeID, const PellixStatement &Rows)
+{
+    const std::int32_t itemType = Rows.readInt32(12);
+    const std::int32_t sort = Rows.readInt32(2);
+    const QUuid guid = guidAt(Rows, 1);
+    const std::int64_t id = Rows.readInt64(0);
+    TSyncMetaItem *item = nullptr;
+    if (ItemTypeID == pxListImageProject || ItemTypeID == pxListImageLink) {
+        item = new TSyncMetaListBild(Parent, ItemTypeID, itemType, sort, stampAt(Rows, 4),
+            stampAt(Rows, 5), stampAt(Rows, 6), stampAt(Rows, 7), stampAt(Rows, 8),
+            stampAt(Rows, 9), guid, Rows.readText(3), Rows.readText(14), id);
+    } else {
+        item = new TSyncMetaListItem(Parent, ItemTypeID, itemType, sort, stampAt(Rows, 4),
+            stampAt(Rows, 5), stampAt(Rows, 6), stampAt(Rows, 7), stampAt(Rows, 8),
+            stampAt(Rows, 9), guid, guidAt(Rows, 14), ListRowText(itemType, Rows.readText(3)), id);
+    }
+    item->SetTagInt(itemType);
+    item->SetDataState(Rows.readInt32(11));
+    return item;
 }
 
 } // namespace synchronisation

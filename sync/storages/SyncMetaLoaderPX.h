@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Builds the checklist meta tree of either side: the two structure trees (list templates and
 // projects) with their folders, list designs and fills, and below lists and fills their rows
@@ -12,6 +15,7 @@
 namespace synchronisation {
 
 class PellixSide;
+class PellixStatement;
 class TSyncMetaItem;
 
 // True for a storage's own root item, below which a load builds the whole tree.
@@ -46,13 +50,33 @@ private:
     void walkChildren(TSyncMetaItem *Item);
     void loadListRows(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ParentRowID);
     void loadListOf(TSyncMetaItem *Item, bool Design, bool Groups, std::int32_t RowType);
+    // The item of the current row of Rows, added to Parent when one is given.
+    TSyncMetaItem *createRowItem(
+        TSyncMetaItem *Parent, std::int32_t ItemTypeID, const PellixStatement &Rows);
+    // A fill row's pictures: from one query over the current fill's pictures, made at the
+    // first row that asks; rows outside a fill's load ask on their own.
+    void loadRowPictures(TSyncMetaItem *Row);
 
+    // The items of one kind of the current fill, read with one statement at the first call
+    // and handed to their parents as the walk reaches them; a fill's rows or pictures would
+    // otherwise take one query per parent row, each a scan of the whole table.
+    struct Parked
+    {
+        bool Loaded = false;
+        std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TSyncMetaItem>>> ByParent;
+    };
+    // Gives Parent the parked items whose parent row is ParentRowID (column 10 of Statement).
+    void takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
+        TSyncMetaItem *Parent, std::int64_t ParentRowID);
     PellixSide &FSide;
     bool FLoadOnDemand;
     bool FInTemplates = false;
     bool FInProjects = false;
     std::int64_t FListID = 0;
     std::int32_t FListType = 0;
+    // The current fill's rows and pictures not yet given to their parents.
+    Parked FFillRows;
+    Parked FPictures;
 };
 
 } // namespace synchronisation

@@ -138,6 +138,19 @@ const FixedStatement Fixed[] = {
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
         u"= ?1 AND a.[ParentID] = ?2 ORDER BY a.[Sort]" },
+    // The rows of a fill under every parent, so that a fill's meta tree needs one query for
+    // its rows instead of one per group row (9601).
+    { 9602, db::dbaSelect,
+        u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
+        u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
+        u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
+        u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
+        u"= :p1 ORDER BY a.[Sort], a.[ID]",
+        u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
+        u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
+        u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
+        u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
+        u"= ?1 ORDER BY a.[Sort], a.[ID]" },
     { 9801, db::dbaSelect,
         u"SELECT [ID], [UniqueID], [Sort], [Name], [ChangedFile], [ChangedFileServer], "
         u"[ChangedData], [ChangedDataServer], [ChangedSort], [ChangedSortServer], [ParentID], "
@@ -153,6 +166,19 @@ const FixedStatement Fixed[] = {
         u"[ChangedData], [ChangedDataServer], [ChangedSort], [ChangedSortServer], [ParentID], "
         u"[State], 4 AS 'Type', [CopyState] , [DeviceFileName] FROM [Images] WHERE [ParentID] = "
         u"?1" },
+    // The pictures of all rows of a fill, so that a fill's meta tree needs one query for its
+    // pictures instead of one per row (9802).
+    { 9805, db::dbaSelect,
+        u"SELECT img.[ID], img.[UniqueID], img.[Sort], img.[Name], img.[ChangedFile], "
+        u"img.[ChangedFileServer], img.[ChangedData], img.[ChangedDataServer], img.[ChangedSort], "
+        u"img.[ChangedSortServer], img.[ParentID], img.[State], 4 AS 'Type', img.[CopyState] , '' "
+        u"FROM [Images] AS img INNER JOIN [Checklists] AS prt ON prt.[ID] = img.[ParentID] WHERE "
+        u"prt.[FillID] = :p1 ORDER BY img.[ID]",
+        u"SELECT img.[ID], img.[UniqueID], img.[Sort], img.[Name], img.[ChangedFile], "
+        u"img.[ChangedFileServer], img.[ChangedData], img.[ChangedDataServer], img.[ChangedSort], "
+        u"img.[ChangedSortServer], img.[ParentID], img.[State], 4 AS 'Type', img.[CopyState] , "
+        u"img.[DeviceFileName] FROM [Images] AS img INNER JOIN [Checklists] AS prt ON prt.[ID] = "
+        u"img.[ParentID] WHERE prt.[FillID] = ?1 ORDER BY img.[ID]" },
     { 9803, db::dbaSelect,
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "

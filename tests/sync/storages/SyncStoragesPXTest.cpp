@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -254,6 +256,118 @@ TEST_F(SyncStoragesPX, AppTreeOverABackupFolderEqualsTheHostTree)
     const int before = design->ItemCount();
     EXPECT_EQ(storage->LoadMeta(true, const_cast<TSyncMetaItem *>(design)), lsLoaded);
     EXPECT_EQ(design->ItemCount(), before);
+}
+
+namespace {
+
+// Every fill row of the tree below Item with the pictures below it, each row as
+// "row GUID: picture GUID, ..." (in child order), where each row's pictures stand among its
+// children, and rows out of sort order.
+void rowPictures(const TSyncMetaItem *Item, QStringList &Rows)
+{
+    // The rows below one parent come in the order of their sort numbers.
+    std::int32_t lastSort = std::numeric_limits<std::int32_t>::min();
+    for (int i = 0; i < Item->ItemCount(); ++i) {
+        const TSyncMetaItem *child = Item->Items(i);
+        if (child->TypeID() == pxListItemProject) {
+            if (child->Sort() < lastSort)
+                Rows << QStringLiteral("out of order below ")
+                        + Item->GuID().toString(QUuid::WithoutBraces);
+            lastSort = child->Sort();
+        }
+        if (child->TypeID() == pxListItemProject) {
+            QStringList pictures;
+            bool rowAfterPicture = false;
+            for (int k = 0; k < child->ItemCount(); ++k) {
+                if (child->Items(k)->TypeID() == pxListImageProject)
+                    pictures << child->Items(k)->GuID().toString(QUuid::WithoutBraces);
+                else
+                    rowAfterPicture = rowAfterPicture || !pictures.isEmpty();
+            }
+            Rows << child->GuID().toString(QUuid::WithoutBraces) + QStringLiteral(": ")
+                    + pictures.join(QStringLiteral(", "))
+                    + (rowAfterPicture ? QStringLiteral(" (rows after pictures)") : QString());
+        }
+        rowPictures(child, Rows);
+    }
+}
+
+} // namespace
+
+// A fill's rows and pictures come from one query each over the fill: each row holds exactly
+// the rows and pictures whose parent it is, rows by sort number, pictures by ID after the
+// rows, on both sides; pictures of another fill's rows stay out.
+TEST_F(SyncStoragesPX, FillRowsHoldTheirOwnPicturesInOrder)
+{
+    const qint64 fill = data.HostID(QStringLiteral("Strukture"), CopyFillGuID);
+    const QStringList pictureRows = data.HostRows(
+        QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Type] IN (3, 5) "
+                       "AND [ID] <> :p2 ORDER BY [ID] LIMIT 2"),
+        { fill, data.CopyPictureRowID });
+    ASSERT_EQ(pictureRows.size(), 2);
+    const QString linkedRow = data.HostRows(QStringLiteral("SELECT [ID] FROM [Checklists] WHERE "
+                                                           "[FillID] = :p1 AND [Type] = 3 LIMIT 1"),
+                                      { data.HostID(QStringLiteral("Strukture"), LinkFillGuID) })
+                                  .value(0);
+    ASSERT_FALSE(linkedRow.isEmpty());
+    // Interleaved, so that the rows' pictures are not neighbours by ID.
+    const QByteArray jpeg = PellixTestDatabases::Jpeg(8, 6, 0);
+    for (const qint64 row : { pictureRows[0].toLongLong(), data.CopyPictureRowID,
+             pictureRows[1].toLongLong(), pictureRows[0].toLongLong(), linkedRow.toLongLong() })
+        data.AddHostPicture(row, jpeg, QStringLiteral("Bild"));
+    data.CopyAll(data, true);
+
+    const auto expected = [](const QStringList &RowsOf, const QStringList &PicturesOf) {
+        QStringList lines;
+        for (const QString &row : RowsOf) {
+            const QString id = row.section(QLatin1Char('|'), 0, 0);
+            QStringList pictures;
+            for (const QString &picture : PicturesOf)
+                if (picture.section(QLatin1Char('|'), 0, 0) == id)
+                    pictures << QUuid::fromString(picture.section(QLatin1Char('|'), 1, 1))
+                                    .toString(QUuid::WithoutBraces);
+            lines << QUuid::fromString(row.section(QLatin1Char('|'), 1, 1))
+                         .toString(QUuid::WithoutBraces)
+                    + QStringLiteral(": ") + pictures.join(QStringLiteral(", "));
+        }
+        lines.sort();
+        return lines;
+    };
+    // The fill rows the tree shows: the header rows, and the others at the top, in the
+    // miscellaneous group or below a group row.
+    const QString rowsSql = QStringLiteral(
+        "SELECT r.[ID], r.[UniqueID] FROM [Checklists] AS r LEFT JOIN [Checklists] AS p ON p.[ID] "
+        "= r.[ParentID] WHERE r.[FillID] = %1 AND ((r.[Type] = 1 AND r.[ParentID] = 0) OR "
+        "(r.[Type] <> 1 AND (r.[ParentID] IN (0, -1) OR p.[Type] = 2)))");
+    const QString picturesSql
+        = QStringLiteral("SELECT [ParentID], [UniqueID] FROM [Images] ORDER BY [ID]");
+
+    // The sorted row lines of the copied fill in the tree of a storage.
+    const auto loaded = [](TSyncStorage *Storage) {
+        QStringList lines;
+        std::unique_ptr<TSyncMetaItem> root(LoadStorageMeta(Storage));
+        const TSyncMetaItem *found
+            = root ? findItem(root.get(), QUuid::fromString(CopyFillGuID)) : nullptr;
+        if (found)
+            rowPictures(found, lines);
+        lines.sort();
+        return lines;
+    };
+
+    std::unique_ptr<TSyncStorage> host = TAppContext::GetLocalStorage();
+    const QStringList hostLines = loaded(host.get());
+    EXPECT_EQ(hostLines, expected(data.HostRows(rowsSql.arg(fill)), data.HostRows(picturesSql)));
+    EXPECT_EQ(hostLines.filter(QStringLiteral(", ")).size(), 2)
+        << hostLines.join(u'\n').toStdString();
+
+    std::unique_ptr<TSyncStorage> storage = appStorage();
+    const QStringList appLines = loaded(storage.get());
+    EXPECT_EQ(appLines, hostLines);
+    const QString appFillID = appRows(QStringLiteral("SELECT [ID] FROM [Strukture] WHERE "
+                                                     "lower(trim([UniqueID], '{}')) = '%1'")
+                                          .arg(CopyFillGuID))
+                                  .value(0);
+    EXPECT_EQ(appLines, expected(appRows(rowsSql.arg(appFillID)), appRows(picturesSql)));
 }
 
 TEST_F(SyncStoragesPX, AnswersOfTheChecklistStorages)
