@@ -119,12 +119,24 @@ void CreateChecklistTables(db::TDatabaseHandler &Database, bool WithoutTemplates
 void CreateChecklistIndexes(db::TDatabaseHandler &Database)
 {
     // Saving a list looks up the rows and values of each deleted or linked row by [ItemID];
-    // without these a save scans both tables once per row.
+    // opening, copying, restoring and synchronising a list or fill read its rows, values and
+    // pictures by [ListID], [FillID] and the picture's [ParentID]. Without these each such
+    // query scans the whole table, once per list, fill or row.
     const struct
     {
         const char *table;
         const char *index;
-    } indexes[] = { { "Values", "IX_Values_ItemID" }, { "Checklists", "IX_Checklists_ItemID" } };
+        const char *column;
+    } indexes[] = {
+        { "Values", "IX_Values_ItemID", "ItemID" },
+        { "Checklists", "IX_Checklists_ItemID", "ItemID" },
+        { "Checklists", "IX_Checklists_ListID", "ListID" },
+        { "Checklists", "IX_Checklists_FillID", "FillID" },
+        { "Values", "IX_Values_ListID", "ListID" },
+        { "Values", "IX_Values_FillID", "FillID" },
+        { "Images", "IX_Images_ParentID", "ParentID" },
+        { "Images", "IX_Images_FillID", "FillID" },
+    };
     for (const auto &entry : indexes) {
         const QString table = QLatin1String(entry.table);
         if (!Database.TableExists(table))
@@ -135,7 +147,7 @@ void CreateChecklistIndexes(db::TDatabaseHandler &Database)
             Database.ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                  .arg(Database.QuoteIdentifier(QLatin1String(entry.index)),
                                      Database.QuoteIdentifier(table),
-                                     Database.QuoteIdentifier(QStringLiteral("ItemID"))));
+                                     Database.QuoteIdentifier(QLatin1String(entry.column))));
         } catch (const std::exception &error) {
             qWarning().noquote() << "The index" << entry.index << "cannot be made:" << error.what();
         }

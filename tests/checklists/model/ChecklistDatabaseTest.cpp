@@ -564,15 +564,18 @@ TEST(ChecklistColorTest, ContrastTextColorByLuminance)
 
 } // namespace
 
-// Saving deletions looks rows and values up by [ItemID]: new databases get the two indexes,
-// and a database made before them gets them when it is opened.
+// Saving deletions looks rows and values up by [ItemID], loading and copying by list, fill
+// and parent row: new databases get the indexes, and a database made before them gets them
+// when it is opened.
 TEST_F(ChecklistOpenTest, OpeningAddsTheItemIndexesToOldDatabases)
 {
-    const QStringList expected { "IX_Checklists_ItemID", "IX_Values_ItemID" };
+    const QStringList expected { "IX_Checklists_FillID", "IX_Checklists_ItemID",
+        "IX_Checklists_ListID", "IX_Images_FillID", "IX_Images_ParentID", "IX_Values_FillID",
+        "IX_Values_ItemID", "IX_Values_ListID" };
     OpenDatabase();
     EXPECT_EQ(masterNames(QStringLiteral("index")), expected);
-    ChecklistDatabase->ExecSQL(QStringLiteral("DROP INDEX [IX_Checklists_ItemID]"));
-    ChecklistDatabase->ExecSQL(QStringLiteral("DROP INDEX [IX_Values_ItemID]"));
+    for (const QString &index : expected)
+        ChecklistDatabase->ExecSQL(QStringLiteral("DROP INDEX [%1]").arg(index));
     EXPECT_TRUE(masterNames(QStringLiteral("index")).isEmpty());
     ChecklistDatabase.reset();
     OpenDatabase();
