@@ -195,22 +195,32 @@ private:
         const QPointF origin = ViewPixelD(FCad, s.x(), s.y());
         if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
             return;
-        // A line that passes the visible box at a distance shows nothing of its dashes.
-        const QPointF mid = FVisible.center();
-        const double reach = std::hypot(FVisible.width(), FVisible.height()) / 2 + 2;
-        if (std::abs((mid.x() - origin.x()) * FDirY - (mid.y() - origin.y()) * FDirX) > reach)
+        // Only the periods that reach the visible box are walked: the others are cut away by
+        // the clip anyway. Positions along the line are whole periods from the start, so the
+        // dashes keep their phase.
+        double tMin = 0, tMax = 0;
+        if (!visibleSpan(origin, tMin, tMax))
             return;
         const qsizetype count = FFamily.LinienSegs.size();
         QList<QPointF> steps;
         steps.reserve(count);
+        double period = 0;
         for (double dash : FFamily.LinienSegs) {
             const double length = std::abs(dash * FFamily.Scale) * FPixelsPerMeter;
+            period += length;
             steps.append(QPointF(FDirX * length, FDirY * length));
         }
-        const long repeats = long(FRepeats) + 1;
+        if (!(period > 0))
+            return;
+        const double repeats = FRepeats + 1;
         for (int direction : { 1, -1 }) {
-            QPointF current = origin;
-            for (long r = 0; r < repeats; ++r) {
+            // Periods r of this walk cover direction x [r, r + 1] periods along the line.
+            const double from = direction > 0 ? tMin : -tMax;
+            const double to = direction > 0 ? tMax : -tMin;
+            const double first = std::max(0.0, std::floor(from / period));
+            const double last = std::min(repeats - 1, std::floor(to / period));
+            QPointF current = origin + direction * first * period * QPointF(FDirX, FDirY);
+            for (double r = first; r <= last; ++r) {
                 for (qsizetype j = 0; j < count; ++j) {
                     const qsizetype i = direction > 0 ? j : count - 1 - j;
                     const QPointF next = current + direction * steps[i];
@@ -219,6 +229,27 @@ private:
                 }
             }
         }
+    }
+
+    // The stretch of the line through the pixel origin (as distances along it) that lies in
+    // the visible box; false when the line misses the box.
+    bool visibleSpan(const QPointF &AOrigin, double &ATMin, double &ATMax) const
+    {
+        constexpr double margin = 2;
+        ATMin = -std::numeric_limits<double>::infinity();
+        ATMax = std::numeric_limits<double>::infinity();
+        const auto clip = [&](double start, double direction, double low, double high) {
+            if (direction == 0)
+                return start >= low && start <= high;
+            double t1 = (low - start) / direction, t2 = (high - start) / direction;
+            if (t1 > t2)
+                std::swap(t1, t2);
+            ATMin = std::max(ATMin, t1);
+            ATMax = std::min(ATMax, t2);
+            return ATMin <= ATMax;
+        };
+        return clip(AOrigin.x(), FDirX, FVisible.left() - margin, FVisible.right() + margin)
+            && clip(AOrigin.y(), FDirY, FVisible.top() - margin, FVisible.bottom() + margin);
     }
 
     const TZokCad &FCad;

@@ -10,7 +10,9 @@
 #include "platform/rtl/Exception.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 using namespace plan;
 using platform::canvas::TRecordingCanvas;
@@ -349,4 +351,38 @@ TEST_F(ShapeOutline, BulgeLineAndInfoLabelOfTheControl)
     clear();
     cad.DrawInfoLabel("x", "y", canvas, 200, 100, 2);
     EXPECT_TRUE(canvas.Calls().isEmpty());
+}
+
+namespace {
+
+// A shape whose selection frame fails with the given exception.
+class TFailingFrame : public TBaseShape
+{
+public:
+    using TBaseShape::TBaseShape;
+    std::function<void()> Raise;
+    void DrawSelectedFrame(TCanvas &) override { Raise(); }
+};
+
+} // namespace
+
+// A failure of the platform's exception family inside the outline goes to the error log,
+// which raises it again with its message; other exceptions pass on as they are.
+TEST_F(ShapeOutline, DrawingFailuresLeaveDrawThroughTheErrorLog)
+{
+    TFailingFrame s(&cad);
+    s.AddPoint(at(10, 10));
+    s.AddPoint(at(50, 50));
+    s.SetSelected(true);
+    s.Raise = [] { throw platform::rtl::EConvertError(QStringLiteral("frame failed")); };
+    try {
+        s.Draw(canvas, true, false, false, false, false, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::rtl::EConvertError &) {
+        ADD_FAILURE() << "the original exception left Draw";
+    } catch (const platform::rtl::Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("frame failed"));
+    }
+    s.Raise = [] { throw std::runtime_error("not ours"); };
+    EXPECT_THROW(s.Draw(canvas, true, false, false, false, false, false), std::runtime_error);
 }
