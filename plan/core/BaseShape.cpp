@@ -22,14 +22,6 @@ namespace {
 
 constexpr TColor maxPlainColor = 0xFFFFFF;
 
-// Drawing and the file forms of a shape come with their own code; until then a call says
-// so instead of doing nothing.
-[[noreturn]] void notAvailable(const char *what)
-{
-    throw platform::rtl::ENotSupportedException(
-        QStringLiteral("Plan objects cannot %1 in this build.").arg(QLatin1String(what)));
-}
-
 // The class name as the error dump writes it, without the namespace.
 QString shapeClassName(const TBaseShape &shape)
 {
@@ -515,49 +507,6 @@ void TBaseShape::Dump_Error(QStringList *ALines) const
                            .arg(i)
                            .arg(coordinate(Points[i].X), coordinate(Points[i].Y)));
     }
-}
-
-// ---- Drawing and file forms: provided with the drawing and plan-file code ----
-
-void TBaseShape::CreateExportItems()
-{
-    notAvailable("add themselves to the export list");
-}
-
-void TBaseShape::DrawSelectedFrame(platform::canvas::TCanvas &)
-{
-    notAvailable("draw their selection frame");
-}
-
-int TBaseShape::CheckMouseIfOverOpMark(const TMyPoint &, platform::canvas::TRect &)
-{
-    notAvailable("test their operation marks");
-}
-
-std::unique_ptr<platform::canvas::TRegion> TBaseShape::GetRegionOfShape(
-    platform::canvas::TCanvas &, bool)
-{
-    notAvailable("build their region");
-}
-
-void TBaseShape::DrawSchraffur(platform::canvas::TCanvas &, bool, const platform::canvas::TRegion *)
-{
-    notAvailable("draw their hatch");
-}
-
-void TBaseShape::DrawWhileCreating(platform::canvas::TCanvas &, std::uint8_t)
-{
-    notAvailable("draw a creation preview");
-}
-
-void TBaseShape::Draw(platform::canvas::TCanvas &, bool, bool, bool, bool, bool, bool)
-{
-    notAvailable("draw themselves");
-}
-
-void TBaseShape::DrawHotOperationMark(platform::canvas::TCanvas &, int, TColor)
-{
-    notAvailable("draw their operation marks");
 }
 
 } // namespace plan

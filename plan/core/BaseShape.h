@@ -34,6 +34,9 @@ enum TSchraffurType : std::uint8_t { stUserDefined, stPredefined, stCustom };
 constexpr std::uint32_t PS_GEOMETRIC = 0x00010000;
 constexpr std::uint32_t PS_COSMETIC = 0x00000000;
 
+// The XOffset that marks a diagonal colour hatch family; never a real offset.
+constexpr double ColorDiagMarker = 1398261.0;
+
 // Turns a hatch family into the diagonal colour hatch (XOffset 1398261, YOffset 1, angle -45,
 // scale 0, no dashes); its name, insertion point and rotation flag stay.
 void MakeColorDiagFamily(TSchraffur &AFamily);
@@ -173,7 +176,26 @@ public:
     // Reverses the points unless they already run clockwise on the screen.
     void MakePoints_UZS();
 
+    // ---- Drawing pieces that descendants reuse ----
+    // Fills the outline with the shape's brush (printing colour rules) when SolidFuellung is
+    // set. The canvas records no path afterwards, also when the outline raises.
+    void DrawSolidFuellung(
+        platform::canvas::TCanvas &ACanvas, bool APrint, bool APerformBBOXVisCheck);
+    void DrawArrow(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // The arrow heads, in plan metres, into the control's export list.
+    void ExportArrow(platform::canvas::TCanvas &ACanvas);
+    void DrawLaengenInfo(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint, bool APrint);
+    void DrawCenterPoint(platform::canvas::TCanvas &ACanvas, bool ADrawHot);
+    void DrawSelectedPoints(platform::canvas::TCanvas &ACanvas);
+    void InitOperationMarks();
+    void DrawOperationMarks(platform::canvas::TCanvas &ACanvas);
+
     // ---- Hatch ----
+    // One family per line, as calls of the library's pattern builder (cp1252, CR LF).
+    void SaveSchraffurToFile(const QString &AFileName) const;
+    // Replaces the hatch by the families of a pattern text file; nothing for a missing file.
+    // A non-numeric angle raises EConvertError; the families read before it stay.
+    void LoadSchraffurFromFile(const QString &AFileName);
     void AddSchraffur(double AScalefactor, double AWinkel, const TMyPoint &AInsP, double XOffset,
         double YOffset, bool RotateWithShape, const QList<double> &LinienSegs, const QString &AName,
         TSchraffurType ATyp, int APredefinedType);
@@ -249,6 +271,10 @@ protected:
     const TLayer *existingLayer() const;
     platform::canvas::TColor layerIndexColor(int AIndex, platform::canvas::TColor AOwnColor) const;
     void makeExtendedPen(platform::canvas::TCanvas &ACanvas);
+    // One diagonal colour hatch family over the bounds; false when it would need more
+    // stripes than the hatch limit (it is then not drawn).
+    bool drawColorStripes(platform::canvas::TCanvas &ACanvas, const TSchraffur &AFamily,
+        double ALeft, double ATop, double ARight, double ABottom);
     void boundsWithoutMargin(TMyPoint &ATopLeft, TMyPoint &ARightBottom) const;
     // Trial scale of a working copy: its bounds width (AHorizontal) or height after scaling
     // this shape by s about AScalePT.

@@ -4,16 +4,9 @@
 
 namespace plan {
 
-namespace {
-
-// The XOffset that marks a diagonal colour hatch family.
-constexpr double colorDiagMarker = 1398261.0;
-
-} // namespace
-
 void MakeColorDiagFamily(TSchraffur &AFamily)
 {
-    AFamily.XOffset = colorDiagMarker;
+    AFamily.XOffset = ColorDiagMarker;
     AFamily.Scale = 0;
     AFamily.YOffset = 1.0;
     AFamily.Angle = -45.0;
@@ -79,7 +72,7 @@ void TBaseShape::SetBaseDiagSchraff()
 
 bool TBaseShape::HasColorDiagSchraffur() const
 {
-    return Schraffur.size() == 1 && Schraffur.first().XOffset == colorDiagMarker;
+    return Schraffur.size() == 1 && Schraffur.first().XOffset == ColorDiagMarker;
 }
 
 int TBaseShape::GetSchraffurLibIndex() const

@@ -519,10 +519,3 @@ TEST_F(BaseShape, HatchFromTheLibraryGrowsWithTheRatio)
     EXPECT_TRUE(s->Schraffur[1].LinienSegs.isEmpty());
     EXPECT_EQ(s->Schraffur[2].LinienSegs, (QList<double> { 9 }));
 }
-
-TEST_F(BaseShape, DrawingIsNotOfferedYet)
-{
-    auto s = newShape();
-    EXPECT_THROW(s->Draw(canvas, false, false, false, false, false, false),
-        platform::rtl::ENotSupportedException);
-}
