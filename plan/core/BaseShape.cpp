@@ -3,15 +3,13 @@
 #include "plan/core/GraphicOps.h"
 #include "plan/core/Layer.h"
 #include "plan/core/ZokCad.h"
+#include "plan/core/ZokLogFile.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FloatFormat.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace plan {
 
@@ -21,18 +19,6 @@ using platform::canvas::TPenStyle;
 namespace {
 
 constexpr TColor maxPlainColor = 0xFFFFFF;
-
-// The class name as the error dump writes it, without the namespace.
-QString shapeClassName(const TBaseShape &shape)
-{
-    const char *mangled = typeid(shape).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
-    return colon >= 0 ? name.mid(colon + 2) : name;
-}
 
 } // namespace
 
@@ -491,7 +477,7 @@ void TBaseShape::Dump_Error(QStringList *ALines) const
     if (!ALines)
         return;
     ALines->clear();
-    ALines->append(QStringLiteral(" classname : ") + shapeClassName(*this));
+    ALines->append(QStringLiteral(" classname : ") + ShapeClassName(this));
     ALines->append(QStringLiteral(" fguid : ") + FGUID);
     ALines->append(QStringLiteral(" points count : ") + QString::number(Points.size()));
     if (Points.isEmpty())

@@ -90,8 +90,8 @@ QList<TPoint> TPolyAngle::vertexPixels(const platform::canvas::TCanvas &ACanvas)
     return PixelPolygon(pixels, PixelBand(area));
 }
 
-void TPolyAngle::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame, bool,
-    bool AQuickDraw, bool APrint, bool, bool)
+void TPolyAngle::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
+    bool ADrawCenterPoint, bool AQuickDraw, bool APrint, bool, bool)
 {
     if (!FPreCalcVisible)
         return;
@@ -112,6 +112,10 @@ void TPolyAngle::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFram
         }
         if (marks && FSelected && ADrawSelectedFrame)
             DrawSelectedFrame(ACanvas);
+        if (marks && FSelected && ADrawCenterPoint)
+            DrawCenterPoint(ACanvas, false);
+        if (marks)
+            DrawSelectedPoints(ACanvas);
     } catch (const platform::rtl::Exception &E) {
         FOwner->LogFile().Handle_DrawEx(E, this);
     }

@@ -65,21 +65,6 @@ struct PolyAngleShape : ::testing::Test
         return result;
     }
 
-    // Whether the base class builds regions from the drawn outline in this build (the
-    // filled hit test stands on it).
-    bool baseRegionAvailable()
-    {
-        TBaseShape probe(&cad);
-        probe.AddPoint(MyPoint(0, 0));
-        probe.AddPoint(MyPoint(1, 1));
-        try {
-            probe.GetRegionOfShape(cad.GetCanvas(), false);
-        } catch (const platform::rtl::ENotSupportedException &) {
-            return false;
-        }
-        return true;
-    }
-
     bool hits(TPolyAngle &p, float x, float y)
     {
         TBaseShape other(&cad);
@@ -175,7 +160,6 @@ TEST_F(PolyAngleShape, DegenerateValuesKeepBoundsFiniteAndHitTestsQuiet)
         { "NaN radius", 8, nan, 10 },
         { "huge radius", 8, 1e300, 10 },
     };
-    const bool filledTests = baseRegionAvailable();
     TBitmap picture(120, 120);
     for (const Case &c : cases) {
         for (bool filled : { false, true }) {
@@ -191,8 +175,6 @@ TEST_F(PolyAngleShape, DegenerateValuesKeepBoundsFiniteAndHitTestsQuiet)
             EXPECT_LE(tl.Y, rb.Y) << c.what;
             EXPECT_NO_THROW(p->Draw(picture.Canvas(), true, true, false, false, false, false))
                 << c.what;
-            if (filled && !filledTests)
-                continue;
             EXPECT_NO_THROW(hits(*p, 1, 1)) << c.what;
             EXPECT_NO_THROW(hits(*p, 1.5f, 1)) << c.what;
             EXPECT_NO_THROW(hits(*p, float(nan), 1)) << c.what;
@@ -229,8 +211,6 @@ TEST_F(PolyAngleShape, OutlineRecordedIntoAPathEnclosesThePolygon)
 
 TEST_F(PolyAngleShape, FilledPolygonIsHitInside)
 {
-    if (!baseRegionAvailable())
-        GTEST_SKIP() << "the region of a drawn outline comes with the base drawing";
     const auto p = polygon(0, 0, 2, 2, 4);
     p->FSolidFuellung = true;
     EXPECT_TRUE(hits(*p, -0.6f, 0.6f));
