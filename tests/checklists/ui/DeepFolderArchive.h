@@ -19,6 +19,8 @@ inline QString DeepFolderGuid(int Index)
 // Depth folders, "Ordner 1" below the project tree's top node and each further one inside the
 // one before, with a project "Projekt" in the deepest (a folder without anything in it is not
 // offered for restoring).
+// (The parameters appear in the statement in the order of their numbers: the database layer
+// binds them by position.)
 inline void WriteDeepFolderArchive(const QString &Path, int Depth)
 {
     WriteArchive(*ChecklistDatabase, Path, {}, {});
@@ -29,8 +31,8 @@ inline void WriteDeepFolderArchive(const QString &Path, int Depth)
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= :p1) "
             "SELECT 1000 + i, CASE WHEN i = 1 THEN -2 ELSE 999 + i END, "
             "printf('{%08X-0000-4000-8000-000000000000}', i), "
-            "CASE WHEN i > :p1 THEN :p3 ELSE :p2 END, "
-            "CASE WHEN i > :p1 THEN 'Projekt' ELSE 'Ordner ' || i END FROM n"),
+            "CASE WHEN i <= :p1 THEN :p2 ELSE :p3 END, "
+            "CASE WHEN i <= :p1 THEN 'Ordner ' || i ELSE 'Projekt' END FROM n"),
         { Depth, struktureTypeValue(stkFolder, csItem), struktureTypeValue(stkProject, csItem) });
 }
 
