@@ -210,12 +210,18 @@ bool TArchTreeModel::setData(const QModelIndex &index, const QVariant &, int rol
 
 void ApplyTreeFlags(QTreeView *View, TTreeListModel *Model, TTreeListNode *Parent)
 {
-    for (int i = 0; i < Parent->Count(); ++i) {
-        TTreeListNode *child = Parent->Items(i);
-        const QModelIndex index = Model->IndexOf(child);
-        View->setRowHidden(i, index.parent(), !child->Visible());
-        View->setExpanded(index, child->Expanded());
-        ApplyTreeFlags(View, Model, child);
+    // An archive's folders can nest deeper than the call stack: the walk keeps its own.
+    std::vector<TTreeListNode *> pending { Parent };
+    while (!pending.empty()) {
+        TTreeListNode *node = pending.back();
+        pending.pop_back();
+        for (int i = node->Count() - 1; i >= 0; --i) {
+            TTreeListNode *child = node->Items(i);
+            const QModelIndex index = Model->IndexOf(child);
+            View->setRowHidden(i, index.parent(), !child->Visible());
+            View->setExpanded(index, child->Expanded() && child->Level() < MaxOpenViewLevels);
+            pending.push_back(child);
+        }
     }
 }
 

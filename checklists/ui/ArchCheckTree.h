@@ -71,10 +71,16 @@ private:
     QList<int> FGlyphColumns;
 };
 
+// The view lays out its open rows with one nested call per level: rows deeper than this are
+// shown closed (their nodes keep the flag, a click opens them), so that the folders of an
+// archive, however deep they nest, cannot exhaust the stack.
+constexpr int MaxOpenViewLevels = 2000;
+
 // Keeps the view's hidden rows and expanded nodes in step with the tree list's flags; the
 // top nodes cannot be collapsed.
 void FollowTreeFlags(QTreeView *View, TTreeListModel *Model);
-// Applies every node's visible and expanded flag to the view.
+// Applies every node's visible and expanded flag to the view (expanded down to
+// MaxOpenViewLevels).
 void ApplyTreeFlags(QTreeView *View, TTreeListModel *Model, TTreeListNode *Parent);
 
 } // namespace checklists

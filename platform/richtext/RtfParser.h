@@ -39,6 +39,7 @@ enum CharBit : quint32 {
     cbFore = 64,
     cbBack = 128,
     cbVAlign = 256,
+    cbLanguage = 512,
 };
 
 struct CharState
@@ -53,6 +54,7 @@ struct CharState
     int Fore = 0; // colour table index, 0 automatic
     int Back = 0;
     int VAlign = 0; // 0 normal, 1 subscript, 2 superscript
+    int Language = 0; // Windows language id; 0 with cbLanguage: none (\lang1024)
     int Field = 0; // 1 + index of the field whose result this text is
 
     bool operator==(const CharState &) const = default;
@@ -160,11 +162,21 @@ struct GroupState
     CellTarget Cells = CellTarget::Row;
 };
 
+// What a field instruction asks for: a field of the document model (Kind, Name) or a
+// hyperlink to Href. An instruction of neither kind only shows its result.
+struct FieldInstruction
+{
+    FieldKind Kind = FieldKind::None;
+    QString Name;
+    QString Href;
+
+    bool known() const { return Kind != FieldKind::None || !Href.isEmpty(); }
+};
+
 struct FieldInfo
 {
     QString Instruction;
-    FieldKind Kind = FieldKind::None;
-    QString Name;
+    FieldInstruction Parsed;
     bool HasResult = false;
 };
 
@@ -258,6 +270,9 @@ private:
     void finishShapeProperty();
     void finishShape();
     void finishField(int index);
+    // The field's instruction, read once it is known (an unknown one is read again, as its
+    // text may still grow).
+    const FieldInstruction &fieldInstruction(int index);
     void finishStyleEntry();
 
     // tables and paragraphs of the story being read
@@ -288,6 +303,7 @@ private:
     QMap<int, QString> FFonts;
     int FFontIndex = 0;
     int FDefaultFont = 0;
+    int FDefaultLanguage = 0; // \deflang
     QString FFontName;
     QList<QColor> FColors;
     int FRed = -1, FGreen = 0, FBlue = 0;
@@ -329,6 +345,6 @@ private:
     bool FHasCache = false;
 };
 
-FieldKind parseInstruction(const QString &instruction, QString &name);
+FieldInstruction parseInstruction(const QString &instruction);
 
 } // namespace platform::richtext::rtfread

@@ -575,76 +575,123 @@ void Reader::finishPicture()
 
 namespace {
 
-qsizetype firstSpace(QStringView text)
+// One argument of a field instruction: a quoted text (with \" and \\ standing for a quote
+// and a backslash) or a single word. A word that starts with a backslash is a switch.
+struct InstructionPart
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSpace())
-            return i;
+    QString Text;
+    bool Quoted = false;
+
+    bool isSwitch(QStringView name) const
+    {
+        return !Quoted && Text.size() == name.size() + 1 && Text.startsWith(u'\\')
+            && QStringView(Text).mid(1).compare(name, Qt::CaseInsensitive) == 0;
     }
-    return text.size();
+};
+
+QList<InstructionPart> instructionParts(QStringView text)
+{
+    QList<InstructionPart> parts;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        InstructionPart part;
+        if (text[i] == u'"') {
+            part.Quoted = true;
+            for (++i; i < text.size() && text[i] != u'"'; ++i) {
+                if (text[i] == u'\\' && i + 1 < text.size()
+                    && (text[i + 1] == u'"' || text[i + 1] == u'\\'))
+                    ++i;
+                part.Text += text[i];
+            }
+            ++i; // the closing quote
+        } else {
+            const qsizetype start = i;
+            while (i < text.size() && !text[i].isSpace())
+                ++i;
+            part.Text = text.mid(start, i - start).toString();
+        }
+        parts.append(part);
+    }
+    return parts;
 }
 
-// The first argument of a field instruction after its keyword: a quoted text (with \" and
-// \\ standing for a quote and a backslash) or a single word.
-QString fieldArgument(QStringView rest)
+// The address of a hyperlink field: its target, with the place in it (\l) as the fragment;
+// a link to a place in the document itself is the fragment alone. The tooltip (\o) and the
+// window (\t) are not part of the address.
+QString hyperlinkAddress(const QList<InstructionPart> &parts)
 {
-    rest = rest.trimmed();
-    if (!rest.startsWith(u'"'))
-        return rest.left(firstSpace(rest)).toString();
-    QString arg;
-    for (qsizetype i = 1; i < rest.size(); ++i) {
-        const QChar ch = rest[i];
-        if (ch == u'"')
-            break;
-        if (ch == u'\\' && i + 1 < rest.size() && (rest[i + 1] == u'"' || rest[i + 1] == u'\\'))
+    QString target, place;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const InstructionPart &part = parts[i];
+        if (part.isSwitch(u"l")) {
+            if (i + 1 < parts.size())
+                place = parts[++i].Text;
+        } else if (part.isSwitch(u"o") || part.isSwitch(u"t")) {
             ++i;
-        arg += rest[i];
+        } else if (!part.Quoted && part.Text.startsWith(u'\\')) {
+            continue; // \m, \n, \h: no argument
+        } else if (target.isEmpty()) {
+            target = part.Text;
+        }
     }
-    return arg;
+    return place.isEmpty() ? target : target + u'#' + place;
 }
 
 } // namespace
 
-FieldKind parseInstruction(const QString &instruction, QString &name)
+FieldInstruction parseInstruction(const QString &instruction)
 {
-    const QString text = instruction.trimmed();
-    const qsizetype space = firstSpace(text);
-    const QString head = text.left(space).toUpper();
-    if (head.isEmpty())
-        return FieldKind::None;
-    auto argument = [&]() { return fieldArgument(QStringView(text).mid(space)); };
-    if (head == u"PAGE")
-        return FieldKind::PageNumber;
-    if (head == u"NUMPAGES")
-        return FieldKind::PageCount;
-    if (head == u"DOCVARIABLE") {
-        name = argument();
-        return name.isEmpty() ? FieldKind::None : FieldKind::Variable;
+    FieldInstruction field;
+    const QList<InstructionPart> parts = instructionParts(instruction);
+    if (parts.isEmpty() || parts.first().Quoted)
+        return field;
+    const QString head = parts.first().Text.toUpper();
+    const QString argument = parts.value(1).Text;
+    if (head == u"PAGE") {
+        field.Kind = FieldKind::PageNumber;
+    } else if (head == u"NUMPAGES") {
+        field.Kind = FieldKind::PageCount;
+    } else if (head == u"DOCVARIABLE" && !argument.isEmpty()) {
+        field.Kind = FieldKind::Variable;
+        field.Name = argument;
+    } else if (head == u"MERGEFIELD" && !argument.isEmpty()) {
+        field.Kind = FieldKind::TextObject;
+        field.Name = argument;
+    } else if (head == u"HYPERLINK") {
+        field.Href = hyperlinkAddress(parts);
     }
-    if (head == u"MERGEFIELD") {
-        name = argument();
-        return name.isEmpty() ? FieldKind::None : FieldKind::TextObject;
-    }
-    return FieldKind::None;
+    return field;
+}
+
+const FieldInstruction &Reader::fieldInstruction(int index)
+{
+    FieldInfo &field = FFields[index];
+    if (!field.Parsed.known())
+        field.Parsed = parseInstruction(field.Instruction);
+    return field.Parsed;
 }
 
 void Reader::finishField(int index)
 {
     if (index < 0 || index >= int(FFields.size()))
         return;
-    FieldInfo &field = FFields[index];
-    if (field.Kind == FieldKind::None)
-        field.Kind = parseInstruction(field.Instruction, field.Name);
-    if (field.Kind == FieldKind::None || field.HasResult || !state().Target
+    const FieldInstruction &field = fieldInstruction(index);
+    if (!field.known() || FFields[index].HasResult || !state().Target
         || state().Destination != Dest::Text)
         return;
-    // a field without a shown result still needs a run to carry it
+    // a field without a shown result still needs a run to carry it; a hyperlink shows its
+    // address
     CharState chars = state().Chars;
     chars.Field = index + 1;
     Run run;
     run.Text = field.Kind == FieldKind::PageNumber || field.Kind == FieldKind::PageCount
         ? QStringLiteral("1")
-        : field.Name;
+        : field.Kind == FieldKind::None ? field.Href
+                                        : field.Name;
     run.Format = charFormat(chars, false);
     state().Target->Para.Runs.push_back(std::move(run));
 }
@@ -797,7 +844,10 @@ void Reader::endParagraph(int level)
         if ((s.Par.Set & pbFirst) && s.Par.First < 0)
             delAttr(item.Para->Format, ParAttr::IndentFirst); // the marker hangs left
     }
+    // typing at the end of the paragraph makes no field and no link
     clearField(item.Para->MarkFormat);
+    item.Para->MarkFormat.clearProperty(QTextFormat::IsAnchor);
+    item.Para->MarkFormat.clearProperty(QTextFormat::AnchorHref);
     if (story.PageBreakPending) {
         item.Para->Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         story.PageBreakPending = false;

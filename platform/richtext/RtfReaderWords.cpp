@@ -4,6 +4,17 @@
 
 namespace platform::richtext::rtfread {
 
+namespace {
+
+// A language id as the text's language: 1024 stands for no language, and ids beyond the
+// 16 bits Windows gives them are damage.
+int languageId(int param)
+{
+    return param > 0 && param != 1024 && param <= 0xFFFF ? param : 0;
+}
+
+} // namespace
+
 bool Reader::charWord(QByteArrayView name, bool has, int param)
 {
     CharState &c = state().Chars;
@@ -49,6 +60,11 @@ bool Reader::charWord(QByteArrayView name, bool has, int param)
     } else if (name == "nosupersub") {
         c.VAlign = 0;
         c.Set |= cbVAlign;
+    } else if (name == "lang" || name == "langnp") {
+        // \langnp names the language of text outside East Asian scripts, as \lang does;
+        // \langfe (East Asian text) says nothing about the words hyphenation sees
+        c.Language = languageId(param);
+        c.Set |= cbLanguage;
     } else {
         return false;
     }
@@ -418,6 +434,11 @@ bool Reader::pageWord(QByteArrayView name, bool has, int param)
         FHasCache = false;
         return true;
     }
+    if (name == "deflang") {
+        FDefaultLanguage = languageId(param);
+        FHasCache = false;
+        return true;
+    }
     struct Word
     {
         const char *name;
@@ -488,11 +509,18 @@ QTextCharFormat Reader::charFormat(const CharState &c, bool forStyle)
             QTextCharFormat::AlignSubScript, QTextCharFormat::AlignSuperScript };
         f.setVerticalAlignment(aligns[c.VAlign]);
     }
+    // text without a language of its own has the document's
+    const int language = (c.Set & cbLanguage) ? c.Language : forStyle ? 0 : FDefaultLanguage;
+    if (language > 0)
+        f.setProperty(Prop::Language, language);
     if (!forStyle && c.Field > 0) {
-        FieldInfo &field = FFields[c.Field - 1];
-        if (field.Kind == FieldKind::None)
-            field.Kind = parseInstruction(field.Instruction, field.Name);
-        setField(f, field.Kind, field.Name);
+        const FieldInstruction &field = fieldInstruction(c.Field - 1);
+        if (field.Kind != FieldKind::None) {
+            setField(f, field.Kind, field.Name);
+        } else if (!field.Href.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorHref(field.Href);
+        }
     }
     if (!forStyle) {
         FCachedChars = c;

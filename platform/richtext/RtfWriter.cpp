@@ -51,13 +51,28 @@ void appendText(QByteArray &out, const QString &text)
     }
 }
 
-// A field name inside the quotes of a field instruction.
-QString quotedName(const QTextCharFormat &format)
+// A field instruction's argument in quotes, with its quotes and backslashes escaped, so
+// that a name or an address from outside stays one argument of the instruction.
+QString quoted(QString argument)
 {
-    QString name = fieldName(format);
-    name.replace(u'\\', QStringLiteral("\\\\"));
-    name.replace(u'"', QStringLiteral("\\\""));
-    return name;
+    argument.replace(u'\\', QStringLiteral("\\\\"));
+    argument.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + argument + u'"';
+}
+
+// The address a run links to; empty for a run that is no hyperlink.
+QString linkOf(const QTextCharFormat &format)
+{
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
+// The start of a field up to its result: {\field{\*\fldinst instruction}{\fldrslt
+QByteArray fieldStart(const QString &instruction)
+{
+    QByteArray out = "{\\field{\\*\\fldinst ";
+    appendText(out, instruction);
+    out += "}{\\fldrslt";
+    return out;
 }
 
 class Writer
@@ -211,7 +226,17 @@ private:
                 break;
             }
         }
+        if (const int language = f.intProperty(Prop::Language); language > 0)
+            p += "\\lang" + num(language);
         return p;
+    }
+
+    // Whether an empty paragraph's mark has formats a user gave it; its language alone
+    // comes from where the paragraph was typed.
+    bool formatsText(QTextCharFormat mark)
+    {
+        mark.clearProperty(Prop::Language);
+        return !charProps(mark).isEmpty();
     }
 
     QByteArray parProps(const QTextBlockFormat &f, bool forStyle)
@@ -391,13 +416,23 @@ private:
         return p;
     }
 
+    // Consecutive runs that link to one address make one hyperlink field, whose result
+    // holds them with their own formats.
     void writeRuns(QByteArray &out, const QTextBlock &block)
     {
+        QString link;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat format = fragment.charFormat();
+            if (linkOf(format) != link) {
+                if (!link.isEmpty())
+                    out += "}}";
+                link = linkOf(format);
+                if (!link.isEmpty())
+                    out += fieldStart(QStringLiteral("HYPERLINK ") + quoted(link)) + ' ';
+            }
             if (format.isImageFormat()) {
                 const QTextImageFormat image = format.toImageFormat();
                 const int w
@@ -435,18 +470,18 @@ private:
                 instruction = QStringLiteral("NUMPAGES");
                 break;
             case FieldKind::Variable:
-                instruction = QStringLiteral("DOCVARIABLE \"%1\"").arg(quotedName(format));
+                instruction = QStringLiteral("DOCVARIABLE ") + quoted(fieldName(format));
                 break;
             case FieldKind::TextObject:
-                instruction = QStringLiteral("MERGEFIELD \"%1\"").arg(quotedName(format));
+                instruction = QStringLiteral("MERGEFIELD ") + quoted(fieldName(format));
                 break;
             case FieldKind::None:
                 break;
             }
-            out += "{\\field{\\*\\fldinst ";
-            appendText(out, instruction);
-            out += "}{\\fldrslt{" + props + text + "}}}";
+            out += fieldStart(instruction) + '{' + props + text + "}}}";
         }
+        if (!link.isEmpty())
+            out += "}}";
     }
 
     void writeParagraph(QByteArray &out, const QTextBlock &block, int level, const char *end)
@@ -544,7 +579,7 @@ private:
             // and after one that ends a story; the reader makes them again
             const bool structural = block && block->length() == 1
                 && !block->blockFormat().boolProperty(Prop::ExplicitParagraph)
-                && (startsCell(*block) || charProps(block->charFormat()).isEmpty());
+                && (startsCell(*block) || !formatsText(block->charFormat()));
             if (structural && i == 0 && !last && std::holds_alternative<QTextFrame *>(items[1]))
                 continue;
             if (structural && level == 0 && last && i > 0

@@ -344,7 +344,9 @@ TEST(RtfReader, FieldsBecomeFieldRuns)
         { "24.12.2023", FieldKind::Variable, "LISTDATE" },
         { "|", FieldKind::None, {} },
         { "Musterobjekt", FieldKind::TextObject, "OBJECTNAME" },
-        { "|link", FieldKind::None, {} },
+        { "|", FieldKind::None, {} },
+        // a hyperlink, no field of the document
+        { "link", FieldKind::None, {} },
     };
     ASSERT_EQ(runs.size(), std::size(expected)) << outline(doc.body()).toStdString();
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -353,6 +355,7 @@ TEST(RtfReader, FieldsBecomeFieldRuns)
         EXPECT_EQ(fieldName(runs[i].charFormat()), expected[i].name) << i;
     }
     EXPECT_EQ(runs[4].charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(runs[8].charFormat().anchorHref(), QStringLiteral("http://x"));
 }
 
 TEST(RtfReader, UnicodeSkipsCountFallbackCharacters)
