@@ -1,8 +1,7 @@
 #include "checklists/ui/RichTextEdit.h"
 
 #include "checklists/ui/EditorSpelling.h"
-#include "platform/richtext/BorderPainter.h"
-#include "platform/richtext/FlowLayout.h"
+#include "checklists/ui/WPLanguageControl.h"
 #include "platform/richtext/RichFormats.h"
 #include "platform/spelling/SpellChecker.h"
 
@@ -85,13 +84,13 @@ constexpr qreal HandleSize = 8;
 
 TRichTextEdit::TRichTextEdit(QWidget *parent)
     : QTextEdit(parent)
-    , FPictureHandler(std::make_unique<PictureObjectHandler>(
-          [this](const QString &name) { return FDocument.image(name); },
-          [this] { return zoomScale(); }))
 {
     FDocument.setDefaultFont(editorFont());
+    FLayout = new EditorDocumentLayout(
+        FDocument.body(), [this](const QString &name) { return FDocument.image(name); });
+    FDocument.body()->setDocumentLayout(FLayout);
+    FLayout->setLanguage(RichTextDialogLanguage());
     setDocument(FDocument.body());
-    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, FPictureHandler.get());
     FHighlighter = new TSpellHighlighter(FDocument.body(), this);
     setAcceptRichText(true);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -109,9 +108,6 @@ TRichTextEdit::~TRichTextEdit()
     // only as a member, so detach the view first
     blockSignals(true);
     delete FHighlighter;
-    if (document() && document()->documentLayout())
-        document()->documentLayout()->unregisterHandler(
-            QTextFormat::ImageObject, FPictureHandler.get());
     setDocument(nullptr);
 }
 
@@ -176,27 +172,35 @@ void TRichTextEdit::setPageSetup(const TPageSetup &setup)
     applyLayoutDevice();
 }
 
-// Qt's document layout scales fonts, indents, margins and table measures to its paint
-// device; a device of the zoomed resolution zooms the whole text.
+// The layout zooms the whole text (fonts, indents, tables, pictures) and lays it out at
+// the page's text width.
 void TRichTextEdit::applyLayoutDevice()
 {
-    const qreal dpi = 96.0 * FZoom / 100.0;
-    FLayoutDevice = QImage(1, 1, QImage::Format_RGB32);
-    FLayoutDevice.setDotsPerMeterX(qRound(dpi / 0.0254));
-    FLayoutDevice.setDotsPerMeterY(qRound(dpi / 0.0254));
-    document()->documentLayout()->setPaintDevice(&FLayoutDevice);
-    const qreal scale = FLayoutDevice.logicalDpiX() / 96.0;
-    setLineWrapColumnOrWidth(qRound(twipsToPx(FDocument.pageSetup().textWidth()) * scale));
+    FLayout->setZoom(FZoom / 100.0);
+    const qreal width = twipsToPx(FDocument.pageSetup().textWidth());
+    FLayout->setTextWidth(width);
+    setLineWrapColumnOrWidth(qRound(width * zoomScale()));
     document()->markContentsDirty(0, document()->characterCount());
     viewport()->update();
 }
 
+void TRichTextEdit::setHyphenationLanguage(int language)
+{
+    FOwnLanguage = true;
+    FLayout->setLanguage(language);
+}
+
+void TRichTextEdit::showEvent(QShowEvent *event)
+{
+    // the program's rich-text language may have changed while the editor was hidden
+    if (!FOwnLanguage)
+        FLayout->setLanguage(RichTextDialogLanguage());
+    QTextEdit::showEvent(event);
+}
+
 int TRichTextEdit::contentHeightTwips() const
 {
-    const qreal scale = FLayoutDevice.logicalDpiY() / 96.0;
-    const qreal height = document()->documentLayout()->documentSize().height() / scale
-        - 2 * document()->documentMargin();
-    return pxToTwips(height);
+    return pxToTwips(FLayout->textHeight() / zoomScale());
 }
 
 void TRichTextEdit::setShowMargins(bool value)
@@ -224,23 +228,13 @@ void TRichTextEdit::setShowControls(bool value)
 
 void TRichTextEdit::paintEvent(QPaintEvent *event)
 {
-    {
-        QPainter behind(viewport());
-        behind.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        drawPictures(behind, true);
-    }
+    // the layout draws text, borders and pictures as print does
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    drawPictures(painter, false);
-    const qreal scale = FLayoutDevice.logicalDpiX() / 96.0;
+    drawSelectedPicture(painter);
+    const qreal scale = zoomScale();
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (borderFlags(block.blockFormat()) == 0)
-            continue;
-        drawParagraphBorders(
-            &painter, layout->blockBoundingRect(block), block.blockFormat(), scale / TwipsPerPixel);
-    }
     const QPen dotted(QColor(Qt::lightGray), 1, Qt::DotLine);
     painter.setPen(dotted);
     painter.setBrush(Qt::NoBrush);
@@ -331,6 +325,14 @@ void TRichTextEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    const bool vertical = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    if (vertical) {
+        if (moveByLine(event->key() == Qt::Key_Up, event->modifiers() & Qt::ShiftModifier))
+            return;
+    } else {
+        FLineGoal = -1;
+    }
     if (event == QKeySequence::Undo) {
         undoStep();
         return;
@@ -390,7 +392,23 @@ void TRichTextEdit::autoCorrectBefore(int position)
 
 qreal TRichTextEdit::zoomScale() const
 {
-    return FLayoutDevice.isNull() ? 1.0 : FLayoutDevice.logicalDpiX() / 96.0;
+    return FZoom / 100.0;
+}
+
+bool TRichTextEdit::moveByLine(bool up, bool select)
+{
+    QTextCursor cursor = textCursor();
+    if (FLineGoal < 0)
+        FLineGoal = cursorRect(cursor).left() + horizontalScrollBar()->value();
+    const int target = FLayout->lineNextTo(cursor.position(), FLineGoal, up);
+    if (target < 0)
+        return false;
+    cursor.setPosition(target, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    const qreal goal = FLineGoal;
+    setTextCursor(cursor);
+    FLineGoal = goal;
+    ensureCursorVisible();
+    return true;
 }
 
 QSizeF TRichTextEdit::pictureSize(const QTextImageFormat &format) const
@@ -398,40 +416,20 @@ QSizeF TRichTextEdit::pictureSize(const QTextImageFormat &format) const
     return pictureShownSize(format, [this, &format] { return FDocument.image(format.name()); });
 }
 
-QRectF TRichTextEdit::floatRect(int position, const QTextImageFormat &format) const
+QRectF TRichTextEdit::floatRect(int position) const
 {
-    const ObjectPlacement placement = objectPlacement(format);
-    const qreal scale = zoomScale();
-    const qreal margin = document()->documentMargin() * scale;
-    qreal top = margin;
-    if (!placement.PageAnchor) {
-        const QTextBlock block = document()->findBlock(position);
-        top = document()->documentLayout()->blockBoundingRect(block).top();
+    for (const auto &[at, rect] : floatingPictures()) {
+        if (at == position)
+            return rect;
     }
-    return QRectF(
-        QPointF(margin + twipsToPx(placement.Left) * scale, top + twipsToPx(placement.Top) * scale),
-        pictureSize(format) * scale);
+    return QRectF();
 }
 
 std::vector<std::pair<int, QRectF>> TRichTextEdit::floatingPictures() const
 {
     std::vector<std::pair<int, QRectF>> behind, front;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
-                continue;
-            const QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const ObjectPlacement placement = objectPlacement(format);
-            if (!placement.floating())
-                continue;
-            for (int i = 0; i < fragment.length(); ++i) {
-                const int position = fragment.position() + i;
-                (placement.Behind ? behind : front)
-                    .emplace_back(position, floatRect(position, format));
-            }
-        }
-    }
+    for (const FlowLayout::Float &f : FLayout->floatingPictures())
+        (f.Placement.Behind ? behind : front).emplace_back(f.Position, f.Rect);
     behind.insert(behind.end(), front.begin(), front.end());
     return behind;
 }
@@ -446,20 +444,26 @@ QRectF TRichTextEdit::pictureRect(int position) const
     return QRectF();
 }
 
-void TRichTextEdit::drawPictures(QPainter &painter, bool behind) const
+// The frame and corner handle of the selected floating picture; while it is dragged, the
+// picture where it would go.
+void TRichTextEdit::drawSelectedPicture(QPainter &painter) const
 {
     for (const auto &[position, placed] : floatingPictures()) {
-        QTextCursor cursor(document());
-        cursor.setPosition(position + 1);
-        const QTextImageFormat format = cursor.charFormat().toImageFormat();
-        if (objectPlacement(format).Behind != behind)
+        if (position != FSelectedFloat)
             continue;
-        const bool dragged = FDrag != Drag::None && position == FSelectedFloat;
+        const bool dragged = FDrag != Drag::None;
         const QRectF rect = dragged ? FDragRect : placed;
-        const QImage image = FDocument.image(format.name());
-        if (!image.isNull())
-            painter.drawImage(rect, image);
-        if (position == FSelectedFloat) {
+        if (dragged) {
+            QTextCursor cursor(document());
+            cursor.setPosition(position + 1);
+            const QImage image = FDocument.image(cursor.charFormat().toImageFormat().name());
+            painter.save();
+            painter.setOpacity(0.6);
+            if (!image.isNull())
+                painter.drawImage(rect, image);
+            painter.restore();
+        }
+        {
             painter.save();
             painter.setPen(QPen(Qt::darkBlue, 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
@@ -544,7 +548,7 @@ bool TRichTextEdit::applyImageMode(int command)
         const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
         QRectF shown;
         if (current.floating()) {
-            shown = floatRect(position, format);
+            shown = floatRect(position);
         } else {
             QTextCursor at(document());
             at.setPosition(position);
@@ -577,6 +581,7 @@ bool TRichTextEdit::applyImageMode(int command)
 
 void TRichTextEdit::mousePressEvent(QMouseEvent *event)
 {
+    FLineGoal = -1;
     const QPointF point
         = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     if (event->button() == Qt::LeftButton) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/richtext/FlowLayout.h"
+#include "platform/richtext/EditorDocumentLayout.h"
 #include "platform/richtext/RichDocument.h"
 
 #include <QImage>
@@ -20,10 +20,10 @@ namespace checklists {
 class TSpellHighlighter;
 
 // The text edit of the rich-text block editor: a QTextEdit on the body of its own
-// RichDocument that shows what prints. It draws the paragraph borders Qt's layout leaves
-// out, zooms the whole layout (text, indents, tables) by laying it out for a device of the
-// zoomed resolution, keeps the text to one page of the document's page setup, marks
-// misspelled words and corrects a word when the user ends it with a separator.
+// RichDocument that shows what prints: it lays the text out as print does (text around
+// floating pictures, hyphenation in the text's language, borders), zoomed. It keeps the
+// text to one page of the document's page setup, marks misspelled words and corrects a
+// word when the user ends it with a separator.
 class TRichTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -51,6 +51,11 @@ public:
 
     // Zoom in percent of the natural size (25..500).
     int zoom() const { return FZoom; }
+    // The editor's own layout of its document.
+    platform::richtext::EditorDocumentLayout *editorLayout() const { return FLayout; }
+    // Language (Windows language id) that hyphenates text that names none; by default the
+    // rich-text language of the program.
+    void setHyphenationLanguage(int language);
     void setZoom(int percent);
     // The zoom at which the page's width fills the view.
     int pageWidthZoom() const;
@@ -105,8 +110,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Moves the cursor to the line above or below as the lines are shown (beside floating
+    // pictures, in table cells); false when there is none.
+    bool moveByLine(bool up, bool select);
     void applyLayoutDevice();
     void guardOnePage(const std::function<void()> &edit);
     void autoCorrectBefore(int position);
@@ -117,21 +126,22 @@ private:
     // Floating pictures in drawing order (behind the text first): document position and
     // rectangle in content coordinates.
     std::vector<std::pair<int, QRectF>> floatingPictures() const;
-    QRectF floatRect(int position, const QTextImageFormat &format) const;
-    void drawPictures(QPainter &painter, bool behind) const;
+    QRectF floatRect(int position) const;
+    void drawSelectedPicture(QPainter &painter) const;
     bool setPictureFormat(int position, const QTextImageFormat &format);
     void selectFloat(int position);
 
     platform::richtext::RichDocument FDocument;
     platform::spelling::SpellChecker *FChecker = nullptr;
     TSpellHighlighter *FHighlighter;
-    QImage FLayoutDevice;
+    platform::richtext::EditorDocumentLayout *FLayout; // owned by the document
     int FZoom = 100;
+    bool FOwnLanguage = false;
+    qreal FLineGoal = -1; // the x that moves by line keep to, in document coordinates
     bool FOnePage = true;
     bool FCanAutoCorrect = true;
     bool FShowMargins = true;
     bool FShowGrid = false;
-    std::unique_ptr<platform::richtext::PictureObjectHandler> FPictureHandler;
     // the floating picture the user clicked, and a move or resize of it under way
     int FSelectedFloat = -1;
     enum class Drag { None, Move, Resize } FDrag = Drag::None;

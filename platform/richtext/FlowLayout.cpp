@@ -23,16 +23,14 @@ namespace platform::richtext {
 
 namespace {
 
-// Font resolution of every layout: 96 dpi, the resolution the model's pixel lengths mean.
-QPaintDevice *layoutDevice()
+// A paint device of 96 dpi times scale: the font resolution the model's pixel lengths mean,
+// zoomed.
+QImage layoutDevice(qreal scale)
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3780);
-        image.setDotsPerMeterY(3780);
-        return image;
-    }();
-    return &device;
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(3780 * scale));
+    image.setDotsPerMeterY(qRound(3780 * scale));
+    return image;
 }
 
 constexpr qreal Epsilon = 0.01;
@@ -77,10 +75,18 @@ PrintDocumentLayout::PrintDocumentLayout(QTextDocument *document, ImageSource im
     : QAbstractTextDocumentLayout(document)
     , FImages(std::move(images))
     , FHandler(std::make_unique<PictureObjectHandler>(
-          [this](const QString &name) { return image(name); }))
+          [this](const QString &name) { return image(name); }, [this] { return FScale; }))
+    , FDevice(layoutDevice(1))
 {
-    setPaintDevice(layoutDevice());
+    setPaintDevice(&FDevice);
     registerHandler(QTextFormat::ImageObject, FHandler.get());
+}
+
+void PrintDocumentLayout::setScale(qreal scale)
+{
+    FScale = scale > 0 ? scale : 1;
+    FDevice = layoutDevice(FScale);
+    setPaintDevice(&FDevice);
 }
 
 PrintDocumentLayout::~PrintDocumentLayout()
@@ -156,7 +162,8 @@ QTextCharFormat formatAt(const QTextBlock &block, int position)
 
 // Splits the word that follows a line laid out at width, when a part of it with a hyphen
 // still fits the line. Returns true when the line now ends in such a part.
-bool hyphenateLine(QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block)
+bool hyphenateLine(QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block,
+    const PrintDocumentLayout *owner)
 {
     const QString text = block.text();
     const int start = line.textStart();
@@ -169,11 +176,14 @@ bool hyphenateLine(QTextLayout *layout, QTextLine &line, qreal width, const QTex
     if (wordEnd - end < 5)
         return false;
     const QTextCharFormat format = formatAt(block, end);
+    const int language = format.intProperty(Prop::Language);
     const QList<int> points = Hyphenator::instance().points(
-        text.mid(end, wordEnd - end), format.intProperty(Prop::Language));
+        text.mid(end, wordEnd - end), language || !owner ? language : owner->defaultLanguage());
     if (points.isEmpty())
         return false;
-    const qreal hyphen = QFontMetricsF(format.font(), layoutDevice()).horizontalAdvance(u'-');
+    const qreal hyphen
+        = QFontMetricsF(format.font(), block.document()->documentLayout()->paintDevice())
+              .horizontalAdvance(u'-');
     // the line may break anywhere while the parts are tried; the longest part that fits wins
     QTextOption option = layout->textOption();
     const QTextOption::WrapMode wrap = option.wrapMode();
@@ -192,20 +202,21 @@ bool hyphenateLine(QTextLayout *layout, QTextLine &line, qreal width, const QTex
     return split;
 }
 
-Edge edgeFrom(const QTextFormat &format, Side side)
+Edge edgeFrom(const QTextFormat &format, Side side, qreal scale)
 {
     if (const std::optional<BorderLine> line = border(format, side)) {
         if (line->Type != btNone && line->Width > 0)
-            return { twipsToPx(line->Width), line->Type, line->Color };
+            return { twipsToPx(line->Width) * scale, line->Type, line->Color };
     }
     return {};
 }
 
 // Border of a cell side: the model's own, else Qt's cell border, else the table's default.
-Edge cellEdge(const QTextTableCellFormat &format, const QTextTableFormat &table, Side side)
+Edge cellEdge(
+    const QTextTableCellFormat &format, const QTextTableFormat &table, Side side, qreal scale)
 {
     if (border(format, side))
-        return edgeFrom(format, side);
+        return edgeFrom(format, side, scale);
     static const int widthIds[4]
         = { QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
               QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder };
@@ -221,11 +232,12 @@ Edge cellEdge(const QTextTableCellFormat &format, const QTextTableFormat &table,
             : style == QTextFrameFormat::BorderStyle_Dashed            ? btDashed
             : style == QTextFrameFormat::BorderStyle_Double            ? btDouble
                                                                        : btSingle;
-        return { width, type, brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color() };
+        return { width * scale, type,
+            brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color() };
     }
     if (table.border() > 0 && !table.borderCollapse()) {
         const QBrush brush = table.borderBrush();
-        return { table.border(), btSingle,
+        return { table.border() * scale, btSingle,
             brush.style() == Qt::NoBrush ? QColor(Qt::darkGray) : brush.color() };
     }
     return {};
@@ -245,10 +257,12 @@ void drawEdges(QPainter *painter, const QRectF &rect, const Edge (&edges)[4])
     drawEdge(painter, rect.bottomLeft(), rect.bottomRight(), edges[int(Side::Bottom)]);
 }
 
-qreal lineAdvance(const QTextLine &line, const QTextBlockFormat &format)
+qreal lineAdvance(const QTextLine &line, const QTextBlockFormat &format, qreal scale)
 {
     const qreal natural = line.height();
-    const qreal value = format.lineHeight();
+    const qreal value = format.lineHeightType() == QTextBlockFormat::ProportionalHeight
+        ? format.lineHeight()
+        : format.lineHeight() * scale;
     switch (format.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
         return value > 0 ? natural * value / 100 : natural;
@@ -303,6 +317,9 @@ struct FlowLayout::Flow
     std::vector<Item> items;
     qreal height = 0;
     bool afterJoin = false; // the last block was the one between two parts of a table
+    // the floating pictures of a table cell's paragraphs, relative to the cell's content
+    // (those of the top level are the layout's own)
+    std::vector<FlowLayout::Float> floats;
 };
 
 struct FlowLayout::Table
@@ -354,12 +371,14 @@ using Flow = FlowLayout::Flow;
 using Table = FlowLayout::Table;
 
 // Padding plus half the border line on each side of a cell: where its content starts.
-QMarginsF cellInsets(const QTextTableCellFormat &cellFormat, const QTextTableFormat &format)
+QMarginsF cellInsets(
+    const QTextTableCellFormat &cellFormat, const QTextTableFormat &format, qreal scale)
 {
     const auto pad = [&](int id, qreal value) {
-        return cellFormat.hasProperty(id) ? value : format.cellPadding();
+        return (cellFormat.hasProperty(id) ? value : format.cellPadding()) * scale;
     };
-    const auto half = [&](Side side) { return cellEdge(cellFormat, format, side).Width / 2; };
+    const auto half
+        = [&](Side side) { return cellEdge(cellFormat, format, side, scale).Width / 2; };
     return QMarginsF(
         pad(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding()) + half(Side::Left),
         pad(QTextFormat::TableCellTopPadding, cellFormat.topPadding()) + half(Side::Top),
@@ -381,12 +400,23 @@ public:
     Layouter(QTextDocument *document, bool rowHeights, const Flow *root,
         std::vector<FlowLayout::Float> &floats, qreal pageHeight, bool hyphenation)
         : FDocument(document)
+        , FOwner(dynamic_cast<const PrintDocumentLayout *>(document->documentLayout()))
+        , FScale(FOwner ? FOwner->scale() : 1.0)
         , FRowHeights(rowHeights)
         , FRoot(root)
-        , FFloats(floats)
-        , FPageHeight(pageHeight)
+        , FFloats(&floats)
+        , FPageHeight(pageHeight * FScale)
         , FHyphenation(hyphenation)
     {
+    }
+
+    // Lays out one paragraph of the top level again at top, with the floating pictures
+    // that the whole layout had placed before it.
+    std::unique_ptr<Para> relayout(const QTextBlock &block, qreal width, qreal top, qreal &height,
+        std::vector<FlowLayout::Float> &before)
+    {
+        FFloats = FRootFloats = &before;
+        return layoutBlock(block, width, top, height, true);
     }
 
     void layoutFrame(QTextFrame *frame, qreal width, Flow &flow)
@@ -400,13 +430,22 @@ public:
     void layoutCells(QTextTable *table, const std::vector<int> &starts,
         const std::vector<qreal> &widths, std::vector<Table::Cell> &cells)
     {
+        std::vector<FlowLayout::Float> *outer = FFloats;
         size_t k = 0;
         for (QTextFrame::iterator it = table->begin(); !it.atEnd() && !cells.empty(); ++it) {
             const int at = it.currentFrame() ? it.currentFrame()->firstPosition()
                                              : it.currentBlock().position();
             while (k + 1 < cells.size() && at >= starts[k + 1])
                 ++k;
+            // the text of a cell flows around the pictures of its own paragraphs
+            FFloats = &cells[k].content.floats;
             place(it, widths[k], cells[k].content);
+        }
+        FFloats = outer;
+        // a cell is as high as its pictures reach
+        for (Table::Cell &cell : cells) {
+            for (const FlowLayout::Float &f : cell.content.floats)
+                cell.content.height = qMax(cell.content.height, f.Rect.bottom());
         }
     }
 
@@ -435,10 +474,14 @@ private:
             if (!block.isValid() || !block.isVisible())
                 return;
             if (isTableJoin(block)) {
+                // it takes no room and holds no lines a cursor could be drawn in
+                block.layout()->beginLayout();
+                block.layout()->endLayout();
                 flow.afterJoin = true;
                 return;
             }
-            item.para = layoutBlock(block, width, item.y, item.height, &flow == FRoot);
+            item.para = layoutBlock(
+                block, width, item.y, item.height, &flow == FRoot || FFloats != FRootFloats);
         }
         item.continuesTable
             = item.table && flow.afterJoin && !flow.items.empty() && flow.items.back().table;
@@ -447,10 +490,11 @@ private:
         flow.items.push_back(std::move(item));
     }
 
-    // Places the floating pictures of a top-level paragraph whose box starts at top.
+    // Places the floating pictures of a paragraph whose box starts at top. In a table cell
+    // the page's anchor is the cell's top.
     void addFloats(const QTextBlock &block, qreal top)
     {
-        const auto *layout = static_cast<const PrintDocumentLayout *>(FDocument->documentLayout());
+        const bool inCell = FFloats != FRootFloats;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
@@ -459,12 +503,16 @@ private:
             const ObjectPlacement placement = objectPlacement(format);
             if (!placement.floating())
                 continue;
-            const qreal pageTop
-                = FPageHeight > 0 ? std::floor(top / FPageHeight + Epsilon) * FPageHeight : 0;
-            const qreal y = (placement.PageAnchor ? pageTop : top) + twipsToPx(placement.Top);
+            const qreal pageTop = FPageHeight > 0 && !inCell
+                ? std::floor(top / FPageHeight + Epsilon) * FPageHeight
+                : 0;
+            const qreal y
+                = (placement.PageAnchor ? pageTop : top) + twipsToPx(placement.Top) * FScale;
             for (int i = 0; i < fragment.length(); ++i) {
-                FFloats.push_back(
-                    { QRectF(QPointF(twipsToPx(placement.Left), y), layout->imageSize(format)),
+                const QSizeF size = FOwner ? FOwner->imageSize(format)
+                                           : pictureShownSize(format, [] { return QImage(); });
+                FFloats->push_back(
+                    { QRectF(QPointF(twipsToPx(placement.Left) * FScale, y), size * FScale),
                         fragment.position() + i, format, placement });
             }
         }
@@ -476,11 +524,12 @@ private:
         qreal left, qreal right, qreal top, qreal bottom) const
     {
         std::vector<std::pair<qreal, qreal>> blocked;
-        for (const FlowLayout::Float &f : FFloats) {
+        const qreal gap = FloatGap * FScale;
+        for (const FlowLayout::Float &f : *FFloats) {
             if (f.Placement.Wrap == ObjectWrap::Through || f.Rect.bottom() <= top + Epsilon
                 || f.Rect.top() >= bottom - Epsilon)
                 continue;
-            qreal from = f.Rect.left() - FloatGap, to = f.Rect.right() + FloatGap;
+            qreal from = f.Rect.left() - gap, to = f.Rect.right() + gap;
             if (f.Placement.Wrap == ObjectWrap::TopBottom) {
                 from = -1e9;
                 to = 1e9;
@@ -494,15 +543,16 @@ private:
         }
         std::sort(blocked.begin(), blocked.end());
         std::vector<std::pair<qreal, qreal>> spaces;
+        const qreal least = MinTextPiece * FScale;
         qreal x = left;
         for (const auto &[from, to] : blocked) {
-            if (from - x >= MinTextPiece)
+            if (from - x >= least)
                 spaces.emplace_back(x, qMin(from, right));
             x = qMax(x, to);
             if (x >= right)
                 break;
         }
-        if (right - x >= MinTextPiece)
+        if (right - x >= least)
             spaces.emplace_back(x, right);
         return spaces;
     }
@@ -511,7 +561,7 @@ private:
     qreal nextFloatBottom(qreal top) const
     {
         qreal next = 1e9;
-        for (const FlowLayout::Float &f : FFloats) {
+        for (const FlowLayout::Float &f : *FFloats) {
             if (f.Placement.Wrap != ObjectWrap::Through && f.Rect.bottom() > top + Epsilon)
                 next = qMin(next, f.Rect.bottom());
         }
@@ -523,7 +573,7 @@ private:
         QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block, Para &para)
     {
         line.setLineWidth(width);
-        if (FHyphenation && hyphenateLine(layout, line, width, block))
+        if (FHyphenation && hyphenateLine(layout, line, width, block, FOwner))
             para.hyphenated.push_back(line.lineNumber());
     }
 
@@ -540,9 +590,12 @@ private:
             const QString text = list->itemText(block);
             para->marker = text.isEmpty() ? bulletFor(listFormat.style()) : text;
         }
-        const qreal right = format.rightMargin();
+        left *= FScale;
+        const qreal right = format.rightMargin() * FScale;
+        const qreal topMargin = format.topMargin() * FScale;
+        const qreal bottomMargin = format.bottomMargin() * FScale;
         for (int s = 0; s < 4; ++s)
-            para->edges[s] = edgeFrom(format, Side(s));
+            para->edges[s] = edgeFrom(format, Side(s), FScale);
         const qreal inL = para->edges[0].Width, inT = para->edges[1].Width;
         const qreal inR = para->edges[2].Width, inB = para->edges[3].Width;
         const qreal textWidth = qMax<qreal>(1, width - left - right - inL - inR);
@@ -556,22 +609,24 @@ private:
         layout->setTextOption(option);
         layout->setPosition(QPointF());
         if (root)
-            addFloats(block, top + format.topMargin());
-        // where the text starts in the flow: the floating pictures are placed in it
-        const QPointF origin(left + inL, top + format.topMargin() + inT);
-        const bool beside = root && !FFloats.empty();
+            addFloats(block, top + topMargin);
+        // where the text starts in the flow: the floating pictures are placed in it. The
+        // text layout's origin is the flow's left edge (a line's x holds the indent), so
+        // that tab stops count from there.
+        const QPointF origin(left + inL, top + topMargin + inT);
+        const bool beside = root && !FFloats->empty();
         layout->beginLayout();
         qreal y = 0;
         bool first = true;
         QTextLine line = layout->createLine();
         while (line.isValid()) {
             line.setLeadingIncluded(true);
-            const qreal indent = first ? format.textIndent() : 0;
+            const qreal indent = first ? format.textIndent() * FScale : 0;
             const qreal full = qMax<qreal>(1, textWidth - indent);
             setLine(layout, line, full, block, *para);
-            qreal advance = lineAdvance(line, format);
+            qreal advance = lineAdvance(line, format, FScale);
             if (!beside) {
-                line.setPosition(QPointF(indent, y));
+                line.setPosition(QPointF(origin.x() + indent, y));
                 y += advance;
                 first = false;
                 line = layout->createLine();
@@ -599,8 +654,8 @@ private:
                 if (!para->hyphenated.empty() && para->hyphenated.back() == line.lineNumber())
                     para->hyphenated.pop_back();
                 setLine(layout, line, spaces[k].second - spaces[k].first, block, *para);
-                line.setPosition(QPointF(spaces[k].first - origin.x(), y));
-                advance = qMax(advance, lineAdvance(line, format));
+                line.setPosition(QPointF(spaces[k].first, y));
+                advance = qMax(advance, lineAdvance(line, format, FScale));
             }
             y += advance;
             first = false;
@@ -609,11 +664,11 @@ private:
         }
         layout->endLayout();
 
-        para->box = QRectF(
-            left, top + format.topMargin(), qMax<qreal>(0, width - left - right), y + inT + inB);
-        para->textPos = QPointF(left + inL, para->box.top() + inT);
-        para->markerRight = para->textPos.x() - 4;
-        height = format.topMargin() + para->box.height() + format.bottomMargin();
+        para->box
+            = QRectF(left, top + topMargin, qMax<qreal>(0, width - left - right), y + inT + inB);
+        para->textPos = QPointF(0, para->box.top() + inT);
+        para->markerRight = origin.x() - 4 * FScale;
+        height = topMargin + para->box.height() + bottomMargin;
         return para;
     }
 
@@ -625,14 +680,14 @@ private:
         const int rows = table->rows();
         const int columns = table->columns();
         const bool collapse = format.borderCollapse();
-        const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing());
-        box->border = collapse ? 0 : qMax<qreal>(0, format.border());
+        const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing()) * FScale;
+        box->border = collapse ? 0 : qMax<qreal>(0, format.border()) * FScale;
         box->outerFrame = box->border > 0;
         box->borderBrush = format.borderBrush();
         box->background = format.background();
-        const qreal marginL = format.leftMargin();
-        const qreal room = qMax<qreal>(1, available - marginL - format.rightMargin());
-        const std::vector<qreal> widths = tableColumnWidths(table, available);
+        const qreal marginL = format.leftMargin() * FScale;
+        const qreal room = qMax<qreal>(1, available - marginL - format.rightMargin() * FScale);
+        const std::vector<qreal> widths = tableColumnWidths(table, available, FScale);
         std::vector<qreal> columnX(columns + 1, 0);
         qreal x = box->border + spacing;
         for (int c = 0; c < columns; ++c) {
@@ -664,8 +719,8 @@ private:
                 const int lastColumn = qMin(columns, c + qMax(1, cell.columnSpan()));
                 const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
                 for (int s = 0; s < 4; ++s)
-                    out.edges[s] = cellEdge(cellFormat, format, Side(s));
-                const QMarginsF inset = cellInsets(cellFormat, format);
+                    out.edges[s] = cellEdge(cellFormat, format, Side(s), FScale);
+                const QMarginsF inset = cellInsets(cellFormat, format, FScale);
                 const qreal insetL = inset.left(), insetT = inset.top();
                 const qreal insetR = inset.right(), insetB = inset.bottom();
                 const qreal cellWidth = columnX[lastColumn] - spacing - columnX[c];
@@ -679,9 +734,9 @@ private:
                 out.valign = cellFormat.verticalAlignment();
                 const int rowHeight = FRowHeights ? cellFormat.intProperty(Prop::RowHeight) : 0;
                 if (rowHeight < 0)
-                    exact[r] = qMax(exact[r], twipsToPx(-rowHeight));
+                    exact[r] = qMax(exact[r], twipsToPx(-rowHeight) * FScale);
                 else if (rowHeight > 0)
-                    box->rowHeight[r] = qMax(box->rowHeight[r], twipsToPx(rowHeight));
+                    box->rowHeight[r] = qMax(box->rowHeight[r], twipsToPx(rowHeight) * FScale);
                 box->cells.push_back(std::move(out));
             }
         }
@@ -701,7 +756,7 @@ private:
                 spanning.push_back(&cell);
         }
         box->rowTop.assign(rows, 0);
-        qreal y = format.topMargin() + box->border + spacing;
+        qreal y = format.topMargin() * FScale + box->border + spacing;
         for (int r = 0; r < rows; ++r) {
             // A cell spanning rows makes its last row as high as it still needs.
             for (const Table::Cell *spanned : spanning) {
@@ -714,7 +769,7 @@ private:
             box->rowTop[r] = y;
             y += box->rowHeight[r] + spacing;
         }
-        box->height = y + box->border + format.bottomMargin();
+        box->height = y + box->border + format.bottomMargin() * FScale;
 
         for (Table::Cell &cell : box->cells) {
             const int last = qMin(rows - 1, cell.row + cell.rowSpan - 1);
@@ -736,9 +791,14 @@ private:
     }
 
     QTextDocument *FDocument;
+    const PrintDocumentLayout *FOwner;
+    qreal FScale;
     bool FRowHeights;
     const Flow *FRoot;
-    std::vector<FlowLayout::Float> &FFloats;
+    // the floating pictures the text being laid out flows around: the top level's, or
+    // those of the table cell at hand
+    std::vector<FlowLayout::Float> *FFloats;
+    std::vector<FlowLayout::Float> *FRootFloats = FFloats;
     qreal FPageHeight;
     bool FHyphenation;
 };
@@ -749,9 +809,12 @@ private:
 class Drawer
 {
 public:
-    Drawer(QPainter *painter, QTextDocument *document)
+    Drawer(QPainter *painter, QTextDocument *document,
+        const QAbstractTextDocumentLayout::PaintContext *context = nullptr)
         : FPainter(painter)
-        , FLayout(static_cast<PrintDocumentLayout *>(document->documentLayout()))
+        , FLayout(dynamic_cast<PrintDocumentLayout *>(document->documentLayout()))
+        , FDevice(document->documentLayout()->paintDevice())
+        , FContext(context)
     {
     }
 
@@ -779,7 +842,7 @@ public:
         if (background.style() != Qt::NoBrush)
             FPainter->fillRect(box, background);
         if (!para.marker.isEmpty() && para.block.layout()->lineCount() > 0) {
-            QTextLayout marker(para.marker, para.block.charFormat().font(), layoutDevice());
+            QTextLayout marker(para.marker, para.block.charFormat().font(), FDevice);
             marker.beginLayout();
             QTextLine line = marker.createLine();
             marker.endLayout();
@@ -791,7 +854,10 @@ public:
             marker.draw(FPainter, at);
         }
         FPainter->setPen(Qt::black);
-        para.block.layout()->draw(FPainter, origin + para.textPos, {}, clip);
+        // the text layout may be positioned for a view: draw it at its place in the flow
+        const QTextLayout *layout = para.block.layout();
+        layout->draw(
+            FPainter, origin + para.textPos - layout->position(), selections(para.block), clip);
         for (int index : para.hyphenated)
             drawHyphen(para, index, origin + para.textPos);
         drawEdges(FPainter, box, para.edges);
@@ -805,7 +871,7 @@ public:
             return;
         const int end = line.textStart() + line.textLength();
         const QTextCharFormat format = formatAt(para.block, end - 1);
-        QTextLayout hyphen(QStringLiteral("-"), format.font(), layoutDevice());
+        QTextLayout hyphen(QStringLiteral("-"), format.font(), FDevice);
         hyphen.beginLayout();
         QTextLine part = hyphen.createLine();
         hyphen.endLayout();
@@ -815,10 +881,40 @@ public:
             FPainter, at + QPointF(line.cursorToX(end), line.y() + line.ascent() - part.ascent()));
     }
 
+    // The parts of the context's selections that lie in a block, for its text layout.
+    QList<QTextLayout::FormatRange> selections(const QTextBlock &block) const
+    {
+        QList<QTextLayout::FormatRange> ranges;
+        if (!FContext)
+            return ranges;
+        const int start = block.position(), end = start + block.length();
+        for (const auto &selection : FContext->selections) {
+            const int from = qMax(start, selection.cursor.selectionStart());
+            const int to = qMin(end, selection.cursor.selectionEnd());
+            if (to <= from)
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = from - start;
+            range.length = to - from;
+            range.format = selection.format;
+            ranges.append(range);
+        }
+        return ranges;
+    }
+
+    // The floating pictures of a table cell behind or in front of its text.
+    void drawCellFloats(const Flow &content, const QPointF &origin, bool behind)
+    {
+        for (const FlowLayout::Float &f : content.floats) {
+            if (f.Placement.Behind == behind)
+                drawFloat(f, origin);
+        }
+    }
+
     // A floating picture at its place, shifted by origin.
     void drawFloat(const FlowLayout::Float &f, const QPointF &origin)
     {
-        const QImage image = FLayout->image(f.Format.name());
+        const QImage image = FLayout ? FLayout->image(f.Format.name()) : QImage();
         if (!image.isNull())
             FPainter->drawImage(f.Rect.translated(origin), image);
     }
@@ -857,13 +953,14 @@ public:
         const QRectF rect = cell.rect.translated(at);
         if (cell.background.style() != Qt::NoBrush)
             FPainter->fillRect(rect, cell.background);
-        if (!cell.backgroundImage.isEmpty()) {
+        if (!cell.backgroundImage.isEmpty() && FLayout) {
             const QImage picture = FLayout->image(cell.backgroundImage);
             if (!picture.isNull()) {
                 // Centred at its own size (its resolution gives it, in layout pixels of
                 // 1/96 inch), shrunk to the cell when larger.
-                const qreal perPixel
-                    = picture.dotsPerMeterX() > 0 ? PixelsPerMetre / picture.dotsPerMeterX() : 1.0;
+                const qreal perPixel = FLayout->scale()
+                    * (picture.dotsPerMeterX() > 0 ? PixelsPerMetre / picture.dotsPerMeterX()
+                                                   : 1.0);
                 QSizeF size = QSizeF(picture.size()) * perPixel;
                 if (size.width() > rect.width() || size.height() > rect.height())
                     size.scale(rect.size(), Qt::KeepAspectRatio);
@@ -876,7 +973,9 @@ public:
             FPainter->save();
             FPainter->setClipRect(rect, Qt::IntersectClip);
         }
+        drawCellFloats(cell.content, at + cell.contentPos, true);
         drawFlow(cell.content, at + cell.contentPos);
+        drawCellFloats(cell.content, at + cell.contentPos, false);
         if (cell.clip)
             FPainter->restore();
         drawEdges(FPainter, rect, cell.edges);
@@ -884,31 +983,38 @@ public:
 
 private:
     QPainter *FPainter;
-    PrintDocumentLayout *FLayout;
+    PrintDocumentLayout *FLayout; // null on documents without our layout
+    QPaintDevice *FDevice;
+    const QAbstractTextDocumentLayout::PaintContext *FContext;
 };
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available)
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available, qreal scale)
 {
     const QTextTableFormat format = table->format();
     const int columns = table->columns();
     const bool collapse = format.borderCollapse();
-    const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing());
-    const qreal border = collapse ? 0 : qMax<qreal>(0, format.border());
+    const qreal spacing = collapse ? 0 : qMax<qreal>(0, format.cellSpacing()) * scale;
+    const qreal border = collapse ? 0 : qMax<qreal>(0, format.border()) * scale;
     const qreal outer = 2 * border + (columns + 1) * spacing;
 
     // Fixed and percentage columns first, the others share the rest.
     // as in Qt's own layout, columns without a constraint are free ones
     QList<QTextLength> constraints = format.columnWidthConstraints();
     constraints.resize(columns);
-    const qreal room = qMax<qreal>(1, available - format.leftMargin() - format.rightMargin());
+    // a fixed length is zoomed, a percentage is of the zoomed room
+    const auto length = [scale](const QTextLength &l, qreal of) {
+        return l.type() == QTextLength::FixedLength ? l.rawValue() * scale : l.value(of);
+    };
+    const qreal room
+        = qMax<qreal>(1, available - (format.leftMargin() + format.rightMargin()) * scale);
     qreal tableWidth = room;
     const QTextLength widthConstraint = format.width();
     if (widthConstraint.type() != QTextLength::VariableLength)
-        tableWidth = widthConstraint.value(room);
+        tableWidth = length(widthConstraint, room);
     std::vector<qreal> widths(columns, 0);
     qreal taken = 0;
     int variable = 0;
@@ -917,7 +1023,7 @@ std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available)
             ++variable;
             continue;
         }
-        widths[c] = constraints[c].value(tableWidth - outer);
+        widths[c] = length(constraints[c], tableWidth - outer);
         taken += widths[c];
     }
     const qreal share = variable ? qMax<qreal>(1, (tableWidth - outer - taken) / variable) : 0;
@@ -928,16 +1034,18 @@ std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available)
     return widths;
 }
 
-qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available)
+qreal cellContentWidth(
+    const QTextTable *table, const QTextTableCell &cell, qreal available, qreal scale)
 {
-    const std::vector<qreal> widths = tableColumnWidths(table, available);
+    const std::vector<qreal> widths = tableColumnWidths(table, available, scale);
     const QTextTableFormat format = table->format();
-    const qreal spacing = format.borderCollapse() ? 0 : qMax<qreal>(0, format.cellSpacing());
+    const qreal spacing
+        = format.borderCollapse() ? 0 : qMax<qreal>(0, format.cellSpacing()) * scale;
     qreal width = 0;
     const int last = qMin(int(widths.size()), cell.column() + qMax(1, cell.columnSpan()));
     for (int c = cell.column(); c < last; ++c)
         width += widths[c] + (c > cell.column() ? spacing : 0);
-    const QMarginsF inset = cellInsets(cell.format().toTableCellFormat(), format);
+    const QMarginsF inset = cellInsets(cell.format().toTableCellFormat(), format, scale);
     return qMax<qreal>(1, width - inset.left() - inset.right());
 }
 
@@ -948,11 +1056,119 @@ void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
 {
     Q_ASSERT(dynamic_cast<PrintDocumentLayout *>(document->documentLayout()));
     FDocument = document;
+    FWidth = width;
+    FRowHeights = rowHeights;
     FRoot = std::make_unique<Flow>();
     FFloats.clear();
     Layouter(document, rowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
         .layoutFrame(document->rootFrame(), width, *FRoot);
+    placeBlocks(*FRoot, FOrigin);
     collectUnits();
+}
+
+void FlowLayout::placeBlocks(const Flow &flow, const QPointF &origin, size_t from, size_t to) const
+{
+    for (size_t i = from; i < qMin(to, flow.items.size()); ++i) {
+        const Flow::Item &item = flow.items[i];
+        if (item.para) {
+            item.para->block.layout()->setPosition(origin + item.para->textPos);
+        } else if (item.table) {
+            const QPointF at = origin + QPointF(item.table->x, item.y);
+            for (const Table::Cell &cell : item.table->cells)
+                placeBlocks(cell.content, at + cell.contentPos);
+        } else if (item.frame) {
+            placeBlocks(*item.frame, origin + QPointF(item.frameX, item.y + item.frameTop));
+        }
+    }
+}
+
+namespace {
+
+void collectFloats(const Flow &flow, const QPointF &origin, std::vector<FlowLayout::Float> &out)
+{
+    for (const FlowLayout::Float &f : flow.floats) {
+        out.push_back(f);
+        out.back().Rect.translate(origin);
+    }
+    for (const Flow::Item &item : flow.items) {
+        if (item.table) {
+            const QPointF at = origin + QPointF(item.table->x, item.y);
+            for (const Table::Cell &cell : item.table->cells)
+                collectFloats(cell.content, at + cell.contentPos, out);
+        } else if (item.frame) {
+            collectFloats(*item.frame, origin + QPointF(item.frameX, item.y + item.frameTop), out);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<FlowLayout::Float> FlowLayout::allFloats() const
+{
+    std::vector<Float> out;
+    for (const Float &f : FFloats) {
+        out.push_back(f);
+        out.back().Rect.translate(FOrigin);
+    }
+    if (FRoot)
+        collectFloats(*FRoot, FOrigin, out);
+    return out;
+}
+
+bool FlowLayout::relayoutBlock(const QTextBlock &block)
+{
+    if (!FRoot || !FDocument || block.document() != FDocument)
+        return false;
+    auto found = std::find_if(FRoot->items.begin(), FRoot->items.end(),
+        [&](const Flow::Item &item) { return item.para && item.para->block == block; });
+    if (found == FRoot->items.end())
+        return false;
+    const int start = block.position(), end = start + block.length();
+    // the pictures placed before the paragraph, as the whole layout had them when it came
+    // to it; one of its own may have changed: that moves text elsewhere too
+    std::vector<Float> before;
+    for (const Float &f : FFloats) {
+        if (f.Position >= start && f.Position < end)
+            return false;
+        if (f.Position < start)
+            before.push_back(f);
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().isValid() && objectPlacement(it.fragment().charFormat()).floating())
+            return false;
+    }
+    Flow::Item &item = *found;
+    qreal height = 0;
+    std::unique_ptr<Para> para
+        = Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
+              .relayout(block, FWidth, item.y, height, before);
+    const qreal delta = height - item.height;
+    if (qAbs(delta) > Epsilon) {
+        // what follows moves: pictures that lie there would wrap other text
+        for (const Float &f : FFloats) {
+            if (f.Position >= end || f.Rect.bottom() > item.y + Epsilon)
+                return false;
+        }
+    }
+    item.para = std::move(para);
+    item.height = height;
+    const size_t index = size_t(found - FRoot->items.begin());
+    if (qAbs(delta) > Epsilon) {
+        for (size_t i = index + 1; i < FRoot->items.size(); ++i) {
+            Flow::Item &next = FRoot->items[i];
+            next.y += delta;
+            if (next.para) {
+                next.para->box.translate(0, delta);
+                next.para->textPos.ry() += delta;
+            }
+        }
+        FRoot->height += delta;
+        placeBlocks(*FRoot, FOrigin, index);
+        collectUnits();
+    } else {
+        placeBlocks(*FRoot, FOrigin, index, index + 1);
+    }
+    return true;
 }
 
 qreal FlowLayout::height() const
@@ -1051,12 +1267,12 @@ void FlowLayout::collectUnits()
     }
 }
 
-void FlowLayout::drawBand(
-    QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const
+void FlowLayout::drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom,
+    const QAbstractTextDocumentLayout::PaintContext *context) const
 {
     if (!FRoot)
         return;
-    Drawer drawer(painter, FDocument);
+    Drawer drawer(painter, FDocument, context);
     const QPointF shift = origin - QPointF(0, bandTop);
     // the pictures behind the text first, those in front of it last
     auto drawFloats = [&](bool behind) {
@@ -1154,7 +1370,7 @@ public:
             }
             openTable = -1;
             if (item.para)
-                para(*item.para, origin, parent);
+                para(*item.para, origin, parent, flow);
             else if (item.frame)
                 this->flow(
                     *item.frame, origin + QPointF(item.frameX, item.y + item.frameTop), parent);
@@ -1168,7 +1384,7 @@ private:
         return int(FOut.size()) - 1;
     }
 
-    void para(const Para &para, QPointF origin, int parent)
+    void para(const Para &para, QPointF origin, int parent, const Flow &owner)
     {
         const int level = para.block.blockFormat().headingLevel();
         const QByteArray type
@@ -1185,13 +1401,19 @@ private:
                     if (f.Position == fragment.position())
                         add("Figure", pictureText(format), self, f.Rect);
                 }
+                // those of a table cell lie in the cell
+                for (const FlowLayout::Float &f : owner.floats) {
+                    if (f.Position == fragment.position())
+                        add("Figure", pictureText(format), self, f.Rect.translated(origin));
+                }
                 continue;
             }
             const int pos = fragment.position() - para.block.position();
             const QTextLine line = layout->lineForTextPosition(pos);
             if (!line.isValid())
                 continue;
-            const QSizeF size = FLayout->imageSize(format);
+            const QSizeF size = FLayout ? FLayout->imageSize(format) * FLayout->scale()
+                                        : pictureShownSize(format, [] { return QImage(); });
             const QPointF at = origin + para.textPos
                 + QPointF(line.cursorToX(pos), line.y() + line.ascent() - size.height());
             add("Figure", pictureText(format), self, QRectF(at, size));
@@ -1237,7 +1459,7 @@ std::vector<FlowLayout::Element> FlowLayout::structure() const
     std::vector<Element> elements;
     if (FRoot) {
         StructureWalk(
-            static_cast<PrintDocumentLayout *>(FDocument->documentLayout()), FFloats, elements)
+            dynamic_cast<PrintDocumentLayout *>(FDocument->documentLayout()), FFloats, elements)
             .flow(*FRoot, QPointF(), -1);
     }
     return elements;

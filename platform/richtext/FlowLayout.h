@@ -45,7 +45,8 @@ private:
 
 // The document layout installed on the copies the paginator lays out. It does no layout of
 // its own (FlowLayout does, on demand); it sizes and draws inline pictures, and pins the
-// font resolution to 96 dpi so that layout pixels mean the same on every screen.
+// font resolution to 96 dpi times its scale so that layout pixels mean the same on every
+// screen.
 class PrintDocumentLayout : public QAbstractTextDocumentLayout
 {
 public:
@@ -53,8 +54,18 @@ public:
     ~PrintDocumentLayout() override;
 
     QImage image(const QString &name) const;
+    // Forgets the pictures asked for so far (a cleared document may reuse their names).
+    void clearImageCache() { FCache.clear(); }
     // The shown size of a picture in layout pixels: the format's size, or the picture's own.
     QSizeF imageSize(const QTextImageFormat &format) const;
+
+    // Zoom of the layout: every length (fonts, margins, pictures, tables) is laid out this
+    // many times its size in layout pixels. 1 by default (print).
+    qreal scale() const { return FScale; }
+    void setScale(qreal scale);
+    // Language (Windows language id) that hyphenates text that names none; 0: German.
+    int defaultLanguage() const { return FDefaultLanguage; }
+    void setDefaultLanguage(int language) { FDefaultLanguage = language; }
 
     void draw(QPainter *, const PaintContext &) override { }
     int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
@@ -70,6 +81,9 @@ private:
     ImageSource FImages;
     mutable QHash<QString, QImage> FCache;
     std::unique_ptr<PictureObjectHandler> FHandler;
+    QImage FDevice;
+    qreal FScale = 1;
+    int FDefaultLanguage = 0;
 };
 
 // The shown size of a picture in layout pixels: the format's size, or the picture's own
@@ -79,10 +93,12 @@ QSizeF pictureShownSize(const QTextImageFormat &format, const std::function<QIma
 // Widths of a table's columns, in layout pixels, when the table is laid out in `available`
 // pixels (the width of the page's text or of the cell around it): fixed columns keep
 // their widths, percentages are of the table's width, free columns share what is left.
-std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available);
+// With a scale, the table's own lengths are zoomed by it (available is taken as it is).
+std::vector<qreal> tableColumnWidths(const QTextTable *table, qreal available, qreal scale = 1);
 // The width the content of a cell of that table is laid out at (without padding and the
 // inner halves of its borders).
-qreal cellContentWidth(const QTextTable *table, const QTextTableCell &cell, qreal available);
+qreal cellContentWidth(
+    const QTextTable *table, const QTextTableCell &cell, qreal available, qreal scale = 1);
 
 // Lays out the root frame of a document at a width (paragraphs with Qt's line breaking,
 // tables, nested tables, lists, per-side borders, shading and cell pictures) and draws
@@ -123,11 +139,25 @@ public:
         ObjectPlacement Placement;
     };
     const std::vector<Float> &floats() const { return FFloats; }
+    // The floating pictures of the top level and of table cells, with their rectangles in
+    // the coordinates of the block layouts (see setOrigin).
+    std::vector<Float> allFloats() const;
+
+    // Where the layout's top-left lies for its paragraphs' text layouts: after a layout,
+    // every laid-out block's QTextLayout is positioned at origin plus its place in the
+    // layout, so that its lines give document coordinates (as a view's cursor needs).
+    void setOrigin(const QPointF &origin) { FOrigin = origin; }
 
     // Lays out document (which must carry a PrintDocumentLayout) at width. Without
     // rowHeights, the least and exact heights of table rows are ignored: every row is as
     // high as its content and nothing is cut.
     void layout(QTextDocument *document, qreal width, bool rowHeights = true);
+
+    // Lays out again the one top-level paragraph block (after its text or formats changed)
+    // and moves what follows it. False when that cannot stand in for a whole layout (the
+    // block is not a top-level paragraph of the last layout, or floating pictures are
+    // involved): lay the document out again.
+    bool relayoutBlock(const QTextBlock &block);
 
     // Height of the text and the floating pictures.
     qreal height() const;
@@ -147,8 +177,10 @@ public:
     // The elements in reading order, parents before their parts.
     std::vector<Element> structure() const;
 
-    // Draws the part [bandTop, bandBottom) of the layout with bandTop at origin.
-    void drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom) const;
+    // Draws the part [bandTop, bandBottom) of the layout with bandTop at origin. With a
+    // context, its selections are drawn as well (a view's selected text).
+    void drawBand(QPainter *painter, const QPointF &origin, qreal bandTop, qreal bandBottom,
+        const QAbstractTextDocumentLayout::PaintContext *context = nullptr) const;
     // Height of the heading rows of a top-level table, 0 when it has none.
     qreal headingHeight(int table) const;
     // Draws the heading rows of a top-level table with their top at origin.
@@ -159,8 +191,13 @@ public:
 
 private:
     void collectUnits();
+    void placeBlocks(
+        const Flow &flow, const QPointF &origin, size_t from = 0, size_t to = SIZE_MAX) const;
 
     QTextDocument *FDocument = nullptr;
+    QPointF FOrigin;
+    qreal FWidth = 0;
+    bool FRowHeights = true;
     std::unique_ptr<Flow> FRoot;
     std::vector<Unit> FUnits;
     std::vector<const Table *> FTables;
