@@ -146,11 +146,24 @@ void TSyncConnection::SetOnData(TOnConnectionData Event)
     FOnData = std::move(Event);
 }
 
+void TSyncConnection::SetOnWork(TOnConnectionWork Event)
+{
+    std::lock_guard guard(FEventLock);
+    FOnWork = std::move(Event);
+}
+
 void TSyncConnection::DeliverData(platform::rtl::TMemoryStream *Data, bool &FreeData)
 {
     std::lock_guard guard(FEventLock);
     if (FOnData)
         FOnData(this, Data, FreeData);
+}
+
+void TSyncConnection::NoteWork()
+{
+    std::lock_guard guard(FEventLock);
+    if (FOnWork)
+        FOnWork(this);
 }
 
 void TSyncConnection::CloseConnection(bool Stop)

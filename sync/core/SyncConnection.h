@@ -100,10 +100,12 @@ public:
     // Events; set them before the connection is handed on.
     void SetOnExit(TOnConnectionExit Event);
     void SetOnData(TOnConnectionData Event);
-    void SetOnWork(TOnConnectionWork Event) { FOnWork = std::move(Event); }
+    void SetOnWork(TOnConnectionWork Event);
     // Calls OnData (under the event lock, so a handler that detaches waits for a running
     // call); FreeData stays true when no event is set.
     void DeliverData(platform::rtl::TMemoryStream *Data, bool &FreeData);
+    // Tells OnWork that bytes of a transfer came from the app.
+    void NoteWork();
 
 private:
     // Reads under the connection lock; raise on time-out or a bad length.
