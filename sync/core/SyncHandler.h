@@ -38,6 +38,9 @@ enum TSyncApplication : std::int32_t {
     syncAppPellix = 3
 };
 
+// The synchronisation version the products give the handler (and the diary's records carry).
+inline constexpr float SyncHandlerVersion = 2015.0f;
+
 using TSyncNotifyEvent = std::function<void()>;
 // Which is 1 for the network state.
 using TSyncStateEvent = std::function<void(std::int32_t Which, bool Value)>;

@@ -2,10 +2,13 @@
 #include "SocketLinkSupport.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/core/AppContext.h"
 #include "sync/core/SyncConnection.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncQuestionService.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTypes.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -277,4 +280,42 @@ TEST_F(SyncHandlerTest, MainThreadLoadCompletesWhileAnotherAppMisbehaves)
     EXPECT_TRUE(loaded);
     EXPECT_EQ(target.Data(), QByteArray("app database"));
     stop = true;
+}
+
+namespace {
+
+// A product switch that keeps the handler it is given instead of making a storage.
+class RecordingSwitch : public TSynContext
+{
+public:
+    bool UsesProjectRegister() override { return false; }
+    std::int32_t GetSelectRootType() override { return 0; }
+    QString GetSelectRootText() override { return {}; }
+    TSyncFullData *CreateEmptyData(std::int32_t) override { return nullptr; }
+    std::unique_ptr<TSyncStorage> CreateStorage(
+        TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO) override
+    {
+        Type = StorageType;
+        Handler = std::move(IO);
+        return nullptr;
+    }
+    TSyncStorageType Type = syncLocal;
+    std::unique_ptr<TSyncStorageIOHandler> Handler;
+};
+
+} // namespace
+
+TEST_F(SyncHandlerTest, AGrantedConnectionBecomesANetworkStorage)
+{
+    auto link = Open(&KeyA);
+    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    Questions->Answer(true);
+    RecordingSwitch product;
+    TSynContext *old = std::exchange(TAppContext::SynContext, &product);
+    EXPECT_THROW(TAppContext::GetStorage(Joins.front().first), ESyncException);
+    TAppContext::SynContext = old;
+    EXPECT_EQ(product.Type, syncNetwork);
+    auto *lan = dynamic_cast<TSyncLanIOHandler *>(product.Handler.get());
+    ASSERT_NE(lan, nullptr);
+    EXPECT_EQ(lan->DisplayText(), QStringLiteral("Tablet"));
 }
