@@ -113,11 +113,15 @@ void TSyncLanIOHandler::OnDisconnected()
     {
         std::lock_guard guard(FLock);
         FIsDisconnected = true;
+    }
+    // Detached and reported before the waiting caller wakes: its failure is the last word.
+    Detach();
+    DoDisconnected();
+    {
+        std::lock_guard guard(FLock);
         FSignalled = true;
     }
     FEvent.notify_all();
-    DoDisconnected();
-    Detach();
 }
 
 void TSyncLanIOHandler::OnWork()

@@ -3,6 +3,8 @@
 #include "platform/rtl/Streams.h"
 #include "sync/core/NetSocket.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -164,6 +166,17 @@ LogScope::LogScope()
 LogScope::~LogScope()
 {
     synchronisation::SetSyncLogSink(nullptr);
+}
+
+bool ServeMainUntil(const std::function<bool()> &Condition, int TimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 QByteArray Int32(std::int32_t Value)

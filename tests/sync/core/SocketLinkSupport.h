@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -87,6 +88,9 @@ public:
     ~LogScope();
     std::shared_ptr<LogRecorder> Log;
 };
+
+// Serves the main thread's event queue until Condition holds; false after TimeoutMs.
+bool ServeMainUntil(const std::function<bool()> &Condition, int TimeoutMs = 20000);
 
 // Wire forms of the opening data and the infos.
 QByteArray Int32(std::int32_t Value);

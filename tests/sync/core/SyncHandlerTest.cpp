@@ -45,18 +45,6 @@ public:
     std::vector<TSyncConnection *> Removed;
 };
 
-// Serves the main thread's queue until Condition holds.
-bool Eventually(const std::function<bool()> &Condition, int TimeoutMs = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 std::unique_ptr<platform::rtl::TMemoryStream> Stream(const QByteArray &Bytes)
 {
     return std::make_unique<platform::rtl::TMemoryStream>(Bytes);
@@ -109,7 +97,7 @@ protected:
 TEST_F(SyncHandlerTest, BeforeTheGrantTheAppGetsOnlyAskingUserAndItsDataIsDropped)
 {
     auto link = Open(&KeyA);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     EXPECT_EQ(link->Commands(), std::vector<std::uint8_t> { 11 });
     std::shared_ptr<TSyncConnection> connection = Questions->Asked.front();
     EXPECT_EQ(connection->Authorisation(), syncAuthAsking);
@@ -134,12 +122,12 @@ TEST_F(SyncHandlerTest, BeforeTheGrantTheAppGetsOnlyAskingUserAndItsDataIsDroppe
     EXPECT_TRUE(Joins.front().second);
 
     Handler->ConnectionData(&KeyA, Stream("data"));
-    ASSERT_TRUE(Eventually([&] { return deliveredNow().contains("data"); }));
+    ASSERT_TRUE(ServeMainUntil([&] { return deliveredNow().contains("data"); }));
     EXPECT_EQ(deliveredNow(), QList<QByteArray> { "data" }) << "only the data after the grant";
 
     // The end of an authorised connection reaches the window with false.
     std::thread([this] { Handler->ConnectionEnded(&KeyA); }).join();
-    ASSERT_TRUE(Eventually([&] { return Joins.size() == 2; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Joins.size() == 2; }));
     EXPECT_FALSE(Joins.back().second);
     EXPECT_FALSE(connection->IsConnected());
     EXPECT_EQ(Handler->ConnectionCount(), 0);
@@ -155,7 +143,7 @@ TEST_F(SyncHandlerTest, RefusedWhileARunIsActiveAndWhenTheUserSaysNo)
 
     TSyncHandler::SetRefuseConnections({});
     auto denied = Open(&KeyB);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     Questions->Answer(false);
     EXPECT_EQ(denied->Commands(), (std::vector<std::uint8_t> { 11, 12 }));
     EXPECT_TRUE(denied->Stopped());
@@ -167,9 +155,9 @@ TEST_F(SyncHandlerTest, RefusedWhileARunIsActiveAndWhenTheUserSaysNo)
 TEST_F(SyncHandlerTest, AnAppLeavingBeforeTheAnswerIsRemovedFromTheQuestions)
 {
     auto link = Open(&KeyA);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     std::thread([this] { Handler->ConnectionEnded(&KeyA); }).join();
-    ASSERT_TRUE(Eventually([&] { return Questions->Removed.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Removed.size() == 1; }));
     EXPECT_EQ(Questions->Removed.front(), Questions->Asked.front().get());
     Questions->Answer(true);
     EXPECT_TRUE(Joins.empty()) << "an ended connection is never granted";
@@ -184,7 +172,7 @@ TEST_F(SyncHandlerTest, FailedOpeningDataGetsNoQuestion)
     EXPECT_TRUE(Questions->Asked.empty());
     EXPECT_TRUE(link->Commands().empty());
     EXPECT_TRUE(link->Stopped());
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(ServeMainUntil([&] {
         return Logged.filter(QStringLiteral("TSyncHandler.OnTCPState(..) for Connections")).size()
             == 1;
     }));
@@ -194,9 +182,9 @@ TEST_F(SyncHandlerTest, FailedOpeningDataGetsNoQuestion)
 TEST_F(SyncHandlerTest, CommandsFromTheApp)
 {
     auto link = Open(&KeyA);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     std::thread([this] { Handler->ConnectionCommand(&KeyA, 7); }).join();
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(ServeMainUntil([&] {
         return Logged.contains(
             QStringLiteral("2|TSyncHandler.OnTCPCommand(..): Unknown Command = 7|"));
     }));
@@ -226,7 +214,7 @@ TEST_F(SyncHandlerTest, LogLevelsAndExceptionEntries)
         Handler->Log(
             syncLogDebug, QStringLiteral("ex"), ESyncException(QStringLiteral("no")), QString());
     }).join();
-    ASSERT_TRUE(Eventually([&] { return Logged.size() == 6; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Logged.size() == 6; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Logged,
         (QStringList { QStringLiteral("0|c|t"), QStringLiteral("1|c|t"), QStringLiteral("2|c|t"),
@@ -241,7 +229,7 @@ TEST_F(SyncHandlerTest, LogLevelsAndExceptionEntries)
         Handler->Log(syncLogErrors, QStringLiteral("ex"), ESyncException(QStringLiteral("boom")),
             QStringLiteral("extra"));
     }).join();
-    ASSERT_TRUE(Eventually([&] { return withEx.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return withEx.size() == 1; }));
     EXPECT_EQ(withEx.front(), QStringLiteral("ex|boom|extra"));
 }
 
@@ -254,7 +242,7 @@ TEST_F(SyncHandlerTest, MainThreadLoadCompletesWhileAnotherAppMisbehaves)
         file.write("app database");
     }
     auto link = Open(&KeyA);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     Questions->Answer(true);
     ASSERT_EQ(Joins.size(), 1u);
     TSyncLanIOHandler lan(Joins.front().first);
@@ -308,7 +296,7 @@ public:
 TEST_F(SyncHandlerTest, AGrantedConnectionBecomesANetworkStorage)
 {
     auto link = Open(&KeyA);
-    ASSERT_TRUE(Eventually([&] { return Questions->Asked.size() == 1; }));
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
     Questions->Answer(true);
     RecordingSwitch product;
     TSynContext *old = std::exchange(TAppContext::SynContext, &product);

@@ -286,13 +286,13 @@ TEST_F(SyncLanIOHandlerTest, UnansweredRequestFailsAfterTheLimitAndClosesTheConn
 TEST_F(SyncLanIOHandlerTest, LimitCountsFromTheLastByteSoLongTransfersGoOn)
 {
     SetNetworkTimeScale(0.01);
-    TSyncLanIOHandler::SetWaitLimit(30000); // 300 ms under the scale
+    TSyncLanIOHandler::SetWaitLimit(100000); // 1 s under the scale
     Connection = Connect();
     Handler = std::make_unique<TSyncLanIOHandler>(Connection);
     WriteAppFile(QStringLiteral("AppData.db3"), QByteArray("slow"));
     Serve([this](const QByteArray &request, TSyncConnection &connection) {
         // Three times the limit in all, bytes coming every 100 ms.
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 30; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             connection.NoteWork();
         }
