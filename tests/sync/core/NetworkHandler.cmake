@@ -7,6 +7,8 @@ file(GLOB handler_network_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/h
 if(NOT handler_network_tests OR NOT COMMAND network_test)
     return()
 endif()
+# The runner that network_test puts in front of every listing and test run.
+set(netns_run "${CMAKE_SOURCE_DIR}/scripts/lib/netns-run")
 set(handler_support "${CMAKE_CURRENT_SOURCE_DIR}/SocketLinkSupport.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/FakeAppFilesSupport.cpp")
 foreach(name NetworkTestFixture FakeAppPeer RecordingTcpHandler RecordingUdpHandler)
