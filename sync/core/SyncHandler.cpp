@@ -10,6 +10,7 @@
 #include "sync/core/SyncQuestionService.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncSQLiteStorage.h"
+#include "sync/core/SyncTransportSink.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/core/TcpConnection.h"
 #include "sync/core/TcpListener.h"
@@ -43,125 +44,6 @@ std::mutex GlobalLock;
 std::shared_ptr<TSyncHandler> GlobalHandler;
 
 } // namespace
-
-// The handler's side of the transport and of the library's log and storages. It holds the
-// handler weakly: a report that comes after the handler was freed finds nobody.
-class TransportSink final : public ITCPHandler,
-                            public IUDPHandler,
-                            public ISyncLogSink,
-                            public ISyncDatabaseNetwork
-{
-public:
-    explicit TransportSink(std::weak_ptr<TSyncHandler> Handler)
-        : FHandler(std::move(Handler))
-    {
-    }
-
-    void OnTransfer(TTCPConnection *Connection, std::int32_t, std::int32_t,
-        TTCPTransferState Direction) override
-    {
-        if (auto h = FHandler.lock(); h && Direction == tcpRead)
-            h->ConnectionWork(Connection);
-    }
-    void OnTCPData(TTCPConnection *Connection, TMemoryStream *Data, bool &FreeData) override
-    {
-        FreeData = false;
-        std::unique_ptr<TMemoryStream> data(Data);
-        if (auto h = FHandler.lock())
-            h->ConnectionData(Connection, std::move(data));
-    }
-    void OnTCPText(TTCPConnection *, const QString &) override { }
-    void OnTCPInteger(TTCPConnection *, std::int32_t) override { }
-    void OnTCPCommand(TTCPConnection *Connection, std::uint8_t Command, TMemoryStream *) override
-    {
-        if (auto h = FHandler.lock())
-            h->ConnectionCommand(Connection, Command);
-    }
-    void OnTCPState(TTCPConnection *Connection, TTCPConnectionState State) override
-    {
-        auto h = FHandler.lock();
-        if (!h)
-            return;
-        if (State == tcpDisconnected) {
-            h->ConnectionEnded(Connection);
-            return;
-        }
-        // The transport reports a new connection under its shared callback lock. The opening
-        // data of a slow app must not hold every other connection's reports: the read
-        // happens outside it.
-        std::recursive_mutex &lock = TcpCallbackLock();
-        lock.unlock();
-        try {
-            h->ConnectionOpened(Connection, MakeTcpConnectionLink(Connection));
-        } catch (...) {
-        }
-        lock.lock();
-    }
-    void OnTCPState(TTCPListener *Listener, TTCPListenerState State) override
-    {
-        if (auto h = FHandler.lock())
-            h->ListenerState(Listener, State);
-    }
-    void OnError(const QString &ErrorMessage, const std::exception *Error) override
-    {
-        if (auto h = FHandler.lock())
-            h->OnError(ErrorMessage, Error);
-    }
-
-    void OnUDPResult(TUDPListener *, TUDPResult *) override { }
-    void OnUDPSearch(TUDPListener *, TUDPSearch *Search) override
-    {
-        if (auto h = FHandler.lock())
-            h->FillSearch(*Search);
-    }
-    void OnUDPPacket(TUDPListener *, TUDPPacket *) override { }
-    void OnUDPState(TUDPListener *Listener, TUDPListenerState State) override
-    {
-        if (auto h = FHandler.lock())
-            h->UdpListenerState(Listener, State);
-    }
-
-    bool DebugLogging() const override
-    {
-        auto h = FHandler.lock();
-        return h && h->LogDebugLevel();
-    }
-    void Log(TSyncLogLevel Level, const QString &Caption, const QString &Text) override
-    {
-        if (auto h = FHandler.lock())
-            h->Log(Level, Caption, Text);
-    }
-    void LogEx(TSyncLogLevel Level, const QString &Caption, const std::exception &Ex,
-        const QString &ExtraText) override
-    {
-        if (auto h = FHandler.lock())
-            h->Log(Level, Caption, Ex, ExtraText);
-    }
-
-    void InsertDatabasePath(const QString &Path) override
-    {
-        if (auto h = FHandler.lock())
-            h->InsertDatabasePath(Path);
-    }
-    void RemoveDatabasePath(const QString &Path) override
-    {
-        if (auto h = FHandler.lock())
-            h->RemoveDatabasePath(Path);
-    }
-    bool IsNetworkHandler(TSyncStorageIOHandler *Handler) override
-    {
-        return dynamic_cast<TSyncLanIOHandler *>(Handler) != nullptr;
-    }
-    bool UploadDatabase(TSyncStorageIOHandler *Handler, const QString &FilePath,
-        platform::rtl::TDateTime &EditTime) override
-    {
-        auto *lan = dynamic_cast<TSyncLanIOHandler *>(Handler);
-        return lan && lan->UploadDatabase(FilePath, EditTime);
-    }
-
-private:
-    std::weak_ptr<TSyncHandler> FHandler;
-};
 
 TSyncHandler::TSyncHandler()
 {

@@ -20,7 +20,8 @@ target_include_directories(sync_handler_network_tests PRIVATE "${CMAKE_CURRENT_S
 
 set(handler_core_sources)
 foreach(name SyncHandler SyncConnection SyncConnectionLink SyncLanIOHandler SyncSettingsTable
-             SyncQuestionService SyncDeviceInfo SyncAccountInfo SyncPortConfig)
+             SyncQuestionService SyncDeviceInfo SyncAccountInfo SyncPortConfig
+             SyncTransportSink)
     list(APPEND handler_core_sources "${CMAKE_SOURCE_DIR}/sync/core/${name}.cpp")
 endforeach()
 network_test(sync_handler_network_asan_tests "asan."

@@ -7,7 +7,8 @@ set(network_handler_sanitize -fsanitize=address,undefined -fno-sanitize-recover=
     -fno-omit-frame-pointer)
 set(network_handler_sources)
 foreach(name SyncHandler SyncConnection SyncConnectionLink SyncLanIOHandler SyncSettingsTable
-             SyncQuestionService SyncDeviceInfo SyncAccountInfo SyncPortConfig)
+             SyncQuestionService SyncDeviceInfo SyncAccountInfo SyncPortConfig
+             SyncTransportSink)
     list(APPEND network_handler_sources "${CMAKE_SOURCE_DIR}/sync/core/${name}.cpp")
 endforeach()
 zok_add_test(sync_network_handler_sanitized_tests
