@@ -136,7 +136,7 @@ TSyncValues TSyncConnection::ConnectionInfos() const
 
 void TSyncConnection::SetOnExit(TOnConnectionExit Event)
 {
-    std::lock_guard guard(FEventLock);
+    std::lock_guard guard(FExitLock);
     FOnExit = std::move(Event);
 }
 
@@ -148,7 +148,7 @@ void TSyncConnection::SetOnData(TOnConnectionData Event)
 
 void TSyncConnection::SetOnWork(TOnConnectionWork Event)
 {
-    std::lock_guard guard(FEventLock);
+    std::lock_guard guard(FExitLock);
     FOnWork = std::move(Event);
 }
 
@@ -161,7 +161,7 @@ void TSyncConnection::DeliverData(platform::rtl::TMemoryStream *Data, bool &Free
 
 void TSyncConnection::NoteWork()
 {
-    std::lock_guard guard(FEventLock);
+    std::lock_guard guard(FExitLock);
     if (FOnWork)
         FOnWork(this);
 }
@@ -171,7 +171,7 @@ void TSyncConnection::CloseConnection(bool Stop)
     FConnected = false;
     TOnConnectionExit onExit;
     {
-        std::lock_guard guard(FEventLock);
+        std::lock_guard guard(FExitLock);
         onExit = FOnExit;
     }
     if (onExit) {

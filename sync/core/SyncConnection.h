@@ -128,7 +128,11 @@ private:
     TSyncValues FConnectionInfos;
     std::shared_ptr<ISyncConnectionLink> FConnection;
     std::atomic<TSyncAuthorisation> FAuth { syncAuthNone };
+    // Guards OnData: a handler that detaches waits for a running call.
     mutable std::mutex FEventLock;
+    // Guards OnExit and OnWork, apart from OnData, so the end of a connection never waits for
+    // a consumer that is busy with its data.
+    mutable std::mutex FExitLock;
     TOnConnectionExit FOnExit;
     TOnConnectionData FOnData;
     TOnConnectionWork FOnWork;

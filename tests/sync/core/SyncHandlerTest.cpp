@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <thread>
 
@@ -306,4 +307,51 @@ TEST_F(SyncHandlerTest, AGrantedConnectionBecomesANetworkStorage)
     auto *lan = dynamic_cast<TSyncLanIOHandler *>(product.Handler.get());
     ASSERT_NE(lan, nullptr);
     EXPECT_EQ(lan->DisplayText(), QStringLiteral("Tablet"));
+}
+
+TEST_F(SyncHandlerTest, TheEndOfAConnectionDropsItsQueuedDataAndKeepsTheRunningTaskValid)
+{
+    auto link = Open(&KeyA);
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 1; }));
+    Questions->Answer(true);
+    std::shared_ptr<TSyncConnection> connection = Joins.front().first;
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<QByteArray> delivered;
+    bool release = false;
+    connection->SetOnData([&](TSyncConnection *c, platform::rtl::TMemoryStream *data, bool &) {
+        std::unique_lock guard(lock);
+        delivered << data->Data();
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+        EXPECT_EQ(c->DisplayName(), QStringLiteral("Tablet")) << "the connection is still alive";
+    });
+    Handler->ConnectionData(&KeyA, Stream("one"));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(
+            guard, std::chrono::seconds(20), [&] { return delivered.size() == 1; }));
+    }
+    Handler->ConnectionData(&KeyA, Stream("two"));
+    std::thread([this] { Handler->ConnectionEnded(&KeyA); }).join();
+    connection.reset();
+    Joins.clear();
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    changed.notify_all();
+
+    // A later app's data comes through the same queue: once it arrived, the first app's
+    // queue is done.
+    auto second = Open(&KeyB);
+    ASSERT_TRUE(ServeMainUntil([&] { return Questions->Asked.size() == 2; }));
+    Questions->Answer(true);
+    std::atomic<bool> secondArrived { false };
+    Questions->Asked.back()->SetOnData(
+        [&](TSyncConnection *, platform::rtl::TMemoryStream *, bool &) { secondArrived = true; });
+    Handler->ConnectionData(&KeyB, Stream("three"));
+    ASSERT_TRUE(ServeMainUntil([&] { return secondArrived.load(); }));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(delivered, QList<QByteArray> { "one" });
 }
