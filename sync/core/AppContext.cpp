@@ -5,6 +5,7 @@
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncFullProcess.h"
 #include "sync/core/SyncHddIOHandler.h"
+#include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
@@ -276,14 +277,39 @@ std::unique_ptr<TSyncStorage> TAppContext::GetLocalStorage()
     return storage;
 }
 
-std::unique_ptr<TSyncStorage> TAppContext::GetStorage(const QString &BackupPath)
+namespace {
+
+std::unique_ptr<TSyncStorage> createAppStorage(
+    TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO)
 {
-    auto io = std::make_unique<TSyncHddIOHandler>(BackupPath, QStringLiteral("BackupFolder"));
-    std::unique_ptr<TSyncStorage> storage
-        = SynContext ? SynContext->CreateStorage(syncBackup, std::move(io)) : nullptr;
+    std::unique_ptr<TSyncStorage> storage = TAppContext::SynContext
+        ? TAppContext::SynContext->CreateStorage(StorageType, std::move(IO))
+        : nullptr;
     if (!storage)
         throw ESyncException(QStringLiteral("TAppContext.GetStorage(..): No app storage!"));
     return storage;
+}
+
+} // namespace
+
+std::unique_ptr<TSyncStorage> TAppContext::GetStorage(const QString &BackupPath)
+{
+    return createAppStorage(syncBackup,
+        std::make_unique<TSyncHddIOHandler>(BackupPath, QStringLiteral("BackupFolder")));
+}
+
+std::unique_ptr<TSyncStorage> TAppContext::GetStorage(std::shared_ptr<TSyncConnection> Connection)
+{
+    return createAppStorage(
+        syncNetwork, std::make_unique<TSyncLanIOHandler>(std::move(Connection)));
+}
+
+void TSynContext::InitializeHandler() { }
+
+void TAppContext::InitializeHandler()
+{
+    if (SynContext)
+        SynContext->InitializeHandler();
 }
 
 } // namespace synchronisation

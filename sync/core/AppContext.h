@@ -22,6 +22,7 @@ class TSyncProgressTree;
 struct TSyncProgressBar;
 class TSyncStorage;
 class TSyncStorageIOHandler;
+class TSyncConnection;
 
 using TSyncSyncEndEvent = std::function<void()>;
 // The run's progress: 0 started, 1 finishing, 2 ended; called on the main thread.
@@ -32,6 +33,9 @@ class TSynContext
 {
 public:
     virtual ~TSynContext() = default;
+    // Starts the network handler on the product's host database; nothing for a product
+    // without one.
+    virtual void InitializeHandler();
     virtual bool UsesProjectRegister() = 0;
     virtual std::int32_t GetSelectRootType() = 0;
     virtual QString GetSelectRootText() = 0;
@@ -78,6 +82,10 @@ public:
     // that folder as the user chose it. Raises what the folder's handler raises for an
     // unusable path, and ESyncException when the product has no app storage.
     static std::unique_ptr<TSyncStorage> GetStorage(const QString &BackupPath);
+    // The product's app storage over a device connected on the network.
+    static std::unique_ptr<TSyncStorage> GetStorage(std::shared_ptr<TSyncConnection> Connection);
+    // The product switch's start of the network handler.
+    static void InitializeHandler();
 
     // Starts a synchronisation run over Root; the library's run register owns it, the
     // caller may keep the pointer to cancel it until the progress event reports 2. Raises

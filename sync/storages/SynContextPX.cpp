@@ -1,6 +1,9 @@
 #include "sync/storages/SynContextPX.h"
 
 #include "sync/core/SyncFull.h"
+#include "sync/core/SyncHandler.h"
+#include "sync/core/SyncLocalContext.h"
+#include "sync/core/SyncStorage.h"
 #include "sync/core/SyncStorageIOHandler.h"
 #include "sync/storages/SyncLocalStoragePX.h"
 #include "sync/storages/SyncPellixData.h"
@@ -28,6 +31,15 @@ QString TSynContextPX::GetSelectRootText()
 TSyncFullData *TSynContextPX::CreateEmptyData(std::int32_t TypeID)
 {
     return CreatePellixFullData(TypeID).release();
+}
+
+void TSynContextPX::InitializeHandler()
+{
+    TSyncHandler *handler = SyncHandler();
+    auto *context = dynamic_cast<TSyncLocalContext *>(GetLocalDataContext());
+    if (handler && context && context->FMain)
+        handler->Initialise(
+            context->FMain, syncAppPellix, SyncHandlerVersion, TAppContext::YearVersion);
 }
 
 std::unique_ptr<TSyncStorage> TSynContextPX::CreateLocalStorage()

@@ -9,6 +9,7 @@ namespace synchronisation {
 class TSynContextPX : public TSynContext
 {
 public:
+    void InitializeHandler() override;
     bool UsesProjectRegister() override;
     std::int32_t GetSelectRootType() override;
     QString GetSelectRootText() override;

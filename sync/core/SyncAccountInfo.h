@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sync/core/SyncValues.h"
+
+#include <cstdint>
+
+namespace synchronisation {
+
+class TSyncSettingsTable;
+
+// One cloud account of a user, a type-2 row of [Synchronisation]. It enters the settings'
+// account list when made and leaves it when deleted or destroyed; the list does not own it.
+class TSyncAccountInfo
+{
+public:
+    TSyncAccountInfo(std::int32_t AUser, TSyncSettingsTable *Table);
+    // A loaded row: its ID and values.
+    TSyncAccountInfo(
+        std::int32_t AUser, std::int64_t ID, const TSyncValues &Infos, TSyncSettingsTable *Table);
+    ~TSyncAccountInfo();
+    TSyncAccountInfo(const TSyncAccountInfo &) = delete;
+    TSyncAccountInfo &operator=(const TSyncAccountInfo &) = delete;
+
+    // Inserts the row (keeping its ID) or updates it.
+    void Save();
+    // Deletes the row and leaves the account list; the object stays usable.
+    void Delete();
+
+    std::int32_t User() const { return FUser; }
+    std::int64_t DBID() const { return FDBID; }
+    bool Listed() const { return FListed; }
+    TSyncValues &Infos() { return FInfos; }
+    const TSyncValues &Infos() const { return FInfos; }
+
+private:
+    friend class TSyncSettingsTable;
+    std::int64_t FDBID = 0;
+    std::int32_t FUser;
+    bool FListed = false;
+    TSyncValues FInfos;
+    TSyncSettingsTable *FTable;
+};
+
+} // namespace synchronisation
