@@ -168,13 +168,13 @@ TEST_F(PlanView, ScreenshotOfADecoratedPage)
     cad.TitleSettings.HAlignment = taCenter;
     cad.TitleSettings.HeightMM = 8;
     cad.UseDynamicGroup = true;
-    for (const float x : { 2.0f, 5.0f }) {
+    for (const float x : { 10.0f, 16.0f }) {
         std::unique_ptr<TBaseShape> shape(cad.NewShape(soPolyangle));
         auto *poly = dynamic_cast<TPolyAngle *>(shape.get());
         ASSERT_NE(poly, nullptr);
-        poly->AddPoint(MyPoint(x, 3));
-        poly->FRadiusX = 1;
-        poly->SetRadiusY(1);
+        poly->AddPoint(MyPoint(x, 8));
+        poly->FRadiusX = 2;
+        poly->SetRadiusY(2);
         poly->SetSides(6);
         cad.AddShape(shape.release());
         poly->SetSelected(true);
