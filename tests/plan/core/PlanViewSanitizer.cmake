@@ -1,6 +1,7 @@
 # The plan view's painting once more, compiled with the address and undefined-behaviour
 # sanitizers: the paint cycle resizes its buffers under open painters, sorts shapes by layer
-# into reused slots, and draws far shapes at extreme zooms.
+# into reused slots, draws far shapes at extreme zooms, hit-tests them and spans the
+# multi-selection frame over them.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_SHAPES_SANITIZE)
@@ -14,6 +15,8 @@ file(GLOB plan_view_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/cor
 add_executable(plan_view_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPaintTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadHitTestTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokDynamicGroupTest.cpp"
     ${plan_view_core_sources})
 set_target_properties(plan_view_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
