@@ -1,5 +1,7 @@
 #include "plan/core/ZokCad.h"
 
+#include "plan/core/ShapeListByLayer.h"
+#include "plan/core/ZokDynamicGroup.h"
 #include "platform/canvas/ScreenDensity.h"
 #include "platform/rtl/Exception.h"
 
@@ -7,6 +9,7 @@ namespace plan {
 
 TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
     : FDensity(density ? density : &platform::canvas::SystemScreenDensity())
+    , FShapesOrderedList(std::make_unique<TShapeListByLayer>(this))
     , FUndoRedoStack(std::make_unique<TUndoRedoStack>(static_cast<TUndoRedoStackOwner *>(this)))
     , FLogFile(std::make_unique<TZokLogFile>(this))
 {
@@ -25,6 +28,7 @@ TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
     UpdatePageExtent();
     // The wall placement always has an object to insert; last, as it reads the control.
     FNextWallObject = NewShape(soBaseObject);
+    FDynamicGroup.reset(NewShapeObject<TZokDynamicGroup>(this));
 }
 
 namespace {
@@ -42,6 +46,7 @@ TZokCad::~TZokCad()
     // The history goes first: its snapshots are freed through this control, and its weak
     // references must not outlive the shapes.
     FUndoRedoStack.reset();
+    FDynamicGroup.reset();
     freeAll(OperationShapes);
     freeAll(Shapes);
     freeAll(ClipboardShapes);

@@ -16,6 +16,7 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/ScreenDensity.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@
 namespace plan {
 
 class TZokCadClipboard;
+class TShapeListByLayer;
+class TZokDynamicGroup;
 
 using TArrMyShapes = QList<TBaseShape *>;
 
@@ -551,6 +554,12 @@ public:
     // of the mouse.
     TMyPoint cRulerPoint;
     TMyPoint wrldPt;
+    // The client position of the last mouse move, and the pointer's screen position minus
+    // that client position (where the client area lies on the screen).
+    TPoint KeybInpPos { 0, 0 };
+    int KeybINPosXOffset = 0;
+    int KeybINPosYOffset = 0;
+    TMyPoint FMouseKeyPt;
 
     // ---- View options ----
     TDrawingMode DrawingMode() const { return FDrawingMode; }
@@ -568,6 +577,82 @@ public:
     // The control's canvas (metrics only until the view gives it a surface), at the current
     // density.
     platform::canvas::TCanvas &GetCanvas();
+
+    // ---- Painting (ZokCadPaint.cpp) ----
+    // The paint cycle: draws the plan into the back buffer and copies it onto the control's
+    // surface. Nothing happens while drawing is locked. Never raises: a failure is logged
+    // once per paint, and the lock is always released, so the next paint draws again.
+    void Paint();
+    // The full-quality repaint that follows quick paints (see HQPaintTimerActive).
+    void HQPaintTimerTimer();
+    // Whether the 20 ms full-quality repaint is due; the view runs its single-shot timer
+    // while this is set and calls HQPaintTimerTimer when it fires.
+    bool HQPaintTimerActive() const { return FHQPaintTimerEnabled; }
+    std::function<void(bool AEnabled)> OnHQPaintTimerChanged;
+    // The whole plan on a canvas: the view's back buffer, or a printer or export page.
+    void DrawDocument(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // One shape; a shape that fails is left out and the others are drawn.
+    void DrawShape(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    void DrawNoteMarkers(platform::canvas::TCanvas &ACanvas, bool APrint);
+    void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
+    void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
+    void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);
+    void DrawPaperInfo(platform::canvas::TCanvas &ACanvas);
+    void DrawContainerModeBanner(platform::canvas::TCanvas &ACanvas, bool AHot);
+    // APageWidth, APageHeight: the printed page in pixels.
+    void DrawPrintWatermarks(
+        platform::canvas::TCanvas &ACanvas, double APageWidth, double APageHeight);
+    void DrawSnapMarker(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint, bool ACircle);
+    void DrawWallPreview(
+        platform::canvas::TCanvas &ACanvas, const TMyPoint &AFrom, const TMyPoint &ATo);
+    void AddPerformanceTime(double ATime, TBaseShape *AShape);
+    // Every shape's visibility and modifiability from its layer (or its own flags).
+    void DoPreCalc_VisibilityAndModifiableCheck();
+    // The paper format's short name for the sign at the top left of the view.
+    QString PaperFormatName() const;
+    // Hooks of the editor that paint fills in: grid, import range, reference lines, rulers,
+    // the hint panel, the tree quick menu and the wall intersections.
+    void DrawGrid(platform::canvas::TCanvas &ACanvas);
+    void DrawImportRange(platform::canvas::TCanvas &ACanvas);
+    void DrawReferenceLines(platform::canvas::TCanvas &ACanvas);
+    void DrawRulers(platform::canvas::TCanvas &ACanvas);
+    void DrawDisplayMessage(platform::canvas::TCanvas &ACanvas);
+    void DrawQuickMenu2(platform::canvas::TCanvas &ACanvas);
+    void CalcWallIntersections();
+    bool IsContainerActive() const { return FActiveContainer != nullptr; }
+
+    // ---- Hit tests (ZokCadHitTest.cpp), in view pixels converted on every call ----
+    // The topmost active shape, or one of its points, under the plan point; nothing on the
+    // ruler band.
+    void GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TBaseShape *&AShape,
+        TBaseShape *&AChildShape, int &APointIndex, bool &AShapeHit, bool &APointHit);
+    void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TBaseShape *&AShape, bool &AFound);
+    // View pixels (rounded) of the points from AStartIndex on.
+    void PointsToScreen(const TArrMyPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
+    void SPointsToScreen(
+        const TArrMySPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
+
+    int FPaintMode = 0; // 0 full quality, 1 quick
+    bool FPainted = false;
+    int DrawSelCount = 0;
+    bool FDRAWMODE_WITHOUTCANVAS = false;
+    // Whether the view has the keyboard focus (the focus frame of the page).
+    bool Focused() const { return FFocused; }
+    void SetFocused(bool AValue) { FFocused = AValue; }
+    // Whether the tree quick menu is shown (the editor sets it).
+    bool QuickMenuVisible = false;
+    // Milliseconds on a monotonic clock; drawing times are measured with it. Tests set it.
+    std::function<double()> PaintClock;
+    // Drawing failures of the last paint.
+    int PaintFailures() const { return FPaintFailures; }
+    TShapeListByLayer &ShapesOrderedList() { return *FShapesOrderedList; }
+    // The multi-selection frame, drawn after the shapes while UseDynamicGroup is set.
+    TZokDynamicGroup &DynamicGroup() { return *FDynamicGroup; }
+    // The back buffer, the control's own surface and the copy of what it showed.
+    const QImage &BackBitmap() const;
+    const QImage &ControlSurface() const;
+    const QImage &CanvasCopy() const;
 
 private:
     // TUndoRedoStackOwner
@@ -643,6 +728,20 @@ private:
     TColor FLayer7Color = 0x000000;
 
     mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
+    void setHQPaintTimer(bool AEnabled);
+    void paintSteps();
+    void reportPaintFailure(const char *AWhere, const QString &AMessage);
+    void drawShapeGuarded(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    bool FFocused = false;
+    bool FHQPaintTimerEnabled = false;
+    int FPaintFailures = 0;
+    QImage FBackImage;
+    QImage FSurfaceImage;
+    QImage FCanvasCopyImage;
+    std::unique_ptr<platform::canvas::TCanvas> FBackCanvas;
+    std::unique_ptr<platform::canvas::TCanvas> FCopyCanvas;
+    std::unique_ptr<TShapeListByLayer> FShapesOrderedList;
+    std::unique_ptr<TZokDynamicGroup> FDynamicGroup;
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
     std::unique_ptr<TZokLogFile> FLogFile;
 };
