@@ -10,6 +10,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <cmath>
+#include <utility>
 
 namespace plan {
 
@@ -19,6 +20,16 @@ using platform::canvas::TPenStyle;
 namespace {
 
 constexpr TColor maxPlainColor = 0xFFFFFF;
+
+// Set by NewShapeForReading for the one shape it makes on this thread (plans are read on
+// worker threads too).
+thread_local bool identityLeftToRecords = false;
+
+QString defaultName(const TZokCad &cad, qsizetype index)
+{
+    return (cad.Language() == lgGerman ? QStringLiteral("Objekt ") : QStringLiteral("Object "))
+        + QString::number(index);
+}
 
 } // namespace
 
@@ -36,11 +47,43 @@ TBaseShape::TBaseShape(TZokCad *AOwner)
     FBrush.Color = FOwner->FDefaultShapeBrush.Color;
     FBrush.Style = FOwner->FDefaultShapeBrush.Style;
     FCenterPoint.Moveable = true;
-    for (int i = 0; i < int(FOperationMark.size()); ++i)
-        FOperationMark[i] = std::make_unique<TOperationMark>(i);
-    FGUID = FOwner->GetNewGUID();
-    FName = (FOwner->Language() == lgGerman ? QStringLiteral("Objekt ") : QStringLiteral("Object "))
-        + QString::number(FOwner->Shapes.size());
+    FOperationMarks = std::make_unique<std::array<TOperationMark, 10>>();
+    for (int i = 0; i < int(FOperationMark.size()); ++i) {
+        FOperationMark[i] = &(*FOperationMarks)[i];
+        FOperationMark[i]->Position = i;
+    }
+    if (std::exchange(identityLeftToRecords, false)) {
+        FGUIDPending = true;
+        FNamePending = true;
+        FPendingNameIndex = int(FOwner->Shapes.size());
+    } else {
+        FGUID = FOwner->GetNewGUID();
+        FName = defaultName(*FOwner, FOwner->Shapes.size());
+    }
+}
+
+std::unique_ptr<TBaseShape> TBaseShape::NewShapeForReading(TZokCad &ACad, int AShapeType)
+{
+    // Only the outermost shape the control makes next defers; shapes its constructor or
+    // its records make are complete at once.
+    identityLeftToRecords = true;
+    std::unique_ptr<TBaseShape> shape;
+    try {
+        shape.reset(ACad.NewShape(AShapeType));
+    } catch (...) {
+        identityLeftToRecords = false;
+        throw;
+    }
+    identityLeftToRecords = false;
+    return shape;
+}
+
+void TBaseShape::CompleteReadIdentity()
+{
+    if (std::exchange(FGUIDPending, false))
+        FGUID = FOwner->GetNewGUID();
+    if (std::exchange(FNamePending, false))
+        FName = defaultName(*FOwner, FPendingNameIndex);
 }
 
 TBaseShape::~TBaseShape() = default;

@@ -142,6 +142,15 @@ public:
     // inside shapes share one nesting limit (EReadError beyond it).
     std::unique_ptr<TBaseShape> LoadShapeFromFile(TTaggedReader &AReader);
 
+    // ---- Shapes made to be read ----
+    // A new shape of this kind (null without a class) whose GUID and default name are left
+    // for its records: a read shape nearly always brings both, and making them for every
+    // shape of a large plan costs more than reading it. CompleteReadIdentity() must follow
+    // the read; it gives the shape what its records lacked, exactly as a shape made by
+    // NewShape would have had.
+    static std::unique_ptr<TBaseShape> NewShapeForReading(TZokCad &ACad, int AShapeType);
+    void CompleteReadIdentity();
+
     // ---- Points ----
     // A moveable, unselected, straight point.
     int AddPoint(const TMyPoint &APoint);
@@ -289,11 +298,17 @@ protected:
     std::uint32_t FPenStyle = 0;
     int FSelectedID = 0;
     std::unique_ptr<TExtPen> FPenHandle;
-    std::array<std::unique_ptr<TOperationMark>, 10> FOperationMark;
+    // The ten marks live in one block the shape owns (one allocation per shape, not ten).
+    std::unique_ptr<std::array<TOperationMark, 10>> FOperationMarks;
+    std::array<TOperationMark *, 10> FOperationMark {};
     int FGrpTempID = 0;
     int FGrpTempID_KeepSymbols_22 = 0;
     QString FGrpTempGUID;
     const platform::canvas::TRegion *FContainerRegion = nullptr; // not owned
+    // Set for a shape from NewShapeForReading until its records give the GUID or the name.
+    bool FGUIDPending = false;
+    bool FNamePending = false;
+    int FPendingNameIndex = 0; // the number in the default name
 
     friend class TZokCad;
 };

@@ -254,9 +254,11 @@ void TBaseShape::LoadFromRaw(TStream &AFileStream, int ShapeID, int)
             break;
         case idGUID:
             AssignRawString(id, FGUID, id, value);
+            FGUIDPending = false;
             break;
         case idName:
             AssignRawString(id, FName, id, value);
+            FNamePending = false;
             break;
         case idSymbolName:
             AssignRawString(id, FSymbolName, id, value);
@@ -517,7 +519,9 @@ void TBaseShape::LoadBaseFile(TTaggedReader &AFile)
             FLaenge = finiteOr(AFile.ReadDouble(), FLaenge);
         } else if (tag == tagIdentity) {
             FGUID = AFile.ReadString();
+            FGUIDPending = false;
             FName = AFile.ReadString();
+            FNamePending = false;
             FSymbolID = AFile.ReadInt32();
             FShowInLegende = AFile.ReadBool();
             FSymbolGrpID = AFile.ReadInt32();

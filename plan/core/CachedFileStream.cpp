@@ -46,7 +46,8 @@ void TBaseCachedFileStream::init(const QString &fileName, int cacheSize, int han
         FOwnsHandle = false;
     }
     FCacheSize = cacheSize < 1 ? DefaultCacheSize : cacheSize;
-    FCache = std::make_unique<char[]>(size_t(FCacheSize));
+    // Never read before it is filled: no need to clear it first.
+    FCache = std::make_unique_for_overwrite<char[]>(size_t(FCacheSize));
 }
 
 int TBaseCachedFileStream::closeHandle()

@@ -58,15 +58,6 @@ bool plainRead(TStream &stream, void *buffer, std::int64_t n)
     return true;
 }
 
-// The bytes of a fixed-size value (see plainRead).
-QByteArray plainBytes(TStream &stream, std::int64_t n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    if (!plainRead(stream, bytes.data(), n))
-        return QByteArray();
-    return bytes;
-}
-
 // Reads a count whose entries take at least unitSize bytes each; a count that the bytes
 // left cannot hold raises EReadError. False when the count itself was cut off.
 bool readCount(TStream &stream, std::int64_t unitSize, std::int32_t &count)
@@ -86,6 +77,10 @@ class Cursor
 public:
     explicit Cursor(const QByteArray &bytes)
         : FData(bytes.constData())
+    {
+    }
+    explicit Cursor(const unsigned char *bytes)
+        : FData(reinterpret_cast<const char *>(bytes))
     {
     }
     template <typename T> T get()
@@ -112,11 +107,18 @@ void writeTextItem(TStream &stream, std::int32_t id, const QString &text)
     writeUtf16(stream, text);
 }
 
+// The units go straight into the string (no byte block in between); an empty text
+// allocates nothing.
 QString readUtf16Units(TStream &stream, std::int32_t count)
 {
-    const QByteArray bytes = stream.ReadBytes(std::int64_t(count) * 2);
+    if (count < 0 || std::int64_t(count) * 2 > stream.Remaining())
+        throw EReadError(QStringLiteral("Stream read error"));
+    if (count == 0)
+        return QString();
     QString text(count, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(bytes.constData(), count, text.data());
+    stream.ReadBuffer(text.data(), std::int64_t(count) * 2);
+    if constexpr (std::endian::native != std::endian::little)
+        qFromLittleEndian<char16_t>(text.data(), count, text.data());
     return text;
 }
 
@@ -202,9 +204,8 @@ void readFont(TStream &stream, TAdditionalValues &add)
     if (!readCount(stream, 2, n))
         return;
     const QString name = readUtf16Units(stream, n);
-    const QByteArray rest = plainBytes(stream, 4 + 4 + 3);
-    if (rest.isEmpty())
-        return;
+    unsigned char rest[4 + 4 + 3];
+    plainRead(stream, rest, sizeof rest);
     Cursor c(rest);
     platform::canvas::TFont &font = add._font;
     font.Name = name;
@@ -477,33 +478,33 @@ void ReadRawValue(TStream &stream, std::int32_t &id, TRawVariant &value, TAdditi
     id = qFromLittleEndian<std::int32_t>(header);
     const std::uint16_t kind = qFromLittleEndian<std::uint16_t>(header + 4);
 
-    // Simple kinds of fixed size.
-    auto fixed = [&](std::int64_t n) { return plainBytes(stream, n); };
+    // Simple kinds of fixed size go through a buffer on the stack: a plan has millions of
+    // them and a heap block per value would cost more than the read itself.
+    unsigned char b[16];
+    auto fixed = [&](std::int64_t n) {
+        plainRead(stream, b, n);
+        return Cursor(b);
+    };
     switch (kind) {
     case varSmallint:
-        if (const QByteArray b = fixed(2); !b.isEmpty())
-            value = TRawVariant::Int16(Cursor(b).get<std::int16_t>());
+        value = TRawVariant::Int16(fixed(2).get<std::int16_t>());
         return;
     case varInteger:
     case varWord:
     case varLongWord:
     case varInt64:
     case varUInt64:
-        if (const QByteArray b = fixed(4); !b.isEmpty())
-            value = TRawVariant(Cursor(b).get<std::int32_t>());
+        value = TRawVariant(fixed(4).get<std::int32_t>());
         return;
     case varSingle:
-        if (const QByteArray b = fixed(4); !b.isEmpty())
-            value = TRawVariant::Single(Cursor(b).single());
+        value = TRawVariant::Single(fixed(4).single());
         return;
     case varDouble:
     case varDate:
-        if (const QByteArray b = fixed(8); !b.isEmpty())
-            value = TRawVariant(Cursor(b).dbl());
+        value = TRawVariant(fixed(8).dbl());
         return;
     case varCurrency:
-        if (const QByteArray b = fixed(8); !b.isEmpty())
-            value = TRawVariant::Currency(Cursor(b).get<std::int64_t>());
+        value = TRawVariant::Currency(fixed(8).get<std::int64_t>());
         return;
     case varOleStr:
     case varString:
@@ -514,59 +515,51 @@ void ReadRawValue(TStream &stream, std::int32_t &id, TRawVariant &value, TAdditi
         return;
     }
     case varBoolean:
-        if (const QByteArray b = fixed(1); !b.isEmpty())
-            value = TRawVariant(b[0] != 0);
+        value = TRawVariant(fixed(1).get<std::uint8_t>() != 0);
         return;
     case varShortInt:
-        if (const QByteArray b = fixed(1); !b.isEmpty())
-            value = TRawVariant::Int8(std::int8_t(b[0]));
+        value = TRawVariant::Int8(fixed(1).get<std::int8_t>());
         return;
     case varByte:
-        if (const QByteArray b = fixed(1); !b.isEmpty())
-            value = TRawVariant::Byte(std::uint8_t(b[0]));
+        value = TRawVariant::Byte(fixed(1).get<std::uint8_t>());
         return;
-    case rkPoint:
-        if (const QByteArray b = fixed(8); !b.isEmpty()) {
-            Cursor c(b);
-            const int x = c.get<std::int32_t>();
-            add._point = TPoint(x, c.get<std::int32_t>());
-        }
+    case rkPoint: {
+        Cursor c = fixed(8);
+        const int x = c.get<std::int32_t>();
+        add._point = TPoint(x, c.get<std::int32_t>());
         return;
-    case rkBrush:
-        if (const QByteArray b = fixed(8); !b.isEmpty()) {
-            Cursor c(b);
-            add._brush.Color = c.get<std::int32_t>();
-            add._brush.Style = brushStyle(c.get<std::int32_t>());
-        }
+    }
+    case rkBrush: {
+        Cursor c = fixed(8);
+        add._brush.Color = c.get<std::int32_t>();
+        add._brush.Style = brushStyle(c.get<std::int32_t>());
         return;
-    case rkPen:
-        if (const QByteArray b = fixed(10); !b.isEmpty()) {
-            Cursor c(b);
-            add._pen.Color = c.get<std::int32_t>();
-            add._pen.Width = c.get<std::int16_t>();
-            // The stored style is not applied: plan objects keep their pen style apart.
-            add._pen.Style = platform::canvas::TPenStyle::psSolid;
-        }
+    }
+    case rkPen: {
+        Cursor c = fixed(10);
+        add._pen.Color = c.get<std::int32_t>();
+        add._pen.Width = c.get<std::int16_t>();
+        // The stored style is not applied: plan objects keep their pen style apart.
+        add._pen.Style = platform::canvas::TPenStyle::psSolid;
         return;
+    }
     case rkFont:
         readFont(stream, add);
         return;
-    case rkRect:
-        if (const QByteArray b = fixed(16); !b.isEmpty()) {
-            Cursor c(b);
-            add._rect.Left = c.get<std::int32_t>();
-            add._rect.Top = c.get<std::int32_t>();
-            add._rect.Right = c.get<std::int32_t>();
-            add._rect.Bottom = c.get<std::int32_t>();
-        }
+    case rkRect: {
+        Cursor c = fixed(16);
+        add._rect.Left = c.get<std::int32_t>();
+        add._rect.Top = c.get<std::int32_t>();
+        add._rect.Right = c.get<std::int32_t>();
+        add._rect.Bottom = c.get<std::int32_t>();
         return;
-    case rkMyPoint:
-        if (const QByteArray b = fixed(8); !b.isEmpty()) {
-            Cursor c(b);
-            add._mypoint.X = c.single();
-            add._mypoint.Y = c.single();
-        }
+    }
+    case rkMyPoint: {
+        Cursor c = fixed(8);
+        add._mypoint.X = c.single();
+        add._mypoint.Y = c.single();
         return;
+    }
     case rkPointsFull:
     case rkPointsXY:
     case rkPointsBulge:

@@ -335,9 +335,11 @@ std::unique_ptr<TBaseShape> TZokCad::LoadShapeFromFile(TTaggedReader &AReader)
 {
     TShapeReadNesting nesting(FShapeReadDepth);
     const std::uint16_t code = AReader.ReadUInt16();
-    std::unique_ptr<TBaseShape> shape(NewShape(code));
-    if (shape)
+    std::unique_ptr<TBaseShape> shape = TBaseShape::NewShapeForReading(*this, code);
+    if (shape) {
         shape->LoadFile(AReader);
+        shape->CompleteReadIdentity();
+    }
     return shape;
 }
 

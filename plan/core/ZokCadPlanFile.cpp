@@ -525,14 +525,16 @@ void TZokCad::LoadShapes(TStream &AFileStream, int FVersion)
         const TItem first = readItem(AFileStream);
         if (first.id == idShapeType)
             typeWord = std::uint16_t(first.value.AsInteger());
-        std::unique_ptr<TBaseShape> shape(NewShape(ShapeWordToShapeObject(typeWord)));
+        std::unique_ptr<TBaseShape> shape
+            = TBaseShape::NewShapeForReading(*this, ShapeWordToShapeObject(typeWord));
         // A kind whose class this build does not have yet keeps its common part.
         if (!shape)
-            shape.reset(NewShape(soBaseObject));
+            shape = TBaseShape::NewShapeForReading(*this, soBaseObject);
         {
             TShapeReadNesting nesting(FShapeReadDepth);
             shape->LoadFromRaw(AFileStream, j, FVersion);
         }
+        shape->CompleteReadIdentity();
 
         bool keep = true;
         if (!shape->FLayer.isEmpty()) {

@@ -304,6 +304,46 @@ TEST_F(PlanFile, EmptyShapesAreDroppedAndUnknownKindsBecomeBaseShapes)
     EXPECT_EQ(ShapeTypeOf(cad.Shapes[2]), soPolyLine);
 }
 
+// Read shapes take GUID and name from their records; a record without them gives what a new
+// shape has: a fresh GUID and the default name numbered by the shapes before it. An empty
+// name in the record stays empty.
+TEST_F(PlanFile, ShapesWithoutGuidOrNameGetTheNewShapeDefaults)
+{
+    TMemoryStream s;
+    header(s, [](TMemoryStream &) {});
+    TZokCad empty(&platform::canvas::ConverterScreenDensity());
+    empty.SaveLayers(s);
+    empty.SaveReferenceLines(s);
+    marker(s, 4000);
+    WriteRawValue(s, 4002, TRawVariant::Int64(3));
+    const QString given = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    for (int j = 0; j < 3; ++j) {
+        item(s, 4000, j);
+        WriteRawValue(s, 3998, TRawVariant::Word(0));
+        if (j == 1) {
+            WriteRawValue(s, 4009, TRawVariant(given));
+            WriteRawValue(s, 4011, TRawVariant(QString()));
+        }
+        item(s, 4001, j);
+    }
+    marker(s, 4001);
+    ASSERT_TRUE(load(s.Data()));
+    ASSERT_EQ(cad.Shapes.size(), 3);
+    const QString word
+        = cad.Language() == lgGerman ? QStringLiteral("Objekt ") : QStringLiteral("Object ");
+    EXPECT_EQ(cad.Shapes[0]->FName, word + QLatin1Char('0'));
+    EXPECT_EQ(cad.Shapes[1]->FName, QString());
+    EXPECT_EQ(cad.Shapes[1]->FGUID, given);
+    EXPECT_EQ(cad.Shapes[2]->FName, word + QLatin1Char('2'));
+    EXPECT_EQ(cad.Shapes[0]->FGUID.size(), 38);
+    EXPECT_EQ(cad.Shapes[2]->FGUID.size(), 38);
+    EXPECT_NE(cad.Shapes[0]->FGUID, cad.Shapes[2]->FGUID);
+    // A shape made after the read is complete at once.
+    std::unique_ptr<TBaseShape> made(cad.NewShape(0));
+    EXPECT_EQ(made->FGUID.size(), 38);
+    EXPECT_EQ(made->FName, word + QLatin1Char('3'));
+}
+
 TEST_F(PlanFile, ReferenceLinesAndOlderFilesWithoutThem)
 {
     TMemoryStream s;
