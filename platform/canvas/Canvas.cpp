@@ -1,7 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
 #include "platform/canvas/Bitmap.h"
-#include "platform/canvas/PixelLine.h"
+#include "platform/canvas/CosmeticPen.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -182,63 +182,6 @@ QRectF pathBox(int left, int top, int right, int bottom)
         QPointF(std::max(left, right), std::max(top, bottom)));
 }
 
-// The pen colour combined with a pixel by the pen mode (24-bit colours).
-QRgb combine(TPenMode mode, QRgb pen, QRgb dst)
-{
-    QRgb r = pen;
-    switch (mode) {
-    case TPenMode::pmBlack:
-        r = 0;
-        break;
-    case TPenMode::pmWhite:
-        r = 0xFFFFFF;
-        break;
-    case TPenMode::pmNop:
-        r = dst;
-        break;
-    case TPenMode::pmNot:
-        r = ~dst;
-        break;
-    case TPenMode::pmCopy:
-        r = pen;
-        break;
-    case TPenMode::pmNotCopy:
-        r = ~pen;
-        break;
-    case TPenMode::pmMergePenNot:
-        r = pen | ~dst;
-        break;
-    case TPenMode::pmMaskPenNot:
-        r = pen & ~dst;
-        break;
-    case TPenMode::pmMergeNotPen:
-        r = ~pen | dst;
-        break;
-    case TPenMode::pmMaskNotPen:
-        r = ~pen & dst;
-        break;
-    case TPenMode::pmMerge:
-        r = pen | dst;
-        break;
-    case TPenMode::pmNotMerge:
-        r = ~(pen | dst);
-        break;
-    case TPenMode::pmMask:
-        r = pen & dst;
-        break;
-    case TPenMode::pmNotMask:
-        r = ~(pen & dst);
-        break;
-    case TPenMode::pmXor:
-        r = pen ^ dst;
-        break;
-    case TPenMode::pmNotXor:
-        r = ~(pen ^ dst);
-        break;
-    }
-    return 0xFF000000u | (r & 0xFFFFFFu);
-}
-
 } // namespace
 
 TCanvas::TCanvas(QImage *target)
@@ -284,8 +227,17 @@ const QRegion &TCanvas::clipPixels() const
     if (FClipPixelsSize != size) {
         FClipPixels = FClip ? FClip->ToQRegion(QRect(QPoint(0, 0), size)) : QRegion();
         FClipPixelsSize = size;
+        FClipRows.reset();
     }
     return FClipPixels;
+}
+
+const TClipRows &TCanvas::clipRows() const
+{
+    const QRegion &pixels = clipPixels();
+    if (!FClipRows)
+        FClipRows = std::make_unique<TClipRows>(pixels);
+    return *FClipRows;
 }
 
 QPainter *TCanvas::beginRaster()
@@ -410,46 +362,9 @@ bool TCanvas::drawsCosmeticLines() const
 
 void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
 {
-    // One pixel wide lines are set pixel by pixel: each segment from its start pixel up to
-    // (not including) its end pixel, the dash pattern running on over the corners. Only the
-    // pixels that can land on the image are visited, so a far-away or deeply zoomed line
-    // costs what its visible part costs; the dash phase still counts the skipped pixels.
-    const QList<qreal> dashes = dashPattern(FPen.Style, true);
-    std::int64_t period = 0;
-    for (qreal d : dashes)
-        period += std::int64_t(d);
-    const QRgb pen = ToQColor(FPen.Color).rgb() & 0xFFFFFF;
-    QRect bounds = FImage->rect();
-    if (FClip)
-        bounds = bounds.intersected(clipPixels().boundingRect());
-    const bool checkClip = FClip && clipPixels().rectCount() > 1;
-    auto dashOn = [&](std::int64_t phase) {
-        if (period <= 0)
-            return true;
-        std::int64_t at = phase % period;
-        for (qsizetype i = 0; i < dashes.size(); ++i) {
-            at -= std::int64_t(dashes[i]);
-            if (at < 0)
-                return i % 2 == 0;
-        }
-        return true;
-    };
-    std::int64_t phase = 0;
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const TPixelLine line(points[i - 1], points[i]);
-        if (!bounds.isEmpty()) {
-            const auto [first, last] = line.StepsWithin(bounds);
-            line.ForEach(first, last, [&](std::int64_t k, QPoint at) {
-                if (!dashOn(phase + k) || (checkClip && !clipPixels().contains(at)))
-                    return;
-                QRgb *row = reinterpret_cast<QRgb *>(FImage->scanLine(at.y()));
-                row[at.x()] = combine(FPen.Mode, pen, row[at.x()] & 0xFFFFFF);
-            });
-        }
-        phase += line.Steps();
-        if (period > 0)
-            phase %= period;
-    }
+    TCosmeticPen pen(*FImage, ToQColor(FPen.Color).rgb(), FPen.Mode, dashPattern(FPen.Style, true),
+        FClip ? &clipRows() : nullptr);
+    pen.Polyline(points);
 }
 
 void TCanvas::MoveTo(int x, int y)

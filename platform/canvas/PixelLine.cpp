@@ -53,22 +53,6 @@ TPixelLine::Cursor TPixelLine::cursorAt(std::int64_t k) const
     return Cursor { p, std::int64_t(num % twoN) };
 }
 
-void TPixelLine::advance(Cursor &c) const
-{
-    if (FXMajor)
-        c.Point.rx() += FMajorStep;
-    else
-        c.Point.ry() += FMajorStep;
-    c.Remainder += 2 * FMinor;
-    if (c.Remainder >= 2 * FSteps) {
-        c.Remainder -= 2 * FSteps;
-        if (FXMajor)
-            c.Point.ry() += FMinorStep;
-        else
-            c.Point.rx() += FMinorStep;
-    }
-}
-
 QPoint TPixelLine::Pixel(std::int64_t k) const
 {
     return cursorAt(k).Point;
