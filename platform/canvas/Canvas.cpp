@@ -79,15 +79,19 @@ Qt::BrushStyle qtBrushStyle(TBrushStyle style)
 // Dash patterns in pixels for the one-pixel pen and in pen widths for wider pens.
 QList<qreal> dashPattern(TPenStyle style, bool cosmetic)
 {
+    if (cosmetic) {
+        const TPixelDashes dashes = PixelDashes(style);
+        return QList<qreal>(dashes.Lengths, dashes.Lengths + dashes.Count);
+    }
     switch (style) {
     case TPenStyle::psDash:
-        return cosmetic ? QList<qreal> { 18, 6 } : QList<qreal> { 3, 1 };
+        return { 3, 1 };
     case TPenStyle::psDot:
-        return cosmetic ? QList<qreal> { 3, 3 } : QList<qreal> { 1, 1 };
+        return { 1, 1 };
     case TPenStyle::psDashDot:
-        return cosmetic ? QList<qreal> { 9, 6, 3, 6 } : QList<qreal> { 3, 1, 1, 1 };
+        return { 3, 1, 1, 1 };
     case TPenStyle::psDashDotDot:
-        return cosmetic ? QList<qreal> { 9, 3, 3, 3, 3, 3 } : QList<qreal> { 3, 1, 1, 1, 1, 1 };
+        return { 3, 1, 1, 1, 1, 1 };
     case TPenStyle::psAlternate:
         return { 1, 1 };
     default:
@@ -360,11 +364,10 @@ bool TCanvas::drawsCosmeticLines() const
         && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
 }
 
-void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
+void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
-    TCosmeticPen pen(*FImage, ToQColor(FPen.Color).rgb(), FPen.Mode, dashPattern(FPen.Style, true),
-        FClip ? &clipRows() : nullptr);
-    pen.Polyline(points);
+    TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
+    pen.Polyline(points, count);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -385,7 +388,8 @@ void TCanvas::LineTo(int x, int y)
         return;
     }
     if (drawsCosmeticLines()) {
-        cosmeticPolyline({ from, FPenPos });
+        const QPoint segment[] = { from, FPenPos };
+        cosmeticPolyline(segment, 2);
         return;
     }
     QPainter *const painter = beginPaint();
@@ -423,7 +427,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
         return;
     }
     if (drawsCosmeticLines()) {
-        cosmeticPolyline(points);
+        cosmeticPolyline(points.constData(), points.size());
         return;
     }
     QPainter *const painter = beginPaint();

@@ -200,7 +200,7 @@ private:
     // The same pixels arranged for testing one pixel at a time (cached with them).
     const TClipRows &clipRows() const;
     bool drawsCosmeticLines() const;
-    void cosmeticPolyline(const QList<QPoint> &points);
+    void cosmeticPolyline(const QPoint *points, qsizetype count);
     // Strokes an open polyline, or records it into the path when one is being recorded.
     void strokePolyline(const QList<QPoint> &points, bool continueFigure);
     void applyPen(QPainter &painter) const;

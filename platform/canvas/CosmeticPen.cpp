@@ -85,19 +85,37 @@ TClipRows::TClipRows(const QRegion &region)
     FBandStart.push_back(int(FSpans.size()));
 }
 
+TPixelDashes PixelDashes(TPenStyle style)
+{
+    switch (style) {
+    case TPenStyle::psDash:
+        return { 2, { 18, 6 } };
+    case TPenStyle::psDot:
+        return { 2, { 3, 3 } };
+    case TPenStyle::psDashDot:
+        return { 4, { 9, 6, 3, 6 } };
+    case TPenStyle::psDashDotDot:
+        return { 6, { 9, 3, 3, 3, 3, 3 } };
+    case TPenStyle::psAlternate:
+        return { 2, { 1, 1 } };
+    default:
+        return {};
+    }
+}
+
 TCosmeticPen::TCosmeticPen(
-    QImage &image, QRgb color, TPenMode mode, const QList<qreal> &dashes, const TClipRows *clip)
+    QImage &image, TColor color, TPenMode mode, TPenStyle style, const TClipRows *clip)
     : FBits(image.bits())
     , FBytesPerLine(image.bytesPerLine())
-    , FColor(color & 0xFFFFFF)
     , FMode(mode)
     , FBounds(image.rect())
     , FClip(nullptr)
+    , FDashes(PixelDashes(style))
 {
-    for (qreal d : dashes) {
-        FDashes.push_back(int(d));
-        FPeriod += int(d);
-    }
+    const TColor rgb = ColorToRGB(color);
+    FColor = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)) & 0xFFFFFF;
+    for (int i = 0; i < FDashes.Count; ++i)
+        FPeriod += FDashes.Lengths[i];
     if (clip) {
         FBounds = FBounds.intersected(clip->Bounds());
         // One rectangle is all in the bounds already; only a ragged clip tests each pixel.
@@ -116,9 +134,9 @@ void TCosmeticPen::segment(const TPixelLine &line, std::int64_t phase, Write wri
     std::int64_t left = 0;
     if constexpr (Dashed) {
         std::int64_t at = (phase + first) % FPeriod;
-        while (at >= FDashes[dash])
-            at -= FDashes[dash++];
-        left = FDashes[dash] - at;
+        while (at >= FDashes.Lengths[dash])
+            at -= FDashes.Lengths[dash++];
+        left = FDashes.Lengths[dash] - at;
     }
     uchar *const bits = FBits;
     const qsizetype bytesPerLine = FBytesPerLine;
@@ -128,8 +146,8 @@ void TCosmeticPen::segment(const TPixelLine &line, std::int64_t phase, Write wri
             on = dash % 2 == 0;
             if (--left == 0) {
                 do {
-                    dash = dash + 1 == FDashes.size() ? 0 : dash + 1;
-                    left = FDashes[dash];
+                    dash = int(dash) + 1 == FDashes.Count ? 0 : dash + 1;
+                    left = FDashes.Lengths[dash];
                 } while (left <= 0);
             }
         }
@@ -142,10 +160,11 @@ void TCosmeticPen::segment(const TPixelLine &line, std::int64_t phase, Write wri
     });
 }
 
-template <typename Write> void TCosmeticPen::polyline(const QList<QPoint> &points, Write write)
+template <typename Write>
+void TCosmeticPen::polyline(const QPoint *points, qsizetype count, Write write)
 {
     std::int64_t phase = 0;
-    for (qsizetype i = 1; i < points.size(); ++i) {
+    for (qsizetype i = 1; i < count; ++i) {
         const TPixelLine line(points[i - 1], points[i]);
         if (FPeriod > 0 && FClip)
             segment<true, true>(line, phase, write);
@@ -161,18 +180,18 @@ template <typename Write> void TCosmeticPen::polyline(const QList<QPoint> &point
     }
 }
 
-void TCosmeticPen::Polyline(const QList<QPoint> &points)
+void TCosmeticPen::Polyline(const QPoint *points, qsizetype count)
 {
     if (FBounds.isEmpty())
         return;
     if (FMode == TPenMode::pmCopy) {
         const QRgb ink = 0xFF000000u | FColor;
-        polyline(points, [ink](QRgb) { return ink; });
+        polyline(points, count, [ink](QRgb) { return ink; });
     } else {
         const TPenMode mode = FMode;
         const QRgb color = FColor;
-        polyline(
-            points, [mode, color](QRgb dst) { return CombinePen(mode, color, dst & 0xFFFFFF); });
+        polyline(points, count,
+            [mode, color](QRgb dst) { return CombinePen(mode, color, dst & 0xFFFFFF); });
     }
 }
 

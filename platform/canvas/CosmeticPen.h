@@ -52,20 +52,27 @@ private:
 // pixels.
 class TPixelLine;
 
+// The dash pattern of the one-pixel pen in pixels (on, off, on, ...); none for solid pens.
+struct TPixelDashes
+{
+    int Count = 0;
+    int Lengths[6] = {};
+};
+TPixelDashes PixelDashes(TPenStyle style);
+
 class TCosmeticPen
 {
 public:
-    // dashes: the pattern in pixels, empty for a solid pen. clip: the clip's pixels, or
-    // null when the whole image may be painted.
-    TCosmeticPen(QImage &image, QRgb color, TPenMode mode, const QList<qreal> &dashes,
-        const TClipRows *clip);
+    // clip: the clip's pixels, or null when the whole image may be painted.
+    TCosmeticPen(
+        QImage &image, TColor color, TPenMode mode, TPenStyle style, const TClipRows *clip);
 
-    void Polyline(const QList<QPoint> &points);
+    void Polyline(const QPoint *points, qsizetype count);
 
 private:
     template <bool Dashed, bool Clipped, typename Write>
     void segment(const TPixelLine &line, std::int64_t phase, Write write);
-    template <typename Write> void polyline(const QList<QPoint> &points, Write write);
+    template <typename Write> void polyline(const QPoint *points, qsizetype count, Write write);
 
     uchar *FBits;
     qsizetype FBytesPerLine;
@@ -73,7 +80,7 @@ private:
     TPenMode FMode;
     QRect FBounds;
     const TClipRows *FClip; // null unless the clip is more than one rectangle
-    std::vector<int> FDashes;
+    TPixelDashes FDashes;
     std::int64_t FPeriod = 0;
 };
 
