@@ -1,7 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
 #include "platform/canvas/Bitmap.h"
-#include "platform/canvas/PixelLine.h"
+#include "platform/canvas/CosmeticPen.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -79,15 +79,19 @@ Qt::BrushStyle qtBrushStyle(TBrushStyle style)
 // Dash patterns in pixels for the one-pixel pen and in pen widths for wider pens.
 QList<qreal> dashPattern(TPenStyle style, bool cosmetic)
 {
+    if (cosmetic) {
+        const TPixelDashes dashes = PixelDashes(style);
+        return QList<qreal>(dashes.Lengths, dashes.Lengths + dashes.Count);
+    }
     switch (style) {
     case TPenStyle::psDash:
-        return cosmetic ? QList<qreal> { 18, 6 } : QList<qreal> { 3, 1 };
+        return { 3, 1 };
     case TPenStyle::psDot:
-        return cosmetic ? QList<qreal> { 3, 3 } : QList<qreal> { 1, 1 };
+        return { 1, 1 };
     case TPenStyle::psDashDot:
-        return cosmetic ? QList<qreal> { 9, 6, 3, 6 } : QList<qreal> { 3, 1, 1, 1 };
+        return { 3, 1, 1, 1 };
     case TPenStyle::psDashDotDot:
-        return cosmetic ? QList<qreal> { 9, 3, 3, 3, 3, 3 } : QList<qreal> { 3, 1, 1, 1, 1, 1 };
+        return { 3, 1, 1, 1, 1, 1 };
     case TPenStyle::psAlternate:
         return { 1, 1 };
     default:
@@ -182,63 +186,6 @@ QRectF pathBox(int left, int top, int right, int bottom)
         QPointF(std::max(left, right), std::max(top, bottom)));
 }
 
-// The pen colour combined with a pixel by the pen mode (24-bit colours).
-QRgb combine(TPenMode mode, QRgb pen, QRgb dst)
-{
-    QRgb r = pen;
-    switch (mode) {
-    case TPenMode::pmBlack:
-        r = 0;
-        break;
-    case TPenMode::pmWhite:
-        r = 0xFFFFFF;
-        break;
-    case TPenMode::pmNop:
-        r = dst;
-        break;
-    case TPenMode::pmNot:
-        r = ~dst;
-        break;
-    case TPenMode::pmCopy:
-        r = pen;
-        break;
-    case TPenMode::pmNotCopy:
-        r = ~pen;
-        break;
-    case TPenMode::pmMergePenNot:
-        r = pen | ~dst;
-        break;
-    case TPenMode::pmMaskPenNot:
-        r = pen & ~dst;
-        break;
-    case TPenMode::pmMergeNotPen:
-        r = ~pen | dst;
-        break;
-    case TPenMode::pmMaskNotPen:
-        r = ~pen & dst;
-        break;
-    case TPenMode::pmMerge:
-        r = pen | dst;
-        break;
-    case TPenMode::pmNotMerge:
-        r = ~(pen | dst);
-        break;
-    case TPenMode::pmMask:
-        r = pen & dst;
-        break;
-    case TPenMode::pmNotMask:
-        r = ~(pen & dst);
-        break;
-    case TPenMode::pmXor:
-        r = pen ^ dst;
-        break;
-    case TPenMode::pmNotXor:
-        r = ~(pen ^ dst);
-        break;
-    }
-    return 0xFF000000u | (r & 0xFFFFFFu);
-}
-
 } // namespace
 
 TCanvas::TCanvas(QImage *target)
@@ -284,8 +231,17 @@ const QRegion &TCanvas::clipPixels() const
     if (FClipPixelsSize != size) {
         FClipPixels = FClip ? FClip->ToQRegion(QRect(QPoint(0, 0), size)) : QRegion();
         FClipPixelsSize = size;
+        FClipRows.reset();
     }
     return FClipPixels;
+}
+
+const TClipRows &TCanvas::clipRows() const
+{
+    const QRegion &pixels = clipPixels();
+    if (!FClipRows)
+        FClipRows = std::make_unique<TClipRows>(pixels);
+    return *FClipRows;
 }
 
 QPainter *TCanvas::beginRaster()
@@ -408,48 +364,10 @@ bool TCanvas::drawsCosmeticLines() const
         && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
 }
 
-void TCanvas::cosmeticPolyline(const QList<QPoint> &points)
+void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
-    // One pixel wide lines are set pixel by pixel: each segment from its start pixel up to
-    // (not including) its end pixel, the dash pattern running on over the corners. Only the
-    // pixels that can land on the image are visited, so a far-away or deeply zoomed line
-    // costs what its visible part costs; the dash phase still counts the skipped pixels.
-    const QList<qreal> dashes = dashPattern(FPen.Style, true);
-    std::int64_t period = 0;
-    for (qreal d : dashes)
-        period += std::int64_t(d);
-    const QRgb pen = ToQColor(FPen.Color).rgb() & 0xFFFFFF;
-    QRect bounds = FImage->rect();
-    if (FClip)
-        bounds = bounds.intersected(clipPixels().boundingRect());
-    const bool checkClip = FClip && clipPixels().rectCount() > 1;
-    auto dashOn = [&](std::int64_t phase) {
-        if (period <= 0)
-            return true;
-        std::int64_t at = phase % period;
-        for (qsizetype i = 0; i < dashes.size(); ++i) {
-            at -= std::int64_t(dashes[i]);
-            if (at < 0)
-                return i % 2 == 0;
-        }
-        return true;
-    };
-    std::int64_t phase = 0;
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const TPixelLine line(points[i - 1], points[i]);
-        if (!bounds.isEmpty()) {
-            const auto [first, last] = line.StepsWithin(bounds);
-            line.ForEach(first, last, [&](std::int64_t k, QPoint at) {
-                if (!dashOn(phase + k) || (checkClip && !clipPixels().contains(at)))
-                    return;
-                QRgb *row = reinterpret_cast<QRgb *>(FImage->scanLine(at.y()));
-                row[at.x()] = combine(FPen.Mode, pen, row[at.x()] & 0xFFFFFF);
-            });
-        }
-        phase += line.Steps();
-        if (period > 0)
-            phase %= period;
-    }
+    TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
+    pen.Polyline(points, count);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -470,7 +388,8 @@ void TCanvas::LineTo(int x, int y)
         return;
     }
     if (drawsCosmeticLines()) {
-        cosmeticPolyline({ from, FPenPos });
+        const QPoint segment[] = { from, FPenPos };
+        cosmeticPolyline(segment, 2);
         return;
     }
     QPainter *const painter = beginPaint();
@@ -508,7 +427,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
         return;
     }
     if (drawsCosmeticLines()) {
-        cosmeticPolyline(points);
+        cosmeticPolyline(points.constData(), points.size());
         return;
     }
     QPainter *const painter = beginPaint();

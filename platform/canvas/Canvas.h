@@ -19,6 +19,7 @@ class QFont;
 namespace platform::canvas {
 
 class TBitmap;
+class TClipRows;
 
 // Kinds of the points of a recorded path, as GetPath reports them. PT_CLOSEFIGURE is or-ed
 // into the last point of a closed figure.
@@ -196,8 +197,10 @@ private:
     QPainter *beginRaster();
     // The clip region's pixels on the image (cached per clip and image size).
     const QRegion &clipPixels() const;
+    // The same pixels arranged for testing one pixel at a time (cached with them).
+    const TClipRows &clipRows() const;
     bool drawsCosmeticLines() const;
-    void cosmeticPolyline(const QList<QPoint> &points);
+    void cosmeticPolyline(const QPoint *points, qsizetype count);
     // Strokes an open polyline, or records it into the path when one is being recorded.
     void strokePolyline(const QList<QPoint> &points, bool continueFigure);
     void applyPen(QPainter &painter) const;
@@ -216,6 +219,7 @@ private:
     std::optional<TRegion> FClip;
     mutable QRegion FClipPixels;
     mutable QSize FClipPixelsSize { -1, -1 };
+    mutable std::unique_ptr<TClipRows> FClipRows;
     mutable std::unique_ptr<QPainter> FPainter;
     mutable bool FPainterClipSet = false;
     bool FInPath = false;

@@ -9,17 +9,26 @@ namespace {
 // Exact wide products: the step count and the shorter length each reach 2^32.
 __extension__ typedef __int128 Wide;
 
-Wide floorDiv(Wide a, Wide b)
+// Lines up to this long on both axes are worked out in 64 bits (wide division is slow).
+constexpr std::int64_t narrowLimit = std::int64_t(1) << 30;
+
+template <typename T> T floorDiv(T a, T b)
 {
-    Wide q = a / b;
+    T q = a / b;
     if (a % b != 0 && ((a < 0) != (b < 0)))
         --q;
     return q;
 }
 
-Wide ceilDiv(Wide a, Wide b)
+template <typename T> T ceilDiv(T a, T b)
 {
     return -floorDiv(-a, b);
+}
+
+// The steps whose shorter-axis offset lies in qLo..qHi, for n steps and a shorter length m.
+template <typename T> std::pair<T, T> minorRange(T n, T m, T qLo, T qHi)
+{
+    return { ceilDiv<T>(2 * n * qLo - n, 2 * m), floorDiv<T>(2 * n * (qHi + 1) - n - 1, 2 * m) };
 }
 
 std::int64_t clampStep(Wide v)
@@ -44,29 +53,20 @@ TPixelLine::TPixelLine(QPoint from, QPoint to)
 
 TPixelLine::Cursor TPixelLine::cursorAt(std::int64_t k) const
 {
-    const Wide twoN = Wide(2) * FSteps;
-    const Wide num = Wide(2) * k * FMinor + FSteps;
-    const std::int64_t q = std::int64_t(num / twoN);
+    std::int64_t q, remainder;
+    if (FSteps < narrowLimit && k < narrowLimit) {
+        const std::int64_t twoN = 2 * FSteps, num = 2 * k * FMinor + FSteps;
+        q = num / twoN;
+        remainder = num % twoN;
+    } else {
+        const Wide twoN = Wide(2) * FSteps, num = Wide(2) * k * FMinor + FSteps;
+        q = std::int64_t(num / twoN);
+        remainder = std::int64_t(num % twoN);
+    }
     const std::int64_t major = (FXMajor ? FFrom.x() : FFrom.y()) + FMajorStep * k;
     const std::int64_t minor = (FXMajor ? FFrom.y() : FFrom.x()) + FMinorStep * q;
     const QPoint p = FXMajor ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
-    return Cursor { p, std::int64_t(num % twoN) };
-}
-
-void TPixelLine::advance(Cursor &c) const
-{
-    if (FXMajor)
-        c.Point.rx() += FMajorStep;
-    else
-        c.Point.ry() += FMajorStep;
-    c.Remainder += 2 * FMinor;
-    if (c.Remainder >= 2 * FSteps) {
-        c.Remainder -= 2 * FSteps;
-        if (FXMajor)
-            c.Point.ry() += FMinorStep;
-        else
-            c.Point.rx() += FMinorStep;
-    }
+    return Cursor { p, remainder };
 }
 
 QPoint TPixelLine::Pixel(std::int64_t k) const
@@ -100,10 +100,15 @@ std::pair<std::int64_t, std::int64_t> TPixelLine::StepsWithin(const QRect &r) co
     if (FMinor == 0) {
         if (qLo > 0 || qHi < 0)
             return { 0, -1 };
+    } else if (FSteps < narrowLimit && qLo > -narrowLimit && qHi < narrowLimit) {
+        const auto [lo, hi]
+            = minorRange<std::int64_t>(FSteps, FMinor, std::int64_t(qLo), std::int64_t(qHi));
+        first = std::max<Wide>(first, lo);
+        last = std::min<Wide>(last, hi);
     } else {
-        const Wide n = FSteps, m = FMinor;
-        first = std::max(first, ceilDiv(2 * n * qLo - n, 2 * m));
-        last = std::min(last, floorDiv(2 * n * (qHi + 1) - n - 1, 2 * m));
+        const auto [lo, hi] = minorRange<Wide>(FSteps, FMinor, qLo, qHi);
+        first = std::max(first, lo);
+        last = std::min(last, hi);
     }
     if (first > last)
         return { 0, -1 };

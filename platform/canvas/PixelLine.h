@@ -43,7 +43,22 @@ private:
         std::int64_t Remainder; // of 2 k minor + steps, modulo 2 steps
     };
     Cursor cursorAt(std::int64_t k) const;
-    void advance(Cursor &c) const;
+    // One step on; inline, as it runs once per pixel drawn.
+    void advance(Cursor &c) const
+    {
+        if (FXMajor)
+            c.Point.rx() += FMajorStep;
+        else
+            c.Point.ry() += FMajorStep;
+        c.Remainder += 2 * FMinor;
+        if (c.Remainder >= 2 * FSteps) {
+            c.Remainder -= 2 * FSteps;
+            if (FXMajor)
+                c.Point.ry() += FMinorStep;
+            else
+                c.Point.rx() += FMinorStep;
+        }
+    }
 
     QPoint FFrom;
     bool FXMajor;
