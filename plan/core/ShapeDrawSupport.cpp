@@ -5,9 +5,7 @@
 #include "platform/canvas/Canvas.h"
 
 #include <cmath>
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace plan {
 
@@ -58,19 +56,12 @@ int DynamicGroupObjectCount(const TZokCad &ACad)
 
 TMyPoint SnapPoint(const TZokCad &ACad)
 {
-    return ACad.wrldPt;
+    return ACad.FSnapPt;
 }
 
 TExportUtils &ExportUtilOf(TZokCad &ACad)
 {
-    // One list per control, made on first use and kept for the process.
-    static std::mutex guard;
-    static std::map<const TZokCad *, std::unique_ptr<TExportUtils>> lists;
-    const std::lock_guard<std::mutex> lock(guard);
-    std::unique_ptr<TExportUtils> &list = lists[&ACad];
-    if (!list)
-        list = std::make_unique<TExportUtils>();
-    return *list;
+    return ACad.ExportUtil;
 }
 
 QPointF ViewPixel(const TZokCad &ACad, const TMyPoint &APoint)

@@ -5,6 +5,7 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <cmath>
+#include <utility>
 
 namespace plan {
 
@@ -134,7 +135,7 @@ void AssignRawPointArray(std::int32_t expectedId, TArrMyPoint &target, std::int3
     if (expectedId != id)
         return;
     TArrMyPoint &points = AdditionalValues()._ptArray;
-    target = points;
+    target = std::move(points);
     // Infinite coordinates break every sum the same way NaN does.
     for (TMyPoint &p : target) {
         if (!std::isfinite(p.X))

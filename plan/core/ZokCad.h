@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan/core/BaseShape.h"
+#include "plan/core/ExportUtils.h"
 #include "plan/core/Layer.h"
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanLanguage.h"
@@ -636,6 +637,11 @@ public:
     int FPaintMode = 0; // 0 full quality, 1 quick
     bool FPainted = false;
     int DrawSelCount = 0;
+    // The editor's snapped mouse point in plan metres; the length label follows it while a
+    // vertex moves.
+    TMyPoint FSnapPt;
+    // The list the CAD export reads after a shape has added its primitives.
+    TExportUtils ExportUtil;
     bool FDRAWMODE_WITHOUTCANVAS = false;
     // Whether the view has the keyboard focus (the focus frame of the page).
     bool Focused() const { return FFocused; }

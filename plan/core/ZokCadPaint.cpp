@@ -310,6 +310,10 @@ void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint
         AShape->Draw(ACanvas, true, true, true, APrint, false, true);
         return;
     }
+    // Chair blocks, tables and escape routes fill themselves inside their own drawing.
+    if (AShape->CanDrawSolidFuellung() && type != soChairs && type != soTable
+        && type != soEscapeRoute)
+        AShape->DrawSolidFuellung(ACanvas, APrint, true);
     AShape->Draw(ACanvas, true, true, false, APrint, false, true);
     AShape->DrawSchraffur(ACanvas, APrint, nullptr);
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace platform::richtext {
 
@@ -930,11 +931,11 @@ public:
         if (table.background.style() != Qt::NoBrush)
             FPainter->fillRect(
                 QRectF(at.x(), at.y() + top, table.width, bottom - top), table.background);
-        for (const Table::Cell &cell : table.cells) {
-            if (cell.row < first || cell.row > last)
-                continue;
-            drawCell(cell, at);
-        }
+        // the cells are in row order
+        auto cell = std::lower_bound(table.cells.begin(), table.cells.end(), first,
+            [](const Table::Cell &c, int row) { return c.row < row; });
+        for (; cell != table.cells.end() && cell->row <= last; ++cell)
+            drawCell(*cell, at);
         if (table.outerFrame) {
             const QColor color = table.borderBrush.style() == Qt::NoBrush
                 ? QColor(Qt::darkGray)
@@ -1295,15 +1296,20 @@ void FlowLayout::drawBand(QPainter *painter, const QPointF &origin, qreal bandTo
         const bool inside = top >= bandTop - Epsilon && bottom <= bandBottom + Epsilon;
         if (item.table) {
             const Table &table = *item.table;
+            // The rows' bands follow each other down the table: the rows in the band are
+            // found by halving, not by a walk over all rows on every page.
             const int rows = int(table.rowTop.size());
-            int first = rows, last = -1;
-            for (int r = 0; r < rows; ++r) {
-                const qreal rowTop = top + table.bandTop(r), rowBottom = top + table.bandBottom(r);
-                if (rowBottom <= bandTop + Epsilon || rowTop >= bandBottom - Epsilon)
-                    continue;
-                first = qMin(first, r);
-                last = r;
-            }
+            // the first row that reaches into the band, and the first one below it
+            const auto firstWhere = [](int from, int to, const auto &pred) {
+                const auto range = std::views::iota(from, to);
+                return from + int(std::ranges::partition_point(range, pred) - range.begin());
+            };
+            const int above = firstWhere(
+                0, rows, [&](int r) { return top + table.bandBottom(r) <= bandTop + Epsilon; });
+            const int reached = firstWhere(
+                above, rows, [&](int r) { return top + table.bandTop(r) < bandBottom - Epsilon; });
+            const int first = above < reached ? above : rows;
+            const int last = above < reached ? reached - 1 : -1;
             // A row taller than a page is cut where the page ends.
             const bool cut = first <= last
                 && (top + table.bandTop(first) < bandTop - Epsilon

@@ -23,6 +23,10 @@
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace synchronisation {
 
 namespace {
@@ -115,6 +119,7 @@ TSyncSQLiteStorage::TSyncSQLiteStorage(std::unique_ptr<TSyncStorageIOHandler> IO
 TSyncSQLiteStorage::~TSyncSQLiteStorage()
 {
     ReleaseLocalCopy();
+    dropLocalCopyLock();
     if (FIOHandler)
         FIOHandler->SetOnDisconnect({});
 }
@@ -206,6 +211,7 @@ void TSyncSQLiteStorage::CopyDatabaseFromDevice(const std::function<void()> &Cal
             return;
         }
         if (exists && FIOHandler->GetFile(DeviceDatabase, localPath)) {
+            holdLocalCopy(localPath);
             if (!isBackupFolder(FIOHandler.get()))
                 if (auto net = network())
                     net->InsertDatabasePath(localPath);
@@ -249,6 +255,7 @@ void TSyncSQLiteStorage::ReleaseLocalCopy()
     } catch (...) {
     }
     FDataContext->FDatabasePath.clear();
+    dropLocalCopyLock();
     try {
         if (!path.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
@@ -257,6 +264,27 @@ void TSyncSQLiteStorage::ReleaseLocalCopy()
                 net->RemoveDatabasePath(path);
     } catch (...) {
     }
+}
+
+void TSyncSQLiteStorage::holdLocalCopy(const QString &Path)
+{
+    dropLocalCopyLock();
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    FLocalCopyLock = fd;
+}
+
+void TSyncSQLiteStorage::dropLocalCopyLock()
+{
+    if (FLocalCopyLock < 0)
+        return;
+    ::close(FLocalCopyLock); // closing the last descriptor releases the lock
+    FLocalCopyLock = -1;
 }
 
 void TSyncSQLiteStorage::DiscardLocalCopy()

@@ -119,6 +119,11 @@ private:
     bool FHadTimeError = false;
     std::atomic<TSyncProcess *> FProcess { nullptr };
     QString FUniqueID;
+    // A shared advisory lock on the local copy while this storage holds it, so that the
+    // clean-up of leftover copies at start-up never deletes one in use.
+    int FLocalCopyLock = -1;
+    void holdLocalCopy(const QString &Path);
+    void dropLocalCopyLock();
     QString FLocalFileName;
 };
 

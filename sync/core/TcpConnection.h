@@ -50,6 +50,13 @@ public:
     void SendInteger(std::int32_t Int);
     void SendCommand(std::uint8_t Cmd);
     void SetVersion(float Version);
+    // Reads exactly Count raw bytes on the connection's own thread (inside its state or
+    // command reports, before the next message is read), within TimeoutMs; false on
+    // time-out, end or error, which also ends the connection.
+    bool RecvBufferEx(void *Buffer, std::int64_t Count, std::int64_t TimeoutMs)
+    {
+        return ReadExact(Buffer, Count, TimeoutMs);
+    }
     // Ends the connection in an orderly way (byte 14, then close) on its own thread.
     void Disconnect() { Terminate(); }
 

@@ -5,7 +5,6 @@
 #include "checklists/model/ChecklistSchema.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -83,15 +82,11 @@ TEST_F(ArchiveRunTest, RowsNestedAHundredThousandDeepAreWrittenAndRestored)
     const int64_t list = addList(*source, QStringLiteral("Tief"));
     addNestedRows(*source, list, Depth);
 
-    QElapsedTimer timer;
-    timer.start();
+    // A walk per level (the old quadratic form) shows as the test program's time-out; the
+    // time itself is measured by the archive benchmark.
     WriteArchive(*source, path("tief.pxa"), listWalk(list), {});
-    const qint64 written = timer.restart();
     auto target = database(path("ziel.db3"));
     RestoreArchive(*target, path("tief.pxa"), listWalk(archivedListID(path("tief.pxa"))), {});
-    const qint64 restored = timer.elapsed();
-    std::printf("backup %lld ms, restore %lld ms for %d nested rows\n", qlonglong(written),
-        qlonglong(restored), Depth);
 
     // Every row is back below the row it was below.
     EXPECT_EQ(target->CalcInt64(QStringLiteral("SELECT COUNT(*) FROM Checklists"), 0), Depth);
@@ -103,8 +98,6 @@ TEST_F(ArchiveRunTest, RowsNestedAHundredThousandDeepAreWrittenAndRestored)
         Depth - 1);
     EXPECT_EQ(target->CalcString(QStringLiteral("SELECT Text FROM Checklists WHERE ParentID = 0")),
         QStringLiteral("Zeile 1"));
-    // Linear work: far below the minutes a walk per level would take.
-    EXPECT_LT(written + restored, 120000);
 }
 
 TEST_F(ArchiveRunTest, AWalkOfFoldersAHundredThousandDeepIsCopied)

@@ -837,18 +837,25 @@ TEST_F(PageTest, TreeLinesRunAcrossTheLineCellAndDownToExpandedChildren)
                 dots({ x, child.top() }, { 0, 1 }, child.height() / 2), child.height() / 4 - 1);
         }
     }
-    // The focused row shows the arrow and no focus frame over the row.
+    // The focused row shows the arrow and no focus frame over the row: the row's edges look
+    // as they do while no row has the focus.
     tree.expandAll();
     tree.setFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = tree.viewport()->grab().toImage();
     tree.SetFocusedNode(entry(*page, "Punkt 2"));
     QCoreApplication::processEvents();
     const QImage image = tree.viewport()->grab().toImage();
     const QRect cell = tree.visualRect(tree.ListModel()->IndexOf(entry(*page, "Punkt 2")));
     const int middle = cell.top() + cell.height() / 2;
     EXPECT_EQ(image.pixelColor(cell.right() - 2, middle), QColor(Qt::black));
-    for (const QPoint &at : { QPoint(cell.left() + 2, cell.top() + 2),
-             QPoint(tree.viewport()->width() - 2, middle), QPoint(1, cell.top() + 1) })
-        EXPECT_EQ(image.pixelColor(at), StoredColor(DesignTreeColor)) << at.x() << "," << at.y();
+    EXPECT_EQ(image.pixelColor(cell.left() + 2, cell.top() + 2), StoredColor(DesignTreeColor));
+    EXPECT_EQ(image.pixelColor(1, cell.top() + 1), StoredColor(DesignTreeColor));
+    for (const QPoint &at :
+        { QPoint(cell.left() + 2, cell.top() + 2), QPoint(tree.viewport()->width() - 2, middle),
+            QPoint(1, cell.top() + 1), QPoint(tree.viewport()->width() - 2, cell.top()),
+            QPoint(tree.viewport()->width() - 2, cell.bottom()) })
+        EXPECT_EQ(image.pixelColor(at), unfocused.pixelColor(at)) << at.x() << "," << at.y();
     page->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/tree-lines.png");
 }
 

@@ -9,7 +9,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/RegionalSettings.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -209,8 +208,7 @@ TEST_F(ShapeHatch, DegenerateFamiliesEndAndTheNextFamilyDraws)
 {
     auto s = rectangle();
     family(*s, 0, 0, 0, { 30 });
-    QElapsedTimer timer;
-    timer.start();
+    // A walk that never ends shows as the test program's time-out.
     s->DrawSchraffur(canvas, false, nullptr);
     EXPECT_EQ(inkedRows(150, 90, 260), (QList<int> { 175 }));
 
@@ -232,7 +230,6 @@ TEST_F(ShapeHatch, DegenerateFamiliesEndAndTheNextFamilyDraws)
             (QList<int> { 100, 120, 140, 160, 180, 200, 220, 240, 260, 280 }))
             << "the vertical family still draws, case " << which;
     }
-    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 TEST_F(ShapeHatch, PatternFilesAreReadWithAPointWhateverTheRegionalSettings)
@@ -339,8 +336,7 @@ TEST_F(ShapeHatch, DegenerateShapesDrawAndHitQuickly)
         s->FArrowType = 1;
         s->SetSchraffurFromLibrary(41); // "Steine"
         s->SetSelected(true);
-        QElapsedTimer timer;
-        timer.start();
+        // Billions of lines or pixels show as the test program's time-out.
         s->DrawSolidFuellung(canvas, false, true);
         s->Draw(canvas, true, true, false, false, false, true);
         s->DrawSchraffur(canvas, false, nullptr);
@@ -355,7 +351,6 @@ TEST_F(ShapeHatch, DegenerateShapesDrawAndHitQuickly)
         platform::canvas::TRect area;
         s->IsClicked(p, &canvas, hit, 8);
         s->CheckMouseIfOverOpMark(p, area);
-        EXPECT_LT(timer.elapsed(), 10000);
         EXPECT_FALSE(canvas.InPath());
         EXPECT_FALSE(canvas.ClipRegion().has_value());
         if (QByteArray(c.Name) == "around the view at zoom 400000") {

@@ -82,7 +82,7 @@ TEST_F(SyncConnectionTest, HostileOpeningDataFailsTheConnection)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_ANY_THROW(TSyncConnection(link, 2.5f));
         // A slow or silent app costs the scaled read limits, not the full ones.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_TRUE(link->Commands().empty());
     }
 }

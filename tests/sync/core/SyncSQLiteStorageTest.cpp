@@ -21,6 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace synchronisation;
 
 namespace {
@@ -393,10 +397,22 @@ TEST_F(SyncSQLiteStorageTest, DeviceCopiesAreListedAndReleased)
     ASSERT_EQ(storage->Load(), lsLoaded);
     const QString copy = storage->GetDatabasePath();
     EXPECT_EQ(network->Copies, QStringList { copy });
+    // While the storage holds its copy, the start-up clean-up of leftover copies (which
+    // deletes only files nobody holds a lock on) must leave it alone.
+    const auto heldByAnyone = [](const QString &Path) {
+        const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return held;
+    };
+    EXPECT_TRUE(heldByAnyone(copy));
     // A reload releases the old copy first.
     ASSERT_EQ(storage->Load(), lsLoaded);
     EXPECT_FALSE(QFileInfo::exists(copy) && copy != storage->GetDatabasePath());
     EXPECT_EQ(network->Copies, QStringList { storage->GetDatabasePath() });
+    EXPECT_TRUE(heldByAnyone(storage->GetDatabasePath()));
     storage.reset();
     EXPECT_TRUE(network->Copies.isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
