@@ -176,6 +176,7 @@ TEST_F(PlanView, ScreenshotOfADecoratedPage)
         poly->FRadiusX = 2;
         poly->SetRadiusY(2);
         poly->SetSides(6);
+        poly->Construct();
         cad.AddShape(shape.release());
         poly->SetSelected(true);
     }
