@@ -110,9 +110,18 @@ public:
             || !std::isfinite(FDx0) || !std::isfinite(FDy0))
             return false;
         FRepeats = std::trunc(FB.D / FPeriod) + 1;
-        const double across = std::abs(-FStepX * FDirY + FStepY * FDirX);
+        // The step from line to line as the start points take it: turned with the shape
+        // when the family turns with it, like the lines' direction.
+        double stepX = FStepX, stepY = FStepY;
+        if (FFamily.RotateWithShape) {
+            double rx = 0, ry = 0;
+            RotatePoint(FB.Cx + FStepX, FB.Cy + FStepY, FB.Cx, FB.Cy, FRotate, rx, ry);
+            stepX = rx - FB.Cx;
+            stepY = ry - FB.Cy;
+        }
+        const double across = std::abs(-stepX * FDirY + stepY * FDirX);
         // Lines whose step runs along them all lie on the first one.
-        const bool oneLine = !(across > 1e-9 * std::hypot(FStepX, FStepY));
+        const bool oneLine = !(across > 1e-9 * std::hypot(stepX, stepY));
         const double lines = oneLine ? 1 : FB.D / across + 2;
         const double steps = lines * 2 * (FRepeats + 1) * double(FFamily.LinienSegs.size());
         if (!(lines <= MaxHatchLines) || !(steps <= MaxHatchDashSteps))

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -399,6 +400,47 @@ TEST_F(PolyAngleShape, ScreenshotOfFilledRegularPolygons)
     }
     ASSERT_TRUE(picture.SaveToFile(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
                                        .filePath(QStringLiteral("regular-polygons.png"))));
+}
+
+// Regular polygons hatched from the pattern library as the plan paints them: the outline,
+// then the hatch lines clipped to it. Saved for a person to look at.
+TEST_F(PolyAngleShape, ScreenshotOfHatchedRegularPolygons)
+{
+    cad.SetRatio(50);
+    TBitmap picture(1000, 220);
+    TCanvas &canvas = picture.Canvas();
+    canvas.Brush().Color = platform::canvas::clWhite;
+    canvas.FillRect(platform::canvas::Rect(0, 0, 1000, 220));
+    const int patterns[] = { 0, 7, 15, 23, 41, 50 };
+    ASSERT_GT(cad.FSchraffLibrary.size(), 50);
+    float x = 1.1f;
+    int sides = 3;
+    for (const int pattern : patterns) {
+        const auto p = polygon(x, 1.3f, 1, 1, sides, -90);
+        p->SetLineWidthMM(0.5);
+        p->SetSchraffurFromLibrary(pattern);
+        ASSERT_FALSE(p->Schraffur.isEmpty()) << pattern;
+        p->Draw(canvas, false, false, false, false, false, false);
+        p->DrawSchraffur(canvas, false, nullptr);
+        // The polygon is turned, and the hatch turns with it: the area round the centre is
+        // covered by several lines (ink in several rows and several columns), not by the
+        // one line a walk that missed the turn would draw.
+        const TMyPoint c = cad.DrawPointFromLogical(p->Points[0]);
+        QSet<int> rows, columns;
+        for (int dy = -20; dy <= 20; ++dy)
+            for (int dx = -20; dx <= 20; ++dx)
+                if (canvas.Pixel(int(c.X) + dx, int(c.Y) + dy) != platform::canvas::clWhite) {
+                    rows.insert(dy);
+                    columns.insert(dx);
+                }
+        EXPECT_GE(std::min(rows.size(), columns.size()), 3) << "pattern " << pattern;
+        EXPECT_FALSE(canvas.InPath());
+        EXPECT_FALSE(canvas.ClipRegion().has_value()) << "the clip is given back";
+        x += 2.1f;
+        ++sides;
+    }
+    ASSERT_TRUE(picture.SaveToFile(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
+                                       .filePath(QStringLiteral("regular-polygons-hatched.png"))));
 }
 
 // ---- Stored forms ----
