@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 namespace platform::richtext {
 
@@ -1300,9 +1299,16 @@ void FlowLayout::drawBand(QPainter *painter, const QPointF &origin, qreal bandTo
             // found by halving, not by a walk over all rows on every page.
             const int rows = int(table.rowTop.size());
             // the first row that reaches into the band, and the first one below it
+            // pred holds for a leading run of [from, to): the first index where it does not.
             const auto firstWhere = [](int from, int to, const auto &pred) {
-                const auto range = std::views::iota(from, to);
-                return from + int(std::ranges::partition_point(range, pred) - range.begin());
+                while (from < to) {
+                    const int middle = from + (to - from) / 2;
+                    if (pred(middle))
+                        from = middle + 1;
+                    else
+                        to = middle;
+                }
+                return from;
             };
             const int above = firstWhere(
                 0, rows, [&](int r) { return top + table.bandBottom(r) <= bandTop + Epsilon; });
