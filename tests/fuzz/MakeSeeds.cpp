@@ -1,17 +1,22 @@
 // Writes small seed inputs for the targets of the synchronisation records, the SQLite layer,
-// the plan streams and pictures and the last-used list, each made by the code's own
-// writers, into <corpus>/<target>/:
+// the plan streams, pictures and hatch files, a network connection and the last-used list,
+// each made by the code's own writers, into <corpus>/<target>/:
 //   make_fuzz_seeds tests/fuzz/corpus
 #include "FuzzSupport.h"
+#include "MemoryConnectionLink.h"
 
+#include "plan/core/BaseShape.h"
 #include "plan/core/ComponentText.h"
 #include "plan/core/CompressText.h"
 #include "plan/core/PlanGraphics.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedWriter.h"
+#include "plan/core/ZokCad.h"
+#include "platform/canvas/ScreenDensity.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/Encryption.h"
 #include "sync/core/SQLite3Statement.h"
+#include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryWriter.h"
 #include "sync/core/SyncValues.h"
 
@@ -22,7 +27,10 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 using namespace platform::rtl;
 
@@ -205,6 +213,97 @@ void planSeeds()
     save("plan_tagged", "plan.bin", input + tagged.Data());
 }
 
+// A shape's hatch as its saver writes it, and pattern files as the import reads them.
+void hatchSeeds()
+{
+    using namespace plan;
+    const platform::canvas::FixedScreenDensity density { 96 };
+    TZokCad cad(&density);
+    std::unique_ptr<TBaseShape> shape(cad.NewShape(soBaseObject));
+    shape->AddSchraffur(1, 45, MyPoint(0, 0), 0, 0.125, false, { 0.5 }, QStringLiteral("a"),
+        stUserDefined, 1);
+    shape->AddSchraffur(2.5, 135, MyPoint(0.5, -1), 0.25, 0.75, true, { 0.5, -0.25, 0 },
+        QStringLiteral("b"), stUserDefined, 1);
+    const QString saved = fuzzsupport::WorkFolder() + QStringLiteral("/saved.txt");
+    shape->SaveSchraffurToFile(saved);
+    QFile file(saved);
+    if (!file.open(QIODevice::ReadOnly))
+        fuzzsupport::Fail("cannot read the saved hatch");
+    save("hatch_file", "saved.txt", file.readAll());
+    save("hatch_file", "pattern.pat",
+        "*MUSTER, zwei Familien\r\n45, 0, 0, 0, 0.125\r\n135, 0.5, 1, 0.25, 0.75, 0.5, -0.25, "
+        "0\r\n");
+    save("hatch_file", "utf8.pat", "\xEF\xBB\xBF*Ziegel\n0, 0,0, 0,0.2\n90, 0,0, 0.2,0.4, 0.2,-0.2\n");
+}
+
+// The app's side of a network connection: opening data and connection infos, and answers
+// to the library's file requests.
+void connectionSeeds()
+{
+    using namespace synchronisation;
+    const auto int32 = [](std::int32_t value) {
+        TMemoryStream stream;
+        StreamWriteInt32(stream, value);
+        return stream.Data();
+    };
+    const auto text = [&](const QByteArray &utf8) { return int32(std::int32_t(utf8.size())) + utf8; };
+    const QByteArray infos = int32(2) + text("did")
+        + text("8f1d2b3c-0a4e-4c5d-9e6f-7a8b9c0d1e2f") + text("os") + text("Android 14");
+    save("sync_connection", "opening-infos.bin",
+        QByteArray(1, '\x3F') + fuzzsupport::OpeningBytes("Tablet") + infos + int32(1)
+            + text("user") + text("Prüfer"));
+    save("sync_connection", "repeated-key.bin",
+        QByteArray(1, '\xFF') + fuzzsupport::OpeningBytes("Tablet") + int32(2) + text("a")
+            + text("1") + text("a") + text("2"));
+
+    // Steps: operation, number of answers, then each answer behind its 16-bit length.
+    const auto answer = [](std::uint8_t kind, const std::function<void(TMemoryStream &)> &body) {
+        TMemoryStream stream;
+        StreamWriteByte(stream, kind);
+        StreamWriteBool(stream, true);
+        body(stream);
+        return stream.Data();
+    };
+    const auto step = [](std::uint8_t operation, const std::vector<QByteArray> &answers) {
+        QByteArray bytes;
+        bytes.append(char(operation));
+        bytes.append(char(answers.size()));
+        for (const QByteArray &a : answers) {
+            bytes.append(char(a.size() & 0xFF));
+            bytes.append(char((a.size() >> 8) & 0xFF));
+            bytes.append(a);
+        }
+        return bytes;
+    };
+    const QByteArray file("JFIF picture bytes");
+    const QByteArray steps = step(7, { answer(10, [](TMemoryStream &) {}) })
+        + step(0, { answer(2, [](TMemoryStream &a) {
+              StreamWriteBool(a, true);
+              StreamWriteTimeStamp(a, 45000.5, false);
+          }) })
+        + step(1, { answer(9, [&](TMemoryStream &a) { StreamWriteInt64(a, file.size()); }) })
+        + step(2, { answer(3, [&](TMemoryStream &a) {
+              StreamWriteInt64(a, file.size());
+              StreamWriteBytes(a, file);
+          }) })
+        + step(3, { answer(4, [](TMemoryStream &) {}) })
+        + step(4, { answer(5, [](TMemoryStream &) {}) })
+        + step(5, { answer(6, [](TMemoryStream &) {}) })
+        + step(6, { answer(7, [](TMemoryStream &a) { StreamWriteBool(a, true); }) })
+        + step(9, { answer(12, [](TMemoryStream &a) { StreamWriteTimeStamp(a, 45001, false); }) })
+        + step(8, { answer(11, [](TMemoryStream &) {}) });
+    save("lan_answers", "requests.bin", steps);
+    TMemoryStream failed;
+    StreamWriteByte(failed, 3);
+    StreamWriteBool(failed, false);
+    StreamWriteInt32(failed, 2);
+    StreamWriteString(failed, QStringLiteral("GetFile"));
+    StreamWriteString(failed, QStringLiteral("Datei fehlt"));
+    save("lan_answers", "failed-and-foreign.bin",
+        step(2, { answer(9, [](TMemoryStream &a) { StreamWriteInt64(a, 5); }), failed.Data() })
+            + step(6, { answer(7, [](TMemoryStream &a) { StreamWriteBool(a, false); }) }));
+}
+
 void lastUsedSeeds()
 {
     save("last_used", "configs.ini",
@@ -225,6 +324,8 @@ int main(int argc, char **argv)
     Root = QString::fromLocal8Bit(argv[1]);
     syncSeeds();
     planSeeds();
+    hatchSeeds();
+    connectionSeeds();
     lastUsedSeeds();
     return 0;
 }
