@@ -10,7 +10,8 @@ endif()
 # The runner that network_test puts in front of every listing and test run.
 set(netns_run "${CMAKE_SOURCE_DIR}/scripts/lib/netns-run")
 set(handler_support "${CMAKE_CURRENT_SOURCE_DIR}/SocketLinkSupport.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/FakeAppFilesSupport.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/FakeAppFilesSupport.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/handler/FakeApp.cpp")
 foreach(name NetworkTestFixture FakeAppPeer RecordingTcpHandler RecordingUdpHandler)
     list(APPEND handler_support "${CMAKE_CURRENT_SOURCE_DIR}/network/${name}.cpp")
 endforeach()

@@ -1,12 +1,6 @@
-#include "NetworkTestFixture.h"
-#include "SocketLinkSupport.h"
+#include "HandlerNetworkFixture.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "sync/core/NetworkSettings.h"
-#include "sync/core/SyncConnection.h"
 #include "sync/core/SyncConnectionLink.h"
-#include "sync/core/SyncHandler.h"
-#include "sync/core/SyncQuestionService.h"
 #include "sync/core/TcpTransport.h"
 #include "sync/core/UdpListener.h"
 
@@ -83,19 +77,6 @@ private:
     int FFd;
 };
 
-class ScriptedQuestions : public ISyncQuestionService
-{
-public:
-    void SetOnAnswer(TOnConnectionAnswer Event) override { OnAnswer = std::move(Event); }
-    void Add(const std::shared_ptr<TSyncConnection> &Connection) override
-    {
-        Asked.push_back(Connection);
-    }
-    void Rem(TSyncConnection *) override { }
-    TOnConnectionAnswer OnAnswer;
-    std::vector<std::shared_ptr<TSyncConnection>> Asked;
-};
-
 // Asks for the library as an app does and answers the values of the first answer.
 TSyncValues Discover()
 {
@@ -112,46 +93,7 @@ TSyncValues Discover()
     return values;
 }
 
-class SyncHandlerNetworkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(nettest::InPrivateNetworkNamespace())
-            << "the network handler starts only inside scripts/lib/netns-run";
-        ASSERT_TRUE(Dir.isValid());
-        SetNetworkListenAddress(QStringLiteral("127.0.0.1"));
-        Database = db::TDatabaseHandler::FromFile(db::dftSqlite,
-            db::TDatabaseConfigOptions::Empty(), Dir.filePath(QStringLiteral("Host.db3")));
-        Questions = std::make_shared<ScriptedQuestions>();
-        SetSyncQuestionService(Questions);
-        Handler = CreateSyncHandler();
-        Handler->OnLog = [this](TSyncLogLevel level, const QString &caption, const QString &text) {
-            Logged << QStringLiteral("%1|%2|%3").arg(int(level)).arg(caption, text);
-        };
-        Handler->OnStateChanged = [this](std::int32_t which, bool value) {
-            States << QStringLiteral("%1:%2").arg(which).arg(value);
-        };
-    }
-    void TearDown() override
-    {
-        FreeSyncHandler();
-        SetSyncQuestionService(nullptr);
-    }
-    void Start(bool Remote = false)
-    {
-        Handler->SetHostIdentity({ QStringLiteral("PC1"), QStringLiteral("U1"), Remote });
-        Handler->Initialise(Database.get(), syncAppPellix, 2015.0f, 2022);
-        ASSERT_TRUE(linktest::ServeMainUntil([&] { return Handler->IsListenToNetwork(); }));
-    }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<db::TDatabaseHandler> Database;
-    std::shared_ptr<ScriptedQuestions> Questions;
-    TSyncHandler *Handler = nullptr;
-    QStringList Logged;
-    QStringList States;
-};
+using SyncHandlerNetworkTest = HandlerNetworkFixture;
 
 } // namespace
 
