@@ -1,10 +1,12 @@
 #pragma once
 
+// Before the register headers, which hash with it.
+#include <QHash>
+
 #include "checklists/db/DatabaseLog.h"
 
 #include "sync/library/LibraryState.h"
 #include "sync/register/DorvHandler.h"
-#include <QHash> // before the register headers, which hash with it
 
 #include <QString>
 
