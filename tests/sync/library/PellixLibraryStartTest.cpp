@@ -138,6 +138,9 @@ TEST_F(PellixLibraryStartTest, TheProgramStartsTheLibraryWhichAnAppFindsAndReach
         checked = true;
         EXPECT_TRUE(SyncDllHandler::IsLoaded());
         EXPECT_TRUE(SyncDllHandler::IsInitialised());
+        // The library shares the program's application object and leaves its name alone.
+        EXPECT_EQ(
+            QGuiApplication::applicationDisplayName().toStdString(), "Pellix 2022 (Einzelplatz)");
         const QString log = logText();
         for (const char *line : { "SyncDLL-Version: 1.102", "Dorv-Handle: None",
                  "Ist ClientServer: Nein", "Datenbank: ", "... Benutzeroberflaeche erstellt",
