@@ -2,7 +2,10 @@
 // holds the sample content, beside a program that only shows an empty main window. Each
 // start is a process of its own (this program, started again in a child mode), so both
 // include loading the libraries and starting Qt; the time runs from the process start to
-// the child's "shown" line.
+// the child's "shown" line. The program starts once with the shipped library and once with a
+// library that only answers "not ready", which shows what the library's own start-up costs.
+// The shipped library starts its network handler: run this benchmark only inside a private
+// network namespace (scripts/lib/netns-run build/bench/ui_bench).
 
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
@@ -32,10 +35,12 @@ void reportShown()
 // Child mode: one start, then the program ends.
 int runChild(const QString &mode, const QString &programFolder)
 {
-    if (mode == QLatin1String("pellix")) {
+    if (mode.startsWith(QLatin1String("pellix"))) {
         checklists::TPellixStartOptions options;
         options.ProgramFolder = programFolder;
-        options.LibraryPath = programFolder + QStringLiteral("/libSynchronisation.so");
+        options.LibraryPath = mode == QLatin1String("pellix-least-form")
+            ? QStringLiteral(ZOK_LEAST_FORM_LIBRARY)
+            : programFolder + QStringLiteral("/libSynchronisation.so");
         options.OnMainWindowShown = [](checklists::TMainForm *form) {
             reportShown();
             form->close();
@@ -141,6 +146,15 @@ void BM_StartToMainWindow(benchmark::State &state)
     runStarts(state, QStringLiteral("pellix"));
 }
 BENCHMARK(BM_StartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_StartToMainWindowLeastFormLibrary(benchmark::State &state)
+{
+    runStarts(state, QStringLiteral("pellix-least-form"));
+}
+BENCHMARK(BM_StartToMainWindowLeastFormLibrary)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void BM_EmptyMainWindow(benchmark::State &state)
 {

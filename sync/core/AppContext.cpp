@@ -1,5 +1,6 @@
 #include "sync/core/AppContext.h"
 
+#include "platform/dialogs/DialogService.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"
 #include "sync/core/DataInfo.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <map>
@@ -150,8 +150,9 @@ void TAppContext::Initiate(TSyncAppDataType AppDataType_, bool IsClientServer_,
     }
     TSyncAppData::SetDataType(AppDataType);
     SetRegistryYearVersion(YearVersion);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    // The library shares the host's application object: its title goes to the library's own
+    // message boxes, never to the host's application name.
+    platform::dialogs::SetApplicationTitle(ApplicationTitle);
 
     if (IsClientServer) {
         localFolder += QStringLiteral("_CS");

@@ -1,69 +1,150 @@
-// The synchronisation library. Its exported entry points (extern "C", UTF-16 strings)
-// are defined beside the library's start-up code; symbols are hidden by default so
-// that only those exports are visible to a host.
-//
-// Until the library's own start-up exists the exports answer in their least form: every
-// initialise export reports "not ready" (0), so a host never shows the library's window,
-// and the window exports do nothing.
+// The synchronisation library's entry points: plain extern "C" functions, texts as UTF-16 code
+// units, Booleans as one byte, host records by address. Symbols are hidden by default, so
+// these are all a host sees. Every export runs on the host's main thread and lets no
+// exception out.
 
-#include "sync/core/AsyncTask.h"
+#include "sync/library/LibraryFinalize.h"
+#include "sync/library/LibraryStart.h"
+#include "sync/library/LibraryState.h"
+#include "sync/library/LibraryWindows.h"
+#include "sync/texts/SyncLanguage.h"
 
 #include <cstdint>
 
 #define ZOK_EXPORT extern "C" __attribute__((visibility("default")))
 
+using namespace synchronisation;
+
 namespace {
 
-// A host's notification: the routine and its first argument.
-struct TSyncNotifyRecord
+TDorvMethod dorvMethod(const TSyncHostCallback *Record)
 {
-    void *Code;
-    void *Data;
-};
+    const TSyncHostCallback copy = TLibraryState::Copy(Record);
+    return TDorvMethod { copy.Code, copy.Data };
+}
+
+bool startLibrary(std::int32_t Year, std::int32_t UserID, std::int32_t PreviewSize,
+    std::uint8_t IsClientServer, const TSyncHostCallback *DataCreated,
+    const TSyncHostCallback *DataChanged, const TSyncHostCallback *StateChanged,
+    const TSyncHostCallback *ProjectLookup, const TSyncHostCallback *ProjectCreate)
+{
+    return InitialiseLibrary(nullptr, Year, UserID, PreviewSize, IsClientServer != 0,
+        TLibraryState::Copy(DataCreated), TLibraryState::Copy(DataChanged),
+        TLibraryState::Copy(StateChanged), dorvMethod(ProjectLookup), dorvMethod(ProjectCreate));
+}
+
+void setUserLogin(std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData)
+{
+    try {
+        SetUserLogin(UserLoginEnabled != 0, HasPermissionEditAllData != 0);
+    } catch (...) {
+        // Only a log line can fail here.
+    }
+}
+
+// The show exports: the language first, then the main window.
+std::int32_t showForm(std::int32_t LanguageID, bool Modal)
+{
+    try {
+        SetLanguage(LanguageID);
+        return ShowMainWindow(Modal);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Unit end: the text handed over last goes with the library.
+struct UnitEnd
+{
+    ~UnitEnd() { Library().CreatedFilePath.clear(); }
+} unitEnd;
 
 } // namespace
 
-ZOK_EXPORT void CreateCallback(int32_t Length, const char16_t *Text)
+ZOK_EXPORT std::uint8_t Initialise(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
+    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange)
 {
-    (void)Length;
-    (void)Text;
+    (void)AppHandle;
+    Library().DataType = syncVarnokData;
+    return startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate, OnDataChange,
+        OnStateChange, nullptr, nullptr);
 }
 
-ZOK_EXPORT int32_t ShowFormModal(int32_t LanguageID)
+ZOK_EXPORT std::uint8_t InitialiseV2(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
+    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
+    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData)
 {
-    (void)LanguageID;
-    return 0;
+    (void)AppHandle;
+    Library().DataType = syncVarnokData;
+    const bool result = startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
+        OnDataChange, OnStateChange, nullptr, nullptr);
+    setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
+    return result;
 }
 
-ZOK_EXPORT void ShowForm(int32_t LanguageID)
+ZOK_EXPORT std::uint8_t InitialiseV3(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
+    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
+    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData,
+    const TSyncHostCallback *DorvProjektNummer, const TSyncHostCallback *DorvProjektCreate)
 {
-    (void)LanguageID;
+    (void)AppHandle;
+    Library().DataType = syncVarnokData;
+    const bool result = startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
+        OnDataChange, OnStateChange, DorvProjektNummer, DorvProjektCreate);
+    setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
+    return result;
 }
 
-ZOK_EXPORT int32_t Initialise(void *Window, int32_t Year, int32_t UserID, int32_t PreviewSize,
-    uint8_t IsClientServer, const TSyncNotifyRecord *DataCreated,
-    const TSyncNotifyRecord *DataChanged, const TSyncNotifyRecord *StateChanged)
+ZOK_EXPORT std::uint8_t InitialiseV4(void *AppHandle, std::uint8_t DataType, std::int32_t Year,
+    std::int32_t UserID, std::int32_t PreviewSize, std::uint8_t IsClientServer,
+    const TSyncHostCallback *OnDataCreate, const TSyncHostCallback *OnDataChange,
+    const TSyncHostCallback *OnStateChange, std::uint8_t UserLoginEnabled,
+    std::uint8_t HasPermissionEditAllData, const TSyncHostCallback *DorvProjektNummer,
+    const TSyncHostCallback *DorvProjektCreate)
 {
-    (void)Window, (void)Year, (void)UserID, (void)PreviewSize, (void)IsClientServer;
-    (void)DataCreated, (void)DataChanged, (void)StateChanged;
-    return 0;
+    (void)AppHandle;
+    Library().DataType = static_cast<TSyncAppDataType>(DataType);
+    const bool result = startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
+        OnDataChange, OnStateChange, DorvProjektNummer, DorvProjektCreate);
+    setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
+    return result;
 }
 
-ZOK_EXPORT int32_t InitialiseV4(void *Window, uint8_t DataType, int32_t Year, int32_t UserID,
-    int32_t PreviewSize, uint8_t IsClientServer, const TSyncNotifyRecord *DataCreated,
-    const TSyncNotifyRecord *DataChanged, const TSyncNotifyRecord *StateChanged,
-    uint8_t UserLoginEnabled, uint8_t HasPermissionEditAllData,
-    const TSyncNotifyRecord *ProjectLookup, const TSyncNotifyRecord *ProjectCreate)
-{
-    (void)Window, (void)DataType, (void)Year, (void)UserID, (void)PreviewSize;
-    (void)IsClientServer, (void)DataCreated, (void)DataChanged, (void)StateChanged;
-    (void)UserLoginEnabled, (void)HasPermissionEditAllData, (void)ProjectLookup;
-    (void)ProjectCreate;
-    return 0;
-}
-
-// The host unloads the library right after this returns: no worker task may still run.
+// The host unloads the library right after this returns.
 ZOK_EXPORT void Finalize()
 {
-    synchronisation::WaitForAsyncTasks();
+    try {
+        FinalizeLibrary();
+    } catch (...) {
+        // Every step is guarded already; nothing may reach the host.
+    }
+}
+
+ZOK_EXPORT void CreateCallback(std::int32_t Length, const char16_t *Text)
+{
+    try {
+        Library().CreatedFilePath
+            = Length > 0 && Text ? QString::fromUtf16(Text, Length) : QString();
+    } catch (...) {
+        Library().CreatedFilePath.clear();
+    }
+}
+
+// Kept for the windows: the library's main window takes no task-bar button of its own here.
+ZOK_EXPORT void ShowFormIcon(std::uint8_t Flag)
+{
+    (void)Flag;
+}
+
+ZOK_EXPORT std::int32_t ShowFormModal(std::int32_t LanguageID)
+{
+    return showForm(LanguageID, true);
+}
+
+ZOK_EXPORT void ShowForm(std::int32_t LanguageID)
+{
+    showForm(LanguageID, false);
 }

@@ -22,7 +22,7 @@ TEST(SyncLibraryExportsTest, OnlyTheEntryPointsAreVisible)
             functions << parts[2];
     }
     functions.sort();
-    const QStringList expected = {"CreateCallback", "Finalize", "Initialise", "InitialiseV4",
-        "ShowForm", "ShowFormModal"};
+    const QStringList expected = {"CreateCallback", "Finalize", "Initialise", "InitialiseV2",
+        "InitialiseV3", "InitialiseV4", "ShowForm", "ShowFormIcon", "ShowFormModal"};
     EXPECT_EQ(functions, expected) << functions.join(' ').toStdString();
 }

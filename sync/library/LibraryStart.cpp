@@ -1,0 +1,163 @@
+#include "sync/library/LibraryStart.h"
+
+#include "checklists/db/DatabaseHandler.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Paths.h"
+#include "sync/core/AppContext.h"
+#include "sync/core/PictureDllHandler.h"
+#include "sync/core/SyncHandler.h"
+#include "sync/library/DiarySwitch.h"
+#include "sync/library/LibraryWindows.h"
+#include "sync/register/ProjectRegister.h"
+#include "sync/storages/SynContextPX.h"
+#include "sync/storages/SyncDataContextPX.h"
+#include "sync/texts/SyncLanguage.h"
+#include "sync/utils/ProgramLog.h"
+#include "sync/utils/SyncDatabase.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QFileInfo>
+
+namespace synchronisation {
+
+namespace {
+
+// The products' switches and the checklist types, once per load.
+void registerProducts()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterPellixProduct();
+    RegisterSynContext(syncVarnokData, [] { return std::make_unique<TDiarySwitch>(); });
+}
+
+void info(const QString &Line)
+{
+    TLogFileDorv::logWriteLn(logINF, Line);
+}
+
+// The exception's message, a carriage return and its stack trace.
+QString errorEntry(const std::exception &Ex)
+{
+    QString trace;
+    if (const auto *own = dynamic_cast<const platform::rtl::Exception *>(&Ex))
+        trace = own->StackTrace();
+    return ExceptionMessage(Ex) + QLatin1Char('\r') + trace;
+}
+
+// Steps from the database on; false when the start-up stops before the picture component.
+bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
+    const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange)
+{
+    TLibraryState &library = Library();
+    if (!QFileInfo::exists(
+            platform::rtl::JoinPath(TAppContext::DataPath, QStringLiteral("serverdb.ini")))) {
+        TLogFileDorv::logWriteLn(logERR, QStringLiteral("Serverdb.ini nicht gefunden!"));
+        return false;
+    }
+    library.Database.reset();
+    library.Database = CreateDatabaseHandler(TAppContext::DataPath, TAppContext::ShortCode,
+        library.DataType == syncVarnokData ? db::dtfBinary : db::dtfString, db::guiString,
+        DatabaseLogProc, db::llNormal);
+    if (!library.Database) {
+        info(QStringLiteral("Datenbank: Null"));
+        return false;
+    }
+    info(QStringLiteral("Datenbank: ") + library.Database->ServerLabel());
+
+    switch (library.DataType) {
+    case syncPellixData:
+        library.PellixContext.reset();
+        library.PellixContext = std::make_unique<TSyncDataContextPX>(library.Database.get(), false);
+        break;
+    case syncVarnokData:
+        // The diary's data context and its book hooks are not part of this library yet.
+        info(QStringLiteral("Der Datenkontext des Bautagebuchs ist nicht verfügbar."));
+        return false;
+    default:
+        throw ESyncException(QStringLiteral("Database Initialisazion: Unknown Data-Type!"));
+    }
+
+    CreateLibraryWindows(OnDataCreate, OnDataChange, OnStateChange);
+    info(QStringLiteral("... Benutzeroberflaeche erstellt"));
+    TAppContext::InitializeHandler();
+    info(QStringLiteral("... Synchronisation initialisiert"));
+    const bool pictures = InitPictureDll(TAppContext::DorvPath, TAppContext::AppPath);
+    info(QStringLiteral("... Bildverwaltung initialisiert"));
+    if (TSyncHandler *handler = SyncHandler())
+        handler->SetUser(UserID);
+    info(QStringLiteral("... Nutzer gesetzt"));
+    return pictures;
+}
+
+} // namespace
+
+bool InitialiseLibrary(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, bool IsClientServer, const TSyncHostCallback &OnDataCreate,
+    const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange,
+    const TDorvMethod &DorvProjektNummer, const TDorvMethod &DorvProjektCreate)
+{
+    // The host's window handle has no use here: the library's windows are top-level windows
+    // of the one application object.
+    (void)AppHandle;
+    TLibraryState &library = Library();
+    try {
+        SetLanguage(SyncLanguageGerman);
+        registerProducts();
+        TAppContext::Initiate(library.DataType, IsClientServer, NotifyStateChange, Year, UserID,
+            PreviewSize, DorvProjektNummer, DorvProjektCreate);
+        TLogFileDorv::init(platform::rtl::JoinPath(
+            TAppContext::DataPath, QStringLiteral("Log/Logfile_Synchronisation.txt")));
+    } catch (const std::exception &ex) {
+        ShowMessageBox(ExceptionMessage(ex), TAppContext::ApplicationTitle, 2);
+        return false;
+    } catch (...) {
+        ShowMessageBox(QStringLiteral("Unbekannter Fehler"), TAppContext::ApplicationTitle, 2);
+        return false;
+    }
+
+    try {
+        info(QStringLiteral("SyncDLL-Version: ") + QString::fromUtf16(SyncDllVersion));
+        info(QStringLiteral("Dorv-Handle: ") + ProjectRegisterKind());
+        info(QStringLiteral("Ist ClientServer: ")
+            + (IsClientServer ? QStringLiteral("Ja") : QStringLiteral("Nein")));
+        info(QStringLiteral("DataPath: ") + TAppContext::DataPath);
+        info(QStringLiteral("AppPath: ") + TAppContext::AppPath);
+        info(QStringLiteral("DorvPath: ") + TAppContext::DorvPath);
+        library.UserLoginEnabled = false;
+        library.HasPermissionEditAllData = true;
+        db::SetDatabaseStringFormat(db::dsfUnicode);
+        return startOnDatabase(UserID, OnDataCreate, OnDataChange, OnStateChange);
+    } catch (const std::exception &ex) {
+        TLogFileDorv::logWriteLn(logERR, errorEntry(ex));
+    } catch (...) {
+        TLogFileDorv::logWriteLn(logERR, QStringLiteral("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+void SetUserLogin(bool UserLoginEnabled, bool HasPermissionEditAllData)
+{
+    TLogFileDorv::logWriteLn(logINF,
+        UserLoginEnabled ? QStringLiteral("User-Login: Yes") : QStringLiteral("User-Login: No"));
+    TLibraryState &library = Library();
+    library.UserLoginEnabled = UserLoginEnabled;
+    if (UserLoginEnabled)
+        library.HasPermissionEditAllData = HasPermissionEditAllData;
+}
+
+void NotifyStateChange()
+{
+    const TSyncHostCallback record = Library().Record(THostRecord::StateChange);
+    if (record.Code)
+        reinterpret_cast<TSyncHostStateProc>(record.Code)(record.Data, 0);
+}
+
+void DatabaseLogProc(db::TDatabaseHandler *, db::TDatabaseLogLevel LogType, const QString &Text)
+{
+    TLogFileDorv::logWriteLn(LogType == db::llDebug ? logDEBUG : logINF, Text);
+}
+
+} // namespace synchronisation

@@ -1,0 +1,104 @@
+#include "sync/library/LibraryWindows.h"
+
+#include "sync/core/SyncHandler.h"
+#include "sync/core/SyncQuestionService.h"
+#include "sync/utils/ProgramLog.h"
+
+#include <vector>
+
+namespace synchronisation {
+
+namespace {
+
+bool WindowsCreated = false;
+
+// One entry of the network handler, written as the developer window writes its file entry:
+// the caption, then the text, the exception's class and its message, each after a carriage
+// return; trimmed; an empty entry is left out.
+void writeHandlerEntry(
+    TSyncLogLevel Level, const QString &Caption, const QString &Text, const std::exception *Ex)
+{
+    try {
+        QString entry = Caption;
+        if (!Text.isEmpty())
+            entry += QLatin1Char('\r') + Text;
+        if (Ex)
+            entry += QLatin1Char('\r') + ExceptionClassName(*Ex) + QLatin1Char('\r')
+                + ExceptionMessage(*Ex);
+        entry = entry.trimmed();
+        if (entry.isEmpty())
+            return;
+        const auto level = static_cast<TLogLevel>(Level);
+        if (Ex)
+            TLogFileDorv::logWriteEx(level, *Ex, entry);
+        else
+            TLogFileDorv::logWriteLn(level, entry);
+    } catch (...) {
+        // A failing file log costs the entry only.
+    }
+}
+
+// Without the question window no user can answer: the device waits, as it does while a user
+// has not answered yet, until it goes or the library ends.
+class TWaitingQuestions : public ISyncQuestionService
+{
+public:
+    void SetOnAnswer(TOnConnectionAnswer) override { }
+    void Add(const std::shared_ptr<TSyncConnection> &Connection) override
+    {
+        FWaiting.push_back(Connection);
+        TLogFileDorv::logWriteLn(logINF,
+            QStringLiteral("Ein Gerät möchte sich verbinden; ohne Fenster der Synchronisation "
+                           "kann nicht nachgefragt werden."));
+    }
+    void Rem(TSyncConnection *Connection) override
+    {
+        std::erase_if(FWaiting, [Connection](const auto &c) { return c.get() == Connection; });
+    }
+
+private:
+    std::vector<std::shared_ptr<TSyncConnection>> FWaiting;
+};
+
+} // namespace
+
+void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
+    const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange)
+{
+    if (!WindowsCreated) {
+        SetSyncQuestionService(std::make_shared<TWaitingQuestions>());
+        TSyncHandler *handler = CreateSyncHandler();
+        WindowsCreated = true;
+        handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
+            writeHandlerEntry(Level, Caption, Text, nullptr);
+        };
+        handler->OnLogEx
+            = [](TSyncLogLevel Level, const QString &Caption, const std::exception &Ex,
+                  const QString &ExtraText) { writeHandlerEntry(Level, Caption, ExtraText, &Ex); };
+    }
+    Library().SetRecords(OnDataCreate, OnDataChange, OnStateChange);
+}
+
+void FreeLibraryWindows()
+{
+    if (!WindowsCreated)
+        return;
+    WindowsCreated = false;
+    SetSyncQuestionService(nullptr);
+    FreeSyncHandler();
+}
+
+bool LibraryWindowsExist()
+{
+    return WindowsCreated;
+}
+
+std::int32_t ShowMainWindow(bool Modal)
+{
+    TLogFileDorv::logWriteLn(logINF,
+        QStringLiteral("%1: Das Fenster der Synchronisation ist nicht vorhanden.")
+            .arg(Modal ? QStringLiteral("ShowFormModal") : QStringLiteral("ShowForm")));
+    return 0;
+}
+
+} // namespace synchronisation
