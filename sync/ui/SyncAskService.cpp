@@ -27,6 +27,8 @@ public:
     }
     void Add(const std::shared_ptr<TSyncConnection> &Connection) override
     {
+        if (FReleased)
+            return;
         if (!FForm) {
             FForm = new TSyncAskForm();
             FForm->SetOnAnswer(FOnAnswer);
@@ -39,8 +41,15 @@ public:
             FForm->Rem(Connection);
     }
     TSyncAskForm *Form() const { return FForm.data(); }
+    // Frees the window; a reference still held elsewhere asks nobody from now on.
+    void Release()
+    {
+        FReleased = true;
+        delete FForm.data();
+    }
 
 private:
+    bool FReleased = false;
     QPointer<TSyncAskForm> FForm;
     TOnConnectionAnswer FOnAnswer;
 };
@@ -62,6 +71,7 @@ void ReleaseSyncAskService()
         return;
     if (SyncQuestionService() == Installed)
         SetSyncQuestionService(nullptr);
+    Installed->Release();
     Installed.reset();
 }
 
