@@ -245,6 +245,7 @@ TEST_F(SyncAskFormTest, TheAddressStaysReadableWhateverTheDeviceCallsItself)
         { longName.toUtf8(), longName },
         { "Tablet\nAnna", QStringLiteral("Tablet\nAnna") },
         { "Anna & Bernd", QStringLiteral("Anna && Bernd") },
+        { "Tablet Anna <!--", QStringLiteral("Tablet Anna <!--") }, // would hide the rest
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name.left(40).toStdString());
@@ -252,8 +253,10 @@ TEST_F(SyncAskFormTest, TheAddressStaysReadableWhateverTheDeviceCallsItself)
         form.Add(Device(c.Name));
         const QString shown = form.Label2->text();
         EXPECT_TRUE(shown.endsWith(QStringLiteral(" (127.0.0.1)"))) << shown.toStdString();
-        EXPECT_EQ(form.Label2->textFormat(), Qt::PlainText);
-        EXPECT_LE(form.Label2->fontMetrics().horizontalAdvance(shown), form.Label2->width());
+        // What the label draws is the whole text, not what markup makes of it.
+        const int drawn = form.Label2->fontMetrics().horizontalAdvance(shown);
+        EXPECT_GE(form.Label2->sizeHint().width(), drawn);
+        EXPECT_LE(drawn, form.Label2->width());
         EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
         EXPECT_EQ(form.Tabs->tabText(0), c.TabCaption) << "the tab caption is the name";
     }

@@ -206,7 +206,7 @@ TEST_F(SyncAskNetworkTest, AnAppThatLeavesBeforeTheAnswerLosesItsTab)
 TEST_F(SyncAskNetworkTest, ANameWithMarkupOrOfAnyLengthLeavesTheAddressReadable)
 {
     for (const QByteArray &name :
-        { QByteArray("<font color=white>Tablet Anna</font>"), QByteArray(300, 'M') }) {
+        { QByteArray("<font color=white>Tablet Anna</font> <!--"), QByteArray(300, 'M') }) {
         SCOPED_TRACE(name.left(40).toStdString());
         FakeApp app;
         ASSERT_TRUE(app.Connect(name));
@@ -214,8 +214,10 @@ TEST_F(SyncAskNetworkTest, ANameWithMarkupOrOfAnyLengthLeavesTheAddressReadable)
         ASSERT_NE(form, nullptr);
         const QString shown = form->Label2->text();
         EXPECT_TRUE(shown.endsWith(QStringLiteral(" (127.0.0.1)"))) << shown.toStdString();
-        EXPECT_EQ(form->Label2->textFormat(), Qt::PlainText);
-        EXPECT_LE(form->Label2->fontMetrics().horizontalAdvance(shown), form->Label2->width());
+        // What the label draws is the whole text, not what markup makes of it.
+        const int drawn = form->Label2->fontMetrics().horizontalAdvance(shown);
+        EXPECT_GE(form->Label2->sizeHint().width(), drawn);
+        EXPECT_LE(drawn, form->Label2->width());
         EXPECT_EQ(form->Tabs->tabText(0), QString::fromUtf8(name));
         app.Close();
         ASSERT_NE(Asking(0), nullptr);
