@@ -21,6 +21,9 @@ struct TSyncWindowOptions
     // Conflict detection and loading children on demand.
     bool FindConflicts = true;
     bool JitLoading = true;
+    // Whether the hint before a USB load is shown; the configuration value "nousbnote" = "1"
+    // clears it.
+    bool ShowUSBNote = true;
 
     TSyncStorage *CurrentLocalStorage = nullptr;
     TSyncStorage *CurrentOtherStorage = nullptr;
