@@ -274,10 +274,13 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
         }
         FShapesOrderedList->DrawAllShapes(ACanvas, APrint);
     } else {
+        // Shapes are timed one by one only while the counters take the times.
+        const bool timed = PerformanceInformation.Enabled;
         for (TBaseShape *shape : std::as_const(Shapes)) {
-            const double t0 = now();
+            const double t0 = timed ? now() : 0;
             DrawShape(ACanvas, shape, APrint);
-            AddPerformanceTime(now() - t0, shape);
+            if (timed)
+                AddPerformanceTime(now() - t0, shape);
         }
     }
     if (!APrint) {
@@ -310,17 +313,20 @@ void TZokCad::DrawShape(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 
 void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 {
-    const TShapeObject type = ShapeTypeOf(AShape);
     if (FPaintMode == 1) {
-        if (type == soText)
+        if (ShapeTypeOf(AShape) == soText)
             return;
         AShape->Draw(ACanvas, true, true, true, APrint, false, true);
         return;
     }
-    // Chair blocks, tables and escape routes fill themselves inside their own drawing.
-    if (AShape->CanDrawSolidFuellung() && type != soChairs && type != soTable
-        && type != soEscapeRoute)
-        AShape->DrawSolidFuellung(ACanvas, APrint, true);
+    // Chair blocks, tables and escape routes fill themselves inside their own drawing. The
+    // kind is looked up only for a shape that has a fill to draw: the lookup walks every
+    // shape class, which a large plan feels on every paint.
+    if (AShape->CanDrawSolidFuellung() && AShape->FSolidFuellung) {
+        const TShapeObject type = ShapeTypeOf(AShape);
+        if (type != soChairs && type != soTable && type != soEscapeRoute)
+            AShape->DrawSolidFuellung(ACanvas, APrint, true);
+    }
     AShape->Draw(ACanvas, true, true, false, APrint, false, true);
     // The dashed pen of this drawing is not kept with the shape between paints.
     AShape->ResetPenHandle();

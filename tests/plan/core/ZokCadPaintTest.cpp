@@ -201,7 +201,7 @@ TEST_F(PlanPaint, AutoModeFollowsTheAverageDrawingTime)
         double stepMs;
         bool fast;
     };
-    // Each DrawDocument of one shape reads the clock four times: start, shape, shape, end.
+    // Each DrawDocument reads the clock at its start and its end: one step per drawing.
     const Case cases[] = { { 10, false }, { 46, false }, { 200, true } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stepMs);
