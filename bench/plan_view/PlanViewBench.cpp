@@ -1,6 +1,7 @@
-// Drawing a large plan: DrawDocument of 100,000 regular polygons into a 1600 x 1000 buffer at
-// 96 dpi, beside one raw QPainter drawing the same outlines with the same pen. The ratio of
-// the two is what the plan's drawing layer costs.
+// Drawing a large plan: DrawDocument of 100,000 shapes (regular polygons and plain polylines,
+// half each) into a 1600 x 1000 buffer at 96 dpi, beside one raw QPainter drawing the same
+// outlines with the same pen and no brush. The ratio of the two is what the plan's drawing
+// layer costs.
 #include "plan/core/PolyAngle.h"
 #include "plan/core/ZokCad.h"
 #include "platform/canvas/Canvas.h"
@@ -20,6 +21,13 @@ namespace {
 
 constexpr int shapeCount = 100000;
 constexpr int sides = 6;
+constexpr int polylinePoints = 4;
+
+// The points of the plain polyline at grid cell i: a zigzag of 0.3 m.
+TMyPoint polylinePoint(int i, int k)
+{
+    return MyPoint(float(i % 400) * 0.1f + float(k) * 0.1f, float(i / 400) * 0.1f + (k % 2) * 0.1f);
+}
 
 struct Plan
 {
@@ -28,8 +36,16 @@ struct Plan
     {
         cad.SetRatio(100);
         cad.SetZoom(1);
-        // A grid of hexagons over the visible part of the page (about 40 x 25 m).
+        // A grid over the visible part of the page (about 40 x 25 m): hexagons and plain
+        // polylines in turn.
         for (int i = 0; i < shapeCount; ++i) {
+            if (i % 2 == 1) {
+                auto *line = new TBaseShape(&cad);
+                for (int k = 0; k < polylinePoints; ++k)
+                    line->Points.append(polylinePoint(i, k));
+                cad.AddShape(line);
+                continue;
+            }
             auto *poly = dynamic_cast<TPolyAngle *>(cad.NewShape(soPolyangle));
             poly->AddPoint(MyPoint(float(i % 400) * 0.1f, float(i / 400) * 0.1f));
             poly->FRadiusX = 0.2;
@@ -70,16 +86,24 @@ void BM_RawQPainter(benchmark::State &state)
         QPainter painter(&image);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        QPoint pts[sides + 1];
-        for (const TBaseShape *shape : std::as_const(cad.Shapes)) {
-            const TMyPoint c = shape->Points.at(0);
-            for (int k = 0; k <= sides; ++k) {
-                const double a = 2 * M_PI * (k % sides) / sides;
+        QPoint pts[sides];
+        for (int i = 0; i < shapeCount; ++i) {
+            if (i % 2 == 1) {
+                for (int k = 0; k < polylinePoints; ++k) {
+                    const TMyPoint p = cad.DrawPointFromLogical(polylinePoint(i, k));
+                    pts[k] = QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
+                }
+                painter.drawPolyline(pts, polylinePoints);
+                continue;
+            }
+            const TMyPoint c = cad.Shapes.at(i)->Points.at(0);
+            for (int k = 0; k < sides; ++k) {
+                const double a = 2 * M_PI * k / sides;
                 const TMyPoint p = cad.DrawPointFromLogical(
                     MyPoint(float(c.X + 0.2 * std::cos(a)), float(c.Y + 0.2 * std::sin(a))));
                 pts[k] = QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
             }
-            painter.drawPolyline(pts, sides + 1);
+            painter.drawPolygon(pts, sides);
         }
         painter.end();
         benchmark::DoNotOptimize(image.constBits());

@@ -222,6 +222,8 @@ public:
     bool KeepRatio() const { return GetKeepRatio(); }
     std::uint32_t PenStyleBits() const { return FPenStyle; }
     const TExtPen *PenHandle() const { return FPenHandle.get(); }
+    // Frees the dashed pen that the last Draw made; the next Draw makes its own.
+    void ResetPenHandle() { FPenHandle.reset(); }
     const TOperationMark &OperationMark(int i) const { return *FOperationMark.at(i); }
     TOperationMark &OperationMark(int i) { return *FOperationMark.at(i); }
     bool CanDrawSolidFuellung() const { return FCanDrawSolidFuellung; }

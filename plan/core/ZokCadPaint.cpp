@@ -49,6 +49,21 @@ void sizeImage(QImage &image, QSize size, const TCanvas *painter)
     image = QImage(size, QImage::Format_RGB32);
 }
 
+// The dotted frame of a focused control: black dots on the white of the solid brush, which
+// shows only between the dots, so the plan inside the frame stays as drawn.
+void drawFocusFrame(TCanvas &ACanvas, const platform::canvas::TRect &AFrame)
+{
+    ACanvas.Brush().Style = TBrushStyle::bsClear;
+    ACanvas.Pen().Width = 1;
+    ACanvas.Pen().Style = TPenStyle::psSolid;
+    ACanvas.Pen().Color = platform::canvas::clWhite;
+    ACanvas.Rectangle(AFrame);
+    ACanvas.Pen().Color = platform::canvas::clBlack;
+    ACanvas.Pen().Style = TPenStyle::psDot;
+    ACanvas.Rectangle(AFrame);
+    ACanvas.Pen().Style = TPenStyle::psSolid;
+}
+
 } // namespace
 
 const QImage &TZokCad::BackBitmap() const
@@ -160,17 +175,9 @@ void TZokCad::paintSteps()
     const int bh = FBackImage.height();
 
     if (FFocused) {
-        back.Brush().Style = TBrushStyle::bsSolid;
-        back.Brush().Color = platform::canvas::clWhite;
-        back.Pen().Color = platform::canvas::clBlack;
-        back.Pen().Width = 1;
-        back.Pen().Style = TPenStyle::psDot;
-        const int right = std::min(FWidth - s, bw);
-        const int bottom = std::min(FHeight - s, bh);
-        // The dotted frame of a focused control, inside the rulers.
-        back.Brush().Style = TBrushStyle::bsClear;
-        back.Rectangle(RulerOffset + 1, RulerOffset + 1, right, bottom);
-        back.Pen().Style = TPenStyle::psSolid;
+        drawFocusFrame(back,
+            platform::canvas::Rect(RulerOffset + 1, RulerOffset + 1, std::min(FWidth - s, bw),
+                std::min(FHeight - s, bh)));
     }
 
     if (bh > 300) {
@@ -267,10 +274,13 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
         }
         FShapesOrderedList->DrawAllShapes(ACanvas, APrint);
     } else {
+        // Shapes are timed one by one only while the counters take the times.
+        const bool timed = PerformanceInformation.Enabled;
         for (TBaseShape *shape : std::as_const(Shapes)) {
-            const double t0 = now();
+            const double t0 = timed ? now() : 0;
             DrawShape(ACanvas, shape, APrint);
-            AddPerformanceTime(now() - t0, shape);
+            if (timed)
+                AddPerformanceTime(now() - t0, shape);
         }
     }
     if (!APrint) {
@@ -303,18 +313,23 @@ void TZokCad::DrawShape(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 
 void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 {
-    const TShapeObject type = ShapeTypeOf(AShape);
     if (FPaintMode == 1) {
-        if (type == soText)
+        if (ShapeTypeOf(AShape) == soText)
             return;
         AShape->Draw(ACanvas, true, true, true, APrint, false, true);
         return;
     }
-    // Chair blocks, tables and escape routes fill themselves inside their own drawing.
-    if (AShape->CanDrawSolidFuellung() && type != soChairs && type != soTable
-        && type != soEscapeRoute)
-        AShape->DrawSolidFuellung(ACanvas, APrint, true);
+    // Chair blocks, tables and escape routes fill themselves inside their own drawing. The
+    // kind is looked up only for a shape that has a fill to draw: the lookup walks every
+    // shape class, which a large plan feels on every paint.
+    if (AShape->CanDrawSolidFuellung() && AShape->FSolidFuellung) {
+        const TShapeObject type = ShapeTypeOf(AShape);
+        if (type != soChairs && type != soTable && type != soEscapeRoute)
+            AShape->DrawSolidFuellung(ACanvas, APrint, true);
+    }
     AShape->Draw(ACanvas, true, true, false, APrint, false, true);
+    // The dashed pen of this drawing is not kept with the shape between paints.
+    AShape->ResetPenHandle();
     AShape->DrawSchraffur(ACanvas, APrint, nullptr);
 }
 

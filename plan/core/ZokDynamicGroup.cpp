@@ -56,7 +56,7 @@ void TZokDynamicGroup::UpdateFromSelection()
     if (FObjectCount == 0)
         return;
     Points = { MyPoint(float(minX), float(minY)), MyPoint(float(maxX), float(maxY)) };
-    OperationMark(0).Position = 0;
+    InitOperationMarks();
     FCanRotate = anyCanRotate;
 }
 
@@ -65,12 +65,15 @@ void TZokDynamicGroup::Draw(
 {
     if (APrint || Points.isEmpty() || !Owner())
         return;
+    // The view may have moved or zoomed since the selection changed.
+    InitOperationMarks();
     SetCanvasPen(ACanvas, 0xC0C0C0, FObjectCount <= 1 ? 1 : 2, platform::canvas::TPenStyle::psDash);
     const TMyPoint p = Owner()->DrawPointFromLogical(GetTopLeft());
     const TMyPoint q = Owner()->DrawPointFromLogical(GetRightBottom());
     const auto px = [](double v) { return int(platform::rtl::Round(v)); };
     DrawRoundFrame(
         ACanvas, platform::canvas::Rect(px(p.X - 2), px(p.Y - 2), px(q.X + 2), px(q.Y + 2)), 10);
+    DrawOperationMarks(ACanvas);
 }
 
 } // namespace plan

@@ -181,6 +181,12 @@ TEST_F(PlanView, ScreenshotOfADecoratedPage)
         poly->SetSelected(true);
     }
     cad.DynamicGroup().UpdateFromSelection();
+    // The print watermark, drawn here onto the view through the custom drawing hook.
+    cad.PrintWatermarkDiag = QStringLiteral("ENTWURF");
+    cad.OnCustomDraw
+        = [&](TObject *, platform::canvas::TCanvas &ACanvas, const platform::canvas::TRect &APage) {
+              cad.DrawPrintWatermarks(ACanvas, APage.Right, APage.Bottom);
+          };
     view->resize(900, 650);
     view->repaint();
     const QImage shot = view->grab().toImage();
@@ -189,6 +195,26 @@ TEST_F(PlanView, ScreenshotOfADecoratedPage)
     EXPECT_FALSE(cad.FLockDrawing);
     // The frame strip at the page origin.
     EXPECT_EQ(shot.pixelColor(22, 22), QColor(0xE0, 0xE0, 0xE0));
+    // The selection frame's handles: the eight resize squares in the contrast colour, and
+    // the rotation handle's ring.
+    const TZokDynamicGroup &group = cad.DynamicGroup();
+    for (int i = 0; i < 8; ++i) {
+        const TOperationMark &mark = group.OperationMark(i);
+        EXPECT_EQ(shot.pixelColor(mark.X + 3, mark.Y + 3), QColor(Qt::black)) << "handle " << i;
+    }
+    const TOperationMark &turn = group.OperationMark(8);
+    int ring = 0;
+    for (int x = turn.X; x < turn.X + 16; ++x)
+        for (int y = turn.Y; y < turn.Y + 16; ++y)
+            ring += shot.pixelColor(x, y) == QColor(Qt::black);
+    EXPECT_GT(ring, 40) << "rotation handle";
+    // Silver watermark ink across the page at half its height.
+    const int pageHeight = cad.GetPixelFromMilimeter(297);
+    int silver = 0;
+    for (int x = 0; x < 800; ++x)
+        for (int y = pageHeight / 2 - 40; y < pageHeight / 2 + 40; ++y)
+            silver += shot.pixelColor(x, y) == QColor(0xC0, 0xC0, 0xC0);
+    EXPECT_GT(silver, 500);
 }
 
 } // namespace

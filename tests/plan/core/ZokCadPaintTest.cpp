@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QRect>
+#include <QTransform>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace plan;
@@ -195,7 +201,7 @@ TEST_F(PlanPaint, AutoModeFollowsTheAverageDrawingTime)
         double stepMs;
         bool fast;
     };
-    // Each DrawDocument of one shape reads the clock four times: start, shape, shape, end.
+    // Each DrawDocument reads the clock at its start and its end: one step per drawing.
     const Case cases[] = { { 10, false }, { 46, false }, { 200, true } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stepMs);
@@ -280,9 +286,177 @@ TEST_F(PlanPaint, DegenerateViewsPaint)
     }
 }
 
+// A recording canvas that also keeps the font of each text it writes, so that a test can
+// work out where each glyph's ink belongs. Lines can be left unpainted, so that only text
+// leaves ink.
+class TTextInkCanvas : public TRecordingCanvas
+{
+public:
+    struct Text
+    {
+        QString String;
+        QFont Font;
+        QPoint At;
+        int Escapement = 0;
+    };
+    using TRecordingCanvas::TRecordingCanvas;
+
+    void TextOut(int x, int y, const QString &text) override
+    {
+        FTexts.append({ text, ToQFont(), QPoint(x, y), Font().Escapement });
+        TRecordingCanvas::TextOut(x, y, text);
+    }
+    void Polyline(const QList<QPoint> &points) override
+    {
+        if (PaintLines)
+            TRecordingCanvas::Polyline(points);
+    }
+    const QList<Text> &Texts() const { return FTexts; }
+    bool PaintLines = true;
+
+private:
+    QList<Text> FTexts;
+};
+
+// The box of each visible glyph of a written text on the canvas, turned with the text.
+QList<QRect> glyphBoxes(const TTextInkCanvas::Text &AText)
+{
+    const QFontMetrics metrics(AText.Font);
+    QTransform turn;
+    turn.translate(AText.At.x(), AText.At.y());
+    turn.rotate(-AText.Escapement / 10.0);
+    QList<QRect> boxes;
+    for (int i = 0; i < AText.String.size(); ++i) {
+        if (AText.String.at(i).isSpace())
+            continue;
+        const QRect box
+            = metrics.boundingRect(AText.String.at(i))
+                  .translated(metrics.horizontalAdvance(AText.String.left(i)), metrics.ascent());
+        boxes.append(turn.mapRect(box));
+    }
+    return boxes;
+}
+
+// Every glyph of every written text has ink in its box, and no ink of the picture lies
+// farther than one pixel from a glyph box. Ink is every pixel that is not white.
+void expectInkOnGlyphs(const TTextInkCanvas &ACanvas)
+{
+    const QImage &picture = ACanvas.Picture();
+    const auto isInk = [&](int x, int y) { return picture.pixel(x, y) != qRgb(255, 255, 255); };
+    QList<QRect> all;
+    for (const auto &text : ACanvas.Texts()) {
+        for (const QRect &box : glyphBoxes(text)) {
+            const QRect near = box.adjusted(-1, -1, 1, 1).intersected(picture.rect());
+            all.append(near);
+            bool inked = false;
+            for (int y = near.top(); y <= near.bottom() && !inked; ++y)
+                for (int x = near.left(); x <= near.right() && !inked; ++x)
+                    inked = isInk(x, y);
+            EXPECT_TRUE(inked) << "no ink for a glyph of '" << text.String.toStdString() << "' at "
+                               << box.x() << "," << box.y();
+        }
+    }
+    int stray = 0;
+    QPoint firstStray;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!isInk(x, y))
+                continue;
+            const bool onGlyph = std::any_of(
+                all.cbegin(), all.cend(), [&](const QRect &r) { return r.contains(x, y); });
+            if (!onGlyph && stray++ == 0)
+                firstStray = QPoint(x, y);
+        }
+    }
+    EXPECT_EQ(stray, 0) << "ink away from the glyphs, first at " << firstStray.x() << ","
+                        << firstStray.y();
+}
+
+// The dashed pen that a shape makes for its outline is freed once the shape is drawn.
+TEST_F(PlanPaint, DrawShapeFreesThePenHandle)
+{
+    std::unique_ptr<TBaseShape> shape(cad.NewShape(soPolyangle));
+    auto *poly = dynamic_cast<TPolyAngle *>(shape.get());
+    ASSERT_NE(poly, nullptr);
+    poly->AddPoint(MyPoint(2, 2));
+    poly->FRadiusX = 1;
+    poly->SetRadiusY(1);
+    poly->Construct();
+    poly->FPen.Style = platform::canvas::TPenStyle::psDash;
+    poly->FPen.Width = 3;
+    TRecordingCanvas canvas(300, 300);
+    poly->Draw(canvas, true, true, false, false, false, true);
+    ASSERT_NE(poly->PenHandle(), nullptr) << "the shape's own drawing makes the pen";
+    cad.DrawShape(canvas, poly, false);
+    EXPECT_EQ(poly->PenHandle(), nullptr);
+    EXPECT_FALSE(canvas.CallsNamed("Polygon").isEmpty() && canvas.CallsNamed("Polyline").isEmpty())
+        << canvas.Lines().join('\n').toStdString();
+}
+
+// A focused view gets a dotted black frame whose gaps are white, here over the green frame
+// strips of all four page edges; inside the frame the plan stays as drawn.
+TEST_F(PlanPaint, FocusFrameIsDottedOnWhite)
+{
+    cad.SetZoom(0.25f); // A3 landscape: 397 x 281 pixels from (20, 20)
+    cad.ShowFormatInfoOnDocumnet = false;
+    cad.DrawDocumentFrame = true;
+    cad.FrameSettings.BackGroundColor = 0x00FF00;
+    cad.FrameSettings.FrameTopMM = 40;
+    cad.FrameSettings.FrameLeftMM = 40;
+    cad.FrameSettings.FrameRightMM = 60;
+    cad.FrameSettings.FrameBottomMM = 40;
+    paint(400, 340);
+    const QImage unfocused = cad.BackBitmap().copy();
+    cad.SetFocused(true);
+    paint(400, 340);
+    const QImage &focused = cad.BackBitmap();
+    ASSERT_EQ(focused.size(), unfocused.size());
+
+    const int left = 21, top = 21;
+    const int right = std::min(400 - 17, focused.width()) - 1;
+    const int bottom = std::min(340 - 17, focused.height()) - 1;
+    for (const QPoint corner : { QPoint(left, top), QPoint(right, bottom) })
+        ASSERT_EQ(unfocused.pixelColor(corner), QColor(Qt::green)) << "a strip under the frame";
+    QList<QPoint> edge;
+    for (int x = left; x <= right; ++x)
+        edge << QPoint(x, top) << QPoint(x, bottom);
+    for (int y = top + 1; y < bottom; ++y)
+        edge << QPoint(left, y) << QPoint(right, y);
+    int black = 0, white = 0;
+    for (const QPoint &p : std::as_const(edge)) {
+        const QColor c = focused.pixelColor(p);
+        black += c == QColor(Qt::black);
+        white += c == QColor(Qt::white);
+        ASSERT_TRUE(c == QColor(Qt::black) || c == QColor(Qt::white))
+            << p.x() << "," << p.y() << " " << c.name().toStdString();
+    }
+    EXPECT_GT(black, edge.size() / 3);
+    EXPECT_GT(white, edge.size() / 3);
+    // Dots and gaps of three pixels along the top edge (the runs at both ends may be cut).
+    QList<int> runs { 1 };
+    for (int x = left + 1; x <= right; ++x) {
+        if (focused.pixel(x, top) == focused.pixel(x - 1, top))
+            ++runs.last();
+        else
+            runs.append(1);
+    }
+    ASSERT_GT(runs.size(), 10);
+    for (int i = 1; i + 1 < runs.size(); ++i)
+        EXPECT_EQ(runs[i], 3) << "run " << i;
+    // Everything off the frame is as without the focus.
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const bool onFrame = ((y == top || y == bottom) && x >= left && x <= right)
+                || ((x == left || x == right) && y >= top && y <= bottom);
+            if (!onFrame && focused.pixel(x, y) != unfocused.pixel(x, y))
+                FAIL() << "changed off the frame at " << x << "," << y;
+        }
+    }
+}
+
 struct Decorations : PlanPaint
 {
-    TRecordingCanvas canvas { 1200, 900 };
+    TTextInkCanvas canvas { 1200, 900 };
     QStringList texts()
     {
         QStringList result;
@@ -341,6 +515,81 @@ TEST_F(Decorations, WatermarkSizeFitsThePageWidth)
     canvas.ClearCalls();
     cad.DrawPrintWatermarks(canvas, 1e9, 800);
     EXPECT_EQ(canvas.Font().Size(), 5) << "a page wider than any size gets size 5";
+}
+
+// The written texts leave their ink on their glyphs: title, paper title, paper-format sign
+// (its outline left unpainted here) and both watermarks.
+TEST_F(Decorations, TextInkLiesOnTheGlyphs)
+{
+    cad.SetZoom(0.5f);
+    cad.TitleSettings.Text = QStringLiteral("Erdgeschoss Nord");
+    cad.TitleSettings.HAlignment = taCenter;
+    cad.TitleSettings.LocationMode = tlmPageWidth;
+    cad.TitleSettings.Location = platform::canvas::Rect(50, 5, 100, 50);
+    cad.TitleSettings.HeightMM = 10;
+    cad.FrameSettings.FrameTopMM = 30;
+    cad.DocumentTitle = QStringLiteral("Lager Halle 2");
+    cad.ShowTitleOnDocument = true;
+    cad.PrintWatermarkDiag = QStringLiteral("ENTWURF");
+    cad.PrintWatermarkLeft = QStringLiteral("Kopie vom 3.5.");
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(TTextInkCanvas &)> draw;
+        int texts;
+    };
+    const Case cases[] = {
+        { "title", [&](TTextInkCanvas &c) { cad.DrawTitle(c, false); }, 1 },
+        { "paper title", [&](TTextInkCanvas &c) { cad.DrawPaperTitle(c); }, 1 },
+        { "paper sign", [&](TTextInkCanvas &c) { cad.DrawPaperInfo(c); }, 4 },
+        { "watermarks", [&](TTextInkCanvas &c) { cad.DrawPrintWatermarks(c, 1100, 800); }, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextInkCanvas ink(1200, 900);
+        ink.PaintLines = false;
+        c.draw(ink);
+        ASSERT_EQ(ink.Texts().size(), c.texts);
+        expectInkOnGlyphs(ink);
+    }
+}
+
+// The diagonal watermark in pixels: its silver ink spans the page from the left edge to about
+// the right one, in a line of text centred at half the page height; a narrow page gets a
+// smaller text than a wide one.
+TEST_F(Decorations, WatermarkInkSpansThePage)
+{
+    cad.PrintWatermarkDiag = QStringLiteral("ENTWURF");
+    struct Case
+    {
+        int width, height;
+    };
+    const Case cases[] = { { 1100, 800 }, { 600, 800 }, { 300, 200 } };
+    int previousHeight = 1 << 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        TTextInkCanvas ink(1200, 900);
+        cad.DrawPrintWatermarks(ink, c.width, c.height);
+        const QImage &picture = ink.Picture();
+        QRect inked;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != qRgb(255, 255, 255)) {
+                    EXPECT_EQ(picture.pixel(x, y), qRgb(0xC0, 0xC0, 0xC0));
+                    inked |= QRect(x, y, 1, 1);
+                }
+        ASSERT_FALSE(inked.isEmpty());
+        const int lineHeight = ink.TextHeight(QStringLiteral("A"));
+        EXPECT_LE(inked.left(), c.width / 20);
+        EXPECT_GE(inked.right(), c.width * 9 / 10);
+        EXPECT_LE(inked.right(), c.width + lineHeight / 2) << "about the first size that spans";
+        EXPECT_GE(inked.top(), c.height / 2 - lineHeight / 2 - 1);
+        EXPECT_LE(inked.bottom(), c.height / 2 + lineHeight / 2 + 1);
+        EXPECT_GE(inked.height(), lineHeight / 2) << "capitals fill most of the line";
+        EXPECT_LT(inked.height(), previousHeight);
+        previousHeight = inked.height();
+    }
 }
 
 TEST(OperationMark, HotMarkExcludesRightAndBottomEdge)

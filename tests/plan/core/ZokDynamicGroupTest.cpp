@@ -132,6 +132,56 @@ TEST_F(DynamicGroup, FrameWidthFollowsTheCount)
     }
 }
 
+// The frame carries the handles of the whole selection: eight resize squares around it and the
+// rotation handle, placed anew at each drawing so that they follow zoom and scrolling. At
+// ratio 100 the box (1, 1)-(2, 2) lies at pixels 58-96; at zoom 2 at 96-171.
+TEST_F(DynamicGroup, FrameDrawsItsHandlesWhereTheViewShowsThem)
+{
+    add(1, 1, 2, 2);
+    add(1.5f, 1.5f, 2, 2)->FCanRotate = false;
+    group.UpdateFromSelection();
+    EXPECT_EQ(group.OperationMark(4).X, 101) << "handles placed with the selection";
+    struct Case
+    {
+        float zoom;
+        int x1, x2; // the box's pixels, the same in y
+    };
+    const Case cases[] = { { 1, 58, 96 }, { 2, 96, 171 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        cad.SetZoom(c.zoom);
+        platform::canvas::TRecordingCanvas canvas(300, 300);
+        group.Draw(canvas, true, true, false, false, false, true);
+        const int xm = c.x1 + (c.x2 - c.x1) / 2 - 3;
+        const int lo = c.x1 - 12, hi = c.x2 + 5;
+        const QList<QPoint> squares = { { lo, lo }, { xm, lo }, { hi, lo }, { hi, xm }, { hi, hi },
+            { xm, hi }, { lo, hi }, { lo, xm } };
+        const auto fills = canvas.CallsNamed("FillRect");
+        ASSERT_EQ(fills.size(), squares.size()) << canvas.Lines().join('\n').toStdString();
+        for (int i = 0; i < squares.size(); ++i) {
+            const QPoint p = squares[i];
+            EXPECT_EQ(fills[i].Args, QList<int>({ p.x(), p.y(), p.x() + 7, p.y() + 7 })) << i;
+            // Every pixel of the 7-pixel square carries the workspace contrast colour.
+            const QImage &picture = canvas.Picture();
+            for (const QPoint corner : { p, p + QPoint(6, 6) })
+                EXPECT_EQ(picture.pixelColor(corner), QColor(Qt::black)) << i;
+            EXPECT_EQ(picture.pixelColor(p + QPoint(7, 3)), QColor(Qt::white)) << i;
+        }
+        const auto rotation = canvas.CallsNamed("Ellipse");
+        ASSERT_EQ(rotation.size(), 1) << "one of the shapes can turn";
+        EXPECT_EQ(rotation[0].Args.mid(0, 2), QList<int>({ c.x2 + 14, c.x2 + 14 }));
+    }
+
+    // Without any shape that can turn, no rotation handle.
+    cad.SetZoom(1);
+    cad.Shapes.first()->FCanRotate = false;
+    group.UpdateFromSelection();
+    platform::canvas::TRecordingCanvas canvas(300, 300);
+    group.Draw(canvas, true, true, false, false, false, true);
+    EXPECT_EQ(canvas.CallsNamed("FillRect").size(), 8);
+    EXPECT_TRUE(canvas.CallsNamed("Ellipse").isEmpty());
+}
+
 TEST(ZokCadClipboard, CountsAndFreesBothLists)
 {
     ConverterFixture f;
