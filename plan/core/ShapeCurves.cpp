@@ -17,6 +17,9 @@ namespace {
 
 // Far enough for any curve that reaches into a small area: each level halves the pieces.
 constexpr int maxFlattenDepth = 48;
+// Flattened points lie at most this far apart (pixels), so that a hit test against them
+// finds a long, nearly straight curve along its whole length.
+constexpr double maxFlatStep = 4;
 
 QPointF mid(const QPointF &a, const QPointF &b)
 {
@@ -53,9 +56,12 @@ void flattenCubic(const QPointF &p0, const QPointF &p1, const QPointF &p2, const
 {
     const bool finite
         = IsFinitePixel(p0) && IsFinitePixel(p1) && IsFinitePixel(p2) && IsFinitePixel(p3);
-    if (!finite || depth >= maxFlattenDepth
-        || (distanceToChord(p1, p0, p3) <= CurveFlatness
-            && distanceToChord(p2, p0, p3) <= CurveFlatness)
+    // The control polygon is never shorter than the curve.
+    const double hullLength = std::hypot(p1.x() - p0.x(), p1.y() - p0.y())
+        + std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) + std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
+    const bool flat = distanceToChord(p1, p0, p3) <= CurveFlatness
+        && distanceToChord(p2, p0, p3) <= CurveFlatness && hullLength <= maxFlatStep;
+    if (!finite || depth >= maxFlattenDepth || flat
         || (keep && !overlaps(hullBox(p0, p1, p2, p3), *keep))) {
         out.append(p3);
         return;
