@@ -1,7 +1,15 @@
 #include "plan/core/ShapeFactory.h"
 
 #include "plan/core/BaseShape.h"
+#include "plan/core/Arc.h"
+#include "plan/core/Bezier.h"
+#include "plan/core/CurvedPolygon.h"
+#include "plan/core/Ellipse.h"
 #include "plan/core/PolyAngle.h"
+#include "plan/core/PolyLine.h"
+#include "plan/core/Polygon.h"
+#include "plan/core/Rectangle.h"
+#include "plan/core/RevisionCloud.h"
 
 #include <array>
 #include <mutex>
@@ -77,7 +85,15 @@ struct TShapeClassTable
     TShapeClassTable()
     {
         add(ShapeClassEntry<TBaseShape>(soBaseObject));
+        add(ShapeClassEntry<TPolyLinie>(soPolyLine));
+        add(ShapeClassEntry<TEllipse>(soEllipse));
+        add(ShapeClassEntry<TRectangle>(soRectangle));
         add(ShapeClassEntry<TPolyAngle>(soPolyangle));
+        add(ShapeClassEntry<TArc>(soArc));
+        add(ShapeClassEntry<TBezier>(soBezier));
+        add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
+        add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -1,5 +1,7 @@
 #include "plan/core/ZokCad.h"
 
+#include "plan/core/Bezier.h"
+
 namespace plan {
 
 void TZokCad::GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
@@ -26,15 +28,22 @@ void TZokCad::GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACan
             // Without point editing the shape is picked as a whole.
             AShapeHit = !CanModifyPoints;
             APointHit = CanModifyPoints;
-            return;
+            break;
         }
         TBaseShape *clicked = nullptr;
         if (shape->IsClicked(APoint, &ACanvas, clicked, 8)) {
             AShape = clicked ? clicked : shape;
             AShapeHit = true;
             APointHit = false;
-            return;
+            break;
         }
+    }
+    // The handles of a curve can be dragged only while the curve is selected.
+    const auto *curve = dynamic_cast<const TBezier *>(AShape);
+    if (curve && !curve->Selected() && APointIndex % 3 != 0) {
+        APointIndex = -1;
+        AShapeHit = true;
+        APointHit = false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plan/core/ZokCad.h"
 
 #include "plan/core/CachedFileStream.h"
+#include "plan/core/CurvedPolygon.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 
@@ -225,6 +226,9 @@ void TZokCad::addLoadedShape(std::unique_ptr<TBaseShape> AShape)
     // this rule with their class.
     if (ShapeTypeOf(AShape.get()) == soPolyLine && AShape->Points.isEmpty())
         return;
+    // The smoothed outline of a curved polygon is stored in neither format.
+    if (auto *curved = dynamic_cast<TCurvedPolygon *>(AShape.get()))
+        curved->Construct();
     AddShape(AShape.release());
 }
 

@@ -25,7 +25,6 @@ struct DeviceFormat : ::testing::Test
     // A plan with one layer, two reference lines and three shapes.
     void smallPlan()
     {
-        registerTestShapes();
         cad.AddLayer(cad.Layers, QStringLiteral("EG"), QString());
         cad.AddReferenceLine(1, true);
         cad.AddReferenceLine(2, false);

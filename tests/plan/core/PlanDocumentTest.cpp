@@ -1,3 +1,4 @@
+#include "plan/core/Polygon.h"
 #include "plan/core/ZokCad.h"
 
 #include "platform/canvas/ScreenDensity.h"
@@ -14,17 +15,12 @@ namespace {
 
 const platform::canvas::FixedScreenDensity density96(96);
 
-// Test kinds of the factory: a polygon, a kind derived from it, one that counts its live
+// Test kinds of the factory: a kind derived from the polygon, one that counts its live
 // instances, and one whose copies fail.
-class TTestPolygon : public TBaseShape
+class TTestEscapeArea : public TPolygon
 {
 public:
-    using TBaseShape::TBaseShape;
-};
-class TTestEscapeArea : public TTestPolygon
-{
-public:
-    using TTestPolygon::TTestPolygon;
+    using TPolygon::TPolygon;
 };
 std::atomic<int> liveCounted { 0 };
 class TCountedShape : public TBaseShape
@@ -53,7 +49,6 @@ struct DocumentFixture : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        RegisterShapeClass(ShapeClassEntry<TTestPolygon>(soPolygon));
         RegisterShapeClass(ShapeClassEntry<TTestEscapeArea>(soEscape));
         RegisterShapeClass(ShapeClassEntry<TCountedShape>(soXRef));
         RegisterShapeClass(ShapeClassEntry<TFailingCopyShape>(soNoteObject));

@@ -1,8 +1,13 @@
 #include "PlanFileFixture.h"
 
+#include "plan/core/Arc.h"
+#include "plan/core/Bezier.h"
+#include "plan/core/CurvedPolygon.h"
+#include "plan/core/Ellipse.h"
+#include "plan/core/RevisionCloud.h"
 #include "plan/core/ShapeFactory.h"
-
-#include <mutex>
+#include "plan/core/TaggedReader.h"
+#include "plan/core/TaggedWriter.h"
 
 using namespace plan;
 using platform::rtl::TMemoryStream;
@@ -19,12 +24,6 @@ QString num(double v)
 }
 
 } // namespace
-
-void registerTestShapes()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterShapeClass(ShapeClassEntry<TTestPolyLine>(soPolyLine)); });
-}
 
 QList<int> itemIds(const QByteArray &bytes)
 {
@@ -66,7 +65,6 @@ QList<int> tagsOf(const QByteArray &bytes)
 
 void fillPlan(TZokCad &cad, int shapes)
 {
-    registerTestShapes();
     TLayer *walls = cad.AddLayer(cad.Layers, QStringLiteral("Wände"), QString());
     walls->Pen.Color = 0x112233;
     walls->Pen.Width = 3;
@@ -109,6 +107,71 @@ void fillPlan(TZokCad &cad, int shapes)
                 QStringLiteral("ANSI31"), stUserDefined, 0);
         cad.AddShape(s);
     }
+}
+
+void addBasicShapes(TZokCad &cad, float dx, float dy)
+{
+    auto add = [&](TShapeObject code, std::initializer_list<QPointF> points) {
+        TBaseShape *s = cad.NewShape(code);
+        for (const QPointF &p : points)
+            s->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
+        cad.AddShape(s);
+        return s;
+    };
+    TBaseShape *line = add(soPolyLine, { { 0, 0 }, { 2, 0.5 }, { 3, 2 } });
+    line->Points[0].bulge = 0.4;
+    line->Points[1].Tag = 5;
+    line->Points[1].PTType = 2;
+    line->FArrowType = 3;
+    add(soRectangle, { { 4, 0 }, { 6, 0 }, { 6, 1.5 }, { 4, 1.5 } })->FSolidFuellung = true;
+    add(soPolygon, { { 7, 0 }, { 9, 2 }, { 9, 0 }, { 7, 2 } });
+
+    auto *ellipse = dynamic_cast<TEllipse *>(add(soEllipse, { { 1, 4 } }));
+    ellipse->FRadiusX = 1.5;
+    ellipse->FRadiusY = 0.75;
+    ellipse->FAngle = 30;
+    ellipse->Construct();
+
+    auto *arc = dynamic_cast<TArc *>(cad.NewShape(soArc));
+    arc->FCounterClockWise = false;
+    arc->FDrawFromMittelPunkt = true;
+    arc->BuildArc(MyPoint(5 + dx, 4 + dy), 1.25, 0.5, 10, 200);
+    cad.AddShape(arc);
+
+    auto *curve = dynamic_cast<TBezier *>(cad.NewShape(soBezier));
+    curve->AddBezierPoint(MyPoint(8 + dx, 4 + dy), false);
+    curve->AddBezierPoint(MyPoint(9 + dx, 3 + dy), true);
+    curve->AddBezierPoint(MyPoint(10 + dx, 5 + dy), false);
+    cad.AddShape(curve);
+
+    auto *curved = dynamic_cast<TCurvedPolygon *>(
+        add(soCurvedPolygon, { { 0, 7 }, { 1, 6 }, { 2, 7.5 }, { 1, 8 } }));
+    curved->Construct();
+
+    auto *cloud = dynamic_cast<TRevisionCloud *>(
+        add(soRevisionCloud, { { 4, 6 }, { 7, 6 }, { 7, 8 }, { 4, 8 } }));
+    cloud->FInverted = true;
+    cloud->FSegCount = 5;
+    cloud->FSteepness = 80;
+}
+
+QByteArray deviceRecord(TBaseShape &shape, bool appMode)
+{
+    TMemoryStream stream;
+    TTaggedWriter writer(1.0f, stream);
+    writer.SetOptions(TTaggedOptions { 1.0f, appMode });
+    shape.SaveFile(writer, 1000);
+    writer.EndBlock();
+    return stream.Data();
+}
+
+std::unique_ptr<TBaseShape> readDeviceRecord(TZokCad &cad, const QByteArray &bytes)
+{
+    TMemoryStream stream(bytes);
+    TTaggedReader reader(stream);
+    if (!reader.NextBlock())
+        return nullptr;
+    return cad.LoadShapeFromFile(reader);
 }
 
 QString describe(const TBaseShape &s, bool deviceOnly)
@@ -268,7 +331,6 @@ QByteArray deviceBytes(TZokCad &cad, bool appMode)
 ConverterFixture::ConverterFixture()
     : dialogs(std::make_shared<platform::dialogs::TScriptedDialogService>())
 {
-    registerTestShapes();
     platform::dialogs::SetDialogService(dialogs);
     cad = std::make_unique<TZokCad>(&density96);
 }

@@ -20,14 +20,6 @@
 
 namespace plantest {
 
-// A polyline kind for the tests: empty ones are dropped on load.
-class TTestPolyLine : public plan::TBaseShape
-{
-public:
-    using TBaseShape::TBaseShape;
-};
-void registerTestShapes();
-
 // The items of a plan-file byte run: IDs in order.
 QList<int> itemIds(const QByteArray &bytes);
 
@@ -45,6 +37,15 @@ QList<int> tagsOf(const QByteArray &bytes);
 // Fills the control with a plan of the given size: two layers, two reference lines, shapes
 // of varied settings, a symbol order.
 void fillPlan(plan::TZokCad &cad, int shapes);
+
+// Appends one shape of each basic kind (polyline, ellipse, rectangle, arc, Bezier curve,
+// polygon, curved polygon, revision cloud) with settings of its own, offset by (dx, dy).
+void addBasicShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+
+// One shape's device record (block 1000 and what follows), and the shape read back from
+// such bytes by the control.
+QByteArray deviceRecord(plan::TBaseShape &shape, bool appMode);
+std::unique_ptr<plan::TBaseShape> readDeviceRecord(plan::TZokCad &cad, const QByteArray &bytes);
 
 // The text form of one shape or of the whole document. deviceOnly leaves out what the
 // device format does not carry (points in their save mode, Language7-10, symbol order).

@@ -1,7 +1,8 @@
-# The regular polygon, the moves and turns of the plan control with their undo steps, and the
-# error dump, once more compiled with the address and undefined-behaviour sanitizers: the
-# polygon builds its vertices from stored counts and radii of any size, and the dump writes
-# files and a plan copy while a drawing has just failed.
+# The regular polygon and the basic shapes, the moves and turns of the plan control with
+# their undo steps, and the error dump, once more compiled with the address and
+# undefined-behaviour sanitizers: the polygon builds its vertices from stored counts and
+# radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
+# of any value, and the dump writes files and a plan copy while a drawing has just failed.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_SHAPES_SANITIZE)
@@ -15,6 +16,9 @@ file(GLOB plan_shapes_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/c
 add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PolyAngleTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BasicShapesGeometryTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BasicShapesDegenerateTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BasicShapesRecordsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadTransformTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokLogFileTest.cpp"
     ${plan_shapes_core_sources})
