@@ -200,8 +200,11 @@ void BM_RawCopyAndScan(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_ChecklistStoragesCompare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_RawCopyAndScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ChecklistStoragesCompare)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RawCopyAndScan)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv)
 {

@@ -355,8 +355,8 @@ void BM_RawRun(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RawRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_RawRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,10 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -251,8 +254,20 @@ QList<TDataInfo *> TDataInfo::GetTypeInfo()
 QString TDataInfo::GetSortText(std::int32_t Sort, const QString &Text) const
 {
     switch (FValues.FSortMode) {
-    case sortDataBySort:
-        return FValues.FSortText + QString::number(Sort).rightJustified(10, QLatin1Char('0'));
+    case sortDataBySort: {
+        // The number right-justified with zeros to ten characters, written into one text: the
+        // status pass asks this of every row.
+        char digits[16];
+        const qsizetype length
+            = std::to_chars(std::begin(digits), std::end(digits), Sort).ptr - digits;
+        const qsizetype zeros = std::max<qsizetype>(10 - length, 0);
+        QString text(FValues.FSortText.size() + zeros + length, Qt::Uninitialized);
+        QChar *out = std::copy(FValues.FSortText.cbegin(), FValues.FSortText.cend(), text.data());
+        out = std::fill_n(out, zeros, QLatin1Char('0'));
+        for (qsizetype i = 0; i < length; ++i)
+            *out++ = QLatin1Char(digits[i]);
+        return text;
+    }
     case sortDataByText:
         return FValues.FSortText + Text;
     case sortDataConstant:

@@ -35,13 +35,13 @@ void appendNumber(QString &text, int value, int digits)
     text += QString::number(value).rightJustified(digits, QLatin1Char('0'));
 }
 
-[[noreturn]] void raiseBadDateTime(const QString &text)
+[[noreturn]] void raiseBadDateTime(QStringView text)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
 }
 
 // The number in Count characters from the 1-based position Pos; a non-digit raises.
-int digitsAt(const QString &text, int pos, int count)
+int digitsAt(QStringView text, int pos, int count)
 {
     int value = 0;
     for (int i = pos - 1; i < pos - 1 + count; ++i) {
@@ -53,7 +53,7 @@ int digitsAt(const QString &text, int pos, int count)
     return value;
 }
 
-TDateTime encodeOrRaise(const QString &text, int y, int m, int d, int h, int n, int s)
+TDateTime encodeOrRaise(QStringView text, int y, int m, int d, int h, int n, int s)
 {
     TDateTime value = 0;
     if (!platform::rtl::TryEncodeDateTime(y, m, d, h, n, s, 0, value))
@@ -94,7 +94,7 @@ QString SQLite3TimeText(TDateTime Value)
     return SQLite3DateTimeText(Value).mid(11);
 }
 
-TDateTime SQLite3TextToDateTime(const QString &Text, TDateTime NullValue)
+TDateTime SQLite3TextToDateTime(QStringView Text, TDateTime NullValue)
 {
     const qsizetype length = Text.size();
     switch (length) {
@@ -565,8 +565,21 @@ TDateTime TSQLite3Statement::ColumnAsDateTime(int ColumnIndex, TDateTime NullVal
             return 0;
         return value;
     }
-    case sqliteText:
-        return SQLite3TextToDateTime(ColumnAsText(ColumnIndex), NullValue);
+    case sqliteText: {
+        // Every readable form is short ASCII: widened on the stack, a meta tree's stamps need
+        // no text copy each.
+        const auto *bytes = sqlite3_column_text(FHandle, ColumnIndex);
+        const int size = sqlite3_column_bytes(FHandle, ColumnIndex);
+        char16_t wide[24];
+        if (!bytes || size > 24)
+            return SQLite3TextToDateTime(ColumnAsText(ColumnIndex), NullValue);
+        for (int i = 0; i < size; ++i) {
+            if (bytes[i] >= 0x80)
+                return SQLite3TextToDateTime(ColumnAsText(ColumnIndex), NullValue);
+            wide[i] = char16_t(bytes[i]);
+        }
+        return SQLite3TextToDateTime(QStringView(wide, size), NullValue);
+    }
     default:
         return NullValue;
     }

@@ -160,7 +160,7 @@ private:
 // Reads a date-time text of a device database by its length (8, 9, 10, 11, 19, 20, 23, 24
 // characters); placeholders of the year 1 and other lengths give NullValue.
 platform::rtl::TDateTime SQLite3TextToDateTime(
-    const QString &Text, platform::rtl::TDateTime NullValue);
+    QStringView Text, platform::rtl::TDateTime NullValue);
 // The text forms of the date binds.
 QString SQLite3DateTimeText(platform::rtl::TDateTime Value);
 QString SQLite3DateText(platform::rtl::TDateTime Value);

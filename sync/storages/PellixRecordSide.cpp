@@ -82,6 +82,7 @@ public:
     QString readText(int Column) const override { return FQuery->FieldAsString(Column, QString()); }
     QUuid readGuID(int Column) const override { return QUuid::fromString(readText(Column)); }
     QByteArray readBlob(int Column) const override { return FQuery->FieldAsBlob(Column); }
+    bool readNull(int Column) const override { return FQuery->FieldIsNull(Column); }
 
 private:
     db::TDatabaseQuery *FQuery = nullptr;
@@ -149,6 +150,7 @@ public:
         return QUuid::fromString(QUtf8StringView(text, sqlite3_column_bytes(handle, Column)));
     }
     QByteArray readBlob(int Column) const override { return FStatement->ColumnAsBlobBytes(Column); }
+    bool readNull(int Column) const override { return FStatement->ColumnIsNull(Column); }
 
 private:
     TSQLite3Statement *FStatement = nullptr;

@@ -55,6 +55,8 @@ public:
     // The GUID of a text column as QUuid::fromString reads it; the null GUID for NULL.
     virtual QUuid readGuID(int Column) const = 0;
     virtual QByteArray readBlob(int Column) const = 0;
+    // True for NULL.
+    virtual bool readNull(int Column) const = 0;
 };
 
 // One side's data context as the records use it.

@@ -7,6 +7,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace synchronisation {
@@ -160,28 +161,44 @@ void TSyncMetaLoaderPX::loadRowPictures(TSyncMetaItem *Row)
     if (FListID == 0)
         loadListRows(Row, pxListImageProject, Row->ID());
     else
-        takeParked(FPictures, 9805, pxListImageProject, Row, Row->ID());
+        takeParked(FPictures, 9805, pxListImageProject, Row, Row->ID(), false);
 }
 
 void TSyncMetaLoaderPX::takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
-    TSyncMetaItem *Parent, std::int64_t ParentRowID)
+    TSyncMetaItem *Parent, std::int64_t ParentRowID, bool Sorted)
 {
     if (!Items.Loaded) {
         Items.Loaded = true;
         std::unique_ptr<PellixStatement> rows = FSide.query(Statement, db::dbaSelect);
         rows->int64(1, FListID);
         for (bool more = rows->openRow(); more; more = rows->nextRow()) {
-            std::unique_ptr<TSyncMetaItem> item(createRowItem(nullptr, ItemTypeID, *rows));
-            Items.ByParent[rows->readInt64(10)].push_back(std::move(item));
+            ParkedItem parked;
+            parked.Item.reset(createRowItem(nullptr, ItemTypeID, *rows));
+            if (Sorted) {
+                parked.SortIsNull = rows->readNull(2);
+                parked.Sort = rows->readInt64(2);
+                parked.RowID = rows->readInt64(0);
+            }
+            Items.ByParent[rows->readInt64(10)].push_back(std::move(parked));
         }
         rows->close();
     }
     const auto found = Items.ByParent.find(ParentRowID);
     if (found == Items.ByParent.end())
         return;
-    for (std::unique_ptr<TSyncMetaItem> &item : found->second) {
-        item->AddTo(Parent);
-        item.release();
+    std::vector<ParkedItem> &children = found->second;
+    if (Sorted) {
+        std::sort(children.begin(), children.end(), [](const ParkedItem &A, const ParkedItem &B) {
+            if (A.SortIsNull != B.SortIsNull)
+                return A.SortIsNull;
+            if (A.Sort != B.Sort)
+                return A.Sort < B.Sort;
+            return A.RowID < B.RowID;
+        });
+    }
+    for (ParkedItem &child : children) {
+        child.Item->AddTo(Parent);
+        child.Item.release();
     }
     Items.ByParent.erase(found);
 }
@@ -239,7 +256,7 @@ void TSyncMetaLoaderPX::loadListRows(
 {
     const std::int32_t statement = rowStatement(TypeID, FListType);
     if (statement == 9601 && FListID != 0) {
-        takeParked(FFillRows, 9602, TypeID, Parent, ParentRowID);
+        takeParked(FFillRows, 9602, TypeID, Parent, ParentRowID, true);
         return;
     }
     std::unique_ptr<PellixStatement> rows = FSide.query(statement, db::dbaSelect);

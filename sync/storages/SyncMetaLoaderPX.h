@@ -60,14 +60,23 @@ private:
     // The items of one kind of the current fill, read with one statement at the first call
     // and handed to their parents as the walk reaches them; a fill's rows or pictures would
     // otherwise take one query per parent row, each a scan of the whole table.
+    struct ParkedItem
+    {
+        // The order of the rows below one parent: [Sort] with NULL first, then [ID].
+        bool SortIsNull = false;
+        std::int64_t Sort = 0;
+        std::int64_t RowID = 0;
+        std::unique_ptr<TSyncMetaItem> Item;
+    };
     struct Parked
     {
         bool Loaded = false;
-        std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TSyncMetaItem>>> ByParent;
+        std::unordered_map<std::int64_t, std::vector<ParkedItem>> ByParent;
     };
-    // Gives Parent the parked items whose parent row is ParentRowID (column 10 of Statement).
+    // Gives Parent the parked items whose parent row is ParentRowID (column 10 of Statement),
+    // by sort number when Sorted, else in the statement's order.
     void takeParked(Parked &Items, std::int32_t Statement, std::int32_t ItemTypeID,
-        TSyncMetaItem *Parent, std::int64_t ParentRowID);
+        TSyncMetaItem *Parent, std::int64_t ParentRowID, bool Sorted);
     PellixSide &FSide;
     bool FLoadOnDemand;
     bool FInTemplates = false;

@@ -139,18 +139,19 @@ const FixedStatement Fixed[] = {
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
         u"= ?1 AND a.[ParentID] = ?2 ORDER BY a.[Sort]" },
     // The rows of a fill under every parent, so that a fill's meta tree needs one query for
-    // its rows instead of one per group row (9601).
+    // its rows instead of one per group row (9601). Unordered: the reader orders each parent's
+    // rows by [Sort], then [ID], which costs far less than the engine sorting the whole fill.
     { 9602, db::dbaSelect,
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
-        u"= :p1 ORDER BY a.[Sort], a.[ID]",
+        u"= :p1",
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
-        u"= ?1 ORDER BY a.[Sort], a.[ID]" },
+        u"= ?1" },
     { 9801, db::dbaSelect,
         u"SELECT [ID], [UniqueID], [Sort], [Name], [ChangedFile], [ChangedFileServer], "
         u"[ChangedData], [ChangedDataServer], [ChangedSort], [ChangedSortServer], [ParentID], "

@@ -194,7 +194,9 @@ TEST_F(SQLite3StatementTest, DateTimeTextIsReadByItsLength)
         auto s = valueOf(QStringLiteral("'%1'").arg(QString::fromUtf8(c.text)));
         EXPECT_DOUBLE_EQ(s->ColumnAsDateTime(0, none), c.expected) << c.text;
     }
-    for (const char *bad : { "2024-13-01", "20x4-01-01", "2024-02-30 10:00:00", "25:00:00" }) {
+    // A letter beyond ASCII where a digit belongs is no number either.
+    for (const char *bad : { "2024-13-01", "20x4-01-01", "2024-02-30 10:00:00", "25:00:00",
+             "2024-01-01 10:00:0\xc3\xa4" }) {
         EXPECT_THROW(
             valueOf(QStringLiteral("'%1'").arg(QString::fromUtf8(bad)))->ColumnAsDateTime(0, none),
             platform::rtl::EConvertError)

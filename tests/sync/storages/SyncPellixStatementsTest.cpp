@@ -152,12 +152,12 @@ const Expected FixedTexts[] = {
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
-        u"= :p1 ORDER BY a.[Sort], a.[ID]",
+        u"= :p1",
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a WHERE a.[Type] != 1 AND a.[FillID] "
-        u"= ?1 ORDER BY a.[Sort], a.[ID]" },
+        u"= ?1" },
     { 9801, db::dbaSelect,
         u"SELECT [ID], [UniqueID], [Sort], [Name], [ChangedFile], [ChangedFileServer], "
         u"[ChangedData], [ChangedDataServer], [ChangedSort], [ChangedSortServer], [ParentID], "

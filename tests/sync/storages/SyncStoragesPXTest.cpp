@@ -370,6 +370,72 @@ TEST_F(SyncStoragesPX, FillRowsHoldTheirOwnPicturesInOrder)
     EXPECT_EQ(appLines, expected(appRows(rowsSql.arg(appFillID)), appRows(picturesSql)));
 }
 
+// The rows of a fill below one parent come by sort number, rows without one first and rows of
+// one number by ID, on both sides: the fill's one query leaves the order to the reader.
+TEST_F(SyncStoragesPX, FillRowsBelowOneParentComeBySortNumberThenID)
+{
+    const qint64 fill = data.HostID(QStringLiteral("Strukture"), CopyFillGuID);
+    // The parent with the most rows, its rows by ID.
+    const QString rowsOfParent = QStringLiteral(
+        "SELECT [ID] FROM [Checklists] WHERE [FillID] = :p1 AND [Type] <> 1 AND [ParentID] = "
+        "(SELECT [ParentID] FROM [Checklists] WHERE [FillID] = :p1 AND [Type] <> 1 GROUP BY "
+        "[ParentID] ORDER BY COUNT(*) DESC, [ParentID] LIMIT 1) ORDER BY [ID]");
+    const QStringList rows = data.HostRows(rowsOfParent, { fill });
+    ASSERT_GE(rows.size(), 4);
+    // Against the ID order: falling numbers, a tie, and one row without a number.
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariant sort = i == rows.size() - 2 ? QVariant() : QVariant(100 - (i / 2) * 10);
+        data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Sort] = :p1 WHERE [ID] = :p2"),
+            { sort, rows[i].toLongLong() });
+    }
+    data.CopyAll(data, true);
+
+    // The GUIDs of the parent's rows as the tree holds them, and as the side's engine orders
+    // them.
+    const auto loaded = [](TSyncStorage *Storage, const QString &ParentGuID) {
+        QStringList guids;
+        std::unique_ptr<TSyncMetaItem> root(LoadStorageMeta(Storage));
+        const TSyncMetaItem *parent = root
+            ? findItem(
+                root.get(), QUuid::fromString(ParentGuID.isEmpty() ? CopyFillGuID : ParentGuID))
+            : nullptr;
+        if (parent)
+            for (int i = 0; i < parent->ItemCount(); ++i)
+                if (parent->Items(i)->TypeID() == pxListItemProject)
+                    guids << parent->Items(i)->GuID().toString(QUuid::WithoutBraces);
+        return guids;
+    };
+    const QString orderedSql = QStringLiteral(
+        "SELECT lower(trim(r.[UniqueID], '{}')), lower(trim(p.[UniqueID], '{}')) FROM "
+        "[Checklists] AS r LEFT JOIN [Checklists] AS p ON p.[ID] = r.[ParentID] WHERE r.[FillID] "
+        "= %1 AND r.[Type] <> 1 AND r.[ParentID] = (SELECT [ParentID] FROM [Checklists] WHERE "
+        "lower(trim([UniqueID], '{}')) = lower(trim('%2', '{}'))) ORDER BY r.[Sort], r.[ID]");
+    const QString firstGuID
+        = data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE [ID] = :p1"),
+                  { rows[0] })
+              .value(0);
+    const auto column = [](const QStringList &Rows, int Column) {
+        QStringList values;
+        for (const QString &row : Rows)
+            values << row.section(QLatin1Char('|'), Column, Column);
+        return values;
+    };
+
+    const QStringList hostOrder = data.HostRows(orderedSql.arg(fill).arg(firstGuID));
+    ASSERT_EQ(hostOrder.size(), rows.size());
+    std::unique_ptr<TSyncStorage> host = TAppContext::GetLocalStorage();
+    EXPECT_EQ(loaded(host.get(), column(hostOrder, 1).value(0)), column(hostOrder, 0));
+
+    const QString appFillID = appRows(QStringLiteral("SELECT [ID] FROM [Strukture] WHERE "
+                                                     "lower(trim([UniqueID], '{}')) = '%1'")
+                                          .arg(CopyFillGuID))
+                                  .value(0);
+    const QStringList appOrder = appRows(orderedSql.arg(appFillID).arg(firstGuID));
+    ASSERT_EQ(appOrder.size(), rows.size());
+    std::unique_ptr<TSyncStorage> storage = appStorage();
+    EXPECT_EQ(loaded(storage.get(), column(appOrder, 1).value(0)), column(appOrder, 0));
+}
+
 TEST_F(SyncStoragesPX, AnswersOfTheChecklistStorages)
 {
     std::unique_ptr<TSyncStorage> host = TAppContext::GetLocalStorage();
