@@ -1,10 +1,11 @@
 #include "platform/richtext/Paginator.h"
 
+#include "platform/richtext/LayoutCopy.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QTextBlock>
-#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::unique_ptr<QTextDocument> Paginator::copyForLayout(const QTextDocument *sou
     copy->setDefaultTextOption(source->defaultTextOption());
     copy->setIndentWidth(source->indentWidth());
     if (!source->isEmpty())
-        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(source));
+        copyContent(source, copy.get());
     return copy;
 }
 
