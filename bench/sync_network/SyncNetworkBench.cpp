@@ -1,5 +1,6 @@
 // 20 MB through the TCP transport in each direction, beside a plain loopback socket copy.
 #include "FakeAppPeer.h"
+#include "LoopbackPair.h"
 
 #include "platform/rtl/Streams.h"
 #include "sync/core/NetworkSettings.h"
@@ -9,10 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -130,18 +128,8 @@ void BM_ReceiveDataFromPeer(benchmark::State &state)
 // The same bytes through a plain loopback TCP connection: 64 KiB writes, 64 KiB reads.
 void BM_RawLoopbackCopy(benchmark::State &state)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(Port + 1);
-    ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(server, 1);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    const int accepted = ::accept(server, nullptr, nullptr);
+    const LoopbackPair pair(Port + 1);
+    const int client = pair.Client, accepted = pair.Accepted;
     const QByteArray data = payload();
     QByteArray received(PayloadSize, Qt::Uninitialized);
     for (auto _ : state) {
@@ -165,9 +153,6 @@ void BM_RawLoopbackCopy(benchmark::State &state)
         benchmark::DoNotOptimize(received.data());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(PayloadSize));
-    ::close(client);
-    ::close(accepted);
-    ::close(server);
 }
 
 } // namespace

@@ -220,8 +220,8 @@ void hatchSeeds()
     const platform::canvas::FixedScreenDensity density { 96 };
     TZokCad cad(&density);
     std::unique_ptr<TBaseShape> shape(cad.NewShape(soBaseObject));
-    shape->AddSchraffur(1, 45, MyPoint(0, 0), 0, 0.125, false, { 0.5 }, QStringLiteral("a"),
-        stUserDefined, 1);
+    shape->AddSchraffur(
+        1, 45, MyPoint(0, 0), 0, 0.125, false, { 0.5 }, QStringLiteral("a"), stUserDefined, 1);
     shape->AddSchraffur(2.5, 135, MyPoint(0.5, -1), 0.25, 0.75, true, { 0.5, -0.25, 0 },
         QStringLiteral("b"), stUserDefined, 1);
     const QString saved = fuzzsupport::WorkFolder() + QStringLiteral("/saved.txt");
@@ -233,7 +233,8 @@ void hatchSeeds()
     save("hatch_file", "pattern.pat",
         "*MUSTER, zwei Familien\r\n45, 0, 0, 0, 0.125\r\n135, 0.5, 1, 0.25, 0.75, 0.5, -0.25, "
         "0\r\n");
-    save("hatch_file", "utf8.pat", "\xEF\xBB\xBF*Ziegel\n0, 0,0, 0,0.2\n90, 0,0, 0.2,0.4, 0.2,-0.2\n");
+    save("hatch_file", "utf8.pat",
+        "\xEF\xBB\xBF*Ziegel\n0, 0,0, 0,0.2\n90, 0,0, 0.2,0.4, 0.2,-0.2\n");
 }
 
 // The app's side of a network connection: opening data and connection infos, and answers
@@ -246,9 +247,10 @@ void connectionSeeds()
         StreamWriteInt32(stream, value);
         return stream.Data();
     };
-    const auto text = [&](const QByteArray &utf8) { return int32(std::int32_t(utf8.size())) + utf8; };
-    const QByteArray infos = int32(2) + text("did")
-        + text("8f1d2b3c-0a4e-4c5d-9e6f-7a8b9c0d1e2f") + text("os") + text("Android 14");
+    const auto text
+        = [&](const QByteArray &utf8) { return int32(std::int32_t(utf8.size())) + utf8; };
+    const QByteArray infos = int32(2) + text("did") + text("8f1d2b3c-0a4e-4c5d-9e6f-7a8b9c0d1e2f")
+        + text("os") + text("Android 14");
     save("sync_connection", "opening-infos.bin",
         QByteArray(1, '\x3F') + fuzzsupport::OpeningBytes("Tablet") + infos + int32(1)
             + text("user") + text("Prüfer"));
@@ -277,15 +279,19 @@ void connectionSeeds()
     };
     const QByteArray file("JFIF picture bytes");
     const QByteArray steps = step(7, { answer(10, [](TMemoryStream &) {}) })
-        + step(0, { answer(2, [](TMemoryStream &a) {
-              StreamWriteBool(a, true);
-              StreamWriteTimeStamp(a, 45000.5, false);
-          }) })
+        + step(0,
+            { answer(2,
+                [](TMemoryStream &a) {
+                    StreamWriteBool(a, true);
+                    StreamWriteTimeStamp(a, 45000.5, false);
+                }) })
         + step(1, { answer(9, [&](TMemoryStream &a) { StreamWriteInt64(a, file.size()); }) })
-        + step(2, { answer(3, [&](TMemoryStream &a) {
-              StreamWriteInt64(a, file.size());
-              StreamWriteBytes(a, file);
-          }) })
+        + step(2,
+            { answer(3,
+                [&](TMemoryStream &a) {
+                    StreamWriteInt64(a, file.size());
+                    StreamWriteBytes(a, file);
+                }) })
         + step(3, { answer(4, [](TMemoryStream &) {}) })
         + step(4, { answer(5, [](TMemoryStream &) {}) })
         + step(5, { answer(6, [](TMemoryStream &) {}) })

@@ -17,7 +17,7 @@ public:
         : FBytes(Bytes)
     {
     }
-    std::uint8_t Byte() { return FPos < FBytes.size() ? std::uint8_t(FBytes[FPos++]) : 0; }
+    std::uint8_t Byte() { return FPos < FBytes.size() ? std::uint8_t(FBytes.at(FPos++)) : 0; }
     std::int64_t Int(int Size)
     {
         std::uint64_t value = 0;

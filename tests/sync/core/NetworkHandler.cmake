@@ -4,6 +4,10 @@
 # multicast group on whatever network it finds. A second program compiles the handler's
 # sources in under the address and undefined-behaviour sanitizers.
 file(GLOB handler_network_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/handler/*Test.cpp")
+# Runs over the network need the checklist storages: a program of their own.
+set(handler_run_tests ${handler_network_tests})
+list(FILTER handler_run_tests INCLUDE REGEX "/SyncRun[^/]*Test\\.cpp$")
+list(FILTER handler_network_tests EXCLUDE REGEX "/SyncRun[^/]*Test\\.cpp$")
 if(NOT handler_network_tests OR NOT COMMAND network_test)
     return()
 endif()
@@ -31,3 +35,21 @@ network_test(sync_handler_network_asan_tests "asan."
     ${handler_network_tests} ${handler_support} ${handler_core_sources})
 target_include_directories(sync_handler_network_asan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}"
     "${CMAKE_CURRENT_SOURCE_DIR}/network")
+
+# A synchronisation run with the fake app over TCP, on the checklist storages and the run
+# tests' comparison of both sides.
+if(handler_run_tests AND TARGET sync_storages)
+    set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
+    set(handler_run_support ${handler_support} "${storage_tests}/PellixComparison.cpp"
+        "${storage_tests}/PellixTestDatabases.cpp" "${storage_tests}/SyncRunProbes.cpp")
+    network_test(sync_run_network_tests "" "" "" ${handler_run_tests} ${handler_run_support})
+    network_test(sync_run_network_asan_tests "asan."
+        "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
+        "ASAN_OPTIONS=detect_leaks=1"
+        ${handler_run_tests} ${handler_run_support} ${handler_core_sources})
+    foreach(target sync_run_network_tests sync_run_network_asan_tests)
+        target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}"
+            "${CMAKE_CURRENT_SOURCE_DIR}/network" "${storage_tests}")
+        target_link_libraries(${target} PRIVATE sync_storages checklists_model)
+    endforeach()
+endif()

@@ -1,0 +1,1 @@
+nan, nan, nan, nan, nan, nan
