@@ -41,6 +41,16 @@ bool walkable(const QTextDocument *source)
     return onlyTables(source->rootFrame());
 }
 
+// True when a paragraph mark in a table has no format but that of the table's cells, as the
+// marks of a new table have.
+bool isPlainTableMark(QTextCharFormat format)
+{
+    format.clearProperty(QTextFormat::ObjectIndex);
+    QTextCharFormat plain;
+    plain.setObjectType(QTextFormat::TableCellObject);
+    return format == plain;
+}
+
 // Copies paragraphs and tables in one walk over the source, writing through one cursor.
 // A paragraph that the target already holds (the first of the document, of a cell, the one
 // after a table) takes the source's formats; every other one is inserted with them.
@@ -98,8 +108,12 @@ private:
             break;
         case Held::CellStart:
         case Held::AfterTable:
-            FCursor.setBlockFormat(block.blockFormat());
-            FCursor.setBlockCharFormat(block.charFormat());
+            // The table gave these paragraphs plain formats and a mark of the table's own:
+            // change only what differs, setting a format costs more than comparing it.
+            if (block.blockFormat() != QTextBlockFormat())
+                FCursor.setBlockFormat(block.blockFormat());
+            if (!isPlainTableMark(block.charFormat()))
+                FCursor.setBlockCharFormat(block.charFormat());
             break;
         }
         bool text = false;
