@@ -2,6 +2,7 @@
 // The RTF of the same document is written beside the system's temporary files so that
 // other converters can be timed on it.
 
+#include "platform/richtext/LayoutCopy.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfExport.h"
 #include "platform/richtext/RtfReader.h"
@@ -225,6 +226,33 @@ void BM_LayoutPlainTable(benchmark::State &state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_LayoutPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+// The copy of that table the layout works on, made in one walk and, for comparison, through a
+// document fragment (two copies).
+void copyPlainTable(benchmark::State &state, void (*copy)(const QTextDocument *, QTextDocument *))
+{
+    const QTextDocument *source = plainTable(int(state.range(0))).body();
+    int blocks = 0;
+    for (auto _ : state) {
+        QTextDocument target;
+        target.setUndoRedoEnabled(false);
+        copy(source, &target);
+        blocks = target.blockCount();
+    }
+    state.counters["blocks"] = blocks;
+}
+
+void BM_CopyPlainTable(benchmark::State &state)
+{
+    copyPlainTable(state, copyContent);
+}
+BENCHMARK(BM_CopyPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_CopyPlainTableThroughFragment(benchmark::State &state)
+{
+    copyPlainTable(state, copyContentThroughFragment);
+}
+BENCHMARK(BM_CopyPlainTableThroughFragment)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // What a tagged export does with the laid-out table besides writing: the structure's boxes on
 // every page, and every page drawn.
