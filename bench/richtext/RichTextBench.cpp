@@ -2,6 +2,7 @@
 // The RTF of the same document is written beside the system's temporary files so that
 // other converters can be timed on it.
 
+#include "platform/richtext/LayoutCopy.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/PdfExport.h"
 #include "platform/richtext/RtfReader.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -226,6 +228,33 @@ void BM_LayoutPlainTable(benchmark::State &state)
 }
 BENCHMARK(BM_LayoutPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
+// The copy of that table the layout works on, made in one walk and, for comparison, through a
+// document fragment (two copies).
+void copyPlainTable(benchmark::State &state, void (*copy)(const QTextDocument *, QTextDocument *))
+{
+    const QTextDocument *source = plainTable(int(state.range(0))).body();
+    int blocks = 0;
+    for (auto _ : state) {
+        QTextDocument target;
+        target.setUndoRedoEnabled(false);
+        copy(source, &target);
+        blocks = target.blockCount();
+    }
+    state.counters["blocks"] = blocks;
+}
+
+void BM_CopyPlainTable(benchmark::State &state)
+{
+    copyPlainTable(state, copyContent);
+}
+BENCHMARK(BM_CopyPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_CopyPlainTableThroughFragment(benchmark::State &state)
+{
+    copyPlainTable(state, copyContentThroughFragment);
+}
+BENCHMARK(BM_CopyPlainTableThroughFragment)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
 // What a tagged export does with the laid-out table besides writing: the structure's boxes on
 // every page, and every page drawn.
 void BM_TagAndDrawPlainTable(benchmark::State &state)
@@ -253,7 +282,8 @@ BENCHMARK(BM_TagAndDrawPlainTable)->Arg(8000)->Arg(32000)->Unit(benchmark::kMill
 
 // Prints the console report and, for each benchmark run at two sizes, the ratio of the
 // larger size's time to the smaller one's: CPU time (what the work costs, less disturbed by
-// other load on the machine) and wall time.
+// other load on the machine) and wall time. With --benchmark_repetitions, the ratio is that
+// of the median times of each size, which a busy machine disturbs less than a single run.
 class GrowthReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -267,32 +297,47 @@ public:
             const auto slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
-            FTimes[name.substr(0, slash)].push_back({ std::stod(name.substr(slash + 1)),
-                run.GetAdjustedCPUTime(), run.GetAdjustedRealTime() });
+            Times &times = FTimes[name.substr(0, slash)][std::stod(name.substr(slash + 1))];
+            times.cpu.push_back(run.GetAdjustedCPUTime());
+            times.real.push_back(run.GetAdjustedRealTime());
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto &[family, times] : FTimes) {
-            if (times.size() != 2 || times[0].cpu <= 0 || times[0].real <= 0)
+        for (const auto &[family, sizes] : FTimes) {
+            if (sizes.size() != 2)
+                continue;
+            const auto &[small, smallTimes] = *sizes.begin();
+            const auto &[large, largeTimes] = *sizes.rbegin();
+            const double cpu = median(smallTimes.cpu), real = median(smallTimes.real);
+            if (cpu <= 0 || real <= 0)
                 continue;
             std::printf("%s: %.0f / %.0f items: %.2fx the CPU time (%.2fx the wall time) for "
-                        "%.2fx the input\n",
-                family.c_str(), times[1].size, times[0].size, times[1].cpu / times[0].cpu,
-                times[1].real / times[0].real, times[1].size / times[0].size);
+                        "%.2fx the input, median of %zu runs\n",
+                family.c_str(), large, small, median(largeTimes.cpu) / cpu,
+                median(largeTimes.real) / real, large / small,
+                std::min(smallTimes.cpu.size(), largeTimes.cpu.size()));
         }
     }
 
 private:
     struct Times
     {
-        double size;
-        double cpu;
-        double real;
+        std::vector<double> cpu;
+        std::vector<double> real;
     };
-    std::map<std::string, std::vector<Times>> FTimes;
+
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    // family -> size -> times of its runs
+    std::map<std::string, std::map<double, Times>> FTimes;
 };
 
 } // namespace

@@ -43,12 +43,10 @@ bool walkable(const QTextDocument *source)
 
 // True when a paragraph mark in a table has no format but that of the table's cells, as the
 // marks of a new table have.
-bool isPlainTableMark(QTextCharFormat format)
+bool isPlainTableMark(const QTextCharFormat &format)
 {
-    format.clearProperty(QTextFormat::ObjectIndex);
-    QTextCharFormat plain;
-    plain.setObjectType(QTextFormat::TableCellObject);
-    return format == plain;
+    return format.propertyCount() == 2 && format.objectIndex() != -1
+        && format.objectType() == QTextFormat::TableCellObject;
 }
 
 // Copies paragraphs and tables in one walk over the source, writing through one cursor.
