@@ -1,7 +1,10 @@
-// Plan file and device format with a generated plan of 100,000 shapes: saving and loading
+// Plan file and device format with a generated plan of 100,000 shapes (plain shapes and the
+// basic kinds in turn): saving and loading
 // each format, beside reading the same plan file item by item with ReadRawValue through the
 // same cached stream (and walking the device file's blocks) while building nothing. Loading
 // should stay within twice that bare read.
+#include "BasicShapeKinds.h"
+
 #include "plan/core/CachedFileStream.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
@@ -36,14 +39,10 @@ struct GeneratedPlan
         TLayer *layer = cad->AddLayer(cad->Layers, QStringLiteral("EG"), QString());
         cad->SetRatio(100);
         for (int i = 0; i < ShapeCount; ++i) {
-            TBaseShape *s = cad->NewShape(soBaseObject);
+            planbench::addBasicShape(*cad, i, float(i % 1000), float(i / 1000));
+            TBaseShape *s = cad->Shapes.last();
             s->FLayer = i % 2 ? layer->GUID : QString();
-            s->FAngle = float(i % 90);
-            s->FSymbolID = i;
             s->F_SP[0] = QStringLiteral("Raum %1").arg(i);
-            for (int p = 0; p < 4; ++p)
-                s->AddPoint(MyPoint(float(i % 1000 + p), float(i / 1000 + p * 0.5)));
-            cad->AddShape(s);
         }
         cad->VerifySave = false;
         cad->SaveToFileRAW(planFile);

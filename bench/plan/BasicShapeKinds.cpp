@@ -1,0 +1,58 @@
+#include "BasicShapeKinds.h"
+
+#include "plan/core/Arc.h"
+#include "plan/core/Bezier.h"
+#include "plan/core/CurvedPolygon.h"
+#include "plan/core/Ellipse.h"
+#include "plan/core/RevisionCloud.h"
+#include "plan/core/ShapeFactory.h"
+
+using namespace plan;
+
+namespace planbench {
+
+void addBasicShape(TZokCad &cad, int i, float x, float y)
+{
+    static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
+        soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud };
+    const TShapeObject kind = kinds[i % BasicKindCount];
+    TBaseShape *s = cad.NewShape(kind);
+    auto corners = [&] {
+        s->AddPoint(MyPoint(x, y));
+        s->AddPoint(MyPoint(x + 0.4f, y));
+        s->AddPoint(MyPoint(x + 0.4f, y + 0.3f));
+        s->AddPoint(MyPoint(x, y + 0.3f));
+    };
+    switch (kind) {
+    case soEllipse: {
+        auto *e = dynamic_cast<TEllipse *>(s);
+        e->AddPoint(MyPoint(x + 0.2f, y + 0.15f));
+        e->FRadiusX = 0.2;
+        e->FRadiusY = 0.15;
+        e->Construct();
+        break;
+    }
+    case soArc:
+        dynamic_cast<TArc *>(s)->BuildArc(MyPoint(x + 0.2f, y + 0.2f), 0.2, 0.2, 0, 240);
+        break;
+    case soBezier: {
+        auto *b = dynamic_cast<TBezier *>(s);
+        b->AddBezierPoint(MyPoint(x, y), false);
+        b->AddBezierPoint(MyPoint(x + 0.2f, y + 0.3f), false);
+        b->AddBezierPoint(MyPoint(x + 0.4f, y), false);
+        break;
+    }
+    case soCurvedPolygon:
+        corners();
+        dynamic_cast<TCurvedPolygon *>(s)->Construct();
+        break;
+    default:
+        corners();
+        break;
+    }
+    s->FAngle = kind == soEllipse ? 0.0f : float(i % 90);
+    s->FSymbolID = i;
+    cad.AddShape(s);
+}
+
+} // namespace planbench

@@ -1,0 +1,172 @@
+// Drawing a large plan of the basic kinds: DrawDocument of 100,000 shapes (plain shapes,
+// polylines, rectangles, polygons, ellipses, arcs, Bezier curves, curved polygons and
+// revision clouds in turn) into a 1600 x 1000 buffer at 96 dpi, beside one raw QPainter
+// drawing the same outlines (lines, polygons and cubic paths) with one pen. The raw side gets
+// the derived outlines (ellipse and arc curves, smoothed polygons, cloud arcs) built once
+// beforehand; the plan rebuilds ellipses and clouds on every draw, as it must.
+#include "BasicShapeKinds.h"
+
+#include "plan/core/Arc.h"
+#include "plan/core/CurvedPolygon.h"
+#include "plan/core/Ellipse.h"
+#include "plan/core/RevisionCloud.h"
+#include "plan/core/ShapeFactory.h"
+#include "plan/core/ZokCad.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/canvas/ScreenDensity.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace plan;
+
+namespace {
+
+constexpr int shapeCount = 100000;
+
+enum class TRawKind { Polyline, Polygon, Bezier };
+
+// One shape's outline as the raw painter draws it, in plan metres.
+struct TRawOutline
+{
+    TRawKind Kind = TRawKind::Polyline;
+    TArrMyPoint Points;
+    bool Filled = false;
+};
+
+struct Plan
+{
+    TZokCad cad { &platform::canvas::ConverterScreenDensity() };
+    QList<TRawOutline> raw;
+
+    Plan()
+    {
+        cad.SetRatio(100);
+        cad.SetZoom(1);
+        // A grid over the visible part of the page (about 40 x 25 m).
+        for (int i = 0; i < shapeCount; ++i)
+            planbench::addBasicShape(cad, i, float(i % 400) * 0.1f, float(i / 400) * 0.1f);
+        raw.reserve(shapeCount);
+        for (TBaseShape *s : std::as_const(cad.Shapes)) {
+            TRawOutline o;
+            switch (cad.GetShapeType(s)) {
+            case soEllipse:
+                o.Kind = TRawKind::Bezier;
+                o.Points = s->Points.mid(1);
+                break;
+            case soArc:
+                o.Kind = TRawKind::Bezier;
+                o.Points = s->Points.mid(3);
+                break;
+            case soBezier:
+                o.Kind = TRawKind::Bezier;
+                o.Points = s->Points;
+                break;
+            case soRevisionCloud: {
+                auto *c = dynamic_cast<TRevisionCloud *>(s);
+                c->BuildCloudPoints();
+                o.Kind = TRawKind::Bezier;
+                o.Points = c->aBzPoints;
+                break;
+            }
+            case soCurvedPolygon:
+                o.Kind = TRawKind::Polygon;
+                o.Points = dynamic_cast<TCurvedPolygon *>(s)->DPoints;
+                o.Filled = true;
+                break;
+            case soPolygon:
+                o.Kind = TRawKind::Polygon;
+                o.Points = s->Points;
+                o.Filled = true;
+                break;
+            case soRectangle:
+                o.Kind = TRawKind::Polygon;
+                o.Points = s->Points;
+                break;
+            default:
+                o.Points = s->Points;
+                break;
+            }
+            raw.append(o);
+        }
+    }
+};
+
+Plan &plan()
+{
+    static Plan p;
+    return p;
+}
+
+void BM_DrawDocumentBasicKinds(benchmark::State &state)
+{
+    TZokCad &cad = plan().cad;
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    for (auto _ : state) {
+        cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * shapeCount);
+}
+BENCHMARK(BM_DrawDocumentBasicKinds)->Unit(benchmark::kMillisecond);
+
+// The same outlines: plan points to pixels per point, one call each, one painter.
+void BM_RawQPainterBasicKinds(benchmark::State &state)
+{
+    const Plan &p = plan();
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    const QPen pen(QColor(0, 0, 0), 1);
+    const QBrush brush(Qt::white);
+    QList<QPoint> pixels;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setPen(pen);
+        for (const TRawOutline &o : p.raw) {
+            pixels.clear();
+            for (const TMyPoint &m : o.Points) {
+                const TMyPoint px = p.cad.DrawPointFromLogical(m);
+                pixels.append(QPoint(int(std::lrint(px.X)), int(std::lrint(px.Y))));
+            }
+            switch (o.Kind) {
+            case TRawKind::Polyline:
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPolyline(pixels.constData(), int(pixels.size()));
+                break;
+            case TRawKind::Polygon:
+                painter.setBrush(o.Filled ? brush : QBrush(Qt::NoBrush));
+                painter.drawPolygon(pixels.constData(), int(pixels.size()), Qt::OddEvenFill);
+                break;
+            case TRawKind::Bezier: {
+                painter.setBrush(Qt::NoBrush);
+                QPainterPath path(pixels.first());
+                for (qsizetype i = 1; i + 2 < pixels.size(); i += 3)
+                    path.cubicTo(pixels[i], pixels[i + 1], pixels[i + 2]);
+                painter.drawPath(path);
+                break;
+            }
+            }
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * shapeCount);
+}
+BENCHMARK(BM_RawQPainterBasicKinds)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
