@@ -71,33 +71,6 @@ ZOK_EXPORT std::uint8_t Initialise(void *AppHandle, std::int32_t Year, std::int3
         OnStateChange, nullptr, nullptr);
 }
 
-ZOK_EXPORT std::uint8_t InitialiseV2(void *AppHandle, std::int32_t Year, std::int32_t UserID,
-    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
-    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
-    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData)
-{
-    (void)AppHandle;
-    Library().DataType = syncVarnokData;
-    const bool result = startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
-        OnDataChange, OnStateChange, nullptr, nullptr);
-    setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
-    return result;
-}
-
-ZOK_EXPORT std::uint8_t InitialiseV3(void *AppHandle, std::int32_t Year, std::int32_t UserID,
-    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
-    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
-    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData,
-    const TSyncHostCallback *DorvProjektNummer, const TSyncHostCallback *DorvProjektCreate)
-{
-    (void)AppHandle;
-    Library().DataType = syncVarnokData;
-    const bool result = startLibrary(Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
-        OnDataChange, OnStateChange, DorvProjektNummer, DorvProjektCreate);
-    setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
-    return result;
-}
-
 ZOK_EXPORT std::uint8_t InitialiseV4(void *AppHandle, std::uint8_t DataType, std::int32_t Year,
     std::int32_t UserID, std::int32_t PreviewSize, std::uint8_t IsClientServer,
     const TSyncHostCallback *OnDataCreate, const TSyncHostCallback *OnDataChange,
@@ -111,6 +84,26 @@ ZOK_EXPORT std::uint8_t InitialiseV4(void *AppHandle, std::uint8_t DataType, std
         OnDataChange, OnStateChange, DorvProjektNummer, DorvProjektCreate);
     setUserLogin(UserLoginEnabled, HasPermissionEditAllData);
     return result;
+}
+
+ZOK_EXPORT std::uint8_t InitialiseV3(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
+    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
+    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData,
+    const TSyncHostCallback *DorvProjektNummer, const TSyncHostCallback *DorvProjektCreate)
+{
+    return InitialiseV4(AppHandle, syncVarnokData, Year, UserID, PreviewSize, IsClientServer,
+        OnDataCreate, OnDataChange, OnStateChange, UserLoginEnabled, HasPermissionEditAllData,
+        DorvProjektNummer, DorvProjektCreate);
+}
+
+ZOK_EXPORT std::uint8_t InitialiseV2(void *AppHandle, std::int32_t Year, std::int32_t UserID,
+    std::int32_t PreviewSize, std::uint8_t IsClientServer, const TSyncHostCallback *OnDataCreate,
+    const TSyncHostCallback *OnDataChange, const TSyncHostCallback *OnStateChange,
+    std::uint8_t UserLoginEnabled, std::uint8_t HasPermissionEditAllData)
+{
+    return InitialiseV3(AppHandle, Year, UserID, PreviewSize, IsClientServer, OnDataCreate,
+        OnDataChange, OnStateChange, UserLoginEnabled, HasPermissionEditAllData, nullptr, nullptr);
 }
 
 // The host unloads the library right after this returns.

@@ -205,14 +205,15 @@ TEST_F(SyncDllHandlerTest, StateNoticeFromALibraryThreadRunsOnTheMainThreadWhile
     EXPECT_TRUE(libraryThreadWaited);
 }
 
-TEST_F(SyncDllHandlerTest, TheShippedLibraryBindsAndReportsNotReady)
+TEST_F(SyncDllHandlerTest, TheShippedLibraryBindsAllItsExports)
 {
+    // Starting it needs its folders and a private network namespace: the library's own tests
+    // start it inside the checklist program.
     const QString shipped = QStringLiteral(ZOK_PROGRAM_DIR "/libSynchronisation.so");
     ASSERT_TRUE(QFileInfo::exists(shipped));
     ASSERT_NO_THROW(SyncDllHandler::LoadSyncLibrary(shipped));
     EXPECT_TRUE(SyncDllHandler::IsLoaded());
-    EXPECT_FALSE(initialisePellix());
-    EXPECT_EQ(SyncDllHandler::ShowFormModal(1031), 0);
+    EXPECT_FALSE(SyncDllHandler::IsInitialised());
 }
 
 // The main window drops its handlers when it goes: a later notice of the library reaches
