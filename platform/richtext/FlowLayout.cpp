@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace platform::richtext {
 
@@ -405,15 +404,6 @@ bool cellStartsAt(const QTextTable *table, const QTextTableCell &cell, int r, in
         && (c == 0 || table->cellAt(r, c - 1) != cell);
 }
 
-// Where the lines of laid-out paragraphs end (keyed by the paragraph's position): the
-// characters of each line, and whether it ends in a split word.
-struct LineBreak
-{
-    int length;
-    bool hyphen;
-};
-using BreakPlan = std::unordered_map<int, std::vector<LineBreak>>;
-
 class Layouter
 {
 public:
@@ -430,14 +420,6 @@ public:
         , FHyphenation(hyphenation)
         , FPages(pages)
     {
-    }
-
-    // Notes the line breaks the layout makes in record; or breaks lines where force says.
-    Layouter &breaks(BreakPlan *record, const BreakPlan *force)
-    {
-        FRecord = record;
-        FForce = force;
-        return *this;
     }
 
     // Lays out one paragraph of the top level again at top, with the floating pictures
@@ -627,38 +609,9 @@ private:
     void setLine(
         QTextLayout *layout, QTextLine &line, qreal width, const QTextBlock &block, Para &para)
     {
-        const int number = line.lineNumber();
-        if (FForce) {
-            const auto found = FForce->find(block.position());
-            if (found != FForce->end() && number < int(found->second.size())) {
-                // exactly the characters given, even where that splits a word
-                const LineBreak &given = found->second[size_t(number)];
-                QTextOption option = layout->textOption();
-                const QTextOption::WrapMode wrap = option.wrapMode();
-                option.setWrapMode(QTextOption::WrapAnywhere);
-                layout->setTextOption(option);
-                line.setNumColumns(given.length, width);
-                if (line.textLength() < given.length) {
-                    // the zoomed text is a little wider than the line: let it reach out
-                    line.setNumColumns(given.length, 1e6);
-                    line.setNumColumns(given.length, qMax(width, line.naturalTextWidth() + 1));
-                }
-                option.setWrapMode(wrap);
-                layout->setTextOption(option);
-                if (given.hyphen)
-                    para.hyphenated.push_back(number);
-                return;
-            }
-        }
         line.setLineWidth(width);
-        const bool hyphen = FHyphenation && hyphenateLine(layout, line, width, block, FOwner);
-        if (hyphen)
-            para.hyphenated.push_back(number);
-        if (FRecord) {
-            std::vector<LineBreak> &lines = (*FRecord)[block.position()];
-            lines.resize(size_t(number) + 1);
-            lines[size_t(number)] = { line.textLength(), hyphen };
-        }
+        if (FHyphenation && hyphenateLine(layout, line, width, block, FOwner))
+            para.hyphenated.push_back(line.lineNumber());
     }
 
     std::unique_ptr<Para> layoutBlock(
@@ -887,23 +840,7 @@ private:
     qreal FPageHeight;
     bool FHyphenation;
     const FlowLayout::Pages *FPages;
-    BreakPlan *FRecord = nullptr;
-    const BreakPlan *FForce = nullptr;
 };
-
-// Zoomed, the lines break where they do at 100 % (in print): fonts at a zoomed size are not
-// exactly that much wider. Runs layOut(scale) with the layout at 100 %, where it notes its
-// line breaks for the zoomed layout that follows; false (and nothing run) at 100 %.
-bool layOutUnzoomed(PrintDocumentLayout *owner, const std::function<void(qreal scale)> &layOut)
-{
-    const qreal scale = owner ? owner->scale() : 1.0;
-    if (qFuzzyCompare(scale, 1.0))
-        return false;
-    owner->setScale(1);
-    layOut(scale);
-    owner->setScale(scale);
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
@@ -1242,19 +1179,9 @@ void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
 
 void FlowLayout::layoutPass()
 {
-    BreakPlan plan;
-    const bool zoomed = layOutUnzoomed(
-        dynamic_cast<PrintDocumentLayout *>(FDocument->documentLayout()), [&](qreal scale) {
-            FRoot = std::make_unique<Flow>();
-            FFloats.clear();
-            Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
-                .breaks(&plan, nullptr)
-                .layoutFrame(FDocument->rootFrame(), FWidth / scale, *FRoot);
-        });
     FRoot = std::make_unique<Flow>();
     FFloats.clear();
     Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
-        .breaks(nullptr, zoomed ? &plan : nullptr)
         .layoutFrame(FDocument->rootFrame(), FWidth, *FRoot);
     placeBlocks(*FRoot, FOrigin);
     collectUnits();
@@ -1309,12 +1236,15 @@ std::vector<FlowLayout::Float> FlowLayout::allFloats() const
     return out;
 }
 
+bool FlowLayout::partsRelayable(const QTextDocument *document) const
+{
+    // on pages, text that moves may move the pictures to other pages
+    return FRoot && FDocument && document == FDocument && !(FPageHeight > 0 && !FFloats.empty());
+}
+
 bool FlowLayout::relayoutBlock(const QTextBlock &block)
 {
-    if (!FRoot || !FDocument || block.document() != FDocument)
-        return false;
-    // on pages, a paragraph that moves may move the pictures to other pages
-    if (FPageHeight > 0 && !FFloats.empty())
+    if (!partsRelayable(block.document()))
         return false;
     auto found = std::find_if(FRoot->items.begin(), FRoot->items.end(),
         [&](const Flow::Item &item) { return item.para && item.para->block == block; });
@@ -1336,21 +1266,9 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
     }
     Flow::Item &item = *found;
     qreal height = 0;
-    BreakPlan plan;
-    const bool zoomed = layOutUnzoomed(
-        dynamic_cast<PrintDocumentLayout *>(FDocument->documentLayout()), [&](qreal scale) {
-            std::vector<Float> unzoomed = before;
-            for (Float &f : unzoomed)
-                f.Rect = QRectF(f.Rect.topLeft() / scale, f.Rect.size() / scale);
-            qreal unused = 0;
-            Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
-                .breaks(&plan, nullptr)
-                .relayout(block, FWidth / scale, item.y / scale, unused, unzoomed);
-        });
     std::unique_ptr<Para> para
         = Layouter(
             FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
-              .breaks(nullptr, zoomed ? &plan : nullptr)
               .relayout(block, FWidth, item.y, height, before);
     const qreal delta = height - item.height;
     if (qAbs(delta) > Epsilon) {
@@ -1368,25 +1286,15 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
 
 bool FlowLayout::relayoutTable(QTextTable *table)
 {
-    if (!FRoot || !FDocument || !table || table->document() != FDocument)
-        return false;
-    if (FPageHeight > 0 && !FFloats.empty())
+    if (!table || !partsRelayable(table->document()))
         return false;
     auto found = std::find_if(FRoot->items.begin(), FRoot->items.end(),
         [&](const Flow::Item &item) { return item.table && item.table->table == table; });
     if (found == FRoot->items.end())
         return false;
     Flow::Item &item = *found;
-    BreakPlan plan;
-    const bool zoomed = layOutUnzoomed(
-        dynamic_cast<PrintDocumentLayout *>(FDocument->documentLayout()), [&](qreal scale) {
-            Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
-                .breaks(&plan, nullptr)
-                .relayout(table, FWidth / scale);
-        });
     std::unique_ptr<Table> box
         = Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
-              .breaks(nullptr, zoomed ? &plan : nullptr)
               .relayout(table, FWidth);
     const qreal delta = box->height - item.height;
     // what follows moves: pictures that lie there would wrap other text

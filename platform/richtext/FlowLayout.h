@@ -208,6 +208,8 @@ public:
 
 private:
     void layoutPass();
+    // True when a part of the last layout of document may be laid out again alone.
+    bool partsRelayable(const QTextDocument *document) const;
     // Moves the items after index by delta (their predecessor changed its height).
     void moveFollowers(size_t index, qreal delta);
     void collectUnits();

@@ -67,39 +67,6 @@ struct EditorFixture : ::testing::Test
 
 } // namespace
 
-// Line breaks do not change with the zoom: each line holds the same words at every zoom
-// as at 100 %, where print lays the text out.
-TEST_F(EditorFixture, LineBreaksAreTheSameAtEveryZoom)
-{
-    QTextCursor cursor(&document);
-    const QString words = QStringLiteral(
-        "Die Begehung der Baustelle ergab folgende Punkte, die bis zur naechsten Begehung zu "
-        "erledigen sind: die Absturzsicherung am Treppenhaus fehlt, der Zugang zum Geruest ist "
-        "nicht gesichert, das Material liegt im Fluchtweg und die Beleuchtung ist mangelhaft. ");
-    for (int points : { 9, 10, 11, 12, 13 }) {
-        cursor.insertText(words + words, textFormat(points));
-        cursor.insertBlock();
-    }
-    QTextTable *table = cursor.insertTable(1, 2);
-    table->cellAt(0, 0).firstCursorPosition().insertText(words, textFormat(11));
-    table->cellAt(0, 1).firstCursorPosition().insertText(words, textFormat(9));
-
-    // the characters of each line, per block
-    const auto breaks = [&] {
-        std::vector<std::pair<int, int>> out;
-        for (const Line &line : lines())
-            out.emplace_back(line.block, line.start + line.length);
-        return out;
-    };
-    layout->setZoom(1);
-    const auto print = breaks();
-    for (const qreal zoom : { 0.5, 0.75, 0.9, 1.1, 1.25, 1.33, 1.5, 1.75, 2.0, 2.37, 3.0 }) {
-        SCOPED_TRACE(zoom);
-        layout->setZoom(zoom);
-        EXPECT_EQ(breaks(), print);
-    }
-}
-
 // Typing in a table cell lays out that table again and moves what follows it, to the same
 // places a whole layout gives, without laying out the paragraphs before it again.
 TEST_F(EditorFixture, ChangeInACellLaysOutOnlyItsTable)
