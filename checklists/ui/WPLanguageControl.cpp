@@ -1,6 +1,7 @@
 #include "checklists/ui/WPLanguageControl.h"
 
 #include "checklists/texts/Language.h"
+#include "platform/richtext/TextLanguage.h"
 
 #include <QPointer>
 
@@ -9,6 +10,12 @@ namespace checklists {
 namespace {
 
 QPointer<TWPLanguageControl> Localisation;
+
+// Print hyphenates text that names no language by the same rule as the editor.
+[[maybe_unused]] const bool PrintFollowsTheEditor = [] {
+    platform::richtext::setUnnamedTextLanguageRule(&RichTextDialogLanguage);
+    return true;
+}();
 
 } // namespace
 

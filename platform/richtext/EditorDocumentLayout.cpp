@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <functional>
 
@@ -41,7 +42,7 @@ void EditorDocumentLayout::setZoom(qreal zoom)
 
 void EditorDocumentLayout::setLanguage(int language)
 {
-    if (language == defaultLanguage())
+    if (language == ownLanguage())
         return;
     setDefaultLanguage(language);
     FDirty = FWhole = true;
@@ -68,8 +69,6 @@ void EditorDocumentLayout::documentChanged(int from, int removed, int added)
         FTo = qMax(FTo, from + added);
     }
     FDirty = true;
-    if (document()->blockCount() != FBlockCount)
-        FWhole = true;
     announce();
 }
 
@@ -92,14 +91,30 @@ void EditorDocumentLayout::ensureLayout() const
     if (!FWhole) {
         const QTextBlock block = document()->findBlock(FFrom);
         const QTextBlock last = document()->findBlock(qMax(FFrom, FTo - 1));
-        if (block.isValid() && block == last
+        // a change inside one paragraph of the top level, or inside one table of it
+        if (block.isValid() && block == last && document()->blockCount() == FBlockCount
             && document()->frameAt(block.position()) == document()->rootFrame()
             && FFlow.relayoutBlock(block)) {
             FDirty = false;
             return;
         }
+        QTextTable *table = outermostTable(FFrom);
+        if (table && table == outermostTable(qMax(FFrom, FTo - 1))
+            && FFlow.relayoutTable(table)) {
+            FBlockCount = document()->blockCount();
+            FDirty = false;
+            return;
+        }
     }
     layoutAll();
+}
+
+QTextTable *EditorDocumentLayout::outermostTable(int position) const
+{
+    QTextFrame *frame = document()->frameAt(position);
+    while (frame && frame->parentFrame() && frame->parentFrame() != document()->rootFrame())
+        frame = frame->parentFrame();
+    return qobject_cast<QTextTable *>(frame);
 }
 
 void EditorDocumentLayout::layoutAll() const

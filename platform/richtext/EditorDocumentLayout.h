@@ -8,8 +8,8 @@ namespace platform::richtext {
 // does (text around floating pictures, hyphenation, borders), zoomed, and answers what a
 // QTextEdit asks of its layout (drawing with cursor and selections, hit tests, block
 // rectangles). Document coordinates have the text's top-left at the document margin times
-// the zoom. A change inside one paragraph lays out that paragraph again; others lay out
-// the whole document.
+// the zoom. A change inside one paragraph lays out that paragraph again, one inside a table
+// that table; others lay out the whole document.
 class EditorDocumentLayout : public PrintDocumentLayout
 {
 public:
@@ -44,6 +44,8 @@ private:
     // Lays out what changed since the last layout.
     void ensureLayout() const;
     void layoutAll() const;
+    // The table of the top level that holds position (in one of its cells or deeper), if any.
+    QTextTable *outermostTable(int position) const;
     void announce();
     qreal origin() const;
 

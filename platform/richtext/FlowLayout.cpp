@@ -2,7 +2,9 @@
 
 #include "platform/richtext/BorderPainter.h"
 #include "platform/richtext/Hyphenator.h"
+#include "platform/richtext/PageBreaks.h"
 #include "platform/richtext/RichFormats.h"
+#include "platform/richtext/TextLanguage.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -40,6 +42,8 @@ constexpr qreal FloatGap = 8;
 constexpr qreal MinTextPiece = 40;
 // Pixels of the layout (1/96 inch) in one metre.
 constexpr qreal PixelsPerMetre = 96 / 0.0254;
+// Layouts of a paged document at most, while floating pictures find their pages.
+constexpr int MaxPageRounds = 6;
 
 } // namespace
 
@@ -92,6 +96,11 @@ void PrintDocumentLayout::setScale(qreal scale)
 PrintDocumentLayout::~PrintDocumentLayout()
 {
     unregisterHandler(QTextFormat::ImageObject, FHandler.get());
+}
+
+int PrintDocumentLayout::defaultLanguage() const
+{
+    return FDefaultLanguage ? FDefaultLanguage : unnamedTextLanguage();
 }
 
 QImage PrintDocumentLayout::image(const QString &name) const
@@ -327,6 +336,7 @@ struct FlowLayout::Table
     struct Cell
     {
         int row = 0;
+        int column = 0;
         int rowSpan = 1;
         QRectF rect; // between the border centres, relative to the table
         QPointF contentPos;
@@ -398,7 +408,8 @@ class Layouter
 {
 public:
     Layouter(QTextDocument *document, bool rowHeights, const Flow *root,
-        std::vector<FlowLayout::Float> &floats, qreal pageHeight, bool hyphenation)
+        std::vector<FlowLayout::Float> &floats, qreal pageHeight, bool hyphenation,
+        const FlowLayout::Pages *pages = nullptr)
         : FDocument(document)
         , FOwner(dynamic_cast<const PrintDocumentLayout *>(document->documentLayout()))
         , FScale(FOwner ? FOwner->scale() : 1.0)
@@ -407,6 +418,7 @@ public:
         , FFloats(&floats)
         , FPageHeight(pageHeight * FScale)
         , FHyphenation(hyphenation)
+        , FPages(pages)
     {
     }
 
@@ -417,6 +429,12 @@ public:
     {
         FFloats = FRootFloats = &before;
         return layoutBlock(block, width, top, height, true);
+    }
+
+    // Lays out one top-level table again.
+    std::unique_ptr<Table> relayout(QTextTable *table, qreal width)
+    {
+        return layoutTable(table, width);
     }
 
     void layoutFrame(QTextFrame *frame, qreal width, Flow &flow)
@@ -503,19 +521,38 @@ private:
             const ObjectPlacement placement = objectPlacement(format);
             if (!placement.floating())
                 continue;
-            const qreal pageTop = FPageHeight > 0 && !inCell
-                ? std::floor(top / FPageHeight + Epsilon) * FPageHeight
-                : 0;
+            const qreal pageTop = inCell ? 0 : this->pageTop(top);
             const qreal y
                 = (placement.PageAnchor ? pageTop : top) + twipsToPx(placement.Top) * FScale;
             for (int i = 0; i < fragment.length(); ++i) {
                 const QSizeF size = FOwner ? FOwner->imageSize(format)
                                            : pictureShownSize(format, [] { return QImage(); });
+                const int position = fragment.position() + i;
+                // one that would be cut by a page break starts the next page
+                qreal at = y;
+                if (FPages && !inCell) {
+                    const auto moved = FPages->floatTops.find(position);
+                    if (moved != FPages->floatTops.end())
+                        at = qMax(at, moved->second);
+                }
                 FFloats->push_back(
-                    { QRectF(QPointF(twipsToPx(placement.Left) * FScale, y), size * FScale),
-                        fragment.position() + i, format, placement });
+                    { QRectF(QPointF(twipsToPx(placement.Left) * FScale, at), size * FScale),
+                        position, format, placement });
             }
         }
+    }
+
+    // The top of the page that the top-level height top lies on: of the pages the last
+    // layout was split into, or else of a whole number of page heights.
+    qreal pageTop(qreal top) const
+    {
+        if (FPageHeight <= 0)
+            return 0;
+        if (!FPages || FPages->starts.empty())
+            return std::floor(top / FPageHeight + Epsilon) * FPageHeight;
+        const auto after
+            = std::upper_bound(FPages->starts.begin(), FPages->starts.end(), top + Epsilon);
+        return after == FPages->starts.begin() ? FPages->starts.front() : *(after - 1);
     }
 
     // The spaces of [left, right) that take text beside the floating pictures between the
@@ -714,6 +751,7 @@ private:
                     continue;
                 Table::Cell out;
                 out.row = r;
+                out.column = c;
                 out.filler = isEmptyFiller(cell);
                 out.rowSpan = qMax(1, cell.rowSpan());
                 const int lastColumn = qMin(columns, c + qMax(1, cell.columnSpan()));
@@ -801,6 +839,7 @@ private:
     std::vector<FlowLayout::Float> *FRootFloats = FFloats;
     qreal FPageHeight;
     bool FHyphenation;
+    const FlowLayout::Pages *FPages;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -889,6 +928,17 @@ public:
             return ranges;
         const int start = block.position(), end = start + block.length();
         for (const auto &selection : FContext->selections) {
+            // a selection across table cells selects whole cells: their text as a whole
+            if (selection.cursor.hasComplexSelection()) {
+                if (cellSelected(selection.cursor, block.position())) {
+                    QTextLayout::FormatRange range;
+                    range.start = 0;
+                    range.length = block.length();
+                    range.format = selection.format;
+                    ranges.append(range);
+                }
+                continue;
+            }
             const int from = qMax(start, selection.cursor.selectionStart());
             const int to = qMin(end, selection.cursor.selectionEnd());
             if (to <= from)
@@ -900,6 +950,39 @@ public:
             ranges.append(range);
         }
         return ranges;
+    }
+
+    // True when position lies in a cell of the block of cells a selection across table
+    // cells takes (the cursor's table, not one nested in its cells).
+    static bool cellSelected(const QTextCursor &cursor, int position)
+    {
+        QTextTable *table = cursor.currentTable();
+        if (!table)
+            return false;
+        int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+        cursor.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+        const QTextTableCell cell = table->cellAt(position);
+        return cell.isValid() && rows > 0 && columns > 0 && cell.row() >= firstRow
+            && cell.row() < firstRow + rows && cell.column() >= firstColumn
+            && cell.column() < firstColumn + columns;
+    }
+
+    // The background of the cells of a selection across table cells, as a view shows it.
+    void drawCellSelection(const Table &table, const Table::Cell &cell, const QRectF &rect)
+    {
+        if (!FContext || cell.filler)
+            return;
+        for (const auto &selection : FContext->selections) {
+            if (!selection.cursor.hasComplexSelection()
+                || selection.cursor.currentTable() != table.table)
+                continue;
+            const QTextTableCell at = table.table->cellAt(cell.row, cell.column);
+            if (!at.isValid() || !cellSelected(selection.cursor, at.firstPosition()))
+                continue;
+            const QBrush brush = selection.format.background();
+            if (brush.style() != Qt::NoBrush)
+                FPainter->fillRect(rect, brush);
+        }
     }
 
     // The floating pictures of a table cell behind or in front of its text.
@@ -934,7 +1017,7 @@ public:
         auto cell = std::lower_bound(table.cells.begin(), table.cells.end(), first,
             [](const Table::Cell &c, int row) { return c.row < row; });
         for (; cell != table.cells.end() && cell->row <= last; ++cell)
-            drawCell(*cell, at);
+            drawCell(table, *cell, at);
         if (table.outerFrame) {
             const QColor color = table.borderBrush.style() == Qt::NoBrush
                 ? QColor(Qt::darkGray)
@@ -948,11 +1031,12 @@ public:
         }
     }
 
-    void drawCell(const Table::Cell &cell, const QPointF &at)
+    void drawCell(const Table &table, const Table::Cell &cell, const QPointF &at)
     {
         const QRectF rect = cell.rect.translated(at);
         if (cell.background.style() != Qt::NoBrush)
             FPainter->fillRect(rect, cell.background);
+        drawCellSelection(table, cell, rect);
         if (!cell.backgroundImage.isEmpty() && FLayout) {
             const QImage picture = FLayout->image(cell.backgroundImage);
             if (!picture.isNull()) {
@@ -1058,10 +1142,47 @@ void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
     FDocument = document;
     FWidth = width;
     FRowHeights = rowHeights;
+    FPages = {};
+    layoutPass();
+    if (FPageHeight <= 0)
+        return;
+    // Pictures anchored to a page lie on the page their paragraph starts on, and one that a
+    // page break would cut starts the next page: lay out again with the pages found until
+    // they hold.
+    const auto *owner = dynamic_cast<const PrintDocumentLayout *>(document->documentLayout());
+    const qreal pageHeight = FPageHeight * (owner ? owner->scale() : 1.0);
+    for (int round = 1; round < MaxPageRounds && !FFloats.empty(); ++round) {
+        const std::vector<PageBand> pages = breakIntoPages(*this, pageHeight);
+        Pages next;
+        next.floatTops = FPages.floatTops;
+        for (const PageBand &page : pages)
+            next.starts.push_back(page.start);
+        for (const Float &f : FFloats) {
+            if (f.Placement.PageAnchor || f.Rect.height() > pageHeight + Epsilon)
+                continue;
+            const auto after
+                = std::upper_bound(next.starts.begin(), next.starts.end(), f.Rect.top() + Epsilon);
+            const size_t page = after == next.starts.begin() ? 0 : size_t(after - next.starts.begin()) - 1;
+            if (page + 1 < pages.size() && f.Rect.bottom() > pages[page].end + Epsilon) {
+                qreal &top = next.floatTops[f.Position];
+                top = qMax(top, pages[page + 1].start);
+            }
+        }
+        const bool anchored = std::any_of(FFloats.begin(), FFloats.end(),
+            [](const Float &f) { return f.Placement.PageAnchor; });
+        if (next.floatTops == FPages.floatTops && (!anchored || next.starts == FPages.starts))
+            break;
+        FPages = std::move(next);
+        layoutPass();
+    }
+}
+
+void FlowLayout::layoutPass()
+{
     FRoot = std::make_unique<Flow>();
     FFloats.clear();
-    Layouter(document, rowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
-        .layoutFrame(document->rootFrame(), width, *FRoot);
+    Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
+        .layoutFrame(FDocument->rootFrame(), FWidth, *FRoot);
     placeBlocks(*FRoot, FOrigin);
     collectUnits();
 }
@@ -1115,9 +1236,15 @@ std::vector<FlowLayout::Float> FlowLayout::allFloats() const
     return out;
 }
 
+bool FlowLayout::partsRelayable(const QTextDocument *document) const
+{
+    // on pages, text that moves may move the pictures to other pages
+    return FRoot && FDocument && document == FDocument && !(FPageHeight > 0 && !FFloats.empty());
+}
+
 bool FlowLayout::relayoutBlock(const QTextBlock &block)
 {
-    if (!FRoot || !FDocument || block.document() != FDocument)
+    if (!partsRelayable(block.document()))
         return false;
     auto found = std::find_if(FRoot->items.begin(), FRoot->items.end(),
         [&](const Flow::Item &item) { return item.para && item.para->block == block; });
@@ -1140,7 +1267,8 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
     Flow::Item &item = *found;
     qreal height = 0;
     std::unique_ptr<Para> para
-        = Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation)
+        = Layouter(
+            FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
               .relayout(block, FWidth, item.y, height, before);
     const qreal delta = height - item.height;
     if (qAbs(delta) > Epsilon) {
@@ -1152,7 +1280,38 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
     }
     item.para = std::move(para);
     item.height = height;
-    const size_t index = size_t(found - FRoot->items.begin());
+    moveFollowers(size_t(found - FRoot->items.begin()), delta);
+    return true;
+}
+
+bool FlowLayout::relayoutTable(QTextTable *table)
+{
+    if (!table || !partsRelayable(table->document()))
+        return false;
+    auto found = std::find_if(FRoot->items.begin(), FRoot->items.end(),
+        [&](const Flow::Item &item) { return item.table && item.table->table == table; });
+    if (found == FRoot->items.end())
+        return false;
+    Flow::Item &item = *found;
+    std::unique_ptr<Table> box
+        = Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
+              .relayout(table, FWidth);
+    const qreal delta = box->height - item.height;
+    // what follows moves: pictures that lie there would wrap other text
+    if (qAbs(delta) > Epsilon) {
+        for (const Float &f : FFloats) {
+            if (f.Position > table->firstPosition() || f.Rect.bottom() > item.y + Epsilon)
+                return false;
+        }
+    }
+    item.height = box->height;
+    item.table = std::move(box);
+    moveFollowers(size_t(found - FRoot->items.begin()), delta);
+    return true;
+}
+
+void FlowLayout::moveFollowers(size_t index, qreal delta)
+{
     if (qAbs(delta) > Epsilon) {
         for (size_t i = index + 1; i < FRoot->items.size(); ++i) {
             Flow::Item &next = FRoot->items[i];
@@ -1164,11 +1323,11 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
         }
         FRoot->height += delta;
         placeBlocks(*FRoot, FOrigin, index);
-        collectUnits();
     } else {
         placeBlocks(*FRoot, FOrigin, index, index + 1);
     }
-    return true;
+    // the units and the table list point into the items
+    collectUnits();
 }
 
 qreal FlowLayout::height() const

@@ -11,6 +11,7 @@
 #include <QTextObjectInterface>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -63,8 +64,11 @@ public:
     // many times its size in layout pixels. 1 by default (print).
     qreal scale() const { return FScale; }
     void setScale(qreal scale);
-    // Language (Windows language id) that hyphenates text that names none; 0: German.
-    int defaultLanguage() const { return FDefaultLanguage; }
+    // Language (Windows language id) that hyphenates text that names none: the one set, or
+    // else the program's rule for such text (unnamedTextLanguage).
+    int defaultLanguage() const;
+    // The language set; 0 when none is.
+    int ownLanguage() const { return FDefaultLanguage; }
     void setDefaultLanguage(int language) { FDefaultLanguage = language; }
 
     void draw(QPainter *, const PaintContext &) override { }
@@ -124,7 +128,8 @@ public:
     FlowLayout &operator=(const FlowLayout &) = delete;
 
     // Height of a page's text area: pictures anchored to the page lie on the page their
-    // paragraph starts on. 0 (the default): the layout is one page.
+    // paragraph starts on, and a floating picture that a page break would cut starts the
+    // next page. 0 (the default): the layout is one page.
     void setPageHeight(qreal height) { FPageHeight = height; }
     // Words are split at their hyphenation points at line ends (on by default).
     void setHyphenation(bool on) { FHyphenation = on; }
@@ -158,6 +163,11 @@ public:
     // block is not a top-level paragraph of the last layout, or floating pictures are
     // involved): lay the document out again.
     bool relayoutBlock(const QTextBlock &block);
+    // Lays out again one top-level table (after something in its cells or its rows changed)
+    // and moves what follows it. False when that cannot stand in for a whole layout (not a
+    // top-level table of the last layout, or floating pictures of the top level are
+    // involved).
+    bool relayoutTable(QTextTable *table);
 
     // Height of the text and the floating pictures.
     qreal height() const;
@@ -188,8 +198,20 @@ public:
 
     struct Flow;
     struct Table;
+    // What the pages of the last layout gave: where each page starts, and the tops of the
+    // floating pictures (by their position) moved to the next page as a break would cut them.
+    struct Pages
+    {
+        std::vector<qreal> starts;
+        std::map<int, qreal> floatTops;
+    };
 
 private:
+    void layoutPass();
+    // True when a part of the last layout of document may be laid out again alone.
+    bool partsRelayable(const QTextDocument *document) const;
+    // Moves the items after index by delta (their predecessor changed its height).
+    void moveFollowers(size_t index, qreal delta);
     void collectUnits();
     void placeBlocks(
         const Flow &flow, const QPointF &origin, size_t from = 0, size_t to = SIZE_MAX) const;
@@ -204,6 +226,7 @@ private:
     std::vector<Float> FFloats;
     qreal FPageHeight = 0;
     bool FHyphenation = true;
+    Pages FPages;
 };
 
 } // namespace platform::richtext

@@ -4,6 +4,7 @@
 #include "platform/richtext/PdfExport.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RtfWriter.h"
+#include "platform/richtext/TextLanguage.h"
 
 #include "PdfTools.h"
 #include "tests/support/TestSupport.h"
@@ -105,4 +106,72 @@ TEST(HyphenationLayoutTest, LongWordsAreSplitAtLineEnds)
     const QByteArray rtf = RtfWriter::write(doc);
     EXPECT_FALSE(rtf.contains("\\-"));
     EXPECT_FALSE(rtf.contains("\\u173"));
+}
+
+namespace {
+
+const QString EnglishWords = QStringLiteral(
+    "The responsibilities of the superintendent include characteristically thorough "
+    "documentation, unquestionably comprehensive recommendations and internationalization.");
+
+int EnglishRule()
+{
+    return 1033;
+}
+
+int GermanRule()
+{
+    return 1031;
+}
+
+// Where the lines of the first paragraph end, laid out on a narrow page.
+QList<int> lineEnds(const QTextDocument &document)
+{
+    QList<int> ends;
+    const QTextLayout *layout = document.begin().layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+        ends.append(layout->lineAt(i).textStart() + layout->lineAt(i).textLength());
+    return ends;
+}
+
+} // namespace
+
+// Text that names no language is hyphenated in the program's language, in print as in the
+// editor; a language set on the layout (the editor's own) still wins.
+TEST(HyphenationLayoutTest, UnnamedTextFollowsTheProgramsLanguage)
+{
+    RichDocument doc;
+    doc.setPageSetup(narrowPage());
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Arial"), 10));
+    QTextCursor(doc.body()).insertText(EnglishWords, format);
+    std::unique_ptr<QTextDocument> copy(doc.body()->clone());
+    copy->setDocumentMargin(0);
+    auto *layout = new PrintDocumentLayout(copy.get(), {});
+    copy->setDocumentLayout(layout);
+    FlowLayout flow;
+    const auto endsWith = [&](int language) {
+        layout->setDefaultLanguage(language);
+        flow.layout(copy.get(), doc.layoutWidth());
+        return lineEnds(*copy);
+    };
+    const QList<int> english = endsWith(1033), german = endsWith(1031);
+    ASSERT_NE(english, german) << "the text must hyphenate differently in the two languages";
+
+    const auto pageWith = [&](TextLanguageRule rule) {
+        setUnnamedTextLanguageRule(rule);
+        Paginator paginator(doc);
+        return paginator.RenderPage(0, 96);
+    };
+    const QImage englishPage = pageWith(&EnglishRule);
+    const QImage germanPage = pageWith(&GermanRule);
+    const QImage noRule = pageWith(nullptr);
+    EXPECT_NE(englishPage, germanPage);
+    EXPECT_EQ(noRule, germanPage);
+
+    setUnnamedTextLanguageRule(&EnglishRule);
+    EXPECT_EQ(endsWith(0), english);
+    EXPECT_EQ(endsWith(1031), german);
+    setUnnamedTextLanguageRule(nullptr);
+    EXPECT_EQ(endsWith(0), german);
 }
