@@ -231,6 +231,7 @@ void TSyncInlineHelp::BuildPages()
                 auto *label = new QLabel(content);
                 label->setObjectName(name);
                 label->setPixmap(HelpPicture(DisplayText(german.rows[item.Key])));
+                label->setFixedSize(label->pixmap().size());
                 control = label;
                 break;
             }

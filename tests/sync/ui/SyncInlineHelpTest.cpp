@@ -64,8 +64,16 @@ protected:
         }
         return found;
     }
+    // Saves the window as the user sees it, after checking that no shown paragraph is cut.
     void Save(QWidget &widget, const QString &name)
     {
+        QCoreApplication::processEvents();
+        for (QLabel *label : widget.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << name.toStdString() << ": " << label->objectName().toStdString();
+            }
+        }
         widget.grab().save(
             testsupport::artifactsDir(QStringLiteral("sync")) + QLatin1Char('/') + name);
     }

@@ -13,6 +13,7 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
+#include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncUSBInfo.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +258,10 @@ TEST_F(SyncAskNetworkTest, TheUsbHintRemembersDoNotShowAgainInTheHostDatabase)
     stored.Decode(Database->CalcString(
         QStringLiteral("SELECT [Value] FROM [Synchronisation] WHERE [Type]=4")));
     EXPECT_EQ(stored.AsString(QStringLiteral("nousbnote"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(SyncAskNetworkTest, TheComputersAddressesLeaveLoopbackOut)
+{
+    // The namespace has loopback only: the help names no address of the computer.
+    EXPECT_TRUE(LocalAddresses().isEmpty()) << LocalAddresses().join(u' ').toStdString();
 }
