@@ -1,10 +1,8 @@
 #include "sync/library/LibraryWindows.h"
 
 #include "sync/core/SyncHandler.h"
-#include "sync/core/SyncQuestionService.h"
+#include "sync/ui/SyncAskService.h"
 #include "sync/utils/ProgramLog.h"
-
-#include <vector>
 
 namespace synchronisation {
 
@@ -38,35 +36,13 @@ void writeHandlerEntry(
     }
 }
 
-// Without the question window no user can answer: the device waits, as it does while a user
-// has not answered yet, until it goes or the library ends.
-class TWaitingQuestions : public ISyncQuestionService
-{
-public:
-    void SetOnAnswer(TOnConnectionAnswer) override { }
-    void Add(const std::shared_ptr<TSyncConnection> &Connection) override
-    {
-        FWaiting.push_back(Connection);
-        TLogFileDorv::logWriteLn(logINF,
-            QStringLiteral("Ein Gerät möchte sich verbinden; ohne Fenster der Synchronisation "
-                           "kann nicht nachgefragt werden."));
-    }
-    void Rem(TSyncConnection *Connection) override
-    {
-        std::erase_if(FWaiting, [Connection](const auto &c) { return c.get() == Connection; });
-    }
-
-private:
-    std::vector<std::shared_ptr<TSyncConnection>> FWaiting;
-};
-
 } // namespace
 
 void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
     const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange)
 {
     if (!WindowsCreated) {
-        SetSyncQuestionService(std::make_shared<TWaitingQuestions>());
+        InstallSyncAskService();
         TSyncHandler *handler = CreateSyncHandler();
         WindowsCreated = true;
         handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
@@ -84,8 +60,9 @@ void FreeLibraryWindows()
     if (!WindowsCreated)
         return;
     WindowsCreated = false;
-    SetSyncQuestionService(nullptr);
+    // The handler goes first, so that no question it has queued makes the window again.
     FreeSyncHandler();
+    ReleaseSyncAskService();
 }
 
 bool LibraryWindowsExist()

@@ -1,6 +1,6 @@
 // Finalize while a device is connected and a run is still going: the run is cancelled and
 // waited for while the host's end notice blocks on the main thread, the connection is closed,
-// the log ends, and no thread of the library is left.
+// the question window goes, the log ends, and no thread of the library is left.
 
 #include "FakeAppPeer.h"
 #include "LibraryFixture.h"
@@ -13,6 +13,8 @@
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/ui/SyncAskForm.h"
+#include "sync/ui/SyncAskService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,6 +96,8 @@ TEST_F(LibraryFinalizeTest, FinalizeMidRunCancelsItClosesTheConnectionAndLeavesN
     ASSERT_TRUE(app.Send(openingBytes()));
     EXPECT_EQ(app.Read(1, 10000), QByteArray(1, char(11)));
     ASSERT_TRUE(serveMainUntil([] { return SyncHandler()->ConnectionCount() == 1; }));
+    // The question reaches the user in the question window.
+    ASSERT_TRUE(serveMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
 
     // A run that reaches the host's end notice.
     TSyncTreeRoot root(nullptr);
@@ -107,6 +111,7 @@ TEST_F(LibraryFinalizeTest, FinalizeMidRunCancelsItClosesTheConnectionAndLeavesN
     EXPECT_TRUE(Notice.servedByFinalize);
     EXPECT_FALSE(SyncRunRegister::IsRunning());
     EXPECT_EQ(SyncHandler(), nullptr);
+    EXPECT_EQ(SyncAskForm(), nullptr);
     QByteArray rest;
     EXPECT_TRUE(app.ReadUntilClosed(rest, 10000));
     EXPECT_TRUE(logText(pellixData()).contains(QLatin1String("Programmende")));
