@@ -196,4 +196,13 @@ bool TSyncSQLiteStoragePX::AcceptDatabase()
     return true;
 }
 
+QList<TSyncSQLiteStorage::TLookupColumn> TSyncSQLiteStoragePX::RunLookupColumns() const
+{
+    return { { QStringLiteral("Strukture"), QStringLiteral("UniqueID") },
+        { QStringLiteral("Checklists"), QStringLiteral("UniqueID") },
+        { QStringLiteral("Checklists"), QStringLiteral("ItemID") },
+        { QStringLiteral("Values"), QStringLiteral("ItemID") },
+        { QStringLiteral("Images"), QStringLiteral("UniqueID") } };
+}
+
 } // namespace synchronisation
