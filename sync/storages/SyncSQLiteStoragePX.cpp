@@ -198,11 +198,9 @@ bool TSyncSQLiteStoragePX::AcceptDatabase()
 
 QList<TSyncSQLiteStorage::TLookupColumn> TSyncSQLiteStoragePX::RunLookupColumns() const
 {
-    return { { QStringLiteral("Strukture"), QStringLiteral("UniqueID") },
-        { QStringLiteral("Checklists"), QStringLiteral("UniqueID") },
-        { QStringLiteral("Checklists"), QStringLiteral("ItemID") },
-        { QStringLiteral("Values"), QStringLiteral("ItemID") },
-        { QStringLiteral("Images"), QStringLiteral("UniqueID") } };
+    // The GUIDs are unique columns and so indexed already.
+    return { { QStringLiteral("Checklists"), QStringLiteral("ItemID") },
+        { QStringLiteral("Values"), QStringLiteral("ItemID") } };
 }
 
 } // namespace synchronisation

@@ -42,7 +42,7 @@ public:
     bool AcceptDatabase() override;
 
 protected:
-    // The GUID lookups of every record, a fill row's design row and a row's values.
+    // A fill row's design row and a row's values.
     QList<TLookupColumn> RunLookupColumns() const override;
 
 private:
