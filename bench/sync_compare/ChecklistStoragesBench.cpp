@@ -200,6 +200,7 @@ void BM_RawCopyAndScan(benchmark::State &State)
 
 } // namespace
 
+// CPU time of the whole process, helper threads included.
 BENCHMARK(BM_ChecklistStoragesCompare)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)

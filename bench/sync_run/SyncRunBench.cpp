@@ -355,6 +355,7 @@ void BM_RawRun(benchmark::State &State)
 
 } // namespace
 
+// CPU time of the whole process: a run works on a thread of its own.
 BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_RawRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 

@@ -211,6 +211,7 @@ void TSyncSQLiteStorage::CopyDatabaseFromDevice(const std::function<void()> &Cal
             return;
         }
         if (exists && FIOHandler->GetFile(DeviceDatabase, localPath)) {
+            FRunIndexes.clear();
             holdLocalCopy(localPath);
             if (!isBackupFolder(FIOHandler.get()))
                 if (auto net = network())
@@ -255,6 +256,7 @@ void TSyncSQLiteStorage::ReleaseLocalCopy()
     } catch (...) {
     }
     FDataContext->FDatabasePath.clear();
+    FRunIndexes.clear();
     dropLocalCopyLock();
     try {
         if (!path.isEmpty() && QFileInfo::exists(path))
@@ -321,6 +323,14 @@ void TSyncSQLiteStorage::FinaliseDatabase()
     if (!FDataContext)
         return;
     FDataContext->ClearAllQueryCaches();
+    // A copy whose run indexes could not be dropped is closed but raises, so that it is not
+    // uploaded; the next close of it tries again.
+    try {
+        dropRunIndexes();
+    } catch (...) {
+        FDataContext->FDatabase->Close();
+        throw;
+    }
     FDataContext->FDatabase->Close();
 }
 
@@ -330,6 +340,33 @@ void TSyncSQLiteStorage::InitiateSync(TSyncProcess *Process)
     FHadTimeError = false;
     FProcess = Process;
     TSyncStorage::InitiateSync(Process);
+    if (Process)
+        prepareRunCopy();
+}
+
+void TSyncSQLiteStorage::prepareRunCopy()
+{
+    TSQLite3Database &database = *FDataContext->FDatabase;
+    database.Execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    for (const TLookupColumn &lookup : RunLookupColumns()) {
+        const QString name = QStringLiteral("SyncRun_%1_%2").arg(lookup.Table, lookup.Column);
+        try {
+            database.Execute(QStringLiteral("CREATE INDEX [%1] ON [%2] ([%3])")
+                                 .arg(name, lookup.Table, lookup.Column));
+            FRunIndexes << name;
+        } catch (const std::exception &) {
+            // Only slower without it.
+        }
+    }
+}
+
+void TSyncSQLiteStorage::dropRunIndexes()
+{
+    while (!FRunIndexes.isEmpty()) {
+        FDataContext->FDatabase->Execute(
+            QStringLiteral("DROP INDEX [%1]").arg(FRunIndexes.constLast()));
+        FRunIndexes.removeLast();
+    }
 }
 
 void TSyncSQLiteStorage::FinaliseSync(TSyncProcess *Process)

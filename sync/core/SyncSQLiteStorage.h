@@ -109,8 +109,24 @@ public:
 protected:
     TSyncOtherContext *DataContext() const { return FDataContext.get(); }
 
+    // A column a run looks rows up by.
+    struct TLookupColumn
+    {
+        QString Table;
+        QString Column;
+    };
+    // The columns that get an index in the working copy for the length of a run. The indexes
+    // are dropped again before the copy is closed, so that the upload carries the app's own
+    // schema back; one that cannot be made (its name taken, the column missing) is left out.
+    virtual QList<TLookupColumn> RunLookupColumns() const { return {}; }
+
 private:
     void onDisconnect();
+    // The run's indexes and a working copy written without waiting for the disk: the device
+    // keeps the database, and a copy that a crash left behind is never uploaded.
+    void prepareRunCopy();
+    void dropRunIndexes();
+    QStringList FRunIndexes;
     bool uploadByFiles(const QString &FilePath);
     QString readDeviceLog();
 

@@ -196,4 +196,11 @@ bool TSyncSQLiteStoragePX::AcceptDatabase()
     return true;
 }
 
+QList<TSyncSQLiteStorage::TLookupColumn> TSyncSQLiteStoragePX::RunLookupColumns() const
+{
+    // The GUIDs are unique columns and so indexed already.
+    return { { QStringLiteral("Checklists"), QStringLiteral("ItemID") },
+        { QStringLiteral("Values"), QStringLiteral("ItemID") } };
+}
+
 } // namespace synchronisation

@@ -41,6 +41,10 @@ public:
     QString GetDatabasePath() override;
     bool AcceptDatabase() override;
 
+protected:
+    // A fill row's design row and a row's values.
+    QList<TLookupColumn> RunLookupColumns() const override;
+
 private:
     QString functionName(const char *Operation, TSyncFullData *Data) const;
 

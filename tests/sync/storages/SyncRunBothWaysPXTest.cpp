@@ -341,6 +341,29 @@ TEST_F(BothWaysPX, ARunBringsBothSidesTogetherAndLeavesTheConflict)
     checkAlike();
 }
 
+// The run's own indexes on the working copy stay out of the upload; an index of the app's
+// that bears the name the run would use is the app's and stays.
+TEST_F(BothWaysPX, TheUploadCarriesTheAppsOwnSchemaBack)
+{
+    const QString schemaSql = QStringLiteral(
+        "SELECT [type], [name], [tbl_name], IFNULL([sql], '') FROM [sqlite_master] ORDER BY "
+        "[name]");
+    data.App().Open(data.AppPath());
+    data.App().Execute(
+        QStringLiteral("CREATE INDEX [SyncRun_Values_ItemID] ON [Values] ([ItemID])"));
+    const QStringList before = data.AppRows(schemaSql);
+    data.App().Close();
+    ASSERT_TRUE(before.contains(QStringLiteral("index|SyncRun_Values_ItemID|Values|CREATE INDEX "
+                                               "[SyncRun_Values_ItemID] ON [Values] ([ItemID])")));
+
+    EXPECT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    data.App().Open(data.AppPath());
+    EXPECT_EQ(data.AppRows(schemaSql), before);
+    EXPECT_EQ(data.AppRows(QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
+    data.App().Close();
+    checkAlike();
+}
+
 TEST_F(BothWaysPX, ARunCancelledHalfwayLosesNothingAndASecondRunCompletesIt)
 {
     // The run stops after the host's changed row reached the app.
