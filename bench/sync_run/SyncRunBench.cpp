@@ -7,6 +7,7 @@
 // back. Both start from the same databases, made anew (outside the timing) for each iteration.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
+#include "checklists/model/ChecklistSchema.h"
 
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncProgress.h"
@@ -51,6 +52,8 @@ struct TSetup
     TSetup()
     {
         comparison.CreateAlike();
+        // The checklist program makes these indexes when it opens its database.
+        checklists::CreateChecklistIndexes(data.Host());
         const QString pattern
             = data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE "
                                            "[FillID] = ?1 AND [Type] = 3 AND [ID] <> ?2 "
