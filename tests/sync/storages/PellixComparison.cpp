@@ -121,4 +121,32 @@ QStringList PellixComparison::Differences(TSyncTreeData *Row) const
     return out;
 }
 
+QString LaterStamp(const QString &Column, int Days)
+{
+    return QStringLiteral("[%1] = CASE typeof([%1]) WHEN 'text' THEN datetime([%1], '+%2 day') "
+                          "ELSE [%1] + %2 END")
+        .arg(Column)
+        .arg(Days);
+}
+
+QStringList WithoutServerStamps(const QString &Table, const QStringList &Lines)
+{
+    QList<int> columns;
+    if (Table == QLatin1String("Strukture"))
+        columns = { 8, 10, 12 };
+    else if (Table == QLatin1String("Checklists"))
+        columns = { 10, 12, 14 };
+    else if (Table == QLatin1String("Images"))
+        columns = { 7, 9, 11 };
+    QStringList out;
+    for (const QString &line : Lines) {
+        QStringList parts = line.split(QLatin1Char('|'));
+        for (int column : columns)
+            if (column < parts.size())
+                parts[column] = QStringLiteral("*");
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 } // namespace pellixtest

@@ -71,4 +71,11 @@ private:
     std::unique_ptr<synchronisation::TSyncTreeRoot> FRoot;
 };
 
+// A stamp some days later, whatever form the side stores it in (an SQL assignment).
+QString LaterStamp(const QString &Column, int Days = 1);
+// The host reads its rows with the last-exchange stamps set to its own (it is never a client
+// of a server), so only the app's last-exchange stamps carry meaning: they are blanked in the
+// dumped rows of both sides before the sides are compared column by column.
+QStringList WithoutServerStamps(const QString &Table, const QStringList &Lines);
+
 } // namespace pellixtest

@@ -35,38 +35,6 @@ const QString NewFillRowGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2
 const QString NewHostValueGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c64");
 const QString NewAppValueGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c65");
 
-// A stamp one day later, whatever form the side stores it in.
-QString later(const QString &Column, int Days = 1)
-{
-    return QStringLiteral("[%1] = CASE typeof([%1]) WHEN 'text' THEN datetime([%1], '+%2 day') "
-                          "ELSE [%1] + %2 END")
-        .arg(Column)
-        .arg(Days);
-}
-
-// The host reads its rows with the last-exchange stamps set to its own (it is never a client
-// of a server), so only the app's last-exchange stamps carry meaning: they are blanked in the
-// rows of both sides before the sides are compared column by column.
-QStringList withoutServerStamps(const QString &Table, const QStringList &Lines)
-{
-    QList<int> columns;
-    if (Table == QLatin1String("Strukture"))
-        columns = { 8, 10, 12 };
-    else if (Table == QLatin1String("Checklists"))
-        columns = { 10, 12, 14 };
-    else if (Table == QLatin1String("Images"))
-        columns = { 7, 9, 11 };
-    QStringList out;
-    for (const QString &line : Lines) {
-        QStringList parts = line.split(QLatin1Char('|'));
-        for (int column : columns)
-            if (column < parts.size())
-                parts[column] = QStringLiteral("*");
-        out << parts.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 class BothWaysPX : public ::testing::Test, protected ProbedRun
 {
 protected:
@@ -102,7 +70,7 @@ protected:
         // A row changed, a value and a picture added, a row changed on both sides.
         data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1 WHERE "
                                            "[UniqueID] = ?1")
-                                .arg(later(QStringLiteral("ChangedData"))),
+                                .arg(LaterStamp(QStringLiteral("ChangedData"))),
             { rows[0] });
         const qint64 valueRow = data.HostID(QStringLiteral("Checklists"), rows[4]);
         data.Host().ExecSQL(
@@ -112,14 +80,14 @@ protected:
                            "WHERE [ID] = ?3"),
             { NewHostValueGuID, QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c67"), valueRow });
         data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET %1 WHERE [UniqueID] = ?1")
-                                .arg(later(QStringLiteral("ChangedData"))),
+                                .arg(LaterStamp(QStringLiteral("ChangedData"))),
             { rows[4] });
         hostPicture = data.AddHostPicture(
             valueRow, PellixTestDatabases::Jpeg(64, 48, 1), QStringLiteral("host.jpg"));
         data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1, %2 "
                                            "WHERE [UniqueID] = ?1")
-                                .arg(later(QStringLiteral("ChangedData")),
-                                    later(QStringLiteral("ChangedDataServer"))),
+                                .arg(LaterStamp(QStringLiteral("ChangedData")),
+                                    LaterStamp(QStringLiteral("ChangedDataServer"))),
             { rows[2] });
     }
 
@@ -158,10 +126,10 @@ protected:
             QStringLiteral("app.jpg"), QStringLiteral("geraet.jpg"));
         // A row changed, the row changed on both sides, a row moved below another heading.
         app(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät', %1 WHERE [UniqueID] = ?1")
-                .arg(later(QStringLiteral("ChangedData"))),
+                .arg(LaterStamp(QStringLiteral("ChangedData"))),
             { rows[1] });
         app(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät', %1 WHERE [UniqueID] = ?1")
-                .arg(later(QStringLiteral("ChangedData"), 2)),
+                .arg(LaterStamp(QStringLiteral("ChangedData"), 2)),
             { rows[2] });
         const QStringList parent = data.AppRows(
             QStringLiteral("SELECT p.[ID], p.[Type], p.[FillID] FROM [Checklists] c JOIN "
@@ -178,7 +146,8 @@ protected:
         app(QStringLiteral("UPDATE [Checklists] SET [ParentID] = (SELECT [ID] FROM [Checklists] "
                            "WHERE [UniqueID] = ?2), [Note] = 'verschoben', %1, %2 WHERE "
                            "[UniqueID] = ?1")
-                .arg(later(QStringLiteral("ChangedData")), later(QStringLiteral("ChangedSort"))),
+                .arg(LaterStamp(QStringLiteral("ChangedData")),
+                    LaterStamp(QStringLiteral("ChangedSort"))),
             { rows[3], movedTo });
     }
 
@@ -244,8 +213,8 @@ protected:
         comparison.Free();
         data.App().Open(data.AppPath());
         for (const QString table : { "Strukture", "Checklists", "Values", "Images" }) {
-            QStringList host = withoutServerStamps(table, data.Dump(true, table));
-            QStringList app = withoutServerStamps(table, data.Dump(false, table));
+            QStringList host = WithoutServerStamps(table, data.Dump(true, table));
+            QStringList app = WithoutServerStamps(table, data.Dump(false, table));
             if (table == QStringLiteral("Checklists")) {
                 // The conflict row keeps each side's own content.
                 const auto conflict

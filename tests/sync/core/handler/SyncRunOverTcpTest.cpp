@@ -49,36 +49,6 @@ public:
     std::shared_ptr<TSyncConnection> Connection;
 };
 
-// A change stamp one day later, in whichever form the side stores it.
-QString later(const QString &Column)
-{
-    return QStringLiteral("[%1] = CASE typeof([%1]) WHEN 'text' THEN datetime([%1], '+1 day') "
-                          "ELSE [%1] + 1 END")
-        .arg(Column);
-}
-
-// The app's last-exchange stamps are its own; the host keeps its own in those columns.
-// They are left out when the sides are compared.
-QStringList withoutServerStamps(const QString &Table, const QStringList &Lines)
-{
-    QList<int> columns;
-    if (Table == QLatin1String("Strukture"))
-        columns = { 8, 10, 12 };
-    else if (Table == QLatin1String("Checklists"))
-        columns = { 10, 12, 14 };
-    else if (Table == QLatin1String("Images"))
-        columns = { 7, 9, 11 };
-    QStringList out;
-    for (const QString &line : Lines) {
-        QStringList parts = line.split(QLatin1Char('|'));
-        for (int column : columns)
-            if (column < parts.size())
-                parts[column] = QStringLiteral("*");
-        out << parts.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 class SyncRunOverTcpTest : public HandlerNetworkFixture
 {
 protected:
@@ -97,13 +67,13 @@ protected:
         // The host changes a row and adds a picture; the app changes another and adds one.
         Data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1 WHERE "
                                            "[UniqueID] = ?1")
-                                .arg(later(QStringLiteral("ChangedData"))),
+                                .arg(LaterStamp(QStringLiteral("ChangedData"))),
             { Rows[0] });
         Data.AddHostPicture(Data.HostID(QStringLiteral("Checklists"), Rows[0]),
             PellixTestDatabases::Jpeg(64, 48, 1), QStringLiteral("host.jpg"));
         Data.App().Execute(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät', %1 WHERE "
                                           "[UniqueID] = ?1")
-                               .arg(later(QStringLiteral("ChangedData"))),
+                               .arg(LaterStamp(QStringLiteral("ChangedData"))),
             { Rows[1] });
         const qint64 appRow = Data.AppRows(QStringLiteral("SELECT [ID] FROM [Checklists] WHERE "
                                                           "[UniqueID] = ?1"),
@@ -174,8 +144,8 @@ protected:
         Comparison.Free();
         Data.App().Open(Data.AppPath());
         for (const QString table : { "Strukture", "Checklists", "Values", "Images" }) {
-            const QStringList host = withoutServerStamps(table, Data.Dump(true, table));
-            const QStringList app = withoutServerStamps(table, Data.Dump(false, table));
+            const QStringList host = WithoutServerStamps(table, Data.Dump(true, table));
+            const QStringList app = WithoutServerStamps(table, Data.Dump(false, table));
             EXPECT_EQ(host, app) << table.toStdString() << "\n"
                                  << PellixTestDatabases::Difference(host, app);
         }
