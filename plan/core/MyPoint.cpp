@@ -88,8 +88,23 @@ QList<QList<TPoint>> PixelPolylines(const QList<QPointF> &points, const QRectF &
 
 QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band)
 {
+    // Most polygons lie wholly inside the band: then no edge cuts anything and the
+    // clipping below would hand the points back unchanged.
+    const auto insideBand = [&](const QPointF &p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y()) && p.x() >= band.left()
+            && p.x() <= band.right() && p.y() >= band.top() && p.y() <= band.bottom();
+    };
+    if (std::all_of(points.cbegin(), points.cend(), insideBand)) {
+        QList<TPoint> result;
+        result.reserve(points.size());
+        for (const QPointF &p : points)
+            result.append(TPoint(PixelCoordinate(p.x()), PixelCoordinate(p.y())));
+        return result;
+    }
+
     // Sutherland-Hodgman against the four band edges, in double precision.
     QList<QPointF> poly;
+    poly.reserve(points.size());
     for (const QPointF &p : points) {
         if (std::isfinite(p.x()) && std::isfinite(p.y()))
             poly.append(p);
@@ -114,6 +129,7 @@ QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band)
                               : QPointF(a.x() + t * (b.x() - a.x()), e.at);
         };
         QList<QPointF> next;
+        next.reserve(poly.size() + 1);
         for (qsizetype i = 0; i < poly.size(); ++i) {
             const QPointF &cur = poly[i], &prev = poly[i == 0 ? poly.size() - 1 : i - 1];
             if (inside(cur)) {

@@ -11,6 +11,8 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -55,20 +57,58 @@ TPolyAngle::TPolyAngle(TZokCad *AOwner)
 
 TPolyAngle::~TPolyAngle() = default;
 
+bool TPolyAngle::SameInputs(const TConstructInputs &A, const TConstructInputs &B)
+{
+    // Bit for bit, so that -0 and 0 count apart and NaN never matches.
+    const auto samePoint = [](const TMyPoint &p, const TMyPoint &q) {
+        return std::bit_cast<std::uint32_t>(p.X) == std::bit_cast<std::uint32_t>(q.X)
+            && std::bit_cast<std::uint32_t>(p.Y) == std::bit_cast<std::uint32_t>(q.Y)
+            && p.Selected == q.Selected && p.Moveable == q.Moveable && p.PTType == q.PTType
+            && p.Tag == q.Tag
+            && std::bit_cast<std::uint64_t>(p.bulge) == std::bit_cast<std::uint64_t>(q.bulge);
+    };
+    return samePoint(A.Centre, B.Centre) && samePoint(A.Pivot, B.Pivot)
+        && std::bit_cast<std::uint64_t>(A.RadiusX) == std::bit_cast<std::uint64_t>(B.RadiusX)
+        && std::bit_cast<std::uint64_t>(A.RadiusY) == std::bit_cast<std::uint64_t>(B.RadiusY)
+        && std::bit_cast<std::uint32_t>(A.Angle) == std::bit_cast<std::uint32_t>(B.Angle)
+        && A.Sides == B.Sides;
+}
+
 void TPolyAngle::Construct()
 {
-    const TMyPoint centre = Points.isEmpty() ? TMyPoint() : Points.first();
-    Points = TArrMyPoint { centre };
-    const int sides = std::min(FSides, MaxPolyAngleSides);
+    TConstructInputs inputs;
+    inputs.Centre = Points.isEmpty() ? TMyPoint() : Points.first();
+    // The vertices turn about the middle of the shape that holds the centre alone.
+    Points = TArrMyPoint { inputs.Centre };
+    inputs.Pivot = GetEdge(9);
+    inputs.RadiusX = FRadiusX;
+    inputs.RadiusY = FRadiusY;
+    inputs.Angle = FAngle;
+    inputs.Sides = FSides;
+    if (FConstructed && SameInputs(inputs, FConstructedFrom)) {
+        Points = FConstructedPoints;
+        return;
+    }
+    FConstructed = false;
+    build(inputs);
+    FConstructedFrom = inputs;
+    FConstructedPoints = Points;
+    FConstructed = true;
+}
+
+void TPolyAngle::build(const TConstructInputs &AInputs)
+{
+    const TMyPoint centre = AInputs.Centre;
+    const int sides = std::min(AInputs.Sides, MaxPolyAngleSides);
     if (sides <= 0)
         return;
-    const TMyPoint pivot = GetEdge(9);
+    const TMyPoint pivot = AInputs.Pivot;
     Points.reserve(sides + 2);
     for (int k = 0; k <= sides; ++k) {
         const double a = 2 * std::numbers::pi * k / sides;
         double x = 0, y = 0;
-        RotatePoint(centre.X + FRadiusX * std::cos(a), centre.Y + FRadiusY * std::sin(a), pivot.X,
-            pivot.Y, FAngle, x, y);
+        RotatePoint(centre.X + AInputs.RadiusX * std::cos(a),
+            centre.Y + AInputs.RadiusY * std::sin(a), pivot.X, pivot.Y, AInputs.Angle, x, y);
         TMyPoint vertex;
         vertex.X = ToSingle(x);
         vertex.Y = ToSingle(y);

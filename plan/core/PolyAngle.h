@@ -63,6 +63,23 @@ private:
     // The vertices (Points[1] on) as a pixel polygon, clipped to the band around the canvas
     // so that far plans draw and hit quickly and exactly.
     QList<TPoint> vertexPixels(const platform::canvas::TCanvas &ACanvas) const;
+
+    // What the vertices were last built from, and what they came to: building them again
+    // from the same values, bit for bit, gives the same points, so Construct reuses them.
+    struct TConstructInputs
+    {
+        TMyPoint Centre;
+        TMyPoint Pivot;
+        double RadiusX = 0;
+        double RadiusY = 0;
+        float Angle = 0;
+        int Sides = 0;
+    };
+    static bool SameInputs(const TConstructInputs &A, const TConstructInputs &B);
+    void build(const TConstructInputs &AInputs);
+    bool FConstructed = false;
+    TConstructInputs FConstructedFrom;
+    TArrMyPoint FConstructedPoints;
 };
 
 } // namespace plan

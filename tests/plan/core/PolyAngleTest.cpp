@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace plan;
@@ -630,3 +631,57 @@ TEST_F(PolyAngleShape, DeviceBlockIsReadFromBytesBuiltByHand)
 }
 
 } // namespace
+
+// A polygon drawn once and then changed in any way draws where a polygon built afresh
+// from its new values draws.
+TEST_F(PolyAngleShape, EveryChangeAfterADrawingIsDrawnAtTheNewPlace)
+{
+    const auto outline = [](TPolyAngle &p) {
+        platform::canvas::TRecordingCanvas recorder(400, 400);
+        p.Draw(recorder, false, false, true, false, false, false);
+        const auto calls = recorder.CallsNamed(QStringLiteral("Polygon"));
+        return calls.isEmpty() ? QList<int>() : calls.first().Args;
+    };
+    const auto rebuilt = [&](const TPolyAngle &p) {
+        const TMyPoint c = p.Points.isEmpty() ? TMyPoint() : p.Points.first();
+        return polygon(c.X, c.Y, p.FRadiusX, p.FRadiusY, p.FSides, p.FAngle);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(TPolyAngle &)> change;
+    };
+    const Case cases[] = {
+        { "centre moved", [](TPolyAngle &p) {
+             for (TMyPoint &v : p.Points) {
+                 v.X += 1.5f;
+                 v.Y -= 0.5f;
+             }
+         } },
+        { "only the centre point moved", [](TPolyAngle &p) { p.Points[0].X += 2; } },
+        { "radius x set", [](TPolyAngle &p) { p.SetRadiusX(2.5); } },
+        { "radius y field", [](TPolyAngle &p) { p.FRadiusY = 0.25; } },
+        { "sides set", [](TPolyAngle &p) { p.SetSides(7); } },
+        { "angle", [](TPolyAngle &p) { p.FAngle = 30; } },
+        { "scaled", [](TPolyAngle &p) { p.Scale(MyPoint(0, 0), 2, 3, &p, nullptr); } },
+        { "rotated", [](TPolyAngle &p) { p.Rotate(MyPoint(0, 0), 45, &p, nullptr); } },
+        { "assigned", [&](TPolyAngle &p) { p.Assign(polygon(5, 6, 0.5, 2, 5, 10).get()); } },
+        { "record read", [&](TPolyAngle &p) {
+             CreateAdditionalValues();
+             TMemoryStream s(commonItems(cad, 7) + classItems(1.25, 0.75, 6, 7));
+             p.LoadFromRaw(s, 7, 2015);
+         } },
+        { "points emptied", [](TPolyAngle &p) { p.Points.clear(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = polygon(3, 4, 1, 1, 6);
+        const QList<int> before = outline(*p);
+        ASSERT_FALSE(before.isEmpty());
+        c.change(*p);
+        const QList<int> after = outline(*p);
+        EXPECT_NE(after, before);
+        const auto fresh = rebuilt(*p);
+        EXPECT_EQ(after, outline(*fresh));
+    }
+}
