@@ -10,7 +10,11 @@ endif()
 file(GLOB print_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/checklists/print/*.cpp")
 set(print_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
-add_executable(checklists_print_asan_tests ${sources} ${print_sources})
+# The print language test needs the checklist program's windows library; it checks no memory
+# handling and stays in the plain program only.
+set(print_asan_tests ${sources})
+list(FILTER print_asan_tests EXCLUDE REGEX "PrintLanguageTest\\.cpp$")
+add_executable(checklists_print_asan_tests ${print_asan_tests} ${print_sources})
 set_target_properties(checklists_print_asan_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(checklists_print_asan_tests PRIVATE ${ZOK_WARNINGS} ${print_sanitize})
