@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -57,6 +58,10 @@ TTCPConnection::TTCPConnection(TTCPListener *Listener, NetSocket Socket, const s
     const linger lingering { 1,
         int(std::max<std::int64_t>(1, ScaledTimeout(tcptimeouts::Linger) / 1000)) };
     ::setsockopt(FTCPSocket.Fd(), SOL_SOCKET, SO_LINGER, &lingering, sizeof lingering);
+    // A payload's messages go out corked and the last one pushes them: with Nagle on, that
+    // last short segment would wait for the peer's delayed acknowledgement of the ones before.
+    const int noDelay = 1;
+    ::setsockopt(FTCPSocket.Fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ResolveMac();
 }
 
