@@ -24,10 +24,9 @@
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <atomic>
 #include <thread>
@@ -38,18 +37,6 @@ using librarytest::LibraryTest;
 namespace {
 
 const QByteArray DeviceId("5b2e9a10-7c3d-4e8f-a1b2-c3d4e5f60718");
-
-bool serveMainUntil(const std::function<bool()> &Condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!Condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The checklist switch whose app storage is the granted app's connection.
 class NetworkSwitch : public pellixtest::ProbeSwitch
@@ -113,7 +100,8 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
     ASSERT_EQ(InitialiseV4(
                   nullptr, syncPellixData, 2022, 1, 0, 0, &none, &none, &state, 0, 1, &none, &none),
         1);
-    ASSERT_TRUE(serveMainUntil([] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+    ASSERT_TRUE(librarytest::ServeMainUntil(
+        [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
     TSynContext *const librarySwitch = TAppContext::SynContext;
     {
         pellixtest::PellixTestDatabases data;
@@ -160,7 +148,7 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
         };
         ASSERT_TRUE(app.Connect(fakeapp::FakeApp::Discover()));
         // The user grants the connection in the question window.
-        ASSERT_TRUE(serveMainUntil(
+        ASSERT_TRUE(librarytest::ServeMainUntil(
             [] { return SyncAskForm() && !SyncAskForm()->WaitingConnections().empty(); }));
         networkSwitch.Connection = SyncAskForm()->WaitingConnections().front().Connection;
         SyncAskForm()->Answer(0, true, true);
@@ -176,7 +164,7 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
         TSyncProgressBar bar;
         State.armed = true;
         TAppContext::GetProcess(comparison.Root(), nullptr, &bar, &tree);
-        ASSERT_TRUE(serveMainUntil([] { return State.requested.load(); }));
+        ASSERT_TRUE(librarytest::ServeMainUntil([] { return State.requested.load(); }));
         Finalize();
 
         EXPECT_TRUE(State.answeredCancelled);
@@ -185,7 +173,6 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
         EXPECT_EQ(SyncHandler(), nullptr);
         EXPECT_EQ(SyncAskForm(), nullptr);
         EXPECT_TRUE(app.WaitFor([](const fakeapp::FakeApp &a) { return a.Closed(); }));
-        const std::vector<std::uint8_t> requests = app.Requests();
         QStringList report;
         for (int i = 0; i < tree.Root()->Count(); ++i)
             report << tree.Root()->Child(i)->Text();
@@ -208,10 +195,14 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
     }
     // The comparison put back the switch Finalize freed.
     TAppContext::SynContext = nullptr;
-    const QString log = logText(pellixData());
-    EXPECT_TRUE(log.trimmed().endsWith(QLatin1String("Programmende"))
-        || log.contains(QLatin1String("Programmende")))
-        << log.right(400).toStdString();
+    // The log ends with its end banner: nothing of the cancelled run is written after it.
+    QStringList lines = logText(pellixData()).split(QStringLiteral("\r\n"));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QLatin1String("log info   Programmende: ")))
+        << lines.mid(lines.size() - 5).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.last(), QString(48, u'-'));
     EXPECT_TRUE(nettest::Eventually([&] { return nettest::ThreadCount() <= threadsBefore; }))
         << nettest::ThreadCount() << " threads, " << threadsBefore << " before";
 }
