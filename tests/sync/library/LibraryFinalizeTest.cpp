@@ -16,9 +16,6 @@
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <thread>
 
@@ -26,18 +23,6 @@ using namespace synchronisation;
 using librarytest::LibraryTest;
 
 namespace {
-
-bool serveMainUntil(const std::function<bool()> &Condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!Condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The app's opening data: its kind, its name, mode, text format and features.
 QByteArray openingBytes()
@@ -87,7 +72,7 @@ TEST_F(LibraryFinalizeTest, FinalizeMidRunCancelsItClosesTheConnectionAndLeavesN
     ASSERT_EQ(InitialiseV4(
                   nullptr, syncPellixData, 2022, 1, 0, 0, &none, &none, &state, 0, 1, &none, &none),
         1);
-    ASSERT_TRUE(serveMainUntil([] { return SyncHandler()->IsListenToNetwork(); }));
+    ASSERT_TRUE(librarytest::ServeMainUntil([] { return SyncHandler()->IsListenToNetwork(); }));
 
     // A device connects and waits for the user's answer.
     nettest::FakeAppPeer app;
@@ -95,15 +80,16 @@ TEST_F(LibraryFinalizeTest, FinalizeMidRunCancelsItClosesTheConnectionAndLeavesN
     ASSERT_TRUE(app.SendVersion(2015.0f));
     ASSERT_TRUE(app.Send(openingBytes()));
     EXPECT_EQ(app.Read(1, 10000), QByteArray(1, char(11)));
-    ASSERT_TRUE(serveMainUntil([] { return SyncHandler()->ConnectionCount() == 1; }));
+    ASSERT_TRUE(librarytest::ServeMainUntil([] { return SyncHandler()->ConnectionCount() == 1; }));
     // The question reaches the user in the question window.
-    ASSERT_TRUE(serveMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
 
     // A run that reaches the host's end notice.
     TSyncTreeRoot root(nullptr);
     TSyncProgressTree tree;
     TAppContext::GetProcess(&root, nullptr, nullptr, &tree);
-    ASSERT_TRUE(serveMainUntil([] { return Notice.entered.load(); }));
+    ASSERT_TRUE(librarytest::ServeMainUntil([] { return Notice.entered.load(); }));
     Notice.finalizing = true;
     Finalize();
 

@@ -5,7 +5,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Cp1252.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -46,6 +48,18 @@ void ClearRemoteSession()
     for (const char *name : { "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY", "XRDP_SESSION",
              "CHROME_REMOTE_DESKTOP_SESSION" })
         qunsetenv(name);
+}
+
+bool ServeMainUntil(const std::function<bool()> &Condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!Condition()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 void LibraryTest::TearDown()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The library's exports, compiled into the test program.
@@ -42,6 +43,9 @@ namespace librarytest {
 
 // Leaves out the variables that make this a remote session.
 void ClearRemoteSession();
+
+// Serves the main thread's events until Condition holds; false after 20 seconds.
+bool ServeMainUntil(const std::function<bool()> &Condition);
 
 // A program folder, a data folder per product, a registry file that names them (also as
 // ZOK_REGISTRY_FILE) and a scripted dialog service. TearDown finalises the library. The
