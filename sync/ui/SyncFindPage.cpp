@@ -1,10 +1,10 @@
 #include "sync/ui/SyncFindPage.h"
 
 #include "platform/dialogs/DialogService.h"
-#include "sync/core/AppContext.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
 
 #include <QFrame>
@@ -106,6 +106,12 @@ QString unsupportedReason(const TSyncTreeData &Row)
     if (file && !file->FileFound())
         return SyncText(sStateFileNotFound);
     return Row.Note();
+}
+
+// The caption of the comparison tree's root: the data word of the running product.
+QString treeRootCaption()
+{
+    return SyncText(TSyncAppData::DataType() == syncVarnokData ? sBooks : sData);
 }
 
 } // namespace
@@ -246,16 +252,6 @@ QString TSyncFindPage::GetFindPath(TSyncTreeData *Item) const
         path = path.isEmpty() ? rowCaption(*row) : rowCaption(*row) + PathSeparator + path;
     }
     return path.isEmpty() ? rowCaption(*Item) : path;
-}
-
-// The caption of the comparison tree's root: its node's text, else the data word of the
-// product.
-QString TSyncFindPage::treeRootCaption() const
-{
-    const TSyncTreeData *root = FFindRoot ? FFindRoot->Root() : nullptr;
-    if (root && root->Node() && !root->Node()->Text(0).isEmpty())
-        return root->Node()->Text(0);
-    return SyncText(TAppContext::AppDataType == syncVarnokData ? sBooks : sData);
 }
 
 } // namespace synchronisation

@@ -47,7 +47,6 @@ public:
 
 private:
     void search(TSyncTreeData *Row);
-    QString treeRootCaption() const;
 
     TSyncFindModel *FModel = nullptr;
     TSyncFindType FFindType = syncFindNone;
