@@ -168,6 +168,9 @@ void TSyncInfoForm::BuildControls()
         Button6, syncFindOtherDeleted);
     PanelIgnored = AddCountPanel(Infos, QStringLiteral("Ignored"), QStringLiteral("Image5"),
         QStringLiteral("Button5"), LabelIgnored, Image5, Button5, syncFindIgnored);
+    for (QFrame *count :
+        { PanelCount0, PanelCount1, PanelCount2, PanelCountOtherDeleted, PanelIgnored })
+        infos->addWidget(count);
     layout->addWidget(Infos);
 
     Panel2 = panel(this, QStringLiteral("Panel2"));

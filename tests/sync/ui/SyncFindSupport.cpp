@@ -61,7 +61,8 @@ void dumpRows(const TSyncTreeData *Row, QStringList &Out)
 
 void ComparedData::SetUp()
 {
-    InitializeLanguageUnit();
+    // Loaded anew, so that the texts made with the product's name name the checklist product.
+    SetLanguage(SyncLanguageEnglish);
     SetLanguage(SyncLanguageGerman);
     comparison.CreateAlike();
 }
