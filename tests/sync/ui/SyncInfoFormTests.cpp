@@ -8,6 +8,7 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFrame>
@@ -279,4 +280,25 @@ TEST_F(InfoWindow, LanguageSwitchWhileShownRetextsIt)
     ShowInfo(TopRow(1), [&] { form.grab().save(dir + QStringLiteral("SyncInfoForm_top_en.png")); });
     SetLanguage(SyncLanguageGerman);
     ShowInfo(TopRow(1), [&] { form.grab().save(dir + QStringLiteral("SyncInfoForm_top_de.png")); });
+}
+
+TEST(InfoWindowInstance, MadeOnceAndFreed)
+{
+    EXPECT_EQ(SyncInfoForm(), nullptr);
+    CreateSyncInfoForm();
+    TSyncInfoForm *made = SyncInfoForm();
+    ASSERT_NE(made, nullptr);
+    CreateSyncInfoForm();
+    EXPECT_EQ(SyncInfoForm(), made);
+    FreeSyncInfoForm();
+    EXPECT_EQ(SyncInfoForm(), nullptr);
+    FreeSyncInfoForm();
+
+    // An owner that goes first takes the window with it.
+    auto owner = std::make_unique<QWidget>();
+    CreateSyncInfoForm(owner.get());
+    EXPECT_EQ(SyncInfoForm()->parent(), owner.get());
+    owner.reset();
+    EXPECT_EQ(SyncInfoForm(), nullptr);
+    FreeSyncInfoForm();
 }
