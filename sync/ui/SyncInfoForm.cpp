@@ -1,11 +1,11 @@
 #include "sync/ui/SyncInfoForm.h"
 
-#include "platform/rtl/DateTimeFormat.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncTextSetters.h"
+#include "sync/ui/SyncInfoTimes.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QFrame>
@@ -67,17 +67,6 @@ QHBoxLayout *labelledRow(QFrame *frame, QLabel *label, int labelWidth, QLabel *t
     row->addWidget(label);
     row->addWidget(text, 1);
     return row;
-}
-
-// An edit time as the window shows it; times of 0 or less have none.
-QString editTimeText(platform::rtl::TDateTime Value, bool DebugFlag)
-{
-    if (Value <= 0)
-        return Dash;
-    QString format = QStringLiteral("dd.mm.yyyy hh:nn:ss");
-    if (DebugFlag)
-        format += QStringLiteral(":zzz");
-    return platform::rtl::FormatDateTime(format, Value, platform::rtl::TFormatSettings::German());
 }
 
 } // namespace
@@ -272,9 +261,9 @@ void TSyncInfoForm::ShowDates(bool DebugFlag)
     if (FItem->Statusable()) {
         const TSyncMetaItem *other = FItem->OtherItem();
         const QStringList lines = {
-            editTimeText(FItem->LocalEdit(), DebugFlag),
-            other ? editTimeText(other->MyEditTime(), DebugFlag) : Dash,
-            other ? editTimeText(other->PcEditTime(), DebugFlag) : Dash,
+            InfoEditTimeText(FItem->LocalEdit(), DebugFlag),
+            other ? InfoEditTimeText(other->MyEditTime(), DebugFlag) : Dash,
+            other ? InfoEditTimeText(other->PcEditTime(), DebugFlag) : Dash,
         };
         shown = lines.count(Dash) != lines.size();
         if (shown)
