@@ -304,7 +304,12 @@ void TSyncInfoForm::ShowCounts()
 // The window keeps its width and takes the height of what is visible.
 void TSyncInfoForm::FitHeight()
 {
+    // Texts set while the window was hidden leave the layouts with the heights they had:
+    // every control tells its layout anew.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->updateGeometry();
     QLayout *outer = layout();
+    outer->invalidate();
     outer->activate();
     const int height = outer->hasHeightForWidth() ? outer->totalHeightForWidth(ClientWidth)
                                                   : outer->totalSizeHint().height();

@@ -75,6 +75,17 @@ protected:
         return FillRow(Rubric);
     }
 
+    // Every shown label has the height its wrapped text needs.
+    void ExpectNothingCut()
+    {
+        for (const QLabel *label : form.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << label->objectName().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+    }
+
     static QString Shown(const QLabel *Label)
     {
         return Label->isVisibleTo(Label->window()) ? Label->text() : QStringLiteral("<hidden>");
@@ -261,6 +272,7 @@ TEST_F(InfoWindow, LanguageSwitchWhileShownRetextsIt)
     const QString dir = testsupport::artifactsDir(QStringLiteral("sync")) + QLatin1Char('/');
     ShowInfo(row, [&] {
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Pellix - Synchronisation"));
+        ExpectNothingCut();
         form.grab().save(dir + QStringLiteral("SyncInfoForm_every_panel_de.png"));
         SetLanguage(SyncLanguageEnglish);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Pellix - Synchronization"));
@@ -276,11 +288,19 @@ TEST_F(InfoWindow, LanguageSwitchWhileShownRetextsIt)
     // Shown again in English: the counters in English too.
     ShowInfo(row, [&] {
         EXPECT_EQ(form.LabelIgnored->text(), QStringLiteral("3 Reports are being ignored."));
+        ExpectNothingCut();
         form.grab().save(dir + QStringLiteral("SyncInfoForm_every_panel_en.png"));
     });
-    ShowInfo(TopRow(1), [&] { form.grab().save(dir + QStringLiteral("SyncInfoForm_top_en.png")); });
+    ShowInfo(TopRow(1), [&] {
+        ExpectNothingCut();
+        form.grab().save(dir + QStringLiteral("SyncInfoForm_top_en.png"));
+    });
+    // The same row again in German: the window fits the longer texts.
     SetLanguage(SyncLanguageGerman);
-    ShowInfo(TopRow(1), [&] { form.grab().save(dir + QStringLiteral("SyncInfoForm_top_de.png")); });
+    ShowInfo(TopRow(1), [&] {
+        ExpectNothingCut();
+        form.grab().save(dir + QStringLiteral("SyncInfoForm_top_de.png"));
+    });
 }
 
 TEST(InfoWindowInstance, MadeOnceAndFreed)
