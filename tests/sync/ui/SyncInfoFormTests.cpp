@@ -284,6 +284,7 @@ TEST_F(InfoWindow, LanguageSwitchWhileShownRetextsIt)
         for (QPushButton *button :
             { form.Button2, form.Button3, form.Button4, form.Button5, form.Button6 })
             EXPECT_EQ(button->text(), QStringLiteral("Show"));
+        ExpectNothingCut();
     });
     // Shown again in English: the counters in English too.
     ShowInfo(row, [&] {
