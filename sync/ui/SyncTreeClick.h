@@ -2,6 +2,8 @@
 
 #include "sync/core/SyncTypes.h"
 
+#include <functional>
+
 // The comparison tree's interaction: loading children on expand, the selection commands and
 // what a click or double click on a row does. Every operation but GetNodeTreeData first tests
 // the tree update lock (beeping while it is held) and changes rows only under the lock. The
@@ -10,7 +12,7 @@
 // runs whatever the worker threw. The library's Finalize waits for the workers.
 namespace synchronisation {
 
-class TSyncTree;
+class TSyncCompareTree;
 class TSyncTreeData;
 class TSyncTreeNode;
 struct TSyncTreeHit;
@@ -27,10 +29,14 @@ void UnselectForSync(TSyncTreeData *Row, TSyncSelectFlag Side);
 // Marks the row for deletion on the other side.
 void DeleteOtherForSync(TSyncTreeData *Row);
 // A single and a double click of the tree, at the tree's last hit.
-void HandleTreeClick(TSyncTree &Tree);
-void HandleTreeDblClick(TSyncTree &Tree);
+void HandleTreeClick(TSyncCompareTree &Tree);
+void HandleTreeDblClick(TSyncCompareTree &Tree);
 
 // Shows a row in the information window.
 void ShowTreeDataInfo(TSyncTreeData *Row);
+
+// Runs at the start of every tree worker, on the worker's thread (nothing by default). Tests
+// set it to make a worker raise or wait.
+void SetTreeWorkerProbe(std::function<void()> Probe);
 
 } // namespace synchronisation

@@ -16,7 +16,7 @@ class QWidget;
 
 // The comparison tree of the synchronisation window: the view `cxTreeList1` over an item
 // model that follows the model-side nodes (no copy of the rows), its cell drawing and the
-// handlers of its gestures. The window owns one TSyncTree and places its widget.
+// handlers of its gestures. The window owns one TSyncCompareTree and places its widget.
 //
 // How the window uses it:
 // - `cxTreeList1()` is the widget to place (a QTreeView, object name "cxTreeList1"; its
@@ -70,17 +70,17 @@ struct TSyncTreeHit
     QPoint Point; // the point in viewport coordinates
 };
 
-class TSyncTree : public QObject, private ISyncTreeLockClient
+class TSyncCompareTree : public QObject, private ISyncTreeLockClient
 {
 public:
     // The column numbers of the model and the view.
     enum TColumn { colName = 0, colSort = 1, colStatus = 2, colSel = 3, ColumnCount = 4 };
 
-    explicit TSyncTree(QWidget *Parent);
-    ~TSyncTree() override;
+    explicit TSyncCompareTree(QWidget *Parent);
+    ~TSyncCompareTree() override;
 
     // The tree the library shows (the last one created that still exists), or nullptr.
-    static TSyncTree *Current();
+    static TSyncCompareTree *Current();
 
     QTreeView *cxTreeList1() const;
     TSyncTreeNode *RootNode() const;
