@@ -56,6 +56,8 @@ struct TSyncTreeHooks
     std::function<void(TSyncTreeData *Row)> ShowComparePanel;
     // Opens the inline help at a topic. Default: nothing.
     std::function<void(int Topic)> HelpLink;
+    // Shows a row in the information window. Default: the library's information window.
+    std::function<void(TSyncTreeData *Row)> ShowInfo;
 };
 
 // Where a point of the view lies (HitTest).

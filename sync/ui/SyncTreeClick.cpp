@@ -158,10 +158,25 @@ TSyncTreeData *GetNodeTreeData(const TSyncTreeNode *Node)
     return Node ? Node->Data() : nullptr;
 }
 
+namespace {
+
+// The library's information window.
+void showInfoWindow(TSyncTreeData *Row)
+{
+    (void)Row; // the information window is not part of the library yet
+}
+
+} // namespace
+
 void ShowTreeDataInfo(TSyncTreeData *Row)
 {
-    // The information window is not part of the library yet.
-    (void)Row;
+    if (!Row)
+        return;
+    TSyncCompareTree *tree = TSyncCompareTree::Current();
+    if (tree && tree->Hooks().ShowInfo)
+        tree->Hooks().ShowInfo(Row);
+    else
+        showInfoWindow(Row);
 }
 
 void LoadNodeOnExpand(TSyncTreeData *Row)
