@@ -2,6 +2,7 @@
 
 #include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncAskService.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/utils/ProgramLog.h"
 
 namespace synchronisation {
@@ -43,6 +44,7 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
 {
     if (!WindowsCreated) {
         InstallSyncAskService();
+        CreateSyncInfoForm();
         TSyncHandler *handler = CreateSyncHandler();
         WindowsCreated = true;
         handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
@@ -63,6 +65,7 @@ void FreeLibraryWindows()
     // The handler goes first, so that no question it has queued makes the window again.
     FreeSyncHandler();
     ReleaseSyncAskService();
+    FreeSyncInfoForm();
 }
 
 bool LibraryWindowsExist()
