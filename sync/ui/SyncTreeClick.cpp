@@ -6,6 +6,8 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncTreeDelegate.h"
 #include "sync/ui/SyncTreeLock.h"
 
@@ -163,7 +165,8 @@ namespace {
 // The library's information window.
 void showInfoWindow(TSyncTreeData *Row)
 {
-    (void)Row; // the information window is not part of the library yet
+    if (TSyncInfoForm *form = SyncInfoForm())
+        form->Info(Row);
 }
 
 } // namespace
