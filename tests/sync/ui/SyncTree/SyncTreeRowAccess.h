@@ -25,14 +25,28 @@ struct RowAccess : synchronisation::TSyncTreeData
     static void SetButtons(synchronisation::TSyncTreeData *Row,
         synchronisation::TSelectButtons Buttons, bool One, bool Two)
     {
+        Row->*(&RowAccess::FDisplayButton) = true;
+        Row->*(&RowAccess::FDisplayStatus) = true;
         Row->*(&RowAccess::FSelectButtons) = Buttons;
         Row->*(&RowAccess::FButtonOneEnabled) = One;
         Row->*(&RowAccess::FButtonTwoEnabled) = Two;
+    }
+    static void SetButtonTexts(
+        synchronisation::TSyncTreeData *Row, const QString &One, const QString &Two)
+    {
+        Row->*(&RowAccess::FButtonOneText) = One;
+        Row->*(&RowAccess::FButtonTwoText) = Two;
     }
     static void SetButtonHint(
         synchronisation::TSyncTreeData *Row, synchronisation::TSelectBtnHint Hint)
     {
         Row->*(&RowAccess::FButtonHint) = Hint;
+    }
+    static void SetSelection(synchronisation::TSyncTreeData *Row,
+        synchronisation::TSyncSelectType Selection, int DeleteBelow)
+    {
+        Row->*(&RowAccess::FSelection) = Selection;
+        Row->*(&RowAccess::FCountDeleteOther) = DeleteBelow;
     }
     static void SetCounts(synchronisation::TSyncTreeData *Row, int Conflicts, int Ignored)
     {
