@@ -335,7 +335,7 @@ void TSyncForm::buildHelpPage()
     auto *notes = new QVBoxLayout(PanelNoteBoxes);
     auto *picture = new QLabel(PanelNoteBoxes);
     picture->setObjectName(QStringLiteral("NotesPicture"));
-    picture->setPixmap(ImgApple().scaledToWidth(160, Qt::SmoothTransformation));
+    picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
     picture->setAlignment(Qt::AlignCenter);
     notes->addWidget(picture);
     const auto warning = [&](const QString &name, const QString &linkName, int tag) {
