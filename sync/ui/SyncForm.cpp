@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace synchronisation {
@@ -65,6 +66,10 @@ TSyncForm::TSyncForm(QWidget *parent)
     tahoma.setFamilies({ QStringLiteral("Tahoma"), tahoma.family() });
     setFont(tahoma);
     buildPages();
+    FMarquee = new QTimer(this);
+    FMarquee->setInterval(60);
+    connect(FMarquee, &QTimer::timeout, this,
+        [this] { LoadingBar->setValue((LoadingBar->value() + 5) % 105); });
     TheForm = this;
     FormCreate();
 }
@@ -476,14 +481,19 @@ void TSyncForm::HideDlg()
 
 void TSyncForm::InitiateLoading()
 {
-    LoadingBar->setRange(0, 0);
+    // A running chunk stands for the marquee: the style's busy animation draws with the
+    // application's worker pool, which would outlive the library.
+    LoadingBar->setProperty("marquee", true);
+    FMarquee->start();
     ShowMsg(SyncText(sLoadingData), SyncText(sNote), false);
     cxTreeList1->setEnabled(false);
 }
 
 void TSyncForm::FinaliseLoading()
 {
-    LoadingBar->setRange(0, 100);
+    FMarquee->stop();
+    LoadingBar->setProperty("marquee", false);
+    LoadingBar->setValue(0);
     cxTreeList1->setEnabled(true);
     AutoShowView();
     if (FWansClose) {

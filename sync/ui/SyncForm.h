@@ -17,6 +17,7 @@ class QToolButton;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QTimer;
 
 namespace platform::widgets {
 class Ribbon;
@@ -227,6 +228,7 @@ private:
     std::unique_ptr<ISyncDeviceHandler> FDroidHandler;
     TTranslateHandler FTranslateHandler;
     TSyncInlineHelp *FInlineHelp = nullptr;
+    QTimer *FMarquee = nullptr;
     TSyncFunctionState FAppleUSBState = sfOK;
     TSyncFunctionState FDroidUSBState = sfOK;
     TVisibleContent FShow = vcHelp;

@@ -8,9 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,13 +56,34 @@ QLabel *label(const QString &Name, QWidget *Parent, bool Bold = false)
     return text;
 }
 
-void shadow(QWidget *Widget)
+// The resource's shadowed boxes: a darker frame at the right and bottom (no graphics
+// effect, whose off-screen rendering would start the application's worker pool).
+void shadow(QFrame *Frame)
 {
-    auto *effect = new QGraphicsDropShadowEffect(Widget);
-    effect->setBlurRadius(8);
-    effect->setOffset(3, 3);
-    Widget->setGraphicsEffect(effect);
+    Frame->setFrameShape(QFrame::Panel);
+    Frame->setFrameShadow(QFrame::Raised);
+    Frame->setLineWidth(2);
 }
+
+// The loading bar as a plain chunk: the style's striped chunk draws with the application's
+// worker pool, whose threads would outlive the library.
+class LoadingBarWidget : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        const int span = maximum() - minimum();
+        if (span <= 0)
+            return;
+        const int width = int(qint64(rect().width()) * (value() - minimum()) / span);
+        painter.fillRect(QRect(0, 1, width, height() - 2), palette().color(QPalette::Highlight));
+    }
+};
 
 QWidget *page(const QString &Name, QStackedWidget *Pages)
 {
@@ -412,7 +433,7 @@ void TSyncForm::buildPages()
     MainPages = new QStackedWidget(this);
     MainPages->setObjectName(QStringLiteral("MainPages"));
     layout->addWidget(MainPages, 1);
-    LoadingBar = new QProgressBar(this);
+    LoadingBar = new LoadingBarWidget(this);
     LoadingBar->setObjectName(QStringLiteral("LoadingBar"));
     LoadingBar->setFixedHeight(10);
     LoadingBar->setTextVisible(false);
