@@ -154,6 +154,12 @@ TSaveFileChoice IDialogService::ChooseSaveFileAndFilter(
     return choice;
 }
 
+void IDialogService::Beep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        platform::threads::RunOnMainThread([] { QApplication::beep(); }, false);
+}
+
 QStringList IDialogService::ChooseOpenFiles(
     const QString &caption, const QString &dir, const QString &filter, int filterIndex)
 {
@@ -457,6 +463,18 @@ void SetApplicationTitle(const QString &title)
 {
     std::lock_guard lock(globalsMutex);
     applicationTitle = title;
+}
+
+void TScriptedDialogService::Beep()
+{
+    QMutexLocker lock(&FMutex);
+    ++FBeeps;
+}
+
+int TScriptedDialogService::BeepCount() const
+{
+    QMutexLocker lock(&FMutex);
+    return FBeeps;
 }
 
 } // namespace platform::dialogs

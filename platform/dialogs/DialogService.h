@@ -67,6 +67,8 @@ public:
     virtual bool OpenDocument(const QString &pathOrUrl) = 0;
     // Starts a program with arguments, detached, never through a shell.
     virtual bool StartProgram(const QString &program, const QStringList &args) = 0;
+    // The system beep of a refused gesture. The default sounds the desktop's bell.
+    virtual void Beep();
 };
 
 // The desktop implementation on Qt Widgets. Boxes and choosers always run on the main
@@ -159,6 +161,9 @@ public:
     // The answer of the next ChooseOpenFiles (an empty list: cancelled).
     void AddPaths(const QStringList &paths);
     void SetStartResult(bool result);
+    // Beeps only count.
+    void Beep() override;
+    int BeepCount() const;
 
     QList<TDialogCall> Calls() const;
     void ClearCalls();
@@ -182,6 +187,7 @@ private:
     QList<ScriptedPath> FPaths;
     QList<QStringList> FPathLists;
     bool FStartResult = true;
+    int FBeeps = 0;
 };
 
 // The service the product uses; a TQtDialogService until another one is set. Setting

@@ -3,6 +3,7 @@
 #include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/utils/ProgramLog.h"
 
@@ -57,6 +58,7 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         help->setWindowFlag(Qt::Window);
         help->hide();
         form->SetInlineHelp(help);
+        CreateSyncInfoForm(form);
         if (TSyncHandler *handler = SyncHandler()) {
             handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
                 writeHandlerEntry(Level, Caption, Text, nullptr);
@@ -80,6 +82,7 @@ void FreeLibraryWindows()
     delete MainWindow.data();
     FreeSyncHandler();
     ReleaseSyncAskService();
+    FreeSyncInfoForm();
 }
 
 bool LibraryWindowsExist()
