@@ -6,6 +6,7 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncInfoLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -124,15 +125,10 @@ TSyncFindPage::TSyncFindPage(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    PanelFindHeader = new QLabel(this);
-    PanelFindHeader->setObjectName(QStringLiteral("PanelFindHeader"));
-    PanelFindHeader->setTextFormat(Qt::PlainText);
+    PanelFindHeader = NewPlainTextLabel(this, QStringLiteral("PanelFindHeader"), true);
     PanelFindHeader->setFixedHeight(HeaderHeight);
     PanelFindHeader->setAlignment(Qt::AlignCenter);
     PanelFindHeader->setFrameShape(QFrame::StyledPanel);
-    QFont bold = PanelFindHeader->font();
-    bold.setBold(true);
-    PanelFindHeader->setFont(bold);
     layout->addWidget(PanelFindHeader);
 
     FModel = new TSyncFindModel(this);
@@ -149,9 +145,7 @@ TSyncFindPage::TSyncFindPage(QWidget *parent)
     PanelFindFooter->setObjectName(QStringLiteral("PanelFindFooter"));
     auto *footer = new QHBoxLayout(PanelFindFooter);
     footer->setContentsMargins(6, 4, 6, 4);
-    SyncFindHint = new QLabel(PanelFindFooter);
-    SyncFindHint->setObjectName(QStringLiteral("SyncFindHint"));
-    SyncFindHint->setTextFormat(Qt::PlainText);
+    SyncFindHint = NewPlainTextLabel(PanelFindFooter, QStringLiteral("SyncFindHint"));
     SyncFindHint->setWordWrap(true);
     ButtonFindOK = new QPushButton(QStringLiteral("OK"), PanelFindFooter);
     ButtonFindOK->setObjectName(QStringLiteral("ButtonFindOK"));

@@ -1,11 +1,12 @@
 #include "sync/ui/SyncInfoForm.h"
 
-#include "platform/rtl/DateTimeFormat.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncTextSetters.h"
+#include "sync/ui/SyncInfoLabel.h"
+#include "sync/ui/SyncInfoTimes.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QFrame>
@@ -26,19 +27,6 @@ constexpr int CaptionHeight = 28;
 constexpr int ButtonPanelHeight = 36;
 constexpr int IconSize = 16;
 const QString Dash = QStringLiteral("-");
-
-QLabel *plainLabel(QWidget *parent, const QString &name, bool bold)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
@@ -67,17 +55,6 @@ QHBoxLayout *labelledRow(QFrame *frame, QLabel *label, int labelWidth, QLabel *t
     row->addWidget(label);
     row->addWidget(text, 1);
     return row;
-}
-
-// An edit time as the window shows it; times of 0 or less have none.
-QString editTimeText(platform::rtl::TDateTime Value, bool DebugFlag)
-{
-    if (Value <= 0)
-        return Dash;
-    QString format = QStringLiteral("dd.mm.yyyy hh:nn:ss");
-    if (DebugFlag)
-        format += QStringLiteral(":zzz");
-    return platform::rtl::FormatDateTime(format, Value, platform::rtl::TFormatSettings::German());
 }
 
 } // namespace
@@ -115,7 +92,7 @@ void TSyncInfoForm::BuildControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(IconSize, IconSize);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(IconSize));
-    LabelCaption = plainLabel(Panel1, QStringLiteral("LabelCaption"), false);
+    LabelCaption = NewPlainTextLabel(Panel1, QStringLiteral("LabelCaption"), false);
     LabelCaption->setText(QStringLiteral("Ausgewählter Datensatz"));
     LabelCaption->setAlignment(Qt::AlignCenter);
     captionRow->addWidget(Image1);
@@ -129,31 +106,31 @@ void TSyncInfoForm::BuildControls()
     infos->setSpacing(4);
 
     auto *typeRow = panel(Infos, QStringLiteral("TypeStatusRow"));
-    Label2 = plainLabel(typeRow, QStringLiteral("Label2"), true);
+    Label2 = NewPlainTextLabel(typeRow, QStringLiteral("Label2"), true);
     Label2->setText(QStringLiteral("Typ:\nStatus:"));
-    InfoText = plainLabel(typeRow, QStringLiteral("InfoText"), false);
+    InfoText = NewPlainTextLabel(typeRow, QStringLiteral("InfoText"), false);
     InfoText->setText(QStringLiteral("-\n-"));
     labelledRow(typeRow, Label2, 90, InfoText);
     infos->addWidget(typeRow);
 
     PanelError = panel(Infos, QStringLiteral("PanelError"));
-    LabelError = plainLabel(PanelError, QStringLiteral("LabelError"), true);
+    LabelError = NewPlainTextLabel(PanelError, QStringLiteral("LabelError"), true);
     LabelError->setText(QStringLiteral("Fehler:"));
-    InfoNote = plainLabel(PanelError, QStringLiteral("InfoNote"), false);
+    InfoNote = NewPlainTextLabel(PanelError, QStringLiteral("InfoNote"), false);
     InfoNote->setText(Dash);
     labelledRow(PanelError, LabelError, 90, InfoNote);
     PanelError->hide();
     infos->addWidget(PanelError);
 
-    Label1 = plainLabel(Infos, QStringLiteral("Label1"), true);
+    Label1 = NewPlainTextLabel(Infos, QStringLiteral("Label1"), true);
     Label1->setText(QStringLiteral("letzte Änderungen"));
     Label1->setAlignment(Qt::AlignCenter);
     infos->addWidget(Label1);
 
     PanelDates = panel(Infos, QStringLiteral("PanelDates"));
-    Label4 = plainLabel(PanelDates, QStringLiteral("Label4"), false);
+    Label4 = NewPlainTextLabel(PanelDates, QStringLiteral("Label4"), false);
     Label4->setText(QStringLiteral("lokal:\nextern:\nPrüfdatum:"));
-    LabelDates = plainLabel(PanelDates, QStringLiteral("LabelDates"), false);
+    LabelDates = NewPlainTextLabel(PanelDates, QStringLiteral("LabelDates"), false);
     labelledRow(PanelDates, Label4, 80, LabelDates);
     infos->addWidget(PanelDates);
 
@@ -199,7 +176,7 @@ QFrame *TSyncInfoForm::AddCountPanel(QWidget *parent, const QString &number, con
     Image = new QLabel(frame);
     Image->setObjectName(image);
     Image->setFixedSize(IconSize, IconSize);
-    Label = plainLabel(frame, QStringLiteral("Label") + number, false);
+    Label = NewPlainTextLabel(frame, QStringLiteral("Label") + number, false);
     Label->setWordWrap(true);
     Button = new QPushButton(QStringLiteral("Anzeigen"), frame);
     Button->setObjectName(button);
@@ -272,9 +249,9 @@ void TSyncInfoForm::ShowDates(bool DebugFlag)
     if (FItem->Statusable()) {
         const TSyncMetaItem *other = FItem->OtherItem();
         const QStringList lines = {
-            editTimeText(FItem->LocalEdit(), DebugFlag),
-            other ? editTimeText(other->MyEditTime(), DebugFlag) : Dash,
-            other ? editTimeText(other->PcEditTime(), DebugFlag) : Dash,
+            InfoEditTimeText(FItem->LocalEdit(), DebugFlag),
+            other ? InfoEditTimeText(other->MyEditTime(), DebugFlag) : Dash,
+            other ? InfoEditTimeText(other->PcEditTime(), DebugFlag) : Dash,
         };
         shown = lines.count(Dash) != lines.size();
         if (shown)

@@ -112,6 +112,8 @@ TEST_F(FindList, EachKindListsItsRowsUnderTheCaptionPathOfTheirParent)
                 QStringLiteral("  [Abschlußtext] (Daten fehlerhaft) (grau)") } },
     };
     TSyncFindPage page;
+    // The root's caption comes from the data.
+    EXPECT_EQ(page.PanelFindHeader->textFormat(), Qt::PlainText);
     for (const Case &c : cases) {
         for (const int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
             SCOPED_TRACE(std::string(c.name) + (language == SyncLanguageGerman ? " DE" : " EN"));

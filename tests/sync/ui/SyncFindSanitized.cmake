@@ -9,7 +9,7 @@ set(sync_find_sanitized_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/SyncFindSupport.cpp"
     "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixTestDatabases.cpp"
     "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixComparison.cpp")
-foreach(name SyncFindPage SyncFindModel SyncInfoForm)
+foreach(name SyncFindPage SyncFindModel SyncInfoForm SyncInfoTimes SyncInfoLabel)
     list(APPEND sync_find_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
 set(sync_find_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -9,6 +9,7 @@
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncInfoForm.h"
 #include "sync/ui/SyncInfoInstance.h"
+#include "sync/ui/SyncInfoTimes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFrame>
@@ -301,4 +302,24 @@ TEST(InfoWindowInstance, MadeOnceAndFreed)
     owner.reset();
     EXPECT_EQ(SyncInfoForm(), nullptr);
     FreeSyncInfoForm();
+}
+
+TEST(InfoEditTimes, DebugLevelAddsMilliseconds)
+{
+    const platform::rtl::TDateTime time = EncodeDateTime(2024, 3, 5, 14, 7, 9, 123);
+    const struct
+    {
+        platform::rtl::TDateTime value;
+        bool debug;
+        QString shown;
+    } cases[] = {
+        { time, true, QStringLiteral("05.03.2024 14:07:09:123") },
+        { time, false, QStringLiteral("05.03.2024 14:07:09") },
+        { EncodeDateTime(2024, 3, 5, 9, 0, 0, 7), true, QStringLiteral("05.03.2024 09:00:00:007") },
+        { 0.5, false, QStringLiteral("30.12.1899 12:00:00") },
+        { 0, true, QStringLiteral("-") },
+        { -1.25, false, QStringLiteral("-") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InfoEditTimeText(c.value, c.debug), c.shown) << c.value << " " << c.debug;
 }
