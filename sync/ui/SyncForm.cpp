@@ -11,6 +11,8 @@
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/devices/SyncDeviceHandler.h"
+#include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncTreeLock.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/utils/ProgramLog.h"
@@ -32,6 +34,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace synchronisation {
 
@@ -605,21 +608,36 @@ void TSyncForm::ToggleButtons()
         && FStorages->IsOtherStorageReady(false) && !FShowFirstStep;
     btnStart->SetEnabled(ready);
     btnSelect->SetEnabled(ready);
-    // No row is selected until the tree's view is placed.
-    btnInfoToggle->SetEnabled(false);
-    btnCompare->SetEnabled(false);
-    btnDelete->SetEnabled(false);
+    TSyncTreeData *row = SelectedTreeData();
+    const bool onRow = !FShowFirstStep && row && row->Node() && row->Node()->Level() > 0;
+    btnInfoToggle->SetEnabled(onRow);
+    btnDelete->SetEnabled(onRow && FStorages && !FStorages->IsOtherStorageReadOnly());
+    btnCompare->SetEnabled(onRow && row->IsUseable() && row->SupportsCompare());
+}
+
+bool TSyncForm::IsTreeLocked()
+{
+    return synchronisation::IsTreeLocked(false);
 }
 
 void TSyncForm::BeginTreeUpdate()
 {
-    ++FTreeLock;
+    synchronisation::BeginTreeUpdate(-1);
 }
 
 void TSyncForm::EndTreeUpdate()
 {
-    if (FTreeLock > 0)
-        --FTreeLock;
+    synchronisation::EndTreeUpdate();
+    // An external side that waited for the lock is cleared once it is free.
+    if (!IsTreeLocked() && FStorages)
+        QMetaObject::invokeMethod(
+            this, [this] { guarded("ClearPendingOther", [this] { FStorages->ClearPendingOther(); }); },
+            Qt::QueuedConnection);
+}
+
+void TSyncForm::ClearSelectedTreeData()
+{
+    synchronisation::ClearSelectedTreeData();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -737,7 +755,7 @@ void TSyncForm::ShowWindowModal()
 
 TSyncTreeNode *TSyncForm::TreeRootNode()
 {
-    return FTreeNode.get();
+    return FTree->RootNode();
 }
 
 void TSyncForm::ShowFileError(const QString &Text, const QString &Caption)

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QTimer;
+class QTreeView;
 
 namespace platform::widgets {
 class Ribbon;
@@ -38,6 +39,8 @@ namespace synchronisation {
 class ISyncDeviceHandler;
 class TSyncHandler;
 class TSyncHelpLinkLabel;
+class TSyncCompareTree;
+class TSyncFindPage;
 class TSyncInlineHelp;
 class TSyncTreeNode;
 
@@ -93,10 +96,12 @@ public:
     TSyncInlineHelp *InlineHelp() const { return FInlineHelp; }
     void SetInlineHelp(TSyncInlineHelp *Help) { FInlineHelp = Help; }
 
-    // The tree update lock as this window keeps it until the tree's own lock is placed.
-    bool IsTreeLocked() override { return FTreeLock > 0; }
+    // The comparison tree's update lock, as the storage lists take it.
+    bool IsTreeLocked() override;
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
+    TSyncCompareTree *CompareTree() const { return FTree; }
+    TSyncFindPage *FindPage() const { return FFindPage; }
 
     // Ribbon commands of the source menu.
     void BtnSourceClick();
@@ -149,7 +154,7 @@ public:
     QWidget *compPage = nullptr;
     QWidget *syncPage = nullptr;
     QWidget *serverPage = nullptr;
-    QWidget *cxTreeList1 = nullptr;
+    QTreeView *cxTreeList1 = nullptr;
     QFrame *Panel15 = nullptr;
     QLabel *cxLabel11 = nullptr;
     TSyncHelpLinkLabel *cxLabel19 = nullptr;
@@ -211,7 +216,7 @@ private:
 
     // ISyncStorageListOwner
     QObject *CallTarget() override { return this; }
-    void ClearSelectedTreeData() override { }
+    void ClearSelectedTreeData() override;
     void ShowSource(const TSyncStorage *Storage) override;
     void SetSourceConfigEnabled(bool Value) override;
     platform::widgets::RibbonListItem *SourceList(int Kind) override;
@@ -223,7 +228,8 @@ private:
     void ShowFileError(const QString &Text, const QString &Caption) override;
 
     std::unique_ptr<TSyncStorageLists> FStorages;
-    std::unique_ptr<TSyncTreeNode> FTreeNode;
+    TSyncCompareTree *FTree = nullptr;
+    TSyncFindPage *FFindPage = nullptr;
     std::unique_ptr<ISyncDeviceHandler> FAppleHandler;
     std::unique_ptr<ISyncDeviceHandler> FDroidHandler;
     TTranslateHandler FTranslateHandler;
@@ -239,7 +245,6 @@ private:
     bool FWansClose = false;
     bool FDownloadLink = false;
     bool FCloseAccepted = false;
-    int FTreeLock = 0;
 };
 
 // The window while it exists (the library's start-up makes it), else nullptr.

@@ -3,6 +3,8 @@
 
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncFindPage.h"
 #include "sync/ui/SyncHelpLinkLabel.h"
 #include "sync/ui/SyncPictures.h"
 
@@ -18,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace synchronisation {
@@ -276,11 +279,15 @@ void TSyncForm::buildBookPage()
     auto *layout = new QVBoxLayout(bookPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FTreeNode = std::make_unique<TSyncTreeNode>();
-    // The comparison tree's view takes this place.
-    cxTreeList1 = new QWidget(bookPage);
-    cxTreeList1->setObjectName(QStringLiteral("cxTreeList1"));
+    FTree = new TSyncCompareTree(bookPage);
+    cxTreeList1 = FTree->cxTreeList1();
     layout->addWidget(cxTreeList1, 1);
+    TSyncTreeHooks &hooks = FTree->Hooks();
+    hooks.ToggleButtons = [this] { ToggleButtons(); };
+    hooks.CanInteract = [this] { return CanInteract(); };
+    hooks.IsOtherStorageReadOnly
+        = [this] { return FStorages && FStorages->IsOtherStorageReadOnly(); };
+    hooks.HelpLink = [this](int Topic) { OnFirstStep(Topic); };
     Panel15 = panel(QStringLiteral("Panel15"), bookPage, true);
     Panel15->setFixedHeight(36);
     auto *notes = new QVBoxLayout(Panel15);
@@ -449,6 +456,12 @@ void TSyncForm::buildPages()
     syncPage = page(QStringLiteral("syncPage"), MainPages);
     serverPage = page(QStringLiteral("serverPage"), MainPages);
     buildBookPage();
+    auto *find = new QVBoxLayout(findPage);
+    find->setContentsMargins(0, 0, 0, 0);
+    FFindPage = new TSyncFindPage(findPage);
+    find->addWidget(FFindPage);
+    connect(FFindPage->ButtonFindOK, &QPushButton::clicked, this,
+        [this] { guarded("HideRibbonlessDlg", [this] { HideRibbonlessDlg(); }); });
     buildHelpPage();
     buildMsgPage();
     buildBackstage();
