@@ -1,5 +1,7 @@
 #include "platform/widgets/Ribbon.h"
 
+#include "platform/widgets/RibbonBackstage.h"
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -87,15 +89,44 @@ QWidget *captionedEdit(QWidget *edit, QWidget *parent)
 QMenu *createItemMenu(RibbonItem *item, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    menu->setObjectName(item->objectName() + QStringLiteral("Menu"));
     menu->setToolTipsVisible(true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, item] {
         if (auto *split = qobject_cast<RibbonSplitButton *>(item))
             emit split->Popup();
-        else if (auto *sub = qobject_cast<RibbonSubMenu *>(item))
+        else if (auto *sub = qobject_cast<RibbonSubMenu *>(item)) {
+            sub->SetOpen(true);
             emit sub->Popup();
+        }
         fillMenu(menu, item);
     });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [item] {
+        if (auto *sub = qobject_cast<RibbonSubMenu *>(item))
+            sub->SetOpen(false);
+    });
+    // An open menu follows changes of its entries (a list refilled while it shows). The
+    // refill waits for the event loop, so that a change made from inside a menu action does
+    // not clear the action that is running.
+    QObject::connect(item, &RibbonItem::Changed, menu, [menu, item] {
+        if (menu->isVisible())
+            QMetaObject::invokeMethod(
+                menu, [menu, item] { fillMenu(menu, item); }, Qt::QueuedConnection);
+    });
     return menu;
+}
+
+// The entries of a list item as checkable actions, the chosen one checked.
+void addListEntries(QMenu *menu, RibbonListItem *list)
+{
+    for (int i = 0; i < list->Count(); ++i) {
+        QAction *action = menu->addAction(list->Text(i));
+        action->setObjectName(list->objectName() + QString::number(i));
+        action->setEnabled(list->Enabled());
+        action->setCheckable(list->ShowCheck());
+        action->setChecked(list->ShowCheck() && i == list->ItemIndex());
+        QObject::connect(
+            action, &QAction::triggered, list, [list, i] { list->UserSetItemIndex(i); });
+    }
 }
 
 void fillMenu(QMenu *menu, RibbonItem *item)
@@ -114,8 +145,21 @@ void fillMenu(QMenu *menu, RibbonItem *item)
             menu->addMenu(child);
             continue;
         }
+        if (sub->ItemKind() == RibbonItem::List) {
+            addListEntries(menu, static_cast<RibbonListItem *>(sub));
+            continue;
+        }
+        if (sub->ItemKind() == RibbonItem::Separator) {
+            QAction *section = menu->addSection(sub->Caption());
+            section->setObjectName(sub->objectName());
+            continue;
+        }
         QAction *action = menu->addAction(sub->Icon(), sub->Caption());
         action->setObjectName(sub->objectName());
+        if (sub->ItemKind() == RibbonItem::Static) {
+            action->setEnabled(false);
+            continue;
+        }
         action->setToolTip(menuTip(sub));
         action->setEnabled(sub->Enabled());
         if (auto *button = qobject_cast<RibbonButton *>(sub)) {
@@ -248,6 +292,11 @@ RibbonComboBox *RibbonGroup::AddComboBox(const QString &objectName, int tag)
     return addItem(new RibbonComboBox(this), objectName, tag);
 }
 
+RibbonStatic *RibbonGroup::AddStatic(const QString &objectName)
+{
+    return addItem(new RibbonStatic(this), objectName, 0);
+}
+
 void RibbonGroup::AddColumnBreak()
 {
     FBreakNext = true;
@@ -265,9 +314,16 @@ QWidget *RibbonGroup::createWidget(RibbonItem *item)
     switch (item->ItemKind()) {
     case RibbonItem::Button:
     case RibbonItem::SplitButton:
-    case RibbonItem::SubMenu: {
+    case RibbonItem::SubMenu:
+    case RibbonItem::Static: {
         auto *button = new QToolButton(this);
         button->setAutoRaise(true);
+        if (item->ItemKind() == RibbonItem::Static) {
+            // Shown like a button, but nothing to press.
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setAttribute(Qt::WA_TransparentForMouseEvents);
+            return button;
+        }
         if (item->ItemKind() == RibbonItem::Button || item->ItemKind() == RibbonItem::SplitButton) {
             auto *ribbonButton = static_cast<RibbonButton *>(item);
             connect(button, &QToolButton::clicked, ribbonButton,
@@ -313,6 +369,10 @@ QWidget *RibbonGroup::createWidget(RibbonItem *item)
         button->setMenu(menu);
         return button;
     }
+    case RibbonItem::List:
+    case RibbonItem::Separator:
+        // Only menus show these.
+        return new QWidget(this);
     case RibbonItem::ComboBox: {
         auto *combo = new QComboBox;
         QWidget *box = captionedEdit(combo, this);
@@ -341,7 +401,8 @@ void RibbonGroup::refresh(RibbonItem *item)
     switch (item->ItemKind()) {
     case RibbonItem::Button:
     case RibbonItem::SplitButton:
-    case RibbonItem::SubMenu: {
+    case RibbonItem::SubMenu:
+    case RibbonItem::Static: {
         auto *button = static_cast<QToolButton *>(widget);
         const bool large = item->ItemSize() == RibbonItem::Large;
         button->setText(large ? largeCaption(item->Caption()) : item->Caption());
@@ -401,6 +462,9 @@ void RibbonGroup::refresh(RibbonItem *item)
         combo->setFixedWidth(comboItem->EditWidth());
         break;
     }
+    case RibbonItem::List:
+    case RibbonItem::Separator:
+        break;
     }
     // Only a change of what takes room in the columns rebuilds them.
     const int shape = item->Visible() ? 1 + int(item->ItemSize()) : 0;
@@ -545,6 +609,14 @@ Ribbon::Ribbon(QWidget *parent)
 
     FTabRow = new QHBoxLayout;
     FTabRow->setContentsMargins(2, 2, 2, 0);
+    FApplicationButton = new QToolButton(this);
+    FApplicationButton->setObjectName(QStringLiteral("RibbonApplicationButton"));
+    FApplicationButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FApplicationButton->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #2b579a; color: white; padding: 3px 10px; border: none; }"
+        "QToolButton:hover { background: #3d6fb0; }"));
+    FApplicationButton->hide();
+    FTabRow->addWidget(FApplicationButton);
     FTabBar = new QTabBar(this);
     FTabBar->setObjectName(QStringLiteral("RibbonTabBar"));
     FTabBar->setDrawBase(false);
@@ -565,6 +637,8 @@ Ribbon::Ribbon(QWidget *parent)
     layout->addLayout(FTabRow);
 
     FPages = new QStackedWidget(this);
+    FNoTab = new QWidget(FPages);
+    FPages->addWidget(FNoTab);
     FPages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     FPages->setAutoFillBackground(true);
     QPalette palette = FPages->palette();
@@ -587,11 +661,16 @@ Ribbon::Ribbon(QWidget *parent)
         // A minimised ribbon opens again when the user picks a tab.
         if (FMinimized && index >= 0)
             SetMinimized(false);
+        // The bar may still mark a tab as current while none is active.
+        if (index >= 0 && index < FTabs.size() && FTabs.at(index) != ActiveTab())
+            tabChanged(FTabs.at(index));
     });
     connect(FTabBar, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
-        if (FMinimizeOnDoubleClick && index >= 0)
+        if (FMinimizeAllowed && FMinimizeOnDoubleClick && index >= 0)
             SetMinimized(!FMinimized);
     });
+    connect(FApplicationButton, &QToolButton::clicked, this,
+        [this] { ShowBackstage(!(FBackstage && FBackstage->IsShowing())); });
     connect(FMinimizeButton, &QToolButton::clicked, this, [this] { SetMinimized(!FMinimized); });
 }
 
@@ -603,6 +682,9 @@ RibbonTab *Ribbon::AddTab(const QString &objectName)
     tab->setObjectName(objectName);
     FTabs.append(tab);
     FPages->addWidget(tab);
+    // The first tab is the active one, as a stacked page control makes it.
+    if (FTabs.size() == 1)
+        FPages->setCurrentWidget(tab);
     syncTabBar();
     return tab;
 }
@@ -614,16 +696,75 @@ RibbonTab *Ribbon::ActiveTab() const
 
 void Ribbon::SetActiveTab(RibbonTab *tab)
 {
-    if (!tab || !FTabs.contains(tab) || tab == ActiveTab())
+    if ((tab && !FTabs.contains(tab)) || tab == ActiveTab())
         return;
     tabChanged(tab);
 }
 
 void Ribbon::tabChanged(RibbonTab *tab)
 {
-    FPages->setCurrentWidget(tab);
+    FPages->setCurrentWidget(tab ? static_cast<QWidget *>(tab) : FNoTab);
     syncTabBar();
+    refreshPages();
     emit ActiveTabChanged(tab);
+}
+
+void Ribbon::refreshPages()
+{
+    FPages->setVisible(!FMinimized && FGroupsVisible && ActiveTab());
+}
+
+void Ribbon::SetGroupsVisible(bool value)
+{
+    FGroupsVisible = value;
+    refreshPages();
+}
+
+void Ribbon::SetMinimizeAllowed(bool value)
+{
+    FMinimizeAllowed = value;
+    FMinimizeButton->setVisible(value);
+}
+
+QString Ribbon::ApplicationButtonText() const
+{
+    return FApplicationButton->text();
+}
+
+void Ribbon::SetApplicationButtonText(const QString &text)
+{
+    FApplicationButton->setText(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    FApplicationButton->setVisible(!text.isEmpty());
+}
+
+void Ribbon::SetBackstageView(RibbonBackstageView *view)
+{
+    FBackstage = view;
+}
+
+void Ribbon::ShowBackstage(bool value)
+{
+    if (!FBackstage)
+        return;
+    if (!value) {
+        FBackstage->HideView();
+        return;
+    }
+    QWidget *owner = FBackstage->parentWidget();
+    const int top = owner ? FTabBar->mapTo(owner, QPoint(0, FTabBar->height())).y() : 0;
+    FBackstage->ShowView(top);
+}
+
+RibbonGroup *Ribbon::QuickAccessToolbar()
+{
+    if (!FQuickAccess) {
+        FQuickAccess = new RibbonGroup(this);
+        FQuickAccess->SetCaptionVisible(false);
+        FTabRow->insertWidget(FTabRow->indexOf(FTabBar), FQuickAccess);
+        FQuickAccess->show();
+        connect(FQuickAccess, &RibbonGroup::ItemClicked, this, &Ribbon::ItemClicked);
+    }
+    return FQuickAccess;
 }
 
 void Ribbon::syncTabBar()
@@ -646,7 +787,7 @@ void Ribbon::SetMinimized(bool value)
     if (FMinimized == value)
         return;
     FMinimized = value;
-    FPages->setVisible(!value);
+    refreshPages();
     FMinimizeButton->setArrowType(value ? Qt::DownArrow : Qt::UpArrow);
     if (FTabAreaToolBar)
         FTabAreaToolBar->setVisible(value);
@@ -679,6 +820,9 @@ QList<RibbonItem *> Ribbon::AllItems() const
         for (RibbonGroup *group : tab->Groups())
             for (RibbonItem *item : group->Items())
                 add(item);
+    if (FQuickAccess)
+        for (RibbonItem *item : FQuickAccess->Items())
+            add(item);
     return items;
 }
 
@@ -713,6 +857,8 @@ RibbonGroup *Ribbon::GroupOf(const RibbonItem *item) const
                 return group;
         }
     }
+    if (FQuickAccess && FQuickAccess->Items().contains(const_cast<RibbonItem *>(item)))
+        return FQuickAccess;
     return nullptr;
 }
 
@@ -725,12 +871,16 @@ QWidget *Ribbon::ItemWidget(const RibbonItem *item) const
 bool Ribbon::IsItemVisibleForUser(const RibbonItem *item) const
 {
     RibbonGroup *group = GroupOf(item);
-    if (!group || FMinimized || group->isHidden())
+    if (!group || group->isHidden())
         return false;
     for (const RibbonItem *at = item; at; at = at->ParentItem()) {
         if (!at->Visible())
             return false;
     }
+    if (group == FQuickAccess)
+        return true;
+    if (FMinimized || !FGroupsVisible)
+        return false;
     auto *tab = qobject_cast<RibbonTab *>(group->parentWidget());
     return tab && tab == ActiveTab() && tab->TabVisible();
 }

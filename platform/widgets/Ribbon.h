@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/RibbonBackstage.h"
 #include "platform/widgets/RibbonItem.h"
 
 #include <QHash>
@@ -44,6 +45,8 @@ public:
     RibbonSpinEdit *AddSpinEdit(const QString &objectName, int tag);
     RibbonColorGallery *AddColorGallery(const QString &objectName, int tag);
     RibbonComboBox *AddComboBox(const QString &objectName, int tag);
+    // A caption with an image that cannot be clicked (a status display).
+    RibbonStatic *AddStatic(const QString &objectName);
     // Starts a new column for the next small item.
     void AddColumnBreak();
 
@@ -123,8 +126,31 @@ public:
 
     RibbonTab *AddTab(const QString &objectName);
     QList<RibbonTab *> Tabs() const { return FTabs; }
+    // The active tab; nullptr when none is (the ribbon then shows only its tab row).
     RibbonTab *ActiveTab() const;
+    // nullptr leaves no tab active. ActiveTabChanged follows every change.
     void SetActiveTab(RibbonTab *tab);
+
+    // Whether the groups of the active tab show (hidden: only the tab row).
+    bool GroupsVisible() const { return FGroupsVisible; }
+    void SetGroupsVisible(bool value);
+    // Whether the user may minimise the ribbon (its button and, when enabled, a double
+    // click on a tab).
+    bool MinimizeAllowed() const { return FMinimizeAllowed; }
+    void SetMinimizeAllowed(bool value);
+
+    // The application button at the left of the tab row; it shows while it has a text and
+    // opens the backstage view, if one is set.
+    QString ApplicationButtonText() const;
+    void SetApplicationButtonText(const QString &text);
+    // The view the application button opens (not owned: it lives in the window).
+    void SetBackstageView(RibbonBackstageView *view);
+    RibbonBackstageView *BackstageView() const { return FBackstage; }
+    // Opens the backstage view over the window below the tab row, or closes it.
+    void ShowBackstage(bool value);
+    // The quick access toolbar beside the application button: a bar without caption whose
+    // items the window adds (made on first use).
+    RibbonGroup *QuickAccessToolbar();
 
     bool Minimized() const { return FMinimized; }
     void SetMinimized(bool value);
@@ -166,8 +192,16 @@ private:
     void tabChanged(RibbonTab *tab);
     void syncTabBar();
 
+    void refreshPages();
+
     QList<RibbonTab *> FTabs;
     QTabBar *FTabBar;
+    QToolButton *FApplicationButton;
+    QPointer<RibbonBackstageView> FBackstage;
+    RibbonGroup *FQuickAccess = nullptr;
+    QWidget *FNoTab;
+    bool FGroupsVisible = true;
+    bool FMinimizeAllowed = true;
     QStackedWidget *FPages;
     QToolButton *FMinimizeButton;
     QLabel *FDocumentName;

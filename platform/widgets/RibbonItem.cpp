@@ -120,6 +120,31 @@ RibbonSubMenu *RibbonItem::addSubMenu(const QString &objectName)
     return menu;
 }
 
+RibbonListItem *RibbonItem::addSubList(const QString &objectName, int tag)
+{
+    auto *list = new RibbonListItem(this);
+    list->setObjectName(objectName);
+    list->SetTag(tag);
+    addSubItem(list);
+    return list;
+}
+
+RibbonSeparator *RibbonItem::addSubSeparator(const QString &objectName)
+{
+    auto *separator = new RibbonSeparator(this);
+    separator->setObjectName(objectName);
+    addSubItem(separator);
+    return separator;
+}
+
+RibbonStatic *RibbonItem::addSubStatic(const QString &objectName)
+{
+    auto *item = new RibbonStatic(this);
+    item->setObjectName(objectName);
+    addSubItem(item);
+    return item;
+}
+
 RibbonButton::RibbonButton(QObject *parent)
     : RibbonItem(Button, parent)
 {
@@ -182,6 +207,26 @@ RibbonSubMenu *RibbonSubMenu::AddSubMenu(const QString &objectName)
     RibbonSubMenu *menu = addSubMenu(objectName);
     connect(menu, &RibbonSubMenu::Popup, this, &RibbonSubMenu::Popup);
     return menu;
+}
+
+RibbonListItem *RibbonSubMenu::AddListItem(const QString &objectName, int tag)
+{
+    return addSubList(objectName, tag);
+}
+
+RibbonSeparator *RibbonSubMenu::AddSeparator(const QString &objectName)
+{
+    return addSubSeparator(objectName);
+}
+
+RibbonStatic *RibbonSubMenu::AddStatic(const QString &objectName)
+{
+    return addSubStatic(objectName);
+}
+
+void RibbonSubMenu::SetOpen(bool value)
+{
+    FOpen = value;
 }
 
 RibbonSplitButton::RibbonSplitButton(QObject *parent)
@@ -313,6 +358,90 @@ void RibbonComboBox::SetEditWidth(int value)
 {
     FEditWidth = value;
     changed();
+}
+
+RibbonStatic::RibbonStatic(QObject *parent)
+    : RibbonItem(Static, parent)
+{
+}
+
+RibbonSeparator::RibbonSeparator(QObject *parent)
+    : RibbonItem(Separator, parent)
+{
+}
+
+RibbonListItem::RibbonListItem(QObject *parent)
+    : RibbonItem(List, parent)
+{
+}
+
+void RibbonListItem::listChanged()
+{
+    if (FUpdating > 0) {
+        FPending = true;
+        return;
+    }
+    changed();
+}
+
+void RibbonListItem::BeginUpdate()
+{
+    ++FUpdating;
+}
+
+void RibbonListItem::EndUpdate()
+{
+    if (FUpdating > 0 && --FUpdating == 0 && FPending) {
+        FPending = false;
+        changed();
+    }
+}
+
+void RibbonListItem::Clear()
+{
+    FEntries.clear();
+    FItemIndex = -1;
+    listChanged();
+}
+
+void RibbonListItem::AddEntry(const QString &text, void *data)
+{
+    FEntries.append(Entry { text, data });
+    listChanged();
+}
+
+QString RibbonListItem::Text(int index) const
+{
+    return index >= 0 && index < FEntries.size() ? FEntries.at(index).text : QString();
+}
+
+void *RibbonListItem::Data(int index) const
+{
+    return index >= 0 && index < FEntries.size() ? FEntries.at(index).data : nullptr;
+}
+
+void RibbonListItem::SetItemIndex(int value)
+{
+    if (value < 0 || value >= FEntries.size())
+        value = -1;
+    if (FItemIndex == value)
+        return;
+    FItemIndex = value;
+    listChanged();
+}
+
+void RibbonListItem::UserSetItemIndex(int value)
+{
+    SetItemIndex(value);
+    emit Click(this);
+}
+
+void RibbonListItem::SetShowCheck(bool value)
+{
+    if (FShowCheck == value)
+        return;
+    FShowCheck = value;
+    listChanged();
 }
 
 } // namespace platform::widgets

@@ -10,6 +10,9 @@
 namespace platform::widgets {
 
 class RibbonButton;
+class RibbonListItem;
+class RibbonSeparator;
+class RibbonStatic;
 class RibbonSubMenu;
 
 // The three bands of an item's large tooltip.
@@ -43,7 +46,17 @@ class RibbonItem : public QObject
     Q_PROPERTY(int tag READ Tag WRITE SetTag)
 
 public:
-    enum Kind { Button, SplitButton, SubMenu, SpinEdit, ColorGallery, ComboBox };
+    enum Kind {
+        Button,
+        SplitButton,
+        SubMenu,
+        SpinEdit,
+        ColorGallery,
+        ComboBox,
+        Static,
+        List,
+        Separator
+    };
     // Large items take the group's full height; small ones stack three to a column.
     enum Size { Small, Large };
 
@@ -88,6 +101,9 @@ protected:
     RibbonItem *addSubItem(RibbonItem *item);
     RibbonButton *addSubButton(const QString &objectName, int tag);
     RibbonSubMenu *addSubMenu(const QString &objectName);
+    RibbonListItem *addSubList(const QString &objectName, int tag);
+    RibbonSeparator *addSubSeparator(const QString &objectName);
+    RibbonStatic *addSubStatic(const QString &objectName);
 
 private:
     friend class RibbonGroup;
@@ -144,10 +160,24 @@ public:
     RibbonButton *AddButton(const QString &objectName, int tag);
     // A nested sub-menu.
     RibbonSubMenu *AddSubMenu(const QString &objectName);
+    // A list of entries shown in the menu; choosing one is the list's Click.
+    RibbonListItem *AddListItem(const QString &objectName, int tag);
+    // A captioned separator (a header line) in the menu.
+    RibbonSeparator *AddSeparator(const QString &objectName);
+    // A line of text in the menu that does nothing when clicked.
+    RibbonStatic *AddStatic(const QString &objectName);
+
+    // Whether the menu is on screen just now.
+    bool IsOpen() const { return FOpen; }
+    // Only the widget that shows the menu sets it.
+    void SetOpen(bool value);
 
 signals:
     // The menu is about to open (callers refresh the sub-items' states here).
     void Popup();
+
+private:
+    bool FOpen = false;
 };
 
 // A split button: a button with a command of its own and an arrow that opens a menu of
@@ -244,6 +274,67 @@ private:
     int FItemIndex = -1;
     int FEditWidth = 120;
     bool FShowCaption = true;
+};
+
+// A caption with an image that the user cannot click (a status display). In a group it
+// shows as a label; in a menu as a disabled line.
+class RibbonStatic : public RibbonItem
+{
+    Q_OBJECT
+public:
+    explicit RibbonStatic(QObject *parent = nullptr);
+};
+
+// A header line inside a menu; its caption is the header's text (empty: a plain line).
+class RibbonSeparator : public RibbonItem
+{
+    Q_OBJECT
+public:
+    explicit RibbonSeparator(QObject *parent = nullptr);
+};
+
+// A list of entries inside a menu: each entry is a text with an object of the caller's. The
+// chosen entry carries a check mark when ShowCheck is on; choosing an entry sets the index
+// and emits Click.
+class RibbonListItem : public RibbonItem
+{
+    Q_OBJECT
+public:
+    explicit RibbonListItem(QObject *parent = nullptr);
+
+    struct Entry
+    {
+        QString text;
+        void *data = nullptr;
+    };
+
+    // Many changes between BeginUpdate and EndUpdate tell the views once.
+    void BeginUpdate();
+    void EndUpdate();
+    void Clear();
+    void AddEntry(const QString &text, void *data);
+    int Count() const { return int(FEntries.size()); }
+    QString Text(int index) const;
+    // The caller's data of an entry; nullptr for an index out of range.
+    void *Data(int index) const;
+
+    // The chosen entry, -1 for none.
+    int ItemIndex() const { return FItemIndex; }
+    // Sets the index without a Click (out of range gives -1).
+    void SetItemIndex(int value);
+    // What the user's choice does: sets the index and emits Click.
+    void UserSetItemIndex(int value);
+    bool ShowCheck() const { return FShowCheck; }
+    void SetShowCheck(bool value);
+
+private:
+    void listChanged();
+
+    QList<Entry> FEntries;
+    int FItemIndex = -1;
+    int FUpdating = 0;
+    bool FPending = false;
+    bool FShowCheck = true;
 };
 
 } // namespace platform::widgets

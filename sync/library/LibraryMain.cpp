@@ -126,10 +126,13 @@ ZOK_EXPORT void CreateCallback(std::int32_t Length, const char16_t *Text)
     }
 }
 
-// Kept for the windows: the library's main window takes no task-bar button of its own here.
+// Whether the library's main window gets a task-bar button of its own.
 ZOK_EXPORT void ShowFormIcon(std::uint8_t Flag)
 {
-    (void)Flag;
+    try {
+        SetMainWindowTaskbarEntry(Flag != 0);
+    } catch (...) {
+    }
 }
 
 ZOK_EXPORT std::int32_t ShowFormModal(std::int32_t LanguageID)

@@ -2,14 +2,20 @@
 
 #include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncAskService.h"
+#include "sync/ui/SyncForm.h"
 #include "sync/ui/SyncInfoInstance.h"
+#include "sync/ui/SyncInlineHelp.h"
 #include "sync/utils/ProgramLog.h"
+
+#include <QPointer>
 
 namespace synchronisation {
 
 namespace {
 
 bool WindowsCreated = false;
+QPointer<TSyncForm> MainWindow;
+bool TaskbarEntry = true;
 
 // One entry of the network handler, written as the developer window writes its file entry:
 // the caption, then the text, the exception's class and its message, each after a carriage
@@ -43,16 +49,25 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
     const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange)
 {
     if (!WindowsCreated) {
-        InstallSyncAskService();
-        CreateSyncInfoForm();
-        TSyncHandler *handler = CreateSyncHandler();
+        // The window makes the network handler in its creation.
+        auto *form = new TSyncForm();
+        MainWindow = form;
         WindowsCreated = true;
-        handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
-            writeHandlerEntry(Level, Caption, Text, nullptr);
-        };
-        handler->OnLogEx
-            = [](TSyncLogLevel Level, const QString &Caption, const std::exception &Ex,
-                  const QString &ExtraText) { writeHandlerEntry(Level, Caption, ExtraText, &Ex); };
+        InstallSyncAskService(form);
+        auto *help = new TSyncInlineHelp(form);
+        help->setWindowFlag(Qt::Window);
+        help->hide();
+        form->SetInlineHelp(help);
+        CreateSyncInfoForm(form);
+        if (TSyncHandler *handler = SyncHandler()) {
+            handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
+                writeHandlerEntry(Level, Caption, Text, nullptr);
+            };
+            handler->OnLogEx = [](TSyncLogLevel Level, const QString &Caption,
+                                   const std::exception &Ex, const QString &ExtraText) {
+                writeHandlerEntry(Level, Caption, ExtraText, &Ex);
+            };
+        }
     }
     Library().SetRecords(OnDataCreate, OnDataChange, OnStateChange);
 }
@@ -62,7 +77,9 @@ void FreeLibraryWindows()
     if (!WindowsCreated)
         return;
     WindowsCreated = false;
-    // The handler goes first, so that no question it has queued makes the window again.
+    // The window frees the handler first, so that no question it has queued makes the
+    // question window again.
+    delete MainWindow.data();
     FreeSyncHandler();
     ReleaseSyncAskService();
     FreeSyncInfoForm();
@@ -75,10 +92,29 @@ bool LibraryWindowsExist()
 
 std::int32_t ShowMainWindow(bool Modal)
 {
-    TLogFileDorv::logWriteLn(logINF,
-        QStringLiteral("%1: Das Fenster der Synchronisation ist nicht vorhanden.")
-            .arg(Modal ? QStringLiteral("ShowFormModal") : QStringLiteral("ShowForm")));
-    return 0;
+    TSyncForm *form = MainWindow.data();
+    if (!form) {
+        TLogFileDorv::logWriteLn(logINF,
+            QStringLiteral("%1: Das Fenster der Synchronisation ist nicht vorhanden.")
+                .arg(Modal ? QStringLiteral("ShowFormModal") : QStringLiteral("ShowForm")));
+        return 0;
+    }
+    // The language was switched before; a window without its own task-bar entry is a tool
+    // window of the application.
+    if (!form->isVisible())
+        form->setWindowFlag(Qt::Tool, !TaskbarEntry);
+    if (!Modal) {
+        form->show();
+        return 0;
+    }
+    if (form->isVisible())
+        return 0;
+    return form->exec();
+}
+
+void SetMainWindowTaskbarEntry(bool Value)
+{
+    TaskbarEntry = Value;
 }
 
 } // namespace synchronisation

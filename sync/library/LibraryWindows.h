@@ -2,22 +2,28 @@
 
 #include "sync/library/LibraryState.h"
 
-// The library's windows as the start-up creates and Finalize frees them: the network handler,
-// whose log entries go to the program log as the developer window writes them, and the
-// question window, which asks the user about each device that wants to connect.
+// The library's windows as the start-up creates and Finalize frees them: the main window,
+// which makes the network handler (whose log entries go to the program log as the developer
+// window writes them), then the windows it owns: the question window, which asks the user
+// about each device that wants to connect, and the inline help.
 namespace synchronisation {
 
-// Creates the network handler and the question window (made with the first question) and
-// copies the host's records into the library's. Main thread.
+// Creates the main window with the network handler, then the question window and the inline
+// help, and copies the host's records into the library's. Main thread.
 void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
     const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange);
-// Stops the network handler with its listeners and connections and waits for its threads,
-// then frees the question window. Nothing when nothing was created.
+// Frees the main window, which stops the network handler with its listeners and connections
+// and waits for its threads; calls still posted to the window go with it. Then the question
+// window. Nothing when nothing was created.
 void FreeLibraryWindows();
 // Whether the main window exists (the start-up got past the window step).
 bool LibraryWindowsExist();
 
-// The show exports without a main window: logs that there is none; the modal one answers 0.
+// The show exports: the main window in the current language, modal (answering its modal
+// result) or not (answering 0). Without a main window it logs that there is none and
+// answers 0.
 std::int32_t ShowMainWindow(bool Modal);
+// Whether the main window gets a task-bar entry of its own (taken at its next show).
+void SetMainWindowTaskbarEntry(bool Value);
 
 } // namespace synchronisation

@@ -10,6 +10,9 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/library/LibraryStart.h"
 #include "sync/register/ProjectRegister.h"
+#include "sync/ui/SyncForm.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,16 @@ TEST_F(LibraryStartTest, ChecklistStartOpensEverythingAndFinalizeEndsIt)
     EXPECT_TRUE(handler->IsInitialised());
     EXPECT_EQ(handler->TCPPort(), QStringLiteral("18279"));
     EXPECT_TRUE(nettest::Eventually([&] { return handler->IsListenToNetwork(); }));
-    EXPECT_EQ(ShowFormModal(1033), 0);
+    // The window shows modally; once its first load ended, "Fenster schließen" ends the show.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        if (SyncForm() && SyncForm()->isVisible() && !SyncForm()->Storages().IsLoadingStorage()) {
+            closer.stop();
+            SyncForm()->WinCloseClick();
+        }
+    });
+    closer.start(20);
+    EXPECT_EQ(ShowFormModal(1033), 1);
 
     Finalize();
     EXPECT_EQ(SyncHandler(), nullptr);

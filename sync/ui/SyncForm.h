@@ -1,0 +1,253 @@
+#pragma once
+
+#include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncStorageList.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class QTimer;
+class QTreeView;
+
+namespace platform::widgets {
+class Ribbon;
+class RibbonBackstageTab;
+class RibbonBackstageView;
+class RibbonButton;
+class RibbonGroup;
+class RibbonItem;
+class RibbonListItem;
+class RibbonSeparator;
+class RibbonStatic;
+class RibbonSubMenu;
+class RibbonTab;
+} // namespace platform::widgets
+
+namespace synchronisation {
+
+class ISyncDeviceHandler;
+class TSyncHandler;
+class TSyncHelpLinkLabel;
+class TSyncCompareTree;
+class TSyncFindPage;
+class TSyncInlineHelp;
+class TSyncTreeNode;
+
+enum TSyncFunctionState { sfOK, sfDisabled, sfProblem };
+enum TVisibleContent { vcHelp, vcData, vcMsg, vcFind, vcComp, vcSync, vcServer };
+
+// The synchronisation library's one main window: a ribbon over a page control whose pages
+// show the first steps, the comparison tree, messages and the ribbonless contents, and a
+// backstage view with the legend and the options. It owns the network handler, the storage
+// lists with both current storages and the device handlers; the library's start-up creates
+// it and Finalize frees it. Every member runs on the main thread.
+class TSyncForm : public QDialog, public ISyncStorageListOwner
+{
+    Q_OBJECT
+
+public:
+    explicit TSyncForm(QWidget *parent = nullptr);
+    ~TSyncForm() override;
+
+    // Every way of closing passes the close query; WinClose ends a modal show with 1.
+    void done(int Result) override;
+
+    // Message page: error, information and progress, and their common part.
+    void ShowErr(const QString &Msg, const QString &Title, bool Blocking, bool DownloadLink);
+    void ShowMsg(const QString &Msg, const QString &Title, bool Blocking);
+    void ShowPrg(const QString &Msg, const QString &Title);
+    void ShowDlg(const QString &Msg, const QString &Title, bool Blocking, bool DownloadLink);
+    void HideDlg();
+    // Raises "FShow hat unbekannten Wert." for a value outside the pages.
+    void ShowViewPage();
+    void HideRibbonlessDlg();
+    void HideDialogs() override;
+    void SetFirstSteps(bool Visible);
+    void InitiateLoading() override;
+    void FinaliseLoading() override;
+    void AutoShowView() override;
+    void ToggleButtons();
+    void SetLegendeCap();
+    bool IsInProcess() const { return false; }
+    void TranslateElements();
+    void AlignMsg();
+    // The handler was initialised or the host's user changed.
+    void OnHandlerInitialised();
+    void OnHandlerStateChanged(int Which, bool Value);
+
+    TSyncStorageLists &Storages() { return *FStorages; }
+    TVisibleContent VisibleContent() const { return FShow; }
+    bool ShowFirstStep() const { return FShowFirstStep; }
+    TSyncFunctionState AppleUSBState() const { return FAppleUSBState; }
+    TSyncFunctionState DroidUSBState() const { return FDroidUSBState; }
+    ISyncDeviceHandler *AppleHandler() const { return FAppleHandler.get(); }
+    ISyncDeviceHandler *DroidHandler() const { return FDroidHandler.get(); }
+    TSyncInlineHelp *InlineHelp() const { return FInlineHelp; }
+    void SetInlineHelp(TSyncInlineHelp *Help) { FInlineHelp = Help; }
+
+    // The comparison tree's update lock, as the storage lists take it.
+    bool IsTreeLocked() override;
+    void BeginTreeUpdate() override;
+    void EndTreeUpdate() override;
+    TSyncCompareTree *CompareTree() const { return FTree; }
+    TSyncFindPage *FindPage() const { return FFindPage; }
+
+    // Ribbon commands of the source menu.
+    void BtnSourceClick();
+    void PopupSourcePopup();
+    void BtnSourceSelect(platform::widgets::RibbonListItem *List);
+    void BtnSourceFileClick();
+    void WinCloseClick();
+    void OnFirstStep(int Tag);
+    void MsgBoxButtonClick() { HideDlg(); }
+
+    bool ShowUSBNote = true;
+
+    // Controls (object names as their fields).
+    QProgressBar *LoadingBar = nullptr;
+    platform::widgets::Ribbon *SyncRibbonMenu = nullptr;
+    platform::widgets::RibbonTab *bookTab = nullptr;
+    platform::widgets::RibbonGroup *barSources = nullptr;
+    platform::widgets::RibbonGroup *barTools = nullptr;
+    platform::widgets::RibbonGroup *oolBarsBar2 = nullptr;
+    platform::widgets::RibbonStatic *dxBarStatic1 = nullptr;
+    platform::widgets::RibbonSubMenu *BtnSource = nullptr;
+    platform::widgets::RibbonSeparator *SourceHeaderFile = nullptr;
+    platform::widgets::RibbonListItem *LstFiles = nullptr;
+    platform::widgets::RibbonButton *BtnSelectFile = nullptr;
+    platform::widgets::RibbonSeparator *SourceHeaderDevices = nullptr;
+    platform::widgets::RibbonListItem *LstDevices = nullptr;
+    platform::widgets::RibbonStatic *NteNoDevices = nullptr;
+    platform::widgets::RibbonSeparator *SourceHeaderDropbox = nullptr;
+    platform::widgets::RibbonListItem *LstClouds = nullptr;
+    platform::widgets::RibbonButton *BtnAddDropbox = nullptr;
+    platform::widgets::RibbonSubMenu *btnCfg = nullptr;
+    platform::widgets::RibbonButton *btnStart = nullptr;
+    platform::widgets::RibbonSubMenu *btnSelect = nullptr;
+    platform::widgets::RibbonSubMenu *btnDelete = nullptr;
+    platform::widgets::RibbonButton *btnInfoToggle = nullptr;
+    platform::widgets::RibbonButton *btnCompare = nullptr;
+    platform::widgets::RibbonButton *WinClose = nullptr;
+    platform::widgets::RibbonSubMenu *btnTxts = nullptr;
+    platform::widgets::RibbonButton *btnTxtsEn = nullptr;
+    platform::widgets::RibbonButton *btnServerReg = nullptr;
+    platform::widgets::RibbonBackstageView *SyncRibbonPanel = nullptr;
+    platform::widgets::RibbonBackstageTab *TabLegend = nullptr;
+    platform::widgets::RibbonBackstageTab *TabOptions = nullptr;
+    platform::widgets::RibbonButton *btnHelp = nullptr;
+    QStackedWidget *MainPages = nullptr;
+    QWidget *bookPage = nullptr;
+    QWidget *helpPage = nullptr;
+    QWidget *msgPage = nullptr;
+    QWidget *findPage = nullptr;
+    QWidget *compPage = nullptr;
+    QWidget *syncPage = nullptr;
+    QWidget *serverPage = nullptr;
+    QTreeView *cxTreeList1 = nullptr;
+    QFrame *Panel15 = nullptr;
+    QLabel *cxLabel11 = nullptr;
+    TSyncHelpLinkLabel *cxLabel19 = nullptr;
+    QFrame *FirstStepsPanel = nullptr;
+    QFrame *PanelNoteBoxes = nullptr;
+    QFrame *IPPortDisplay = nullptr;
+    QToolButton *IPPortWarn = nullptr;
+    QFrame *RemoteWarning = nullptr;
+    QFrame *iTunesWarning = nullptr;
+    QFrame *PanelMsgOuter = nullptr;
+    QFrame *PanelMsgInner = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *MsgBoxIcon = nullptr;
+    QLabel *ActivityIndicator1 = nullptr;
+    QFrame *NativClientBox = nullptr;
+    QPushButton *MsgBoxButton = nullptr;
+    QCheckBox *USBApple = nullptr;
+    QCheckBox *USBDroid = nullptr;
+    QCheckBox *EasyView = nullptr;
+    QComboBox *AutoSort = nullptr;
+    QCheckBox *AutoReload = nullptr;
+    QSpinBox *editPort = nullptr;
+
+signals:
+    void ShowStarted();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Building the window (SyncFormBuild.cpp).
+    void buildRibbon();
+    void buildPages();
+    void buildHelpPage();
+    void buildMsgPage();
+    void buildBackstage();
+    void buildBookPage();
+
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    bool FormCloseQuery();
+    void FormKeyDown(QKeyEvent *Key);
+    bool FormMouseWheel(QWheelEvent *Event);
+    void FormResize();
+    void SyncRibbonMenuTabChanging(platform::widgets::RibbonTab *Tab);
+    // The device support of the first show (SyncFormDevices.cpp).
+    void createDeviceSupport(TSyncDeviceKind Kind);
+    void askDeviceProblem(TSyncDeviceKind Kind);
+    void activateDeviceSupport();
+    bool CanInteract();
+    // Runs a slot body; an exception is reported, never passed on.
+    void guarded(const char *Caption, const std::function<void()> &Body);
+
+    // ISyncStorageListOwner
+    QObject *CallTarget() override { return this; }
+    void ClearSelectedTreeData() override;
+    void ShowSource(const TSyncStorage *Storage) override;
+    void SetSourceConfigEnabled(bool Value) override;
+    platform::widgets::RibbonListItem *SourceList(int Kind) override;
+    bool IsSourceMenuOpen() override;
+    void SetNoDevicesVisible(bool Value) override;
+    bool IsWindowShowing() override { return isVisible(); }
+    void ShowWindowModal() override;
+    TSyncTreeNode *TreeRootNode() override;
+    void ShowFileError(const QString &Text, const QString &Caption) override;
+
+    std::unique_ptr<TSyncStorageLists> FStorages;
+    TSyncCompareTree *FTree = nullptr;
+    TSyncFindPage *FFindPage = nullptr;
+    std::unique_ptr<ISyncDeviceHandler> FAppleHandler;
+    std::unique_ptr<ISyncDeviceHandler> FDroidHandler;
+    TTranslateHandler FTranslateHandler;
+    TSyncInlineHelp *FInlineHelp = nullptr;
+    QTimer *FMarquee = nullptr;
+    TSyncFunctionState FAppleUSBState = sfOK;
+    TSyncFunctionState FDroidUSBState = sfOK;
+    TVisibleContent FShow = vcHelp;
+    TVisibleContent FShowMsg = vcHelp;
+    bool FShowFirstStep = true;
+    bool FShowGroups = true;
+    bool FConfigsLoaded = false;
+    bool FWansClose = false;
+    bool FDownloadLink = false;
+    bool FCloseAccepted = false;
+};
+
+// The window while it exists (the library's start-up makes it), else nullptr.
+TSyncForm *SyncForm();
+
+} // namespace synchronisation

@@ -1,0 +1,470 @@
+// The composition of the synchronisation window: ribbon, pages and backstage view.
+#include "sync/ui/SyncForm.h"
+
+#include "platform/widgets/Ribbon.h"
+#include "sync/core/SyncTreeNode.h"
+#include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncFindPage.h"
+#include "sync/ui/SyncHelpLinkLabel.h"
+#include "sync/ui/SyncPictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace synchronisation {
+
+using namespace platform::widgets;
+
+namespace {
+
+// The info colour of the resource's panels.
+const QColor InfoColour(0xff, 0xff, 0xe1);
+
+QFrame *panel(const QString &Name, QWidget *Parent, bool Info)
+{
+    auto *frame = new QFrame(Parent);
+    frame->setObjectName(Name);
+    if (Info) {
+        frame->setAutoFillBackground(true);
+        QPalette colours = frame->palette();
+        colours.setColor(QPalette::Window, InfoColour);
+        frame->setPalette(colours);
+        frame->setFrameShape(QFrame::Box);
+    }
+    return frame;
+}
+
+QLabel *label(const QString &Name, QWidget *Parent, bool Bold = false)
+{
+    auto *text = new QLabel(Parent);
+    text->setObjectName(Name);
+    text->setWordWrap(true);
+    if (Bold) {
+        QFont bold = text->font();
+        bold.setBold(true);
+        text->setFont(bold);
+    }
+    return text;
+}
+
+// The resource's shadowed boxes: a darker frame at the right and bottom (no graphics
+// effect, whose off-screen rendering would start the application's worker pool).
+void shadow(QFrame *Frame)
+{
+    Frame->setFrameShape(QFrame::Panel);
+    Frame->setFrameShadow(QFrame::Raised);
+    Frame->setLineWidth(2);
+}
+
+// The loading bar as a plain chunk: the style's striped chunk draws with the application's
+// worker pool, whose threads would outlive the library.
+class LoadingBarWidget : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        const int span = maximum() - minimum();
+        if (span <= 0)
+            return;
+        const int width = int(qint64(rect().width()) * (value() - minimum()) / span);
+        painter.fillRect(QRect(0, 1, width, height() - 2), palette().color(QPalette::Highlight));
+    }
+};
+
+QWidget *page(const QString &Name, QStackedWidget *Pages)
+{
+    auto *widget = new QWidget(Pages);
+    widget->setObjectName(Name);
+    Pages->addWidget(widget);
+    return widget;
+}
+
+} // namespace
+
+void TSyncForm::buildRibbon()
+{
+    SyncRibbonMenu = new Ribbon(this);
+    SyncRibbonMenu->setObjectName(QStringLiteral("SyncRibbonMenu"));
+    dxBarStatic1 = SyncRibbonMenu->QuickAccessToolbar()->AddStatic(QStringLiteral("dxBarStatic1"));
+    SyncRibbonMenu->QuickAccessToolbar()->setObjectName(QStringLiteral("NetworkStates"));
+    bookTab = SyncRibbonMenu->AddTab(QStringLiteral("bookTab"));
+
+    barSources = bookTab->AddGroup(QStringLiteral("barSources"));
+    BtnSource = barSources->AddSubMenu(QStringLiteral("BtnSource"), RibbonItem::Large);
+    SourceHeaderFile = BtnSource->AddSeparator(QStringLiteral("SourceHeaderFile"));
+    LstFiles = BtnSource->AddListItem(QStringLiteral("LstFiles"), 0);
+    BtnSelectFile = BtnSource->AddButton(QStringLiteral("BtnSelectFile"), 0);
+    SourceHeaderDevices = BtnSource->AddSeparator(QStringLiteral("SourceHeaderDevices"));
+    LstDevices = BtnSource->AddListItem(QStringLiteral("LstDevices"), 0);
+    NteNoDevices = BtnSource->AddStatic(QStringLiteral("NteNoDevices"));
+    SourceHeaderDropbox = BtnSource->AddSeparator(QStringLiteral("SourceHeaderDropbox"));
+    LstClouds = BtnSource->AddListItem(QStringLiteral("LstClouds"), 0);
+    BtnAddDropbox = BtnSource->AddButton(QStringLiteral("BtnAddDropbox"), 0);
+    // The headers keep the resource's wording in either language.
+    SourceHeaderFile->SetCaption(QStringLiteral("Synchronisations-Datei (E-Mail-Synchronisation)"));
+    SourceHeaderDevices->SetCaption(QStringLiteral("Verbundene Geräte"));
+    SourceHeaderDropbox->SetCaption(QStringLiteral("Dropbox"));
+    if (QWidget *button = SyncRibbonMenu->ItemWidget(BtnSource)) {
+        button->setMinimumWidth(300);
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+    }
+
+    btnCfg = barSources->AddSubMenu(QStringLiteral("btnCfg"), RibbonItem::Small);
+    btnCfg->AddButton(QStringLiteral("btnDBRemove"), 0);
+    btnCfg->AddButton(QStringLiteral("btnCloseFile"), 0);
+    btnTxts = btnCfg->AddSubMenu(QStringLiteral("btnTxts"));
+    btnTxts->AddButton(QStringLiteral("btnTxtsDe"), 1031);
+    btnTxtsEn = btnTxts->AddButton(QStringLiteral("btnTxtsEn"), 1033);
+    btnTxtsEn->SetEnabled(false);
+    btnCfg->AddSeparator(QStringLiteral("sepRefresh"));
+    btnCfg->AddButton(QStringLiteral("btnUpdOther"), 0);
+    btnCfg->AddButton(QStringLiteral("btnUpdLocal"), 0);
+    btnServerReg = btnCfg->AddButton(QStringLiteral("btnServerReg"), 0);
+    btnCfg->SetEnabled(false);
+
+    barTools = bookTab->AddGroup(QStringLiteral("barTools"));
+    btnStart = barTools->AddButton(QStringLiteral("btnStart"), 0, RibbonItem::Large);
+    btnSelect = barTools->AddSubMenu(QStringLiteral("btnSelect"), RibbonItem::Large);
+    btnSelect->AddButton(QStringLiteral("btnSelSub"), 0);
+    btnSelect->AddButton(QStringLiteral("btnUnselSub"), 0);
+    btnSelect->AddSeparator(QStringLiteral("sepSelAll"));
+    btnSelect->AddButton(QStringLiteral("btnSelAll"), 0);
+    btnSelect->AddButton(QStringLiteral("btnUnselAll"), 0);
+    btnSelect->AddSeparator(QStringLiteral("sepFind"));
+    btnSelect->AddButton(QStringLiteral("btnFindUnsupported"), 0);
+    btnSelect->AddButton(QStringLiteral("btnFindOtherDeleted"), 0);
+    btnSelect->AddButton(QStringLiteral("btnFindKonflikte"), 0);
+    btnSelect->AddButton(QStringLiteral("btnFindDeleted"), 0)->SetVisible(false);
+    for (const char *name :
+        { "sepSelSub", "btnSelToLocal", "btnSelToOther", "sepSelBt", "btnSelBt", "btnUnselBt" }) {
+        const QString objectName = QString::fromLatin1(name);
+        RibbonItem *item = objectName.startsWith(QStringLiteral("sep"))
+            ? static_cast<RibbonItem *>(btnSelect->AddSeparator(objectName))
+            : btnSelect->AddButton(objectName, 0);
+        item->SetVisible(false);
+    }
+    btnDelete = barTools->AddSubMenu(QStringLiteral("btnDelete"), RibbonItem::Large);
+    btnDelete->AddSeparator(QStringLiteral("sepDelSub"));
+    btnDelete->AddButton(QStringLiteral("btnDelItm"), 0);
+    btnDelete->AddButton(QStringLiteral("btnDelBer"), 0);
+    btnDelete->AddButton(QStringLiteral("btnDelPrt"), 0);
+    btnDelete->AddButton(QStringLiteral("btnDelBok"), 0);
+    btnInfoToggle = barTools->AddButton(QStringLiteral("btnInfoToggle"), 0, RibbonItem::Small);
+    btnCompare = barTools->AddButton(QStringLiteral("btnCompare"), 0, RibbonItem::Small);
+    for (RibbonItem *item : std::initializer_list<RibbonItem *> {
+             btnStart, btnSelect, btnDelete, btnInfoToggle, btnCompare })
+        item->SetEnabled(false);
+
+    oolBarsBar2 = bookTab->AddGroup(QStringLiteral("oolBarsBar2"));
+    WinClose = oolBarsBar2->AddButton(QStringLiteral("WinClose"), 0, RibbonItem::Large);
+    WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    connect(BtnSource, &RibbonSubMenu::Popup, this,
+        [this] { guarded("PopupSourcePopup", [this] { PopupSourcePopup(); }); });
+    for (RibbonListItem *list : { LstFiles, LstDevices, LstClouds }) {
+        connect(list, &RibbonItem::Click, this,
+            [this, list] { guarded("BtnSourceSelect", [this, list] { BtnSourceSelect(list); }); });
+    }
+    connect(BtnSelectFile, &RibbonItem::Click, this,
+        [this] { guarded("BtnSourceFileClick", [this] { BtnSourceFileClick(); }); });
+    connect(WinClose, &RibbonItem::Click, this,
+        [this] { guarded("WinCloseClick", [this] { WinCloseClick(); }); });
+    connect(SyncRibbonMenu, &Ribbon::ActiveTabChanged, this, [this](RibbonTab *tab) {
+        guarded("SyncRibbonMenuTabChanging", [this, tab] { SyncRibbonMenuTabChanging(tab); });
+    });
+}
+
+void TSyncForm::buildBackstage()
+{
+    SyncRibbonPanel = new RibbonBackstageView(this);
+    SyncRibbonPanel->setObjectName(QStringLiteral("SyncRibbonPanel"));
+    TabLegend = SyncRibbonPanel->AddTab(QStringLiteral("TabLegend"));
+    TabOptions = SyncRibbonPanel->AddTab(QStringLiteral("TabOptions"));
+    btnHelp = SyncRibbonPanel->AddButton(QStringLiteral("btnHelp"), 0);
+    SyncRibbonMenu->SetBackstageView(SyncRibbonPanel);
+    connect(btnHelp, &RibbonItem::Click, this,
+        [this] { guarded("btnHelpClick", [this] { OnFirstStep(4000); }); });
+    connect(SyncRibbonPanel, &RibbonBackstageView::TabChanged, this, [this] {
+        if (SyncRibbonPanel->IsShowing() && SyncRibbonPanel->ActiveTab())
+            setFocus();
+    });
+
+    auto *legend = new QVBoxLayout(TabLegend);
+    legend->addWidget(label(QStringLiteral("LegendStatusCaption"), TabLegend, true));
+    auto *status = new QHBoxLayout;
+    QLabel *captions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
+    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    status->addWidget(captions);
+    status->addWidget(label(QStringLiteral("LegendStatusValues"), TabLegend), 1);
+    legend->addLayout(status);
+    legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
+    legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
+    legend->addStretch(1);
+
+    auto *scroll = new QScrollArea(TabOptions);
+    scroll->setObjectName(QStringLiteral("OptionsScrollBox"));
+    scroll->setWidgetResizable(true);
+    auto *outer = new QVBoxLayout(TabOptions);
+    QLabel *locked = label(QStringLiteral("OptionsNa"), TabOptions);
+    locked->hide();
+    outer->addWidget(locked);
+    outer->addWidget(scroll);
+    auto *parent = new QWidget(scroll);
+    parent->setObjectName(QStringLiteral("OptionsParent"));
+    auto *options = new QVBoxLayout(parent);
+    scroll->setWidget(parent);
+    auto group = [&](const char *caption) {
+        options->addWidget(label(QString::fromLatin1(caption), parent, true));
+    };
+    auto check = [&](const char *name) {
+        auto *box = new QCheckBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        options->addWidget(box);
+        return box;
+    };
+    group("OptionsUsbCaption");
+    USBApple = check("USBApple");
+    USBApple->setChecked(true);
+    USBDroid = check("USBDroid");
+    USBDroid->setChecked(true);
+    options->addWidget(label(QStringLiteral("OptionsUsbHint"), parent));
+    group("OptionsLanCaption");
+    editPort = new QSpinBox(parent);
+    editPort->setObjectName(QStringLiteral("editPort"));
+    editPort->setRange(1, 65535);
+    options->addWidget(editPort);
+    group("OptionsViewCaption");
+    EasyView = check("EasyView");
+    options->addWidget(label(QStringLiteral("OptionsViewHint"), parent));
+    group("OptionsLocalCaption");
+    AutoReload = check("AutoReload");
+    AutoReload->setChecked(true);
+    options->addWidget(label(QStringLiteral("OptionsLocalNote1"), parent));
+    check("JitLoading");
+    options->addWidget(label(QStringLiteral("OptionsLocalNote2"), parent));
+    AutoSort = new QComboBox(parent);
+    AutoSort->setObjectName(QStringLiteral("AutoSort"));
+    AutoSort->addItems(
+        { QStringLiteral(" nicht sortieren"), QStringLiteral(" nach Nummer sortieren"),
+            QStringLiteral(" nach Datum sortieren"), QStringLiteral(" nach Text sortieren") });
+    AutoSort->setCurrentIndex(3);
+    options->addWidget(AutoSort);
+    group("OptionsStatusCaption");
+    check("FindConflicts");
+    options->addWidget(label(QStringLiteral("OptionsStatusNote"), parent));
+    options->addStretch(1);
+}
+
+void TSyncForm::buildBookPage()
+{
+    auto *layout = new QVBoxLayout(bookPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FTree = new TSyncCompareTree(bookPage);
+    cxTreeList1 = FTree->cxTreeList1();
+    layout->addWidget(cxTreeList1, 1);
+    TSyncTreeHooks &hooks = FTree->Hooks();
+    hooks.ToggleButtons = [this] { ToggleButtons(); };
+    hooks.CanInteract = [this] { return CanInteract(); };
+    hooks.IsOtherStorageReadOnly
+        = [this] { return FStorages && FStorages->IsOtherStorageReadOnly(); };
+    hooks.HelpLink = [this](int Topic) { OnFirstStep(Topic); };
+    Panel15 = panel(QStringLiteral("Panel15"), bookPage, true);
+    Panel15->setFixedHeight(36);
+    auto *notes = new QVBoxLayout(Panel15);
+    notes->setContentsMargins(4, 1, 4, 1);
+    notes->setSpacing(0);
+    cxLabel11 = label(QStringLiteral("cxLabel11"), Panel15);
+    cxLabel11->setAlignment(Qt::AlignCenter);
+    notes->addWidget(cxLabel11);
+    cxLabel19 = new TSyncHelpLinkLabel(QStringLiteral("cxLabel19"), 0, QString(), Panel15);
+    cxLabel19->setAlignment(Qt::AlignCenter);
+    cxLabel19->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
+    notes->addWidget(cxLabel19);
+    layout->addWidget(Panel15);
+}
+
+void TSyncForm::buildHelpPage()
+{
+    auto *layout = new QHBoxLayout(helpPage);
+    FirstStepsPanel = panel(QStringLiteral("FirstStepsPanel"), helpPage, false);
+    layout->addWidget(FirstStepsPanel, 3);
+    auto *steps = new QVBoxLayout(FirstStepsPanel);
+    QFrame *box = panel(QStringLiteral("HowToBox"), FirstStepsPanel, true);
+    shadow(box);
+    steps->addWidget(box);
+    auto *inner = new QVBoxLayout(box);
+    inner->addWidget(label(QStringLiteral("HowToCaption"), box, true));
+    const auto link = [this](const QString &name, int tag, QWidget *parent) {
+        auto *help = new TSyncHelpLinkLabel(name, tag, QString(), parent);
+        help->OnClick = [this](TSyncHelpLinkLabel *clicked) { OnFirstStep(clicked->Tag()); };
+        return help;
+    };
+    struct Step
+    {
+        const char *caption;
+        const char *panel;
+        QList<QPair<const char *, int>> links;
+    };
+    const Step stepList[] = {
+        { "Label10", "Step1",
+            { { "cxLabel2", 1001 }, { "cxLabel6", 1003 }, { "cxLabel1", 1002 },
+                { "LabelHelpDropbox", 1004 }, { "LabelHelpSyncFile", 1005 } } },
+        { "Label11", "Step2", { { "cxLabel16", 2001 }, { "cxLabel3", 2002 } } },
+        { "Label9", "Step3", { { "cxLabel4", 3001 } } },
+    };
+    for (const Step &step : stepList) {
+        inner->addWidget(label(QString::fromLatin1(step.caption), box, true));
+        QFrame *links = panel(QString::fromLatin1(step.panel), box, false);
+        auto *linkLayout = new QVBoxLayout(links);
+        linkLayout->setContentsMargins(16, 0, 0, 4);
+        for (const auto &[name, tag] : step.links)
+            linkLayout->addWidget(link(QString::fromLatin1(name), tag, links));
+        inner->addWidget(links);
+    }
+    steps->addWidget(label(QStringLiteral("Label18"), FirstStepsPanel, true));
+    IPPortDisplay = panel(QStringLiteral("IPPortDisplay"), FirstStepsPanel, false);
+    IPPortDisplay->setFrameShape(QFrame::StyledPanel);
+    auto *address = new QHBoxLayout(IPPortDisplay);
+    address->setContentsMargins(6, 2, 2, 2);
+    address->addWidget(label(QStringLiteral("IPPortCaption"), IPPortDisplay), 1);
+    IPPortWarn = new QToolButton(IPPortDisplay);
+    IPPortWarn->setObjectName(QStringLiteral("IPPortWarn"));
+    IPPortWarn->setFixedSize(20, 20);
+    IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    IPPortWarn->hide();
+    address->addWidget(IPPortWarn);
+    steps->addWidget(IPPortDisplay);
+    steps->addWidget(label(QStringLiteral("Label16"), FirstStepsPanel));
+    steps->addWidget(link(QStringLiteral("cxLabel13"), 4000, FirstStepsPanel));
+    steps->addStretch(1);
+
+    PanelNoteBoxes = panel(QStringLiteral("PanelNoteBoxes"), helpPage, false);
+    layout->addWidget(PanelNoteBoxes, 2);
+    auto *notes = new QVBoxLayout(PanelNoteBoxes);
+    auto *picture = new QLabel(PanelNoteBoxes);
+    picture->setObjectName(QStringLiteral("NotesPicture"));
+    picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
+    picture->setAlignment(Qt::AlignCenter);
+    notes->addWidget(picture);
+    const auto warning = [&](const QString &name, const QString &linkName, int tag) {
+        QFrame *frame = panel(name, PanelNoteBoxes, true);
+        shadow(frame);
+        auto *rows = new QVBoxLayout(frame);
+        rows->addWidget(label(name + QStringLiteral("Cap"), frame, true));
+        rows->addWidget(label(name + QStringLiteral("Val"), frame));
+        rows->addWidget(link(linkName, tag, frame));
+        frame->hide();
+        notes->addWidget(frame);
+        return frame;
+    };
+    RemoteWarning
+        = warning(QStringLiteral("RemoteWarning"), QStringLiteral("RemoteWarningLnk"), 1002);
+    RemoteWarning->findChild<QLabel *>(QStringLiteral("RemoteWarningLnk"))->hide();
+    iTunesWarning = warning(QStringLiteral("iTunesWarning"), QStringLiteral("iTunesWarningLnk"), 6);
+    notes->addStretch(1);
+}
+
+void TSyncForm::buildMsgPage()
+{
+    PanelMsgOuter = panel(QStringLiteral("PanelMsgOuter"), msgPage, false);
+    PanelMsgOuter->resize(404, 304);
+    shadow(PanelMsgOuter);
+    auto *outer = new QVBoxLayout(PanelMsgOuter);
+    outer->setContentsMargins(2, 2, 2, 2);
+    PanelMsgInner = panel(QStringLiteral("PanelMsgInner"), PanelMsgOuter, true);
+    outer->addWidget(PanelMsgInner);
+    auto *grid = new QGridLayout(PanelMsgInner);
+    MsgBoxIcon = new QLabel(PanelMsgInner);
+    MsgBoxIcon->setObjectName(QStringLiteral("MsgBoxIcon"));
+    MsgBoxIcon->setFixedSize(32, 32);
+    grid->addWidget(MsgBoxIcon, 0, 0);
+    ActivityIndicator1 = new QLabel(PanelMsgInner);
+    ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
+    ActivityIndicator1->setFixedSize(32, 32);
+    ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
+    ActivityIndicator1->hide();
+    grid->addWidget(ActivityIndicator1, 0, 0);
+    Label2 = label(QStringLiteral("Label2"), PanelMsgInner, true);
+    grid->addWidget(Label2, 0, 1);
+    Label4 = label(QStringLiteral("Label4"), PanelMsgInner);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setFrameShape(QFrame::StyledPanel);
+    Label4->setAutoFillBackground(true);
+    Label4->setBackgroundRole(QPalette::Base);
+    Label4->setMargin(8);
+    grid->addWidget(Label4, 1, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    NativClientBox = panel(QStringLiteral("NativClientBox"), PanelMsgInner, false);
+    auto *client = new QHBoxLayout(NativClientBox);
+    auto *download = new TSyncHelpLinkLabel(QStringLiteral("NativeClientLink"), 5,
+        QStringLiteral("Download-Website (Microsoft)"), NativClientBox);
+    download->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
+    client->addWidget(download);
+    NativClientBox->hide();
+    grid->addWidget(NativClientBox, 2, 0, 1, 2);
+    MsgBoxButton = new QPushButton(QStringLiteral("OK"), PanelMsgInner);
+    MsgBoxButton->setObjectName(QStringLiteral("MsgBoxButton"));
+    MsgBoxButton->hide();
+    connect(MsgBoxButton, &QPushButton::clicked, this,
+        [this] { guarded("MsgBoxButtonClick", [this] { MsgBoxButtonClick(); }); });
+    grid->addWidget(MsgBoxButton, 3, 1, Qt::AlignRight);
+}
+
+void TSyncForm::buildPages()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildRibbon();
+    layout->addWidget(SyncRibbonMenu);
+    MainPages = new QStackedWidget(this);
+    MainPages->setObjectName(QStringLiteral("MainPages"));
+    layout->addWidget(MainPages, 1);
+    LoadingBar = new LoadingBarWidget(this);
+    LoadingBar->setObjectName(QStringLiteral("LoadingBar"));
+    LoadingBar->setFixedHeight(10);
+    LoadingBar->setTextVisible(false);
+    LoadingBar->setRange(0, 100);
+    LoadingBar->setValue(0);
+    layout->addWidget(LoadingBar);
+
+    bookPage = page(QStringLiteral("bookPage"), MainPages);
+    helpPage = page(QStringLiteral("helpPage"), MainPages);
+    msgPage = page(QStringLiteral("msgPage"), MainPages);
+    findPage = page(QStringLiteral("findPage"), MainPages);
+    compPage = page(QStringLiteral("compPage"), MainPages);
+    syncPage = page(QStringLiteral("syncPage"), MainPages);
+    serverPage = page(QStringLiteral("serverPage"), MainPages);
+    buildBookPage();
+    auto *find = new QVBoxLayout(findPage);
+    find->setContentsMargins(0, 0, 0, 0);
+    FFindPage = new TSyncFindPage(findPage);
+    find->addWidget(FFindPage);
+    connect(FFindPage->ButtonFindOK, &QPushButton::clicked, this,
+        [this] { guarded("HideRibbonlessDlg", [this] { HideRibbonlessDlg(); }); });
+    buildHelpPage();
+    buildMsgPage();
+    buildBackstage();
+}
+
+} // namespace synchronisation
