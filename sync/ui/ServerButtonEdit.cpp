@@ -12,8 +12,9 @@ TServerButtonEdit::TServerButtonEdit(QWidget *Parent)
     FErrorAction = new QAction(this);
     FErrorAction->setObjectName(QStringLiteral("validationError"));
     FErrorAction->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical));
-    FErrorAction->setVisible(false);
     addAction(FErrorAction, QLineEdit::LeadingPosition);
+    // The edit shows an action it is given; the error icon waits for a failed check.
+    FErrorAction->setVisible(false);
 }
 
 QIcon TServerButtonEdit::ImageListIcon(int ImageIndex)

@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace synchronisation {
 
 namespace {
@@ -260,9 +262,10 @@ QWidget *TServerPanel::buildRegistrationSheet()
             std::pair { "btnDeviceSendPin", QStringLiteral("Als E-Mail senden...") } }) {
         auto *button = new QPushButton(caption, page);
         button->setObjectName(QLatin1String(name));
+        // Sending the PIN by mail is not offered.
+        button->setEnabled(std::strcmp(name, "btnDeviceSendPin") != 0);
         layout->addWidget(button, row++, 1);
     }
-    findChild<QPushButton *>(QStringLiteral("btnDeviceSendPin"))->setEnabled(false);
     auto *explanation = new QLabel(
         QStringLiteral("Scannen Sie den QR-Code mit der App oder öffnen Sie den App-Link auf "
                        "dem Gerät und geben Sie den Pin-Code ein."),
