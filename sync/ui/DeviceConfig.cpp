@@ -20,6 +20,24 @@ const QString SyncServerDevicesUpdate = QStringLiteral(
     "UPDATE [SyncServerDevices] SET [GuID]=:p1, [State]=:p2, [Token]=:p3, [Value]=:p4 WHERE "
     "[ID]=:p5");
 
+QString SyncServerDevicesStatement(db::TDatabaseHandler &Database, const QString &Statement)
+{
+    QString result;
+    result.reserve(Statement.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = Statement.indexOf(QLatin1Char('['), from);
+        const qsizetype close = open < 0 ? -1 : Statement.indexOf(QLatin1Char(']'), open);
+        if (close < 0) {
+            result += QStringView(Statement).mid(from);
+            return result;
+        }
+        result += QStringView(Statement).mid(from, open - from);
+        result += Database.QuoteIdentifier(Statement.mid(open + 1, close - open - 1));
+        from = close + 1;
+    }
+}
+
 namespace {
 
 constexpr std::int32_t TagDevice = 200030;
@@ -195,7 +213,8 @@ void TDeviceConfigList::Clear()
 void TDeviceConfigList::Reload(db::TDatabaseHandler &Database)
 {
     Clear();
-    db::TDatabaseQuery *query = Database.OpenSQL(SyncServerDevicesSelect);
+    db::TDatabaseQuery *query
+        = Database.OpenSQL(SyncServerDevicesStatement(Database, SyncServerDevicesSelect));
     try {
         for (; !query->Eof(); query->Next()) {
             auto device = CreateItem(QUuid(), query->FieldAsGuID(1, QUuid()));

@@ -23,6 +23,9 @@ class TTaggedWriter;
 extern const QString SyncServerDevicesSelect;
 extern const QString SyncServerDevicesInsert;
 extern const QString SyncServerDevicesUpdate;
+// A statement of this table for the database's engine: each name in square brackets (the
+// statements hold no literals) quoted the engine's way, as MySQL reads no brackets.
+QString SyncServerDevicesStatement(db::TDatabaseHandler &Database, const QString &Statement);
 
 // One device registered with the synchronisation server: its GUIDs, name, user, rights,
 // allowed projects and free extra values. The blocks 200030..200034 carry everything but

@@ -229,8 +229,8 @@ bool TServerConfigHandler::UpdateDevice(TDeviceConfig &Device)
     return request([this, &Device] {
         {
             const bool insert = Device.DatabaseID() <= 0;
-            db::TDatabaseQuery *query
-                = FLocalDatabase->Prepare(insert ? SyncServerDevicesInsert : SyncServerDevicesUpdate);
+            db::TDatabaseQuery *query = FLocalDatabase->Prepare(SyncServerDevicesStatement(
+                *FLocalDatabase, insert ? SyncServerDevicesInsert : SyncServerDevicesUpdate));
             TStatementGuard guard { query };
             TTaggedWriter writer;
             Device.Save(writer);
@@ -255,7 +255,8 @@ bool TServerConfigHandler::RemoveDevice(TDeviceConfig &Device)
 {
     return request([this, &Device] {
         if (Device.DatabaseID() > 0) {
-            db::TDatabaseQuery *query = FLocalDatabase->Prepare(DeleteStatement);
+            db::TDatabaseQuery *query
+                = FLocalDatabase->Prepare(SyncServerDevicesStatement(*FLocalDatabase, DeleteStatement));
             TStatementGuard guard { query };
             query->SetParamGuID(query->ParamIndex(QStringLiteral("p1")), Device.DeviceInstanceGuID());
             query->Execute();

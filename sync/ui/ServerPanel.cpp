@@ -449,7 +449,6 @@ void TServerPanel::showConnectionError()
 
 void TServerPanel::endBusy()
 {
-    FCheckRunning = false;
     host().SetLoadingBarRunning(false);
     btnServerApply->setEnabled(true);
     btnServerClose->setEnabled(true);
@@ -482,6 +481,7 @@ void TServerPanel::ServerConfigApply(QObject *)
         [panel, handler](const std::exception *Ex) {
             if (!panel)
                 return;
+            panel->FCheckRunning = false;
             // Every outcome ends the busy display and gives both buttons back.
             panel->endBusy();
             if (Ex) {

@@ -507,18 +507,24 @@ TEST_F(ServerHttpsTest, RedirectsNeverLeadToPlainHttp)
     EXPECT_FALSE(client->PingServer());
     EXPECT_TRUE(plain.Received().isEmpty()) << "a redirect led from HTTPS to plain HTTP";
 
-    // Plain HTTP on this machine may not send the database connections on to another one.
-    TTestServer local([](const TReceived &) {
-        return TAnswer { 307, {}, "http://192.0.2.1:9/config" };
-    });
+    // Plain HTTP on this machine may not send the database connections on to a host that is
+    // not known to be this machine. The IPv4-mapped loopback address stands for it: it is
+    // not one of the local spellings, yet a request that got through would stay here.
+    TTestServer beyond { TServerScript() };
+    const QByteArray toBeyond
+        = QStringLiteral("http://[::ffff:127.0.0.1]:%1/config").arg(beyond.Port()).toUtf8();
+    TTestServer local([&](const TReceived &) { return TAnswer { 307, {}, toBeyond }; });
     auto plainClient = handler();
     plainClient->ApplyServerConnectionData(QStringLiteral("localhost"), local.Port(), false);
     try {
         plainClient->SaveDatabases();
-        ADD_FAILURE() << "redirect to another machine followed";
+        ADD_FAILURE() << "redirect to another host followed";
     } catch (const EHttpError &E) {
         EXPECT_TRUE(E.Message().contains(QStringLiteral("refused"))) << E.what();
     }
+    // The status check may follow the redirect; the database connections must not.
+    for (const TReceived &received : beyond.Received())
+        EXPECT_NE(received.Method, "POST") << "the database connections left on a redirect";
 }
 
 TEST_F(ServerHandlerTest, MainThreadRequestWhileAWorkerIsInsideOne)
