@@ -63,10 +63,15 @@ TServerPanel::TServerPanel(QWidget *Parent)
 {
     buildPage();
     FDefaultHost = std::make_unique<TServerPanelDefaultHost>(this, FBusyBar);
+    FTranslateHandler = MakeTranslateHandler([this] { retranslate(); });
+    RegisterTranslateHandler(FTranslateHandler);
     retranslate();
 }
 
-TServerPanel::~TServerPanel() = default;
+TServerPanel::~TServerPanel()
+{
+    UnregisterTranslateHandler(FTranslateHandler);
+}
 
 void TServerPanel::SetHost(IServerPanelHost *Host)
 {
@@ -303,8 +308,9 @@ QWidget *TServerPanel::buildRegistrationSheet()
 
 void TServerPanel::retranslate()
 {
-    // The sheet of the current state sets the footer texts.
-    if (FServerPanelState <= 3)
+    // The sheet of the current state sets the footer texts; a running check keeps its
+    // disabled buttons.
+    if (!FCheckRunning)
         SetServerPanelState(FServerPanelState);
     if (InpDevicePin->echoMode() == QLineEdit::Password)
         InpDevicePin->SetButtonHint(1, byLanguage(u"Passwort anzeigen", u"Show password"));

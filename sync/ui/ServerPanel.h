@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/core/HttpClient.h"
+#include "sync/texts/SyncLanguage.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -78,7 +79,8 @@ public:
     // A connection check is running.
     bool CheckRunning() const { return FCheckRunning; }
 
-    // Applies the texts the page sets for the current language.
+    // Applies the texts the page sets for the current language; runs by itself when the
+    // library's language changes.
     void retranslate();
 
 private:
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<TServerPanelDefaultHost> FDefaultHost;
     int FServerPanelState = 0;
     bool FCheckRunning = false;
+    TTranslateHandler FTranslateHandler;
 
     QLabel *PanelServerDeviceHeader = nullptr;
     QFrame *PanelServerBase = nullptr;

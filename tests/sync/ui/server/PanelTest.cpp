@@ -313,12 +313,14 @@ TEST_F(ServerPanelTest, Screenshots)
     const QString dir = testsupport::artifactsDir(QStringLiteral("sync"));
     for (const auto &[language, code] :
         { std::pair { SyncLanguageGerman, "de" }, std::pair { SyncLanguageEnglish, "en" } }) {
+        Panel->SetServerPanelState(1);
         SetLanguage(language);
+        EXPECT_EQ(child<QToolButton>("btnServerExtra")->text(),
+            language == SyncLanguageGerman ? QStringLiteral("Neues Gerät") : QStringLiteral("New Device"));
         for (int state = 0; state < 4; ++state) {
             Panel->SetServerPanelState(state);
             if (state == 3)
                 child<TServerButtonEdit>("InpDevicePin")->setText(QStringLiteral("Ab3dE6gH"));
-            Panel->retranslate();
             QCoreApplication::processEvents();
             const QString file = dir + QStringLiteral("/server_page_%1_%2.png")
                                            .arg(QLatin1String(code))
