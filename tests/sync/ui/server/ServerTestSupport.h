@@ -1,0 +1,119 @@
+#pragma once
+
+#include "sync/core/HttpClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace servertest {
+
+// One request as the test server received it.
+struct TReceived
+{
+    QByteArray Method;
+    QByteArray Path; // with the query
+    QByteArray Action; // the "Action" header
+    QByteArray Device; // the "Device" header
+    bool HasDevice = false;
+    QByteArray Body;
+};
+
+// An answer of the test server.
+struct TAnswer
+{
+    int Status = 200;
+    QByteArray Body;
+    QByteArray Location; // for redirects
+};
+
+// The synchronisation server played on 127.0.0.1 (plain or HTTPS), on a port of its own.
+// Every request is recorded and answered by the answer function.
+class TTestServer
+{
+public:
+    using TAnswerFn = std::function<TAnswer(const TReceived &)>;
+    // Plain HTTP; with CertFile and KeyFile HTTPS.
+    explicit TTestServer(TAnswerFn Answer, const QString &CertFile = QString(),
+        const QString &KeyFile = QString());
+    ~TTestServer();
+
+    int Port() const { return FPort; }
+    QList<TReceived> Received() const;
+    void SetAnswer(TAnswerFn Answer);
+
+private:
+    std::unique_ptr<httplib::Server> FServer;
+    std::thread FThread;
+    int FPort = 0;
+    mutable std::mutex FLock;
+    QList<TReceived> FReceived;
+    TAnswerFn FAnswer;
+};
+
+// A test certificate authority, a server certificate it signed for localhost and
+// 127.0.0.1, and a second authority's certificate for the same names that the first
+// does not trust. Made with the openssl program in a temporary folder.
+class TTestCertificates
+{
+public:
+    TTestCertificates();
+    QString CaFile() const { return FDir.filePath(QStringLiteral("ca.pem")); }
+    QString ServerCert() const { return FDir.filePath(QStringLiteral("srv.pem")); }
+    QString ServerKey() const { return FDir.filePath(QStringLiteral("srv.key")); }
+    QString StrangerCert() const { return FDir.filePath(QStringLiteral("stranger.pem")); }
+    QString StrangerKey() const { return FDir.filePath(QStringLiteral("stranger.key")); }
+    bool Made() const { return FMade; }
+    const QString &Error() const { return FError; }
+
+private:
+    bool run(const QStringList &Arguments);
+    QTemporaryDir FDir;
+    bool FMade = false;
+    QString FError;
+};
+
+// An HTTP layer that records and never sends (nor looks up a name): every request
+// raises.
+class TRecordingHttp : public synchronisation::IHttpClient
+{
+public:
+    synchronisation::THttpResponse Send(const synchronisation::THttpRequest &Request) override;
+    QList<synchronisation::THttpRequest> Requests;
+};
+
+// Expected bytes of a stream without version header, written out by hand.
+class TBytes
+{
+public:
+    TBytes &Block(std::int32_t Tag, const QByteArray &Payload);
+    static QByteArray Int32(std::int32_t Value);
+    static QByteArray Bool(bool Value);
+    static QByteArray Str(const QString &Value);
+    static QByteArray Guid(const QUuid &Value);
+    static QByteArray Double(double Value);
+    const QByteArray &Data() const { return FData; }
+
+private:
+    QByteArray FData;
+};
+
+// Answers of the synchronisation server.
+QByteArray ResultAnswer(const QString &Text, const QString &Message = QString());
+QByteArray UnregisteredAnswer();
+
+} // namespace servertest
