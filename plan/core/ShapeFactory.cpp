@@ -10,6 +10,7 @@
 #include "plan/core/Polygon.h"
 #include "plan/core/Rectangle.h"
 #include "plan/core/RevisionCloud.h"
+#include "plan/core/TextObject.h"
 
 #include <array>
 #include <mutex>
@@ -92,6 +93,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TArc>(soArc));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TTextObject>(soText));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
     }
