@@ -378,4 +378,57 @@ TEST_F(TextObjectTest, ScaleChangeRebuildsTheTopLevelTexts)
     EXPECT_NEAR(b->Points[3].X - b->Points[0].X, widthBefore, widthBefore * 0.05);
 }
 
+TEST_F(TextObjectTest, DegenerateTextsStayBoundedAndHittable)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        double x, y; // plan metres of the insertion point
+        double size;
+        float zoom;
+        int glyphs;
+    };
+    const Case cases[] = {
+        { "empty text", QString(), 2, 2, 6, 1, 0 },
+        { "at 1e6 m", QStringLiteral("far"), 1e6, 1e6, 6, 1, 3 },
+        { "1e-6 mm", QStringLiteral("tiny"), 2, 2, 1e-6, 1, 4 },
+        { "1e6 mm", QStringLiteral("huge"), 2, 2, 1e6, 1, 4 },
+        { "zoom 400000", QStringLiteral("close"), 2, 2, 6, 400000, 5 },
+    };
+    for (const Case &c : cases) {
+        cad.SetZoom(c.zoom);
+        auto *t = dynamic_cast<TTextObject *>(cad.NewShape(soText));
+        t->FText = c.text;
+        t->FSizeinMM = c.size;
+        t->FOriginRatio = cad.Ratio();
+        t->AddPoint(c.x, c.y, 0.0);
+        cad.AddShape(t);
+        t->ReBuild();
+        EXPECT_EQ(t->TextInfo.Glyphs.size(), c.glyphs) << c.what;
+        expectInvariant(*t, c.what);
+        const TMyPoint tl = t->GetTopLeft(), rb = t->GetRightBottom();
+        EXPECT_TRUE(std::isfinite(tl.X) && std::isfinite(tl.Y) && std::isfinite(rb.X)
+            && std::isfinite(rb.Y))
+            << c.what;
+        EXPECT_LE(tl.X, float(c.x)) << c.what;
+        EXPECT_GE(rb.X, float(c.x)) << c.what;
+        clear();
+        t->Draw(canvas, false, false, false, false, false, false);
+        TBaseShape *hit = nullptr;
+        EXPECT_FALSE(t->IsClicked(MyPoint(float(c.x) - 1e3f, float(c.y)), &canvas, hit, 4))
+            << c.what;
+        if (c.glyphs > 0) {
+            // Inside the first glyph's box.
+            const TMyPoint p1 = t->Points[1], p2 = t->Points[2];
+            const TMyPoint mid = MyPoint((p1.X + p2.X) / 2, (p1.Y + p2.Y) / 2);
+            t->IsClicked(mid, &canvas, hit, 4);
+            if (c.size >= 1e6) {
+                EXPECT_EQ(hit, t) << c.what << ": too large to draw, hit by its box";
+            }
+        }
+        cad.SetZoom(1);
+    }
+}
+
 } // namespace
