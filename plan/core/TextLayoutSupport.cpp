@@ -1,5 +1,6 @@
 #include "plan/core/TextLayoutSupport.h"
 
+#include "plan/core/GeometricOps.h"
 #include "plan/core/ZokCad.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -24,6 +25,19 @@ QString ReplaceTextAutoFields(const QString &AText, const TZokCad &ACad,
     text.replace(QStringLiteral("<Pfad>"), ACad.FBasePath, Qt::CaseInsensitive);
     text.replace(QStringLiteral("<Datei>"), ACad.FBaseFile, Qt::CaseInsensitive);
     return text;
+}
+
+QStringList TextLines(const QString &AText)
+{
+    // The marker stands for a line break while the text is split.
+    const QString marker = QStringLiteral("<ZUMB_>");
+    QString marked = AText;
+    marked.replace(QStringLiteral("\r\n"), marker);
+    QStringList lines;
+    SplitText(marked, marker, &lines);
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
 }
 
 int TextDrawingFontHeight(double ASizeMM, double AZoom, int APixelsPerInch)

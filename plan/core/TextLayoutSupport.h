@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform::canvas {
 class TCanvas;
@@ -22,6 +23,9 @@ class TZokCad;
 // folder and name of its current plan file.
 QString ReplaceTextAutoFields(const QString &AText, const TZokCad &ACad,
     platform::rtl::TDateTime AToday, const platform::rtl::TFormatSettings &AFormat);
+
+// The lines of a text: split at every CR LF, never at a lone CR or LF; at least one line.
+QStringList TextLines(const QString &AText);
 
 // The drawing height of a size in millimetres at a zoom: -(s x 72/25.4 x zoom) x ppi / 72,
 // truncated; values between -1 and 0 give -1, exactly 0 gives 1. Heights beyond the int

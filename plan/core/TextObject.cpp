@@ -20,20 +20,6 @@ namespace {
 
 using platform::canvas::TBrushStyle;
 
-// The marker that stands for a line break while the text is split into lines.
-const QString lineBreakMarker = QStringLiteral("<ZUMB_>");
-
-QStringList textLines(const QString &AText)
-{
-    QString marked = AText;
-    marked.replace(QStringLiteral("\r\n"), lineBreakMarker);
-    QStringList lines;
-    SplitText(marked, lineBreakMarker, &lines);
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
-}
-
 bool isFiniteSize(double s)
 {
     return std::isfinite(s) && s > 0;
@@ -123,47 +109,49 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
     const QFontMetrics metrics(canvas.ToQFont());
     const double lineStep = metrics.height() / g;
 
-    const QStringList lines = textLines(text);
-    const QPointF origin = ViewPixelD(cad, aX, aY);
-    double W = 0;
+    layOutLines(TextLines(text), metrics, g, ViewPixelD(cad, aX, aY), AHorzAlignment, lineStep,
+        [h, L](double x, double y, double w) {
+            return std::array<QPointF, 5> { QPointF(x, y), QPointF(x, y - h),
+                QPointF(x + w, y - h + L), QPointF(x + w, y - h), QPointF(x, y - h + L) };
+        });
+    appendInsertionPoint(aX, aY);
+}
+
+void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMetrics,
+    double ADivisor, const QPointF &AOrigin, int AAlignment, double ALineStep,
+    const TGlyphBox &ABox)
+{
+    const TZokCad &cad = *FOwner;
     QList<double> widths;
-    widths.reserve(lines.size());
-    for (const QString &line : lines) {
-        widths.append(metrics.horizontalAdvance(line) / g);
+    double W = 0;
+    for (const QString &line : ALines) {
+        widths.append(AMetrics.horizontalAdvance(line) / ADivisor);
         W = std::max(W, widths.last());
     }
-    const int alignment = (AHorzAlignment == 1 || AHorzAlignment == 2) ? AHorzAlignment : 0;
-    Points.reserve(5 * text.size() + 1);
-    auto add = [&](double px, double py) {
-        const TMyPoint m = cad.LogicalFromDrawPoint(MyPoint(float(px), float(py)));
-        AddPoint(m.X, m.Y, 0.0);
-    };
-    double y = origin.y();
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        double x = origin.x();
-        if (alignment == 1)
+    qsizetype characters = 0;
+    for (const QString &line : ALines)
+        characters += line.size();
+    Points.reserve(Points.size() + 5 * characters + 1);
+    double y = AOrigin.y();
+    for (qsizetype k = 0; k < ALines.size(); ++k) {
+        double x = AOrigin.x();
+        if (AAlignment == 1)
             x += W - widths[k];
-        else if (alignment == 2)
+        else if (AAlignment == 2)
             x += (W - widths[k]) / 2;
-        for (const QChar c : lines[k]) {
-            const double w = metrics.horizontalAdvance(c) / g;
+        for (const QChar c : ALines[k]) {
+            const double w = AMetrics.horizontalAdvance(c) / ADivisor;
             if (c != QLatin1Char(' ')) {
-                TTFGlyph glyph;
-                glyph.Char = c;
-                glyph.ATextLine = int(k);
-                glyph.APtIndex = int(Points.size());
-                TextInfo.Glyphs.append(glyph);
-                add(x, y);
-                add(x, y - h);
-                add(x + w, y - h + L);
-                add(x + w, y - h);
-                add(x, y - h + L);
+                TextInfo.Glyphs.append(TTFGlyph { c, int(k), int(Points.size()) });
+                for (const QPointF &p : ABox(x, y, w)) {
+                    const TMyPoint m = cad.LogicalFromDrawPoint(MyPoint(float(p.x()), float(p.y())));
+                    AddPoint(m.X, m.Y, 0.0);
+                }
             }
             x += w;
         }
-        y += lineStep;
+        y += ALineStep;
     }
-    appendInsertionPoint(aX, aY);
 }
 
 void TTextObject::ReBuild()

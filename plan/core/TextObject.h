@@ -4,7 +4,13 @@
 #include "platform/canvas/Canvas.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <array>
+#include <functional>
+
+class QFontMetrics;
 
 namespace plan {
 
@@ -105,6 +111,13 @@ private:
     void appendInsertionPoint(double aX, double aY);
     // Turns the points about CP by the stored angle, which stays as it was.
     void rotateByOwnAngle(const TMyPoint &CP);
+    // The five view pixels of a character's box at pen (x, y) with advance w.
+    using TGlyphBox = std::function<std::array<QPointF, 5>(double x, double y, double w)>;
+    // Lays the lines out from the view pixel AOrigin: widths are the metrics' divided by
+    // ADivisor, lines aligned by AAlignment (0 left, 1 right, 2 centred, others as 0) and
+    // ALineStep pixels apart. Returns nothing; glyphs and points are appended.
+    void layOutLines(const QStringList &ALines, const QFontMetrics &AMetrics, double ADivisor,
+        const QPointF &AOrigin, int AAlignment, double ALineStep, const TGlyphBox &ABox);
 
     TMyPoint FReadInsertion;
     bool FHasReadInsertion = false;

@@ -3,6 +3,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/ShapeDrawSupport.h"
+#include "plan/core/TextLayoutSupport.h"
 #include "plan/core/ZokCad.h"
 
 #include <QFontDatabase>
@@ -71,45 +72,12 @@ void TTextObject::InsertTextAt(platform::canvas::TCanvas *ACanvas, const TMyPoin
     const QFontMetrics metrics(canvas.ToQFont());
     const double lineStep = metrics.height() / d;
 
-    QString marked = AText;
-    marked.replace(QStringLiteral("\r\n"), QStringLiteral("<ZUMB_>"));
-    QStringList lines;
-    SplitText(marked, QStringLiteral("<ZUMB_>"), &lines);
-    if (lines.isEmpty())
-        lines.append(QString());
-    const QPointF origin = ViewPixel(cad, InsP);
-    QList<double> widths;
-    double W = 0;
-    for (const QString &line : lines) {
-        widths.append(metrics.horizontalAdvance(line) / d);
-        W = std::max(W, widths.last());
-    }
-    const int alignment = (AHorzAlignment == 1 || AHorzAlignment == 2) ? AHorzAlignment : 0;
-    auto add = [&](double px, double py) {
-        const TMyPoint m = cad.LogicalFromDrawPoint(MyPoint(float(px), float(py)));
-        AddPoint(m.X, m.Y, 0.0);
-    };
-    double y = origin.y();
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        double x = origin.x();
-        if (alignment == 1)
-            x += W - widths[k];
-        else if (alignment == 2)
-            x += (W - widths[k]) / 2;
-        for (const QChar c : lines[k]) {
-            const double w = metrics.horizontalAdvance(c) / d;
-            if (c != QLatin1Char(' ')) {
-                TextInfo.Glyphs.append(TTFGlyph { c, int(k), int(Points.size()) });
-                add(x, y);
-                add(x, y);
-                add(x + w, y + cell);
-                add(x + w, y);
-                add(x, y + cell);
-            }
-            x += w;
-        }
-        y += lineStep;
-    }
+    const QStringList lines = TextLines(AText);
+    layOutLines(lines, metrics, d, ViewPixel(cad, InsP), AHorzAlignment, lineStep,
+        [cell](double x, double y, double w) {
+            return std::array<QPointF, 5> { QPointF(x, y), QPointF(x, y), QPointF(x + w, y + cell),
+                QPointF(x + w, y), QPointF(x, y + cell) };
+        });
 
     // Block placement: InsP becomes the point of the block that the two positions name.
     if (!Points.isEmpty()) {
