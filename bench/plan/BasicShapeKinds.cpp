@@ -17,9 +17,9 @@ namespace planbench {
 
 void addBasicShape(TZokCad &cad, int i, float x, float y)
 {
-    static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
-        soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud, soText,
-        soDimension, soDimRoom, soScaleRuler };
+    static const TShapeObject kinds[BasicKindCount]
+        = { soBaseObject, soPolyLine, soRectangle, soPolygon, soEllipse, soArc, soBezier,
+              soCurvedPolygon, soRevisionCloud, soText, soDimension, soDimRoom, soScaleRuler };
     const TShapeObject kind = kinds[i % BasicKindCount];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {

@@ -162,8 +162,8 @@ void TDimension::DrawMeasurePoint(int i, double AUeberstand, double ALaenge, dou
     line(TurnedPoint(PointAlongLine(m.mp, m.LP, float(tick)), m.mp, 45),
         TurnedPoint(PointAlongLine(m.mp, m.LP, float(-tick)), m.mp, 45));
     if (AHelpLineDist != -1) {
-        const double reach =
-            std::max(double(PointDistance(m.mp, m.LP)) - metres(AHelpLineDist), 0.0);
+        const double reach
+            = std::max(double(PointDistance(m.mp, m.LP)) - metres(AHelpLineDist), 0.0);
         line(PointAlongLine(m.mp, m.LP, float(reach)), m.mp);
     }
 }
@@ -184,7 +184,8 @@ void TDimension::DrawSectionCaption(int i)
     int t = int(std::lrint(180 - c));
     if (t < -60 || (t > 60 && t <= 180))
         t += 180;
-    canvas.Font().SetHeight(TextDrawingFontHeight(FFontSizeMM, cad.Zoom(), canvas.Font().PixelsPerInch()));
+    canvas.Font().SetHeight(
+        TextDrawingFontHeight(FFontSizeMM, cad.Zoom(), canvas.Font().PixelsPerInch()));
     canvas.Font().Name = QStringLiteral("Arial");
     canvas.Font().Style = 0;
     canvas.Font().Color = canvas.Pen().Color;
@@ -283,8 +284,8 @@ bool TDimension::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TC
     if (DimPoints.size() < 2) {
         if (Points.size() < 2)
             return false;
-        hit = IsPointNearLine(PixelOf(cad, Points.last()), PixelOf(cad, Points[0]), click,
-            ASensitivity);
+        hit = IsPointNearLine(
+            PixelOf(cad, Points.last()), PixelOf(cad, Points[0]), click, ASensitivity);
     } else {
         hit = IsPointNearLine(PixelOf(cad, DimPoints.last().mp), PixelOf(cad, DimPoints.first().mp),
             click, ASensitivity);

@@ -172,7 +172,9 @@ void TDimensionRoom::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::
     const auto fs = platform::rtl::RegionalSettings();
     const auto decimals = std::uint8_t(std::clamp(FOwner->Accuracy, 0, 255));
     const QList<QPointF> px = ShapeViewPixels(*FOwner, Points);
-    auto at = [&](qsizetype i) { return MyPoint(float(PixelCoordinate(px[i].x())), float(PixelCoordinate(px[i].y()))); };
+    auto at = [&](qsizetype i) {
+        return MyPoint(float(PixelCoordinate(px[i].x())), float(PixelCoordinate(px[i].y())));
+    };
     if (n >= 2) {
         if (InPixelBand(ACanvas, { px[n - 2], px[n - 1] }))
             DrawLengthDimension(ACanvas, at(n - 2), at(n - 1),

@@ -5,8 +5,8 @@
 #include "plan/core/GraphicOps.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/ShapeClassRecords.h"
-#include "plan/core/ShapeDrawSupport.h"
 #include "plan/core/ShapeCurves.h"
+#include "plan/core/ShapeDrawSupport.h"
 #include "plan/core/ZokCad.h"
 #include "plan/core/ZokLogFile.h"
 #include "platform/canvas/Canvas.h"
@@ -59,8 +59,8 @@ void TScaleRuler::Create()
     FBrush.Color = 0x000000;
 }
 
-void TScaleRuler::AddRowSections(QList<TSection> &ASections, const TMyPoint &A0,
-    const TMyPoint &A1, const TMyPoint &B0, const TMyPoint &B1, bool AFilled) const
+void TScaleRuler::AddRowSections(QList<TSection> &ASections, const TMyPoint &A0, const TMyPoint &A1,
+    const TMyPoint &B0, const TMyPoint &B1, bool AFilled) const
 {
     const double d = FScaleDistance;
     const qint64 n = wholeSections(PointDistance(A0, A1), d);

@@ -17,8 +17,8 @@ QString ReplaceTextAutoFields(const QString &AText, const TZokCad &ACad,
     platform::rtl::TDateTime AToday, const platform::rtl::TFormatSettings &AFormat)
 {
     QString text = AText;
-    text.replace(QStringLiteral("<Datum>"), platform::rtl::DateToStr(AToday, AFormat),
-        Qt::CaseInsensitive);
+    text.replace(
+        QStringLiteral("<Datum>"), platform::rtl::DateToStr(AToday, AFormat), Qt::CaseInsensitive);
     text.replace(QStringLiteral("<Dokument>"), ACad.DocumentTitle, Qt::CaseInsensitive);
     text.replace(QStringLiteral("<Maßstab>"), platform::rtl::FloatToStr(ACad.Ratio(), AFormat),
         Qt::CaseInsensitive);

@@ -144,7 +144,8 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
             if (c != QLatin1Char(' ')) {
                 TextInfo.Glyphs.append(TTFGlyph { c, int(k), int(Points.size()) });
                 for (const QPointF &p : ABox(x, y, w)) {
-                    const TMyPoint m = cad.LogicalFromDrawPoint(MyPoint(float(p.x()), float(p.y())));
+                    const TMyPoint m
+                        = cad.LogicalFromDrawPoint(MyPoint(float(p.x()), float(p.y())));
                     AddPoint(m.X, m.Y, 0.0);
                 }
             }
@@ -176,8 +177,8 @@ void TTextObject::ReBuild2()
     if (Points.isEmpty())
         return;
     const TMyPoint first = Points.first();
-    VectorizeFont(&FOwner->GetCanvas(), GetTopLeft().X, first.Y, FFont.Name, FFont.Style,
-        FSizeinMM, FText, FOrientation);
+    VectorizeFont(&FOwner->GetCanvas(), GetTopLeft().X, first.Y, FFont.Name, FFont.Style, FSizeinMM,
+        FText, FOrientation);
     rotateByOwnAngle(Points.first());
 }
 
@@ -206,8 +207,8 @@ void TTextObject::DrawChar(platform::canvas::TCanvas &ACanvas, int aID)
 
 void TTextObject::DrawTextDEBUG(platform::canvas::TCanvas &ACanvas)
 {
-    const int height =
-        TextDrawingFontHeight(FSizeinMM, FOwner->Zoom(), ACanvas.Font().PixelsPerInch());
+    const int height
+        = TextDrawingFontHeight(FSizeinMM, FOwner->Zoom(), ACanvas.Font().PixelsPerInch());
     ACanvas.Font().SetHeight(height);
     ACanvas.Font().Name = FFont.Name;
     ACanvas.Font().Style = FFont.Style;

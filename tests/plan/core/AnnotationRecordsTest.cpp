@@ -301,7 +301,8 @@ TEST_F(AnnotationRecords, PlanFileItemsBothWays)
         const auto plain = make(c.code);
         c.set(*plain);
         TMemoryStream headStream;
-        plain->TBaseShape::SaveToRaw(headStream, 12, plain->DetailSaveMode(), c.withPoints ? 0 : -1);
+        plain->TBaseShape::SaveToRaw(
+            headStream, 12, plain->DetailSaveMode(), c.withPoints ? 0 : -1);
         const QByteArray head = headStream.Data();
         EXPECT_EQ(itemIds(bytes.left(bytes.size() - c.tail.size())), itemIds(head))
             << int(c.code) << ": the common record, without points for a text";
@@ -352,9 +353,9 @@ TEST_F(AnnotationRecords, TextItemsInAnyOrderAndTheInsertionPointByFlags)
     EXPECT_EQ(again->Points.last().X, -1);
 
     // Without 8005 or 8006 (or with only one of them): no points.
-    for (const QByteArray &items : { Items().integer(8001, 12).bytes(),
-             Items().real(8005, 2).integer(8001, 12).bytes(),
-             Items().real(8005, nan).real(8006, 1).integer(8001, 12).bytes() }) {
+    for (const QByteArray &items :
+        { Items().integer(8001, 12).bytes(), Items().real(8005, 2).integer(8001, 12).bytes(),
+            Items().real(8005, nan).real(8006, 1).integer(8001, 12).bytes() }) {
         const auto none = load(soText, common(soText, 12, false) + items);
         EXPECT_TRUE(none->Points.isEmpty());
     }
@@ -403,7 +404,14 @@ TEST_F(AnnotationRecords, DeviceBlocksAgainstBytesBuiltByHand)
             .integer(1)
             .bytes());
     EXPECT_EQ(classBlock(d),
-        Block().real(1).real(1.5).real(0.25).real(-1).flag(false).text(QStringLiteral("x")).bytes());
+        Block()
+            .real(1)
+            .real(1.5)
+            .real(0.25)
+            .real(-1)
+            .flag(false)
+            .text(QStringLiteral("x"))
+            .bytes());
     EXPECT_EQ(classBlock(r),
         Block()
             .text(QStringLiteral("Küche"))
@@ -435,8 +443,8 @@ TEST_F(AnnotationRecords, TextWithoutPointsConvertsToTheDeviceFormatAndBack)
         float x, y;
     };
     const Case cases[] = {
-        { "no insertion point stored", Items().text(8002, QStringLiteral("AB")).integer(8001, 12).bytes(),
-            0, 0 },
+        { "no insertion point stored",
+            Items().text(8002, QStringLiteral("AB")).integer(8001, 12).bytes(), 0, 0 },
         { "zero height",
             Items()
                 .text(8002, QStringLiteral("AB"))

@@ -47,8 +47,8 @@ TEST_F(DimensionRoomTest, SecondLineShowsTheAreaOrTheFreeText)
         QString expected;
     };
     const QList<TMyPoint> r4 = { MyPoint(0, 0), MyPoint(4, 0), MyPoint(4, 2.5f), MyPoint(0, 2.5f) };
-    const QList<TMyPoint> third = { MyPoint(0, 0), MyPoint(3.333f, 0), MyPoint(3.333f, 1),
-        MyPoint(0, 1) };
+    const QList<TMyPoint> third
+        = { MyPoint(0, 0), MyPoint(3.333f, 0), MyPoint(3.333f, 1), MyPoint(0, 1) };
     const Case cases[] = {
         { "area", r4, 2, true, QString(), QStringLiteral("10 m²") },
         { "area rounded to no decimals", third, 0, true, QString(), QStringLiteral("3 m²") },

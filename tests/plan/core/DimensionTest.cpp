@@ -59,8 +59,7 @@ TEST_F(DimensionTest, MeasurePointsCaptionsAndTheirOrder)
         { "a further point splits the chain",
             { MyPoint(0, 0), MyPoint(4, 0), MyPoint(2, 1), MyPoint(1, 5) },
             QStringLiteral("(4,1) (1,1) (0,1)"), { QStringLiteral("3"), QStringLiteral("1") } },
-        { "below a metre in centimetres",
-            { MyPoint(0, 0), MyPoint(0.75f, 0), MyPoint(0.25f, -1) },
+        { "below a metre in centimetres", { MyPoint(0, 0), MyPoint(0.75f, 0), MyPoint(0.25f, -1) },
             QStringLiteral("(0.75,-1) (0,-1)"), { QStringLiteral("75") } },
         { "the fixed caption for every section",
             { MyPoint(0, 0), MyPoint(4, 0), MyPoint(2, 1), MyPoint(3, 2) },
@@ -75,7 +74,8 @@ TEST_F(DimensionTest, MeasurePointsCaptionsAndTheirOrder)
         { "a further point whose foot is P0",
             { MyPoint(0, 0), MyPoint(4, 0), MyPoint(2, 1), MyPoint(0, 3) },
             QStringLiteral("(4,1) (0,1) (0,1)"), { QStringLiteral("4"), QStringLiteral("0") } },
-        { "a further point beyond P0", { MyPoint(0, 0), MyPoint(4, 0), MyPoint(2, 1), MyPoint(-1, 3) },
+        { "a further point beyond P0",
+            { MyPoint(0, 0), MyPoint(4, 0), MyPoint(2, 1), MyPoint(-1, 3) },
             QStringLiteral("(4,1) (0,1) (-1,1)"), { QStringLiteral("4"), QStringLiteral("1") } },
     };
     for (const Case &c : cases) {
@@ -197,7 +197,8 @@ TEST_F(DimensionTest, ChainPixelsWithTicksAndOverhangs)
     int differences = 0;
     for (int py = 0; py < 300; ++py)
         for (int px = 0; px < 400; ++px)
-            differences += (actual.pixel(px, py) != 0xFFFFFFFF) != (image.pixel(px, py) != 0xFFFFFFFF);
+            differences
+                += (actual.pixel(px, py) != 0xFFFFFFFF) != (image.pixel(px, py) != 0xFFFFFFFF);
     EXPECT_EQ(differences, 0);
 }
 

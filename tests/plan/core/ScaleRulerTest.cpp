@@ -65,12 +65,14 @@ TEST_F(ScaleRulerTest, SectionsAndLabels)
         { "two rows as a chessboard", 10, 2, true, QStringLiteral("FWFWFWFWFW"), tenMetres },
         { "one whole section only", 3.9f, 2, false, QString(), { QStringLiteral("0") } },
         { "a remainder stays empty", 7, 2, false, QStringLiteral("FWF"),
-            { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6 m") } },
+            { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
+                QStringLiteral("6 m") } },
         { "section length 0", 10, 0, true, QString(), { QStringLiteral("0") } },
         // Billions of sections are never built: the row stays empty, the labels stop at "0".
         { "section length 1e-9", 10, 1e-9, true, QString(), { QStringLiteral("0") } },
         { "negative section length", 10, -2, false, QString(), { QStringLiteral("0") } },
-        { "at the limit", 10, 10.0 / MaxScaleRulerSections, false, QString(MaxScaleRulerSections / 2, QLatin1Char('x')), {} },
+        { "at the limit", 10, 10.0 / MaxScaleRulerSections, false,
+            QString(MaxScaleRulerSections / 2, QLatin1Char('x')), {} },
     };
     for (const Case &c : cases) {
         TScaleRuler &r = *ruler(c.length, c.distance, c.twoRows);

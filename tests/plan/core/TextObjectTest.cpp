@@ -62,10 +62,10 @@ TEST_F(TextObjectTest, CharactersGetFivePointsSpacesOnlyAdvance)
     double g = 0;
     const QFontMetrics fm = measuring(6, g);
     // B starts one space width after the end of A (P3 of A is its top-right).
-    EXPECT_NEAR(t.Points[5].X - t.Points[3].X, metres(fm.horizontalAdvance(QLatin1Char(' ')) / g),
-        1e-5);
-    EXPECT_NEAR(t.Points[3].X - t.Points[0].X, metres(fm.horizontalAdvance(QLatin1Char('A')) / g),
-        1e-5);
+    EXPECT_NEAR(
+        t.Points[5].X - t.Points[3].X, metres(fm.horizontalAdvance(QLatin1Char(' ')) / g), 1e-5);
+    EXPECT_NEAR(
+        t.Points[3].X - t.Points[0].X, metres(fm.horizontalAdvance(QLatin1Char('A')) / g), 1e-5);
     // The insertion point is the last point and P0 of the first glyph.
     EXPECT_EQ(t.Points.last().X, at(60, 100).X);
     EXPECT_NEAR(t.Points[0].X, at(60, 100).X, 1e-5);
@@ -129,10 +129,11 @@ TEST_F(TextObjectTest, AutoFieldsAreReplacedWithTheGivenFormats)
             QStringLiteral("Halle 3 /plans/a.zok") },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ReplaceTextAutoFields(c.text, cad, day, c.format), c.expected) << qPrintable(c.text);
+        EXPECT_EQ(ReplaceTextAutoFields(c.text, cad, day, c.format), c.expected)
+            << qPrintable(c.text);
     cad.SetRatio(12.5);
-    EXPECT_EQ(ReplaceTextAutoFields(QStringLiteral("<Maßstab>"), cad, day,
-                  platform::rtl::TFormatSettings::German()),
+    EXPECT_EQ(ReplaceTextAutoFields(
+                  QStringLiteral("<Maßstab>"), cad, day, platform::rtl::TFormatSettings::German()),
         QStringLiteral("12,5"));
     cad.SetRatio(100);
 
@@ -355,8 +356,8 @@ TEST_F(TextObjectTest, PlacedTextsFollowTheirBlockPosition)
         EXPECT_NEAR(t.Points.last().X, tl.X, 1e-4) << "the insertion point at the left";
     }
     TTextObject none(&cad);
-    none.InsertTextAt(nullptr, ins, 0, 0, QStringLiteral("NoSuchFont"), 0, 0, QStringLiteral("x"),
-        0, true);
+    none.InsertTextAt(
+        nullptr, ins, 0, 0, QStringLiteral("NoSuchFont"), 0, 0, QStringLiteral("x"), 0, true);
     EXPECT_TRUE(none.Points.isEmpty());
     EXPECT_EQ(none.FFont.Name, QStringLiteral("NoSuchFont"));
 }
