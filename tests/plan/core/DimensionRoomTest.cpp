@@ -173,4 +173,19 @@ TEST_F(DimensionRoomTest, ExportHasTheFillAndBothLines)
     EXPECT_GT(items[1].FFontHeight, items[2].FFontHeight);
 }
 
+TEST_F(DimensionRoomTest, PreviewShowsTheLastAndTheClosingEdge)
+{
+    TDimensionRoom &r = *room({ MyPoint(1, 1), MyPoint(6, 1), MyPoint(6, 4) });
+    r.FLabel = QStringLiteral("Neu");
+    clear();
+    r.DrawWhileCreating(canvas, 0);
+    QStringList texts;
+    for (const auto &call : canvas.CallsNamed(QStringLiteral("TextOut")))
+        texts << call.Text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Neu")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("7,5 m²")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("3 m"))) << qPrintable(texts.join(QLatin1Char('|')));
+    EXPECT_TRUE(texts.contains(QStringLiteral("5,83 m"))) << "the closing edge";
+}
+
 } // namespace

@@ -432,4 +432,25 @@ TEST_F(TextObjectTest, DegenerateTextsStayBoundedAndHittable)
     }
 }
 
+TEST_F(TextObjectTest, SecondLayoutPreparedExportAndPlacementPreview)
+{
+    TTextObject *t = text(QStringLiteral("AB\r\nC"), 80, 120);
+    const float left = t->GetTopLeft().X;
+    const float firstY = t->Points.first().Y;
+    t->ReBuild2();
+    expectInvariant(*t, "second layout");
+    EXPECT_NEAR(t->Points.first().X, left, 1e-5) << "laid out at the left of the bounds";
+    EXPECT_NEAR(t->Points.first().Y, firstY, 1e-5);
+
+    t->PrepareExport();
+    EXPECT_GT(t->m_currTextMetric.tmHeight, 0);
+    EXPECT_EQ(cad.GetCanvas().Font().Height(), -22) << "the drawing height of 6 mm";
+
+    clear();
+    t->DrawWhileCreating(canvas, 0);
+    const auto calls = canvas.CallsNamed(QStringLiteral("TextOut"));
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls.first().Brush.Color, 0xFF0000u);
+}
+
 } // namespace
