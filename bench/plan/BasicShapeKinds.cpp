@@ -3,9 +3,13 @@
 #include "plan/core/Arc.h"
 #include "plan/core/Bezier.h"
 #include "plan/core/CurvedPolygon.h"
+#include "plan/core/Dimension.h"
+#include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/RevisionCloud.h"
+#include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
+#include "plan/core/TextObject.h"
 
 using namespace plan;
 
@@ -13,8 +17,9 @@ namespace planbench {
 
 void addBasicShape(TZokCad &cad, int i, float x, float y)
 {
-    static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
-        soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud };
+    static const TShapeObject kinds[BasicKindCount]
+        = { soBaseObject, soPolyLine, soRectangle, soPolygon, soEllipse, soArc, soBezier,
+              soCurvedPolygon, soRevisionCloud, soText, soDimension, soDimRoom, soScaleRuler };
     const TShapeObject kind = kinds[i % BasicKindCount];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
@@ -46,6 +51,28 @@ void addBasicShape(TZokCad &cad, int i, float x, float y)
         corners();
         dynamic_cast<TCurvedPolygon *>(s)->Construct();
         break;
+    case soText: {
+        auto *t = dynamic_cast<TTextObject *>(s);
+        t->FText = QStringLiteral("Raum %1").arg(i % 100);
+        t->FSizeinMM = 3;
+        t->FOriginRatio = cad.Ratio();
+        t->AddPoint(x, y + 0.3, 0.0);
+        break;
+    }
+    case soDimension:
+        s->AddPoint(MyPoint(x, y));
+        s->AddPoint(MyPoint(x + 0.4f, y));
+        s->AddPoint(MyPoint(x + 0.2f, y + 0.1f));
+        s->AddPoint(MyPoint(x + 0.1f, y + 0.3f));
+        break;
+    case soDimRoom:
+        corners();
+        dynamic_cast<TDimensionRoom *>(s)->FLabel = QStringLiteral("R%1").arg(i % 10);
+        break;
+    case soScaleRuler:
+        corners();
+        dynamic_cast<TScaleRuler *>(s)->FScaleDistance = 0.1;
+        break;
     default:
         corners();
         break;
@@ -53,6 +80,9 @@ void addBasicShape(TZokCad &cad, int i, float x, float y)
     s->FAngle = kind == soEllipse ? 0.0f : float(i % 90);
     s->FSymbolID = i;
     cad.AddShape(s);
+    // A text is laid out at its insertion point, turned by its angle.
+    if (auto *t = dynamic_cast<TTextObject *>(s))
+        t->ReBuild();
 }
 
 } // namespace planbench

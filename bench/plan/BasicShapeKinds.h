@@ -4,8 +4,9 @@
 
 namespace planbench {
 
-// The number of kinds addBasicShape cycles through: a plain shape and the eight basic kinds.
-constexpr int BasicKindCount = 9;
+// The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds, and
+// texts, dimensions, room labels and scale rulers.
+constexpr int BasicKindCount = 13;
 
 // Appends shape number i of a generated plan: kind i % BasicKindCount, about 0.4 m across,
 // at (x, y) in metres.

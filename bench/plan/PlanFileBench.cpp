@@ -36,6 +36,8 @@ struct GeneratedPlan
     {
         planFile = dir.filePath(QStringLiteral("plan.zokcad"));
         deviceFile = dir.filePath(QStringLiteral("plan.dev"));
+        // Like the library's converter: texts are not laid out, so no fonts are needed.
+        cad->BlockRebuildFonts = true;
         TLayer *layer = cad->AddLayer(cad->Layers, QStringLiteral("EG"), QString());
         cad->SetRatio(100);
         for (int i = 0; i < ShapeCount; ++i) {
@@ -70,6 +72,7 @@ void BM_PlanFileLoad(benchmark::State &state)
 {
     GeneratedPlan &g = plan();
     TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.BlockRebuildFonts = true;
     cad.LoadFromFileRAW(g.planFile); // the allocator's first growth is not the reader's
     for (auto _ : state) {
         state.PauseTiming();
@@ -116,6 +119,7 @@ void BM_DeviceFileLoad(benchmark::State &state)
 {
     GeneratedPlan &g = plan();
     TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.BlockRebuildFonts = true;
     cad.LoadTagFile(g.deviceFile);
     for (auto _ : state) {
         state.PauseTiming();

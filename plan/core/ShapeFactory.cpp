@@ -3,6 +3,8 @@
 #include "plan/core/BaseShape.h"
 #include "plan/core/Arc.h"
 #include "plan/core/Bezier.h"
+#include "plan/core/Dimension.h"
+#include "plan/core/DimensionRoom.h"
 #include "plan/core/CurvedPolygon.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/PolyAngle.h"
@@ -10,6 +12,8 @@
 #include "plan/core/Polygon.h"
 #include "plan/core/Rectangle.h"
 #include "plan/core/RevisionCloud.h"
+#include "plan/core/ScaleRuler.h"
+#include "plan/core/TextObject.h"
 
 #include <array>
 #include <mutex>
@@ -92,6 +96,10 @@ struct TShapeClassTable
         add(ShapeClassEntry<TArc>(soArc));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TTextObject>(soText));
+        add(ShapeClassEntry<TDimension>(soDimension));
+        add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
+        add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
     }

@@ -275,6 +275,10 @@ public:
     TBaseShape *GetShapeByGUID(const QString &AGUID) const;
     static TBaseShape *GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AShapeArray);
     int CountAllShapes() const;
+    // The room labels among the top-level shapes.
+    int CountDimensionRooms() const;
+    // Lays every top-level text out again after the plan scale changed.
+    void UpdateTextAfterRatioChanged();
     void AddOperationShape(TBaseShape *AShape);
     void AddSelectedPoint(TBaseShape *AShape, int AIndex);
     bool ShapesOverlap(const TBaseShape *AShape1, const TBaseShape *AShape2) const;
