@@ -5,6 +5,7 @@
 // the derived outlines (ellipse and arc curves, smoothed polygons, cloud arcs) built once
 // beforehand; the plan rebuilds ellipses and clouds on every draw, as it must.
 #include "BasicShapeKinds.h"
+#include "bench/plan_view/DrawDocumentLoop.h"
 
 #include "plan/core/Arc.h"
 #include "plan/core/CurvedPolygon.h"
@@ -104,15 +105,7 @@ Plan &plan()
 
 void BM_DrawDocumentBasicKinds(benchmark::State &state)
 {
-    TZokCad &cad = plan().cad;
-    QImage image(1600, 1000, QImage::Format_RGB32);
-    platform::canvas::TCanvas canvas(&image);
-    for (auto _ : state) {
-        cad.DrawDocument(canvas, false);
-        canvas.FinishPainting();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * shapeCount);
+    planbench::RunDrawDocument(state, plan().cad, shapeCount);
 }
 BENCHMARK(BM_DrawDocumentBasicKinds)->Unit(benchmark::kMillisecond);
 

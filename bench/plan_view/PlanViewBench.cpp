@@ -2,6 +2,7 @@
 // half each) into a 1600 x 1000 buffer at 96 dpi, beside one raw QPainter drawing the same
 // outlines with the same pen and no brush. The ratio of the two is what the plan's drawing
 // layer costs.
+#include "bench/plan_view/DrawDocumentLoop.h"
 #include "plan/core/PolyAngle.h"
 #include "plan/core/ZokCad.h"
 #include "platform/canvas/Canvas.h"
@@ -64,15 +65,7 @@ Plan &plan()
 
 void BM_DrawDocument(benchmark::State &state)
 {
-    TZokCad &cad = plan().cad;
-    QImage image(1600, 1000, QImage::Format_RGB32);
-    platform::canvas::TCanvas canvas(&image);
-    for (auto _ : state) {
-        cad.DrawDocument(canvas, false);
-        canvas.FinishPainting();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * shapeCount);
+    planbench::RunDrawDocument(state, plan().cad, shapeCount);
 }
 BENCHMARK(BM_DrawDocument)->Unit(benchmark::kMillisecond);
 

@@ -83,10 +83,11 @@ void TBaseShape::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCente
             if (!APrint && FSelected)
                 SetPenPropertiesSettings_SELECTED(ACanvas);
         }
-        QList<QPointF> pixels;
+        TPixelScratch scratch;
+        QList<QPointF> &pixels = *scratch;
         pixels.reserve(Points.size());
         bool bulged = false;
-        for (const TMyPoint &p : Points) {
+        for (const TMyPoint &p : std::as_const(Points)) {
             pixels.append(ViewPixel(*FOwner, p));
             if (p.Selected)
                 drawPointMark(ACanvas, pixels.last());
@@ -238,7 +239,7 @@ void TBaseShape::DrawCenterPoint(TCanvas &ACanvas, bool ADrawHot)
 
 void TBaseShape::DrawSelectedPoints(TCanvas &ACanvas)
 {
-    for (const TMyPoint &p : Points) {
+    for (const TMyPoint &p : std::as_const(Points)) {
         if (p.Selected)
             drawPointMark(ACanvas, ViewPixel(*FOwner, p));
     }

@@ -88,6 +88,13 @@ QList<QList<TPoint>> PixelPolylines(const QList<QPointF> &points, const QRectF &
 
 QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band)
 {
+    QList<TPoint> result;
+    PixelPolygonInto(points, band, result);
+    return result;
+}
+
+void PixelPolygonInto(const QList<QPointF> &points, const QRectF &band, QList<TPoint> &result)
+{
     // Most polygons lie wholly inside the band: then no edge cuts anything and the
     // clipping below would hand the points back unchanged.
     const auto insideBand = [&](const QPointF &p) {
@@ -95,11 +102,10 @@ QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band)
             && p.x() <= band.right() && p.y() >= band.top() && p.y() <= band.bottom();
     };
     if (std::all_of(points.cbegin(), points.cend(), insideBand)) {
-        QList<TPoint> result;
-        result.reserve(points.size());
+        result.reserve(result.size() + points.size());
         for (const QPointF &p : points)
             result.append(TPoint(PixelCoordinate(p.x()), PixelCoordinate(p.y())));
-        return result;
+        return;
     }
 
     // Sutherland-Hodgman against the four band edges, in double precision.
@@ -142,11 +148,9 @@ QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band)
         }
         poly = next;
     }
-    QList<TPoint> result;
-    result.reserve(poly.size());
+    result.reserve(result.size() + poly.size());
     for (const QPointF &p : std::as_const(poly))
         result.append(TPoint(PixelCoordinate(p.x()), PixelCoordinate(p.y())));
-    return result;
 }
 
 TMyPoint PointToMyPoint(const TPoint &p)

@@ -115,6 +115,8 @@ QList<QList<TPoint>> PixelPolylines(const QList<QPointF> &points, const QRectF &
 // The pixel outline of a polygon clipped to the band (its inside stays the same within the
 // band); empty when nothing is left. Non-finite points are left out.
 QList<TPoint> PixelPolygon(const QList<QPointF> &points, const QRectF &band);
+// The same, appended to result.
+void PixelPolygonInto(const QList<QPointF> &points, const QRectF &band, QList<TPoint> &result);
 // The pixel values as metres; every other field zero.
 TMyPoint PointToMyPoint(const TPoint &p);
 TMySPoint MyPointToSPoint(const TMyPoint &p);

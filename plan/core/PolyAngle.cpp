@@ -3,6 +3,7 @@
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
 #include "plan/core/PlanValueStream.h"
+#include "plan/core/ShapeDrawSupport.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 #include "plan/core/ZokCad.h"
@@ -46,6 +47,14 @@ TMyPoint pixelOf(const TZokCad &cad, const TMyPoint &p)
     return cad.DrawPointFromLogical(p);
 }
 
+// Copies the points into target's own storage, which keeps its capacity: the two lists
+// never share one, so neither has to be copied apart when it is next written.
+void copyPoints(const TArrMyPoint &source, TArrMyPoint &target)
+{
+    target.resize(source.size());
+    std::copy(source.cbegin(), source.cend(), target.begin());
+}
+
 } // namespace
 
 TPolyAngle::TPolyAngle(TZokCad *AOwner)
@@ -77,22 +86,24 @@ bool TPolyAngle::SameInputs(const TConstructInputs &A, const TConstructInputs &B
 void TPolyAngle::Construct()
 {
     TConstructInputs inputs;
-    inputs.Centre = Points.isEmpty() ? TMyPoint() : Points.first();
-    // The vertices turn about the middle of the shape that holds the centre alone.
-    Points = TArrMyPoint { inputs.Centre };
+    inputs.Centre = Points.isEmpty() ? TMyPoint() : std::as_const(Points).first();
+    // The vertices turn about the middle of the shape that holds the centre alone. The
+    // list keeps its storage: shapes are constructed on every paint.
+    Points.resize(1);
+    Points.first() = inputs.Centre;
     inputs.Pivot = GetEdge(9);
     inputs.RadiusX = FRadiusX;
     inputs.RadiusY = FRadiusY;
     inputs.Angle = FAngle;
     inputs.Sides = FSides;
     if (FConstructed && SameInputs(inputs, FConstructedFrom)) {
-        Points = FConstructedPoints;
+        copyPoints(FConstructedPoints, Points);
         return;
     }
     FConstructed = false;
     build(inputs);
     FConstructedFrom = inputs;
-    FConstructedPoints = Points;
+    copyPoints(Points, FConstructedPoints);
     FConstructed = true;
 }
 
@@ -116,18 +127,19 @@ void TPolyAngle::build(const TConstructInputs &AInputs)
     }
 }
 
-QList<TPoint> TPolyAngle::vertexPixels(const platform::canvas::TCanvas &ACanvas) const
+void TPolyAngle::vertexPixels(
+    const platform::canvas::TCanvas &ACanvas, QList<TPoint> &AOutline) const
 {
     QSize area = ACanvas.ImageSize();
     if (area.isEmpty())
         area = QSize(FOwner->Width(), FOwner->Height());
-    QList<QPointF> pixels;
-    pixels.reserve(Points.size() - 1);
+    TPixelScratch pixels;
+    pixels->reserve(Points.size() - 1);
     for (qsizetype i = 1; i < Points.size(); ++i) {
         const TMyPoint p = pixelOf(*FOwner, Points[i]);
-        pixels.append(QPointF(p.X, p.Y));
+        pixels->append(QPointF(p.X, p.Y));
     }
-    return PixelPolygon(pixels, PixelBand(area));
+    PixelPolygonInto(*pixels, PixelBand(area), AOutline);
 }
 
 void TPolyAngle::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
@@ -146,9 +158,10 @@ void TPolyAngle::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFram
         if (marks && FSelected)
             SetPenPropertiesSettings_SELECTED(ACanvas);
         if (Points.size() > 1) {
-            const QList<TPoint> outline = vertexPixels(ACanvas);
-            if (!outline.isEmpty())
-                ACanvas.Polygon(outline);
+            TPointScratch outline;
+            vertexPixels(ACanvas, *outline);
+            if (!outline->isEmpty())
+                ACanvas.Polygon(*outline);
         }
         if (marks && FSelected && ADrawSelectedFrame)
             DrawSelectedFrame(ACanvas);

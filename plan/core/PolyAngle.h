@@ -61,8 +61,8 @@ public:
 
 private:
     // The vertices (Points[1] on) as a pixel polygon, clipped to the band around the canvas
-    // so that far plans draw and hit quickly and exactly.
-    QList<TPoint> vertexPixels(const platform::canvas::TCanvas &ACanvas) const;
+    // so that far plans draw and hit quickly and exactly; appended to AOutline.
+    void vertexPixels(const platform::canvas::TCanvas &ACanvas, QList<TPoint> &AOutline) const;
 
     // What the vertices were last built from, and what they came to: building them again
     // from the same values, bit for bit, gives the same points, so Construct reuses them.

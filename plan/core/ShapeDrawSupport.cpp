@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace plan {
 
@@ -25,16 +26,60 @@ bool isFinite(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-QList<QPoint> rounded(const QList<QPointF> &points)
+void roundInto(const QList<QPointF> &points, QList<QPoint> &result)
 {
-    QList<QPoint> result;
     result.reserve(points.size());
     for (const QPointF &p : points)
         result.append(QPoint(PixelCoordinate(p.x()), PixelCoordinate(p.y())));
-    return result;
+}
+
+// Lists larger than this go back to the heap rather than to the pool.
+constexpr qsizetype scratchKeepLimit = 1 << 16;
+
+template <typename T>
+std::vector<std::unique_ptr<QList<T>>> &scratchPool()
+{
+    thread_local std::vector<std::unique_ptr<QList<T>>> pool;
+    return pool;
+}
+
+template <typename T>
+QList<T> *borrowScratch()
+{
+    auto &pool = scratchPool<T>();
+    if (pool.empty())
+        return new QList<T>();
+    QList<T> *list = pool.back().release();
+    pool.pop_back();
+    return list;
+}
+
+template <typename T>
+void returnScratch(QList<T> *list)
+{
+    std::unique_ptr<QList<T>> owned(list);
+    if (owned->capacity() > scratchKeepLimit)
+        return;
+    owned->clear();
+    scratchPool<T>().push_back(std::move(owned));
 }
 
 } // namespace
+
+template <typename T>
+TScratchList<T>::TScratchList()
+    : FList(borrowScratch<T>())
+{
+}
+
+template <typename T>
+TScratchList<T>::~TScratchList()
+{
+    returnScratch(FList);
+}
+
+template class TScratchList<QPointF>;
+template class TScratchList<TPoint>;
 
 bool CanDrawSelectionDetails(const TZokCad &ACad)
 {
@@ -114,10 +159,11 @@ void DrawPixelPolyline(
     if (APoints.isEmpty())
         return;
     if (InPixelBand(ACanvas, APoints)) {
-        const QList<QPoint> points = rounded(APoints);
+        TPointScratch points;
+        roundInto(APoints, *points);
         if (AMoveFirst)
-            ACanvas.MoveTo(points.first().x(), points.first().y());
-        ACanvas.PolylineTo(points);
+            ACanvas.MoveTo(points->first().x(), points->first().y());
+        ACanvas.PolylineTo(*points);
         return;
     }
     const QRectF band = PixelBand(ACanvas.ImageSize());
@@ -140,11 +186,13 @@ void DrawPixelPolyline(
 
 void DrawPixelPolygon(platform::canvas::TCanvas &ACanvas, const QList<QPointF> &APoints)
 {
-    const QList<TPoint> polygon = InPixelBand(ACanvas, APoints)
-        ? rounded(APoints)
-        : PixelPolygon(APoints, PixelBand(ACanvas.ImageSize()));
-    if (polygon.size() >= 2)
-        ACanvas.Polygon(polygon);
+    TPointScratch polygon;
+    if (InPixelBand(ACanvas, APoints))
+        roundInto(APoints, *polygon);
+    else
+        PixelPolygonInto(APoints, PixelBand(ACanvas.ImageSize()), *polygon);
+    if (polygon->size() >= 2)
+        ACanvas.Polygon(*polygon);
 }
 
 } // namespace plan

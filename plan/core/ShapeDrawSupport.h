@@ -28,6 +28,29 @@ TMyPoint SnapPoint(const TZokCad &ACad);
 // The list the CAD export reads after a shape has added its primitives.
 TExportUtils &ExportUtilOf(TZokCad &ACad);
 
+// A list lent from a per-thread pool for the length of one drawing call, so that drawing
+// many small outlines does not allocate a list for each. It starts empty and goes back
+// emptied with its capacity; loans may nest, each one is a list of its own. Made for pixels
+// (QPointF) and rounded pixels (TPoint) only.
+template <typename T>
+class TScratchList
+{
+public:
+    TScratchList();
+    ~TScratchList();
+    TScratchList(const TScratchList &) = delete;
+    TScratchList &operator=(const TScratchList &) = delete;
+    QList<T> &operator*() { return *FList; }
+    QList<T> *operator->() { return FList; }
+
+private:
+    QList<T> *FList;
+};
+extern template class TScratchList<QPointF>;
+extern template class TScratchList<TPoint>;
+using TPixelScratch = TScratchList<QPointF>;
+using TPointScratch = TScratchList<TPoint>;
+
 // The view pixel of a plan point, not rounded (DrawPointFromLogical).
 QPointF ViewPixel(const TZokCad &ACad, const TMyPoint &APoint);
 // The same in double precision throughout, for points computed in metres.

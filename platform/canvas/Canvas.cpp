@@ -99,15 +99,6 @@ QList<qreal> dashPattern(TPenStyle style, bool cosmetic)
     }
 }
 
-QPolygonF toPolygon(const QList<QPoint> &points)
-{
-    QPolygonF polygon;
-    polygon.reserve(points.size());
-    for (const QPoint &p : points)
-        polygon << QPointF(p);
-    return polygon;
-}
-
 // Parametric angle (degrees, counterclockwise on the screen) of the box's ellipse point
 // that lies on the ray from the centre through (x, y).
 double ellipseAngle(const QRectF &box, double x, double y)
@@ -267,10 +258,11 @@ QPainter *TCanvas::beginRaster()
             painter->setClipping(false);
         FPainterClipSet = true;
     }
-    painter->resetTransform();
+    // Pen and brush stay as the last call left them: each drawing call sets the two it
+    // draws with, and setting an unchanged pen again costs the painter nothing.
+    if (!painter->worldTransform().isIdentity())
+        painter->resetTransform();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(Qt::NoBrush);
     return painter;
 }
 
@@ -290,6 +282,20 @@ void TCanvas::applyPen(QPainter &painter) const
         painter.setPen(Qt::NoPen);
         return;
     }
+    // The Qt pen is built again only when the canvas's pen changed since the last call.
+    if (!FQtPenValid || FQtPenColor != FPen.Color || FQtPenWidth != FPen.Width
+        || FQtPenStyle != FPen.Style) {
+        FQtPen = qtPen();
+        FQtPenColor = FPen.Color;
+        FQtPenWidth = FPen.Width;
+        FQtPenStyle = FPen.Style;
+        FQtPenValid = true;
+    }
+    painter.setPen(FQtPen);
+}
+
+QPen TCanvas::qtPen() const
+{
     const bool cosmetic = FPen.Width <= 1;
     QPen pen(ToQColor(FPen.Color));
     pen.setWidth(cosmetic ? 0 : FPen.Width);
@@ -304,15 +310,22 @@ void TCanvas::applyPen(QPainter &painter) const
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
-    painter.setPen(pen);
+    return pen;
 }
 
 void TCanvas::applyBrush(QPainter &painter) const
 {
-    if (FBrush.Style == TBrushStyle::bsClear)
+    if (FBrush.Style == TBrushStyle::bsClear) {
         painter.setBrush(Qt::NoBrush);
-    else
-        painter.setBrush(QBrush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style)));
+        return;
+    }
+    if (!FQtBrushValid || FQtBrushColor != FBrush.Color || FQtBrushStyle != FBrush.Style) {
+        FQtBrush = QBrush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style));
+        FQtBrushColor = FBrush.Color;
+        FQtBrushStyle = FBrush.Style;
+        FQtBrushValid = true;
+    }
+    painter.setBrush(FQtBrush);
 }
 
 void TCanvas::addToPath(const QPainterPath &figure, bool continueFigure)
@@ -403,11 +416,12 @@ void TCanvas::PolylineTo(const QList<QPoint> &points)
 {
     if (points.isEmpty())
         return;
-    QList<QPoint> all;
-    all.reserve(points.size() + 1);
-    all << FPenPos << points;
+    // One buffer serves every call: a plan draws many short polylines.
+    FPolylineTo.clear();
+    FPolylineTo.reserve(points.size() + 1);
+    FPolylineTo << FPenPos << points;
     FPenPos = points.last();
-    strokePolyline(all, true);
+    strokePolyline(FPolylineTo, true);
 }
 
 void TCanvas::Polyline(const QList<QPoint> &points)
@@ -434,7 +448,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
     if (!painter)
         return;
     applyPen(*painter);
-    painter->drawPolyline(toPolygon(points));
+    painter->drawPolyline(points.constData(), int(points.size()));
 }
 
 void TCanvas::Polygon(const QList<QPoint> &points)
@@ -454,8 +468,8 @@ void TCanvas::Polygon(const QList<QPoint> &points)
         return;
     applyPen(*painter);
     applyBrush(*painter);
-    painter->drawPolygon(
-        toPolygon(points), FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    painter->drawPolygon(points.constData(), int(points.size()),
+        FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
 void TCanvas::PolyBezier(const QList<QPoint> &points)
@@ -473,6 +487,7 @@ void TCanvas::PolyBezier(const QList<QPoint> &points)
     if (!painter)
         return;
     applyPen(*painter);
+    painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
 }
 
@@ -493,6 +508,7 @@ void TCanvas::PolyBezierTo(const QList<QPoint> &points)
     if (!painter)
         return;
     applyPen(*painter);
+    painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
 }
 
@@ -537,6 +553,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
                 QPointF(box.right() - half, box.bottom() - half));
         }
         if (inside.width() > 0 && inside.height() > 0) {
+            painter->setPen(Qt::NoPen);
             applyBrush(*painter);
             painter->drawRect(inside);
         }
@@ -609,6 +626,7 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int 
     if (!painter)
         return;
     applyPen(*painter);
+    painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
 }
 
@@ -619,6 +637,7 @@ void TCanvas::FillRect(const TRect &r)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(r.ToQRect());
 }
@@ -757,6 +776,7 @@ void TCanvas::FillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawPath(path);
 }
@@ -771,6 +791,7 @@ void TCanvas::StrokePath()
     if (!painter)
         return;
     applyPen(*painter);
+    painter->setBrush(Qt::NoBrush);
     painter->drawPath(path);
 }
 
@@ -783,12 +804,14 @@ void TCanvas::StrokeAndFillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     QPainterPath closed = path;
     closed.closeSubpath();
     painter->drawPath(closed);
     painter->setBrush(Qt::NoBrush);
     applyPen(*painter);
+    painter->setBrush(Qt::NoBrush);
     painter->drawPath(path);
 }
 
@@ -899,6 +922,7 @@ void TCanvas::FillRgn(const TRegion &region)
         pixels = pixels.intersected(clipPixels());
     painter->setClipRegion(pixels);
     FPainterClipSet = false;
+    painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(pixels.boundingRect());
 }

@@ -3,7 +3,9 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/Region.h"
 
+#include <QBrush>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QRegion>
 #include <QSize>
@@ -204,6 +206,7 @@ private:
     // Strokes an open polyline, or records it into the path when one is being recorded.
     void strokePolyline(const QList<QPoint> &points, bool continueFigure);
     void applyPen(QPainter &painter) const;
+    QPen qtPen() const;
     void applyBrush(QPainter &painter) const;
     void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
     void addToPath(const QPainterPath &figure, bool continueFigure);
@@ -222,9 +225,20 @@ private:
     mutable std::unique_ptr<TClipRows> FClipRows;
     mutable std::unique_ptr<QPainter> FPainter;
     mutable bool FPainterClipSet = false;
+    // The Qt pen and brush last built, with the canvas values they were built from.
+    mutable QPen FQtPen;
+    mutable TColor FQtPenColor = 0;
+    mutable int FQtPenWidth = 0;
+    mutable TPenStyle FQtPenStyle = TPenStyle::psSolid;
+    mutable bool FQtPenValid = false;
+    mutable QBrush FQtBrush;
+    mutable TColor FQtBrushColor = 0;
+    mutable TBrushStyle FQtBrushStyle = TBrushStyle::bsSolid;
+    mutable bool FQtBrushValid = false;
     bool FInPath = false;
     bool FPathEnded = false;
     QList<PathPoint> FPath;
+    QList<QPoint> FPolylineTo;
 };
 
 } // namespace platform::canvas
