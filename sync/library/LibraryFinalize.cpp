@@ -12,17 +12,22 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <functional>
 
 namespace synchronisation {
 
 namespace {
 
+std::atomic<TFinalizeStepHook> StepHook { nullptr };
+
 // One step of the shut-down; its failure is logged while the log is open and ends only this
 // step.
 void guarded(const char *Step, const std::function<void()> &Body)
 {
     try {
+        if (const TFinalizeStepHook hook = StepHook.load())
+            hook(Step);
         Body();
     } catch (const std::exception &ex) {
         TLogFileDorv::logWriteEx(logERR, ex, QStringLiteral("Finalize: ") + QLatin1String(Step));
@@ -33,6 +38,11 @@ void guarded(const char *Step, const std::function<void()> &Body)
 }
 
 } // namespace
+
+void SetFinalizeStepHook(TFinalizeStepHook Hook)
+{
+    StepHook = Hook;
+}
 
 void FinalizeLibrary()
 {

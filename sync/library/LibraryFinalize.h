@@ -7,4 +7,10 @@ namespace synchronisation {
 // Main thread. Every step is guarded on its own, so one failure leaves no later part running.
 void FinalizeLibrary();
 
+// For tests: when set, runs at the start of every step of FinalizeLibrary with the step's
+// name ("run", "windows", "tasks", "checklist context", "database", "queued calls", "log",
+// "context", "pictures"); an exception it raises is that step's failure.
+using TFinalizeStepHook = void (*)(const char *Step);
+void SetFinalizeStepHook(TFinalizeStepHook Hook);
+
 } // namespace synchronisation

@@ -152,7 +152,7 @@ void TSyncMetaLoaderPX::loadListOf(
     }
     FListID = 0;
     FListType = 0;
-    FFillRows = Parked();
+    FListRows = Parked();
     FPictures = Parked();
 }
 
@@ -256,7 +256,11 @@ void TSyncMetaLoaderPX::loadListRows(
 {
     const std::int32_t statement = rowStatement(TypeID, FListType);
     if (statement == 9601 && FListID != 0) {
-        takeParked(FFillRows, 9602, TypeID, Parent, ParentRowID, true);
+        takeParked(FListRows, 9602, TypeID, Parent, ParentRowID, true);
+        return;
+    }
+    if (statement == 9201 && FListID != 0) {
+        takeParked(FListRows, 9202, TypeID, Parent, ParentRowID, true);
         return;
     }
     std::unique_ptr<PellixStatement> rows = FSide.query(statement, db::dbaSelect);

@@ -57,9 +57,10 @@ private:
     // first row that asks; rows outside a fill's load ask on their own.
     void loadRowPictures(TSyncMetaItem *Row);
 
-    // The items of one kind of the current fill, read with one statement at the first call
-    // and handed to their parents as the walk reaches them; a fill's rows or pictures would
-    // otherwise take one query per parent row, each a scan of the whole table.
+    // The items of one kind of the current list or fill, read with one statement at the first
+    // call and handed to their parents as the walk reaches them; a list's rows or a fill's
+    // rows or pictures would otherwise take one query per parent row, each a scan of the
+    // whole table.
     struct ParkedItem
     {
         // The order of the rows below one parent: [Sort] with NULL first, then [ID].
@@ -83,8 +84,9 @@ private:
     bool FInProjects = false;
     std::int64_t FListID = 0;
     std::int32_t FListType = 0;
-    // The current fill's rows and pictures not yet given to their parents.
-    Parked FFillRows;
+    // The current list's or fill's rows and the fill's pictures not yet given to their
+    // parents.
+    Parked FListRows;
     Parked FPictures;
 };
 

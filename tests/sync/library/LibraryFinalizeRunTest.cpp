@@ -6,6 +6,7 @@
 #include "FakeApp.h"
 #include "FakeAppFilesSupport.h"
 #include "LibraryFixture.h"
+#include "NetworkSwitch.h"
 #include "NetworkTestFixture.h"
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
@@ -15,12 +16,10 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncConnection.h"
 #include "sync/core/SyncHandler.h"
-#include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeNode.h"
-#include "sync/storages/SynContextPX.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 
@@ -38,21 +37,7 @@ namespace {
 
 const QByteArray DeviceId("5b2e9a10-7c3d-4e8f-a1b2-c3d4e5f60718");
 
-// The checklist switch whose app storage is the granted app's connection.
-class NetworkSwitch : public pellixtest::ProbeSwitch
-{
-public:
-    using ProbeSwitch::ProbeSwitch;
-    std::unique_ptr<TSyncStorage> CreateStorage(
-        TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO) override
-    {
-        if (!Connection)
-            return ProbeSwitch::CreateStorage(StorageType, std::move(IO));
-        return TSynContextPX::CreateStorage(
-            syncNetwork, std::make_unique<TSyncLanIOHandler>(Connection));
-    }
-    std::shared_ptr<TSyncConnection> Connection;
-};
+using fakeapp::NetworkSwitch;
 
 // What the test, the app's serving thread and the host's end notice share.
 struct RunState

@@ -125,6 +125,17 @@ const Expected FixedTexts[] = {
         u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
         u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a  WHERE a.[CopyState] = 0 AND "
         u"a.[Type] != 1 AND a.[ListID] = ?1 AND a.[ParentID] = ?2 ORDER BY a.[Sort]" },
+    { 9202, db::dbaSelect,
+        u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
+        u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
+        u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
+        u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a  WHERE a.[CopyState] = 0 AND "
+        u"a.[Type] != 1 AND a.[ListID] = :p1",
+        u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
+        u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "
+        u"a.[ChangedDataServer], a.[ChangedSort], a.[ChangedSortServer], a.[ParentID], a.[State], "
+        u"a.[Type], a.[CopyState], NULL FROM [Checklists] AS a  WHERE a.[CopyState] = 0 AND "
+        u"a.[Type] != 1 AND a.[ListID] = ?1" },
     { 9401, db::dbaSelect,
         u"SELECT a.[ID], a.[UniqueID], a.[Sort], case a.[Type] WHEN 5 THEN a.[Note]  ELSE a.[Text] "
         u"END AS 'Text', a.[ChangedItem], a.[ChangedItemServer], a.[ChangedData], "

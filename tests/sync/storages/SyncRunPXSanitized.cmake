@@ -2,6 +2,7 @@
 if(TARGET sync_storages_tests)
     target_sources(sync_storages_tests PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/PellixComparison.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/BothWaysChanges.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/SyncRunProbes.cpp)
 endif()
 
@@ -18,6 +19,7 @@ zok_add_test(sync_run_px_sanitized_tests
         ${sync_run_px_tests}
         PellixTestDatabases.cpp
         PellixComparison.cpp
+        BothWaysChanges.cpp
         SyncRunProbes.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncFullProcess.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncProcessProgress.cpp
