@@ -62,6 +62,8 @@ int TEditorFieldClicks::characterAt(const QPoint &viewportPos) const
     const int hit = document->documentLayout()->hitTest(point, Qt::FuzzyHit);
     if (hit < 0)
         return -1;
+    // the lines are laid out at 100 % and shown zoomed
+    const QPointF at = point / (FEdit->zoom() / 100.0);
     for (int candidate : { hit, hit - 1 }) {
         const QTextBlock block = document->findBlock(candidate);
         if (!block.isValid() || !block.layout() || candidate < block.position()
@@ -74,11 +76,11 @@ int TEditorFieldClicks::characterAt(const QPoint &viewportPos) const
             continue;
         const QPointF origin = layout->position();
         const qreal top = origin.y() + line.y();
-        if (point.y() < top || point.y() >= top + line.height())
+        if (at.y() < top || at.y() >= top + line.height())
             continue;
         const qreal x1 = origin.x() + line.cursorToX(inBlock);
         const qreal x2 = origin.x() + line.cursorToX(inBlock + 1);
-        if (point.x() >= qMin(x1, x2) && point.x() < qMax(x1, x2))
+        if (at.x() >= qMin(x1, x2) && at.x() < qMax(x1, x2))
             return candidate;
     }
     return -1;

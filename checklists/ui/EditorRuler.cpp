@@ -142,7 +142,8 @@ TEditorRuler::Geometry TEditorRuler::rulerGeometry() const
         // the block's bounding rectangle starts at its layout's origin, in document
         // coordinates (the layout's own position is the cell's)
         g.paraStart = content + FEdit->document()->documentLayout()->blockBoundingRect(block).x();
-        g.paraEnd = g.paraStart + line.x() + line.width() + format.rightMargin() * scale;
+        // the lines are laid out at 100 % and shown zoomed
+        g.paraEnd = g.paraStart + (line.x() + line.width() + format.rightMargin()) * scale;
     }
     g.leftIndent = g.paraStart + (format.leftMargin() + levelIndent(block)) * scale;
     g.firstIndent = g.leftIndent + format.textIndent() * scale;

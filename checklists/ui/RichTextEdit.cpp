@@ -99,7 +99,59 @@ TRichTextEdit::TRichTextEdit(QWidget *parent)
         format.setFont(editorFont());
         return format;
     }());
+    takeViewRequests();
     applyLayoutDevice();
+}
+
+// QTextEdit's text control measures the cursor and the selection on the lines of the 100 %
+// layout, not as the zoom shows them: its requests to repaint a part of the view and to
+// scroll a rectangle into view would miss the shown text. The editor answers them itself:
+// it repaints the whole view and shows the cursor as it is drawn.
+void TRichTextEdit::takeViewRequests()
+{
+    for (QObject *child : children()) {
+        const QMetaObject *meta = child->metaObject();
+        if (meta->indexOfSignal("visibilityRequest(QRectF)") < 0
+            || meta->indexOfSignal("updateRequest(QRectF)") < 0)
+            continue;
+        disconnect(child, SIGNAL(visibilityRequest(QRectF)), nullptr, nullptr);
+        disconnect(child, SIGNAL(updateRequest(QRectF)), nullptr, nullptr);
+        connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(showCursorRequested()));
+        connect(child, SIGNAL(updateRequest(QRectF)), viewport(), SLOT(update()));
+    }
+}
+
+QRect TRichTextEdit::cursorRect(const QTextCursor &cursor) const
+{
+    if (cursor.isNull() || cursor.document() != document())
+        return QRect();
+    return FLayout->cursorRect(cursor.position())
+        .toRect()
+        .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+void TRichTextEdit::ensureCursorVisible()
+{
+    // the cursor with a little room beside it, as QTextEdit shows it
+    const QRect rect = FLayout->cursorRect(textCursor().position()).adjusted(-5, 0, 5, 0).toRect();
+    QScrollBar *horizontal = horizontalScrollBar();
+    QScrollBar *vertical = verticalScrollBar();
+    const QSize visible = viewport()->size();
+    if (rect.left() < horizontal->value())
+        horizontal->setValue(rect.left());
+    else if (rect.left() + rect.width() > horizontal->value() + visible.width())
+        horizontal->setValue(rect.left() + rect.width() - visible.width());
+    if (rect.top() < vertical->value())
+        vertical->setValue(rect.top());
+    else if (rect.top() + rect.height() > vertical->value() + visible.height())
+        vertical->setValue(rect.top() + rect.height() - visible.height());
+}
+
+QVariant TRichTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return QRectF(cursorRect());
+    return QTextEdit::inputMethodQuery(query);
 }
 
 TRichTextEdit::~TRichTextEdit()
@@ -172,8 +224,7 @@ void TRichTextEdit::setPageSetup(const TPageSetup &setup)
     applyLayoutDevice();
 }
 
-// The layout zooms the whole text (fonts, indents, tables, pictures) and lays it out at
-// the page's text width.
+// The layout lays the text out at the page's text width as print does and draws it zoomed.
 void TRichTextEdit::applyLayoutDevice()
 {
     FLayout->setZoom(FZoom / 100.0);

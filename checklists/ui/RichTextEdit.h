@@ -21,9 +21,11 @@ class TSpellHighlighter;
 
 // The text edit of the rich-text block editor: a QTextEdit on the body of its own
 // RichDocument that shows what prints: it lays the text out as print does (text around
-// floating pictures, hyphenation in the text's language, borders), zoomed. It keeps the
-// text to one page of the document's page setup, marks misspelled words and corrects a
-// word when the user ends it with a separator.
+// floating pictures, hyphenation in the text's language, borders), at 100 % whatever the
+// zoom, and draws that layout zoomed, so that each line breaks where it breaks in print.
+// Cursor rectangles, hit tests and scrolling go through the zoom. It keeps the text to one
+// page of the document's page setup, marks misspelled words and corrects a word when the
+// user ends it with a separator.
 class TRichTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -48,6 +50,14 @@ public:
     void recheckSpelling();
     // Whether the word text[start, start + length) of a block is shown as misspelled.
     bool isMarkedMisspelled(const QTextBlock &block, int start, int length) const;
+
+    // The text cursor as the zoomed view shows it, in viewport coordinates. They stand in
+    // for QTextEdit's own, which measure the 100 % lines without the zoom.
+    QRect cursorRect(const QTextCursor &cursor) const;
+    QRect cursorRect() const { return cursorRect(textCursor()); }
+    // Scrolls the view so that the text cursor is shown.
+    void ensureCursorVisible();
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // Zoom in percent of the natural size (25..500).
     int zoom() const { return FZoom; }
@@ -112,7 +122,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+private slots:
+    // The text control asks for the cursor to be shown.
+    void showCursorRequested() { ensureCursorVisible(); }
+
 private:
+    void takeViewRequests();
     // Moves the cursor to the line above or below as the lines are shown (beside floating
     // pictures, in table cells); false when there is none.
     bool moveByLine(bool up, bool select);

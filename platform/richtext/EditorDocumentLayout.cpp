@@ -1,5 +1,6 @@
 #include "platform/richtext/EditorDocumentLayout.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -20,7 +21,19 @@ EditorDocumentLayout::~EditorDocumentLayout() = default;
 
 qreal EditorDocumentLayout::origin() const
 {
-    return document()->documentMargin() * scale();
+    return document()->documentMargin();
+}
+
+QRectF EditorDocumentLayout::zoomed(const QRectF &rect) const
+{
+    return QRectF(rect.topLeft() * FZoom, rect.size() * FZoom);
+}
+
+int EditorDocumentLayout::cursorWidth() const
+{
+    bool ok = false;
+    const int width = property("cursorWidth").toInt(&ok);
+    return ok ? width : 1;
 }
 
 void EditorDocumentLayout::setTextWidth(qreal width)
@@ -34,8 +47,10 @@ void EditorDocumentLayout::setTextWidth(qreal width)
 
 void EditorDocumentLayout::setZoom(qreal zoom)
 {
-    // the device is set again also at the same zoom: a view may have put its own in place
-    setScale(zoom);
+    FZoom = zoom > 0 ? zoom : 1;
+    // the text is laid out for print whatever the zoom; the device is set again as a view
+    // may have put its own in place
+    setScale(1);
     FDirty = FWhole = true;
     announce();
 }
@@ -122,7 +137,7 @@ void EditorDocumentLayout::layoutAll() const
     const_cast<EditorDocumentLayout *>(this)->clearImageCache();
     const qreal at = origin();
     FFlow.setOrigin(QPointF(at, at));
-    FFlow.layout(document(), qMax<qreal>(1, FTextWidth * scale()));
+    FFlow.layout(document(), qMax<qreal>(1, FTextWidth));
     FBlockCount = document()->blockCount();
     FDirty = FWhole = false;
 }
@@ -130,37 +145,65 @@ void EditorDocumentLayout::layoutAll() const
 std::vector<FlowLayout::Float> EditorDocumentLayout::floatingPictures() const
 {
     ensureLayout();
-    return FFlow.allFloats();
+    std::vector<FlowLayout::Float> floats = FFlow.allFloats();
+    for (FlowLayout::Float &f : floats)
+        f.Rect = zoomed(f.Rect);
+    return floats;
 }
 
 qreal EditorDocumentLayout::textHeight() const
 {
     ensureLayout();
-    return FFlow.height();
+    return FFlow.height() * FZoom;
 }
 
+// The 100 % layout drawn by a scaled painter: the glyphs are drawn at the zoomed size (sharp,
+// not a scaled picture), each where print puts it.
 void EditorDocumentLayout::draw(QPainter *painter, const PaintContext &context)
 {
     ensureLayout();
     const qreal at = origin();
     qreal top = 0, bottom = FFlow.height();
     if (context.clip.isValid()) {
-        top = qMax<qreal>(0, context.clip.top() - at);
-        bottom = qMin(bottom, context.clip.bottom() - at);
+        top = qMax<qreal>(0, context.clip.top() / FZoom - at);
+        bottom = qMin(bottom, context.clip.bottom() / FZoom - at);
     }
-    if (bottom > top)
+    if (bottom > top) {
+        painter->save();
+        painter->scale(FZoom, FZoom);
         FFlow.drawBand(painter, QPointF(at, at + top), top, bottom, &context);
+        painter->restore();
+    }
     if (context.cursorPosition < 0)
         return;
     const QTextBlock block = document()->findBlock(context.cursorPosition);
     if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
         return;
-    const QVariant width = property("cursorWidth");
+    // as a text layout draws its cursor: inverting what lies under it where the device can
     painter->save();
-    painter->setPen(context.palette.color(QPalette::Text));
-    block.layout()->drawCursor(painter, QPointF(), context.cursorPosition - block.position(),
-        width.isValid() ? width.toInt() : 1);
+    if (painter->paintEngine() && painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
+        painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter->fillRect(cursorRect(context.cursorPosition), context.palette.color(QPalette::Text));
     painter->restore();
+}
+
+QRectF EditorDocumentLayout::cursorRect(int position) const
+{
+    ensureLayout();
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return QRectF();
+    const QTextLayout *layout = block.layout();
+    const int inBlock = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    // a block without lines yet: its top-left, as a view's cursor has it
+    const QRectF rect = line.isValid()
+        ? QRectF(layout->position() + QPointF(line.cursorToX(inBlock), line.y()),
+              QSizeF(0, line.height()))
+        : QRectF(layout->position(), QSizeF(0, 10));
+    QRectF shown = zoomed(rect);
+    shown.setWidth(cursorWidth());
+    return shown;
 }
 
 namespace {
@@ -204,9 +247,10 @@ int nearestLine(const QTextDocument *document, qreal x,
 
 } // namespace
 
-int EditorDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+int EditorDocumentLayout::hitTest(const QPointF &shown, Qt::HitTestAccuracy accuracy) const
 {
     ensureLayout();
+    const QPointF point = shown / FZoom;
     // the line nearest the point: vertical distance counts more, so that a click beside a
     // line lands in it and one below a short table cell stays in that cell
     bool onText = false;
@@ -222,9 +266,10 @@ int EditorDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accu
     return hit < 0 ? 0 : hit;
 }
 
-int EditorDocumentLayout::lineNextTo(int position, qreal x, bool up) const
+int EditorDocumentLayout::lineNextTo(int position, qreal shownX, bool up) const
 {
     ensureLayout();
+    const qreal x = shownX / FZoom;
     const QTextBlock here = document()->findBlock(position);
     if (!here.isValid() || !here.layout())
         return -1;
@@ -246,7 +291,7 @@ QSizeF EditorDocumentLayout::documentSize() const
 {
     ensureLayout();
     const qreal at = origin();
-    return QSizeF(2 * at + FTextWidth * scale(), 2 * at + FFlow.height());
+    return QSizeF(2 * at + FTextWidth, 2 * at + FFlow.height()) * FZoom;
 }
 
 QRectF EditorDocumentLayout::frameBoundingRect(QTextFrame *frame) const
@@ -269,7 +314,7 @@ QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
     const QTextLayout *layout = block.layout();
     QRectF rect = layout->boundingRect();
     rect.moveTopLeft(layout->position());
-    return rect;
+    return zoomed(rect);
 }
 
 } // namespace platform::richtext

@@ -61,10 +61,19 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // a fixed zoom, so that a centimetre is a known number of pixels
-        auto *zoom = qobject_cast<platform::widgets::RibbonSpinEdit *>(
-            form->RibbonMenu->FindItem(QStringLiteral("EditZoom")));
-        zoom->UserSetValue(100);
+        setZoom(100);
+    }
+    // Sets the editor's zoom as the user does in the ribbon.
+    void setZoom(int percent)
+    {
+        qobject_cast<platform::widgets::RibbonSpinEdit *>(
+            form->RibbonMenu->FindItem(QStringLiteral("EditZoom")))
+            ->UserSetValue(percent);
         QApplication::processEvents();
+    }
+    qreal firstLineWidth() const
+    {
+        return edit()->document()->firstBlock().layout()->lineAt(0).width();
     }
     void TearDown() override
     {
@@ -92,6 +101,26 @@ protected:
         QTest::mouseMove(ruler, (from + to) / 2);
         QTest::mouseMove(ruler, to);
         QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+    }
+    // Drags the right margin two shown centimetres to the left at the editor's zoom: the
+    // page's margin moves two centimetres, the text gets narrower and takes more lines.
+    void dragRightMarginTwoCentimetres()
+    {
+        TEditorRuler *ruler = form->WPRulerH;
+        const qreal scale = edit()->zoom() / 100.0;
+        const int shown = qRound(2 * PxPerCm * scale);
+        const int linesBefore = firstBlockLines();
+        const qreal widthBefore = firstLineWidth();
+        const QPoint right = ruler->MarkerPoint(Marker::RightMargin);
+        ASSERT_TRUE(ruler->rect().contains(right));
+        ASSERT_TRUE(ruler->rect().contains(right - QPoint(shown, 0)));
+        drag(ruler, right, right - QPoint(shown, 0));
+        EXPECT_NEAR(setup().RightMargin, 1134 + 1134, 60);
+        EXPECT_EQ(setup().LeftMargin, 1134);
+        EXPECT_GT(firstBlockLines(), linesBefore);
+        // the lines are laid out at 100 % whatever the zoom
+        EXPECT_NEAR(firstLineWidth(), widthBefore - 2 * PxPerCm, 2);
+        EXPECT_NEAR(ruler->MarkerPoint(Marker::RightMargin).x(), right.x() - shown, 1);
     }
     QString undoTip() const
     {
@@ -153,28 +182,18 @@ TEST_F(HeadFormEditorTest, DraggingMarginsChangesThePageAndCanBeUndone)
 {
     showRulers();
     // at half size the whole page's height shows in the vertical ruler
-    qobject_cast<platform::widgets::RibbonSpinEdit *>(
-        form->RibbonMenu->FindItem(QStringLiteral("EditZoom")))
-        ->UserSetValue(50);
-    QApplication::processEvents();
-    form->SetValue(QString::fromUtf8(LongText).repeated(3));
+    setZoom(50);
+    // a text long enough that a narrower page certainly takes more lines
+    form->SetValue(QString::fromUtf8(LongText).repeated(5));
     TEditorRuler *rulerH = form->WPRulerH;
     TEditorRuler *rulerV = form->WPRulerV;
     const int linesBefore = firstBlockLines();
-    const auto lineWidth
-        = [&] { return edit()->document()->firstBlock().layout()->lineAt(0).width(); };
-    const qreal widthBefore = lineWidth();
+    const qreal widthBefore = firstLineWidth();
     const auto cm = [](qreal n) { return qRound(n * PxPerCm / 2); };
     ASSERT_LT(rulerV->MarkerPoint(Marker::BottomMargin).y(), rulerV->height());
 
-    // the right margin 2 cm to the left: the text gets narrower and takes more lines
-    const QPoint right = rulerH->MarkerPoint(Marker::RightMargin);
-    drag(rulerH, right, right - QPoint(cm(2), 0));
-    EXPECT_NEAR(setup().RightMargin, 1134 + 1134, 60);
-    EXPECT_EQ(setup().LeftMargin, 1134);
-    EXPECT_GT(firstBlockLines(), linesBefore);
-    EXPECT_NEAR(lineWidth(), widthBefore - 2 * PxPerCm / 2, 2);
-    EXPECT_NEAR(rulerH->MarkerPoint(Marker::RightMargin).x(), right.x() - cm(2), 1);
+    // the right margin 2 cm to the left
+    dragRightMarginTwoCentimetres();
     EXPECT_EQ(undoTip(), QStringLiteral("Seitenränder"));
 
     // the left margin 1 cm to the right
@@ -195,7 +214,7 @@ TEST_F(HeadFormEditorTest, DraggingMarginsChangesThePageAndCanBeUndone)
         form->RunCommand(QStringLiteral("ButtonUndo"));
     EXPECT_EQ(setup(), platform::richtext::TPageSetup());
     EXPECT_EQ(firstBlockLines(), linesBefore);
-    EXPECT_NEAR(lineWidth(), widthBefore, 0.5);
+    EXPECT_NEAR(firstLineWidth(), widthBefore, 0.5);
     form->RunCommand(QStringLiteral("ButtonRedo"));
     EXPECT_NEAR(setup().RightMargin, 2268, 60);
 
@@ -204,6 +223,42 @@ TEST_F(HeadFormEditorTest, DraggingMarginsChangesThePageAndCanBeUndone)
     drag(rulerH, rightNow, QPoint(-2000, rightNow.y()));
     EXPECT_GE(setup().textWidth(), 567);
     EXPECT_GE(setup().RightMargin, 0);
+}
+
+// At 150 % a drag of two shown centimetres in the ruler moves the margin two centimetres of
+// the page, as at 100 %; the text keeps inside the new margin as the view shows it.
+TEST_F(HeadFormEditorTest, DraggingMarginsAtOneHundredFiftyPercent)
+{
+    showRulers();
+    setZoom(150);
+    ASSERT_EQ(edit()->zoom(), 150);
+    form->SetValue(QString::fromUtf8(LongText).repeated(5));
+    TEditorRuler *rulerH = form->WPRulerH;
+    const qreal widthBefore = firstLineWidth();
+    const auto cm = [](qreal n) { return qRound(n * PxPerCm * 1.5); };
+
+    // the page's right edge in view, the right margin 2 cm to the left
+    edit()->horizontalScrollBar()->setValue(edit()->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    dragRightMarginTwoCentimetres();
+
+    edit()->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const QPoint left = rulerH->MarkerPoint(Marker::LeftMargin);
+    ASSERT_TRUE(rulerH->rect().contains(left));
+    drag(rulerH, left, left + QPoint(cm(1), 0));
+    EXPECT_NEAR(setup().LeftMargin, 1134 + 567, 60);
+    EXPECT_NEAR(firstLineWidth(), widthBefore - 3 * PxPerCm, 3);
+
+    // every line ends inside the right margin as drawn
+    const qreal textRight = (edit()->document()->documentMargin()
+                                + platform::richtext::twipsToPx(setup().textWidth()))
+        * 1.5;
+    const QTextLayout *layout = edit()->document()->firstBlock().layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE((layout->position().x() + layout->lineAt(i).naturalTextRect().right()) * 1.5,
+            textRight + 0.5)
+            << "line " << i;
 }
 
 TEST_F(HeadFormEditorTest, DraggingIndentsChangesTheParagraph)
@@ -580,6 +635,17 @@ TEST_F(HeadFormEditorTest, ClickOnHyperlinkOpensItAndOnFieldSelectsIt)
     EXPECT_EQ(edit()->textCursor().selectedText(), QStringLiteral("<Listen-Name>"));
     EXPECT_EQ(platform::richtext::fieldKind(edit()->textCursor().charFormat()),
         platform::richtext::FieldKind::TextObject);
+
+    // at 200 % the clicks find the characters where the zoom shows them
+    setZoom(200);
+    ASSERT_EQ(edit()->zoom(), 200);
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, pointAt(1));
+    EXPECT_FALSE(edit()->textCursor().hasSelection());
+    EXPECT_EQ(edit()->textCursor().position(), 1);
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, pointAt(int(text.indexOf(u'<')) + 9));
+    EXPECT_EQ(edit()->textCursor().selectedText(), QStringLiteral("<Listen-Name>"));
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, pointAt(int(text.indexOf(u'H')) + 7));
+    EXPECT_EQ(calls(TDialogCall::OpenDocument).size(), 2);
 }
 
 TEST(EditorFieldClicks, OnlyWebAndMailAddressesAreOpened)

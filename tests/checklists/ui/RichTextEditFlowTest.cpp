@@ -1,4 +1,5 @@
 #include "checklists/ui/RichTextEdit.h"
+#include "tests/checklists/ui/RichTextEditFixture.h"
 #include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/Hyphenator.h"
 #include "platform/richtext/RichFormats.h"
@@ -63,19 +64,8 @@ protected:
     // The picture placed by a picture command at offsets (twips), then the text.
     void build(int command, int left = 0, int top = 0, const QString &text = Report)
     {
-        QImage red(150, 120, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        const QString name = edit.richDocument().addImage(red);
         QTextCursor cursor(edit.document());
-        RichDocument::insertImage(cursor, name, pxToTwips(150), pxToTwips(120));
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        ObjectPlacement placement = placementForCommand(ObjectPlacement(), command);
-        placement.Left = left;
-        placement.Top = top;
-        setObjectPlacement(format, placement);
-        cursor.mergeCharFormat(format);
-        cursor.movePosition(QTextCursor::End);
+        editortest::insertRedPicture(edit, cursor, command, left, top);
         QTextCharFormat plain;
         plain.setFont(QFont(QStringLiteral("Arial"), 10));
         cursor.insertText(text, plain);
@@ -86,33 +76,19 @@ protected:
     // The body laid out for print: the lines of its first block relative to the text.
     std::vector<Line> printLines()
     {
-        copy.reset(edit.document()->clone());
-        copy->setDocumentMargin(0);
-        copy->setDocumentLayout(new PrintDocumentLayout(
-            copy.get(), [this](const QString &name) { return edit.richDocument().image(name); }));
-        print.layout(copy.get(), edit.richDocument().layoutWidth());
+        editortest::layOutForPrint(edit, copy, print);
         return linesOf(copy->begin(), QPointF());
     }
 
+    // The editor's lines relative to the text's top-left; they are laid out at 100 % at
+    // every zoom.
     std::vector<Line> editorLines() const
     {
-        const qreal margin = edit.document()->documentMargin() * edit.zoom() / 100.0;
+        const qreal margin = edit.document()->documentMargin();
         return linesOf(edit.document()->begin(), QPointF(margin, margin));
     }
 
-    // A viewport point on the left part of the character at position, as its line shows
-    // it: a click there puts the cursor before the character.
-    QPoint pointOn(int position) const
-    {
-        const QTextBlock block = edit.document()->findBlock(position);
-        const QTextLayout *layout = block.layout();
-        const int in = position - block.position();
-        const QTextLine line = layout->lineForTextPosition(in);
-        const qreal x = line.cursorToX(in) + (line.cursorToX(in + 1) - line.cursorToX(in)) / 4;
-        const QPointF scroll(
-            edit.horizontalScrollBar()->value(), edit.verticalScrollBar()->value());
-        return (layout->position() + QPointF(x, line.y() + line.height() / 2) - scroll).toPoint();
-    }
+    QPoint pointOn(int position) const { return editortest::pointOnCharacter(edit, position); }
 
     TRichTextEdit edit;
     std::unique_ptr<QTextDocument> copy;
@@ -168,8 +144,9 @@ TEST_F(RichTextEditFlowTest, TextBesideAFloatingPictureLiesAsInPrint)
     }
 }
 
-// Zoom scales the whole layout: the picture, its place, the text beside it.
-TEST_F(RichTextEditFlowTest, ZoomScalesTheLayout)
+// Zoom scales what is shown (the picture and its place), never the layout: the lines keep
+// their words and places, the text its height.
+TEST_F(RichTextEditFlowTest, ZoomScalesTheViewNotTheLayout)
 {
     build(403, 3000);
     const QRectF natural = edit.pictureRect(0);
@@ -180,12 +157,14 @@ TEST_F(RichTextEditFlowTest, ZoomScalesTheLayout)
     EXPECT_EQ(edit.pictureRect(0),
         QRectF((natural.topLeft() - QPointF(margin, margin)) * 2 + QPointF(margin, margin) * 2,
             natural.size() * 2));
-    // fonts at twice the size may break a line a word earlier or later
-    EXPECT_NEAR(edit.contentHeightTwips(), height, height / 10);
+    EXPECT_EQ(edit.contentHeightTwips(), height);
     const std::vector<Line> zoomed = editorLines();
-    ASSERT_FALSE(zoomed.empty());
-    EXPECT_EQ(zoomed[0].start, lines[0].start);
-    EXPECT_NEAR(zoomed[1].at.x(), 2 * lines[1].at.x(), 1);
+    ASSERT_EQ(zoomed.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(zoomed[i].start, lines[i].start) << "line " << i;
+        EXPECT_EQ(zoomed[i].length, lines[i].length) << "line " << i;
+        EXPECT_EQ(zoomed[i].at, lines[i].at) << "line " << i;
+    }
 }
 
 // A click beside the picture puts the cursor on the character under the mouse; Shift+arrows
