@@ -3,6 +3,7 @@
 #include "plan/core/AnnotationSupport.h"
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
+#include "plan/core/ShapeCurves.h"
 #include "plan/core/TextLayoutSupport.h"
 #include "plan/core/ZokCad.h"
 #include "plan/core/ZokLogFile.h"
@@ -230,17 +231,11 @@ void TDimension::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFram
     if (!FPreCalcVisible)
         return;
     try {
-        if (AQuickDraw)
-            ACanvas.Pen().Width = FOwner->GetLineWidth(GetLineWidth(), ACanvas, APrint);
-        else
-            SetPenPropertiesSettings(ACanvas, APrint);
+        SetShapeDrawPen(*this, ACanvas, AQuickDraw, APrint);
         const bool marks = !APrint && !AQuickDraw && FSelected;
-        if (marks) {
-            SetPenPropertiesSettings_SELECTED(ACanvas);
-            if (Points.size() >= 2) {
-                DrawCross(ACanvas, PixelOf(*FOwner, Points[0]), 16);
-                DrawCross(ACanvas, PixelOf(*FOwner, Points[1]), 16);
-            }
+        if (marks && Points.size() >= 2) {
+            DrawCross(ACanvas, PixelOf(*FOwner, Points[0]), 16);
+            DrawCross(ACanvas, PixelOf(*FOwner, Points[1]), 16);
         }
         if (!APrint) {
             for (const TMyPoint &p : std::as_const(Points)) {

@@ -188,4 +188,13 @@ TEST_F(DimensionRoomTest, PreviewShowsTheLastAndTheClosingEdge)
     EXPECT_TRUE(texts.contains(QStringLiteral("5,83 m"))) << "the closing edge";
 }
 
+TEST_F(DimensionRoomTest, TheControlCountsItsRoomLabels)
+{
+    EXPECT_EQ(cad.CountDimensionRooms(), 0);
+    rect(0, 0, 1, 1);
+    add(shape({ QPoint(0, 0), QPoint(10, 10) }));
+    rect(2, 2, 1, 1);
+    EXPECT_EQ(cad.CountDimensionRooms(), 2);
+}
+
 } // namespace
