@@ -19,8 +19,7 @@ bool isRedirect(int Status)
 // The address without query, for error texts: the query may carry an installation's id.
 QString shownUrl(const QUrl &Url)
 {
-    return Url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return Url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 QUrl checkedTarget(const QString &Text, THttpPlainRule Rule, bool CameFromHttps)
@@ -31,8 +30,8 @@ QUrl checkedTarget(const QString &Text, THttpPlainRule Rule, bool CameFromHttps)
         throw EHttpError(QStringLiteral("Invalid server address: %1").arg(shownUrl(url)));
     if (scheme == u"http") {
         if (CameFromHttps)
-            throw EHttpError(QStringLiteral("Redirect from HTTPS to plain HTTP refused: %1")
-                                 .arg(shownUrl(url)));
+            throw EHttpError(
+                QStringLiteral("Redirect from HTTPS to plain HTTP refused: %1").arg(shownUrl(url)));
         if (Rule == THttpPlainRule::LocalOnly && !IsLocalHostText(url.host()))
             throw EHttpError(
                 QStringLiteral("Plain HTTP to another machine refused: %1").arg(shownUrl(url)));
@@ -73,8 +72,8 @@ public:
     }
 
 private:
-    THttpResponse sendOnce(const QUrl &Url, const QByteArray &Method,
-        const THttpRequest &Request, const QByteArray &Body, QByteArray &Location)
+    THttpResponse sendOnce(const QUrl &Url, const QByteArray &Method, const THttpRequest &Request,
+        const QByteArray &Body, QByteArray &Location)
     {
         const bool https = Url.scheme().toLower() == u"https";
         const std::string host = Url.host(QUrl::FullyEncoded).toStdString();
@@ -104,10 +103,9 @@ private:
         if (Url.hasQuery())
             path += '?' + Url.query(QUrl::FullyEncoded).toUtf8();
 
-        httplib::Result result = Method == "POST"
-            ? client->Post(path.toStdString(), headers, Body.toStdString(),
-                  Request.ContentType.toStdString())
-            : client->Get(path.toStdString(), headers);
+        httplib::Result result = Method == "POST" ? client->Post(path.toStdString(), headers,
+                                     Body.toStdString(), Request.ContentType.toStdString())
+                                                  : client->Get(path.toStdString(), headers);
         if (!result)
             throw EHttpError(QStringLiteral("HTTP request to %1 failed: %2")
                                  .arg(shownUrl(Url),

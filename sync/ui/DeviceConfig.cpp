@@ -166,8 +166,7 @@ void TDeviceConfig::Save(TTaggedWriter &Writer) const
 TDeviceConfig *TDeviceConfigList::GetItemByIndex(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw platform::rtl::EArgumentOutOfRangeException(
-            QStringLiteral("Argument out of range"));
+        throw platform::rtl::EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     return FItems[std::size_t(Index)].get();
 }
 

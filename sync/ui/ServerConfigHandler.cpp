@@ -20,8 +20,7 @@ namespace synchronisation {
 namespace {
 
 const QString DevicesTable = QStringLiteral("SyncServerDevices");
-const QString DeleteStatement
-    = QStringLiteral("DELETE FROM [SyncServerDevices] WHERE [GuID]=:p1");
+const QString DeleteStatement = QStringLiteral("DELETE FROM [SyncServerDevices] WHERE [GuID]=:p1");
 constexpr std::int32_t TagProgramm = 200000;
 constexpr std::int32_t TagServer = 200020;
 
@@ -209,7 +208,8 @@ bool TServerConfigHandler::notifyDevice(const QByteArray &Action, const TDeviceC
 {
     try {
         CheckResponse(send("GET", QStringLiteral("/config"),
-            { { "Action", Action }, { "Device", GuIDToText(Device.DeviceInstanceGuID()).toUtf8() } }));
+            { { "Action", Action },
+                { "Device", GuIDToText(Device.DeviceInstanceGuID()).toUtf8() } }));
         return true;
     } catch (const std::exception &E) {
         log(QStringLiteral("Server client: the server was not told of device %1 (%2): %3")
@@ -235,7 +235,8 @@ bool TServerConfigHandler::UpdateDevice(TDeviceConfig &Device)
             TTaggedWriter writer;
             Device.Save(writer);
             platform::rtl::TMemoryStream value(streamBytes(writer));
-            query->SetParamGuID(query->ParamIndex(QStringLiteral("p1")), Device.DeviceInstanceGuID());
+            query->SetParamGuID(
+                query->ParamIndex(QStringLiteral("p1")), Device.DeviceInstanceGuID());
             query->SetParamInt32(query->ParamIndex(QStringLiteral("p2")), Device.State());
             query->SetParamGuID(query->ParamIndex(QStringLiteral("p3")), Device.Token());
             query->SetParamBlobStream(query->ParamIndex(QStringLiteral("p4")), value);
@@ -255,10 +256,11 @@ bool TServerConfigHandler::RemoveDevice(TDeviceConfig &Device)
 {
     return request([this, &Device] {
         if (Device.DatabaseID() > 0) {
-            db::TDatabaseQuery *query
-                = FLocalDatabase->Prepare(SyncServerDevicesStatement(*FLocalDatabase, DeleteStatement));
+            db::TDatabaseQuery *query = FLocalDatabase->Prepare(
+                SyncServerDevicesStatement(*FLocalDatabase, DeleteStatement));
             TStatementGuard guard { query };
-            query->SetParamGuID(query->ParamIndex(QStringLiteral("p1")), Device.DeviceInstanceGuID());
+            query->SetParamGuID(
+                query->ParamIndex(QStringLiteral("p1")), Device.DeviceInstanceGuID());
             query->Execute();
             if (query->RowsAffected() == 0)
                 throw EServerConfigError(
@@ -335,8 +337,8 @@ TServerConfigState TServerConfigHandler::ApplyServerConnectionData(
     TServerConfigState result;
     {
         std::lock_guard lock(FIsWorkingLock);
-        known = FServer && FLastChechedUseHttps == UseHttps
-            && FLastChechedServerPort == ServerPort && FLastChechedServerHost == ServerHost;
+        known = FServer && FLastChechedUseHttps == UseHttps && FLastChechedServerPort == ServerPort
+            && FLastChechedServerHost == ServerHost;
         result = FLastChechedState;
     }
     if (!known)

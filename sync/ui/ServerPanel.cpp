@@ -92,15 +92,14 @@ void TServerPanel::SetInstallation(
     FHttpSettings = Settings;
 }
 
-void TServerPanel::SetHandlerFactory(
-    std::function<std::shared_ptr<TServerConfigHandler>()> Factory)
+void TServerPanel::SetHandlerFactory(std::function<std::shared_ptr<TServerConfigHandler>()> Factory)
 {
     FHandlerFactory = std::move(Factory);
 }
 
 void TServerPanel::buildPage()
 {
-    setObjectName(QStringLiteral("serverPage"));
+    setObjectName(QStringLiteral("serverPanel"));
     auto *pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -157,7 +156,8 @@ void TServerPanel::buildPage()
         btnServerExtra->setChecked(true);
         ServerPanelNext();
     });
-    connect(btnServerApply, &QPushButton::clicked, this, [this] { ServerConfigApply(btnServerApply); });
+    connect(
+        btnServerApply, &QPushButton::clicked, this, [this] { ServerConfigApply(btnServerApply); });
     connect(btnServerClose, &QPushButton::clicked, this, [this] { ServerPanelBack(); });
     connect(btnServerConfig, &QPushButton::clicked, this, [this] { SetServerPanelState(0); });
 }
@@ -238,10 +238,10 @@ QWidget *TServerPanel::buildDeviceDataSheet()
     lstDeviceBook->setSortingEnabled(true);
     lstDeviceBook->setEnabled(false);
     addField(6, QStringLiteral("Varnoks"), lstDeviceBook, "lstDeviceBook");
-    auto *note = new QLabel(
-        QStringLiteral("Ohne Zugriff auf alle Varnoks sieht das Gerät nur die hier "
-                       "angehakten Varnoks."),
-        page);
+    auto *note
+        = new QLabel(QStringLiteral("Ohne Zugriff auf alle Varnoks sieht das Gerät nur die hier "
+                                    "angehakten Varnoks."),
+            page);
     note->setWordWrap(true);
     layout->addWidget(note, 7, 1);
     layout->setColumnStretch(1, 1);
@@ -296,8 +296,8 @@ QWidget *TServerPanel::buildRegistrationSheet()
         [this](int Index) { PinEditButtonClick(InpDevicePin, Index); });
     connect(InpDevicePin, &QLineEdit::textChanged, this, [this] { ServerPanelEditChanged(); });
     connect(InpDevicePin, &TServerButtonEdit::Left, this, [this] { PinEditLeave(InpDevicePin); });
-    connect(InpDevicePin, &TServerButtonEdit::ValidateRequested, this,
-        [this](const QString &Value) {
+    connect(
+        InpDevicePin, &TServerButtonEdit::ValidateRequested, this, [this](const QString &Value) {
             QString errorText;
             bool error = false;
             PinEditValidate(InpDevicePin, Value, errorText, error);
@@ -507,9 +507,7 @@ void TServerPanel::ServerConfigApply(QObject *)
         });
 }
 
-void TServerPanel::ServerPanelEditChanged()
-{
-}
+void TServerPanel::ServerPanelEditChanged() { }
 
 void TServerPanel::PinEditLeave(QObject *Sender)
 {

@@ -33,14 +33,14 @@ class TServerButtonEdit;
 class TServerConfigHandler;
 class TServerPanelDefaultHost;
 
-// The synchronisation-server page: the connection data of the server (state 0), the
-// registered devices (1), a device's data (2) and its registration (3). The window places
-// it on its server page, enters it through SyncServerButtonClick and frees the client with
-// FreeServerConfigHandler when it is destroyed. The device list, the device fields, the
-// QR picture and the registration buttons are laid out only.
-// The client is made when the page is first entered, for the installation GUID and host
-// database given to SetInstallation; a connection check runs on a worker thread and holds
-// its own reference to the client, which is freed when both are done with it.
+// The synchronisation-server page (object name "serverPanel"): the connection data of the
+// server (state 0), the registered devices (1), a device's data (2) and its registration
+// (3). The window places it on its server page, enters it through SyncServerButtonClick and frees
+// the client with FreeServerConfigHandler when it is destroyed. The device list, the device fields,
+// the QR picture and the registration buttons are laid out only. The client is made when the page
+// is first entered, for the installation GUID and host database given to SetInstallation; a
+// connection check runs on a worker thread and holds its own reference to the client, which is
+// freed when both are done with it.
 class TServerPanel : public QWidget
 {
     Q_OBJECT

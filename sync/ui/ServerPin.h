@@ -13,7 +13,8 @@ inline constexpr char ServerPinCharacters[]
 // source. Raises platform::rtl::EOSError when that source fails.
 QString RandomPinText(int Count, int ExtraRange);
 
-// A uniform number in 0..Range-1 from the system's cryptographic random source (0 for Range 1 or less).
+// A uniform number in 0..Range-1 from the system's cryptographic random source (0 for Range 1 or
+// less).
 int CryptoRandomBelow(int Range);
 
 } // namespace synchronisation

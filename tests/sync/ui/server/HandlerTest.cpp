@@ -104,7 +104,10 @@ protected:
         result->SetOnLog([this](const QString &Text) { Log << Text; });
         return result;
     }
-    int rows() { return Database->CalcInt32(QStringLiteral("SELECT COUNT(*) FROM [SyncServerDevices]"), -1); }
+    int rows()
+    {
+        return Database->CalcInt32(QStringLiteral("SELECT COUNT(*) FROM [SyncServerDevices]"), -1);
+    }
 
     QTemporaryDir Dir;
     std::unique_ptr<db::TDatabaseHandler> Database;
@@ -175,9 +178,10 @@ TEST_F(ServerHandlerTest, StatusAnswers)
         TServerConfigState state;
         bool loaded;
     } const cases[] = {
-        { "not registered", UnregisteredAnswer(), TServerConfigState::ReachableNotRegistered, false },
-        { "registered, server before programm, unknown block after",
-            registeredAnswer(), TServerConfigState::ReachableAndRegistered, true },
+        { "not registered", UnregisteredAnswer(), TServerConfigState::ReachableNotRegistered,
+            false },
+        { "registered, server before programm, unknown block after", registeredAnswer(),
+            TServerConfigState::ReachableAndRegistered, true },
         { "plain text", "zok:r is what I would say", TServerConfigState::NotReachable, false },
         { "empty", QByteArray(), TServerConfigState::NotReachable, false },
         { "registered, cut in the server block", registeredAnswer().left(40),
@@ -188,12 +192,12 @@ TEST_F(ServerHandlerTest, StatusAnswers)
         script.Status = c.answer;
         TTestServer server(script);
         auto client = handler();
-        EXPECT_EQ(client->CheckServerConnectionData(QStringLiteral("localhost"), server.Port(), false),
+        EXPECT_EQ(
+            client->CheckServerConnectionData(QStringLiteral("localhost"), server.Port(), false),
             c.state)
             << c.name;
         ASSERT_EQ(server.Received().size(), 1) << c.name;
-        EXPECT_EQ(server.Received()[0].Path,
-            "/status?i=11112222-3333-4444-5555-666677778888")
+        EXPECT_EQ(server.Received()[0].Path, "/status?i=11112222-3333-4444-5555-666677778888")
             << c.name;
         EXPECT_EQ(client->Server() != nullptr, c.loaded) << c.name;
         EXPECT_EQ(client->Instance().HasDatabase(5), c.loaded) << c.name;
@@ -317,7 +321,8 @@ TEST_F(ServerHandlerTest, DevicesAreStoredAndTheServerIsTold)
         EXPECT_EQ(E.Message(), QStringLiteral("Deletion of device from database affectd 0 rows!"));
     }
     EXPECT_EQ(server.Received().last().Action, "RemoveDevice");
-    EXPECT_EQ(server.Received().size(), before + 3) << "the server is not told of a failed deletion";
+    EXPECT_EQ(server.Received().size(), before + 3)
+        << "the server is not told of a failed deletion";
 
     TDeviceConfig unsaved(QUuid(), QUuid::createUuid());
     EXPECT_TRUE(client->RemoveDevice(unsaved));
@@ -337,7 +342,8 @@ TEST_F(ServerHandlerTest, FailedNotificationsKeepTheRowAndSaySo)
         bool down;
     } const cases[] = {
         { "server down", {}, true },
-        { "server error", ResultAnswer(QStringLiteral("zok:error"), QStringLiteral("no room")), false },
+        { "server error", ResultAnswer(QStringLiteral("zok:error"), QStringLiteral("no room")),
+            false },
         { "unknown answer", ResultAnswer(QStringLiteral("zok:maybe")), false },
     };
     for (const Case &c : cases) {
@@ -475,7 +481,8 @@ TEST_F(ServerHttpsTest, TrustedServerOverHttps)
         EXPECT_EQ(client->ApplyServerConnectionData(host, server.Port(), true),
             TServerConfigState::ReachableAndRegistered)
             << host.toStdString();
-        EXPECT_EQ(client->ServerUrl(), QStringLiteral("https://%1:%2").arg(host).arg(server.Port()));
+        EXPECT_EQ(
+            client->ServerUrl(), QStringLiteral("https://%1:%2").arg(host).arg(server.Port()));
         EXPECT_NE(client->Server(), nullptr);
         EXPECT_NO_THROW(client->SaveDatabases());
         EXPECT_TRUE(client->PingServer());
@@ -497,8 +504,12 @@ TEST_F(ServerHttpsTest, UntrustedCertificateIsRefused)
 TEST_F(ServerHttpsTest, RedirectsNeverLeadToPlainHttp)
 {
     TTestServer plain { TServerScript() };
-    const QByteArray toPlain = QStringLiteral("http://127.0.0.1:%1/elsewhere").arg(plain.Port()).toUtf8();
-    TTestServer secure([&](const TReceived &) { return TAnswer { 302, {}, toPlain }; },
+    const QByteArray toPlain
+        = QStringLiteral("http://127.0.0.1:%1/elsewhere").arg(plain.Port()).toUtf8();
+    TTestServer secure(
+        [&](const TReceived &) {
+            return TAnswer { 302, {}, toPlain };
+        },
         Certificates.ServerCert(), Certificates.ServerKey());
     auto client = handler({}, Settings);
     EXPECT_EQ(client->ApplyServerConnectionData(QStringLiteral("localhost"), secure.Port(), true),

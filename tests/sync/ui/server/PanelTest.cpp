@@ -133,7 +133,10 @@ TEST_F(ServerPanelTest, RegisteredOverHttpsBringsTheDevicesBack)
     ASSERT_TRUE(certificates.Made()) << certificates.Error().toStdString();
     Settings.CaFile = certificates.CaFile();
     Panel->SetInstallation(QUuid::createUuid(), Database.get(), Settings);
-    TTestServer server([](const TReceived &) { return TAnswer { 200, registeredStatus(), {} }; },
+    TTestServer server(
+        [](const TReceived &) {
+            return TAnswer { 200, registeredStatus(), {} };
+        },
         certificates.ServerCert(), certificates.ServerKey());
     Panel->SyncServerButtonClick();
     apply(QStringLiteral("localhost"), server.Port(), true);
@@ -188,8 +191,9 @@ TEST_F(ServerPanelTest, EveryCheckOutcomeEndsTheBusyDisplay)
     };
     for (const Case &c : cases) {
         SetLanguage(c.language);
-        auto server = std::make_unique<TTestServer>(
-            [&](const TReceived &) { return TAnswer { 200, c.status, {} }; });
+        auto server = std::make_unique<TTestServer>([&](const TReceived &) {
+            return TAnswer { 200, c.status, {} };
+        });
         const int port = server->Port();
         if (c.status.isEmpty())
             server.reset();
@@ -290,7 +294,8 @@ TEST_F(ServerPanelTest, PinMinimumLength)
     pin->setText(QStringLiteral("xyz"));
     child<QPushButton>("btnDeviceSaveCode")->setFocus();
     EXPECT_TRUE(pin->HasValidationError());
-    EXPECT_EQ(pin->ValidationErrorText(), QStringLiteral("Der Pin muss mindestens 4 Zeichen lang sein."));
+    EXPECT_EQ(
+        pin->ValidationErrorText(), QStringLiteral("Der Pin muss mindestens 4 Zeichen lang sein."));
     EXPECT_TRUE(pin->findChild<QAction *>(QStringLiteral("validationError"))->isVisible());
     EXPECT_TRUE(child<QPushButton>("btnDeviceSaveCode")->hasFocus()) << "the focus may leave";
 }
@@ -316,15 +321,15 @@ TEST_F(ServerPanelTest, Screenshots)
         Panel->SetServerPanelState(1);
         SetLanguage(language);
         EXPECT_EQ(child<QToolButton>("btnServerExtra")->text(),
-            language == SyncLanguageGerman ? QStringLiteral("Neues Gerät") : QStringLiteral("New Device"));
+            language == SyncLanguageGerman ? QStringLiteral("Neues Gerät")
+                                           : QStringLiteral("New Device"));
         for (int state = 0; state < 4; ++state) {
             Panel->SetServerPanelState(state);
             if (state == 3)
                 child<TServerButtonEdit>("InpDevicePin")->setText(QStringLiteral("Ab3dE6gH"));
             QCoreApplication::processEvents();
-            const QString file = dir + QStringLiteral("/server_page_%1_%2.png")
-                                           .arg(QLatin1String(code))
-                                           .arg(state);
+            const QString file = dir
+                + QStringLiteral("/server_page_%1_%2.png").arg(QLatin1String(code)).arg(state);
             EXPECT_TRUE(Panel->grab().save(file)) << file.toStdString();
         }
     }

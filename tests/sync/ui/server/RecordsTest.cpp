@@ -38,8 +38,8 @@ struct TReaderOver
 
 db::TDatabaseConfig config(const QString &Name, db::TDatabaseConfigType Type)
 {
-    db::TDatabaseConfig result = db::TDatabaseConfig::Create(
-        Type, Name, QStringLiteral("host-") + Name, QStringLiteral("user"), QStringLiteral("pw"), false);
+    db::TDatabaseConfig result = db::TDatabaseConfig::Create(Type, Name,
+        QStringLiteral("host-") + Name, QStringLiteral("user"), QStringLiteral("pw"), false);
     result.ModifiedHost = QStringLiteral("mod-") + Name;
     result.UseModifiedHost = true;
     return result;
@@ -96,8 +96,11 @@ TEST(ProgrammConfigTest, ConfigurationsZeroThreeSevenWriteAndReadBack)
 TEST(ProgrammConfigTest, HostConfigurationKeptOnlyWhenTheStreamEnds)
 {
     const QByteArray head
-        = TBytes().Block(200000, TBytes::Int32(1) + TBytes::Int32(2026) + TBytes::Guid(Instance)).Data();
-    const QByteArray whole = head + TBytes().Block(300000, TBytes::Int32(5)).Block(200001, {}).Data();
+        = TBytes()
+              .Block(200000, TBytes::Int32(1) + TBytes::Int32(2026) + TBytes::Guid(Instance))
+              .Data();
+    const QByteArray whole
+        = head + TBytes().Block(300000, TBytes::Int32(5)).Block(200001, {}).Data();
     struct Case
     {
         const char *name;
@@ -143,9 +146,9 @@ TEST(ServerConfigTest, ValuesAfterCreationAndStoredOrder)
     EXPECT_TRUE(fresh.ServerAddress().isEmpty());
     EXPECT_GT(fresh.EditTime(), 0);
 
-    const QStringList texts = { "DE", "Bayern", "Ort", "Org", "mail@example.org", "root.pem",
-        "root.key", "1,2", "rootpass", "Root", "host.pem", "host.key", "hostpass", "srv.example",
-        "ABCDEF" };
+    const QStringList texts
+        = { "DE", "Bayern", "Ort", "Org", "mail@example.org", "root.pem", "root.key", "1,2",
+              "rootpass", "Root", "host.pem", "host.key", "hostpass", "srv.example", "ABCDEF" };
     QByteArray payload = TBytes::Double(46000.5) + TBytes::Str(QStringLiteral("srv.example"))
         + TBytes::Int32(0x1E358) + TBytes::Int32(58201) + TBytes::Bool(true);
     for (const QString &text : texts)
@@ -208,7 +211,8 @@ TEST(DeviceConfigTest, DeviceBlocksByteForByteAndBack)
               .Block(200032, TBytes::Guid(p2))
               .Block(200033, TBytes::Int32(1) + TBytes::Bool(true))
               .Block(200033, TBytes::Int32(2) + TBytes::Bool(false))
-              .Block(200034, TBytes::Str(QStringLiteral("colour")) + TBytes::Str(QStringLiteral("blue")))
+              .Block(200034,
+                  TBytes::Str(QStringLiteral("colour")) + TBytes::Str(QStringLiteral("blue")))
               .Block(200031, {})
               .Data();
     EXPECT_EQ(bytes.toHex(), expected.toHex());
@@ -264,12 +268,14 @@ TEST(DeviceConfigTest, UserIdsAndAccess)
 
 TEST(DeviceConfigTest, RightNamedTwiceIsRefused)
 {
-    const QByteArray stream = TBytes()
-                                  .Block(200030, TBytes::Guid(QUuid()) + TBytes::Guid(QUuid())
-                                          + TBytes::Str(QString()) + TBytes::Int32(0) + TBytes::Bool(false))
-                                  .Block(200033, TBytes::Int32(1) + TBytes::Bool(true))
-                                  .Block(200033, TBytes::Int32(1) + TBytes::Bool(false))
-                                  .Data();
+    const QByteArray stream
+        = TBytes()
+              .Block(200030,
+                  TBytes::Guid(QUuid()) + TBytes::Guid(QUuid()) + TBytes::Str(QString())
+                      + TBytes::Int32(0) + TBytes::Bool(false))
+              .Block(200033, TBytes::Int32(1) + TBytes::Bool(true))
+              .Block(200033, TBytes::Int32(1) + TBytes::Bool(false))
+              .Data();
     TDeviceConfig device { QUuid(), QUuid() };
     TReaderOver over(stream);
     EXPECT_THROW(device.Load(over.Reader), platform::rtl::EArgumentException);

@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include "sync/core/TaggedWriter.h"
 #include "platform/rtl/Streams.h"
+#include "sync/core/TaggedWriter.h"
 
 #include <httplib.h>
 
@@ -84,14 +84,14 @@ TTestCertificates::TTestCertificates()
               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes") };
     for (const char *ca : { "ca", "otherca" }) {
         if (!run(QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + ec
-                + QStringList { QStringLiteral("-keyout"),
-                    path(ca) + QStringLiteral(".key"), QStringLiteral("-out"),
-                    path(ca) + QStringLiteral(".pem"), QStringLiteral("-days"),
-                    QStringLiteral("2"), QStringLiteral("-subj"),
+                + QStringList { QStringLiteral("-keyout"), path(ca) + QStringLiteral(".key"),
+                    QStringLiteral("-out"), path(ca) + QStringLiteral(".pem"),
+                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                     QStringLiteral("/CN=Test authority %1").arg(QLatin1String(ca)) }))
             return;
     }
-    for (const auto &[name, ca] : { std::pair { "srv", "ca" }, std::pair { "stranger", "otherca" } }) {
+    for (const auto &[name, ca] :
+        { std::pair { "srv", "ca" }, std::pair { "stranger", "otherca" } }) {
         if (!run(QStringList { QStringLiteral("req") } + ec
                 + QStringList { QStringLiteral("-keyout"), path(name) + QStringLiteral(".key"),
                     QStringLiteral("-out"), path(name) + QStringLiteral(".csr"),

@@ -48,8 +48,8 @@ class TTestServer
 public:
     using TAnswerFn = std::function<TAnswer(const TReceived &)>;
     // Plain HTTP; with CertFile and KeyFile HTTPS.
-    explicit TTestServer(TAnswerFn Answer, const QString &CertFile = QString(),
-        const QString &KeyFile = QString());
+    explicit TTestServer(
+        TAnswerFn Answer, const QString &CertFile = QString(), const QString &KeyFile = QString());
     ~TTestServer();
 
     int Port() const { return FPort; }

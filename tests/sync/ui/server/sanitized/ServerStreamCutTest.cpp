@@ -95,7 +95,8 @@ TEST(ServerStreamCutTest, EveryCutEndsCleanly)
     for (const TRecordCase &c : recordCases()) {
         EXPECT_TRUE(loads(c.bytes, c.load, c.name)) << c.name << " whole";
         for (int length = 0; length < c.bytes.size(); ++length)
-            loads(c.bytes.left(length), c.load, std::string(c.name) + " cut at " + std::to_string(length));
+            loads(c.bytes.left(length), c.load,
+                std::string(c.name) + " cut at " + std::to_string(length));
     }
 }
 
@@ -110,7 +111,8 @@ TEST(ServerStreamCutTest, FalsifiedCountsEndCleanly)
                 QByteArray bytes = c.bytes;
                 qToLittleEndian(lie, bytes.data() + at);
                 loads(bytes, c.load,
-                    std::string(c.name) + " lie " + std::to_string(lie) + " at " + std::to_string(at));
+                    std::string(c.name) + " lie " + std::to_string(lie) + " at "
+                        + std::to_string(at));
             }
         }
     }
