@@ -162,14 +162,11 @@ struct TTree
         QPainter painter(&picture);
         tree.cxTreeList1()->render(&painter);
     }
+    // The rows the view has laid out (its scroll range in rows plus one page).
     int shownRows()
     {
-        int count = 0;
-        QTreeView *view = tree.cxTreeList1();
-        for (QModelIndex index = view->model()->index(0, 0); index.isValid();
-             index = view->indexBelow(index))
-            ++count;
-        return count;
+        QScrollBar *bar = tree.cxTreeList1()->verticalScrollBar();
+        return bar->maximum() + bar->pageStep();
     }
 };
 
@@ -235,8 +232,9 @@ void BM_PageScroll(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_LoadBindStatus)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+// The load is seconds long: a few iterations each, repeated from the command line.
+BENCHMARK(BM_LoadBindStatus)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_Reattach)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
