@@ -63,6 +63,11 @@ struct TData
                   .value(0);
         fill(true, pattern);
         fill(false, pattern);
+        // The copied fill without its delete mark, so that its rows are shown.
+        const QString unmark
+            = QStringLiteral("UPDATE [Strukture] SET [State] = NULL WHERE [UniqueID] = ?1");
+        data.Host().ExecSQL(unmark, { CopyFillGuID });
+        data.App().Execute(unmark, { CopyFillGuID });
         data.App().Close();
     }
 
