@@ -63,6 +63,11 @@ struct TData
                   .value(0);
         fill(true, pattern);
         fill(false, pattern);
+        // The copied fill without its delete mark, so that its rows are shown.
+        const QString unmark
+            = QStringLiteral("UPDATE [Strukture] SET [State] = NULL WHERE [UniqueID] = ?1");
+        data.Host().ExecSQL(unmark, { CopyFillGuID });
+        data.App().Execute(unmark, { CopyFillGuID });
         data.App().Close();
     }
 
@@ -162,14 +167,11 @@ struct TTree
         QPainter painter(&picture);
         tree.cxTreeList1()->render(&painter);
     }
+    // The rows the view has laid out (its scroll range in rows plus one page).
     int shownRows()
     {
-        int count = 0;
-        QTreeView *view = tree.cxTreeList1();
-        for (QModelIndex index = view->model()->index(0, 0); index.isValid();
-             index = view->indexBelow(index))
-            ++count;
-        return count;
+        QScrollBar *bar = tree.cxTreeList1()->verticalScrollBar();
+        return bar->maximum() + bar->pageStep();
     }
 };
 
@@ -235,8 +237,9 @@ void BM_PageScroll(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_LoadBindStatus)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+// The load is seconds long: a few iterations each, repeated from the command line.
+BENCHMARK(BM_LoadBindStatus)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_Reattach)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
