@@ -3,6 +3,7 @@
 #include "platform/rtl/NaturalCompare.h"
 #include "platform/threads/MainThread.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "sync/ui/SyncTreeSortKey.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace synchronisation {
 
@@ -22,6 +25,47 @@ QCollator logicalCollator()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     return collator;
+}
+
+} // namespace
+
+namespace {
+
+// Orders Texts by the byte keys of plain texts; false (Order untouched) when a text is not
+// plain.
+bool sortPlain(const QVector<QString> &Texts, QVector<int> &Order)
+{
+    std::vector<std::string> keys(std::size_t(Texts.size()));
+    for (qsizetype i = 0; i < Texts.size(); ++i)
+        if (!PlainLogicalSortKey(Texts[i], keys[std::size_t(i)]))
+            return false;
+    const auto less = [&](int a, int b) {
+        const int byKey = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        if (byKey != 0)
+            return byKey < 0;
+        // Equal keys: case or leading zeros, decided as for any text.
+        return platform::rtl::StrCmpLogicalW(Texts[a], Texts[b]) < 0;
+    };
+    // Rows mostly come bound in their order already.
+    if (!std::is_sorted(Order.begin(), Order.end(), less))
+        std::stable_sort(Order.begin(), Order.end(), less);
+    return true;
+}
+
+void sortCollated(const QVector<QString> &Texts, QVector<int> &Order)
+{
+    const QCollator collator = logicalCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(Texts.size());
+    for (const QString &text : Texts)
+        keys.push_back(collator.sortKey(text));
+    std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) {
+        const int byKey = keys[a].compare(keys[b]);
+        if (byKey != 0)
+            return byKey < 0;
+        // Equal by the collation: the leading zeros decide as in the natural order.
+        return platform::rtl::StrCmpLogicalW(Texts[a], Texts[b]) < 0;
+    });
 }
 
 } // namespace
@@ -41,18 +85,8 @@ void SortTreeNodes(QVector<TSyncTreeNode *> &Nodes)
     QVector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     try {
-        const QCollator collator = logicalCollator();
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(count);
-        for (const QString &text : texts)
-            keys.push_back(collator.sortKey(text));
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int byKey = keys[a].compare(keys[b]);
-            if (byKey != 0)
-                return byKey < 0;
-            // Equal by the collation: the leading zeros decide as in the natural order.
-            return platform::rtl::StrCmpLogicalW(texts[a], texts[b]) < 0;
-        });
+        if (!sortPlain(texts, order))
+            sortCollated(texts, order);
     } catch (...) {
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
@@ -104,6 +138,7 @@ TSyncTreeModel::TShown &TSyncTreeModel::shownOf(TSyncTreeNode *Parent) const
         if (child->Visible())
             shown.Rows.append(child);
     SortTreeNodes(shown.Rows);
+    FPlaces.reserve(FPlaces.size() + shown.Rows.size());
     for (int i = 0; i < shown.Rows.size(); ++i)
         FPlaces.insert(shown.Rows[i], TPlace { i, shown.Rows[i]->Text(1) });
     return *FShown.insert(Parent, std::move(shown));

@@ -20,7 +20,7 @@ target_include_directories(sync_tree_tests
 
 set(sync_tree_sources "")
 foreach(name SyncCompareTree SyncTreeClick SyncTreeDelegate SyncTreeImages SyncTreeLock SyncTreeModel
-             SyncTreeView)
+             SyncTreeSortKey SyncTreeView)
     list(APPEND sync_tree_sources "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
 foreach(name SyncTreeData SyncTreeNode SyncTreeSelect SyncTreeStatus SyncTreeDisplay AsyncTask)

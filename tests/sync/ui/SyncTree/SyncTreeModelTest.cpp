@@ -5,10 +5,14 @@
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncTreeDelegate.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "sync/ui/SyncTreeSortKey.h"
+
+#include "platform/rtl/NaturalCompare.h"
 
 #include "platform/dialogs/DialogService.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -66,6 +70,55 @@ TEST(SyncTreeModel, OrdersChildrenNaturallyWithNodesWithoutRowFirst)
             QStringLiteral("two"), QStringLiteral("upper"), QStringLiteral("ten") }));
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_FALSE(model.IndexOf(hidden).isValid());
+}
+
+// Sort texts of letters and digits only are ordered by a byte key instead of the collator:
+// for every pair the key must give the collator's natural order, and texts with equal keys
+// may differ only where the collator sees no difference (case, leading zeros).
+TEST(SyncTreeModel, PlainSortKeysKeepTheNaturalOrder)
+{
+    const QStringList plain { QString(), QStringLiteral("0"), QStringLiteral("00"),
+        QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2"), QStringLiteral("10"),
+        QStringLiteral("010"), QStringLiteral("9"), QStringLiteral("99"), QStringLiteral("100"),
+        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a1"), QStringLiteral("a01"),
+        QStringLiteral("a2"), QStringLiteral("a10"), QStringLiteral("a2b"), QStringLiteral("a2B"),
+        QStringLiteral("a12"), QStringLiteral("ab"), QStringLiteral("aB1"), QStringLiteral("b"),
+        QStringLiteral("z"), QStringLiteral("Z9"), QStringLiteral("I0000000005"),
+        QStringLiteral("I0000000040"), QStringLiteral("I0000100007"), QStringLiteral("i5"),
+        QStringLiteral("12345678901234567890"), QStringLiteral("12345678901234567891"),
+        QStringLiteral("2a"), QStringLiteral("2A0"), QStringLiteral("10a") };
+    QCollator collator { QLocale(QLocale::German, QLocale::Germany) };
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::string keyA, keyB;
+    for (const QString &a : plain) {
+        ASSERT_TRUE(PlainLogicalSortKey(a, keyA)) << a.toStdString();
+        for (const QString &b : plain) {
+            ASSERT_TRUE(PlainLogicalSortKey(b, keyB));
+            const int byKey = keyA.compare(keyB);
+            if (byKey == 0)
+                EXPECT_EQ(collator.compare(a, b), 0) << a.toStdString() << " / " << b.toStdString();
+            else
+                EXPECT_EQ(byKey < 0 ? -1 : 1, platform::rtl::StrCmpLogicalW(a, b))
+                    << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+    for (const QString &other :
+        { QStringLiteral("Plan 2"), QStringLiteral("Übersicht"), QStringLiteral("a-1"),
+            QStringLiteral("a_b"), QStringLiteral("a.1"), QString(201, QLatin1Char('1')) })
+        EXPECT_FALSE(PlainLogicalSortKey(other, keyA)) << other.toStdString();
+
+    // Through the model: plain siblings, in reverse and shuffled, come out naturally ordered.
+    TSyncTreeModel model;
+    TSyncTreeNode *root = model.RootNode();
+    for (const QString &sort :
+        { QStringLiteral("I10"), QStringLiteral("i2"), QStringLiteral("I0003"), QStringLiteral("b"),
+            QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("2") })
+        addNode(root, sort, sort);
+    EXPECT_EQ(namesOf(model, root),
+        QStringList(
+            { QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("b"),
+                QStringLiteral("i2"), QStringLiteral("I0003"), QStringLiteral("I10") }));
 }
 
 TEST(SyncTreeModel, DetachedModelIsEmptyForIndexesItHandedOut)
