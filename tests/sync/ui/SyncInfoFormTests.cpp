@@ -220,6 +220,27 @@ TEST_F(InfoWindow, PanelsFollowTheRow)
     }
 }
 
+// More than one selected row below: the number directly before the text, which brings its
+// own blank.
+TEST_F(InfoWindow, SeveralSelectedRowsShowTheirNumber)
+{
+    for (const QString &guid : { R1, R3, R4 })
+        Select(FillRow(guid));
+    TSyncTreeData *rubric = FillRow(Rubric);
+    ASSERT_EQ(rubric->CountSelectLocal() + rubric->CountSelectOther(), 3)
+        << Dump().join(QLatin1Char('\n')).toStdString();
+    ShowInfo(rubric, [&] {
+        EXPECT_EQ(Shown(form.LabelCount0),
+            QStringLiteral("3 untergeordnete Datensätze sind für die Synchronisation ausgewählt."));
+    });
+    SetLanguage(SyncLanguageEnglish);
+    ShowInfo(rubric, [&] {
+        EXPECT_EQ(Shown(form.LabelCount0),
+            QStringLiteral("3 subordinated records are chosen for the synchronization."));
+    });
+    SetLanguage(SyncLanguageGerman);
+}
+
 TEST_F(InfoWindow, DatesOfRowsWithoutTimesAreHidden)
 {
     TSyncTreeData *row = FillRow(R1);
