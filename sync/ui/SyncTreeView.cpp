@@ -20,6 +20,18 @@ void TSyncTreeView::LayoutNow()
     executeDelayedItemsLayout();
 }
 
+void TSyncTreeView::keyboardSearch(const QString &Search)
+{
+    TreeGuarded("TSyncTreeView.keyboardSearch", [&] {
+        // The search reads the column of the current cell: keep it on the names.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.column() != TSyncCompareTree::colName)
+            selectionModel()->setCurrentIndex(
+                current.siblingAtColumn(TSyncCompareTree::colName), QItemSelectionModel::NoUpdate);
+        QTreeView::keyboardSearch(Search);
+    });
+}
+
 void TSyncTreeView::setHot(const QPoint &Point)
 {
     if (!FTree.Delegate())

@@ -326,6 +326,27 @@ TEST_F(SyncTreeClick, FocusSelectsTheRowAndClearingDuringALockLeavesNoFocus)
     EXPECT_FALSE(f.View()->currentIndex().isValid());
 }
 
+// Typing searches the names, whichever cell was clicked last.
+TEST_F(SyncTreeClick, TypingFindsARowByItsName)
+{
+    TSyncTreeData *design = newDesign();
+    TSyncTreeData *row = conflict();
+    ASSERT_NE(design, nullptr);
+    f.Reveal(design);
+    f.Reveal(row);
+    for (const int column : { TSyncCompareTree::colStatus, TSyncCompareTree::colSel }) {
+        SCOPED_TRACE(column);
+        f.ClickAt(f.Cell(row, column).topLeft() + QPoint(2, 2));
+        f.WaitIdle();
+        ASSERT_EQ(SelectedTreeData(), row);
+        f.View()->keyboardSearch(QString());
+        f.View()->keyboardSearch(QStringLiteral("Neue Vor"));
+        EXPECT_EQ(SelectedTreeData(), design);
+        // Let the search's input time run out before the next round.
+        f.View()->keyboardSearch(QString());
+    }
+}
+
 class SyncTreeExpand : public ::testing::Test
 {
 protected:
