@@ -144,6 +144,33 @@ TEST(SyncTreeModel, DetachedModelIsEmptyForIndexesItHandedOut)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// The focus on a node without a comparison row (the placeholder of a loading row) selects no
+// row, and the window re-evaluates its commands.
+TEST(SyncTreeLock, FocusOnANodeWithoutRowSelectsNone)
+{
+    QWidget window;
+    TSyncCompareTree tree(&window);
+    int toggles = 0;
+    tree.Hooks().ToggleButtons = [&] { ++toggles; };
+    // The data pointer is only compared with null; nothing follows it.
+    TSyncTreeData *const fake = reinterpret_cast<TSyncTreeData *>(1);
+    TSyncTreeNode *row = addNode(tree.RootNode(), QStringLiteral("row"), QStringLiteral("1"), fake);
+    TSyncTreeNode *placeholder
+        = addNode(tree.RootNode(), QStringLiteral("lade Inhalt..."), QString(), nullptr);
+    QApplication::processEvents();
+    ASSERT_FALSE(IsTreeLocked(false));
+    QTreeView *view = tree.cxTreeList1();
+    view->setCurrentIndex(tree.IndexOf(row));
+    EXPECT_EQ(SelectedTreeData(), fake);
+    const int before = toggles;
+    view->setCurrentIndex(tree.IndexOf(placeholder));
+    EXPECT_EQ(tree.NodeOf(view->currentIndex()), placeholder);
+    EXPECT_EQ(SelectedTreeData(), nullptr);
+    EXPECT_FALSE(HasSelectedTreeData());
+    EXPECT_GT(toggles, before);
+    ClearSelectedTreeData();
+}
+
 TEST(SyncTreeLock, NestingIsCountedAndTheOutermostEndReleases)
 {
     QWidget window;
