@@ -5,6 +5,7 @@
 #include "SyncTreeRowAccess.h"
 
 #include "sync/core/AsyncTask.h"
+#include "sync/core/DataInfo.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/storages/SyncPellixType.h"
@@ -176,6 +177,76 @@ TEST_F(SyncTreeClick, PairButtonsSplitAtTheMiddleOfTheButtonArea)
         EXPECT_EQ(row->Selection(), c.after) << c.name;
         EXPECT_FALSE(IsTreeLocked(false)) << c.name;
     }
+}
+
+// The right button of a row whose host record was deleted marks the record for deletion on
+// the other side, when that side can delete it.
+TEST_F(SyncTreeClick, RightButtonOnALocallyDeletedRowMarksItForDeletion)
+{
+    const QString deletedGuID
+        = f.data
+              .HostRows(
+                  QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE [FillID] = :p1 "
+                                 "AND [Type] = 3 AND [UniqueID] <> :p2 ORDER BY [ID] LIMIT 1"),
+                  { f.data.HostID(QStringLiteral("Strukture"), CopyFillGuID), conflictGuID })
+              .value(0);
+    f.data.Host().ExecSQL(
+        QStringLiteral("UPDATE [Checklists] SET [State] = 1 WHERE [UniqueID] = :p1"),
+        { deletedGuID });
+    f.SetOtherSupportsDelete(true);
+    f.Load();
+    TSyncTreeData *row = f.Row(pxListItemProject, deletedGuID);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->ItmStatus(), syncItmStat_DeletedLocal);
+    ASSERT_TRUE(row->SupportsDelete());
+    // The pair with both buttons usable, as a product whose records can be deleted offers it.
+    RowAccess::SetButtons(row, sbTwo, true, true);
+    const int split = splitOffset(row);
+    clickSelection(row, split + 2);
+    EXPECT_EQ(row->Selection(), syncDeleteOther);
+    EXPECT_FALSE(IsTreeLocked(false));
+}
+
+// A diary bound to another server (a row kind the checklist data has not): its buttons only
+// tell why they do not select, and with both buttons disabled the cell does not even tell.
+class ServerBoundBook : public TSyncTreeData
+{
+public:
+    using TSyncTreeData::TSyncTreeData;
+    bool IsBookRow() const override { return true; }
+    bool IsServerBound() const override { return true; }
+};
+
+TEST_F(SyncTreeClick, ButtonsOfARowThatCannotBeSelectedOnlyTellWhy)
+{
+    TSyncTreeData *parent = conflict()->Parent();
+    BeginTreeUpdate();
+    TSyncTreeNode *node = parent->Node()->AddChild();
+    auto *book = new ServerBoundBook(
+        TDataInfo::Get(pxListItemProject), parent, QUuid::createUuid(), QUuid::createUuid(), node);
+    node->SetData(book);
+    node->SetText(0, QStringLiteral("Gebundenes Buch"));
+    node->SetText(1, QStringLiteral("0"));
+    RowAccess::SetButtons(book, sbOne, true, false);
+    RowAccess::SetButtonTexts(book, QStringLiteral("Auswählen"), QString());
+    EndTreeUpdate();
+    f.Reveal(book);
+    QString reason;
+    ASSERT_FALSE(book->CanUseSelectButton(reason));
+    ASSERT_FALSE(reason.isEmpty());
+
+    clickSelection(book, 5);
+    const QList<platform::dialogs::TDialogCall> calls = f.dialogs->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].operation, platform::dialogs::TDialogCall::ShowMessage);
+    EXPECT_EQ(calls[0].text, reason);
+    EXPECT_EQ(book->Selection(), syncNotSelected);
+
+    f.dialogs->ClearCalls();
+    RowAccess::SetButtons(book, sbTwo, false, false);
+    clickSelection(book, 5);
+    EXPECT_TRUE(f.dialogs->Calls().isEmpty());
+    EXPECT_EQ(book->Selection(), syncNotSelected);
 }
 
 TEST_F(SyncTreeClick, SingleButtonSelectsThenUnselects)

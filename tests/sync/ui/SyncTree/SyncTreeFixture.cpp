@@ -3,8 +3,10 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/core/SyncMetaItem.h"
+#include "sync/core/SyncStorageIOHandler.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/core/SyncWindowOptions.h"
+#include "sync/storages/SyncSQLiteStoragePX.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeDelegate.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -19,6 +21,25 @@
 using namespace synchronisation;
 
 namespace synctreetest {
+
+namespace {
+
+class DeletingAppStorage : public TSyncSQLiteStoragePX
+{
+public:
+    using TSyncSQLiteStoragePX::TSyncSQLiteStoragePX;
+    bool SupportsDelete(TSyncTreeData *) override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<TSyncStorage> TreeTestSwitch::CreateStorage(
+    TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO)
+{
+    if (!OtherSupportsDelete)
+        return TSynContextPX::CreateStorage(StorageType, std::move(IO));
+    return std::make_unique<DeletingAppStorage>(std::move(IO), StorageType, false);
+}
 
 TreeFixture::TreeFixture()
     : dialogs(std::make_shared<platform::dialogs::TScriptedDialogService>())

@@ -23,6 +23,17 @@ class QTreeView;
 // dialog service. The window's hooks record what the tree asked for.
 namespace synctreetest {
 
+// The checklist product's switch; on request its app storages support deleting records, as
+// the storages of other products do (the checklist app's never does).
+class TreeTestSwitch : public synchronisation::TSynContextPX
+{
+public:
+    bool OtherSupportsDelete = false;
+    std::unique_ptr<synchronisation::TSyncStorage> CreateStorage(
+        synchronisation::TSyncStorageType StorageType,
+        std::unique_ptr<synchronisation::TSyncStorageIOHandler> IO) override;
+};
+
 class TreeFixture
 {
 public:
@@ -42,6 +53,8 @@ public:
     int toggles = 0;
     bool readOnly = false;
     bool canInteract = true;
+    // Before Load: whether the app storage supports deleting records.
+    void SetOtherSupportsDelete(bool Value) { FSwitch.OtherSupportsDelete = Value; }
 
     // Both databases made alike (every host row copied to the app).
     void CreateAlike();
@@ -72,7 +85,7 @@ private:
     synchronisation::TSyncAppDataType FOldType;
     synchronisation::TSynContext *FOldSwitch;
     bool FOldJit;
-    synchronisation::TSynContextPX FSwitch;
+    TreeTestSwitch FSwitch;
 };
 
 } // namespace synctreetest
