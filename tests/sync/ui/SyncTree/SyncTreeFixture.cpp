@@ -223,7 +223,11 @@ void TreeFixture::DoubleClickAt(const QPoint &Point)
 void TreeFixture::WaitIdle()
 {
     WaitForAsyncTasks();
-    while (IsTreeLocked(false) || RunningAsyncTasks() > 0)
+    while (RunningAsyncTasks() > 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // What the finished workers left queued (a finish step, a deferred re-attach). A lock
+    // still held after that is for the test to find, not to wait for.
+    for (int i = 0; i < 100 && IsTreeLocked(false); ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::processEvents();
 }

@@ -76,7 +76,8 @@ public:
     // A real click or double click at a point of the viewport.
     void ClickAt(const QPoint &Point);
     void DoubleClickAt(const QPoint &Point);
-    // Serves the event loop until the tree update lock is free and no worker runs.
+    // Serves the event loop until no worker runs and what they queued has run (the tree
+    // update lock is then free unless something failed to release it).
     void WaitIdle();
     // The shown tree as indented lines "name | status" (expanded nodes only).
     QStringList Shown() const;
