@@ -6,6 +6,7 @@
 
 #include "sync/core/AsyncTask.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/storages/SyncPellixType.h"
@@ -445,6 +446,38 @@ TEST_F(SyncTreeExpand, ARaisingLoadLeavesTheRowExpandedAndTheTreeFree)
     EXPECT_FALSE(IsTreeLocked(false));
     EXPECT_TRUE(project->Node()->Expanded());
     EXPECT_TRUE(f.View()->isExpanded(f.tree->IndexOf(project->Node())));
+}
+
+// A row that is loading its data, or whose side failed to load, is not expanded.
+TEST_F(SyncTreeExpand, LoadingOrFailedRowsRefuseToExpand)
+{
+    TSyncTreeData *project = f.Row(pxListItemProject, ProjectGuID);
+    ASSERT_NE(project, nullptr);
+    f.Reveal(project);
+    struct Case
+    {
+        const char *name;
+        bool loading;
+        bool failed;
+        bool expands;
+    } cases[] = {
+        { "loading its data", true, false, false },
+        { "its side failed to load", false, true, false },
+        { "neither", false, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex index = f.tree->IndexOf(project->Node());
+        f.View()->collapse(index);
+        ASSERT_FALSE(project->Node()->Expanded());
+        RowAccess::SetLoadingData(project, c.loading);
+        project->LocalItem()->SetLoadState(c.failed ? lsFailed : lsLoaded);
+        f.View()->expand(index);
+        f.WaitIdle();
+        EXPECT_EQ(f.View()->isExpanded(f.tree->IndexOf(project->Node())), c.expands);
+        EXPECT_EQ(project->Node()->Expanded(), c.expands);
+    }
+    RowAccess::SetLoadingData(project, false);
 }
 
 TEST_F(SyncTreeExpand, TopRowsDoNotCollapse)

@@ -48,6 +48,10 @@ struct RowAccess : synchronisation::TSyncTreeData
         Row->*(&RowAccess::FSelection) = Selection;
         Row->*(&RowAccess::FCountDeleteOther) = DeleteBelow;
     }
+    static void SetLoadingData(synchronisation::TSyncTreeData *Row, bool Value)
+    {
+        Row->*(&RowAccess::FLoadingData) = Value;
+    }
     static void SetCounts(synchronisation::TSyncTreeData *Row, int Conflicts, int Ignored)
     {
         Row->*(&RowAccess::FCountKonflicte) = Conflicts;
