@@ -256,7 +256,7 @@ TEST_F(FindList, PathsOfRowsWithAndWithoutNode)
 TEST_F(FindList, FilledPageScreenshots)
 {
     TSyncFindPage page;
-    page.resize(480, 320);
+    page.resize(640, 320);
     page.SetImages([](int Index) {
         QPixmap pixmap(16, 16);
         pixmap.fill(QColor::fromHsv((Index * 37) % 360, 160, 220));
