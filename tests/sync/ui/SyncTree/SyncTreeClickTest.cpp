@@ -250,6 +250,64 @@ TEST_F(SyncTreeClick, ButtonsOfARowThatCannotBeSelectedOnlyTellWhy)
     EXPECT_EQ(book->Selection(), syncNotSelected);
 }
 
+// A diary whose database is nearly full (a row kind the checklist data has not): the
+// selection goes ahead, and once it is complete and points to the local side a warning tells
+// so.
+class NearlyFullBook : public TSyncTreeData
+{
+public:
+    using TSyncTreeData::TSyncTreeData;
+    bool CanUseSelectButton(QString &MessageText) const override
+    {
+        MessageText = QStringLiteral("Die Datenbank dieses Varnoks ist nahezu voll.");
+        return true;
+    }
+};
+
+TEST_F(SyncTreeClick, ANearlyFullDatabaseIsWarnedOfAfterTheSelection)
+{
+    TSyncTreeData *parent = conflict()->Parent();
+    BeginTreeUpdate();
+    TSyncTreeNode *node = parent->Node()->AddChild();
+    auto *book = new NearlyFullBook(
+        TDataInfo::Get(pxListItemProject), parent, QUuid::createUuid(), QUuid::createUuid(), node);
+    node->SetData(book);
+    node->SetText(0, QStringLiteral("Volles Buch"));
+    node->SetText(1, QStringLiteral("0"));
+    RowAccess::SetButtons(book, sbTwo, true, true);
+    EndTreeUpdate();
+    f.Reveal(book);
+    const QString message = QStringLiteral("Die Datenbank dieses Varnoks ist nahezu voll.");
+    struct Case
+    {
+        const char *name;
+        int x; // from the cell's left edge; 0: the right button
+        TSyncSelectType after;
+        bool warned;
+    } cases[] = {
+        { "left: selected to the local side", 2, syncSelectLocal, true },
+        { "left again: unselected", 2, syncNotSelected, false },
+        { "right: selected to the other side", 0, syncSelectOther, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.dialogs->ClearCalls();
+        // The selection refreshed the row's buttons from its (empty) sides.
+        RowAccess::SetButtons(book, sbTwo, true, true);
+        const QRect cell = f.Cell(book, TSyncCompareTree::colSel);
+        clickSelection(book, c.x ? c.x : cell.width() - metrics().H - 2);
+        EXPECT_EQ(book->Selection(), c.after);
+        const QList<platform::dialogs::TDialogCall> calls = f.dialogs->Calls();
+        ASSERT_EQ(calls.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_EQ(calls[0].operation, platform::dialogs::TDialogCall::ShowMessage);
+            EXPECT_EQ(calls[0].kind, platform::dialogs::TMessageKind::Warning);
+            EXPECT_EQ(calls[0].text, message);
+            EXPECT_EQ(calls[0].caption, QStringLiteral("Auswahl"));
+        }
+    }
+}
+
 TEST_F(SyncTreeClick, SingleButtonSelectsThenUnselects)
 {
     TSyncTreeData *row = newDesign();
