@@ -109,6 +109,23 @@ protected:
         const TSyncDrawMetrics &m = metrics();
         return (cell.width() - m.H - m.m2) / 2;
     }
+    // A row of a kind the checklist data has not, beside the conflict row, its buttons enabled;
+    // its parent frees it with the tree.
+    template <class Row> Row *addRow(const QString &Name, TSelectButtons Buttons)
+    {
+        TSyncTreeData *parent = conflict()->Parent();
+        BeginTreeUpdate();
+        TSyncTreeNode *node = parent->Node()->AddChild();
+        auto *row = new Row(TDataInfo::Get(pxListItemProject), parent, QUuid::createUuid(),
+            QUuid::createUuid(), node);
+        node->SetData(row);
+        node->SetText(0, Name);
+        node->SetText(1, QStringLiteral("0"));
+        RowAccess::SetButtons(row, Buttons, true, Buttons == sbTwo);
+        EndTreeUpdate();
+        f.Reveal(row);
+        return row;
+    }
     void selectTo(TSyncTreeData *Row, TSyncSelectType Selection)
     {
         if (Selection == syncSelectLocal)
@@ -220,18 +237,8 @@ public:
 
 TEST_F(SyncTreeClick, ButtonsOfARowThatCannotBeSelectedOnlyTellWhy)
 {
-    TSyncTreeData *parent = conflict()->Parent();
-    BeginTreeUpdate();
-    TSyncTreeNode *node = parent->Node()->AddChild();
-    auto *book = new ServerBoundBook(
-        TDataInfo::Get(pxListItemProject), parent, QUuid::createUuid(), QUuid::createUuid(), node);
-    node->SetData(book);
-    node->SetText(0, QStringLiteral("Gebundenes Buch"));
-    node->SetText(1, QStringLiteral("0"));
-    RowAccess::SetButtons(book, sbOne, true, false);
+    auto *book = addRow<ServerBoundBook>(QStringLiteral("Gebundenes Buch"), sbOne);
     RowAccess::SetButtonTexts(book, QStringLiteral("Auswählen"), QString());
-    EndTreeUpdate();
-    f.Reveal(book);
     QString reason;
     ASSERT_FALSE(book->CanUseSelectButton(reason));
     ASSERT_FALSE(reason.isEmpty());
@@ -266,17 +273,7 @@ public:
 
 TEST_F(SyncTreeClick, ANearlyFullDatabaseIsWarnedOfAfterTheSelection)
 {
-    TSyncTreeData *parent = conflict()->Parent();
-    BeginTreeUpdate();
-    TSyncTreeNode *node = parent->Node()->AddChild();
-    auto *book = new NearlyFullBook(
-        TDataInfo::Get(pxListItemProject), parent, QUuid::createUuid(), QUuid::createUuid(), node);
-    node->SetData(book);
-    node->SetText(0, QStringLiteral("Volles Buch"));
-    node->SetText(1, QStringLiteral("0"));
-    RowAccess::SetButtons(book, sbTwo, true, true);
-    EndTreeUpdate();
-    f.Reveal(book);
+    auto *book = addRow<NearlyFullBook>(QStringLiteral("Volles Buch"), sbTwo);
     const QString message = QStringLiteral("Die Datenbank dieses Varnoks ist nahezu voll.");
     struct Case
     {
