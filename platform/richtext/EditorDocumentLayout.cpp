@@ -114,8 +114,7 @@ void EditorDocumentLayout::ensureLayout() const
             return;
         }
         QTextTable *table = outermostTable(FFrom);
-        if (table && table == outermostTable(qMax(FFrom, FTo - 1))
-            && FFlow.relayoutTable(table)) {
+        if (table && table == outermostTable(qMax(FFrom, FTo - 1)) && FFlow.relayoutTable(table)) {
             FBlockCount = document()->blockCount();
             FDirty = false;
             return;
@@ -199,7 +198,7 @@ QRectF EditorDocumentLayout::cursorRect(int position) const
     // a block without lines yet: its top-left, as a view's cursor has it
     const QRectF rect = line.isValid()
         ? QRectF(layout->position() + QPointF(line.cursorToX(inBlock), line.y()),
-              QSizeF(0, line.height()))
+            QSizeF(0, line.height()))
         : QRectF(layout->position(), QSizeF(0, 10));
     QRectF shown = zoomed(rect);
     shown.setWidth(cursorWidth());

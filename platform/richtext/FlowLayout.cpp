@@ -1162,14 +1162,15 @@ void FlowLayout::layout(QTextDocument *document, qreal width, bool rowHeights)
                 continue;
             const auto after
                 = std::upper_bound(next.starts.begin(), next.starts.end(), f.Rect.top() + Epsilon);
-            const size_t page = after == next.starts.begin() ? 0 : size_t(after - next.starts.begin()) - 1;
+            const size_t page
+                = after == next.starts.begin() ? 0 : size_t(after - next.starts.begin()) - 1;
             if (page + 1 < pages.size() && f.Rect.bottom() > pages[page].end + Epsilon) {
                 qreal &top = next.floatTops[f.Position];
                 top = qMax(top, pages[page + 1].start);
             }
         }
-        const bool anchored = std::any_of(FFloats.begin(), FFloats.end(),
-            [](const Float &f) { return f.Placement.PageAnchor; });
+        const bool anchored = std::any_of(
+            FFloats.begin(), FFloats.end(), [](const Float &f) { return f.Placement.PageAnchor; });
         if (next.floatTops == FPages.floatTops && (!anchored || next.starts == FPages.starts))
             break;
         FPages = std::move(next);
@@ -1267,8 +1268,7 @@ bool FlowLayout::relayoutBlock(const QTextBlock &block)
     Flow::Item &item = *found;
     qreal height = 0;
     std::unique_ptr<Para> para
-        = Layouter(
-            FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
+        = Layouter(FDocument, FRowHeights, FRoot.get(), FFloats, FPageHeight, FHyphenation, &FPages)
               .relayout(block, FWidth, item.y, height, before);
     const qreal delta = height - item.height;
     if (qAbs(delta) > Epsilon) {

@@ -16,8 +16,8 @@ namespace checklists::editortest {
 
 // Puts a red picture of 150 x 120 layout pixels at the editor's cursor, placed by a picture
 // command (401..406) at offsets in twips; the cursor ends after it.
-inline void insertRedPicture(TRichTextEdit &edit, QTextCursor &cursor, int command, int left = 0,
-    int top = 0)
+inline void insertRedPicture(
+    TRichTextEdit &edit, QTextCursor &cursor, int command, int left = 0, int top = 0)
 {
     using namespace platform::richtext;
     QImage red(150, 120, QImage::Format_RGB32);

@@ -1,8 +1,8 @@
 #include "checklists/ui/RichTextEdit.h"
-#include "tests/checklists/ui/RichTextEditFixture.h"
 #include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/Hyphenator.h"
 #include "platform/richtext/RichFormats.h"
+#include "tests/checklists/ui/RichTextEditFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "checklists/ui/RichTextEdit.h"
-#include "tests/checklists/ui/RichTextEditFixture.h"
 #include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/Hyphenator.h"
 #include "platform/richtext/RichFormats.h"
+#include "tests/checklists/ui/RichTextEditFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -153,23 +153,22 @@ TEST_F(RichTextEditZoomTest, LinesBreakAsInPrintAtEveryZoom)
         const QTextLayout *layout = block.layout();
         for (int i = 0; i + 1 < layout->lineCount(); ++i) {
             const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
-            hyphenated += end > 0 && end < text.size() && text[end - 1].isLetter()
-                && text[end].isLetter();
+            hyphenated
+                += end > 0 && end < text.size() && text[end - 1].isLetter() && text[end].isLetter();
         }
     }
     EXPECT_GE(hyphenated, 1) << "no word is split at a line end";
 
-    const qreal rightEdge
-        = edit.document()->documentMargin() + edit.richDocument().layoutWidth();
+    const qreal rightEdge = edit.document()->documentMargin() + edit.richDocument().layoutWidth();
     for (int percent : { 50, 75, 150, 200, 300 }) {
         edit.setZoom(percent);
         QCoreApplication::processEvents();
         const std::vector<std::vector<Line>> shown = linesOf(edit.document());
         ASSERT_EQ(shown.size(), printed.size());
         for (size_t b = 0; b < shown.size(); ++b)
-            EXPECT_EQ(shown[b], printed[b]) << percent << " % paragraph " << b << ": shown "
-                                            << describe(shown[b]) << "printed "
-                                            << describe(printed[b]);
+            EXPECT_EQ(shown[b], printed[b])
+                << percent << " % paragraph " << b << ": shown " << describe(shown[b]) << "printed "
+                << describe(printed[b]);
         // the text's right edge as drawn stays inside the margin
         for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
             const QTextLayout *layout = block.layout();
@@ -216,12 +215,10 @@ TEST_F(RichTextEditZoomTest, ClickAtTwoHundredPercentLandsOnTheCharacter)
         // the cursor rectangle: at the character's left edge, on its line, as high as the
         // line shown at 200 %
         const QTextBlock block = edit.document()->findBlock(target);
-        const QTextLine line
-            = block.layout()->lineForTextPosition(target - block.position());
+        const QTextLine line = block.layout()->lineForTextPosition(target - block.position());
         const QRect cursor = edit.cursorRect();
         EXPECT_NEAR(cursor.left(),
-            (block.layout()->position().x() + line.cursorToX(target - block.position()))
-                    * zoom()
+            (block.layout()->position().x() + line.cursorToX(target - block.position())) * zoom()
                 - scroll().x(),
             1)
             << target;
@@ -312,7 +309,6 @@ TEST_F(RichTextEditZoomTest, ScreenshotsAtFiftyAndTwoHundredPercent)
         edit.horizontalScrollBar()->setValue(0);
         QCoreApplication::processEvents();
         const QImage shot = edit.viewport()->grab().toImage();
-        EXPECT_TRUE(
-            shot.save(dir.filePath(QStringLiteral("editor-zoom-%1.png").arg(percent))));
+        EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("editor-zoom-%1.png").arg(percent))));
     }
 }

@@ -96,19 +96,22 @@ TEST_F(EditorFixture, ChangeInACellLaysOutOnlyItsTable)
         "Ein langer Vermerk in der Zelle, der ueber mehrere Zeilen laeuft und die Zeile der "
         "Tabelle hoeher macht als zuvor, damit alles darunter nach unten rueckt.");
     const std::vector<Edit> edits {
-        { "longer text", [&] { table->cellAt(0, 1).firstCursorPosition().insertText(longText, textFormat()); } },
-        { "new paragraph in a cell", [&] {
-             QTextCursor c = table->cellAt(1, 0).firstCursorPosition();
-             c.insertText(QStringLiteral("erste"), textFormat());
-             c.insertBlock();
-             c.insertText(QStringLiteral("zweite"), textFormat());
-         } },
+        { "longer text",
+            [&] { table->cellAt(0, 1).firstCursorPosition().insertText(longText, textFormat()); } },
+        { "new paragraph in a cell",
+            [&] {
+                QTextCursor c = table->cellAt(1, 0).firstCursorPosition();
+                c.insertText(QStringLiteral("erste"), textFormat());
+                c.insertBlock();
+                c.insertText(QStringLiteral("zweite"), textFormat());
+            } },
         { "new row", [&] { table->appendRows(1); } },
-        { "shorter text", [&] {
-             QTextCursor c = table->cellAt(0, 1).firstCursorPosition();
-             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-             c.removeSelectedText();
-         } },
+        { "shorter text",
+            [&] {
+                QTextCursor c = table->cellAt(0, 1).firstCursorPosition();
+                c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            } },
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -171,7 +174,8 @@ TEST_F(EditorFixture, SelectionAcrossCellsIsDrawnAsCells)
         return count;
     };
     const auto textOf = [&](int row, int column) {
-        return layout->blockBoundingRect(document.findBlock(table->cellAt(row, column).firstPosition()));
+        return layout->blockBoundingRect(
+            document.findBlock(table->cellAt(row, column).firstPosition()));
     };
     // the right column's text is not selected, though it lies between the ends
     EXPECT_EQ(blueIn(textOf(0, 1)), 0);

@@ -2,8 +2,8 @@
 // document the fragment copy gives: same text, blocks, formats, frames and cells, and so the
 // same layout, drawing and structure.
 
-#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/LayoutCopy.h"
+#include "platform/richtext/FlowLayout.h"
 #include "platform/richtext/RtfReader.h"
 
 #include "ReferenceDocument.h"
@@ -115,8 +115,9 @@ void expectSameCopies(const RichDocument &owner, const QString &what)
         EXPECT_EQ(want.size(), got.size()) << qPrintable(what);
         for (qsizetype i = 0; i < qMin(want.size(), got.size()); ++i) {
             if (want[i] != got[i]) {
-                ADD_FAILURE() << qPrintable(what) << ", line " << i << "\nfragment: "
-                              << qPrintable(want[i]) << "\nwalk:     " << qPrintable(got[i]);
+                ADD_FAILURE() << qPrintable(what) << ", line " << i
+                              << "\nfragment: " << qPrintable(want[i])
+                              << "\nwalk:     " << qPrintable(got[i]);
                 break;
             }
         }
