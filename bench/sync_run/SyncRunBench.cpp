@@ -4,7 +4,9 @@
 // every row, value and picture read on one side and written on the other with sqlite3 (one
 // transaction per row and side, references looked up by GUID, the edit stamps written back on
 // the source), the pictures copied between [File] and the Images folder, and the copy written
-// back. Both start from the same databases, made anew (outside the timing) for each iteration.
+// back; each statement prepared once, the host opened with the checklist program's settings and
+// the copy with the run's. Both start from the same databases, made anew (outside the timing) for
+// each iteration.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "checklists/model/ChecklistSchema.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -172,6 +175,28 @@ struct TRaw
             throw std::runtime_error(sqlite3_errmsg(Db));
         return s;
     }
+    // Each statement text is prepared once per database, as the storages keep theirs; the
+    // statement comes reset and without bindings.
+    static sqlite3_stmt *cached(sqlite3 *Db, const QString &Sql)
+    {
+        sqlite3_stmt *&s = statements()[{ Db, Sql }];
+        if (!s)
+            s = prepare(Db, Sql);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return s;
+    }
+    static std::map<std::pair<sqlite3 *, QString>, sqlite3_stmt *> &statements()
+    {
+        static std::map<std::pair<sqlite3 *, QString>, sqlite3_stmt *> all;
+        return all;
+    }
+    static void finalizeAll()
+    {
+        for (auto &[key, statement] : statements())
+            sqlite3_finalize(statement);
+        statements().clear();
+    }
     static void exec(sqlite3 *Db, const char *Sql)
     {
         sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr);
@@ -182,22 +207,22 @@ struct TRaw
     {
         if (ID <= 0)
             return ID;
-        sqlite3_stmt *g = prepare(Src,
+        sqlite3_stmt *g = cached(Src,
             QStringLiteral("SELECT [UniqueID] FROM [%1] WHERE [ID] = ?1")
                 .arg(QLatin1String(Table)));
         sqlite3_bind_int64(g, 1, ID);
         QByteArray guid;
         if (sqlite3_step(g) == SQLITE_ROW)
             guid = reinterpret_cast<const char *>(sqlite3_column_text(g, 0));
-        sqlite3_finalize(g);
-        sqlite3_stmt *i = prepare(Dst,
+        sqlite3_reset(g);
+        sqlite3_stmt *i = cached(Dst,
             QStringLiteral("SELECT [ID] FROM [%1] WHERE [UniqueID] = ?1")
                 .arg(QLatin1String(Table)));
         sqlite3_bind_text(i, 1, guid.constData(), int(guid.size()), SQLITE_TRANSIENT);
         qint64 id = 0;
         if (sqlite3_step(i) == SQLITE_ROW)
             id = sqlite3_column_int64(i, 0);
-        sqlite3_finalize(i);
+        sqlite3_reset(i);
         return id;
     }
 
@@ -247,7 +272,7 @@ struct TRaw
             if (Table == QLatin1String("Images"))
                 sql += QStringLiteral(", ?%1").arg(names.size() + 1);
             sql += QStringLiteral(")");
-            sqlite3_stmt *ins = prepare(Dst, sql);
+            sqlite3_stmt *ins = cached(Dst, sql);
             for (int k = 0; k < columns.size(); ++k) {
                 const int c = columns[k];
                 const QString name = names[k].mid(1, names[k].size() - 2);
@@ -283,7 +308,7 @@ struct TRaw
             }
             sqlite3_step(ins);
             const qint64 newID = sqlite3_last_insert_rowid(Dst);
-            sqlite3_finalize(ins);
+            sqlite3_reset(ins);
             if (Table == QLatin1String("Checklists"))
                 copyRows(Src, Dst, QStringLiteral("Values"), QStringLiteral("[ItemID] = ?1"), srcID,
                     { { "ItemID", "Checklists" }, { "ListID", "Strukture" },
@@ -292,13 +317,13 @@ struct TRaw
             exec(Dst, "COMMIT");
             // The edit stamps written back on the source.
             if (Table != QLatin1String("Values")) {
-                sqlite3_stmt *u = prepare(Src,
+                sqlite3_stmt *u = cached(Src,
                     QStringLiteral(
                         "UPDATE [%1] SET [ChangedDataServer] = [ChangedData] WHERE [ID] = ?1")
                         .arg(Table));
                 sqlite3_bind_int64(u, 1, srcID);
                 sqlite3_step(u);
-                sqlite3_finalize(u);
+                sqlite3_reset(u);
             }
             if (Copied)
                 Copied->append(newID);
@@ -312,7 +337,13 @@ struct TRaw
         QFile::remove(local);
         QFile::copy(Setup.data.AppPath(), local);
         sqlite3_open(Setup.data.HostPath().toUtf8().constData(), &src);
+        // The checklist program's connection settings.
+        exec(src, "PRAGMA synchronous = NORMAL");
+        exec(src, "PRAGMA foreign_keys = ON");
         sqlite3_open(local.toUtf8().constData(), &dst);
+        // The working copy is written as the run writes its own.
+        exec(dst, "PRAGMA synchronous = OFF");
+        exec(dst, "PRAGMA journal_mode = MEMORY");
         const QList<QPair<QString, const char *>> rowRefs { { "ParentID", "Checklists" },
             { "ItemID", "Checklists" }, { "ListID", "Strukture" }, { "FillID", "Strukture" },
             { "LayoutID", "Checklists" } };
@@ -329,6 +360,7 @@ struct TRaw
             Setup.data.ImagesPath(), false, nullptr);
         copyRows(dst, src, QStringLiteral("Images"), pictures, 200000, pictureRefs,
             Setup.data.ImagesPath(), false, nullptr);
+        finalizeAll();
         sqlite3_close(src);
         sqlite3_close(dst);
         // The copy goes back to the backup folder as the run writes it.

@@ -35,6 +35,23 @@ void appendNumber(QString &text, int value, int digits)
     text += QString::number(value).rightJustified(digits, QLatin1Char('0'));
 }
 
+// The digits of a value of 0 or more, with leading zeros to at least Digits characters (as
+// appendNumber writes them); returns the end.
+char16_t *putNumber(char16_t *out, int value, int digits)
+{
+    char16_t reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < digits; ++i)
+        *out++ = u'0';
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
+}
+
 [[noreturn]] void raiseBadDateTime(QStringView text)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
@@ -67,21 +84,36 @@ QString SQLite3DateTimeText(TDateTime Value)
 {
     int y, m, d, h, n, s, ms;
     platform::rtl::DecodeDateTime(Value, y, m, d, h, n, s, ms);
-    QString text;
-    text.reserve(19);
-    appendNumber(text, y, 4);
-    text += QLatin1Char('-');
-    appendNumber(text, m, 2);
-    text += QLatin1Char('-');
-    appendNumber(text, d, 2);
-    text += QLatin1Char(' ');
     const QChar sep = timeSeparator();
-    appendNumber(text, h, 2);
-    text += sep;
-    appendNumber(text, n, 2);
-    text += sep;
-    appendNumber(text, s, 2);
-    return text;
+    if (y < 0 || m < 0 || d < 0 || h < 0 || n < 0 || s < 0) {
+        QString text;
+        appendNumber(text, y, 4);
+        text += QLatin1Char('-');
+        appendNumber(text, m, 2);
+        text += QLatin1Char('-');
+        appendNumber(text, d, 2);
+        text += QLatin1Char(' ');
+        appendNumber(text, h, 2);
+        text += sep;
+        appendNumber(text, n, 2);
+        text += sep;
+        appendNumber(text, s, 2);
+        return text;
+    }
+    // Written in place: every stamp a run binds passes here.
+    char16_t text[48];
+    char16_t *end = putNumber(text, y, 4);
+    *end++ = u'-';
+    end = putNumber(end, m, 2);
+    *end++ = u'-';
+    end = putNumber(end, d, 2);
+    *end++ = u' ';
+    end = putNumber(end, h, 2);
+    *end++ = sep.unicode();
+    end = putNumber(end, n, 2);
+    *end++ = sep.unicode();
+    end = putNumber(end, s, 2);
+    return QString(reinterpret_cast<const QChar *>(text), end - text);
 }
 
 QString SQLite3DateText(TDateTime Value)

@@ -83,7 +83,25 @@ QString TSyncFullProcess::MsgFatalError()
 
 void TSyncFullProcess::onMain(const std::function<void()> &f)
 {
-    platform::threads::RunOnMainThread(f, true);
+    if (FHeldSteps.empty()) {
+        platform::threads::RunOnMainThread(f, true);
+        return;
+    }
+    std::vector<std::function<void()>> held;
+    held.swap(FHeldSteps);
+    platform::threads::RunOnMainThread(
+        [&held, &f] {
+            for (const std::function<void()> &step : held)
+                step();
+            if (f)
+                f();
+        },
+        true);
+}
+
+void TSyncFullProcess::holdForMain(std::function<void()> f)
+{
+    FHeldSteps.push_back(std::move(f));
 }
 
 void TSyncFullProcess::progressEvent(std::int32_t State)
@@ -205,7 +223,6 @@ void TSyncFullProcess::ExecuteNode(TSyncTreeData *Item)
         const std::int32_t group = groupOf(Item);
         const std::int32_t type
             = (group == containerGroupA || group == containerGroupB) ? 0 : typeOf(Item);
-        const QString className = ClassNameOf(typeid(*Item));
 
         switch (action) {
         case syncSelectLocal:
@@ -215,13 +232,13 @@ void TSyncFullProcess::ExecuteNode(TSyncTreeData *Item)
             source = syncTreeLocal;
             break;
         case syncDeleteLocal:
-            throw db::EInvalidOperation(
-                className + QStringLiteral(" doesn't support: Selection = syncDeleteLocal"));
+            throw db::EInvalidOperation(ClassNameOf(typeid(*Item))
+                + QStringLiteral(" doesn't support: Selection = syncDeleteLocal"));
         case syncDeleteOther:
             Item->UnSelect(false, true);
             if (type == 0)
-                throw db::EInvalidOperation(
-                    className + QStringLiteral(" doesn't support: Selection = syncDeleteOther"));
+                throw db::EInvalidOperation(ClassNameOf(typeid(*Item))
+                    + QStringLiteral(" doesn't support: Selection = syncDeleteOther"));
             FOtherRefs->SetData(Item, Item->OtherItem());
             FOtherStorage->DeleteData(type, FOtherRefs.get());
             NodeLeave(Item);
@@ -297,10 +314,10 @@ void TSyncFullProcess::ExecuteInner(TSyncTreeData *Item)
             - (FRootItem->CountSelectLocal() + FRootItem->CountDeleteLocal()
                 + FRootItem->CountSelectOther() + FRootItem->CountDeleteOther());
         if (FProgressBar) {
-            onMain([this] {
-                FProgressBar->Position = FVal;
+            holdForMain([this, val = FVal] {
+                FProgressBar->Position = val;
                 FProgressBar->Text
-                    = QString::number(FVal) + QStringLiteral(" / ") + QString::number(FMax);
+                    = QString::number(val) + QStringLiteral(" / ") + QString::number(FMax);
             });
         }
         if (IsCanceled())

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // One synchronisation run over a prepared comparison tree, on a thread of its own: walks the
 // rows from the root, copies every selected record from its source side to its target side,
@@ -109,7 +110,14 @@ protected:
     bool FRtfToPlain = false;
 
 private:
+    std::vector<std::function<void()>> FHeldSteps;
+
+    // Runs every held step, then f, on the main thread, blocking.
     void onMain(const std::function<void()> &f);
+    // A step that only moves the display on (the bar, leaving a row) goes with the next
+    // hand-over: each blocking hand-over costs two thread switches, and between leaving a row
+    // and entering the next the walk does no work the window could show.
+    void holdForMain(std::function<void()> f);
     void progressEvent(std::int32_t State);
     QString rowPathText(TSyncTreeData *Item) const;
     QString nodeText(TSyncTreeData *Item) const;

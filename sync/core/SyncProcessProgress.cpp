@@ -115,7 +115,7 @@ void TSyncFullProcess::NodeLeave(TSyncTreeData *Item)
 {
     if (!FProgressTree)
         return;
-    onMain([this, Item] {
+    holdForMain([this, Item] {
         if (!FProgressNode || FProgressRow != Item)
             return;
         if (Item->IsFailed() || FProgressSelected)

@@ -348,6 +348,9 @@ void TSyncSQLiteStorage::prepareRunCopy()
 {
     TSQLite3Database &database = *FDataContext->FDatabase;
     database.Execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    // The rollback journal of each row's transaction stays in memory instead of a file made
+    // and removed per row; a rolled back row still leaves the copy as it was.
+    database.Execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     for (const TLookupColumn &lookup : RunLookupColumns()) {
         const QString name = QStringLiteral("SyncRun_%1_%2").arg(lookup.Table, lookup.Column);
         try {

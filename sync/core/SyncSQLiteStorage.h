@@ -122,8 +122,9 @@ protected:
 
 private:
     void onDisconnect();
-    // The run's indexes and a working copy written without waiting for the disk: the device
-    // keeps the database, and a copy that a crash left behind is never uploaded.
+    // The run's indexes and a working copy written without waiting for the disk and with its
+    // journal in memory: the device keeps the database, and a copy that a crash left behind
+    // is never uploaded.
     void prepareRunCopy();
     void dropRunIndexes();
     QStringList FRunIndexes;

@@ -181,9 +181,10 @@ void TSyncFullDataPX::saveNodeAndOrEdit(PellixSide &Side, std::int32_t BothID, s
         statement->int64(1, ParentID);
         statement->int64(2, RowID);
     }
-    executeOrRaise(*statement,
-        ClassNameOf(typeid(*this)) + QStringLiteral(".SaveNodeAndOrEdit(") + Side.sideName()
-            + QStringLiteral("): No SQLITE_DONE on: "));
+    // The class name only for the error text: demangling it costs more than the update.
+    if (!statement->execute())
+        throw ESaveException(ClassNameOf(typeid(*this)) + QStringLiteral(".SaveNodeAndOrEdit(")
+            + Side.sideName() + QStringLiteral("): No SQLITE_DONE on: ") + statement->sql());
 }
 
 void TSyncFullDataPX::ensureRowID(PellixSide &Side, const QString &Operation) const

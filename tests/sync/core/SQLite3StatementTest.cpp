@@ -208,6 +208,32 @@ TEST_F(SQLite3StatementTest, DateTimeTextIsReadByItsLength)
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("NULL"))->ColumnAsDateTime(0, none), none);
 }
 
+TEST_F(SQLite3StatementTest, StampTextsHaveTheirLeadingZerosAndReadBack)
+{
+    struct Case
+    {
+        int y, m, d, h, n, s;
+        const char *text;
+    };
+    const Case cases[] = {
+        { 2024, 7, 1, 13, 14, 15, "2024-07-01 13:14:15" },
+        { 1, 1, 1, 0, 0, 0, "0001-01-01 00:00:00" },
+        { 999, 12, 31, 23, 59, 59, "0999-12-31 23:59:59" },
+        { 1899, 12, 30, 9, 5, 1, "1899-12-30 09:05:01" },
+        { 9999, 12, 31, 0, 0, 9, "9999-12-31 00:00:09" },
+    };
+    for (const Case &c : cases) {
+        const TDateTime value = EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, 0);
+        EXPECT_EQ(SQLite3DateTimeText(value), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(SQLite3DateText(value), QString::fromLatin1(c.text).left(10)) << c.text;
+        EXPECT_EQ(SQLite3TimeText(value), QString::fromLatin1(c.text).mid(11)) << c.text;
+        auto s = valueOf(QStringLiteral("'%1'").arg(SQLite3DateTimeText(value)));
+        if (c.y > 1) {
+            EXPECT_DOUBLE_EQ(s->ColumnAsDateTime(0, 0), value) << c.text;
+        }
+    }
+}
+
 TEST_F(SQLite3StatementTest, ReadersGiveTheirNullValue)
 {
     auto s = valueOf(QStringLiteral("NULL, 2, 1, 'x', x'0102', 7.5"));

@@ -193,6 +193,26 @@ TEST_F(ListItemTest, ChangesOfNameOrSortAloneWriteNothing)
         QStringList({ "anders|1" }));
 }
 
+TEST_F(ListItemTest, PartialUpdateOfAVanishedRowFailsWithItsStatement)
+{
+    const QString row = hostGuid(d.CopyValueRowID);
+    auto record = load(true, row, pxListItemProject);
+    d.Host().ExecSQL(
+        QStringLiteral("DELETE FROM [Values] WHERE [ItemID] = :p1"), { d.CopyValueRowID });
+    d.Host().ExecSQL(
+        QStringLiteral("DELETE FROM [Checklists] WHERE [ID] = :p1"), { d.CopyValueRowID });
+    record->SetSaveMode({ syncItm_EditChange });
+    TSyncMetaRefs refs(&d.HostContext());
+    try {
+        record->Save(d.HostContext(), refs);
+        ADD_FAILURE() << "no error";
+    } catch (const ESaveException &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
+            "TSyncFullListItem.SaveNodeAndOrEdit(Local): No SQLITE_DONE on: UPDATE [Checklists]")))
+            << e.Message().toStdString();
+    }
+}
+
 TEST_F(ListItemTest, RowsWithoutValuesLeaveTheirValueRowsAlone)
 {
     // A row that owns sub-rows (2) and a note row (5) load no values and keep stored ones.

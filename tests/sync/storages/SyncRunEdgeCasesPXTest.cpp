@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -356,4 +357,57 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))
             << project->Text().toStdString();
     }
+}
+
+// While a record is saved the window shows where the run is: the bar counts the rows before
+// it, and a row with a progress node of its own has that node open as the deepest last one.
+TEST(RunEdgeCasesPX, WhileARowIsSavedTheProgressShowsItAndTheRowsBefore)
+{
+    Env e;
+    e.data.CreateHost();
+    e.data.CreateApp();
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    const TSyncTreeRoot *root = e.comparison.Root();
+    // Runs on the run's thread between two hand-overs, while the main thread only waits.
+    e.probe.Observe = [&e, root](const QString &Guid) {
+        const int left = root->CountSelectLocal() + root->CountDeleteLocal()
+            + root->CountSelectOther() + root->CountDeleteOther();
+        QString shown;
+        for (const TSyncProgressNode *n = e.tree.Root(); n->Count() > 0;) {
+            n = n->Child(n->Count() - 1);
+            if (n->Tag())
+                shown = static_cast<const TSyncTreeData *>(n->Tag())->GuID().toString(
+                    QUuid::WithoutBraces);
+        }
+        const QString expected = QString::number(e.bar.Max - left) + QStringLiteral(" / ")
+            + QString::number(e.bar.Max);
+        return QStringList { Guid, shown, expected,
+            QString::number(e.bar.Position) + QStringLiteral(" / ") + QString::number(e.bar.Max),
+            e.bar.Text }
+            .join(QLatin1Char('|'));
+    };
+    e.run();
+    EXPECT_EQ(e.report()->Text(), finished);
+
+    QSet<QString> withNode;
+    for (const auto &[n, depth] : e.tree.Flatten())
+        if (n->Tag())
+            withNode << static_cast<const TSyncTreeData *>(n->Tag())->GuID().toString(
+                QUuid::WithoutBraces);
+    const QStringList shown = e.probe.Get(e.probe.Shown);
+    ASSERT_GE(shown.size(), 5);
+    int rowsWithNode = 0;
+    for (const QString &entry : shown) {
+        const QStringList f = entry.split(QLatin1Char('|'));
+        ASSERT_EQ(f.size(), 5);
+        SCOPED_TRACE(entry.toStdString());
+        EXPECT_EQ(f[3], f[2]);
+        EXPECT_EQ(f[4], f[2]);
+        if (withNode.contains(f[0])) {
+            ++rowsWithNode;
+            EXPECT_EQ(f[1], f[0]);
+        }
+    }
+    EXPECT_GE(rowsWithNode, 3);
 }

@@ -69,6 +69,8 @@ public:
     void SaveData(TSyncFullData *Data, TSyncMetaRefs *References, bool DirectSave) override
     {
         const QString guid = guidText(Data->GuID());
+        if (FProbe.Observe)
+            FProbe.Add(FProbe.Shown, FProbe.Observe(guid));
         if (guid == FProbe.FatalAt)
             throw EFatalException(QStringLiteral("Das Gerät antwortet nicht mehr."),
                 QStringLiteral("ProbeStorage.SaveData"));

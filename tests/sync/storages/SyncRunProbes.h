@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,10 @@ struct RunProbe
     QString CancelAfterSave; // the run is cancelled once this record was saved
     QString FatalAt; // this record's save raises a fatal error
     bool FailUpload = false;
+    // Called on the run's thread before each record is saved on the app side (with its GUID);
+    // what it returns goes to Shown.
+    std::function<QString(const QString &)> Observe;
+    QStringList Shown;
 
     void Add(QStringList &List, const QString &Entry)
     {

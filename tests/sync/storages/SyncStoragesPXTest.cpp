@@ -579,6 +579,13 @@ TEST_F(SyncStoragesPX, DirectAccessWithoutARunCopiesARowEachWay)
                        "[ChangedData] = '2031-01-02 03:04:05' WHERE [UniqueID] = ?1"),
         { rowGuID });
     data.App().Close();
+    {
+        // The device writes later than the upload, not within the same millisecond.
+        QFile file(data.AppPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(
+            QFileInfo(file).lastModified().addSecs(2), QFileDevice::FileModificationTime));
+    }
     EXPECT_TRUE(storage->NeedMetaLoading());
     appRoot.reset(LoadStorageMeta(storage.get()));
     ASSERT_TRUE(appRoot);
