@@ -7,6 +7,7 @@
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/utils/ProgramLog.h"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace synchronisation {
@@ -43,6 +44,39 @@ void writeHandlerEntry(
     }
 }
 
+// Makes the inline help when the main window first shows, on whichever path it shows: only
+// the shown window opens it. Laying out all of its pages costs more than the rest of the
+// windows together, which a host would otherwise wait for before its own window appears.
+class InlineHelpOnFirstShow : public QObject
+{
+public:
+    explicit InlineHelpOnFirstShow(TSyncForm *Form)
+        : QObject(Form)
+        , FForm(Form)
+    {
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == FForm && Event->type() == QEvent::Show && !FForm->InlineHelp()) {
+            try {
+                auto *help = new TSyncInlineHelp(FForm);
+                help->setWindowFlag(Qt::Window);
+                help->hide();
+                FForm->SetInlineHelp(help);
+            } catch (const std::exception &ex) {
+                TLogFileDorv::logWriteEx(logERR, ex, QStringLiteral("TSyncInlineHelp"));
+            } catch (...) {
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    TSyncForm *FForm;
+};
+
 } // namespace
 
 void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
@@ -54,10 +88,7 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         MainWindow = form;
         WindowsCreated = true;
         InstallSyncAskService(form);
-        auto *help = new TSyncInlineHelp(form);
-        help->setWindowFlag(Qt::Window);
-        help->hide();
-        form->SetInlineHelp(help);
+        form->installEventFilter(new InlineHelpOnFirstShow(form));
         CreateSyncInfoForm(form);
         if (TSyncHandler *handler = SyncHandler()) {
             handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {

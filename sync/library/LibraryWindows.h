@@ -8,8 +8,9 @@
 // about each device that wants to connect, and the inline help.
 namespace synchronisation {
 
-// Creates the main window with the network handler, then the question window and the inline
-// help, and copies the host's records into the library's. Main thread.
+// Creates the main window with the network handler, then the question window, and copies the
+// host's records into the library's; the inline help follows when the main window first shows.
+// Main thread.
 void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
     const TSyncHostCallback &OnDataChange, const TSyncHostCallback &OnStateChange);
 // Frees the main window, which stops the network handler with its listeners and connections

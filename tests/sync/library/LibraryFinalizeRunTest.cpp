@@ -132,11 +132,14 @@ TEST_F(LibraryFinalizeRunTest, FinalizeWhileTheAppSendsDataCancelsTheRunAndLeave
             return true;
         };
         ASSERT_TRUE(app.Connect(fakeapp::FakeApp::Discover()));
-        // The user grants the connection in the question window.
+        // The user grants the connection in the question window without making the device
+        // the window's current side: the test's own comparison is the one that uses it, and
+        // an activated device would be loaded by the window beside it, with the window shown
+        // modally.
         ASSERT_TRUE(librarytest::ServeMainUntil(
             [] { return SyncAskForm() && !SyncAskForm()->WaitingConnections().empty(); }));
         networkSwitch.Connection = SyncAskForm()->WaitingConnections().front().Connection;
-        SyncAskForm()->Answer(0, true, true);
+        SyncAskForm()->Answer(0, true, false);
         ASSERT_TRUE(
             app.WaitFor([](const fakeapp::FakeApp &a) { return a.Commands().size() == 2; }));
 

@@ -88,15 +88,19 @@ TEST_F(LibraryStartTest, ChecklistStartOpensEverythingAndFinalizeEndsIt)
     EXPECT_EQ(handler->TCPPort(), QStringLiteral("18279"));
     EXPECT_TRUE(nettest::Eventually([&] { return handler->IsListenToNetwork(); }));
     // The window shows modally; once its first load ended, "Fenster schließen" ends the show.
+    // Its inline help is there once it shows.
+    bool helpShown = false;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+    QObject::connect(&closer, &QTimer::timeout, [&closer, &helpShown] {
         if (SyncForm() && SyncForm()->isVisible() && !SyncForm()->Storages().IsLoadingStorage()) {
+            helpShown = SyncForm()->InlineHelp() != nullptr;
             closer.stop();
             SyncForm()->WinCloseClick();
         }
     });
     closer.start(20);
     EXPECT_EQ(ShowFormModal(1033), 1);
+    EXPECT_TRUE(helpShown);
 
     Finalize();
     EXPECT_EQ(SyncHandler(), nullptr);

@@ -148,13 +148,25 @@ TEST_F(PellixLibraryStartTest, TheProgramStartsTheLibraryWhichAnAppFindsAndReach
                  "... Nutzer gesetzt", "User-Login: No" })
             EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
 
-        // The handler's settings are in the program's database.
+        // The handler's settings are in the program's database: the installation's GUID and
+        // this user's port on this computer.
         {
             auto database = db::TDatabaseHandler::FromFile(db::dftSqlite,
                 db::TDatabaseConfigOptions::Empty(), dataDir() + QStringLiteral("/Data.db3"));
-            EXPECT_GT(database->CalcString(QStringLiteral("SELECT COUNT(*) FROM [Synchronisation]"))
-                          .toInt(),
-                0);
+            const auto rows = [&](int Type) {
+                return database
+                    ->CalcString(QStringLiteral("SELECT GROUP_CONCAT([Value], '|') FROM "
+                                                "[Synchronisation] WHERE [Type] = %1")
+                                     .arg(Type))
+                    .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            };
+            const QStringList guid = rows(1);
+            ASSERT_EQ(guid.size(), 1);
+            EXPECT_EQ(guid[0].size(), 36) << guid[0].toStdString();
+            EXPECT_EQ(guid[0], guid[0].toLower());
+            const QStringList port = rows(5);
+            ASSERT_EQ(port.size(), 1);
+            EXPECT_TRUE(port[0].contains(QLatin1String("port=18279"))) << port[0].toStdString();
         }
 
         // An app finds the library and connects; before any answer it hears "asking the user".
