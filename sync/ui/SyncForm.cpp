@@ -440,7 +440,8 @@ void TSyncForm::ShowDlg(const QString &Msg, const QString &Title, bool Blocking,
     FDownloadLink = DownloadLink;
     SyncRibbonMenu->setEnabled(!Blocking);
     MsgBoxButton->setVisible(!Blocking && !SyncRibbonMenu->ActiveTab());
-    Label4->setText(Msg);
+    // The texts break their lines with carriage returns.
+    Label4->setText(QString(Msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     if (FShow != vcMsg)
         FShowMsg = FShow;
     FShow = vcMsg;

@@ -320,7 +320,8 @@ QStringList FormTest::ShownRows() const
 
 QString FormTest::Message() const
 {
-    return Form->Label4->text();
+    // Shown with line breaks where the text has carriage returns.
+    return Form->Label4->text().replace(QLatin1Char('\n'), QLatin1Char('\r'));
 }
 
 } // namespace synctest

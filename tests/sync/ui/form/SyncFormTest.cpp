@@ -10,14 +10,17 @@
 #include "sync/core/SyncTreeData.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -88,6 +91,10 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
         EXPECT_TRUE(widget->isHidden()) << name;
     }
     EXPECT_TRUE(Form->AutoSort->isHidden());
+    // A doubled ampersand of the texts shows as one.
+    auto *address = Form->findChild<QLabel *>(QStringLiteral("Label18"));
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->text(), QStringLiteral("IP-Adresse & Port für Netzwerkverbindung"));
     EXPECT_TRUE(Form->btnStart->Visible());
     EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
@@ -345,6 +352,8 @@ TEST_F(FormTest, EveryExternalLoadProblemHasItsText)
     other->SetInit(syncInitMissingDatabase);
     Form->AutoShowView();
     EXPECT_EQ(Message(), SyncText(sLoadDriverErrorLocal) + QStringLiteral("\r\r") + cases[2].text);
+    EXPECT_FALSE(Form->Label4->text().contains(QLatin1Char('\r')));
+    EXPECT_TRUE(Form->Label4->text().contains(QStringLiteral("\n\n")));
     EXPECT_FALSE(Form->NativClientBox->isHidden());
 }
 
@@ -745,4 +754,65 @@ TEST_F(FormTest, HiddenWindowShowsItselfForAChosenSource)
     Form->Storages().ApplyOtherStorage(tablet->Tag().get());
     Form.reset();
     QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures of the window in both languages: first steps, both load problems, the loaded
+// tree and the open source menu.
+TEST_F(FormTest, PicturesInBothLanguages)
+{
+    ShowAndLoad();
+    Form->resize(900, 700);
+    auto tablet
+        = AddOther(QStringLiteral("Tablet Anna"), syncNetwork, Rows(2, QStringLiteral("Liste"), 1));
+    AddOther(QStringLiteral("iPhone Bernd"), syncUSBApple, Rows(1, QStringLiteral("Liste")));
+    const QString dir
+        = testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/form-");
+    auto *local = static_cast<TFormStorage *>(Form->Storages().CurrentLocalStorage());
+    for (const auto &[language, suffix] : { std::pair { SyncLanguageGerman, QStringLiteral("de") },
+             std::pair { SyncLanguageEnglish, QStringLiteral("en") } }) {
+        SetLanguage(language);
+        Form->Storages().ApplyOtherStorage(nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
+        EXPECT_TRUE(Form->grab().save(
+            dir + QStringLiteral("first-steps-") + suffix + QStringLiteral(".png")));
+
+        Choose(tablet.get());
+        ASSERT_EQ(Form->MainPages->currentWidget(), Form->bookPage);
+        EXPECT_EQ(Form->cxTreeList1->model()->headerData(3, Qt::Horizontal).toString(),
+            SyncText(sSelection));
+        Form->cxTreeList1->expandAll();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(
+            Form->grab().save(dir + QStringLiteral("tree-") + suffix + QStringLiteral(".png")));
+
+        local->SetInit(syncInitConnectionProblem);
+        tablet->SetInit(syncInitOpenTasks);
+        Form->AutoShowView();
+        EXPECT_TRUE(Form->grab().save(
+            dir + QStringLiteral("load-problems-") + suffix + QStringLiteral(".png")));
+        local->SetInit(syncInitOK);
+        tablet->SetInit(syncInitOK);
+        Form->AutoShowView();
+
+        // The source menu runs its own loop while open: the picture is taken from inside it.
+        bool taken = false;
+        QTimer::singleShot(100, Form.get(), [&] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                QPixmap picture(Form->size());
+                Form->render(&picture);
+                QPainter painter(&picture);
+                painter.drawPixmap(
+                    menu->mapToGlobal(QPoint()) - Form->mapToGlobal(QPoint()), menu->grab());
+                painter.end();
+                taken = picture.save(
+                    dir + QStringLiteral("source-menu-") + suffix + QStringLiteral(".png"));
+                menu->close();
+            }
+        });
+        Form->BtnSourceClick();
+        EXPECT_TRUE(taken);
+    }
+    SetLanguage(SyncLanguageGerman);
 }
