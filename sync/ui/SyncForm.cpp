@@ -317,8 +317,15 @@ void TSyncForm::keyPressEvent(QKeyEvent *event)
 
 void TSyncForm::FormKeyDown(QKeyEvent *Key)
 {
-    if (Key->key() == Qt::Key_A)
+    if (Key->key() == Qt::Key_A) {
+        // The simple view refreshes every row's status: not while a load or a run changes
+        // rows.
+        if (synchronisation::IsTreeLocked(false) || (FStorages && FStorages->IsLoadingStorage())) {
+            platform::dialogs::DialogService()->Beep();
+            return;
+        }
         EasyView->setChecked(!EasyView->isChecked());
+    }
 }
 
 bool TSyncForm::eventFilter(QObject *watched, QEvent *event)
@@ -664,12 +671,11 @@ void TSyncForm::OnHandlerStateChanged(int Which, bool Value)
 {
     if (Which != 1)
         return;
-    TSyncHandler *handler = SyncHandler();
-    const QString address = LocalAddresses().value(0, QStringLiteral("127.0.0.1"));
-    if (auto *caption = IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption")))
-        caption->setText(handler ? address + QStringLiteral(" : ") + handler->TCPPort() : address);
     dxBarStatic1->SetIcon(style()->standardIcon(
         Value ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    dxBarStatic1->SetHint(
+        SyncText(sNetworkSync) + QStringLiteral(": ") + SyncText(Value ? sReady : sNotReady));
+    RefreshNetworkDisplay();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -144,6 +144,14 @@ public:
     TSyncProgressBar &ProgressBar() { return *FProgressBar; }
     // Shows the progress models' state now (a timer does it while a run is shown).
     void RefreshRunPage();
+
+    // The network status and the port (SyncFormNetwork.cpp).
+    void RefreshNetworkDisplay();
+    void btnApplyPortClick();
+    void editPortPropertiesChange();
+    void IPPortWarnClick();
+    // A byte count as the backstage view shows sizes.
+    static QString FormatSyncSize(double Bytes);
     void MsgBoxButtonClick() { HideDlg(); }
 
     bool ShowUSBNote = true;
@@ -212,6 +220,8 @@ public:
     QComboBox *AutoSort = nullptr;
     QCheckBox *AutoReload = nullptr;
     QSpinBox *editPort = nullptr;
+    QPushButton *btnApplyPort = nullptr;
+    QTimer *ConnectTimer = nullptr;
     QFrame *PanelSyncHeader = nullptr;
     QTreeWidget *SyncProgressTree = nullptr;
     QProgressBar *SyncProgressBar = nullptr;
@@ -238,6 +248,7 @@ private:
     void buildBookPage();
     void buildRunPage();
     void connectCommands();
+    void connectNetwork();
     // The first row at or above the selected row of one of the types, or none.
     TSyncTreeData *nearestRow(std::initializer_list<int> Types) const;
 

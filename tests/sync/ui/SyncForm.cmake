@@ -21,6 +21,6 @@ foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
         "${storage_tests}/PellixTestDatabases.cpp")
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
         "${CMAKE_SOURCE_DIR}/tests/sync/core" "${storage_tests}")
-    target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test)
+    target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test Qt6::Sql)
 endforeach()
 target_include_directories(sync_ui_form_asan_tests PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")

@@ -8,7 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeView>
 #include <QUuid>
@@ -32,7 +35,34 @@ TFormStorage::~TFormStorage()
 TSyncLoadState TFormStorage::LoadMeta(bool AllowLoadOnDemand, TSyncMetaItem *Parent)
 {
     ++Loads;
-    const TSyncLoadState state = TTestStorage::LoadMeta(AllowLoadOnDemand, Parent);
+    if (!NestAnyType) {
+        const TSyncLoadState state = TTestStorage::LoadMeta(AllowLoadOnDemand, Parent);
+        return FailLoad ? lsFailed : state;
+    }
+    // Rows under any earlier row of the file, whatever its type.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FPath);
+    TSyncLoadState state = lsFailed;
+    {
+        db.setDatabaseName(FPath);
+        QHash<QUuid, TSyncMetaItem *> items;
+        if (db.open()) {
+            QSqlQuery query(
+                QStringLiteral("SELECT guid, parent, type, sort, name FROM Meta ORDER BY rowid"),
+                db);
+            int count = 0;
+            while (query.next()) {
+                const QUuid guid(query.value(0).toString());
+                TSyncMetaItem *parent = items.value(QUuid(query.value(1).toString()), Parent);
+                items.insert(guid,
+                    TSyncMetaItem::CreateItem(parent, query.value(2).toInt(), ++count,
+                        query.value(3).toInt(), 45000, 45000, guid, query.value(4).toString()));
+            }
+            state = lsLoaded;
+        }
+        db.close();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FPath);
     return FailLoad ? lsFailed : state;
 }
 

@@ -46,6 +46,8 @@ public:
 
     bool FailLoad = false;
     bool NeedsLoading = false;
+    // Rows nest under any earlier row (the diary's books, reports and minutes).
+    bool NestAnyType = false;
     std::atomic<int> Loads { 0 };
     // Set when the storage goes, so a test sees its end.
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);

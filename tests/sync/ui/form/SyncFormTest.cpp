@@ -7,6 +7,7 @@
 
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
+#include "sync/core/DataInfo.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -660,7 +662,8 @@ TEST_F(FormTest, CurrentDeviceUnpluggedClearsTheExternalSide)
     EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
     EXPECT_EQ(ShownRows(), LocalRows) << TreeRows().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(storage.expired());
+    // The worker that loaded it lets go of it when its thread ends.
+    EXPECT_TRUE(ServeUntil([&storage] { return storage.expired(); }));
 }
 
 // Unplugged while its storage loads: it leaves the lists at once, the load binds nothing,
@@ -815,4 +818,148 @@ TEST_F(FormTest, PicturesInBothLanguages)
         EXPECT_TRUE(taken);
     }
     SetLanguage(SyncLanguageGerman);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+TEST_F(FormTest, CtrlABeepsWhileTheTreeIsLockedOrAStorageLoads)
+{
+    ShowAndLoad();
+    const bool before = Form->EasyView->isChecked();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    Form->BeginTreeUpdate();
+    QCoreApplication::sendEvent(Form.get(), &press);
+    Form->EndTreeUpdate();
+    EXPECT_EQ(Form->EasyView->isChecked(), before);
+    EXPECT_EQ(Dialogs->BeepCount(), 1);
+
+    auto other = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("Liste")));
+    TGate gate;
+    other->FailAfterLoad = [&gate] { gate.Wait(); };
+    Form->Storages().ApplyOtherStorage(other.get());
+    ASSERT_TRUE(gate.WaitUntilEntered());
+    QCoreApplication::sendEvent(Form.get(), &press);
+    EXPECT_EQ(Form->EasyView->isChecked(), before);
+    EXPECT_EQ(Dialogs->BeepCount(), 2);
+    gate.Open();
+    ASSERT_TRUE(WaitLoaded());
+    QCoreApplication::sendEvent(Form.get(), &press);
+    EXPECT_NE(Form->EasyView->isChecked(), before);
+}
+
+TEST_F(FormTest, SizesInBytesKilobytesMegabytesAndGigabytes)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Case
+    {
+        double bytes;
+        QString text;
+    };
+    for (const Case &c :
+        { Case { 0, QStringLiteral("0,00 Bytes") }, Case { 1023, QStringLiteral("1.023,00 Bytes") },
+            Case { 1024, QStringLiteral("1,00 KB") }, Case { 1048576, QStringLiteral("1,00 MB") },
+            Case { 5.0 * 1024 * 1024 * 1024, QStringLiteral("5,00 GB") },
+            Case { 1536, QStringLiteral("1,50 KB") } })
+        EXPECT_EQ(TSyncForm::FormatSyncSize(c.bytes), c.text) << c.bytes;
+    QLocale::setDefault(old);
+}
+
+// The delete menu of the diary's rows: what it offers by the selected row's type and the
+// year version, and that the minutes it offers are those its command marks.
+TEST_F(FormTest, DeleteMenuByRowTypeAndYear)
+{
+    TDataInfo::Initialise();
+    RegisterTestTypes();
+    for (int type : { 10001, 10100, 10201, 10210, 10400, 10401 }) {
+        TDataInfoValues v = TDataInfoValues::Create(type, 1, 0);
+        v.LocalDatabase = new TDatabaseInfo(QStringLiteral("L%1").arg(type), false);
+        v.OtherDatabase = new TDatabaseInfo(QStringLiteral("O%1").arg(type), false);
+        v.DataTypeName = QStringLiteral("Typ%1").arg(type);
+        v.IsSelectable = true;
+        v.IsStatusable = true;
+        v.NeedGuID = true;
+        v.ButtonVisibility = svShow;
+        v.StatusVisibility = svShow;
+        TDataInfo::Add(v);
+    }
+    const auto uuid = [](int n) {
+        return QUuid(
+            QStringLiteral("{7b2f0000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')));
+    };
+    QList<TMetaRow> rows;
+    const auto add = [&](int n, int parent, int type, const QString &name) {
+        TMetaRow row;
+        row.guid = uuid(n);
+        row.parent = parent ? uuid(parent) : QUuid();
+        row.type = type;
+        row.sort = n;
+        row.name = name;
+        rows << row;
+    };
+    add(1, 0, 10001, QStringLiteral("Buch"));
+    add(2, 1, 10100, QStringLiteral("Bericht"));
+    add(3, 2, 501, QStringLiteral("Eintrag im Bericht"));
+    add(4, 1, 10201, QStringLiteral("Protokoll 2014"));
+    add(5, 4, 501, QStringLiteral("Eintrag 2014"));
+    add(6, 1, 10210, QStringLiteral("Protokoll 2017"));
+    add(7, 6, 501, QStringLiteral("Eintrag 2017"));
+    FSwitch.LocalPath = MetaFile(QStringLiteral("Diary.db3"), rows);
+    FSwitch.OnCreated = [](TFormStorage *Storage) { Storage->NestAnyType = true; };
+    const int oldYear = TAppContext::YearVersion;
+    ShowAndLoad();
+    auto other = std::make_shared<TFormStorage>(MetaFile(QStringLiteral("DiaryApp.db3"), rows),
+        syncSideOther, syncNetwork, QStringLiteral("Tablet"));
+    other->NestAnyType = true;
+    Form->Storages().AddStorage(other, false);
+    Choose(other.get());
+    ASSERT_TRUE(Form->Storages().IsOtherStorageReady(false));
+    TSyncTreeRoot *root = Form->Storages().CurrentTreeRoot();
+    const auto rowOf = [&](int n) {
+        std::function<TSyncTreeData *(TSyncTreeData *)> find
+            = [&](TSyncTreeData *Row) -> TSyncTreeData * {
+            for (int i = 0; i < Row->ItemCount(); ++i) {
+                if (Row->Items(i)->GuID() == uuid(n))
+                    return Row->Items(i);
+                if (TSyncTreeData *found = find(Row->Items(i)))
+                    return found;
+            }
+            return nullptr;
+        };
+        return find(root);
+    };
+    struct Case
+    {
+        int year;
+        int selected;
+        bool book, report, minutes, single;
+    };
+    for (const Case &c :
+        { Case { 2022, 7, true, false, true, true }, Case { 2022, 5, true, false, false, true },
+            Case { 2022, 3, true, true, false, true }, Case { 2022, 1, true, false, false, false },
+            Case { 2016, 5, true, false, true, true }, Case { 2016, 7, true, false, false, true },
+            Case { 2016, 6, true, false, false, false } }) {
+        SCOPED_TRACE(QStringLiteral("%1 row %2").arg(c.year).arg(c.selected).toStdString());
+        TAppContext::YearVersion = c.year;
+        TSyncTreeData *row = rowOf(c.selected);
+        ASSERT_TRUE(row && row->Node());
+        SetSelectedTreeData(row->Node());
+        Form->btnDeletePopup();
+        const auto named = [this](const char *Name) {
+            return Form->findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
+        };
+        EXPECT_EQ(named("btnDelBok")->Enabled(), c.book);
+        EXPECT_EQ(named("btnDelBer")->Visible(), c.report);
+        EXPECT_EQ(named("btnDelPrt")->Visible(), c.minutes);
+        EXPECT_EQ(named("btnDelItm")->Visible(), c.single);
+    }
+    // Up to 2016 the minutes command marks the 2014 form's minutes the menu offered.
+    TAppContext::YearVersion = 2016;
+    SetSelectedTreeData(rowOf(5)->Node());
+    Form->btnDelClick(2);
+    ASSERT_TRUE(ServeUntil([] { return !synchronisation::IsTreeLocked(false); }));
+    EXPECT_TRUE(rowOf(4)->IsOrHasDeleteOtherSelects());
+    EXPECT_FALSE(rowOf(6)->IsOrHasDeleteOtherSelects());
+    TAppContext::YearVersion = oldYear;
 }
