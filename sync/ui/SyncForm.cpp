@@ -7,14 +7,15 @@
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncHandler.h"
+#include "sync/core/SyncProgress.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/ui/SyncCompareTree.h"
-#include "sync/ui/SyncTreeLock.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncTreeLock.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncLog.h"
 
@@ -206,8 +207,10 @@ void TSyncForm::FormShow()
             handler && handler->ServerRegistration().FExists && TAppContext::IsClientServer);
     }
     RemoteWarning->setVisible(db::DetectRemoteSession());
-    iTunesWarning->setVisible((!FAppleHandler || !FAppleHandler->IsActive()) && FAppleHandler
-        && FAppleHandler->HasStoreEdition());
+    const bool appleActive = FAppleHandler && FAppleHandler->IsActive();
+    const bool storeEdition
+        = FAppleHandler ? FAppleHandler->HasStoreEdition() : IsSyncStoreEditionInstalled();
+    iTunesWarning->setVisible(!appleActive && storeEdition);
     SyncRibbonMenu->setEnabled(true);
     AlignMsg();
     raise();
@@ -267,11 +270,11 @@ void TSyncForm::FormDestroy()
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();
-    // No disconnect events while the handlers stop.
+    // No disconnect events while the handlers stop: the event goes first.
     for (ISyncDeviceHandler *handler : { FDroidHandler.get(), FAppleHandler.get() }) {
         try {
             if (handler)
-                handler->Deactivate(false);
+                handler->Deactivate(true);
         } catch (...) {
         }
     }
@@ -314,8 +317,15 @@ void TSyncForm::keyPressEvent(QKeyEvent *event)
 
 void TSyncForm::FormKeyDown(QKeyEvent *Key)
 {
-    if (Key->key() == Qt::Key_A)
+    if (Key->key() == Qt::Key_A) {
+        // The simple view refreshes every row's status: not while a load or a run changes
+        // rows.
+        if (synchronisation::IsTreeLocked(false) || (FStorages && FStorages->IsLoadingStorage())) {
+            platform::dialogs::DialogService()->Beep();
+            return;
+        }
         EasyView->setChecked(!EasyView->isChecked());
+    }
 }
 
 bool TSyncForm::eventFilter(QObject *watched, QEvent *event)
@@ -438,7 +448,8 @@ void TSyncForm::ShowDlg(const QString &Msg, const QString &Title, bool Blocking,
     FDownloadLink = DownloadLink;
     SyncRibbonMenu->setEnabled(!Blocking);
     MsgBoxButton->setVisible(!Blocking && !SyncRibbonMenu->ActiveTab());
-    Label4->setText(Msg);
+    // The texts break their lines with carriage returns.
+    Label4->setText(QString(Msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     if (FShow != vcMsg)
         FShowMsg = FShow;
     FShow = vcMsg;
@@ -631,7 +642,8 @@ void TSyncForm::EndTreeUpdate()
     // An external side that waited for the lock is cleared once it is free.
     if (!IsTreeLocked() && FStorages)
         QMetaObject::invokeMethod(
-            this, [this] { guarded("ClearPendingOther", [this] { FStorages->ClearPendingOther(); }); },
+            this,
+            [this] { guarded("ClearPendingOther", [this] { FStorages->ClearPendingOther(); }); },
             Qt::QueuedConnection);
 }
 
@@ -659,12 +671,11 @@ void TSyncForm::OnHandlerStateChanged(int Which, bool Value)
 {
     if (Which != 1)
         return;
-    TSyncHandler *handler = SyncHandler();
-    const QString address = LocalAddresses().value(0, QStringLiteral("127.0.0.1"));
-    if (auto *caption = IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption")))
-        caption->setText(handler ? address + QStringLiteral(" : ") + handler->TCPPort() : address);
     dxBarStatic1->SetIcon(style()->standardIcon(
         Value ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    dxBarStatic1->SetHint(
+        SyncText(sNetworkSync) + QStringLiteral(": ") + SyncText(Value ? sReady : sNotReady));
+    RefreshNetworkDisplay();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -251,7 +251,15 @@ void TSyncForm::buildBackstage()
     editPort = new QSpinBox(parent);
     editPort->setObjectName(QStringLiteral("editPort"));
     editPort->setRange(1, 65535);
-    options->addWidget(editPort);
+    auto *port = new QHBoxLayout;
+    port->addWidget(editPort);
+    btnApplyPort = new QPushButton(parent);
+    btnApplyPort->setObjectName(QStringLiteral("btnApplyPort"));
+    btnApplyPort->setText(QStringLiteral("Anwenden"));
+    btnApplyPort->setEnabled(false);
+    port->addWidget(btnApplyPort);
+    port->addStretch(1);
+    options->addLayout(port);
     group("OptionsViewCaption");
     EasyView = check("EasyView");
     options->addWidget(label(QStringLiteral("OptionsViewHint"), parent));
@@ -465,6 +473,9 @@ void TSyncForm::buildPages()
     buildHelpPage();
     buildMsgPage();
     buildBackstage();
+    buildRunPage();
+    connectCommands();
+    connectNetwork();
 }
 
 } // namespace synchronisation

@@ -1,0 +1,108 @@
+// The window's network status: the listener's state in the quick access toolbar, the address
+// and port on the first-steps page with its retry while another program holds the port, the
+// port option, and the size format of the backstage view.
+#include "sync/ui/SyncForm.h"
+
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/RibbonItem.h"
+#include "sync/core/SyncHandler.h"
+#include "sync/ui/SyncLocalAddresses.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+namespace synchronisation {
+
+void TSyncForm::connectNetwork()
+{
+    ConnectTimer = new QTimer(this);
+    ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
+    ConnectTimer->setInterval(5000);
+    ConnectTimer->setSingleShot(true);
+    connect(ConnectTimer, &QTimer::timeout, this, [this] {
+        guarded("ConnectTimerTimer", [] {
+            if (TSyncHandler *handler = SyncHandler())
+                handler->StartTcpListener();
+        });
+    });
+    connect(editPort, &QSpinBox::valueChanged, this,
+        [this] { guarded("editPortPropertiesChange", [this] { editPortPropertiesChange(); }); });
+    connect(btnApplyPort, &QPushButton::clicked, this,
+        [this] { guarded("btnApplyPortClick", [this] { btnApplyPortClick(); }); });
+    connect(IPPortWarn, &QToolButton::clicked, this,
+        [this] { guarded("IPPortWarnClick", [this] { IPPortWarnClick(); }); });
+}
+
+void TSyncForm::RefreshNetworkDisplay()
+{
+    TSyncHandler *handler = SyncHandler();
+    if (!handler || !handler->IsInitialised())
+        return;
+    IPPortWarn->hide();
+    auto *caption = IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+    QString text;
+    if (handler->IsListenToNetwork()) {
+        const QStringList addresses = LocalAddresses();
+        IPPortWarn->setVisible(addresses.size() > 1);
+        text = QStringLiteral("IP: ") + addresses.value(0, QStringLiteral("127.0.0.1"))
+            + QStringLiteral("   |   Port: ") + handler->TCPPort();
+    } else if (handler->IsPortInUse()) {
+        // Listening is tried again until the port is free.
+        ConnectTimer->start();
+        text = QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
+    } else {
+        text = QStringLiteral("Verbindung nicht möglich (Netzwerkfehler).");
+    }
+    if (caption)
+        caption->setText(text);
+}
+
+void TSyncForm::editPortPropertiesChange()
+{
+    TSyncHandler *handler = SyncHandler();
+    btnApplyPort->setEnabled(handler && editPort->text() != handler->TCPPort());
+}
+
+void TSyncForm::btnApplyPortClick()
+{
+    ConnectTimer->stop();
+    if (TSyncHandler *handler = SyncHandler())
+        handler->SetPort(editPort->value());
+    editPortPropertiesChange();
+}
+
+void TSyncForm::IPPortWarnClick()
+{
+    const QStringList addresses = LocalAddresses();
+    QString text = QStringLiteral("Der Rechner hat mehr als eine IP-Adresse. Falls die angezeigte "
+                                  "IP-Adresse nicht funktioniert, versuchen Sie auch folgende:")
+        + QLatin1Char('\r');
+    const QString shown = addresses.value(0);
+    for (const QString &address : addresses) {
+        if (address != shown)
+            text += QLatin1Char('\r') + address;
+    }
+    platform::dialogs::DialogService()->ShowMessage(
+        text, windowTitle(), platform::dialogs::TMessageKind::Warning);
+}
+
+QString TSyncForm::FormatSyncSize(double Bytes)
+{
+    const QLocale locale;
+    const auto number = [&locale](double Value) { return locale.toString(Value, 'f', 2); };
+    if (Bytes < 1024)
+        return number(Bytes) + QStringLiteral(" Bytes");
+    double value = Bytes / 1024;
+    if (value < 1024)
+        return number(value) + QStringLiteral(" KB");
+    value /= 1024;
+    if (value < 1024)
+        return number(value) + QStringLiteral(" MB");
+    return number(value / 1024) + QStringLiteral(" GB");
+}
+
+} // namespace synchronisation
