@@ -7,6 +7,7 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncLocalContext.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/utils/ProgramLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,14 +168,16 @@ TDbBrowser::TDbBrowser(QWidget *parent)
     DB_Structure_Splitter->setStretchFactor(1, 1);
     DB_Structure_Splitter->setSizes({ 180, 460 });
 
-    connect(DB_Structure, &QTreeWidget::itemDoubleClicked, this,
-        [this](QTreeWidgetItem *item, int) { DB_StructureDblClick(item); });
+    connect(
+        DB_Structure, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
+            guarded([this, item] { DB_StructureDblClick(item); });
+        });
     connect(DB_Query_PagesNewTab, &QToolButton::clicked, this,
-        [this] { DB_Query_PagesNewTabButtonClick(); });
+        [this] { guarded([this] { DB_Query_PagesNewTabButtonClick(); }); });
     connect(DB_Query_Pages, &QTabWidget::currentChanged, this,
-        [this](int index) { DB_Query_PagesPageChanging(index); });
+        [this](int index) { guarded([this, index] { DB_Query_PagesPageChanging(index); }); });
     connect(DB_Query_Pages, &QTabWidget::tabCloseRequested, this,
-        [this](int index) { DB_Query_PagesCanCloseEx(index); });
+        [this](int index) { guarded([this, index] { DB_Query_PagesCanCloseEx(index); }); });
 }
 
 TDbBrowser::~TDbBrowser()
@@ -316,6 +319,19 @@ bool TDbBrowser::AllowsQueries(const db::TDatabaseHandler *Handler) const
     if (Handler == FOtherDatabase.get())
         return true;
     return !Handler->IsClientServer();
+}
+
+void TDbBrowser::guarded(const std::function<void()> &Body)
+{
+    try {
+        Body();
+    } catch (const std::exception &ex) {
+        if (OnError)
+            OnError(ExceptionMessage(ex));
+    } catch (...) {
+        if (OnError)
+            OnError(QStringLiteral("Unbekannter Fehler"));
+    }
 }
 
 void TDbBrowser::refuseQueries()

@@ -86,8 +86,10 @@ public:
     TPageInfo *CurrentPage() const { return FCurrentPage; }
     int Counter() const { return FCounter; }
 
-    // Messages to the user (the window routes them to the dialog service).
+    // Messages and errors to the user (the window routes them to the dialog service). No
+    // exception leaves the browser's own event handlers: it goes to OnError.
     std::function<void(const QString &Text)> OnMessage;
+    std::function<void(const QString &Text)> OnError;
 
     QWidget *DB_Structure_Panel = nullptr;
     QLabel *DB_Structure_Caption = nullptr;
@@ -108,6 +110,7 @@ private:
     void SqlTextChanged(TPageInfo *Page);
     void freePage(TPageInfo *Page);
     void refuseQueries();
+    void guarded(const std::function<void()> &Body);
 
     std::unique_ptr<db::TDatabaseHandler> FOtherDatabase;
     std::unique_ptr<db::TDatabaseHandler> FLocalDatabase;

@@ -9,6 +9,7 @@
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTypes.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/DbBrowser.h"
 #include "sync/ui/DebugFormClock.h"
@@ -115,6 +116,10 @@ TDebugForm::TDebugForm(QWidget *parent)
     FBrowser->OnMessage = [](const QString &Text) {
         platform::dialogs::DialogService()->ShowMessage(
             Text, QString(), platform::dialogs::TMessageKind::Information);
+    };
+    FBrowser->OnError = [](const QString &Text) {
+        platform::dialogs::DialogService()->ShowMessage(
+            Text, QString(), platform::dialogs::TMessageKind::Error);
     };
     dbLayout->addWidget(FBrowser);
     MainPages->addWidget(pageDBs);
@@ -527,6 +532,9 @@ void TDebugForm::ApplyParentsClick()
         if (TSyncHandler *handler = SyncHandler()) {
             handler->Configs().AddOrSetValue(
                 QStringLiteral("applyparents"), on ? QStringLiteral("1") : QStringLiteral("0"));
+            // Before its start on the host database the handler has nowhere to keep it.
+            if (!handler->Database())
+                throw ESyncException(QStringLiteral("Keine Datenbank für die Einstellungen."));
             handler->SaveConfigs();
         }
     } catch (const std::exception &ex) {
