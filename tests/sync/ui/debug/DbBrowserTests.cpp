@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -385,6 +386,58 @@ TEST_F(DbBrowserTest, ScreenshotsOfBothTabsInBothLanguages)
             form->grab().save(folder + QStringLiteral("/DebugForm-databases-") + code + ".png"));
     }
     SetLanguage(SyncLanguageGerman);
+}
+
+} // namespace
+
+namespace {
+
+class HostContext : public synchronisation::TSyncLocalContext
+{
+public:
+    std::int64_t GetID(synchronisation::TDataInfo *, const QUuid &) override { return 0; }
+};
+
+// A host database on a database server keeps its table list and the tools, but gets no
+// query page: neither the new-tab button nor a double click opens one.
+TEST_F(DbBrowserTest, ServerHostGetsNoQueryPage)
+{
+    if (qEnvironmentVariable("ZOK_TEST_MARIADB") == QLatin1String("skip"))
+        GTEST_SKIP() << "MariaDB tests skipped by the test script";
+    const QString host = qEnvironmentVariable("ZOK_TEST_MARIADB_HOST");
+    const QString port = qEnvironmentVariable("ZOK_TEST_MARIADB_PORT");
+    ASSERT_FALSE(host.isEmpty() || port.isEmpty()) << "start the test MariaDB server first";
+    const QString password = qEnvironmentVariable("ZOK_TEST_MARIADB_PASSWORD");
+    auto server = db::TDatabaseHandler::FromHost(db::dhtMySqlShrinkable,
+        host + QLatin1Char(':') + port, qEnvironmentVariable("ZOK_TEST_MARIADB_DATABASE"),
+        qEnvironmentVariable("ZOK_TEST_MARIADB_USER"), password, false);
+    server->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS `DebugProbe`"));
+    server->ExecSQL(QStringLiteral("CREATE TABLE `DebugProbe` (`ID` INTEGER)"));
+    HostContext context;
+    context.FMain = server.get();
+    form->SetSources(nullptr, &context, data.AppPath());
+    form->ShowTab(true);
+    QTreeWidgetItem *probe = findNode(*browser->DB_Structure, QStringLiteral("DebugProbe"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->parent()->text(2), QStringLiteral("Pc-Datenbank"));
+    ASSERT_EQ(browser->PageInfos().size(), 1); // the app copy's page
+
+    const QString refused = SyncText(sDebugNoServerQueries);
+    browser->DB_StructureDblClick(probe);
+    browser->DB_Structure->setCurrentItem(probe->parent());
+    QTest::mouseClick(browser->DB_Query_PagesNewTab, Qt::LeftButton);
+    EXPECT_EQ(Messages(), QStringList({ refused, refused }));
+    EXPECT_EQ(browser->PageInfos().size(), 1);
+    EXPECT_EQ(browser->CurrentPage()->Database, browser->OtherDatabase());
+    // The tools still reach the server database.
+    form->btnDBShrink->Press();
+    EXPECT_EQ(Messages().size(), 2) << Messages().join('\n').toStdString();
+    // No page shows the server's password.
+    if (!password.isEmpty())
+        for (QLabel *label : form->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(password)) << label->text().toStdString();
+    form->hide();
+    server->ExecSQL(QStringLiteral("DROP TABLE `DebugProbe`"));
 }
 
 } // namespace
