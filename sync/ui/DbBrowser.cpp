@@ -312,6 +312,11 @@ db::TDatabaseHandler *TDbBrowser::NodeDatabase(const QTreeWidgetItem *Node) cons
     return found == FDatabases.end() ? nullptr : found->second.get();
 }
 
+bool TDbBrowser::IsTableNode(const QTreeWidgetItem *Node)
+{
+    return Node && Node->data(ColDBTable, Qt::UserRole).toInt() == ImageTable;
+}
+
 bool TDbBrowser::AllowsQueries(const db::TDatabaseHandler *Handler) const
 {
     if (!Handler)

@@ -67,6 +67,8 @@ public:
 
     // The database of a database or table node, else nullptr.
     db::TDatabaseHandler *NodeDatabase(const QTreeWidgetItem *Node) const;
+    // Whether the node is a table node.
+    static bool IsTableNode(const QTreeWidgetItem *Node);
     // Whether free SQL may run on it.
     bool AllowsQueries(const db::TDatabaseHandler *Handler) const;
     TPageInfo *AddQueryPage(db::TDatabaseHandler *Handler);

@@ -448,6 +448,12 @@ void TDebugForm::itemClicked(RibbonItem *Item)
     case tagRepair:
         btnDBRepairClick();
         break;
+    case tagFixGuid:
+        FixGuIDButtonClick();
+        break;
+    case tagFixGuidFile:
+        FixGUIDFileButtonClick();
+        break;
     default:
         break;
     }

@@ -135,6 +135,8 @@ private:
     void dxBarButton1Click();
     void btnDBShrinkClick();
     void btnDBRepairClick();
+    void FixGuIDButtonClick();
+    void FixGUIDFileButtonClick();
 
     TDebugLogModel *FLogModel = nullptr;
     TDbBrowser *FBrowser = nullptr;

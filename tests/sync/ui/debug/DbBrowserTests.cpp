@@ -433,9 +433,10 @@ TEST_F(DbBrowserTest, ServerHostGetsNoQueryPage)
     form->btnDBShrink->Press();
     EXPECT_EQ(Messages().size(), 2) << Messages().join('\n').toStdString();
     // No page shows the server's password.
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         for (QLabel *label : form->findChildren<QLabel *>())
             EXPECT_FALSE(label->text().contains(password)) << label->text().toStdString();
+    }
     form->hide();
     server->ExecSQL(QStringLiteral("DROP TABLE `DebugProbe`"));
 }
