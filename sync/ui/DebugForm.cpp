@@ -417,6 +417,9 @@ void TDebugForm::dxRibbon1TabChanging(RibbonTab *Tab)
 
 void TDebugForm::itemClicked(RibbonItem *Item)
 {
+    // While the FILESTREAM setup runs, the database commands wait for it.
+    if (FSequenceRunning && Item->Tag() >= tagFixGuidFile)
+        return;
     switch (Item->Tag()) {
     case tagFetchDeviceLog:
         FetchDeviceLogClick();
@@ -453,6 +456,9 @@ void TDebugForm::itemClicked(RibbonItem *Item)
         break;
     case tagFixGuidFile:
         FixGUIDFileButtonClick();
+        break;
+    case tagFilegroups:
+        btnFilegroupsClick();
         break;
     default:
         break;

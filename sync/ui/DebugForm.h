@@ -106,6 +106,11 @@ public:
     QWidget *pageDBs = nullptr;
     QTreeView *DebugLog = nullptr;
 
+    // Whether the FILESTREAM setup is running (it serves the window's events between steps).
+    bool IsSequenceRunning() const { return FSequenceRunning; }
+    // Hiding waits while the FILESTREAM setup runs: it uses the connections hiding frees.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -137,6 +142,7 @@ private:
     void btnDBRepairClick();
     void FixGuIDButtonClick();
     void FixGUIDFileButtonClick();
+    void btnFilegroupsClick();
 
     TDebugLogModel *FLogModel = nullptr;
     TDbBrowser *FBrowser = nullptr;
@@ -146,6 +152,8 @@ private:
     std::function<std::shared_ptr<TSyncStorage>()> FOtherStorage;
     std::unique_ptr<TSyncLogThread> FLogThread;
     TTranslateHandler FTranslateHandler;
+    bool FSequenceRunning = false;
+    bool FHidePending = false;
 };
 
 // The window while it exists (the library's start-up makes it), else nullptr.

@@ -10,8 +10,9 @@ set(debug_form_sanitized_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/DebugDeviceLogTests.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/DbBrowserTests.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/GuidRepairTests.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/debug/FileStreamTests.cpp"
     "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixTestDatabases.cpp")
-foreach(name DebugForm DebugFormTools DebugFormGuid GuidRepair DebugLogModel DebugLogExport DbBrowser SyncLogThread)
+foreach(name DebugForm DebugFormTools DebugFormGuid DebugFormFileStream GuidRepair FileStreamSetup DebugLogModel DebugLogExport DbBrowser SyncLogThread)
     list(APPEND debug_form_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
 set(debug_form_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined

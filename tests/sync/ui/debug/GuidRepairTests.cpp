@@ -46,8 +46,8 @@ void registerTypes()
         odd.OtherDatabase = new TDatabaseInfo();
         TDataInfo::Add(odd);
         TDataInfoValues dummy = TDataInfoValues::CreateDummy(990003, 0, 0, 990003);
-        dummy.LocalDatabase
-            = new TDatabaseInfo(QStringLiteral("Attrappe"), "", "GuID", "", false, false);
+        dummy.LocalDatabase->FTableName = QStringLiteral("Attrappe");
+        dummy.LocalDatabase->FGuIDFieldName = QStringLiteral("GuID");
         TDataInfo::Add(dummy);
     });
 }
