@@ -7,6 +7,8 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/DataClassNode.h"
 #include "sync/core/SyncHddIOHandler.h"
+#include "sync/core/SyncMetaItem.h"
+#include "sync/storages/SyncPellixType.h"
 #include "sync/storages/SyncSQLiteStoragePX.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/DbBrowser.h"
@@ -356,7 +358,7 @@ TEST_F(DbBrowserTest, ShrinkAndRepairWorkOnTheHostFile)
     EXPECT_FALSE(data.HostRows(QStringLiteral("SELECT COUNT(*) FROM [Strukture]")).isEmpty());
 }
 
-TEST_F(DbBrowserTest, DuplicateSwitchFollowsTheButton)
+TEST_F(DbBrowserTest, DuplicateSwitchReachesTheMetaTrees)
 {
     open(false);
     IgnoreDuplicateGuID = false;
@@ -364,6 +366,22 @@ TEST_F(DbBrowserTest, DuplicateSwitchFollowsTheButton)
     EXPECT_TRUE(IgnoreDuplicateGuID.load());
     form->dxBarButton1->Press();
     EXPECT_FALSE(IgnoreDuplicateGuID.load());
+
+    // The meta tree of a storage: a second project with the GUID of the first raises while the
+    // switch is off and is listed beside it while it is on.
+    auto storage = std::make_shared<BackupStorage>(data.AppPath());
+    std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(storage.get()));
+    const QUuid guid = QUuid::createUuid();
+    TSyncMetaItem::CreateItem(root.get(), pxProject, 1, 0, 0, 0, guid, QStringLiteral("Eins"));
+    EXPECT_THROW(
+        TSyncMetaItem::CreateItem(root.get(), pxProject, 2, 0, 0, 0, guid, QStringLiteral("Zwei")),
+        EHashException);
+    EXPECT_EQ(root->ItemCount(), 1);
+    form->dxBarButton1->Press();
+    EXPECT_NO_THROW(
+        TSyncMetaItem::CreateItem(root.get(), pxProject, 3, 0, 0, 0, guid, QStringLiteral("Drei")));
+    EXPECT_EQ(root->ItemCount(), 2);
+    form->dxBarButton1->Press();
 }
 
 TEST_F(DbBrowserTest, ScreenshotsOfBothTabsInBothLanguages)

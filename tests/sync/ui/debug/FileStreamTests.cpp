@@ -104,7 +104,7 @@ protected:
         recording->OnScalar(FileCount, 0);
         recording->On(FilesQuery,
             TScriptedResult::Table(
-                { "Name", "Filename" }, { { "Zok", "D:\\SQL Daten\\Zok's.mdf " } }));
+                { "Name", "Filename" }, { { "Zok", "D:\\SQL's Daten\\Zok.mdf " } }));
         recording->On(ColumnsQuery, columns(PictureColumns));
         host = db::TDatabaseHandler::FromConfig(
             db::TDatabaseConfig::Create(db::dctSqlServer, QStringLiteral("Zok]Bau"),
@@ -175,7 +175,7 @@ TEST_F(FileStreamTest, FirstSetupSendsTheWholeSequence)
     const QStringList rows = run();
     QStringList expected = { AccessQuery, FileCount, FilesQuery,
         "ALTER DATABASE [Zok]]Bau] ADD FILEGROUP [ZOK_VK_FS_2022] CONTAINS FILESTREAM",
-        "ALTER DATABASE [Zok]]Bau] ADD FILE (NAME=N'ZOK_VK_FS_File_2022', FILENAME=N'D:\\SQL "
+        "ALTER DATABASE [Zok]]Bau] ADD FILE (NAME=N'ZOK_VK_FS_File_2022', FILENAME=N'D:\\SQL''s "
         "Daten\\ZOK_VK_FS_File_2022') TO FILEGROUP [ZOK_VK_FS_2022]",
         CleanPictures, CleanMinutes, Shrink, ColumnsQuery };
     expected << conversion("RubrikBilder") << Shrink << ColumnsQuery
