@@ -25,6 +25,12 @@ void TRecording::On(const QString &sql, TScriptedResult result)
     FScripts.insert(sql, std::move(result));
 }
 
+void TRecording::OnSequence(const QString &sql, QList<TScriptedResult> results)
+{
+    std::lock_guard guard(FMutex);
+    FSequences.insert(sql, std::move(results));
+}
+
 void TRecording::OnScalar(const QString &sql, const QVariant &value, TFieldType type)
 {
     TScriptedResult r;
@@ -140,6 +146,8 @@ void TRecording::record(TRecordedCall call)
 TScriptedResult TRecording::resultFor(const QString &sql) const
 {
     std::lock_guard guard(FMutex);
+    if (auto turn = FSequences.find(sql); turn != FSequences.end() && !turn->isEmpty())
+        return turn->size() > 1 ? turn->takeFirst() : turn->first();
     auto it = FScripts.constFind(sql);
     if (it != FScripts.constEnd())
         return *it;

@@ -45,6 +45,8 @@ class TRecording
 public:
     // The answer to every execution of exactly this statement text.
     void On(const QString &sql, TScriptedResult result);
+    // The answers to the executions of this statement text in turn; the last one stays.
+    void OnSequence(const QString &sql, QList<TScriptedResult> results);
     // One row with one column (named "Value", data type from the value) for the statement.
     void OnScalar(const QString &sql, const QVariant &value, TFieldType type = ftUnknown);
     void FailOn(
@@ -78,6 +80,7 @@ private:
 
     mutable std::mutex FMutex;
     QHash<QString, TScriptedResult> FScripts;
+    mutable QHash<QString, QList<TScriptedResult>> FSequences;
     int64_t FDefaultRowsAffected = 1;
     QStringList FTables;
     QHash<QString, QStringList> FFields;

@@ -1,6 +1,7 @@
 #include "sync/library/LibraryWindows.h"
 
 #include "sync/core/SyncHandler.h"
+#include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
 #include "sync/ui/SyncInfoInstance.h"
@@ -17,32 +18,6 @@ namespace {
 bool WindowsCreated = false;
 QPointer<TSyncForm> MainWindow;
 bool TaskbarEntry = true;
-
-// One entry of the network handler, written as the developer window writes its file entry:
-// the caption, then the text, the exception's class and its message, each after a carriage
-// return; trimmed; an empty entry is left out.
-void writeHandlerEntry(
-    TSyncLogLevel Level, const QString &Caption, const QString &Text, const std::exception *Ex)
-{
-    try {
-        QString entry = Caption;
-        if (!Text.isEmpty())
-            entry += QLatin1Char('\r') + Text;
-        if (Ex)
-            entry += QLatin1Char('\r') + ExceptionClassName(*Ex) + QLatin1Char('\r')
-                + ExceptionMessage(*Ex);
-        entry = entry.trimmed();
-        if (entry.isEmpty())
-            return;
-        const auto level = static_cast<TLogLevel>(Level);
-        if (Ex)
-            TLogFileDorv::logWriteEx(level, *Ex, entry);
-        else
-            TLogFileDorv::logWriteLn(level, entry);
-    } catch (...) {
-        // A failing file log costs the entry only.
-    }
-}
 
 // Makes the inline help when the main window first shows, on whichever path it shows: only
 // the shown window opens it. Laying out all of its pages costs more than the rest of the
@@ -90,15 +65,14 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         InstallSyncAskService(form);
         form->installEventFilter(new InlineHelpOnFirstShow(form));
         CreateSyncInfoForm(form);
-        if (TSyncHandler *handler = SyncHandler()) {
-            handler->OnLog = [](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
-                writeHandlerEntry(Level, Caption, Text, nullptr);
-            };
-            handler->OnLogEx = [](TSyncLogLevel Level, const QString &Caption,
-                                   const std::exception &Ex, const QString &ExtraText) {
-                writeHandlerEntry(Level, Caption, ExtraText, &Ex);
-            };
-        }
+        // The developer window is the network handler's log sink from its creation on.
+        auto *debug = new TDebugForm(form);
+        QPointer<TSyncForm> owner(form);
+        debug->SetOtherStorageSource([owner]() -> std::shared_ptr<TSyncStorage> {
+            if (!owner || !owner->Storages().IsOtherStorageReady(false))
+                return nullptr;
+            return owner->Storages().Find(owner->Storages().CurrentOtherStorage());
+        });
     }
     Library().SetRecords(OnDataCreate, OnDataChange, OnStateChange);
 }

@@ -3,9 +3,9 @@
 #include "sync/library/LibraryState.h"
 
 // The library's windows as the start-up creates and Finalize frees them: the main window,
-// which makes the network handler (whose log entries go to the program log as the developer
-// window writes them), then the windows it owns: the question window, which asks the user
-// about each device that wants to connect, and the inline help.
+// which makes the network handler, then the windows it owns: the question window, which asks
+// the user about each device that wants to connect, the inline help, and the developer
+// window, which receives the handler's log entries and writes them to the program log.
 namespace synchronisation {
 
 // Creates the main window with the network handler, then the question window, and copies the

@@ -593,6 +593,33 @@ enum TSyncTextKey : quint16 {
     sFieldMinuteTaker,
     sFieldUnnamed,
 
+    // The developer window
+    sDebugCaption,
+    sDebugTabLog,
+    sDebugTabDatabases,
+    sDebugSupport,
+    sDebugFetchDeviceLog,
+    sDebugExtraLog,
+    sDebugLogSave,
+    sDebugLogClear,
+    sDebugApplyParents,
+    sDebugSortData,
+    sDebugCopyAdds,
+    sDebugDatabaseOptions,
+    sDebugExternalDatabase,
+    sDebugFixGuid,
+    sDebugSaveAs,
+    sDebugReplaceOnDevice,
+    sDebugLocalDatabase,
+    sDebugIgnoreDuplicates,
+    sDebugShrink,
+    sDebugRepair,
+    sDebugFilegroups,
+    sDebugSelectedTable,
+    sDebugStructureCaption,
+    sDebugTime,
+    sDebugNoServerQueries,
+
     SyncTextCount
 };
 

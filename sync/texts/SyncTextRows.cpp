@@ -580,6 +580,33 @@ const TSyncTextPair SyncTextPairs[] = {
     {sFieldTimeTill, u"Bis", u"Till"},
     {sFieldWriter, u"Verfasser", u"Author"},
     {sFieldMinuteTaker, u"Protokollführer", u"Minute taker"},
+
+    // The developer window
+    {sDebugCaption, u"Entwickler Werkzeuge", u"Developer tools"},
+    {sDebugTabLog, u"Ereignisprotokoll", u"Event log"},
+    {sDebugTabDatabases, u"Datenbanken", u"Databases"},
+    {sDebugSupport, u"Support Funktionen", u"Support functions"},
+    {sDebugFetchDeviceLog, u"Log-Datei vom Gerät", u"Log file from device"},
+    {sDebugExtraLog, u"Debug Ausgaben", u"Debug output"},
+    {sDebugLogSave, u"Log speichern...", u"Save log..."},
+    {sDebugLogClear, u"Log löschen", u"Clear log"},
+    {sDebugApplyParents, u"Zuordnungen setzen", u"Set assignments"},
+    {sDebugSortData, u"Daten sortieren...", u"Sort data..."},
+    {sDebugCopyAdds, u"Adressliste kopieren...", u"Copy address list..."},
+    {sDebugDatabaseOptions, u"Datenbank Optionen", u"Database options"},
+    {sDebugExternalDatabase, u"Externe Datenbank", u"External database"},
+    {sDebugFixGuid, u"Doppelte GUID korrigieren", u"Correct duplicate GUIDs"},
+    {sDebugSaveAs, u"Speichern unter...", u"Save as..."},
+    {sDebugReplaceOnDevice, u"Auf Gerät ersetzen...", u"Replace on device..."},
+    {sDebugLocalDatabase, u"Lokale Datenbank", u"Local database"},
+    {sDebugIgnoreDuplicates, u"Doppelte GUID ignorieren", u"Ignore duplicate GUIDs"},
+    {sDebugShrink, u"Datenbank Reorganisieren", u"Reorganise database"},
+    {sDebugRepair, u"Datenbank Reparieren", u"Repair database"},
+    {sDebugFilegroups, u"Filegroups einrichten", u"Set up filegroups"},
+    {sDebugSelectedTable, u"Ausgewählte Tabelle", u"Selected table"},
+    {sDebugStructureCaption, u"Datenbanken / Tabellen", u"Databases / tables"},
+    {sDebugTime, u"Zeit", u"Time"},
+    {sDebugNoServerQueries, u"Auf der Datenbank eines Datenbankservers werden hier keine Abfragen ausgeführt.", u"Queries are not run here on the database of a database server."},
 };
 // clang-format on
 

@@ -8,10 +8,12 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncProgress.h"
+#include "sync/core/SyncSQLiteStorage.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/devices/SyncDeviceHandler.h"
+#include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
@@ -326,6 +328,23 @@ void TSyncForm::FormKeyDown(QKeyEvent *Key)
         }
         EasyView->setChecked(!EasyView->isChecked());
     }
+    if ((Key->modifiers() & Qt::AltModifier)
+        && (Key->key() == Qt::Key_S || Key->key() == Qt::Key_D))
+        OpenDebugForm(Key->key() == Qt::Key_S);
+}
+
+void TSyncForm::OpenDebugForm(bool Databases)
+{
+    TDebugForm *debug = DebugForm();
+    if (!debug)
+        return;
+    // The app copy's path only for an app-database storage.
+    TSyncStorage *other = FStorages->CurrentOtherStorage();
+    QString sqlitePath;
+    if (auto *app = dynamic_cast<TSyncSQLiteStorage *>(other))
+        sqlitePath = app->GetDatabasePath();
+    debug->SetSources(FStorages->Find(other), DebugDataContext(), sqlitePath);
+    debug->ShowTab(Databases);
 }
 
 bool TSyncForm::eventFilter(QObject *watched, QEvent *event)

@@ -257,6 +257,8 @@ private:
     void FormDestroy();
     bool FormCloseQuery();
     void FormKeyDown(QKeyEvent *Key);
+    // Opens the developer window on its databases tab or its log tab.
+    void OpenDebugForm(bool Databases);
     bool FormMouseWheel(QWheelEvent *Event);
     void FormResize();
     void SyncRibbonMenuTabChanging(platform::widgets::RibbonTab *Tab);

@@ -1,0 +1,187 @@
+#include "DebugFormSupport.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/widgets/Ribbon.h"
+#include "sync/core/AppContext.h"
+#include "sync/core/SyncTypes.h"
+#include "sync/ui/DebugLogExport.h"
+#include "sync/ui/DebugLogModel.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTreeView>
+
+#include <stdexcept>
+
+using namespace synchronisation;
+using debugtest::DebugFormTest;
+using platform::dialogs::TDialogCall;
+
+namespace {
+
+const QString Now = QStringLiteral("19.12.2026 05:30:15");
+const QString NowTime = QStringLiteral("05:30:15");
+
+// An error with a stack trace whose cause had a cause of its own: the chain the loaders
+// raise when a record fails deep inside a database call.
+ESyncException chainedError()
+{
+    ESyncException outer(QStringLiteral("Außen"));
+    outer.SetStackTrace(QStringLiteral("at Outer\rat Caller"));
+    try {
+        platform::rtl::Exception middle(QStringLiteral("Mitte"));
+        try {
+            throw std::runtime_error("Innen");
+        } catch (...) {
+            middle.SetInnerException(std::current_exception());
+        }
+        throw middle;
+    } catch (...) {
+        outer.SetInnerException(std::current_exception());
+    }
+    return outer;
+}
+
+TEST_F(DebugFormTest, PlainEntriesShowCaptionTextOrPlaceholder)
+{
+    struct Case
+    {
+        const char *name;
+        QString caption;
+        QString text;
+        QStringList rows;
+        bool expanded;
+    };
+    const Case cases[] = {
+        { "neither", {}, {}, { "0|3|" + Now + "|< keine Beschreibung >" }, false },
+        { "caption only", "Kopf", {}, { "0|3|" + Now + "|Kopf" }, false },
+        { "text only", {}, "Zeile", { "0|3|" + Now + "|Zeile" }, false },
+        { "both", "Kopf", "Zeile", { "0|3|" + Now + "|Kopf", "1|5|Text|Zeile" }, true },
+    };
+    form->show();
+    for (const Case &c : cases) {
+        form->LogModel()->Clear();
+        form->LogNote(c.caption, c.text);
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+        const QModelIndex top = form->LogModel()->index(0, 0);
+        EXPECT_EQ(form->DebugLog->isExpanded(top), c.expanded) << c.name;
+    }
+}
+
+TEST_F(DebugFormTest, NewestEntryIsTheFirstRowAtItsLevel)
+{
+    form->Log(QStringLiteral("erst"), QString(), syncLogErrors);
+    form->Log(QStringLiteral("dann"), QString(), syncLogDebug);
+    form->OnLog(syncLogWarnings, QStringLiteral("zuletzt"), QString());
+    EXPECT_EQ(Rows(),
+        QStringList({ "0|2|" + Now + "|zuletzt", "0|4|" + Now + "|dann", "0|1|" + Now + "|erst" }));
+}
+
+TEST_F(DebugFormTest, ExceptionChainGivesNestedRowsPerInnerException)
+{
+    const ESyncException error = chainedError();
+    form->OnLogEx(syncLogErrors, QStringLiteral("Laden"), error, QStringLiteral("Zusatz"));
+    EXPECT_EQ(Rows(),
+        QStringList({ "0|1|" + NowTime + "|Laden", "1|4|Typ|ESyncException",
+            "1|5|Text|Außen\r\rZusatz", "1|6|Stack|at Outer\rat Caller", "1|1||Mitte",
+            "2|4|Typ|Exception", "2|5|Text|Mitte\r\rZusatz", "2|1||Innen", "3|4|Typ|runtime_error",
+            "3|5|Text|Innen\r\rZusatz" }));
+
+    // Without a caption the top row shows the message; without an exception it is a note.
+    form->LogModel()->Clear();
+    form->LogEx(QString(), &error, syncLogCritical, QString());
+    EXPECT_EQ(Rows().first(), "0|0|" + NowTime + "|Außen");
+    form->LogModel()->Clear();
+    form->LogEx(QStringLiteral("Ohne Fehler"), nullptr, syncLogCritical, QStringLiteral("x"));
+    EXPECT_EQ(Rows(), QStringList({ "0|3|" + Now + "|Ohne Fehler" }));
+}
+
+TEST_F(DebugFormTest, EveryEntryAlsoReachesTheProgramLog)
+{
+    const ESyncException error = chainedError();
+    form->Log(QStringLiteral("Eintrag Eins"), QStringLiteral("mit Text"), syncLogErrors);
+    form->LogEx(QStringLiteral("Eintrag Zwei"), &error, syncLogErrors, QString());
+    form->Log(QString(), QString(), syncLogErrors);
+    const QString log = ProgramLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Eintrag Eins"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("mit Text")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Eintrag Zwei")));
+    // The exception writer adds the chain.
+    EXPECT_TRUE(log.contains(QStringLiteral("Innen"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("< keine Beschreibung >")));
+    EXPECT_EQ(form->LogModel()->TopRowCount(), 3);
+}
+
+TEST_F(DebugFormTest, ClearRemovesEveryRow)
+{
+    form->LogNote(QStringLiteral("a"), QStringLiteral("b"));
+    form->btnLogClear->Press();
+    EXPECT_EQ(form->LogModel()->TopRowCount(), 0);
+}
+
+TEST_F(DebugFormTest, SavingAnEmptyLogWritesNothing)
+{
+    form->btnLogSave->Press();
+    EXPECT_EQ(Messages(), QStringList({ QStringLiteral("Das Log ist leer.") }));
+    for (const TDialogCall &call : dialogs->Calls())
+        EXPECT_NE(call.operation, TDialogCall::ChooseSaveFile);
+}
+
+// Every level, a plain entry with text, and an exception two levels deep, saved through the
+// button, compared with the kept file byte for byte.
+TEST_F(DebugFormTest, ExportMatchesTheKeptFile)
+{
+    TAppContext::YearVersion = 2026;
+    const ESyncException error = chainedError();
+    form->Log(QStringLiteral("Kritisch"), QString(), syncLogCritical);
+    form->Log(QStringLiteral("Fehler"), QStringLiteral("Zeile 1\rZeile 2"), syncLogErrors);
+    form->Log(QStringLiteral("Warnung"), QString(), syncLogWarnings);
+    form->Log(QString(), QStringLiteral("Notiz ohne Kopf"), syncLogNotes);
+    form->Log(QStringLiteral("Debug"), QString(), syncLogDebug);
+    form->LogEx(
+        QStringLiteral("Fehler mit Ursache"), &error, syncLogErrors, QStringLiteral("Satz 7"));
+    const QString target = dir.filePath(QStringLiteral("log.txt"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("a longer file that was there before and must be replaced entirely\r\n");
+    old.close();
+    dialogs->AddPath(target);
+    form->btnLogSave->Press();
+
+    const QList<TDialogCall> calls = dialogs->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    // The library's short date is month/day/year: its slashes cannot be in a file name.
+    EXPECT_EQ(calls.first().dir, QStringLiteral("Varnok_2026_SyncLog_12-19-2026.txt"));
+    EXPECT_EQ(calls.first().filter, QStringLiteral("Textdatei|*.txt"));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QFile kept(QStringLiteral(DEBUG_FORM_FIXTURES "/DebugLogExport.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kept.readAll());
+}
+
+TEST(DebugLogFileName, CharactersAFileNameCannotHoldBecomeDashes)
+{
+    struct Case
+    {
+        QString pattern;
+        QChar separator;
+        QString expected;
+    };
+    const Case cases[] = {
+        { QStringLiteral("dd.mm.yyyy"), QLatin1Char('.'), "Varnok_2015_SyncLog_19.12.2026.txt" },
+        { QStringLiteral("mm/dd/yyyy"), QLatin1Char('/'), "Varnok_2015_SyncLog_12-19-2026.txt" },
+        { QStringLiteral("yyyy/mm/dd"), QLatin1Char('\\'), "Varnok_2015_SyncLog_2026-12-19.txt" },
+        { QStringLiteral("dd/mm/yyyy"), QLatin1Char(':'), "Varnok_2015_SyncLog_19-12-2026.txt" },
+    };
+    for (const Case &c : cases) {
+        platform::rtl::TFormatSettings settings = platform::rtl::TFormatSettings::English();
+        settings.ShortDateFormat = c.pattern;
+        settings.DateSeparator = c.separator;
+        EXPECT_EQ(DebugLogFileName(2015, debugtest::FixedNow(), settings), c.expected)
+            << c.pattern.toStdString();
+    }
+}
+
+} // namespace
