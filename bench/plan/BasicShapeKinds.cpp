@@ -17,10 +17,15 @@ namespace planbench {
 
 void addBasicShape(TZokCad &cad, int i, float x, float y)
 {
+    addShapeOfKind(cad, i % BasicKindCount, i, x, y);
+}
+
+void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
+{
     static const TShapeObject kinds[BasicKindCount]
         = { soBaseObject, soPolyLine, soRectangle, soPolygon, soEllipse, soArc, soBezier,
               soCurvedPolygon, soRevisionCloud, soText, soDimension, soDimRoom, soScaleRuler };
-    const TShapeObject kind = kinds[i % BasicKindCount];
+    const TShapeObject kind = kinds[kindIndex];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
         s->AddPoint(MyPoint(x, y));

@@ -1,10 +1,16 @@
-// Drawing a large plan of the basic kinds: DrawDocument of 100,000 shapes (plain shapes,
-// polylines, rectangles, polygons, ellipses, arcs, Bezier curves, curved polygons and
-// revision clouds in turn) into a 1600 x 1000 buffer at 96 dpi, beside one raw QPainter
-// drawing the same outlines (lines, polygons and cubic paths) with one pen. The raw side gets
-// the derived outlines (ellipse and arc curves, smoothed polygons, cloud arcs) built once
-// beforehand; the plan rebuilds ellipses and clouds on every draw, as it must.
+// Drawing a large plan: DrawDocument of 100,000 shapes into a 1600 x 1000 buffer at 96 dpi,
+// once for the basic kinds (plain shapes, polylines, rectangles, polygons, ellipses, arcs,
+// Bezier curves, curved polygons and revision clouds in turn) and once for the annotations
+// (texts, dimensions, room labels and scale rulers in turn), beside one raw QPainter.
+//
+// Two raw sides: for the basic kinds, a painter drawing the same outlines (lines, polygons
+// and cubic paths) with one pen, from the derived outlines (ellipse and arc curves, smoothed
+// polygons, cloud arcs) built once beforehand, while the plan rebuilds ellipses and clouds on
+// every draw, as it must; for both plans, the drawing calls of one paint written down once
+// and drawn again by a painter with the same pens, brushes and fonts (texts, filled paths
+// with glyph outlines and all), which leaves the plan's own work as the difference.
 #include "BasicShapeKinds.h"
+#include "PrimitiveReplay.h"
 #include "bench/plan_view/DrawDocumentLoop.h"
 
 #include "plan/core/Arc.h"
@@ -43,76 +49,128 @@ struct Plan
 {
     TZokCad cad { &platform::canvas::ConverterScreenDensity() };
     QList<TRawOutline> raw;
+    QList<planbench::TPrimitive> primitives;
 
-    Plan()
+    // kindCount kinds from firstKind on, in turn.
+    Plan(int firstKind, int kindCount)
     {
         cad.SetRatio(100);
         cad.SetZoom(1);
         // A grid over the visible part of the page (about 40 x 25 m).
         for (int i = 0; i < shapeCount; ++i)
-            planbench::addBasicShape(cad, i, float(i % 400) * 0.1f, float(i / 400) * 0.1f);
+            planbench::addShapeOfKind(
+                cad, firstKind + i % kindCount, i, float(i % 400) * 0.1f, float(i / 400) * 0.1f);
         raw.reserve(shapeCount);
-        for (TBaseShape *s : std::as_const(cad.Shapes)) {
-            TRawOutline o;
-            switch (cad.GetShapeType(s)) {
-            case soEllipse:
-                o.Kind = TRawKind::Bezier;
-                o.Points = s->Points.mid(1);
-                break;
-            case soArc:
-                o.Kind = TRawKind::Bezier;
-                o.Points = s->Points.mid(3);
-                break;
-            case soBezier:
-                o.Kind = TRawKind::Bezier;
-                o.Points = s->Points;
-                break;
-            case soRevisionCloud: {
-                auto *c = dynamic_cast<TRevisionCloud *>(s);
-                c->BuildCloudPoints();
-                o.Kind = TRawKind::Bezier;
-                o.Points = c->aBzPoints;
-                break;
-            }
-            case soCurvedPolygon:
-                o.Kind = TRawKind::Polygon;
-                o.Points = dynamic_cast<TCurvedPolygon *>(s)->DPoints;
-                o.Filled = true;
-                break;
-            case soPolygon:
-                o.Kind = TRawKind::Polygon;
-                o.Points = s->Points;
-                o.Filled = true;
-                break;
-            case soRectangle:
-                o.Kind = TRawKind::Polygon;
-                o.Points = s->Points;
-                break;
-            default:
-                o.Points = s->Points;
-                break;
-            }
-            raw.append(o);
+        for (TBaseShape *s : std::as_const(cad.Shapes))
+            raw.append(outlineOf(s));
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        planbench::TPrimitiveRecorder recorder(&image);
+        cad.DrawDocument(recorder, false);
+        recorder.FinishPainting();
+        primitives = recorder.Primitives();
+        if (recorder.Unreplayed())
+            qWarning("%d drawing calls are not replayed", recorder.Unreplayed());
+    }
+
+    TRawOutline outlineOf(TBaseShape *s)
+    {
+        TRawOutline o;
+        switch (cad.GetShapeType(s)) {
+        case soEllipse:
+            o.Kind = TRawKind::Bezier;
+            o.Points = s->Points.mid(1);
+            break;
+        case soArc:
+            o.Kind = TRawKind::Bezier;
+            o.Points = s->Points.mid(3);
+            break;
+        case soBezier:
+            o.Kind = TRawKind::Bezier;
+            o.Points = s->Points;
+            break;
+        case soRevisionCloud: {
+            auto *c = dynamic_cast<TRevisionCloud *>(s);
+            c->BuildCloudPoints();
+            o.Kind = TRawKind::Bezier;
+            o.Points = c->aBzPoints;
+            break;
         }
+        case soCurvedPolygon:
+            o.Kind = TRawKind::Polygon;
+            o.Points = dynamic_cast<TCurvedPolygon *>(s)->DPoints;
+            o.Filled = true;
+            break;
+        case soPolygon:
+            o.Kind = TRawKind::Polygon;
+            o.Points = s->Points;
+            o.Filled = true;
+            break;
+        case soRectangle:
+            o.Kind = TRawKind::Polygon;
+            o.Points = s->Points;
+            break;
+        default:
+            o.Points = s->Points;
+            break;
+        }
+        return o;
     }
 };
 
-Plan &plan()
+Plan &basicPlan()
 {
-    static Plan p;
+    static Plan p(0, planbench::FirstAnnotationKind);
     return p;
+}
+
+Plan &annotationPlan()
+{
+    static Plan p(
+        planbench::FirstAnnotationKind, planbench::BasicKindCount - planbench::FirstAnnotationKind);
+    return p;
+}
+
+void replay(benchmark::State &state, const Plan &p)
+{
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        planbench::ReplayPrimitives(painter, p.primitives);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * shapeCount);
+    state.counters["calls"] = double(p.primitives.size());
 }
 
 void BM_DrawDocumentBasicKinds(benchmark::State &state)
 {
-    planbench::RunDrawDocument(state, plan().cad, shapeCount);
+    planbench::RunDrawDocument(state, basicPlan().cad, shapeCount);
 }
 BENCHMARK(BM_DrawDocumentBasicKinds)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayBasicKinds(benchmark::State &state)
+{
+    replay(state, basicPlan());
+}
+BENCHMARK(BM_ReplayBasicKinds)->Unit(benchmark::kMillisecond);
+
+void BM_DrawDocumentAnnotations(benchmark::State &state)
+{
+    planbench::RunDrawDocument(state, annotationPlan().cad, shapeCount);
+}
+BENCHMARK(BM_DrawDocumentAnnotations)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayAnnotations(benchmark::State &state)
+{
+    replay(state, annotationPlan());
+}
+BENCHMARK(BM_ReplayAnnotations)->Unit(benchmark::kMillisecond);
 
 // The same outlines: plan points to pixels per point, one call each, one painter.
 void BM_RawQPainterBasicKinds(benchmark::State &state)
 {
-    const Plan &p = plan();
+    const Plan &p = basicPlan();
     QImage image(1600, 1000, QImage::Format_RGB32);
     const QPen pen(QColor(0, 0, 0), 1);
     const QBrush brush(Qt::white);

@@ -1,11 +1,11 @@
 #include "plan/core/ShapeFactory.h"
 
-#include "plan/core/BaseShape.h"
 #include "plan/core/Arc.h"
+#include "plan/core/BaseShape.h"
 #include "plan/core/Bezier.h"
+#include "plan/core/CurvedPolygon.h"
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
-#include "plan/core/CurvedPolygon.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/PolyAngle.h"
 #include "plan/core/PolyLine.h"
@@ -15,8 +15,12 @@
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/TextObject.h"
 
+#include <QHash>
+
 #include <array>
+#include <atomic>
 #include <mutex>
+#include <typeinfo>
 
 namespace plan {
 
@@ -85,6 +89,8 @@ struct TShapeClassTable
     std::mutex Lock;
     std::array<TShapeClassEntry, codeCount> Entries {};
     std::array<bool, codeCount> Present {};
+    // Counts the changes of the table, so that kinds remembered before a change are not used.
+    std::atomic<unsigned> Generation { 0 };
 
     TShapeClassTable()
     {
@@ -108,6 +114,7 @@ struct TShapeClassTable
     {
         Entries[AEntry.Code] = AEntry;
         Present[AEntry.Code] = true;
+        Generation.fetch_add(1, std::memory_order_release);
     }
 };
 
@@ -142,6 +149,22 @@ TShapeObject ShapeTypeOf(const TBaseShape *AShape)
     if (!AShape)
         return soBaseObject;
     TShapeClassTable &table = classTable();
+    // The kind follows from the dynamic type alone; readers and painters ask for every shape,
+    // so each thread remembers the kinds of the types it has met until the table changes.
+    struct TKnownKinds
+    {
+        unsigned Generation = ~0u;
+        QHash<const std::type_info *, TShapeObject> Kinds;
+    };
+    thread_local TKnownKinds known;
+    const unsigned generation = table.Generation.load(std::memory_order_acquire);
+    if (known.Generation != generation) {
+        known.Kinds.clear();
+        known.Generation = generation;
+    }
+    const std::type_info *type = &typeid(*AShape);
+    if (const auto it = known.Kinds.constFind(type); it != known.Kinds.cend())
+        return *it;
     std::lock_guard guard(table.Lock);
     // In code order, a later match wins: a class derived from another listed class comes
     // after it (escape areas and plan grids are polygons).
@@ -150,6 +173,7 @@ TShapeObject ShapeTypeOf(const TBaseShape *AShape)
         if (table.Present[code] && table.Entries[code].IsInstance(AShape))
             result = TShapeObject(code);
     }
+    known.Kinds.insert(type, result);
     return result;
 }
 

@@ -69,6 +69,7 @@ struct TShapeClassEntry
 {
     TShapeObject Code = soBaseObject;
     TBaseShape *(*NewInstance)(TZokCad *AOwner) = nullptr;
+    // Tells by the dynamic type alone (ShapeTypeOf remembers its answers per type).
     bool (*IsInstance)(const TBaseShape *AShape) = nullptr;
 };
 

@@ -633,6 +633,13 @@ public:
         TBaseShape *&AChildShape, int &APointIndex, bool &AShapeHit, bool &APointHit);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
         TBaseShape *&AShape, bool &AFound);
+    // While shapes are dragged: APoint is the candidate top-left corner of their box, ATopLeft
+    // and ABottomRight the box when the drag began, (ADX, ADY) the mouse movement since then.
+    // AOffset gets the movement that puts an edge of the box on the nearest dynamic reference
+    // line within the snap width (ties go to the later test); every line that came nearer
+    // than the ones before it is marked hot. False when no line is near on either axis.
+    bool SnapToDynReferenceLines(const TMyPoint &APoint, double ADX, double ADY,
+        const TMyPoint &ATopLeft, const TMyPoint &ABottomRight, TMySPoint &AOffset);
     // View pixels (rounded) of the points from AStartIndex on.
     void PointsToScreen(const TArrMyPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
     void SPointsToScreen(

@@ -2,6 +2,8 @@
 
 #include "plan/core/Bezier.h"
 
+#include <cmath>
+
 namespace plan {
 
 void TZokCad::GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
@@ -60,6 +62,40 @@ void TZokCad::GetShapeOverCenterPoint(
             return;
         }
     }
+}
+
+bool TZokCad::SnapToDynReferenceLines(const TMyPoint &APoint, double ADX, double ADY,
+    const TMyPoint &ATopLeft, const TMyPoint &ABottomRight, TMySPoint &AOffset)
+{
+    AOffset.X = float(APoint.X - ATopLeft.X);
+    AOffset.Y = float(APoint.Y - ATopLeft.Y);
+    for (TDynRefLine &line : DynReferenceLines)
+        line.Hot = false;
+    const double w = GetZoomReferenceSnapWidth();
+    double bestX = 1000;
+    double bestY = 1000;
+    bool found = false;
+    // One edge of the box against the line: the nearer (or equally near) edge wins.
+    const auto tryEdge
+        = [&](TDynRefLine &ALine, double AEdge, double AMove, double &ABest, float &AResult) {
+              const double d = std::abs(AEdge + AMove - ALine.Value);
+              if (d < w && d <= ABest) {
+                  ALine.Hot = true;
+                  AResult = float(ALine.Value - AEdge);
+                  ABest = d;
+                  found = true;
+              }
+          };
+    for (TDynRefLine &line : DynReferenceLines) {
+        if (line.RTyp == 0) {
+            tryEdge(line, ATopLeft.X, ADX, bestX, AOffset.X);
+            tryEdge(line, ABottomRight.X, ADX, bestX, AOffset.X);
+        } else {
+            tryEdge(line, ATopLeft.Y, ADY, bestY, AOffset.Y);
+            tryEdge(line, ABottomRight.Y, ADY, bestY, AOffset.Y);
+        }
+    }
+    return found;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/CosmeticPen.h"
+#include "platform/canvas/TextShapes.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -657,17 +658,15 @@ QFont TCanvas::ToQFont() const
 void TCanvas::TextOut(int x, int y, const QString &text)
 {
     const QFont font = ToQFont();
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    FPenPos = QPoint(x + width, y);
+    // The cache's entry may go with the next text; the measures are copied.
+    const TTextShape shape = ShapeOfText(font, text);
+    FPenPos = QPoint(x + shape.Width, y);
     const double angle = -FFont.Escapement / 10.0;
     if (FInPath) {
-        QPainterPath figure;
-        figure.addText(0, metrics.ascent(), font, text);
         QTransform turn;
         turn.translate(x, y);
         turn.rotate(angle);
-        addToPath(turn.map(figure), false);
+        addToPath(turn.map(OutlineOfText(font, text)), false);
         return;
     }
     QPainter *const painter = beginPaint();
@@ -676,10 +675,10 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     painter->translate(x, y);
     painter->rotate(angle);
     if (FBrush.Style != TBrushStyle::bsClear)
-        painter->fillRect(QRect(0, 0, width, metrics.height()), ToQColor(FBrush.Color));
+        painter->fillRect(QRect(0, 0, shape.Width, shape.Height), ToQColor(FBrush.Color));
     painter->setFont(font);
     painter->setPen(ToQColor(FFont.Color));
-    painter->drawText(QPoint(0, metrics.ascent()), text);
+    painter->drawText(QPoint(0, shape.Ascent), text);
 }
 
 void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
@@ -709,7 +708,7 @@ void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
 
 int TCanvas::TextWidth(const QString &text) const
 {
-    return QFontMetrics(ToQFont()).horizontalAdvance(text);
+    return ShapeOfText(ToQFont(), text).Width;
 }
 
 int TCanvas::TextHeight(const QString &text) const

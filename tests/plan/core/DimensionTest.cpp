@@ -200,6 +200,12 @@ TEST_F(DimensionTest, ChainPixelsWithTicksAndOverhangs)
             differences
                 += (actual.pixel(px, py) != 0xFFFFFFFF) != (image.pixel(px, py) != 0xFFFFFFFF);
     EXPECT_EQ(differences, 0);
+
+    // The same chain as the user sees it, with its captions (checked as calls above).
+    d.FAutoCaption = true;
+    draw(d);
+    EXPECT_EQ(captions().size(), 2);
+    screenshot(QStringLiteral("dimension-chain-captions.png"));
 }
 
 } // namespace

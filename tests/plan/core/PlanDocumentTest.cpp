@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace plan;
 
@@ -124,6 +125,24 @@ TEST_F(ShapeFactory, CodesNamesAndClasses)
     EXPECT_EQ(Get_ShapeStr(base.get()), QStringLiteral("Polylinie"));
     EXPECT_EQ(Get_ShapeStr(escape.get()), QStringLiteral("Fluchtbereich"));
     EXPECT_EQ(Get_ShapeStr(polygon.get()), QStringLiteral("Polygon"));
+}
+
+// A kind asked for before its class is registered is answered anew afterwards, on every
+// thread.
+TEST_F(ShapeFactory, ClassRegisteredLaterIsTheShapesKindFromThenOn)
+{
+    struct TLateGrid : TPolygon
+    {
+        using TPolygon::TPolygon;
+    };
+    TLateGrid grid(&cad);
+    EXPECT_EQ(cad.GetShapeType(&grid), soPolygon);
+    RegisterShapeClass(ShapeClassEntry<TLateGrid>(soPatternGrid));
+    EXPECT_EQ(cad.GetShapeType(&grid), soPatternGrid);
+    TShapeObject onWorker = soBaseObject;
+    std::thread worker([&] { onWorker = cad.GetShapeType(&grid); });
+    worker.join();
+    EXPECT_EQ(onWorker, soPatternGrid);
 }
 
 TEST_F(PlanDocument, AddShapeAndLookUps)

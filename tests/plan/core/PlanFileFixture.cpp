@@ -3,11 +3,15 @@
 #include "plan/core/Arc.h"
 #include "plan/core/Bezier.h"
 #include "plan/core/CurvedPolygon.h"
+#include "plan/core/Dimension.h"
+#include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/RevisionCloud.h"
+#include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
+#include "plan/core/TextObject.h"
 
 using namespace plan;
 using platform::rtl::TMemoryStream;
@@ -109,14 +113,25 @@ void fillPlan(TZokCad &cad, int shapes)
     }
 }
 
+namespace {
+
+// A new shape of that kind with the points moved by (dx, dy), added to the plan.
+TBaseShape *addShapeAt(
+    TZokCad &cad, TShapeObject code, std::initializer_list<QPointF> points, float dx, float dy)
+{
+    TBaseShape *s = cad.NewShape(code);
+    for (const QPointF &p : points)
+        s->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
+    cad.AddShape(s);
+    return s;
+}
+
+} // namespace
+
 void addBasicShapes(TZokCad &cad, float dx, float dy)
 {
     auto add = [&](TShapeObject code, std::initializer_list<QPointF> points) {
-        TBaseShape *s = cad.NewShape(code);
-        for (const QPointF &p : points)
-            s->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
-        cad.AddShape(s);
-        return s;
+        return addShapeAt(cad, code, points, dx, dy);
     };
     TBaseShape *line = add(soPolyLine, { { 0, 0 }, { 2, 0.5 }, { 3, 2 } });
     line->Points[0].bulge = 0.4;
@@ -153,6 +168,30 @@ void addBasicShapes(TZokCad &cad, float dx, float dy)
     cloud->FInverted = true;
     cloud->FSegCount = 5;
     cloud->FSteepness = 80;
+}
+
+void addAnnotationShapes(TZokCad &cad, float dx, float dy)
+{
+    auto add = [&](TShapeObject code, std::initializer_list<QPointF> points) {
+        return addShapeAt(cad, code, points, dx, dy);
+    };
+    auto *text = dynamic_cast<TTextObject *>(cad.NewShape(soText));
+    text->FText = QStringLiteral("Zwei\r\nZeilen");
+    text->FSizeinMM = 2.5;
+    text->FOrientation = 1;
+    text->AddPoint(1 + dx, 10 + dy, 0.0);
+    cad.AddShape(text);
+    auto *dimension = dynamic_cast<TDimension *>(
+        add(soDimension, { { 0, 12 }, { 4, 12 }, { 2, 13 }, { 1, 14 } }));
+    dimension->FHelpLineDist = -1;
+    auto *room = dynamic_cast<TDimensionRoom *>(
+        add(soDimRoom, { { 5, 10 }, { 8, 10 }, { 8, 12 }, { 5, 12 } }));
+    room->FLabel = QStringLiteral("Flur");
+    room->FDrawBorder = false;
+    auto *ruler = dynamic_cast<TScaleRuler *>(
+        add(soScaleRuler, { { 0, 15 }, { 6, 15 }, { 6, 15.5 }, { 0, 15.5 } }));
+    ruler->FScaleDistance = 1.5;
+    ruler->FDoubleDrawMode = false;
 }
 
 QByteArray deviceRecord(TBaseShape &shape, bool appMode)

@@ -41,6 +41,8 @@ void fillPlan(plan::TZokCad &cad, int shapes);
 // Appends one shape of each basic kind (polyline, ellipse, rectangle, arc, Bezier curve,
 // polygon, curved polygon, revision cloud) with settings of its own, offset by (dx, dy).
 void addBasicShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+// Appends a text, a dimension chain, a room label and a scale ruler, moved by (dx, dy).
+void addAnnotationShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 
 // One shape's device record (block 1000 and what follows), and the shape read back from
 // such bytes by the control.

@@ -42,6 +42,7 @@ struct PLAN_FILE_ROBUSTNESS_SUITE : ::testing::Test
         TZokCad source(&platform::canvas::ConverterScreenDensity());
         fillPlan(source, 8);
         addBasicShapes(source, 20, 0);
+        addAnnotationShapes(source, 20, 0);
         return device ? deviceBytes(source) : planFileBytes(source);
     }
 

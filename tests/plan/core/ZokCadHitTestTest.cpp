@@ -157,4 +157,66 @@ TEST_F(HitTest, PointArraysToPixels)
     EXPECT_EQ(result[0], TPoint(20 + 38, 20 + 76));
 }
 
+// A dragged box from (1, 1) to (3, 2) against dynamic reference lines at zoom 1 (snap width
+// 0.1 m). The distances are powers of two, so ties are exact.
+TEST_F(HitTest, DraggedBoxSnapsToTheNearestDynamicReferenceLine)
+{
+    struct Line
+    {
+        double value;
+        std::uint8_t type;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<Line> lines;
+        double dx, dy;
+        float zoom;
+        bool found;
+        TMySPoint offset;
+        QList<bool> hot;
+        TMyPoint bottomRight = MyPoint(3, 2);
+    };
+    // APoint is the box's top left moved by (0.5, 0.25); without a line that is the offset.
+    const Case cases[] = {
+        { "no lines", {}, 0.5, 0.25, 1, false, { 0.5f, 0.25f }, {} },
+        { "right edge near a vertical line", { { 4.0625, 0 } }, 1, 0, 1, true, { 1.0625f, 0.25f },
+            { true } },
+        { "beyond the snap width", { { 4.125, 0 } }, 1, 0, 1, false, { 0.5f, 0.25f }, { false } },
+        { "the snap width shrinks with the zoom", { { 4.0625, 0 } }, 1, 0, 2, false,
+            { 0.5f, 0.25f }, { false } },
+        { "left and right edge equally near: the right edge wins", { { 1.0625, 0 } }, 0, 0, 1, true,
+            { -0.0625f, 0.25f }, { true }, MyPoint(1.125f, 2) },
+        { "equally near lines: the later wins, both hot", { { 1.0625, 0 }, { 2.9375, 0 } }, 0, 0, 1,
+            true, { -0.0625f, 0.25f }, { true, true } },
+        { "a farther later line stays cold", { { 1.0625, 0 }, { 3.09375, 0 } }, 0, 0, 1, true,
+            { 0.0625f, 0.25f }, { true, false } },
+        { "a nearer later line: both hot", { { 3.09375, 0 }, { 1.0625, 0 } }, 0, 0, 1, true,
+            { 0.0625f, 0.25f }, { true, true } },
+        { "any type but 0 is horizontal", { { 2.5625, 7 } }, 0, 0.5, 1, true, { 0.5f, 0.5625f },
+            { true } },
+        { "both axes at once", { { 0.9375, 0 }, { 1.5, 1 } }, 0, 0.5, 1, true, { -0.0625f, 0.5f },
+            { true, true } },
+        { "a vertical line does not snap the Y axis", { { 1.5, 0 } }, 0, 0.5, 1, false,
+            { 0.5f, 0.25f }, { false } },
+    };
+    for (const Case &c : cases) {
+        cad.SetZoom(c.zoom);
+        cad.DynReferenceLines.clear();
+        for (const Line &l : c.lines)
+            cad.DynReferenceLines.append(TDynRefLine { l.value, l.type, true });
+        TMySPoint offset { 99, 99 };
+        EXPECT_EQ(cad.SnapToDynReferenceLines(
+                      MyPoint(1.5f, 1.25f), c.dx, c.dy, MyPoint(1, 1), c.bottomRight, offset),
+            c.found)
+            << c.name;
+        EXPECT_EQ(offset.X, c.offset.X) << c.name;
+        EXPECT_EQ(offset.Y, c.offset.Y) << c.name;
+        QList<bool> hot;
+        for (const TDynRefLine &l : cad.DynReferenceLines)
+            hot << l.Hot;
+        EXPECT_EQ(hot, c.hot) << c.name;
+    }
+}
+
 } // namespace
