@@ -599,3 +599,8 @@ void TDbBrowser::ReleaseDatabases()
 }
 
 } // namespace synchronisation
+
+// The meta-object is compiled here rather than with the library's other ones, so that a
+// program that compiles the window's sources in links this class without a second copy of the
+// window's meta-object.
+#include "moc_DbBrowser.cpp"

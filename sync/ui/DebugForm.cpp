@@ -555,3 +555,8 @@ void TDebugForm::ApplyParentsClick()
 }
 
 } // namespace synchronisation
+
+// The meta-object is compiled here rather than with the library's other ones, so that a
+// program that compiles the window's sources in links this class without a second copy of the
+// window's meta-object.
+#include "moc_DebugForm.cpp"

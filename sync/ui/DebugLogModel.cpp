@@ -249,3 +249,8 @@ QIcon DebugLogIcon(int ImageIndex)
 }
 
 } // namespace synchronisation
+
+// The meta-object is compiled here rather than with the library's other ones, so that a
+// program that compiles the window's sources in links this class without a second copy of the
+// window's meta-object.
+#include "moc_DebugLogModel.cpp"
