@@ -217,12 +217,22 @@ private:
                     .arg(item ? QStringLiteral("li") : QStringLiteral("p"),
                         blockCss(block.blockFormat()));
         bool any = false;
+        QString link; // address of the link element open, if one is
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             any = true;
             const QTextCharFormat format = fragment.charFormat();
+            // runs of one link share one element
+            const QString href = format.isAnchor() ? format.anchorHref() : QString();
+            if (href != link) {
+                if (!link.isEmpty())
+                    FOut += QStringLiteral("</a>");
+                if (!href.isEmpty())
+                    FOut += QStringLiteral("<a href=\"%1\">").arg(escaped(href));
+                link = href;
+            }
             if (format.isImageFormat()) {
                 writeImage(format.toImageFormat());
                 continue;
@@ -234,6 +244,8 @@ private:
                 FOut += QStringLiteral("<span style=\"%1\">%2</span>")
                             .arg(css, escaped(fragment.text()));
         }
+        if (!link.isEmpty())
+            FOut += QStringLiteral("</a>");
         if (!any)
             FOut += QStringLiteral("<br>");
         FOut += item ? QStringLiteral("</li>\n") : QStringLiteral("</p>\n");

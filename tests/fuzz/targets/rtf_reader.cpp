@@ -14,13 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::StartApplication();
     const QByteArray rtf = fuzzsupport::Bytes(data, size);
     RichDocument document;
+    bool readable = true;
     try {
         RtfReader::read(document, rtf);
+    } catch (const ERtfError &) {
+        readable = false;
+    }
+    if (readable) {
         // Whatever was read can be written, and what we write we read again.
         const QByteArray written = RtfWriter::write(document);
         RichDocument again;
-        RtfReader::read(again, written);
-    } catch (const ERtfError &) {
+        try {
+            RtfReader::read(again, written);
+        } catch (const ERtfError &) {
+            fuzzsupport::Fail("the RTF we wrote does not read again");
+        }
     }
     RichDocument target;
     QTextCursor cursor(target.body());

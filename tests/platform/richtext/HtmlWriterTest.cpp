@@ -142,3 +142,40 @@ TEST(HtmlWriter, ListsAsListElements)
         "list-style-type:upper-roman;\">\\s*<li[^>]*>first</li>\\s*</ol>"));
     EXPECT_TRUE(html.contains(expected)) << html.toStdString();
 }
+
+// Links are written as link elements: runs of one address share one element, a link ends
+// where its address ends or changes, and the address cannot leave its attribute.
+TEST(HtmlWriter, LinksAreLinkElements)
+{
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    const auto run = [&](const QString &text, const QString &href, bool bold = false) {
+        QTextCharFormat format;
+        if (!href.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(href);
+        }
+        if (bold)
+            format.setFontWeight(QFont::Bold);
+        cursor.insertText(text, format);
+    };
+    run(QStringLiteral("Siehe "), {});
+    run(QStringLiteral("den "), QStringLiteral("https://example.org/plan?a=1&b=2"));
+    run(QStringLiteral("Plan"), QStringLiteral("https://example.org/plan?a=1&b=2"), true);
+    run(QStringLiteral("Mail"), QStringLiteral("mailto:bau@example.org\" onclick=\"x"));
+    run(QStringLiteral(" und Ende"), {});
+    cursor.insertBlock();
+    run(QStringLiteral("Zweiter Absatz"), QStringLiteral("https://example.org/zwei"));
+
+    const QString html = HtmlWriter::writeBody(doc);
+    const QString expected[] = {
+        "Siehe <a href=\"https://example.org/plan?a=1&amp;b=2\">den <span "
+        "style=\"font-weight:bold;\">Plan</span></a><a "
+        "href=\"mailto:bau@example.org&quot; onclick=&quot;x\">Mail</a> und Ende</p>",
+        "<a href=\"https://example.org/zwei\">Zweiter Absatz</a></p>",
+    };
+    for (const QString &part : expected)
+        EXPECT_TRUE(html.contains(part)) << part.toStdString() << "\nin\n" << html.toStdString();
+    EXPECT_EQ(html.count(QStringLiteral("<a ")), 3);
+    EXPECT_EQ(html.count(QStringLiteral("</a>")), 3);
+}
