@@ -21,7 +21,6 @@ using platform::rtl::TMemoryStream;
 namespace {
 
 constexpr int LanIconIndex = 2;
-constexpr std::int64_t CopyBufferSize = 1024 * 1024;
 std::atomic<std::int64_t> LanWaitLimit { 120000 };
 
 const QString ReceiveErrorCaption = QStringLiteral("Fehler beim Empfangen von Daten");
@@ -312,12 +311,8 @@ bool TSyncLanIOHandler::GetFile(const QString &SrcPath, platform::rtl::TStream &
             throw ESyncException(QStringLiteral("GetFile: %1 Bytes angekündigt, %2 empfangen.")
                                      .arg(count)
                                      .arg(a.Size() - a.Position()));
-        std::int64_t left = count;
-        while (left > 0) {
-            const std::int64_t n = std::min(left, CopyBufferSize);
-            DesStream.WriteBuffer(a.Take(n), n);
-            left -= n;
-        }
+        // In one piece: the target grows once instead of step by step.
+        DesStream.WriteBuffer(a.Take(count), count);
         DesStream.SetPosition(0);
     });
 }

@@ -173,19 +173,27 @@ void TTCPConnection::SendPayload(std::uint8_t BeginCommand, platform::rtl::TStre
     const bool reports = size > ProgressThreshold;
     if (reports)
         ReportTransfer(0, std::int32_t(size), tcpSend);
+    // Several chunk messages go out in one send: a system call per chunk costs more than
+    // copying its bytes.
     const std::uint8_t chunkCommand = Commands(FUseOldMessages).Chunk;
-    QByteArray chunk(int(ChunkSize) + 1, Qt::Uninitialized);
-    chunk[0] = char(chunkCommand);
+    constexpr std::int64_t ChunksPerSend = 6;
+    QByteArray batch(int(ChunksPerSend * (ChunkSize + 1)), Qt::Uninitialized);
+    std::int64_t batched = 0;
     std::int64_t done = 0;
     while (done < size) {
         const std::int64_t n = std::min(size - done, ChunkSize);
-        Data.ReadBuffer(chunk.data() + 1, n);
+        batch[qsizetype(batched)] = char(chunkCommand);
+        Data.ReadBuffer(batch.data() + batched + 1, n);
+        batched += n + 1;
         done += n;
         if (reports)
             ReportTransfer(std::int32_t(done), std::int32_t(size), tcpSend);
+        if (done < size && batched + ChunkSize + 1 <= batch.size())
+            continue;
         if (FErrorCode.load() != 0
-            || !SendRaw(chunk.constData(), n + 1, ScaledTimeout(tcptimeouts::Drop), done < size))
+            || !SendRaw(batch.constData(), batched, ScaledTimeout(tcptimeouts::Drop), done < size))
             return;
+        batched = 0;
     }
     if (reports)
         ReportTransfer(std::int32_t(size), std::int32_t(size), tcpSend);

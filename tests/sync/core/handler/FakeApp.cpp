@@ -151,6 +151,9 @@ void FakeApp::Serve()
         case 24:
             expected = nettest::FakeAppPeer::Int32Of(FPeer->Read(4, 30000));
             transfer.clear();
+            // A phone keeps up with the library: its buffer does not grow step by step.
+            if (expected > 0)
+                transfer.reserve(std::min(expected, std::int32_t(64 * 1024 * 1024)));
             break;
         case 1:
         case 20: { // a chunk of the transfer
