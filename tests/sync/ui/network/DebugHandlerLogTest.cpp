@@ -8,10 +8,12 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/DebugLogModel.h"
+#include "sync/ui/SyncForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QNetworkInterface>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +129,42 @@ TEST_F(DebugHandlerLogTest, ApplyParentsSavesTheOptionOrLogsTheFailure)
     const QString stored
         = host->CalcString(QStringLiteral("SELECT [Value] FROM [Synchronisation] WHERE [Type]=4"));
     EXPECT_TRUE(stored.contains(QStringLiteral("applyparents"))) << stored.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The main window opens the developer window on the tab its key names.
+TEST(DebugFormKeys, CtrlAltDOpensTheLogAndCtrlAltSTheDatabases)
+{
+    ASSERT_TRUE(InPrivateNetworkNamespace());
+    InitializeLanguageUnit();
+    SetLanguage(SyncLanguageGerman);
+    auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+    platform::dialogs::SetDialogService(dialogs);
+    {
+        TSyncForm main;
+        auto *debug = new TDebugForm(&main);
+        EXPECT_EQ(DebugForm(), debug);
+        QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(debug->isVisible());
+        EXPECT_EQ(debug->dxRibbon1->ActiveTab(), debug->tabLog);
+        EXPECT_EQ(debug->MainPages->currentWidget(), debug->pageLog);
+        debug->hide();
+        QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(debug->isVisible());
+        EXPECT_EQ(debug->dxRibbon1->ActiveTab(), debug->tabDBs);
+        EXPECT_EQ(debug->MainPages->currentWidget(), debug->pageDBs);
+        // Without an app storage there is no app copy to browse.
+        EXPECT_TRUE(debug->SqlitePath().isEmpty());
+        debug->hide();
+        // Ctrl+S alone is no key of the developer window.
+        QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(debug->isVisible());
+    }
+    FreeSyncHandler();
+    platform::dialogs::SetDialogService(nullptr);
 }
 
 } // namespace
