@@ -39,15 +39,27 @@ TRevisionCloud::TRevisionCloud(TZokCad *AOwner)
 
 void TRevisionCloud::BuildCloudPoints()
 {
-    aBzPoints.clear();
     HelpPoints.clear();
-    TCloudRandom random(cloudSeed);
-    const double sign = IsClockwise(Points) ? 1 : -1;
     const qsizetype n = Points.size();
-    if (n < 2)
+    if (n < 2) {
+        aBzPoints.clear();
+        FBuiltFrom.reset();
         return;
+    }
     const double arcLen
         = double(PointDistance(GetRightBottom(), GetTopLeft())) / std::max(FSegCount, 1);
+    TCloudInput input { {}, arcLen, FSegCount, FSteepness, FInverted };
+    input.Corners.reserve(n);
+    for (const TMyPoint &p : std::as_const(Points))
+        input.Corners.append(TMySPoint { p.X, p.Y });
+    // Points that are no number never compare equal, so such a cloud is built every time.
+    if (FBuiltFrom && *FBuiltFrom == input && aBzPoints == FBuiltArcs) {
+        HelpPoints = FBuiltHelpPoints;
+        return;
+    }
+    aBzPoints.clear();
+    TCloudRandom random(cloudSeed);
+    const double sign = IsClockwise(Points) ? 1 : -1;
     TArrMyPoint division;
     auto addEdge = [&](const TMyPoint &a, const TMyPoint &b) {
         const double len = PointDistance(a, b);
@@ -74,7 +86,8 @@ void TRevisionCloud::BuildCloudPoints()
 
     const double turn = FInverted ? -90 * sign : 90 * sign;
     auto controlPoint = [&](const TMyPoint &t0, const TMyPoint &t1, double d) {
-        const TMyPoint m = MyPoint(ToSingle((double(t0.X) + t1.X) / 2), ToSingle((double(t0.Y) + t1.Y) / 2));
+        const TMyPoint m
+            = MyPoint(ToSingle((double(t0.X) + t1.X) / 2), ToSingle((double(t0.Y) + t1.Y) / 2));
         const TMyPoint q = PointAlongLine(m, t0, float(d));
         double x = 0, y = 0;
         RotatePoint(q.X, q.Y, m.X, m.Y, turn, x, y);
@@ -89,6 +102,9 @@ void TRevisionCloud::BuildCloudPoints()
         const TMyPoint help = controlPoint(t0, t1, d / 2.2);
         AddHelpPoint(help.X, help.Y);
     }
+    FBuiltFrom = std::move(input);
+    FBuiltArcs = aBzPoints;
+    FBuiltHelpPoints = HelpPoints;
 }
 
 void TRevisionCloud::UpdateCreatingPoints(const TMyPoint &AMousePoint)
@@ -138,8 +154,8 @@ void TRevisionCloud::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::
     Draw(ACanvas, true, false, false, false, false, false);
 }
 
-bool TRevisionCloud::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *,
-    TBaseShape *&AClickedShape, int)
+bool TRevisionCloud::IsClicked(
+    const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *, TBaseShape *&AClickedShape, int)
 {
     AClickedShape = IsNearPixelBezier(ShapeViewPixels(*FOwner, aBzPoints),
                         ViewPixel(*FOwner, LogicalClickPos), hitDistance)

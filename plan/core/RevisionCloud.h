@@ -2,6 +2,8 @@
 
 #include "plan/core/BaseShape.h"
 
+#include <optional>
+
 #include <cstdint>
 
 namespace plan {
@@ -31,8 +33,10 @@ private:
 };
 
 // A chain of small arcs along a closed outline through its corner points (shape type code
-// 33), marking a changed area of a plan. The arcs (aBzPoints) are rebuilt from the corners on
-// every draw; HelpPoints then hold a point near the top of each arc for the bounds.
+// 33), marking a changed area of a plan. The arcs (aBzPoints) are built from the corners on
+// every draw; HelpPoints then hold a point near the top of each arc for the bounds. The
+// arcs' generator starts from the same seed on every build, so a cloud whose corners,
+// settings and arc length have not changed since its last build keeps that build.
 class TRevisionCloud : public TBaseShape
 {
 public:
@@ -63,6 +67,22 @@ public:
     int FSteepness = 100;
     TArrMyPoint aBzPoints;
     int RefCreatingMode = 0;
+
+private:
+    // What the arcs were last built from.
+    struct TCloudInput
+    {
+        TArrMySPoint Corners;
+        double ArcLength = 0;
+        int SegCount = 0;
+        int Steepness = 0;
+        bool Inverted = false;
+
+        friend bool operator==(const TCloudInput &, const TCloudInput &) = default;
+    };
+    std::optional<TCloudInput> FBuiltFrom;
+    TArrMyPoint FBuiltArcs;
+    TArrMySPoint FBuiltHelpPoints;
 };
 
 } // namespace plan

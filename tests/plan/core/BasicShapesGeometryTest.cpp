@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -72,8 +73,8 @@ TEST_F(BasicShapeGeometry, EllipseOutlineStartsRightAndRunsOverTheTop)
     e->Construct();
     const double f = 2 * 1 * double(0.27614236f), h = 2 * 2 * double(0.27614236f);
     const QList<QPointF> want = { { 1, 2 }, { 3, 2 }, { 3, 2 - f }, { 1 + h, 1 }, { 1, 1 },
-        { 1 - h, 1 }, { -1, 2 - f }, { -1, 2 }, { -1, 2 + f }, { 1 - h, 3 }, { 1, 3 },
-        { 1 + h, 3 }, { 3, 2 + f }, { 3, 2 } };
+        { 1 - h, 1 }, { -1, 2 - f }, { -1, 2 }, { -1, 2 + f }, { 1 - h, 3 }, { 1, 3 }, { 1 + h, 3 },
+        { 3, 2 + f }, { 3, 2 } };
     ASSERT_EQ(e->Points.size(), want.size());
     for (int i = 0; i < want.size(); ++i) {
         expectNear(e->Points[i], want[i].x(), want[i].y(), QStringLiteral("point %1").arg(i));
@@ -158,8 +159,8 @@ TEST_F(BasicShapeGeometry, ArcControlPointsPassThroughTheQuarterPoints)
     }
     const TArrMyPoint &p = a->Points;
     for (const auto &[percent, q] : { std::pair { 25.0f, q1 }, std::pair { 75.0f, q3 } }) {
-        const TMySPoint b = BezierPoint(
-            p[3].X, p[3].Y, p[4].X, p[4].Y, p[5].X, p[5].Y, p[6].X, p[6].Y, percent);
+        const TMySPoint b
+            = BezierPoint(p[3].X, p[3].Y, p[4].X, p[4].Y, p[5].X, p[5].Y, p[6].X, p[6].Y, percent);
         EXPECT_NEAR(b.X, q.x(), 1e-5);
         EXPECT_NEAR(b.Y, q.y(), 1e-5);
     }
@@ -330,8 +331,8 @@ TEST_F(BasicShapeGeometry, BezierPointsAreMovedWithTheirPartners)
 TEST_F(BasicShapeGeometry, BezierIsHitWithinTenPixelsOfItsFlattenedPath)
 {
     auto b = makeShape<TBezier>(cad, soBezier);
-    for (const QPointF &p : { QPointF(100, 100), QPointF(133, 100), QPointF(166, 100),
-             QPointF(200, 100) })
+    for (const QPointF &p :
+        { QPointF(100, 100), QPointF(133, 100), QPointF(166, 100), QPointF(200, 100) })
         b->Points.append(at(p.x(), p.y()));
     EXPECT_TRUE(hits(*b, at(209, 100))) << "9 pixels beyond the end";
     EXPECT_FALSE(hits(*b, at(210, 100))) << "10 pixels";
@@ -412,7 +413,8 @@ TEST_F(BasicShapeGeometry, CurvedPolygonBoundsTransformsAndHits)
     auto s = makeShape<TCurvedPolygon>(cad, soCurvedPolygon);
     EXPECT_EQ(s->GetTopLeftWithoutPenOffset(), MyPoint(100000, 100000));
     // Far beyond 100 km: the bounds start from the first point.
-    for (const QPointF &p : { QPointF(2e5, 3e5), QPointF(2e5 + 10, 3e5), QPointF(2e5 + 10, 3e5 + 10) })
+    for (const QPointF &p :
+        { QPointF(2e5, 3e5), QPointF(2e5 + 10, 3e5), QPointF(2e5 + 10, 3e5 + 10) })
         s->AddPoint(MyPoint(float(p.x()), float(p.y())));
     s->Construct();
     expectNear(s->GetTopLeftWithoutPenOffset(), 2e5, 3e5, QStringLiteral("far top left"), 0.1);
@@ -424,8 +426,8 @@ TEST_F(BasicShapeGeometry, CurvedPolygonBoundsTransformsAndHits)
     EXPECT_NEAR(s->GetTopLeft().X, 2e5 - margin, 0.05);
 
     auto t = makeShape<TCurvedPolygon>(cad, soCurvedPolygon);
-    for (const QPointF &p : { QPointF(100, 100), QPointF(200, 100), QPointF(200, 200),
-             QPointF(100, 200) })
+    for (const QPointF &p :
+        { QPointF(100, 100), QPointF(200, 100), QPointF(200, 200), QPointF(100, 200) })
         t->AddPoint(at(p.x(), p.y()));
     t->Construct();
     EXPECT_TRUE(hits(*t, at(160, 150)));
@@ -467,6 +469,42 @@ TEST_F(CloudGeometry, CloudIsTheSameOnEveryDraw)
     EXPECT_EQ(c->HelpPoints.size(), (first.size() - 1) / 3);
     EXPECT_GT(first.size(), 13) << "edges longer than the arc length get several arcs";
     EXPECT_EQ((first.size() - 1) % 3, 0);
+}
+
+// A cloud keeps its last build only while everything the arcs are made from stays: after any
+// change its arcs are those of a cloud built fresh with the new values.
+TEST_F(CloudGeometry, ChangedCloudIsBuiltAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TRevisionCloud &)> change;
+        bool ofTheInput = true; // else the fresh cloud is built unchanged
+    };
+    const Case cases[] = {
+        { "a corner moved", [](TRevisionCloud &c) { c.Points[2].X = 6; } },
+        { "a corner added", [](TRevisionCloud &c) { c.AddPoint(MyPoint(-1, 2)); } },
+        { "step count", [](TRevisionCloud &c) { c.FSegCount = 3; } },
+        { "steepness", [](TRevisionCloud &c) { c.FSteepness = 40; } },
+        { "inverted", [](TRevisionCloud &c) { c.FInverted = true; } },
+        { "line width (the box grows by the pen)",
+            [](TRevisionCloud &c) { c.SetLineWidthMM(40); } },
+        { "arcs changed from outside", [](TRevisionCloud &c) { c.aBzPoints[1].X += 1; }, false },
+        { "nothing", [](TRevisionCloud &) {} },
+    };
+    for (const Case &k : cases) {
+        auto c = cloud(square);
+        c->BuildCloudPoints();
+        c->Draw(canvas, false, false, false, false, false, false);
+        k.change(*c);
+        c->BuildCloudPoints();
+        auto fresh = cloud(square);
+        if (k.ofTheInput)
+            k.change(*fresh);
+        fresh->BuildCloudPoints();
+        EXPECT_EQ(c->aBzPoints, fresh->aBzPoints) << k.name;
+        EXPECT_EQ(c->HelpPoints, fresh->HelpPoints) << k.name;
+    }
 }
 
 TEST_F(CloudGeometry, ShortEdgesGetOneArcEachOnTheOutside)
