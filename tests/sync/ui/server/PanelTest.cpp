@@ -2,6 +2,7 @@
 #include "ServerTestSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
+#include "sync/core/AsyncTask.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/ServerButtonEdit.h"
 #include "sync/ui/ServerConfigHandler.h"
@@ -206,6 +207,48 @@ TEST_F(ServerPanelTest, EveryCheckOutcomeEndsTheBusyDisplay)
         EXPECT_TRUE(child<QPushButton>("btnServerClose")->isEnabled()) << c.name;
         EXPECT_EQ(Host.Errors, c.error.isEmpty() ? QStringList() : QStringList { c.error })
             << c.name;
+    }
+}
+
+TEST_F(ServerPanelTest, ClientFreedOrPageClosedWhileACheckRuns)
+{
+    for (const bool closePage : { false, true }) {
+        const char *name = closePage ? "page closed" : "client freed";
+        Panel = std::make_unique<TServerPanel>();
+        Panel->SetHost(&Host);
+        std::weak_ptr<TServerConfigHandler> made;
+        Panel->SetHandlerFactory([&] {
+            auto client = std::make_shared<TServerConfigHandler>(
+                QUuid::createUuid(), Database.get(), nullptr, Settings);
+            made = client;
+            return client;
+        });
+        TAnswerGate gate;
+        TTestServer server([&](const TReceived &) { return gate.Hold(registeredStatus()); });
+        Panel->SyncServerButtonClick();
+        QTest::mouseClick(child<QPushButton>("btnServerConfig"), Qt::LeftButton);
+        child<QLineEdit>("inpServerHost")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>("inpServerPort")->setValue(server.Port());
+        QTest::mouseClick(child<QPushButton>("btnServerApply"), Qt::LeftButton);
+        while (!gate.Inside())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+        if (closePage)
+            Panel.reset();
+        else
+            Panel->FreeServerConfigHandler();
+        EXPECT_FALSE(made.expired()) << name << ": the running check lost its client";
+        gate.Open();
+        ASSERT_TRUE(WaitForAsyncTasks()) << name;
+        EXPECT_TRUE(made.expired()) << name << ": the client outlived its check";
+        if (closePage)
+            continue;
+        EXPECT_EQ(Panel->ServerConfigHandler(), nullptr) << name;
+        EXPECT_FALSE(Panel->CheckRunning()) << name;
+        EXPECT_FALSE(Host.Busy) << name;
+        // The page makes a new client when it is entered again.
+        Panel->SyncServerButtonClick();
+        EXPECT_NE(Panel->ServerConfigHandler(), nullptr) << name;
     }
 }
 
