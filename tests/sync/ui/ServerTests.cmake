@@ -27,9 +27,17 @@ foreach(name TaggedReader TaggedWriter StreamPrimitives HttpClient HttpLibClient
 endforeach()
 set(sync_server_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
-zok_add_test(sync_server_sanitized_tests
-    LABELS sync ui
-    SOURCES ${sync_server_sanitized_sources}
-    DEPENDS sync_ui Qt6::Test)
-target_compile_options(sync_server_sanitized_tests PRIVATE ${sync_server_asan})
+# As zok_add_test, with the test names prefixed "asan." so that both runs stay apart in ctest.
+add_executable(sync_server_sanitized_tests ${sync_server_sanitized_sources})
+set_target_properties(sync_server_sanitized_tests
+    PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+target_compile_options(sync_server_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${sync_server_asan})
 target_link_options(sync_server_sanitized_tests PRIVATE ${sync_server_asan})
+target_link_libraries(sync_server_sanitized_tests
+    PRIVATE sync_ui Qt6::Test GTest::gtest GTest::gmock zok_test_main)
+zok_use_pch(sync_server_sanitized_tests TEST)
+gtest_discover_tests(sync_server_sanitized_tests
+    TEST_PREFIX "asan."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS sync LABELS ui TIMEOUT 600)
