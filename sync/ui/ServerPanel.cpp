@@ -108,7 +108,8 @@ void TServerPanel::buildPage()
     PanelServerDeviceHeader->setContentsMargins(8, 6, 8, 6);
     pageLayout->addWidget(PanelServerDeviceHeader);
 
-    // The base panel keeps its size and stays centred on the page.
+    // The base panel keeps its size and is centred between header and footer by
+    // centreBase, outside the page's layout.
     PanelServerBase = new QFrame(this);
     PanelServerBase->setObjectName(QStringLiteral("PanelServerBase"));
     PanelServerBase->setFixedSize(560, 400);
@@ -120,13 +121,7 @@ void TServerPanel::buildPage()
     deviceTabs->addWidget(buildDeviceDataSheet());
     deviceTabs->addWidget(buildRegistrationSheet());
     baseLayout->addWidget(deviceTabs);
-    auto *centre = new QGridLayout;
-    centre->addWidget(PanelServerBase, 1, 1);
-    centre->setRowStretch(0, 1);
-    centre->setRowStretch(2, 1);
-    centre->setColumnStretch(0, 1);
-    centre->setColumnStretch(2, 1);
-    pageLayout->addLayout(centre, 1);
+    pageLayout->addStretch(1);
 
     PanelServerDeviceFooter = new QFrame(this);
     PanelServerDeviceFooter->setObjectName(QStringLiteral("PanelServerDeviceFooter"));
@@ -304,6 +299,26 @@ QWidget *TServerPanel::buildRegistrationSheet()
             InpDevicePin->SetValidationError(error, errorText);
         });
     return page;
+}
+
+void TServerPanel::centreBase()
+{
+    const int header = PanelServerDeviceHeader->height();
+    const int footer = PanelServerDeviceFooter->height();
+    PanelServerBase->move((width() - PanelServerBase->width()) / 2,
+        header + (height() - header - footer - PanelServerBase->height()) / 2);
+}
+
+void TServerPanel::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    centreBase();
+}
+
+void TServerPanel::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    centreBase();
 }
 
 void TServerPanel::retranslate()

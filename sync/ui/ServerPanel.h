@@ -84,7 +84,13 @@ public:
     // library's language changes.
     void retranslate();
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
 private:
+    // Places the base panel in the middle between header and footer.
+    void centreBase();
     void buildPage();
     QWidget *buildConnectionSheet();
     QWidget *buildDeviceListSheet();

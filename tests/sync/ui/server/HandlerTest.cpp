@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/TaggedWriter.h"
 #include "sync/ui/DeviceConfig.h"
@@ -368,6 +369,42 @@ TEST_F(ServerHandlerTest, DevicesAreStoredAndTheServerIsTold)
 
     client->TestFnkt();
     EXPECT_FALSE(server.Received().last().HasDevice);
+}
+
+TEST_F(ServerHandlerTest, ReloadReadsNullColumnsAndStopsAtABrokenRow)
+{
+    TDeviceConfigList list;
+    EXPECT_ANY_THROW(list.Reload(*Database)) << "no table";
+
+    auto client = handler(std::make_unique<TRecordingHttp>());
+    TDeviceConfig stored(QUuid(), QUuid::createUuid());
+    stored.SetName(QStringLiteral("stored"));
+    client->UpdateDevice(stored);
+    // A row whose own columns are empty: the GUID comes from the stream, state 0.
+    const QUuid fromStream = QUuid::createUuid();
+    TDeviceConfig blobOnly(QUuid(), fromStream);
+    blobOnly.SetName(QStringLiteral("blob only"));
+    TTaggedWriter writer;
+    blobOnly.Save(writer);
+    const QByteArray blob = static_cast<platform::rtl::TMemoryStream *>(writer.Stream())->Data();
+    Database->ExecSQL(QStringLiteral("INSERT INTO [SyncServerDevices] ([GuID], [State], [Token], "
+                                     "[Value]) VALUES (NULL, NULL, NULL, X'%1')")
+                          .arg(QString::fromLatin1(blob.toHex())));
+    list.Reload(*Database);
+    ASSERT_EQ(list.Count(), 2);
+    const TDeviceConfig *read = list.GetItemByIndex(1);
+    EXPECT_EQ(read->DeviceInstanceGuID(), fromStream);
+    EXPECT_EQ(read->Name(), QStringLiteral("blob only"));
+    EXPECT_EQ(read->State(), 0);
+    EXPECT_TRUE(read->Token().isNull());
+
+    // A value too short for its record: the error reaches the caller, the devices read
+    // before it stay, and the table is not left locked.
+    Database->ExecSQL(QStringLiteral("INSERT INTO [SyncServerDevices] ([GuID], [State], [Token], "
+                                     "[Value]) VALUES (NULL, 1, NULL, X'30160300100000000102')"));
+    EXPECT_THROW(list.Reload(*Database), platform::rtl::EStreamError);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_NO_THROW(Database->DeleteTable(QStringLiteral("SyncServerDevices")));
 }
 
 TEST_F(ServerHandlerTest, FailedNotificationsKeepTheRowAndSaySo)
