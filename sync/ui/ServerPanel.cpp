@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -149,12 +150,14 @@ void TServerPanel::buildPage()
     connect(btnServerExtra, &QToolButton::clicked, this, [this] {
         // The button of a group of one stays down.
         btnServerExtra->setChecked(true);
-        ServerPanelNext();
+        guarded([this] { ServerPanelNext(); });
     });
-    connect(
-        btnServerApply, &QPushButton::clicked, this, [this] { ServerConfigApply(btnServerApply); });
-    connect(btnServerClose, &QPushButton::clicked, this, [this] { ServerPanelBack(); });
-    connect(btnServerConfig, &QPushButton::clicked, this, [this] { SetServerPanelState(0); });
+    connect(btnServerApply, &QPushButton::clicked, this,
+        [this] { guarded([this] { ServerConfigApply(btnServerApply); }); });
+    connect(btnServerClose, &QPushButton::clicked, this,
+        [this] { guarded([this] { ServerPanelBack(); }); });
+    connect(btnServerConfig, &QPushButton::clicked, this,
+        [this] { guarded([this] { SetServerPanelState(0); }); });
 }
 
 QWidget *TServerPanel::buildConnectionSheet()
@@ -288,9 +291,10 @@ QWidget *TServerPanel::buildRegistrationSheet()
     layout->setColumnStretch(1, 1);
 
     connect(InpDevicePin, &TServerButtonEdit::ButtonClicked, this,
-        [this](int Index) { PinEditButtonClick(InpDevicePin, Index); });
+        [this](int Index) { guarded([this, Index] { PinEditButtonClick(InpDevicePin, Index); }); });
     connect(InpDevicePin, &QLineEdit::textChanged, this, [this] { ServerPanelEditChanged(); });
-    connect(InpDevicePin, &TServerButtonEdit::Left, this, [this] { PinEditLeave(InpDevicePin); });
+    connect(InpDevicePin, &TServerButtonEdit::Left, this,
+        [this] { guarded([this] { PinEditLeave(InpDevicePin); }); });
     connect(
         InpDevicePin, &TServerButtonEdit::ValidateRequested, this, [this](const QString &Value) {
             QString errorText;
@@ -299,6 +303,22 @@ QWidget *TServerPanel::buildRegistrationSheet()
             InpDevicePin->SetValidationError(error, errorText);
         });
     return page;
+}
+
+void TServerPanel::guarded(const std::function<void()> &Handler)
+{
+    try {
+        Handler();
+    } catch (const std::exception &E) {
+        const QString text = QString::fromUtf8(E.what());
+        try {
+            host().ShowErr(text, byLanguage(u"Synchronisations-Server", u"Synchronisation server"));
+        } catch (...) {
+            qWarning().noquote() << "Server page:" << text;
+        }
+    } catch (...) {
+        qWarning("Server page: unknown failure");
+    }
 }
 
 void TServerPanel::centreBase()
@@ -493,6 +513,18 @@ void TServerPanel::ServerConfigApply(QObject *)
 
     std::shared_ptr<TServerConfigHandler> handler = FHandler;
     QPointer<TServerPanel> panel(this);
+    struct TNotStarted
+    {
+        TServerPanel *Panel;
+        bool Started = false;
+        ~TNotStarted()
+        {
+            if (Started)
+                return;
+            Panel->FCheckRunning = false;
+            Panel->endBusy();
+        }
+    } notStarted { this };
     TAsyncTask::Run(
         [handler, host, port, https] {
             if (!handler)
@@ -520,6 +552,7 @@ void TServerPanel::ServerConfigApply(QObject *)
                 break;
             }
         });
+    notStarted.Started = true;
 }
 
 void TServerPanel::ServerPanelEditChanged() { }

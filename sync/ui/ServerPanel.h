@@ -91,6 +91,8 @@ protected:
 private:
     // Places the base panel in the middle between header and footer.
     void centreBase();
+    // Runs a control's handler; a failure is shown, never passed on to the event loop.
+    void guarded(const std::function<void()> &Handler);
     void buildPage();
     QWidget *buildConnectionSheet();
     QWidget *buildDeviceListSheet();

@@ -2,6 +2,7 @@
 #include "ServerTestSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
+#include "platform/rtl/Exception.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/ServerButtonEdit.h"
@@ -40,9 +41,15 @@ public:
     {
         Errors << Title + QLatin1Char('|') + Text;
     }
-    void HideRibbonlessDlg() override { ++Hidden; }
+    void HideRibbonlessDlg() override
+    {
+        ++Hidden;
+        if (FailToHide)
+            throw platform::rtl::Exception(QStringLiteral("the window cannot go back"));
+    }
     bool WindowEnabled() const override { return Enabled; }
     bool Enabled = true;
+    bool FailToHide = false;
     bool Busy = false;
     QStringList Errors;
     int Hidden = 0;
@@ -167,6 +174,16 @@ TEST_F(ServerPanelTest, FooterOfEachState)
     Panel->ServerPanelBack();
     EXPECT_EQ(Panel->ServerPanelState(), 7) << "no step from an unknown state";
     EXPECT_EQ(Host.Hidden, 0);
+}
+
+TEST_F(ServerPanelTest, WindowFailureIsShownNotPassedOn)
+{
+    Panel->SyncServerButtonClick();
+    Host.FailToHide = true;
+    QTest::mouseClick(child<QPushButton>("btnServerClose"), Qt::LeftButton);
+    EXPECT_EQ(Host.Hidden, 1);
+    EXPECT_EQ(Host.Errors,
+        QStringList { QStringLiteral("Synchronisations-Server|the window cannot go back") });
 }
 
 TEST_F(ServerPanelTest, ControlsOfTheFourSheets)
