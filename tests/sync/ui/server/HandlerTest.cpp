@@ -604,16 +604,21 @@ TEST_F(ServerHttpsTest, UntrustedCertificateIsRefused)
         const char *name;
         QString cert;
         QString key;
+        QString caFile;
     } const cases[] = {
         { "signed by an authority not trusted", Certificates.StrangerCert(),
-            Certificates.StrangerKey() },
+            Certificates.StrangerKey(), Certificates.CaFile() },
         { "trusted authority, another name", Certificates.OtherNameCert(),
-            Certificates.OtherNameKey() },
+            Certificates.OtherNameKey(), Certificates.CaFile() },
+        { "the test authority against the system's store", Certificates.ServerCert(),
+            Certificates.ServerKey(), QString() },
     };
     for (const Case &c : cases) {
         TTestServer server(TServerScript(), c.cert, c.key);
+        THttpSettings settings = Settings;
+        settings.CaFile = c.caFile;
         for (const QString &host : { QStringLiteral("localhost"), QStringLiteral("127.0.0.1") }) {
-            auto client = handler({}, Settings);
+            auto client = handler({}, settings);
             EXPECT_EQ(client->ApplyServerConnectionData(host, server.Port(), true),
                 TServerConfigState::NotReachable)
                 << c.name << " " << host.toStdString();
