@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace platform::widgets {
 
 namespace {
@@ -132,6 +134,15 @@ void addListEntries(QMenu *menu, RibbonListItem *list)
 void fillMenu(QMenu *menu, RibbonItem *item)
 {
     menu->clear();
+    // The style leaves the captions of separators out of the menu's width: the menu is made
+    // wide enough for the widest one.
+    int captionWidth = 0;
+    for (RibbonItem *sub : item->SubItems()) {
+        if (sub->Visible() && sub->ItemKind() == RibbonItem::Separator)
+            captionWidth
+                = std::max(captionWidth, menu->fontMetrics().horizontalAdvance(sub->Caption()));
+    }
+    menu->setMinimumWidth(captionWidth > 0 ? captionWidth + 4 * menu->fontMetrics().height() : 0);
     for (RibbonItem *sub : item->SubItems()) {
         if (!sub->Visible())
             continue;

@@ -18,7 +18,23 @@ TSyncBundleStorageFactory &storageFactory()
     return factory;
 }
 
+std::function<bool()> &storeEditionCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
 } // namespace
+
+void SetSyncStoreEditionCheck(std::function<bool()> Check)
+{
+    storeEditionCheck() = std::move(Check);
+}
+
+bool IsSyncStoreEditionInstalled()
+{
+    return storeEditionCheck() && storeEditionCheck()();
+}
 
 void SetSyncDeviceHandlerFactory(TSyncDeviceHandlerFactory Factory)
 {

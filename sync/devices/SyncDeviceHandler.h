@@ -83,6 +83,10 @@ void SetSyncBundleStorageFactory(TSyncBundleStorageFactory Factory);
 
 // A new handler of the kind; may raise what the device support raises while it starts.
 std::unique_ptr<ISyncDeviceHandler> CreateSyncDeviceHandler(TSyncDeviceKind Kind);
+// Whether the store edition of the vendor's device software is installed, asked also when no
+// Apple handler was made (support switched off); an empty check answers false.
+void SetSyncStoreEditionCheck(std::function<bool()> Check);
+bool IsSyncStoreEditionInstalled();
 // The storage for a device's app; nullptr when no maker is installed.
 std::unique_ptr<TSyncStorage> GetBundleStorage(
     TSyncDeviceKind Kind, const std::shared_ptr<ISyncAppBundle> &Bundle);

@@ -12,9 +12,9 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/ui/SyncCompareTree.h"
-#include "sync/ui/SyncTreeLock.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncTreeLock.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncLog.h"
 
@@ -206,8 +206,10 @@ void TSyncForm::FormShow()
             handler && handler->ServerRegistration().FExists && TAppContext::IsClientServer);
     }
     RemoteWarning->setVisible(db::DetectRemoteSession());
-    iTunesWarning->setVisible((!FAppleHandler || !FAppleHandler->IsActive()) && FAppleHandler
-        && FAppleHandler->HasStoreEdition());
+    const bool appleActive = FAppleHandler && FAppleHandler->IsActive();
+    const bool storeEdition
+        = FAppleHandler ? FAppleHandler->HasStoreEdition() : IsSyncStoreEditionInstalled();
+    iTunesWarning->setVisible(!appleActive && storeEdition);
     SyncRibbonMenu->setEnabled(true);
     AlignMsg();
     raise();
@@ -267,11 +269,11 @@ void TSyncForm::FormDestroy()
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();
-    // No disconnect events while the handlers stop.
+    // No disconnect events while the handlers stop: the event goes first.
     for (ISyncDeviceHandler *handler : { FDroidHandler.get(), FAppleHandler.get() }) {
         try {
             if (handler)
-                handler->Deactivate(false);
+                handler->Deactivate(true);
         } catch (...) {
         }
     }
@@ -438,7 +440,8 @@ void TSyncForm::ShowDlg(const QString &Msg, const QString &Title, bool Blocking,
     FDownloadLink = DownloadLink;
     SyncRibbonMenu->setEnabled(!Blocking);
     MsgBoxButton->setVisible(!Blocking && !SyncRibbonMenu->ActiveTab());
-    Label4->setText(Msg);
+    // The texts break their lines with carriage returns.
+    Label4->setText(QString(Msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     if (FShow != vcMsg)
         FShowMsg = FShow;
     FShow = vcMsg;
@@ -631,7 +634,8 @@ void TSyncForm::EndTreeUpdate()
     // An external side that waited for the lock is cleared once it is free.
     if (!IsTreeLocked() && FStorages)
         QMetaObject::invokeMethod(
-            this, [this] { guarded("ClearPendingOther", [this] { FStorages->ClearPendingOther(); }); },
+            this,
+            [this] { guarded("ClearPendingOther", [this] { FStorages->ClearPendingOther(); }); },
             Qt::QueuedConnection);
 }
 

@@ -5,6 +5,7 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/texts/SyncTextSetters.h"
+#include "sync/ui/SyncCompareTree.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QAbstractButton>
@@ -129,7 +130,8 @@ void setText(QObject *control, const QString &text)
     else if (auto *page = qobject_cast<RibbonBackstageTab *>(control))
         page->SetCaption(text);
     else if (auto *label = qobject_cast<QLabel *>(control))
-        SetControlText(label, text);
+        // A label shows a doubled ampersand of the texts as one.
+        SetControlText(label, QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
         SetControlText(button, text);
 }
@@ -156,6 +158,9 @@ void TSyncForm::TranslateElements()
         setText(bookTab, data);
         bookPage->setWindowTitle(data);
         setText(named("sepSelAll"), TAppContext::SelectRootText);
+        // The tree's status and selection columns.
+        if (FTree)
+            FTree->TranslateElements();
         for (const TextRow &row : ControlTexts)
             setText(named(row.control), SyncText(row.key));
         if (!FStorages || !FStorages->CurrentOtherStorage())

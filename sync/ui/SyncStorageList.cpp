@@ -296,6 +296,9 @@ void TSyncStorageLists::unbindStorage(TSyncStoragePtr &Reference)
         return;
     FTreeRoot->ResetFailed();
     FTreeRoot->UnSelect(false, false);
+    // Rows that only this side had go with it: left empty they would stay in the tree as
+    // rows without a name.
+    FTreeRoot->UnBind(storage->TreeSide() == syncSideLocal ? syncTreeLocal : syncTreeOther, true);
     // Detaching the storage unbinds its side and makes both forget each other, so the
     // storage may go later on any thread without touching the tree.
     if (FTreeRoot->LocalStorage() == storage.get())
@@ -344,6 +347,7 @@ void TSyncStorageLists::UpdateStorageStart(const TSyncStoragePtr &Storage)
         },
         [this, storage, root, alive] {
             TSyncMetaItem *loaded = std::exchange(*root, nullptr);
+            // The lists went first: only the root is freed, nothing of them is touched.
             if (alive.expired()) {
                 freeUnboundRoot(loaded);
                 return;

@@ -126,7 +126,7 @@ private:
     void endLoading();
     // The binding steps after a load, on the main thread under the tree lock.
     void bindLoaded(const TSyncStoragePtr &Storage, TSyncMetaItem *Root);
-    void freeUnboundRoot(TSyncMetaItem *Root);
+    static void freeUnboundRoot(TSyncMetaItem *Root);
 
     ISyncStorageListOwner &FOwner;
     TStorageComparer FComparer;

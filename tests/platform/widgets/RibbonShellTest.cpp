@@ -152,6 +152,16 @@ TEST_F(RibbonShellFixture, ListEntriesCarryACheckMarkAndReportTheChoice)
     EXPECT_FALSE(source->IsOpen());
 }
 
+TEST_F(RibbonShellFixture, MenuIsWideEnoughForItsLongestHeader)
+{
+    header->SetCaption(QStringLiteral("Synchronisations-Datei (E-Mail-Synchronisation)"));
+    int entry = 1;
+    list->AddEntry(QStringLiteral("iPad"), &entry);
+    QMenu *menu = openMenu();
+    EXPECT_GT(menu->width(), menu->fontMetrics().horizontalAdvance(header->Caption()));
+    menu->hide();
+}
+
 TEST_F(RibbonShellFixture, NoActiveTabAndHiddenGroupsShowOnlyTheTabRow)
 {
     QWidget *button = ribbon->ItemWidget(source);

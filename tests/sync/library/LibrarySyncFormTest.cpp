@@ -1,0 +1,165 @@
+// The synchronisation window as the library makes it, with an app on the network: the user
+// grants the app in the question window, the hidden window shows itself modally and loads
+// the app's database beside the host's; an app that drops while its data loads leaves the
+// window on the first steps.
+#include "FakeApp.h"
+#include "LibraryFixture.h"
+#include "PellixComparison.h"
+#include "PellixTestDatabases.h"
+
+#include "sync/core/AppContext.h"
+#include "sync/core/SyncHandler.h"
+#include "sync/core/SyncTreeData.h"
+#include "sync/ui/SyncAskForm.h"
+#include "sync/ui/SyncAskService.h"
+#include "sync/ui/SyncForm.h"
+
+#include "platform/widgets/RibbonItem.h"
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace synchronisation;
+using librarytest::LibraryTest;
+
+namespace {
+
+const QByteArray DeviceId("8d41c2e0-5f7a-4b39-9e21-0a1b2c3d4e5f");
+const TSyncHostCallback NoRecord;
+
+using LibrarySyncFormTest = LibraryTest;
+
+// Rows of the comparison tree by the sides whose items they hold ("both", "local", "other").
+void countSides(const TSyncTreeData *Row, QMap<QString, int> &Out)
+{
+    for (int i = 0; i < Row->ItemCount(); ++i) {
+        const TSyncTreeData *row = Row->Items(i);
+        ++Out[row->LocalItem() && row->OtherItem() ? QStringLiteral("both")
+                : row->LocalItem()                 ? QStringLiteral("local")
+                                                   : QStringLiteral("other")];
+        countSides(row, Out);
+    }
+}
+
+// What the window showed once it had shown itself and ended its loads; it is then closed.
+struct Seen
+{
+    bool modal = false;
+    TVisibleContent content = vcHelp;
+    QMap<QString, int> sides;
+    int topBoth = 0;
+    bool other = false;
+    int devices = -1;
+    int result = -1;
+};
+
+// Serves the main thread until the window shows itself; then, once Done holds, notes what
+// it shows and closes it with its close button.
+Seen awaitWindow(const std::function<bool(TSyncForm &)> &Done)
+{
+    Seen seen;
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TSyncForm *form = SyncForm();
+        if (!form || !form->isVisible() || form->Storages().IsLoadingStorage() || !Done(*form))
+            return;
+        poll.stop();
+        seen.modal = form->isModal();
+        seen.content = form->VisibleContent();
+        seen.other = form->Storages().CurrentOtherStorage() != nullptr;
+        seen.devices = int(form->Storages().StorageList(1)->size());
+        if (TSyncTreeRoot *root = form->Storages().CurrentTreeRoot()) {
+            countSides(root, seen.sides);
+            for (int i = 0; i < root->ItemCount(); ++i)
+                seen.topBoth += root->Items(i)->LocalItem() && root->Items(i)->OtherItem();
+        }
+        QObject::connect(form, &QDialog::finished, [&](int Result) {
+            seen.result = Result;
+            closed = true;
+        });
+        form->WinCloseClick();
+    });
+    poll.start(20);
+    EXPECT_TRUE(librarytest::ServeMainUntil([&] { return closed; }));
+    return seen;
+}
+
+} // namespace
+
+TEST_F(LibrarySyncFormTest, GrantedAppShowsTheHiddenWindowWithBothSides)
+{
+    writeServerDb(pellixData(), QStringLiteral("PX2022"));
+    pellixtest::PellixTestDatabases data;
+    {
+        // Host and app alike; the host database becomes the program's.
+        pellixtest::PellixComparison comparison { data };
+        comparison.CreateAlike();
+    }
+    data.App().Close();
+    ASSERT_TRUE(QFile::copy(data.HostPath(), pellixData() + QStringLiteral("/Data.db3")));
+    ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord,
+                  0, 1, &NoRecord, &NoRecord),
+        1);
+    ASSERT_TRUE(librarytest::ServeMainUntil(
+        [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+    ASSERT_NE(SyncForm(), nullptr);
+    EXPECT_FALSE(SyncForm()->isVisible());
+
+    fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
+    ASSERT_TRUE(app.Connect(fakeapp::FakeApp::Discover()));
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
+    EXPECT_EQ(SyncAskForm()->Button2->text(), QStringLiteral("Ja"));
+    SyncAskForm()->Button2->click();
+
+    const Seen seen
+        = awaitWindow([](TSyncForm &Form) { return Form.Storages().CurrentOtherStorage(); });
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.other);
+    EXPECT_EQ(seen.content, vcData);
+    EXPECT_EQ(seen.result, 1);
+    // Both sides are bound: the top rows hold the host's and the app's item.
+    EXPECT_EQ(seen.topBoth, 2);
+    EXPECT_GT(seen.sides.value(QStringLiteral("both")), 2);
+    app.Close();
+}
+
+TEST_F(LibrarySyncFormTest, AppDroppingWhileItsDataLoadsLeavesTheFirstSteps)
+{
+    writeServerDb(pellixData(), QStringLiteral("PX2022"));
+    pellixtest::PellixTestDatabases data;
+    {
+        pellixtest::PellixComparison comparison { data };
+        comparison.CreateAlike();
+    }
+    data.App().Close();
+    ASSERT_TRUE(QFile::copy(data.HostPath(), pellixData() + QStringLiteral("/Data.db3")));
+    ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord,
+                  0, 1, &NoRecord, &NoRecord),
+        1);
+    ASSERT_TRUE(librarytest::ServeMainUntil(
+        [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+
+    fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
+    // The first file request of the load ends the connection instead of an answer.
+    app.BeforeAnswer = [](const QByteArray &, QByteArray &) { return false; };
+    ASSERT_TRUE(app.Connect(fakeapp::FakeApp::Discover()));
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
+    SyncAskForm()->Button2->click();
+
+    const Seen seen = awaitWindow([](TSyncForm &Form) {
+        return Form.Storages().StorageList(1)->isEmpty() && !Form.Storages().CurrentOtherStorage();
+    });
+    EXPECT_TRUE(seen.modal);
+    EXPECT_FALSE(seen.other);
+    EXPECT_EQ(seen.devices, 0);
+    EXPECT_EQ(seen.content, vcHelp);
+    EXPECT_EQ(
+        SyncForm()->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
+    EXPECT_GT(seen.sides.value(QStringLiteral("local")), 0);
+    EXPECT_EQ(seen.sides.value(QStringLiteral("both")), 0);
+    EXPECT_EQ(seen.topBoth, 0);
+    app.Close();
+}

@@ -1,0 +1,22 @@
+# The synchronisation window on real storages (tests in form/). The window makes the network
+# handler, so the programs run inside a private network namespace (network_test of the
+# transport's tests); the second compiles the window and its storage lists in under the
+# address and undefined-behaviour sanitizers.
+if(NOT COMMAND network_test)
+    return()
+endif()
+set(netns_run "${CMAKE_SOURCE_DIR}/scripts/lib/netns-run")
+file(GLOB form_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/form/*.cpp")
+list(APPEND form_sources "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp")
+file(GLOB form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
+network_test(sync_ui_form_tests "" "" "" ${form_sources})
+network_test(sync_ui_form_asan_tests "asan."
+    "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
+    "ASAN_OPTIONS=detect_leaks=1" ${form_sources} ${form_window_sources})
+foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
+        "${CMAKE_SOURCE_DIR}/tests/sync/core")
+    target_link_libraries(${target} PRIVATE sync_ui Qt6::Test)
+endforeach()
+target_include_directories(sync_ui_form_asan_tests PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")
