@@ -7,6 +7,7 @@
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncHandler.h"
+#include "sync/core/SyncProgress.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"

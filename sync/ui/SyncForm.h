@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <map>
 #include <memory>
 
 class QFrame;
@@ -19,6 +20,8 @@ class QComboBox;
 class QSpinBox;
 class QTimer;
 class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace platform::widgets {
 class Ribbon;
@@ -43,6 +46,11 @@ class TSyncCompareTree;
 class TSyncFindPage;
 class TSyncInlineHelp;
 class TSyncTreeNode;
+class TSyncTreeRoot;
+class TSyncTreeData;
+class TSyncProcess;
+class TSyncProgressTree;
+struct TSyncProgressBar;
 
 enum TSyncFunctionState { sfOK, sfDisabled, sfProblem };
 enum TVisibleContent { vcHelp, vcData, vcMsg, vcFind, vcComp, vcSync, vcServer };
@@ -79,7 +87,10 @@ public:
     void AutoShowView() override;
     void ToggleButtons();
     void SetLegendeCap();
-    bool IsInProcess() const { return false; }
+    bool IsInProcess() const { return FProcess != nullptr; }
+    // Whether the network handler refuses a new connection: while a run is registered. Any
+    // thread; it never waits for the main thread.
+    static bool ShouldRefuseConnectionThreadSave();
     void TranslateElements();
     void AlignMsg();
     // The handler was initialised or the host's user changed.
@@ -110,6 +121,29 @@ public:
     void BtnSourceFileClick();
     void WinCloseClick();
     void OnFirstStep(int Tag);
+
+    // The commands of the data tab (SyncFormCommands.cpp) and the run (SyncFormRun.cpp).
+    void btnCfgPopup();
+    void btnSelectPopup();
+    void btnDeletePopup();
+    void btnCloseFileClick();
+    void btnUpdLocalClick();
+    void btnUpdOtherClick();
+    void btnSelSubClick();
+    void btnUnselSubClick();
+    void btnSelAllClick();
+    void btnUnselAllClick();
+    // 0 item, 1 report, 2 minutes, 3 book.
+    void btnDelClick(int Target);
+    void btnInfoToggleClick();
+    void btnStartSyncClick();
+    void StartSync(TSyncTreeRoot *Root);
+    void ButtonSyncClick();
+    void OnProcessEvent(int State);
+    TSyncProgressTree &ProgressTree() { return *FProgressTree; }
+    TSyncProgressBar &ProgressBar() { return *FProgressBar; }
+    // Shows the progress models' state now (a timer does it while a run is shown).
+    void RefreshRunPage();
     void MsgBoxButtonClick() { HideDlg(); }
 
     bool ShowUSBNote = true;
@@ -178,6 +212,11 @@ public:
     QComboBox *AutoSort = nullptr;
     QCheckBox *AutoReload = nullptr;
     QSpinBox *editPort = nullptr;
+    QFrame *PanelSyncHeader = nullptr;
+    QTreeWidget *SyncProgressTree = nullptr;
+    QProgressBar *SyncProgressBar = nullptr;
+    QFrame *PanelSyncFooter = nullptr;
+    QPushButton *ButtonSync = nullptr;
 
 signals:
     void ShowStarted();
@@ -197,6 +236,10 @@ private:
     void buildMsgPage();
     void buildBackstage();
     void buildBookPage();
+    void buildRunPage();
+    void connectCommands();
+    // The first row at or above the selected row of one of the types, or none.
+    TSyncTreeData *nearestRow(std::initializer_list<int> Types) const;
 
     void FormCreate();
     void FormShow();
@@ -228,6 +271,12 @@ private:
     void ShowFileError(const QString &Text, const QString &Caption) override;
 
     std::unique_ptr<TSyncStorageLists> FStorages;
+    TSyncProcess *FProcess = nullptr;
+    std::unique_ptr<TSyncProgressTree> FProgressTree;
+    std::unique_ptr<TSyncProgressBar> FProgressBar;
+    QTimer *FRunRefresh = nullptr;
+    std::map<const void *, QTreeWidgetItem *> FProgressItems;
+    bool FRunLock = false;
     TSyncCompareTree *FTree = nullptr;
     TSyncFindPage *FFindPage = nullptr;
     std::unique_ptr<ISyncDeviceHandler> FAppleHandler;

@@ -465,6 +465,8 @@ void TSyncForm::buildPages()
     buildHelpPage();
     buildMsgPage();
     buildBackstage();
+    buildRunPage();
+    connectCommands();
 }
 
 } // namespace synchronisation

@@ -27,7 +27,27 @@ namespace {
 const QByteArray DeviceId("8d41c2e0-5f7a-4b39-9e21-0a1b2c3d4e5f");
 const TSyncHostCallback NoRecord;
 
-using LibrarySyncFormTest = LibraryTest;
+class LibrarySyncFormTest : public LibraryTest
+{
+protected:
+    // Host and app databases alike, the host's as the program's database, and the library
+    // started on it and listening.
+    void startWith(pellixtest::PellixTestDatabases &Data)
+    {
+        writeServerDb(pellixData(), QStringLiteral("PX2022"));
+        {
+            pellixtest::PellixComparison comparison { Data };
+            comparison.CreateAlike();
+        }
+        Data.App().Close();
+        ASSERT_TRUE(QFile::copy(Data.HostPath(), pellixData() + QStringLiteral("/Data.db3")));
+        ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord,
+                      &NoRecord, 0, 1, &NoRecord, &NoRecord),
+            1);
+        ASSERT_TRUE(librarytest::ServeMainUntil(
+            [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+    }
+};
 
 // Rows of the comparison tree by the sides whose items they hold ("both", "local", "other").
 void countSides(const TSyncTreeData *Row, QMap<QString, int> &Out)
@@ -89,20 +109,8 @@ Seen awaitWindow(const std::function<bool(TSyncForm &)> &Done)
 
 TEST_F(LibrarySyncFormTest, GrantedAppShowsTheHiddenWindowWithBothSides)
 {
-    writeServerDb(pellixData(), QStringLiteral("PX2022"));
     pellixtest::PellixTestDatabases data;
-    {
-        // Host and app alike; the host database becomes the program's.
-        pellixtest::PellixComparison comparison { data };
-        comparison.CreateAlike();
-    }
-    data.App().Close();
-    ASSERT_TRUE(QFile::copy(data.HostPath(), pellixData() + QStringLiteral("/Data.db3")));
-    ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord,
-                  0, 1, &NoRecord, &NoRecord),
-        1);
-    ASSERT_TRUE(librarytest::ServeMainUntil(
-        [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+    ASSERT_NO_FATAL_FAILURE(startWith(data));
     ASSERT_NE(SyncForm(), nullptr);
     EXPECT_FALSE(SyncForm()->isVisible());
 
@@ -127,19 +135,8 @@ TEST_F(LibrarySyncFormTest, GrantedAppShowsTheHiddenWindowWithBothSides)
 
 TEST_F(LibrarySyncFormTest, AppDroppingWhileItsDataLoadsLeavesTheFirstSteps)
 {
-    writeServerDb(pellixData(), QStringLiteral("PX2022"));
     pellixtest::PellixTestDatabases data;
-    {
-        pellixtest::PellixComparison comparison { data };
-        comparison.CreateAlike();
-    }
-    data.App().Close();
-    ASSERT_TRUE(QFile::copy(data.HostPath(), pellixData() + QStringLiteral("/Data.db3")));
-    ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord,
-                  0, 1, &NoRecord, &NoRecord),
-        1);
-    ASSERT_TRUE(librarytest::ServeMainUntil(
-        [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
+    ASSERT_NO_FATAL_FAILURE(startWith(data));
 
     fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
     // The first file request of the load ends the connection instead of an answer.

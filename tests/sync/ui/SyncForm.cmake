@@ -14,9 +14,13 @@ network_test(sync_ui_form_tests "" "" "" ${form_sources})
 network_test(sync_ui_form_asan_tests "asan."
     "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
     "ASAN_OPTIONS=detect_leaks=1" ${form_sources} ${form_window_sources})
+# The checklist storages' test databases for the runs from the window.
+set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
 foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
+    target_sources(${target} PRIVATE "${storage_tests}/PellixComparison.cpp"
+        "${storage_tests}/PellixTestDatabases.cpp")
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
-        "${CMAKE_SOURCE_DIR}/tests/sync/core")
-    target_link_libraries(${target} PRIVATE sync_ui Qt6::Test)
+        "${CMAKE_SOURCE_DIR}/tests/sync/core" "${storage_tests}")
+    target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test)
 endforeach()
 target_include_directories(sync_ui_form_asan_tests PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")

@@ -1,0 +1,194 @@
+// A synchronisation from the window's data tree over a backup folder, on the checklist
+// program's database and an app database made by the app storage's code: the folder's
+// AppData.db3 opened as source, the automatic choice for all projects, one row's direction
+// turned, the run on its page, "OK"; both databases then hold the same rows.
+#include "PellixComparison.h"
+#include "PellixTestDatabases.h"
+
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/widgets/RibbonItem.h"
+#include "sync/core/AppContext.h"
+#include "sync/core/AsyncTask.h"
+#include "sync/core/SyncProgress.h"
+#include "sync/core/SyncRunRegister.h"
+#include "sync/core/SyncTreeData.h"
+#include "sync/ui/SyncForm.h"
+#include "sync/ui/SyncTreeClick.h"
+#include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace synchronisation;
+using namespace pellixtest;
+
+namespace {
+
+// The row of a GUID anywhere below Row, or none.
+TSyncTreeData *rowOf(TSyncTreeData *Row, const QString &GuID)
+{
+    for (int i = 0; i < Row->ItemCount(); ++i) {
+        TSyncTreeData *child = Row->Items(i);
+        if (child->GuID() == QUuid::fromString(GuID))
+            return child;
+        if (TSyncTreeData *found = rowOf(child, GuID))
+            return found;
+    }
+    return nullptr;
+}
+
+class FormRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FOldData = TAppContext::DataPath;
+        FOldType = TAppContext::AppDataType;
+        FOldRoot = TAppContext::SelectRootTypeID;
+        TAppContext::DataPath = data.Folder();
+        TAppContext::AppDataType = syncPellixData;
+        dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+        platform::dialogs::SetDialogService(dialogs);
+        comparison.CreateAlike();
+        TAppContext::SelectRootTypeID = TAppContext::SynContext->GetSelectRootType();
+        rows = data.HostRows(
+            QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE [FillID] = ?1 AND [Type] = 3 "
+                           "ORDER BY [ID]"),
+            { data.HostID(QStringLiteral("Strukture"), LinkFillGuID) });
+        ASSERT_GE(rows.size(), 2);
+        // The host changes one row, the app another; both later than the common state.
+        data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1 WHERE "
+                                           "[UniqueID] = ?1")
+                                .arg(LaterStamp(QStringLiteral("ChangedData"))),
+            { rows[0] });
+        data.App().Execute(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät', %1 WHERE "
+                                          "[UniqueID] = ?1")
+                               .arg(LaterStamp(QStringLiteral("ChangedData"))),
+            { rows[1] });
+        data.App().Close();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        WaitForAsyncTasks();
+        QCoreApplication::processEvents();
+        platform::dialogs::SetDialogService(nullptr);
+        TAppContext::DataPath = FOldData;
+        TAppContext::AppDataType = FOldType;
+        TAppContext::SelectRootTypeID = FOldRoot;
+    }
+
+    bool idle() const { return !form->Storages().IsLoadingStorage() && !IsTreeLocked(false); }
+    bool waitIdle() const
+    {
+        return QTest::qWaitFor([this] { return idle(); }, 30000);
+    }
+
+    QString note(bool Host, const QString &GuID)
+    {
+        const QString sql = QStringLiteral("SELECT [Note] FROM [Checklists] WHERE [UniqueID] = ?1");
+        return (Host ? data.HostRows(sql, { GuID }) : data.AppRows(sql, { GuID })).value(0);
+    }
+
+    PellixTestDatabases data;
+    PellixComparison comparison { data };
+    std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
+    std::unique_ptr<TSyncForm> form;
+    QStringList rows;
+
+private:
+    QString FOldData;
+    TSyncAppDataType FOldType {};
+    std::int32_t FOldRoot = 0;
+};
+
+} // namespace
+
+TEST_F(FormRunTest, BackupFolderFromTheDataTreeToOK)
+{
+    form = std::make_unique<TSyncForm>();
+    form->resize(900, 700);
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    form->Storages().OpenStorageFile(data.AppPath(), true);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(form->VisibleContent(), vcData);
+    ASSERT_TRUE(form->btnStart->Enabled());
+
+    // "Automatisch auswählen" for all projects: each side's change goes to the other.
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    TSyncTreeData *fill = rowOf(form->Storages().CurrentTreeRoot(), LinkFillGuID);
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->IsOrHasToOtherSelected());
+    EXPECT_TRUE(fill->IsOrHasToLocalSelected());
+
+    form->btnStartSyncClick();
+    ASSERT_EQ(form->VisibleContent(), vcSync);
+    EXPECT_EQ(form->MainPages->currentWidget(), form->syncPage);
+    EXPECT_EQ(form->ButtonSync->text(), QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(form->IsInProcess());
+    EXPECT_TRUE(TSyncForm::ShouldRefuseConnectionThreadSave());
+    EXPECT_FALSE(form->close() && !form->isVisible());
+    const QString dir
+        = testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/form-run-");
+    form->grab().save(dir + QStringLiteral("during-de.png"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    EXPECT_TRUE(form->ButtonSync->isEnabled());
+    EXPECT_FALSE(form->IsInProcess());
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_GT(form->SyncProgressTree->topLevelItemCount(), 0);
+    EXPECT_EQ(form->SyncProgressBar->value(), form->SyncProgressBar->maximum());
+    EXPECT_GT(form->SyncProgressBar->maximum(), 0);
+    EXPECT_EQ(form->SyncProgressBar->format(),
+        QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    form->grab().save(dir + QStringLiteral("after-de.png"));
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    EXPECT_EQ(form->VisibleContent(), vcData);
+    EXPECT_EQ(form->MainPages->currentWidget(), form->bookPage);
+    form.reset();
+    WaitForAsyncTasks();
+
+    // Both sides hold both changes.
+    data.App().Open(data.AppPath());
+    EXPECT_EQ(note(true, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(false, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(true, rows[1]), QStringLiteral("Gerät"));
+    EXPECT_EQ(note(false, rows[1]), QStringLiteral("Gerät"));
+    for (const QString table : { "Strukture", "Checklists", "Values" }) {
+        // Column by column, apart from the stamps each side's server keeps.
+        const QStringList host = WithoutServerStamps(table, data.Dump(true, table));
+        const QStringList app = WithoutServerStamps(table, data.Dump(false, table));
+        for (const QString &line : app)
+            EXPECT_TRUE(host.contains(line)) << table.toStdString() << ": " << line.toStdString();
+    }
+    data.App().Close();
+    // A second comparison finds nothing left to do.
+    comparison.Load();
+    EXPECT_EQ(comparison.Differences(), QStringList());
+}
+
+TEST_F(FormRunTest, NothingSelectedStartsNoRun)
+{
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    form->Storages().OpenStorageFile(data.AppPath(), true);
+    ASSERT_TRUE(waitIdle());
+    form->btnStartSyncClick();
+    ASSERT_EQ(dialogs->Calls().size(), 1);
+    EXPECT_EQ(dialogs->Calls()[0].text,
+        QStringLiteral("Es sind keine Daten zum Synchronisieren ausgewählt."));
+    EXPECT_EQ(dialogs->Calls()[0].caption, QStringLiteral("Synchronisation abgebrochen"));
+    EXPECT_EQ(form->VisibleContent(), vcData);
+    EXPECT_FALSE(IsTreeLocked(false));
+}
