@@ -41,3 +41,31 @@ gtest_discover_tests(sync_server_sanitized_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS sync LABELS ui TIMEOUT 600)
+
+# The page inside the real synchronisation window. The window starts the network handler, so
+# these run inside a private network namespace, as the window's own tests do; the second
+# program compiles the window, its storage lists and the server page in under the address and
+# undefined-behaviour sanitizers (the window destroyed while a check runs).
+if(COMMAND network_test)
+    set(sync_server_window_sources
+        "${CMAKE_CURRENT_SOURCE_DIR}/server/window/ServerWindowTest.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/form/SyncFormSupport.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp"
+        ${sync_server_support})
+    file(GLOB sync_server_window_ui "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
+        "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
+    foreach(name ServerConfigHandler ServerPanel ServerPanelHost ServerPin ServerButtonEdit)
+        list(APPEND sync_server_window_ui "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
+    endforeach()
+    network_test(sync_server_window_tests "" "" "" ${sync_server_window_sources})
+    network_test(sync_server_window_asan_tests "asan."
+        "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
+        "ASAN_OPTIONS=detect_leaks=1" ${sync_server_window_sources} ${sync_server_window_ui})
+    foreach(target sync_server_window_tests sync_server_window_asan_tests)
+        target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/server"
+            "${CMAKE_CURRENT_SOURCE_DIR}/form" "${CMAKE_SOURCE_DIR}/tests/sync/core")
+        target_link_libraries(${target} PRIVATE sync_ui Qt6::Test)
+    endforeach()
+    target_include_directories(sync_server_window_asan_tests
+        PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")
+endif()
