@@ -88,3 +88,8 @@ void TServerButtonEdit::focusOutEvent(QFocusEvent *Event)
 }
 
 } // namespace synchronisation
+
+// The meta-object is compiled here rather than with the library's other ones, so that a
+// program that compiles the window's sources in links the page without a second copy of the
+// window's meta-object.
+#include "moc_ServerButtonEdit.cpp"

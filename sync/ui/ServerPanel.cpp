@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -108,7 +109,8 @@ void TServerPanel::buildPage()
     PanelServerDeviceHeader->setContentsMargins(8, 6, 8, 6);
     pageLayout->addWidget(PanelServerDeviceHeader);
 
-    // The base panel keeps its size and stays centred on the page.
+    // The base panel keeps its size and is centred between header and footer by
+    // centreBase, outside the page's layout.
     PanelServerBase = new QFrame(this);
     PanelServerBase->setObjectName(QStringLiteral("PanelServerBase"));
     PanelServerBase->setFixedSize(560, 400);
@@ -120,13 +122,7 @@ void TServerPanel::buildPage()
     deviceTabs->addWidget(buildDeviceDataSheet());
     deviceTabs->addWidget(buildRegistrationSheet());
     baseLayout->addWidget(deviceTabs);
-    auto *centre = new QGridLayout;
-    centre->addWidget(PanelServerBase, 1, 1);
-    centre->setRowStretch(0, 1);
-    centre->setRowStretch(2, 1);
-    centre->setColumnStretch(0, 1);
-    centre->setColumnStretch(2, 1);
-    pageLayout->addLayout(centre, 1);
+    pageLayout->addStretch(1);
 
     PanelServerDeviceFooter = new QFrame(this);
     PanelServerDeviceFooter->setObjectName(QStringLiteral("PanelServerDeviceFooter"));
@@ -154,12 +150,14 @@ void TServerPanel::buildPage()
     connect(btnServerExtra, &QToolButton::clicked, this, [this] {
         // The button of a group of one stays down.
         btnServerExtra->setChecked(true);
-        ServerPanelNext();
+        guarded([this] { ServerPanelNext(); });
     });
-    connect(
-        btnServerApply, &QPushButton::clicked, this, [this] { ServerConfigApply(btnServerApply); });
-    connect(btnServerClose, &QPushButton::clicked, this, [this] { ServerPanelBack(); });
-    connect(btnServerConfig, &QPushButton::clicked, this, [this] { SetServerPanelState(0); });
+    connect(btnServerApply, &QPushButton::clicked, this,
+        [this] { guarded([this] { ServerConfigApply(btnServerApply); }); });
+    connect(btnServerClose, &QPushButton::clicked, this,
+        [this] { guarded([this] { ServerPanelBack(); }); });
+    connect(btnServerConfig, &QPushButton::clicked, this,
+        [this] { guarded([this] { SetServerPanelState(0); }); });
 }
 
 QWidget *TServerPanel::buildConnectionSheet()
@@ -293,9 +291,10 @@ QWidget *TServerPanel::buildRegistrationSheet()
     layout->setColumnStretch(1, 1);
 
     connect(InpDevicePin, &TServerButtonEdit::ButtonClicked, this,
-        [this](int Index) { PinEditButtonClick(InpDevicePin, Index); });
+        [this](int Index) { guarded([this, Index] { PinEditButtonClick(InpDevicePin, Index); }); });
     connect(InpDevicePin, &QLineEdit::textChanged, this, [this] { ServerPanelEditChanged(); });
-    connect(InpDevicePin, &TServerButtonEdit::Left, this, [this] { PinEditLeave(InpDevicePin); });
+    connect(InpDevicePin, &TServerButtonEdit::Left, this,
+        [this] { guarded([this] { PinEditLeave(InpDevicePin); }); });
     connect(
         InpDevicePin, &TServerButtonEdit::ValidateRequested, this, [this](const QString &Value) {
             QString errorText;
@@ -304,6 +303,42 @@ QWidget *TServerPanel::buildRegistrationSheet()
             InpDevicePin->SetValidationError(error, errorText);
         });
     return page;
+}
+
+void TServerPanel::guarded(const std::function<void()> &Handler)
+{
+    try {
+        Handler();
+    } catch (const std::exception &E) {
+        const QString text = QString::fromUtf8(E.what());
+        try {
+            host().ShowErr(text, byLanguage(u"Synchronisations-Server", u"Synchronisation server"));
+        } catch (...) {
+            qWarning().noquote() << "Server page:" << text;
+        }
+    } catch (...) {
+        qWarning("Server page: unknown failure");
+    }
+}
+
+void TServerPanel::centreBase()
+{
+    const int header = PanelServerDeviceHeader->height();
+    const int footer = PanelServerDeviceFooter->height();
+    PanelServerBase->move((width() - PanelServerBase->width()) / 2,
+        header + (height() - header - footer - PanelServerBase->height()) / 2);
+}
+
+void TServerPanel::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    centreBase();
+}
+
+void TServerPanel::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    centreBase();
 }
 
 void TServerPanel::retranslate()
@@ -478,6 +513,18 @@ void TServerPanel::ServerConfigApply(QObject *)
 
     std::shared_ptr<TServerConfigHandler> handler = FHandler;
     QPointer<TServerPanel> panel(this);
+    struct TNotStarted
+    {
+        TServerPanel *Panel;
+        bool Started = false;
+        ~TNotStarted()
+        {
+            if (Started)
+                return;
+            Panel->FCheckRunning = false;
+            Panel->endBusy();
+        }
+    } notStarted { this };
     TAsyncTask::Run(
         [handler, host, port, https] {
             if (!handler)
@@ -505,6 +552,7 @@ void TServerPanel::ServerConfigApply(QObject *)
                 break;
             }
         });
+    notStarted.Started = true;
 }
 
 void TServerPanel::ServerPanelEditChanged() { }
@@ -564,3 +612,8 @@ void TServerPanel::TogglePasswordEcho(TServerButtonEdit *Edit, bool Show)
 }
 
 } // namespace synchronisation
+
+// The meta-object is compiled here rather than with the library's other ones, so that a
+// program that compiles the window's sources in links the page without a second copy of the
+// window's meta-object.
+#include "moc_ServerPanel.cpp"

@@ -2,6 +2,7 @@
 
 #include "sync/core/HttpClient.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/ServerHttpSettings.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -53,7 +54,7 @@ public:
     void SetHost(IServerPanelHost *Host);
     // What the client is made for when the page is first entered.
     void SetInstallation(const QUuid &ServerGuID, db::TDatabaseHandler *HostDatabase,
-        const THttpSettings &Settings = THttpSettings());
+        const THttpSettings &Settings = ServerHttpSettings());
     // Makes the client another way (tests give a recording transport); used instead of
     // SetInstallation's data when set.
     void SetHandlerFactory(std::function<std::shared_ptr<TServerConfigHandler>()> Factory);
@@ -83,7 +84,15 @@ public:
     // library's language changes.
     void retranslate();
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
 private:
+    // Places the base panel in the middle between header and footer.
+    void centreBase();
+    // Runs a control's handler; a failure is shown, never passed on to the event loop.
+    void guarded(const std::function<void()> &Handler);
     void buildPage();
     QWidget *buildConnectionSheet();
     QWidget *buildDeviceListSheet();

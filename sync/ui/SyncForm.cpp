@@ -269,6 +269,11 @@ void TSyncForm::WinCloseClick()
 
 void TSyncForm::FormDestroy()
 {
+    // The page stops using the window; a running check keeps its client until it ends.
+    try {
+        freeServerPage();
+    } catch (...) {
+    }
     if (FTranslateHandler)
         UnregisterTranslateHandler(FTranslateHandler);
     FTranslateHandler.reset();

@@ -40,6 +40,7 @@ class RibbonTab;
 namespace synchronisation {
 
 class ISyncDeviceHandler;
+class TServerPanel;
 class TSyncHandler;
 class TSyncHelpLinkLabel;
 class TSyncCompareTree;
@@ -113,6 +114,8 @@ public:
     void EndTreeUpdate() override;
     TSyncCompareTree *CompareTree() const { return FTree; }
     TSyncFindPage *FindPage() const { return FFindPage; }
+    // Opens the synchronisation-server page (SyncFormServer.cpp).
+    void SyncServerButtonClick();
 
     // Ribbon commands of the source menu.
     void BtnSourceClick();
@@ -266,6 +269,10 @@ private:
     void createDeviceSupport(TSyncDeviceKind Kind);
     void askDeviceProblem(TSyncDeviceKind Kind);
     void activateDeviceSupport();
+    // The synchronisation-server page and the window's services it uses (SyncFormServer.cpp).
+    class TServerHost;
+    void buildServerPage();
+    void freeServerPage();
     bool CanInteract();
     // Runs a slot body; an exception is reported, never passed on.
     void guarded(const char *Caption, const std::function<void()> &Body);
@@ -296,6 +303,8 @@ private:
     std::unique_ptr<ISyncDeviceHandler> FDroidHandler;
     TTranslateHandler FTranslateHandler;
     TSyncInlineHelp *FInlineHelp = nullptr;
+    TServerPanel *FServerPanel = nullptr;
+    std::shared_ptr<TServerHost> FServerHost;
     QTimer *FMarquee = nullptr;
     TSyncFunctionState FAppleUSBState = sfOK;
     TSyncFunctionState FDroidUSBState = sfOK;

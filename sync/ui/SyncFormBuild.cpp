@@ -464,6 +464,7 @@ void TSyncForm::buildPages()
     syncPage = page(QStringLiteral("syncPage"), MainPages);
     serverPage = page(QStringLiteral("serverPage"), MainPages);
     buildBookPage();
+    buildServerPage();
     auto *find = new QVBoxLayout(findPage);
     find->setContentsMargins(0, 0, 0, 0);
     FFindPage = new TSyncFindPage(findPage);

@@ -3,12 +3,14 @@
 #include "ServerTestSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/TaggedWriter.h"
 #include "sync/ui/DeviceConfig.h"
 #include "sync/ui/ProgrammConfig.h"
 #include "sync/ui/ServerConfig.h"
 #include "sync/ui/ServerConfigHandler.h"
+#include "sync/ui/ServerHttpSettings.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include <QCoreApplication>
@@ -27,9 +29,9 @@ namespace {
 
 const QUuid Installation = QUuid::fromString(u"{11112222-3333-4444-5555-666677778888}");
 
-// A registered status answer: the server's settings before the program configuration, and
-// a block the client does not know after them.
-QByteArray registeredAnswer()
+// A registered status answer: the server's settings before the program configuration (or
+// after it), and a block the client does not know after them.
+QByteArray registeredAnswer(bool ServerFirst = true)
 {
     QByteArray server = TBytes::Double(46001) + TBytes::Str(QStringLiteral("srv.example"))
         + TBytes::Int32(58200) + TBytes::Int32(58201) + TBytes::Bool(true);
@@ -39,16 +41,17 @@ QByteArray registeredAnswer()
         + TBytes::Str(QStringLiteral("remote")) + TBytes::Str(QString())
         + TBytes::Str(QStringLiteral("dbhost")) + TBytes::Str(QStringLiteral("u"))
         + TBytes::Str(QStringLiteral("secret")) + TBytes::Bool(false) + TBytes::Bool(false);
-    return TBytes()
-        .Block(1, TBytes::Str(QStringLiteral("zok:r")))
-        .Block(200020, server)
-        .Block(200021, {})
-        .Block(200000, TBytes::Int32(1) + TBytes::Int32(2026) + TBytes::Guid(Installation))
-        .Block(200010, database)
-        .Block(200011, {})
-        .Block(200001, {})
-        .Block(300000, TBytes::Int32(9))
-        .Data();
+    const QByteArray serverBlocks = TBytes().Block(200020, server).Block(200021, {}).Data();
+    const QByteArray programmBlocks
+        = TBytes()
+              .Block(200000, TBytes::Int32(1) + TBytes::Int32(2026) + TBytes::Guid(Installation))
+              .Block(200010, database)
+              .Block(200011, {})
+              .Block(200001, {})
+              .Data();
+    return TBytes().Block(1, TBytes::Str(QStringLiteral("zok:r"))).Data()
+        + (ServerFirst ? serverBlocks + programmBlocks : programmBlocks + serverBlocks)
+        + TBytes().Block(300000, TBytes::Int32(9)).Data();
 }
 
 // Answers every request of the status, ping and configuration paths by fixed rules.
@@ -182,6 +185,8 @@ TEST_F(ServerHandlerTest, StatusAnswers)
             false },
         { "registered, server before programm, unknown block after", registeredAnswer(),
             TServerConfigState::ReachableAndRegistered, true },
+        { "registered, programm before server", registeredAnswer(false),
+            TServerConfigState::ReachableAndRegistered, true },
         { "plain text", "zok:r is what I would say", TServerConfigState::NotReachable, false },
         { "empty", QByteArray(), TServerConfigState::NotReachable, false },
         { "registered, cut in the server block", registeredAnswer().left(40),
@@ -211,6 +216,25 @@ TEST_F(ServerHandlerTest, StatusAnswers)
         EXPECT_EQ(client->State(), TServerConfigState::NotReachable) << c.name;
         EXPECT_EQ(client->ServerUrl(), QStringLiteral("http://localhost:58201")) << c.name;
     }
+}
+
+TEST_F(ServerHandlerTest, UnregisteredAnswerKeepsWhatARegisteredOneBrought)
+{
+    TServerScript script;
+    TTestServer server { std::ref(script) };
+    auto client = handler();
+    ASSERT_EQ(client->CheckServerConnectionData(QStringLiteral("localhost"), server.Port(), false),
+        TServerConfigState::ReachableAndRegistered);
+    const TServerConfig *settings = client->Server();
+    ASSERT_NE(settings, nullptr);
+    script.Status = UnregisteredAnswer();
+    server.SetAnswer(script);
+    EXPECT_EQ(client->CheckServerConnectionData(QStringLiteral("localhost"), server.Port(), false),
+        TServerConfigState::ReachableNotRegistered);
+    EXPECT_EQ(client->Server(), settings);
+    EXPECT_EQ(client->Server()->ServerAddress(), QStringLiteral("srv.example"));
+    EXPECT_TRUE(client->Instance().HasDatabase(5));
+    EXPECT_EQ(client->Instance().ProgrammYear(), 2026);
 }
 
 TEST_F(ServerHandlerTest, ApplyChecksOnlyWhenTheDataDiffer)
@@ -256,6 +280,20 @@ TEST_F(ServerHandlerTest, ServerDownGivesNotReachableAndFalse)
     EXPECT_FALSE(client->PingServer());
     EXPECT_THROW(client->SaveDatabases(), EHttpError);
     EXPECT_FALSE(client->IsWorking());
+}
+
+TEST_F(ServerHandlerTest, AnswerLaterThanTheReadTimeOutIsNoAnswer)
+{
+    TAnswerGate gate;
+    TTestServer server([&](const TReceived &) { return gate.Hold(registeredAnswer()); });
+    THttpSettings settings;
+    settings.ReadTimeoutMs = 300;
+    auto client = handler({}, settings);
+    EXPECT_EQ(client->ApplyServerConnectionData(QStringLiteral("127.0.0.1"), server.Port(), false),
+        TServerConfigState::NotReachable);
+    EXPECT_TRUE(gate.Inside());
+    EXPECT_EQ(client->Server(), nullptr);
+    gate.Open();
 }
 
 TEST_F(ServerHandlerTest, PingWantsItsOwnAnswer)
@@ -331,6 +369,42 @@ TEST_F(ServerHandlerTest, DevicesAreStoredAndTheServerIsTold)
 
     client->TestFnkt();
     EXPECT_FALSE(server.Received().last().HasDevice);
+}
+
+TEST_F(ServerHandlerTest, ReloadReadsNullColumnsAndStopsAtABrokenRow)
+{
+    TDeviceConfigList list;
+    EXPECT_ANY_THROW(list.Reload(*Database)) << "no table";
+
+    auto client = handler(std::make_unique<TRecordingHttp>());
+    TDeviceConfig stored(QUuid(), QUuid::createUuid());
+    stored.SetName(QStringLiteral("stored"));
+    client->UpdateDevice(stored);
+    // A row whose own columns are empty: the GUID comes from the stream, state 0.
+    const QUuid fromStream = QUuid::createUuid();
+    TDeviceConfig blobOnly(QUuid(), fromStream);
+    blobOnly.SetName(QStringLiteral("blob only"));
+    TTaggedWriter writer;
+    blobOnly.Save(writer);
+    const QByteArray blob = static_cast<platform::rtl::TMemoryStream *>(writer.Stream())->Data();
+    Database->ExecSQL(QStringLiteral("INSERT INTO [SyncServerDevices] ([GuID], [State], [Token], "
+                                     "[Value]) VALUES (NULL, NULL, NULL, X'%1')")
+                          .arg(QString::fromLatin1(blob.toHex())));
+    list.Reload(*Database);
+    ASSERT_EQ(list.Count(), 2);
+    const TDeviceConfig *read = list.GetItemByIndex(1);
+    EXPECT_EQ(read->DeviceInstanceGuID(), fromStream);
+    EXPECT_EQ(read->Name(), QStringLiteral("blob only"));
+    EXPECT_EQ(read->State(), 0);
+    EXPECT_TRUE(read->Token().isNull());
+
+    // A value too short for its record: the error reaches the caller, the devices read
+    // before it stay, and the table is not left locked.
+    Database->ExecSQL(QStringLiteral("INSERT INTO [SyncServerDevices] ([GuID], [State], [Token], "
+                                     "[Value]) VALUES (NULL, 1, NULL, X'30160300100000000102')"));
+    EXPECT_THROW(list.Reload(*Database), platform::rtl::EStreamError);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_NO_THROW(Database->DeleteTable(QStringLiteral("SyncServerDevices")));
 }
 
 TEST_F(ServerHandlerTest, FailedNotificationsKeepTheRowAndSaySo)
@@ -460,6 +534,39 @@ TEST(ServerLocalHostTest, LocalIsDecidedFromTheText)
     EXPECT_FALSE(IsLocalHostText(QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x")));
 }
 
+TEST(ServerHttpSettingsTest, SettingsFromTheEnvironment)
+{
+    const char *names[] = { "ZOK_SYNC_SERVER_CA_FILE", "ZOK_SYNC_SERVER_CONNECT_TIMEOUT_MS",
+        "ZOK_SYNC_SERVER_READ_TIMEOUT_MS" };
+    struct Case
+    {
+        const char *ca;
+        const char *connect;
+        const char *read;
+        QString caFile;
+        int connectMs;
+        int readMs;
+    } const cases[] = {
+        { "", "", "", QString(), 10000, 30000 },
+        { " /etc/zok/ca.pem ", "2500", "700", QStringLiteral("/etc/zok/ca.pem"), 2500, 700 },
+        { "", "0", "-5", QString(), 10000, 30000 },
+        { "", "600001", "1.5", QString(), 10000, 30000 },
+        { "", "ten", "600000", QString(), 10000, 600000 },
+    };
+    for (const Case &c : cases) {
+        qputenv(names[0], c.ca);
+        qputenv(names[1], c.connect);
+        qputenv(names[2], c.read);
+        const THttpSettings settings = ServerHttpSettings();
+        EXPECT_EQ(settings.CaFile, c.caFile) << c.ca;
+        EXPECT_EQ(settings.ConnectTimeoutMs, c.connectMs) << c.connect;
+        EXPECT_EQ(settings.ReadTimeoutMs, c.readMs) << c.read;
+        EXPECT_EQ(settings.WriteTimeoutMs, c.readMs) << c.read;
+    }
+    for (const char *name : names)
+        qunsetenv(name);
+}
+
 class ServerHttpsTest : public ServerHandlerTest
 {
 protected:
@@ -492,13 +599,34 @@ TEST_F(ServerHttpsTest, TrustedServerOverHttps)
 
 TEST_F(ServerHttpsTest, UntrustedCertificateIsRefused)
 {
-    TTestServer server(TServerScript(), Certificates.StrangerCert(), Certificates.StrangerKey());
-    auto client = handler({}, Settings);
-    EXPECT_EQ(client->ApplyServerConnectionData(QStringLiteral("localhost"), server.Port(), true),
-        TServerConfigState::NotReachable);
-    EXPECT_THROW(client->SaveDatabases(), EHttpError);
-    EXPECT_FALSE(client->PingServer());
-    EXPECT_TRUE(server.Received().isEmpty()) << "a request reached an untrusted server";
+    struct Case
+    {
+        const char *name;
+        QString cert;
+        QString key;
+        QString caFile;
+    } const cases[] = {
+        { "signed by an authority not trusted", Certificates.StrangerCert(),
+            Certificates.StrangerKey(), Certificates.CaFile() },
+        { "trusted authority, another name", Certificates.OtherNameCert(),
+            Certificates.OtherNameKey(), Certificates.CaFile() },
+        { "the test authority against the system's store", Certificates.ServerCert(),
+            Certificates.ServerKey(), QString() },
+    };
+    for (const Case &c : cases) {
+        TTestServer server(TServerScript(), c.cert, c.key);
+        THttpSettings settings = Settings;
+        settings.CaFile = c.caFile;
+        for (const QString &host : { QStringLiteral("localhost"), QStringLiteral("127.0.0.1") }) {
+            auto client = handler({}, settings);
+            EXPECT_EQ(client->ApplyServerConnectionData(host, server.Port(), true),
+                TServerConfigState::NotReachable)
+                << c.name << " " << host.toStdString();
+            EXPECT_THROW(client->SaveDatabases(), EHttpError) << c.name;
+            EXPECT_FALSE(client->PingServer()) << c.name;
+        }
+        EXPECT_TRUE(server.Received().isEmpty()) << c.name << ": a request reached the server";
+    }
 }
 
 TEST_F(ServerHttpsTest, RedirectsNeverLeadToPlainHttp)

@@ -2,6 +2,8 @@
 #include "ServerTestSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
+#include "platform/rtl/Exception.h"
+#include "sync/core/AsyncTask.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/ServerButtonEdit.h"
 #include "sync/ui/ServerConfigHandler.h"
@@ -12,8 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -37,8 +41,15 @@ public:
     {
         Errors << Title + QLatin1Char('|') + Text;
     }
-    void HideRibbonlessDlg() override { ++Hidden; }
-    bool WindowEnabled() const override { return true; }
+    void HideRibbonlessDlg() override
+    {
+        ++Hidden;
+        if (FailToHide)
+            throw platform::rtl::Exception(QStringLiteral("the window cannot go back"));
+    }
+    bool WindowEnabled() const override { return Enabled; }
+    bool Enabled = true;
+    bool FailToHide = false;
     bool Busy = false;
     QStringList Errors;
     int Hidden = 0;
@@ -95,6 +106,140 @@ protected:
     TRecordingHost Host;
     std::unique_ptr<TServerPanel> Panel;
 };
+
+TEST_F(ServerPanelTest, FooterOfEachState)
+{
+    // Visible, enabled and text of btnServerExtra, btnServerApply and btnServerClose; "="
+    // stands for the window's own enabled state. The client is not registered.
+    struct Case
+    {
+        int state;
+        const char *sheet;
+        const char *extra;
+        const char *apply;
+        const char *close;
+    } const cases[] = {
+        { 0, "tabServerConfigs", "10Suchen|Search", "11Speichern", "11Abbrechen" },
+        { 1, "tabServerDeviceList", "10Neues Gerät|New Device", "00", "==Schließen" },
+        { 2, "tabServerDeviceData", "0?", "==Speichern", "==Abbrechen" },
+        { 3, "tabServerDeviceReg", "0?", "00Speichern", "==Abbrechen" },
+    };
+    Panel->SyncServerButtonClick();
+    auto *tabs = child<QStackedWidget>("deviceTabs");
+    // The library's rows (Save, Cancel, Close) are German for every id but 1033; the page's
+    // own texts are German for 1031 only.
+    for (const int language : { SyncLanguageGerman, SyncLanguageEnglish, 1036 }) {
+        SetLanguage(language);
+        for (const bool enabled : { true, false }) {
+            Host.Enabled = enabled;
+            for (const Case &c : cases) {
+                Panel->SetServerPanelState(c.state);
+                const std::string name = std::to_string(language) + " state "
+                    + std::to_string(c.state) + (enabled ? " enabled" : " disabled");
+                EXPECT_EQ(tabs->currentWidget()->objectName(), QLatin1String(c.sheet)) << name;
+                auto check = [&](QAbstractButton *Button, const char *Expected) {
+                    const QString expected = QString::fromUtf8(Expected);
+                    auto flag = [&](QChar Flag) { return Flag == u'=' ? enabled : Flag == u'1'; };
+                    EXPECT_EQ(!Button->isHidden(), flag(expected[0]))
+                        << name << " " << Button->objectName().toStdString() << " visible";
+                    if (expected[1] != u'?') {
+                        EXPECT_EQ(Button->isEnabled(), flag(expected[1]))
+                            << name << " " << Button->objectName().toStdString() << " enabled";
+                    }
+                    QStringList texts = expected.mid(2).split(u'|');
+                    if (texts[0].isEmpty())
+                        return;
+                    const bool libraryRow = texts.size() == 1;
+                    QString text = texts[0];
+                    if (libraryRow && language == SyncLanguageEnglish)
+                        text = QStringList { "Save", "Cancel", "Close" }.at(
+                            QStringList { "Speichern", "Abbrechen", "Schließen" }.indexOf(text));
+                    if (!libraryRow && language != SyncLanguageGerman)
+                        text = texts[1];
+                    EXPECT_EQ(Button->text(), text)
+                        << name << " " << Button->objectName().toStdString();
+                };
+                check(child<QToolButton>("btnServerExtra"), c.extra);
+                check(child<QPushButton>("btnServerApply"), c.apply);
+                check(child<QPushButton>("btnServerClose"), c.close);
+            }
+        }
+    }
+    // Any other state is kept without changing the page.
+    Panel->SetServerPanelState(1);
+    Panel->SetServerPanelState(7);
+    EXPECT_EQ(Panel->ServerPanelState(), 7);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    Panel->ServerPanelNext();
+    Panel->ServerPanelBack();
+    EXPECT_EQ(Panel->ServerPanelState(), 7) << "no step from an unknown state";
+    EXPECT_EQ(Host.Hidden, 0);
+}
+
+TEST_F(ServerPanelTest, WindowFailureIsShownNotPassedOn)
+{
+    Panel->SyncServerButtonClick();
+    Host.FailToHide = true;
+    QTest::mouseClick(child<QPushButton>("btnServerClose"), Qt::LeftButton);
+    EXPECT_EQ(Host.Hidden, 1);
+    EXPECT_EQ(Host.Errors,
+        QStringList { QStringLiteral("Synchronisations-Server|the window cannot go back") });
+}
+
+TEST_F(ServerPanelTest, ControlsOfTheFourSheets)
+{
+    const char *names[] = { "PanelServerDeviceHeader", "PanelServerBase", "deviceTabs",
+        "tabServerConfigs", "inpServerHode", "inpServerHost", "inpServerPort",
+        "tabServerDeviceList", "btnServerConfig", "ListView1", "tabServerDeviceData",
+        "InpDeviceName", "InpServerDeviceUser", "InpDeviceCreator", "InpDeviceRight",
+        "chkDeviceAllBooks", "lstDeviceBook", "tabServerDeviceReg", "btnDeviceSaveCode",
+        "btnDeviceCopyLink", "btnDeviceCopyCode", "btnDeviceSendPin", "btnDeviceOpenBrowser",
+        "cxImage2", "InpDevicePin", "PanelServerDeviceFooter", "btnServerExtra", "btnServerApply",
+        "btnServerClose" };
+    for (const char *name : names)
+        EXPECT_NE(Panel->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    auto *tabs = child<QStackedWidget>("deviceTabs");
+    ASSERT_EQ(tabs->count(), 4);
+    const char *sheets[] = { "tabServerConfigs", "tabServerDeviceList", "tabServerDeviceData",
+        "tabServerDeviceReg" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tabs->widget(i)->objectName(), QLatin1String(sheets[i]));
+    auto *scheme = child<QComboBox>("inpServerHode");
+    ASSERT_EQ(scheme->count(), 2);
+    EXPECT_EQ(scheme->itemText(0), QStringLiteral("http://"));
+    EXPECT_EQ(scheme->itemText(1), QStringLiteral("https://"));
+    EXPECT_EQ(scheme->currentIndex(), 0);
+    EXPECT_EQ(child<QSpinBox>("inpServerPort")->maximum(), 65535);
+    EXPECT_EQ(child<QSpinBox>("inpServerPort")->value(), 58201);
+    EXPECT_TRUE(child<QCheckBox>("chkDeviceAllBooks")->isChecked());
+    EXPECT_FALSE(child<QListWidget>("lstDeviceBook")->isEnabled());
+    EXPECT_EQ(child<QListWidget>("InpDeviceRight")->count(), 3);
+    EXPECT_FALSE(child<QPushButton>("btnDeviceSendPin")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("btnServerExtra")->isChecked());
+    auto *pin = child<TServerButtonEdit>("InpDevicePin");
+    ASSERT_EQ(pin->ButtonCount(), 2);
+    EXPECT_EQ(pin->ButtonImageIndex(0), 2);
+    EXPECT_EQ(pin->ButtonHint(0), QStringLiteral("zufälliges Passwort generieren"));
+    EXPECT_EQ(pin->ButtonImageIndex(1), 0);
+    EXPECT_EQ(pin->ButtonHint(1), QStringLiteral("Passwort anzeigen"));
+}
+
+TEST_F(ServerPanelTest, BasePanelStaysCentred)
+{
+    Panel->show();
+    Panel->SyncServerButtonClick();
+    auto *base = child<QWidget>("PanelServerBase");
+    const int header = child<QWidget>("PanelServerDeviceHeader")->height();
+    const int footer = child<QWidget>("PanelServerDeviceFooter")->height();
+    for (const QSize size : { QSize(800, 600), QSize(1280, 900), QSize(701, 555) }) {
+        Panel->resize(size);
+        QCoreApplication::processEvents();
+        const QRect at = base->geometry();
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_EQ(at.left(), (size.width() - at.width()) / 2) << name;
+        EXPECT_EQ(at.top(), header + (size.height() - header - footer - at.height()) / 2) << name;
+    }
+}
 
 TEST_F(ServerPanelTest, EnteredWithAnUnreachableServer)
 {
@@ -206,6 +351,48 @@ TEST_F(ServerPanelTest, EveryCheckOutcomeEndsTheBusyDisplay)
         EXPECT_TRUE(child<QPushButton>("btnServerClose")->isEnabled()) << c.name;
         EXPECT_EQ(Host.Errors, c.error.isEmpty() ? QStringList() : QStringList { c.error })
             << c.name;
+    }
+}
+
+TEST_F(ServerPanelTest, ClientFreedOrPageClosedWhileACheckRuns)
+{
+    for (const bool closePage : { false, true }) {
+        const char *name = closePage ? "page closed" : "client freed";
+        Panel = std::make_unique<TServerPanel>();
+        Panel->SetHost(&Host);
+        std::weak_ptr<TServerConfigHandler> made;
+        Panel->SetHandlerFactory([&] {
+            auto client = std::make_shared<TServerConfigHandler>(
+                QUuid::createUuid(), Database.get(), nullptr, Settings);
+            made = client;
+            return client;
+        });
+        TAnswerGate gate;
+        TTestServer server([&](const TReceived &) { return gate.Hold(registeredStatus()); });
+        Panel->SyncServerButtonClick();
+        QTest::mouseClick(child<QPushButton>("btnServerConfig"), Qt::LeftButton);
+        child<QLineEdit>("inpServerHost")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>("inpServerPort")->setValue(server.Port());
+        QTest::mouseClick(child<QPushButton>("btnServerApply"), Qt::LeftButton);
+        while (!gate.Inside())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+        if (closePage)
+            Panel.reset();
+        else
+            Panel->FreeServerConfigHandler();
+        EXPECT_FALSE(made.expired()) << name << ": the running check lost its client";
+        gate.Open();
+        ASSERT_TRUE(WaitForAsyncTasks()) << name;
+        EXPECT_TRUE(made.expired()) << name << ": the client outlived its check";
+        if (closePage)
+            continue;
+        EXPECT_EQ(Panel->ServerConfigHandler(), nullptr) << name;
+        EXPECT_FALSE(Panel->CheckRunning()) << name;
+        EXPECT_FALSE(Host.Busy) << name;
+        // The page makes a new client when it is entered again.
+        Panel->SyncServerButtonClick();
+        EXPECT_NE(Panel->ServerConfigHandler(), nullptr) << name;
     }
 }
 

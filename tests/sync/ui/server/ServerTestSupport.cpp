@@ -68,16 +68,45 @@ void TTestServer::SetAnswer(TAnswerFn Answer)
     FAnswer = std::move(Answer);
 }
 
+TAnswer TAnswerGate::Hold(const QByteArray &Body)
+{
+    std::unique_lock lock(FLock);
+    FInside = true;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return FOpen; });
+    return { 200, Body, {} };
+}
+
+bool TAnswerGate::Inside()
+{
+    std::lock_guard lock(FLock);
+    return FInside;
+}
+
+void TAnswerGate::Open()
+{
+    std::lock_guard lock(FLock);
+    FOpen = true;
+    FChanged.notify_all();
+}
+
 TTestCertificates::TTestCertificates()
 {
-    const QString ext = FDir.filePath(QStringLiteral("ext.cnf"));
-    QFile file(ext);
-    if (!file.open(QIODevice::WriteOnly)) {
-        FError = QStringLiteral("cannot write ext.cnf");
+    // The names a server certificate is made for.
+    auto extensions = [this](const char *Name, const QByteArray &Names) {
+        const QString file = FDir.filePath(QLatin1String(Name));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write("subjectAltName=" + Names + "\nbasicConstraints=CA:FALSE\n") < 0) {
+            FError = QStringLiteral("cannot write ") + file;
+            return QString();
+        }
+        return file;
+    };
+    const QString ext = extensions("ext.cnf", "DNS:localhost,IP:127.0.0.1");
+    const QString otherExt = extensions("other.cnf", "DNS:other.invalid");
+    if (ext.isEmpty() || otherExt.isEmpty())
         return;
-    }
-    file.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-    file.close();
     auto path = [this](const char *Name) { return FDir.filePath(QLatin1String(Name)); };
     const QStringList ec
         = { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
@@ -90,19 +119,28 @@ TTestCertificates::TTestCertificates()
                     QStringLiteral("/CN=Test authority %1").arg(QLatin1String(ca)) }))
             return;
     }
-    for (const auto &[name, ca] :
-        { std::pair { "srv", "ca" }, std::pair { "stranger", "otherca" } }) {
+    struct TSigned
+    {
+        const char *Name;
+        const char *Ca;
+        const char *Subject;
+        QString Extensions;
+    } const signedCertificates[]
+        = { { "srv", "ca", "/CN=localhost", ext }, { "stranger", "otherca", "/CN=localhost", ext },
+              { "othername", "ca", "/CN=other.invalid", otherExt } };
+    for (const auto &[name, ca, subject, extensions] : signedCertificates) {
         if (!run(QStringList { QStringLiteral("req") } + ec
                 + QStringList { QStringLiteral("-keyout"), path(name) + QStringLiteral(".key"),
                     QStringLiteral("-out"), path(name) + QStringLiteral(".csr"),
-                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost") }))
+                    QStringLiteral("-subj"), QLatin1String(subject) }))
             return;
         if (!run({ QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                 path(name) + QStringLiteral(".csr"), QStringLiteral("-CA"),
                 path(ca) + QStringLiteral(".pem"), QStringLiteral("-CAkey"),
                 path(ca) + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
                 QStringLiteral("-out"), path(name) + QStringLiteral(".pem"),
-                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), ext }))
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                extensions }))
             return;
     }
     FMade = true;

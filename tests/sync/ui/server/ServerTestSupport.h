@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,9 +66,26 @@ private:
     TAnswerFn FAnswer;
 };
 
+// Holds the requests that call Hold until Open; the server's thread waits meanwhile.
+class TAnswerGate
+{
+public:
+    TAnswer Hold(const QByteArray &Body);
+    // A request is being held, or was.
+    bool Inside();
+    void Open();
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FInside = false;
+    bool FOpen = false;
+};
+
 // A test certificate authority, a server certificate it signed for localhost and
-// 127.0.0.1, and a second authority's certificate for the same names that the first
-// does not trust. Made with the openssl program in a temporary folder.
+// 127.0.0.1, one it signed for another name only, and a second authority's certificate for
+// localhost and 127.0.0.1 that the first does not trust. Made with the openssl program in a
+// temporary folder.
 class TTestCertificates
 {
 public:
@@ -77,6 +95,8 @@ public:
     QString ServerKey() const { return FDir.filePath(QStringLiteral("srv.key")); }
     QString StrangerCert() const { return FDir.filePath(QStringLiteral("stranger.pem")); }
     QString StrangerKey() const { return FDir.filePath(QStringLiteral("stranger.key")); }
+    QString OtherNameCert() const { return FDir.filePath(QStringLiteral("othername.pem")); }
+    QString OtherNameKey() const { return FDir.filePath(QStringLiteral("othername.key")); }
     bool Made() const { return FMade; }
     const QString &Error() const { return FError; }
 
