@@ -42,6 +42,14 @@ public:
 
 namespace {
 
+// The exports of one test program: the plain and the sanitized program run the same tests at
+// the same time and must not write over each other's files.
+QString exportsDir()
+{
+    return testsupport::artifactsDir(
+        QStringLiteral("print/") + QCoreApplication::applicationName());
+}
+
 using namespace checklists;
 using platform::dialogs::TDialogCall;
 using platform::dialogs::TDialogResult;
@@ -364,7 +372,7 @@ TEST_F(TovarinTest, ExportsInAllFourForms)
     showWindow();
     const QImage previewBefore = FWindow->Layout().RenderPage(0, 48);
     const int pages = FWindow->Layout().PageCount();
-    const QString dir = testsupport::artifactsDir(QStringLiteral("print"));
+    const QString dir = exportsDir();
     for (const char *name : { "fill.pdf", "fill-a.pdf", "fill-b.pdf", "fill.rtf" })
         QFile::remove(dir + QLatin1Char('/') + QString::fromLatin1(name));
     saveAs(1, dir + QStringLiteral("/fill"), 1);
@@ -447,7 +455,7 @@ TEST_F(TovarinTest, ExportsInAllFourForms)
 TEST_F(TovarinTest, PrintingGivesTheExportsPagesAndRefusesToClose)
 {
     showWindow();
-    const QString dir = testsupport::artifactsDir(QStringLiteral("print"));
+    const QString dir = exportsDir();
     const QString printed = dir + QStringLiteral("/printed.pdf");
     QFile::remove(printed);
     FWindow->SetPrintDialogRunner([&](QPrinter &Printer, QWidget *) {
