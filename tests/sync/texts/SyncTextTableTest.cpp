@@ -36,7 +36,8 @@ const std::set<int> rowsWithoutEnglish = { sErrBookOnDeviceOtherServer, sLocalDe
 
 TEST(SyncTextTable, GermanLoaderWritesEveryRowButTheUnnamedField)
 {
-    ASSERT_EQ(SyncTextCount - 1, 538 + 2);
+    // The table's rows, two of our own and the developer window's 25.
+    ASSERT_EQ(SyncTextCount - 1, 538 + 2 + 25);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadGermanTexts(table, dataType);
@@ -53,7 +54,7 @@ TEST(SyncTextTable, EnglishLoaderLeavesTheRowsWithoutEnglishText)
 {
     std::set<int> expected = rowsWithoutEnglish;
     expected.insert(sFieldUnnamed);
-    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 2);
+    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 2 + 25);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadEnglishTexts(table, dataType);
