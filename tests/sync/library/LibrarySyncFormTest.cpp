@@ -16,8 +16,15 @@
 
 #include "platform/widgets/RibbonItem.h"
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace synchronisation;
 using librarytest::LibraryTest;
@@ -159,4 +166,67 @@ TEST_F(LibrarySyncFormTest, AppDroppingWhileItsDataLoadsLeavesTheFirstSteps)
     EXPECT_EQ(seen.sides.value(QStringLiteral("both")), 0);
     EXPECT_EQ(seen.topBoth, 0);
     app.Close();
+}
+
+// The port option: a free port moves the listener there, a port another socket holds shows
+// the note and is tried again by the timer until it is free.
+TEST_F(LibrarySyncFormTest, PortMovesTheListenerAndIsRetriedWhileHeld)
+{
+    pellixtest::PellixTestDatabases data;
+    ASSERT_NO_FATAL_FAILURE(startWith(data));
+    TSyncForm *form = SyncForm();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
+    TSyncHandler *handler = SyncHandler();
+    EXPECT_EQ(form->editPort->text(), handler->TCPPort());
+    EXPECT_FALSE(form->btnApplyPort->isEnabled());
+    const auto caption = [form] {
+        return form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"))->text();
+    };
+
+    form->editPort->setValue(18391);
+    EXPECT_TRUE(form->btnApplyPort->isEnabled());
+    form->editPort->setValue(handler->TCPPort().toInt());
+    EXPECT_FALSE(form->btnApplyPort->isEnabled()) << "back to the current port";
+    form->editPort->setValue(18391);
+    form->btnApplyPort->click();
+    ASSERT_TRUE(librarytest::ServeMainUntil([handler] {
+        return handler->TCPPort() == QStringLiteral("18391") && handler->IsListenToNetwork();
+    }));
+    ASSERT_TRUE(librarytest::ServeMainUntil([&] {
+        return caption().endsWith(QStringLiteral("Port: 18391"));
+    })) << caption().toStdString();
+    EXPECT_TRUE(caption().startsWith(QStringLiteral("IP: ")));
+    {
+        fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
+        EXPECT_TRUE(app.Connect(18391));
+        app.Close();
+    }
+
+    // Another socket holds the next port.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(18392);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(held, 1), 0);
+    form->ConnectTimer->setInterval(50);
+    form->editPort->setValue(18392);
+    form->btnApplyPort->click();
+    ASSERT_TRUE(librarytest::ServeMainUntil([&] {
+        return caption() == QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
+    })) << caption().toStdString();
+    EXPECT_TRUE(form->ConnectTimer->isActive() || handler->IsPortInUse());
+    ::close(held);
+    ASSERT_TRUE(librarytest::ServeMainUntil([&] {
+        return handler->IsListenToNetwork() && caption().endsWith(QStringLiteral("Port: 18392"));
+    })) << caption().toStdString();
+    {
+        fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
+        EXPECT_TRUE(app.Connect(18392));
+        app.Close();
+    }
+    form->hide();
 }
