@@ -99,9 +99,11 @@ void TSyncForm::btnCfgPopup()
         return;
     auto *closeFile = item<RibbonItem>(*this, "btnCloseFile");
     auto *removeAccount = item<RibbonItem>(*this, "btnDBRemove");
-    const bool network = dynamic_cast<TSyncLanIOHandler *>(other->IOHandler()) != nullptr;
+    // By the storage's file access, or its type where it has none of its own.
+    const bool network = other->StorageType() == syncNetwork
+        || dynamic_cast<TSyncLanIOHandler *>(other->IOHandler()) != nullptr;
     const bool cloud = other->StorageType() == syncCloud;
-    const bool file = other->StorageType() == syncFile
+    const bool file = other->StorageType() == syncFile || other->StorageType() == syncBackup
         || dynamic_cast<TSyncHddIOHandler *>(other->IOHandler()) != nullptr;
     closeFile->SetVisible(!network && !cloud && file);
     removeAccount->SetVisible(!network && cloud);

@@ -192,3 +192,62 @@ TEST_F(FormRunTest, NothingSelectedStartsNoRun)
     EXPECT_EQ(form->VisibleContent(), vcData);
     EXPECT_FALSE(IsTreeLocked(false));
 }
+
+// "Abbrechen" during a run keeps the button off until the run has ended, "OK" then leads
+// back to the tree, and the next run completes what the first left.
+TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
+{
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    form->Storages().OpenStorageFile(data.AppPath(), true);
+    ASSERT_TRUE(waitIdle());
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    form->btnStartSyncClick();
+    ASSERT_TRUE(form->ButtonSync->isEnabled());
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    bool enabledBeforeEnd = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (form->ButtonSync->text() != QStringLiteral("OK") && form->ButtonSync->isEnabled())
+                enabledBeforeEnd = true;
+            return form->ButtonSync->text() == QStringLiteral("OK");
+        },
+        60000));
+    EXPECT_FALSE(enabledBeforeEnd);
+    EXPECT_TRUE(form->ButtonSync->isEnabled());
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    EXPECT_EQ(form->VisibleContent(), vcData);
+
+    // Each side's change is still on its side or already on both.
+    data.App().Open(data.AppPath());
+    EXPECT_EQ(note(true, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(false, rows[1]), QStringLiteral("Gerät"));
+    data.App().Close();
+
+    form->Storages().UpdateStorage(form->Storages().CurrentOtherStorage());
+    form->Storages().UpdateStorage(form->Storages().CurrentLocalStorage());
+    ASSERT_TRUE(waitIdle());
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    const TSyncTreeRoot *root = form->Storages().CurrentTreeRoot();
+    if (root->IsOrHasToLocalSelected() || root->IsOrHasToOtherSelected()) {
+        form->btnStartSyncClick();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        EXPECT_EQ(form->SyncProgressBar->format(),
+            QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+        QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    }
+    form.reset();
+    WaitForAsyncTasks();
+    data.App().Open(data.AppPath());
+    for (const QString &guid : { rows[0], rows[1] })
+        EXPECT_EQ(note(true, guid), note(false, guid)) << guid.toStdString();
+    EXPECT_EQ(note(false, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(true, rows[1]), QStringLiteral("Gerät"));
+    data.App().Close();
+    comparison.Load();
+    EXPECT_EQ(comparison.Differences(), QStringList());
+}

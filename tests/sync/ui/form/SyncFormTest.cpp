@@ -963,3 +963,50 @@ TEST_F(FormTest, DeleteMenuByRowTypeAndYear)
     EXPECT_FALSE(rowOf(6)->IsOrHasDeleteOtherSelects());
     TAppContext::YearVersion = oldYear;
 }
+
+// The menu of the chosen source by its kind, and its items while a load runs.
+TEST_F(FormTest, SourceMenuItemsByKind)
+{
+    ShowAndLoad();
+    struct Case
+    {
+        TSyncStorageType type;
+        bool closeFile;
+        bool removeAccount;
+    };
+    const auto named = [this](const char *Name) {
+        return Form->findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
+    };
+    int n = 0;
+    for (const Case &c : { Case { syncNetwork, false, false }, Case { syncCloud, false, true },
+             Case { syncBackup, true, false }, Case { syncFile, true, false },
+             Case { syncUSBApple, false, false }, Case { syncUSBDroid, false, false } }) {
+        SCOPED_TRACE(int(c.type));
+        auto other = AddOther(
+            QStringLiteral("Quelle%1").arg(++n), c.type, Rows(1, QStringLiteral("Liste")));
+        Choose(other.get());
+        ASSERT_EQ(Form->Storages().CurrentOtherStorage(), other.get());
+        EXPECT_TRUE(Form->btnCfg->Enabled());
+        Form->btnCfgPopup();
+        EXPECT_EQ(named("btnCloseFile")->Visible(), c.closeFile);
+        EXPECT_EQ(named("btnDBRemove")->Visible(), c.removeAccount);
+        EXPECT_TRUE(named("btnUpdLocal")->Enabled());
+        EXPECT_TRUE(named("btnUpdOther")->Enabled());
+        EXPECT_TRUE(Form->btnStart->Enabled());
+    }
+    // While the tree is locked nothing of it can be used, and closing a file beeps.
+    Form->BeginTreeUpdate();
+    Form->btnCfgPopup();
+    EXPECT_FALSE(named("btnCloseFile")->Enabled());
+    EXPECT_FALSE(named("btnUpdLocal")->Enabled());
+    EXPECT_FALSE(named("btnUpdOther")->Enabled());
+    Form->btnCloseFileClick();
+    EXPECT_EQ(Dialogs->BeepCount(), 1);
+    Form->EndTreeUpdate();
+    // The close command removes the chosen source: back to the first steps.
+    TSyncStorage *file = Form->Storages().CurrentOtherStorage();
+    Form->btnCloseFileClick();
+    EXPECT_EQ(Form->Storages().CurrentOtherStorage(), nullptr);
+    EXPECT_EQ(Form->Storages().Find(file), nullptr);
+    EXPECT_EQ(Form->VisibleContent(), vcHelp);
+}
