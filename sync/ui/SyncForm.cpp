@@ -185,6 +185,7 @@ void TSyncForm::FormShow()
             USBApple->setChecked(false);
         if (FDroidUSBState == sfDisabled)
             USBDroid->setChecked(false);
+        readOptions();
         if (TSyncHandler *handler = SyncHandler())
             editPort->setValue(handler->TCPPort().toInt());
         FConfigsLoaded = true;

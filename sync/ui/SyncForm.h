@@ -249,6 +249,12 @@ private:
     void buildRunPage();
     void connectCommands();
     void connectNetwork();
+    // The options (SyncFormOptions.cpp).
+    void connectOptions();
+    void readOptions();
+    void applyOptions();
+    void writeOption(const QString &Key, const QString &Value, bool RefreshStatus);
+    void setUsbMarker(const char *Name, bool Checked, const char *Caption);
     // The first row at or above the selected row of one of the types, or none.
     TSyncTreeData *nearestRow(std::initializer_list<int> Types) const;
 

@@ -15,6 +15,8 @@
 #include "sync/ui/SyncForm.h"
 
 #include "platform/widgets/RibbonItem.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -228,5 +230,46 @@ TEST_F(LibrarySyncFormTest, PortMovesTheListenerAndIsRetriedWhileHeld)
         EXPECT_TRUE(app.Connect(18392));
         app.Close();
     }
+    form->hide();
+}
+
+// The options go into the handler's configuration values in the host database once the
+// first show has read them, and a new window of the next start shows them again.
+TEST_F(LibrarySyncFormTest, OptionsAreWrittenAndReadByTheNextWindow)
+{
+    pellixtest::PellixTestDatabases data;
+    ASSERT_NO_FATAL_FAILURE(startWith(data));
+    TSyncForm *form = SyncForm();
+    form->show();
+    ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));
+    for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" }) {
+        auto *box = form->findChild<QCheckBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(box) << name;
+        EXPECT_TRUE(box->isChecked()) << name << " without a stored value";
+        box->setChecked(false);
+    }
+    form->AutoSort->setCurrentIndex(1);
+    QString value;
+    ASSERT_TRUE(SyncHandler()->Configs().TryGetValue(QStringLiteral("easyview"), value));
+    EXPECT_EQ(value, QStringLiteral("0"));
+    ASSERT_TRUE(SyncHandler()->Configs().TryGetValue(QStringLiteral("autosort"), value));
+    EXPECT_EQ(value, QStringLiteral("1"));
+    form->hide();
+    Finalize();
+
+    ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord,
+                  0, 1, &NoRecord, &NoRecord),
+        1);
+    form = SyncForm();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
+    for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" })
+        EXPECT_FALSE(form->findChild<QCheckBox *>(QString::fromLatin1(name))->isChecked()) << name;
+    EXPECT_EQ(form->AutoSort->currentIndex(), 1);
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));
     form->hide();
 }
