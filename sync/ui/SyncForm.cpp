@@ -13,6 +13,8 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -419,6 +421,9 @@ void TSyncForm::HideRibbonlessDlg()
 
 void TSyncForm::HideDialogs()
 {
+    // The information window shows a row of the side that changes.
+    if (TSyncInfoForm *info = SyncInfoForm(); info && info->isVisible())
+        info->done(QDialog::Rejected);
     if (FShow == vcSync)
         return;
     if (FShow == vcHelp || FShow == vcData)

@@ -10,6 +10,8 @@
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncTreeLock.h"
 #include "tests/support/TestSupport.h"
 
@@ -1009,4 +1011,17 @@ TEST_F(FormTest, SourceMenuItemsByKind)
     EXPECT_EQ(Form->Storages().CurrentOtherStorage(), nullptr);
     EXPECT_EQ(Form->Storages().Find(file), nullptr);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
+}
+
+TEST_F(FormTest, ChangingTheExternalSideClosesTheInformationWindow)
+{
+    ShowAndLoad();
+    CreateSyncInfoForm(Form.get());
+    ASSERT_NE(SyncInfoForm(), nullptr);
+    SyncInfoForm()->show();
+    auto other = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("Liste")));
+    Choose(other.get());
+    EXPECT_FALSE(SyncInfoForm()->isVisible());
+    EXPECT_EQ(SyncInfoForm()->result(), QDialog::Rejected);
+    FreeSyncInfoForm();
 }
