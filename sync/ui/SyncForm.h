@@ -136,6 +136,7 @@ public:
     // 0 item, 1 report, 2 minutes, 3 book.
     void btnDelClick(int Target);
     void btnInfoToggleClick();
+    void btnServerRegClick();
     void btnStartSyncClick();
     void StartSync(TSyncTreeRoot *Root);
     void ButtonSyncClick();

@@ -64,6 +64,7 @@ void TSyncForm::connectCommands()
     on(item<RibbonItem>(*this, "btnSelAll"), "btnSelAllClick", &TSyncForm::btnSelAllClick);
     on(item<RibbonItem>(*this, "btnUnselAll"), "btnUnselAllClick", &TSyncForm::btnUnselAllClick);
     on(btnInfoToggle, "btnInfoToggleClick", &TSyncForm::btnInfoToggleClick);
+    on(btnServerReg, "btnServerRegClick", &TSyncForm::btnServerRegClick);
     int target = 0;
     for (const char *name : { "btnDelItm", "btnDelBer", "btnDelPrt", "btnDelBok" }) {
         if (RibbonItem *del = item<RibbonItem>(*this, name))

@@ -4,6 +4,7 @@
 // turned, the run on its page, "OK"; both databases then hold the same rows.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
+#include "SyncCompareSupport.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
@@ -12,7 +13,9 @@
 #include "sync/core/AsyncTask.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
+#include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/core/SyncValues.h"
 #include "sync/ui/SyncForm.h"
 #include "sync/ui/SyncTreeClick.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -20,6 +23,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -250,4 +254,93 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
     data.App().Close();
     comparison.Load();
     EXPECT_EQ(comparison.Differences(), QStringList());
+}
+
+namespace {
+
+// An external side whose server registration a test scripts.
+class TRegisteringStorage : public synctest::TTestStorage
+{
+public:
+    using TTestStorage::TTestStorage;
+    TSyncServerRegistrationState ServerRegistrationState() override { return State; }
+    bool ServerRegistration(const QString &Token, const QString &SyncTimeSpan, std::int64_t Rights,
+        std::int64_t Flags) override
+    {
+        Calls << QStringLiteral("%1 %2 %3 %4").arg(Token, SyncTimeSpan).arg(Rights).arg(Flags);
+        if (Raise)
+            throw ESyncException(QStringLiteral("Gerät antwortet nicht"));
+        return Answer;
+    }
+    TSyncServerRegistrationState State = syncSRSOk;
+    bool Answer = true;
+    bool Raise = false;
+    QStringList Calls;
+};
+
+} // namespace
+
+// Registration by the external side's state, and a device row that stays only when the
+// device's registration succeeded: a failure and a raise both take it back.
+TEST_F(FormRunTest, ServerRegistrationByStateAndItsDeviceRow)
+{
+    const bool oldClientServer = TAppContext::IsClientServer;
+    TAppContext::IsClientServer = true;
+    data.Host().ExecSQL(TSyncSettingsTable::CreateTableStatement(db::deSQLite));
+    const QString meta = data.Folder() + QStringLiteral("/Empty.db3");
+    synctest::WriteMetaFile(meta, {});
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    auto other = std::make_shared<TRegisteringStorage>(meta, syncSideOther, syncNetwork);
+    form->Storages().AddStorage(other, true);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(form->Storages().CurrentOtherStorage(), other.get());
+    const QString rowsSql
+        = QStringLiteral("SELECT [Value] FROM [Synchronisation] WHERE [Type] = 300");
+    struct Case
+    {
+        TSyncServerRegistrationState state;
+        bool answer;
+        bool raise;
+        TSyncTextKey text;
+        int rowsAfter;
+    };
+    for (const Case &c : { Case { syncSRSAlredyRegistred, true, false, sServerRegAlready, 0 },
+             Case { syncSRSRefresh, true, false, sServerRegRefreshFirst, 0 },
+             Case { syncSRSError, true, false, sServerRegFailed, 0 },
+             Case { syncSRSNotSupported, true, false, sServerRegNotSupported, 0 },
+             Case { syncSRSOk, false, false, sServerRegFailed, 0 },
+             Case { syncSRSOk, true, true, sServerRegFailed, 0 },
+             Case { syncSRSOk, true, false, sServerRegDone, 1 } }) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(int(c.state)).arg(c.answer).arg(c.raise).toStdString());
+        other->State = c.state;
+        other->Answer = c.answer;
+        other->Raise = c.raise;
+        dialogs->ClearCalls();
+        form->btnServerRegClick();
+        ASSERT_EQ(dialogs->Calls().size(), 1);
+        EXPECT_EQ(dialogs->Calls()[0].text, SyncText(c.text));
+        EXPECT_EQ(
+            dialogs->Calls()[0].caption, QStringLiteral("Synchronisations-Server einrichten"));
+        EXPECT_EQ(data.HostRows(rowsSql).size(), c.rowsAfter);
+    }
+    // Three tries reached the device, each with a key of its own.
+    ASSERT_EQ(other->Calls.size(), 3);
+    const QRegularExpression call(
+        QStringLiteral("^c#[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12} m2 7 1$"));
+    for (const QString &line : other->Calls)
+        EXPECT_TRUE(call.match(line).hasMatch()) << line.toStdString();
+    EXPECT_NE(other->Calls[1], other->Calls[2]);
+    TSyncValues values;
+    values.Decode(data.HostRows(rowsSql).value(0));
+    QString value;
+    ASSERT_TRUE(values.TryGetValue(QStringLiteral("cap"), value));
+    EXPECT_EQ(value, QStringLiteral("Gerät 1"));
+    ASSERT_TRUE(values.TryGetValue(QStringLiteral("rht"), value));
+    EXPECT_EQ(value, QStringLiteral("7"));
+    ASSERT_TRUE(values.TryGetValue(QStringLiteral("key"), value));
+    EXPECT_EQ(QStringLiteral("%1 m2 7 1").arg(value), other->Calls[2]);
+    TAppContext::IsClientServer = oldClientServer;
 }
