@@ -16,6 +16,7 @@
 #include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncValues.h"
+#include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncForm.h"
 #include "sync/ui/SyncTreeClick.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -208,8 +209,13 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
     ASSERT_TRUE(waitIdle());
     form->btnSelAllClick();
     ASSERT_TRUE(waitIdle());
+    // This run shows its page in English.
+    SetLanguage(SyncLanguageEnglish);
     form->btnStartSyncClick();
     ASSERT_TRUE(form->ButtonSync->isEnabled());
+    const QString dir
+        = testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/form-run-");
+    form->grab().save(dir + QStringLiteral("during-en.png"));
     QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
     bool enabledBeforeEnd = false;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -221,6 +227,8 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
         60000));
     EXPECT_FALSE(enabledBeforeEnd);
     EXPECT_TRUE(form->ButtonSync->isEnabled());
+    form->grab().save(dir + QStringLiteral("after-en.png"));
+    SetLanguage(SyncLanguageGerman);
     QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
     EXPECT_EQ(form->VisibleContent(), vcData);
 

@@ -818,6 +818,18 @@ TEST_F(FormTest, PicturesInBothLanguages)
         });
         Form->BtnSourceClick();
         EXPECT_TRUE(taken);
+
+        // The backstage view with each of its tabs.
+        for (const auto &[tab, name] : { std::pair { Form->TabLegend, QStringLiteral("legend-") },
+                 std::pair { Form->TabOptions, QStringLiteral("options-") } }) {
+            Form->SyncRibbonPanel->SetActiveTab(tab);
+            Form->SyncRibbonPanel->ShowView(Form->SyncRibbonMenu->height() / 4);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Form->SyncRibbonPanel->IsShowing());
+            EXPECT_TRUE(Form->grab().save(
+                dir + QStringLiteral("backstage-") + name + suffix + QStringLiteral(".png")));
+            Form->SyncRibbonPanel->HideView();
+        }
     }
     SetLanguage(SyncLanguageGerman);
 }
