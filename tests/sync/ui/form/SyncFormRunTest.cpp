@@ -5,17 +5,20 @@
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "SyncCompareSupport.h"
+#include "SyncFakeDevices.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncHddIOHandler.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncValues.h"
+#include "sync/devices/SyncDeviceHandler.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncForm.h"
 #include "sync/ui/SyncTreeClick.h"
@@ -351,4 +354,58 @@ TEST_F(FormRunTest, ServerRegistrationByStateAndItsDeviceRow)
     ASSERT_TRUE(values.TryGetValue(QStringLiteral("key"), value));
     EXPECT_EQ(QStringLiteral("%1 m2 7 1").arg(value), other->Calls[2]);
     TAppContext::IsClientServer = oldClientServer;
+}
+
+// The same route over a fake Android device whose app database lies in a folder: the
+// device's storage comes from the product's app storage with the device's storage type.
+TEST_F(FormRunTest, FakeDeviceFromTheDataTreeToOK)
+{
+    synctest::TFakeDeviceHandler *droid = nullptr;
+    SetSyncDeviceHandlerFactory(
+        [&droid](TSyncDeviceKind Kind) -> std::unique_ptr<ISyncDeviceHandler> {
+            auto handler = std::make_unique<synctest::TFakeDeviceHandler>(Kind);
+            if (Kind == TSyncDeviceKind::Droid)
+                droid = handler.get();
+            return handler;
+        });
+    SetSyncBundleStorageFactory([](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &Bundle) {
+        const QString path = static_cast<synctest::TFakeBundle *>(Bundle.get())->FPath;
+        return TAppContext::SynContext->CreateStorage(
+            syncUSBDroid, std::make_unique<TSyncHddIOHandler>(path, QStringLiteral("Tablet")));
+    });
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_NE(droid, nullptr);
+    auto device = std::make_shared<synctest::TFakeDevice>(data.AppPath());
+    droid->Plug(device, true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form->Storages().StorageList(1)->size() == 1; }, 20000));
+    TSyncStorage *storage = form->Storages().StorageList(1)->first().get();
+    EXPECT_EQ(storage->StorageType(), syncUSBDroid);
+    form->Storages().ApplyOtherStorage(storage);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(form->Storages().CurrentOtherStorage(), storage);
+    ASSERT_EQ(form->VisibleContent(), vcData);
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    form->btnStartSyncClick();
+    ASSERT_EQ(form->VisibleContent(), vcSync);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    EXPECT_EQ(form->SyncProgressBar->format(),
+        QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    EXPECT_EQ(form->VisibleContent(), vcData);
+    form.reset();
+    WaitForAsyncTasks();
+    SetSyncDeviceHandlerFactory(nullptr);
+    SetSyncBundleStorageFactory(nullptr);
+
+    data.App().Open(data.AppPath());
+    EXPECT_EQ(note(false, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(true, rows[1]), QStringLiteral("Gerät"));
+    data.App().Close();
+    comparison.Load();
+    EXPECT_EQ(comparison.Differences(), QStringList());
 }
