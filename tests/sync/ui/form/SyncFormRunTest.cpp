@@ -94,6 +94,25 @@ protected:
         TAppContext::SelectRootTypeID = FOldRoot;
     }
 
+    // Android devices through the fake handler; a device's storage is the product's app
+    // storage of the device type over its app database's folder.
+    static void useFakeDroid(synctest::TFakeDeviceHandler *&Droid)
+    {
+        SetSyncDeviceHandlerFactory(
+            [&Droid](TSyncDeviceKind Kind) -> std::unique_ptr<ISyncDeviceHandler> {
+                auto handler = std::make_unique<synctest::TFakeDeviceHandler>(Kind);
+                if (Kind == TSyncDeviceKind::Droid)
+                    Droid = handler.get();
+                return handler;
+            });
+        SetSyncBundleStorageFactory(
+            [](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &Bundle) {
+                const QString path = static_cast<synctest::TFakeBundle *>(Bundle.get())->FPath;
+                return TAppContext::SynContext->CreateStorage(syncUSBDroid,
+                    std::make_unique<TSyncHddIOHandler>(path, QStringLiteral("Tablet")));
+            });
+    }
+
     bool idle() const { return !form->Storages().IsLoadingStorage() && !IsTreeLocked(false); }
     bool waitIdle() const
     {
@@ -361,18 +380,7 @@ TEST_F(FormRunTest, ServerRegistrationByStateAndItsDeviceRow)
 TEST_F(FormRunTest, FakeDeviceFromTheDataTreeToOK)
 {
     synctest::TFakeDeviceHandler *droid = nullptr;
-    SetSyncDeviceHandlerFactory(
-        [&droid](TSyncDeviceKind Kind) -> std::unique_ptr<ISyncDeviceHandler> {
-            auto handler = std::make_unique<synctest::TFakeDeviceHandler>(Kind);
-            if (Kind == TSyncDeviceKind::Droid)
-                droid = handler.get();
-            return handler;
-        });
-    SetSyncBundleStorageFactory([](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &Bundle) {
-        const QString path = static_cast<synctest::TFakeBundle *>(Bundle.get())->FPath;
-        return TAppContext::SynContext->CreateStorage(
-            syncUSBDroid, std::make_unique<TSyncHddIOHandler>(path, QStringLiteral("Tablet")));
-    });
+    useFakeDroid(droid);
     form = std::make_unique<TSyncForm>();
     form->show();
     ASSERT_TRUE(waitIdle());
@@ -408,4 +416,40 @@ TEST_F(FormRunTest, FakeDeviceFromTheDataTreeToOK)
     data.App().Close();
     comparison.Load();
     EXPECT_EQ(comparison.Differences(), QStringList());
+}
+
+// The device is unplugged while the run holds the tree: the run ends with what it holds, the
+// side is cleared once the lock is free, "OK" leads to the first steps, nothing is lost.
+TEST_F(FormRunTest, DeviceUnpluggedDuringTheRunEndsOnTheFirstSteps)
+{
+    synctest::TFakeDeviceHandler *droid = nullptr;
+    useFakeDroid(droid);
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(waitIdle());
+    auto device = std::make_shared<synctest::TFakeDevice>(data.AppPath());
+    droid->Plug(device);
+    form->Storages().ApplyOtherStorage(form->Storages().StorageList(1)->first().get());
+    ASSERT_TRUE(waitIdle());
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    form->btnStartSyncClick();
+    ASSERT_EQ(form->VisibleContent(), vcSync);
+    droid->Unplug(device);
+    EXPECT_TRUE(form->Storages().StorageList(1)->isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().CurrentOtherStorage(); }, 20000));
+    EXPECT_EQ(form->VisibleContent(), vcSync) << "the run's page stays until OK";
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    EXPECT_EQ(form->VisibleContent(), vcHelp);
+    EXPECT_EQ(form->MainPages->currentWidget(), form->helpPage);
+    form.reset();
+    WaitForAsyncTasks();
+    SetSyncDeviceHandlerFactory(nullptr);
+    SetSyncBundleStorageFactory(nullptr);
+    data.App().Open(data.AppPath());
+    EXPECT_EQ(note(true, rows[0]), QStringLiteral("Host"));
+    EXPECT_EQ(note(false, rows[1]), QStringLiteral("Gerät"));
+    data.App().Close();
 }
