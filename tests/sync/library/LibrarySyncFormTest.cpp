@@ -13,6 +13,7 @@
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
+#include "sync/ui/SyncLocalAddresses.h"
 
 #include "platform/widgets/RibbonItem.h"
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -269,6 +271,41 @@ TEST_F(LibrarySyncFormTest, OptionsAreWrittenAndReadByTheNextWindow)
     for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" })
         EXPECT_FALSE(form->findChild<QCheckBox *>(QString::fromLatin1(name))->isChecked()) << name;
     EXPECT_EQ(form->AutoSort->currentIndex(), 1);
+    ASSERT_TRUE(
+        librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));
+    form->hide();
+}
+
+// More than one local address: the warning button lists the ones not shown, one per line
+// after an empty line; with one address it stays hidden.
+TEST_F(LibrarySyncFormTest, SeveralAddressesOfferTheOthers)
+{
+    pellixtest::PellixTestDatabases data;
+    ASSERT_NO_FATAL_FAILURE(startWith(data));
+    TSyncForm *form = SyncForm();
+    SetLocalAddressProvider([] {
+        return QStringList { QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6"),
+            QStringLiteral("10.0.0.7") };
+    });
+    form->show();
+    ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
+    form->RefreshNetworkDisplay();
+    EXPECT_FALSE(form->IPPortWarn->isHidden());
+    EXPECT_TRUE(form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"))
+                    ->text()
+                    .startsWith(QStringLiteral("IP: 10.0.0.5   |   Port: ")));
+    dialogs->ClearCalls();
+    form->IPPortWarn->click();
+    const QList<platform::dialogs::TDialogCall> calls = dialogs->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].text,
+        QStringLiteral("Der Rechner hat mehr als eine IP-Adresse. Falls die angezeigte IP-Adresse "
+                       "nicht funktioniert, versuchen Sie auch folgende:\r\r10.0.0.6\r10.0.0.7"));
+    EXPECT_EQ(calls[0].caption, form->windowTitle());
+    SetLocalAddressProvider([] { return QStringList { QStringLiteral("10.0.0.5") }; });
+    form->RefreshNetworkDisplay();
+    EXPECT_TRUE(form->IPPortWarn->isHidden());
+    SetLocalAddressProvider(nullptr);
     ASSERT_TRUE(
         librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));
     form->hide();
