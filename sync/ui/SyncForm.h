@@ -151,6 +151,8 @@ public:
     void btnApplyPortClick();
     void editPortPropertiesChange();
     void IPPortWarnClick();
+    // Each time the backstage view opens: server usage, and the options only while usable.
+    void SyncRibbonPanelPopup();
     // A byte count as the backstage view shows sizes.
     static QString FormatSyncSize(double Bytes);
     void MsgBoxButtonClick() { HideDlg(); }

@@ -1037,3 +1037,28 @@ TEST_F(FormTest, ChangingTheExternalSideClosesTheInformationWindow)
     EXPECT_EQ(SyncInfoForm()->result(), QDialog::Rejected);
     FreeSyncInfoForm();
 }
+
+TEST_F(FormTest, OptionsAreLockedWhileTheTreeIsLockedOrAStorageLoads)
+{
+    ShowAndLoad();
+    QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
+    QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
+    ASSERT_TRUE(na && options);
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_TRUE(na->isHidden());
+    EXPECT_FALSE(options->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    Form->BeginTreeUpdate();
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_FALSE(na->isHidden());
+    EXPECT_TRUE(options->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    Form->EndTreeUpdate();
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_TRUE(na->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    // The server usage shows for a client/server host only.
+    QWidget *server = Form->findChild<QWidget *>(QStringLiteral("LegendServerCaption"));
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->isHidden());
+}
