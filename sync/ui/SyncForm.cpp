@@ -15,6 +15,8 @@
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -187,6 +189,7 @@ void TSyncForm::FormShow()
             USBApple->setChecked(false);
         if (FDroidUSBState == sfDisabled)
             USBDroid->setChecked(false);
+        readOptions();
         if (TSyncHandler *handler = SyncHandler())
             editPort->setValue(handler->TCPPort().toInt());
         FConfigsLoaded = true;
@@ -442,6 +445,9 @@ void TSyncForm::HideRibbonlessDlg()
 
 void TSyncForm::HideDialogs()
 {
+    // The information window shows a row of the side that changes.
+    if (TSyncInfoForm *info = SyncInfoForm(); info && info->isVisible())
+        info->done(QDialog::Rejected);
     if (FShow == vcSync)
         return;
     if (FShow == vcHelp || FShow == vcData)

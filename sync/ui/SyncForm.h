@@ -139,6 +139,7 @@ public:
     // 0 item, 1 report, 2 minutes, 3 book.
     void btnDelClick(int Target);
     void btnInfoToggleClick();
+    void btnServerRegClick();
     void btnStartSyncClick();
     void StartSync(TSyncTreeRoot *Root);
     void ButtonSyncClick();
@@ -153,6 +154,8 @@ public:
     void btnApplyPortClick();
     void editPortPropertiesChange();
     void IPPortWarnClick();
+    // Each time the backstage view opens: server usage, and the options only while usable.
+    void SyncRibbonPanelPopup();
     // A byte count as the backstage view shows sizes.
     static QString FormatSyncSize(double Bytes);
     void MsgBoxButtonClick() { HideDlg(); }
@@ -252,6 +255,12 @@ private:
     void buildRunPage();
     void connectCommands();
     void connectNetwork();
+    // The options (SyncFormOptions.cpp).
+    void connectOptions();
+    void readOptions();
+    void applyOptions();
+    void writeOption(const QString &Key, const QString &Value, bool RefreshStatus);
+    void setUsbMarker(const char *Name, bool Checked, const char *Caption);
     // The first row at or above the selected row of one of the types, or none.
     TSyncTreeData *nearestRow(std::initializer_list<int> Types) const;
 

@@ -279,6 +279,10 @@ void TSyncForm::buildBackstage()
     group("OptionsStatusCaption");
     check("FindConflicts");
     options->addWidget(label(QStringLiteral("OptionsStatusNote"), parent));
+    // The resource's state until the stored options are read: every box checked.
+    for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" })
+        if (auto *box = parent->findChild<QCheckBox *>(QString::fromLatin1(name)))
+            box->setChecked(true);
     options->addStretch(1);
 }
 
@@ -477,6 +481,7 @@ void TSyncForm::buildPages()
     buildRunPage();
     connectCommands();
     connectNetwork();
+    connectOptions();
 }
 
 } // namespace synchronisation

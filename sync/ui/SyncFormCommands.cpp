@@ -64,6 +64,7 @@ void TSyncForm::connectCommands()
     on(item<RibbonItem>(*this, "btnSelAll"), "btnSelAllClick", &TSyncForm::btnSelAllClick);
     on(item<RibbonItem>(*this, "btnUnselAll"), "btnUnselAllClick", &TSyncForm::btnUnselAllClick);
     on(btnInfoToggle, "btnInfoToggleClick", &TSyncForm::btnInfoToggleClick);
+    on(btnServerReg, "btnServerRegClick", &TSyncForm::btnServerRegClick);
     int target = 0;
     for (const char *name : { "btnDelItm", "btnDelBer", "btnDelPrt", "btnDelBok" }) {
         if (RibbonItem *del = item<RibbonItem>(*this, name))
@@ -99,9 +100,11 @@ void TSyncForm::btnCfgPopup()
         return;
     auto *closeFile = item<RibbonItem>(*this, "btnCloseFile");
     auto *removeAccount = item<RibbonItem>(*this, "btnDBRemove");
-    const bool network = dynamic_cast<TSyncLanIOHandler *>(other->IOHandler()) != nullptr;
+    // By the storage's file access, or its type where it has none of its own.
+    const bool network = other->StorageType() == syncNetwork
+        || dynamic_cast<TSyncLanIOHandler *>(other->IOHandler()) != nullptr;
     const bool cloud = other->StorageType() == syncCloud;
-    const bool file = other->StorageType() == syncFile
+    const bool file = other->StorageType() == syncFile || other->StorageType() == syncBackup
         || dynamic_cast<TSyncHddIOHandler *>(other->IOHandler()) != nullptr;
     closeFile->SetVisible(!network && !cloud && file);
     removeAccount->SetVisible(!network && cloud);

@@ -4,9 +4,12 @@
 #include "sync/ui/SyncForm.h"
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/widgets/RibbonBackstage.h"
 #include "platform/widgets/RibbonItem.h"
+#include "sync/core/AppContext.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncTreeLock.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -16,6 +19,8 @@
 #include <QToolButton>
 
 namespace synchronisation {
+
+using platform::widgets::RibbonBackstageView;
 
 void TSyncForm::connectNetwork()
 {
@@ -35,6 +40,23 @@ void TSyncForm::connectNetwork()
         [this] { guarded("btnApplyPortClick", [this] { btnApplyPortClick(); }); });
     connect(IPPortWarn, &QToolButton::clicked, this,
         [this] { guarded("IPPortWarnClick", [this] { IPPortWarnClick(); }); });
+    connect(SyncRibbonPanel, &RibbonBackstageView::Popup, this,
+        [this] { guarded("SyncRibbonPanelPopup", [this] { SyncRibbonPanelPopup(); }); });
+}
+
+void TSyncForm::SyncRibbonPanelPopup()
+{
+    // The server usage concerns a host that runs client/server only.
+    for (const char *name : { "LegendServerCaption", "LegendServerLine", "LegendServerLabel" })
+        if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
+            widget->setVisible(TAppContext::IsClientServer);
+    // The options cannot change while rows change or a run is shown.
+    const bool locked = synchronisation::IsTreeLocked(false)
+        || (FStorages && FStorages->IsLoadingStorage()) || FShow == vcSync;
+    if (QWidget *na = findChild<QWidget *>(QStringLiteral("OptionsNa")))
+        na->setVisible(locked);
+    if (QWidget *options = findChild<QWidget *>(QStringLiteral("OptionsScrollBox")))
+        options->setVisible(!locked);
 }
 
 void TSyncForm::RefreshNetworkDisplay()

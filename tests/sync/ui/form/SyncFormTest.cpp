@@ -10,6 +10,8 @@
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncInfoForm.h"
+#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncTreeLock.h"
 #include "tests/support/TestSupport.h"
 
@@ -816,6 +818,18 @@ TEST_F(FormTest, PicturesInBothLanguages)
         });
         Form->BtnSourceClick();
         EXPECT_TRUE(taken);
+
+        // The backstage view with each of its tabs.
+        for (const auto &[tab, name] : { std::pair { Form->TabLegend, QStringLiteral("legend-") },
+                 std::pair { Form->TabOptions, QStringLiteral("options-") } }) {
+            Form->SyncRibbonPanel->SetActiveTab(tab);
+            Form->SyncRibbonPanel->ShowView(Form->SyncRibbonMenu->height() / 4);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Form->SyncRibbonPanel->IsShowing());
+            EXPECT_TRUE(Form->grab().save(
+                dir + QStringLiteral("backstage-") + name + suffix + QStringLiteral(".png")));
+            Form->SyncRibbonPanel->HideView();
+        }
     }
     SetLanguage(SyncLanguageGerman);
 }
@@ -962,4 +976,89 @@ TEST_F(FormTest, DeleteMenuByRowTypeAndYear)
     EXPECT_TRUE(rowOf(4)->IsOrHasDeleteOtherSelects());
     EXPECT_FALSE(rowOf(6)->IsOrHasDeleteOtherSelects());
     TAppContext::YearVersion = oldYear;
+}
+
+// The menu of the chosen source by its kind, and its items while a load runs.
+TEST_F(FormTest, SourceMenuItemsByKind)
+{
+    ShowAndLoad();
+    struct Case
+    {
+        TSyncStorageType type;
+        bool closeFile;
+        bool removeAccount;
+    };
+    const auto named = [this](const char *Name) {
+        return Form->findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
+    };
+    int n = 0;
+    for (const Case &c : { Case { syncNetwork, false, false }, Case { syncCloud, false, true },
+             Case { syncBackup, true, false }, Case { syncFile, true, false },
+             Case { syncUSBApple, false, false }, Case { syncUSBDroid, false, false } }) {
+        SCOPED_TRACE(int(c.type));
+        auto other = AddOther(
+            QStringLiteral("Quelle%1").arg(++n), c.type, Rows(1, QStringLiteral("Liste")));
+        Choose(other.get());
+        ASSERT_EQ(Form->Storages().CurrentOtherStorage(), other.get());
+        EXPECT_TRUE(Form->btnCfg->Enabled());
+        Form->btnCfgPopup();
+        EXPECT_EQ(named("btnCloseFile")->Visible(), c.closeFile);
+        EXPECT_EQ(named("btnDBRemove")->Visible(), c.removeAccount);
+        EXPECT_TRUE(named("btnUpdLocal")->Enabled());
+        EXPECT_TRUE(named("btnUpdOther")->Enabled());
+        EXPECT_TRUE(Form->btnStart->Enabled());
+    }
+    // While the tree is locked nothing of it can be used, and closing a file beeps.
+    Form->BeginTreeUpdate();
+    Form->btnCfgPopup();
+    EXPECT_FALSE(named("btnCloseFile")->Enabled());
+    EXPECT_FALSE(named("btnUpdLocal")->Enabled());
+    EXPECT_FALSE(named("btnUpdOther")->Enabled());
+    Form->btnCloseFileClick();
+    EXPECT_EQ(Dialogs->BeepCount(), 1);
+    Form->EndTreeUpdate();
+    // The close command removes the chosen source: back to the first steps.
+    TSyncStorage *file = Form->Storages().CurrentOtherStorage();
+    Form->btnCloseFileClick();
+    EXPECT_EQ(Form->Storages().CurrentOtherStorage(), nullptr);
+    EXPECT_EQ(Form->Storages().Find(file), nullptr);
+    EXPECT_EQ(Form->VisibleContent(), vcHelp);
+}
+
+TEST_F(FormTest, ChangingTheExternalSideClosesTheInformationWindow)
+{
+    ShowAndLoad();
+    CreateSyncInfoForm(Form.get());
+    ASSERT_NE(SyncInfoForm(), nullptr);
+    SyncInfoForm()->show();
+    auto other = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("Liste")));
+    Choose(other.get());
+    EXPECT_FALSE(SyncInfoForm()->isVisible());
+    EXPECT_EQ(SyncInfoForm()->result(), QDialog::Rejected);
+    FreeSyncInfoForm();
+}
+
+TEST_F(FormTest, OptionsAreLockedWhileTheTreeIsLockedOrAStorageLoads)
+{
+    ShowAndLoad();
+    QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
+    QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
+    ASSERT_TRUE(na && options);
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_TRUE(na->isHidden());
+    EXPECT_FALSE(options->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    Form->BeginTreeUpdate();
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_FALSE(na->isHidden());
+    EXPECT_TRUE(options->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    Form->EndTreeUpdate();
+    Form->SyncRibbonPanel->ShowView(0);
+    EXPECT_TRUE(na->isHidden());
+    Form->SyncRibbonPanel->HideView();
+    // The server usage shows for a client/server host only.
+    QWidget *server = Form->findChild<QWidget *>(QStringLiteral("LegendServerCaption"));
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->isHidden());
 }
