@@ -183,6 +183,9 @@ bool TSyncSettingsTable::LoadConfigs(TSyncValues &Configs)
 
 void TSyncSettingsTable::SaveConfigs(const TSyncValues &Configs, bool &HasConfigs)
 {
+    // A handler that was never started has no host database to keep its settings in.
+    if (!FDatabase)
+        throw ESyncException(QStringLiteral("The settings cannot be saved without a database."));
     const QString text = Configs.Encode();
     if (text.isEmpty()) {
         FDatabase->ExecSQL(QStringLiteral("DELETE FROM [Synchronisation] WHERE [Type]=4"));

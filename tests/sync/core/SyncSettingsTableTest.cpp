@@ -171,6 +171,16 @@ TEST_F(SyncSettingsTableTest, SaveConfigsInsertsOnceThenUpdatesAndEmptyDeletes)
     EXPECT_EQ(Rows(syncRowConfig), 1);
 }
 
+TEST_F(SyncSettingsTableTest, SaveConfigsWithoutADatabaseRaisesAndKeepsTheFlag)
+{
+    TSyncSettingsTable unstarted(nullptr);
+    TSyncValues configs;
+    configs.AddOrSetValue(QStringLiteral("nousbnote"), QStringLiteral("1"));
+    bool hasConfigs = false;
+    EXPECT_THROW(unstarted.SaveConfigs(configs, hasConfigs), ESyncException);
+    EXPECT_FALSE(hasConfigs);
+}
+
 TEST_F(SyncSettingsTableTest, PortConfigurationPerUserAndComputer)
 {
     struct Case
