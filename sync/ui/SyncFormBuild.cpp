@@ -279,6 +279,22 @@ void TSyncForm::buildBackstage()
     group("OptionsStatusCaption");
     check("FindConflicts");
     options->addWidget(label(QStringLiteral("OptionsStatusNote"), parent));
+    // The server group is part of the options but kept hidden: nothing in the program shows it.
+    auto *server = new QWidget(parent);
+    server->setObjectName(QStringLiteral("OptionsServer"));
+    auto *serverLayout = new QVBoxLayout(server);
+    serverLayout->setContentsMargins(0, 0, 0, 0);
+    QLabel *serverCaption = label(QStringLiteral("OptionsServerCaption"), server, true);
+    serverCaption->setText(QStringLiteral("Synchronisations-Server"));
+    serverLayout->addWidget(serverCaption);
+    auto *serverButton = new QPushButton(server);
+    serverButton->setObjectName(QStringLiteral("SyncServerButton"));
+    serverButton->setText(QStringLiteral("Synchronisations-Server verwalten ..."));
+    connect(serverButton, &QPushButton::clicked, this,
+        [this] { guarded("SyncServerButtonClick", [this] { SyncServerButtonClick(); }); });
+    serverLayout->addWidget(serverButton, 0, Qt::AlignLeft);
+    server->hide();
+    options->addWidget(server);
     // The resource's state until the stored options are read: every box checked.
     for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" })
         if (auto *box = parent->findChild<QCheckBox *>(QString::fromLatin1(name)))

@@ -57,6 +57,8 @@ void TSyncForm::SyncRibbonPanelPopup()
         na->setVisible(locked);
     if (QWidget *options = findChild<QWidget *>(QStringLiteral("OptionsScrollBox")))
         options->setVisible(!locked);
+    if (QWidget *server = findChild<QWidget *>(QStringLiteral("SyncServerButton")))
+        server->setEnabled(!locked && (FShow == vcHelp || FShow == vcData));
 }
 
 void TSyncForm::RefreshNetworkDisplay()

@@ -141,8 +141,15 @@ TEST_F(ServerWindowTest, EnteredFromTheWindowAndLeftThroughIt)
     EXPECT_EQ(Form->SyncRibbonMenu->ActiveTab(), Form->bookTab);
     EXPECT_FALSE(child<QStackedWidget>("deviceTabs")->isEnabled());
 
-    // Entered again, the page keeps its client and lays out its first state again.
-    Form->SyncServerButtonClick();
+    // Entered again through the options' server button (its group is hidden, as nothing in
+    // the program shows it), the page keeps its client and lays out its first state again.
+    auto *button = Form->findChild<QPushButton *>(QStringLiteral("SyncServerButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(Form->findChild<QWidget *>(QStringLiteral("OptionsServer"))->isHidden());
+    Form->SyncRibbonPanelPopup();
+    ASSERT_TRUE(button->isEnabled()) << "enabled on the first steps";
+    button->click();
+    EXPECT_EQ(Form->VisibleContent(), vcServer);
     EXPECT_EQ(Panel->ServerConfigHandler(), client);
     EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage);
     EXPECT_TRUE(child<QStackedWidget>("deviceTabs")->isEnabled());
