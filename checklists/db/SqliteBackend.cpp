@@ -146,7 +146,8 @@ public:
             return;
         }
         releaseParked();
-        FStmt = FBackend->AcquireStatement(text.Native, FRest);
+        FDescription = {};
+        FStmt = FBackend->AcquireStatement(text.Native, FRest, FDescription);
         FStepped = false;
         FSql = text.Native;
         FCacheable = FRest.isEmpty();
@@ -161,7 +162,7 @@ public:
             if (FCacheable) {
                 FParked = FStmt;
             } else {
-                FBackend->ReleaseStatement(FSql, FStmt, false);
+                FBackend->ReleaseStatement(FSql, FStmt, false, {});
             }
             FStmt = nullptr;
         }
@@ -346,14 +347,26 @@ private:
             FBackend->Fail(rc);
     }
 
+    // The description of the result's columns is read once per prepared statement. SQLite
+    // prepares a statement again when the schema changed under it, and the columns may differ
+    // then: the count of such preparations tells whether the kept description still holds.
     void readColumns()
     {
+        const int reprepared = sqlite3_stmt_status(FStmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (FDescription.Valid && FDescription.Reprepared == reprepared) {
+            FColumns = FDescription.Columns;
+            return;
+        }
+        bool fromRow = false;
         const int n = sqlite3_column_count(FStmt);
         FColumns.reserve(n);
         for (int i = 0; i < n; ++i) {
             TBackendColumn c;
             c.Name = QString::fromUtf8(sqlite3_column_name(FStmt, i));
             c.DataType = SqliteDeclaredFieldType(sqlite3_column_decltype(FStmt, i));
+            // Without a declared type the column takes the type of the first row's value,
+            // which the next run may not share.
+            fromRow = fromRow || c.DataType == ftUnknown;
             if (c.DataType == ftUnknown && FPendingRow) {
                 switch (sqlite3_column_type(FStmt, i)) {
                 case SQLITE_INTEGER:
@@ -378,6 +391,10 @@ private:
                 c.OriginColumn = QString::fromUtf8(origin);
             FColumns.append(std::move(c));
         }
+        if (fromRow)
+            FDescription = {};
+        else
+            FDescription = { FColumns, reprepared, true };
     }
 
     // A value read through its column's value object takes the connection's mutex once, not
@@ -434,8 +451,9 @@ private:
     void releaseParked()
     {
         if (FParked) {
-            FBackend->ReleaseStatement(FSql, FParked, true);
+            FBackend->ReleaseStatement(FSql, FParked, true, std::move(FDescription));
             FParked = nullptr;
+            FDescription = {};
         }
     }
 
@@ -455,6 +473,8 @@ private:
     QByteArray FRest;
     bool FCacheable = false;
     QList<TBackendColumn> FColumns;
+    // The columns of FStmt (or FParked), as read when it last described them.
+    TSqliteColumnDescription FDescription;
     bool FPendingRow = false;
     int64_t FRowsAffected = 0;
 };
@@ -534,19 +554,22 @@ void TSqliteBackend::Close()
 void TSqliteBackend::clearCache()
 {
     for (auto &list : FCache)
-        for (sqlite3_stmt *stmt : list)
-            sqlite3_finalize(stmt);
+        for (const TCachedStatement &cached : list)
+            sqlite3_finalize(cached.Stmt);
     FCache.clear();
     FCached = 0;
 }
 
-sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, QByteArray &rest)
+sqlite3_stmt *TSqliteBackend::AcquireStatement(
+    const QString &sql, QByteArray &rest, TSqliteColumnDescription &description)
 {
     if (!FDb)
         throw EDatabaseEngineException(QStringLiteral("The database is not connected"));
     auto it = FCache.find(sql);
     if (it != FCache.end() && !it->empty()) {
-        sqlite3_stmt *stmt = it->back();
+        TCachedStatement &cached = it->back();
+        sqlite3_stmt *stmt = cached.Stmt;
+        description = std::move(cached.Description);
         it->pop_back();
         --FCached;
         rest.clear();
@@ -567,7 +590,8 @@ sqlite3_stmt *TSqliteBackend::AcquireStatement(const QString &sql, QByteArray &r
     return stmt;
 }
 
-void TSqliteBackend::ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable)
+void TSqliteBackend::ReleaseStatement(
+    const QString &sql, sqlite3_stmt *stmt, bool cacheable, TSqliteColumnDescription description)
 {
     // Only statements that hold the whole text can stand in for it later.
     if (!cacheable || !FDb || sqlite3_db_handle(stmt) != FDb || FCached >= MaxCachedStatements) {
@@ -576,7 +600,7 @@ void TSqliteBackend::ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bo
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    FCache[sql].push_back(stmt);
+    FCache[sql].push_back({ stmt, std::move(description) });
     ++FCached;
 }
 

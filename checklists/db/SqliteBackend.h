@@ -15,6 +15,16 @@ namespace db {
 
 class TSqliteInsertStatement;
 
+// The columns of a prepared statement's result as last read, with the count of SQLite's
+// preparations of it again (after a schema change) at that time. Not valid when nothing was
+// read or when a column's type came from a row's value.
+struct TSqliteColumnDescription
+{
+    QList<TBackendColumn> Columns;
+    int Reprepared = 0;
+    bool Valid = false;
+};
+
 // SQLite directly on the system's libsqlite3. Understands the parameter lines "Database"
 // (a file path or ":memory:"), "Password" (must be empty: encrypted files are not supported),
 // "Synchronous", "LockingMode", "ForeignKeys" and "UpdateOptions.LockWait". Prepared
@@ -42,9 +52,12 @@ public:
     sqlite3 *Handle() const { return FDb; }
 
     // Statement cache used by the statements of this backend. rest receives the text after
-    // the first statement (empty when there is nothing but blanks).
-    sqlite3_stmt *AcquireStatement(const QString &sql, QByteArray &rest);
-    void ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable);
+    // the first statement (empty when there is nothing but blanks); description receives the
+    // columns a kept statement was last seen with, and goes back into the cache with it.
+    sqlite3_stmt *AcquireStatement(
+        const QString &sql, QByteArray &rest, TSqliteColumnDescription &description);
+    void ReleaseStatement(const QString &sql, sqlite3_stmt *stmt, bool cacheable,
+        TSqliteColumnDescription description);
     [[noreturn]] void Fail(int rc, const QString &context = QString()) const;
     // The statement kept for rows inserted one after the other; finalized when the
     // connection closes.
@@ -56,7 +69,12 @@ private:
     void clearCache();
 
     sqlite3 *FDb = nullptr;
-    QHash<QString, std::vector<sqlite3_stmt *>> FCache;
+    struct TCachedStatement
+    {
+        sqlite3_stmt *Stmt;
+        TSqliteColumnDescription Description;
+    };
+    QHash<QString, std::vector<TCachedStatement>> FCache;
     int FCached = 0;
     std::unique_ptr<TSqliteInsertStatement> FInsert;
 };

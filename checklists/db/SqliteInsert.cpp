@@ -30,7 +30,7 @@ void TSqliteInsertStatement::drop()
 {
     if (FStmt) {
         // Cached statements hold no bindings: the texts they point to go away.
-        FBackend.ReleaseStatement(FNative, FStmt, true);
+        FBackend.ReleaseStatement(FNative, FStmt, true, {});
         FStmt = nullptr;
     }
     FSql.clear();
@@ -51,14 +51,16 @@ bool TSqliteInsertStatement::Ready(const QString &sql, int parameters)
         if (text.Markers[i] != QStringLiteral("p") + QString::number(i))
             return false;
     QByteArray rest;
+    // An insert has no result columns to describe.
+    TSqliteColumnDescription noColumns;
     sqlite3_stmt *stmt = nullptr;
     try {
-        stmt = FBackend.AcquireStatement(text.Native, rest);
+        stmt = FBackend.AcquireStatement(text.Native, rest, noColumns);
     } catch (const EDatabaseEngineException &) {
         return false;
     }
     if (!rest.isEmpty() || sqlite3_bind_parameter_count(stmt) != parameters) {
-        FBackend.ReleaseStatement(text.Native, stmt, false);
+        FBackend.ReleaseStatement(text.Native, stmt, false, {});
         return false;
     }
     FStmt = stmt;

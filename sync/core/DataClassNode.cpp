@@ -76,7 +76,7 @@ void TDataClassNodeBase::unindex()
     // while no other node holds it (an ignored duplicate is listed but never indexed), and a
     // node loses its entry only here or when the hash node clears its index, which forgets
     // FIndexedAt as well.
-    FIndexedAt->FHash.remove({ FIndexedKey });
+    FIndexedAt->FHash.remove(FIndexedKey);
     FIndexedAt = nullptr;
 }
 
@@ -92,7 +92,7 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     const QUuid key = hashNode ? hashKey(Item) : QUuid();
     bool index = hashNode && !key.isNull();
     if (index) {
-        TDataClassNodeBase *holder = hashNode->FHash.value({ key }, nullptr);
+        TDataClassNodeBase *holder = hashNode->FHash.value(key, nullptr);
         if (holder && holder != Item) {
             if (!IgnoreDuplicateGuID.load(std::memory_order_relaxed)) {
                 EHashException error(Item->DataInfo()->DataTypeName() + QStringLiteral(": Hash ")
@@ -113,7 +113,7 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     Item->FParent = this;
     if (index) {
         Item->unindex();
-        hashNode->FHash.insert({ key }, Item);
+        hashNode->FHash.insert(key, Item);
         Item->FIndexedAt = hashNode;
         Item->FIndexedKey = key;
     }
@@ -177,7 +177,7 @@ bool TDataClassNodeBase::TryGetNode(
     const QUuid key = Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID;
     if (key.isNull())
         return false;
-    Item = hashNode->FHash.value({ key }, nullptr);
+    Item = hashNode->FHash.value(key, nullptr);
     return Item != nullptr;
 }
 

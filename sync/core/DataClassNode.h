@@ -77,20 +77,7 @@ private:
     void unindex();
 
     QList<TDataClassNodeBase *> FItems;
-    // Qt's hash of a QUuid XORs its parts, so GUIDs that differ only in their last bytes
-    // (numbered ones) fill neighbouring buckets and each miss probes the whole run; the
-    // index mixes all sixteen bytes instead.
-    struct TGuIDKey
-    {
-        QUuid GuID;
-        bool operator==(const TGuIDKey &) const = default;
-        friend size_t qHash(const TGuIDKey &Key, size_t Seed = 0) noexcept
-        {
-            static_assert(sizeof(QUuid) == 16);
-            return qHashBits(&Key.GuID, sizeof(QUuid), Seed);
-        }
-    };
-    QHash<TGuIDKey, TDataClassNodeBase *> FHash;
+    QHash<QUuid, TDataClassNodeBase *> FHash;
     TDataClassNodeBase *FParent = nullptr;
     // Where and under which key this node is indexed; nullptr when it is not.
     TDataClassNodeBase *FIndexedAt = nullptr;

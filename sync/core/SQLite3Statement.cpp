@@ -101,7 +101,7 @@ QString SQLite3DateTimeText(TDateTime Value)
         return text;
     }
     // Written in place: every stamp a run binds passes here.
-    char16_t text[48];
+    char16_t text[6 * 10 + 5]; // six fields of at most ten digits and their separators
     char16_t *end = putNumber(text, y, 4);
     *end++ = u'-';
     end = putNumber(end, m, 2);

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -134,8 +135,44 @@ QString GuIDToString(const QUuid &Value)
     return Value.toString(QUuid::WithBraces).toUpper();
 }
 
+// True for the characters a GUID text already in its normal form is made of.
+static bool isNormalGuidChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || c == u'-';
+}
+
 QString NormaliseGuIDText(const QString &Text, bool EmptyAsBlank)
 {
+    // Most texts come in their normal form already: they are given back as they are.
+    if (!Text.isEmpty() && std::all_of(Text.cbegin(), Text.cend(), [](QChar c) {
+            return isNormalGuidChar(c.unicode());
+        })) {
+        if (EmptyAsBlank && Text == emptyGuid)
+            return QString();
+        return Text;
+    }
+    // Other ASCII texts are trimmed, lowered and freed of their braces in one pass.
+    const QStringView trimmed = QStringView(Text).trimmed();
+    if (!trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) {
+            return c.unicode() < 0x80;
+        })) {
+        if (EmptyAsBlank
+            && (trimmed == emptyGuid
+                || (trimmed.size() == emptyGuid.size() + 2 && trimmed.front() == u'{'
+                    && trimmed.back() == u'}' && trimmed.sliced(1, emptyGuid.size()) == emptyGuid)))
+            return QString();
+        QString text(trimmed.size(), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        char16_t *const begin = out;
+        for (const QChar ch : trimmed) {
+            const char16_t c = ch.unicode();
+            if (c == u'{' || c == u'}')
+                continue;
+            *out++ = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        text.truncate(out - begin);
+        return text;
+    }
     QString text = Text.trimmed().toLower();
     if (EmptyAsBlank && (text.isEmpty() || text == emptyGuid || text == u'{' + emptyGuid + u'}'))
         return QString();

@@ -94,6 +94,14 @@ TEST(SyncHelpersTest, GuidTexts)
         { "00000000-0000-0000-0000-000000000000", true, "" },
         { "  ", true, "" },
         { "{00000000-0000-0000-0000-000000000000}", false, "00000000-0000-0000-0000-000000000000" },
+        // Already normal: given back as it is, or blank for the empty GUID.
+        { "6f9619ff-8b86-d011-b42d-00c04fc964ff", true, "6f9619ff-8b86-d011-b42d-00c04fc964ff" },
+        { "00000000-0000-0000-0000-000000000000", false, "00000000-0000-0000-0000-000000000000" },
+        // Only a whole braced empty GUID is blank; a single brace is removed afterwards.
+        { "00000000-0000-0000-0000-000000000000}", true, "00000000-0000-0000-0000-000000000000" },
+        { "\t{ABCDEF01-2345-6789-ABCD-EF0123456789}\n", true,
+            "abcdef01-2345-6789-abcd-ef0123456789" },
+        { QString::fromUtf8("\u00a0{\u00c4B}\u00a0"), false, QString::fromUtf8("\u00e4b") },
     };
     for (const auto &c : normalise)
         EXPECT_EQ(NormaliseGuIDText(c.text, c.emptyAsBlank), c.expected) << c.text.toStdString();
