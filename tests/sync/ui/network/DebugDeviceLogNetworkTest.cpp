@@ -110,4 +110,24 @@ TEST_F(DeviceLogOverTcpTest, TheAppsLogFileOrItsAbsenceBecomesALogRow)
     EXPECT_FALSE(app.Closed()) << "the connection stays";
 }
 
+// The window's other storage is the comparison's app storage, after the comparison has
+// loaded both sides over the connection. It is the connection's only storage: a second one
+// made for the same connection would take over its answers.
+TEST_F(DeviceLogOverTcpTest, TheComparisonsAppStorageFetchesTheLogAfterLoading)
+{
+    fakeapp::FakeApp app(Data.Folder(), "Tablet", DeviceId);
+    Grant(app);
+    ASSERT_TRUE(fakeapp::WriteFile(Data.Folder() + QStringLiteral("/errorlog.txt"), "Start 2\n"));
+    Comparison.Load();
+    ASSERT_TRUE(Comparison.Other());
+    // The comparison owns the storage; the window only borrows it here.
+    storage = std::shared_ptr<TSyncStorage>(Comparison.Other(), [](TSyncStorage *) {});
+    form->LogModel()->Clear();
+    form->FetchDeviceLog->Press();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !form->IsFetching() && form->FetchDeviceLog->Enabled(); }, 60000));
+    EXPECT_EQ(
+        rows(), QStringList({ storage->DisplayName() + QStringLiteral(" Log-Datei|Start 2\n") }));
+}
+
 } // namespace
