@@ -130,4 +130,23 @@ TEST_F(DeviceLogOverTcpTest, TheComparisonsAppStorageFetchesTheLogAfterLoading)
         rows(), QStringList({ storage->DisplayName() + QStringLiteral(" Log-Datei|Start 2\n") }));
 }
 
+// An app that has left cannot be asked for its log: the row says the fetch failed rather
+// than that the app has no log file.
+TEST_F(DeviceLogOverTcpTest, AfterTheAppHasLeftTheFetchFailsRatherThanFindingNoFile)
+{
+    fakeapp::FakeApp app(Data.Folder(), "Tablet", DeviceId);
+    grant(app);
+    ASSERT_TRUE(storage);
+    ASSERT_TRUE(fakeapp::WriteFile(Data.Folder() + QStringLiteral("/errorlog.txt"), "Start 3\n"));
+    app.Close();
+    form->LogModel()->Clear();
+    form->FetchDeviceLog->Press();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !form->IsFetching() && form->FetchDeviceLog->Enabled(); }, 60000));
+    const QStringList shown = rows();
+    EXPECT_TRUE(shown.contains(
+        storage->DisplayName() + QStringLiteral(" Log-Datei|Fehler beim Abfrufen der Log-Datei.")))
+        << shown.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
