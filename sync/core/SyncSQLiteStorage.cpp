@@ -439,8 +439,11 @@ void TSyncSQLiteStorage::onDisconnect()
 QString TSyncSQLiteStorage::readDeviceLog()
 {
     try {
-        if (!FIOHandler || !FIOHandler->ExistsFile(DeviceLog))
+        if (!FIOHandler)
             return NoLogText;
+        // A device that is gone cannot say whether it has a log file.
+        if (!FIOHandler->ExistsFile(DeviceLog))
+            return FIOHandler->IsDisconnected() ? LogFailedText : NoLogText;
         platform::rtl::TMemoryStream stream;
         if (!FIOHandler->GetFile(DeviceLog, stream))
             return LogFailedText;

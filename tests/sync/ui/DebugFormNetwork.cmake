@@ -7,3 +7,39 @@ set(netns_run "${CMAKE_SOURCE_DIR}/scripts/lib/netns-run")
 network_test(sync_debug_form_network_tests "" "" ""
     "${CMAKE_CURRENT_SOURCE_DIR}/network/DebugHandlerLogTest.cpp")
 target_link_libraries(sync_debug_form_network_tests PRIVATE sync_ui Qt6::Test)
+if(NOT TARGET sync_storages)
+    return()
+endif()
+
+# The device-log fetch from the fake app of the core's network tests, granted over TCP.
+set(core_tests "${CMAKE_SOURCE_DIR}/tests/sync/core")
+set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
+set(device_log_network_sources
+    "${CMAKE_CURRENT_SOURCE_DIR}/network/DebugDeviceLogNetworkTest.cpp"
+    "${core_tests}/SocketLinkSupport.cpp" "${core_tests}/FakeAppFilesSupport.cpp"
+    "${core_tests}/handler/FakeApp.cpp" "${core_tests}/network/NetworkTestFixture.cpp"
+    "${core_tests}/network/FakeAppPeer.cpp" "${core_tests}/network/RecordingTcpHandler.cpp"
+    "${core_tests}/network/RecordingUdpHandler.cpp" "${core_tests}/handler/NetworkSwitch.cpp"
+    "${storage_tests}/PellixComparison.cpp" "${storage_tests}/PellixTestDatabases.cpp"
+    "${storage_tests}/SyncRunProbes.cpp")
+network_test(sync_debug_form_device_network_tests "" "" "" ${device_log_network_sources})
+# Once more under the address and undefined-behaviour sanitizers, with the window's fetch and
+# the connection's request path compiled in so that they carry the instrumentation.
+set(device_log_instrumented)
+foreach(name DebugForm DebugFormTools DebugFormGuid DebugFormFileStream GuidRepair
+             FileStreamSetup DebugLogModel DebugLogExport DbBrowser SyncLogThread)
+    list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
+endforeach()
+foreach(name SyncHandler SyncConnection SyncConnectionLink SyncLanIOHandler SyncTransportSink
+             SyncSQLiteStorage)
+    list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/core/${name}.cpp")
+endforeach()
+network_test(sync_debug_form_device_network_asan_tests "asan."
+    "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
+    "ASAN_OPTIONS=detect_leaks=1"
+    ${device_log_network_sources} ${device_log_instrumented})
+foreach(target sync_debug_form_device_network_tests sync_debug_form_device_network_asan_tests)
+    target_include_directories(${target} PRIVATE "${core_tests}" "${core_tests}/handler"
+        "${core_tests}/network" "${storage_tests}")
+    target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test)
+endforeach()
