@@ -139,6 +139,16 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
                 if (QWidget *hidden = window->findChild<QWidget *>(QLatin1String(name));
                     !hidden || !hidden->isHidden())
                     seen.shownHidden << QLatin1String(name);
+            // The ribbon's items belong to the library's own widget classes: read by property.
+            for (const char *name :
+                { "BtnAddDropbox", "BtnSelectFile", "btnTxts", "btnCompare", "btnDelete" })
+                if (QObject *item = window->findChild<QObject *>(QLatin1String(name));
+                    !item || item->property("visible").toBool())
+                    seen.shownHidden << QLatin1String(name);
+            // An item the checklists keep, read the same way.
+            if (QObject *start = window->findChild<QObject *>(QStringLiteral("btnStart"));
+                !start || !start->property("visible").toBool())
+                seen.shownHidden << QStringLiteral("btnStart missing");
             app = std::make_unique<fakeapp::FakeApp>(
                 appData.Folder(), "Tablet", "8d41c2e0-5f7a-4b39-9e21-0a1b2c3d4e5f");
             ASSERT_TRUE(app->Connect(fakeapp::FakeApp::Discover()));
