@@ -23,7 +23,6 @@
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncLog.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -163,6 +163,9 @@ void TSyncForm::FormCreate()
     SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
     if (MainPages->currentWidget() != helpPage)
         MainPages->setCurrentWidget(helpPage);
+    // The wheel over any of the window's controls (ribbon and backstage view included)
+    // passes the window first.
+    qApp->installEventFilter(this);
 }
 
 void TSyncForm::showEvent(QShowEvent *event)
@@ -357,21 +360,28 @@ void TSyncForm::OpenDebugForm(bool Databases)
 
 bool TSyncForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        // The wheel goes to the control under the mouse cursor; only the window's own.
+        auto *under = static_cast<QWidget *>(watched);
+        QWidget *at = under;
+        while (at && at != this)
+            at = at->parentWidget();
         bool handled = false;
-        guarded("FormMouseWheel",
-            [&, this] { handled = FormMouseWheel(static_cast<QWheelEvent *>(event)); });
+        if (at)
+            guarded("FormMouseWheel",
+                [&, this] { handled = FormMouseWheel(under, static_cast<QWheelEvent *>(event)); });
         if (handled)
             return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TSyncForm::FormMouseWheel(QWheelEvent *Event)
+bool TSyncForm::FormMouseWheel(QWidget *Under, QWheelEvent *Event)
 {
-    QWidget *under = QApplication::widgetAt(Event->globalPosition().toPoint());
-    for (QWidget *at = under; at; at = at->parentWidget()) {
-        auto *box = qobject_cast<QAbstractScrollArea *>(at);
+    // The first scroll box among the control and its parents scrolls; the views of the
+    // window (tree, lists) keep their own wheel handling.
+    for (QWidget *at = Under; at; at = at->parentWidget()) {
+        auto *box = qobject_cast<QScrollArea *>(at);
         if (!box)
             continue;
         QScrollBar *bar = box->verticalScrollBar();

@@ -271,7 +271,8 @@ private:
     void FormKeyDown(QKeyEvent *Key);
     // Opens the developer window on its databases tab or its log tab.
     void OpenDebugForm(bool Databases);
-    bool FormMouseWheel(QWheelEvent *Event);
+    // Under: the control the wheel event went to (the one under the mouse cursor).
+    bool FormMouseWheel(QWidget *Under, QWheelEvent *Event);
     void FormResize();
     void SyncRibbonMenuTabChanging(platform::widgets::RibbonTab *Tab);
     // The device support of the first show (SyncFormDevices.cpp).
