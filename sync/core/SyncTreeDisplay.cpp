@@ -295,7 +295,9 @@ QString TSyncTreeData::GetItemText(const TSyncMetaItem *Item, bool BlankName) co
 
 QString TSyncTreeData::DisplayText() const
 {
-    QString text = GetItemText(FItemLocal, false);
+    // A row that only the other side holds is named by that side's item: without a local item
+    // GetItemText answers "<keine Bezeichnung>", which would hide the other item's name.
+    QString text = FItemLocal ? GetItemText(FItemLocal, false) : QString();
     if (text.isEmpty())
         text = GetItemText(FItemOther, false);
     return text.isEmpty() ? SyncText(sNoName) : text;

@@ -142,6 +142,19 @@ TEST_F(Compare, StatusOfOneRecordOnBothSides)
     }
 }
 
+TEST_F(Compare, RowsOfOneSideAreNamedByThatSidesItem)
+{
+    QList<TMetaRow> l { entry(1, at(0)), entry(3, at(0)) }, o { entry(2, at(0)), entry(3, at(0)) };
+    o[1].name = QStringLiteral("Anders benannt");
+    load(l, o);
+    ASSERT_NE(row(id(1)), nullptr);
+    ASSERT_NE(row(id(2)), nullptr);
+    ASSERT_NE(row(id(3)), nullptr);
+    EXPECT_EQ(row(id(1))->DisplayText(), QStringLiteral("Eintrag 1"));
+    EXPECT_EQ(row(id(2))->DisplayText(), QStringLiteral("Eintrag 2"));
+    EXPECT_EQ(row(id(3))->DisplayText(), QStringLiteral("Eintrag 3")) << "the local name first";
+}
+
 TEST_F(Compare, CountersAndChildStatusGoUpwards)
 {
     TMetaRow folder = entry(10, at(0), at(0), 0, 500);

@@ -195,7 +195,7 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
     EXPECT_TRUE(seen.shownHidden.isEmpty()) << seen.shownHidden.join(u' ').toStdString();
     EXPECT_EQ(seen.question, QStringLiteral("Ja"));
     // Rows of both sides: the app's project, the program's own lists, a sample list on both.
-    for (const char *row : { "<keine Bezeichnung>|Neubau Halle 3|nur auf Gerät|",
+    for (const char *row : { "Neubau Halle 3|Neubau Halle 3|nur auf Gerät|",
              "01 Objektbegehung - Baulicher Brandschutz|01 Objektbegehung - Baulicher "
              "Brandschutz|nur lokal|",
              "Allgemeine Mustervorlage|Allgemeine Mustervorlage|identisch|" })
