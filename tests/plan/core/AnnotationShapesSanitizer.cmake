@@ -11,21 +11,20 @@ endif()
 find_package(ZLIB REQUIRED)
 set(plan_annotations_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-file(GLOB plan_annotations_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
 add_executable(plan_annotations_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/TextObjectTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/DimensionTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/DimensionRoomTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScaleRulerTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/AnnotationRecordsTest.cpp"
-    ${plan_annotations_core_sources})
+    "${CMAKE_CURRENT_LIST_DIR}/AnnotationRecordsTest.cpp")
 set_target_properties(plan_annotations_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_annotations_sanitized_tests PRIVATE ${ZOK_WARNINGS}
     ${plan_annotations_sanitize})
 target_link_options(plan_annotations_sanitized_tests PRIVATE ${plan_annotations_sanitize})
-target_link_libraries(plan_annotations_sanitized_tests PRIVATE platform_canvas platform_dialogs
+zok_use_pch(plan_annotations_sanitized_tests TEST)
+target_link_libraries(plan_annotations_sanitized_tests PRIVATE plan_core_asan platform_canvas platform_dialogs
     platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(plan_annotations_sanitized_tests
     TEST_PREFIX "sanitized."

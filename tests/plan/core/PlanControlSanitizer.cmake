@@ -11,10 +11,8 @@ endif()
 
 set(plan_control_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-set(plan_control_dir "${CMAKE_SOURCE_DIR}/plan/core")
-# The control now holds its shapes and layers, which read and write plan values: the whole
-# plan core is compiled in.
-file(GLOB plan_control_sources CONFIGURE_DEPENDS "${plan_control_dir}/*.cpp")
+# The control now holds its shapes and layers, which read and write plan values: it links the
+# whole sanitized plan core.
 find_package(ZLIB REQUIRED)
 add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanLanguageTest.cpp"
@@ -25,14 +23,14 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/BaseShapeGeometryTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PlanDocumentTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/LayerTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp"
-    ${plan_control_sources})
+    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
 target_link_options(plan_control_sanitized_tests PRIVATE ${plan_control_sanitize})
-target_link_libraries(plan_control_sanitized_tests PRIVATE platform_canvas platform_dialogs platform_rtl
-    Qt6::Gui ZLIB::ZLIB
+zok_use_pch(plan_control_sanitized_tests TEST)
+target_link_libraries(plan_control_sanitized_tests PRIVATE plan_core_asan platform_canvas
+    platform_dialogs platform_rtl Qt6::Gui ZLIB::ZLIB
     GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(plan_control_sanitized_tests
     TEST_PREFIX "sanitized."

@@ -11,20 +11,19 @@ if(ZOK_PLAN_SANITIZE)
     find_package(ZLIB REQUIRED)
     set(plan_files_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
         -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-    file(GLOB plan_files_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
     add_executable(plan_files_sanitized_tests
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileRobustness.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/BaseShapeRecordsTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileTest.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp"
-        ${plan_files_core_sources})
+        "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp")
     set_target_properties(plan_files_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_files_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_files_sanitize})
     target_link_options(plan_files_sanitized_tests PRIVATE ${plan_files_sanitize})
-    target_link_libraries(plan_files_sanitized_tests PRIVATE platform_canvas platform_dialogs
-        platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+    zok_use_pch(plan_files_sanitized_tests TEST)
+    target_link_libraries(plan_files_sanitized_tests PRIVATE plan_core_asan platform_canvas
+        platform_dialogs platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
     target_compile_definitions(plan_files_sanitized_tests PRIVATE
         PLAN_FILE_ROBUSTNESS_SUITE=PlanFileRobustnessSanitized)
     gtest_discover_tests(plan_files_sanitized_tests

@@ -11,18 +11,17 @@ endif()
 find_package(ZLIB REQUIRED)
 set(plan_view_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-file(GLOB plan_view_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
 add_executable(plan_view_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPaintTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadHitTestTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokDynamicGroupTest.cpp"
-    ${plan_view_core_sources})
+    "${CMAKE_CURRENT_LIST_DIR}/ZokDynamicGroupTest.cpp")
 set_target_properties(plan_view_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_view_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_view_sanitize})
 target_link_options(plan_view_sanitized_tests PRIVATE ${plan_view_sanitize})
-target_link_libraries(plan_view_sanitized_tests PRIVATE platform_canvas platform_dialogs
+zok_use_pch(plan_view_sanitized_tests TEST)
+target_link_libraries(plan_view_sanitized_tests PRIVATE plan_core_asan platform_canvas platform_dialogs
     platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(plan_view_sanitized_tests
     TEST_PREFIX "sanitized."

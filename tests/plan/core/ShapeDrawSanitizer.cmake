@@ -10,17 +10,16 @@ endif()
 find_package(ZLIB REQUIRED)
 set(shape_draw_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-file(GLOB shape_draw_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
 add_executable(shape_draw_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/BaseShapeDrawTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/BaseShapeMarksTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/BaseShapeHatchDrawTest.cpp"
-    ${shape_draw_core_sources})
+    "${CMAKE_CURRENT_LIST_DIR}/BaseShapeHatchDrawTest.cpp")
 set_target_properties(shape_draw_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(shape_draw_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${shape_draw_sanitize})
 target_link_options(shape_draw_sanitized_tests PRIVATE ${shape_draw_sanitize})
-target_link_libraries(shape_draw_sanitized_tests PRIVATE platform_canvas platform_dialogs
+zok_use_pch(shape_draw_sanitized_tests TEST)
+target_link_libraries(shape_draw_sanitized_tests PRIVATE plan_core_asan platform_canvas platform_dialogs
     platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(shape_draw_sanitized_tests
     TEST_PREFIX "sanitized."
