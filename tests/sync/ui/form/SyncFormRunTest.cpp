@@ -514,6 +514,14 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
     EXPECT_EQ(lastLine(form->SyncProgressTree), SyncText(sSyncCancelled));
     EXPECT_LT(form->SyncProgressBar->value(), form->SyncProgressBar->maximum())
         << "the run stopped with rows left";
+    // The rows after the held one stayed where they were: the host's picture and the app's
+    // new fill.
+    EXPECT_TRUE(probe.Get(probe.Saved).contains(rows[0]));
+    EXPECT_FALSE(probe.Get(probe.Saved).contains(changes.hostPicture));
+    EXPECT_EQ(
+        data.HostRows(QStringLiteral("SELECT COUNT(*) FROM [Strukture] WHERE [UniqueID] = ?1"),
+            { NewFillGuID }),
+        QStringList { "0" });
     form->grab().save(shotPath(QStringLiteral("cancelled-en")));
     SetLanguage(SyncLanguageGerman);
     QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
