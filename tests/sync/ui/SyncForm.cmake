@@ -18,7 +18,8 @@ network_test(sync_ui_form_asan_tests "asan."
 set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
 foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
     target_sources(${target} PRIVATE "${storage_tests}/PellixComparison.cpp"
-        "${storage_tests}/PellixTestDatabases.cpp")
+        "${storage_tests}/PellixTestDatabases.cpp" "${storage_tests}/BothWaysChanges.cpp"
+        "${storage_tests}/SyncRunProbes.cpp")
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
         "${CMAKE_SOURCE_DIR}/tests/sync/core" "${storage_tests}")
     target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test Qt6::Sql)
