@@ -27,6 +27,12 @@ TSyncTextProcess::TSyncTextProcess(TSyncStorage *Storage, int Language)
 
 TSyncTextProcess::~TSyncTextProcess()
 {
+    // Normally done by the holder's deleter while the derived part still exists.
+    WaitFor();
+}
+
+void TSyncTextProcess::WaitFor()
+{
     *FAlive = false;
     if (FThread.joinable())
         FThread.join();
@@ -49,8 +55,9 @@ void TSyncTextProcess::run()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, alive = FAlive] {
-            if (*alive && FFinished)
-                FFinished(this);
+            // A copy: the handler may free the process.
+            if (TFinished finished = *alive ? FFinished : TFinished())
+                finished(this);
         },
         Qt::QueuedConnection);
 }
@@ -61,14 +68,20 @@ void SetSyncTextProcessFactory(TSyncTextProcessFactory Factory)
     factory() = std::move(Factory);
 }
 
-std::unique_ptr<TSyncTextProcess> CreateSyncTextProcess(TSyncStorage *Storage, int Language)
+std::shared_ptr<TSyncTextProcess> CreateSyncTextProcess(TSyncStorage *Storage, int Language)
 {
     TSyncTextProcessFactory make;
     {
         const std::lock_guard<std::mutex> lock(factoryMutex);
         make = factory();
     }
-    return make ? make(Storage, Language) : nullptr;
+    std::unique_ptr<TSyncTextProcess> made = make ? make(Storage, Language) : nullptr;
+    if (!made)
+        return nullptr;
+    return std::shared_ptr<TSyncTextProcess>(made.release(), [](TSyncTextProcess *Process) {
+        Process->WaitFor();
+        delete Process;
+    });
 }
 
 } // namespace synchronisation

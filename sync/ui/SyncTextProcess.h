@@ -14,8 +14,9 @@ class TSyncStorage;
 // A transfer of the host's selectable text modules to the external storage in one language
 // (1031 German, 1033 English). The product supplies the transfer (Execute); Start runs it in
 // a thread of its own and, when it ends, calls the finish handler on the main thread with the
-// result in FFailed, FCountTxt and FCountCat. The owner frees the process only after that
-// call (or without starting it); freeing waits for the thread.
+// result in FFailed, FCountTxt and FCountCat. Processes are held as CreateSyncTextProcess
+// makes them: freeing one first waits for its thread (Execute belongs to the derived part,
+// which must still exist while it runs), and a finish not yet delivered is dropped.
 class TSyncTextProcess
 {
 public:
@@ -28,6 +29,8 @@ public:
 
     // Runs Execute in the process's thread; Finished is called on the main thread.
     void Start(TFinished Finished);
+    // Drops the finish call and waits for the thread to end.
+    void WaitFor();
 
     TSyncStorage *Storage() const { return FStorage; }
     int Language() const { return FLanguage; }
@@ -58,6 +61,8 @@ using TSyncTextProcessFactory
     = std::function<std::unique_ptr<TSyncTextProcess>(TSyncStorage *Storage, int Language)>;
 // An empty function: no product text transfer.
 void SetSyncTextProcessFactory(TSyncTextProcessFactory Factory);
-std::unique_ptr<TSyncTextProcess> CreateSyncTextProcess(TSyncStorage *Storage, int Language);
+// The product's process, freed by waiting for its thread first; none without a product
+// transfer.
+std::shared_ptr<TSyncTextProcess> CreateSyncTextProcess(TSyncStorage *Storage, int Language);
 
 } // namespace synchronisation

@@ -41,6 +41,15 @@ public:
     std::function<void()> OnFreed;
 };
 
+// Chosen, loaded, and the tree's lock free again (the status refresh after a load takes it).
+void chooseIdle(TSyncForm &Form, TSyncStorage *Storage)
+{
+    Form.Storages().ApplyOtherStorage(Storage);
+    ASSERT_TRUE(ServeUntil([&Form] {
+        return !Form.Storages().IsLoadingStorage() && !synchronisation::IsTreeLocked(false);
+    }));
+}
+
 platform::widgets::RibbonItem *named(TSyncForm &Form, const char *Name)
 {
     return Form.findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
@@ -106,7 +115,7 @@ TEST_F(FormTest, CommandsByExternalKind)
             other = std::make_shared<TFormStorage>(path, syncSideOther, c.type, name);
         other->ReadOnly = c.readOnly;
         Form->Storages().AddStorage(other, false);
-        Choose(other.get());
+        ASSERT_NO_FATAL_FAILURE(chooseIdle(*Form, other.get()));
         ASSERT_EQ(Form->Storages().CurrentOtherStorage(), other.get());
         ASSERT_EQ(Form->VisibleContent(), vcData);
 
@@ -152,6 +161,7 @@ TEST_F(FormTest, CommandsByExternalKind)
     }
     // The account's storage must not outlive its account in this test.
     Form->Storages().RemoveStorage(Form->Storages().CurrentOtherStorage());
+    EXPECT_TRUE(ServeUntil([] { return !synchronisation::IsTreeLocked(false); }));
 }
 
 // Removing the account of the chosen Dropbox storage: refused while the tree is locked
@@ -163,7 +173,7 @@ TEST_F(FormTest, RemovingADropboxAccountClearsTheSideThenDeletesTheAccount)
     AccountTable accounts(FDir.filePath(QStringLiteral("Accounts.db3")));
     TSyncAccountInfo *account = accounts.table->Accounts().front();
     auto network = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("A")));
-    Choose(network.get());
+    ASSERT_NO_FATAL_FAILURE(chooseIdle(*Form, network.get()));
     Form->btnDBRemoveClick();
     EXPECT_EQ(Form->Storages().CurrentOtherStorage(), network.get()) << "not an account";
     EXPECT_EQ(accounts.rows(), 1);
@@ -182,7 +192,7 @@ TEST_F(FormTest, RemovingADropboxAccountClearsTheSideThenDeletesTheAccount)
         cloud = storage.get();
         Form->Storages().AddStorage(storage, false);
     }
-    Choose(cloud);
+    ASSERT_NO_FATAL_FAILURE(chooseIdle(*Form, cloud));
     ASSERT_EQ(Form->Storages().CurrentOtherStorage(), cloud);
     EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral("konto"));
 
@@ -200,6 +210,7 @@ TEST_F(FormTest, RemovingADropboxAccountClearsTheSideThenDeletesTheAccount)
     EXPECT_TRUE(accounts.table->Accounts().empty());
     EXPECT_EQ(Form->Storages().CurrentOtherStorage(), nullptr);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
+    EXPECT_TRUE(ServeUntil([] { return !synchronisation::IsTreeLocked(false); }));
     EXPECT_EQ(Form->Storages().Find(network.get()).get(), network.get()) << "other sources stay";
 }
 
@@ -234,4 +245,56 @@ TEST_F(FormTest, NetworkItemShowsTheListenersState)
     EXPECT_EQ(Form->dxBarStatic1->ScreenTip().footer, SyncText(sNotReady));
     EXPECT_NE(SyncText(sNotReady), QStringLiteral("Nicht Bereit"));
     SetLanguage(SyncLanguageGerman);
+}
+
+// The options tab of the backstage view by the window's state: usable on the first steps and
+// the data tree, with the server button there only; out of reach while the tree is locked
+// or a storage loads.
+TEST_F(FormTest, OptionsTabByTheWindowsState)
+{
+    ShowAndLoad();
+    auto other = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("Liste")));
+    QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
+    QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
+    QWidget *server = Form->findChild<QWidget *>(QStringLiteral("SyncServerButton"));
+    ASSERT_TRUE(na && options && server);
+    TGate gate;
+    struct Case
+    {
+        const char *state;
+        std::function<void()> enter;
+        std::function<void()> leave;
+        bool usable;
+        bool serverButton;
+    };
+    const Case cases[] = {
+        { "first steps", [] {}, [] {}, true, true },
+        { "data tree", [&] { chooseIdle(*Form, other.get()); }, [] {}, true, true },
+        { "message page", [&] { Form->ShowMsg(QStringLiteral("Hinweis"), QString(), false); },
+            [&] { Form->HideDlg(); }, true, false },
+        { "tree locked", [&] { Form->BeginTreeUpdate(); }, [&] { Form->EndTreeUpdate(); }, false,
+            false },
+        { "storage loading",
+            [&] {
+                other->FailAfterLoad = [&gate] { gate.Wait(); };
+                Form->Storages().UpdateStorage(other.get());
+                ASSERT_TRUE(gate.WaitUntilEntered());
+            },
+            [&] {
+                gate.Open();
+                ASSERT_TRUE(WaitLoaded());
+                other->FailAfterLoad = nullptr;
+            },
+            false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        c.enter();
+        Form->SyncRibbonPanel->ShowView(0);
+        EXPECT_EQ(na->isHidden(), c.usable);
+        EXPECT_EQ(options->isHidden(), !c.usable);
+        EXPECT_EQ(server->isEnabled(), c.serverButton);
+        Form->SyncRibbonPanel->HideView();
+        c.leave();
+    }
 }

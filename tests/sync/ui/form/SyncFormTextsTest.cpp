@@ -18,6 +18,7 @@
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
@@ -322,5 +323,49 @@ TEST_F(FormTextsTest, LegendShowsTheServerUsageOfAClientServerHost)
     const QRegularExpression shape(
         QStringLiteral("^[0-9.,]+ (Bytes|KB|MB) \\(SQLite 3\\.[0-9.]+\\)$"));
     EXPECT_TRUE(shape.match(label->text()).hasMatch()) << label->text().toStdString();
+    form->SyncRibbonPanel->HideView();
+}
+
+// The backstage view opened during a run and after its end, until "OK": no options, and the
+// server button off; back on the data tree they return.
+TEST_F(FormTextsTest, OptionsAreOutOfReachWhileARunIsShown)
+{
+    // The host changes a row after the common state: the run has something to take.
+    const QStringList rows = data.HostRows(
+        QStringLiteral("SELECT [UniqueID] FROM [Checklists] WHERE [FillID] = ?1 AND [Type] = 3 "
+                       "ORDER BY [ID]"),
+        { data.HostID(QStringLiteral("Strukture"), LinkFillGuID) });
+    ASSERT_FALSE(rows.isEmpty());
+    data.Host().ExecSQL(
+        QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1 WHERE [UniqueID] = ?1")
+            .arg(LaterStamp(QStringLiteral("ChangedData"))),
+        { rows[0] });
+    ASSERT_NO_FATAL_FAILURE(showWithTheAppDatabase());
+    QWidget *na = form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
+    QWidget *options = form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
+    QWidget *server = form->findChild<QWidget *>(QStringLiteral("SyncServerButton"));
+    ASSERT_TRUE(na && options && server);
+    form->btnSelAllClick();
+    ASSERT_TRUE(waitIdle());
+    form->btnStartSyncClick();
+    ASSERT_EQ(form->VisibleContent(), vcSync);
+    const auto expectLocked = [&](const char *When) {
+        form->SyncRibbonPanel->ShowView(0);
+        EXPECT_FALSE(na->isHidden()) << When;
+        EXPECT_TRUE(options->isHidden()) << When;
+        EXPECT_FALSE(server->isEnabled()) << When;
+        form->SyncRibbonPanel->HideView();
+    };
+    expectLocked("during the run");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    ASSERT_FALSE(IsTreeLocked(false));
+    expectLocked("after its end");
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    ASSERT_EQ(form->VisibleContent(), vcData);
+    form->SyncRibbonPanel->ShowView(0);
+    EXPECT_TRUE(na->isHidden());
+    EXPECT_FALSE(options->isHidden());
+    EXPECT_TRUE(server->isEnabled());
     form->SyncRibbonPanel->HideView();
 }

@@ -42,9 +42,9 @@ TEST_F(ServerUsageTest, SqlServerShowsTheLimitAndItsFileStreams)
         SCOPED_TRACE(c.fields.join(QLatin1Char(',')).toStdString());
         dbtest::RecordingFixture f(dctSqlServer);
         f.recording->On(QStringLiteral("sp_spaceused"),
-            TScriptedResult::Table({ QStringLiteral("database_name"),
-                                       QStringLiteral("database_size"),
-                                       QStringLiteral("unallocated space") },
+            TScriptedResult::Table(
+                { QStringLiteral("database_name"), QStringLiteral("database_size"),
+                    QStringLiteral("unallocated space") },
                 { { QStringLiteral("Zok"), QStringLiteral("12.50 MB"),
                     QStringLiteral("1.00 MB") } }));
         f.recording->SetTables({ QStringLiteral("RubrikBilder") });
