@@ -17,7 +17,14 @@
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QLabel>
+#include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace synchronisation;
 using namespace synctest;
@@ -296,5 +303,77 @@ TEST_F(FormTest, OptionsTabByTheWindowsState)
         EXPECT_EQ(server->isEnabled(), c.serverButton);
         Form->SyncRibbonPanel->HideView();
         c.leave();
+    }
+}
+
+// The address line of the first steps over the handler's listener, started on a host
+// database: nothing before the handler is initialised; then the address and port (the
+// warning button with more than one address), the note of a port another socket holds
+// (with the retry timer), and the network error of a port the listener cannot take.
+TEST_F(FormTest, AddressLineFollowsTheListener)
+{
+    MakeForm();
+    TSyncHandler *handler = SyncHandler();
+    ASSERT_TRUE(handler);
+    auto *caption = Form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+    ASSERT_TRUE(caption);
+    caption->setText(QStringLiteral("vorher"));
+    Form->RefreshNetworkDisplay();
+    EXPECT_EQ(caption->text(), QStringLiteral("vorher")) << "not initialised";
+
+    SetLocalAddressProvider([] {
+        return QStringList { QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6") };
+    });
+    auto host = db::TDatabaseHandler::FromFile(db::dftSqlite, FDir.filePath("Data.db3"));
+    handler->Initialise(host.get(), syncAppPellix, 2015.0f, 2022);
+    ASSERT_TRUE(ServeUntil([&] { return handler->IsListenToNetwork(); }));
+    ASSERT_TRUE(ServeUntil([&] {
+        return caption->text() == QStringLiteral("IP: 10.0.0.5   |   Port: ") + handler->TCPPort();
+    })) << caption->text().toStdString();
+    EXPECT_FALSE(Form->IPPortWarn->isHidden());
+    EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 44);
+    SetLocalAddressProvider([] { return QStringList { QStringLiteral("10.0.0.5") }; });
+    Form->RefreshNetworkDisplay();
+    EXPECT_TRUE(Form->IPPortWarn->isHidden());
+
+    // Another socket holds the next port: the note, and the timer tries again.
+    const int port = handler->TCPPort().toInt() + 1;
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(held, 1), 0);
+    Form->ConnectTimer->setInterval(60000);
+    handler->SetPort(port);
+    ASSERT_TRUE(ServeUntil([&] {
+        return caption->text() == QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
+    })) << caption->text().toStdString();
+    EXPECT_TRUE(Form->ConnectTimer->isActive());
+    EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 43);
+    ::close(held);
+
+    // A port the listener cannot take at all is a network error, without a retry.
+    Form->ConnectTimer->stop();
+    handler->SetPort(70000);
+    ASSERT_TRUE(
+        ServeUntil([&] { return !handler->IsPortInUse() && !handler->IsListenToNetwork(); }));
+    Form->RefreshNetworkDisplay();
+    EXPECT_EQ(caption->text(), QStringLiteral("Verbindung nicht möglich (Netzwerkfehler)."));
+    EXPECT_FALSE(Form->ConnectTimer->isActive());
+    SetLocalAddressProvider(nullptr);
+}
+
+// The port edit takes port numbers only: what lies outside 1-65535 ends at the nearest bound,
+// so the apply button never hands the handler a port it cannot use.
+TEST_F(FormTest, PortEditTakesPortNumbersOnly)
+{
+    MakeForm();
+    for (const auto &[typed, kept] :
+        { std::pair { 0, 1 }, std::pair { -5, 1 }, std::pair { 1, 1 }, std::pair { 58300, 58300 },
+            std::pair { 65535, 65535 }, std::pair { 65536, 65535 }, std::pair { 70000, 65535 } }) {
+        Form->editPort->setValue(typed);
+        EXPECT_EQ(Form->editPort->value(), kept) << typed;
     }
 }
