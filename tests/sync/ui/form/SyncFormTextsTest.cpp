@@ -16,6 +16,7 @@
 #include "sync/ui/SyncServerUsage.h"
 #include "sync/ui/SyncTextProcess.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -323,6 +324,9 @@ TEST_F(FormTextsTest, LegendShowsTheServerUsageOfAClientServerHost)
     const QRegularExpression shape(
         QStringLiteral("^[0-9.,]+ (Bytes|KB|MB) \\(SQLite 3\\.[0-9.]+\\)$"));
     EXPECT_TRUE(shape.match(label->text()).hasMatch()) << label->text().toStdString();
+    form->resize(900, 700);
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+        + QStringLiteral("/form-legend-server-de.png"));
     form->SyncRibbonPanel->HideView();
 }
 
