@@ -6,6 +6,7 @@
 #include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
+#include "sync/core/AsyncTask.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/core/SyncSettingsTable.h"
@@ -210,6 +211,9 @@ TEST_F(FormTest, RemovingADropboxAccountClearsTheSideThenDeletesTheAccount)
     EXPECT_FALSE(freed);
     EXPECT_EQ(accounts.rows(), 1);
 
+    // The finished load's task lets go of the storage, so the window's lists hold the last
+    // reference.
+    WaitForAsyncTasks();
     Form->btnDBRemoveClick();
     EXPECT_TRUE(freed);
     EXPECT_EQ(rowsWhenFreed, 1) << "the storage goes before the account's row";
