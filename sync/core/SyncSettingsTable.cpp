@@ -338,6 +338,21 @@ void TSyncSettingsTable::UnlistAccount(TSyncAccountInfo *Account)
     Account->FListed = false;
 }
 
+void TSyncSettingsTable::FreeAccount(TSyncAccountInfo *Account)
+{
+    if (!Account)
+        return;
+    if (TSyncSettingsTable *table = Account->FTable) {
+        const auto loaded = std::find_if(table->FLoadedAccounts.begin(),
+            table->FLoadedAccounts.end(), [&](const auto &own) { return own.get() == Account; });
+        if (loaded != table->FLoadedAccounts.end()) {
+            table->FLoadedAccounts.erase(loaded);
+            return;
+        }
+    }
+    delete Account;
+}
+
 TSyncPortConfig &TSyncSettingsTable::LoadPortConfig(
     const TSyncHostIdentity &Identity, std::int32_t DefaultPort)
 {

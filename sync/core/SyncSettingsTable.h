@@ -126,6 +126,8 @@ public:
     const std::vector<TSyncAccountInfo *> &Accounts() const { return FAccounts; }
     void ListAccount(TSyncAccountInfo *Account);
     void UnlistAccount(TSyncAccountInfo *Account);
+    // Frees an account: one the table loaded through its own list, any other directly.
+    static void FreeAccount(TSyncAccountInfo *Account);
 
     // Finds the configuration of this user on this computer or makes one: in a remote
     // session the first port from 58300 up above those of the computer's other users,

@@ -1,5 +1,6 @@
 #include "sync/core/SyncStorage.h"
 
+#include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncFull.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncMetaRefs.h"
@@ -45,7 +46,8 @@ TSyncStorage::TSyncStorage(
     , FStorageType(StorageType)
     , FIconIndex(IconIndex)
 {
-    FDisplayName = Account ? Account->GetInfo(QStringLiteral("name")) : SyncText(sLocalBooks);
+    FDisplayName = Account ? Account->Infos().AsString(QStringLiteral("name"), QString())
+                           : SyncText(sLocalBooks);
 }
 
 TSyncStorage::TSyncStorage(std::unique_ptr<TSyncStorageIOHandler> IO, const QString &DisplayName,

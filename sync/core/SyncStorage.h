@@ -28,13 +28,8 @@ class TSyncFullNumbering;
 class TSyncDataContext;
 class TSyncProcess;
 
-// The account of a cloud storage; the storage reads its "name".
-class TSyncAccountInfo
-{
-public:
-    virtual ~TSyncAccountInfo() = default;
-    virtual QString GetInfo(const QString &Key) const = 0;
-};
+// The account of a cloud storage (SyncAccountInfo.h); the storage reads its "name".
+class TSyncAccountInfo;
 
 using TSyncLogCallback = std::function<void(const QString &Line)>;
 

@@ -298,6 +298,8 @@ void TSyncForm::FormDestroy()
         }
     } catch (...) {
     }
+    // A text transfer still running ends before its storage goes.
+    FTextProcess.reset();
     try {
         FStorages.reset();
     } catch (...) {
@@ -711,10 +713,7 @@ void TSyncForm::OnHandlerStateChanged(int Which, bool Value)
 {
     if (Which != 1)
         return;
-    dxBarStatic1->SetIcon(style()->standardIcon(
-        Value ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
-    dxBarStatic1->SetHint(
-        SyncText(sNetworkSync) + QStringLiteral(": ") + SyncText(Value ? sReady : sNotReady));
+    FNetworkReady = Value;
     RefreshNetworkDisplay();
 }
 

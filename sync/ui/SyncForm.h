@@ -51,6 +51,7 @@ class TSyncTreeRoot;
 class TSyncTreeData;
 class TSyncProcess;
 class TSyncProgressTree;
+class TSyncTextProcess;
 struct TSyncProgressBar;
 
 enum TSyncFunctionState { sfOK, sfDisabled, sfProblem };
@@ -140,6 +141,11 @@ public:
     void btnDelClick(int Target);
     void btnInfoToggleClick();
     void btnServerRegClick();
+    // The text transfer (SyncFormTexts.cpp): Sender is btnTxtsDe or btnTxtsEn, whose tag is
+    // the language; TextsFinished is the process's end on the main thread.
+    void btnTxtsDeClick(QObject *Sender);
+    void TextsFinished(TSyncTextProcess *Process);
+    void btnDBRemoveClick();
     void btnStartSyncClick();
     void StartSync(TSyncTreeRoot *Root);
     void ButtonSyncClick();
@@ -255,12 +261,17 @@ private:
     void buildRunPage();
     void connectCommands();
     void connectNetwork();
+    void connectTexts();
     // The options (SyncFormOptions.cpp).
     void connectOptions();
     void readOptions();
     void applyOptions();
     void writeOption(const QString &Key, const QString &Value, bool RefreshStatus);
     void setUsbMarker(const char *Name, bool Checked, const char *Caption);
+    // The listener's state on the network status item: image and screen tip (SyncFormNetwork.cpp).
+    void showNetworkState();
+    // The server usage of the backstage view's legend.
+    void showServerUsage();
     // The first row at or above the selected row of one of the types, or none.
     TSyncTreeData *nearestRow(std::initializer_list<int> Types) const;
 
@@ -326,6 +337,9 @@ private:
     bool FWansClose = false;
     bool FDownloadLink = false;
     bool FCloseAccepted = false;
+    bool FNetworkReady = false;
+    // The running text transfer; it ends before the storages go (FormDestroy).
+    std::shared_ptr<TSyncTextProcess> FTextProcess;
 };
 
 // The window while it exists (the library's start-up makes it), else nullptr.

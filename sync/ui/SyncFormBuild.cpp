@@ -218,6 +218,13 @@ void TSyncForm::buildBackstage()
     legend->addLayout(status);
     legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
     legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
+    auto *serverLine = new QFrame(TabLegend);
+    serverLine->setObjectName(QStringLiteral("LegendServerLine"));
+    serverLine->setFrameShape(QFrame::HLine);
+    legend->addWidget(serverLine);
+    QLabel *usage = label(QStringLiteral("LegendServerLabel"), TabLegend);
+    usage->setText(QStringLiteral("0 MB"));
+    legend->addWidget(usage);
     legend->addStretch(1);
 
     auto *scroll = new QScrollArea(TabOptions);
@@ -498,6 +505,7 @@ void TSyncForm::buildPages()
     connectCommands();
     connectNetwork();
     connectOptions();
+    connectTexts();
 }
 
 } // namespace synchronisation

@@ -1,6 +1,6 @@
 // The window's network status: the listener's state in the quick access toolbar, the address
 // and port on the first-steps page with its retry while another program holds the port, the
-// port option, and the size format of the backstage view.
+// port option, and the backstage view's server usage with its size format.
 #include "sync/ui/SyncForm.h"
 
 #include "platform/dialogs/DialogService.h"
@@ -8,13 +8,19 @@
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncHandler.h"
+#include "sync/core/SyncLocalContext.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncServerUsage.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "sync/utils/SyncLog.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -50,6 +56,14 @@ void TSyncForm::SyncRibbonPanelPopup()
     for (const char *name : { "LegendServerCaption", "LegendServerLine", "LegendServerLabel" })
         if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
             widget->setVisible(TAppContext::IsClientServer);
+    if (TAppContext::IsClientServer) {
+        // A database that cannot answer leaves the label; the options still follow.
+        try {
+            showServerUsage();
+        } catch (const std::exception &ex) {
+            LogException(syncLogErrors, QStringLiteral("TSyncForm.SyncRibbonPanelPopup"), ex);
+        }
+    }
     // The options cannot change while rows change or a run is shown.
     const bool locked = synchronisation::IsTreeLocked(false)
         || (FStorages && FStorages->IsLoadingStorage()) || FShow == vcSync;
@@ -61,8 +75,29 @@ void TSyncForm::SyncRibbonPanelPopup()
         server->setEnabled(!locked && (FShow == vcHelp || FShow == vcData));
 }
 
+void TSyncForm::showServerUsage()
+{
+    auto *label = findChild<QLabel *>(QStringLiteral("LegendServerLabel"));
+    auto *context = dynamic_cast<TSyncLocalContext *>(GetLocalDataContext());
+    if (label && context && context->FMain)
+        label->setText(SyncServerUsageText(*context->FMain));
+}
+
+void TSyncForm::showNetworkState()
+{
+    // Image 44 of the window's images: ready; 43: not ready.
+    dxBarStatic1->setProperty("imageIndex", FNetworkReady ? 44 : 43);
+    dxBarStatic1->SetIcon(style()->standardIcon(
+        FNetworkReady ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    SetScreenTipTexts(dxBarStatic1, SyncText(sNetworkSync),
+        SyncText(FNetworkReady ? sNetworkReadyTip : sNetworkNotReadyTip),
+        SyncText(FNetworkReady ? sReady : sNotReady));
+}
+
 void TSyncForm::RefreshNetworkDisplay()
 {
+    // The status item follows the listener (and the language) whatever the handler's state.
+    showNetworkState();
     TSyncHandler *handler = SyncHandler();
     if (!handler || !handler->IsInitialised())
         return;
