@@ -104,6 +104,15 @@ TSyncTreeModel::TSyncTreeModel(QObject *Parent)
 
 TSyncTreeModel::~TSyncTreeModel()
 {
+    // The queued release of a lock this model took dies with the model: release it here, or
+    // the next window of the library finds the tree locked for good.
+    if (FOwnReset) {
+        FOwnReset = false;
+        try {
+            EndTreeUpdate();
+        } catch (...) {
+        }
+    }
     // The nodes go without telling a model that is going too.
     FDetached = true;
     FRoot.reset();

@@ -144,6 +144,34 @@ TEST(SyncTreeModel, DetachedModelIsEmptyForIndexesItHandedOut)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A row change outside the lock takes the lock until the queued events have run; a model
+// that goes before they run (the window closing) must not leave the lock held for the next
+// window of the same library.
+TEST(SyncTreeModel, ModelFreedBeforeItsQueuedReleaseLeavesTheLockFree)
+{
+    ASSERT_FALSE(IsTreeLocked(false));
+    {
+        TSyncTreeModel model;
+        TSyncTreeNode *root = model.RootNode();
+        TSyncTreeNode *first = addNode(root, QStringLiteral("a"), QStringLiteral("1"));
+        ASSERT_EQ(model.rowCount(), 1);
+        delete first;
+        EXPECT_TRUE(IsTreeLocked(false)) << "held until the queued release runs";
+    }
+    EXPECT_FALSE(IsTreeLocked(false));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsTreeLocked(false));
+
+    // While the model lives, the queued release frees the lock as before.
+    TSyncTreeModel model;
+    TSyncTreeNode *node = addNode(model.RootNode(), QStringLiteral("b"), QStringLiteral("1"));
+    ASSERT_EQ(model.rowCount(), 1);
+    delete node;
+    EXPECT_TRUE(IsTreeLocked(false));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsTreeLocked(false));
+}
+
 // The focus on a node without a comparison row (the placeholder of a loading row) selects no
 // row, and the window re-evaluates its commands.
 TEST(SyncTreeLock, FocusOnANodeWithoutRowSelectsNone)
