@@ -139,6 +139,8 @@ public:
     // 0 item, 1 report, 2 minutes, 3 book.
     void btnDelClick(int Target);
     void btnInfoToggleClick();
+    // Fills the find list with the rows of Kind below Root and shows it when it found any.
+    void ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root);
     void btnServerRegClick();
     void btnStartSyncClick();
     void StartSync(TSyncTreeRoot *Root);
