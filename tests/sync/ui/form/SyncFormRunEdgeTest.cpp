@@ -23,24 +23,6 @@ using platform::dialogs::TDialogResult;
 
 namespace {
 
-// A storage that calls Hook on the run's thread as each row's transfer begins.
-class TGatedStorage : public TFormStorage
-{
-public:
-    using TFormStorage::TFormStorage;
-
-    void Initiate(TSyncTreeData *Row, TSyncMetaRefs *Refs) override
-    {
-        ++Transfers;
-        if (Hook)
-            Hook();
-        TFormStorage::Initiate(Row, Refs);
-    }
-
-    std::function<void()> Hook;
-    std::atomic<int> Transfers { 0 };
-};
-
 class FormRunEdgeTest;
 
 struct EdgeCase
