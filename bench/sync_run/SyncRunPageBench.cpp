@@ -3,7 +3,9 @@
 // progress models alone. Both move the same rows from the host to the app's backup folder:
 // the checklist sample, alike on both sides, and a number of new host rows; the databases are
 // made anew (outside the timing) for each iteration. The window starts the network handler:
-// run the program inside a private network namespace (scripts/lib/netns-run).
+// run the program inside a private network namespace (scripts/lib/netns-run). One window per
+// process: repeat by running the program again (a second window made in the same process after
+// a run does not finish its first load).
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -108,9 +111,12 @@ struct TContext
     std::int32_t oldRoot = 0;
 };
 
-// Serves the main thread (what is posted first) until Done holds.
+// Serves the main thread until Done holds; a short timer wakes the wait for states that
+// change on other threads without posting anything.
 void serveUntil(const std::function<bool()> &Done)
 {
+    QTimer wake;
+    wake.start(5);
     QCoreApplication::processEvents();
     while (!Done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
