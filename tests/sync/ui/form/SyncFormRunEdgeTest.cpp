@@ -1,17 +1,22 @@
 // The run control's edge cases, one table: starting with nothing selected, declining the
 // deletion question, cancelling a run, a device unplugged during a run, the delete menu on a
-// top-level row and over a read-only source. The runs go over meta storages whose row transfers a
-// gate can hold on the run's thread.
+// top-level row and over a read-only source, a server registration the device refuses. The runs go
+// over meta storages whose row transfers a gate can hold on the run's thread.
 
 #include "SyncFormSupport.h"
 
+#include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
+#include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/storages/SyncDataContextPX.h"
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 
 #include <functional>
@@ -22,6 +27,46 @@ using platform::dialogs::TDialogCall;
 using platform::dialogs::TDialogResult;
 
 namespace {
+
+// A device that can be registered for the server but answers failure or raises.
+class TRefusingStorage : public TFormStorage
+{
+public:
+    using TFormStorage::TFormStorage;
+    TSyncServerRegistrationState ServerRegistrationState() override { return syncSRSOk; }
+    bool ServerRegistration(const QString &, const QString &, std::int64_t, std::int64_t) override
+    {
+        ++Calls;
+        if (Raise)
+            throw ESyncException(QStringLiteral("Gerät antwortet nicht"));
+        return false;
+    }
+    bool Raise = false;
+    int Calls = 0;
+};
+
+// Every row of the host's [Synchronisation] table, with its ID.
+QStringList settingsRows(const QString &Path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(Path);
+        if (db.open()) {
+            QSqlQuery query(
+                QStringLiteral("SELECT [ID], [Type], [USER], [Value] FROM [Synchronisation] "
+                               "ORDER BY [ID]"),
+                db);
+            while (query.next())
+                rows << QStringLiteral("%1|%2|%3|%4")
+                            .arg(query.value(0).toString(), query.value(1).toString(),
+                                query.value(2).toString(), query.value(3).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return rows;
+}
 
 class FormRunEdgeTest;
 
@@ -227,6 +272,35 @@ const EdgeCase Cases[] = {
                 EXPECT_FALSE(t.Form->btnDelete->Enabled()) << name;
                 EXPECT_TRUE(t.Form->btnInfoToggle->Enabled()) << name;
             }
+        } },
+    { "RegistrationThatFailsLeavesTheSynchronisationTableAsItWas",
+        [](FormRunEdgeTest &t) {
+            const bool oldClientServer = TAppContext::IsClientServer;
+            TAppContext::IsClientServer = true;
+            const QString path = t.MetaFile(QStringLiteral("Host.db3"), {});
+            auto host = db::TDatabaseHandler::FromFile(db::dftSqlite, path);
+            TSyncDataContextPX context(host.get(), false);
+            host->ExecSQL(TSyncSettingsTable::CreateTableStatement(db::deSQLite));
+            host->ExecSQL(QStringLiteral("INSERT INTO [Synchronisation] ([Value], [USER], [Type]) "
+                                         "VALUES ('key=c#alt', 1, 300), ('port=8000', 0, 4)"));
+            const QStringList before = settingsRows(path);
+            ASSERT_EQ(before.size(), 2);
+            auto other = std::make_shared<TRefusingStorage>(
+                t.MetaFile(QStringLiteral("Tablet.db3"), t.Rows(1, QStringLiteral("Liste"))),
+                syncSideOther, syncNetwork, QStringLiteral("Tablet"));
+            t.Form->Storages().AddStorage(other, false);
+            t.Choose(other.get());
+            for (const bool raise : { false, true }) {
+                SCOPED_TRACE(raise ? "raises" : "answers failure");
+                other->Raise = raise;
+                t.Dialogs->ClearCalls();
+                t.Form->btnServerRegClick();
+                ASSERT_EQ(t.Dialogs->Calls().size(), 1);
+                EXPECT_EQ(t.Dialogs->Calls()[0].text, SyncText(sServerRegFailed));
+                EXPECT_EQ(settingsRows(path), before);
+            }
+            EXPECT_EQ(other->Calls, 2);
+            TAppContext::IsClientServer = oldClientServer;
         } },
 };
 
