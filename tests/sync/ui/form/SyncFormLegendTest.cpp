@@ -4,9 +4,12 @@
 
 #include "SyncFormSupport.h"
 
+#include "platform/widgets/RibbonBackstage.h"
 #include "sync/texts/SyncLanguage.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -115,6 +118,17 @@ TEST_F(FormTest, LegendAndSortOptionFollowTheLanguage)
         EXPECT_EQ(sortCaption->text(), c.sortCaption);
         EXPECT_TRUE(captions->text().endsWith(c.captionsEnd)) << captions->text().toStdString();
         EXPECT_TRUE(values->text().endsWith(c.valuesEnd)) << values->text().toStdString();
+        if (c.data == syncVarnokData) {
+            // The diary's legend as the user sees it: the "in edit" name beside its lines.
+            Form->SyncRibbonPanel->SetActiveTab(Form->TabLegend);
+            Form->SyncRibbonPanel->ShowView(0);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                + QStringLiteral("/form-backstage-legend-diary-")
+                + (c.language == SyncLanguageGerman ? QStringLiteral("de") : QStringLiteral("en"))
+                + QStringLiteral(".png")));
+            Form->SyncRibbonPanel->HideView();
+        }
         // Five explanations, one per status name, before the diary's own lines.
         EXPECT_EQ(captions->text().split(QStringLiteral("\n\n")).first(),
             c.language == SyncLanguageGerman ? QStringLiteral("identisch")
