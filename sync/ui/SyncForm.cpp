@@ -112,7 +112,8 @@ void TSyncForm::FormCreate()
         for (RibbonItem *item : std::initializer_list<RibbonItem *> {
                  BtnAddDropbox, BtnSelectFile, btnTxts, btnCompare, btnDelete })
             item->SetVisible(false);
-        for (const char *name : { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3" })
+        for (const char *name :
+            { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3", "AutoSortCaption" })
             if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
                 widget->hide();
         AutoSort->hide();

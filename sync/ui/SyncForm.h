@@ -140,6 +140,8 @@ public:
     // 0 item, 1 report, 2 minutes, 3 book.
     void btnDelClick(int Target);
     void btnInfoToggleClick();
+    // Fills the find list with the rows of Kind below Root and shows it when it found any.
+    void ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root);
     void btnServerRegClick();
     // The text transfer (SyncFormTexts.cpp): Sender is btnTxtsDe or btnTxtsEn, whose tag is
     // the language; TextsFinished is the process's end on the main thread.

@@ -5,6 +5,7 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncFindPage.h"
+#include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncHelpLinkLabel.h"
 #include "sync/ui/SyncPictures.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -217,6 +219,7 @@ void TSyncForm::buildBackstage()
     status->addWidget(label(QStringLiteral("LegendStatusValues"), TabLegend), 1);
     legend->addLayout(status);
     legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
+    legend->addWidget(CreateLegendIconsList(TabLegend));
     legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
     auto *serverLine = new QFrame(TabLegend);
     serverLine->setObjectName(QStringLiteral("LegendServerLine"));
@@ -276,11 +279,10 @@ void TSyncForm::buildBackstage()
     options->addWidget(label(QStringLiteral("OptionsLocalNote1"), parent));
     check("JitLoading");
     options->addWidget(label(QStringLiteral("OptionsLocalNote2"), parent));
+    options->addWidget(label(QStringLiteral("AutoSortCaption"), parent));
     AutoSort = new QComboBox(parent);
     AutoSort->setObjectName(QStringLiteral("AutoSort"));
-    AutoSort->addItems(
-        { QStringLiteral(" nicht sortieren"), QStringLiteral(" nach Nummer sortieren"),
-            QStringLiteral(" nach Datum sortieren"), QStringLiteral(" nach Text sortieren") });
+    AutoSort->addItems(AutoSortItems(false));
     AutoSort->setCurrentIndex(3);
     options->addWidget(AutoSort);
     group("OptionsStatusCaption");

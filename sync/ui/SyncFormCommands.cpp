@@ -80,16 +80,19 @@ void TSyncForm::connectCommands()
     for (const auto &[name, kind] : finds) {
         if (RibbonItem *find = item<RibbonItem>(*this, name))
             connect(find, &RibbonItem::Click, this, [this, kind] {
-                guarded("ShowFindDataPanel", [this, kind] {
-                    if (TSyncTreeRoot *root = FStorages->CurrentTreeRoot();
-                        root && FFindPage->FillFindList(kind, root)) {
-                        FShow = vcFind;
-                        bookTab->SetTabVisible(false);
-                        SyncRibbonMenu->SetActiveTab(nullptr);
-                        ShowViewPage();
-                    }
-                });
+                guarded("ShowFindDataPanel",
+                    [this, kind] { ShowFindDataPanel(kind, FStorages->CurrentTreeRoot()); });
             });
+    }
+}
+
+void TSyncForm::ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root)
+{
+    if (Root && FFindPage->FillFindList(Kind, Root)) {
+        FShow = vcFind;
+        bookTab->SetTabVisible(false);
+        SyncRibbonMenu->SetActiveTab(nullptr);
+        ShowViewPage();
     }
 }
 

@@ -6,11 +6,13 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncFormLegend.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 
 namespace synchronisation {
 
@@ -45,6 +47,8 @@ const TextRow ControlTexts[] = {
     { "HowToCaption", sHelpHowTitle },
     { "TabLegend", sLegend },
     { "TabOptions", sOptions },
+    { "AutoName", sOptDuplicateNumbers },
+    { "AutoSortCaption", sOptSortReports },
     { "AutoReload", sOptAutoReload },
     { "EasyView", sOptEasyView },
     { "FindConflicts", sOptFindConflicts },
@@ -93,6 +97,9 @@ const TextRow ControlTexts[] = {
     { "RemoteWarningCap", sRemoteUsb },
     { "RemoteWarningVal", sRemoteUsbHint },
     { "RemoteWarningLnk", sMore },
+    { "PanelSyncHeaderCaption", sSyncRunning },
+    { "ButtonCompSve", sSave },
+    { "ButtonComp", sClose },
 };
 
 struct ScreenTipRow
@@ -182,9 +189,21 @@ void TSyncForm::TranslateElements()
         setText(named("OptionsLanCaption"), SyncText(sSyncViaNetwork));
         setText(named("OptionsViewCaption"), SyncText(sView));
         setText(named("OptionsLocalCaption"), SyncText(sLocalSources));
+        setText(named("OptionsLocalNote3"), SyncText(sOptDuplicateNumbersHint));
         setText(named("OptionsStatusCaption"), SyncText(sStatusDetection));
         setText(named("OptionsStatusNote"), SyncText(sOptFindConflictsHint));
-        setText(named("LegendStatusValues"), SyncText(sLegendExplanations));
+        const bool english = GetLanguage() == SyncLanguageEnglish;
+        setText(named("LegendStatusValues"),
+            LegendStatusValuesText(SyncText(sLegendExplanations),
+                TAppContext::AppDataType == syncVarnokData, english));
+        FillLegendIconsList(findChild<QListWidget *>(QStringLiteral("LegendIconsList")), english);
+        // In place, so that the chosen sort mode stays and no option is written.
+        const QStringList sorts = AutoSortItems(english);
+        for (int i = 0; AutoSort && i < AutoSort->count() && i < sorts.size(); ++i)
+            AutoSort->setItemText(i, sorts[i]);
+        setText(named("AutoSortCaption"),
+            AutoSortCaption(SyncText(sOptSortReports), english, TAppContext::YearVersion));
+        RefreshNetworkDisplay();
     } catch (const std::exception &ex) {
         LogException(syncLogErrors, QStringLiteral("TSyncForm.TranslateElements"), ex);
     } catch (...) {

@@ -136,4 +136,23 @@ private:
     QString FOldData, FOldTemp;
 };
 
+// A storage that calls Hook on the run's thread as each row's transfer begins (a gate there
+// holds a run halfway).
+class TGatedStorage : public TFormStorage
+{
+public:
+    using TFormStorage::TFormStorage;
+
+    void Initiate(TSyncTreeData *Row, TSyncMetaRefs *Refs) override
+    {
+        ++Transfers;
+        if (Hook)
+            Hook();
+        TFormStorage::Initiate(Row, Refs);
+    }
+
+    std::function<void()> Hook;
+    std::atomic<int> Transfers { 0 };
+};
+
 } // namespace synctest

@@ -1,0 +1,186 @@
+// The backstage view's edge cases, one table: the USB marker files left alone when they
+// already say what the box says, the options out of reach while a storage loads or a run is
+// shown, and the list of the computer's other addresses.
+
+#include "SyncFormSupport.h"
+
+#include "platform/widgets/RibbonBackstage.h"
+#include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncTreeLock.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <functional>
+
+using namespace synchronisation;
+using namespace synctest;
+using platform::dialogs::TDialogCall;
+
+namespace {
+
+class FormBackstageEdgeTest;
+
+struct BackstageCase
+{
+    const char *name;
+    std::function<void(FormBackstageEdgeTest &)> body;
+};
+
+void PrintTo(const BackstageCase &Case, std::ostream *Out)
+{
+    *Out << Case.name;
+}
+
+class FormBackstageEdgeTest : public FormTest, public ::testing::WithParamInterface<BackstageCase>
+{
+public:
+    using FormTest::Dialogs;
+    using FormTest::Form;
+    using FormTest::Rows;
+    using FormTest::ShowAndLoad;
+
+    void TearDown() override
+    {
+        gate.Open();
+        SetLocalAddressProvider(nullptr);
+        FormTest::TearDown();
+    }
+
+    QString marker(const char *Name) const
+    {
+        return TempPath() + QLatin1Char('/') + QString::fromLatin1(Name);
+    }
+    std::shared_ptr<TGatedStorage> tablet()
+    {
+        auto storage = std::make_shared<TGatedStorage>(
+            MetaFile(QStringLiteral("Tablet.db3"), Rows(1, QStringLiteral("Liste"))), syncSideOther,
+            syncNetwork, QStringLiteral("Tablet"));
+        Form->Storages().AddStorage(storage, false);
+        Form->Storages().ApplyOtherStorage(storage.get());
+        EXPECT_TRUE(ServeUntil([this] { return !Form->Storages().IsLoadingStorage(); }));
+        return storage;
+    }
+    // Opens the backstage view on its options; true when they can be changed.
+    bool optionsOpen()
+    {
+        Form->SyncRibbonPanel->ShowView(0);
+        QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
+        QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
+        QWidget *server = Form->findChild<QWidget *>(QStringLiteral("SyncServerButton"));
+        EXPECT_TRUE(na && options && server);
+        const bool open = na->isHidden() && !options->isHidden();
+        // Either the note or the options, never both; the server button only with them.
+        EXPECT_NE(na->isHidden(), options->isHidden());
+        if (!open) {
+            EXPECT_FALSE(server->isEnabled());
+        }
+        Form->SyncRibbonPanel->HideView();
+        return open;
+    }
+
+    TGate gate;
+};
+
+const BackstageCase Cases[] = {
+    { "MarkerFilesAreOnlyChangedWhenTheyDifferFromTheBox",
+        [](FormBackstageEdgeTest &t) {
+            struct Box
+            {
+                QCheckBox *box;
+                const char *file;
+            };
+            // An existing marker unchecks the box at the first show.
+            for (const char *file : { "noappleusb", "nodroidusb" }) {
+                QFile marker(t.marker(file));
+                ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+                marker.write("kept");
+            }
+            t.ShowAndLoad();
+            for (const Box &b : { Box { t.Form->USBApple, "noappleusb" },
+                     Box { t.Form->USBDroid, "nodroidusb" } }) {
+                SCOPED_TRACE(b.file);
+                const QString path = t.marker(b.file);
+                ASSERT_FALSE(b.box->isChecked());
+                // Unchecking while the marker exists leaves it as it is (the box is checked
+                // without its handler first, as a marker made meanwhile would leave it).
+                b.box->blockSignals(true);
+                b.box->setChecked(true);
+                b.box->blockSignals(false);
+                b.box->setChecked(false);
+                QFile kept(path);
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+                // Checking with no marker present makes none and reports nothing.
+                QFile::remove(path);
+                b.box->setChecked(true);
+                EXPECT_FALSE(QFileInfo::exists(path));
+            }
+        } },
+    { "OptionsOutOfReachWhileAStorageLoads",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto other = t.tablet();
+            EXPECT_TRUE(t.optionsOpen());
+            other->FailAfterLoad = [&t] { t.gate.Wait(); };
+            t.Form->Storages().UpdateStorage(other.get());
+            ASSERT_TRUE(t.gate.WaitUntilEntered());
+            EXPECT_FALSE(t.optionsOpen());
+            t.gate.Open();
+            ASSERT_TRUE(ServeUntil([&t] { return !t.Form->Storages().IsLoadingStorage(); }));
+            EXPECT_TRUE(t.optionsOpen());
+        } },
+    { "OptionsOutOfReachWhileARunIsShown",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto other = t.tablet();
+            other->Hook = [&t] { t.gate.Wait(); };
+            TAppContext::SelectRootTypeID = 500;
+            t.Form->btnSelAllClick();
+            ASSERT_TRUE(ServeUntil([] { return !synchronisation::IsTreeLocked(false); }));
+            t.Form->btnStartSyncClick();
+            ASSERT_TRUE(t.gate.WaitUntilEntered());
+            EXPECT_FALSE(t.optionsOpen());
+            t.gate.Open();
+            ASSERT_TRUE(
+                ServeUntil([&t] { return t.Form->ButtonSync->text() == QStringLiteral("OK"); }));
+            // The run has ended but its page is still shown.
+            ASSERT_EQ(t.Form->VisibleContent(), vcSync);
+            EXPECT_FALSE(synchronisation::IsTreeLocked(false));
+            EXPECT_FALSE(t.optionsOpen());
+            t.Form->ButtonSync->click();
+            EXPECT_TRUE(t.optionsOpen());
+        } },
+    { "OtherAddressesAreListedOnePerLineAfterAnEmptyLine",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            SetLocalAddressProvider([] {
+                return QStringList { QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.5"),
+                    QStringLiteral("172.16.0.7") };
+            });
+            t.Dialogs->ClearCalls();
+            t.Form->IPPortWarnClick();
+            const QList<TDialogCall> calls = t.Dialogs->Calls();
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_EQ(calls[0].text,
+                QStringLiteral("Der Rechner hat mehr als eine IP-Adresse. Falls die angezeigte "
+                               "IP-Adresse nicht funktioniert, versuchen Sie auch folgende:"
+                               "\r\r10.0.0.5\r172.16.0.7"));
+            EXPECT_EQ(calls[0].caption, t.Form->windowTitle());
+            EXPECT_EQ(calls[0].kind, platform::dialogs::TMessageKind::Warning);
+        } },
+};
+
+} // namespace
+
+TEST_P(FormBackstageEdgeTest, Case)
+{
+    GetParam().body(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backstage, FormBackstageEdgeTest, ::testing::ValuesIn(Cases),
+    [](const ::testing::TestParamInfo<BackstageCase> &Info) {
+        return std::string(Info.param.name);
+    });
