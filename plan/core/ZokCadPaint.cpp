@@ -1,6 +1,7 @@
 #include "plan/core/ZokCad.h"
 
 #include "plan/core/GraphicOps.h"
+#include "plan/core/GroupedObject.h"
 #include "plan/core/ShapeListByLayer.h"
 #include "plan/core/ZokDynamicGroup.h"
 #include "platform/canvas/Region.h"
@@ -370,7 +371,17 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
         }
         shape->FPreCalcActive = modifiable && !shape->FPreCalcContBlocked;
         shape->FPreCalcVisible = visible;
-        shape->FClippingShape = !shape->Schraffur.isEmpty() || ShapeTypeOf(shape) == soPatternGrid;
+        const TShapeObject type = ShapeTypeOf(shape);
+        shape->FClippingShape = !shape->Schraffur.isEmpty() || type == soPatternGrid;
+        // The children of a group draw and answer as their group does.
+        const auto *group = type == soGroup ? dynamic_cast<const TGroupedObject *>(shape) : nullptr;
+        if (group) {
+            for (TBaseShape *child : group->Childs()) {
+                child->FPreCalcActive = shape->FPreCalcActive;
+                child->FPreCalcContBlocked = shape->FPreCalcContBlocked;
+                child->FPreCalcVisible = shape->FPreCalcVisible;
+            }
+        }
     }
     FTriggerVisibilityCheck = false;
 }
