@@ -6,6 +6,7 @@
 #include "plan/core/GroupedObject.h"
 #include "plan/core/ShapeFactory.h"
 #include "plan/core/TextObject.h"
+#include "plan/core/ZokDynamicGroup.h"
 
 #include <cmath>
 
@@ -410,6 +411,110 @@ TEST_F(Group, LookUpsFindTheChildrenOfGroups)
     // A top-level shape wins over nested ones at once.
     top->FGUID = c1->FGUID;
     EXPECT_EQ(cad.GetShapeByGUID(c1->FGUID), top);
+}
+
+TEST_F(Group, ControlPicksChildPointsOnlyWhileChildrenMayBeEdited)
+{
+    TGroupedObject *editable = addGroup({ line({ { 50, 50 }, { 150, 50 } }) }, true);
+    TGroupedObject *fixed = addGroup({ line({ { 50, 150 }, { 150, 150 } }) }, false);
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    struct Case
+    {
+        const char *what;
+        QPoint click;
+        TBaseShape *shape;
+        TBaseShape *child;
+        int index;
+        bool shapeHit;
+        bool pointHit;
+    };
+    const Case cases[] = {
+        { "a child's point", { 149, 51 }, editable, editable->Childs()[0], 1, false, true },
+        { "a child's outline", { 100, 53 }, editable, nullptr, -1, true, false },
+        // The point of a fixed group is not picked: its outline test picks the group.
+        { "a fixed child's point", { 149, 151 }, fixed, nullptr, -1, true, false },
+        { "a fixed child's outline", { 100, 147 }, fixed, nullptr, -1, true, false },
+        { "beside both", { 100, 100 }, nullptr, nullptr, -1, false, false },
+    };
+    for (const Case &c : cases) {
+        TBaseShape *shape = nullptr, *child = nullptr;
+        int index = -2;
+        bool shapeHit = true, pointHit = true;
+        cad.GetShapeAt(
+            at(c.click.x(), c.click.y()), canvas, shape, child, index, shapeHit, pointHit);
+        EXPECT_EQ(shape, c.shape) << c.what;
+        EXPECT_EQ(child, c.child) << c.what;
+        EXPECT_EQ(index, c.index) << c.what;
+        EXPECT_EQ(shapeHit, c.shapeHit) << c.what;
+        EXPECT_EQ(pointHit, c.pointHit) << c.what;
+    }
+
+    // A group on a locked layer, and so its children, take no part.
+    TLayer *locked = cad.AddLayer(cad.Layers, QStringLiteral("gesperrt"), QString());
+    locked->Locked = true;
+    editable->FLayer = locked->GUID;
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    EXPECT_FALSE(editable->Childs()[0]->FPreCalcActive);
+    EXPECT_TRUE(editable->Childs()[0]->FPreCalcVisible);
+    TBaseShape *shape = nullptr, *child = nullptr;
+    int index = -2;
+    bool shapeHit = true, pointHit = true;
+    cad.GetShapeAt(at(100, 51), canvas, shape, child, index, shapeHit, pointHit);
+    EXPECT_EQ(shape, nullptr);
+
+    // The centre point of a group is the middle of its children.
+    bool found = false;
+    cad.GetShapeOverCenterPoint(at(100, 150), canvas, shape, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(shape, fixed);
+    cad.GetShapeOverCenterPoint(at(100, 50), canvas, shape, found);
+    EXPECT_FALSE(found) << "the locked group";
+}
+
+TEST_F(Group, MultiSelectionFrameSpansSelectedGroups)
+{
+    TGroupedObject *g = addGroup({ new TBox(&cad, 2, 3, 4, 5), new TBox(&cad, 6, 1, 7, 2) });
+    g->FCanRotate = false;
+    TBaseShape *other = add(shape({ { 10, 10 } }));
+    g->SetSelected(true);
+    TZokDynamicGroup &frame = cad.DynamicGroup();
+    frame.UpdateFromSelection();
+    EXPECT_EQ(frame.ObjectCount(), 1) << "the group counts once, not its children";
+    ASSERT_EQ(frame.Points.size(), 2);
+    EXPECT_EQ(frame.Points[0], MyPoint(2, 1));
+    EXPECT_EQ(frame.Points[1], MyPoint(7, 5));
+    EXPECT_FALSE(frame.FCanRotate);
+
+    other->SetSelected(true);
+    frame.UpdateFromSelection();
+    EXPECT_EQ(frame.ObjectCount(), 2);
+    EXPECT_TRUE(frame.FCanRotate);
+    g->SetSelected(false);
+    frame.UpdateFromSelection();
+    EXPECT_EQ(frame.ObjectCount(), 1);
+}
+
+TEST_F(Group, PlanPaintDrawsGroupsInListAndLayerOrder)
+{
+    TLayer *layer = cad.AddLayer(cad.Layers, QStringLiteral("A"), QString());
+    TGroupedObject *g = addGroup({ line({ { 40, 60 }, { 160, 60 } }) });
+    g->FLayer = layer->GUID;
+    // A child of its own layer draws as its group: the group's layer decides.
+    TLayer *hidden = cad.AddLayer(cad.Layers, QStringLiteral("aus"), QString());
+    hidden->Visible = false;
+    g->Childs()[0]->FLayer = hidden->GUID;
+    for (const bool byLayer : { false, true }) {
+        cad.DrawOrder_ByLayer = byLayer;
+        cad.FTriggerVisibilityCheck = true;
+        clear();
+        cad.DrawDocument(canvas, false);
+        EXPECT_TRUE(inked(100, 60)) << byLayer;
+    }
+    layer->Visible = false;
+    cad.FTriggerVisibilityCheck = true;
+    clear();
+    cad.DrawDocument(canvas, false);
+    EXPECT_FALSE(inked(100, 60));
 }
 
 } // namespace

@@ -222,6 +222,7 @@ void addGroupShapes(TZokCad &cad, float dx, float dy)
     text->FText = QStringLiteral("F");
     text->FSizeinMM = 2;
     text->AddPoint(1 + dx, 22 + dy, 0.0);
+    text->ReBuild(); // laid out as a read text is
     symbol->AddShape(text);
     auto *curved = dynamic_cast<TCurvedPolygon *>(
         child(soCurvedPolygon, { { 4, 20 }, { 5, 20 }, { 5, 21 }, { 4, 21 } }));
