@@ -365,6 +365,9 @@ TEST_F(Group, ControlCollectsShapesBetweenBeginAndEndGroup)
     ASSERT_TRUE(cad.FTempGroupObject);
     EXPECT_EQ(cad.FTempGroupObject->Childs().size(), 4);
 
+    // The collected shapes go with the collected group; the plan gets copies.
+    const TArrMyPoint aPoints = a->Points;
+    const QString bGUID = b->FGUID;
     cad.EndGroup();
     EXPECT_FALSE(cad.FTempGroupObject);
     EXPECT_EQ(counts, 2) << "by AddShape and once more by EndGroup";
@@ -373,9 +376,9 @@ TEST_F(Group, ControlCollectsShapesBetweenBeginAndEndGroup)
     ASSERT_NE(group, nullptr);
     EXPECT_FALSE(group->ModifyChilds());
     ASSERT_EQ(group->Childs().size(), 4);
-    EXPECT_EQ(group->Childs()[0]->Points, a->Points);
+    EXPECT_EQ(group->Childs()[0]->Points, aPoints);
     EXPECT_EQ(ShapeTypeOf(group->Childs()[1]), soRectangle);
-    EXPECT_EQ(group->Childs()[1]->FGUID, b->FGUID);
+    EXPECT_EQ(group->Childs()[1]->FGUID, bGUID);
 
     cad.EndGroup(); // nothing being built
     EXPECT_EQ(cad.Shapes.size(), 2);
