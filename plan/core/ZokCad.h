@@ -768,6 +768,7 @@ private:
     void paintSteps();
     void reportPaintFailure(const char *AWhere, const QString &AMessage);
     void drawShapeGuarded(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    static void prefetchShapes(const TArrMyShapes &AShapes, qsizetype AIndex);
     bool FFocused = false;
     bool FHQPaintTimerEnabled = false;
     int FPaintFailures = 0;
