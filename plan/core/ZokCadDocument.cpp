@@ -123,7 +123,13 @@ TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AS
 
 int TZokCad::CountAllShapes() const
 {
-    return int(Shapes.size());
+    // The direct children of groups count too; containers and wall sets join with them.
+    qsizetype count = Shapes.size();
+    for (const TBaseShape *shape : Shapes) {
+        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape))
+            count += group->Childs().size();
+    }
+    return int(count);
 }
 
 void TZokCad::AddOperationShape(TBaseShape *AShape)

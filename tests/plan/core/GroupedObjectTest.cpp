@@ -416,6 +416,17 @@ TEST_F(Group, LookUpsFindTheChildrenOfGroups)
     EXPECT_EQ(cad.GetShapeByGUID(c1->FGUID), top);
 }
 
+TEST_F(Group, CountOfAllShapesHoldsTheDirectChildren)
+{
+    add(shape({ { 1, 1 } }));
+    EXPECT_EQ(cad.CountAllShapes(), 1);
+    auto inner = newGroup();
+    inner->AddShape(cad.NewShape(soBaseObject));
+    TGroupedObject *g = addGroup({ cad.NewShape(soBaseObject), cad.NewShape(soPolyLine) });
+    g->FChilds.append(inner.release()); // a nested group (the device format keeps them)
+    EXPECT_EQ(cad.CountAllShapes(), 5) << "a polyline, a group and its three direct children";
+}
+
 TEST_F(Group, ControlPicksChildPointsOnlyWhileChildrenMayBeEdited)
 {
     TGroupedObject *editable = addGroup({ line({ { 50, 50 }, { 150, 50 } }) }, true);
