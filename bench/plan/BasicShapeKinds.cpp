@@ -6,6 +6,7 @@
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
+#include "plan/core/GroupedObject.h"
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
@@ -22,9 +23,9 @@ void addBasicShape(TZokCad &cad, int i, float x, float y)
 
 void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
 {
-    static const TShapeObject kinds[BasicKindCount]
-        = { soBaseObject, soPolyLine, soRectangle, soPolygon, soEllipse, soArc, soBezier,
-              soCurvedPolygon, soRevisionCloud, soText, soDimension, soDimRoom, soScaleRuler };
+    static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
+        soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud, soText,
+        soDimension, soDimRoom, soScaleRuler, soGroup };
     const TShapeObject kind = kinds[kindIndex];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
@@ -78,6 +79,20 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
         corners();
         dynamic_cast<TScaleRuler *>(s)->FScaleDistance = 0.1;
         break;
+    case soGroup: {
+        auto *g = dynamic_cast<TGroupedObject *>(s);
+        TBaseShape *line = cad.NewShape(soPolyLine);
+        line->AddPoint(MyPoint(x, y));
+        line->AddPoint(MyPoint(x + 0.4f, y + 0.3f));
+        g->AddShape(line);
+        TBaseShape *rect = cad.NewShape(soRectangle);
+        rect->AddPoint(MyPoint(x, y));
+        rect->AddPoint(MyPoint(x + 0.2f, y));
+        rect->AddPoint(MyPoint(x + 0.2f, y + 0.15f));
+        rect->AddPoint(MyPoint(x, y + 0.15f));
+        g->AddShape(rect);
+        break;
+    }
     default:
         corners();
         break;

@@ -4,11 +4,13 @@
 
 namespace planbench {
 
-// The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds, and
-// texts, dimensions, room labels and scale rulers.
-constexpr int BasicKindCount = 13;
+// The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds,
+// texts, dimensions, room labels and scale rulers, and groups.
+constexpr int BasicKindCount = 14;
 // Kinds from this index on are the annotations (texts, dimensions, room labels, rulers).
 constexpr int FirstAnnotationKind = 9;
+// The last kind: a group of a polyline and a rectangle.
+constexpr int GroupKind = 13;
 
 // Appends shape number i of a generated plan: kind i % BasicKindCount, about 0.4 m across,
 // at (x, y) in metres.

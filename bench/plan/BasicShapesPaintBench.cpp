@@ -126,7 +126,7 @@ Plan &basicPlan()
 Plan &annotationPlan()
 {
     static Plan p(
-        planbench::FirstAnnotationKind, planbench::BasicKindCount - planbench::FirstAnnotationKind);
+        planbench::FirstAnnotationKind, planbench::GroupKind - planbench::FirstAnnotationKind);
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
+#include "plan/core/GroupedObject.h"
 #include "plan/core/PolyAngle.h"
 #include "plan/core/PolyLine.h"
 #include "plan/core/Polygon.h"
@@ -103,6 +104,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
         add(ShapeClassEntry<TTextObject>(soText));
+        add(ShapeClassEntry<TGroupedObject>(soGroup));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));

@@ -32,6 +32,13 @@ namespace plan {
 class TZokCadClipboard;
 class TShapeListByLayer;
 class TZokDynamicGroup;
+class TGroupedObject;
+
+// Frees a group through its complete type, which this header does not need.
+struct TGroupedObjectDeleter
+{
+    void operator()(TGroupedObject *AGroup) const;
+};
 
 using TArrMyShapes = QList<TBaseShape *>;
 
@@ -294,6 +301,18 @@ public:
     void EndUpdate() { FLockDrawing = false; }
     // Keeps a copy of AShape, centred manually on ASrcPt, for the next wall placement.
     void SetObjectOnWallToInsert(const TBaseShape *AShape, const TMyPoint &ASrcPt);
+
+    // ---- Collecting shapes into a group ----
+    // The group being built between BeginGroup and EndGroup; AddShape hands it every shape.
+    std::unique_ptr<TGroupedObject, TGroupedObjectDeleter> FTempGroupObject;
+    // Starts a new, empty group (a group still being built is freed with its shapes).
+    void BeginGroup(bool AModifyChilds);
+    // Adds a copy of the collected group to the plan, frees the collected one and reports
+    // the new shape count; nothing without a group being built.
+    void EndGroup();
+    // The index of the top-level shape with AShape's GUID, else that of the last top-level
+    // group with a direct child of that GUID; -1 otherwise.
+    int GetShapeIDOfGroup(const TBaseShape *AShape) const;
 
     // ---- Transformations by value (each records its undo step) ----
     // Moves every point, the centre point and the reference point by the offset; the
@@ -749,6 +768,7 @@ private:
     void paintSteps();
     void reportPaintFailure(const char *AWhere, const QString &AMessage);
     void drawShapeGuarded(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    static void prefetchShapes(const TArrMyShapes &AShapes, qsizetype AIndex);
     bool FFocused = false;
     bool FHQPaintTimerEnabled = false;
     int FPaintFailures = 0;

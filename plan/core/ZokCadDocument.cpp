@@ -1,6 +1,7 @@
 #include "plan/core/ZokCad.h"
 
 #include "plan/core/GeometricOps.h"
+#include "plan/core/GroupedObject.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/DateTimeFormat.h"
 
@@ -15,13 +16,34 @@ namespace plan {
 int TZokCad::AddShape(TBaseShape *AShape)
 {
     SetDocumentModified(true);
-    // Groups being built collect their shapes once groups exist; until then every shape
-    // goes into the plan.
+    FTriggerVisibilityCheck = true;
+    if (FTempGroupObject) {
+        FTempGroupObject->AddShape(AShape);
+        return -1;
+    }
     Shapes.append(AShape);
     if (!FShapesCountEventMutex && OnShapesCountChanged)
         OnShapesCountChanged(this);
-    FTriggerVisibilityCheck = true;
     return int(Shapes.size()) - 1;
+}
+
+void TZokCad::BeginGroup(bool AModifyChilds)
+{
+    FTempGroupObject.reset();
+    FTempGroupObject.reset(NewShapeObject<TGroupedObject>(this));
+    FTempGroupObject->SetModifyChilds(AModifyChilds);
+}
+
+void TZokCad::EndGroup()
+{
+    if (!FTempGroupObject)
+        return;
+    std::unique_ptr<TGroupedObject> group(NewShapeObject<TGroupedObject>(this));
+    group->Assign(FTempGroupObject.get());
+    FTempGroupObject.reset();
+    AddShape(group.release());
+    if (OnShapesCountChanged)
+        OnShapesCountChanged(this);
 }
 
 TBaseShape *TZokCad::AddShape(TShapeObject AShapeType, const QList<TMyPoint> &APoints)
@@ -60,10 +82,37 @@ int TZokCad::GetShapeID(const QString &AGUID, const TArrMyShapes &AShapeArray)
     return -1;
 }
 
+int TZokCad::GetShapeIDOfGroup(const TBaseShape *AShape) const
+{
+    if (!AShape)
+        return -1;
+    const int top = GetShapeID(AShape->FGUID, Shapes);
+    if (top >= 0)
+        return top;
+    for (int i = int(Shapes.size()) - 1; i >= 0; --i) {
+        const auto *group = dynamic_cast<const TGroupedObject *>(Shapes.at(i));
+        if (group && GetShapeID(AShape->FGUID, group->Childs()) >= 0)
+            return i;
+    }
+    return -1;
+}
+
 TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID) const
 {
-    // The look-ups inside groups, containers and wall sets join with those shapes.
-    return GetShapeByGUID(AGUID, Shapes);
+    // A top-level shape wins at once; of the shapes inside, the last one found. The look-ups
+    // inside containers and wall sets join with those shapes.
+    TBaseShape *nested = nullptr;
+    for (TBaseShape *shape : Shapes) {
+        if (shape->FGUID == AGUID)
+            return shape;
+        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
+            for (TBaseShape *child : group->Childs()) {
+                if (child->FGUID == AGUID)
+                    nested = child;
+            }
+        }
+    }
+    return nested;
 }
 
 TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AShapeArray)
@@ -74,7 +123,13 @@ TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AS
 
 int TZokCad::CountAllShapes() const
 {
-    return int(Shapes.size());
+    // The direct children of groups count too; containers and wall sets join with them.
+    qsizetype count = Shapes.size();
+    for (const TBaseShape *shape : Shapes) {
+        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape))
+            count += group->Childs().size();
+    }
+    return int(count);
 }
 
 void TZokCad::AddOperationShape(TBaseShape *AShape)

@@ -1,6 +1,7 @@
 #include "plan/core/ZokCad.h"
 
 #include "plan/core/Bezier.h"
+#include "plan/core/GroupedObject.h"
 
 #include <cmath>
 
@@ -23,7 +24,10 @@ void TZokCad::GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACan
         TBaseShape *shape = Shapes.at(i);
         if (!shape->FPreCalcActive)
             continue;
-        const int index = shape->IsClickedPoint(APoint, AChildShape);
+        // The points of a group's children are picked only while they may be edited.
+        const auto *group = dynamic_cast<const TGroupedObject *>(shape);
+        const int index
+            = group && !group->ModifyChilds() ? -1 : shape->IsClickedPoint(APoint, AChildShape);
         if (index > -1) {
             AShape = shape;
             APointIndex = index;

@@ -4,6 +4,7 @@
 
 #include "plan/core/CachedFileStream.h"
 #include "plan/core/CurvedPolygon.h"
+#include "plan/core/GroupedObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 
@@ -222,10 +223,15 @@ void TZokCad::writeFileAtomically(
 
 void TZokCad::addLoadedShape(std::unique_ptr<TBaseShape> AShape)
 {
-    // An empty polyline draws nothing and cannot be selected; groups without children join
-    // this rule with their class.
-    if (ShapeTypeOf(AShape.get()) == soPolyLine && AShape->Points.isEmpty())
+    // An empty polyline or a group without children draws nothing and cannot be selected.
+    const TShapeObject type = ShapeTypeOf(AShape.get());
+    if (type == soPolyLine && AShape->Points.isEmpty())
         return;
+    if (type == soGroup) {
+        const auto *group = dynamic_cast<const TGroupedObject *>(AShape.get());
+        if (group && group->Childs().isEmpty())
+            return;
+    }
     // The smoothed outline of a curved polygon is stored in neither format.
     if (auto *curved = dynamic_cast<TCurvedPolygon *>(AShape.get()))
         curved->Construct();

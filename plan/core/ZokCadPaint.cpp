@@ -1,6 +1,7 @@
 #include "plan/core/ZokCad.h"
 
 #include "plan/core/GraphicOps.h"
+#include "plan/core/GroupedObject.h"
 #include "plan/core/ShapeListByLayer.h"
 #include "plan/core/ZokDynamicGroup.h"
 #include "platform/canvas/Region.h"
@@ -65,6 +66,25 @@ void drawFocusFrame(TCanvas &ACanvas, const platform::canvas::TRect &AFrame)
 }
 
 } // namespace
+
+// A large plan lies in memory that the caches do not hold, and drawing a shape takes less time
+// than fetching it: the shapes some places ahead are requested while this one draws, their
+// objects first and their points once the objects have arrived.
+void TZokCad::prefetchShapes(const TArrMyShapes &AShapes, qsizetype AIndex)
+{
+    constexpr qsizetype objectsAhead = 16;
+    constexpr qsizetype pointsAhead = 8;
+    if (AIndex + objectsAhead < AShapes.size()) {
+        const auto *object = reinterpret_cast<const char *>(AShapes.at(AIndex + objectsAhead));
+        // The object from its start to the end of its own fields and the first of a kind's.
+        for (std::size_t offset = 0; offset < sizeof(TBaseShape) + 64; offset += 64)
+            __builtin_prefetch(object + offset);
+    }
+    if (AIndex + pointsAhead < AShapes.size()) {
+        const TBaseShape *shape = AShapes.at(AIndex + pointsAhead);
+        __builtin_prefetch(shape->Points.constData());
+    }
+}
 
 const QImage &TZokCad::BackBitmap() const
 {
@@ -276,7 +296,10 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
     } else {
         // Shapes are timed one by one only while the counters take the times.
         const bool timed = PerformanceInformation.Enabled;
-        for (TBaseShape *shape : std::as_const(Shapes)) {
+        const qsizetype n = Shapes.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            prefetchShapes(Shapes, i);
+            TBaseShape *shape = Shapes.at(i);
             const double t0 = timed ? now() : 0;
             DrawShape(ACanvas, shape, APrint);
             if (timed)
@@ -370,7 +393,17 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
         }
         shape->FPreCalcActive = modifiable && !shape->FPreCalcContBlocked;
         shape->FPreCalcVisible = visible;
-        shape->FClippingShape = !shape->Schraffur.isEmpty() || ShapeTypeOf(shape) == soPatternGrid;
+        const TShapeObject type = ShapeTypeOf(shape);
+        shape->FClippingShape = !shape->Schraffur.isEmpty() || type == soPatternGrid;
+        // The children of a group draw and answer as their group does.
+        const auto *group = type == soGroup ? dynamic_cast<const TGroupedObject *>(shape) : nullptr;
+        if (group) {
+            for (TBaseShape *child : group->Childs()) {
+                child->FPreCalcActive = shape->FPreCalcActive;
+                child->FPreCalcContBlocked = shape->FPreCalcContBlocked;
+                child->FPreCalcVisible = shape->FPreCalcVisible;
+            }
+        }
     }
     FTriggerVisibilityCheck = false;
 }

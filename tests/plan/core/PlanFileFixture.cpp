@@ -6,6 +6,7 @@
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
+#include "plan/core/GroupedObject.h"
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
@@ -194,6 +195,51 @@ void addAnnotationShapes(TZokCad &cad, float dx, float dy)
     ruler->FDoubleDrawMode = false;
 }
 
+void addGroupShapes(TZokCad &cad, float dx, float dy)
+{
+    auto *symbol = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
+    symbol->FSymbolID = 4;
+    symbol->FSymbolName = QStringLiteral("Feuerlöscher");
+    symbol->FShowInLegende = true;
+    symbol->FName = QStringLiteral("Symbol");
+    auto child = [&](TShapeObject code, std::initializer_list<QPointF> points) {
+        TBaseShape *s = cad.NewShape(code);
+        for (const QPointF &p : points)
+            s->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
+        s->FSymbolGrpID = int(symbol->Childs().size()) + 1;
+        return s;
+    };
+    TBaseShape *line = child(soPolyLine, { { 0, 20 }, { 1, 20.5 }, { 2, 20 } });
+    line->Points[1].Tag = 3;
+    line->FColorIndex = 2;
+    symbol->AddShape(line);
+    auto *ellipse = dynamic_cast<TEllipse *>(child(soEllipse, { { 3, 21 } }));
+    ellipse->FRadiusX = 0.5;
+    ellipse->FRadiusY = 0.25;
+    ellipse->Construct();
+    symbol->AddShape(ellipse);
+    auto *text = dynamic_cast<TTextObject *>(cad.NewShape(soText));
+    text->FText = QStringLiteral("F");
+    text->FSizeinMM = 2;
+    text->AddPoint(1 + dx, 22 + dy, 0.0);
+    text->ReBuild(); // laid out as a read text is
+    symbol->AddShape(text);
+    auto *curved = dynamic_cast<TCurvedPolygon *>(
+        child(soCurvedPolygon, { { 4, 20 }, { 5, 20 }, { 5, 21 }, { 4, 21 } }));
+    curved->Construct();
+    symbol->AddShape(curved);
+    cad.AddShape(symbol);
+
+    auto *fixed = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
+    fixed->SetModifyChilds(false);
+    fixed->FAngle = 30;
+    TBaseShape *rect = child(soRectangle, { { 6, 20 }, { 7, 20 }, { 7, 21 }, { 6, 21 } });
+    rect->FSolidFuellung = true;
+    fixed->AddShape(rect);
+    fixed->AddShape(child(soPolygon, { { 8, 20 }, { 9, 21 }, { 8, 21 } }));
+    cad.AddShape(fixed);
+}
+
 QByteArray deviceRecord(TBaseShape &shape, bool appMode)
 {
     TMemoryStream stream;
@@ -286,8 +332,17 @@ QString describe(const TZokCad &cad, bool deviceOnly)
             order << QString::number(id);
         lines << QStringLiteral("symbols ") + order.join(QLatin1Char(','));
     }
-    for (const TBaseShape *s : cad.Shapes)
+    for (const TBaseShape *s : cad.Shapes) {
         lines << QStringLiteral("shape %1 ").arg(ShapeTypeOf(s)) + describe(*s, deviceOnly);
+        if (const auto *group = dynamic_cast<const TGroupedObject *>(s)) {
+            lines << QStringLiteral("  children %1 %2")
+                         .arg(group->Childs().size())
+                         .arg(group->ModifyChilds());
+            for (const TBaseShape *c : group->Childs())
+                lines << QStringLiteral("  child %1 ").arg(ShapeTypeOf(c))
+                        + describe(*c, deviceOnly);
+        }
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

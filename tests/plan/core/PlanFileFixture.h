@@ -44,6 +44,10 @@ void addBasicShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 // Appends a text, a dimension chain, a room label and a scale ruler, moved by (dx, dy).
 void addAnnotationShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 
+// Appends a symbol group (a polyline, an ellipse, a text and a curved polygon) and a group
+// whose children may not be edited one by one (a rectangle and a polygon), moved by (dx, dy).
+void addGroupShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+
 // One shape's device record (block 1000 and what follows), and the shape read back from
 // such bytes by the control.
 QByteArray deviceRecord(plan::TBaseShape &shape, bool appMode);
