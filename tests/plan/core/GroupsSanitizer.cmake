@@ -10,18 +10,17 @@ endif()
 find_package(ZLIB REQUIRED)
 set(plan_groups_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-file(GLOB plan_groups_core_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plan/core/*.cpp")
 add_executable(plan_groups_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectRecordsTest.cpp"
-    ${plan_groups_core_sources})
+    "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectRecordsTest.cpp")
 set_target_properties(plan_groups_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_groups_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_groups_sanitize})
 target_link_options(plan_groups_sanitized_tests PRIVATE ${plan_groups_sanitize})
-target_link_libraries(plan_groups_sanitized_tests PRIVATE platform_canvas platform_dialogs
-    platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+zok_use_pch(plan_groups_sanitized_tests TEST)
+target_link_libraries(plan_groups_sanitized_tests PRIVATE plan_core_asan platform_canvas
+    platform_dialogs platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
 gtest_discover_tests(plan_groups_sanitized_tests
     TEST_PREFIX "sanitized."
     DISCOVERY_MODE PRE_TEST
