@@ -95,7 +95,7 @@ struct TSetup
             if (name == QLatin1String("[UniqueID]"))
                 values << NewGuID;
             else if (name == QLatin1String("[Sort]"))
-                values << QStringLiteral("%1 + i").arg(sortBase);
+                values << QStringLiteral("%1 + i").arg(sortBase - First + 1);
             else
                 values << QStringLiteral("t.") + name;
         }
@@ -128,6 +128,18 @@ struct TSetup
         }
     }
 
+    // The app's new rows, their values and pictures as the host holds them after a run.
+    bool hostHasAppRows()
+    {
+        const QString rows = QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [Sort] > 200000");
+        const QStringList counts = data.HostRows(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1)), (SELECT COUNT(*) FROM [Values] "
+                           "WHERE [ItemID] IN (%1)), (SELECT COUNT(*) FROM [Images] WHERE "
+                           "[ParentID] IN (%1))")
+                .arg(rows));
+        return counts.value(0) == QStringLiteral("%1|%1|%2").arg(Rows).arg(Pictures);
+    }
+
     int appRows()
     {
         data.App().Open(data.AppPath());
@@ -156,6 +168,8 @@ void BM_SyncRun(benchmark::State &State)
         moved = before;
         if (setup->appRows() < 2 * Rows)
             State.SkipWithError("the run did not bring the host's rows to the app");
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the run did not bring the app's rows to the host");
         setup.reset();
         State.ResumeTiming();
     }
@@ -263,7 +277,10 @@ struct TRaw
                 marks << QStringLiteral("?%1").arg(names.size());
                 columns << c;
             }
-            exec(Dst, "BEGIN");
+            // A row's values are written inside the row's transaction.
+            const bool ownTransaction = Table != QLatin1String("Values");
+            if (ownTransaction)
+                exec(Dst, "BEGIN");
             QString sql = QStringLiteral("INSERT INTO [%1] (%2")
                               .arg(Table, names.join(QStringLiteral(", ")));
             if (Table == QLatin1String("Images"))
@@ -314,9 +331,10 @@ struct TRaw
                     { { "ItemID", "Checklists" }, { "ListID", "Strukture" },
                         { "FillID", "Strukture" } },
                     Images, ToApp, nullptr);
-            exec(Dst, "COMMIT");
+            if (ownTransaction)
+                exec(Dst, "COMMIT");
             // The edit stamps written back on the source.
-            if (Table != QLatin1String("Values")) {
+            if (ownTransaction) {
                 sqlite3_stmt *u = cached(Src,
                     QStringLiteral(
                         "UPDATE [%1] SET [ChangedDataServer] = [ChangedData] WHERE [ID] = ?1")
@@ -383,6 +401,8 @@ void BM_RawRun(benchmark::State &State)
         State.PauseTiming();
         if (setup->appRows() < 2 * Rows)
             State.SkipWithError("the raw copy did not bring the host's rows to the app");
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the raw copy did not bring the app's rows to the host");
         setup.reset();
         State.ResumeTiming();
     }
