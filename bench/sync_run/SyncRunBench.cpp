@@ -5,8 +5,8 @@
 // transaction per row and side, references looked up by GUID, the edit stamps written back on
 // the source), the pictures copied between [File] and the Images folder, and the copy written
 // back; each statement prepared once, the host opened with the checklist program's settings and
-// the copy with the run's. Both start from the same databases, made anew (outside the timing) for
-// each iteration.
+// the copy with the run's settings and lookup indexes. Both start from the same databases, made
+// anew (outside the timing) for each iteration.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "checklists/model/ChecklistSchema.h"
@@ -247,7 +247,7 @@ struct TRaw
         bool ToApp, QList<qint64> *Copied)
     {
         sqlite3_stmt *s
-            = prepare(Src, QStringLiteral("SELECT * FROM [%1] WHERE %2").arg(Table, Where));
+            = cached(Src, QStringLiteral("SELECT * FROM [%1] WHERE %2").arg(Table, Where));
         sqlite3_bind_int64(s, 1, Arg);
         while (sqlite3_step(s) == SQLITE_ROW) {
             const int n = sqlite3_column_count(s);
@@ -346,7 +346,7 @@ struct TRaw
             if (Copied)
                 Copied->append(newID);
         }
-        sqlite3_finalize(s);
+        sqlite3_reset(s);
     }
 
     void run(TSetup &Setup)
@@ -362,6 +362,10 @@ struct TRaw
         // The working copy is written as the run writes its own.
         exec(dst, "PRAGMA synchronous = OFF");
         exec(dst, "PRAGMA journal_mode = MEMORY");
+        // Indexes on the columns the rows are looked up by, as the run makes on its copy and
+        // drops before the upload.
+        exec(dst, "CREATE INDEX [RawRun_Checklists_ItemID] ON [Checklists] ([ItemID])");
+        exec(dst, "CREATE INDEX [RawRun_Values_ItemID] ON [Values] ([ItemID])");
         const QList<QPair<QString, const char *>> rowRefs { { "ParentID", "Checklists" },
             { "ItemID", "Checklists" }, { "ListID", "Strukture" }, { "FillID", "Strukture" },
             { "LayoutID", "Checklists" } };
@@ -379,6 +383,8 @@ struct TRaw
         copyRows(dst, src, QStringLiteral("Images"), pictures, 200000, pictureRefs,
             Setup.data.ImagesPath(), false, nullptr);
         finalizeAll();
+        exec(dst, "DROP INDEX [RawRun_Values_ItemID]");
+        exec(dst, "DROP INDEX [RawRun_Checklists_ItemID]");
         sqlite3_close(src);
         sqlite3_close(dst);
         // The copy goes back to the backup folder as the run writes it.
