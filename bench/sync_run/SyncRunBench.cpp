@@ -5,8 +5,8 @@
 // transaction per row and side, references looked up by GUID, the edit stamps written back on
 // the source), the pictures copied between [File] and the Images folder, and the copy written
 // back; each statement prepared once, the host opened with the checklist program's settings and
-// the copy with the run's. Both start from the same databases, made anew (outside the timing) for
-// each iteration.
+// the copy with the run's settings and lookup indexes. Both start from the same databases, made
+// anew (outside the timing) for each iteration.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "checklists/model/ChecklistSchema.h"
@@ -95,7 +95,7 @@ struct TSetup
             if (name == QLatin1String("[UniqueID]"))
                 values << NewGuID;
             else if (name == QLatin1String("[Sort]"))
-                values << QStringLiteral("%1 + i").arg(sortBase);
+                values << QStringLiteral("%1 + i").arg(sortBase - First + 1);
             else
                 values << QStringLiteral("t.") + name;
         }
@@ -128,6 +128,18 @@ struct TSetup
         }
     }
 
+    // The app's new rows, their values and pictures as the host holds them after a run.
+    bool hostHasAppRows()
+    {
+        const QString rows = QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [Sort] > 200000");
+        const QStringList counts = data.HostRows(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1)), (SELECT COUNT(*) FROM [Values] "
+                           "WHERE [ItemID] IN (%1)), (SELECT COUNT(*) FROM [Images] WHERE "
+                           "[ParentID] IN (%1))")
+                .arg(rows));
+        return counts.value(0) == QStringLiteral("%1|%1|%2").arg(Rows).arg(Pictures);
+    }
+
     int appRows()
     {
         data.App().Open(data.AppPath());
@@ -156,6 +168,8 @@ void BM_SyncRun(benchmark::State &State)
         moved = before;
         if (setup->appRows() < 2 * Rows)
             State.SkipWithError("the run did not bring the host's rows to the app");
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the run did not bring the app's rows to the host");
         setup.reset();
         State.ResumeTiming();
     }
@@ -233,7 +247,7 @@ struct TRaw
         bool ToApp, QList<qint64> *Copied)
     {
         sqlite3_stmt *s
-            = prepare(Src, QStringLiteral("SELECT * FROM [%1] WHERE %2").arg(Table, Where));
+            = cached(Src, QStringLiteral("SELECT * FROM [%1] WHERE %2").arg(Table, Where));
         sqlite3_bind_int64(s, 1, Arg);
         while (sqlite3_step(s) == SQLITE_ROW) {
             const int n = sqlite3_column_count(s);
@@ -263,7 +277,10 @@ struct TRaw
                 marks << QStringLiteral("?%1").arg(names.size());
                 columns << c;
             }
-            exec(Dst, "BEGIN");
+            // A row's values are written inside the row's transaction.
+            const bool ownTransaction = Table != QLatin1String("Values");
+            if (ownTransaction)
+                exec(Dst, "BEGIN");
             QString sql = QStringLiteral("INSERT INTO [%1] (%2")
                               .arg(Table, names.join(QStringLiteral(", ")));
             if (Table == QLatin1String("Images"))
@@ -314,9 +331,10 @@ struct TRaw
                     { { "ItemID", "Checklists" }, { "ListID", "Strukture" },
                         { "FillID", "Strukture" } },
                     Images, ToApp, nullptr);
-            exec(Dst, "COMMIT");
+            if (ownTransaction)
+                exec(Dst, "COMMIT");
             // The edit stamps written back on the source.
-            if (Table != QLatin1String("Values")) {
+            if (ownTransaction) {
                 sqlite3_stmt *u = cached(Src,
                     QStringLiteral(
                         "UPDATE [%1] SET [ChangedDataServer] = [ChangedData] WHERE [ID] = ?1")
@@ -328,7 +346,7 @@ struct TRaw
             if (Copied)
                 Copied->append(newID);
         }
-        sqlite3_finalize(s);
+        sqlite3_reset(s);
     }
 
     void run(TSetup &Setup)
@@ -344,6 +362,10 @@ struct TRaw
         // The working copy is written as the run writes its own.
         exec(dst, "PRAGMA synchronous = OFF");
         exec(dst, "PRAGMA journal_mode = MEMORY");
+        // Indexes on the columns the rows are looked up by, as the run makes on its copy and
+        // drops before the upload.
+        exec(dst, "CREATE INDEX [RawRun_Checklists_ItemID] ON [Checklists] ([ItemID])");
+        exec(dst, "CREATE INDEX [RawRun_Values_ItemID] ON [Values] ([ItemID])");
         const QList<QPair<QString, const char *>> rowRefs { { "ParentID", "Checklists" },
             { "ItemID", "Checklists" }, { "ListID", "Strukture" }, { "FillID", "Strukture" },
             { "LayoutID", "Checklists" } };
@@ -361,6 +383,8 @@ struct TRaw
         copyRows(dst, src, QStringLiteral("Images"), pictures, 200000, pictureRefs,
             Setup.data.ImagesPath(), false, nullptr);
         finalizeAll();
+        exec(dst, "DROP INDEX [RawRun_Values_ItemID]");
+        exec(dst, "DROP INDEX [RawRun_Checklists_ItemID]");
         sqlite3_close(src);
         sqlite3_close(dst);
         // The copy goes back to the backup folder as the run writes it.
@@ -383,6 +407,8 @@ void BM_RawRun(benchmark::State &State)
         State.PauseTiming();
         if (setup->appRows() < 2 * Rows)
             State.SkipWithError("the raw copy did not bring the host's rows to the app");
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the raw copy did not bring the app's rows to the host");
         setup.reset();
         State.ResumeTiming();
     }

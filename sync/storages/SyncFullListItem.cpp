@@ -244,59 +244,57 @@ void TSyncFullListItem::save(PellixSide &Side, TSyncReferences &References)
 {
     FReferencesResolved = false;
     std::int64_t &rowID = Side.rowID(LocalID, OtherID);
-    if (rowID < 1) {
-        if (FCopyState != csLink || FItemType == 5)
-            rowID = Side.queryID(2000, GuIDToText(FGuID), tag(), false);
-        else
-            rowID = findLinkedRow(Side);
-    }
-    const bool isNew = rowID < 1;
-    std::int64_t parentID = 0;
-    if (FItemType == 5)
-        parentID = -1;
-    else if (FItemType != 1)
-        parentID = Side.queryID(
-            2000, GetParentGuID(References), QStringLiteral("ListItem->Parent"), true);
-    if (!isNew && !needsFullWrite(false)) {
-        saveNodeAndOrEdit(Side, 2201, 2202, 2203, rowID, parentID);
-        return;
-    }
-    const std::int64_t layoutID
-        = Side.queryID(2000, FLayoutGuID, QStringLiteral("ListItem->Layout"), false);
-    if (!Side.isHost())
-        resolveReferences(Side);
-    auto statement = isNew ? Side.query(2101, db::dbaInsert) : Side.query(2301, db::dbaUpdate);
-    const bool full
-        = isNew || !Side.isHost() || statement->sql().contains(QLatin1String("[Created]"));
-    if (full || FItemType == 3)
-        resolveReferences(Side);
-    bindStamps(*statement);
-    statement->int32(7, FHighlightBackColor, true);
-    statement->int32(8, FCopyState);
-    statement->int32(9, FState, true);
-    statement->text(10, FBool);
-    statement->text(11, FNote);
-    statement->text(12, FText);
-    statement->text(13, FBase);
-    statement->text(14, FMeta);
-    statement->int32(15, FItemType);
-    statement->int64(16, FSort);
-    statement->int64(17, parentID);
-    statement->int64(18, layoutID, true);
-    if (full) {
-        statement->stamp(19, FCreateTime);
-        statement->int64(20, FItemID, true);
-        statement->int64(21, FListID, true);
-        statement->int64(22, FFillID, true);
-        if (isNew)
-            statement->text(23, GuIDToText(FGuID));
-        else
-            statement->int64(23, rowID);
-    } else {
-        statement->int64(19, rowID);
+    // The lookups go inside the row's transaction: one lock of the database for the row
+    // instead of one per lookup. A failed lookup rolls back a transaction that wrote nothing.
+    // Only an existing row without a full write goes without a transaction of its own.
+    const bool fullWrite = needsFullWrite(false);
+    if (!fullWrite) {
+        findRow(Side, rowID);
+        if (rowID >= 1) {
+            saveNodeAndOrEdit(Side, 2201, 2202, 2203, rowID, parentRowID(Side, References));
+            return;
+        }
     }
     Side.beginTransaction();
     try {
+        if (fullWrite)
+            findRow(Side, rowID);
+        const bool isNew = rowID < 1;
+        const std::int64_t parentID = parentRowID(Side, References);
+        const std::int64_t layoutID
+            = Side.queryID(2000, FLayoutGuID, QStringLiteral("ListItem->Layout"), false);
+        if (!Side.isHost())
+            resolveReferences(Side);
+        auto statement = isNew ? Side.query(2101, db::dbaInsert) : Side.query(2301, db::dbaUpdate);
+        const bool full
+            = isNew || !Side.isHost() || statement->sql().contains(QLatin1String("[Created]"));
+        if (full || FItemType == 3)
+            resolveReferences(Side);
+        bindStamps(*statement);
+        statement->int32(7, FHighlightBackColor, true);
+        statement->int32(8, FCopyState);
+        statement->int32(9, FState, true);
+        statement->text(10, FBool);
+        statement->text(11, FNote);
+        statement->text(12, FText);
+        statement->text(13, FBase);
+        statement->text(14, FMeta);
+        statement->int32(15, FItemType);
+        statement->int64(16, FSort);
+        statement->int64(17, parentID);
+        statement->int64(18, layoutID, true);
+        if (full) {
+            statement->stamp(19, FCreateTime);
+            statement->int64(20, FItemID, true);
+            statement->int64(21, FListID, true);
+            statement->int64(22, FFillID, true);
+            if (isNew)
+                statement->text(23, GuIDToText(FGuID));
+            else
+                statement->int64(23, rowID);
+        } else {
+            statement->int64(19, rowID);
+        }
         executeOrRaise(*statement, Side.noChangeText());
         if (isNew)
             rowID = Side.lastInsertID();
@@ -308,6 +306,25 @@ void TSyncFullListItem::save(PellixSide &Side, TSyncReferences &References)
         throw;
     }
     markSaved(Side);
+}
+
+void TSyncFullListItem::findRow(PellixSide &Side, std::int64_t &RowID)
+{
+    if (RowID >= 1)
+        return;
+    if (FCopyState != csLink || FItemType == 5)
+        RowID = Side.queryID(2000, GuIDToText(FGuID), tag(), false);
+    else
+        RowID = findLinkedRow(Side);
+}
+
+std::int64_t TSyncFullListItem::parentRowID(PellixSide &Side, TSyncReferences &References)
+{
+    if (FItemType == 5)
+        return -1;
+    if (FItemType == 1)
+        return 0;
+    return Side.queryID(2000, GetParentGuID(References), QStringLiteral("ListItem->Parent"), true);
 }
 
 void TSyncFullListItem::saveValues(

@@ -91,6 +91,11 @@ private:
     void resolveReferences(PellixSide &Side);
     // The host row of a linked row: the row of its fill that fills the same template row.
     std::int64_t findLinkedRow(PellixSide &Side);
+    // RowID, when below 1, becomes the row's ID on Side by its GUID (a linked row: by its
+    // fill and template row); below 1 still when Side has no such row.
+    void findRow(PellixSide &Side, std::int64_t &RowID);
+    // The parent row's ID on Side: 0 for a layout row, -1 for a special row.
+    std::int64_t parentRowID(PellixSide &Side, TSyncReferences &References);
 
     QString FItemGuID;
     QString FListGuID;

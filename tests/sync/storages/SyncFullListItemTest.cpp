@@ -128,6 +128,59 @@ TEST_F(ListItemTest, RowAndValuesAreWrittenInOneTransaction)
     EXPECT_FALSE(d.App().InTransaction());
 }
 
+TEST_F(ListItemTest, FailedLookupOfANewHostRowWritesNothingAndEndsItsTransaction)
+{
+    // An app row new to the host whose fill the host does not know: the lookup of the fill
+    // fails inside the row's transaction.
+    const QString hostRow = hostGuid(d.CopyValueRowID);
+    const QString appRow = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    d.App().Execute(QStringLiteral("UPDATE [Checklists] SET [UniqueID] = '%1' WHERE [UniqueID] = "
+                                   "'%2'")
+                        .arg(appRow, hostRow));
+    const QString unknownFill = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    d.App().Execute(QStringLiteral("UPDATE [Strukture] SET [UniqueID] = '%1' WHERE [UniqueID] = "
+                                   "'%2'")
+                        .arg(unknownFill, CopyFillGuID));
+    const qint64 rows = d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Checklists]"), 0);
+    const qint64 values = d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Values]"), 0);
+
+    auto record = load(false, appRow, pxListItemProject);
+    ASSERT_FALSE(record->Values().empty());
+    record->LocalID = -1;
+    TSyncMetaRefs refs(&d.HostContext());
+    try {
+        record->Save(d.HostContext(), refs);
+        ADD_FAILURE() << "no error";
+    } catch (const ESyncException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ListItem->Fill")))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(d.Host().IsInTransaction());
+    EXPECT_EQ(d.Host().TransactionDepth(), 0);
+    EXPECT_FALSE(record->WasSavedLocal());
+    EXPECT_EQ(d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Checklists]"), 0), rows);
+    EXPECT_EQ(d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Values]"), 0), values);
+
+    // With its fill known the same row goes in with its values in one piece.
+    d.App().Execute(QStringLiteral("UPDATE [Strukture] SET [UniqueID] = '%1' WHERE [UniqueID] = "
+                                   "'%2'")
+                        .arg(CopyFillGuID, unknownFill));
+    auto again = load(false, appRow, pxListItemProject);
+    again->LocalID = -1;
+    // The copied row's values carry the host row's value GUIDs.
+    for (auto &value : again->Values())
+        value.UniqueID = QUuid::createUuid();
+    TSyncMetaRefs refsAgain(&d.HostContext());
+    again->Save(d.HostContext(), refsAgain);
+    EXPECT_FALSE(d.Host().IsInTransaction());
+    EXPECT_EQ(d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Checklists]"), 0), rows + 1);
+    EXPECT_EQ(d.Host().CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [Values] v JOIN "
+                                                "[Checklists] c ON c.[ID] = v.[ItemID] WHERE "
+                                                "c.[UniqueID] = :p1"),
+                  0, { appRow }),
+        qint64(again->Values().size()));
+}
+
 TEST_F(ListItemTest, LinkedRowTakesOverTheHostsGuidAndTheDeviceFollows)
 {
     // The app made its own row for a design row that the host's linked fill already fills.
