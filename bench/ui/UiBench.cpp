@@ -156,6 +156,44 @@ BENCHMARK(BM_StartToMainWindowLeastFormLibrary)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
+// Both starts in turns, each pair in the other order than the one before: a change of the
+// machine's load between the two series does not show in their ratio.
+void BM_StartPairsShippedToLeastFormLibrary(benchmark::State &state)
+{
+    Installation &setup = installation();
+    double shipped = 0;
+    double least = 0;
+    bool shippedFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = { -1, -1 };
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool shippedNow = (turn == 0) == shippedFirst;
+            state.PauseTiming();
+            setup.resetData();
+            state.ResumeTiming();
+            seconds[shippedNow ? 0 : 1] = setup.start(
+                shippedNow ? QStringLiteral("pellix") : QStringLiteral("pellix-least-form"));
+        }
+        if (seconds[0] < 0 || seconds[1] < 0) {
+            state.SkipWithError("the child did not show its window");
+            break;
+        }
+        shippedFirst = !shippedFirst;
+        shipped += seconds[0];
+        least += seconds[1];
+        state.SetIterationTime(seconds[0]);
+    }
+    if (least > 0) {
+        state.counters["least_form_ms"] = benchmark::Counter(
+            least * 1e3 / double(state.iterations()), benchmark::Counter::kDefaults);
+        state.counters["ratio"] = shipped / least;
+    }
+}
+BENCHMARK(BM_StartPairsShippedToLeastFormLibrary)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
 void BM_EmptyMainWindow(benchmark::State &state)
 {
     runStarts(state, QStringLiteral("empty"));

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -162,8 +163,17 @@ void TSyncForm::FormCreate()
     FTranslateHandler = MakeTranslateHandler([this] { TranslateElements(); });
     RegisterTranslateHandler(FTranslateHandler);
     SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
-    if (MainPages->currentWidget() != helpPage)
+    if (MainPages->currentWidget() != helpPage) {
+        // The hidden window lays the page out when it first shows, in its size then: a layout
+        // pass now would only lengthen the host program's start.
+        QLayout *pageLayout = helpPage->layout();
+        const bool deferLayout = pageLayout && !isVisible();
+        if (deferLayout)
+            pageLayout->setEnabled(false);
         MainPages->setCurrentWidget(helpPage);
+        if (deferLayout)
+            pageLayout->setEnabled(true);
+    }
     // The wheel over any of the window's controls (ribbon and backstage view included)
     // passes the window first.
     qApp->installEventFilter(this);
@@ -171,6 +181,9 @@ void TSyncForm::FormCreate()
 
 void TSyncForm::showEvent(QShowEvent *event)
 {
+    // The server page is made when the window first shows: only the shown window enters it.
+    if (!FServerPanel)
+        guarded("buildServerPage", [this] { buildServerPage(); });
     QDialog::showEvent(event);
     guarded("FormShow", [this] { FormShow(); });
 }

@@ -493,7 +493,7 @@ void TSyncForm::buildPages()
     syncPage = page(QStringLiteral("syncPage"), MainPages);
     serverPage = page(QStringLiteral("serverPage"), MainPages);
     buildBookPage();
-    buildServerPage();
+    // The server page follows at the first show.
     auto *find = new QVBoxLayout(findPage);
     find->setContentsMargins(0, 0, 0, 0);
     FFindPage = new TSyncFindPage(findPage);

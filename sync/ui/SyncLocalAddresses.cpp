@@ -1,8 +1,13 @@
 #include "sync/ui/SyncLocalAddresses.h"
 
-#include <QNetworkInterface>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace synchronisation {
 
@@ -11,20 +16,40 @@ namespace {
 std::mutex ProviderLock;
 std::function<QStringList()> Provider;
 
+// Read from the system's interface list directly: the windows need nothing else of a network
+// module, whose loading would lengthen the host program's start.
 QStringList systemAddresses()
 {
-    QStringList addresses;
-    for (const QNetworkInterface &face : QNetworkInterface::allInterfaces()) {
-        const auto flags = face.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+    struct Entry
+    {
+        unsigned index;
+        QString address;
+    };
+    std::vector<Entry> entries;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    for (const ifaddrs *face = list; face; face = face->ifa_next) {
+        if (!face->ifa_addr || face->ifa_addr->sa_family != AF_INET)
             continue;
-        for (const QNetworkAddressEntry &entry : face.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback()
-                && !addresses.contains(ip.toString()))
-                addresses << ip.toString();
-        }
+        if (!(face->ifa_flags & IFF_UP) || (face->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const in_addr ip = reinterpret_cast<const sockaddr_in *>(face->ifa_addr)->sin_addr;
+        if ((ntohl(ip.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET, &ip, text, sizeof text))
+            continue;
+        entries.push_back({ if_nametoindex(face->ifa_name), QString::fromLatin1(text) });
     }
+    freeifaddrs(list);
+    // Interface order; within an interface the system's order of its addresses.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry &a, const Entry &b) { return a.index < b.index; });
+    QStringList addresses;
+    for (const Entry &entry : entries)
+        if (!addresses.contains(entry.address))
+            addresses << entry.address;
     return addresses;
 }
 
