@@ -5,9 +5,10 @@
 namespace planbench {
 
 // The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds, and
-// texts, dimensions, room labels and scale rulers.
-constexpr int BasicKindCount = 13;
-// Kinds from this index on are the annotations (texts, dimensions, room labels, rulers).
+// texts, dimensions, room labels, scale rulers and note pins.
+constexpr int BasicKindCount = 14;
+// Kinds from this index on are the annotations (texts, dimensions, room labels, rulers,
+// notes).
 constexpr int FirstAnnotationKind = 9;
 
 // Appends shape number i of a generated plan: kind i % BasicKindCount, about 0.4 m across,

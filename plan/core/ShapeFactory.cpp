@@ -7,6 +7,7 @@
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
+#include "plan/core/NoteObject.h"
 #include "plan/core/PolyAngle.h"
 #include "plan/core/PolyLine.h"
 #include "plan/core/Polygon.h"
@@ -108,6 +109,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
+        add(ShapeClassEntry<TNoteObject>(soNoteObject));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -27,6 +27,10 @@
 #include <limits>
 #include <memory>
 
+namespace platform::canvas {
+class TBitmap;
+}
+
 namespace plan {
 
 class TZokCadClipboard;
@@ -599,6 +603,16 @@ public:
     // One shape; a shape that fails is left out and the others are drawn.
     void DrawShape(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
     void DrawNoteMarkers(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // ---- Note pins (ZokCadNoteMarkers.cpp) ----
+    // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
+    void FadeBackBitmap(platform::canvas::TCanvas &ACanvas);
+    // The back buffer's width in pixels (0 before the first paint).
+    int BackBitmapWidth() const { return FBackImage.width(); }
+    // Makes the note the only active one and fires OnShowNote with it; null or a shape
+    // outside the plan leaves all notes inactive and fires nothing.
+    void SetActiveNote(TBaseShape *ANote);
+    // The picture of a note marker; none is loaded, so markers show only their box and frame.
+    std::shared_ptr<const platform::canvas::TBitmap> FNoteObjectGraphic;
     void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);

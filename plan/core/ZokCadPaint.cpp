@@ -377,7 +377,6 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
 
 // ---- Hooks that the editor fills in
 
-void TZokCad::DrawNoteMarkers(TCanvas &, bool) { }
 void TZokCad::DrawGrid(TCanvas &) { }
 void TZokCad::DrawImportRange(TCanvas &) { }
 void TZokCad::DrawReferenceLines(TCanvas &) { }

@@ -6,6 +6,7 @@
 #include "plan/core/Dimension.h"
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
+#include "plan/core/NoteObject.h"
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
@@ -192,6 +193,16 @@ void addAnnotationShapes(TZokCad &cad, float dx, float dy)
         add(soScaleRuler, { { 0, 15 }, { 6, 15 }, { 6, 15.5 }, { 0, 15.5 } }));
     ruler->FScaleDistance = 1.5;
     ruler->FDoubleDrawMode = false;
+}
+
+void addNoteShapes(TZokCad &cad, float dx, float dy)
+{
+    auto *note = dynamic_cast<TNoteObject *>(addShapeAt(cad, soNoteObject, { { 3, 17 } }, dx, dy));
+    note->Notes = { { QStringLiteral("19.12.2026 08:00:00"), QStringLiteral("Riss in der Wand"),
+                        QStringLiteral("Prüfer") },
+        { QStringLiteral("19.12.2026 08:05:10"), QStringLiteral("Zwei\r\nZeilen"),
+            QStringLiteral("Bauleitung") } };
+    addShapeAt(cad, soNoteObject, { { 5, 17 } }, dx, dy);
 }
 
 QByteArray deviceRecord(TBaseShape &shape, bool appMode)

@@ -43,6 +43,9 @@ void fillPlan(plan::TZokCad &cad, int shapes);
 void addBasicShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 // Appends a text, a dimension chain, a room label and a scale ruler, moved by (dx, dy).
 void addAnnotationShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+// Appends two note pins at (3, 17) and (5, 17), moved by (dx, dy): one with two notes, one
+// without any.
+void addNoteShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 
 // One shape's device record (block 1000 and what follows), and the shape read back from
 // such bytes by the control.

@@ -43,6 +43,7 @@ struct PLAN_FILE_ROBUSTNESS_SUITE : ::testing::Test
         fillPlan(source, 8);
         addBasicShapes(source, 20, 0);
         addAnnotationShapes(source, 20, 0);
+        addNoteShapes(source, 20, 0);
         return device ? deviceBytes(source) : planFileBytes(source);
     }
 
