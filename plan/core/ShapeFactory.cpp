@@ -15,6 +15,7 @@
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/TextObject.h"
+#include "plan/core/Wall.h"
 
 #include <QHash>
 
@@ -103,6 +104,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TArc>(soArc));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TWallSet>(soWallset));
+        add(ShapeClassEntry<TWall>(soWall));
         add(ShapeClassEntry<TTextObject>(soText));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));

@@ -36,13 +36,21 @@ public:
         TMySPoint &Outer1, TMySPoint &Outer2, TMySPoint &Inner1, TMySPoint &Inner2) const;
     TMakeParLinesInputMode InputMode() const;
 
-    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY,
-        const TBaseShape *AOriginalShape, platform::canvas::TCanvas *ACanvas) override;
+    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY, const TBaseShape *AOriginalShape,
+        platform::canvas::TCanvas *ACanvas) override;
     void Assign(const TBaseShape *AShape) override;
     void DeselectAllPoints() override;
     // The first moveable point less than 8 pixels (rounded) from the click; never a child.
     int IsClickedPoint(const TMyPoint &LogicalClickPos, TBaseShape *&AChildShape) override;
     void Create() override;
+    // Plan file: the common items, 20000, 20003 (objects), 20004 (thickness), 20001, per
+    // object 4000 and its record, 20002. Device: the common blocks, 10006 (object count,
+    // thickness), the objects' blocks, 1001.
+    void SaveToRaw(
+        platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
+    void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
+    void LoadFile(TTaggedReader &AFile) override;
 
     double FDicke = 0.2;
     TBaseShape *FParent = nullptr; // the set holding the wall, not owned
@@ -99,8 +107,8 @@ public:
     // ---- Outline (WallOutline.cpp) ----
     // The outline pieces of the whole set (AWallIndex -1) or of one wall with its corner
     // joins; ASetHelpPoints stores the faces in HelpPoints, FOuterPoints and FInnerPoints.
-    void GetDrawPolyPolygonREAL(TPolyPolygonArr &ApolyPoly, int AWallIndex,
-        bool AOnlySelectedWalls, bool ARealeaseAtFinish, bool ASetHelpPoints);
+    void GetDrawPolyPolygonREAL(TPolyPolygonArr &ApolyPoly, int AWallIndex, bool AOnlySelectedWalls,
+        bool ARealeaseAtFinish, bool ASetHelpPoints);
     static void ReleasePolyPoly(TPolyPolygonArr &ApolyPoly);
     void RefreshHelpPoints();
     // The two faces of one wall, drawn in by a tenth of its thickness and joined with its
@@ -111,8 +119,8 @@ public:
         TMyPoint &Ortho3, TMyPoint &OutLot);
 
     void DissolveLayer() override;
-    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY,
-        const TBaseShape *AOriginalShape, platform::canvas::TCanvas *ACanvas) override;
+    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY, const TBaseShape *AOriginalShape,
+        platform::canvas::TCanvas *ACanvas) override;
     void Rotate(const TMyPoint &CP, double Angle, const TBaseShape *AOriginalShape,
         platform::canvas::TCanvas *ACanvas) override;
     // At least three walls and the first start equal to the last end, exactly.
@@ -125,6 +133,14 @@ public:
     bool IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *ACanvas,
         TBaseShape *&AClickedShape, int ASensitivity) override;
     void Create() override;
+    // Plan file: the common items, 21000, 21003 (walls), 21004 (thickness for new walls),
+    // 21005 (brush), 21006 (input mode), 21001, per wall 4000 and its record, 21002. Device:
+    // the common blocks, 10006 (wall count, thickness), the walls' blocks, 1001.
+    void SaveToRaw(
+        platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
+    void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
+    void LoadFile(TTaggedReader &AFile) override;
 
     double FDickeToUse = 0.365;
     TArrMySPoint FOuterPoints;
@@ -132,6 +148,9 @@ public:
     TMakeParLinesInputMode FWallInputMode = TMakeParLinesInputMode::imCenterLine;
     TWallSet *FMergeToWallSet = nullptr; // not owned
     QList<TWall *> Walls;
+
+private:
+    TMyPoint bounds(bool ARightBottom) const;
 };
 
 } // namespace plan

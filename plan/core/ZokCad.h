@@ -34,6 +34,8 @@ class TBitmap;
 namespace plan {
 
 class TZokCadClipboard;
+class TWall;
+class TWallSet;
 class TShapeListByLayer;
 class TZokDynamicGroup;
 
@@ -645,6 +647,14 @@ public:
     // ruler band.
     void GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TBaseShape *&AShape,
         TBaseShape *&AChildShape, int &APointIndex, bool &AShapeHit, bool &APointHit);
+    // ---- Walls (ZokCadWalls.cpp) ----
+    // The wall under the point in the topmost wall set that has one (the first such wall of
+    // its chain), the foot of the point on the wall's reference line, and that foot moved
+    // onto the wall's centre line.
+    void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
+        TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot);
+    // Selects the wall points of the wall set under the point.
+    void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
         TBaseShape *&AShape, bool &AFound);
     // While shapes are dragged: APoint is the candidate top-left corner of their box, ATopLeft

@@ -383,6 +383,5 @@ void TZokCad::DrawReferenceLines(TCanvas &) { }
 void TZokCad::DrawRulers(TCanvas &) { }
 void TZokCad::DrawDisplayMessage(TCanvas &) { }
 void TZokCad::DrawQuickMenu2(TCanvas &) { }
-void TZokCad::CalcWallIntersections() { }
 
 } // namespace plan

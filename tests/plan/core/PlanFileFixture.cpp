@@ -13,6 +13,7 @@
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 #include "plan/core/TextObject.h"
+#include "plan/core/Wall.h"
 
 using namespace plan;
 using platform::rtl::TMemoryStream;
@@ -203,6 +204,26 @@ void addNoteShapes(TZokCad &cad, float dx, float dy)
         { QStringLiteral("19.12.2026 08:05:10"), QStringLiteral("Zwei\r\nZeilen"),
             QStringLiteral("Bauleitung") } };
     addShapeAt(cad, soNoteObject, { { 5, 17 } }, dx, dy);
+}
+
+void addWallShapes(TZokCad &cad, float dx, float dy)
+{
+    auto *set = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
+    set->FDickeToUse = 0.3;
+    set->FWallInputMode = TMakeParLinesInputMode::imLowerLine;
+    const QPointF corners[] = { { 0, 20 }, { 4, 20 }, { 4, 23 }, { 1, 23 } };
+    for (int i = 0; i < 3; ++i) {
+        auto *wall = dynamic_cast<TWall *>(cad.NewShape(soWall));
+        wall->FDicke = 0.2 + 0.05 * i;
+        for (const QPointF &p : { corners[i], corners[i + 1] })
+            wall->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
+        set->AddWall(wall, false);
+    }
+    TBaseShape opening(&cad);
+    opening.FDistToPivot = 1;
+    opening.FLaenge = 0.9;
+    set->Walls[1]->AddShapeOnWall(&opening);
+    cad.AddShape(set);
 }
 
 QByteArray deviceRecord(TBaseShape &shape, bool appMode)

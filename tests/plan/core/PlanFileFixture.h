@@ -46,6 +46,9 @@ void addAnnotationShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 // Appends two note pins at (3, 17) and (5, 17), moved by (dx, dy): one with two notes, one
 // without any.
 void addNoteShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+// Appends a wall set of three walls from (0, 20) with an opening on the second wall and
+// walls of their own thickness, moved by (dx, dy).
+void addWallShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 
 // One shape's device record (block 1000 and what follows), and the shape read back from
 // such bytes by the control.

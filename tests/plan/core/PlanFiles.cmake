@@ -18,6 +18,7 @@ if(ZOK_PLAN_SANITIZE)
         "${CMAKE_CURRENT_LIST_DIR}/BaseShapeRecordsTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/WallRecordsTest.cpp"
         ${plan_files_core_sources})
     set_target_properties(plan_files_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
