@@ -231,6 +231,8 @@ TEST_F(NoteObjectTest, OpenNoteFadesTheViewAndDrawsItsBox)
     cad.SetActiveNote(n);
     cad.Paint();
     const QImage open = cad.BackBitmap();
+    EXPECT_TRUE(open.save(
+        QDir(testsupport::artifactsDir(QStringLiteral("plan"))).filePath("note_open.png")));
     ASSERT_EQ(open.size(), closed.size());
     auto fade = [](QRgb c) {
         auto f = [](int v) { return int(255 - 0.25 * (255 - v)); };
