@@ -7,6 +7,7 @@
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/GroupedObject.h"
+#include "plan/core/NoteObject.h"
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
@@ -25,7 +26,7 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
 {
     static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
         soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud, soText,
-        soDimension, soDimRoom, soScaleRuler, soGroup };
+        soDimension, soDimRoom, soScaleRuler, soNoteObject, soGroup };
     const TShapeObject kind = kinds[kindIndex];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
@@ -74,6 +75,11 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
     case soDimRoom:
         corners();
         dynamic_cast<TDimensionRoom *>(s)->FLabel = QStringLiteral("R%1").arg(i % 10);
+        break;
+    case soNoteObject:
+        s->AddPoint(MyPoint(x + 0.2f, y + 0.3f));
+        dynamic_cast<TNoteObject *>(s)->Notes = { { QStringLiteral("19.12.2026 08:00:00"),
+            QStringLiteral("Notiz %1").arg(i % 100), QStringLiteral("Prüfer") } };
         break;
     case soScaleRuler:
         corners();

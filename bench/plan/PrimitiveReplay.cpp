@@ -117,7 +117,7 @@ void TPrimitiveRecorder::AbortPath()
 
 void TPrimitiveRecorder::SetPixel(int x, int y, platform::canvas::TColor color)
 {
-    ++FUnreplayed;
+    add(TPrimitive::SetPixel, { QPoint(x, y) }).PenColor = platform::canvas::ToQColor(color);
     TCanvas::SetPixel(x, y, color);
 }
 
@@ -263,6 +263,9 @@ void ReplayPrimitives(QPainter &painter, const QList<TPrimitive> &primitives)
                 painter.drawEllipse(box);
             break;
         }
+        case TPrimitive::SetPixel:
+            painter.fillRect(QRect(pts[0], QSize(1, 1)), p.PenColor);
+            break;
         case TPrimitive::FillRect:
             if (!p.BrushClear)
                 painter.fillRect(QRect(pts[0], pts[1] - QPoint(1, 1)), p.BrushColor);

@@ -33,6 +33,7 @@ struct TPrimitive
         BeginPath,
         FillPath,
         AbortPath,
+        SetPixel,
     };
     Kind What = MoveTo;
     QList<QPoint> Points;

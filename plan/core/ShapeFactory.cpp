@@ -8,6 +8,7 @@
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/GroupedObject.h"
+#include "plan/core/NoteObject.h"
 #include "plan/core/PolyAngle.h"
 #include "plan/core/PolyLine.h"
 #include "plan/core/Polygon.h"
@@ -15,6 +16,7 @@
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/TextObject.h"
+#include "plan/core/Wall.h"
 
 #include <QHash>
 
@@ -103,6 +105,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TArc>(soArc));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TWallSet>(soWallset));
+        add(ShapeClassEntry<TWall>(soWall));
         add(ShapeClassEntry<TTextObject>(soText));
         add(ShapeClassEntry<TGroupedObject>(soGroup));
         add(ShapeClassEntry<TDimension>(soDimension));
@@ -110,6 +114,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
+        add(ShapeClassEntry<TNoteObject>(soNoteObject));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -27,9 +27,15 @@
 #include <limits>
 #include <memory>
 
+namespace platform::canvas {
+class TBitmap;
+}
+
 namespace plan {
 
 class TZokCadClipboard;
+class TWall;
+class TWallSet;
 class TShapeListByLayer;
 class TZokDynamicGroup;
 class TGroupedObject;
@@ -618,6 +624,16 @@ public:
     // One shape; a shape that fails is left out and the others are drawn.
     void DrawShape(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
     void DrawNoteMarkers(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // ---- Note pins (ZokCadNoteMarkers.cpp) ----
+    // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
+    void FadeBackBitmap(platform::canvas::TCanvas &ACanvas);
+    // The back buffer's width in pixels (0 before the first paint).
+    int BackBitmapWidth() const { return FBackImage.width(); }
+    // Makes the note the only active one and fires OnShowNote with it; null or a shape
+    // outside the plan leaves all notes inactive and fires nothing.
+    void SetActiveNote(TBaseShape *ANote);
+    // The picture of a note marker; none is loaded, so markers show only their box and frame.
+    std::shared_ptr<const platform::canvas::TBitmap> FNoteObjectGraphic;
     void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);
@@ -650,6 +666,14 @@ public:
     // ruler band.
     void GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TBaseShape *&AShape,
         TBaseShape *&AChildShape, int &APointIndex, bool &AShapeHit, bool &APointHit);
+    // ---- Walls (ZokCadWalls.cpp) ----
+    // The wall under the point in the topmost wall set that has one (the first such wall of
+    // its chain), the foot of the point on the wall's reference line, and that foot moved
+    // onto the wall's centre line.
+    void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
+        TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot);
+    // Selects the wall points of the wall set under the point.
+    void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
         TBaseShape *&AShape, bool &AFound);
     // While shapes are dragged: APoint is the candidate top-left corner of their box, ATopLeft

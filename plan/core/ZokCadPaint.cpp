@@ -410,13 +410,11 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
 
 // ---- Hooks that the editor fills in
 
-void TZokCad::DrawNoteMarkers(TCanvas &, bool) { }
 void TZokCad::DrawGrid(TCanvas &) { }
 void TZokCad::DrawImportRange(TCanvas &) { }
 void TZokCad::DrawReferenceLines(TCanvas &) { }
 void TZokCad::DrawRulers(TCanvas &) { }
 void TZokCad::DrawDisplayMessage(TCanvas &) { }
 void TZokCad::DrawQuickMenu2(TCanvas &) { }
-void TZokCad::CalcWallIntersections() { }
 
 } // namespace plan

@@ -1,7 +1,7 @@
-# The texts, dimensions, room labels and scale rulers once more compiled with the address
-# and undefined-behaviour sanitizers: texts lay out and draw characters from stored sizes,
-# zooms and positions of any value, dimensions sort chains of any length, rulers derive
-# sections from stored lengths. Test names get the prefix "sanitized." so that both runs stay
+# The texts, dimensions, room labels, scale rulers and notes once more compiled with the
+# address and undefined-behaviour sanitizers: texts lay out and draw characters from stored
+# sizes, zooms and positions of any value, dimensions sort chains of any length, rulers derive
+# sections from stored lengths, notes size their list from a stored count. Test names get the prefix "sanitized." so that both runs stay
 # apart in ctest.
 option(ZOK_PLAN_ANNOTATIONS_SANITIZE "Build the plan annotation tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_ANNOTATIONS_SANITIZE)
@@ -17,6 +17,7 @@ add_executable(plan_annotations_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/DimensionTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/DimensionRoomTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScaleRulerTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/NoteObjectTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/AnnotationRecordsTest.cpp")
 set_target_properties(plan_annotations_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")

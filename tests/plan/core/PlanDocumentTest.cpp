@@ -48,11 +48,24 @@ public:
 
 struct DocumentFixture : ::testing::Test
 {
+    // The test classes stand in for kinds of the factory while this suite runs; the classes
+    // they replace come back afterwards, so that later suites make the real kinds.
+    inline static QList<TShapeClassEntry> replaced;
     static void SetUpTestSuite()
     {
+        for (const TShapeObject code : { soEscape, soXRef, soNoteObject }) {
+            if (const TShapeClassEntry *entry = FindShapeClass(code))
+                replaced.append(*entry);
+        }
         RegisterShapeClass(ShapeClassEntry<TTestEscapeArea>(soEscape));
         RegisterShapeClass(ShapeClassEntry<TCountedShape>(soXRef));
         RegisterShapeClass(ShapeClassEntry<TFailingCopyShape>(soNoteObject));
+    }
+    static void TearDownTestSuite()
+    {
+        for (const TShapeClassEntry &entry : std::as_const(replaced))
+            RegisterShapeClass(entry);
+        replaced.clear();
     }
 
     TZokCad cad { &density96 };

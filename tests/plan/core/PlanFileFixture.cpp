@@ -7,12 +7,14 @@
 #include "plan/core/DimensionRoom.h"
 #include "plan/core/Ellipse.h"
 #include "plan/core/GroupedObject.h"
+#include "plan/core/NoteObject.h"
 #include "plan/core/RevisionCloud.h"
 #include "plan/core/ScaleRuler.h"
 #include "plan/core/ShapeFactory.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 #include "plan/core/TextObject.h"
+#include "plan/core/Wall.h"
 
 using namespace plan;
 using platform::rtl::TMemoryStream;
@@ -238,6 +240,35 @@ void addGroupShapes(TZokCad &cad, float dx, float dy)
     fixed->AddShape(rect);
     fixed->AddShape(child(soPolygon, { { 8, 20 }, { 9, 21 }, { 8, 21 } }));
     cad.AddShape(fixed);
+
+void addNoteShapes(TZokCad &cad, float dx, float dy)
+{
+    auto *note = dynamic_cast<TNoteObject *>(addShapeAt(cad, soNoteObject, { { 3, 17 } }, dx, dy));
+    note->Notes = { { QStringLiteral("19.12.2026 08:00:00"), QStringLiteral("Riss in der Wand"),
+                        QStringLiteral("Prüfer") },
+        { QStringLiteral("19.12.2026 08:05:10"), QStringLiteral("Zwei\r\nZeilen"),
+            QStringLiteral("Bauleitung") } };
+    addShapeAt(cad, soNoteObject, { { 5, 17 } }, dx, dy);
+}
+
+void addWallShapes(TZokCad &cad, float dx, float dy)
+{
+    auto *set = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
+    set->FDickeToUse = 0.3;
+    set->FWallInputMode = TMakeParLinesInputMode::imLowerLine;
+    const QPointF corners[] = { { 0, 20 }, { 4, 20 }, { 4, 23 }, { 1, 23 } };
+    for (int i = 0; i < 3; ++i) {
+        auto *wall = dynamic_cast<TWall *>(cad.NewShape(soWall));
+        wall->FDicke = 0.2 + 0.05 * i;
+        for (const QPointF &p : { corners[i], corners[i + 1] })
+            wall->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
+        set->AddWall(wall, false);
+    }
+    TBaseShape opening(&cad);
+    opening.FDistToPivot = 1;
+    opening.FLaenge = 0.9;
+    set->Walls[1]->AddShapeOnWall(&opening);
+    cad.AddShape(set);
 }
 
 QByteArray deviceRecord(TBaseShape &shape, bool appMode)

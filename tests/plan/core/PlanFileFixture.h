@@ -43,6 +43,12 @@ void fillPlan(plan::TZokCad &cad, int shapes);
 void addBasicShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 // Appends a text, a dimension chain, a room label and a scale ruler, moved by (dx, dy).
 void addAnnotationShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+// Appends two note pins at (3, 17) and (5, 17), moved by (dx, dy): one with two notes, one
+// without any.
+void addNoteShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
+// Appends a wall set of three walls from (0, 20) with an opening on the second wall and
+// walls of their own thickness, moved by (dx, dy).
+void addWallShapes(plan::TZokCad &cad, float dx = 0, float dy = 0);
 
 // Appends a symbol group (a polyline, an ellipse, a text and a curved polygon) and a group
 // whose children may not be edited one by one (a rectangle and a polygon), moved by (dx, dy).

@@ -44,6 +44,8 @@ struct PLAN_FILE_ROBUSTNESS_SUITE : ::testing::Test
         addBasicShapes(source, 20, 0);
         addAnnotationShapes(source, 20, 0);
         addGroupShapes(source, 40, 0);
+        addNoteShapes(source, 20, 0);
+        addWallShapes(source, 20, 0);
         return device ? deviceBytes(source) : planFileBytes(source);
     }
 

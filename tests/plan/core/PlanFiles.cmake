@@ -16,7 +16,8 @@ if(ZOK_PLAN_SANITIZE)
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileRobustness.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/BaseShapeRecordsTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileTest.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/WallRecordsTest.cpp")
     set_target_properties(plan_files_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_files_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_files_sanitize})

@@ -2,7 +2,8 @@
 # their undo steps, and the error dump, once more compiled with the address and
 # undefined-behaviour sanitizers: the polygon builds its vertices from stored counts and
 # radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
-# of any value, and the dump writes files and a plan copy while a drawing has just failed.
+# of any value, wall sets cut and join their outlines from stored openings and thicknesses,
+# and the dump writes files and a plan copy while a drawing has just failed.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_SHAPES_SANITIZE)
@@ -19,7 +20,8 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/BasicShapesDegenerateTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/BasicShapesRecordsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadTransformTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokLogFileTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokLogFileTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/WallTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
