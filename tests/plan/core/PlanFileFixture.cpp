@@ -240,6 +240,7 @@ void addGroupShapes(TZokCad &cad, float dx, float dy)
     fixed->AddShape(rect);
     fixed->AddShape(child(soPolygon, { { 8, 20 }, { 9, 21 }, { 8, 21 } }));
     cad.AddShape(fixed);
+}
 
 void addNoteShapes(TZokCad &cad, float dx, float dy)
 {
