@@ -256,7 +256,7 @@ TEST_F(GroupRecords, DeviceChildListWithAWrongCountOrAnUnknownKind)
         // A kind without a class: its blocks are passed by up to its end, not taken as the
         // group's own.
         { "child of a kind without a class",
-            patched(shapeBlocks[2].offset, QByteArray("\x0C\x00", 2)),
+            patched(shapeBlocks[2].offset, QByteArray("\x20\x00", 2)),
             { rect, QStringLiteral("letztes Kind") } },
     };
     for (const Case &c : cases) {
