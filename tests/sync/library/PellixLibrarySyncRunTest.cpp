@@ -1,0 +1,291 @@
+// A synchronisation from the checklist program's command with the shipped library and an app
+// on the network: the user grants the app with "Ja", chooses "Automatisch auswählen" for all
+// projects, starts the run, watches the run page fill and presses "OK". The database the app
+// was sent back then holds the project's fills as the program does, column by column, the
+// conflict row keeps each side's text, and the program's project tree shows the app's fill.
+#include "BothWaysChanges.h"
+#include "FakeApp.h"
+#include "NetworkTestFixture.h"
+#include "PellixComparison.h"
+#include "PellixHostSupport.h"
+#include "PellixTestDatabases.h"
+
+#include "checklists/db/DatabaseConfig.h"
+#include "checklists/db/DatabaseQuery.h"
+#include "checklists/model/ChecklistDatabase.h"
+#include "checklists/model/ChecklistSchema.h"
+#include "checklists/ui/CheckListItemTree.h"
+#include "checklists/ui/MainForm.h"
+#include "checklists/ui/PellixStart.h"
+#include "checklists/ui/SyncDllHandler.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/RibbonItem.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace checklists;
+using namespace pellixtest;
+
+using pellixhost::Deep;
+using pellixhost::ServeUntil;
+using pellixhost::TopLevel;
+
+namespace {
+
+const QByteArray DeviceId("2f6c8e14-93ab-4d57-b0c1-7e5d2a9f3b60");
+
+// Presses a ribbon item of the library's window the way its click does: the items are of the
+// library's own widget classes, so the test reaches their signal by name. An item the user
+// could not press fails.
+void press(QWidget *Window, const char *Name)
+{
+    QObject *item = Window->findChild<QObject *>(QLatin1String(Name));
+    ASSERT_TRUE(item) << Name;
+    ASSERT_TRUE(item->property("enabled").toBool()) << Name << " is disabled";
+    const QMetaObject *meta = item->metaObject();
+    const QMetaMethod click
+        = meta->method(meta->indexOfSignal("Click(platform::widgets::RibbonItem*)"));
+    ASSERT_TRUE(click.isValid()) << Name;
+    ASSERT_TRUE(click.invoke(
+        item, Qt::DirectConnection, QGenericArgument("platform::widgets::RibbonItem*", &item)));
+}
+
+// The comparison tree takes its rows away from the view while a worker or a run changes
+// them and gives them back at the end.
+bool treeIdle(QTreeView *Tree)
+{
+    return ServeUntil([Tree] { return Tree->updatesEnabled(); });
+}
+
+// The test databases keep the checklist database's stamps as day numbers; the program and
+// the library keep them as texts. Converts every stamp column of the checklist database to
+// the program's form (ToText) or back, in whole seconds.
+void convertStamps(db::TDatabaseHandler &Database, bool ToText)
+{
+    const QString toText = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', round((%1 - 2440587.5) "
+                                          "* 86400), 'unixepoch')");
+    const QString toDays = QStringLiteral("julianday(%1)");
+    for (const char *table : { "Strukture", "Checklists", "Values", "Images" }) {
+        QStringList columns;
+        db::TDatabaseQuery *q = Database.OpenSQL(
+            QStringLiteral("SELECT [name] FROM pragma_table_info('%1') WHERE [name] LIKE "
+                           "'Changed%' OR [name] = 'Created'")
+                .arg(QLatin1String(table)));
+        for (; !q->Eof(); q->Next())
+            columns << q->FieldAsString(0, QString());
+        q->Close();
+        for (const QString &column : columns) {
+            const QString name = u'[' + column + u']';
+            Database.ExecSQL(
+                QStringLiteral("UPDATE [%1] SET %2 = %3 WHERE typeof(%2) = '%4'")
+                    .arg(QLatin1String(table), name, (ToText ? toText : toDays).arg(name),
+                        ToText ? QStringLiteral("real") : QStringLiteral("text")));
+        }
+    }
+}
+
+// What the test saw inside the window's modal show.
+struct Seen
+{
+    int progressItems = 0;
+    int barValue = -1;
+    int barMaximum = -1;
+    QString barText;
+    QStringList report;
+    bool backToTree = false;
+    int result = -1;
+    long uploads = 0;
+    QStringList projectsBefore, projectsAfter;
+};
+
+} // namespace
+
+TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
+{
+    ASSERT_TRUE(nettest::InPrivateNetworkNamespace())
+        << "the library's network handler starts only inside scripts/lib/netns-run";
+    const pellixhost::Installation installation;
+    ASSERT_TRUE(installation.Ready());
+    const QString program = installation.ProgramFolder();
+    const QString dataFolder = installation.DataFolder();
+
+    // The program's and the app's databases alike, then changed on both sides; the program's
+    // database settings name the test's checklist database.
+    PellixTestDatabases data;
+    PellixComparison comparison { data };
+    comparison.CreateAlike();
+    BothWaysChanges changes;
+    ASSERT_NO_FATAL_FAILURE(changes.Make(data));
+    data.App().Close();
+    // The program finds its schema and its sample content up to date.
+    SetDatabaseMeta(
+        data.Host(), QStringLiteral("version"), QString::number(ChecklistSchemaVersion));
+    SetDatabaseMeta(data.Host(), QStringLiteral("mayor"), QString::number(ContentVersionMajor));
+    SetDatabaseMeta(data.Host(), QStringLiteral("minor"), QString::number(ContentVersionMinor));
+
+    // The database settings as the program writes them for a new database.
+    db::TDatabaseConfig config = db::TDatabaseConfig::FromFile(db::dftSqlite, data.HostPath());
+    config.Options.SqliteDateTimeFormat = db::dtfString;
+    config.Options.SqliteGuidFormat = db::guiString;
+    ASSERT_TRUE(
+        config.Save(dataFolder + QStringLiteral("/serverdb.ini"), DatabaseConfigSection, 0));
+    convertStamps(data.Host(), true);
+    auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+    platform::dialogs::SetDialogService(dialogs);
+
+    Seen seen;
+    std::unique_ptr<fakeapp::FakeApp> app;
+    TPellixStartOptions options;
+    options.ProgramFolder = program;
+    options.LibraryPath = QStringLiteral(ZOK_PROGRAM_DIR "/libSynchronisation.so");
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        auto *command = form->findChild<platform::widgets::RibbonButton *>(
+            QStringLiteral("SynchronisationButton"));
+        ASSERT_TRUE(command);
+        ASSERT_TRUE(ServeUntil([] { return SyncDllHandler::IsInitialised(); }));
+        form->ProjTree()->expandAll();
+        pellixhost::RowsOf(*form->ProjTree()->model(), {}, seen.projectsBefore);
+        // Runs inside the window's modal show.
+        QTimer::singleShot(0, form, [&] {
+            QWidget *window = nullptr;
+            ASSERT_TRUE(ServeUntil([&] {
+                window = TopLevel(QStringLiteral("SyncForm"));
+                return window && window->isVisible();
+            }));
+            window->resize(1000, 760);
+            // A step that fails ends the modal show, so that the program can end.
+            const std::unique_ptr<QWidget, void (*)(QWidget *)> ending(window, [](QWidget *Window) {
+                if (Window->isVisible())
+                    static_cast<QDialog *>(Window)->done(0);
+            });
+            // Every row shows, the identical ones as well.
+            auto *easyView = window->findChild<QCheckBox *>(QStringLiteral("EasyView"));
+            ASSERT_TRUE(easyView);
+            easyView->setChecked(false);
+            app = std::make_unique<fakeapp::FakeApp>(data.Folder(), "Tablet", DeviceId);
+            ASSERT_TRUE(app->Connect(fakeapp::FakeApp::Discover()));
+            QWidget *ask = nullptr;
+            ASSERT_TRUE(ServeUntil([&] {
+                ask = TopLevel(QStringLiteral("SyncAskForm"));
+                return ask && ask->isVisible();
+            }));
+            auto *yes = ask->findChild<QPushButton *>(QStringLiteral("Button2"));
+            ASSERT_TRUE(yes);
+            ASSERT_EQ(yes->text(), QStringLiteral("Ja"));
+            yes->click();
+            auto *tree = window->findChild<QTreeView *>(QStringLiteral("cxTreeList1"));
+            ASSERT_TRUE(tree);
+            QObject *start = window->findChild<QObject *>(QStringLiteral("btnStart"));
+            ASSERT_TRUE(start);
+            // The app's database is loaded beside the program's: the start command is offered.
+            ASSERT_TRUE(ServeUntil([&] {
+                return start->property("enabled").toBool() && tree->updatesEnabled()
+                    && tree->model()->rowCount() > 0;
+            })) << start->property("enabled").toBool()
+                << tree->updatesEnabled() << tree->model()->rowCount() << "\n"
+                << [&] {
+                       QStringList rows;
+                       pellixhost::RowsOf(*tree->model(), {}, rows);
+                       return rows.join(u'\n').toStdString();
+                   }();
+
+            // "Automatisch auswählen" for all projects.
+            ASSERT_NO_FATAL_FAILURE(press(window, "btnSelAll"));
+            ASSERT_TRUE(treeIdle(tree));
+
+            tree->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                + QStringLiteral("/pellix-run-selected-de.png"));
+
+            // "Synchronisation starten": the run page fills; "OK" once it has ended.
+            ASSERT_NO_FATAL_FAILURE(press(window, "btnStart"));
+            auto *button = window->findChild<QPushButton *>(QStringLiteral("ButtonSync"));
+            auto *bar = window->findChild<QProgressBar *>(QStringLiteral("SyncProgressBar"));
+            auto *progress = window->findChild<QTreeWidget *>(QStringLiteral("SyncProgressTree"));
+            ASSERT_TRUE(button && bar && progress);
+            ASSERT_TRUE(ServeUntil([&] { return Deep(button->text()) == QStringLiteral("OK"); }))
+                << button->text().toStdString();
+            seen.progressItems = progress->topLevelItemCount();
+            for (int i = 0; i < progress->topLevelItemCount(); ++i)
+                seen.report << Deep(progress->topLevelItem(i)->text(0));
+            seen.barValue = bar->value();
+            seen.barMaximum = bar->maximum();
+            seen.barText = Deep(bar->format());
+            window->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                + QStringLiteral("/pellix-run-after-de.png"));
+            seen.uploads = 0;
+            for (const std::uint8_t request : app->Requests())
+                seen.uploads += request == 12;
+            button->click();
+            seen.backToTree = tree->isVisible();
+
+            auto *dialog = static_cast<QDialog *>(window);
+            QObject::connect(dialog, &QDialog::finished, [&](int Result) { seen.result = Result; });
+            ASSERT_NO_FATAL_FAILURE(press(window, "WinClose"));
+        });
+        command->Press();
+        // The library's end notice reloaded the program's trees.
+        form->ProjTree()->expandAll();
+        pellixhost::RowsOf(*form->ProjTree()->model(), {}, seen.projectsAfter);
+        app.reset();
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    if (::testing::Test::HasFailure())
+        ADD_FAILURE() << "the library's log:\n" << installation.LibraryLog().toStdString();
+    platform::dialogs::SetDialogService(nullptr);
+    convertStamps(data.Host(), false);
+
+    EXPECT_GT(seen.progressItems, 0);
+    EXPECT_GT(seen.barMaximum, 0);
+    EXPECT_EQ(seen.barText, QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+        << seen.report.join(u'\n').toStdString();
+    EXPECT_EQ(seen.uploads, 1);
+    EXPECT_TRUE(seen.backToTree);
+    EXPECT_EQ(seen.result, 1);
+    // The program's tree shows the app's new fill below the project after the run.
+    const auto shows = [](const QStringList &Rows, const QString &Name) {
+        return std::any_of(Rows.begin(), Rows.end(),
+            [&Name](const QString &Row) { return Row.trimmed() == Name; });
+    };
+    EXPECT_FALSE(shows(seen.projectsBefore, QStringLiteral("Neue Prüfung")))
+        << seen.projectsBefore.join(u'\n').toStdString();
+    EXPECT_TRUE(shows(seen.projectsAfter, QStringLiteral("Neue Prüfung")))
+        << seen.projectsAfter.join(u'\n').toStdString();
+
+    // The project's fills alike on both sides, row by row and column by column, but for the
+    // conflict row, which keeps each side's own text.
+    data.App().Open(data.AppPath());
+    for (const QString table : { "Checklists", "Values" }) {
+        const auto ofFills = [&](bool Host) {
+            QStringList lines = WithoutServerStamps(table, data.Dump(Host, table));
+            lines.removeIf([&](const QString &Line) {
+                return Line.startsWith(changes.rows[2])
+                    || !(Line.contains(CopyFillGuID) || Line.contains(NewFillGuID));
+            });
+            return lines;
+        };
+        const QStringList host = ofFills(true);
+        EXPECT_FALSE(host.isEmpty()) << table.toStdString();
+        EXPECT_EQ(host, ofFills(false)) << table.toStdString() << "\n"
+                                        << PellixTestDatabases::Difference(host, ofFills(false));
+    }
+    const QString note = QStringLiteral("SELECT [Note] FROM [Checklists] WHERE [UniqueID] = ?1");
+    EXPECT_EQ(data.HostRows(note, { changes.rows[2] }), QStringList { "Host" });
+    EXPECT_EQ(data.AppRows(note, { changes.rows[2] }), QStringList { "Gerät" });
+    EXPECT_EQ(data.HostRows(note, { changes.rows[1] }), QStringList { "Gerät" });
+    EXPECT_EQ(data.AppRows(note, { changes.rows[0] }), QStringList { "Host" });
+    data.App().Close();
+}
