@@ -9,9 +9,8 @@
 #include "PellixComparison.h"
 #include "PellixHostSupport.h"
 #include "PellixTestDatabases.h"
+#include "ProgramDatabase.h"
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/DatabaseQuery.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/ui/CheckListItemTree.h"
@@ -70,33 +69,6 @@ bool treeIdle(QTreeView *Tree)
     return ServeUntil([Tree] { return Tree->updatesEnabled(); });
 }
 
-// The test databases keep the checklist database's stamps as day numbers; the program and
-// the library keep them as texts. Converts every stamp column of the checklist database to
-// the program's form (ToText) or back, in whole seconds.
-void convertStamps(db::TDatabaseHandler &Database, bool ToText)
-{
-    const QString toText = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', round((%1 - 2440587.5) "
-                                          "* 86400), 'unixepoch')");
-    const QString toDays = QStringLiteral("julianday(%1)");
-    for (const char *table : { "Strukture", "Checklists", "Values", "Images" }) {
-        QStringList columns;
-        db::TDatabaseQuery *q = Database.OpenSQL(
-            QStringLiteral("SELECT [name] FROM pragma_table_info('%1') WHERE [name] LIKE "
-                           "'Changed%' OR [name] = 'Created'")
-                .arg(QLatin1String(table)));
-        for (; !q->Eof(); q->Next())
-            columns << q->FieldAsString(0, QString());
-        q->Close();
-        for (const QString &column : columns) {
-            const QString name = u'[' + column + u']';
-            Database.ExecSQL(
-                QStringLiteral("UPDATE [%1] SET %2 = %3 WHERE typeof(%2) = '%4'")
-                    .arg(QLatin1String(table), name, (ToText ? toText : toDays).arg(name),
-                        ToText ? QStringLiteral("real") : QStringLiteral("text")));
-        }
-    }
-}
-
 // What the test saw inside the window's modal show.
 struct Seen
 {
@@ -136,13 +108,8 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     SetDatabaseMeta(data.Host(), QStringLiteral("mayor"), QString::number(ContentVersionMajor));
     SetDatabaseMeta(data.Host(), QStringLiteral("minor"), QString::number(ContentVersionMinor));
 
-    // The database settings as the program writes them for a new database.
-    db::TDatabaseConfig config = db::TDatabaseConfig::FromFile(db::dftSqlite, data.HostPath());
-    config.Options.SqliteDateTimeFormat = db::dtfString;
-    config.Options.SqliteGuidFormat = db::guiString;
-    ASSERT_TRUE(
-        config.Save(dataFolder + QStringLiteral("/serverdb.ini"), DatabaseConfigSection, 0));
-    convertStamps(data.Host(), true);
+    ASSERT_TRUE(librarytest::WriteProgramSettings(dataFolder, data.HostPath()));
+    librarytest::ConvertStamps(data.Host(), true);
     auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
     platform::dialogs::SetDialogService(dialogs);
 
@@ -246,7 +213,6 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     if (::testing::Test::HasFailure())
         ADD_FAILURE() << "the library's log:\n" << installation.LibraryLog().toStdString();
     platform::dialogs::SetDialogService(nullptr);
-    convertStamps(data.Host(), false);
 
     EXPECT_GT(seen.progressItems, 0);
     EXPECT_GT(seen.barMaximum, 0);
@@ -265,27 +231,6 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     EXPECT_TRUE(shows(seen.projectsAfter, QStringLiteral("Neue Prüfung")))
         << seen.projectsAfter.join(u'\n').toStdString();
 
-    // The project's fills alike on both sides, row by row and column by column, but for the
-    // conflict row, which keeps each side's own text.
-    data.App().Open(data.AppPath());
-    for (const QString table : { "Checklists", "Values" }) {
-        const auto ofFills = [&](bool Host) {
-            QStringList lines = WithoutServerStamps(table, data.Dump(Host, table));
-            lines.removeIf([&](const QString &Line) {
-                return Line.startsWith(changes.rows[2])
-                    || !(Line.contains(CopyFillGuID) || Line.contains(NewFillGuID));
-            });
-            return lines;
-        };
-        const QStringList host = ofFills(true);
-        EXPECT_FALSE(host.isEmpty()) << table.toStdString();
-        EXPECT_EQ(host, ofFills(false)) << table.toStdString() << "\n"
-                                        << PellixTestDatabases::Difference(host, ofFills(false));
-    }
-    const QString note = QStringLiteral("SELECT [Note] FROM [Checklists] WHERE [UniqueID] = ?1");
-    EXPECT_EQ(data.HostRows(note, { changes.rows[2] }), QStringList { "Host" });
-    EXPECT_EQ(data.AppRows(note, { changes.rows[2] }), QStringList { "Gerät" });
-    EXPECT_EQ(data.HostRows(note, { changes.rows[1] }), QStringList { "Gerät" });
-    EXPECT_EQ(data.AppRows(note, { changes.rows[0] }), QStringList { "Host" });
-    data.App().Close();
+    // The project's fills alike on both sides, column by column, the conflict row untouched.
+    librarytest::ExpectProjectsAlike(data, changes);
 }
