@@ -98,11 +98,24 @@ protected:
         if (!SyncAskForm())
             return seen;
         int step = 0;
+        QElapsedTimer timer;
+        timer.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             TSyncForm *form = SyncForm();
             if (!form || !form->isVisible())
                 return;
+            // A step that never comes ends the window's modal show after a minute.
+            if (timer.elapsed() > 60000) {
+                ADD_FAILURE() << "step " << step << " loading "
+                              << form->Storages().IsLoadingStorage() << " locked "
+                              << IsTreeLocked(false) << " other "
+                              << (form->Storages().CurrentOtherStorage() != nullptr);
+                poll.stop();
+                step = 4;
+                form->done(0);
+                return;
+            }
             switch (step) {
             case 0:
                 if (form->Storages().IsLoadingStorage() || IsTreeLocked(false)
@@ -129,6 +142,15 @@ protected:
             case 3:
                 if (form->ButtonSync->text() != QStringLiteral("OK"))
                     return;
+                // An app that dropped is taken off the sources once its connection's end
+                // reaches the window, which may come after the run's end.
+                if (form->Storages().CurrentOtherStorage()
+                    && form->SyncProgressTree
+                            ->findItems(QStringLiteral("unterbrochen"),
+                                Qt::MatchContains | Qt::MatchRecursive)
+                            .size()
+                        > 0)
+                    return;
                 for (int i = 0; i < form->SyncProgressTree->topLevelItemCount(); ++i)
                     seen.report << form->SyncProgressTree->topLevelItem(i)->text(0);
                 form->ButtonSync->click();
@@ -144,6 +166,8 @@ protected:
         poll.start(20);
         SyncAskForm()->Button2->click();
         EXPECT_TRUE(librarytest::ServeMainUntil([&] { return step == 4; })) << "step " << step;
+        // The run gave the tree back.
+        EXPECT_FALSE(IsTreeLocked(false));
         return seen;
     }
 

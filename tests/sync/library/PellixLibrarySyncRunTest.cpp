@@ -114,6 +114,10 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     platform::dialogs::SetDialogService(dialogs);
 
     Seen seen;
+    const auto shows = [](const QStringList &Rows, const QString &Name) {
+        return std::any_of(Rows.begin(), Rows.end(),
+            [&Name](const QString &Row) { return Row.trimmed() == Name; });
+    };
     std::unique_ptr<fakeapp::FakeApp> app;
     TPellixStartOptions options;
     options.ProgramFolder = program;
@@ -203,9 +207,13 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
             ASSERT_NO_FATAL_FAILURE(press(window, "WinClose"));
         });
         command->Press();
-        // The library's end notice reloaded the program's trees.
-        form->ProjTree()->expandAll();
-        pellixhost::RowsOf(*form->ProjTree()->model(), {}, seen.projectsAfter);
+        // The library's end notice reloads the program's trees; it may come after the show.
+        ServeUntil([&] {
+            seen.projectsAfter.clear();
+            form->ProjTree()->expandAll();
+            pellixhost::RowsOf(*form->ProjTree()->model(), {}, seen.projectsAfter);
+            return shows(seen.projectsAfter, QStringLiteral("Neue Prüfung"));
+        });
         app.reset();
         form->close();
     };
@@ -222,10 +230,6 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     EXPECT_TRUE(seen.backToTree);
     EXPECT_EQ(seen.result, 1);
     // The program's tree shows the app's new fill below the project after the run.
-    const auto shows = [](const QStringList &Rows, const QString &Name) {
-        return std::any_of(Rows.begin(), Rows.end(),
-            [&Name](const QString &Row) { return Row.trimmed() == Name; });
-    };
     EXPECT_FALSE(shows(seen.projectsBefore, QStringLiteral("Neue Prüfung")))
         << seen.projectsBefore.join(u'\n').toStdString();
     EXPECT_TRUE(shows(seen.projectsAfter, QStringLiteral("Neue Prüfung")))
