@@ -6,13 +6,13 @@
 #include "FakeApp.h"
 #include "NetworkTestFixture.h"
 #include "PellixComparison.h"
+#include "PellixHostSupport.h"
 #include "PellixTestDatabases.h"
 
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
 #include "checklists/ui/SyncDllHandler.h"
 #include "platform/dialogs/DialogService.h"
-#include "platform/registry/Registry.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/widgets/RibbonItem.h"
 
@@ -23,49 +23,23 @@
 #include <QFile>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 #include <QTreeView>
 
 using namespace checklists;
 
+using pellixhost::Deep;
+using pellixhost::ServeUntil;
+using pellixhost::TopLevel;
+
 namespace {
 
-QWidget *topLevel(const QString &Name)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == Name)
-            return widget;
-    return nullptr;
-}
-
-// A copy of its own: texts of the library may lie in its constant data, which goes when the
-// library is unloaded at the program's end.
-QString deep(const QString &Text)
-{
-    return QString(Text.constData(), Text.size());
-}
-
-// Serves the program's event queue until Condition holds; false after 30 seconds.
-bool serveUntil(const std::function<bool()> &Condition)
-{
-    for (int i = 0; i < 3000 && !Condition(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return Condition();
-}
-
-// The names of the tree's rows with their status texts, depth first.
+// The rows of the tree, depth first, without their indentation.
 void rowsOf(const QAbstractItemModel &Model, const QModelIndex &Parent, QStringList &Out)
 {
-    for (int row = 0; row < Model.rowCount(Parent); ++row) {
-        const QModelIndex index = Model.index(row, 0, Parent);
-        QStringList columns;
-        for (int column = 0; column < Model.columnCount(Parent); ++column)
-            columns << deep(Model.index(row, column, Parent).data().toString());
-        Out << deep(columns.join(u'|'));
-        rowsOf(Model, index, Out);
-    }
+    pellixhost::RowsOf(Model, Parent, Out);
+    for (QString &row : Out)
+        row = row.trimmed();
 }
 
 } // namespace
@@ -74,28 +48,10 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
 {
     ASSERT_TRUE(nettest::InPrivateNetworkNamespace())
         << "the library's network handler starts only inside scripts/lib/netns-run";
-    for (const char *name : { "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY", "XRDP_SESSION",
-             "CHROME_REMOTE_DESKTOP_SESSION" })
-        qunsetenv(name);
-    QTemporaryDir dir;
-    const QString program = dir.path() + QStringLiteral("/program");
-    const QString data = dir.path() + QStringLiteral("/data");
-    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Hilfe")));
-    ASSERT_TRUE(QDir().mkpath(data));
-    for (const char *page : { "FirstSteps_DE.htm", "FirstSteps_EN.htm" })
-        QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/Hilfe/") + QLatin1String(page),
-            program + QStringLiteral("/Hilfe/") + QLatin1String(page));
-    const QString registry = dir.path() + QStringLiteral("/registry.ini");
-    {
-        QFile file(registry);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream(&file) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zok GmbH\\Installdir]\n"
-                           << "Pellix2022=" << program << "/\n"
-                           << "Pellix2022_Daten=" << data << "/\n";
-    }
-    qputenv("ZOK_REGISTRY_FILE", registry.toUtf8());
-    qputenv("ZOK_MACHINE_REGISTRY_FILE", (dir.path() + QStringLiteral("/none.ini")).toUtf8());
-    platform::registry::SetRegistryStore(nullptr);
+    const pellixhost::Installation installation;
+    ASSERT_TRUE(installation.Ready());
+    const QString program = installation.ProgramFolder();
+    const QString data = installation.DataFolder();
     auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
     platform::dialogs::SetDialogService(dialogs);
 
@@ -125,12 +81,12 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
         auto *command = form->findChild<platform::widgets::RibbonButton *>(
             QStringLiteral("SynchronisationButton"));
         ASSERT_TRUE(command);
-        ASSERT_TRUE(serveUntil([] { return SyncDllHandler::IsInitialised(); }));
+        ASSERT_TRUE(ServeUntil([] { return SyncDllHandler::IsInitialised(); }));
         // Runs inside the window's modal show.
         QTimer::singleShot(0, form, [&] {
-            QWidget *window = topLevel(QStringLiteral("SyncForm"));
-            ASSERT_TRUE(serveUntil([&] {
-                window = topLevel(QStringLiteral("SyncForm"));
+            QWidget *window = TopLevel(QStringLiteral("SyncForm"));
+            ASSERT_TRUE(ServeUntil([&] {
+                window = TopLevel(QStringLiteral("SyncForm"));
                 return window && window->isVisible();
             }));
             seen.modal = window->isModal();
@@ -153,17 +109,17 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
                 appData.Folder(), "Tablet", "8d41c2e0-5f7a-4b39-9e21-0a1b2c3d4e5f");
             ASSERT_TRUE(app->Connect(fakeapp::FakeApp::Discover()));
             QWidget *ask = nullptr;
-            ASSERT_TRUE(serveUntil([&] {
-                ask = topLevel(QStringLiteral("SyncAskForm"));
+            ASSERT_TRUE(ServeUntil([&] {
+                ask = TopLevel(QStringLiteral("SyncAskForm"));
                 return ask && ask->isVisible();
             }));
             auto *yes = ask->findChild<QPushButton *>(QStringLiteral("Button2"));
             ASSERT_TRUE(yes);
-            seen.question = deep(yes->text());
+            seen.question = Deep(yes->text());
             yes->click();
             auto *tree = window->findChild<QTreeView *>(QStringLiteral("cxTreeList1"));
             ASSERT_TRUE(tree && tree->model());
-            ASSERT_TRUE(serveUntil([&] {
+            ASSERT_TRUE(ServeUntil([&] {
                 seen.rows.clear();
                 rowsOf(*tree->model(), tree->rootIndex(), seen.rows);
                 return seen.rows.contains(
@@ -210,5 +166,4 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
     EXPECT_EQ(text.count(QLatin1String("Programmstart")), 1);
     EXPECT_EQ(text.count(QLatin1String("Programmende")), 1);
     platform::dialogs::SetDialogService(nullptr);
-    platform::registry::SetRegistryStore(nullptr);
 }
