@@ -296,7 +296,10 @@ void TSyncTreeData::UnBind(TSyncTree Which, bool RemoveEmptyTree)
         if (FItemMove == syncOnLocal && FItemLocal)
             rebind(syncSideLocal);
     }
-    if (RemoveEmptyTree && !FItemLocal && !FItemOther && !FDestroying && FRoot != this && Parent())
+    // A row whose child rows still hold items of the other side (a group row only this side
+    // has) stays: freeing it would take those rows with it and leave their items unbound.
+    if (RemoveEmptyTree && !FItemLocal && !FItemOther && ItemNodes().isEmpty() && !FDestroying
+        && FRoot != this && Parent())
         delete this;
 }
 
