@@ -157,3 +157,32 @@ TEST_F(Rebind, MovedRowKeepsBothItemsWhenASideIsLoadedAgain)
         EXPECT_EQ(tree.shape(), fresh.shape()) << c.name;
     }
 }
+
+// Unbinding a side with empty rows removed frees the rows left with neither item, but not a
+// row (say a group row only this side had) whose child rows still hold the other side's
+// items: those stay bound.
+TEST_F(Rebind, UnbindingASideKeepsRowsAboveTheOtherSidesItems)
+{
+    WriteMetaFile(localPath(), { metaRow(10, 500), metaRow(1, 501, 10) });
+    WriteMetaFile(otherPath(), { metaRow(2, 501) });
+    TCompareTree tree(localPath(), otherPath());
+    ASSERT_TRUE(tree.load(tree.local));
+    ASSERT_TRUE(tree.load(tree.other));
+    TSyncTreeData *group = tree.row(guid(10), 500);
+    ASSERT_NE(group, nullptr);
+    // The other side's record bound below the local folder's row.
+    TSyncMetaItem *otherItem = tree.other.MetaRoot()->Items(0);
+    otherItem->UnBind();
+    group->Bind(otherItem, syncSideOther, false);
+    ASSERT_NE(otherItem->TreeData(), nullptr);
+    ASSERT_EQ(otherItem->TreeData()->Parent(), group);
+
+    tree.root.UnBind(syncTreeLocal, true);
+    EXPECT_EQ(tree.row(guid(1), 501), nullptr) << "the local record's row went";
+    ASSERT_EQ(tree.row(guid(10), 500), group) << "the folder's row stays above the other item";
+    TSyncTreeData *kept = otherItem->TreeData();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->OtherItem(), otherItem);
+    EXPECT_EQ(kept->Parent(), group);
+    EXPECT_EQ(tree.row(guid(2), 501), kept);
+}
