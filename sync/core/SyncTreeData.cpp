@@ -209,7 +209,11 @@ void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTr
     if (TryGetItem(static_cast<const TDataClassBase *>(Item), row)
         && row->DataInfo() == Item->DataInfo()) {
         row->FItemMove = syncOnNone;
-        row->UnBind(SideToTree(Side), false);
+        // Only an earlier item of this side is detached, with its subtree. A row without one
+        // lost it together with its subtree, so what its subtree holds of this side now was
+        // bound in this same pass: a moved row whose item stands earlier in this side's tree.
+        if (TSyncMetaItem *previous = row->itemOf(Side); previous && previous != Item)
+            row->UnBind(SideToTree(Side), false);
         TSyncTreeData *rowParent = row->Parent();
         const bool otherParent = rowParent && rowParent->FHashGuID != FHashGuID;
         if (Side == syncSideLocal && row->FItemOther && otherParent) {
@@ -292,7 +296,10 @@ void TSyncTreeData::UnBind(TSyncTree Which, bool RemoveEmptyTree)
         if (FItemMove == syncOnLocal && FItemLocal)
             rebind(syncSideLocal);
     }
-    if (RemoveEmptyTree && !FItemLocal && !FItemOther && !FDestroying && FRoot != this && Parent())
+    // A row whose child rows still hold items of the other side (a group row only this side
+    // has) stays: freeing it would take those rows with it and leave their items unbound.
+    if (RemoveEmptyTree && !FItemLocal && !FItemOther && ItemNodes().isEmpty() && !FDestroying
+        && FRoot != this && Parent())
         delete this;
 }
 

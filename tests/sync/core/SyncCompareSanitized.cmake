@@ -9,6 +9,7 @@ zok_add_test(sync_compare_sanitized_tests
     LABELS sync
     SOURCES
         SyncCompareTest.cpp
+        SyncRebindTest.cpp
         SyncRecordsTest.cpp
         SyncCompareSupport.cpp
         ${compare_core_dir}/SyncMetaItem.cpp
