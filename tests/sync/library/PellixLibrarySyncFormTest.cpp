@@ -82,9 +82,20 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
             QStringLiteral("SynchronisationButton"));
         ASSERT_TRUE(command);
         ASSERT_TRUE(ServeUntil([] { return SyncDllHandler::IsInitialised(); }));
-        // Runs inside the window's modal show.
+        // Runs inside the window's modal show. A step that fails ends the show, so the test
+        // reports it instead of waiting in the window for good.
         QTimer::singleShot(0, form, [&] {
-            QWidget *window = TopLevel(QStringLiteral("SyncForm"));
+            QWidget *window = nullptr;
+            struct EndShowOnFailure
+            {
+                QWidget *&window;
+                ~EndShowOnFailure()
+                {
+                    if (::testing::Test::HasFatalFailure() && window && window->isVisible())
+                        static_cast<QDialog *>(window)->reject();
+                }
+            } endShow { window };
+            window = TopLevel(QStringLiteral("SyncForm"));
             ASSERT_TRUE(ServeUntil([&] {
                 window = TopLevel(QStringLiteral("SyncForm"));
                 return window && window->isVisible();
@@ -112,7 +123,7 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
             ASSERT_TRUE(ServeUntil([&] {
                 ask = TopLevel(QStringLiteral("SyncAskForm"));
                 return ask && ask->isVisible();
-            }));
+            })) << "the question for the app did not show";
             auto *yes = ask->findChild<QPushButton *>(QStringLiteral("Button2"));
             ASSERT_TRUE(yes);
             seen.question = Deep(yes->text());
@@ -124,7 +135,7 @@ TEST(PellixLibrarySyncFormTest, SynchronisationCommandShowsTheWindowWithTheGrant
                 rowsOf(*tree->model(), tree->rootIndex(), seen.rows);
                 return seen.rows.contains(
                     QStringLiteral("Allgemeine Mustervorlage|Allgemeine Mustervorlage|identisch|"));
-            }));
+            })) << seen.rows.join(QLatin1Char('\n')).toStdString();
             auto *dialog = static_cast<QDialog *>(window);
             QObject::connect(dialog, &QDialog::finished, [&](int Result) { seen.result = Result; });
             // The window's close button on its ribbon (an item of the library's own widgets:
