@@ -5,6 +5,7 @@
 
 #include "checklists/db/DatabaseTypes.h"
 #include "platform/rtl/Exception.h"
+#include "sync/utils/SyncUtiles.h"
 
 #include <sqlite3.h>
 
@@ -78,7 +79,71 @@ TDateTime encodeOrRaise(QStringView text, int y, int m, int d, int h, int n, int
     return value;
 }
 
+// The number in the two or four ASCII digits at Text, or -1 for a non-digit.
+int twoDigits(const char *text)
+{
+    const unsigned high = unsigned(text[0]) - '0';
+    const unsigned low = unsigned(text[1]) - '0';
+    return high > 9 || low > 9 ? -1 : int(high * 10 + low);
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The day number (days since 1899-12-30) of a valid date of the years 1 to 9999.
+int dayNumber(int year, int month, int day)
+{
+    // Days since 1970-01-01 counted in 400-year eras from March, so the leap day ends a year.
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400; // y is 0 or more
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr int daysTo1970 = 719468; // from 0000-03-01
+    constexpr int daysFrom1899 = 25569; // 1899-12-30 to 1970-01-01
+    return era * 146097 + dayOfEra - daysTo1970 + daysFrom1899;
+}
+
 } // namespace
+
+bool SQLite3StampTextToDateTime(const char *Text, qsizetype Size, TDateTime &Value)
+{
+    if (Size != 19)
+        return false;
+    // A separator outside ASCII may start a multi-byte character: the text is then shorter.
+    for (const int pos : { 4, 7, 10, 13, 16 })
+        if (static_cast<unsigned char>(Text[pos]) >= 0x80)
+            return false;
+    const int century = twoDigits(Text);
+    const int yearOfCentury = twoDigits(Text + 2);
+    const int month = twoDigits(Text + 5);
+    const int day = twoDigits(Text + 8);
+    const int hour = twoDigits(Text + 11);
+    const int minute = twoDigits(Text + 14);
+    const int second = twoDigits(Text + 17);
+    if (century < 0 || yearOfCentury < 0 || day < 1 || hour < 0 || hour >= 24 || minute < 0
+        || minute >= 60 || second < 0 || second >= 60 || month < 1 || month > 12)
+        return false;
+    const int year = century * 100 + yearOfCentury;
+    if (year < 1 || day > daysInMonth(year, month))
+        return false;
+    const int date = dayNumber(year, month, day);
+    // Before the day number 0 the encoded value is negative, which trims to 0 (so does the
+    // year-1 placeholder). From it on, the encoded value is already a whole second and trims to
+    // itself: the same sum as the encoder's, so the same double.
+    if (date < 0) {
+        Value = 0;
+        return true;
+    }
+    constexpr double msPerDay = 86400000;
+    const std::int64_t ms = ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1000;
+    Value = double(date) + double(ms) / msPerDay;
+    return true;
+}
 
 QString SQLite3DateTimeText(TDateTime Value)
 {
@@ -615,6 +680,19 @@ TDateTime TSQLite3Statement::ColumnAsDateTime(int ColumnIndex, TDateTime NullVal
     default:
         return NullValue;
     }
+}
+
+TDateTime TSQLite3Statement::ColumnAsStamp(int ColumnIndex) const
+{
+    if (ColumnType(ColumnIndex) == sqliteText) {
+        const auto *bytes
+            = reinterpret_cast<const char *>(sqlite3_column_text(FHandle, ColumnIndex));
+        TDateTime value = 0;
+        if (bytes
+            && SQLite3StampTextToDateTime(bytes, sqlite3_column_bytes(FHandle, ColumnIndex), value))
+            return value;
+    }
+    return TrimMilliseconds(ColumnAsDateTime(ColumnIndex, 0));
 }
 
 TSQLite3BlobStream *TSQLite3Statement::ColumnAsBlob(int ColumnIndex) const

@@ -136,6 +136,9 @@ public:
     // else NullValue. Malformed text raises platform::rtl::EConvertError.
     platform::rtl::TDateTime ColumnAsDateTime(
         int ColumnIndex, platform::rtl::TDateTime NullValue = 0) const;
+    // The column as a stamp to whole seconds: TrimMilliseconds(ColumnAsDateTime(ColumnIndex, 0)),
+    // with the stored form "yyyy-mm-dd hh:nn:ss" read straight from the engine's bytes.
+    platform::rtl::TDateTime ColumnAsStamp(int ColumnIndex) const;
     // A stream over the blob without a copy, owned by the caller; valid until the statement
     // steps, resets or is freed.
     TSQLite3BlobStream *ColumnAsBlob(int ColumnIndex) const;
@@ -161,6 +164,10 @@ private:
 // characters); placeholders of the year 1 and other lengths give NullValue.
 platform::rtl::TDateTime SQLite3TextToDateTime(
     QStringView Text, platform::rtl::TDateTime NullValue);
+// Reads the stored local form "yyyy-mm-dd hh:nn:ss" (19 bytes, any ASCII separators) of a
+// valid date and time into Value as TrimMilliseconds(SQLite3TextToDateTime(Text, 0)) gives it;
+// false for any other text (the caller then takes SQLite3TextToDateTime).
+bool SQLite3StampTextToDateTime(const char *Text, qsizetype Size, platform::rtl::TDateTime &Value);
 // The text forms of the date binds.
 QString SQLite3DateTimeText(platform::rtl::TDateTime Value);
 QString SQLite3DateText(platform::rtl::TDateTime Value);

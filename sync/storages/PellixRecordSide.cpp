@@ -127,10 +127,7 @@ public:
     }
     QString sql() const override { return FStatement->CommandText(); }
 
-    TDateTime readStamp(int Column) const override
-    {
-        return TrimMilliseconds(FStatement->ColumnAsDateTime(Column, 0));
-    }
+    TDateTime readStamp(int Column) const override { return FStatement->ColumnAsStamp(Column); }
     std::int32_t readInt32(int Column) const override
     {
         return FStatement->ColumnAsInt32(Column, 0);

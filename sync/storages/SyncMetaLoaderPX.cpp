@@ -46,6 +46,11 @@ platform::rtl::TDateTime stampAt(const PellixStatement &Row, int Column)
     const platform::rtl::TDateTime value = Row.readStamp(Column);
     if (!(value > 0))
         return 0;
+    // Both sides read stamps to whole seconds already, and up to the last day of the year 9999
+    // that is the one double of the second: only stamps beyond it are rounded again.
+    constexpr double daysUpToYear10000 = 2958466;
+    if (value < daysUpToYear10000)
+        return value;
     const double days = std::floor(value);
     return days + double(std::llround((value - days) * 86400.0)) / 86400.0;
 }

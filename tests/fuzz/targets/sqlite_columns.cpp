@@ -1,11 +1,13 @@
 // The column readers of the SQLite layer over values a device database may hold: the input
 // is bound as text and as blob into an in-memory database, read back through the layer as
-// GUIDs and date-times, and read as a date-time text on its own.
+// GUIDs, date-times and stamps, and read as a date-time text on its own; a stamp text read
+// straight from its bytes gives what the converting reader gives.
 #include "../FuzzSupport.h"
 
 #include "platform/rtl/Exception.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
+#include "sync/utils/SyncUtiles.h"
 
 #include <memory>
 
@@ -21,10 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         statement.reset(database.Prepare(QStringLiteral("SELECT ?1, ?2")));
     }
     const QString text = fuzzsupport::Utf8Text(data, size);
+    bool converted = false;
+    TDateTime convertedStamp = 0;
     try {
-        SQLite3TextToDateTime(text, -1);
+        convertedStamp = TrimMilliseconds(SQLite3TextToDateTime(text, 0));
+        converted = true;
     } catch (const Exception &) {
     }
+    TDateTime stamp = -1;
+    if (SQLite3StampTextToDateTime(reinterpret_cast<const char *>(data), qsizetype(size), stamp))
+        FUZZ_CHECK(converted && stamp == convertedStamp);
 
     statement->Reset();
     statement->BindText(1, text);
@@ -40,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(guid.size() == 38);
         try {
             statement->ColumnAsDateTime(column, -1);
+        } catch (const Exception &) {
+        }
+        try {
+            statement->ColumnAsStamp(column);
         } catch (const Exception &) {
         }
     }

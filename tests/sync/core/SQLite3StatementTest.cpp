@@ -5,11 +5,14 @@
 #include "checklists/db/DatabaseTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "sync/utils/SyncUtiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace synchronisation;
 using platform::rtl::EncodeDateTime;
@@ -206,6 +209,129 @@ TEST_F(SQLite3StatementTest, DateTimeTextIsReadByItsLength)
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("45000.5"))->ColumnAsDateTime(0, none), 45000.5);
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("45000"))->ColumnAsDateTime(0, none), none);
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("NULL"))->ColumnAsDateTime(0, none), none);
+}
+
+namespace {
+
+// What a stamp text gave before it was read straight from the engine's bytes: converted by its
+// length, then trimmed to whole seconds; nothing for a text that raises.
+std::optional<TDateTime> convertedStamp(const QByteArray &text)
+{
+    try {
+        return TrimMilliseconds(SQLite3TextToDateTime(QString::fromUtf8(text), 0));
+    } catch (const platform::rtl::EConvertError &) {
+        return std::nullopt;
+    }
+}
+
+// The second rounding a meta tree's loader gave every stamp it read.
+TDateTime roundedToSeconds(TDateTime value)
+{
+    if (!(value > 0))
+        return 0;
+    const double days = std::floor(value);
+    return days + double(std::llround((value - days) * 86400.0)) / 86400.0;
+}
+
+QByteArray stampText(int y, int m, int d, int h, int n, int s)
+{
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s).toLatin1();
+}
+
+} // namespace
+
+TEST(SQLite3StampTextTest, StraightReadingGivesTheConvertedValueBitForBit)
+{
+    // Odd forms: invalid dates and times, the placeholder, days before the day number 0,
+    // separators of every kind, other lengths, letters and bytes beyond ASCII.
+    const char *const texts[] = { "2024-07-01 13:14:15", "0001-01-01 00:00:00",
+        "0001-01-01 00:00:01", "1899-12-29 23:59:59", "1899-12-30 00:00:00", "1899-12-30 00:00:01",
+        "1900-02-28 23:59:59", "1900-02-29 00:00:00", "2000-02-29 12:00:00", "2023-02-29 12:00:00",
+        "2024-02-29 23:59:59", "9999-12-31 23:59:59", "0000-01-01 00:00:00", "2024-00-10 10:00:00",
+        "2024-13-01 10:00:00", "2024-04-31 10:00:00", "2024-01-00 10:00:00", "2024-01-01 24:00:00",
+        "2024-01-01 23:60:00", "2024-01-01 23:59:60", "2024x07y01T13.14.15", "2024/07/01 13-14-15",
+        "20x4-07-01 13:14:15", "2024-07-01 13:14:1x", " 2024-07-01 13:14:1", "2024-07-01 13:14:15Z",
+        "2024-07-01 13:14:15.999", "2024-07-01 13:14", "-024-07-01 13:14:15", "2024-07-01 13:14:+5",
+        "2024\xc3\xa4"
+        "0-01 13:14:15",
+        "2024-07-01\xc3\xa4"
+        "13:14:1",
+        "2024-07-01 13:14:\xc3\xa4",
+        "2024\xff"
+        "07-01 13:14:15",
+        "2024-07-01 13:14:\xff"
+        "5" };
+    for (const char *text : texts) {
+        const QByteArray bytes(text);
+        const std::optional<TDateTime> expected = convertedStamp(bytes);
+        TDateTime value = -1;
+        const bool read = SQLite3StampTextToDateTime(bytes.constData(), bytes.size(), value);
+        if (read) {
+            ASSERT_TRUE(expected.has_value()) << text;
+            EXPECT_EQ(value, *expected) << text; // compared with ==: bit for bit
+        }
+        // A text the straight reading leaves goes the converting way (in ColumnAsStamp).
+        if (bytes.size() == 19 && expected && *expected > 0 && bytes.at(4) == '-'
+            && bytes.at(13) == ':') {
+            EXPECT_TRUE(read) << "the stored form is read straight: " << text;
+        }
+    }
+    // Every day of the years around today's stamps and every 97th day of the others, at a
+    // second that walks through the day; the whole-second value needs no second rounding.
+    const QDate first(1, 1, 1);
+    const QDate last(9999, 12, 31);
+    int count = 0;
+    for (QDate date = first; date <= last;
+         date = date.addDays(date.year() >= 1890 && date.year() < 2110 ? 1 : 97)) {
+        const int second = int((date.toJulianDay() * 7919) % 86400);
+        for (const int s : { 0, second, 86399 }) {
+            const QByteArray bytes
+                = stampText(date.year(), date.month(), date.day(), s / 3600, s / 60 % 60, s % 60);
+            TDateTime value = -1;
+            ASSERT_TRUE(SQLite3StampTextToDateTime(bytes.constData(), bytes.size(), value))
+                << bytes.constData();
+            const std::optional<TDateTime> expected = convertedStamp(bytes);
+            ASSERT_TRUE(expected.has_value()) << bytes.constData();
+            ASSERT_EQ(value, *expected) << bytes.constData();
+            ASSERT_EQ(roundedToSeconds(value), value) << bytes.constData();
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 200000);
+}
+
+TEST(SQLite3StampTextTest, TrimmedStampsNeedNoSecondRounding)
+{
+    // Doubles as the host's engine gives them, with fractions of every kind, up to the last
+    // day of the year 9999.
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double value = double(state >> 11) / double(1ull << 53) * 2958466.0;
+        const TDateTime trimmed = TrimMilliseconds(value);
+        ASSERT_EQ(roundedToSeconds(trimmed), trimmed) << value;
+    }
+    for (const double value : { 0.0, 1e-9, 0.5, 45000.999999, 2958465.99999999, -3.5 }) {
+        EXPECT_EQ(roundedToSeconds(TrimMilliseconds(value)), TrimMilliseconds(value)) << value;
+    }
+}
+
+TEST_F(SQLite3StatementTest, StampsReadToWholeSecondsAsTheConvertedOnes)
+{
+    // The stored form, the other text forms (the converting way), a day number, NULL, a
+    // blob and an invalid text.
+    const char *const expressions[] = { "'2024-07-01 13:14:15'", "'2024-07-01 13:14:15Z'",
+        "'2024-07-01 13:14:15.987'", "'13:14:15'", "'2024-01-02'", "'0001-01-01 00:00:00'",
+        "'1899-12-29 10:00:00'", "'2024x07x01 13x14x15'", "45000.123456789", "-693593.0", "NULL",
+        "x'32303234'", "''" };
+    for (const char *expression : expressions) {
+        auto s = valueOf(QString::fromLatin1(expression));
+        EXPECT_EQ(s->ColumnAsStamp(0), TrimMilliseconds(s->ColumnAsDateTime(0, 0))) << expression;
+    }
+    for (const char *bad : { "'2024-02-30 10:00:00'", "'2024-01-01 10:00:0\xc3\xa4'" }) {
+        auto s = valueOf(QString::fromUtf8(bad));
+        EXPECT_THROW(s->ColumnAsStamp(0), platform::rtl::EConvertError) << bad;
+    }
 }
 
 TEST_F(SQLite3StatementTest, StampTextsHaveTheirLeadingZerosAndReadBack)
