@@ -10,8 +10,9 @@ option(ZOK_USE_PCH "Precompile the common Qt and standard headers" ON)
 
 # zok_use_pch(<target> [TEST]): the common precompiled headers, with GoogleTest for tests.
 # Every library shares one precompiled header and every test program another, built by two
-# small host targets; a target compiled with sanitizers gets one of its own, because the
-# compiler refuses a header precompiled with other code-generation flags. The choice is made
+# small host targets; targets compiled with other options (sanitizers, the tests' code
+# generation) share one per set of options, because the compiler refuses a header
+# precompiled with other code-generation flags. The choice is made
 # at the end of the configuration, when each target's options are complete.
 function(zok_use_pch target)
     if(NOT ZOK_USE_PCH)
@@ -59,9 +60,10 @@ function(_zok_pch_host kind out)
     set(${out} ${host} PARENT_SCOPE)
 endfunction()
 
-# The host of a precompiled header for targets compiled with sanitizers: one per kind and
-# set of options, compiled and linked with exactly those options, so that every test program
-# built with the same sanitizers shares one header instead of precompiling its own.
+# The host of a precompiled header for targets compiled with options of their own (sanitizers,
+# the test programs' code generation): one per kind and set of options, compiled and linked
+# with exactly those options, so that every target built with the same options shares one
+# header instead of precompiling its own.
 function(_zok_sanitized_pch_host kind options out)
     string(MD5 key "${kind};${options}")
     string(SUBSTRING "${key}" 0 10 key)
@@ -96,7 +98,12 @@ endfunction()
 
 function(_zok_apply_pch target kind)
     get_target_property(options ${target} COMPILE_OPTIONS)
-    if(options MATCHES "-fsanitize")
+    if(NOT options)
+        set(options "")
+    endif()
+    set(extra_options ${options})
+    list(REMOVE_ITEM extra_options ${ZOK_WARNINGS})
+    if(extra_options)
         _zok_sanitized_pch_host(${kind} "${options}" host)
     else()
         _zok_pch_host(${kind} host)
