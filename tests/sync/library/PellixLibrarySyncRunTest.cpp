@@ -250,6 +250,11 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
             }();
             ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, row, true));
             ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, row, false));
+            // The list design only the program has lies outside the projects: it is chosen with
+            // its own button.
+            const QModelIndex list = findRow(tree, QStringLiteral("Neue Vorlage"));
+            ASSERT_TRUE(list.isValid());
+            ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, list, false));
 
             tree->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
                 + QStringLiteral("/pellix-run-selected-de.png"));
@@ -310,11 +315,14 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
         << seen.projectsAfter.join(u'\n').toStdString();
 
     // The project's fills alike on both sides, column by column, the conflict row untouched.
-    librarytest::ExpectProjectsAlike(data, changes);
-    // The turned row went to the program: the app's text on both sides.
+    // Both databases alike, column by column and picture by picture, but for the conflict row
+    // left alone; the turned row went to the program: the app's text on both sides. A second
+    // comparison finds the conflict row alone.
+    librarytest::ConvertStamps(data.Host(), false);
+    changes.CheckTables(data);
     const QString note = QStringLiteral("SELECT [Note] FROM [Checklists] WHERE [UniqueID] = ?1");
     EXPECT_EQ(data.HostRows(note, { turned }), QStringList { "Gerät 2" });
-    data.App().Open(data.AppPath());
     EXPECT_EQ(data.AppRows(note, { turned }), QStringList { "Gerät 2" });
     data.App().Close();
+    changes.CheckComparison(comparison);
 }
