@@ -1,8 +1,10 @@
 // A synchronisation from the checklist program's command with the shipped library and an app
 // on the network: the user grants the app with "Ja", chooses "Automatisch auswählen" for all
-// projects, starts the run, watches the run page fill and presses "OK". The database the app
-// was sent back then holds the project's fills as the program does, column by column, the
-// conflict row keeps each side's text, and the program's project tree shows the app's fill.
+// projects, turns a second conflict row to the program with its buttons, starts the run,
+// watches the run page fill and presses "OK". The database the app was sent back then holds
+// the project's fills and pictures as the program does, column by column and byte for byte,
+// the turned row holds the app's text on both sides, the conflict row left alone keeps each
+// side's text, and the program's project tree shows the app's fill.
 #include "BothWaysChanges.h"
 #include "FakeApp.h"
 #include "NetworkTestFixture.h"
@@ -31,9 +33,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace checklists;
 using namespace pellixtest;
@@ -45,6 +51,10 @@ using pellixhost::TopLevel;
 namespace {
 
 const QByteArray DeviceId("2f6c8e14-93ab-4d57-b0c1-7e5d2a9f3b60");
+// The caption of the second row changed on both sides, whose direction the user chooses.
+const QString TurnedCaption = QStringLiteral("Zweiter Konflikt");
+// The tree's column of the selection buttons.
+constexpr int SelectionColumn = 3;
 
 // Presses a ribbon item of the library's window the way its click does: the items are of the
 // library's own widget classes, so the test reaches their signal by name. An item the user
@@ -67,6 +77,49 @@ void press(QWidget *Window, const char *Name)
 bool treeIdle(QTreeView *Tree)
 {
     return ServeUntil([Tree] { return Tree->updatesEnabled(); });
+}
+
+// The row of the comparison tree whose name shows Caption, expanding the tree level by level
+// (the window loads a row's children when it is expanded); invalid when there is none.
+QModelIndex findRow(QTreeView *Tree, const QString &Caption)
+{
+    const QAbstractItemModel *model = Tree->model();
+    for (int level = 0; level < 10; ++level) {
+        QModelIndexList open { QModelIndex() };
+        while (!open.isEmpty()) {
+            const QModelIndex parent = open.takeFirst();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (index.data().toString().contains(Caption))
+                    return index;
+                if (Tree->isExpanded(index))
+                    open << index;
+                else if (model->hasChildren(index))
+                    Tree->expand(index);
+            }
+        }
+        if (!treeIdle(Tree))
+            break;
+    }
+    return {};
+}
+
+// Clicks the left or the right of a row's two selection buttons where the tree draws them:
+// side by side in the selection cell, left of the square of the row's height (at least 20)
+// and its margin.
+void clickSelectButton(QTreeView *Tree, const QModelIndex &Row, bool Right)
+{
+    const QModelIndex cell = Row.siblingAtColumn(SelectionColumn);
+    Tree->scrollTo(cell);
+    QApplication::processEvents();
+    const QRect rect = Tree->visualRect(cell);
+    ASSERT_TRUE(Tree->viewport()->rect().contains(rect)) << "the button cell is shown";
+    const int h = std::max(rect.height(), 20);
+    const int margin = std::max(2 * std::max(int(std::lround(h / 20.0)), 1), 2);
+    const int area = rect.width() - h - margin;
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {},
+        QPoint(rect.left() + (Right ? 3 * area / 4 : area / 4), rect.center().y()));
+    ASSERT_TRUE(treeIdle(Tree));
 }
 
 // What the test saw inside the window's modal show.
@@ -101,6 +154,17 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
     comparison.CreateAlike();
     BothWaysChanges changes;
     ASSERT_NO_FATAL_FAILURE(changes.Make(data));
+    // A second row changed on both sides, under a caption of its own.
+    const QString turned = changes.rows[5];
+    data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host 2', [Text] = ?2, "
+                                       "%1, %2 WHERE [UniqueID] = ?1")
+                            .arg(LaterStamp(QStringLiteral("ChangedData")),
+                                LaterStamp(QStringLiteral("ChangedDataServer"))),
+        { turned, TurnedCaption });
+    data.App().Execute(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät 2', [Text] = ?2, "
+                                      "%1 WHERE [UniqueID] = ?1")
+                           .arg(LaterStamp(QStringLiteral("ChangedData"), 2)),
+        { turned, TurnedCaption });
     data.App().Close();
     // The program finds its schema and its sample content up to date.
     SetDatabaseMeta(
@@ -176,6 +240,21 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
             // "Automatisch auswählen" for all projects.
             ASSERT_NO_FATAL_FAILURE(press(window, "btnSelAll"));
             ASSERT_TRUE(treeIdle(tree));
+            // The second conflict row is sent to the app with its right button, then turned
+            // to the program with its left one; the first conflict row is left alone.
+            const QModelIndex row = findRow(tree, TurnedCaption);
+            ASSERT_TRUE(row.isValid()) << [&] {
+                QStringList rows;
+                pellixhost::RowsOf(*tree->model(), {}, rows);
+                return rows.join(u'\n').toStdString();
+            }();
+            ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, row, true));
+            ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, row, false));
+            // The list design only the program has lies outside the projects: it is chosen with
+            // its own button.
+            const QModelIndex list = findRow(tree, QStringLiteral("Neue Vorlage"));
+            ASSERT_TRUE(list.isValid());
+            ASSERT_NO_FATAL_FAILURE(clickSelectButton(tree, list, false));
 
             tree->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
                 + QStringLiteral("/pellix-run-selected-de.png"));
@@ -236,5 +315,14 @@ TEST(PellixLibrarySyncRunTest, AutomaticChoiceRunAndOKBringTheProjectsTogether)
         << seen.projectsAfter.join(u'\n').toStdString();
 
     // The project's fills alike on both sides, column by column, the conflict row untouched.
-    librarytest::ExpectProjectsAlike(data, changes);
+    // Both databases alike, column by column and picture by picture, but for the conflict row
+    // left alone; the turned row went to the program: the app's text on both sides. A second
+    // comparison finds the conflict row alone.
+    librarytest::ConvertStamps(data.Host(), false);
+    changes.CheckTables(data);
+    const QString note = QStringLiteral("SELECT [Note] FROM [Checklists] WHERE [UniqueID] = ?1");
+    EXPECT_EQ(data.HostRows(note, { turned }), QStringList { "Gerät 2" });
+    EXPECT_EQ(data.AppRows(note, { turned }), QStringList { "Gerät 2" });
+    data.App().Close();
+    changes.CheckComparison(comparison);
 }

@@ -6,6 +6,8 @@
 #include "checklists/db/DatabaseHandler.h"
 #include "checklists/db/DatabaseQuery.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ void ConvertStamps(db::TDatabaseHandler &Database, bool ToText)
         QStringList columns;
         db::TDatabaseQuery *q = Database.OpenSQL(
             QStringLiteral("SELECT [name] FROM pragma_table_info('%1') WHERE [name] LIKE "
-                           "'Changed%' OR [name] = 'Created'")
+                           "'Changed%' OR [name] LIKE 'Created%'")
                 .arg(QLatin1String(table)));
         for (; !q->Eof(); q->Next())
             columns << q->FieldAsString(0, QString());
@@ -50,7 +52,7 @@ void ExpectProjectsAlike(
     using namespace pellixtest;
     ConvertStamps(Data.Host(), false);
     Data.App().Open(Data.AppPath());
-    for (const QString table : { "Checklists", "Values" }) {
+    for (const QString table : { "Checklists", "Values", "Images" }) {
         const auto ofFills = [&](bool Host) {
             QStringList lines = WithoutServerStamps(table, Data.Dump(Host, table));
             lines.removeIf([&](const QString &Line) {
@@ -69,6 +71,22 @@ void ExpectProjectsAlike(
     EXPECT_EQ(Data.AppRows(note, { Changes.rows[2] }), QStringList { "Gerät" });
     EXPECT_EQ(Data.HostRows(note, { Changes.rows[1] }), QStringList { "Gerät" });
     EXPECT_EQ(Data.AppRows(note, { Changes.rows[0] }), QStringList { "Host" });
+    // Each picture of the host is the app's file of its row under Images, byte for byte.
+    const QStringList pictures { Changes.hostPicture, Changes.appPicture };
+    for (const QString &guid : pictures) {
+        const QString sql = QStringLiteral("SELECT [File] FROM [Images] WHERE [UniqueID] = ?1");
+        db::TDatabaseQuery *q = Data.Host().OpenSQL(sql, { guid });
+        const QByteArray bytes = q->Eof() ? QByteArray() : q->FieldAsBlob(0);
+        q->Close();
+        const QString name = Data.AppRows(QStringLiteral("SELECT [DeviceFileName] FROM [Images] "
+                                                         "WHERE [UniqueID] = ?1"),
+                                     { guid })
+                                 .value(0);
+        QFile file(QDir(Data.ImagesPath()).filePath(name));
+        EXPECT_FALSE(bytes.isEmpty()) << guid.toStdString();
+        EXPECT_TRUE(!name.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            << guid.toStdString() << " " << name.toStdString();
+    }
     Data.App().Close();
 }
 
