@@ -250,10 +250,9 @@ TEST_F(LibrarySyncRunTest, AppConnectingDuringARunIsRefusedWithCommand12)
     EXPECT_TRUE(registered);
     EXPECT_TRUE(refused) << "the second app got no command 12";
     EXPECT_TRUE(second.WaitFor([](const fakeapp::FakeApp &a) { return a.Closed(); }));
-    // The run went on to its end and sent the app its database.
-    EXPECT_TRUE(seen.report.value(seen.report.size() - 1)
-                    .trimmed()
-                    .startsWith(QStringLiteral("Die Synchronisation wurde abgeschlossen.")))
+    // The run went on to its end without a failed row and sent the app its database.
+    EXPECT_EQ(seen.report.value(seen.report.size() - 1).trimmed(),
+        QStringLiteral("Die Synchronisation wurde abgeschlossen."))
         << seen.report.join(u'\n').toStdString();
     EXPECT_EQ(uploads(app), 1);
     // The second app was never asked about nor listed.
