@@ -1,6 +1,7 @@
 // The commands of the chosen source by the kind of external storage (a Dropbox account's
 // storage is a fake here: there is no cloud), removing an account, and the network status
 // item with the address line of the first steps.
+#include "SyncFakeDropbox.h"
 #include "SyncFormSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
@@ -32,23 +33,6 @@ using namespace synctest;
 
 namespace {
 
-// A Dropbox account's storage: meta rows of a file under the account of a type-2 row.
-class TFakeDropboxStorage : public TFormStorage
-{
-public:
-    TFakeDropboxStorage(const QString &Path, const QString &Name, TSyncAccountInfo *Account)
-        : TFormStorage(Path, syncSideOther, syncCloud, Name)
-    {
-        FAccount = Account;
-    }
-    ~TFakeDropboxStorage() override
-    {
-        if (OnFreed)
-            OnFreed();
-    }
-    std::function<void()> OnFreed;
-};
-
 // Chosen, loaded, and the tree's lock free again (the status refresh after a load takes it).
 void chooseIdle(TSyncForm &Form, TSyncStorage *Storage)
 {
@@ -62,30 +46,6 @@ platform::widgets::RibbonItem *named(TSyncForm &Form, const char *Name)
 {
     return Form.findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
 }
-
-// The host's [Synchronisation] table in a SQLite file of the test, with one account row.
-struct AccountTable
-{
-    explicit AccountTable(const QString &Path)
-        : database(db::TDatabaseHandler::FromFile(db::dftSqlite, Path))
-        , table(std::make_unique<TSyncSettingsTable>(database.get()))
-    {
-        table->EnsureTable();
-        TSyncValues infos;
-        infos.AddOrSetValue(QStringLiteral("name"), QStringLiteral("konto"));
-        table->InsertRow(syncRowAccount, 0, infos.Encode());
-        table->LoadAccounts(0);
-    }
-    int rows() const
-    {
-        return database
-            ->CalcSQL(0, QStringLiteral("SELECT COUNT(*) FROM [Synchronisation] WHERE [Type] = 2"))
-            .toInt();
-    }
-
-    std::unique_ptr<db::TDatabaseHandler> database;
-    std::unique_ptr<TSyncSettingsTable> table;
-};
 
 } // namespace
 
