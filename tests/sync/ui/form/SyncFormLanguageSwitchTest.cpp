@@ -1,6 +1,7 @@
 // Switching the window's language: the captions of the backstage view and the address line of
 // the first steps (over a started listener) take the new language's texts.
 #include "SyncFormSupport.h"
+#include "SyncHeldPort.h"
 
 #include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
@@ -12,11 +13,6 @@
 #include <QLabel>
 #include <QMap>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace synchronisation;
 using namespace synctest;
@@ -95,13 +91,8 @@ TEST_F(FormTest, LanguageSwitchRefreshesTheAddressLine)
     SetLanguage(SyncLanguageGerman);
 
     const int port = handler->TCPPort().toInt() + 1;
-    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(held, 1), 0);
+    THeldPort held(port);
+    ASSERT_TRUE(held.Held());
     Form->ConnectTimer->setInterval(60000);
     handler->SetPort(port);
     ASSERT_TRUE(ServeUntil([&] {
@@ -112,6 +103,6 @@ TEST_F(FormTest, LanguageSwitchRefreshesTheAddressLine)
     SetLanguage(SyncLanguageGerman);
     EXPECT_EQ(caption->text(), QStringLiteral("Verbindung nicht möglich (der Port ist belegt)."));
     Form->ConnectTimer->stop();
-    ::close(held);
+    held.Free();
     SetLocalAddressProvider(nullptr);
 }

@@ -3,6 +3,7 @@
 // item with the address line of the first steps.
 #include "SyncFakeDropbox.h"
 #include "SyncFormSupport.h"
+#include "SyncHeldPort.h"
 
 #include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
@@ -22,11 +23,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace synchronisation;
 using namespace synctest;
@@ -302,13 +298,8 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
 
     // Another socket holds the next port: the note, and the timer tries again.
     const int port = handler->TCPPort().toInt() + 1;
-    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(held, 1), 0);
+    THeldPort held(port);
+    ASSERT_TRUE(held.Held());
     Form->ConnectTimer->setInterval(60000);
     handler->SetPort(port);
     ASSERT_TRUE(ServeUntil([&] {
@@ -316,7 +307,7 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
     })) << caption->text().toStdString();
     EXPECT_TRUE(Form->ConnectTimer->isActive());
     EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 43);
-    ::close(held);
+    held.Free();
 
     // A port the listener cannot take at all is a network error, without a retry.
     Form->ConnectTimer->stop();
