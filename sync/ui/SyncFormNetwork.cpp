@@ -112,9 +112,9 @@ void TSyncForm::RefreshNetworkDisplay()
     } else if (handler->IsPortInUse()) {
         // Listening is tried again until the port is free.
         ConnectTimer->start();
-        text = QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
+        text = SyncText(sNetPortBusy);
     } else {
-        text = QStringLiteral("Verbindung nicht möglich (Netzwerkfehler).");
+        text = SyncText(sNetError);
     }
     if (caption)
         caption->setText(text);
@@ -137,9 +137,7 @@ void TSyncForm::btnApplyPortClick()
 void TSyncForm::IPPortWarnClick()
 {
     const QStringList addresses = LocalAddresses();
-    QString text = QStringLiteral("Der Rechner hat mehr als eine IP-Adresse. Falls die angezeigte "
-                                  "IP-Adresse nicht funktioniert, versuchen Sie auch folgende:")
-        + QLatin1Char('\r');
+    QString text = SyncText(sMoreThanOneIPAddress) + QLatin1Char('\r');
     const QString shown = addresses.value(0);
     for (const QString &address : addresses) {
         if (address != shown)

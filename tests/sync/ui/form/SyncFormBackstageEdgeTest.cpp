@@ -1,17 +1,24 @@
 // The backstage view's edge cases, one table: the USB marker files left alone when they
 // already say what the box says, the options out of reach while a storage loads or a run is
-// shown, and the list of the computer's other addresses.
+// shown, the port edit and the address line over a started listener, and the list of the
+// computer's other addresses. (The server usage line of a host whose server table has file
+// streams is tested in sync_ui_server_usage_tests, on the test server of the scripts.)
 
 #include "SyncFormSupport.h"
 
+#include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
+#include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 
 #include <functional>
 
@@ -81,7 +88,27 @@ public:
         return open;
     }
 
+    // The handler started on a host database of the test, its listener up; null on failure.
+    TSyncHandler *listening()
+    {
+        TSyncHandler *handler = SyncHandler();
+        EXPECT_TRUE(handler);
+        if (!handler)
+            return nullptr;
+        host = db::TDatabaseHandler::FromFile(db::dftSqlite, FDir.filePath("Data.db3"));
+        handler->Initialise(host.get(), syncAppPellix, 2015.0f, 2022);
+        const bool up = ServeUntil([handler] { return handler->IsListenToNetwork(); });
+        EXPECT_TRUE(up);
+        return up ? handler : nullptr;
+    }
+    QString addressLine() const
+    {
+        auto *caption = Form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+        return caption ? caption->text() : QString();
+    }
+
     TGate gate;
+    std::unique_ptr<db::TDatabaseHandler> host;
 };
 
 const BackstageCase Cases[] = {
@@ -152,6 +179,33 @@ const BackstageCase Cases[] = {
             EXPECT_FALSE(t.optionsOpen());
             t.Form->ButtonSync->click();
             EXPECT_TRUE(t.optionsOpen());
+        } },
+    { "PortEditedBackToTheCurrentPortDisablesApplyAgain",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            TSyncHandler *handler = t.listening();
+            ASSERT_TRUE(handler);
+            const int port = handler->TCPPort().toInt();
+            t.Form->editPort->setValue(port);
+            EXPECT_FALSE(t.Form->btnApplyPort->isEnabled());
+            t.Form->editPort->setValue(port + 1);
+            EXPECT_TRUE(t.Form->btnApplyPort->isEnabled());
+            t.Form->editPort->setValue(port);
+            EXPECT_FALSE(t.Form->btnApplyPort->isEnabled());
+            EXPECT_EQ(handler->TCPPort().toInt(), port) << "nothing applied";
+        } },
+    { "OneLocalAddressKeepsTheWarningHidden",
+        [](FormBackstageEdgeTest &t) {
+            SetLocalAddressProvider([] { return QStringList { QStringLiteral("192.168.1.10") }; });
+            t.ShowAndLoad();
+            TSyncHandler *handler = t.listening();
+            ASSERT_TRUE(handler);
+            ASSERT_TRUE(ServeUntil([&t, handler] {
+                return t.addressLine()
+                    == QStringLiteral("IP: 192.168.1.10   |   Port: ") + handler->TCPPort();
+            })) << t.addressLine().toStdString();
+            t.Form->RefreshNetworkDisplay();
+            EXPECT_TRUE(t.Form->IPPortWarn->isHidden());
         } },
     { "OtherAddressesAreListedOnePerLineAfterAnEmptyLine",
         [](FormBackstageEdgeTest &t) {

@@ -1,12 +1,16 @@
 // The run control's edge cases, one table: starting with nothing selected, declining the
 // deletion question, cancelling a run, a device unplugged during a run, the delete menu on a
-// top-level row and over a read-only source, a server registration the device refuses. The runs go
-// over meta storages whose row transfers a gate can hold on the run's thread.
+// top-level row and over a read-only source, removing the chosen Dropbox account, a server
+// registration the device refuses. The runs go over meta storages whose row transfers a gate can
+// hold on the run's thread. (Comparing records while a storage loads belongs to the record
+// comparison's tests.)
 
+#include "SyncFakeDropbox.h"
 #include "SyncFormSupport.h"
 
 #include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
+#include "sync/core/AsyncTask.h"
 #include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
@@ -88,6 +92,7 @@ public:
     using FormTest::Choose;
     using FormTest::Dialogs;
     using FormTest::Droid;
+    using FormTest::FDir;
     using FormTest::Form;
     using FormTest::MetaFile;
     using FormTest::Rows;
@@ -272,6 +277,34 @@ const EdgeCase Cases[] = {
                 EXPECT_FALSE(t.Form->btnDelete->Enabled()) << name;
                 EXPECT_TRUE(t.Form->btnInfoToggle->Enabled()) << name;
             }
+        } },
+    // The account's storage goes (and with it the external side) while its row still exists;
+    // the row goes after it.
+    { "RemovingTheChosenDropboxAccountClearsTheSideThenDeletesTheAccount",
+        [](FormRunEdgeTest &t) {
+            AccountTable accounts(t.FDir.filePath(QStringLiteral("Accounts.db3")));
+            int rowsWhenFreed = -1;
+            TFakeDropboxStorage *cloud = nullptr;
+            {
+                auto storage = std::make_shared<TFakeDropboxStorage>(
+                    t.MetaFile(QStringLiteral("konto.db3"), t.Rows(1, QStringLiteral("Liste"))),
+                    QStringLiteral("konto"), accounts.table->Accounts().front());
+                storage->OnFreed = [&] { rowsWhenFreed = accounts.rows(); };
+                cloud = storage.get();
+                t.Form->Storages().AddStorage(storage, false);
+            }
+            t.Choose(cloud);
+            ASSERT_TRUE(t.idle());
+            ASSERT_EQ(t.Form->Storages().CurrentOtherStorage(), cloud);
+            ASSERT_TRUE(t.row(QStringLiteral("Liste1")));
+            ASSERT_TRUE(WaitForAsyncTasks());
+            t.Form->btnDBRemoveClick();
+            EXPECT_EQ(rowsWhenFreed, 1);
+            EXPECT_EQ(accounts.rows(), 0);
+            EXPECT_TRUE(accounts.table->Accounts().empty());
+            EXPECT_EQ(t.Form->Storages().CurrentOtherStorage(), nullptr);
+            EXPECT_EQ(t.Form->VisibleContent(), vcHelp);
+            EXPECT_TRUE(t.idle());
         } },
     { "RegistrationThatFailsLeavesTheSynchronisationTableAsItWas",
         [](FormRunEdgeTest &t) {

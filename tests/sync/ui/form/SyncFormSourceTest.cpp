@@ -1,7 +1,9 @@
 // The commands of the chosen source by the kind of external storage (a Dropbox account's
 // storage is a fake here: there is no cloud), removing an account, and the network status
 // item with the address line of the first steps.
+#include "SyncFakeDropbox.h"
 #include "SyncFormSupport.h"
+#include "SyncHeldPort.h"
 
 #include "checklists/db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
@@ -22,32 +24,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace synchronisation;
 using namespace synctest;
 
 namespace {
-
-// A Dropbox account's storage: meta rows of a file under the account of a type-2 row.
-class TFakeDropboxStorage : public TFormStorage
-{
-public:
-    TFakeDropboxStorage(const QString &Path, const QString &Name, TSyncAccountInfo *Account)
-        : TFormStorage(Path, syncSideOther, syncCloud, Name)
-    {
-        FAccount = Account;
-    }
-    ~TFakeDropboxStorage() override
-    {
-        if (OnFreed)
-            OnFreed();
-    }
-    std::function<void()> OnFreed;
-};
 
 // Chosen, loaded, and the tree's lock free again (the status refresh after a load takes it).
 void chooseIdle(TSyncForm &Form, TSyncStorage *Storage)
@@ -62,30 +42,6 @@ platform::widgets::RibbonItem *named(TSyncForm &Form, const char *Name)
 {
     return Form.findChild<platform::widgets::RibbonItem *>(QString::fromLatin1(Name));
 }
-
-// The host's [Synchronisation] table in a SQLite file of the test, with one account row.
-struct AccountTable
-{
-    explicit AccountTable(const QString &Path)
-        : database(db::TDatabaseHandler::FromFile(db::dftSqlite, Path))
-        , table(std::make_unique<TSyncSettingsTable>(database.get()))
-    {
-        table->EnsureTable();
-        TSyncValues infos;
-        infos.AddOrSetValue(QStringLiteral("name"), QStringLiteral("konto"));
-        table->InsertRow(syncRowAccount, 0, infos.Encode());
-        table->LoadAccounts(0);
-    }
-    int rows() const
-    {
-        return database
-            ->CalcSQL(0, QStringLiteral("SELECT COUNT(*) FROM [Synchronisation] WHERE [Type] = 2"))
-            .toInt();
-    }
-
-    std::unique_ptr<db::TDatabaseHandler> database;
-    std::unique_ptr<TSyncSettingsTable> table;
-};
 
 } // namespace
 
@@ -342,13 +298,8 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
 
     // Another socket holds the next port: the note, and the timer tries again.
     const int port = handler->TCPPort().toInt() + 1;
-    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(held, 1), 0);
+    THeldPort held(port);
+    ASSERT_TRUE(held.Held());
     Form->ConnectTimer->setInterval(60000);
     handler->SetPort(port);
     ASSERT_TRUE(ServeUntil([&] {
@@ -356,7 +307,7 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
     })) << caption->text().toStdString();
     EXPECT_TRUE(Form->ConnectTimer->isActive());
     EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 43);
-    ::close(held);
+    held.Free();
 
     // A port the listener cannot take at all is a network error, without a retry.
     Form->ConnectTimer->stop();
