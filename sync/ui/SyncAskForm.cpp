@@ -63,11 +63,6 @@ TSyncAskForm::TSyncAskForm(QWidget *parent)
     FTranslateHandler = MakeTranslateHandler([this] { TranslateElements(); });
     RegisterTranslateHandler(FTranslateHandler);
 
-    if (TAppContext::AppDataType == syncVarnokData)
-        Image1->setPixmap(LogoVK());
-    else if (TAppContext::AppDataType == syncPellixData)
-        Image1->setPixmap(LogoPX());
-
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -84,7 +79,13 @@ void TSyncAskForm::BuildControls()
     Image1->setGeometry(10, 0, ClientWidth - 20, ImageHeight);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(false);
-    Image1->setPixmap(DefaultLogo());
+    // The running product's logo, painted once.
+    if (TAppContext::AppDataType == syncVarnokData)
+        Image1->setPixmap(LogoVK());
+    else if (TAppContext::AppDataType == syncPellixData)
+        Image1->setPixmap(LogoPX());
+    else
+        Image1->setPixmap(DefaultLogo());
 
     // The tab row and the question below it share one area, as one tab control.
     auto *area = new QFrame(this);

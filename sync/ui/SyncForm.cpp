@@ -19,6 +19,7 @@
 #include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/ui/SyncPictures.h"
 #include "sync/ui/SyncTreeLock.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncLog.h"
@@ -181,9 +182,15 @@ void TSyncForm::FormCreate()
 
 void TSyncForm::showEvent(QShowEvent *event)
 {
-    // The server page is made when the window first shows: only the shown window enters it.
-    if (!FServerPanel)
+    // The server page and the pictures are made when the window first shows: a start of the
+    // library that never shows the window does without them.
+    if (!FServerPanel) {
         guarded("buildServerPage", [this] { buildServerPage(); });
+        WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+        IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        if (auto *picture = findChild<QLabel *>(QStringLiteral("NotesPicture")))
+            picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
+    }
     QDialog::showEvent(event);
     guarded("FormShow", [this] { FormShow(); });
 }

@@ -7,7 +7,6 @@
 #include "sync/ui/SyncFindPage.h"
 #include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncHelpLinkLabel.h"
-#include "sync/ui/SyncPictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,8 +176,8 @@ void TSyncForm::buildRibbon()
         item->SetEnabled(false);
 
     oolBarsBar2 = bookTab->AddGroup(QStringLiteral("oolBarsBar2"));
+    // Its picture comes with the window's first show.
     WinClose = oolBarsBar2->AddButton(QStringLiteral("WinClose"), 0, RibbonItem::Large);
-    WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(BtnSource, &RibbonSubMenu::Popup, this,
         [this] { guarded("PopupSourcePopup", [this] { PopupSourcePopup(); }); });
@@ -387,7 +386,6 @@ void TSyncForm::buildHelpPage()
     IPPortWarn = new QToolButton(IPPortDisplay);
     IPPortWarn->setObjectName(QStringLiteral("IPPortWarn"));
     IPPortWarn->setFixedSize(20, 20);
-    IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     IPPortWarn->hide();
     address->addWidget(IPPortWarn);
     steps->addWidget(IPPortDisplay);
@@ -400,7 +398,6 @@ void TSyncForm::buildHelpPage()
     auto *notes = new QVBoxLayout(PanelNoteBoxes);
     auto *picture = new QLabel(PanelNoteBoxes);
     picture->setObjectName(QStringLiteral("NotesPicture"));
-    picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
     picture->setAlignment(Qt::AlignCenter);
     notes->addWidget(picture);
     const auto warning = [&](const QString &name, const QString &linkName, int tag) {

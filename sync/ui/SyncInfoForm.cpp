@@ -91,7 +91,6 @@ void TSyncInfoForm::BuildControls()
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(IconSize, IconSize);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(IconSize));
     LabelCaption = NewPlainTextLabel(Panel1, QStringLiteral("LabelCaption"), false);
     LabelCaption->setText(QStringLiteral("Ausgewählter Datensatz"));
     LabelCaption->setAlignment(Qt::AlignCenter);
@@ -206,6 +205,9 @@ void TSyncInfoForm::Info(TSyncTreeData *Item)
 
 void TSyncInfoForm::showEvent(QShowEvent *event)
 {
+    // The picture is made for the first show: most starts never show the window.
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(IconSize));
     QDialog::showEvent(event);
     try {
         FormShow();
