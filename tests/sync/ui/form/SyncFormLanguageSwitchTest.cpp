@@ -40,7 +40,7 @@ QMap<QString, QString> backstageCaptions(const TSyncForm &Form)
 } // namespace
 
 // The captions without a text of their own stay as they are: the server usage (a figure), the
-// port's apply button and the hidden server group.
+// port's label and apply button and the hidden server group.
 TEST_F(FormTest, LanguageSwitchTranslatesEveryBackstageCaption)
 {
     ShowAndLoad();
@@ -56,8 +56,9 @@ TEST_F(FormTest, LanguageSwitchTranslatesEveryBackstageCaption)
             unchanged << it.key();
     }
     EXPECT_EQ(unchanged,
-        (QStringList { QStringLiteral("LegendServerLabel"), QStringLiteral("OptionsServerCaption"),
-            QStringLiteral("SyncServerButton"), QStringLiteral("btnApplyPort") }));
+        (QStringList { QStringLiteral("LegendServerLabel"), QStringLiteral("OptionsLanPortLabel"),
+            QStringLiteral("OptionsServerCaption"), QStringLiteral("SyncServerButton"),
+            QStringLiteral("btnApplyPort") }));
     EXPECT_EQ(english.value(QStringLiteral("OptionsLanCaption")),
         QStringLiteral("Synchronization via Network"));
 }

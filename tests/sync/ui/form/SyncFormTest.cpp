@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -99,6 +100,14 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
     auto *address = Form->findChild<QLabel *>(QStringLiteral("Label18"));
     ASSERT_TRUE(address);
     EXPECT_EQ(address->text(), QStringLiteral("IP-Adresse & Port für Netzwerkverbindung"));
+    // The options' port row: the label "Port" before the edit and its apply button.
+    auto *portRow = Form->findChild<QWidget *>(QStringLiteral("OptionsLanPort"));
+    ASSERT_TRUE(portRow);
+    auto *portLabel = portRow->findChild<QLabel *>(QStringLiteral("OptionsLanPortLabel"));
+    ASSERT_TRUE(portLabel);
+    EXPECT_EQ(portLabel->text(), QStringLiteral("Port"));
+    EXPECT_EQ(Form->editPort->parentWidget(), portRow);
+    EXPECT_EQ(Form->btnApplyPort->parentWidget(), portRow);
     EXPECT_TRUE(Form->btnStart->Visible());
     EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
