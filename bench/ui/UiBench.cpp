@@ -57,8 +57,8 @@ int runChild(const QString &mode, const QString &programFolder)
     return QApplication::exec();
 }
 
-// A program folder with the shipped library and help pages, a registry file naming it and
-// a data folder, and a sample database made once by a first start.
+// A program folder with the shipped library, its modules and help pages, a registry file naming it
+// and a data folder, and a sample database made once by a first start.
 struct Installation
 {
     QTemporaryDir dir;
@@ -71,7 +71,8 @@ struct Installation
     {
         QDir().mkpath(program + QStringLiteral("/Hilfe"));
         for (const char *file :
-            { "libSynchronisation.so", "Hilfe/FirstSteps_DE.htm", "Hilfe/FirstSteps_EN.htm" })
+            { "libSynchronisation.so", "libSynchronisationExif.so", "libSynchronisationHttp.so",
+                "Hilfe/FirstSteps_DE.htm", "Hilfe/FirstSteps_EN.htm" })
             QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/") + QLatin1String(file),
                 program + QLatin1Char('/') + QLatin1String(file));
         const QString registry = dir.path() + QStringLiteral("/registry.ini");

@@ -1,5 +1,6 @@
-// What the shipped library brings into a host program's start: the shared libraries it needs,
-// and the windows' own reading of the computer's addresses in place of Qt's network module.
+// What the shipped library brings into a host program's start: the shared libraries it and its
+// modules need, and the windows' own reading of the computer's addresses in place of Qt's
+// network module.
 #include "sync/ui/SyncLocalAddresses.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace synchronisation {
@@ -75,13 +77,27 @@ QStringList networkModuleAddresses()
     return addresses;
 }
 
-TEST(LibraryLoadTest, TheLibraryNeedsNoNetworkModule)
+TEST(LibraryLoadTest, TheLibraryNeedsNoNetworkModuleAndItsModulesTheirOwnLibraries)
 {
     const QStringList needed = neededLibraries(QStringLiteral(ZOK_SYNC_LIBRARY));
     ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Widgets.so.6")))
         << needed.join(u' ').toStdString();
+    // What a host's start would wait for: the network module, and the libraries behind the
+    // EXIF functions and the HTTP layer, which the modules load when they are first used.
     for (const QString &name : needed)
-        EXPECT_FALSE(name.startsWith(QStringLiteral("libQt6Network"))) << name.toStdString();
+        for (const char *kept : { "libQt6Network", "libexiv2", "libcpp-httplib", "libssl" })
+            EXPECT_FALSE(name.startsWith(QLatin1String(kept))) << name.toStdString();
+    const struct
+    {
+        const char *Module;
+        const char *Needs;
+    } modules[] = { { ZOK_EXIF_MODULE, "libexiv2" }, { ZOK_HTTP_MODULE, "libcpp-httplib" } };
+    for (const auto &module : modules) {
+        const QStringList own = neededLibraries(QLatin1String(module.Module));
+        EXPECT_TRUE(std::any_of(own.begin(), own.end(),
+            [&](const QString &Name) { return Name.startsWith(QLatin1String(module.Needs)); }))
+            << module.Module << ": " << own.join(u' ').toStdString();
+    }
 }
 
 // Only reads the interface list: nothing is sent or opened.
