@@ -272,6 +272,10 @@ private:
     void setUsbMarker(const char *Name, bool Checked, const char *Caption);
     // The listener's state on the network status item: image and screen tip (SyncFormNetwork.cpp).
     void showNetworkState();
+    // The status item's picture, for a window that has shown, made again only on a change.
+    void showNetworkIcon();
+    // The pictures and icons that only a shown window needs, made at its first show.
+    void makeFirstShowPictures();
     // The server usage of the backstage view's legend.
     void showServerUsage();
     // The first row at or above the selected row of one of the types, or none.
@@ -340,6 +344,9 @@ private:
     bool FDownloadLink = false;
     bool FCloseAccepted = false;
     bool FNetworkReady = false;
+    bool FPicturesMade = false;
+    // The listener state the status item's picture shows: 1 ready, 0 not, -1 none yet.
+    int FNetworkIcon = -1;
     // The running text transfer; it ends before the storages go (FormDestroy).
     std::shared_ptr<TSyncTextProcess> FTextProcess;
 };

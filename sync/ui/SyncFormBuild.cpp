@@ -19,7 +19,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -442,7 +441,6 @@ void TSyncForm::buildMsgPage()
     ActivityIndicator1 = new QLabel(PanelMsgInner);
     ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
     ActivityIndicator1->setFixedSize(32, 32);
-    ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
     ActivityIndicator1->hide();
     grid->addWidget(ActivityIndicator1, 0, 0);
     Label2 = label(QStringLiteral("Label2"), PanelMsgInner, true);
