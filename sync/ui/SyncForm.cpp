@@ -32,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -200,10 +199,9 @@ void TSyncForm::makeFirstShowPictures()
     WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
-    if (auto *picture = findChild<QLabel *>(QStringLiteral("NotesPicture")))
-        picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
+    FNotesPicture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
     // The translation gave the legend its lines in the current language.
-    PaintLegendIcons(findChild<QListWidget *>(QStringLiteral("LegendIconsList")));
+    PaintLegendIcons(FLegendIcons);
     showNetworkIcon();
 }
 

@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -345,6 +346,10 @@ private:
     bool FCloseAccepted = false;
     bool FNetworkReady = false;
     bool FPicturesMade = false;
+    // The legend's status names and state pictures and the first steps' phone picture.
+    QLabel *FLegendCaptions = nullptr;
+    QListWidget *FLegendIcons = nullptr;
+    QLabel *FNotesPicture = nullptr;
     // The listener state the status item's picture shows: 1 ready, 0 not, -1 none yet.
     int FNetworkIcon = -1;
     // The running text transfer; it ends before the storages go (FormDestroy).

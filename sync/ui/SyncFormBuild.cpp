@@ -211,13 +211,14 @@ void TSyncForm::buildBackstage()
     auto *legend = new QVBoxLayout(TabLegend);
     legend->addWidget(label(QStringLiteral("LegendStatusCaption"), TabLegend, true));
     auto *status = new QHBoxLayout;
-    QLabel *captions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
-    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    status->addWidget(captions);
+    FLegendCaptions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
+    FLegendCaptions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    status->addWidget(FLegendCaptions);
     status->addWidget(label(QStringLiteral("LegendStatusValues"), TabLegend), 1);
     legend->addLayout(status);
     legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
-    legend->addWidget(CreateLegendIconsList(TabLegend));
+    FLegendIcons = CreateLegendIconsList(TabLegend);
+    legend->addWidget(FLegendIcons);
     legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
     auto *serverLine = new QFrame(TabLegend);
     serverLine->setObjectName(QStringLiteral("LegendServerLine"));
@@ -402,10 +403,10 @@ void TSyncForm::buildHelpPage()
     PanelNoteBoxes = panel(QStringLiteral("PanelNoteBoxes"), helpPage, false);
     layout->addWidget(PanelNoteBoxes, 2);
     auto *notes = new QVBoxLayout(PanelNoteBoxes);
-    auto *picture = new QLabel(PanelNoteBoxes);
-    picture->setObjectName(QStringLiteral("NotesPicture"));
-    picture->setAlignment(Qt::AlignCenter);
-    notes->addWidget(picture);
+    FNotesPicture = new QLabel(PanelNoteBoxes);
+    FNotesPicture->setObjectName(QStringLiteral("NotesPicture"));
+    FNotesPicture->setAlignment(Qt::AlignCenter);
+    notes->addWidget(FNotesPicture);
     const auto warning = [&](const QString &name, const QString &linkName, int tag) {
         QFrame *frame = panel(name, PanelNoteBoxes, true);
         shadow(frame);

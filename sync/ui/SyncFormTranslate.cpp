@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
-#include <QListWidget>
 
 namespace synchronisation {
 
@@ -215,10 +214,7 @@ void TSyncForm::TranslateElements()
         setText(named("LegendStatusValues"),
             LegendStatusValuesText(SyncText(sLegendExplanations),
                 TAppContext::AppDataType == syncVarnokData, english));
-        auto *legendIcons = qobject_cast<QListWidget *>(named("LegendIconsList"));
-        FillLegendIconsList(
-            legendIcons ? legendIcons : findChild<QListWidget *>(QStringLiteral("LegendIconsList")),
-            english);
+        FillLegendIconsList(FLegendIcons, english);
         // In place, so that the chosen sort mode stays and no option is written.
         const QStringList sorts = AutoSortItems(english);
         for (int i = 0; AutoSort && i < AutoSort->count() && i < sorts.size(); ++i)
@@ -261,7 +257,7 @@ void TSyncForm::SetLegendeCap()
     QString captions = names.join(QStringLiteral("\r\r"));
     if (TAppContext::AppDataType == syncVarnokData)
         captions += QStringLiteral("\r\r\r") + SyncText(sStateInEdit) + QStringLiteral("\r\r\r");
-    setText(findChild<QLabel *>(QStringLiteral("LegendStatusCaptions")), captions);
+    setText(FLegendCaptions, captions);
 }
 
 } // namespace synchronisation
