@@ -15,6 +15,7 @@
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncInfoForm.h"
 #include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
@@ -184,15 +185,24 @@ void TSyncForm::showEvent(QShowEvent *event)
 {
     // The server page and the pictures are made when the window first shows: a start of the
     // library that never shows the window does without them.
-    if (!FServerPanel) {
+    if (!FServerPanel)
         guarded("buildServerPage", [this] { buildServerPage(); });
-        WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-        IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        if (auto *picture = findChild<QLabel *>(QStringLiteral("NotesPicture")))
-            picture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
-    }
+    if (!FPicturesMade)
+        guarded("makeFirstShowPictures", [this] { makeFirstShowPictures(); });
     QDialog::showEvent(event);
     guarded("FormShow", [this] { FormShow(); });
+}
+
+void TSyncForm::makeFirstShowPictures()
+{
+    FPicturesMade = true;
+    WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
+    FNotesPicture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
+    // The translation gave the legend its lines in the current language.
+    PaintLegendIcons(FLegendIcons);
+    showNetworkIcon();
 }
 
 void TSyncForm::FormShow()

@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -272,6 +273,10 @@ private:
     void setUsbMarker(const char *Name, bool Checked, const char *Caption);
     // The listener's state on the network status item: image and screen tip (SyncFormNetwork.cpp).
     void showNetworkState();
+    // The status item's picture, for a window that has shown, made again only on a change.
+    void showNetworkIcon();
+    // The pictures and icons that only a shown window needs, made at its first show.
+    void makeFirstShowPictures();
     // The server usage of the backstage view's legend.
     void showServerUsage();
     // The first row at or above the selected row of one of the types, or none.
@@ -340,6 +345,13 @@ private:
     bool FDownloadLink = false;
     bool FCloseAccepted = false;
     bool FNetworkReady = false;
+    bool FPicturesMade = false;
+    // The legend's status names and state pictures and the first steps' phone picture.
+    QLabel *FLegendCaptions = nullptr;
+    QListWidget *FLegendIcons = nullptr;
+    QLabel *FNotesPicture = nullptr;
+    // The listener state the status item's picture shows: 1 ready, 0 not, -1 none yet.
+    int FNetworkIcon = -1;
     // The running text transfer; it ends before the storages go (FormDestroy).
     std::shared_ptr<TSyncTextProcess> FTextProcess;
 };

@@ -19,7 +19,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -212,13 +211,14 @@ void TSyncForm::buildBackstage()
     auto *legend = new QVBoxLayout(TabLegend);
     legend->addWidget(label(QStringLiteral("LegendStatusCaption"), TabLegend, true));
     auto *status = new QHBoxLayout;
-    QLabel *captions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
-    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    status->addWidget(captions);
+    FLegendCaptions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
+    FLegendCaptions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    status->addWidget(FLegendCaptions);
     status->addWidget(label(QStringLiteral("LegendStatusValues"), TabLegend), 1);
     legend->addLayout(status);
     legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
-    legend->addWidget(CreateLegendIconsList(TabLegend));
+    FLegendIcons = CreateLegendIconsList(TabLegend);
+    legend->addWidget(FLegendIcons);
     legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
     auto *serverLine = new QFrame(TabLegend);
     serverLine->setObjectName(QStringLiteral("LegendServerLine"));
@@ -403,10 +403,10 @@ void TSyncForm::buildHelpPage()
     PanelNoteBoxes = panel(QStringLiteral("PanelNoteBoxes"), helpPage, false);
     layout->addWidget(PanelNoteBoxes, 2);
     auto *notes = new QVBoxLayout(PanelNoteBoxes);
-    auto *picture = new QLabel(PanelNoteBoxes);
-    picture->setObjectName(QStringLiteral("NotesPicture"));
-    picture->setAlignment(Qt::AlignCenter);
-    notes->addWidget(picture);
+    FNotesPicture = new QLabel(PanelNoteBoxes);
+    FNotesPicture->setObjectName(QStringLiteral("NotesPicture"));
+    FNotesPicture->setAlignment(Qt::AlignCenter);
+    notes->addWidget(FNotesPicture);
     const auto warning = [&](const QString &name, const QString &linkName, int tag) {
         QFrame *frame = panel(name, PanelNoteBoxes, true);
         shadow(frame);
@@ -442,7 +442,6 @@ void TSyncForm::buildMsgPage()
     ActivityIndicator1 = new QLabel(PanelMsgInner);
     ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
     ActivityIndicator1->setFixedSize(32, 32);
-    ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
     ActivityIndicator1->hide();
     grid->addWidget(ActivityIndicator1, 0, 0);
     Label2 = label(QStringLiteral("Label2"), PanelMsgInner, true);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <iterator>
+
 namespace synchronisation {
 
 namespace {
@@ -79,10 +81,24 @@ void FillLegendIconsList(QListWidget *List, bool English)
 {
     if (!List)
         return;
-    List->clear();
-    for (const IconLine &line : IconLines)
-        List->addItem(
-            new QListWidgetItem(stateIcon(line.image), text(English ? line.english : line.german)));
+    // The rows stay from the first fill on, so a translation keeps their pictures.
+    if (List->count() != int(std::size(IconLines))) {
+        List->clear();
+        for (int i = 0; i < int(std::size(IconLines)); ++i)
+            List->addItem(new QListWidgetItem());
+    }
+    for (int i = 0; i < int(std::size(IconLines)); ++i)
+        List->item(i)->setText(text(English ? IconLines[i].english : IconLines[i].german));
+}
+
+void PaintLegendIcons(QListWidget *List)
+{
+    if (!List)
+        return;
+    for (int i = 0; i < List->count() && i < int(std::size(IconLines)); ++i) {
+        if (List->item(i)->icon().isNull())
+            List->item(i)->setIcon(stateIcon(IconLines[i].image));
+    }
 }
 
 QString LegendStatusValuesText(const QString &Explanations, bool Diary, bool English)

@@ -12,8 +12,12 @@ namespace synchronisation {
 
 // The list of the four state pictures that the legend explains, filled by the translation.
 QListWidget *CreateLegendIconsList(QWidget *Parent);
-// Refills the list: the loading, failed, failed-below and plain state, each with its line.
+// The lines of the loading, failed, failed-below and plain state in the language; the rows
+// are made by the first call and keep their pictures.
 void FillLegendIconsList(QListWidget *List, bool English);
+// The four state pictures on the rows that have none yet; the window paints them when it
+// first shows.
+void PaintLegendIcons(QListWidget *List);
 // The explanations beside the status names; construction-diary data explain the "in edit"
 // state as well.
 QString LegendStatusValuesText(const QString &Explanations, bool Diary, bool English);

@@ -87,11 +87,20 @@ void TSyncForm::showNetworkState()
 {
     // Image 44 of the window's images: ready; 43: not ready.
     dxBarStatic1->setProperty("imageIndex", FNetworkReady ? 44 : 43);
-    dxBarStatic1->SetIcon(style()->standardIcon(
-        FNetworkReady ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    showNetworkIcon();
     SetScreenTipTexts(dxBarStatic1, SyncText(sNetworkSync),
         SyncText(FNetworkReady ? sNetworkReadyTip : sNetworkNotReadyTip),
         SyncText(FNetworkReady ? sReady : sNotReady));
+}
+
+void TSyncForm::showNetworkIcon()
+{
+    const int state = FNetworkReady ? 1 : 0;
+    if (!FPicturesMade || FNetworkIcon == state)
+        return;
+    dxBarStatic1->SetIcon(style()->standardIcon(
+        FNetworkReady ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    FNetworkIcon = state;
 }
 
 void TSyncForm::RefreshNetworkDisplay()

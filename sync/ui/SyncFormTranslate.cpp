@@ -11,8 +11,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
-#include <QListWidget>
 
 namespace synchronisation {
 
@@ -143,13 +143,31 @@ void setText(QObject *control, const QString &text)
         SetControlText(button, text);
 }
 
+// The named objects below Parent, each name with the object findChild gives for it: the
+// direct children come before their own children.
+void collectNamed(const QObject *Parent, QHash<QString, QObject *> &Names)
+{
+    const QObjectList &children = Parent->children();
+    for (QObject *child : children) {
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !Names.contains(name))
+            Names.insert(name, child);
+    }
+    for (QObject *child : children)
+        collectNamed(child, Names);
+}
+
 } // namespace
 
 void TSyncForm::TranslateElements()
 {
     try {
-        const auto named
-            = [this](const char *name) { return findChild<QObject *>(QString::fromLatin1(name)); };
+        // One walk over the window's objects instead of a search for each name.
+        QHash<QString, QObject *> names;
+        collectNamed(this, names);
+        const auto named = [&names](const char *name) {
+            return names.value(QString::fromLatin1(name), nullptr);
+        };
         setWindowTitle(SyncText(sSynchronisation) + QStringLiteral(" (")
             + QStringLiteral("  1.102").trimmed() + QLatin1Char(')'));
         SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
@@ -196,7 +214,7 @@ void TSyncForm::TranslateElements()
         setText(named("LegendStatusValues"),
             LegendStatusValuesText(SyncText(sLegendExplanations),
                 TAppContext::AppDataType == syncVarnokData, english));
-        FillLegendIconsList(findChild<QListWidget *>(QStringLiteral("LegendIconsList")), english);
+        FillLegendIconsList(FLegendIcons, english);
         // In place, so that the chosen sort mode stays and no option is written.
         const QStringList sorts = AutoSortItems(english);
         for (int i = 0; AutoSort && i < AutoSort->count() && i < sorts.size(); ++i)
@@ -239,7 +257,7 @@ void TSyncForm::SetLegendeCap()
     QString captions = names.join(QStringLiteral("\r\r"));
     if (TAppContext::AppDataType == syncVarnokData)
         captions += QStringLiteral("\r\r\r") + SyncText(sStateInEdit) + QStringLiteral("\r\r\r");
-    setText(findChild<QLabel *>(QStringLiteral("LegendStatusCaptions")), captions);
+    setText(FLegendCaptions, captions);
 }
 
 } // namespace synchronisation
