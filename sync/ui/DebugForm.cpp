@@ -17,6 +17,7 @@
 #include "sync/ui/SyncLogThread.h"
 #include "sync/utils/ProgramLog.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -105,6 +106,10 @@ TDebugForm::TDebugForm(QWidget *parent)
     DebugLog->header()->setStretchLastSection(true);
     DebugLog->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     DebugLog->setColumnWidth(0, 180);
+    DebugLog->installEventFilter(this);
+    // Rows the view never showed go with the model's rows.
+    connect(FLogModel, &QAbstractItemModel::modelAboutToBeReset, this,
+        [this] { FPendingRows.clear(); });
     logLayout->addWidget(DebugLog);
     MainPages->addWidget(pageLog);
     pageDBs = new QWidget(MainPages);
@@ -210,6 +215,13 @@ void TDebugForm::buildRibbon()
     FixGuIDButton = btnDBOptions->AddButton(QStringLiteral("FixGuIDButton"), tagFixGuid);
     SaveAppDBButton->SetEnabled(false);
     btnFilegroups->SetEnabled(false);
+}
+
+void TDebugForm::paintRibbon()
+{
+    if (FRibbonPainted)
+        return;
+    FRibbonPainted = true;
     const QIcon icons[] = { DebugLogIcon(dliNote), DebugLogIcon(dliDebug), DebugLogIcon(dliText),
         DebugLogIcon(dliError), DebugLogIcon(dliStepDone), DebugLogIcon(dliStack),
         DebugLogIcon(dliStepHead), DebugLogIcon(dliType) };
@@ -298,12 +310,34 @@ void TDebugForm::writeFileEntry(
     }
 }
 
-void TDebugForm::showRow(const TDebugLogRow *Row)
+void TDebugForm::expandRows(const TDebugLogRow *Row, bool ExpandTop)
 {
     for (const TDebugLogRow *at = Row; at; at = at->Parent)
-        if (at->Expanded)
+        if (at->Expanded || (ExpandTop && !at->Parent))
             DebugLog->expand(FLogModel->IndexOf(at));
+}
+
+void TDebugForm::showRow(const TDebugLogRow *Row, bool ExpandTop)
+{
+    // A hidden view lays out all its rows for each scroll: a start that logs much and never
+    // shows the window would pay for it with every line.
+    if (!DebugLog->isVisible()) {
+        FPendingRows.emplace_back(Row, ExpandTop);
+        return;
+    }
+    expandRows(Row, ExpandTop);
     DebugLog->scrollTo(FLogModel->IndexOf(Row));
+}
+
+void TDebugForm::showPendingRows()
+{
+    if (FPendingRows.empty())
+        return;
+    const std::vector<std::pair<const TDebugLogRow *, bool>> rows = std::move(FPendingRows);
+    FPendingRows.clear();
+    for (const auto &[row, expandTop] : rows)
+        expandRows(row, expandTop);
+    DebugLog->scrollTo(FLogModel->IndexOf(rows.back().first));
 }
 
 void TDebugForm::Log(const QString &Caption, const QString &Text, TSyncLogLevel Level)
@@ -313,7 +347,7 @@ void TDebugForm::Log(const QString &Caption, const QString &Text, TSyncLogLevel 
         DebugLog->setUpdatesEnabled(false);
         const TDebugLogRow *row = FLogModel->AddEntry(Caption, Text, Level,
             platform::rtl::DateTimeToStr(DebugFormNow(), platform::rtl::RegionalSettings()));
-        showRow(row);
+        showRow(row, false);
         DebugLog->setUpdatesEnabled(true);
     } catch (...) {
         DebugLog->setUpdatesEnabled(true);
@@ -332,8 +366,7 @@ void TDebugForm::LogEx(
         DebugLog->setUpdatesEnabled(false);
         const TDebugLogRow *last = FLogModel->AddExceptionEntry(Caption, *Ex, Level, ExtraText,
             platform::rtl::TimeToStr(DebugFormNow(), platform::rtl::RegionalSettings()));
-        DebugLog->expand(FLogModel->IndexOf(FLogModel->TopRow(0)));
-        showRow(last);
+        showRow(last, true);
         DebugLog->setUpdatesEnabled(true);
     } catch (...) {
         DebugLog->setUpdatesEnabled(true);
@@ -378,6 +411,7 @@ void TDebugForm::ShowTab(bool Databases)
 
 void TDebugForm::showEvent(QShowEvent *event)
 {
+    guarded([this] { paintRibbon(); });
     QDialog::showEvent(event);
     guarded([this] { FormShow(); });
 }
@@ -386,6 +420,13 @@ void TDebugForm::hideEvent(QHideEvent *event)
 {
     guarded([this] { FormHide(); });
     QDialog::hideEvent(event);
+}
+
+bool TDebugForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DebugLog && event->type() == QEvent::Show)
+        guarded([this] { showPendingRows(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDebugForm::FormShow()

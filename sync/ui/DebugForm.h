@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QStackedWidget;
 class QTreeView;
@@ -114,16 +115,23 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildRibbon();
+    // The ribbon's pictures, made for the first show.
+    void paintRibbon();
     void retranslate();
     void itemClicked(platform::widgets::RibbonItem *Item);
     // Runs a handler body; an exception is reported through the dialog service.
     void guarded(const std::function<void()> &Body);
     void writeFileEntry(
         TSyncLogLevel Level, const QString &Caption, const QString &Text, const std::exception *Ex);
-    void showRow(const TDebugLogRow *Row);
+    // Expands the rows above Row that want it (and its top row with ExpandTop) and scrolls
+    // to Row; while the log view is hidden, both wait for its show.
+    void showRow(const TDebugLogRow *Row, bool ExpandTop);
+    void expandRows(const TDebugLogRow *Row, bool ExpandTop);
+    void showPendingRows();
 
     void FormShow();
     void FormHide();
@@ -154,6 +162,10 @@ private:
     TTranslateHandler FTranslateHandler;
     bool FSequenceRunning = false;
     bool FHidePending = false;
+    bool FRibbonPainted = false;
+    // The rows logged while the log view was hidden: their expansions, and the last one to
+    // scroll to.
+    std::vector<std::pair<const TDebugLogRow *, bool>> FPendingRows;
 };
 
 // The window while it exists (the library's start-up makes it), else nullptr.

@@ -79,13 +79,6 @@ void TSyncAskForm::BuildControls()
     Image1->setGeometry(10, 0, ClientWidth - 20, ImageHeight);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(false);
-    // The running product's logo, painted once.
-    if (TAppContext::AppDataType == syncVarnokData)
-        Image1->setPixmap(LogoVK());
-    else if (TAppContext::AppDataType == syncPellixData)
-        Image1->setPixmap(LogoPX());
-    else
-        Image1->setPixmap(DefaultLogo());
 
     // The tab row and the question below it share one area, as one tab control.
     auto *area = new QFrame(this);
@@ -235,8 +228,8 @@ void TSyncAskForm::ShowDevice(int Index)
         return;
     }
     const TSyncAskEntry &entry = Connections[std::size_t(Index)];
-    Label2->setText(DeviceCaption(entry.Connection->DisplayName(), entry.Address,
-        Label2->fontMetrics(), Label2->width()));
+    Label2->setText(DeviceCaption(
+        entry.Connection->DisplayName(), entry.Address, Label2->fontMetrics(), Label2->width()));
 }
 
 void TSyncAskForm::AcceptClick()
@@ -251,6 +244,15 @@ void TSyncAskForm::CancelClick()
 
 void TSyncAskForm::showEvent(QShowEvent *event)
 {
+    // The running product's logo, painted for the first show: most starts never ask.
+    if (Image1->pixmap().isNull()) {
+        if (TAppContext::AppDataType == syncVarnokData)
+            Image1->setPixmap(LogoVK());
+        else if (TAppContext::AppDataType == syncPellixData)
+            Image1->setPixmap(LogoPX());
+        else
+            Image1->setPixmap(DefaultLogo());
+    }
     QDialog::showEvent(event);
     if (Tabs->currentIndex() < 0 && Tabs->count() > 0)
         Tabs->setCurrentIndex(0);
@@ -260,8 +262,8 @@ void TSyncAskForm::TranslateElements()
 {
     try {
         SetControlText(Label1, SyncText(sAskDeviceNamed));
-        QString product = SyncText(sProductName) + QLatin1Char(' ')
-            + QString::number(TAppContext::YearVersion);
+        QString product
+            = SyncText(sProductName) + QLatin1Char(' ') + QString::number(TAppContext::YearVersion);
         if (TAppContext::IsClientServer)
             product += QStringLiteral(" CS");
         QString wants = SyncText(sAskWantsSync);

@@ -69,7 +69,6 @@ TSyncInfoForm::TSyncInfoForm(QWidget *parent)
 
     FTranslateHandler = MakeTranslateHandler([this] { TranslateElements(); });
     RegisterTranslateHandler(FTranslateHandler);
-    FitHeight();
 }
 
 TSyncInfoForm::~TSyncInfoForm()
@@ -219,8 +218,11 @@ void TSyncInfoForm::showEvent(QShowEvent *event)
 void TSyncInfoForm::FormShow()
 {
     FFind = syncFindNone;
-    if (!FItem)
+    // The height is fitted for a show only: most starts never show the window.
+    if (!FItem) {
+        FitHeight();
         return;
+    }
     const TSyncHandler *handler = SyncHandler();
     const bool debugFlag = handler && handler->LogDebugLevel();
     ShowTypeAndStatus();

@@ -6,6 +6,7 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
+#include "sync/ui/SyncPictures.h"
 #include "sync/core/SyncQuestionService.h"
 #include "tests/support/TestSupport.h"
 
@@ -296,6 +297,18 @@ TEST_F(SyncAskFormTest, TextsFollowTheLanguageAndNameTheProductYearAndClientServ
     TSyncAskForm checklist;
     EXPECT_TRUE(checklist.Label3->text().endsWith(QStringLiteral(" 2024 synchronisieren.")))
         << checklist.Label3->text().toStdString();
+}
+
+// The logo is painted for the window's first show: the shown window carries the running
+// product's one.
+TEST_F(SyncAskFormTest, TheShownWindowCarriesTheProductsLogo)
+{
+    Form->Add(Device("Tablet Anna"));
+    ASSERT_TRUE(Showing());
+    EXPECT_EQ(Form->Image1->pixmap().toImage(), LogoVK().toImage());
+    Form->hide();
+    Form->show();
+    EXPECT_EQ(Form->Image1->pixmap().toImage(), LogoVK().toImage());
 }
 
 TEST_F(SyncAskFormTest, TheServiceMakesTheWindowOnTheFirstQuestionAndFreesItOnRelease)

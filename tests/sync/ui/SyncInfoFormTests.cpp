@@ -325,6 +325,30 @@ TEST_F(InfoWindow, LanguageSwitchWhileShownRetextsIt)
     });
 }
 
+// The window fits its height for its first show: a language switch before it leaves the
+// window fitting the new texts.
+TEST_F(InfoWindow, LanguageSwitchBeforeTheFirstShowFitsTheNewTexts)
+{
+    TSyncTreeData *row = EveryPanelRow();
+    row->SetIsFailed(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+    SetLanguage(SyncLanguageEnglish);
+    ShowInfo(row, [&] {
+        EXPECT_EQ(form.width(), 360);
+        EXPECT_EQ(form.Label2->text(), QStringLiteral("Type:\nStatus:"));
+        EXPECT_EQ(form.Label4->text(), QStringLiteral("local:\nexternal:\ntesting date:"));
+        EXPECT_EQ(form.LabelIgnored->text(), QStringLiteral("3 Reports are being ignored."));
+        ExpectNothingCut();
+        // Nothing visible stands out below the window's edge.
+        for (const QWidget *child : form.findChildren<QWidget *>()) {
+            if (child->isVisible()) {
+                EXPECT_LE(child->mapTo(&form, QPoint(0, child->height())).y(), form.height())
+                    << child->objectName().toStdString();
+            }
+        }
+    });
+    SetLanguage(SyncLanguageGerman);
+}
+
 TEST(InfoWindowInstance, MadeOnceAndFreed)
 {
     EXPECT_EQ(SyncInfoForm(), nullptr);

@@ -7,9 +7,12 @@
 #include "sync/ui/DebugLogExport.h"
 #include "sync/ui/DebugLogModel.h"
 #include "sync/utils/SyncUtiles.h"
+#include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <stdexcept>
@@ -67,6 +70,90 @@ TEST_F(DebugFormTest, PlainEntriesShowCaptionTextOrPlaceholder)
         const QModelIndex top = form->LogModel()->index(0, 0);
         EXPECT_EQ(form->DebugLog->isExpanded(top), c.expanded) << c.name;
     }
+}
+
+// The last row an entry made: the deepest last row below the newest top row.
+QModelIndex lastRowMade(const TDebugLogModel &Model)
+{
+    QModelIndex at = Model.index(0, 0);
+    while (Model.rowCount(at) > 0)
+        at = Model.index(Model.rowCount(at) - 1, 0, at);
+    return at;
+}
+
+// The row and every row above it are open, and the row lies in the view.
+void expectInView(const QTreeView &View, const QModelIndex &Row, const char *Name)
+{
+    for (QModelIndex above = Row.parent(); above.isValid(); above = above.parent())
+        EXPECT_TRUE(View.isExpanded(above))
+            << Name << ": " << above.data().toString().toStdString();
+    const QRect rect = View.visualRect(Row);
+    EXPECT_TRUE(rect.isValid() && View.viewport()->rect().intersects(rect))
+        << Name << ": " << rect.y() << " in " << View.viewport()->height();
+}
+
+// The view scrolls and opens rows only while it shows: what was logged while it was hidden
+// stands as if it had shown all along once it shows.
+TEST_F(DebugFormTest, EntriesLoggedWhileHiddenShowTheirLastRowOnShow)
+{
+    const ESyncException error = chainedError();
+    form->resize(640, 300);
+    form->show();
+    for (int i = 0; i < 100; ++i)
+        form->Log(
+            QStringLiteral("Eintrag %1").arg(i), QStringLiteral("Zeile %1").arg(i), syncLogNotes);
+    // The user reads the oldest rows at the bottom, then closes the window.
+    form->DebugLog->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(form->DebugLog->verticalScrollBar()->value(), 0);
+    form->hide();
+
+    form->LogNote(QStringLiteral("Kopf"), QStringLiteral("Zeile"));
+    form->LogEx(QStringLiteral("Laden"), &error, syncLogErrors, QStringLiteral("Zusatz"));
+    form->show();
+    const TDebugLogModel &model = *form->LogModel();
+    EXPECT_TRUE(form->DebugLog->isExpanded(model.index(1, 0)));
+    expectInView(*form->DebugLog, lastRowMade(model), "after the show");
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+        + QStringLiteral("/DebugForm_log_after_show.png"));
+
+    // Shown on the databases tab the log view is hidden too: its rows wait for the log tab.
+    form->ShowTab(true);
+    form->LogEx(QStringLiteral("Speichern"), &error, syncLogErrors, QString());
+    form->dxRibbon1->SetActiveTab(form->tabLog);
+    ASSERT_TRUE(form->DebugLog->isVisible());
+    EXPECT_EQ(model.TopRow(0)->Text, QStringLiteral("Speichern"));
+    expectInView(*form->DebugLog, lastRowMade(model), "on the log tab");
+}
+
+// Rows cleared before the view showed them are gone for it too.
+TEST_F(DebugFormTest, ClearWhileHiddenDropsTheWaitingRows)
+{
+    const ESyncException error = chainedError();
+    form->LogEx(QStringLiteral("Laden"), &error, syncLogErrors, QString());
+    form->LogNote(QStringLiteral("Kopf"), QStringLiteral("Zeile"));
+    form->LogModel()->Clear();
+    form->LogNote(QStringLiteral("Danach"), QString());
+    form->show();
+    EXPECT_EQ(Rows(), QStringList({ "0|3|" + Now + "|Danach" }));
+    expectInView(*form->DebugLog, form->LogModel()->index(0, 0), "after the clear");
+}
+
+// The ribbon's pictures are painted for the first show.
+TEST_F(DebugFormTest, TheShownRibbonCarriesItsPictures)
+{
+    form->show();
+    const struct
+    {
+        platform::widgets::RibbonItem *item;
+        int image;
+    } cases[] = { { form->FetchDeviceLog, dliNote }, { form->ToggleExtraLog, dliDebug },
+        { form->btnLogSave, dliText }, { form->btnLogClear, dliError },
+        { form->ApplyParents, dliStepDone }, { form->btnSortData, dliStack },
+        { form->btnCopyAdds, dliStack }, { form->btnDBOptions, dliStepHead } };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.item->Icon().pixmap(16).toImage(), DebugLogIcon(c.image).pixmap(16).toImage())
+            << c.item->objectName().toStdString();
 }
 
 TEST_F(DebugFormTest, NewestEntryIsTheFirstRowAtItsLevel)
