@@ -115,6 +115,7 @@ public:
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
     TSyncCompareTree *CompareTree() const { return FTree; }
+    // Made with the first search: null until then.
     TSyncFindPage *FindPage() const { return FFindPage; }
     // Opens the synchronisation-server page (SyncFormServer.cpp).
     void SyncServerButtonClick();
@@ -257,6 +258,8 @@ private:
     // Building the window (SyncFormBuild.cpp).
     void buildRibbon();
     void buildPages();
+    // The find page's list, made when first asked for.
+    TSyncFindPage *findPageList();
     void buildHelpPage();
     void buildMsgPage();
     void buildBackstage();

@@ -470,6 +470,17 @@ void TSyncForm::buildMsgPage()
     grid->addWidget(MsgBoxButton, 3, 1, Qt::AlignRight);
 }
 
+TSyncFindPage *TSyncForm::findPageList()
+{
+    if (!FFindPage) {
+        FFindPage = new TSyncFindPage(findPage);
+        findPage->layout()->addWidget(FFindPage);
+        connect(FFindPage->ButtonFindOK, &QPushButton::clicked, this,
+            [this] { guarded("HideRibbonlessDlg", [this] { HideRibbonlessDlg(); }); });
+    }
+    return FFindPage;
+}
+
 void TSyncForm::buildPages()
 {
     auto *layout = new QVBoxLayout(this);
@@ -496,13 +507,9 @@ void TSyncForm::buildPages()
     syncPage = page(QStringLiteral("syncPage"), MainPages);
     serverPage = page(QStringLiteral("serverPage"), MainPages);
     buildBookPage();
-    // The server page follows at the first show.
+    // The server page follows at the first show, the find page's list with the first search.
     auto *find = new QVBoxLayout(findPage);
     find->setContentsMargins(0, 0, 0, 0);
-    FFindPage = new TSyncFindPage(findPage);
-    find->addWidget(FFindPage);
-    connect(FFindPage->ButtonFindOK, &QPushButton::clicked, this,
-        [this] { guarded("HideRibbonlessDlg", [this] { HideRibbonlessDlg(); }); });
     buildHelpPage();
     buildMsgPage();
     buildBackstage();

@@ -88,7 +88,7 @@ void TSyncForm::connectCommands()
 
 void TSyncForm::ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root)
 {
-    if (Root && FFindPage->FillFindList(Kind, Root)) {
+    if (Root && findPageList()->FillFindList(Kind, Root)) {
         FShow = vcFind;
         bookTab->SetTabVisible(false);
         SyncRibbonMenu->SetActiveTab(nullptr);

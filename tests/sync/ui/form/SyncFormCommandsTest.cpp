@@ -295,6 +295,8 @@ TEST_F(FormCommandsTest, FindItemsListTheirKindOfRows)
         { "btnFindOtherDeleted", QStringLiteral("Extern gelöschte Datensätze"), QString() },
         { "btnFindDeleted", QStringLiteral("Anscheinend lokal gelöschte Datensätze"), QString() },
     };
+    // The page's list is made with the first search.
+    EXPECT_EQ(Form->FindPage(), nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         ASSERT_EQ(Form->VisibleContent(), vcData);
@@ -318,7 +320,9 @@ TEST_F(FormCommandsTest, FindItemsListTheirKindOfRows)
         collect(Form->FindPage()->SyncFindTree->model(), {}, found);
         EXPECT_TRUE(found.contains(QStringLiteral("Liste2"))) << found.join(u',').toStdString();
         EXPECT_FALSE(found.contains(QStringLiteral("Liste1")));
-        Form->HideRibbonlessDlg();
+        // The page's own button leads back to the tree.
+        Form->FindPage()->ButtonFindOK->click();
+        EXPECT_EQ(Form->VisibleContent(), vcData);
     }
 }
 
