@@ -186,7 +186,7 @@ const TSyncTextPair SyncTextPairs[] = {
 
     // Question window
     {sAskDeviceNamed, u"Ein mobiles Gerät mit dem Namen", u"A mobile device with the name"},
-    {sAskWantsSync, u"möchte sich mit # synchronisieren.", u"wants to synchronize with Varnok #."},
+    {sAskWantsSync, u"möchte sich mit # synchronisieren.", u"wants to synchronize with #."},
     {sAskAllow, u"Möchten Sie dies erlauben?", u"Do you want to allow this?"},
 
     // Find list

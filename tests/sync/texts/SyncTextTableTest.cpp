@@ -156,8 +156,7 @@ TEST(SyncTextTable, TextsStandAsQuoted)
         { sIPAndPort, u"IP-Adresse && Port für Netzwerkverbindung",
             u"IP address && port for network connectivity" },
         // question window: "#"
-        { sAskWantsSync, u"möchte sich mit # synchronisieren.",
-            u"wants to synchronize with Varnok #." },
+        { sAskWantsSync, u"möchte sich mit # synchronisieren.", u"wants to synchronize with #." },
         // find list: a text that starts with a quote
         { sFindNotSupported, u"\"nicht unterstützt\" Datensätze", u"\"not supported\" records" },
         // info window

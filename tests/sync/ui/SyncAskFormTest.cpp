@@ -279,7 +279,7 @@ TEST_F(SyncAskFormTest, TextsFollowTheLanguageAndNameTheProductYearAndClientServ
 
     SetLanguage(SyncLanguageEnglish);
     EXPECT_EQ(Form->Label1->text(), QStringLiteral("A mobile device with the name"));
-    EXPECT_EQ(Form->Label3->text(), QStringLiteral("wants to synchronize with Varnok Varnok 2022 CS."));
+    EXPECT_EQ(Form->Label3->text(), QStringLiteral("wants to synchronize with Varnok 2022 CS."));
     EXPECT_EQ(Form->Label4->text(), QStringLiteral("Do you want to allow this?"));
     EXPECT_EQ(Form->Button1->text(), QStringLiteral("No"));
     EXPECT_EQ(Form->Button2->text(), QStringLiteral("Yes"));
