@@ -2,7 +2,7 @@
 // database layer (TDatabaseValues, TDatabaseHandler::Insert, TDatabaseQuery readers) and once
 // on plain sqlite3 prepared statements, on the same table with the same values. Compare the
 // two by their times from alternating runs, with the load average they were taken at.
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // and the value query, layouts, row objects in a tree, values handed to the rows), beside a
 // plain read of the same two queries: once through the database layer, reading every column,
 // and once on plain sqlite3 statements.
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"

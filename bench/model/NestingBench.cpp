@@ -2,8 +2,8 @@
 // nest one below the other (each stored before its parent) beside a flat list of as many rows,
 // and structure folders nested one below the other beside as many folders side by side.
 // Compare each size with the one a quarter of it: linear loading gives about 4x.
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"

@@ -2,7 +2,7 @@
 // depths: the ratio of the times shows whether the copy grows linearly with the depth. And
 // the restore of a small archive (one list of 10 rows) into program databases of 10,000 and
 // 100,000 rows per table: the restore should cost about the same in both.
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/print/ArchiveRun.h"

@@ -2,7 +2,7 @@
 // to PDF: the print document built, laid out and exported; beside it the rich-text engine
 // laying out and exporting the same built document. Each case reports the process's peak
 // resident memory so far (run one case per process to see its own peak).
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/CheckListItemNode.h"
 #include "checklists/model/ChecklistDatabase.h"

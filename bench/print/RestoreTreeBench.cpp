@@ -2,7 +2,7 @@
 // at two depths 4x apart: from the click that opens the archive until the tree is shown.
 // The ratio of the two times shows whether building the page grows linearly with the depth
 // (the goal is at most 4.5x for 4x the folders).
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/print/ArchiveRun.h"

@@ -6,7 +6,7 @@
 #include "LoopbackPair.h"
 #include "SocketLinkSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/NetworkSettings.h"
 #include "sync/core/SyncConnection.h"

@@ -5,7 +5,7 @@
 
 #include "tests/sync/storages/PellixTestDatabases.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/SQLite3Statement.h"

@@ -2,8 +2,8 @@
 // painted into an image), beside the content model's load of the same list and a plain read
 // of its row and value queries through the database layer. Two lists: the largest sample list
 // and a generated list of 5,000 rows with 20,000 values.
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"

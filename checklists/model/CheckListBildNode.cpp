@@ -1,8 +1,8 @@
 #include "checklists/model/CheckListBildNode.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseValues.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"
 #include "checklists/model/ListLayoutList.h"

@@ -1,9 +1,9 @@
 #include "checklists/model/CheckListNode.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
+#include "db/DatabaseValues.h"
 #include "checklists/model/BoolsHash.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListColumn.h"

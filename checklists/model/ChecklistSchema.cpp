@@ -1,6 +1,6 @@
 #include "checklists/model/ChecklistSchema.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseTypes.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>

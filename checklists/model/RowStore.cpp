@@ -1,8 +1,8 @@
 #include "checklists/model/RowStore.h"
 
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/CheckListItemNode.h"
 #include "checklists/model/ChecklistDatabase.h"

@@ -8,8 +8,8 @@
 #include "checklists/model/SampleStatements.h"
 #include "checklists/model/StruktureNode.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/texts/Language.h"
 
 #include "platform/rtl/DateTime.h"

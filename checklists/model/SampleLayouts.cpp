@@ -3,8 +3,8 @@
 #include "checklists/model/MetaJson.h"
 #include "checklists/model/SampleStatements.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/texts/Language.h"
 
 #include "platform/rtl/Exception.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checklists/db/DatabaseTypes.h"
-#include "checklists/db/DoFinally.h"
+#include "db/DatabaseTypes.h"
+#include "db/DoFinally.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "checklists/model/StruktureNode.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseQuery.h"
 
 #include <QHash>
 #include <QList>

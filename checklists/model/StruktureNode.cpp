@@ -3,9 +3,9 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureSupport.h"
 
-#include "checklists/db/BaseUtils.h"
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/texts/ProgramTexts.h"
 
 #include "platform/rtl/DateTime.h"

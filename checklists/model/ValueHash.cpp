@@ -1,7 +1,7 @@
 #include "checklists/model/ValueHash.h"
 
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ListInfos.h"
 

@@ -1,7 +1,7 @@
 #include "checklists/model/ValueRecord.h"
 
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseQuery.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include "platform/rtl/Exception.h"

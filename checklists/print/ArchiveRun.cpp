@@ -1,6 +1,6 @@
 #include "checklists/print/ArchiveRun.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"

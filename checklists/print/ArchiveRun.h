@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 namespace db {
 class TDatabaseHandler;

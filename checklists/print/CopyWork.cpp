@@ -1,7 +1,7 @@
 #include "checklists/print/CopyWork.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/model/StruktureNode.h"

@@ -1,7 +1,7 @@
 #include "checklists/ui/ArchForm.h"
 
-#include "checklists/db/BaseUtils.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/AdminDialogTexts.h"

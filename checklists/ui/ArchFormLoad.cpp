@@ -2,8 +2,8 @@
 // database, its check rules, and the run that copies the chosen nodes back.
 #include "checklists/ui/ArchForm.h"
 
-#include "checklists/db/BaseUtils.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"

@@ -1,8 +1,8 @@
 #include "checklists/ui/BildListForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/ProgramTexts.h"

@@ -1,6 +1,6 @@
 #include "checklists/ui/Brevand.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"

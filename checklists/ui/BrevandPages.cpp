@@ -2,8 +2,8 @@
 // already used in the database.
 #include "checklists/ui/Brevand.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/ListColumn.h"
 #include "checklists/model/OptionHash.h"
 #include "checklists/texts/ProgramTexts.h"

@@ -1,7 +1,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/CheckListItemNode.h"
 #include "checklists/model/ChecklistDatabase.h"

@@ -1,10 +1,10 @@
 // Saving of a checklist page: the entries and the list's structure row in one transaction.
 #include "checklists/ui/CheckListBasePage.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
+#include "db/DatabaseValues.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/ui/CheckListItemDelegate.h"

@@ -1,8 +1,8 @@
 // The template commands of the rich-text block editor: load, create, rename, delete, save
 // into and insert named templates of [Headers].
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/ui/HeadForm.h"
 #include "checklists/ui/HeadFormTexts.h"
 #include "checklists/ui/InputForm.h"

@@ -1,7 +1,7 @@
 #include "checklists/ui/LayoutTemplateItem.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseValues.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ListLayout.h"
 

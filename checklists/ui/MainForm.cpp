@@ -1,6 +1,6 @@
 #include "checklists/ui/MainForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/ComponentTexts.h"

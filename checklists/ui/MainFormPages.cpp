@@ -2,7 +2,7 @@
 // while a related page is open), closing pages, the last-used list and the ribbon state that
 // follows the active page.
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListLayout.h"

@@ -1,7 +1,7 @@
 #include "checklists/ui/OptsForm.h"
 
-#include "checklists/db/BaseUtils.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/model/SampleLayouts.h"

@@ -1,7 +1,7 @@
 #include "checklists/ui/TbleForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListInfos.h"

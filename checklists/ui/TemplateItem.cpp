@@ -1,7 +1,7 @@
 #include "checklists/ui/TemplateItem.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseValues.h"
 #include "sync/utils/SyncUtiles.h"
 
 namespace checklists {

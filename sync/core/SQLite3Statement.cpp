@@ -3,7 +3,7 @@
 #include "sync/core/SQLite3Blob.h"
 #include "sync/core/SQLite3Database.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 #include "platform/rtl/Exception.h"
 #include "sync/utils/SyncUtiles.h"
 

@@ -2,7 +2,7 @@
 
 #include "sync/core/SQLite3Statement.h"
 
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseQuery.h"
 #include "platform/rtl/Exception.h"
 
 #include <cxxabi.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseValues.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "sync/core/SyncExceptionText.h"
 
-#include "checklists/db/DatabaseExceptions.h"
+#include "db/DatabaseExceptions.h"
 #include "platform/rtl/Exception.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncTypes.h"

@@ -1,6 +1,6 @@
 #include "sync/core/SyncFullProcess.h"
 
-#include "checklists/db/DatabaseExceptions.h"
+#include "db/DatabaseExceptions.h"
 #include "platform/threads/MainThread.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncExceptionText.h"

@@ -1,6 +1,6 @@
 #include "sync/core/SyncHddIOHandler.h"
 
-#include "checklists/db/BaseUtils.h"
+#include "db/BaseUtils.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Streams.h"
 #include "sync/utils/SyncLog.h"

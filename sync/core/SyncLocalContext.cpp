@@ -1,6 +1,6 @@
 #include "sync/core/SyncLocalContext.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 
 namespace synchronisation {
 

@@ -2,8 +2,8 @@
 
 #include "sync/core/SyncLocalContext.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "platform/rtl/Exception.h"
 
 namespace synchronisation {

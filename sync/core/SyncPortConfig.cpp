@@ -1,6 +1,6 @@
 #include "sync/core/SyncPortConfig.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncValues.h"
 

@@ -1,6 +1,6 @@
 #include "sync/core/SyncSettingsTable.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncDeviceInfo.h"
 #include "sync/core/SyncPortConfig.h"

@@ -1,6 +1,6 @@
 #include "sync/library/LibraryFinalize.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/core/PictureDllHandler.h"

@@ -1,6 +1,6 @@
 #include "sync/library/LibraryStart.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Paths.h"
 #include "sync/core/AppContext.h"

@@ -3,7 +3,7 @@
 // Before the register headers, which hash with it.
 #include <QHash>
 
-#include "checklists/db/DatabaseLog.h"
+#include "db/DatabaseLog.h"
 
 #include "sync/library/LibraryState.h"
 #include "sync/register/DorvHandler.h"

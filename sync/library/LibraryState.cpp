@@ -1,6 +1,6 @@
 #include "sync/library/LibraryState.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/storages/SyncDataContextPX.h"
 
 namespace synchronisation {

@@ -2,7 +2,7 @@
 
 #include "sync/register/DorvDLLWrapper2015.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Paths.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncUtiles.h"

@@ -1,6 +1,6 @@
 #include "sync/register/DorvRegisterStore.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/utils/SyncUtiles.h"
 

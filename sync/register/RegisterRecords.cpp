@@ -2,7 +2,7 @@
 
 #include "sync/register/Wrapper.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <cstring>
 

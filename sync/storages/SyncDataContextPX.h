@@ -3,7 +3,7 @@
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncOtherContext.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "sync/storages/SyncFullDataPX.h"
 
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseQuery.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/core/SyncTreeData.h"

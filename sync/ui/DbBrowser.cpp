@@ -1,8 +1,8 @@
 #include "sync/ui/DbBrowser.h"
 
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "platform/rtl/Paths.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncLocalContext.h"

@@ -1,6 +1,6 @@
 #include "sync/ui/DebugForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/RegionalSettings.h"

@@ -2,7 +2,7 @@
 // main thread and reports each step as a row of the event log under one head row.
 #include "sync/ui/DebugForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/RegionalSettings.h"
 #include "platform/widgets/Ribbon.h"

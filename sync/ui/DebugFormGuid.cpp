@@ -2,7 +2,7 @@
 // and of every table of an app-database file.
 #include "sync/ui/DebugForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/ui/DbBrowser.h"

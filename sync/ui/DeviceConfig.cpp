@@ -1,7 +1,7 @@
 #include "sync/ui/DeviceConfig.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/TaggedReader.h"

@@ -1,7 +1,7 @@
 #include "sync/ui/GuidRepair.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/utils/SyncUtiles.h"

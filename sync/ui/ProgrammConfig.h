@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <QUuid>
 

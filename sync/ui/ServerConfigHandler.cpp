@@ -1,8 +1,8 @@
 #include "sync/ui/ServerConfigHandler.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTableEditor.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTableEditor.h"
 #include "platform/rtl/Streams.h"
 #include "platform/threads/MainThread.h"
 #include "sync/core/TaggedReader.h"

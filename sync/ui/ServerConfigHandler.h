@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 #include "platform/rtl/Exception.h"
 #include "sync/core/HttpClient.h"
 

@@ -1,7 +1,7 @@
 #include "sync/ui/SyncForm.h"
 
-#include "checklists/db/BaseUtils.h"
-#include "checklists/db/FormSaver.h"
+#include "db/BaseUtils.h"
+#include "db/FormSaver.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Paths.h"
 #include "platform/widgets/Ribbon.h"

@@ -3,7 +3,7 @@
 // in any way is taken back.
 #include "sync/ui/SyncForm.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncLocalContext.h"

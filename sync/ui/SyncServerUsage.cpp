@@ -1,6 +1,6 @@
 #include "sync/ui/SyncServerUsage.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/ui/SyncForm.h"
 
 namespace synchronisation {

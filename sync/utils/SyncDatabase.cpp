@@ -1,6 +1,6 @@
 #include "sync/utils/SyncDatabase.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Paths.h"
 
 namespace synchronisation {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/DatabaseLog.h"
+#include "db/DatabaseConfig.h"
+#include "db/DatabaseLog.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "sync/utils/SyncUtiles.h"
 
-#include "checklists/db/BaseUtils.h"
+#include "db/BaseUtils.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"

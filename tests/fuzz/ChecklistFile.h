@@ -11,8 +11,8 @@
 
 #include "FuzzSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/texts/Language.h"

@@ -1,10 +1,10 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/FormSaver.h"
+#include "db/DatabaseConfig.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseHandler.h"
+#include "db/FormSaver.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/ini/IniFile.h"

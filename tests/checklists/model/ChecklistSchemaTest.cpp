@@ -1,7 +1,7 @@
 #include "checklists/model/ChecklistSchema.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/RecordingBackend.h"
+#include "db/DatabaseHandler.h"
+#include "db/RecordingBackend.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -2,7 +2,7 @@
 // round in a circle, and rows stored after the rows below them.
 #include "RowTestFixture.h"
 
-#include "checklists/db/DatabaseExceptions.h"
+#include "db/DatabaseExceptions.h"
 #include "checklists/model/StruktureNode.h"
 
 using namespace rowtest;

@@ -3,8 +3,8 @@
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/ListInfos.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"

@@ -23,7 +23,7 @@ target_include_directories(checklists_model_sanitized PUBLIC "${CMAKE_SOURCE_DIR
 target_compile_options(checklists_model_sanitized PRIVATE ${ZOK_WARNINGS}
     ${ZOK_CHECKLISTS_SANITIZE_FLAGS})
 target_link_options(checklists_model_sanitized PUBLIC ${ZOK_CHECKLISTS_SANITIZE_FLAGS})
-target_link_libraries(checklists_model_sanitized PUBLIC checklists_db checklists_texts sync_utils
+target_link_libraries(checklists_model_sanitized PUBLIC db checklists_texts sync_utils
     platform_rtl platform_ini platform_registry platform_dialogs Qt6::Gui Qt6::Widgets)
 file(GLOB_RECURSE model_sample_files CONFIGURE_DEPENDS "${model_dir}/samples/*")
 qt_add_resources(checklists_model_sanitized "checklists_model_sanitized_samples"

@@ -3,7 +3,7 @@
 
 #include "SampleTestFixture.h"
 
-#include "checklists/db/DatabaseExceptions.h"
+#include "db/DatabaseExceptions.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/ListLayout.h"
 #include "checklists/model/SampleData.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/Language.h"
 

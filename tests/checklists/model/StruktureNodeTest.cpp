@@ -1,8 +1,8 @@
 #include "checklists/model/StruktureNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/texts/Language.h"
 
 #include "platform/rtl/DateTime.h"

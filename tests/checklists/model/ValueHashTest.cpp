@@ -1,6 +1,6 @@
 #include "checklists/model/ValueHash.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 
 #include "platform/rtl/DateTime.h"
 

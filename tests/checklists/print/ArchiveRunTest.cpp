@@ -1,7 +1,7 @@
 // Archive writing and restoring on real SQLite files, without the assistant's window: deep
 // nesting, damaged row trees, a refused commit and the leftovers of killed runs.
 #include "checklists/print/ArchiveRun.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistSchema.h"
 
 #include <QDir>

@@ -20,7 +20,7 @@ set_target_properties(checklists_print_asan_tests PROPERTIES
 target_compile_options(checklists_print_asan_tests PRIVATE ${ZOK_WARNINGS} ${print_sanitize})
 target_link_options(checklists_print_asan_tests PRIVATE ${print_sanitize})
 target_link_libraries(checklists_print_asan_tests PRIVATE
-    checklists_model checklists_texts checklists_db sync_utils platform_richtext platform_dialogs
+    checklists_model checklists_texts db sync_utils platform_richtext platform_dialogs
     platform_ini platform_rtl Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Test
     GTest::gtest GTest::gmock zok_test_main)
 zok_use_pch(checklists_print_asan_tests TEST)

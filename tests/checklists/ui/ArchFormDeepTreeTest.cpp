@@ -1,7 +1,7 @@
 // The backup assistant's restore page over an archive whose folders nest 100,000 deep: every
 // folder is shown below its parent, down to the project in the deepest one, without
 // exhausting the stack of the view that shows them.
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/print/ArchiveRun.h"
 #include "checklists/ui/ArchForm.h"
 #include "tests/checklists/model/RowTestFixture.h"

@@ -1,7 +1,7 @@
 // The backup assistant driven as a user drives it: a seeded database is written into an
 // archive and read back, with the restore tree's marks and the check rules of both trees.
 #include "checklists/ui/ArchForm.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/print/ArchiveRun.h"

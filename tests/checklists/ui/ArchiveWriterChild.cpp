@@ -2,7 +2,7 @@
 // project and list: the archive test kills this program while it writes. Prints "writing"
 // when it reaches the first of them.
 // Arguments: database file, archive file, pause in milliseconds.
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/print/ArchiveRun.h"
 
 #include <QCoreApplication>

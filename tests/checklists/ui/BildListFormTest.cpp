@@ -1,7 +1,7 @@
 // The picture list on a seeded database: which pictures each filter shows, name and date
 // order, marks, the preview and exporting the focused and the marked pictures.
 #include "checklists/ui/BildListForm.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseValues.h"
 #include "checklists/ui/PictureExport.h"
 #include "platform/dialogs/DialogService.h"
 #include "tests/checklists/model/RowTestFixture.h"

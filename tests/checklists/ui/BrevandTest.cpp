@@ -1,6 +1,6 @@
 #include "tests/checklists/ui/PageTestFixture.h"
 
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/CheckListItemNode.h"
 #include "checklists/model/ListLayoutList.h"

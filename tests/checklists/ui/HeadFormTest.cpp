@@ -1,5 +1,5 @@
 #include "checklists/ui/HeadForm.h"
-#include "checklists/db/FormSaver.h"
+#include "db/FormSaver.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/Language.h"
 #include "checklists/ui/BordersDialog.h"

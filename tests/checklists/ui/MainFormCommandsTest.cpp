@@ -1,4 +1,4 @@
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/model/StruktureNode.h"

@@ -1,4 +1,4 @@
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ListLayout.h"

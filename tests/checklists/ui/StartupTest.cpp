@@ -1,6 +1,6 @@
 #include "checklists/ui/PellixStart.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"

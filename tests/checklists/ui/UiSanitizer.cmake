@@ -15,7 +15,7 @@ zok_add_sanitized_test(checklists_ui_sanitized_tests
     LABELS ui
     SOURCES ${ui_sanitized_tests} "${CMAKE_CURRENT_LIST_DIR}/UiTestFixture.cpp"
             "${CMAKE_CURRENT_LIST_DIR}/PageTestFixture.cpp" ${ui_sanitized_sources}
-    DEPENDS checklists_model_sanitized checklists_texts checklists_db sync_utils
+    DEPENDS checklists_model_sanitized checklists_texts db sync_utils
             platform_richtext platform_spelling platform_widgets platform_dialogs
             platform_threads platform_ini platform_registry platform_rtl Qt6::Widgets
             Qt6::PrintSupport Qt6::Test ${CMAKE_DL_LIBS})

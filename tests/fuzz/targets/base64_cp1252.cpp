@@ -1,7 +1,7 @@
 // Base64 texts and Windows-1252 bytes.
 #include "../FuzzSupport.h"
 
-#include "checklists/db/BaseUtils.h"
+#include "db/BaseUtils.h"
 #include "platform/rtl/Base64.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"

@@ -1,7 +1,7 @@
 // Connection settings in their stream form and as a "serverdb.ini" section.
 #include "../FuzzSupport.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 

@@ -1,8 +1,8 @@
 // Numbers, date-times and GUIDs read from texts of files, databases and devices.
 #include "../FuzzSupport.h"
 
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FloatFormat.h"
 

@@ -5,7 +5,7 @@
 // answer of a server on this machine.
 #include "../FuzzSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/HttpClient.h"

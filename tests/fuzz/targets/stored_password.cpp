@@ -1,8 +1,8 @@
 // The stored password and the scrambled values of the connection settings.
 #include "../FuzzSupport.h"
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/MachineProtection.h"
+#include "db/DatabaseConfig.h"
+#include "db/MachineProtection.h"
 #include "platform/rtl/Base64.h"
 #include "platform/rtl/Exception.h"
 

@@ -4,8 +4,8 @@
 #include "sync/core/SyncMetaItem.h"
 #include "sync/texts/SyncLanguage.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/RecordingBackend.h"
+#include "db/DatabaseHandler.h"
+#include "db/RecordingBackend.h"
 #include "platform/rtl/Exception.h"
 
 #include <QTemporaryDir>

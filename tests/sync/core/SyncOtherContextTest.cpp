@@ -3,8 +3,8 @@
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncTypes.h"
 
-#include "checklists/db/DatabaseExceptions.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseExceptions.h"
+#include "db/DatabaseValues.h"
 #include "platform/rtl/Exception.h"
 
 #include <QTemporaryDir>

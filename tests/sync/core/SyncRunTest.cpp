@@ -1,4 +1,4 @@
-#include "checklists/db/DatabaseExceptions.h"
+#include "db/DatabaseExceptions.h"
 #include "platform/threads/MainThread.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncExceptionText.h"

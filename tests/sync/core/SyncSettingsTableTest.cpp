@@ -1,5 +1,5 @@
 #include "sync/core/SyncSettingsTable.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncDeviceInfo.h"

@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 #include "NetworkTestFixture.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Cp1252.h"
 

@@ -7,7 +7,7 @@
 #include "FakeAppPeer.h"
 #include "NetworkTestFixture.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
 #include "checklists/ui/SyncDllHandler.h"

@@ -2,9 +2,9 @@
 #include "BothWaysChanges.h"
 #include "PellixTestDatabases.h"
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseConfig.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "sync/register/DorvDLLWrapper2015.h"
 #include "sync/register/DorvRegisterStore.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <gtest/gtest.h>
 

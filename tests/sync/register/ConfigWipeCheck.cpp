@@ -5,7 +5,7 @@
 
 #include "sync/register/DorvDLLWrapper2015.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "sync/register/DorvDLLWrapper2015.h"
 #include "sync/register/Wrapper.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <gtest/gtest.h>
 

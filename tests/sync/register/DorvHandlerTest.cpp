@@ -5,7 +5,7 @@
 #include "sync/register/ProjectRegister.h"
 #include "sync/register/Wrapper.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncUtiles.h"
 

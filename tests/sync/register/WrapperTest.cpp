@@ -2,7 +2,7 @@
 #include "sync/register/RegisterLists.h"
 #include "sync/register/RegisterRecords.h"
 
-#include "checklists/db/DatabaseConfig.h"
+#include "db/DatabaseConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "BothWaysChanges.h"
 
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/storages/SyncPellixType.h"
 

@@ -1,7 +1,7 @@
 #include "PellixTestDatabases.h"
 
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/SampleData.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/storages/SyncDataContextPX.h"
 

@@ -15,7 +15,7 @@
 #include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
 
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "sync/storages/SyncDataContextPX.h"
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SQLite3Database.h"

@@ -4,8 +4,8 @@
 
 #include "PellixTestDatabases.h"
 
-#include "checklists/db/DatabaseQuery.h"
-#include "checklists/db/DatabaseTypes.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/core/SyncTypes.h"

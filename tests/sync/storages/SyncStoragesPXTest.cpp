@@ -21,7 +21,7 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
 
-#include "checklists/db/RecordingBackend.h"
+#include "db/RecordingBackend.h"
 #include "platform/rtl/Streams.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "SyncFindSupport.h"
 
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncMetaItem.h"

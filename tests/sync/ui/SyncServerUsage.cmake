@@ -4,7 +4,7 @@
 zok_add_test(sync_ui_server_usage_tests
     LABELS sync
     SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/form/usage/SyncServerUsageTest.cpp"
-        "${CMAKE_SOURCE_DIR}/tests/checklists/db/DbTestSupport.cpp"
-    DEPENDS sync_ui checklists_db)
+        "${CMAKE_SOURCE_DIR}/tests/db/DbTestSupport.cpp"
+    DEPENDS sync_ui db)
 target_include_directories(sync_ui_server_usage_tests PRIVATE
-    "${CMAKE_SOURCE_DIR}/tests/checklists/db")
+    "${CMAKE_SOURCE_DIR}/tests/db")

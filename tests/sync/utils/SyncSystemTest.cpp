@@ -1,8 +1,8 @@
 #include "sync/utils/RunCommand.h"
 #include "sync/utils/SyncDatabase.h"
 
-#include "checklists/db/DatabaseConfig.h"
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseConfig.h"
+#include "db/DatabaseHandler.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "NetworkTestFixture.h"
 #include "SocketLinkSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/NetworkSettings.h"
 #include "sync/core/SyncConnection.h"
 #include "sync/core/SyncHandler.h"

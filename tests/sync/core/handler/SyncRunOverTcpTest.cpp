@@ -6,7 +6,7 @@
 // completes the work.
 #include "RunOverTcpFixture.h"
 
-#include "checklists/db/DatabaseQuery.h"
+#include "db/DatabaseQuery.h"
 
 #include <QDir>
 

@@ -15,7 +15,7 @@
 #include "sync/ui/SyncTreeLock.h"
 #include "sync/ui/SyncTreeModel.h"
 
-#include "checklists/db/DatabaseValues.h"
+#include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NaturalCompare.h"
 

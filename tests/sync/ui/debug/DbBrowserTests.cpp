@@ -2,7 +2,7 @@
 
 #include "PellixTestDatabases.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataClassNode.h"

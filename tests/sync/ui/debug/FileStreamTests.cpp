@@ -1,7 +1,7 @@
 #include "DebugFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
-#include "checklists/db/RecordingBackend.h"
+#include "db/DatabaseHandler.h"
+#include "db/RecordingBackend.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncLocalContext.h"

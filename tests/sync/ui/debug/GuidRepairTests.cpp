@@ -1,6 +1,6 @@
 #include "DebugFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"

@@ -4,7 +4,7 @@
 
 #include "SyncFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncSettingsTable.h"
 

@@ -6,7 +6,7 @@
 
 #include "SyncFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"

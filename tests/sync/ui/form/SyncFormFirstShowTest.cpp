@@ -3,7 +3,7 @@
 // the window has reached while hidden, and only once.
 #include "SyncFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/SyncHandler.h"

@@ -3,7 +3,7 @@
 #include "SyncFormSupport.h"
 #include "SyncHeldPort.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/core/SyncHandler.h"
 #include "sync/texts/SyncLanguage.h"

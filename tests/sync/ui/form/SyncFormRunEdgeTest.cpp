@@ -8,7 +8,7 @@
 #include "SyncFakeDropbox.h"
 #include "SyncFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/core/SyncSettingsTable.h"

@@ -5,7 +5,7 @@
 #include "SyncFormSupport.h"
 #include "SyncHeldPort.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AsyncTask.h"

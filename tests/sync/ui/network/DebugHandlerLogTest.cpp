@@ -1,4 +1,4 @@
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/SyncDataContext.h"

@@ -1,6 +1,6 @@
 #include "SocketLinkSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/NetworkSettings.h"
 #include "sync/core/SyncConnection.h"

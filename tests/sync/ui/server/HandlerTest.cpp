@@ -2,7 +2,7 @@
 // certificate authority, and against transports that never send.
 #include "ServerTestSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/TaggedWriter.h"

@@ -1,7 +1,7 @@
 // The server page offscreen against a server played on 127.0.0.1.
 #include "ServerTestSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/rtl/Exception.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/texts/SyncLanguage.h"

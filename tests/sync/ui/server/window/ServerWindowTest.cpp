@@ -4,7 +4,7 @@
 #include "ServerTestSupport.h"
 #include "SyncFormSupport.h"
 
-#include "checklists/db/DatabaseHandler.h"
+#include "db/DatabaseHandler.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/core/AsyncTask.h"

@@ -1,0 +1,192 @@
+#include "DbTestSupport.h"
+
+#include "db/DatabaseHandler.h"
+#include "db/ResultRows.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace db;
+
+namespace {
+
+struct Stored
+{
+    const char *name;
+    std::function<void(TResultRows &)> append;
+    TResultRows::TKind kind;
+    QVariant value;
+};
+
+const QByteArray bytesWithZero("\0\xff", 2);
+
+std::vector<Stored> storedCases()
+{
+    const QByteArray utf8 = QStringLiteral("Ä€\U0001D11E").toUtf8();
+    return {
+        { "null", [](TResultRows &r) { r.AppendNull(); }, TResultRows::rkNull, QVariant() },
+        { "smallest integer",
+            [](TResultRows &r) { r.AppendInteger(std::numeric_limits<int64_t>::min()); },
+            TResultRows::rkInteger, QVariant(qlonglong(std::numeric_limits<int64_t>::min())) },
+        { "float", [](TResultRows &r) { r.AppendFloat(-2.5e300); }, TResultRows::rkFloat,
+            QVariant(-2.5e300) },
+        { "text beyond Latin-1",
+            [utf8](TResultRows &r) { r.AppendText(utf8.constData(), int(utf8.size())); },
+            TResultRows::rkText, QVariant(QStringLiteral("Ä€\U0001D11E")) },
+        { "empty text", [](TResultRows &r) { r.AppendText("", 0); }, TResultRows::rkText,
+            QVariant(QString(QLatin1String(""))) },
+        { "text without bytes", [](TResultRows &r) { r.AppendText(nullptr, 0); },
+            TResultRows::rkText, QVariant(QString()) },
+        { "bytes with a zero",
+            [](TResultRows &r) {
+                r.AppendBytes(bytesWithZero.constData(), int(bytesWithZero.size()));
+            },
+            TResultRows::rkBytes, QVariant(bytesWithZero) },
+        { "no bytes", [](TResultRows &r) { r.AppendBytes(nullptr, 0); }, TResultRows::rkBytes,
+            QVariant(QByteArray()) },
+        { "qlonglong variant", [](TResultRows &r) { r.AppendVariant(qlonglong(7)); },
+            TResultRows::rkInteger, QVariant(qlonglong(7)) },
+        { "double variant", [](TResultRows &r) { r.AppendVariant(0.25); }, TResultRows::rkFloat,
+            QVariant(0.25) },
+        { "empty variant", [](TResultRows &r) { r.AppendVariant(QVariant()); }, TResultRows::rkNull,
+            QVariant() },
+        { "32-bit integer variant keeps its type", [](TResultRows &r) { r.AppendVariant(5); },
+            TResultRows::rkVariant, QVariant(5) },
+        { "text variant", [](TResultRows &r) { r.AppendVariant(QStringLiteral("x")); },
+            TResultRows::rkVariant, QVariant(QStringLiteral("x")) },
+        { "SQL NULL variant", [](TResultRows &r) { r.AppendVariant(VarNull()); },
+            TResultRows::rkVariant, VarNull() },
+        { "date-time variant",
+            [](TResultRows &r) {
+                r.AppendVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 999)));
+            },
+            TResultRows::rkVariant,
+            QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 999))) },
+    };
+}
+
+void expectSame(const QVariant &actual, const QVariant &expected, const char *name)
+{
+    EXPECT_EQ(actual.typeId(), expected.typeId()) << name;
+    EXPECT_EQ(actual, expected) << name;
+    if (expected.typeId() == QMetaType::QString) {
+        EXPECT_EQ(actual.toString().isNull(), expected.toString().isNull()) << name;
+    }
+    if (expected.typeId() == QMetaType::QByteArray) {
+        EXPECT_EQ(actual.toByteArray().isNull(), expected.toByteArray().isNull()) << name;
+    }
+}
+
+} // namespace
+
+TEST(ResultRowsTest, EveryValueComesBackAsItWasAppended)
+{
+    // The same values in two rows, the second in reverse order, so that a mixed-up row or
+    // column position shows.
+    const std::vector<Stored> cases = storedCases();
+    const int n = int(cases.size());
+    TResultRows rows;
+    rows.Reset(n);
+    for (const Stored &c : cases)
+        c.append(rows);
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it)
+        it->append(rows);
+    ASSERT_EQ(rows.RowCount(), 2);
+    for (int i = 0; i < n; ++i) {
+        const Stored &c = cases[size_t(i)];
+        for (const auto &[row, column] : { std::pair { 0, i }, std::pair { 1, n - 1 - i } }) {
+            EXPECT_EQ(rows.Kind(row, column), c.kind) << c.name;
+            expectSame(rows.Value(row, column), c.value, c.name);
+            if (c.kind == TResultRows::rkText) {
+                EXPECT_EQ(rows.Text(row, column), c.value.toString()) << c.name;
+            }
+        }
+    }
+}
+
+TEST(ResultRowsTest, ALargeResultKeepsEveryRowInPlace)
+{
+    // Three columns do not divide the rows' storage blocks evenly, so rows straddle them.
+    const int rowCount = 20000;
+    TResultRows rows;
+    rows.Reset(3);
+    for (int i = 0; i < rowCount; ++i) {
+        const QByteArray text = QByteArray::number(i);
+        rows.AppendInteger(i);
+        rows.AppendText(text.constData(), int(text.size()));
+        rows.AppendFloat(i / 4.0);
+    }
+    ASSERT_EQ(rows.RowCount(), rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        ASSERT_EQ(rows.Integer(i, 0), i) << i;
+        ASSERT_EQ(rows.Text(i, 1), QString::number(i)) << i;
+        ASSERT_EQ(rows.Float(i, 2), i / 4.0) << i;
+    }
+}
+
+TEST(ResultRowsTest, SetValueReplacesOnlyItsOwnValue)
+{
+    TResultRows rows;
+    rows.Reset(2);
+    rows.AppendText("first", 5);
+    rows.AppendInteger(1);
+    rows.AppendText("second", 6);
+    rows.AppendNull();
+
+    rows.SetValue(0, 0, 42);
+    rows.SetValue(1, 1, QStringLiteral("now text"));
+    rows.SetValue(0, 1, QVariant());
+
+    expectSame(rows.Value(0, 0), QVariant(42), "edited text");
+    expectSame(rows.Value(0, 1), QVariant(), "edited integer");
+    expectSame(rows.Value(1, 0), QVariant(QStringLiteral("second")), "untouched text");
+    expectSame(rows.Value(1, 1), QVariant(QStringLiteral("now text")), "edited null");
+
+    rows.Reset(1);
+    EXPECT_EQ(rows.RowCount(), 0);
+}
+
+TEST(ResultRowsTest, SqliteValuesReadBackByTheirStorageKind)
+{
+    dbtest::SqliteFixture f;
+    TDatabaseQuery *q = f.handler->OpenSQL(
+        QStringLiteral("SELECT 5000000000, 2.5, 'Äb', '', x'00ff', x'', NULL, '12', 7 UNION ALL "
+                       "SELECT -1, 0.0, 'z', 'y', x'01', x'02', 3, '-4', 0"));
+    ASSERT_EQ(q->RecordCount(), 2);
+
+    const QVariant expected[]
+        = { qlonglong(5000000000LL), 2.5, QStringLiteral("Äb"), QString(QLatin1String("")),
+              bytesWithZero, QByteArray(), QVariant(), QStringLiteral("12"), qlonglong(7) };
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        const std::string name = "column " + std::to_string(i);
+        expectSame(q->Fields(i).Value(), expected[i], name.c_str());
+        expectSame(q->Fields(i).ValueRef(), expected[i], name.c_str());
+        EXPECT_EQ(q->FieldIsNull(i), i == 6) << name;
+    }
+    EXPECT_EQ(q->FieldAsInt64(0, 0), 5000000000LL);
+    EXPECT_THROW(q->FieldAsInt32(0, 0), EFieldException);
+    // A half goes to the even neighbour.
+    EXPECT_EQ(q->FieldAsInt64(1, 0), 2);
+    EXPECT_EQ(q->FieldAsString(2, QString()), QStringLiteral("Äb"));
+    EXPECT_EQ(q->FieldAsString(3, QStringLiteral("default")), QString(QLatin1String("")));
+    EXPECT_EQ(q->FieldAsBlob(4), bytesWithZero);
+    EXPECT_EQ(q->FieldAsInt32(6, -9), -9);
+    EXPECT_EQ(q->FieldAsInt32(7, 0), 12);
+    EXPECT_DOUBLE_EQ(q->FieldAsDouble(8, 0), 7.0);
+    EXPECT_TRUE(q->FieldAsBool(8, false));
+
+    q->Next();
+    EXPECT_EQ(q->FieldAsInt64(0, 0), -1);
+    EXPECT_FALSE(q->FieldAsBool(1, true));
+    EXPECT_EQ(q->FieldAsString(3, QString()), QStringLiteral("y"));
+    EXPECT_EQ(q->FieldAsInt32(6, -9), 3);
+    EXPECT_EQ(q->FieldAsInt32(7, 0), -4);
+    EXPECT_FALSE(q->FieldAsBool(8, true));
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+    q->Close();
+}
