@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan/shapes/OperationMode.h"
+#include "plan/shapes/ZokCadSettings.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +10,6 @@
 #include <functional>
 
 namespace plan {
-
-// The languages of the plan control's texts; the value is the entry's language id.
-enum TZokLanguagesSet : std::uint8_t { lgGerman = 0, lgEnglish = 1 };
 
 // One text of the control's language table.
 struct TLangResources

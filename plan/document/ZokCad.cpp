@@ -8,7 +8,7 @@
 namespace plan {
 
 TZokCad::TZokCad(const platform::canvas::ScreenDensity *density)
-    : FDensity(density ? density : &platform::canvas::SystemScreenDensity())
+    : TPlanShapeHost(density ? density : &platform::canvas::SystemScreenDensity())
     , FShapesOrderedList(std::make_unique<TShapeListByLayer>(this))
     , FUndoRedoStack(std::make_unique<TUndoRedoStack>(static_cast<TUndoRedoStackOwner *>(this)))
     , FLogFile(std::make_unique<TZokLogFile>(this))
@@ -131,6 +131,22 @@ void TZokCad::UndoRedoStackChanged(TUndoRedoStack *sender)
 {
     if (OnUndoRedoStackChanged)
         OnUndoRedoStackChanged(sender);
+}
+
+void TZokCad::PushPropertyChange(const QString &ACaption, TBaseShape *AShape)
+{
+    FUndoRedoStack->Push(ACaption, uaCHANGEPROPERTY, 0, 0, 0, 0, QString(), QString(), AShape,
+        AShape->FGUID, nullptr, 0, TScaleInfoEntry(), false);
+}
+
+bool TZokCad::UndoBlocked() const
+{
+    return FUndoRedoStack->Block();
+}
+
+void TZokCad::SetUndoBlocked(bool AValue)
+{
+    FUndoRedoStack->SetBlock(AValue);
 }
 
 } // namespace plan

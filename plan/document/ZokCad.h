@@ -11,6 +11,7 @@
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Layer.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/ZokCadSettings.h"
 #include "platform/canvas/Canvas.h"
@@ -45,8 +46,6 @@ struct TGroupedObjectDeleter
 {
     void operator()(TGroupedObject *AGroup) const;
 };
-
-using TArrMyShapes = QList<TBaseShape *>;
 
 // A reference line of the user: RTyp 0 is vertical at X = Value, 1 horizontal at Y = Value.
 struct TReferenceLine
@@ -103,7 +102,7 @@ struct TScrollRange
 // language table and undo history, and converts between plan metres, paper millimetres and
 // view pixels. The view widget shows it; the library converts plans with it on worker
 // threads. It owns everything it holds; the screen density provider outlives it.
-class TZokCad : public TObject, private TUndoRedoStackOwner
+class TZokCad : public TPlanShapeHost, private TUndoRedoStackOwner
 {
 public:
     // density: where the conversions read the pixels per inch; the primary screen's when
@@ -113,73 +112,6 @@ public:
     TZokCad(const TZokCad &) = delete;
     TZokCad &operator=(const TZokCad &) = delete;
 
-    // ---- Settings with their values after creation ----
-    int Version = 2015;
-    TIOBufferOptionsSet IOBuffering = ciooBufferedRead | ciooBuferredWrite;
-    std::uint8_t MeasureUnit = 0;
-    QString CurrentUserName = QStringLiteral("user");
-    double ZoomChangeFactor = 1.25;
-    TColor Color = platform::canvas::clBtnFace;
-    TColor RulerColor = 0xE9E9E9;
-    TColor MajorGridLineColor = 0xE9E9E9;
-    TColor MinorGridLineColor = 0xF7F7F7;
-    TColor SelectedShapeColor = 0xFF0000;
-    TColor ReferenceLineColor = 0x40FF00;
-    bool ShowRuler = true;
-    bool ShowReferenceLines = true;
-    bool ShowDynamicReferenceLines = false;
-    bool ShowGrid = true;
-    bool UseGrid = true;
-    bool UseObjectSnap = true;
-    TObjectSnapMode ObjectSnapMode = osmDefault;
-    double SnapWidth = 0.01; // metres
-    double ReferenceSnapeWidth = 0.1; // metres at zoom 1
-    bool ShowCrossHair = true;
-    bool ShowCenterPoint = true;
-    bool DrawOperationMode = true;
-    TKeyboardInputMode KeyboardInputMode = kimGlobal;
-    TMouseButton PanMouseButton = mbMiddle;
-    bool DirectionKeyScrolling = false;
-    bool CanDeleteShapes = true;
-    bool CanModifyPoints = true;
-    bool UseCutCopyInsertShortCuts = true;
-    bool RequireKeyDownWhenMovingObjects = false;
-    bool TextObjectSelectedCharClick = true;
-    bool ScaleProportional = false;
-    bool ScaleWalls = false;
-    bool ScaleDirectionArrow = false;
-    bool ScaleEscapeRoutes = false;
-    bool ScaleObjectsOnWalls = false;
-    bool KeepSymbolsAsGroups = false;
-    bool EnhancedWallCreationMode = false;
-    bool WallModeCreationShowHinweis = true;
-    bool DrawTransparentWallsWhenModifyWalls = false;
-    bool DrawTransparentWallsWhenClicked = false;
-    bool EscapeRouteSendBackAfterCreate = true;
-    bool StoreLastAction = true;
-    bool UseDynamicGroup = false;
-    bool EnableDynamicGroupSwitching = false;
-    bool DynamicGroupProportionalScaling = true;
-    bool AutoBemassung = false;
-    bool RatioForLineWidth = false; // pen widths follow the scale ratio as well
-    bool BlockRebuildFonts = false;
-    bool EnableOption1 = false;
-    bool FEATURE_IMPORT_FROM_EXCEL = false;
-    bool VerifySave = true;
-    int MaxUndoableActions = 20;
-    int Accuracy = 2;
-    std::uint8_t QuickMenuType = 0;
-    bool DrawOrder_ByLayer = false;
-    bool DrawDocumentFrame = false;
-    bool DrawDocumentTitle = false;
-    bool DrawTitelAfterShapes = false;
-    bool ShowFormatInfoOnDocumnet = true;
-    bool ShowTitleOnDocument = false;
-    QString DocumentTitle;
-    QString PrintWatermarkDiag;
-    QString PrintWatermarkLeft;
-    QString DisplayMessage;
-    QString ActiveLayerGUID;
     TZokCadClipboard *Clipboard = nullptr; // not owned
     // The wall set being extended by the wall tools; empty while none is.
     QString AttachWallSetGUID;
@@ -190,54 +122,11 @@ public:
     void SetDocumentModified(bool Value);
     bool FDocumentModifiedMutex = false;
 
-    TOperationMode OperationMode() const { return FOperationMode; }
+    TOperationMode OperationMode() const override { return FOperationMode; }
     void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
     TOperationMode FLastOperationMode = omNothing;
 
-    // ---- Fixed fields, default drawing attributes and default-option records ----
-    int RulerOffset = 20; // pixels of the rulers at the left and top; the page starts there
-    TColor FDisabledColor = 0xC0C0C0;
-    bool FSetSelectingAfterCreatingShapes = true;
-    std::uint8_t FDetailSaveMode = 0;
-    platform::canvas::TPen FDefaultShapePen;
-    platform::canvas::TBrush FDefaultShapeBrush;
-    platform::canvas::TFont FDefaultShapeFont;
-
-    TDefaultPenOptions DefaultPenOptions;
-    TDefaultPatternGridOptions DefaultPatternGridOptions;
-    TDefaultLineArrowOptions DefaultLineArrowOptions;
-    TStencilSettings StencilSettings;
-    TDefaultEscapeAreaOptions DefaultEscapeAreaOptions;
-    TDefaultEscapeRouteOptions DefaultEscapeRouteOptions;
-    TDefaultArrowOptions DefaultArrowOptions;
-    TDefaultBrushOptions DefaultBrushOptions;
-    TDefaultLineWidthOptions DefaultLineWidthOptions;
-    TDefaultBSPropertiesOptions DefaultBSPropertiesOptions;
-    TDefaultLineStyleOptions DefaultLineStyleOptions;
-    TDefaultSchraffurOptions DefaultSchraffurOptions;
-    TDefaultGraphicObjectOptions DefaultGraphicObjectOptions;
-    TDefaultStairwayOptions DefaultStairwayOptions;
-    TDefaultDimensionOptions DefaultDimensionOptions;
-    TDefaultArcOptions DefaultArcOptions;
-    TDefaultWindowOptions DefaultWindowOptions;
-    TDefaultDoorOptions DefaultDoorOptions;
-    TDefaultWallOptions DefaultWallOptions;
-    TDefaultDirectionArrowOptions DefaultDirectionArrowOptions;
-    TDefaultMarkerLineSettings DefaultMarkerLineSettings;
-    TDefaultFontOptions DefaultFontOptions;
-    TDefaultMiscOptions DefaultMiscOptions;
-    TDefaultFillOptions DefaultFillOptions;
-    TDefaultTableOptions DefaultTableOptions;
-    TFrameSettings FrameSettings;
-    TTitleSettings TitleSettings;
-    TUserDefinedExtendedOptions UserDefExtended;
-    TPerformanceInformation PerformanceInformation;
-    TBackUpDefaultSettings FBackUpDefaultSettings;
-    double FAvgDrawingTimeSum = 0;
-    int FAvgDrawingTimeCnt = 0;
-
     // ---- The document (shapes, layers and working lists; the control owns them) ----
-    TArrMyShapes Shapes; // drawing order: index 0 lies at the bottom
     TArrLayers Layers;
     TArrLayers _impLayers;
     QList<TReferenceLine> ReferenceLines;
@@ -245,7 +134,6 @@ public:
     TArrIntList FOrderedSymbolList;
     QList<TSelectedPointsListItem> FSelectedPointsList;
     TArrMyShapes OperationShapes; // working copies; each RefShape is its source
-    QList<TArrSchraffur> FSchraffLibrary;
     TArrMyPoint FWallIntersectionPoints;
     TArrMyPoint FWallCreateSnapPts;
     TArrMyShapes ClipboardShapes;
@@ -258,21 +146,10 @@ public:
     TBaseShape *FTempDrawObject = nullptr;
     TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
 
-    int FSelectedIDCtr = 0;
     bool FShapesCountEventMutex = false;
-    bool FSelectionEventMutex = false;
-    bool FTriggerVisibilityCheck = true;
     bool FLockDrawing = false;
-    bool FINPDFPRINTINGMODE = false;
-    QString CurrKeyInp;
-    QString KeyInpX;
-    QString KeyInpY;
-    bool KeyInpWallClear = false;
-    int CurKeyboardInputMode = 0;
     TMyPoint moveInitPtTopLeft;
     TMyPoint moveInitPtBottomRight;
-    // Where the next rubber-band segment starts while a shape is drawn point by point.
-    TMyPoint LastClickedPoint;
 
     // Appends a shape the control then owns; returns its index.
     int AddShape(TBaseShape *AShape);
@@ -280,8 +157,7 @@ public:
     // without a class.
     TBaseShape *AddShape(TShapeObject AShapeType, const QList<TMyPoint> &APoints);
     // A new GUID in its 38-character registry form: braces, upper-case hexadecimal digits.
-    QString GetNewGUID() const;
-    int GetNextSelectionID() { return ++FSelectedIDCtr; }
+    QString GetNewGUID() const override;
     TBaseShape *GetShape(int aID) const { return Shapes.at(aID); }
     int GetShapeID(const TBaseShape *AShape) const;
     static int GetShapeID(const QString &AGUID, const TArrMyShapes &AShapeArray);
@@ -330,8 +206,7 @@ public:
 
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
-    TBaseShape *NewShape(int AShapeType);
-    TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }
+    TBaseShape *NewShape(int AShapeType) override;
 
     // ---- Deleting and clearing ----
     // Deletes a top-level shape with an undo step; nothing for the container being edited.
@@ -364,7 +239,7 @@ public:
     TLayer *AddLayer(TArrLayers &ALayers, const QString &AName, const QString &FGUID);
     TLayer *AddLayer(
         TArrLayers &ALayers, const QString &AName, bool AIgnoreSettings, const QString &FGUID);
-    TLayer *GetLayerByGUID(const QString &AGUID) const;
+    TLayer *GetLayerByGUID(const QString &AGUID) const override;
     TLayer *GetLayerByName(const QString &AName) const;
     int CountObjectsFromLayer(const TLayer *ALayer) const;
     void SelectAllObjectsFromLayer(const TLayer *ALayer);
@@ -374,7 +249,6 @@ public:
     // ---- Events ----
     TNotifyEvent OnShapesCountChanged;
     TNotifyEvent OnModifiedDocumentChanged;
-    TNotifyEvent OnSelectionChanged;
     TNotifyEvent OnZoomFactorChanged;
     TNotifyEvent OnUndoRedoStackChanged;
     TNotifyEvent OnClipboardChanged;
@@ -447,11 +321,6 @@ public:
     void SetHeaderValues(const TPlanHeader &AHeader);
     void BackUpDefaultSettings();
     void RestoreDefaultSettings();
-    // The folder (with trailing separator) and name of the plan file last opened.
-    QString FBasePath;
-    QString FBaseFile;
-    // How deep shapes are being read inside shapes (see TShapeReadNesting).
-    int FShapeReadDepth = 0;
 
     // ---- Device format of the apps ----
     void SaveTagFile(platform::rtl::TStream &AStream, const TTaggedOptions &Options);
@@ -465,8 +334,6 @@ public:
     void LoadLayers(TArrLayers &ArrLayers, TTaggedReader &AFile);
     void LoadRLines(TTaggedReader &AFile);
     void LoadShapes(TTaggedReader &AFile);
-    // A shape from the block that holds its type code (see TBaseShape::LoadShapeFromFile).
-    std::unique_ptr<TBaseShape> LoadShapeFromFile(TTaggedReader &AReader);
     // Empties the plan, puts the header back to the values of a new control and reads the
     // plan file or device file at the stream's position. Returns whether a plan was read;
     // false for another kind of stream and a plan file that Version refuses.
@@ -479,14 +346,12 @@ public:
     void UpdateAllXRefs(bool) { }
 
     // ---- Language table ----
-    TZokLanguagesSet Language() const { return FLanguage; }
-    void SetLanguage(TZokLanguagesSet Value) { FLanguage = Value; }
     const TArrLangResources &LangResources() const { return FLangResources; }
     void FillLangResources();
     void AddLangEntry(int ALID, const QString &AKey, const QString &AText);
     // The text of a key in the current language, ADefault when the key has none there.
     // Keys compare exactly, case and all.
-    QString GetLangText(const QString &AKey, const QString &ADefault) const;
+    QString GetLangText(const QString &AKey, const QString &ADefault) const override;
     // The caption of a tool in the current language; empty for working states.
     QString OperationModeToString(TOperationMode AOperationMode) const;
     TOperationMode GetLastOperation(QString &ADescription) const;
@@ -495,64 +360,40 @@ public:
     TUndoRedoStack &UndoRedoStack() { return *FUndoRedoStack; }
     const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
     // The error dump that shapes hand their drawing failures to.
-    TZokLogFile &LogFile() { return *FLogFile; }
+    TZokLogFile &LogFile() override { return *FLogFile; }
     // Gives the error dump its folder and the plan's name; the only way it gets a file.
-    void SetErrorDumpFile(const QString &ADirectory, const QString &APlanName)
-    {
-        FLogFile->Initialize(ADirectory, APlanName);
-    }
+    // The plan files give it the writer of its plan copy (ZokCadPlanFile.cpp).
+    void SetErrorDumpFile(const QString &ADirectory, const QString &APlanName);
+    // The undo steps and block that shapes ask for.
+    void PushPropertyChange(const QString &ACaption, TBaseShape *AShape) override;
+    bool UndoBlocked() const override;
+    void SetUndoBlocked(bool AValue) override;
 
     // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
     // gives (straight for tiny bulges or segments).
     void LineToWithBulge(platform::canvas::TCanvas &ACanvas, double X1, double Y1, double X2,
-        double Y2, double ABulge);
+        double Y2, double ABulge) override;
     // The grey label with white text that hints show beside the cursor (mode 0: two boxes
     // from (X, Y) down; mode 1: one box centred on it).
     void DrawInfoLabel(const QString &AText1, const QString &AText2,
-        platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode);
+        platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode) override;
 
-    // ---- View geometry ----
-    // The density the conversions read, on every call.
-    int PixelsPerInch() const { return FDensity->PixelsPerInch(); }
+    // ---- View geometry (the conversions are those of TPlanViewGeometry) ----
     void SetScreenDensity(const platform::canvas::ScreenDensity &density);
 
-    float Zoom() const { return FZoom; }
     // Clamps to 0.01 .. 400000; a value that is not a number keeps the zoom. Keeps the view
     // centre in pmExtern and reports the change.
     void SetZoom(float Value);
     // The wheel's zoom step: the plan point under the mouse (wrldPt) keeps its pixel unless
     // the panning mode is pmIntern or the scroll range ends.
     void SetZoomKeepingPoint(float Value);
-    float Ratio() const { return FRatio; }
     // Stores a positive finite scale denominator; any other value keeps the ratio.
     void SetRatio(float Value);
-    TPoint TopLeft() const { return FTopLeft; }
     void SetTopLeft(int ALeft, int ATop);
     void CenterOnPoint(const TMyPoint &APoint);
     TMyPoint GetCenterPoint() const;
     TPanningMode PanningMode() const { return FPanningMode; }
     void SetPanningMode(TPanningMode Value) { FPanningMode = Value; }
-
-    // Plan metres to view pixels and back; only X and Y of the result are set. Results that
-    // do not fit a Single saturate at its largest finite value.
-    TMyPoint DrawPointFromLogical(const TMyPoint &APoint) const;
-    TMyPoint DrawPointFromLogical(const TMySPoint &APoint) const;
-    TMyPoint LogicalFromDrawPoint(const TMyPoint &APoint) const;
-    double GetPixelFromMeter(double AMeter) const;
-    double GetMeterFromPixel(double APixel) const;
-    double GetMeterFromPixelFZ(double APixel, double AZoom) const;
-    double GetPixelFromMeterWithoutRatio(double AMeter) const;
-    double GetFontSizeFromMeterWithoutRatio(
-        platform::canvas::TCanvas &ACanvas, double AMeter) const;
-    double GetMilimeterFromPixel(
-        double APixel, platform::canvas::TCanvas &ACanvas, bool AFlag) const;
-    double GetMilimeterFromMeter(double AValue) const;
-    // Integer results round halves to even and saturate at +-2^27 pixels.
-    int GetPixelFromMilimeter(double AMilimeter) const;
-    int GetFontSize(double AFontSizeMM, platform::canvas::TCanvas &ACanvas, bool APrint) const;
-    int GetLineWidth(double ALineWidthMM, platform::canvas::TCanvas &ACanvas, bool APrint) const;
-    int GetLineWidthFZ(double ALineWidthMM, platform::canvas::TCanvas &ACanvas, double AZoom) const;
-    double GetZoomReferenceSnapWidth() const;
 
     // Page, in paper millimetres.
     int GetPageWidth() const { return FPageWidth; }
@@ -565,10 +406,9 @@ public:
     TPrinterOrientation Orientation() const { return FOrientation; }
     void SetOrientation(TPrinterOrientation Value);
 
-    // The control's client size in pixels, the scroll bars and the buffer sizes that follow
-    // from them (UpdatePageExtent); the view sets the size when it is resized.
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
+    // The control's client size in pixels (Width, Height), the scroll bars and the buffer
+    // sizes that follow from them (UpdatePageExtent); the view sets the size when it is
+    // resized.
     void SetClientSize(int AWidth, int AHeight);
     int GetScrollBarSize() const { return FPreviewLoadingMode ? 0 : 17; }
     bool PreviewLoadingMode() const { return FPreviewLoadingMode; }
@@ -597,16 +437,10 @@ public:
     bool FastDrawing() const { return FFastDrawing; }
     TRenderQuality RenderQuality() const { return FRenderQuality; }
     void SetRenderQuality(TRenderQuality Value) { FRenderQuality = Value; }
-    TColor WorkspaceColor() const { return FWorkspaceColor; }
     // Also sets the colour in which colour index 7 is drawn.
     void SetWorkspaceColor(TColor AColor);
-    TColor Layer7Color() const { return FLayer7Color; }
-    TColor GetWorkspaceContrastColor() const;
     double GetDefaultWallThickness() const;
     bool CanUseWallCreationMode() const;
-    // The control's canvas (metrics only until the view gives it a surface), at the current
-    // density.
-    platform::canvas::TCanvas &GetCanvas();
 
     // ---- Painting (ZokCadPaint.cpp) ----
     // The paint cycle: draws the plan into the back buffer and copies it onto the control's
@@ -626,14 +460,12 @@ public:
     void DrawNoteMarkers(platform::canvas::TCanvas &ACanvas, bool APrint);
     // ---- Note pins (ZokCadNoteMarkers.cpp) ----
     // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
-    void FadeBackBitmap(platform::canvas::TCanvas &ACanvas);
+    void FadeBackBitmap(platform::canvas::TCanvas &ACanvas) override;
     // The back buffer's width in pixels (0 before the first paint).
-    int BackBitmapWidth() const { return FBackImage.width(); }
+    int BackBitmapWidth() const override { return FBackImage.width(); }
     // Makes the note the only active one and fires OnShowNote with it; null or a shape
     // outside the plan leaves all notes inactive and fires nothing.
     void SetActiveNote(TBaseShape *ANote);
-    // The picture of a note marker; none is loaded, so markers show only their box and frame.
-    std::shared_ptr<const platform::canvas::TBitmap> FNoteObjectGraphic;
     void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);
@@ -688,15 +520,8 @@ public:
     void SPointsToScreen(
         const TArrMySPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
 
-    int FPaintMode = 0; // 0 full quality, 1 quick
     bool FPainted = false;
     int DrawSelCount = 0;
-    // The editor's snapped mouse point in plan metres; the length label follows it while a
-    // vertex moves.
-    TMyPoint FSnapPt;
-    // The list the CAD export reads after a shape has added its primitives.
-    TExportUtils ExportUtil;
-    bool FDRAWMODE_WITHOUTCANVAS = false;
     // Whether the view has the keyboard focus (the focus frame of the page).
     bool Focused() const { return FFocused; }
     void SetFocused(bool AValue) { FFocused = AValue; }
@@ -721,13 +546,6 @@ private:
     void FreeUndoSnapshot(TBaseShape *snapshot) noexcept override;
     void UndoRedoStackChanged(TUndoRedoStack *sender) override;
 
-    // A double stored as Single; values beyond its range saturate at its largest finite one.
-    static float toSingle(double value)
-    {
-        // Written so that a value that is not a number stays one.
-        constexpr double maxSingle = std::numeric_limits<float>::max();
-        return float(std::max(std::min(value, maxSingle), -maxSingle));
-    }
     void storeZoom(float value);
     // Saving and loading steps shared by both formats (ZokCadPlanFile.cpp).
     void BeginSaving();
@@ -755,25 +573,15 @@ private:
     void freeShape(TBaseShape *AShape) noexcept;
     void removeShapeAt(int aID, bool AWithUndo);
 
-    const platform::canvas::ScreenDensity *FDensity;
-    TZokLanguagesSet FLanguage = lgGerman;
     TArrLangResources FLangResources;
     TOperationMode FOperationMode = omNothing;
     bool FSaving = false;
     bool FDocumentModified = false;
 
-    float FZoom = 1.0f;
-    float FRatio = 1.0f;
-    // (Ratio / Zoom) x 25.4, the divisor of the plan-to-pixel conversion; kept by the zoom
-    // and ratio setters.
-    double FPaperScale = 25.4;
-    TPoint FTopLeft { 0, 0 };
     int FPageWidth = 420;
     int FPageHeight = 297;
     TPrinterOrientation FOrientation = poLandscape;
     TPanningMode FPanningMode = pmNone;
-    int FWidth = 0;
-    int FHeight = 0;
     bool FPreviewLoadingMode = false;
     TScrollRange FHorzScroller;
     TScrollRange FVertScroller;
@@ -784,10 +592,7 @@ private:
     TDrawingMode FDrawingMode = dmAuto;
     bool FFastDrawing = false;
     TRenderQuality FRenderQuality = rqHigh;
-    TColor FWorkspaceColor = 0xFFFFFF;
-    TColor FLayer7Color = 0x000000;
 
-    mutable platform::canvas::TCanvas FCanvas; // metrics only; conversions pass it along
     void setHQPaintTimer(bool AEnabled);
     void paintSteps();
     void reportPaintFailure(const char *AWhere, const QString &AMessage);
@@ -824,21 +629,5 @@ public:
 private:
     TZokCad &FCad;
 };
-
-// Inline: every point that is drawn or hit-tested goes through it. Computed in double
-// precision in this order, so that pixels come out as the plans were always drawn.
-inline TMyPoint TZokCad::DrawPointFromLogical(const TMySPoint &APoint) const
-{
-    const double ppi = PixelsPerInch();
-    TMyPoint result;
-    result.X = toSingle((double(APoint.X) * 1000 * ppi) / FPaperScale - FTopLeft.x() + RulerOffset);
-    result.Y = toSingle((double(APoint.Y) * 1000 * ppi) / FPaperScale - FTopLeft.y() + RulerOffset);
-    return result;
-}
-
-inline TMyPoint TZokCad::DrawPointFromLogical(const TMyPoint &APoint) const
-{
-    return DrawPointFromLogical(TMySPoint { APoint.X, APoint.Y });
-}
 
 } // namespace plan

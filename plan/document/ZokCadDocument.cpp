@@ -13,6 +13,11 @@
 
 namespace plan {
 
+void TGroupedObjectDeleter::operator()(TGroupedObject *AGroup) const
+{
+    delete AGroup;
+}
+
 int TZokCad::AddShape(TBaseShape *AShape)
 {
     SetDocumentModified(true);

@@ -12,31 +12,8 @@ namespace plan {
 
 namespace {
 
-// Integer pixels saturate here: far beyond any screen or bitmap, yet sums of a few of them
-// still fit an int.
-constexpr double pixelLimit = 134217728.0; // 2^27
-constexpr float maxZoom = 400000.0f;
-constexpr float minZoom = 0.01f;
 // The largest size a window can have.
 constexpr int maxClientSize = (1 << 24) - 1;
-
-// Rounds half to even; pixels beyond the limit saturate, and a value that is not a number
-// (no pixel at all) gives 0.
-int roundPixel(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return int(platform::rtl::Round(std::clamp(value, -pixelLimit, pixelLimit)));
-}
-
-// A zoom given to a conversion: the values the zoom setter would clamp to a bound are
-// replaced by that bound; one that is not a number by the control's zoom.
-double usableZoom(double zoom, float current)
-{
-    if (std::isnan(zoom))
-        return current;
-    return std::clamp(zoom, double(minZoom), double(maxZoom));
-}
 
 struct PageSize
 {
@@ -97,92 +74,6 @@ void TScrollRange::SetPosition(int value)
 void TZokCad::SetScreenDensity(const platform::canvas::ScreenDensity &density)
 {
     FDensity = &density;
-}
-
-// ---- Conversions. Each is computed in double precision in the order written, so that
-// pixels come out the same as the plans were drawn with. The plan-to-pixel one is inline.
-
-TMyPoint TZokCad::LogicalFromDrawPoint(const TMyPoint &APoint) const
-{
-    const double ppi = PixelsPerInch();
-    const double ratio = double(FRatio) / double(FZoom);
-    const float tx = toSingle(double(APoint.X) + FTopLeft.x() - RulerOffset);
-    const float ty = toSingle(double(APoint.Y) + FTopLeft.y() - RulerOffset);
-    TMyPoint result;
-    result.X = toSingle(double(tx) / ppi * ratio * 25.4 / 1000);
-    result.Y = toSingle(double(ty) / ppi * ratio * 25.4 / 1000);
-    return result;
-}
-
-double TZokCad::GetPixelFromMeter(double AMeter) const
-{
-    return AMeter * 1000 * PixelsPerInch() / FPaperScale;
-}
-
-double TZokCad::GetMeterFromPixel(double APixel) const
-{
-    return APixel / PixelsPerInch() * (double(FRatio) / double(FZoom)) * 25.4 / 1000;
-}
-
-double TZokCad::GetMeterFromPixelFZ(double APixel, double AZoom) const
-{
-    const double zoom = usableZoom(AZoom, FZoom);
-    return APixel / PixelsPerInch() * (double(FRatio) / zoom) * 25.4 / 1000;
-}
-
-double TZokCad::GetPixelFromMeterWithoutRatio(double AMeter) const
-{
-    return AMeter * 1000 * PixelsPerInch() / ((1 / double(FZoom)) * 25.4);
-}
-
-double TZokCad::GetFontSizeFromMeterWithoutRatio(platform::canvas::TCanvas &, double AMeter) const
-{
-    return GetPixelFromMeterWithoutRatio(AMeter);
-}
-
-double TZokCad::GetMilimeterFromPixel(double APixel, platform::canvas::TCanvas &, bool) const
-{
-    return APixel * (1 / double(FZoom)) * 25.4 / PixelsPerInch();
-}
-
-double TZokCad::GetMilimeterFromMeter(double AValue) const
-{
-    return GetMilimeterFromPixel(GetPixelFromMeter(AValue), FCanvas, false);
-}
-
-int TZokCad::GetPixelFromMilimeter(double AMilimeter) const
-{
-    return roundPixel(AMilimeter * PixelsPerInch() / ((1 / double(FZoom)) * 25.4));
-}
-
-int TZokCad::GetFontSize(double AFontSizeMM, platform::canvas::TCanvas &ACanvas, bool APrint) const
-{
-    const double ppi = PixelsPerInch();
-    const int n = roundPixel(GetFontSizeFromMeterWithoutRatio(ACanvas, AFontSizeMM / 1000));
-    if (APrint)
-        return -platform::rtl::MulDiv(n, 96, 72);
-    const int d = roundPixel(ppi / 96 * 72);
-    const int h = -platform::rtl::MulDiv(n, ACanvas.Font().PixelsPerInch(), d);
-    return h == 0 ? 1 : h;
-}
-
-int TZokCad::GetLineWidth(double ALineWidthMM, platform::canvas::TCanvas &, bool) const
-{
-    double f = 1 / double(FZoom);
-    if (RatioForLineWidth)
-        f = (1 / double(FZoom)) * (double(FRatio) / 100);
-    return roundPixel(ALineWidthMM * PixelsPerInch() / (f * 25.4));
-}
-
-int TZokCad::GetLineWidthFZ(double ALineWidthMM, platform::canvas::TCanvas &, double AZoom) const
-{
-    const double zoom = usableZoom(AZoom, FZoom);
-    return roundPixel(ALineWidthMM * PixelsPerInch() / ((1 / zoom) * 25.4));
-}
-
-double TZokCad::GetZoomReferenceSnapWidth() const
-{
-    return FZoom > 0 ? ReferenceSnapeWidth / double(FZoom) : ReferenceSnapeWidth;
 }
 
 // ---- Page
@@ -392,11 +283,6 @@ void TZokCad::SetWorkspaceColor(TColor AColor)
     FLayer7Color = GetWorkspaceContrastColor();
 }
 
-TColor TZokCad::GetWorkspaceContrastColor() const
-{
-    return ColorLightness(FWorkspaceColor) < 0.5 ? TColor(0xFFFFFF) : TColor(0);
-}
-
 double TZokCad::GetDefaultWallThickness() const
 {
     return DefaultWallOptions.UseOptions ? DefaultWallOptions.Width : 0.365;
@@ -405,12 +291,6 @@ double TZokCad::GetDefaultWallThickness() const
 bool TZokCad::CanUseWallCreationMode() const
 {
     return AttachWallSetGUID.isEmpty();
-}
-
-platform::canvas::TCanvas &TZokCad::GetCanvas()
-{
-    FCanvas.SetPixelsPerInch(PixelsPerInch());
-    return FCanvas;
 }
 
 } // namespace plan

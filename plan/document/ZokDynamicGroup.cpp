@@ -8,7 +8,7 @@
 
 namespace plan {
 
-TZokDynamicGroup::TZokDynamicGroup(TZokCad *AOwner)
+TZokDynamicGroup::TZokDynamicGroup(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     OperationMark(0).Position = -1;
@@ -35,7 +35,7 @@ void TZokDynamicGroup::UpdateFromSelection()
     // The frame starts from the first counted shape, not from a fixed range, so that a
     // selection anywhere in the plan (beyond 10 km too) gets its frame.
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    if (TZokCad *cad = Owner()) {
+    if (TPlanShapeHost *cad = Owner()) {
         for (const TBaseShape *shape : std::as_const(cad->Shapes)) {
             if (!shape->Selected() || ShapeTypeOf(shape) == soNoteObject)
                 continue;

@@ -10,7 +10,7 @@ namespace plan {
 class TZokDynamicGroup : public TBaseShape
 {
 public:
-    explicit TZokDynamicGroup(TZokCad *AOwner);
+    explicit TZokDynamicGroup(TPlanShapeHost *AOwner);
 
     void Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCenterPoint,
         bool AQuickDraw, bool APrint, bool DoNotMove, bool APerformBBOXVisCheck) override;

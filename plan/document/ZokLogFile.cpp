@@ -12,10 +12,8 @@
 #include <QStringList>
 
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <sys/sysinfo.h>
-#include <typeinfo>
 
 namespace plan {
 
@@ -82,19 +80,6 @@ private:
 };
 
 } // namespace
-
-QString ShapeClassName(const TBaseShape *AShape)
-{
-    if (!AShape)
-        return QString();
-    const char *mangled = typeid(*AShape).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
-    return colon >= 0 ? name.mid(colon + 2) : name;
-}
 
 TZokLogFile::TZokLogFile(TZokCad *AOwner)
     : FOwner(AOwner)
@@ -195,7 +180,7 @@ void TZokLogFile::BackUP()
 {
     if (FBackUpSaved || !FEnabled)
         return;
-    if (FOwner) {
+    if (FOwner && FBackUpWriter) {
         TZokCad &cad = *FOwner;
         const qsizetype dot = FFullFileName.lastIndexOf(QLatin1Char('.'));
         const QString backupName
@@ -206,7 +191,7 @@ void TZokLogFile::BackUP()
         TFlagRestore lockDrawing(cad.FLockDrawing, true);
         TFlagRestore keepModified(cad.FDocumentModifiedMutex, true);
         try {
-            cad.SaveToFileRAW(backupName, QString());
+            FBackUpWriter(backupName);
         } catch (...) {
             // An emergency copy that cannot be written is simply not there.
         }

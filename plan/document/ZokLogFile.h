@@ -1,10 +1,14 @@
 #pragma once
 
+#include "plan/shapes/ShapeErrorLog.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 namespace plan {
 
@@ -17,7 +21,7 @@ class TZokCad;
 // file is opened and closed for every line, in Windows-1252 with CR LF line ends, so that a
 // crash right after a line still leaves it on disk. Nothing here ever raises except
 // Handle_DrawEx, which raises on purpose.
-class TZokLogFile
+class TZokLogFile : public TShapeErrorLog
 {
 public:
     // AOwner may be null: the dump then has no plan details and no backup.
@@ -29,16 +33,20 @@ public:
     void Initialize(const QString &ADirectory, const QString &APlanName);
     // Appends one line (with the header first when the file is new); file errors are
     // swallowed.
-    void Log(const QString &AText);
+    void Log(const QString &AText) override;
     // The shape's diagnostic lines, each as a line of its own.
     void DumpShape(const TBaseShape *AShape);
-    // Saves the plan once beside the dump (same name, ".zokcad"). While the log is disabled
-    // there is no dump and so no place for a copy: nothing is saved, and the one backup is
-    // kept for a failure after Initialize.
+    // Saves the plan once beside the dump (same name, ".zokcad") through the backup writer.
+    // While the log is disabled there is no dump and so no place for a copy: nothing is
+    // saved, and the one backup is kept for a failure after Initialize.
     void BackUP();
+    // Writes the plan to the file named; the plan files install it (TZokCad::SetErrorDumpFile).
+    // Without one the backup is not written.
+    using TBackUpWriter = std::function<void(const QString &AFileName)>;
+    void SetBackUpWriter(TBackUpWriter AWriter) { FBackUpWriter = std::move(AWriter); }
     // Records the failure with a dump of the shape, saves the one backup and raises a new
     // exception that carries the message, so the caller's drawing ends as it would have.
-    [[noreturn]] void Handle_DrawEx(const std::exception &E, const TBaseShape *AObject);
+    [[noreturn]] void Handle_DrawEx(const std::exception &E, const TBaseShape *AObject) override;
 
     bool Enabled() const { return FEnabled; }
     const QString &FullFileName() const { return FFullFileName; }
@@ -62,10 +70,7 @@ private:
     QString FPlanName;
     platform::rtl::TDateTime FInitTime = 0;
     bool FBackUpSaved = false;
+    TBackUpWriter FBackUpWriter;
 };
-
-// The class name of a plan object as the dump writes it: the C++ class name without its
-// namespace ("TPolyAngle"); empty for null.
-QString ShapeClassName(const TBaseShape *AShape);
 
 } // namespace plan

@@ -331,18 +331,6 @@ void TZokCad::LoadRLines(TTaggedReader &AFile)
     }
 }
 
-std::unique_ptr<TBaseShape> TZokCad::LoadShapeFromFile(TTaggedReader &AReader)
-{
-    TShapeReadNesting nesting(FShapeReadDepth);
-    const std::uint16_t code = AReader.ReadUInt16();
-    std::unique_ptr<TBaseShape> shape = TBaseShape::NewShapeForReading(*this, code);
-    if (shape) {
-        shape->LoadFile(AReader);
-        shape->CompleteReadIdentity();
-    }
-    return shape;
-}
-
 void TZokCad::LoadShapes(TTaggedReader &AFile)
 {
     const std::int32_t s = AFile.ReadInt32();

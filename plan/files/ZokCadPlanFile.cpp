@@ -279,6 +279,13 @@ void TZokCad::SaveVerifyCode(TStream &AFileStream)
     writeInt(AFileStream, idTrailer, PlanMagic);
 }
 
+void TZokCad::SetErrorDumpFile(const QString &ADirectory, const QString &APlanName)
+{
+    FLogFile->Initialize(ADirectory, APlanName);
+    FLogFile->SetBackUpWriter(
+        [this](const QString &AFileName) { SaveToFileRAW(AFileName, QString()); });
+}
+
 void TZokCad::SaveToFileRAW(const QString &AFileName, const QString &ASaveLogFile)
 {
     if (FSaving)

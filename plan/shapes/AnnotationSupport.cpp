@@ -1,7 +1,7 @@
 #include "plan/shapes/AnnotationSupport.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/RegionalSettings.h"
 
@@ -19,19 +19,19 @@ double RoundDecimalsHalfAway(double AValue, int ADecimals)
     return std::round(scaled) / factor;
 }
 
-QString AccuracyText(const TZokCad &ACad, double AValue)
+QString AccuracyText(const TPlanShapeHost &ACad, double AValue)
 {
     return platform::rtl::FloatToStr(
         RoundDecimalsHalfAway(AValue, ACad.Accuracy), platform::rtl::RegionalSettings());
 }
 
 double PaperMillimetresInMetres(
-    TZokCad &ACad, double AMillimetres, platform::canvas::TCanvas &ACanvas, bool APrint)
+    TPlanShapeHost &ACad, double AMillimetres, platform::canvas::TCanvas &ACanvas, bool APrint)
 {
     return ACad.GetMeterFromPixel(std::abs(ACad.GetFontSize(AMillimetres, ACanvas, APrint)));
 }
 
-TPoint PixelOf(const TZokCad &ACad, const TMyPoint &APoint)
+TPoint PixelOf(const TPlanShapeHost &ACad, const TMyPoint &APoint)
 {
     return MyPointToPoint(ACad.DrawPointFromLogical(APoint));
 }

@@ -5,7 +5,7 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
@@ -64,7 +64,7 @@ struct TXY
 
 } // namespace
 
-TArc::TArc(TZokCad *AOwner)
+TArc::TArc(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;
@@ -210,7 +210,7 @@ void TArc::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t AD
     ACanvas.Brush().Style = TBrushStyle::bsClear;
     if (Points.isEmpty())
         return;
-    const TZokCad &cad = *FOwner;
+    const TPlanShapeHost &cad = *FOwner;
     const TMyPoint &c = Points[0];
     const QPointF tl = ViewPixelD(cad, double(c.X) - FRadiusX, double(c.Y) - FRadiusY);
     const QPointF rb = ViewPixelD(cad, double(c.X) + FRadiusX, double(c.Y) + FRadiusY);

@@ -11,7 +11,7 @@ namespace plan {
 class TArc : public TBaseShape
 {
 public:
-    explicit TArc(TZokCad *AOwner);
+    explicit TArc(TPlanShapeHost *AOwner);
 
     // The arc from its centre, radii and start and end angle (degrees, counterclockwise on
     // the screen).

@@ -1,9 +1,9 @@
 #include "plan/shapes/BaseShape.h"
 
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
 #include "plan/shapes/Layer.h"
+#include "plan/shapes/PlanShapeHost.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/Exception.h"
@@ -25,7 +25,7 @@ constexpr TColor maxPlainColor = 0xFFFFFF;
 // worker threads too).
 thread_local bool identityLeftToRecords = false;
 
-QString defaultName(const TZokCad &cad, qsizetype index)
+QString defaultName(const TPlanShapeHost &cad, qsizetype index)
 {
     return (cad.Language() == lgGerman ? QStringLiteral("Objekt ") : QStringLiteral("Object "))
         + QString::number(index);
@@ -33,7 +33,7 @@ QString defaultName(const TZokCad &cad, qsizetype index)
 
 } // namespace
 
-TBaseShape::TBaseShape(TZokCad *AOwner)
+TBaseShape::TBaseShape(TPlanShapeHost *AOwner)
     : FOwner(AOwner)
 {
     if (!FOwner)
@@ -62,7 +62,7 @@ TBaseShape::TBaseShape(TZokCad *AOwner)
     }
 }
 
-std::unique_ptr<TBaseShape> TBaseShape::NewShapeForReading(TZokCad &ACad, int AShapeType)
+std::unique_ptr<TBaseShape> TBaseShape::NewShapeForReading(TPlanShapeHost &ACad, int AShapeType)
 {
     // Only the outermost shape the control makes next defers; shapes its constructor or
     // its records make are complete at once.
@@ -90,7 +90,7 @@ TBaseShape::~TBaseShape() = default;
 
 void TBaseShape::Create()
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     if (cad.DefaultPenOptions.UseOptions) {
         if (cad.DefaultPenOptions.ColorIndex != 0)
             SetColorIndex(cad.DefaultPenOptions.ColorIndex);
@@ -508,9 +508,8 @@ void TBaseShape::Handle_Default_BS_Properties()
 
 void TBaseShape::PrepareChangesForUndo()
 {
-    FOwner->UndoRedoStack().Push(FOwner->GetLangText(QStringLiteral("eigenschaft"), QString()),
-        uaCHANGEPROPERTY, 0, 0, 0, 0, QString(), QString(), this, FGUID, nullptr, 0,
-        TScaleInfoEntry(), false);
+    FOwner->PushPropertyChange(
+        FOwner->GetLangText(QStringLiteral("eigenschaft"), QString()), this);
 }
 
 // ---- Error dump ----

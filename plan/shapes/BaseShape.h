@@ -21,7 +21,7 @@ class TStream;
 
 namespace plan {
 
-class TZokCad;
+class TPlanShapeHost;
 class TLayer;
 class TTaggedWriter;
 class TTaggedReader;
@@ -65,7 +65,7 @@ struct TExtPen
 class TBaseShape
 {
 public:
-    explicit TBaseShape(TZokCad *AOwner);
+    explicit TBaseShape(TPlanShapeHost *AOwner);
     virtual ~TBaseShape();
     TBaseShape(const TBaseShape &) = delete;
     TBaseShape &operator=(const TBaseShape &) = delete;
@@ -148,7 +148,7 @@ public:
     // shape of a large plan costs more than reading it. CompleteReadIdentity() must follow
     // the read; it gives the shape what its records lacked, exactly as a shape made by
     // NewShape would have had.
-    static std::unique_ptr<TBaseShape> NewShapeForReading(TZokCad &ACad, int AShapeType);
+    static std::unique_ptr<TBaseShape> NewShapeForReading(TPlanShapeHost &ACad, int AShapeType);
     void CompleteReadIdentity();
 
     // ---- Points ----
@@ -215,7 +215,7 @@ public:
     int GetSchraffurLibIndex() const;
 
     // ---- Properties ----
-    TZokCad *Owner() const { return FOwner; }
+    TPlanShapeHost *Owner() const { return FOwner; }
     bool Selected() const { return FSelected; }
     int SelectedID() const { return FSelectedID; }
     double LineWidthMM() const { return FLineWidthMM; }
@@ -291,7 +291,7 @@ protected:
     // this shape by s about AScalePT.
     double empiricScale(double ANewSize, const TMyPoint &AScalePT, bool AHorizontal);
 
-    TZokCad *FOwner;
+    TPlanShapeHost *FOwner;
     bool FSelected = false;
     bool FKeepRatio = false;
     bool FCanDrawSolidFuellung = false;

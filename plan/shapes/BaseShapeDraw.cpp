@@ -2,7 +2,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"

@@ -1,8 +1,8 @@
 #include "plan/shapes/BaseShape.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
 #include "plan/shapes/Layer.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ bool isFinite(float x, float y)
 
 // The rounded view pixel of a plan point; false for a point that is not finite, which
 // therefore never hits.
-bool viewPixel(const TZokCad &cad, float x, float y, TPoint &APixel)
+bool viewPixel(const TPlanShapeHost &cad, float x, float y, TPoint &APixel)
 {
     if (!isFinite(x, y))
         return false;

@@ -1,6 +1,6 @@
 #include "plan/shapes/BaseShape.h"
 
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 
 namespace plan {
 

@@ -2,7 +2,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
@@ -78,7 +78,7 @@ QRectF visibleBox(const TCanvas &ACanvas, const TRegion &AClip)
 class LineFamilyWalk
 {
 public:
-    LineFamilyWalk(const TZokCad &ACad, TCanvas &ACanvas, const QRectF &AVisible,
+    LineFamilyWalk(const TPlanShapeHost &ACad, TCanvas &ACanvas, const QRectF &AVisible,
         const TSchraffur &AFamily, const TSchraffur &AFirst, double AShapeAngle,
         const HatchBounds &ABounds)
         : FCad(ACad)
@@ -261,7 +261,7 @@ private:
             && clip(AOrigin.y(), FDirY, FVisible.top() - margin, FVisible.bottom() + margin);
     }
 
-    const TZokCad &FCad;
+    const TPlanShapeHost &FCad;
     TCanvas &FCanvas;
     QRectF FVisible;
     const TSchraffur &FFamily;

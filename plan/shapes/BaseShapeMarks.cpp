@@ -2,7 +2,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Canvas.h"
 
@@ -17,7 +17,7 @@ using platform::canvas::TCanvas;
 
 namespace {
 
-TPoint roundedPixel(const TZokCad &ACad, const TMyPoint &APoint)
+TPoint roundedPixel(const TPlanShapeHost &ACad, const TMyPoint &APoint)
 {
     const QPointF p = ViewPixel(ACad, APoint);
     return TPoint(PixelCoordinate(p.x()), PixelCoordinate(p.y()));
@@ -149,12 +149,12 @@ void TBaseShape::InitOperationMarks()
 
 namespace {
 
-bool resizeMarkShown(const TZokCad &ACad, int AIndex)
+bool resizeMarkShown(const TPlanShapeHost &ACad, int AIndex)
 {
     return !ACad.ScaleProportional || AIndex % 2 == 0;
 }
 
-bool groupSwitchShown(const TZokCad &ACad)
+bool groupSwitchShown(const TPlanShapeHost &ACad)
 {
     return ACad.EnableDynamicGroupSwitching && DynamicGroupObjectCount(ACad) > 1;
 }

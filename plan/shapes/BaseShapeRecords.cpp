@@ -5,7 +5,7 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/rtl/Exception.h"
 
@@ -167,7 +167,7 @@ TMyPoint freePoint(float x, float y, double bulge)
 
 void TBaseShape::SaveToRaw(TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount)
 {
-    const TZokCad &cad = *FOwner;
+    const TPlanShapeHost &cad = *FOwner;
     WriteRawValue(
         AFileStream, idShapeType, TRawVariant::Word(ShapeObjectToWord(cad.GetShapeType(this))));
     writeText(AFileStream, idLayer, FLayer);

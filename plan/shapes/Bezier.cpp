@@ -2,7 +2,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
@@ -28,7 +28,7 @@ void thirdTowards(const TMyPoint &a, const TMyPoint &b, double angle, TMyPoint &
 
 } // namespace
 
-TBezier::TBezier(TZokCad *AOwner)
+TBezier::TBezier(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;

@@ -14,7 +14,7 @@ class TBezier : public TBaseShape
 public:
     static constexpr std::int32_t SharpBezierAnchor = -2;
 
-    explicit TBezier(TZokCad *AOwner);
+    explicit TBezier(TPlanShapeHost *AOwner);
 
     // Appends an anchor with its handles (four points on an empty curve, else three) and
     // smooths the anchor before it. Returns the index of the new anchor.

@@ -1,7 +1,7 @@
 #include "plan/shapes/CurvedPolygon.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/Polygon.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
@@ -18,7 +18,7 @@ constexpr std::int32_t idCurvedPolygonEnd = 110002;
 
 } // namespace
 
-TCurvedPolygon::TCurvedPolygon(TZokCad *AOwner)
+TCurvedPolygon::TCurvedPolygon(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }

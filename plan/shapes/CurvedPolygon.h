@@ -10,7 +10,7 @@ namespace plan {
 class TCurvedPolygon : public TBaseShape
 {
 public:
-    explicit TCurvedPolygon(TZokCad *AOwner);
+    explicit TCurvedPolygon(TPlanShapeHost *AOwner);
 
     // DPoints from Points: one smoothing pass and two further ones.
     void Construct();

@@ -2,10 +2,10 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
 #include "plan/shapes/AnnotationSupport.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeCurves.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "plan/shapes/TextLayoutSupport.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/Exception.h"
@@ -16,7 +16,7 @@
 
 namespace plan {
 
-TDimension::TDimension(TZokCad *AOwner)
+TDimension::TDimension(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }
@@ -173,7 +173,7 @@ void TDimension::DrawSectionCaption(int i)
 {
     if (i >= DimPoints.size() - 1)
         return;
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = *FCanvas;
     const TMyPoint a = DimPoints[i].mp;
     const TMyPoint b = DimPoints[i + 1].mp;
@@ -273,7 +273,7 @@ bool TDimension::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TC
     AClickedShape = nullptr;
     if (!IsDrawable(LogicalClickPos))
         return false;
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     const TPoint click = PixelOf(cad, LogicalClickPos);
     bool hit = false;
     if (DimPoints.size() < 2) {

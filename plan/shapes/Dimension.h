@@ -20,7 +20,7 @@ struct TDimensionMP
 class TDimension : public TBaseShape
 {
 public:
-    explicit TDimension(TZokCad *AOwner);
+    explicit TDimension(TPlanShapeHost *AOwner);
     ~TDimension() override;
 
     void AddMP(const TMyPoint &aMP, const TMyPoint &aLP);

@@ -2,11 +2,11 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
 #include "plan/shapes/AnnotationSupport.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/RegionalSettings.h"
@@ -16,7 +16,7 @@
 
 namespace plan {
 
-TDimensionRoom::TDimensionRoom(TZokCad *AOwner)
+TDimensionRoom::TDimensionRoom(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FCanDrawSolidFuellung = true;
@@ -56,7 +56,7 @@ void TDimensionRoom::setLabelFont(platform::canvas::TCanvas &ACanvas, bool APrin
 void TDimensionRoom::labelLine(platform::canvas::TCanvas &ACanvas, const QString &AText,
     double ALeftX, double ATopY, bool AExport)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     if (AExport) {
         const platform::canvas::TTextMetric tm = ACanvas.GetTextMetrics();
         cad.ExportUtil.m_currTextMetric = tm;
@@ -70,7 +70,7 @@ void TDimensionRoom::labelLine(platform::canvas::TCanvas &ACanvas, const QString
 
 void TDimensionRoom::DrawRoomLabels(platform::canvas::TCanvas &ACanvas, bool APrint, bool AExport)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     const TMyPoint c = GetCenterPoint();
     setLabelFont(ACanvas, APrint);
     ACanvas.Brush().Style = TBrushStyle::bsClear;
@@ -87,7 +87,7 @@ void TDimensionRoom::DrawRoomLabels(platform::canvas::TCanvas &ACanvas, bool APr
 
 TMyRect TDimensionRoom::GetLabelRect(platform::canvas::TCanvas &ACanvas, bool APrint)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     const TMyPoint c = GetCenterPoint();
     setLabelFont(ACanvas, APrint);
     const double w = cad.GetMeterFromPixel(ACanvas.TextWidth(FLabel));
@@ -194,7 +194,7 @@ bool TDimensionRoom::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas
     AClickedShape = nullptr;
     if (!IsDrawable(LogicalClickPos))
         return false;
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     bool hit = false;
     if (FSolidFuellung) {
         hit = Points.size() >= 3

@@ -19,7 +19,7 @@ struct TMyRect
 class TDimensionRoom : public TBaseShape
 {
 public:
-    explicit TDimensionRoom(TZokCad *AOwner);
+    explicit TDimensionRoom(TPlanShapeHost *AOwner);
 
     // The second line as shown: the area with " m²", the free text, or empty for none.
     QString SecondLine() const;

@@ -5,7 +5,7 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
@@ -34,7 +34,7 @@ constexpr double hitDistance = 15;
 
 } // namespace
 
-TEllipse::TEllipse(TZokCad *AOwner)
+TEllipse::TEllipse(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;
@@ -83,7 +83,7 @@ void TEllipse::DrawWhileCreating(platform::canvas::TCanvas &ACanvas)
     Construct();
     SetPenPropertiesSettings_SELECTED(ACanvas);
     ACanvas.Brush().Style = TBrushStyle::bsClear;
-    const TZokCad &cad = *FOwner;
+    const TPlanShapeHost &cad = *FOwner;
     const TMyPoint tl = GetTopLeft(), rb = GetRightBottom();
     const QPointF centre = ViewPixel(cad, Points.first());
     const QPointF a = ViewPixel(cad, tl), b = ViewPixel(cad, MyPoint(rb.X, tl.Y));

@@ -10,7 +10,7 @@ namespace plan {
 class TEllipse : public TBaseShape
 {
 public:
-    explicit TEllipse(TZokCad *AOwner);
+    explicit TEllipse(TPlanShapeHost *AOwner);
 
     // Keeps the centre ((0, 0) when there is none) and appends the 13 outline points.
     void Construct();

@@ -1,21 +1,16 @@
 // The group: its children, selection, colours, bounds, hit tests, drawing and transforms.
 #include "plan/shapes/GroupedObject.h"
 
-#include "plan/document/ZokCad.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/PlanShapeHost.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace plan {
 
-void TGroupedObjectDeleter::operator()(TGroupedObject *AGroup) const
-{
-    delete AGroup;
-}
-
-TGroupedObject::TGroupedObject(TZokCad *AOwner)
+TGroupedObject::TGroupedObject(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;
@@ -89,7 +84,7 @@ bool TGroupedObject::CanUngroup() const
 
 void TGroupedObject::SetSelected(bool AValue)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     const bool held = cad.FSelectionEventMutex;
     // The children's own events are held back, so that the selection reports once.
     struct TRestore

@@ -16,7 +16,7 @@ using TArrMyShapes = QList<TBaseShape *>;
 class TGroupedObject : public TBaseShape
 {
 public:
-    explicit TGroupedObject(TZokCad *AOwner);
+    explicit TGroupedObject(TPlanShapeHost *AOwner);
     // Frees the children, last first.
     ~TGroupedObject() override;
 

@@ -5,8 +5,8 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
 #include "plan/shapes/CurvedPolygon.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/ShapeReadNesting.h"
 

@@ -1,7 +1,7 @@
 #include "plan/shapes/Layer.h"
 
 #include "plan/core/PlanValueStream.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 
 namespace plan {
 
@@ -35,7 +35,7 @@ bool carries(const TRawVariant &value, std::int32_t expected)
 
 } // namespace
 
-TLayer::TLayer(TZokCad *AOwner)
+TLayer::TLayer(TPlanShapeHost *AOwner)
     : FOwner(AOwner)
 {
     if (FOwner)

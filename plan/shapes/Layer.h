@@ -11,7 +11,7 @@ class TStream;
 
 namespace plan {
 
-class TZokCad;
+class TPlanShapeHost;
 
 // A plan layer: shapes name it by GUID and take its visibility, lock and, when they let it,
 // its colours and line width. The control owns its layers; a layer owns its pen and brush.
@@ -19,9 +19,9 @@ class TLayer
 {
 public:
     // A layer of a control gets a new GUID from it; without a control the GUID is empty.
-    explicit TLayer(TZokCad *AOwner);
+    explicit TLayer(TPlanShapeHost *AOwner);
 
-    TZokCad *FOwner;
+    TPlanShapeHost *FOwner;
     QString GUID;
     QString Name;
     bool Visible = true;

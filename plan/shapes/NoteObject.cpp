@@ -1,7 +1,7 @@
 #include "plan/shapes/NoteObject.h"
 
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
@@ -28,7 +28,7 @@ platform::canvas::TRect roundedRect(double left, double top, double right, doubl
 
 } // namespace
 
-TNoteObject::TNoteObject(TZokCad *AOwner)
+TNoteObject::TNoteObject(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }

@@ -27,7 +27,7 @@ struct TNotizItem
 class TNoteObject : public TBaseShape, public TObject
 {
 public:
-    explicit TNoteObject(TZokCad *AOwner);
+    explicit TNoteObject(TPlanShapeHost *AOwner);
 
     bool Active() const { return FActive; }
     // Appends a note stamped with the current time and the control's user.

@@ -5,7 +5,7 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
@@ -42,7 +42,7 @@ void takeFinite(double &ATarget, double AValue)
         ATarget = AValue;
 }
 
-TMyPoint pixelOf(const TZokCad &cad, const TMyPoint &p)
+TMyPoint pixelOf(const TPlanShapeHost &cad, const TMyPoint &p)
 {
     return cad.DrawPointFromLogical(p);
 }
@@ -57,7 +57,7 @@ void copyPoints(const TArrMyPoint &source, TArrMyPoint &target)
 
 } // namespace
 
-TPolyAngle::TPolyAngle(TZokCad *AOwner)
+TPolyAngle::TPolyAngle(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;
@@ -181,7 +181,7 @@ void TPolyAngle::DrawWhileCreating(platform::canvas::TCanvas &ACanvas)
     ACanvas.Brush().Style = TBrushStyle::bsClear;
     if (Points.size() < 2)
         return;
-    const TZokCad &cad = *FOwner;
+    const TPlanShapeHost &cad = *FOwner;
     QList<QPointF> pixels;
     for (qsizetype i = 1; i < Points.size(); ++i) {
         const TMyPoint p = pixelOf(cad, Points[i]);

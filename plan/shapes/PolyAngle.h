@@ -15,7 +15,7 @@ constexpr int MaxPolyAngleSides = 10000;
 class TPolyAngle : public TBaseShape
 {
 public:
-    explicit TPolyAngle(TZokCad *AOwner);
+    explicit TPolyAngle(TPlanShapeHost *AOwner);
     ~TPolyAngle() override;
 
     // Keeps the centre (an all-zero point when there is none) and appends the vertices.

@@ -10,7 +10,7 @@ constexpr std::int32_t idPolyLineEnd = 7001;
 
 } // namespace
 
-TPolyLinie::TPolyLinie(TZokCad *AOwner)
+TPolyLinie::TPolyLinie(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;

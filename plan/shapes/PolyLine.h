@@ -10,7 +10,7 @@ namespace plan {
 class TPolyLinie : public TBaseShape
 {
 public:
-    explicit TPolyLinie(TZokCad *AOwner);
+    explicit TPolyLinie(TPlanShapeHost *AOwner);
 
     void Create() override;
     // The common items, then 7001 with the shape ID.

@@ -2,11 +2,11 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/RegionalSettings.h"
@@ -38,7 +38,7 @@ void DrawCreatingOutline(platform::canvas::TCanvas &ACanvas, const QList<QPointF
     }
 }
 
-TPolygon::TPolygon(TZokCad *AOwner)
+TPolygon::TPolygon(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 1;

@@ -10,7 +10,7 @@ namespace plan {
 class TPolygon : public TBaseShape
 {
 public:
-    explicit TPolygon(TZokCad *AOwner);
+    explicit TPolygon(TPlanShapeHost *AOwner);
 
     // The outline with the lengths of the last and the closing edge and the angle at the
     // second-last point.

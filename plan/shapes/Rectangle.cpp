@@ -1,7 +1,7 @@
 #include "plan/shapes/Rectangle.h"
 
 #include "plan/core/GraphicOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
@@ -19,7 +19,7 @@ constexpr std::int32_t idRectangleEnd = 16001;
 
 } // namespace
 
-TRectangle::TRectangle(TZokCad *AOwner)
+TRectangle::TRectangle(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 1;

@@ -10,7 +10,7 @@ namespace plan {
 class TRectangle : public TBaseShape
 {
 public:
-    explicit TRectangle(TZokCad *AOwner);
+    explicit TRectangle(TPlanShapeHost *AOwner);
 
     // With solid fill and four corners: one filled quadrilateral in the fill colour.
     void CreateExportItems() override;

@@ -2,7 +2,7 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/PlanValueStream.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
@@ -32,7 +32,7 @@ TMyPoint bare(const TMyPoint &p)
 
 } // namespace
 
-TRevisionCloud::TRevisionCloud(TZokCad *AOwner)
+TRevisionCloud::TRevisionCloud(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }

@@ -40,7 +40,7 @@ private:
 class TRevisionCloud : public TBaseShape
 {
 public:
-    explicit TRevisionCloud(TZokCad *AOwner);
+    explicit TRevisionCloud(TPlanShapeHost *AOwner);
 
     // Rebuilds aBzPoints and HelpPoints from the corners, StepCount, Steepness and Inverted.
     // A StepCount below 1 counts as 1; a box of size 0 gives one arc per edge.

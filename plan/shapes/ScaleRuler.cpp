@@ -3,12 +3,12 @@
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
 #include "plan/core/PlanValueStream.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
 #include "plan/shapes/AnnotationSupport.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
 #include "plan/shapes/ShapeDrawSupport.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/Exception.h"
@@ -43,7 +43,7 @@ qint64 wholeSections(double ALength, double d)
 
 } // namespace
 
-TScaleRuler::TScaleRuler(TZokCad *AOwner)
+TScaleRuler::TScaleRuler(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FCanDrawSolidFuellung = true;
@@ -106,7 +106,7 @@ QList<TScaleRuler::TLabel> TScaleRuler::BuildLabels()
     QList<TLabel> labels;
     if (Points.size() != 4)
         return labels;
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     const TMyPoint &p0 = Points[0], &p1 = Points[1], &p2 = Points[2], &p3 = Points[3];
     const double gap = std::abs(PaperMillimetresInMetres(cad, 0.5, cad.GetCanvas(), false));
     const TMyPoint a = PointAlongLine(p0, p3, float(PointDistance(p0, p3) + gap));
@@ -128,7 +128,7 @@ QList<TScaleRuler::TLabel> TScaleRuler::BuildLabels()
 
 void TScaleRuler::BuildAndDrawRuler(platform::canvas::TCanvas &ACanvas)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     if (Points.size() != 4) {
         // Not a band: its outline stands for it.
         QList<QPointF> pixels = ShapeViewPixels(cad, Points);

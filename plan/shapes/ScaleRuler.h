@@ -30,7 +30,7 @@ public:
         QString Text;
     };
 
-    explicit TScaleRuler(TZokCad *AOwner);
+    explicit TScaleRuler(TPlanShapeHost *AOwner);
 
     // The sections of one row between the upper line A0->A1 and the lower line B0->B1.
     void AddRowSections(QList<TSection> &ASections, const TMyPoint &A0, const TMyPoint &A1,

@@ -1,8 +1,8 @@
 #include "plan/shapes/ShapeCurves.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/Region.h"
@@ -94,7 +94,7 @@ bool IsFinitePixel(const QPointF &APoint)
     return std::isfinite(APoint.x()) && std::isfinite(APoint.y());
 }
 
-QList<QPointF> ShapeViewPixels(const TZokCad &ACad, const TArrMyPoint &APoints, qsizetype AFrom)
+QList<QPointF> ShapeViewPixels(const TPlanShapeHost &ACad, const TArrMyPoint &APoints, qsizetype AFrom)
 {
     QList<QPointF> pixels;
     pixels.reserve(std::max<qsizetype>(0, APoints.size() - AFrom));

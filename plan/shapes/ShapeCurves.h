@@ -14,7 +14,7 @@ class TCanvas;
 namespace plan {
 
 class TBaseShape;
-class TZokCad;
+class TPlanShapeHost;
 
 // The outlines of the plain shapes in view pixels: Bezier chains, polygons and the steps
 // that every shape's drawing shares. Curves that reach far off the canvas, or hold points
@@ -25,7 +25,7 @@ class TZokCad;
 constexpr double CurveFlatness = 0.25;
 
 // The view pixels of the points from AFrom on, not rounded.
-QList<QPointF> ShapeViewPixels(const TZokCad &ACad, const TArrMyPoint &APoints, qsizetype AFrom = 0);
+QList<QPointF> ShapeViewPixels(const TPlanShapeHost &ACad, const TArrMyPoint &APoints, qsizetype AFrom = 0);
 
 // A chain of cubic segments (3n + 1 pixel points, a trailing remainder ignored): a move to
 // the first point and one PolyBezier, or (AMoveFirst false) PolyBezierTo from the canvas's

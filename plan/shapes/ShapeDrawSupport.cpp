@@ -1,7 +1,8 @@
 #include "plan/shapes/ShapeDrawSupport.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/BaseShape.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "platform/canvas/Canvas.h"
 
 #include <cmath>
@@ -81,7 +82,7 @@ TScratchList<T>::~TScratchList()
 template class TScratchList<QPointF>;
 template class TScratchList<TPoint>;
 
-bool CanDrawSelectionDetails(const TZokCad &ACad)
+bool CanDrawSelectionDetails(const TPlanShapeHost &ACad)
 {
     int count = 0;
     for (const TBaseShape *shape : ACad.Shapes) {
@@ -91,7 +92,7 @@ bool CanDrawSelectionDetails(const TZokCad &ACad)
     return true;
 }
 
-int DynamicGroupObjectCount(const TZokCad &ACad)
+int DynamicGroupObjectCount(const TPlanShapeHost &ACad)
 {
     int count = 0;
     for (const TBaseShape *shape : ACad.Shapes)
@@ -99,30 +100,30 @@ int DynamicGroupObjectCount(const TZokCad &ACad)
     return count;
 }
 
-TMyPoint SnapPoint(const TZokCad &ACad)
+TMyPoint SnapPoint(const TPlanShapeHost &ACad)
 {
     return ACad.FSnapPt;
 }
 
-TExportUtils &ExportUtilOf(TZokCad &ACad)
+TExportUtils &ExportUtilOf(TPlanShapeHost &ACad)
 {
     return ACad.ExportUtil;
 }
 
-QPointF ViewPixel(const TZokCad &ACad, const TMyPoint &APoint)
+QPointF ViewPixel(const TPlanShapeHost &ACad, const TMyPoint &APoint)
 {
     const TMyPoint p = ACad.DrawPointFromLogical(APoint);
     return QPointF(p.X, p.Y);
 }
 
-QPointF ViewPixelD(const TZokCad &ACad, double AX, double AY)
+QPointF ViewPixelD(const TPlanShapeHost &ACad, double AX, double AY)
 {
     return QPointF(ACad.GetPixelFromMeter(AX) - ACad.TopLeft().x() + ACad.RulerOffset,
         ACad.GetPixelFromMeter(AY) - ACad.TopLeft().y() + ACad.RulerOffset);
 }
 
 QList<QPointF> BulgeSegmentTargets(
-    const TZokCad &ACad, double X1, double Y1, double X2, double Y2, double ABulge)
+    const TPlanShapeHost &ACad, double X1, double Y1, double X2, double Y2, double ABulge)
 {
     const TMyPoint p1 = MyPoint(float(X1), float(Y1));
     const TMyPoint p2 = MyPoint(float(X2), float(Y2));

@@ -7,7 +7,7 @@
 namespace plan {
 
 class TBaseShape;
-class TZokCad;
+class TPlanShapeHost;
 
 // The shape type code that the plan file, the device format, the clipboard and the undo
 // history store in front of every shape. 32 has no class.
@@ -51,7 +51,7 @@ enum TShapeObject : std::uint8_t {
 };
 
 // Makes a shape in both construction steps: the C++ constructor, then its Create().
-template <typename T> T *NewShapeObject(TZokCad *AOwner)
+template <typename T> T *NewShapeObject(TPlanShapeHost *AOwner)
 {
     T *shape = new T(AOwner);
     try {
@@ -68,7 +68,7 @@ template <typename T> T *NewShapeObject(TZokCad *AOwner)
 struct TShapeClassEntry
 {
     TShapeObject Code = soBaseObject;
-    TBaseShape *(*NewInstance)(TZokCad *AOwner) = nullptr;
+    TBaseShape *(*NewInstance)(TPlanShapeHost *AOwner) = nullptr;
     // Tells by the dynamic type alone (ShapeTypeOf remembers its answers per type).
     bool (*IsInstance)(const TBaseShape *AShape) = nullptr;
 };
@@ -76,7 +76,7 @@ struct TShapeClassEntry
 template <typename T> TShapeClassEntry ShapeClassEntry(TShapeObject ACode)
 {
     return TShapeClassEntry { ACode,
-        [](TZokCad *owner) -> TBaseShape * { return NewShapeObject<T>(owner); },
+        [](TPlanShapeHost *owner) -> TBaseShape * { return NewShapeObject<T>(owner); },
         [](const TBaseShape *shape) { return dynamic_cast<const T *>(shape) != nullptr; } };
 }
 

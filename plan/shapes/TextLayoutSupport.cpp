@@ -1,7 +1,7 @@
 #include "plan/shapes/TextLayoutSupport.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/DateTimeFormat.h"
 
@@ -13,7 +13,7 @@
 
 namespace plan {
 
-QString ReplaceTextAutoFields(const QString &AText, const TZokCad &ACad,
+QString ReplaceTextAutoFields(const QString &AText, const TPlanShapeHost &ACad,
     platform::rtl::TDateTime AToday, const platform::rtl::TFormatSettings &AFormat)
 {
     QString text = AText;

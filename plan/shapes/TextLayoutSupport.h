@@ -12,7 +12,7 @@ class TCanvas;
 
 namespace plan {
 
-class TZokCad;
+class TPlanShapeHost;
 
 // What the plan's texts share for layout and drawing: the auto fields, the font heights
 // derived from a size in millimetres on paper and the ascent term of the font's own tables.
@@ -21,7 +21,7 @@ class TZokCad;
 // "<Datum>" by AToday as short date of AFormat, "<Dokument>" by the control's document
 // title, "<Maßstab>" by its scale denominator as float text, "<Pfad>" and "<Datei>" by the
 // folder and name of its current plan file.
-QString ReplaceTextAutoFields(const QString &AText, const TZokCad &ACad,
+QString ReplaceTextAutoFields(const QString &AText, const TPlanShapeHost &ACad,
     platform::rtl::TDateTime AToday, const platform::rtl::TFormatSettings &AFormat);
 
 // The lines of a text: split at every CR LF, never at a lone CR or LF; at least one line.

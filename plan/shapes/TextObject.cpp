@@ -1,9 +1,9 @@
 #include "plan/shapes/TextObject.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
-#include "plan/document/ZokLogFile.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
+#include "plan/shapes/ShapeErrorLog.h"
 #include "plan/shapes/TextLayoutSupport.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/Exception.h"
@@ -27,7 +27,7 @@ bool isFiniteSize(double s)
 
 } // namespace
 
-TTextObject::TTextObject(TZokCad *AOwner)
+TTextObject::TTextObject(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
     FDetailSaveMode = 0;
@@ -75,7 +75,7 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
     const QString &AFontName, platform::canvas::TFontStyles AFontStyle, double AFontSizePt,
     const QString &AText, int AHorzAlignment)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = ACanvas ? *ACanvas : cad.GetCanvas();
     const QString text = ReplaceTextAutoFields(
         AText, cad, platform::rtl::Date(), platform::rtl::RegionalSettings());
@@ -121,7 +121,7 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
     double ADivisor, const QPointF &AOrigin, int AAlignment, double ALineStep,
     const TGlyphBox &ABox)
 {
-    const TZokCad &cad = *FOwner;
+    const TPlanShapeHost &cad = *FOwner;
     QList<double> widths;
     double W = 0;
     for (const QString &line : ALines) {
@@ -272,7 +272,7 @@ bool TTextObject::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::T
     AClickedShape = nullptr;
     if (!IsDrawable(LogicalClickPos))
         return false;
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = ACanvas ? *ACanvas : cad.GetCanvas();
     const TMyPoint tl = GetTopLeft();
     const TMyPoint rb = GetRightBottom();

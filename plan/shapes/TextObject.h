@@ -41,7 +41,7 @@ constexpr int MaxTextFontPixels = 4096;
 class TTextObject : public TBaseShape
 {
 public:
-    explicit TTextObject(TZokCad *AOwner);
+    explicit TTextObject(TPlanShapeHost *AOwner);
     ~TTextObject() override;
 
     // Places a new text whose height is given in plan metres; AHorzPos and AVertPos say which

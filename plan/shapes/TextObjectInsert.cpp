@@ -2,7 +2,7 @@
 #include "plan/shapes/TextObject.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "plan/shapes/TextLayoutSupport.h"
 
@@ -25,7 +25,7 @@ void TTextObject::InsertTextAt(platform::canvas::TCanvas *ACanvas, const TMyPoin
     int AHorzPos, int AVertPos, const QString &AFontName, platform::canvas::TFontStyles AFontStyle,
     double ASizeWorld, const QString &AText, int AHorzAlignment, bool AImportFromDXF)
 {
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = ACanvas ? *ACanvas : cad.GetCanvas();
     TextInfo.Glyphs.clear();
     Points.clear();

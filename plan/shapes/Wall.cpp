@@ -1,9 +1,8 @@
 #include "plan/shapes/Wall.h"
 
 #include "plan/core/GeometricOps.h"
-#include "plan/document/UndoRedoStack.h"
-#include "plan/document/ZokCad.h"
 #include "plan/shapes/Layer.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/FloatFormat.h"
@@ -16,7 +15,7 @@ namespace plan {
 
 namespace {
 
-TPoint pixelOf(const TZokCad &ACad, const TMySPoint &APoint)
+TPoint pixelOf(const TPlanShapeHost &ACad, const TMySPoint &APoint)
 {
     return MyPointToPoint(ACad.DrawPointFromLogical(APoint));
 }
@@ -25,7 +24,7 @@ TPoint pixelOf(const TZokCad &ACad, const TMySPoint &APoint)
 
 // ---- TWall
 
-TWall::TWall(TZokCad *AOwner)
+TWall::TWall(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }
@@ -156,21 +155,20 @@ void TWall::Assign(const TBaseShape *AShape)
     FParent = other->FParent;
     Enabled = other->Enabled;
     ClearShapesOnWall();
-    TUndoRedoStack &undo = FOwner->UndoRedoStack();
-    undo.SetBlock(true);
+    FOwner->SetUndoBlocked(true);
     try {
         for (const TBaseShape *object : other->ShapesOnWall)
             AddShapeOnWall(object);
     } catch (...) {
-        undo.SetBlock(false);
+        FOwner->SetUndoBlocked(false);
         throw;
     }
-    undo.SetBlock(false);
+    FOwner->SetUndoBlocked(false);
 }
 
 // ---- TWallSet
 
-TWallSet::TWallSet(TZokCad *AOwner)
+TWallSet::TWallSet(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
 }
@@ -359,7 +357,7 @@ bool TWallSet::SelectWallByClick(const TMyPoint &mp, platform::canvas::TCanvas *
         return false;
     for (TWall *wall : std::as_const(Walls))
         wall->SetSelected(wall == hit);
-    TZokCad &cad = *FOwner;
+    TPlanShapeHost &cad = *FOwner;
     cad.CurrKeyInp = platform::rtl::FloatToStrF(hit->Length(),
         platform::rtl::TFloatFormat::ffGeneral, 4, 0, platform::rtl::RegionalSettings());
     cad.KeyInpX = cad.GetLangText(QStringLiteral("laengem"), QStringLiteral("Länge[m]"));
@@ -451,9 +449,8 @@ void TWallSet::Assign(const TBaseShape *AShape)
     FDickeToUse = other->FDickeToUse;
     FWallInputMode = other->FWallInputMode;
     ClearWalls();
-    TUndoRedoStack &undo = FOwner->UndoRedoStack();
-    const bool saved = undo.Block();
-    undo.SetBlock(true);
+    const bool saved = FOwner->UndoBlocked();
+    FOwner->SetUndoBlocked(true);
     try {
         for (const TWall *from : other->Walls) {
             auto *wall = NewShapeObject<TWall>(FOwner);
@@ -463,10 +460,10 @@ void TWallSet::Assign(const TBaseShape *AShape)
             wall->FDicke = from->FDicke;
         }
     } catch (...) {
-        undo.SetBlock(saved);
+        FOwner->SetUndoBlocked(saved);
         throw;
     }
-    undo.SetBlock(saved);
+    FOwner->SetUndoBlocked(saved);
 }
 
 } // namespace plan

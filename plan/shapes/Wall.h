@@ -16,7 +16,7 @@ class TWallSet;
 class TWall : public TBaseShape
 {
 public:
-    explicit TWall(TZokCad *AOwner);
+    explicit TWall(TPlanShapeHost *AOwner);
     ~TWall() override;
 
     // The doors and windows: each placed by FDistToPivot (from Points[0]) and FLaenge.
@@ -84,7 +84,7 @@ using TArrWallIntersectFindPoints = QList<TWallIntersectFindPoints>;
 class TWallSet : public TBaseShape
 {
 public:
-    explicit TWallSet(TZokCad *AOwner);
+    explicit TWallSet(TPlanShapeHost *AOwner);
     ~TWallSet() override;
 
     // Takes the wall; it keeps its own thickness.

@@ -1,7 +1,7 @@
 // The outline of a wall set: its reference lines offset into faces, cut at the doors and
 // windows, and closed into polygons for drawing, hit tests and snapping.
 #include "plan/core/GeometricOps.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/Wall.h"
 
 #include <cmath>
@@ -24,7 +24,7 @@ void addReference(TPolyPolygonWall &APiece, const TMyPoint &AP, double AThicknes
     addReference(APiece, AP.X, AP.Y, AThickness);
 }
 
-void addFinal(const TZokCad &ACad, TPolyPolygonWall &APiece, const TMySPoint &AP)
+void addFinal(const TPlanShapeHost &ACad, TPolyPolygonWall &APiece, const TMySPoint &AP)
 {
     APiece.AFinalPoly.append(MyPointToPoint(ACad.DrawPointFromLogical(AP)));
     APiece.AFinalWrldPoly.append(AP);
@@ -32,7 +32,7 @@ void addFinal(const TZokCad &ACad, TPolyPolygonWall &APiece, const TMySPoint &AP
 
 // The closed polygon: the first face forward, (for a ring: back to its start and across),
 // the second face backward.
-void buildFinal(const TZokCad &ACad, TPolyPolygonWall &APiece, bool AClosedRing)
+void buildFinal(const TPlanShapeHost &ACad, TPolyPolygonWall &APiece, bool AClosedRing)
 {
     APiece.AFinalPoly.clear();
     APiece.AFinalWrldPoly.clear();

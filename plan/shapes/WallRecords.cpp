@@ -5,7 +5,7 @@
 #include "plan/core/RawVariant.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/document/ZokCad.h"
+#include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/ShapeReadNesting.h"
@@ -85,7 +85,7 @@ void readValuesUntil(platform::rtl::TStream &AStream, std::int32_t AEnd, int AVa
 // Child number AIndex of a record: its marker, its type item and its own record. Null when
 // the stream ends before the marker; a kind without a class reads as a plain shape.
 // APreviousCode is the code of the previous child, used when the type item is missing.
-std::unique_ptr<TBaseShape> readChild(TZokCad &ACad, platform::rtl::TStream &AStream, int AIndex,
+std::unique_ptr<TBaseShape> readChild(TPlanShapeHost &ACad, platform::rtl::TStream &AStream, int AIndex,
     int FVersion, std::uint16_t &APreviousCode)
 {
     if (!readUntil(AStream, idChild, AIndex) || IsStreamEnd(AStream))

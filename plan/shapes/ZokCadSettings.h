@@ -64,6 +64,8 @@ enum TDoorViewStyle : std::uint8_t {
     dvwSchiebeDoppelt = 10,
 };
 enum TTableViewStyle : std::uint8_t { tvwBlock = 0, tvwParlamentarisch = 1 };
+// The languages of the plan control's texts; the value is the entry's language id.
+enum TZokLanguagesSet : std::uint8_t { lgGerman = 0, lgEnglish = 1 };
 
 // Default options that new shapes take while a record's UseOptions is set; the values are
 // those of a new control. Lengths are plan metres unless the name says millimetres.

@@ -27,7 +27,7 @@ std::atomic<int> liveCounted { 0 };
 class TCountedShape : public TBaseShape
 {
 public:
-    explicit TCountedShape(TZokCad *owner)
+    explicit TCountedShape(TPlanShapeHost *owner)
         : TBaseShape(owner)
     {
         ++liveCounted;

@@ -27,7 +27,7 @@ const platform::canvas::FixedScreenDensity density96(96);
 class TRecordingShape : public TBaseShape
 {
 public:
-    explicit TRecordingShape(TZokCad *owner)
+    explicit TRecordingShape(TPlanShapeHost *owner)
         : TBaseShape(owner)
     {
         FCanDrawSolidFuellung = true;
