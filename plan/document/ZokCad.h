@@ -522,6 +522,7 @@ public:
 
     bool FPainted = false;
     int DrawSelCount = 0;
+    bool FDRAWMODE_WITHOUTCANVAS = false;
     // Whether the view has the keyboard focus (the focus frame of the page).
     bool Focused() const { return FFocused; }
     void SetFocused(bool AValue) { FFocused = AValue; }

@@ -27,8 +27,8 @@ void showValueWriteError(const QString &AMessage)
         AMessage, QString(), platform::dialogs::TMessageKind::Error);
 }
 
-// A value that cannot be written is reported on the desktop, as every message of the plan
-// files is; the writer links this file.
+// A value that cannot be written is reported on the desktop, as the plan files' other
+// messages are; every program that saves plans links this file.
 [[maybe_unused]] const bool valueWriteErrorsShown
     = (SetValueWriteErrorHandler(&showValueWriteError), true);
 

@@ -139,9 +139,9 @@ public:
     double FAvgDrawingTimeSum = 0;
     int FAvgDrawingTimeCnt = 0;
 
+    // ---- How the current drawing runs: printing to PDF, and the paint mode ----
     bool FINPDFPRINTINGMODE = false;
     int FPaintMode = 0; // 0 full quality, 1 quick
-    bool FDRAWMODE_WITHOUTCANVAS = false;
 
     // ---- Language of the texts ----
     TZokLanguagesSet Language() const { return FLanguage; }
