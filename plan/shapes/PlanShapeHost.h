@@ -29,7 +29,8 @@ using TArrMyShapes = QList<TBaseShape *>;
 // What a shape needs of the plan control it belongs to: the control's settings and view
 // geometry (the base class), the document state that shapes read and write while they are
 // made, read, drawn and edited, and the services the control gives them (the pure virtual
-// operations). The plan control implements it; shapes never see more of the control.
+// operations). The plan control implements it; shapes never see more of the control. It is
+// the sender of the events that shapes fire.
 class TPlanShapeHost : public TObject, public TPlanViewGeometry
 {
 public:

@@ -11,8 +11,9 @@ endif()
 
 set(plan_control_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
-# The control now holds its shapes and layers, which read and write plan values: it links the
-# whole sanitized plan core.
+# The control holds its shapes and layers, which read and write plan values: it links the
+# sanitized foundations, shapes, control and files. The shape base's and the layers' tests run
+# here with the control's.
 find_package(ZLIB REQUIRED)
 add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/PlanLanguageTest.cpp"

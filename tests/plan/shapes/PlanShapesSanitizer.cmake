@@ -4,6 +4,7 @@
 # radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
 # of any value, wall sets cut and join their outlines from stored openings and thicknesses,
 # and the dump writes files and a plan copy while a drawing has just failed.
+# The control's transformation and error dump tests run here with the shapes'.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_SHAPES_SANITIZE)
