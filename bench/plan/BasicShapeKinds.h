@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
 
 namespace planbench {
 

@@ -13,12 +13,12 @@
 #include "PrimitiveReplay.h"
 #include "bench/plan_view/DrawDocumentLoop.h"
 
-#include "plan/core/Arc.h"
-#include "plan/core/CurvedPolygon.h"
-#include "plan/core/Ellipse.h"
-#include "plan/core/RevisionCloud.h"
-#include "plan/core/ShapeFactory.h"
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
+#include "plan/shapes/Arc.h"
+#include "plan/shapes/CurvedPolygon.h"
+#include "plan/shapes/Ellipse.h"
+#include "plan/shapes/RevisionCloud.h"
+#include "plan/shapes/ShapeFactory.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/ScreenDensity.h"
 

@@ -1,8 +1,8 @@
 // The hatch "Steine" over a shape of 1000 x 1000 pixels through the shape's hatch drawing,
 // beside one raw QPainter drawing the same dash segments with the same clip: the ratio of the
 // two is the hatch walk's own cost.
-#include "plan/core/BaseShape.h"
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
+#include "plan/shapes/BaseShape.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/ScreenDensity.h"
 

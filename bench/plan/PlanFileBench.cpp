@@ -8,7 +8,7 @@
 #include "plan/core/CachedFileStream.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
 #include "platform/canvas/ScreenDensity.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The plan-to-pixel conversion runs for every point that is drawn or hit-tested: a million
 // points through the control (DrawPointFromLogical, then MyPointToPoint) beside the same
 // formula written out inline with the density, ratio, zoom and offsets held in locals.
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
 
 #include "platform/canvas/ScreenDensity.h"
 

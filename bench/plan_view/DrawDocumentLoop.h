@@ -3,7 +3,7 @@
 // The timed loop of the plan-drawing benchmarks: the whole document drawn into a 1600 x 1000
 // RGB32 buffer through one canvas, its painter ended after each pass so that every pass
 // finishes its pixels.
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
 #include "platform/canvas/Canvas.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // outlines with the same pen and no brush. The ratio of the two is what the plan's drawing
 // layer costs.
 #include "bench/plan_view/DrawDocumentLoop.h"
-#include "plan/core/PolyAngle.h"
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
+#include "plan/shapes/PolyAngle.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/ScreenDensity.h"
 

@@ -3,14 +3,15 @@
 #include "plan/core/ComponentText.h"
 #include "plan/core/PlanGraphics.h"
 
-#include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QtEndian>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,18 @@ using platform::rtl::EReadError;
 using platform::rtl::TStream;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcValues, "zok.plan.values")
+
+std::atomic<TValueWriteErrorHandler> valueWriteErrorHandler { nullptr };
+
+void reportValueWriteError(const QString &message)
+{
+    if (const TValueWriteErrorHandler handler = valueWriteErrorHandler.load())
+        handler(message);
+    else
+        qCWarning(lcValues).noquote() << message;
+}
 
 // Byte blocks above this size are refused.
 constexpr std::int64_t MaxBlockSize = std::numeric_limits<std::int32_t>::max();
@@ -254,6 +267,11 @@ void CreateAdditionalValues()
 
 // --- writers ---
 
+void SetValueWriteErrorHandler(TValueWriteErrorHandler AHandler)
+{
+    valueWriteErrorHandler.store(AHandler);
+}
+
 void WriteRawValue(TStream &stream, std::int32_t id, const TRawVariant &value)
 {
     const std::uint16_t kind = value.VType();
@@ -312,9 +330,8 @@ void WriteRawValue(TStream &stream, std::int32_t id, const TRawVariant &value)
         return;
     default:
         writeHeader(stream, id, kind);
-        platform::dialogs::DialogService()->ShowMessage(
-            QStringLiteral("Error saving value ID:%1  variant type :%2").arg(id).arg(kind),
-            QString(), platform::dialogs::TMessageKind::Error);
+        reportValueWriteError(
+            QStringLiteral("Error saving value ID:%1  variant type :%2").arg(id).arg(kind));
         return;
     }
 }

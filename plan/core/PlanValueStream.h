@@ -60,8 +60,14 @@ void CreateAdditionalValues();
 
 // --- writers: Int32 ID, UInt16 type code, value ---
 
+// Receives the message of a value that cannot be written (see WriteRawValue). The plan files
+// install the one that shows it on the desktop; without one the message goes to the log.
+// May be called on any thread.
+using TValueWriteErrorHandler = void (*)(const QString &AMessage);
+void SetValueWriteErrorHandler(TValueWriteErrorHandler AHandler);
+
 // A simple value by its own kind. A kind that carries no value bytes is written as ID and
-// code only, after the message "Error saving value ID:..." through the dialog service.
+// code only, after the message "Error saving value ID:..." through the handler above.
 // Int64 and UInt64 values outside the 32-bit range raise EArgumentOutOfRangeException
 // before anything is written.
 void WriteRawValue(platform::rtl::TStream &stream, std::int32_t id, const TRawVariant &value);

@@ -6,9 +6,9 @@
 
 #include "FuzzSupport.h"
 
-#include "plan/core/ZokCad.h"
-#include "platform/dialogs/DialogService.h"
+#include "plan/document/ZokCad.h"
 #include "platform/canvas/ScreenDensity.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 

@@ -4,8 +4,8 @@
 // program's number format stays as it was, and the canvas is left unclipped and without path.
 #include "../FuzzSupport.h"
 
-#include "plan/core/BaseShape.h"
-#include "plan/core/ZokCad.h"
+#include "plan/document/ZokCad.h"
+#include "plan/shapes/BaseShape.h"
 #include "platform/canvas/RecordingCanvas.h"
 #include "platform/canvas/ScreenDensity.h"
 #include "platform/rtl/Exception.h"

@@ -36,7 +36,7 @@ set_target_properties(plan_core_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_core_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_sanitize})
 target_link_options(plan_core_sanitized_tests PRIVATE ${plan_sanitize})
-target_link_libraries(plan_core_sanitized_tests PRIVATE platform_canvas platform_dialogs
+target_link_libraries(plan_core_sanitized_tests PRIVATE platform_canvas
     platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
 zok_use_pch(plan_core_sanitized_tests TEST)
 target_compile_definitions(plan_core_sanitized_tests PRIVATE

@@ -52,9 +52,18 @@ protected:
     {
         dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
         platform::dialogs::SetDialogService(dialogs);
+        // As the plan files do: the messages of values that cannot be written are shown.
+        SetValueWriteErrorHandler([](const QString &AMessage) {
+            platform::dialogs::DialogService()->ShowMessage(
+                AMessage, QString(), platform::dialogs::TMessageKind::Error);
+        });
         CreateAdditionalValues();
     }
-    void TearDown() override { platform::dialogs::SetDialogService(nullptr); }
+    void TearDown() override
+    {
+        SetValueWriteErrorHandler(nullptr);
+        platform::dialogs::SetDialogService(nullptr);
+    }
 
     std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
 };

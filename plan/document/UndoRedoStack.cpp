@@ -1,0 +1,217 @@
+#include "plan/document/UndoRedoStack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plan {
+
+void TUndoSnapshotDeleter::operator()(TBaseShape *snapshot) const noexcept
+{
+    if (snapshot && Owner)
+        Owner->FreeUndoSnapshot(snapshot);
+}
+
+namespace {
+
+// The whole part of a step parameter as the snapshot's FTemp; a parameter outside the
+// integer range (or not a number) cannot be a list position and gives the nearest bound
+// (or 0) instead of failing the recording.
+int truncatedTemp(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+} // namespace
+
+TUndoRedoStack::TUndoRedoStack(TUndoRedoStackOwner *AOwner)
+    : FOwner(AOwner)
+{
+}
+
+TUndoRedoStack::~TUndoRedoStack() = default;
+
+void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double AParam1,
+    double AParam2, double AParam3, double AParam4, const QString &AParam5, const QString &AParam6,
+    TBaseShape *AShape, const QString &AGUID, TBaseShape *AWekRef, int AIndex,
+    const TScaleInfoEntry &ACenterPts, bool ASetItemAsUndo)
+{
+    if (!FEnabled || FBlock)
+        return;
+
+    const bool toRedo = FUndoMutex && !ASetItemAsUndo;
+    // The copy comes first, so that a failing copy leaves both lists as they were.
+    TUndoSnapshot snapshot(nullptr, TUndoSnapshotDeleter { FOwner });
+    if (AShape)
+        snapshot.reset(FOwner->NewUndoSnapshot(AShape, !toRedo, truncatedTemp(AParam4)));
+
+    std::vector<TUndoRedoStackEntry> &list = toRedo ? FRedo : FUndo;
+    const int groupIndex = toRedo ? FRedoGrpIndex : FUndoGrpIndex;
+    if (!toRedo)
+        TrimUndoList();
+    if (list.empty() || groupIndex == 0 || list.back().GrpIndex != groupIndex) {
+        list.emplace_back();
+        // A new user step discards the redo history; the steps a redo records do not.
+        if (!toRedo && !FReDoMutex)
+            ClearRedoList();
+    }
+
+    TUndoRedoStackEntry &step = list.back();
+    step.Caption = ACaption;
+    step.ActionID = AActionID;
+    step.Param1 = AParam1;
+    step.Param2 = AParam2;
+    step.Param3 = AParam3;
+    step.Param4 = AParam4;
+    step.Param5 = AParam5;
+    step.Param6 = AParam6;
+    step.GrpIndex = groupIndex;
+
+    TUndoRedoStackShapesArray &elements = step.Elements;
+    elements.Shapes.push_back(std::move(snapshot));
+    elements.FGUIDS.push_back(AGUID);
+    elements.Indizes.push_back(AIndex);
+    elements.WeakRefs.push_back(AWekRef);
+    elements.CenterPts.push_back(ACenterPts);
+
+    notifyChanged();
+}
+
+// Only the outermost Begin of a side opens a group, and only its End closes it. Each group
+// takes a number that no earlier group of this stack had, so two groups in a row never
+// merge into one step.
+static void openGroup(int &depth, int &index, int &lastIndex)
+{
+    if (depth++ > 0)
+        return;
+    lastIndex = lastIndex == std::numeric_limits<int>::max() ? 1 : lastIndex + 1;
+    index = lastIndex;
+}
+
+static void closeGroup(int &depth, int &index)
+{
+    if (depth > 0)
+        --depth;
+    if (depth == 0)
+        index = 0;
+}
+
+void TUndoRedoStack::BeginUndoGroup()
+{
+    openGroup(FUndoGrpDepth, FUndoGrpIndex, FLastGrpIndex);
+}
+
+void TUndoRedoStack::EndUndoGroup()
+{
+    closeGroup(FUndoGrpDepth, FUndoGrpIndex);
+}
+
+void TUndoRedoStack::BeginReDoGroup()
+{
+    openGroup(FRedoGrpDepth, FRedoGrpIndex, FLastGrpIndex);
+}
+
+void TUndoRedoStack::EndReDoGroup()
+{
+    closeGroup(FRedoGrpDepth, FRedoGrpIndex);
+}
+
+void TUndoRedoStack::Clear()
+{
+    FBlock = false;
+    FUndoMutex = false;
+    FReDoMutex = false;
+    FUndoGrpIndex = 0;
+    FRedoGrpIndex = 0;
+    FUndoGrpDepth = 0;
+    FRedoGrpDepth = 0;
+    FUndo.clear();
+    FRedo.clear();
+    notifyChanged();
+}
+
+QString TUndoRedoStack::GetLastUndoCaption() const
+{
+    return FUndo.empty() ? QString() : FUndo.back().Caption;
+}
+
+QString TUndoRedoStack::GetLastRedoCaption() const
+{
+    return FRedo.empty() ? QString() : FRedo.back().Caption;
+}
+
+void TUndoRedoStack::DeleteLastUndoEntry()
+{
+    DeleteLastEntry(FUndo);
+}
+
+void TUndoRedoStack::DeleteLastRedoEntry()
+{
+    DeleteLastEntry(FRedo);
+}
+
+void TUndoRedoStack::DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list)
+{
+    if (list.empty())
+        return;
+    list.pop_back();
+    notifyChanged();
+}
+
+void TUndoRedoStack::ClearWeakRefs()
+{
+    for (auto *list : { &FUndo, &FRedo })
+        for (TUndoRedoStackEntry &step : *list)
+            std::fill(step.Elements.WeakRefs.begin(), step.Elements.WeakRefs.end(), nullptr);
+}
+
+void TUndoRedoStack::ClearWeakRefsTo(const TBaseShape *AShape)
+{
+    if (!AShape)
+        return;
+    for (auto *list : { &FUndo, &FRedo })
+        for (TUndoRedoStackEntry &step : *list)
+            for (TBaseShape *&ref : step.Elements.WeakRefs)
+                if (ref == AShape)
+                    ref = nullptr;
+}
+
+// At most one step goes per push, before the new one is added: the list may hold one step
+// more than the limit, and a limit below 2 counts as 2.
+void TUndoRedoStack::TrimUndoList()
+{
+    const int limit = std::max(FOwner->GetMaxUndoableActions(), 2);
+    if (int(FUndo.size()) <= limit)
+        return;
+    FUndo.erase(FUndo.begin());
+    notifyChanged();
+}
+
+void TUndoRedoStack::ClearRedoList()
+{
+    FRedo.clear();
+}
+
+void TUndoRedoStack::notifyChanged()
+{
+    FOwner->UndoRedoStackChanged(this);
+}
+
+TUndoGroupScope::TUndoGroupScope(TUndoRedoStack &stack)
+    : FStack(stack)
+{
+    FStack.BeginUndoGroup();
+}
+
+TUndoGroupScope::~TUndoGroupScope()
+{
+    FStack.EndUndoGroup();
+}
+
+} // namespace plan

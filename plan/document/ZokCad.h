@@ -1,0 +1,634 @@
+#pragma once
+
+#include "plan/core/ExportUtils.h"
+#include "plan/core/MyPoint.h"
+#include "plan/core/PlanObject.h"
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/TaggedWriter.h"
+#include "plan/document/PlanLanguage.h"
+#include "plan/document/UndoRedoStack.h"
+#include "plan/document/ZokCadEvents.h"
+#include "plan/document/ZokLogFile.h"
+#include "plan/shapes/BaseShape.h"
+#include "plan/shapes/Layer.h"
+#include "plan/shapes/PlanShapeHost.h"
+#include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/ZokCadSettings.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/canvas/Graphics.h"
+#include "platform/canvas/ScreenDensity.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace platform::canvas {
+class TBitmap;
+}
+
+namespace plan {
+
+class TZokCadClipboard;
+class TWall;
+class TWallSet;
+class TShapeListByLayer;
+class TZokDynamicGroup;
+class TGroupedObject;
+
+// Frees a group through its complete type, which this header does not need.
+struct TGroupedObjectDeleter
+{
+    void operator()(TGroupedObject *AGroup) const;
+};
+
+// A reference line of the user: RTyp 0 is vertical at X = Value, 1 horizontal at Y = Value.
+struct TReferenceLine
+{
+    double Value = 0;
+    std::uint8_t RTyp = 0;
+    bool Hot = false;
+};
+using TDynRefLine = TReferenceLine;
+
+// The plan's page and view settings that both file formats carry in their header, with
+// the values of a new control.
+struct TPlanHeader
+{
+    float Zoom = 1.0f;
+    float Ratio = 1.0f;
+    TPoint TopLeft { 0, 0 };
+    int PageWidth = 420; // A3 landscape, millimetres
+    int PageHeight = 297;
+    double SnapWidth = 0.01;
+    bool DrawDocumentFrame = false;
+    bool DrawDocumentTitle = false;
+    TFrameSettings FrameSettings;
+    TTitleSettings TitleSettings;
+    double ReferenceSnapeWidth = 0.1;
+    bool Option1 = true; // UserDefExtended.Option1
+    TColor WorkspaceColor = 0xFFFFFF;
+    TColor MajorGridLineColor = 0xE9E9E9;
+    TColor MinorGridLineColor = 0xF7F7F7;
+    TColor SelectedShapeColor = 0xFF0000;
+};
+
+// A selected vertex: the shape that holds it and a copy of the point, whose Tag holds its
+// index in the shape's points.
+struct TSelectedPointsListItem
+{
+    QString FParentGUID;
+    TMyPoint APoint;
+};
+
+// The range and position of one of the control's scroll bars, as numbers: the view shows
+// them; a control without a window keeps them all the same. The position stays in range.
+struct TScrollRange
+{
+    int Min = 0;
+    int Max = 0;
+    int Position = 0;
+    int SmallChange = 1;
+
+    void SetPosition(int value);
+};
+
+// The plan control without its window: it holds one plan's settings, default options,
+// language table and undo history, and converts between plan metres, paper millimetres and
+// view pixels. The view widget shows it; the library converts plans with it on worker
+// threads. It owns everything it holds; the screen density provider outlives it.
+class TZokCad : public TPlanShapeHost, private TUndoRedoStackOwner
+{
+public:
+    // density: where the conversions read the pixels per inch; the primary screen's when
+    // null. Controls that only convert plans pass platform::canvas::ConverterScreenDensity().
+    explicit TZokCad(const platform::canvas::ScreenDensity *density = nullptr);
+    ~TZokCad() override;
+    TZokCad(const TZokCad &) = delete;
+    TZokCad &operator=(const TZokCad &) = delete;
+
+    TZokCadClipboard *Clipboard = nullptr; // not owned
+    // The wall set being extended by the wall tools; empty while none is.
+    QString AttachWallSetGUID;
+
+    bool Saving() const { return FSaving; }
+    bool DocumentModified() const { return FDocumentModified; }
+    // Stores the flag and reports every assignment, unless changes are blocked.
+    void SetDocumentModified(bool Value);
+    bool FDocumentModifiedMutex = false;
+
+    TOperationMode OperationMode() const override { return FOperationMode; }
+    void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
+    TOperationMode FLastOperationMode = omNothing;
+
+    // ---- The document (shapes, layers and working lists; the control owns them) ----
+    TArrLayers Layers;
+    TArrLayers _impLayers;
+    QList<TReferenceLine> ReferenceLines;
+    QList<TDynRefLine> DynReferenceLines;
+    TArrIntList FOrderedSymbolList;
+    QList<TSelectedPointsListItem> FSelectedPointsList;
+    TArrMyShapes OperationShapes; // working copies; each RefShape is its source
+    TArrMyPoint FWallIntersectionPoints;
+    TArrMyPoint FWallCreateSnapPts;
+    TArrMyShapes ClipboardShapes;
+    TArrMyShapes ClipboardWallShapes;
+    TArrMyShapes StencilShapes;
+    TArrMySPoint SelectPoints;
+    TArrMySPoint FCreateMarkerLinePoints;
+    TBaseShape *FCreatingShape = nullptr;
+    TBaseShape *FNextWallObject = nullptr; // the door or window the next wall placement inserts
+    TBaseShape *FTempDrawObject = nullptr;
+    TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
+
+    bool FShapesCountEventMutex = false;
+    bool FLockDrawing = false;
+    TMyPoint moveInitPtTopLeft;
+    TMyPoint moveInitPtBottomRight;
+
+    // Appends a shape the control then owns; returns its index.
+    int AddShape(TBaseShape *AShape);
+    // A new shape of the type with these points (moveable, unselected); null for a code
+    // without a class.
+    TBaseShape *AddShape(TShapeObject AShapeType, const QList<TMyPoint> &APoints);
+    // A new GUID in its 38-character registry form: braces, upper-case hexadecimal digits.
+    QString GetNewGUID() const override;
+    TBaseShape *GetShape(int aID) const { return Shapes.at(aID); }
+    int GetShapeID(const TBaseShape *AShape) const;
+    static int GetShapeID(const QString &AGUID, const TArrMyShapes &AShapeArray);
+    TBaseShape *GetShapeByGUID(const QString &AGUID) const;
+    static TBaseShape *GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AShapeArray);
+    int CountAllShapes() const;
+    // The room labels among the top-level shapes.
+    int CountDimensionRooms() const;
+    // Lays every top-level text out again after the plan scale changed.
+    void UpdateTextAfterRatioChanged();
+    void AddOperationShape(TBaseShape *AShape);
+    void AddSelectedPoint(TBaseShape *AShape, int AIndex);
+    bool ShapesOverlap(const TBaseShape *AShape1, const TBaseShape *AShape2) const;
+    // Replaces the shape's points by an arc of 20 steps from its first to its last point
+    // that passes near APoint.
+    void BendShapeToArc(const TMyPoint &APoint, TBaseShape *AShape);
+    static bool IsCreationMode(TOperationMode AMode);
+    void AddKeyboardInput(const QString &AText);
+    void DeleteKeyboardInput();
+    static void AddProtocolLine(QStringList *AList, const QString &AText);
+    void AddReferenceLine(double ACoord, bool AVertical);
+    void BeginUpdate() { FLockDrawing = true; }
+    void EndUpdate() { FLockDrawing = false; }
+    // Keeps a copy of AShape, centred manually on ASrcPt, for the next wall placement.
+    void SetObjectOnWallToInsert(const TBaseShape *AShape, const TMyPoint &ASrcPt);
+
+    // ---- Collecting shapes into a group ----
+    // The group being built between BeginGroup and EndGroup; AddShape hands it every shape.
+    std::unique_ptr<TGroupedObject, TGroupedObjectDeleter> FTempGroupObject;
+    // Starts a new, empty group (a group still being built is freed with its shapes).
+    void BeginGroup(bool AModifyChilds);
+    // Adds a copy of the collected group to the plan, frees the collected one and reports
+    // the new shape count; nothing without a group being built.
+    void EndGroup();
+    // The index of the top-level shape with AShape's GUID, else that of the last top-level
+    // group with a direct child of that GUID; -1 otherwise.
+    int GetShapeIDOfGroup(const TBaseShape *AShape) const;
+
+    // ---- Transformations by value (each records its undo step) ----
+    // Moves every point, the centre point and the reference point by the offset; the
+    // document counts as modified.
+    void MoveShape(TBaseShape *AShape, double XDiff, double YDiff);
+    // Turns the shape about the point (clockwise on the screen for a positive angle); a
+    // shape that cannot rotate keeps its points, and the step is recorded all the same.
+    void RotateShape(TBaseShape *AShape, const TMyPoint &RotationPt, double Angle);
+
+    // ---- Shape factory ----
+    // An empty shape of the code's class; the caller owns it. Null for codes without one.
+    TBaseShape *NewShape(int AShapeType) override;
+
+    // ---- Deleting and clearing ----
+    // Deletes a top-level shape with an undo step; nothing for the container being edited.
+    void DeleteShape(int aID);
+    void DeleteShape(const QString &FGUID);
+    // The same without an undo step and without events.
+    void FastDeleteShape(int aID);
+    // Empties shapes, layers and the undo history; the document counts as modified.
+    void Clear();
+    void ClearOperationShapes();
+    void ClearReferenceLines() { ReferenceLines.clear(); }
+    // Fresh brush, pen, font and memory stream in the value layer's shared record, before a
+    // plan file or clipboard stream is read.
+    void CreateAdditionalValues() { plan::CreateAdditionalValues(); }
+    void ClearSchraffLibrary() { FSchraffLibrary.clear(); }
+    void AddNewLibSchraffur() { FSchraffLibrary.append(TArrSchraffur()); }
+    void AddToCurLibSchraffur(double AScalefactor, double AWinkel, const TMyPoint &AInsP,
+        double XOffset, double YOffset, bool RotateWithShape, const QList<double> &LinienSegs,
+        const QString &AName);
+    // Empties the hatch library and fills it with the predefined patterns again.
+    void LoadDefaultSchraffLibrary();
+    // Swatches for a pattern picker, on a canvas whose surface is the swatch (ARect at 0, 0).
+    void DrawSchraffurToCanvas(const TArrSchraffur &ASchraffur, platform::canvas::TCanvas &ACanvas,
+        const platform::canvas::TRect &ARect);
+    void DrawCOLDIAGSchraffurToCanvas(
+        platform::canvas::TCanvas &ACanvas, const platform::canvas::TRect &ARect);
+
+    // ---- Layers ----
+    // A new layer (with the given GUID when not empty) appended to ALayers, as one undo step.
+    TLayer *AddLayer(TArrLayers &ALayers, const QString &AName, const QString &FGUID);
+    TLayer *AddLayer(
+        TArrLayers &ALayers, const QString &AName, bool AIgnoreSettings, const QString &FGUID);
+    TLayer *GetLayerByGUID(const QString &AGUID) const override;
+    TLayer *GetLayerByName(const QString &AName) const;
+    int CountObjectsFromLayer(const TLayer *ALayer) const;
+    void SelectAllObjectsFromLayer(const TLayer *ALayer);
+    // Deletes every top-level shape of the layer as one undo step.
+    void DeleteAllObjectsFromLayer(const TLayer *ALayer);
+
+    // ---- Events ----
+    TNotifyEvent OnShapesCountChanged;
+    TNotifyEvent OnModifiedDocumentChanged;
+    TNotifyEvent OnZoomFactorChanged;
+    TNotifyEvent OnUndoRedoStackChanged;
+    TNotifyEvent OnClipboardChanged;
+    TNotifyEvent OnAfterShapeDeleted;
+    TNotifyEvent OnOperationModeChanged;
+    TNotifyEvent OnAfterShapesModified;
+    TNotifyEvent OnShapesModifying;
+    TNotifyEvent OnLayerChanged;
+    TNotifyEvent OnRequestXRefEvent;
+    TNotifyEvent OnShowNote;
+    TNotifyEvent OnCloseNote;
+    TNotifyEvent OnInsertFromOperationShape;
+    TNotifyEvent OnAfterInsertNewTextObject;
+    TNotifyEvent OnAfterInsertObject;
+    TNotifyEvent OnUpdateLastAction;
+    TProgressEvent OnLoadingProcess;
+    TProgressEvent OnSavingProcess;
+    TPipetteColorSelectEvent OnPipetteColorSelected;
+    TOnSetRatioByDistanceEventType OnSetRatioByDistance;
+    TSetHintMessageEvent OnSetHintMessage;
+    TOnCustomDrawEvent OnCustomDraw;
+    TOnGetDXFConvertedFileNameType OnGetDXFConvertedFileFromPDF;
+    TOnGetXRefFileName OnGetXRefFileName;
+    TOnVerifySaveEvent OnSaveVerifyError;
+    TOnShapeMouseDownEventType OnShapeMouseDown;
+
+    // ---- Plan file (".zokcad") ----
+    // Writes the plan file into a temporary file beside AFileName and renames it over the
+    // old one only after the write succeeded; a failed write raises and keeps the old file.
+    // With ASaveLogFile a protocol of the save goes there. Does nothing while saving.
+    void SaveToFileRAW(const QString &AFileName, const QString &ASaveLogFile = QString());
+    void SaveHeader(platform::rtl::TStream &AFileStream);
+    void SaveLayers(platform::rtl::TStream &AFileStream);
+    void SaveReferenceLines(platform::rtl::TStream &AFileStream);
+    // The plan's shapes with protocol and progress.
+    void SaveShapes(platform::rtl::TStream &AFileStream);
+    // The given shapes in the same frame, without protocol and progress.
+    void SaveShapes(platform::rtl::TStream &AFileStream, const TArrMyShapes &AShapesToSave);
+    void SaveOrderedSymbolList(platform::rtl::TStream &AFileStream);
+    void SaveVerifyCode(platform::rtl::TStream &AFileStream);
+    // Whether the file ends with the trailer item; false for a missing or unreadable file.
+    bool CheckVerifyFileFlag(const QString &AFileName) const;
+    // The readers return whether a plan was read: false for a stream that is no plan file
+    // (the unknown-format message) and for a newer plan than Version allows (the version
+    // message); the document is then unchanged. Damaged content raises the stream's errors
+    // (the file forms catch them and return false). The document is not emptied first.
+    bool LoadFromFileRAW(platform::rtl::TStream &AStream, int &FVersionInFile);
+    bool LoadFromFileRAW(platform::rtl::TStream &AStream);
+    bool LoadFromFileRAW(const QString &AFileName, int &FVersionInFile);
+    bool LoadFromFileRAW(const QString &AFileName);
+    // Reads the header into the control; the file's Version, -1 without one or when the
+    // first item is not the plan-file magic (then nothing changes).
+    int LoadHeader(platform::rtl::TStream &AFileStream);
+    // The file's Version and page size in plan metres; the control does not change.
+    int LoadVersion(platform::rtl::TStream &AFileStream, TMyPoint &PageDimension);
+    void LoadLayers(TArrLayers &ArrLayers, platform::rtl::TStream &AFileStream);
+    void LoadReferenceLines(platform::rtl::TStream &AFileStream);
+    void LoadShapes(platform::rtl::TStream &AFileStream, int FVersion);
+    void LoadOrderedSymbolList(platform::rtl::TStream &AFileStream);
+    // The read of a referenced plan: its layers into _impLayers for the duration, its shapes
+    // added where AddShape puts them; no progress, no events, any version. The plan's own
+    // layers (ALayers) stay as they are.
+    bool LoadFromFileRaw(
+        TArrLayers &ALayers, platform::rtl::TStream &AStream, TMyPoint &SourcePageDim);
+    // Switches the 22 UseOptions flags off while stored shapes are created and puts them
+    // back afterwards. Calls nest: only the outermost pair saves and restores.
+    // The header values as the control holds them, and all of them set at once (zoom and
+    // ratio without the view's adjustments).
+    TPlanHeader HeaderValues() const;
+    void SetHeaderValues(const TPlanHeader &AHeader);
+    void BackUpDefaultSettings();
+    void RestoreDefaultSettings();
+
+    // ---- Device format of the apps ----
+    void SaveTagFile(platform::rtl::TStream &AStream, const TTaggedOptions &Options);
+    void SaveTagFile(platform::rtl::TStream &AStream);
+    // Through a temporary file beside AFilePath, as SaveToFileRAW.
+    void SaveTagFile(const QString &AFilePath, const TTaggedOptions &Options);
+    void SaveTagFile(const QString &AFilePath);
+    void LoadTagFile(platform::rtl::TStream &AStream);
+    // Nothing for a missing file.
+    void LoadTagFile(const QString &AFilePath);
+    void LoadLayers(TArrLayers &ArrLayers, TTaggedReader &AFile);
+    void LoadRLines(TTaggedReader &AFile);
+    void LoadShapes(TTaggedReader &AFile);
+    // Empties the plan, puts the header back to the values of a new control and reads the
+    // plan file or device file at the stream's position. Returns whether a plan was read;
+    // false for another kind of stream and a plan file that Version refuses.
+    bool LoadFromStream(platform::rtl::TStream &AStream);
+    // The default device options: version 1.0, app mode off.
+    static TTaggedOptions DefaultTaggedOptions() { return TTaggedOptions { 1.0f, false }; }
+
+    // Containers and external references keep nothing open or cached yet.
+    void EndActiveContainer() { }
+    void UpdateAllXRefs(bool) { }
+
+    // ---- Language table ----
+    const TArrLangResources &LangResources() const { return FLangResources; }
+    void FillLangResources();
+    void AddLangEntry(int ALID, const QString &AKey, const QString &AText);
+    // The text of a key in the current language, ADefault when the key has none there.
+    // Keys compare exactly, case and all.
+    QString GetLangText(const QString &AKey, const QString &ADefault) const override;
+    // The caption of a tool in the current language; empty for working states.
+    QString OperationModeToString(TOperationMode AOperationMode) const;
+    TOperationMode GetLastOperation(QString &ADescription) const;
+
+    // ---- Undo history ----
+    TUndoRedoStack &UndoRedoStack() { return *FUndoRedoStack; }
+    const TUndoRedoStack &UndoRedoStack() const { return *FUndoRedoStack; }
+    // The error dump that shapes hand their drawing failures to.
+    TZokLogFile &LogFile() override { return *FLogFile; }
+    // Gives the error dump its folder and the plan's name; the only way it gets a file.
+    // The plan files give it the writer of its plan copy (ZokCadPlanFile.cpp).
+    void SetErrorDumpFile(const QString &ADirectory, const QString &APlanName);
+    // The undo steps and block that shapes ask for.
+    void PushPropertyChange(const QString &ACaption, TBaseShape *AShape) override;
+    bool UndoBlocked() const override;
+    void SetUndoBlocked(bool AValue) override;
+
+    // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
+    // gives (straight for tiny bulges or segments).
+    void LineToWithBulge(platform::canvas::TCanvas &ACanvas, double X1, double Y1, double X2,
+        double Y2, double ABulge) override;
+    // The grey label with white text that hints show beside the cursor (mode 0: two boxes
+    // from (X, Y) down; mode 1: one box centred on it).
+    void DrawInfoLabel(const QString &AText1, const QString &AText2,
+        platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode) override;
+
+    // ---- View geometry (the conversions are those of TPlanViewGeometry) ----
+    void SetScreenDensity(const platform::canvas::ScreenDensity &density);
+
+    // Clamps to 0.01 .. 400000; a value that is not a number keeps the zoom. Keeps the view
+    // centre in pmExtern and reports the change.
+    void SetZoom(float Value);
+    // The wheel's zoom step: the plan point under the mouse (wrldPt) keeps its pixel unless
+    // the panning mode is pmIntern or the scroll range ends.
+    void SetZoomKeepingPoint(float Value);
+    // Stores a positive finite scale denominator; any other value keeps the ratio.
+    void SetRatio(float Value);
+    void SetTopLeft(int ALeft, int ATop);
+    void CenterOnPoint(const TMyPoint &APoint);
+    TMyPoint GetCenterPoint() const;
+    TPanningMode PanningMode() const { return FPanningMode; }
+    void SetPanningMode(TPanningMode Value) { FPanningMode = Value; }
+
+    // Page, in paper millimetres.
+    int GetPageWidth() const { return FPageWidth; }
+    int GetPageHeight() const { return FPageHeight; }
+    void SetDimensionMM(int AWidth, int AHeight);
+    TMyPoint GetPageDimensionInMeter() const;
+    TPoint GetLogExt() const;
+    void SetPageFormat(TPageStyle APageStyle, TPrinterOrientation AOrientation);
+    TPageStyle GetCurrentPageFormat() const;
+    TPrinterOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TPrinterOrientation Value);
+
+    // The control's client size in pixels (Width, Height), the scroll bars and the buffer
+    // sizes that follow from them (UpdatePageExtent); the view sets the size when it is
+    // resized.
+    void SetClientSize(int AWidth, int AHeight);
+    int GetScrollBarSize() const { return FPreviewLoadingMode ? 0 : 17; }
+    bool PreviewLoadingMode() const { return FPreviewLoadingMode; }
+    void SetPreviewLoadingMode(bool Value) { FPreviewLoadingMode = Value; }
+    void UpdatePageExtent();
+    const TScrollRange &HorzScroller() const { return FHorzScroller; }
+    const TScrollRange &VertScroller() const { return FVertScroller; }
+    QSize BackBufferSize() const { return FBackBufferSize; }
+    QSize CanvasCopySize() const { return FCanvasCopySize; }
+    QSize WorkSpaceBackSize() const { return FWorkSpaceBackSize; }
+
+    // The last mouse position marked on the rulers ((-1, -1): none) and the plan position
+    // of the mouse.
+    TMyPoint cRulerPoint;
+    TMyPoint wrldPt;
+    // The client position of the last mouse move, and the pointer's screen position minus
+    // that client position (where the client area lies on the screen).
+    TPoint KeybInpPos { 0, 0 };
+    int KeybINPosXOffset = 0;
+    int KeybINPosYOffset = 0;
+    TMyPoint FMouseKeyPt;
+
+    // ---- View options ----
+    TDrawingMode DrawingMode() const { return FDrawingMode; }
+    void SetDrawingMode(TDrawingMode AValue);
+    bool FastDrawing() const { return FFastDrawing; }
+    TRenderQuality RenderQuality() const { return FRenderQuality; }
+    void SetRenderQuality(TRenderQuality Value) { FRenderQuality = Value; }
+    // Also sets the colour in which colour index 7 is drawn.
+    void SetWorkspaceColor(TColor AColor);
+    double GetDefaultWallThickness() const;
+    bool CanUseWallCreationMode() const;
+
+    // ---- Painting (ZokCadPaint.cpp) ----
+    // The paint cycle: draws the plan into the back buffer and copies it onto the control's
+    // surface. Nothing happens while drawing is locked. Never raises: a failure is logged
+    // once per paint, and the lock is always released, so the next paint draws again.
+    void Paint();
+    // The full-quality repaint that follows quick paints (see HQPaintTimerActive).
+    void HQPaintTimerTimer();
+    // Whether the 20 ms full-quality repaint is due; the view runs its single-shot timer
+    // while this is set and calls HQPaintTimerTimer when it fires.
+    bool HQPaintTimerActive() const { return FHQPaintTimerEnabled; }
+    std::function<void(bool AEnabled)> OnHQPaintTimerChanged;
+    // The whole plan on a canvas: the view's back buffer, or a printer or export page.
+    void DrawDocument(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // One shape; a shape that fails is left out and the others are drawn.
+    void DrawShape(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    void DrawNoteMarkers(platform::canvas::TCanvas &ACanvas, bool APrint);
+    // ---- Note pins (ZokCadNoteMarkers.cpp) ----
+    // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
+    void FadeBackBitmap(platform::canvas::TCanvas &ACanvas) override;
+    // The back buffer's width in pixels (0 before the first paint).
+    int BackBitmapWidth() const override { return FBackImage.width(); }
+    // Makes the note the only active one and fires OnShowNote with it; null or a shape
+    // outside the plan leaves all notes inactive and fires nothing.
+    void SetActiveNote(TBaseShape *ANote);
+    void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
+    void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
+    void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);
+    void DrawPaperInfo(platform::canvas::TCanvas &ACanvas);
+    void DrawContainerModeBanner(platform::canvas::TCanvas &ACanvas, bool AHot);
+    // APageWidth, APageHeight: the printed page in pixels.
+    void DrawPrintWatermarks(
+        platform::canvas::TCanvas &ACanvas, double APageWidth, double APageHeight);
+    void DrawSnapMarker(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint, bool ACircle);
+    void DrawWallPreview(
+        platform::canvas::TCanvas &ACanvas, const TMyPoint &AFrom, const TMyPoint &ATo);
+    void AddPerformanceTime(double ATime, TBaseShape *AShape);
+    // Every shape's visibility and modifiability from its layer (or its own flags).
+    void DoPreCalc_VisibilityAndModifiableCheck();
+    // The paper format's short name for the sign at the top left of the view.
+    QString PaperFormatName() const;
+    // Hooks of the editor that paint fills in: grid, import range, reference lines, rulers,
+    // the hint panel, the tree quick menu and the wall intersections.
+    void DrawGrid(platform::canvas::TCanvas &ACanvas);
+    void DrawImportRange(platform::canvas::TCanvas &ACanvas);
+    void DrawReferenceLines(platform::canvas::TCanvas &ACanvas);
+    void DrawRulers(platform::canvas::TCanvas &ACanvas);
+    void DrawDisplayMessage(platform::canvas::TCanvas &ACanvas);
+    void DrawQuickMenu2(platform::canvas::TCanvas &ACanvas);
+    void CalcWallIntersections();
+    bool IsContainerActive() const { return FActiveContainer != nullptr; }
+
+    // ---- Hit tests (ZokCadHitTest.cpp), in view pixels converted on every call ----
+    // The topmost active shape, or one of its points, under the plan point; nothing on the
+    // ruler band.
+    void GetShapeAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TBaseShape *&AShape,
+        TBaseShape *&AChildShape, int &APointIndex, bool &AShapeHit, bool &APointHit);
+    // ---- Walls (ZokCadWalls.cpp) ----
+    // The wall under the point in the topmost wall set that has one (the first such wall of
+    // its chain), the foot of the point on the wall's reference line, and that foot moved
+    // onto the wall's centre line.
+    void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
+        TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot);
+    // Selects the wall points of the wall set under the point.
+    void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
+    void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TBaseShape *&AShape, bool &AFound);
+    // While shapes are dragged: APoint is the candidate top-left corner of their box, ATopLeft
+    // and ABottomRight the box when the drag began, (ADX, ADY) the mouse movement since then.
+    // AOffset gets the movement that puts an edge of the box on the nearest dynamic reference
+    // line within the snap width (ties go to the later test); every line that came nearer
+    // than the ones before it is marked hot. False when no line is near on either axis.
+    bool SnapToDynReferenceLines(const TMyPoint &APoint, double ADX, double ADY,
+        const TMyPoint &ATopLeft, const TMyPoint &ABottomRight, TMySPoint &AOffset);
+    // View pixels (rounded) of the points from AStartIndex on.
+    void PointsToScreen(const TArrMyPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
+    void SPointsToScreen(
+        const TArrMySPoint &APoints, int AStartIndex, QList<TPoint> &AResult) const;
+
+    bool FPainted = false;
+    int DrawSelCount = 0;
+    bool FDRAWMODE_WITHOUTCANVAS = false;
+    // Whether the view has the keyboard focus (the focus frame of the page).
+    bool Focused() const { return FFocused; }
+    void SetFocused(bool AValue) { FFocused = AValue; }
+    // Whether the tree quick menu is shown (the editor sets it).
+    bool QuickMenuVisible = false;
+    // Milliseconds on a monotonic clock; drawing times are measured with it. Tests set it.
+    std::function<double()> PaintClock;
+    // Drawing failures of the last paint.
+    int PaintFailures() const { return FPaintFailures; }
+    TShapeListByLayer &ShapesOrderedList() { return *FShapesOrderedList; }
+    // The multi-selection frame, drawn after the shapes while UseDynamicGroup is set.
+    TZokDynamicGroup &DynamicGroup() { return *FDynamicGroup; }
+    // The back buffer, the control's own surface and the copy of what it showed.
+    const QImage &BackBitmap() const;
+    const QImage &ControlSurface() const;
+    const QImage &CanvasCopy() const;
+
+private:
+    // TUndoRedoStackOwner
+    int GetMaxUndoableActions() const override { return MaxUndoableActions; }
+    TBaseShape *NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp) override;
+    void FreeUndoSnapshot(TBaseShape *snapshot) noexcept override;
+    void UndoRedoStackChanged(TUndoRedoStack *sender) override;
+
+    void storeZoom(float value);
+    // Saving and loading steps shared by both formats (ZokCadPlanFile.cpp).
+    void BeginSaving();
+    // ASaved false: the write failed, and the document keeps its modified flag.
+    void EndSaving(bool ASaved = true);
+    void BeginLoading();
+    void EndLoading();
+    void reportSaving(TProgressStage AStage, int APercent);
+    void reportLoading(TProgressStage AStage, int APercent);
+    // Creates the file through a temporary file beside it (see SaveToFileRAW).
+    void writeFileAtomically(
+        const QString &AFileName, const std::function<void(platform::rtl::TStream &)> &AWrite);
+    // The header of a new control (LoadFromStream starts from it).
+    void resetHeader();
+    // Adds a shape read from a file, or frees it when it is an empty group or polyline.
+    void addLoadedShape(std::unique_ptr<TBaseShape> AShape);
+    std::unique_ptr<QStringList> ALogLines;
+    int FBackUpDepth = 0;
+    bool FLoadingHeldCount = false;
+    bool FLoadingHeldModified = false;
+    bool FLoadingHeldUndo = false;
+    void updatePaperScale();
+    void clearRulerPoint();
+    // Frees a shape and forgets every undo reference to it.
+    void freeShape(TBaseShape *AShape) noexcept;
+    void removeShapeAt(int aID, bool AWithUndo);
+
+    TArrLangResources FLangResources;
+    TOperationMode FOperationMode = omNothing;
+    bool FSaving = false;
+    bool FDocumentModified = false;
+
+    int FPageWidth = 420;
+    int FPageHeight = 297;
+    TPrinterOrientation FOrientation = poLandscape;
+    TPanningMode FPanningMode = pmNone;
+    bool FPreviewLoadingMode = false;
+    TScrollRange FHorzScroller;
+    TScrollRange FVertScroller;
+    QSize FBackBufferSize;
+    QSize FCanvasCopySize;
+    QSize FWorkSpaceBackSize;
+
+    TDrawingMode FDrawingMode = dmAuto;
+    bool FFastDrawing = false;
+    TRenderQuality FRenderQuality = rqHigh;
+
+    void setHQPaintTimer(bool AEnabled);
+    void paintSteps();
+    void reportPaintFailure(const char *AWhere, const QString &AMessage);
+    void drawShapeGuarded(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    static void prefetchShapes(const TArrMyShapes &AShapes, qsizetype AIndex);
+    bool FFocused = false;
+    bool FHQPaintTimerEnabled = false;
+    int FPaintFailures = 0;
+    QImage FBackImage;
+    QImage FSurfaceImage;
+    QImage FCanvasCopyImage;
+    std::unique_ptr<platform::canvas::TCanvas> FBackCanvas;
+    std::unique_ptr<platform::canvas::TCanvas> FCopyCanvas;
+    std::unique_ptr<TShapeListByLayer> FShapesOrderedList;
+    std::unique_ptr<TZokDynamicGroup> FDynamicGroup;
+    std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
+    std::unique_ptr<TZokLogFile> FLogFile;
+};
+
+// Switches the default options off for the shapes a read creates and always puts them back,
+// also when the read raises.
+class TDefaultSettingsBackup
+{
+public:
+    explicit TDefaultSettingsBackup(TZokCad &ACad)
+        : FCad(ACad)
+    {
+        FCad.BackUpDefaultSettings();
+    }
+    ~TDefaultSettingsBackup() { FCad.RestoreDefaultSettings(); }
+    TDefaultSettingsBackup(const TDefaultSettingsBackup &) = delete;
+    TDefaultSettingsBackup &operator=(const TDefaultSettingsBackup &) = delete;
+
+private:
+    TZokCad &FCad;
+};
+
+} // namespace plan

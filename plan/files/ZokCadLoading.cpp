@@ -1,0 +1,241 @@
+// What the plan file and the device format share: the begin and end steps of saving and
+// loading, progress, the header values, the default-option backup and the safe file write.
+#include "plan/document/ZokCad.h"
+
+#include "plan/core/CachedFileStream.h"
+#include "plan/shapes/CurvedPolygon.h"
+#include "plan/shapes/GroupedObject.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace plan {
+
+namespace {
+
+// The write cache of plan and device files.
+constexpr int WriteCacheSize = 65280;
+
+} // namespace
+
+void TZokCad::reportSaving(TProgressStage AStage, int APercent)
+{
+    if (OnSavingProcess)
+        OnSavingProcess(this, AStage, std::uint8_t(std::clamp(APercent, 0, 100)), true,
+            platform::canvas::TRect {}, QString());
+}
+
+void TZokCad::reportLoading(TProgressStage AStage, int APercent)
+{
+    if (OnLoadingProcess)
+        OnLoadingProcess(this, AStage, std::uint8_t(std::clamp(APercent, 0, 100)), true,
+            platform::canvas::TRect {}, QString());
+}
+
+void TZokCad::BeginSaving()
+{
+    FSaving = true;
+    EndActiveContainer();
+    reportSaving(psStarting, 0);
+}
+
+void TZokCad::EndSaving(bool ASaved)
+{
+    // A plan whose write failed is not saved: it must still count as modified, or it could
+    // be closed without a question and lost.
+    if (ASaved)
+        SetDocumentModified(false);
+    FSaving = false;
+    reportSaving(psEnding, 0);
+}
+
+void TZokCad::BeginLoading()
+{
+    reportLoading(psStarting, 0);
+    FLoadingHeldCount = FShapesCountEventMutex;
+    FLoadingHeldUndo = FUndoRedoStack->Block();
+    FLoadingHeldModified = FDocumentModifiedMutex;
+    FShapesCountEventMutex = true;
+    FUndoRedoStack->SetBlock(true);
+    FDocumentModifiedMutex = true;
+}
+
+void TZokCad::EndLoading()
+{
+    reportLoading(psEnding, 0);
+    FUndoRedoStack->SetBlock(FLoadingHeldUndo);
+    FShapesCountEventMutex = FLoadingHeldCount;
+    FDocumentModifiedMutex = FLoadingHeldModified;
+    if (!FShapesCountEventMutex && OnShapesCountChanged)
+        OnShapesCountChanged(this);
+    SetDocumentModified(false);
+    FTriggerVisibilityCheck = true;
+    UpdateAllXRefs(false);
+}
+
+TPlanHeader TZokCad::HeaderValues() const
+{
+    TPlanHeader h;
+    h.Zoom = FZoom;
+    h.Ratio = FRatio;
+    h.TopLeft = FTopLeft;
+    h.PageWidth = FPageWidth;
+    h.PageHeight = FPageHeight;
+    h.SnapWidth = SnapWidth;
+    h.DrawDocumentFrame = DrawDocumentFrame;
+    h.DrawDocumentTitle = DrawDocumentTitle;
+    h.FrameSettings = FrameSettings;
+    h.TitleSettings = TitleSettings;
+    h.ReferenceSnapeWidth = ReferenceSnapeWidth;
+    h.Option1 = UserDefExtended.Option1;
+    h.WorkspaceColor = FWorkspaceColor;
+    h.MajorGridLineColor = MajorGridLineColor;
+    h.MinorGridLineColor = MinorGridLineColor;
+    h.SelectedShapeColor = SelectedShapeColor;
+    return h;
+}
+
+void TZokCad::SetHeaderValues(const TPlanHeader &AHeader)
+{
+    FZoom = AHeader.Zoom;
+    FRatio = AHeader.Ratio;
+    updatePaperScale();
+    FTopLeft = AHeader.TopLeft;
+    FPageWidth = AHeader.PageWidth;
+    FPageHeight = AHeader.PageHeight;
+    SnapWidth = AHeader.SnapWidth;
+    DrawDocumentFrame = AHeader.DrawDocumentFrame;
+    DrawDocumentTitle = AHeader.DrawDocumentTitle;
+    FrameSettings = AHeader.FrameSettings;
+    TitleSettings = AHeader.TitleSettings;
+    ReferenceSnapeWidth = AHeader.ReferenceSnapeWidth;
+    UserDefExtended.Option1 = AHeader.Option1;
+    SetWorkspaceColor(AHeader.WorkspaceColor);
+    MajorGridLineColor = AHeader.MajorGridLineColor;
+    MinorGridLineColor = AHeader.MinorGridLineColor;
+    SelectedShapeColor = AHeader.SelectedShapeColor;
+}
+
+void TZokCad::resetHeader()
+{
+    SetHeaderValues(TPlanHeader());
+}
+
+// The records whose UseOptions flag makes new shapes take the user's defaults, with the
+// backup field of each.
+#define ZOK_DEFAULT_OPTION_RECORDS(X)                                                              \
+    X(DefaultPenOptions, bu_DefaultPenOptions)                                                     \
+    X(DefaultEscapeAreaOptions, bu_DefaultEscapeAreaOptions)                                       \
+    X(DefaultArrowOptions, bu_DefaultArrowOptions)                                                 \
+    X(DefaultBrushOptions, bu_DefaultBrushOptions)                                                 \
+    X(DefaultLineWidthOptions, bu_DefaultLineWidthOptions)                                         \
+    X(DefaultLineStyleOptions, bu_DefaultLineStyleOptions)                                         \
+    X(DefaultSchraffurOptions, bu_DefaultSchraffurOptions)                                         \
+    X(DefaultStairwayOptions, bu_DefaultStairwayOptions)                                           \
+    X(DefaultWindowOptions, bu_DefaultWindowOptions)                                               \
+    X(DefaultDoorOptions, bu_DefaultDoorOptions)                                                   \
+    X(DefaultWallOptions, bu_DefaultWallOptions)                                                   \
+    X(DefaultFontOptions, bu_DefaultFontOptions)                                                   \
+    X(DefaultPatternGridOptions, bu_DefaultPatternGridOptions)                                     \
+    X(DefaultDimensionOptions, bu_DefaultDimensionOptions)                                         \
+    X(DefaultFillOptions, bu_DefaultFillOptions)                                                   \
+    X(DefaultLineArrowOptions, bu_DefaultLineArrowOptions)                                         \
+    X(DefaultEscapeRouteOptions, bu_DefaultEscapeRouteOptions)                                     \
+    X(DefaultDirectionArrowOptions, bu_DefaultDirectionArrowOptions)                               \
+    X(DefaultGraphicObjectOptions, bu_DefaultImageOptions)                                         \
+    X(DefaultMiscOptions, bu_DefaultMiscOptions)                                                   \
+    X(DefaultArcOptions, bu_DefaultArcOptions)                                                     \
+    X(DefaultBSPropertiesOptions, bu_DefaultBSPropertiesOptions)
+
+void TZokCad::BackUpDefaultSettings()
+{
+    // A read inside a read (a referenced plan while a plan loads) must not save the flags
+    // the outer read has already switched off.
+    if (FBackUpDepth++ > 0)
+        return;
+#define ZOK_BACKUP(record, field)                                                                  \
+    FBackUpDefaultSettings.field = record.UseOptions;                                              \
+    record.UseOptions = false;
+    ZOK_DEFAULT_OPTION_RECORDS(ZOK_BACKUP)
+#undef ZOK_BACKUP
+}
+
+void TZokCad::RestoreDefaultSettings()
+{
+    if (FBackUpDepth > 1) {
+        --FBackUpDepth;
+        return;
+    }
+    FBackUpDepth = 0;
+#define ZOK_RESTORE(record, field) record.UseOptions = FBackUpDefaultSettings.field;
+    ZOK_DEFAULT_OPTION_RECORDS(ZOK_RESTORE)
+#undef ZOK_RESTORE
+}
+
+#undef ZOK_DEFAULT_OPTION_RECORDS
+
+void TZokCad::writeFileAtomically(
+    const QString &AFileName, const std::function<void(platform::rtl::TStream &)> &AWrite)
+{
+    const QFileInfo target(AFileName);
+    // The temporary file lies beside the target, so that the rename never crosses a file
+    // system and the old plan stays whole until the new one is complete.
+    QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+        + QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        throw platform::rtl::EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, reserve.errorString()));
+    const QString temp = reserve.fileName();
+    reserve.close();
+    try {
+        QFile::setPermissions(temp,
+            target.exists()
+                ? QFile::permissions(AFileName)
+                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (IOBuffering & ciooBuferredWrite) {
+            TWriteCachedFileStream stream(temp, WriteCacheSize);
+            AWrite(stream);
+            stream.Close();
+        } else {
+            platform::rtl::TFileStream stream(temp, platform::rtl::TFileMode::fmCreate);
+            AWrite(stream);
+            stream.Flush();
+        }
+        if (std::rename(
+                QFile::encodeName(temp).constData(), QFile::encodeName(AFileName).constData())
+            != 0)
+            throw platform::rtl::EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2")
+                    .arg(AFileName, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+void TZokCad::addLoadedShape(std::unique_ptr<TBaseShape> AShape)
+{
+    // An empty polyline or a group without children draws nothing and cannot be selected.
+    const TShapeObject type = ShapeTypeOf(AShape.get());
+    if (type == soPolyLine && AShape->Points.isEmpty())
+        return;
+    if (type == soGroup) {
+        const auto *group = dynamic_cast<const TGroupedObject *>(AShape.get());
+        if (group && group->Childs().isEmpty())
+            return;
+    }
+    // The smoothed outline of a curved polygon is stored in neither format.
+    if (auto *curved = dynamic_cast<TCurvedPolygon *>(AShape.get()))
+        curved->Construct();
+    AddShape(AShape.release());
+}
+
+} // namespace plan

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "plan/core/ExportUtils.h"
+#include "plan/core/MyPoint.h"
+#include "plan/core/PlanObject.h"
+#include "plan/shapes/OperationMode.h"
+#include "plan/shapes/PlanViewGeometry.h"
+#include "plan/shapes/ShapeErrorLog.h"
+#include "plan/shapes/ShapeFactory.h"
+#include "platform/canvas/Canvas.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace platform::canvas {
+class TBitmap;
+}
+
+namespace plan {
+
+class TBaseShape;
+class TLayer;
+class TTaggedReader;
+
+using TArrMyShapes = QList<TBaseShape *>;
+
+// What a shape needs of the plan control it belongs to: the control's settings and view
+// geometry (the base class), the document state that shapes read and write while they are
+// made, read, drawn and edited, and the services the control gives them (the pure virtual
+// operations). The plan control implements it; shapes never see more of the control. It is
+// the sender of the events that shapes fire.
+class TPlanShapeHost : public TObject, public TPlanViewGeometry
+{
+public:
+    explicit TPlanShapeHost(const platform::canvas::ScreenDensity *density)
+        : TPlanViewGeometry(density)
+    {
+    }
+
+    // ---- Document state that shapes share ----
+    TArrMyShapes Shapes; // drawing order: index 0 lies at the bottom
+    QList<TArrSchraffur> FSchraffLibrary;
+    int FSelectedIDCtr = 0;
+    bool FSelectionEventMutex = false;
+    bool FTriggerVisibilityCheck = true;
+    QString CurrKeyInp;
+    QString KeyInpX;
+    QString KeyInpY;
+    bool KeyInpWallClear = false;
+    int CurKeyboardInputMode = 0;
+    // Where the next rubber-band segment starts while a shape is drawn point by point.
+    TMyPoint LastClickedPoint;
+    // The editor's snapped mouse point in plan metres; the length label follows it while a
+    // vertex moves.
+    TMyPoint FSnapPt;
+    // The list the CAD export reads after a shape has added its primitives.
+    TExportUtils ExportUtil;
+    // The picture of a note marker; none is loaded, so markers show only their box and frame.
+    std::shared_ptr<const platform::canvas::TBitmap> FNoteObjectGraphic;
+    // The folder (with trailing separator) and name of the plan file last opened.
+    QString FBasePath;
+    QString FBaseFile;
+    // How deep shapes are being read inside shapes (see TShapeReadNesting).
+    int FShapeReadDepth = 0;
+    TNotifyEvent OnSelectionChanged;
+
+    int GetNextSelectionID() { return ++FSelectedIDCtr; }
+    TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }
+    // A shape from the block that holds its type code (see TBaseShape::LoadShapeFromFile).
+    std::unique_ptr<TBaseShape> LoadShapeFromFile(TTaggedReader &AReader);
+
+    // ---- Services of the control ----
+    virtual TOperationMode OperationMode() const = 0;
+    // An empty shape of the code's class; the caller owns it. Null for codes without one.
+    virtual TBaseShape *NewShape(int AShapeType) = 0;
+    // A new GUID in its 38-character registry form: braces, upper-case hexadecimal digits.
+    virtual QString GetNewGUID() const = 0;
+    virtual TLayer *GetLayerByGUID(const QString &AGUID) const = 0;
+    // The text of a key in the current language, ADefault when the key has none there.
+    virtual QString GetLangText(const QString &AKey, const QString &ADefault) const = 0;
+    // The error dump that shapes hand their drawing failures to.
+    virtual TShapeErrorLog &LogFile() = 0;
+    // The undo history: a step that keeps the shape's properties before a change, and the
+    // block that keeps the pushes of a copy being assembled out of it.
+    virtual void PushPropertyChange(const QString &ACaption, TBaseShape *AShape) = 0;
+    virtual bool UndoBlocked() const = 0;
+    virtual void SetUndoBlocked(bool AValue) = 0;
+    // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
+    // gives (straight for tiny bulges or segments).
+    virtual void LineToWithBulge(platform::canvas::TCanvas &ACanvas, double X1, double Y1,
+        double X2, double Y2, double ABulge)
+        = 0;
+    // The grey label with white text that hints show beside the cursor (mode 0: two boxes
+    // from (X, Y) down; mode 1: one box centred on it).
+    virtual void DrawInfoLabel(const QString &AText1, const QString &AText2,
+        platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode)
+        = 0;
+    // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
+    virtual void FadeBackBitmap(platform::canvas::TCanvas &ACanvas) = 0;
+    // The back buffer's width in pixels (0 before the first paint).
+    virtual int BackBitmapWidth() const = 0;
+};
+
+} // namespace plan

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "plan/core/Outline.h"
+#include "plan/shapes/BaseShape.h"
+
+#include <QList>
+#include <QPoint>
+
+namespace plan {
+
+class TWallSet;
+
+// One straight wall of a wall set (shape type code 13): a reference line of two points with a
+// thickness, holding the doors and windows placed on it (owned, sorted by their distance from
+// the wall's start). Walls are drawn, stored and selected through their set.
+class TWall : public TBaseShape
+{
+public:
+    explicit TWall(TPlanShapeHost *AOwner);
+    ~TWall() override;
+
+    // The doors and windows: each placed by FDistToPivot (from Points[0]) and FLaenge.
+    void ClearShapesOnWall();
+    // Appends a factory copy of the object.
+    void AddShapeOnWall(const TBaseShape *AShape);
+    // Orders the objects by their distance from the wall's start (equal ones keep their order).
+    void SortObjectsOnWall();
+    // The wall and every object on it become unselected.
+    void Deselect();
+    // Reverses the wall; the objects keep their places, doors open to the other side.
+    void Flip();
+    double Length() const;
+    // The face quadrilateral (Outer1, Outer2, Inner1, Inner2 go around the wall), offset in
+    // the input mode of the wall's set; False unless the wall has exactly two points.
+    bool GetOuterWallExtension(
+        TMySPoint &Outer1, TMySPoint &Outer2, TMySPoint &Inner1, TMySPoint &Inner2) const;
+    TMakeParLinesInputMode InputMode() const;
+
+    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY, const TBaseShape *AOriginalShape,
+        platform::canvas::TCanvas *ACanvas) override;
+    void Assign(const TBaseShape *AShape) override;
+    void DeselectAllPoints() override;
+    // The first moveable point less than 8 pixels (rounded) from the click; never a child.
+    int IsClickedPoint(const TMyPoint &LogicalClickPos, TBaseShape *&AChildShape) override;
+    void Create() override;
+    // Plan file: the common items, 20000, 20003 (objects), 20004 (thickness), 20001, per
+    // object 4000 and its record, 20002. Device: the common blocks, 10006 (object count,
+    // thickness), the objects' blocks, 1001.
+    void SaveToRaw(
+        platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
+    void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
+    void LoadFile(TTaggedReader &AFile) override;
+
+    double FDicke = 0.2;
+    TBaseShape *FParent = nullptr; // the set holding the wall, not owned
+    QList<TBaseShape *> ShapesOnWall;
+    bool Enabled = true;
+};
+
+// One piece of a wall set's outline: the faces of a run of walls between openings, and the
+// closed polygon around it in view pixels and in metres.
+struct TPolyPolygonWall
+{
+    TArrMySPoint AOuter;
+    TArrMySPoint AInner;
+    TArrMySPoint AWrld;
+    TArrDouble ADicke; // half the thickness per point of AWrld
+    QList<QPoint> AFinalPoly;
+    TArrMySPoint AFinalWrldPoly;
+};
+using TPolyPolygonArr = QList<TPolyPolygonWall>;
+
+// The start and end of one face segment.
+struct TWallIntersectFindPoints
+{
+    TMySPoint P1;
+    TMySPoint PE;
+};
+using TArrWallIntersectFindPoints = QList<TWallIntersectFindPoints>;
+
+// A chain of walls (shape type code 12): wall i + 1 starts where wall i ends. The set is the
+// plan object that is selected, moved, drawn and stored; it owns its walls.
+class TWallSet : public TBaseShape
+{
+public:
+    explicit TWallSet(TPlanShapeHost *AOwner);
+    ~TWallSet() override;
+
+    // Takes the wall; it keeps its own thickness.
+    void AddWall(TWall *AWall, bool AUseDickeFromWall);
+    void ClearWalls();
+    int GetIndexOfWall(const QString &AGUID) const;
+    bool HasSelectedWalls() const;
+    // Deselects the set and every wall without firing selection events.
+    void Deselect();
+    // The wall whose face quadrilateral holds the click, or null.
+    bool IsClickedWall(const TMyPoint &LogicalClickPos, TWall *&AWall);
+    // Selects only the wall under the click and shows its length in the keyboard input.
+    bool SelectWallByClick(const TMyPoint &mp, platform::canvas::TCanvas *ACanvas);
+    void ScaleValues(double ascaleFX);
+    // Every wall point := the source set's point + (XDiff, YDiff); nothing on a wall count
+    // mismatch.
+    void MoveWalls(double XDiff, double YDiff, const TWallSet *ASrcShape);
+    void AquireChildPoints(TArrMyPoint &AOutPoints) const;
+
+    // ---- Outline (WallOutline.cpp) ----
+    // The outline pieces of the whole set (AWallIndex -1) or of one wall with its corner
+    // joins; ASetHelpPoints stores the faces in HelpPoints, FOuterPoints and FInnerPoints.
+    void GetDrawPolyPolygonREAL(TPolyPolygonArr &ApolyPoly, int AWallIndex, bool AOnlySelectedWalls,
+        bool ARealeaseAtFinish, bool ASetHelpPoints);
+    static void ReleasePolyPoly(TPolyPolygonArr &ApolyPoly);
+    void RefreshHelpPoints();
+    // The two faces of one wall, drawn in by a tenth of its thickness and joined with its
+    // neighbours.
+    bool GetIntersectionPoints(int WallIndex, TArrWallIntersectFindPoints &AArrWallIntersects);
+    // The face of the wall nearest to the point and the foot point on it.
+    bool GetNearestSnapPoint(const TWall *AWall, const TMyPoint &ARefPoint, TMyPoint &Ortho2,
+        TMyPoint &Ortho3, TMyPoint &OutLot);
+
+    void DissolveLayer() override;
+    void Scale(const TMyPoint &CP, double scaleFX, double scaleFY, const TBaseShape *AOriginalShape,
+        platform::canvas::TCanvas *ACanvas) override;
+    void Rotate(const TMyPoint &CP, double Angle, const TBaseShape *AOriginalShape,
+        platform::canvas::TCanvas *ACanvas) override;
+    // At least three walls and the first start equal to the last end, exactly.
+    bool IsClosed() const override;
+    void Assign(const TBaseShape *AShape) override;
+    TMyPoint GetTopLeft() const override;
+    TMyPoint GetRightBottom() const override;
+    void DeselectAllPoints() override;
+    int IsClickedPoint(const TMyPoint &LogicalClickPos, TBaseShape *&AChildShape) override;
+    bool IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *ACanvas,
+        TBaseShape *&AClickedShape, int ASensitivity) override;
+    void Create() override;
+    // Plan file: the common items, 21000, 21003 (walls), 21004 (thickness for new walls),
+    // 21005 (brush), 21006 (input mode), 21001, per wall 4000 and its record, 21002. Device:
+    // the common blocks, 10006 (wall count, thickness), the walls' blocks, 1001.
+    void SaveToRaw(
+        platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
+    void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
+    void LoadFile(TTaggedReader &AFile) override;
+
+    double FDickeToUse = 0.365;
+    TArrMySPoint FOuterPoints;
+    TArrMySPoint FInnerPoints;
+    TMakeParLinesInputMode FWallInputMode = TMakeParLinesInputMode::imCenterLine;
+    TWallSet *FMergeToWallSet = nullptr; // not owned
+    QList<TWall *> Walls;
+
+private:
+    TMyPoint bounds(bool ARightBottom) const;
+};
+
+} // namespace plan

@@ -1,0 +1,308 @@
+// The stored forms of wall sets and walls: in the plan file the set's items, then per wall a
+// child marker and the wall's own record with its doors and windows; in the device format
+// the set's blocks with the walls' blocks nested inside.
+#include "plan/core/PlanValueStream.h"
+#include "plan/core/RawVariant.h"
+#include "plan/core/TaggedReader.h"
+#include "plan/core/TaggedWriter.h"
+#include "plan/shapes/PlanShapeHost.h"
+#include "plan/shapes/ShapeClassRecords.h"
+#include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/ShapeReadNesting.h"
+#include "plan/shapes/Wall.h"
+
+#include <cmath>
+
+namespace plan {
+
+namespace {
+
+enum : std::int32_t {
+    idShapeType = 3998,
+    idChild = 4000,
+    idWallStart = 20000,
+    idWallValuesEnd = 20001,
+    idWallEnd = 20002,
+    idWallObjectCount = 20003,
+    idWallDicke = 20004,
+    idSetStart = 21000,
+    idSetValuesEnd = 21001,
+    idSetEnd = 21002,
+    idSetWallCount = 21003,
+    idSetDicke = 21004,
+    idSetBrush = 21005,
+    idSetInputMode = 21006,
+};
+
+enum : std::int32_t {
+    tagShape = 1000,
+    tagShapeEnd = 1001,
+    tagCommonStart = 10000,
+    tagClassData = 10006,
+};
+
+struct TRawItem
+{
+    std::int32_t Id = -1;
+    TRawVariant Value;
+};
+
+TRawItem readItem(platform::rtl::TStream &AStream)
+{
+    TRawItem item;
+    ReadRawValue(AStream, item.Id, item.Value, AdditionalValues());
+    return item;
+}
+
+bool isItem(const TRawItem &AItem, std::int32_t AId, int AValue)
+{
+    return AItem.Id == AId && AItem.Value.VType() != varEmpty && AItem.Value.AsInteger() == AValue;
+}
+
+// Reads up to and including the item AId with the value AValue; false when the stream ends
+// first.
+bool readUntil(platform::rtl::TStream &AStream, std::int32_t AId, int AValue)
+{
+    while (!IsStreamEnd(AStream)) {
+        if (isItem(readItem(AStream), AId, AValue))
+            return true;
+    }
+    return false;
+}
+
+// Items up to the end item AEnd with the value AValue, each handed to AItem.
+void readValuesUntil(platform::rtl::TStream &AStream, std::int32_t AEnd, int AValue,
+    const std::function<void(const TRawItem &)> &AItem)
+{
+    while (!IsStreamEnd(AStream)) {
+        const TRawItem item = readItem(AStream);
+        if (isItem(item, AEnd, AValue))
+            return;
+        AItem(item);
+    }
+}
+
+// Child number AIndex of a record: its marker, its type item and its own record. Null when
+// the stream ends before the marker; a kind without a class reads as a plain shape.
+// APreviousCode is the code of the previous child, used when the type item is missing.
+std::unique_ptr<TBaseShape> readChild(TPlanShapeHost &ACad, platform::rtl::TStream &AStream, int AIndex,
+    int FVersion, std::uint16_t &APreviousCode)
+{
+    if (!readUntil(AStream, idChild, AIndex) || IsStreamEnd(AStream))
+        return nullptr;
+    const TRawItem type = readItem(AStream);
+    if (type.Id == idShapeType)
+        APreviousCode = std::uint16_t(type.Value.AsInteger());
+    std::unique_ptr<TBaseShape> child
+        = TBaseShape::NewShapeForReading(ACad, ShapeWordToShapeObject(APreviousCode));
+    if (!child)
+        child = TBaseShape::NewShapeForReading(ACad, soBaseObject);
+    {
+        TShapeReadNesting nesting(ACad.FShapeReadDepth);
+        child->LoadFromRaw(AStream, AIndex, FVersion);
+    }
+    child->CompleteReadIdentity();
+    return child;
+}
+
+// Passes over the blocks of a nested shape that has no class here, up to its end block.
+void skipShapeBlocks(TTaggedReader &AFile)
+{
+    int depth = 1;
+    while (AFile.NextBlock()) {
+        if (AFile.BlockTag() == tagShape)
+            ++depth;
+        else if (AFile.BlockTag() == tagShapeEnd && --depth == 0)
+            return;
+    }
+}
+
+// The nested shape of a block 1000, or null for a kind without a class (its blocks skipped).
+std::unique_ptr<TBaseShape> readNestedShape(TBaseShape &AOwner, TTaggedReader &AFile)
+{
+    std::unique_ptr<TBaseShape> shape = AOwner.LoadShapeFromFile(AFile);
+    if (!shape)
+        skipShapeBlocks(AFile);
+    return shape;
+}
+
+// The device form of a wall or a set: the common blocks, block 10006 with the number of
+// children and a thickness, the children's own blocks, the end block.
+template <typename TChild>
+void saveWithChildren(TBaseShape &AShape, TTaggedWriter &AFile, int ShapeTag,
+    const QList<TChild *> &AChildren, double AThickness)
+{
+    AFile.AddBlock(ShapeTag);
+    AShape.SaveBaseFile(AFile, true);
+    AFile.AddBlock(tagClassData);
+    AFile.WriteInt32(std::int32_t(AChildren.size()));
+    AFile.WriteDouble(AThickness);
+    for (TChild *child : AChildren)
+        child->SaveFile(AFile, tagShape);
+    AFile.AddBlock(tagShapeEnd);
+}
+
+// Reads that form back: each nested shape goes to AChild in order. The count of block 10006
+// only announces the nested blocks, so it sizes nothing.
+void loadWithChildren(TBaseShape &AShape, TTaggedReader &AFile, double &AThickness,
+    const std::function<void(std::unique_ptr<TBaseShape>)> &AChild)
+{
+    while (AFile.NextBlock()) {
+        switch (AFile.BlockTag()) {
+        case tagShape:
+            if (std::unique_ptr<TBaseShape> child = readNestedShape(AShape, AFile))
+                AChild(std::move(child));
+            break;
+        case tagShapeEnd:
+            return;
+        case tagCommonStart:
+            AShape.LoadBaseFile(AFile);
+            break;
+        case tagClassData:
+            AFile.ReadInt32();
+            TakeFiniteValue(AThickness, AFile.ReadDouble());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// ---- TWall
+
+void TWall::SaveToRaw(
+    platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount)
+{
+    TBaseShape::SaveToRaw(AFileStream, ShapeID, APtsSaveMode, APtsCount);
+    WriteRawValue(AFileStream, idWallStart, TRawVariant(std::int32_t(ShapeID)));
+    WriteRawValue(AFileStream, idWallObjectCount, TRawVariant::Int64(ShapesOnWall.size()));
+    WriteRawValue(AFileStream, idWallDicke, TRawVariant(FDicke));
+    WriteRawValue(AFileStream, idWallValuesEnd, TRawVariant(std::int32_t(ShapeID)));
+    for (qsizetype i = 0; i < ShapesOnWall.size(); ++i) {
+        WriteRawValue(AFileStream, idChild, TRawVariant(std::int32_t(i)));
+        ShapesOnWall[i]->SaveToRaw(AFileStream, int(i), FDetailSaveMode, 0);
+    }
+    WriteRawValue(AFileStream, idWallEnd, TRawVariant(std::int32_t(ShapeID)));
+}
+
+void TWall::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion)
+{
+    TBaseShape::LoadFromRaw(AFileStream, ShapeID, FVersion);
+    qint64 count = 0;
+    if (readUntil(AFileStream, idWallStart, ShapeID)) {
+        readValuesUntil(AFileStream, idWallValuesEnd, ShapeID, [&](const TRawItem &item) {
+            if (item.Id == idWallObjectCount)
+                count = item.Value.AsInt64();
+            else if (item.Id == idWallDicke)
+                TakeFiniteValue(FDicke, RawItemDouble(item.Id, item.Value));
+        });
+    }
+    ClearShapesOnWall();
+    std::uint16_t code = 0;
+    // A count beyond the stream stops where the stream ends.
+    for (qint64 i = 0; i < count && !IsStreamEnd(AFileStream); ++i) {
+        std::unique_ptr<TBaseShape> object
+            = readChild(*FOwner, AFileStream, int(i), FVersion, code);
+        if (!object)
+            break;
+        ShapesOnWall.append(object.release());
+    }
+    readUntil(AFileStream, idWallEnd, ShapeID);
+}
+
+void TWall::SaveFile(TTaggedWriter &AFile, int ShapeTag)
+{
+    saveWithChildren(*this, AFile, ShapeTag, ShapesOnWall, FDicke);
+}
+
+void TWall::LoadFile(TTaggedReader &AFile)
+{
+    ClearShapesOnWall();
+    loadWithChildren(*this, AFile, FDicke,
+        [this](std::unique_ptr<TBaseShape> object) { ShapesOnWall.append(object.release()); });
+}
+
+// ---- TWallSet
+
+void TWallSet::SaveToRaw(
+    platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount)
+{
+    TBaseShape::SaveToRaw(AFileStream, ShapeID, APtsSaveMode, APtsCount);
+    WriteRawValue(AFileStream, idSetStart, TRawVariant(std::int32_t(ShapeID)));
+    WriteRawValue(AFileStream, idSetWallCount, TRawVariant::Int64(Walls.size()));
+    WriteRawValue(AFileStream, idSetDicke, TRawVariant(FDickeToUse));
+    WriteRawBrush(AFileStream, idSetBrush, FBrush);
+    WriteRawValue(AFileStream, idSetInputMode, TRawVariant(std::int32_t(FWallInputMode)));
+    WriteRawValue(AFileStream, idSetValuesEnd, TRawVariant(std::int32_t(ShapeID)));
+    for (qsizetype i = 0; i < Walls.size(); ++i) {
+        WriteRawValue(AFileStream, idChild, TRawVariant(std::int32_t(i)));
+        Walls[i]->SaveToRaw(AFileStream, int(i), FDetailSaveMode, 0);
+    }
+    WriteRawValue(AFileStream, idSetEnd, TRawVariant(std::int32_t(ShapeID)));
+}
+
+void TWallSet::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion)
+{
+    TBaseShape::LoadFromRaw(AFileStream, ShapeID, FVersion);
+    qint64 count = 0;
+    std::int32_t mode = 0;
+    if (readUntil(AFileStream, idSetStart, ShapeID)) {
+        readValuesUntil(AFileStream, idSetValuesEnd, ShapeID, [&](const TRawItem &item) {
+            switch (item.Id) {
+            case idSetWallCount:
+                count = item.Value.AsInt64();
+                break;
+            case idSetDicke:
+                TakeFiniteValue(FDickeToUse, RawItemDouble(item.Id, item.Value));
+                break;
+            case idSetBrush:
+                AssignRawBrush(idSetBrush, FBrush, item.Id);
+                break;
+            case idSetInputMode:
+                AssignRawInteger(idSetInputMode, mode, item.Id, item.Value);
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    FWallInputMode = mode >= 0 && mode <= 2 ? TMakeParLinesInputMode(mode)
+                                            : TMakeParLinesInputMode::imCenterLine;
+    ClearWalls();
+    std::uint16_t code = 0;
+    for (qint64 i = 0; i < count && !IsStreamEnd(AFileStream); ++i) {
+        std::unique_ptr<TBaseShape> child = readChild(*FOwner, AFileStream, int(i), FVersion, code);
+        if (!child)
+            break;
+        // Only walls join the chain; anything else in its place has been read past.
+        auto *wall = dynamic_cast<TWall *>(child.get());
+        if (!wall)
+            continue;
+        if (FVersion > 1 && FVersion < 2020)
+            wall->FSolidFuellung = false;
+        child.release();
+        AddWall(wall, false);
+    }
+    readUntil(AFileStream, idSetEnd, ShapeID);
+}
+
+void TWallSet::SaveFile(TTaggedWriter &AFile, int ShapeTag)
+{
+    saveWithChildren(*this, AFile, ShapeTag, Walls, FDickeToUse);
+}
+
+void TWallSet::LoadFile(TTaggedReader &AFile)
+{
+    ClearWalls();
+    loadWithChildren(*this, AFile, FDickeToUse, [this](std::unique_ptr<TBaseShape> shape) {
+        // The walls join through AddWall, so that they know their set.
+        if (auto *wall = dynamic_cast<TWall *>(shape.get())) {
+            shape.release();
+            AddWall(wall, false);
+        }
+    });
+}
+
+} // namespace plan

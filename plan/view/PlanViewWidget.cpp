@@ -1,0 +1,269 @@
+#include "plan/view/PlanViewWidget.h"
+
+#include "plan/document/ZokCad.h"
+#include "platform/rtl/MathUtils.h"
+
+#include <QCursor>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcPlanView, "zok.plan.view", QtWarningMsg)
+
+namespace plan {
+
+namespace {
+
+class SystemPointer : public PointerService
+{
+public:
+    QPoint pos() const override { return QCursor::pos(); }
+    void setPos(const QPoint &screenPos) override { QCursor::setPos(screenPos); }
+};
+
+// Runs an event handler's work; a failure is logged and goes no further than the handler.
+template <typename F> void guarded(const char *where, F &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        qCWarning(lcPlanView, "%s: %s", where, e.what());
+    } catch (...) {
+        qCWarning(lcPlanView, "%s: unknown failure", where);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<PointerService> SystemPointerService()
+{
+    return std::make_unique<SystemPointer>();
+}
+
+PlanViewWidget::PlanViewWidget(
+    TZokCad &ACad, QWidget *parent, std::unique_ptr<PointerService> pointer)
+    : QWidget(parent)
+    , FCad(ACad)
+    , FPointer(std::move(pointer))
+    , FHorzScroller(new QScrollBar(Qt::Horizontal, this))
+    , FVertScroller(new QScrollBar(Qt::Vertical, this))
+    , FHQPaintTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ZokCad"));
+    FHorzScroller->setObjectName(QStringLiteral("FHorzScroller"));
+    FVertScroller->setObjectName(QStringLiteral("FVertScroller"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+
+    FHQPaintTimer->setObjectName(QStringLiteral("HQPaintTimer"));
+    FHQPaintTimer->setSingleShot(true);
+    FHQPaintTimer->setInterval(20);
+    connect(FHQPaintTimer, &QTimer::timeout, this, [this] {
+        guarded("HQPaintTimerTimer", [this] {
+            FCad.HQPaintTimerTimer();
+            update();
+        });
+    });
+    FCad.OnHQPaintTimerChanged = [this](bool enabled) {
+        if (enabled)
+            FHQPaintTimer->start();
+        else
+            FHQPaintTimer->stop();
+    };
+    connect(FHorzScroller, &QScrollBar::valueChanged, this,
+        [this](int pos) { guarded("HorzScrollerScroll", [&] { HorzScrollerScroll(pos); }); });
+    connect(FVertScroller, &QScrollBar::valueChanged, this,
+        [this](int pos) { guarded("VertScrollerScroll", [&] { VertScrollerScroll(pos); }); });
+    FCad.SetClientSize(width(), height());
+    UpdateScrollBars();
+}
+
+PlanViewWidget::~PlanViewWidget()
+{
+    FCad.OnHQPaintTimerChanged = nullptr;
+}
+
+void PlanViewWidget::UpdateScrollBars()
+{
+    const int s = FCad.GetScrollBarSize();
+    const bool shown = s > 0;
+    FHorzScroller->setVisible(shown);
+    FVertScroller->setVisible(shown);
+    FHorzScroller->setGeometry(0, height() - s, std::max(width() - s, 0), s);
+    FVertScroller->setGeometry(width() - s, 0, s, std::max(height() - s, 0));
+    const auto sync = [](QScrollBar *bar, const TScrollRange &range) {
+        const QSignalBlocker block(bar);
+        bar->setRange(range.Min, range.Max);
+        bar->setSingleStep(range.SmallChange);
+        bar->setValue(range.Position);
+    };
+    sync(FHorzScroller, FCad.HorzScroller());
+    sync(FVertScroller, FCad.VertScroller());
+}
+
+void PlanViewWidget::quickRepaint()
+{
+    FCad.FPaintMode = 1;
+    UpdateScrollBars();
+    repaint();
+}
+
+void PlanViewWidget::HorzScrollerScroll(int ScrollPos)
+{
+    FCad.SetTopLeft(ScrollPos, FCad.TopLeft().y());
+    quickRepaint();
+}
+
+void PlanViewWidget::VertScrollerScroll(int ScrollPos)
+{
+    FCad.SetTopLeft(FCad.TopLeft().x(), ScrollPos);
+    quickRepaint();
+}
+
+void PlanViewWidget::ZoomInByWheel()
+{
+    FCad.SetZoomKeepingPoint(float(FCad.Zoom() * FCad.ZoomChangeFactor));
+    quickRepaint();
+}
+
+void PlanViewWidget::ZoomOutByWheel()
+{
+    FCad.SetZoomKeepingPoint(float(FCad.Zoom() / FCad.ZoomChangeFactor));
+    quickRepaint();
+}
+
+void PlanViewWidget::SetFocus(bool AValue)
+{
+    if (AValue)
+        setFocus(Qt::OtherFocusReason);
+    MyFocus = AValue;
+}
+
+void PlanViewWidget::paintEvent(QPaintEvent *)
+{
+    guarded("Paint", [this] {
+        FCad.Paint();
+        QPainter painter(this);
+        painter.drawImage(0, 0, FCad.ControlSurface());
+    });
+}
+
+void PlanViewWidget::resizeEvent(QResizeEvent *)
+{
+    guarded("Resize", [this] {
+        FCad.SetClientSize(width(), height());
+        UpdateScrollBars();
+    });
+}
+
+void PlanViewWidget::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    guarded("Wheel", [&] {
+        const QPointF p = event->position();
+        FCad.wrldPt = FCad.LogicalFromDrawPoint(MyPoint(float(p.x()), float(p.y())));
+        if (delta > 0)
+            ZoomInByWheel();
+        else
+            ZoomOutByWheel();
+    });
+}
+
+void PlanViewWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    guarded("MouseMove", [&] {
+        const QPoint client = event->position().toPoint();
+        const QPoint screen = event->globalPosition().toPoint();
+        FCad.KeybInpPos = client;
+        FCad.KeybINPosXOffset = screen.x() - client.x();
+        FCad.KeybINPosYOffset = screen.y() - client.y();
+        FCad.wrldPt = FCad.LogicalFromDrawPoint(MyPoint(float(client.x()), float(client.y())));
+    });
+}
+
+void PlanViewWidget::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    FCad.SetFocused(true);
+    update();
+}
+
+void PlanViewWidget::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    FCad.SetFocused(false);
+    update();
+}
+
+void PlanViewWidget::MoveCursorToX(int AMode, double AValue)
+{
+    moveCursorTo(true, AMode, AValue);
+}
+
+void PlanViewWidget::MoveCursorToY(int AMode, double AValue)
+{
+    moveCursorTo(false, AMode, AValue);
+}
+
+void PlanViewWidget::moveCursorTo(bool AHorizontal, int AMode, double AValue)
+{
+    // At most one re-centring: after it the pointer moves, or stays where it is when the
+    // target is still out of reach (the pointer lies outside the view on the other axis).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TMyPoint page = FCad.GetPageDimensionInMeter();
+        const double limit = AHorizontal ? page.X : page.Y;
+        if (!(AValue >= 0 && AValue <= limit) || AMode <= 0)
+            return;
+        const QPoint pointer = FPointer->pos();
+        if (AHorizontal)
+            FCad.FMouseKeyPt.X = float(AValue);
+        else
+            FCad.FMouseKeyPt.Y = float(AValue);
+        const int own = AHorizontal ? pointer.x() : pointer.y();
+        const int other = AHorizontal ? pointer.y() : pointer.x();
+        const int mouse = AHorizontal ? FCad.KeybInpPos.x() : FCad.KeybInpPos.y();
+        const int offset = AHorizontal ? FCad.KeybINPosXOffset : FCad.KeybINPosYOffset;
+        const int otherOffset = AHorizontal ? FCad.KeybINPosYOffset : FCad.KeybINPosXOffset;
+        const int topLeft = AHorizontal ? FCad.TopLeft().x() : FCad.TopLeft().y();
+        const int size = AHorizontal ? FCad.Width() : FCad.Height();
+        const int otherSize = AHorizontal ? FCad.Height() : FCad.Width();
+        const int s = FCad.GetScrollBarSize();
+
+        const double m = FCad.GetMeterFromPixel(mouse + topLeft);
+        const auto roundPx = [](double v) {
+            return int(platform::rtl::Round(std::clamp(v, -134217728.0, 134217728.0)));
+        };
+        const int d = roundPx(FCad.GetPixelFromMeter(AValue - m));
+        const int e = roundPx(FCad.GetPixelFromMeter(m - FCad.GetMeterFromPixel(topLeft)));
+        const int target = own + d + FCad.RulerOffset;
+        const bool visible = d >= -e && own + d < offset + size - s && FCad.RulerOffset <= other
+            && other < otherOffset + otherSize - s + FCad.RulerOffset;
+        if (visible) {
+            const QPoint screen = AHorizontal ? QPoint(target, other) : QPoint(other, target);
+            FPointer->setPos(screen);
+            const QPoint client(
+                screen.x() - FCad.KeybINPosXOffset, screen.y() - FCad.KeybINPosYOffset);
+            QMouseEvent move(QEvent::MouseMove, QPointF(client), QPointF(screen), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            mouseMoveEvent(&move);
+            return;
+        }
+        if (attempt == 1)
+            return;
+        const TMyPoint c = FCad.GetCenterPoint();
+        FCad.CenterOnPoint(AHorizontal ? MyPoint(float(AValue), c.Y) : MyPoint(c.X, float(AValue)));
+        UpdateScrollBars();
+        repaint();
+    }
+}
+
+} // namespace plan

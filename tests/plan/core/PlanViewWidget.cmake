@@ -1,7 +1,0 @@
-# The plan view window, driven offscreen with Qt Test's event helpers.
-find_package(Qt6 REQUIRED COMPONENTS Test)
-zok_add_test(plan_view_tests
-    LABELS plan
-    SOURCES "${CMAKE_CURRENT_LIST_DIR}/PlanFileFixture.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWidgetOffscreen.cpp"
-    DEPENDS plan_core Qt6::Test)

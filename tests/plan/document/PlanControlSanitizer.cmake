@@ -1,0 +1,40 @@
+# The plan control's settings, view geometry, language table, undo history, shapes, layers,
+# document, hatch library and swatches once more, compiled with the address and
+# undefined-behaviour sanitizers: the control and its undo lists own shapes and copies, and
+# the conversions, bounds, hit tests and swatch walks must handle far, infinite and NaN
+# points without overflow.
+# Test names get the prefix "sanitized." so that both runs stay apart in ctest.
+option(ZOK_PLAN_CONTROL_SANITIZE "Build the plan control's tests with ASan and UBSan" ON)
+if(NOT ZOK_PLAN_CONTROL_SANITIZE)
+    return()
+endif()
+
+set(plan_control_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
+# The control holds its shapes and layers, which read and write plan values: it links the
+# sanitized foundations, shapes, control and files. The shape base's and the layers' tests run
+# here with the control's.
+find_package(ZLIB REQUIRED)
+add_executable(plan_control_sanitized_tests
+    "${CMAKE_CURRENT_LIST_DIR}/PlanLanguageTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/UndoRedoStackTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSettingsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadViewTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../shapes/BaseShapeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../shapes/BaseShapeGeometryTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PlanDocumentTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../shapes/LayerTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp")
+set_target_properties(plan_control_sanitized_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
+target_link_options(plan_control_sanitized_tests PRIVATE ${plan_control_sanitize})
+zok_use_pch(plan_control_sanitized_tests TEST)
+target_link_libraries(plan_control_sanitized_tests PRIVATE plan_core_asan plan_shapes_asan
+    plan_document_asan plan_files_asan platform_canvas platform_dialogs platform_rtl Qt6::Gui
+    ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+gtest_discover_tests(plan_control_sanitized_tests
+    TEST_PREFIX "sanitized."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS plan TIMEOUT 600)

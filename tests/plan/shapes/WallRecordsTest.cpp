@@ -1,0 +1,196 @@
+// The stored forms of wall sets: the plan-file items of a set with its walls and an opening,
+// the device blocks, both ways, and records that end early or announce too much.
+#include "tests/plan/files/PlanFileFixture.h"
+
+#include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Wall.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace plan;
+using namespace plantest;
+using platform::rtl::TMemoryStream;
+
+namespace {
+
+struct WallRecords : ::testing::Test
+{
+    ConverterFixture f;
+    TZokCad &cad = *f.cad;
+
+    void SetUp() override { cad.SetRatio(100); }
+
+    TWallSet &generated()
+    {
+        addWallShapes(cad);
+        return dynamic_cast<TWallSet &>(*cad.Shapes.last());
+    }
+    QByteArray raw(TBaseShape &s, int id = 12)
+    {
+        TMemoryStream out;
+        s.SaveToRaw(out, id, s.DetailSaveMode(), 0);
+        return out.Data();
+    }
+    std::unique_ptr<TWallSet> load(
+        const QByteArray &bytes, int version = 2020, int id = 12, qint64 *left = nullptr)
+    {
+        CreateAdditionalValues();
+        TMemoryStream in(bytes);
+        // The reader of the document has taken the type item.
+        std::int32_t typeId = 0;
+        TRawVariant type;
+        ReadRawValue(in, typeId, type);
+        std::unique_ptr<TWallSet> s(dynamic_cast<TWallSet *>(cad.NewShape(soWallset)));
+        s->LoadFromRaw(in, id, version);
+        if (left)
+            *left = in.Size() - in.Position();
+        return s;
+    }
+    static QString fields(const TWallSet &s)
+    {
+        QStringList f;
+        f << QString::number(s.FDickeToUse) << QString::number(int(s.FWallInputMode))
+          << QString::number(s.FBrush.Color);
+        for (const TWall *w : s.Walls) {
+            QString wall
+                = QStringLiteral("[%1 %2 %3").arg(w->FDicke).arg(w->FGUID).arg(w->FSolidFuellung);
+            for (const TMyPoint &p : w->Points)
+                wall += QStringLiteral(" (%1 %2)").arg(p.X).arg(p.Y);
+            for (const TBaseShape *o : w->ShapesOnWall)
+                wall += QStringLiteral(" {%1 %2}").arg(o->FDistToPivot).arg(o->FLaenge);
+            f << wall + QLatin1Char(']');
+        }
+        return f.join(QLatin1Char(' '));
+    }
+};
+
+// The items that frame a set, its walls and the opening, in order.
+TEST_F(WallRecords, PlanFileItemsInOrder)
+{
+    TWallSet &s = generated();
+    QList<int> framing;
+    for (int id : itemIds(raw(s))) {
+        if (id == 3998 || id == 4000 || (id >= 20000 && id <= 20004)
+            || (id >= 21000 && id <= 21006))
+            framing << id;
+    }
+    const QList<int> wall { 4000, 3998, 20000, 20003, 20004, 20001 };
+    QList<int> expected { 3998, 21000, 21003, 21004, 21005, 21006, 21001 };
+    expected << wall << 20002;
+    expected << wall << 4000 << 3998 << 20002;
+    expected << wall << 20002 << 21002;
+    EXPECT_EQ(framing, expected);
+}
+
+TEST_F(WallRecords, PlanFileBothWays)
+{
+    TWallSet &s = generated();
+    s.FBrush.Color = 0x123456;
+    s.Walls[0]->FSolidFuellung = true;
+    const QByteArray after = [] {
+        TMemoryStream m;
+        WriteRawValue(m, 4000, TRawVariant(std::int32_t(13)));
+        return m.Data();
+    }();
+    qint64 left = 0;
+    const auto back = load(raw(s) + after, 2020, 12, &left);
+    EXPECT_EQ(fields(*back), fields(s));
+    EXPECT_EQ(left, after.size()) << "the next shape's items stay in the stream";
+    for (const TWall *w : back->Walls)
+        EXPECT_EQ(w->FParent, back.get());
+
+    // Files of version 2 to 2019 never give a wall its own solid fill.
+    for (const auto &[version, fill] :
+        { std::pair { 2019, false }, { 2, false }, { 1, true }, { 0, true }, { 2020, true } })
+        EXPECT_EQ(load(raw(s), version)->Walls[0]->FSolidFuellung, fill) << version;
+}
+
+TEST_F(WallRecords, InputModeOutsideTheRangeReadsAsCentreLine)
+{
+    TWallSet &s = generated();
+    const QByteArray bytes = raw(s);
+    EXPECT_EQ(load(bytes)->FWallInputMode, TMakeParLinesInputMode::imLowerLine);
+    // The mode item's value 2 becomes 7.
+    QByteArray damaged = bytes;
+    const QByteArray modeItem
+        = QByteArray::fromHex("0e5200000300") + QByteArray::fromHex("02000000");
+    const qsizetype at = damaged.indexOf(modeItem);
+    ASSERT_GE(at, 0);
+    damaged[at + 6] = 7;
+    EXPECT_EQ(load(damaged)->FWallInputMode, TMakeParLinesInputMode::imCenterLine);
+    EXPECT_EQ(load(damaged)->Walls.size(), 3);
+}
+
+// A record cut short or announcing more walls than it holds reads what is there and stops
+// at the end of the stream.
+TEST_F(WallRecords, ShortAndOverstatedRecords)
+{
+    TWallSet &s = generated();
+    const QByteArray bytes = raw(s);
+    for (qsizetype n = 0; n <= bytes.size(); n += 7) {
+        CreateAdditionalValues();
+        TMemoryStream in(bytes.left(n));
+        std::unique_ptr<TWallSet> back(dynamic_cast<TWallSet *>(cad.NewShape(soWallset)));
+        try {
+            back->LoadFromRaw(in, 12, 2020);
+        } catch (const platform::rtl::Exception &) {
+        }
+        EXPECT_LE(back->Walls.size(), 3);
+    }
+    // 21003 announcing two billion walls.
+    QByteArray many = bytes;
+    const QByteArray countItem
+        = QByteArray::fromHex("0b5200001400") + QByteArray::fromHex("03000000");
+    const qsizetype at = many.indexOf(countItem);
+    ASSERT_GE(at, 0);
+    many.replace(at + 6, 4, QByteArray::fromHex("ffffff7f"));
+    EXPECT_EQ(load(many)->Walls.size(), 3);
+}
+
+TEST_F(WallRecords, DeviceBlocksBothWays)
+{
+    TWallSet &s = generated();
+    const QByteArray record = deviceRecord(s, false);
+    QList<int> tags = tagsOf(QByteArray(10, '\0') + record);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 1000), 5) << "set, three walls, the opening";
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 1001), 5);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 10002), 5);
+    EXPECT_EQ(tags.count(90000), 0);
+    const auto back = readDeviceRecord(cad, record);
+    auto *set = dynamic_cast<TWallSet *>(back.get());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(fields(*set).section(QLatin1Char(' '), 0, 0), QStringLiteral("0.3"));
+    EXPECT_EQ(fields(*set).section(QLatin1Char(' '), 3), fields(s).section(QLatin1Char(' '), 3));
+    for (const TWall *w : set->Walls)
+        EXPECT_EQ(w->FParent, set) << "walls read back know their set";
+
+    const QList<int> appTags = tagsOf(QByteArray(10, '\0') + deviceRecord(s, true));
+    EXPECT_EQ(appTags.count(10002), 0) << "app mode leaves out the identity blocks";
+}
+
+// A plan with a wall set through the plan file and the device format.
+TEST_F(WallRecords, PlanThroughBothFormats)
+{
+    TZokCad source(&platform::canvas::ConverterScreenDensity());
+    source.SetRatio(100);
+    addWallShapes(source, 1, 2);
+    const QString expected = fields(dynamic_cast<TWallSet &>(*source.Shapes.at(0)));
+    {
+        TMemoryStream stream(planFileBytes(source));
+        ASSERT_TRUE(cad.LoadFromFileRAW(stream));
+    }
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    EXPECT_EQ(fields(dynamic_cast<TWallSet &>(*cad.Shapes.at(0))), expected);
+    ConverterFixture g;
+    {
+        TMemoryStream stream(deviceBytes(source));
+        ASSERT_TRUE(g.cad->LoadFromStream(stream));
+    }
+    ASSERT_EQ(g.cad->Shapes.size(), 1);
+    const QString device = fields(dynamic_cast<TWallSet &>(*g.cad->Shapes.at(0)));
+    EXPECT_EQ(device.section(QLatin1Char(' '), 3), expected.section(QLatin1Char(' '), 3));
+}
+
+} // namespace
