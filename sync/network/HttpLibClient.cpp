@@ -1,6 +1,7 @@
 // The HTTP layer on cpp-httplib. Redirects are followed here rather than by the library, so
-// that every hop is checked: never from HTTPS down to plain HTTP, and plain HTTP to another
-// machine only when the request allows it.
+// that every hop is checked: never from HTTPS down to plain HTTP, plain HTTP to another
+// machine only when the request allows it, and never to another origin (scheme, host, port),
+// since every hop carries the request's headers and with them its credentials.
 #include "sync/network/HttpClient.h"
 
 #include <httplib.h>
@@ -20,6 +21,17 @@ bool isRedirect(int Status)
 QString shownUrl(const QUrl &Url)
 {
     return Url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+int defaultPort(const QUrl &Url)
+{
+    return Url.port(Url.scheme().toLower() == u"https" ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl &A, const QUrl &B)
+{
+    return A.scheme().toLower() == B.scheme().toLower() && A.host().toLower() == B.host().toLower()
+        && defaultPort(A) == defaultPort(B);
 }
 
 QUrl checkedTarget(const QString &Text, THttpPlainRule Rule, bool CameFromHttps)
@@ -63,7 +75,11 @@ public:
                 return response;
             const bool fromHttps = url.scheme().toLower() == u"https";
             const QUrl next = url.resolved(QUrl(QString::fromUtf8(location)));
-            url = checkedTarget(next.toString(), Request.PlainRule, fromHttps);
+            const QUrl target = checkedTarget(next.toString(), Request.PlainRule, fromHttps);
+            if (!sameOrigin(url, target))
+                throw EHttpError(
+                    QStringLiteral("Redirect to another server refused: %1").arg(shownUrl(target)));
+            url = target;
             if (response.Status == 303) {
                 method = "GET";
                 body.clear();
@@ -77,7 +93,7 @@ private:
     {
         const bool https = Url.scheme().toLower() == u"https";
         const std::string host = Url.host(QUrl::FullyEncoded).toStdString();
-        const int port = Url.port(https ? 443 : 80);
+        const int port = defaultPort(Url);
         std::unique_ptr<httplib::ClientImpl> client;
         if (https) {
             auto ssl = std::make_unique<httplib::SSLClient>(host, port);

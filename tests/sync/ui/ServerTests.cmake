@@ -5,6 +5,7 @@ set(sync_server_test_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/server/RecordsTest.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/server/HandlerTest.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/server/PanelTest.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/server/HttpRedirectTest.cpp"
     ${sync_server_support})
 zok_add_test(sync_server_tests
     LABELS sync ui

@@ -28,6 +28,9 @@ TTestServer::TTestServer(TAnswerFn Answer, const QString &CertFile, const QStrin
         received.Action = QByteArray::fromStdString(request.get_header_value("Action"));
         received.HasDevice = request.has_header("Device");
         received.Device = QByteArray::fromStdString(request.get_header_value("Device"));
+        received.Authorization
+            = QByteArray::fromStdString(request.get_header_value("Authorization"));
+        received.Host = QByteArray::fromStdString(request.get_header_value("Host"));
         received.Body = QByteArray::fromStdString(request.body);
         TAnswerFn answer;
         {

@@ -31,6 +31,8 @@ struct TReceived
     QByteArray Action; // the "Action" header
     QByteArray Device; // the "Device" header
     bool HasDevice = false;
+    QByteArray Authorization; // the "Authorization" header
+    QByteArray Host; // the "Host" header
     QByteArray Body;
 };
 
