@@ -1,7 +1,9 @@
 // A generated list design with 100 pictures, opened from the database as the list page does,
-// to PDF: the print document built, laid out and exported; beside it the rich-text engine
-// laying out and exporting the same built document. Each case reports the process's peak
-// resident memory so far (run one case per process to see its own peak).
+// to PDF through the print window: the document the window builds and shows (its page setup
+// and layout) exported as the window's save does; beside it the rich-text engine laying out
+// and exporting the same built document, and a list with two 48-megapixel photos. Each case
+// reports the window's page count and the written file's, and the process's peak resident
+// memory so far (run one case per process to see its own peak).
 #include "db/DatabaseHandler.h"
 #include "checklists/model/CheckListBildNode.h"
 #include "checklists/model/CheckListItemNode.h"
@@ -21,8 +23,15 @@
 #include "platform/richtext/PdfExport.h"
 #include "platform/rtl/DateTime.h"
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -59,11 +68,11 @@ void addColumn(
 }
 
 // A photo-like picture (gradients and noise, so it compresses like one) as a JPEG file.
-QString writePhoto(const QString &Path, int Index)
+QString writePhoto(const QString &Path, int Index, int Width = 320, int Height = 240)
 {
-    QImage image(320, 240, QImage::Format_RGB32);
+    QImage image(Width, Height, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 320, 240);
+    QLinearGradient gradient(0, 0, Width, Height);
     gradient.setColorAt(0, QColor::fromHsv((Index * 37) % 360, 120, 220));
     gradient.setColorAt(1, QColor::fromHsv((Index * 91) % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
@@ -83,15 +92,25 @@ QString writePhoto(const QString &Path, int Index)
     return Path;
 }
 
+// A large photo made by a child process, so its pixels never count to this process's peak.
+QString writeLargePhoto(const QString &Path, int Index)
+{
+    QProcess::execute(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--write-photo"), Path, QString::number(Index) });
+    return Path;
+}
+
 // A checklist database with one design: a table head, 10 categories of 10 rows (two check
 // columns, a rating of three options, a remark), each with a picture (a 320 x 240 photo): about
-// 50 pages.
+// 50 pages. Beside it, made on first use, a design of one row with two 8000 x 6000 photos.
 struct Fixture
 {
     QTemporaryDir dir;
     TTreeList structure;
     TStruktureItemNode *node = nullptr;
     int64_t listID = 0;
+    TStruktureItemNode *photoNode = nullptr;
+    int64_t photoListID = 0;
 
     Fixture()
     {
@@ -101,21 +120,33 @@ struct Fixture
         QDir().mkpath(DataPath + QStringLiteral("/Temp"));
         TempPath = DataPath + QStringLiteral("/Temp");
         OpenDatabase();
-        listID = ChecklistDatabase->ExecSQL(QStringLiteral("INSERT INTO [Strukture] ([Type], "
-                                                           "[Text], [ParentID]) VALUES (4, "
-                                                           "'Bench', -1)"),
-            db::erInsertedID);
-        generate();
-        node = static_cast<TStruktureItemNode *>(
-            structure.Root()->AddChild(std::make_unique<TStruktureItemNode>()));
-        node->Load(stListTree, stkList, csItem, 0, 0, 0, QStringLiteral("Bench"), QString(),
-            QString(), listID, -1, 0, 0);
+        node = addList(QStringLiteral("Bench"), listID);
+        generate(listID, Categories, RowsPerCategory, Pictures, false);
     }
 
-    void generate()
+    TStruktureItemNode *addList(const QString &Name, int64_t &ID)
+    {
+        ID = ChecklistDatabase->ExecSQL(QStringLiteral("INSERT INTO [Strukture] ([Type], "
+                                                       "[Text], [ParentID]) VALUES (4, :p1, -1)"),
+            { QVariant(Name) }, db::erInsertedID);
+        auto *item = static_cast<TStruktureItemNode *>(
+            structure.Root()->AddChild(std::make_unique<TStruktureItemNode>()));
+        item->Load(stListTree, stkList, csItem, 0, 0, 0, Name, QString(), QString(), ID, -1, 0, 0);
+        return item;
+    }
+
+    void addPhotoList()
+    {
+        if (photoNode)
+            return;
+        photoNode = addList(QStringLiteral("Fotos"), photoListID);
+        generate(photoListID, 1, 2, 2, true);
+    }
+
+    void generate(int64_t ID, int CategoryCount, int RowCount, int PictureCount, bool Large)
     {
         TListInfos infos;
-        infos.ListID = listID;
+        infos.ListID = ID;
         auto owned = std::make_unique<TListLayout>(&infos, QString(), QStringLiteral("Standard"));
         TListLayout *layout = owned.get();
         addColumn(layout, QUuid(), lctNumbers, 10, QStringLiteral("Nr"));
@@ -136,10 +167,11 @@ struct Fixture
         };
         add(tree.Root(), citTableHeader, layout);
         int picture = 0;
-        for (int c = 0; c < Categories; ++c) {
+        const QString prefix = Large ? QStringLiteral("large") : QStringLiteral("photo");
+        for (int c = 0; c < CategoryCount; ++c) {
             auto *category = add(tree.Root(), citCategory, infos.LayoutList()->HeaderLayout());
             category->SetText(QStringLiteral("Rubrik %1").arg(c + 1));
-            for (int r = 0; r < RowsPerCategory; ++r) {
+            for (int r = 0; r < RowCount; ++r) {
                 auto *row = add(category, citEntry, layout);
                 row->SetText(QStringLiteral("Pr\u00FCfpunkt %1.%2 mit einer Beschreibung, die "
                                             "auch einmal zwei Zeilen braucht")
@@ -150,14 +182,20 @@ struct Fixture
                 for (const char *text : { "gut", "mittel", "schlecht" })
                     rating->Add(std::make_unique<TOptionItem>(rating, QString::fromLatin1(text), 0,
                         rating->Count(), QUuid::createUuid()));
-                if (picture < Pictures) {
-                    const QString file = writePhoto(
-                        TempPath + QStringLiteral("/photo%1.jpg").arg(picture), picture);
-                    const QString icon = TempPath + QStringLiteral("/photo%1_ico.png").arg(picture);
-                    QImage(file).scaled(150, 112).save(icon, "PNG");
+                if (picture < PictureCount) {
+                    const QString path
+                        = TempPath + QStringLiteral("/%1%2.jpg").arg(prefix).arg(picture);
+                    const QString file
+                        = Large ? writeLargePhoto(path, picture) : writePhoto(path, picture);
+                    const QString icon
+                        = TempPath + QStringLiteral("/%1%2_ico.png").arg(prefix).arg(picture);
+                    if (Large)
+                        SaveThumbnail(file, icon, 150);
+                    else
+                        QImage(file).scaled(150, 112).save(icon, "PNG");
                     auto *bild = static_cast<TCheckListBildNode *>(
                         row->AddChild(std::make_unique<TCheckListBildNode>()));
-                    bild->Init(&infos, file, icon, QStringLiteral("photo%1.jpg").arg(picture),
+                    bild->Init(&infos, file, icon, QStringLiteral("%1%2.jpg").arg(prefix).arg(picture),
                         infos.LayoutList()->ImagesLayout());
                     bild->SetText(QStringLiteral("Foto %1").arg(picture + 1));
                     ++picture;
@@ -190,56 +228,100 @@ void reportPeak(benchmark::State &state)
     state.counters["setup_peak_MB"] = SetupPeakMB;
 }
 
-// The list page opened from the database and its print document built, as the print window
-// has them before an export.
-struct BuiltList
+// Pages of a PDF file.
+int pdfPages(const QString &File)
+{
+    QPDF pdf;
+    pdf.processFile(File.toLocal8Bit().constData());
+    return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+}
+
+// The list page opened from the database and shown in the print window, which builds and
+// lays out its document with its own page setup when it is shown.
+struct WindowList
 {
     std::unique_ptr<TCheckListEditPage> page;
-    platform::richtext::RichDocument document;
-    platform::richtext::Paginator paginator { document };
+    std::unique_ptr<TTovarin> window;
 
-    BuiltList()
+    WindowList(TStruktureItemNode *Node, int64_t ListID)
     {
-        Fixture &f = fixture();
-        page = std::make_unique<TCheckListEditPage>(96, nullptr, f.node, false, f.listID, 0);
-        paginator.setRowHeightsHonoured(false);
-        TPrintContext context(document, &page->ListInfos());
-        context.UpdateOutput(PrintSourceOf(*page), false, false);
+        page = std::make_unique<TCheckListEditPage>(96, nullptr, Node, false, ListID, 0);
+        window = std::make_unique<TTovarin>();
+        window->SetSource(page.get());
+        window->show();
+    }
+
+    // What the window's PDF save writes.
+    void exportPdf(const QString &File)
+    {
+        platform::richtext::PdfExport::ExportDocument(window->Layout(), File,
+            platform::richtext::ExportFormat::Pdf, page->ListInfos().DisplayName());
     }
 };
 
-// The page opened from the database, the document built, laid out and written as PDF.
-void BM_ListToPdf(benchmark::State &state)
+void reportPages(benchmark::State &state, TTovarin &Window, const QString &File)
 {
-    const QString file = fixture().dir.filePath(QStringLiteral("list.pdf"));
-    int pages = 0;
+    state.counters["window_pages"] = Window.Layout().PageCount();
+    state.counters["pdf_pages"] = pdfPages(File);
+    state.counters["pdf_MB"] = double(QFileInfo(File).size()) / (1024.0 * 1024.0);
+}
+
+// Per iteration: the page opened from the database, the window's document built, laid out
+// and written as PDF.
+void windowToPdf(benchmark::State &state, TStruktureItemNode *Node, int64_t ListID,
+    const QString &File)
+{
+    std::unique_ptr<WindowList> list;
     for (auto _ : state) {
-        BuiltList list;
-        platform::richtext::PdfExport::ExportPdf(list.paginator, file, {});
-        pages = list.paginator.PageCount();
+        list.reset();
+        list = std::make_unique<WindowList>(Node, ListID);
+        list->exportPdf(File);
     }
-    state.counters["pages"] = pages;
+    reportPages(state, *list->window, File);
     reportPeak(state);
 }
 
-// The engine alone: the same built document laid out and written as PDF.
+void BM_ListToPdf(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    windowToPdf(state, f.node, f.listID, f.dir.filePath(QStringLiteral("list.pdf")));
+}
+
+// The engine alone: the window's built document laid out and written as PDF.
 void BM_EngineToPdf(benchmark::State &state)
 {
-    const QString file = fixture().dir.filePath(QStringLiteral("engine.pdf"));
-    BuiltList list;
+    Fixture &f = fixture();
+    const QString file = f.dir.filePath(QStringLiteral("engine.pdf"));
+    WindowList list(f.node, f.listID);
     for (auto _ : state)
-        platform::richtext::PdfExport::ExportPdf(list.paginator, file, {});
-    state.counters["pages"] = list.paginator.PageCount();
+        list.exportPdf(file);
+    reportPages(state, *list.window, file);
     reportPeak(state);
+}
+
+// Two 48-megapixel photos (8000 x 6000 JPEG) in a list: the page opened, the window's
+// document built and written as PDF. Run it alone to see its own peak.
+void BM_PhotosToPdf(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.addPhotoList();
+    SetupPeakMB = peakRssMB();
+    windowToPdf(state, f.photoNode, f.photoListID, f.dir.filePath(QStringLiteral("photos.pdf")));
 }
 
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PhotosToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--write-photo") == 0) {
+        QCoreApplication app(argc, argv);
+        writePhoto(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), 8000, 6000);
+        return 0;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);

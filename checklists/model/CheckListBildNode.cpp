@@ -11,9 +11,11 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace checklists {
 
@@ -234,9 +236,24 @@ void TCheckListBildNode::Save(platform::rtl::TDateTime Changed)
 
 std::unique_ptr<QImage> TCheckListBildNode::GetImage() const
 {
+    return GetImage({});
+}
+
+std::unique_ptr<QImage> TCheckListBildNode::GetImage(const TImageBound &Bound, QSize *FullSize) const
+{
+    if (FullSize)
+        *FullSize = QSize();
+    // the picture's own size from its header; the decoder reads no more than the bound
+    auto boundFor = [&](QImageReader &Reader) {
+        const QSize full = Reader.size();
+        if (FullSize)
+            *FullSize = full;
+        return Bound && full.isValid() ? Bound(full) : QSize();
+    };
     auto image = std::make_unique<QImage>();
     if (!FFileTempPath.isEmpty() && QFileInfo::exists(FFileTempPath)) {
-        *image = ReadPicture(FFileTempPath);
+        QImageReader header(FFileTempPath);
+        *image = ReadPicture(FFileTempPath, boundFor(header));
         return image->isNull() ? nullptr : std::move(image);
     }
     if (FThisID <= 0 || !ChecklistDatabase)
@@ -256,8 +273,13 @@ std::unique_ptr<QImage> TCheckListBildNode::GetImage() const
         throw;
     }
     query->Close();
-    if (found)
-        *image = ReadPictureData(bytes);
+    if (found) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader header(&buffer);
+        const QSize bound = boundFor(header);
+        *image = ReadPictureData(bytes, bound);
+    }
     if (image->isNull())
         return nullptr;
     return image;

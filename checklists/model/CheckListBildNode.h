@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 namespace checklists {
@@ -35,6 +36,11 @@ public:
     // The full picture (from the temporary file, else from the record); none when neither
     // exists.
     std::unique_ptr<QImage> GetImage() const;
+    // The picture decoded at most at the size Bound gives for its own size (the aspect
+    // ratio kept, never enlarged; an invalid size decodes it whole). FullSize, when given,
+    // receives the picture's own size. The stored picture is not changed.
+    using TImageBound = std::function<QSize(const QSize &FullSize)>;
+    std::unique_ptr<QImage> GetImage(const TImageBound &Bound, QSize *FullSize = nullptr) const;
 
     bool IsFileChanged() const { return FIsChangedFile; }
     const QString &FileName() const { return FFileName; }

@@ -52,6 +52,9 @@ int alignmentOf(TAlignment Align)
     }
 }
 
+// Photos go into the document at no more pixels than this many per inch of their printed size.
+constexpr int PictureDpi = 300;
+
 // A picture for the document: JPEG for opaque pictures, PNG for those with transparency.
 QByteArray compressed(const QImage &Image)
 {
@@ -501,16 +504,37 @@ void TPrintContext::outputPictures(const std::vector<const TCheckListNode *> &Pi
         Cell &image = addCell(row, FPageSize - w0, QStringLiteral("item_image"));
         image.Alignment = 1;
         borderComat(image, -1);
-        // one picture at a time: it is compressed into the document and freed at once
-        std::unique_ptr<QImage> full = bild ? bild->GetImage() : nullptr;
+        // one picture at a time, decoded at no more pixels than its printed size needs at
+        // print resolution; it is compressed into the document and freed at once
+        const int cellWidth = image.Width;
+        auto printedSize = [cellWidth](const QSize &Full) {
+            int width = pxToTwips(Full.width());
+            int height = pxToTwips(Full.height());
+            if (width > cellWidth) {
+                height = int(std::floor(double(height) * cellWidth / width));
+                width = cellWidth;
+            }
+            return QSize(width, height);
+        };
+        QSize fullSize;
+        std::unique_ptr<QImage> full = bild
+            ? bild->GetImage(
+                  [&](const QSize &Full) {
+                      const QSize printed = printedSize(Full);
+                      return QSize(int(std::ceil(double(printed.width()) * PictureDpi / 1440)),
+                          int(std::ceil(double(printed.height()) * PictureDpi / 1440)));
+                  },
+                  &fullSize)
+            : nullptr;
         if (!full || full->isNull() || full->width() <= 0)
             continue;
-        const int cellWidth = image.Width;
-        int width = pxToTwips(full->width());
-        int height = pxToTwips(full->height());
-        if (width > cellWidth) {
-            height = int(std::floor(double(height) * cellWidth / width));
-            width = cellWidth;
+        // the printed size follows the picture's own pixels, not the ones decoded
+        const QSize printed = printedSize(fullSize.isValid() ? fullSize : full->size());
+        const int width = printed.width();
+        const int height = printed.height();
+        if (full->width() < fullSize.width()) {
+            full->setDotsPerMeterX(qRound(PictureDpi / 0.0254));
+            full->setDotsPerMeterY(qRound(PictureDpi / 0.0254));
         }
         image.Kind = Cell::Picture;
         image.PictureName = FPageEdit.addImage(compressed(*full), bild->FileName());

@@ -10,6 +10,7 @@
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/UiTexts.h"
 
+#include "platform/richtext/EditorDocumentLayout.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -170,6 +171,11 @@ platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckL
         } catch (const std::exception &) {
             // A damaged text shows as what could be read of it.
         }
+        // laid out as the editor and print lay it out: text around floating pictures,
+        // which are drawn where they are placed
+        platform::richtext::RichDocument *document = cache.Document.get();
+        document->body()->setDocumentLayout(new platform::richtext::EditorDocumentLayout(
+            document->body(), [document](const QString &Name) { return document->image(Name); }));
     }
     return cache.Document.get();
 }
@@ -177,15 +183,17 @@ platform::richtext::RichDocument *TCheckListItemDelegate::richText(const TCheckL
 QTextDocument *TCheckListItemDelegate::richBody(const TCheckListNode *Node, int Width) const
 {
     QTextDocument *body = richText(Node)->body();
-    // Setting the width lays the whole text out again, even when it is the same.
-    if (body->textWidth() != Width)
-        body->setTextWidth(Width);
+    // the row's width holds the text and the document's margins on both sides
+    if (auto *layout
+        = dynamic_cast<platform::richtext::EditorDocumentLayout *>(body->documentLayout()))
+        layout->setTextWidth(std::max<qreal>(1, Width - 2 * body->documentMargin()));
     return body;
 }
 
 int TCheckListItemDelegate::RichTextHeight(const TCheckListNode *Node, int Width) const
 {
-    return int(std::ceil(richBody(Node, std::max(1, Width))->size().height()));
+    return int(std::ceil(
+        richBody(Node, std::max(1, Width))->documentLayout()->documentSize().height()));
 }
 
 int TCheckListItemDelegate::controlHeight(const QStyleOptionViewItem &Option) const

@@ -284,17 +284,12 @@ void TRichTextEdit::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     drawSelectedPicture(painter);
-    const qreal scale = zoomScale();
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     const QPen dotted(QColor(Qt::lightGray), 1, Qt::DotLine);
     painter.setPen(dotted);
     painter.setBrush(Qt::NoBrush);
-    if (FShowMargins) {
-        const qreal margin = document()->documentMargin() * scale;
-        const qreal width = lineWrapColumnOrWidth();
-        const qreal height = twipsToPx(FDocument.pageSetup().textHeight()) * scale;
-        painter.drawRect(QRectF(margin, margin, width, height));
-    }
+    if (FShowMargins)
+        painter.drawRect(textArea());
     if (FShowGrid) {
         for (QTextFrame *frame : document()->rootFrame()->childFrames()) {
             if (auto *table = qobject_cast<QTextTable *>(frame)) {
@@ -444,6 +439,14 @@ void TRichTextEdit::autoCorrectBefore(int position)
 qreal TRichTextEdit::zoomScale() const
 {
     return FZoom / 100.0;
+}
+
+QRectF TRichTextEdit::textArea() const
+{
+    const qreal scale = zoomScale();
+    const qreal margin = document()->documentMargin() * scale;
+    return QRectF(margin, margin, lineWrapColumnOrWidth(),
+        twipsToPx(FDocument.pageSetup().textHeight()) * scale);
 }
 
 bool TRichTextEdit::moveByLine(bool up, bool select)
@@ -670,11 +673,20 @@ void TRichTextEdit::mouseMoveEvent(QMouseEvent *event)
     const QRectF start
         = pictureRect(FSelectedFloat)
               .translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // the picture stays inside the margins; one larger than the text area keeps to its
+    // top left corner
+    const QRectF area = textArea();
     if (FDrag == Drag::Move) {
-        FDragRect = start.translated(point - FDragStart);
-    } else if (start.width() > 0) {
+        QRectF moved = start.translated(point - FDragStart);
+        moved.moveLeft(qMax(area.left(), qMin(moved.left(), area.right() - moved.width())));
+        moved.moveTop(qMax(area.top(), qMin(moved.top(), area.bottom() - moved.height())));
+        FDragRect = moved;
+    } else if (start.width() > 0 && start.height() > 0) {
         // the corner follows the mouse; the proportions stay
-        const qreal width = qMax<qreal>(HandleSize * 2, start.width() + point.x() - FDragStart.x());
+        qreal width = start.width() + point.x() - FDragStart.x();
+        width = qMin(width, area.right() - start.left());
+        width = qMin(width, (area.bottom() - start.top()) * start.width() / start.height());
+        width = qMax<qreal>(HandleSize * 2, width);
         FDragRect = QRectF(start.topLeft(), QSizeF(width, width * start.height() / start.width()));
     }
     viewport()->update();

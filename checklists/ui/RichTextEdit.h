@@ -142,6 +142,8 @@ private:
     // rectangle in content coordinates.
     std::vector<std::pair<int, QRectF>> floatingPictures() const;
     QRectF floatRect(int position) const;
+    // The text area inside the page margins, in content coordinates.
+    QRectF textArea() const;
     void drawSelectedPicture(QPainter &painter) const;
     bool setPictureFormat(int position, const QTextImageFormat &format);
     void selectFloat(int position);

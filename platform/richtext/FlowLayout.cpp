@@ -503,6 +503,14 @@ private:
         }
         item.continuesTable
             = item.table && flow.afterJoin && !flow.items.empty() && flow.items.back().table;
+        // text flows around floating pictures, a table or frame cannot: it starts below the
+        // pictures it would cover
+        if (item.table)
+            item.y = clearOfFloats(
+                item.y, item.height, item.table->x, item.table->x + item.table->width);
+        else if (item.frame)
+            item.y = clearOfFloats(item.y, item.height, item.frameX, width);
+        flow.height = item.y;
         flow.afterJoin = false;
         flow.height += item.height;
         flow.items.push_back(std::move(item));
@@ -592,6 +600,29 @@ private:
         if (right - x >= least)
             spaces.emplace_back(x, right);
         return spaces;
+    }
+
+    // The top at or below top from which a box of the height that spans [left, right)
+    // covers no floating picture (those behind or in front of the text aside).
+    qreal clearOfFloats(qreal top, qreal height, qreal left, qreal right) const
+    {
+        const qreal gap = FloatGap * FScale;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const FlowLayout::Float &f : *FFloats) {
+                if (f.Placement.Wrap == ObjectWrap::Through || f.Rect.bottom() <= top + Epsilon
+                    || f.Rect.top() >= top + qMax<qreal>(height, Epsilon) - Epsilon)
+                    continue;
+                const bool beside = f.Placement.Wrap != ObjectWrap::TopBottom
+                    && (f.Rect.right() + gap <= left + Epsilon
+                        || f.Rect.left() - gap >= right - Epsilon);
+                if (beside)
+                    continue;
+                top = f.Rect.bottom() + gap;
+                moved = true;
+            }
+        }
+        return top;
     }
 
     // The lowest bottom of the floating pictures that reach into the heights from top.

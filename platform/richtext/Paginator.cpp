@@ -2,7 +2,10 @@
 
 #include "platform/richtext/LayoutCopy.h"
 #include "platform/richtext/PageBreaks.h"
+#include "platform/richtext/PdfExport.h"
+#include "platform/richtext/PdfTagger.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -314,6 +317,19 @@ void Paginator::Print(QPrinter &printer, const std::function<void(int page)> &pa
             pagePrinted(page);
     }
     painter.end();
+    // Qt's PDF engine writes a file target itself; its font subsets map the space glyph to
+    // the tab character, so the file gets the same mend as the exports.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QFile file(printer.outputFileName());
+        if (!file.open(QIODevice::ReadOnly))
+            throw EPdfExportError(QStringLiteral("Cannot read the printed file %1: %2")
+                                      .arg(printer.outputFileName(), file.errorString()));
+        const QByteArray printed = file.readAll();
+        file.close();
+        const QByteArray mended = PdfTagger::MendSpaces(printed);
+        if (mended != printed)
+            PdfExport::SaveFile(printer.outputFileName(), mended);
+    }
 }
 
 } // namespace platform::richtext

@@ -66,6 +66,8 @@ public:
     TagStructure Structure();
     // Prints all pages, or the printer's page range, edge to edge on the printer's paper.
     // pagePrinted, when given, is called after each page with its number (1-based).
+    // A PDF file target is mended like the exports (copied text holds spaces, not tabs);
+    // EPdfExportError when it cannot be read back or rewritten.
     void Print(QPrinter &printer, const std::function<void(int page)> &pagePrinted = {});
 
     // Writes the field values of page (1-based) of pageCount into the field runs of

@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -103,6 +106,19 @@ protected:
     {
         FContext.UpdateOutput(FSource, Images, Borders);
         return describe(*FDocument.body());
+    }
+
+    // The pictures of the body in their order.
+    QList<QTextImageFormat> imageFormats() const
+    {
+        QList<QTextImageFormat> images;
+        for (QTextBlock block = FDocument.body()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat())
+                    images << it.fragment().charFormat().toImageFormat();
+            }
+        }
+        return images;
     }
 
     // Rows of the body reduced to their first cell (or a paragraph's text).
@@ -395,13 +411,7 @@ TEST_F(PrintContextTest, PicturesKeepTheirSizeOrShrinkToTheCell)
     addPicture(row, QStringLiteral("Fehlt"), QSize(100, 50), QSize(40, 30), false);
     addPicture(row, QStringLiteral("OhneIcon"), QSize(100, 50), QSize());
     build();
-    QList<QTextImageFormat> images;
-    for (QTextBlock block = FDocument.body()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                images << it.fragment().charFormat().toImageFormat();
-        }
-    }
+    const QList<QTextImageFormat> images = imageFormats();
     // thumbnails of three pictures (one has none), then the three full pictures that load
     ASSERT_EQ(images.size(), 6);
     const int w0 = FInfos.LayoutList()->ImagesLayout()->GetColumn(0)->SizeForPrint();
@@ -413,6 +423,123 @@ TEST_F(PrintContextTest, PicturesKeepTheirSizeOrShrinkToTheCell)
     EXPECT_NEAR(platform::richtext::pxToTwips(images[4].width()), cell, 1);
     EXPECT_NEAR(platform::richtext::pxToTwips(images[4].height()), cell / 2, 1);
     EXPECT_EQ(images[4].name(), QStringLiteral("Breit.png"));
+}
+
+// A photo-like JPEG (gradient with fine noise, so it compresses like a photo) of the given size.
+QString writePhoto(const QString &Path, int Width, int Height)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    quint32 seed = 4711u;
+    for (int y = 0; y < Height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < Width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 29) - 4;
+            line[x] = qRgb(qBound(0, x * 200 / Width + 30 + n, 255),
+                qBound(0, y * 180 / Height + 40 + n, 255), qBound(0, 140 + n, 255));
+        }
+    }
+    EXPECT_TRUE(image.save(Path, "JPEG", 85));
+    return Path;
+}
+
+// The process's peak resident memory since the last reset, in MB (-1 when unknown).
+double peakResidentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// Photos go into the document with the pixels their printed size needs at 300 dpi; their
+// printed size and the files they come from stay as they were. Two 48-megapixel photos make
+// a small PDF without holding their full pixels.
+TEST_F(PrintContextTest, PhotosGoInAtTheirPrintedSizeAt300Dpi)
+{
+    auto *row = add(citEntry, QStringLiteral("Fassade"));
+    const QStringList photos = { QStringLiteral("Nord"), QStringLiteral("Sued") };
+    QList<QByteArray> stored;
+    for (const QString &name : photos) {
+        const QString file = writePhoto(TempPath + QLatin1Char('/') + name + QStringLiteral(".jpg"), 8000, 6000);
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        stored << bytes.readAll();
+        auto *picture = static_cast<TCheckListBildNode *>(
+            row->AddChild(std::make_unique<TCheckListBildNode>()));
+        picture->Init(&FInfos, file, writePicture(name + QStringLiteral("_ico.png"), 40, 30, Qt::darkGreen),
+            name + QStringLiteral(".jpg"), FInfos.LayoutList()->ImagesLayout());
+        picture->SetText(name);
+    }
+    addPicture(row, QStringLiteral("Klein"), QSize(100, 50));
+    addPicture(row, QStringLiteral("Schmal"), QSize(300, 600));
+
+    const bool peakKnown = resetPeakResident();
+    const double before = peakResidentMB();
+    build();
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("fotos.pdf"));
+    platform::richtext::Paginator paginator(FDocument);
+    platform::richtext::PdfExport::ExportDocument(paginator, pdf, platform::richtext::ExportFormat::Pdf);
+    const double peak = peakResidentMB() - before;
+
+    const QList<QTextImageFormat> images = imageFormats();
+    // four thumbnails, then the four full pictures
+    ASSERT_EQ(images.size(), 8);
+    const int w0 = FInfos.LayoutList()->ImagesLayout()->GetColumn(0)->SizeForPrint();
+    const int cell = FContext.PageSize() - w0;
+    const struct
+    {
+        const char *name;
+        int width, height; // printed, twips
+        QSize pixels; // in the document
+    } expected[] = {
+        { "Nord.jpg", cell, cell * 3 / 4,
+            QSize(int(std::ceil(cell * 300.0 / 1440)), int(std::ceil(cell * 3 / 4 * 300.0 / 1440))) },
+        { "Sued.jpg", cell, cell * 3 / 4,
+            QSize(int(std::ceil(cell * 300.0 / 1440)), int(std::ceil(cell * 3 / 4 * 300.0 / 1440))) },
+        // smaller than their printed size at 300 dpi: never enlarged
+        { "Klein.png", 1500, 750, QSize(100, 50) },
+        { "Schmal.png", 4500, 9000, QSize(300, 600) },
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QTextImageFormat &format = images[4 + i];
+        const auto &e = expected[i];
+        EXPECT_EQ(format.name(), QString::fromLatin1(e.name));
+        EXPECT_NEAR(platform::richtext::pxToTwips(format.width()), e.width, 1) << e.name;
+        EXPECT_NEAR(platform::richtext::pxToTwips(format.height()), e.height, 1) << e.name;
+        const QImage pixels = FDocument.image(format.name());
+        EXPECT_NEAR(pixels.width(), e.pixels.width(), 1) << e.name;
+        EXPECT_NEAR(pixels.height(), e.pixels.height(), 1) << e.name;
+    }
+    // the photos' files are as they were
+    for (int i = 0; i < photos.size(); ++i) {
+        QFile bytes(TempPath + QLatin1Char('/') + photos[i] + QStringLiteral(".jpg"));
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bytes.readAll(), stored[i]) << photos[i].toStdString();
+    }
+    // full pixels would make about 18 MB and need more than 1 GB
+    EXPECT_LT(QFileInfo(pdf).size(), 4 * 1024 * 1024);
+    EXPECT_EQ(pdftools::pages(pdf), paginator.PageCount());
+    if (peakKnown && !Sanitized && before > 0) {
+        EXPECT_LT(peak, 300) << "peak growth " << peak << " MB";
+    }
 }
 
 TEST_F(PrintContextTest, PaperNamesWithOrientation)

@@ -2,11 +2,14 @@
 #include "platform/richtext/RichFormats.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "tests/platform/richtext/FloatSamples.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,13 @@ protected:
     {
         edit.resize(900, 700);
         edit.show();
+        fill();
+    }
+
+    // The paragraph with the picture at its start, alone in the editor.
+    void fill()
+    {
+        edit.clear();
         QImage red(120, 90, QImage::Format_RGB32);
         red.fill(Qt::red);
         const QString name = edit.richDocument().addImage(red);
@@ -163,6 +173,94 @@ TEST_F(RichTextEditFloatTest, MouseMovesResizesAndDeletesAFloatingPicture)
     EXPECT_TRUE(edit.document()->toPlainText().startsWith(QStringLiteral("Die Begehung")));
     edit.undoStep();
     EXPECT_TRUE(edit.document()->toPlainText().startsWith(QChar::ObjectReplacementCharacter));
+}
+
+// A floating picture dragged or resized past the margins stops at them, for each wrap and
+// anchor; what is stored keeps it inside the text area.
+TEST_F(RichTextEditFloatTest, DragAndResizeStopAtTheMargins)
+{
+    const struct
+    {
+        const char *name;
+        int command; // the picture's mode
+        QPoint by; // how far the mouse goes
+        bool resize;
+    } cases[] = {
+        { "one side, far right", 402, QPoint(3000, 0), false },
+        { "both sides, far right and down", 403, QPoint(3000, 3000), false },
+        { "page anchor, far right", 405, QPoint(3000, 20), false },
+        { "through, far left and up", 406, QPoint(-3000, -3000), false },
+        { "top and bottom, far left", 404, QPoint(-3000, 10), false },
+        { "resized far right", 402, QPoint(3000, 0), true },
+    };
+    for (const auto &c : cases) {
+        fill();
+        selectPictureCharacter();
+        ASSERT_TRUE(edit.applyImageMode(c.command)) << c.name;
+        // a start a little inside the text area
+        const QRectF before = edit.pictureRect(0);
+        QWidget *view = edit.viewport();
+        QTest::mouseClick(view, Qt::LeftButton, {}, before.center().toPoint());
+        const QPoint grab = c.resize ? (before.bottomRight() - QPointF(3, 3)).toPoint()
+                                     : before.center().toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(view, grab + c.by / 2);
+        QTest::mouseMove(view, grab + c.by);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, grab + c.by);
+
+        const qreal margin = edit.document()->documentMargin();
+        const QRectF area(margin, margin, edit.lineWrapColumnOrWidth(),
+            twipsToPx(edit.richDocument().pageSetup().textHeight()));
+        const QRectF rect = edit.pictureRect(0).translated(
+            edit.horizontalScrollBar()->value(), edit.verticalScrollBar()->value());
+        ASSERT_FALSE(rect.isEmpty()) << c.name;
+        EXPECT_GE(rect.left(), area.left() - 1) << c.name;
+        EXPECT_LE(rect.right(), area.right() + 1) << c.name;
+        EXPECT_GE(rect.top(), area.top() - 1) << c.name;
+        EXPECT_LE(rect.bottom(), area.bottom() + 1) << c.name;
+        const ObjectPlacement stored = placement();
+        EXPECT_GE(stored.Left, -15) << c.name;
+        EXPECT_LE(stored.Left + pxToTwips(pictureSize().width()),
+            edit.richDocument().pageSetup().textWidth() + 15)
+            << c.name;
+        if (c.resize) {
+            // it grew up to the right margin
+            EXPECT_GT(pictureSize().width(), 120) << c.name;
+            EXPECT_NEAR(rect.right(), area.right(), 2) << c.name;
+        } else if (c.by.x() > 0) {
+            EXPECT_NEAR(rect.right(), area.right(), 2) << c.name;
+        } else {
+            EXPECT_NEAR(rect.left(), area.left(), 2) << c.name;
+        }
+    }
+}
+
+// The closure text's signature table below a line that carries a floating picture: the
+// editor shows the table below the picture, not under it.
+TEST_F(RichTextEditFloatTest, ATableAfterAFloatingPictureStartsBelowIt)
+{
+    edit.clearContent();
+    QTextCursor cursor(edit.document());
+    RtfReader::insertStored(
+        edit.richDocument(), cursor, QString::fromLatin1(floatsample::ClosureText));
+    cursor.setPosition(0);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    const int position = floatsample::insertRedPicture(
+        edit.richDocument(), cursor, floatsample::placed(403, 4000, 0));
+    QCoreApplication::processEvents();
+
+    const QRectF picture = edit.pictureRect(position);
+    ASSERT_FALSE(picture.isEmpty());
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : edit.document()->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    ASSERT_TRUE(table);
+    const QRectF cell = edit.document()->documentLayout()->blockBoundingRect(
+        table->cellAt(0, 0).firstCursorPosition().block());
+    EXPECT_GE(cell.top() - edit.verticalScrollBar()->value(), picture.bottom())
+        << cell.top() << " vs " << picture.bottom();
+    EXPECT_TRUE(edit.grab().save(QDir(testsupport::artifactsDir(QStringLiteral("richtext")))
+                                     .filePath(QStringLiteral("float-table-editor.png"))));
 }
 
 // A picture behind the text lets the text show on it; in front, it covers the text.

@@ -11,6 +11,8 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
 #include "tests/checklists/ui/PageTestFixture.h"
+#include "tests/platform/richtext/PdfToUnicode.h"
+#include "tests/platform/richtext/PdfTools.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -473,6 +475,14 @@ TEST_F(TovarinTest, PrintingGivesTheExportsPagesAndRefusesToClose)
     EXPECT_TRUE(refused);
     EXPECT_TRUE(FWindow->isVisible());
     EXPECT_EQ(pdfPages(printed), FWindow->Layout().PageCount());
+    // text copied from the printed file holds spaces, not tabs, as the exports' does
+    const QString text = pdftools::text(printed);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(u'\t'));
+    const QStringList maps = pdftools::toUnicodeDestinations(printed);
+    EXPECT_FALSE(maps.isEmpty());
+    for (const QString &destinations : maps)
+        EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>"))) << destinations.toStdString();
     FWindow->close();
     EXPECT_FALSE(FWindow->isVisible());
 }

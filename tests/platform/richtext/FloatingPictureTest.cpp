@@ -5,6 +5,7 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include "tests/platform/richtext/FloatSamples.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -12,10 +13,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,60 @@ QImage pdfPage(const QString &pdf, int dpi)
             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
             QStringLiteral("-png"), pdf, base });
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// A 2 x 2 table with borders after the document's text, its cells holding "Zelle".
+void appendTable(RichDocument &doc)
+{
+    QTextCursor cursor(doc.body());
+    cursor.movePosition(QTextCursor::End);
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    QTextTable *table = cursor.insertTable(2, 2, format);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+            setBorderFlags(cellFormat, bfAll, BorderLine { btSingle, 10, Qt::black });
+            cell.setFormat(cellFormat);
+            QTextCursor at = cell.firstCursorPosition();
+            QTextCharFormat plain;
+            plain.setFont(QFont(QStringLiteral("Arial"), 10));
+            at.insertText(QStringLiteral("Zelle"), plain);
+        }
+    }
+}
+
+// The top of the first table's first row in the layout, or -1.
+qreal tableTop(const FlowLayout &flow)
+{
+    for (const FlowLayout::Unit &unit : flow.units()) {
+        if (unit.table >= 0)
+            return unit.top;
+    }
+    return -1;
+}
+
+
+// The top (in points from the page's top) of the first word of page 1 of a PDF that
+// starts with prefix, -1 when there is none; through poppler's word boxes.
+double wordTop(const QString &pdf, const QString &prefix)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), pdf, QStringLiteral("-") });
+    if (!process.waitForFinished(60000))
+        return -1;
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3).startsWith(prefix))
+            return m.captured(2).toDouble();
+    }
+    return -1;
 }
 
 } // namespace
@@ -320,4 +377,102 @@ TEST_F(FloatFixture, PdfAndLibreOfficeShowThePictureAtItsPlace)
     EXPECT_LE(qAbs(other.x() - box.x()), 18) << other.x() << " vs " << box.x();
     EXPECT_LE(qAbs(other.y() - box.y()), 18) << other.y() << " vs " << box.y();
     EXPECT_NEAR(other.width(), box.width(), 4);
+}
+
+// A table after a floating picture starts below it, as text beside it would not fit: for
+// every wrap but through the text, which lies over the picture. A table that lies beside
+// the picture stays where it is.
+TEST_F(FloatFixture, TablesKeepClearOfFloatingPictures)
+{
+    const qreal width = RichDocument().layoutWidth();
+    const int middle = pxToTwips(width / 2 - 75);
+    const struct
+    {
+        const char *what;
+        ObjectPlacement placement;
+        bool below;
+    } cases[] = {
+        { "402 one side", placed(402, 0, 0), true },
+        { "402 one side, at the right", placed(402, pxToTwips(width - 150), 0), true },
+        { "403 both sides", placed(403, middle, 0), true },
+        { "404 nothing beside", placed(404, middle, 0), true },
+        { "405 both sides, page", placed(405, middle, 300), true },
+        { "406 through", placed(406, middle, 0), false },
+    };
+    for (const auto &c : cases) {
+        doc.clear();
+        build(c.placement, QStringLiteral("Kurzer Text"));
+        appendTable(doc);
+        layOut();
+        ASSERT_EQ(flow.floats().size(), 1u) << c.what;
+        const QRectF picture = flow.floats().at(0).Rect;
+        const qreal top = tableTop(flow);
+        ASSERT_GE(top, 0) << c.what;
+        if (c.below)
+            EXPECT_GE(top, picture.bottom()) << c.what;
+        else
+            EXPECT_LT(top, picture.bottom()) << c.what;
+        // the document goes on below the table
+        EXPECT_GE(flow.height(), top) << c.what;
+    }
+
+    // a narrow table at the left beside a picture at the right keeps its place
+    doc.clear();
+    build(placed(402, pxToTwips(width - 150), 0), QStringLiteral("Kurzer Text"));
+    appendTable(doc);
+    {
+        QTextTable *table = qobject_cast<QTextTable *>(doc.body()->rootFrame()->childFrames().at(0));
+        ASSERT_TRUE(table);
+        QTextTableFormat format = table->format();
+        format.setColumnWidthConstraints(
+            { QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 100) });
+        table->setFormat(format);
+    }
+    layOut();
+    EXPECT_LT(tableTop(flow), flow.floats().at(0).Rect.bottom());
+}
+
+// The closure text's signature table with a picture in the line above it: in the page
+// picture (the preview) and in the PDF the table's lines start below the picture. Pictures
+// of both are kept beside the editor's (tests of the checklist editor).
+TEST_F(FloatFixture, TheClosureTextsSignatureTableStartsBelowAPicture)
+{
+    RtfReader::read(doc, QByteArray(floatsample::ClosureText));
+    QTextCursor cursor(doc.body());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    floatsample::insertRedPicture(doc, cursor, placed(403, 4000, 0));
+
+    const QString artifacts = testsupport::artifactsDir(QStringLiteral("richtext"));
+    Paginator paginator(doc);
+    const QImage page = paginator.RenderPage(0, 96).convertToFormat(QImage::Format_RGB32);
+    page.save(QDir(artifacts).filePath(QStringLiteral("float-table-preview.png")));
+    const QRect box = redBox(page);
+    ASSERT_FALSE(box.isEmpty());
+    // the table's first line (the underscores) lies below the picture, all across the page
+    int firstDark = -1;
+    for (int y = box.top(); y < page.height() && firstDark < 0; ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (box.contains(x, y))
+                continue;
+            if (qGray(page.pixel(x, y)) < 80 && y > box.top() + 20) {
+                firstDark = y;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(firstDark, box.bottom()) << "first dark row " << firstDark << ", picture ends at "
+                                       << box.bottom();
+
+    const QString pdf = dir.filePath(QStringLiteral("closure.pdf"));
+    PdfExport::ExportPdf(paginator, pdf, PdfOptions());
+    const QImage ours = pdfPage(pdf, 72);
+    ours.save(QDir(artifacts).filePath(QStringLiteral("float-table-pdf.png")));
+    const QRect pdfBox = redBox(ours);
+    ASSERT_FALSE(pdfBox.isEmpty());
+    const double signature = wordTop(pdf, QStringLiteral("(Unterschrift"));
+    const double underscores = wordTop(pdf, QStringLiteral("____"));
+    ASSERT_GT(signature, 0);
+    ASSERT_GT(underscores, 0);
+    EXPECT_GT(underscores, pdfBox.bottom()) << underscores << " vs " << pdfBox.bottom();
+    EXPECT_GT(signature, pdfBox.bottom());
 }

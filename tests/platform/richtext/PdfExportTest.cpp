@@ -6,12 +6,14 @@
 #include "platform/richtext/PdfTagger.h"
 #include "platform/richtext/RtfReader.h"
 
+#include "PdfToUnicode.h"
 #include "PdfTools.h"
 #include "SampleDocument.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -282,39 +284,6 @@ TEST(PdfExport, LevelAStructureKeepsARaggedTableWhole)
     EXPECT_EQ(taggedOutline(doc), "Document[Table[" + rows + "] P Table[TR[TD[P]]] P]");
 }
 
-// The destinations of every ToUnicode map of the file, one text per font: the source codes
-// (one per bfchar line, two per bfrange line) are left out.
-QStringList toUnicodeDestinations(const QByteArray &file)
-{
-    QPDF pdf;
-    pdf.processMemoryFile("export", file.constData(), size_t(file.size()));
-    QStringList maps;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
-        for (const std::string &key : fonts.getKeys()) {
-            QPDFObjectHandle map = fonts.getKey(key).getKey("/ToUnicode");
-            if (!map.isStream())
-                continue;
-            std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_all);
-            const QString cmap = QString::fromLatin1(
-                reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
-            QString destinations;
-            for (const char *kind : { "bfchar", "bfrange" }) {
-                const QString begin = QStringLiteral("begin") + QLatin1String(kind);
-                const QString end = QStringLiteral("end") + QLatin1String(kind);
-                const int sources = QLatin1String(kind) == QLatin1String("bfchar") ? 1 : 2;
-                for (qsizetype at = cmap.indexOf(begin); at >= 0;
-                     at = cmap.indexOf(begin, at + 1)) {
-                    const QString section = cmap.mid(at + begin.size()).section(end, 0, 0);
-                    for (const QString &line : section.split(u'\n'))
-                        destinations += line.section(u'>', sources) + u' ';
-                }
-            }
-            maps << destinations;
-        }
-    }
-    return maps;
-}
 
 TEST(PdfExport, LevelAStreamSyntaxAndSpaces)
 {
@@ -340,13 +309,53 @@ TEST(PdfExport, EveryFlavourMapsTheSpaceToU0020)
     } cases[]
         = { { "plain", PdfMode::Plain }, { "PDF/B", PdfMode::PdfB }, { "PDF/A", PdfMode::PdfA } };
     for (const auto &c : cases) {
-        const QStringList maps = toUnicodeDestinations(render(c.mode, 2));
+        const QStringList maps = pdftools::toUnicodeDestinations(render(c.mode, 2));
         EXPECT_FALSE(maps.isEmpty()) << c.name;
         for (const QString &destinations : maps) {
             EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>")))
                 << c.name << ": " << destinations.toStdString();
             EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>")))
                 << c.name << ": " << destinations.toStdString();
+        }
+    }
+}
+
+// Printing into a PDF file lets Qt's engine write the file; it gets the exports' mend, so text
+// copied from it reads as typed, with or without a page range.
+TEST(PdfExport, APrintedFileMapsTheSpaceToU0020)
+{
+    QTemporaryDir dir;
+    RichDocument doc;
+    QTextCursor cursor(doc.body());
+    QTextCharFormat plain;
+    plain.setFontFamilies({ QStringLiteral("Liberation Sans") });
+    plain.setFontPointSize(12);
+    cursor.insertText(QStringLiteral("Die Prüfung der Brandschutztür ist bestanden."), plain);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Zweite Zeile mit Leerzeichen"), plain);
+    Paginator paginator(doc);
+    for (const bool range : { false, true }) {
+        const QString file = dir.filePath(range ? QStringLiteral("range.pdf") : QStringLiteral("all.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (range) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(1, 1);
+        }
+        paginator.Print(printer);
+        const QString text = pdftools::text(file);
+        EXPECT_TRUE(text.contains(QStringLiteral("Die Prüfung der Brandschutztür ist bestanden.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Zweite Zeile mit Leerzeichen"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(u'\t'));
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        const QStringList maps = pdftools::toUnicodeDestinations(bytes.readAll());
+        EXPECT_FALSE(maps.isEmpty());
+        for (const QString &destinations : maps) {
+            EXPECT_FALSE(destinations.contains(QStringLiteral("<0009>"))) << destinations.toStdString();
+            EXPECT_TRUE(destinations.contains(QStringLiteral("<0020>"))) << destinations.toStdString();
         }
     }
 }
