@@ -182,10 +182,11 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
     }
     case stkList: {
         // The row-layout wizard names the list and gives it its first layouts.
-        if (!TbleForm)
+        TTbleForm *layouts = LayoutForm();
+        if (!layouts)
             return;
         TListInfos infos;
-        if (!TbleForm->Show(infos, -1, teWizzard, false))
+        if (!layouts->Show(infos, -1, teWizzard, false))
             return;
         parent = heldParent.get();
         if (!parent)
@@ -193,7 +194,7 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
         node = parent->CreateItem(stkList, csItem, infos.ListName.trimmed(), QString(), 0);
         infos.ListID = node->ID();
         infos.LayoutList()->SaveChanges(node->DataEditTime());
-        if (TListLayout *selected = TbleForm->SelectedLayout())
+        if (TListLayout *selected = layouts->SelectedLayout())
             referenceID = selected->ThisID();
         break;
     }

@@ -442,7 +442,7 @@ void TMainForm::ContentPagesChange()
         showHidden->SetDown(p->ShowHidden());
     UpdateEditMenus();
     // The layout commands need the row-layout dialog.
-    if (!TbleForm) {
+    if (!HasLayoutForm()) {
         item("ButtonLayoutManage")->SetEnabled(false);
         item("ButtonEditLayout")->SetEnabled(false);
     }
