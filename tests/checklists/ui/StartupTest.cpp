@@ -4,9 +4,11 @@
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
+#include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/SyncDllHandler.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/widgets/Ribbon.h"
 #include "tests/checklists/ui/UiTestFixture.h"
 #include "tests/support/TestSupport.h"
@@ -248,6 +250,45 @@ TEST_F(StartupTest, TheUpdaterStartsWhenTheWindowIsShown)
     EXPECT_EQ(started[0].text, update + QStringLiteral("/ZokUpdate"));
     EXPECT_EQ(started[0].args,
         (QStringList { QCoreApplication::applicationFilePath(), "SoftStart", "German" }));
+}
+
+// The row-layout dialog is not made at the start: the first window does not show it. A list
+// page opens it all the same, and the start's end frees it.
+TEST_F(StartupTest, TheRowLayoutDialogIsMadeWhenAPageFirstOpensIt)
+{
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    bool shown = false;
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        EXPECT_EQ(TbleForm, nullptr);
+        EXPECT_TRUE(HasLayoutForm());
+        TStruktureItemNode *sample = nullptr;
+        for (TStruktureItemNode *n : form->NodeHash())
+            if (n->Kind() == stkList)
+                sample = n;
+        ASSERT_NE(sample, nullptr);
+        form->OpenStrukture(sample, false, QString(), 0);
+        TCheckListEditPage *page = form->DesignPage(sample->ID());
+        ASSERT_NE(page, nullptr);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (TbleForm && TbleForm->isVisible()) {
+                shown = true;
+                TbleForm->reject();
+            }
+        });
+        timer.start(5);
+        page->ShowLayoutDialog(false, teNormal, -1);
+        timer.stop();
+        EXPECT_NE(TbleForm, nullptr);
+        EXPECT_EQ(LayoutForm(), TbleForm);
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TbleForm, nullptr);
+    EXPECT_FALSE(HasLayoutForm());
 }
 
 TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
