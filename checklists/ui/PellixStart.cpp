@@ -130,13 +130,12 @@ int RunPellix(const TPellixStartOptions &Options)
         MainForm = state.mainForm.get();
         state.bildForm = std::make_unique<TBildForm>();
         BildForm = state.bildForm.get();
-        state.brevand = std::make_unique<TBrevand>();
-        Brevand = state.brevand.get();
         // The row-layout dialog is made when it is first needed: the first window does not
         // show it. The entry editor reads its result.
         SetLayoutFormMaker([&state] {
             state.tbleForm = std::make_unique<TTbleForm>();
-            Brevand->SetLayoutForm(state.tbleForm.get());
+            if (Brevand)
+                Brevand->SetLayoutForm(state.tbleForm.get());
             return state.tbleForm.get();
         });
         // The list pages open this dialog.
@@ -153,9 +152,15 @@ int RunPellix(const TPellixStartOptions &Options)
             if (TbleForm)
                 TbleForm->LoadGlobalLayouts(RefreshSelection);
         };
-        Brevand->SetBildForm(BildForm);
-        // The list pages' entry commands edit through the entry editor.
-        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(Brevand));
+        // The list pages' entry commands edit through the entry editor, made when an entry is
+        // first edited.
+        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(std::function<TBrevand *()>([&state] {
+            state.brevand = std::make_unique<TBrevand>();
+            Brevand = state.brevand.get();
+            Brevand->SetLayoutForm(TbleForm);
+            Brevand->SetBildForm(BildForm);
+            return Brevand;
+        })));
         state.splash.reset();
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));

@@ -1,9 +1,11 @@
 #include "checklists/ui/PellixStart.h"
 
 #include "db/DatabaseHandler.h"
+#include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
+#include "checklists/ui/Brevand.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/MainForm.h"
@@ -252,16 +254,18 @@ TEST_F(StartupTest, TheUpdaterStartsWhenTheWindowIsShown)
         (QStringList { QCoreApplication::applicationFilePath(), "SoftStart", "German" }));
 }
 
-// The row-layout dialog is not made at the start: the first window does not show it. A list
-// page opens it all the same, and the start's end frees it.
-TEST_F(StartupTest, TheRowLayoutDialogIsMadeWhenAPageFirstOpensIt)
+// The row-layout dialog and the entry editor are not made at the start: the first window
+// shows neither. A list page opens them all the same, and the start's end frees them.
+TEST_F(StartupTest, TheLayoutDialogAndTheEntryEditorAreMadeWhenAPageFirstOpensThem)
 {
     TPellixStartOptions options;
     options.ProgramFolder = programDir();
     options.LibraryPath = fakeLibrary("complete");
     bool shown = false;
+    bool editorShown = false;
     options.OnMainWindowShown = [&](TMainForm *form) {
         EXPECT_EQ(TbleForm, nullptr);
+        EXPECT_EQ(Brevand, nullptr);
         EXPECT_TRUE(HasLayoutForm());
         TStruktureItemNode *sample = nullptr;
         for (TStruktureItemNode *n : form->NodeHash())
@@ -283,11 +287,31 @@ TEST_F(StartupTest, TheRowLayoutDialogIsMadeWhenAPageFirstOpensIt)
         timer.stop();
         EXPECT_NE(TbleForm, nullptr);
         EXPECT_EQ(LayoutForm(), TbleForm);
+
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (Brevand && Brevand->isVisible()) {
+                editorShown = true;
+                Brevand->reject();
+            }
+        });
+        // An entry with column values of the sample list.
+        for (TTreeListNode *n : page->Tree()->Nodes().AllNodes())
+            if (auto *entry = dynamic_cast<TCheckListNode *>(n);
+                entry && entry->ItemType() == citEntry) {
+                page->Tree()->SetFocusedNode(entry);
+                break;
+            }
+        timer.start(5);
+        page->Edit(0, nullptr);
+        timer.stop();
+        ASSERT_NE(Brevand, nullptr);
         form->close();
     };
     EXPECT_EQ(RunPellix(options), 0);
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(editorShown);
     EXPECT_EQ(TbleForm, nullptr);
+    EXPECT_EQ(Brevand, nullptr);
     EXPECT_FALSE(HasLayoutForm());
 }
 
