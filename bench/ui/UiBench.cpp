@@ -22,7 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -157,25 +159,33 @@ BENCHMARK(BM_StartToMainWindowLeastFormLibrary)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
+// One start of each mode on fresh data, the first mode first when FirstFirst; Seconds gets
+// their times (the first mode's, then the second's). False when a child did not show its window.
+bool startPair(benchmark::State &state, const QString &first, const QString &second,
+    bool firstFirst, double (&seconds)[2])
+{
+    Installation &setup = installation();
+    for (int turn = 0; turn < 2; ++turn) {
+        const bool firstNow = (turn == 0) == firstFirst;
+        state.PauseTiming();
+        setup.resetData();
+        state.ResumeTiming();
+        seconds[firstNow ? 0 : 1] = setup.start(firstNow ? first : second);
+    }
+    return seconds[0] >= 0 && seconds[1] >= 0;
+}
+
 // Both starts in turns, each pair in the other order than the one before: a change of the
 // machine's load between the two series does not show in their ratio.
 void BM_StartPairsShippedToLeastFormLibrary(benchmark::State &state)
 {
-    Installation &setup = installation();
     double shipped = 0;
     double least = 0;
     bool shippedFirst = true;
     for (auto _ : state) {
-        double seconds[2] = { -1, -1 };
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool shippedNow = (turn == 0) == shippedFirst;
-            state.PauseTiming();
-            setup.resetData();
-            state.ResumeTiming();
-            seconds[shippedNow ? 0 : 1] = setup.start(
-                shippedNow ? QStringLiteral("pellix") : QStringLiteral("pellix-least-form"));
-        }
-        if (seconds[0] < 0 || seconds[1] < 0) {
+        double seconds[2];
+        if (!startPair(state, QStringLiteral("pellix"), QStringLiteral("pellix-least-form"),
+                shippedFirst, seconds)) {
             state.SkipWithError("the child did not show its window");
             break;
         }
@@ -200,6 +210,57 @@ void BM_EmptyMainWindow(benchmark::State &state)
     runStarts(state, QStringLiteral("empty"));
 }
 BENCHMARK(BM_EmptyMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The 1-minute load average of the machine.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The program with the shipped library and the empty main window in turns, each pair in the
+// other order than the one before; ratio of the medians (the goal's figure), with the load
+// average before and after the series.
+void BM_StartPairsProgramToEmptyMainWindow(benchmark::State &state)
+{
+    std::vector<double> program;
+    std::vector<double> empty;
+    bool programFirst = true;
+    const double loadBefore = loadAverage();
+    for (auto _ : state) {
+        double seconds[2];
+        if (!startPair(state, QStringLiteral("pellix"), QStringLiteral("empty"), programFirst,
+                seconds)) {
+            state.SkipWithError("the child did not show its window");
+            break;
+        }
+        programFirst = !programFirst;
+        program.push_back(seconds[0]);
+        empty.push_back(seconds[1]);
+        state.SetIterationTime(seconds[0]);
+    }
+    const double emptyMedian = median(empty);
+    if (emptyMedian > 0) {
+        state.counters["program_median_ms"] = median(program) * 1e3;
+        state.counters["empty_median_ms"] = emptyMedian * 1e3;
+        state.counters["ratio"] = median(program) / emptyMedian;
+        state.counters["load_before"] = loadBefore;
+        state.counters["load_after"] = loadAverage();
+    }
+}
+BENCHMARK(BM_StartPairsProgramToEmptyMainWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 } // namespace
 

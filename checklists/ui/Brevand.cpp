@@ -12,6 +12,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/LayoutFormParts.h"
 #include "checklists/ui/LayoutFormTexts.h"
+#include "checklists/ui/StyleIcons.h"
 #include "checklists/ui/TbleForm.h"
 
 #include "platform/dialogs/DialogService.h"
@@ -228,7 +229,7 @@ QToolButton *addToolButton(
 {
     auto *button = new QToolButton(Parent);
     button->setObjectName(Name);
-    button->setIcon(Parent->style()->standardIcon(Icon));
+    button->setIcon(StyleIcon(Icon));
     Layout->addWidget(button);
     return button;
 }

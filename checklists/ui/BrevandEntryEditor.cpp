@@ -12,9 +12,17 @@ TBrevandEntryEditor::TBrevandEntryEditor(TBrevand *Form)
 {
 }
 
+TBrevandEntryEditor::TBrevandEntryEditor(std::function<TBrevand *()> Maker)
+    : FMaker(std::move(Maker))
+{
+}
+
 bool TBrevandEntryEditor::Execute(int Kind, TCheckListBasePage &Page, TListLayout *Layout,
     TListColumn *Column, TCheckListNode *Node, const QStringList &Positions, int Preselected)
 {
+    // Made once: a dialog that is gone later stays gone.
+    if (!FForm && FMaker)
+        FForm = std::exchange(FMaker, {})();
     if (!FForm || !Layout)
         return false;
     FForm->Init(TCheckItemType(Kind), &Page, Page.LayoutList(), Layout, Node);

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace checklists {
 
 class TBrevand;
@@ -15,6 +17,8 @@ class TBrevandEntryEditor : public IEntryEditor
 {
 public:
     explicit TBrevandEntryEditor(TBrevand *Form);
+    // The dialog is made by Maker when an entry is first edited.
+    explicit TBrevandEntryEditor(std::function<TBrevand *()> Maker);
 
     bool Execute(int Kind, TCheckListBasePage &Page, TListLayout *Layout, TListColumn *Column,
         TCheckListNode *Node, const QStringList &Positions, int Preselected) override;
@@ -24,6 +28,7 @@ public:
 
 private:
     QPointer<TBrevand> FForm;
+    std::function<TBrevand *()> FMaker;
 };
 
 } // namespace checklists

@@ -387,13 +387,14 @@ void TCheckListEntryCommands::insertPageBreak()
 void TCheckListEntryCommands::insertTableHead()
 {
     // The program's row-layout dialog offers the insert positions in teInsert.
-    if (!TbleForm)
+    TTbleForm *layouts = LayoutForm();
+    if (!layouts)
         return;
-    QComboBox *positions = TbleForm->InsertAt();
+    QComboBox *positions = layouts->InsertAt();
     FillInsertPositions(*positions, citTableHeader);
     if (!FPage.ShowLayoutDialog(false, teInsert, -1))
         return;
-    TListLayout *layout = TbleForm->SelectedLayout();
+    TListLayout *layout = layouts->SelectedLayout();
     if (!layout)
         return;
     TCheckListNode *selected = FPage.GetSelectedNode();

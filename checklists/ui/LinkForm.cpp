@@ -155,7 +155,7 @@ QString TLinkForm::LinkName() const
     return FLinkNameEdit->text();
 }
 
-bool TLinkForm::ShowModal(bool LinkPanel, TStruktureItemNode *Reference)
+bool TLinkForm::ShowModal(bool LinkPanel, int64_t ReferenceID)
 {
     FMain->SetTreeLoading(true);
     FTree->BeginUpdate();
@@ -180,7 +180,7 @@ bool TLinkForm::ShowModal(bool LinkPanel, TStruktureItemNode *Reference)
     FFooter->setVisible(LinkPanel);
     FFooterManage->setVisible(!LinkPanel);
 
-    FReference = Reference;
+    FReferenceID = ReferenceID;
     FLinkNameEdit->clear();
     FHasName = false;
     FTree->SetFocusedNode(nullptr);
@@ -224,7 +224,7 @@ void TLinkForm::ButtonAcceptClick()
         return;
     }
     try {
-        CheckStruktureNameUnique(stkFill, LinkName(), FReference ? FReference->ID() : 0, 0);
+        CheckStruktureNameUnique(stkFill, LinkName(), FReferenceID, 0);
     } catch (const EStruktureExists &) {
         platform::dialogs::DialogService()->ShowMessage(ProgramText(TextId::MsgListExistsInFolder),
             windowTitle(), platform::dialogs::TMessageKind::Error);

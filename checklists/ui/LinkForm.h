@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,8 +33,9 @@ public:
     explicit TLinkForm(TMainForm *Main);
     ~TLinkForm() override;
 
-    // True when the user confirmed with OK and a design is chosen.
-    bool ShowModal(bool LinkPanel, TStruktureItemNode *Reference);
+    // True when the user confirmed with OK and a design is chosen. ReferenceID is the folder
+    // or project the new list goes into (its name must be free there).
+    bool ShowModal(bool LinkPanel, int64_t ReferenceID);
 
     TCheckListItemTree *Tree() const { return FTree; }
     TStruktureItemNode *Root() const { return FRoot; }
@@ -56,7 +59,7 @@ private:
     void TreeDblClick();
 
     TMainForm *FMain;
-    TStruktureItemNode *FReference = nullptr;
+    int64_t FReferenceID = 0;
     TCheckListItemTree *FTree = nullptr;
     TStruktureItemNode *FRoot = nullptr;
     TStruktureItemNode *FSelected = nullptr;

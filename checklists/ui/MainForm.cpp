@@ -40,7 +40,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -204,8 +203,9 @@ void TMainForm::buildClient()
     treeLayout->addWidget(FPanelTree, 1);
     FTreeTabs->addTab(treeSide, QString());
     FMenuTree->hide();
-    // The tree tab's own command buttons; this layout keeps them hidden.
-    auto *tabButtons = new QToolBar(FTreeTabs);
+    // The tree tab's own command buttons; this layout keeps them hidden, so a plain widget
+    // holds them.
+    auto *tabButtons = new QWidget(FTreeTabs);
     tabButtons->setObjectName(QStringLiteral("TreeTabButtons"));
     const char *const forwarded[7][2] = { { "StrukturCreateFillButton",
                                               "StrukturCreateListButton" },

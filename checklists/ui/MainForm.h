@@ -228,6 +228,9 @@ private:
     bool FTreeSideClosed = false;
     bool FIsTreeLoading = false;
     bool FShown = false;
+    // Pages without node are being closed, or wait for the open dialog to close.
+    bool FClosingPages = false;
+    bool FClosePending = false;
     TStruktureItemNode *FProjRoot = nullptr;
     TStruktureItemNode *FTmplRoot = nullptr;
     TCheckListItemTree *FProjTree = nullptr;

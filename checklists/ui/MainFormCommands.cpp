@@ -47,6 +47,29 @@ bool askName(const QString &Header, QString &Name)
     }
 }
 
+// A node held across a dialog. A library run that ends while the dialog shows rebuilds both
+// trees inside the dialog's event loop and frees every node of the main trees below their
+// roots, so a command keeps such a node's ID and looks it up again after each dialog. Roots
+// and nodes of other trees (the link dialog's copies) are not freed by a reload.
+class THeldNode
+{
+public:
+    THeldNode(const TMainForm &Form, TStruktureItemNode *Node)
+        : FForm(Form)
+        , FID(Node ? Node->ID() : 0)
+        , FKept(
+              Node && (Node->Kind() == stkNone || Form.FindTreeNode(FID) != Node) ? Node : nullptr)
+    {
+    }
+    // The node now, or none when it went with a reload.
+    TStruktureItemNode *get() const { return FKept ? FKept : FForm.FindTreeNode(FID); }
+
+private:
+    const TMainForm &FForm;
+    int64_t FID;
+    TStruktureItemNode *FKept;
+};
+
 // Every occurrence of Old in Text replaced by New, letters compared without case.
 QString replaceIgnoringCase(const QString &Text, const QString &Old, const QString &New)
 {
@@ -127,6 +150,7 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
         parent = dynamic_cast<TStruktureItemNode *>(parent->Parent());
     if (!parent)
         return;
+    const THeldNode heldParent(*this, parent);
     TStruktureItemNode *node = nullptr;
     int64_t referenceID = 0;
     switch (Kind) {
@@ -137,6 +161,10 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
         QString name;
         while (!node) {
             if (!askName(ProgramText(prompt), name))
+                return;
+            // The parent went with a run that ended meanwhile: nothing to create it in.
+            parent = heldParent.get();
+            if (!parent)
                 return;
             try {
                 node = parent->CreateItem(Kind, csItem, name.trimmed(), QString(), 0);
@@ -154,25 +182,39 @@ void TMainForm::CreateStrukture(TStruktureType Kind)
     }
     case stkList: {
         // The row-layout wizard names the list and gives it its first layouts.
-        if (!TbleForm)
+        TTbleForm *layouts = LayoutForm();
+        if (!layouts)
             return;
         TListInfos infos;
-        if (!TbleForm->Show(infos, -1, teWizzard, false))
+        if (!layouts->Show(infos, -1, teWizzard, false))
+            return;
+        parent = heldParent.get();
+        if (!parent)
             return;
         node = parent->CreateItem(stkList, csItem, infos.ListName.trimmed(), QString(), 0);
         infos.ListID = node->ID();
         infos.LayoutList()->SaveChanges(node->DataEditTime());
-        if (TListLayout *selected = TbleForm->SelectedLayout())
+        if (TListLayout *selected = layouts->SelectedLayout())
             referenceID = selected->ThisID();
         break;
     }
     case stkFill: {
         TLinkForm *link = LinkForm();
-        if (!link->ShowModal(true, parent))
+        if (!link->ShowModal(true, parent->ID()))
             return;
+        parent = heldParent.get();
+        if (!parent)
+            return;
+        // A fill of a design that a run removed meanwhile would open empty.
+        TStruktureItemNode *design = FNodeHash.value(link->Selected()->ID());
+        if (!design || design->Kind() != stkList) {
+            DialogService()->ShowMessage(
+                ProgramText(TextId::MsgCreateListFailed), windowTitle(), TMessageKind::Error);
+            return;
+        }
         try {
-            node = parent->CreateItem(stkFill, link->LinkMode(), link->LinkName(),
-                link->Selected()->GuID(), link->Selected()->ID());
+            node = parent->CreateItem(
+                stkFill, link->LinkMode(), link->LinkName(), design->GuID(), design->ID());
         } catch (const EStruktureExists &) {
             DialogService()->ShowMessage(
                 ProgramText(TextId::MsgListExistsInFolder), windowTitle(), TMessageKind::Error);
@@ -197,10 +239,15 @@ void TMainForm::RenameStrukture(TStruktureItemNode *Node)
 {
     if (!Node || Node->Kind() == stkNone)
         return;
+    const THeldNode held(*this, Node);
     const QString oldName = Node->Text().trimmed();
     QString name = Node->Text();
     for (;;) {
         if (!askName(ProgramText(TextId::PromptNewName), name))
+            return;
+        // The node went with a run that ended meanwhile: nothing left to rename.
+        Node = held.get();
+        if (!Node)
             return;
         const QString newName = name.trimmed();
         try {
@@ -311,11 +358,18 @@ void TMainForm::DeleteStrukture(TStruktureItemNode *Node)
     default:
         break;
     }
-    if (question != TextId::Count
-        && DialogService()->Ask(ProgramText(question), caption,
-               { TDialogResult::Yes, TDialogResult::No }, TDialogResult::No, TMessageKind::Question)
+    if (question != TextId::Count) {
+        const THeldNode held(*this, Node);
+        if (DialogService()->Ask(ProgramText(question), caption,
+                { TDialogResult::Yes, TDialogResult::No }, TDialogResult::No,
+                TMessageKind::Question)
             != TDialogResult::Yes)
-        return;
+            return;
+        // The node went with a run that ended meanwhile: it is removed already.
+        Node = held.get();
+        if (!Node)
+            return;
+    }
 
     // The nodes that go with it: everything below, and a design's linked and locked fills.
     QList<int64_t> ids;
@@ -368,17 +422,23 @@ void TMainForm::CloneStrukture(TStruktureItemNode *Node)
         parent = dynamic_cast<TStruktureItemNode *>(parent->Parent());
     if (!parent)
         return;
+    const TStruktureType kind = Node->Kind();
+    const THeldNode heldParent(*this, parent);
     QString name = Node->Text();
     TStruktureItemNode *copy = nullptr;
     while (!copy) {
         if (!askName(ProgramText(TextId::PromptDuplicateName), name))
             return;
+        // The source or the folder went with a run that ended meanwhile.
+        parent = heldParent.get();
+        if (!parent || !FNodeHash.contains(sourceID))
+            return;
         try {
             copy = parent->CreateItem(
-                Node->Kind(), isDesign ? csItem : csCopy, name.trimmed(), guid, sourceID);
+                kind, isDesign ? csItem : csCopy, name.trimmed(), guid, sourceID);
         } catch (const EStruktureExists &) {
             DialogService()->ShowMessage(
-                StruktureExistsText(Node->Kind()), windowTitle(), TMessageKind::Error);
+                StruktureExistsText(kind), windowTitle(), TMessageKind::Error);
         } catch (const std::exception &error) {
             ApplyError(error,
                 ProgramText(isDesign ? TextId::MsgCreateListFailed : TextId::MsgDuplicateFailed));

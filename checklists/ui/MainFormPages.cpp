@@ -24,10 +24,13 @@
 #include "platform/widgets/CalloutPopup.h"
 #include "platform/widgets/Ribbon.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -106,14 +109,34 @@ TStruktureItemNode *TMainForm::mainTreeNode(TStruktureItemNode *Node) const
 
 void TMainForm::closePagesWithoutNode()
 {
-    QList<TCheckListBasePage *> orphans;
+    QList<QPointer<TCheckListBasePage>> orphans;
     for (TCheckListEditPage *page : std::as_const(FListTabs))
         if (!page->StruktureNode())
             orphans.append(page);
     for (TCheckListFillPage *page : std::as_const(FFillTabs))
         if (!page->StruktureNode())
             orphans.append(page);
-    for (TCheckListBasePage *page : std::as_const(orphans)) {
+    if (orphans.isEmpty())
+        return;
+    // A dialog that shows, or the command that showed it, may hold a page (the print window
+    // its source, the save question the page it asks about), and a reload inside its event
+    // loop must not free it: the pages close once no dialog shows.
+    if (FClosingPages || QApplication::activeModalWidget()) {
+        if (!FClosePending) {
+            FClosePending = true;
+            QTimer::singleShot(100, this, [this] {
+                FClosePending = false;
+                closePagesWithoutNode();
+            });
+        }
+        return;
+    }
+    FClosingPages = true;
+    const auto done = qScopeGuard([this] { FClosingPages = false; });
+    QStringList lost;
+    for (const QPointer<TCheckListBasePage> &page : std::as_const(orphans)) {
+        if (!page || page->StruktureNode())
+            continue;
         // Changes of a list whose row is gone or tombstoned have nowhere to go.
         const bool live = ChecklistDatabase
             && ChecklistDatabase->CalcInt64(
@@ -126,8 +149,18 @@ void TMainForm::closePagesWithoutNode()
             ContentPagesCanCloseEx(FContentPages->indexOf(page));
             continue;
         }
+        if (page->HasChanges()) {
+            const TListInfos &infos = page->ListInfos();
+            lost << (qobject_cast<TCheckListFillPage *>(page) ? infos.FillName : infos.ListName);
+        }
         closePage(page);
     }
+    FClosingPages = false;
+    // Said once the pages are closed, so that none is left half-closed while a box shows.
+    for (const QString &name : std::as_const(lost))
+        DialogService()->ShowMessage(QString(ProgramText(TextId::MsgListRemovedChangesLost))
+                                         .replace(QStringLiteral("%s"), name),
+            windowTitle(), TMessageKind::Warning);
 }
 
 void TMainForm::showTabsOfMode(bool ProjectMode)
@@ -186,13 +219,15 @@ void TMainForm::OpenStrukture(TStruktureItemNode *Node, bool WasCreated,
         FListSelected = design;
     } else {
         if (Node->CopyType() == csLink) {
-            if (TCheckListEditPage *design = FListTabs.value(Node->ListID())) {
+            if (QPointer<TCheckListEditPage> design = FListTabs.value(Node->ListID())) {
                 if (!AlternateHighlightMsg.isEmpty()) {
                     ShowNodeHint(Node, false, AlternateHighlightMsg);
                 } else if (DialogService()->Ask(ProgramText(TextId::AskSwitchToDraft),
                                windowTitle(), { TDialogResult::Yes, TDialogResult::No },
                                TDialogResult::No, TMessageKind::Question)
-                    == TDialogResult::Yes) {
+                        == TDialogResult::Yes
+                    && design) {
+                    // The design's page closes when a run removes the design meanwhile.
                     ToggleTree(0, nullptr);
                     FContentPages->setCurrentWidget(design);
                     FListSelected = design;
@@ -260,7 +295,8 @@ void TMainForm::closePage(TCheckListBasePage *Page)
 
 bool TMainForm::ContentPagesCanCloseEx(int Index)
 {
-    auto *page = qobject_cast<TCheckListBasePage *>(FContentPages->widget(Index));
+    QPointer<TCheckListBasePage> page
+        = qobject_cast<TCheckListBasePage *>(FContentPages->widget(Index));
     if (!page)
         return false;
     if (page->HasChanges()) {
@@ -269,6 +305,9 @@ bool TMainForm::ContentPagesCanCloseEx(int Index)
                                                                  : TextId::AskSaveFillChanges),
             windowTitle(), { TDialogResult::Yes, TDialogResult::No, TDialogResult::Cancel },
             TDialogResult::No, TMessageKind::Question);
+        // A run that removed the page's list meanwhile closed it.
+        if (!page)
+            return true;
         if (answer == TDialogResult::Cancel)
             return false;
         // A failing save leaves the page open; the caller shows the error.
@@ -403,7 +442,7 @@ void TMainForm::ContentPagesChange()
         showHidden->SetDown(p->ShowHidden());
     UpdateEditMenus();
     // The layout commands need the row-layout dialog.
-    if (!TbleForm) {
+    if (!HasLayoutForm()) {
         item("ButtonLayoutManage")->SetEnabled(false);
         item("ButtonEditLayout")->SetEnabled(false);
     }
@@ -602,9 +641,11 @@ void TMainForm::ManageLayouts(TCheckListBasePage *Page, bool Edit)
     // The layout dialog's preview prints through the print window's settings of this page.
     TTovarin *print = PrintForm();
     print->SetSource(Page);
+    const QPointer<TCheckListBasePage> page = Page;
     Page->ShowLayoutDialog(Edit, teNormal, -1);
     print->SetSource(nullptr);
-    Page->TreeRepaint();
+    if (page)
+        page->TreeRepaint();
     ContentPagesChange();
 }
 

@@ -262,7 +262,7 @@ void TMainForm::UpdateTreeButtons()
             rename->SetEnabled(false);
         } else {
             // Design lists are created by the row-layout wizard.
-            set(createList, true, TbleForm != nullptr);
+            set(createList, true, HasLayoutForm());
         }
         set(clone, true, kind == stkList);
     }

@@ -48,6 +48,8 @@ struct StartState
     ~StartState()
     {
         splash.reset();
+        SetLayoutDialog(nullptr);
+        SetLayoutFormMaker(nullptr);
         LoadGlobalLayouts = nullptr;
         SetEntryEditor(nullptr);
         tbleForm.reset();
@@ -128,21 +130,37 @@ int RunPellix(const TPellixStartOptions &Options)
         MainForm = state.mainForm.get();
         state.bildForm = std::make_unique<TBildForm>();
         BildForm = state.bildForm.get();
-        state.brevand = std::make_unique<TBrevand>();
-        Brevand = state.brevand.get();
-        state.tbleForm = std::make_unique<TTbleForm>();
-        TbleForm = state.tbleForm.get();
-        // The list pages open this dialog; the entry editor reads its result.
-        TbleForm->InstallAsLayoutDialog();
-        // The options dialog reloads the global layouts after restoring the samples.
+        // The row-layout dialog is made when it is first needed: the first window does not
+        // show it. The entry editor reads its result.
+        SetLayoutFormMaker([&state] {
+            state.tbleForm = std::make_unique<TTbleForm>();
+            if (Brevand)
+                Brevand->SetLayoutForm(state.tbleForm.get());
+            return state.tbleForm.get();
+        });
+        // The list pages open this dialog.
+        SetLayoutDialog(
+            [](TListInfos &Infos, int SelectIndex, TTableEditMode Mode, bool Edit, bool &Changes) {
+                TTbleForm *layouts = LayoutForm();
+                const bool result = layouts->Show(Infos, SelectIndex, Mode, Edit);
+                Changes = layouts->HasChanges();
+                return result;
+            });
+        // The options dialog reloads the global layouts after restoring the samples; a
+        // dialog not made yet loads them when it is made.
         LoadGlobalLayouts = [](bool RefreshSelection) {
             if (TbleForm)
                 TbleForm->LoadGlobalLayouts(RefreshSelection);
         };
-        Brevand->SetLayoutForm(TbleForm);
-        Brevand->SetBildForm(BildForm);
-        // The list pages' entry commands edit through the entry editor.
-        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(Brevand));
+        // The list pages' entry commands edit through the entry editor, made when an entry is
+        // first edited.
+        SetEntryEditor(std::make_shared<TBrevandEntryEditor>(std::function<TBrevand *()>([&state] {
+            state.brevand = std::make_unique<TBrevand>();
+            Brevand = state.brevand.get();
+            Brevand->SetLayoutForm(TbleForm);
+            Brevand->SetBildForm(BildForm);
+            return Brevand;
+        })));
         state.splash.reset();
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));

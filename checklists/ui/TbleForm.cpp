@@ -15,6 +15,7 @@
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/LayoutPreview.h"
 #include "checklists/ui/LayoutTemplateItem.h"
+#include "checklists/ui/StyleIcons.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -91,6 +92,33 @@ QIcon layoutIcon()
 } // namespace
 
 TTbleForm *TbleForm = nullptr;
+
+namespace {
+
+std::function<TTbleForm *()> &layoutFormMaker()
+{
+    static std::function<TTbleForm *()> maker;
+    return maker;
+}
+
+} // namespace
+
+TTbleForm *LayoutForm()
+{
+    if (!TbleForm && layoutFormMaker())
+        TbleForm = layoutFormMaker()();
+    return TbleForm;
+}
+
+bool HasLayoutForm()
+{
+    return TbleForm || layoutFormMaker();
+}
+
+void SetLayoutFormMaker(std::function<TTbleForm *()> Maker)
+{
+    layoutFormMaker() = std::move(Maker);
+}
 
 TTbleForm::TTbleForm(QWidget *Parent)
     : QDialog(Parent)
@@ -218,10 +246,10 @@ void TTbleForm::buildControls()
     middleLayout->addStretch(1);
     FButtonTmplToList = new QToolButton(middle);
     FButtonTmplToList->setObjectName(QStringLiteral("ButtonTmplToList"));
-    FButtonTmplToList->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    FButtonTmplToList->setIcon(StyleIcon(QStyle::SP_ArrowLeft));
     FButtonListToTmpl = new QToolButton(middle);
     FButtonListToTmpl->setObjectName(QStringLiteral("ButtonListToTmpl"));
-    FButtonListToTmpl->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    FButtonListToTmpl->setIcon(StyleIcon(QStyle::SP_ArrowRight));
     middleLayout->addWidget(FButtonListToTmpl);
     middleLayout->addWidget(FButtonTmplToList);
     middleLayout->addStretch(1);

@@ -158,7 +158,14 @@ private:
     platform::widgets::CalloutPopup *FListWarnPopup = nullptr;
 };
 
-// The program's row-layout editor; nullptr outside a program run.
+// The program's row-layout editor; nullptr outside a program run and until it is first
+// needed (LayoutForm()).
 extern TTbleForm *TbleForm;
+// The row-layout editor: TbleForm, made first through the maker the program's start set
+// when there is none yet; nullptr without either.
+TTbleForm *LayoutForm();
+// Whether LayoutForm() gives an editor.
+bool HasLayoutForm();
+void SetLayoutFormMaker(std::function<TTbleForm *()> Maker);
 
 } // namespace checklists

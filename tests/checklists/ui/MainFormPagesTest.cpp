@@ -647,7 +647,7 @@ TEST_F(MainFormPagesTest, LinkDialogNamesTheListAndKeepsTheModeAcrossALanguageSw
         link->grab().save(testsupport::artifactsDir(QStringLiteral("ui")) + "/link-dialog.png");
         link->ButtonAcceptClick();
     });
-    result = link->ShowModal(true, project);
+    result = link->ShowModal(true, project->ID());
     EXPECT_TRUE(result);
     ASSERT_NE(link->Selected(), nullptr);
     EXPECT_EQ(link->Selected()->Text(), QStringLiteral("Abnahme"));
@@ -700,7 +700,7 @@ TEST_F(MainFormPagesTest, LinkDialogTakesOverTheSelectedNodeAndClosesWhenANodeOp
         ASSERT_TRUE(item("StrukturOpenButton")->Enabled());
         item("StrukturOpenButton")->Click(item("StrukturOpenButton"));
     });
-    EXPECT_FALSE(link->ShowModal(true, node(QStringLiteral("Neubau"))));
+    EXPECT_FALSE(link->ShowModal(true, node(QStringLiteral("Neubau"))->ID()));
     result = link->result();
     EXPECT_EQ(result, TLinkForm::ResultClose);
     TCheckListEditPage *page = form->DesignPage(node(QStringLiteral("Übergabe"))->ID());
@@ -709,7 +709,7 @@ TEST_F(MainFormPagesTest, LinkDialogTakesOverTheSelectedNodeAndClosesWhenANodeOp
     // showing frees.
     EXPECT_EQ(page->StruktureNode(), node(QStringLiteral("Übergabe")));
     QTimer::singleShot(0, link, [link] { link->reject(); });
-    link->ShowModal(true, node(QStringLiteral("Neubau")));
+    link->ShowModal(true, node(QStringLiteral("Neubau"))->ID());
     page->SetMetaChanges(true);
     page->Save();
     EXPECT_FALSE(page->HasChanges());
@@ -753,7 +753,7 @@ TEST_F(MainFormPagesTest, LinkDialogOffersNoCommandThatChangesItsCopies)
         item("StrukturDeleteButton")->Click(item("StrukturDeleteButton"));
         link->reject();
     });
-    link->ShowModal(true, node(QStringLiteral("Neubau")));
+    link->ShowModal(true, node(QStringLiteral("Neubau"))->ID());
     EXPECT_EQ(form->FindTreeNode(id), nullptr);
     EXPECT_EQ(node(QStringLiteral("Übergabe")), nullptr);
     for (TTreeListNode *n : form->TmplTree()->Nodes().AllNodes())
@@ -787,7 +787,8 @@ TEST_F(MainFormPagesTest, EnterOpensThroughTheOpenCommand)
 }
 
 // A reload that does not find an open page's list again closes the page; unsaved changes
-// are asked for while the list's row is still live. A page kept open holds no node.
+// are asked for while the list's row is still live, and when it is gone the user is told
+// which list's changes were lost. A page kept open holds no node.
 TEST_F(MainFormPagesTest, ReloadClosesPagesWhoseListIsGone)
 {
     struct Case
@@ -798,14 +799,15 @@ TEST_F(MainFormPagesTest, ReloadClosesPagesWhoseListIsGone)
         bool changed;
         TDialogResult answer; // None: no question expected
         bool staysOpen;
+        QString lost; // the list the warning names; empty: no warning
     };
     const Case cases[] = {
-        { "removed fill, unchanged", "Kopie", "Kopie", false, TDialogResult::None, false },
+        { "removed fill, unchanged", "Kopie", "Kopie", false, TDialogResult::None, false, {} },
         { "removed fill, changed: nowhere to save", "Begehung", "Begehung", true,
-            TDialogResult::None, false },
-        { "project removed, changed, No", "Kopie", "Neubau", true, TDialogResult::No, false },
+            TDialogResult::None, false, "Begehung" },
+        { "project removed, changed, No", "Kopie", "Neubau", true, TDialogResult::No, false, {} },
         { "project removed, changed, Cancel", "Begehung", "Neubau", true, TDialogResult::Cancel,
-            true },
+            true, {} },
     };
     for (const Case &c : cases) {
         ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State] = 0"));
@@ -824,7 +826,16 @@ TEST_F(MainFormPagesTest, ReloadClosesPagesWhoseListIsGone)
         if (c.answer != TDialogResult::None)
             dialogs->AddAnswer(c.answer);
         form->LoadStructureTree();
-        const QList<TDialogCall> calls = messages();
+        QList<TDialogCall> calls = messages();
+        if (!c.lost.isEmpty()) {
+            ASSERT_FALSE(calls.isEmpty()) << c.name;
+            EXPECT_EQ(calls.last().kind, TMessageKind::Warning) << c.name;
+            EXPECT_EQ(calls.last().text,
+                QString(ProgramText(TextId::MsgListRemovedChangesLost))
+                    .replace(QStringLiteral("%s"), c.lost))
+                << c.name;
+            calls.removeLast();
+        }
         if (c.answer == TDialogResult::None) {
             EXPECT_TRUE(calls.isEmpty()) << c.name;
         } else {
@@ -841,6 +852,25 @@ TEST_F(MainFormPagesTest, ReloadClosesPagesWhoseListIsGone)
         }
         EXPECT_EQ(form->FillPage(id), nullptr) << c.name;
     }
+    // A changed design page whose design is gone: the warning names the design.
+    ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State] = 0"));
+    form->LoadStructureTree();
+    TStruktureItemNode *design = node(QStringLiteral("Übergabe"));
+    const int64_t designID = design->ID();
+    form->OpenStrukture(design, false, QString(), 0);
+    ASSERT_NE(form->DesignPage(designID), nullptr);
+    form->DesignPage(designID)->SetMetaChanges(true);
+    ChecklistDatabase->ExecSQL(
+        QStringLiteral("UPDATE [Strukture] SET [State] = 1 WHERE [ID] = :p1"),
+        { qlonglong(designID) });
+    dialogs->ClearCalls();
+    form->LoadStructureTree();
+    EXPECT_EQ(form->DesignPage(designID), nullptr);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].text,
+        QString(ProgramText(TextId::MsgListRemovedChangesLost))
+            .replace(QStringLiteral("%s"), QStringLiteral("Übergabe")));
+
     // A page whose list is found again takes the new node.
     ChecklistDatabase->ExecSQL(QStringLiteral("UPDATE [Strukture] SET [State] = 0"));
     form->LoadStructureTree();
@@ -1063,7 +1093,7 @@ TEST_F(MainFormPagesTest, NoRouteOpensADesignTogetherWithALinkedFillOfIt)
             if (link->isVisible())
                 link->reject();
         });
-        link->ShowModal(true, node(QStringLiteral("Neubau")));
+        link->ShowModal(true, node(QStringLiteral("Neubau"))->ID());
     };
     const OpenRoute openTemplate
         = [this, &linked](MainFormPagesTest &, TStruktureItemNode *Target) {

@@ -27,6 +27,7 @@ protected:
         ASSERT_TRUE(checklists::InitDataFolders(programDir()));
         checklists::OpenDatabase();
         checklists::CreateSampleData(false, true, { 1 });
+        beforeWindow();
         form = std::make_unique<checklists::TMainForm>();
         populate();
         form->show();
@@ -38,6 +39,8 @@ protected:
         UiTest::TearDown();
     }
     virtual void populate() { }
+    // Runs before the window is made (e.g. to load a library the window starts with).
+    virtual void beforeWindow() { }
 
     // The loaded node with that caption.
     checklists::TStruktureItemNode *node(const QString &text) const

@@ -1,12 +1,16 @@
 #include "checklists/ui/PellixStart.h"
 
 #include "db/DatabaseHandler.h"
+#include "checklists/model/CheckListNode.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/StruktureNode.h"
 #include "checklists/texts/Language.h"
+#include "checklists/ui/Brevand.h"
+#include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListItemTree.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/SyncDllHandler.h"
+#include "checklists/ui/TbleForm.h"
 #include "platform/widgets/Ribbon.h"
 #include "tests/checklists/ui/UiTestFixture.h"
 #include "tests/support/TestSupport.h"
@@ -248,6 +252,67 @@ TEST_F(StartupTest, TheUpdaterStartsWhenTheWindowIsShown)
     EXPECT_EQ(started[0].text, update + QStringLiteral("/ZokUpdate"));
     EXPECT_EQ(started[0].args,
         (QStringList { QCoreApplication::applicationFilePath(), "SoftStart", "German" }));
+}
+
+// The row-layout dialog and the entry editor are not made at the start: the first window
+// shows neither. A list page opens them all the same, and the start's end frees them.
+TEST_F(StartupTest, TheLayoutDialogAndTheEntryEditorAreMadeWhenAPageFirstOpensThem)
+{
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    bool shown = false;
+    bool editorShown = false;
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        EXPECT_EQ(TbleForm, nullptr);
+        EXPECT_EQ(Brevand, nullptr);
+        EXPECT_TRUE(HasLayoutForm());
+        TStruktureItemNode *sample = nullptr;
+        for (TStruktureItemNode *n : form->NodeHash())
+            if (n->Kind() == stkList)
+                sample = n;
+        ASSERT_NE(sample, nullptr);
+        form->OpenStrukture(sample, false, QString(), 0);
+        TCheckListEditPage *page = form->DesignPage(sample->ID());
+        ASSERT_NE(page, nullptr);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (TbleForm && TbleForm->isVisible()) {
+                shown = true;
+                TbleForm->reject();
+            }
+        });
+        timer.start(5);
+        page->ShowLayoutDialog(false, teNormal, -1);
+        timer.stop();
+        EXPECT_NE(TbleForm, nullptr);
+        EXPECT_EQ(LayoutForm(), TbleForm);
+
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (Brevand && Brevand->isVisible()) {
+                editorShown = true;
+                Brevand->reject();
+            }
+        });
+        // An entry with column values of the sample list.
+        for (TTreeListNode *n : page->Tree()->Nodes().AllNodes())
+            if (auto *entry = dynamic_cast<TCheckListNode *>(n);
+                entry && entry->ItemType() == citEntry) {
+                page->Tree()->SetFocusedNode(entry);
+                break;
+            }
+        timer.start(5);
+        page->Edit(0, nullptr);
+        timer.stop();
+        ASSERT_NE(Brevand, nullptr);
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(editorShown);
+    EXPECT_EQ(TbleForm, nullptr);
+    EXPECT_EQ(Brevand, nullptr);
+    EXPECT_FALSE(HasLayoutForm());
 }
 
 TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
