@@ -1164,4 +1164,102 @@ TEST_F(PageTest, ARowTallerThanTheViewCanBeScrolledThrough)
     EXPECT_TRUE(endSeen);
 }
 
+// A linked fill shows its design's rows; moving over them, double-clicking the ones it may
+// not edit and saving with one selected changes none of them, so the fill writes no copy of
+// a design row (above all not of the closure text, Type 201) and keeps its change stamp.
+// A real answer writes the answered row and nothing else.
+TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
+{
+    const QVariant fillID = QVariant(qlonglong(FLinked->ID()));
+    const auto ofType = [](TCheckListBasePage &Page, TCheckItemType Type) -> TCheckListNode * {
+        for (TTreeListNode *node : Page.Tree()->Nodes().AllNodes()) {
+            auto *row = dynamic_cast<TCheckListNode *>(node);
+            if (row && row->ItemType() == Type)
+                return row;
+        }
+        return nullptr;
+    };
+    const auto key = [](TCheckListBasePage &Page, Qt::Key Key, int Times = 1) {
+        for (int i = 0; i < Times; ++i)
+            QTest::keyClick(Page.Tree(), Key);
+    };
+    const auto doubleClick = [](TCheckListBasePage &Page, TTreeListNode *Node) {
+        QTest::mouseDClick(Page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            dataPoint(Page, Node, 4, 4));
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TCheckListBasePage &)> Gesture;
+        bool Answers;
+    };
+    const std::vector<Case> cases = {
+        { "click the closure text, then a row",
+            [&](TCheckListBasePage &Page) {
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 1"), 4, 4);
+            },
+            false },
+        { "double-click the closure and the introductory text, then arrow up",
+            [&](TCheckListBasePage &Page) {
+                doubleClick(Page, ofType(Page, citClosureText));
+                key(Page, Qt::Key_Up);
+                doubleClick(Page, ofType(Page, citIntroText));
+                key(Page, Qt::Key_Down);
+            },
+            false },
+        { "scroll through the list by keys and back",
+            [&](TCheckListBasePage &Page) {
+                Page.Tree()->SetFocusedNode(ofType(Page, citTableHeader));
+                key(Page, Qt::Key_Down, 12);
+                key(Page, Qt::Key_PageDown, 3);
+                key(Page, Qt::Key_PageUp, 3);
+                key(Page, Qt::Key_End);
+                key(Page, Qt::Key_Home);
+            },
+            false },
+        { "save with the closure text selected",
+            [&](TCheckListBasePage &Page) { click(Page, ofType(Page, citClosureText), 4, 4); },
+            false },
+        { "answer a row, then pass the closure text",
+            [&](TCheckListBasePage &Page) {
+                TCheckListNode *row = entry(Page, "Punkt 1");
+                TListColumn *yes = columnOf(row, FColumns.Yes);
+                click(Page, row, yes->LeftForPixel() + yes->SizeForPixel() / 2,
+                    row->LineHeight() / 2);
+                ASSERT_TRUE(row->Bools().GetValue(FColumns.Yes));
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        database().ExecSQL(
+            QStringLiteral("DELETE FROM [Checklists] WHERE [FillID] = :p1"), { fillID });
+        database().ExecSQL(
+            QStringLiteral("UPDATE [Strukture] SET [ChangedData] = NULL WHERE [ID] = :p1"),
+            { fillID });
+        auto page = openFill(FLinked);
+        page->resize(1000, 260);
+        show(*page);
+        page->Tree()->setFocus();
+        c.Gesture(*page);
+        EXPECT_EQ(page->HasChanges(), c.Answers);
+        page->Save();
+        EXPECT_FALSE(page->HasChanges());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [Type] = 201",
+                      { fillID }),
+            0);
+        EXPECT_EQ(value("SELECT GROUP_CONCAT([Text]) FROM [Checklists] WHERE [FillID] = :p1",
+                      { fillID })
+                      .toStdString(),
+            c.Answers ? "Punkt 1" : "NULL");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID] = :p1 AND [ChangedData] IS "
+                        "NOT NULL",
+                      { fillID }),
+            c.Answers ? 1 : 0);
+    }
+}
+
 } // namespace pagetest
