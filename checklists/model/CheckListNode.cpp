@@ -384,7 +384,13 @@ bool TCheckListNode::hasNoRecord() const
 
 void TCheckListNode::CheckSortChanged()
 {
-    FIsChangedSort = hasNoRecord() || SortOrParentChanged();
+    // A linked fill cannot move its design's rows: numbering them again on the fill's page
+    // (where the notes heading stands among them) changes nothing of the fill's own.
+    if (IsUnwrittenDesignRow()) {
+        FIsChangedSort = false;
+        return;
+    }
+    FIsChangedSort = FThisID <= 0 || SortOrParentChanged();
 }
 
 bool TCheckListNode::SortOrParentChanged() const

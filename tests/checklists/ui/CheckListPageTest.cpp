@@ -6,8 +6,10 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/MetaJson.h"
 #include "checklists/model/OptionHash.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/UiTexts.h"
+#include "platform/dialogs/DialogService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -1165,9 +1167,9 @@ TEST_F(PageTest, ARowTallerThanTheViewCanBeScrolledThrough)
 }
 
 // A linked fill shows its design's rows; moving over them, double-clicking the ones it may
-// not edit and saving with one selected changes none of them, so the fill writes no copy of
-// a design row (above all not of the closure text, Type 201) and keeps its change stamp.
-// A real answer writes the answered row and nothing else.
+// not edit, saving with one selected and numbering the rows again change none of them, so
+// the fill writes no copy of a design row (above all not of the closure text, Type 201) and
+// keeps its change stamp. A real answer or a new note writes that row and nothing else.
 TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
 {
     const QVariant fillID = QVariant(qlonglong(FLinked->ID()));
@@ -1187,11 +1189,33 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
         QTest::mouseDClick(Page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
             dataPoint(Page, Node, 4, 4));
     };
+    // The note command as the ribbon starts it, its editor answered with OK.
+    struct NoteEditor : IEntryEditor
+    {
+        bool Execute(int, TCheckListBasePage &, TListLayout *, TListColumn *, TCheckListNode *,
+            const QStringList &, int) override
+        {
+            return true;
+        }
+        QString InsertAt() const override { return QString(); }
+        TListLayout *SelectedLayout() const override { return nullptr; }
+        bool Apply(TCheckListNode &Node) override
+        {
+            Node.SetText(QStringLiteral("Notiz"));
+            return true;
+        }
+    };
     struct Case
     {
         const char *Name;
         std::function<void(TCheckListBasePage &)> Gesture;
-        bool Answers;
+        const char *Written; // the texts of the fill's rows after the save, "NULL": none
+        bool AsksToSave = QLatin1String(Written) != QLatin1String("NULL");
+    };
+    const auto addNote = [](TCheckListBasePage &Page) {
+        SetEntryEditor(std::make_shared<NoteEditor>());
+        TCheckListEntryCommands(Page).Insert(citNote);
+        SetEntryEditor(nullptr);
     };
     const std::vector<Case> cases = {
         { "click the closure text, then a row",
@@ -1199,7 +1223,7 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
                 click(Page, ofType(Page, citClosureText), 4, 4);
                 click(Page, entry(Page, "Punkt 1"), 4, 4);
             },
-            false },
+            "NULL" },
         { "double-click the closure and the introductory text, then arrow up",
             [&](TCheckListBasePage &Page) {
                 doubleClick(Page, ofType(Page, citClosureText));
@@ -1207,7 +1231,7 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
                 doubleClick(Page, ofType(Page, citIntroText));
                 key(Page, Qt::Key_Down);
             },
-            false },
+            "NULL" },
         { "scroll through the list by keys and back",
             [&](TCheckListBasePage &Page) {
                 Page.Tree()->SetFocusedNode(ofType(Page, citTableHeader));
@@ -1217,10 +1241,10 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
                 key(Page, Qt::Key_End);
                 key(Page, Qt::Key_Home);
             },
-            false },
+            "NULL" },
         { "save with the closure text selected",
             [&](TCheckListBasePage &Page) { click(Page, ofType(Page, citClosureText), 4, 4); },
-            false },
+            "NULL" },
         { "answer a row, then pass the closure text",
             [&](TCheckListBasePage &Page) {
                 TCheckListNode *row = entry(Page, "Punkt 1");
@@ -1231,7 +1255,28 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
                 click(Page, ofType(Page, citClosureText), 4, 4);
                 click(Page, entry(Page, "Punkt 2"), 4, 4);
             },
-            true },
+            "Punkt 1" },
+        { "add a note with the closure text selected",
+            [&](TCheckListBasePage &Page) {
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                addNote(Page);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            "Notiz" },
+        // Deleting numbers the rows again, which sets every row's sort position anew.
+        { "add a note and delete it by key",
+            [&](TCheckListBasePage &Page) {
+                addNote(Page);
+                auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+                dialogs->SetDefaultAnswer(platform::dialogs::TDialogResult::Yes);
+                platform::dialogs::SetDialogService(dialogs);
+                key(Page, Qt::Key_Period);
+                platform::dialogs::SetDialogService(nullptr);
+                ASSERT_EQ(dialogs->Calls().size(), 1);
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            "NULL", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1245,7 +1290,8 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
         show(*page);
         page->Tree()->setFocus();
         c.Gesture(*page);
-        EXPECT_EQ(page->HasChanges(), c.Answers);
+        const bool writes = QLatin1String(c.Written) != QLatin1String("NULL");
+        EXPECT_EQ(page->HasChanges(), c.AsksToSave);
         page->Save();
         EXPECT_FALSE(page->HasChanges());
         EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [Type] = 201",
@@ -1254,11 +1300,11 @@ TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
         EXPECT_EQ(value("SELECT GROUP_CONCAT([Text]) FROM [Checklists] WHERE [FillID] = :p1",
                       { fillID })
                       .toStdString(),
-            c.Answers ? "Punkt 1" : "NULL");
+            c.Written);
         EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID] = :p1 AND [ChangedData] IS "
                         "NOT NULL",
                       { fillID }),
-            c.Answers ? 1 : 0);
+            writes ? 1 : 0);
     }
 }
 
