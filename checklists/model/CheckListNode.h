@@ -161,7 +161,8 @@ public:
     QString GetText(const QUuid &ValueID, TListColumnType ColumnType) const;
 
     // Change tracking. A row without a record of its own counts as changed, except a design
-    // row that a linked fill shows and has not written yet: it changes only by a real change.
+    // row that a linked fill shows and has not written yet: only a real change of its flags,
+    // texts or values marks it, and its place among its siblings stays the design's.
     void CheckSortChanged();
     void CheckItemChanged();
     void CheckDataChanged();
