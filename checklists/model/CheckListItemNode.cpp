@@ -454,7 +454,10 @@ void TCheckListItemNode::saveEmptiedList(
 void TCheckListItemNode::Save(platform::rtl::TDateTime Changed)
 {
     const bool isNew = FThisID <= 0;
-    if (!isNew && !FIsChangedSort && !FIsChangedItem && !FIsChangedData)
+    // A design row that a linked fill shows gets a record of the fill's own only for a change
+    // of the fill; the rows below it link to the design's row (ParentID).
+    if ((!isNew || IsUnwrittenDesignRow()) && !FIsChangedSort && !FIsChangedItem
+        && !FIsChangedData)
         return;
     if (TCheckListNode *parent = parentRow(); parent && parent->EditAndSave())
         parent->Save(Changed);

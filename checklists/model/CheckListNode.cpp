@@ -370,8 +370,26 @@ QString TCheckListNode::GetText(const QUuid &ValueID, TListColumnType ColumnType
 
 // --- change tracking ---
 
+bool TCheckListNode::IsUnwrittenDesignRow() const
+{
+    return FThisID <= 0 && FItemID > 0 && FListInfos && ShowsDesignRows(FListInfos->CopyState);
+}
+
+bool TCheckListNode::hasNoRecord() const
+{
+    // A design row shown by a linked fill has its record in the design: only a real change
+    // gives the fill a copy of its own.
+    return FThisID <= 0 && !IsUnwrittenDesignRow();
+}
+
 void TCheckListNode::CheckSortChanged()
 {
+    // A linked fill cannot move its design's rows: numbering them again on the fill's page
+    // (where the notes heading stands among them) changes nothing of the fill's own.
+    if (IsUnwrittenDesignRow()) {
+        FIsChangedSort = false;
+        return;
+    }
     FIsChangedSort = FThisID <= 0 || SortOrParentChanged();
 }
 
@@ -383,7 +401,7 @@ bool TCheckListNode::SortOrParentChanged() const
 void TCheckListNode::CheckItemChanged()
 {
     const bool onlyNull = FItemType != citEntry;
-    bool changed = FThisID <= 0 || FNow.IsHidden != FOld.IsHidden;
+    bool changed = hasNoRecord() || FNow.IsHidden != FOld.IsHidden;
     // A layout of the list that has no record yet; the built-in ones never get one.
     if (!changed && FLayout && FLayout->HashKey() <= 0 && !isBuiltInLayout(FLayout, FListInfos))
         changed = true;
@@ -401,11 +419,11 @@ void TCheckListNode::CheckDataChanged()
 {
     if (FItemType == citImage) {
         FIsChangedData
-            = FThisID <= 0 || FNow.HighlightBack != FOld.HighlightBack || FNow.Text != FOld.Text;
+            = hasNoRecord() || FNow.HighlightBack != FOld.HighlightBack || FNow.Text != FOld.Text;
         return;
     }
     const bool onlyNull = FItemType != citEntry;
-    FIsChangedData = FThisID <= 0 || FNow.HighlightBack != FOld.HighlightBack
+    FIsChangedData = hasNoRecord() || FNow.HighlightBack != FOld.HighlightBack
         || FEdits->HasChanged(onlyNull) || FBools->HasChanged(onlyNull);
 }
 

@@ -160,11 +160,15 @@ public:
     QVariant GetEdit(const QUuid &ValueID, TListColumnType ColumnType) const;
     QString GetText(const QUuid &ValueID, TListColumnType ColumnType) const;
 
-    // Change tracking.
+    // Change tracking. A row without a record of its own counts as changed, except a design
+    // row that a linked fill shows and has not written yet: only a real change of its flags,
+    // texts or values marks it, and its place among its siblings stays the design's.
     void CheckSortChanged();
     void CheckItemChanged();
     void CheckDataChanged();
     bool SortOrParentChanged() const;
+    // A design row of a linked fill that the fill has no record of its own for.
+    bool IsUnwrittenDesignRow() const;
 
     // Setters; those that change what is shown make the row measure again.
     void SetText(const QString &Value);
@@ -294,6 +298,8 @@ protected:
     int64_t FParentIDOld = 0;
 
 private:
+    // No record of the row exists yet (see the change tracking above).
+    bool hasNoRecord() const;
     void measureOptions(TOptionList &List, const TListColumn &Column,
         const TScaleMeasurement &Scale, const TRowCanvas &Canvas, const QFontMetrics &Metrics);
     TOptionList *measuredList(const TListColumn &Column);

@@ -229,6 +229,8 @@ bool InitDataFolders(const QString &ProgramFolder)
         if (isFolder(DataPath)) {
             ConfigFile = JoinPath(DataPath, QStringLiteral("Configs.ini"));
             TempPath = JoinPath(DataPath, QStringLiteral("Temp"));
+            if (ArchivePath.trimmed().isEmpty())
+                ArchivePath = JoinPath(DataPath, QStringLiteral("Archiv"));
             if (!isFolder(TempPath))
                 QDir().mkpath(TempPath);
             result = isFolder(TempPath);

@@ -37,7 +37,8 @@ extern QString DataPath;
 extern QString TempPath;
 // DataPath + "Configs.ini": options, last-used lists, archive settings.
 extern QString ConfigFile;
-// The maker's archive folder + "Pellix2022".
+// The maker's archive folder + "Pellix2022"; DataPath + "Archiv" when the registry names
+// no archive folder, so that backups never land in the working folder.
 extern QString ArchivePath;
 // The maker's common folder (dictionaries).
 extern QString CommonPath;

@@ -118,6 +118,22 @@ QIcon statusIcon(int index)
     }
 }
 
+// Where backups go unless a folder is typed: the archive folder (which the program puts under
+// the data folder when none is registered), else the choosers' folder; never the working
+// folder.
+QString archiveFolder()
+{
+    return ArchivePath.trimmed().isEmpty() ? platform::dialogs::ChooserFolder() : ArchivePath;
+}
+
+// A typed path without a folder of its own (or with a relative one) lies in the archive folder.
+QString inArchiveFolder(const QString &Path)
+{
+    if (Path.isEmpty() || QDir::isAbsolutePath(Path))
+        return Path;
+    return QDir::cleanPath(QDir(archiveFolder()).absoluteFilePath(Path));
+}
+
 } // namespace
 
 TArchForm::TArchForm(QWidget *parent)
@@ -540,8 +556,7 @@ void TArchForm::ButtonStartSaveClick()
     const QString name = AdminText("BackupNamePrefix")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
         + ArchiveExtension;
-    SavePathEdit->setText(
-        ArchivePath.isEmpty() ? name : platform::rtl::JoinPath(ArchivePath, name));
+    SavePathEdit->setText(platform::rtl::JoinPath(archiveFolder(), name));
     showPage(Tab2Save);
 }
 
@@ -585,7 +600,7 @@ void TArchForm::SavePathEditPropertiesButtonClick()
 {
     QString folder;
     QString file;
-    const QString text = SavePathEdit->text().trimmed();
+    const QString text = inArchiveFolder(SavePathEdit->text().trimmed());
     if (!text.isEmpty()) {
         folder = platform::rtl::ExtractFileDir(text);
         file = platform::rtl::ExtractFileName(text);
@@ -594,7 +609,7 @@ void TArchForm::SavePathEditPropertiesButtonClick()
             QDir().mkpath(folder);
     }
     QString start = QFileInfo(folder).isDir() ? folder
-        : QFileInfo(ArchivePath).isDir()      ? ArchivePath
+        : QFileInfo(archiveFolder()).isDir()  ? archiveFolder()
                                               : QString();
     if (!file.isEmpty())
         start = start.isEmpty() ? file : platform::rtl::JoinPath(start, file);
@@ -613,15 +628,17 @@ void TArchForm::startSave()
         information(ProgramText(TextId::MsgArchiveNothingSelected));
         return;
     }
-    const QString path = SavePathEdit->text().trimmed();
-    if (path.isEmpty()) {
+    const QString typed = SavePathEdit->text().trimmed();
+    if (typed.isEmpty()) {
         information(ProgramText(TextId::MsgArchiveInvalidPath));
         return;
     }
-    if (!db::IsValidPathText(path)) {
+    if (!db::IsValidPathText(typed)) {
         information(ProgramText(TextId::MsgArchivePathInvalidChars));
         return;
     }
+    const QString path = inArchiveFolder(typed);
+    SavePathEdit->setText(path);
     if (QFileInfo::exists(path)) {
         if (!synchronisation::AskYesNo(ProgramText(TextId::AskOverwriteArchive), caption()))
             return;
@@ -655,7 +672,10 @@ void TArchForm::SaveArchiv(const QString &Path, const std::vector<TArchiveWalkNo
         return;
     }
     RunOnMainThread([this, Path] {
-        endRun(2, ProgramText(TextId::MsgArchiveFinished));
+        // The last page says where the file went.
+        endRun(2,
+            ProgramText(TextId::MsgArchiveFinished) + QLatin1Char('\n')
+                + QDir::toNativeSeparators(QFileInfo(Path).absoluteFilePath()));
         LoadPathEdit->setText(Path);
     });
 }

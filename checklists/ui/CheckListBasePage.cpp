@@ -743,7 +743,8 @@ bool TCheckListBasePage::writeEntries(
         if (entry->ItemState() == Deleted) {
             Written.append(entry);
             written = written || entry->ThisItemID() > 0;
-        } else if (entry->IsChanged() || entry->ThisItemID() <= 0) {
+        } else if (entry->IsChanged()
+            || (entry->ThisItemID() <= 0 && !entry->IsUnwrittenDesignRow())) {
             written = true;
         }
     }

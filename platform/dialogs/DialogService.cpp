@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtDebug>
 
@@ -104,21 +106,22 @@ TSaveFileChoice fileChooser(ChooserKind kind, const QString &caption, const QStr
 {
     const QStringList filters = TQtDialogService::QtNameFilters(filter);
     QString selected = filters.value(filterIndex - 1);
+    const QString start = ChooserStartPath(dir);
     TSaveFileChoice choice;
     choice.FileName = choosePath([&](QWidget *parent) {
         const QString joined = filters.join(QStringLiteral(";;"));
         switch (kind) {
         case ChooserKind::Open:
             return QFileDialog::getOpenFileName(
-                parent, captionOrTitle(caption), dir, joined, &selected);
+                parent, captionOrTitle(caption), start, joined, &selected);
         case ChooserKind::Save:
             return QFileDialog::getSaveFileName(
-                parent, captionOrTitle(caption), dir, joined, &selected);
+                parent, captionOrTitle(caption), start, joined, &selected);
         case ChooserKind::SaveCallerAsks:
             break;
         }
-        return QFileDialog::getSaveFileName(parent, captionOrTitle(caption), dir, joined, &selected,
-            QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(parent, captionOrTitle(caption), start, joined,
+            &selected, QFileDialog::DontConfirmOverwrite);
     });
     if (!choice.Cancelled())
         choice.FilterIndex = int(filters.indexOf(selected)) + 1;
@@ -141,6 +144,25 @@ TDialogCall boxCall(TDialogCall::Operation operation, const QString &text, const
 }
 
 } // namespace
+
+// ---- start folders ----
+
+QString ChooserFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString ChooserStartPath(const QString &dir)
+{
+    if (dir.trimmed().isEmpty())
+        return ChooserFolder();
+    if (QDir::isAbsolutePath(dir))
+        return dir;
+    return QDir::cleanPath(QDir(ChooserFolder()).absoluteFilePath(dir));
+}
 
 // ---- IDialogService ----
 
@@ -227,8 +249,8 @@ QStringList TQtDialogService::ChooseOpenFiles(
         bool canShow = false;
         QWidget *parent = dialogParent(canShow);
         if (canShow)
-            paths = QFileDialog::getOpenFileNames(parent, captionOrTitle(caption), dir,
-                filters.join(QStringLiteral(";;")), &selected);
+            paths = QFileDialog::getOpenFileNames(parent, captionOrTitle(caption),
+                ChooserStartPath(dir), filters.join(QStringLiteral(";;")), &selected);
     });
     return paths;
 }
@@ -236,7 +258,8 @@ QStringList TQtDialogService::ChooseOpenFiles(
 QString TQtDialogService::ChooseFolder(const QString &caption, const QString &dir)
 {
     return choosePath([&](QWidget *parent) {
-        return QFileDialog::getExistingDirectory(parent, captionOrTitle(caption), dir);
+        return QFileDialog::getExistingDirectory(
+            parent, captionOrTitle(caption), ChooserStartPath(dir));
     });
 }
 

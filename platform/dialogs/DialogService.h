@@ -195,6 +195,13 @@ private:
 void SetDialogService(std::shared_ptr<IDialogService> service);
 std::shared_ptr<IDialogService> DialogService();
 
+// The folder a chooser opens in when its caller names none or only a file: the user's
+// documents folder, else the home folder; never the process's working folder.
+QString ChooserFolder();
+// Where a chooser opens for dir: an empty text gives ChooserFolder(), a relative path (a bare
+// file name above all) is taken inside ChooserFolder(), an absolute path stays as it is.
+QString ChooserStartPath(const QString &dir);
+
 // The title shown on boxes whose caption is empty; QCoreApplication::applicationName()
 // until one is set (an empty title goes back to that).
 QString ApplicationTitle();

@@ -176,10 +176,13 @@ TEST_F(ChecklistFoldersTest, FindsTheDataFolderThroughRegistryAndRegpath)
             EXPECT_TRUE(QFileInfo(FData + QStringLiteral("/Temp")).isDir());
             EXPECT_EQ(TempPath, FData + QStringLiteral("/Temp"));
             EXPECT_EQ(ConfigFile, FData + QStringLiteral("/Configs.ini"));
+            // No archive folder is registered: backups go under the data folder.
+            EXPECT_EQ(ArchivePath, FData + QStringLiteral("/Archiv"));
             EXPECT_NE(FormSaver, nullptr);
             EXPECT_TRUE(messages().isEmpty());
         } else {
             EXPECT_EQ(FormSaver, nullptr);
+            EXPECT_EQ(ArchivePath, QString());
             ASSERT_EQ(messages().size(), 1);
             EXPECT_EQ(messages()[0].text, DataFolderMessage);
             EXPECT_EQ(messages()[0].kind, TMessageKind::Error);

@@ -243,6 +243,75 @@ TEST_F(FillTest, ALinkedFillWritesRecordsOfItsOwnAndLeavesItsDesignAlone)
     EXPECT_TRUE(designRows[0]->Bools().GetValue(FColumns.No));
 }
 
+// A linked fill writes a record of its own only for a design row it changed: recomputing
+// every row's change flags (as the pages do when the selection leaves a row or rows are
+// numbered again) writes nothing, an answer writes the answered row but not its category,
+// and hiding the closure text writes the closure's record.
+TEST_F(FillTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
+{
+    int64_t categoryID = 0;
+    {
+        TListInfos design;
+        design.ListID = FListID;
+        TTreeList tree;
+        TRowStore store(tree, design);
+        store.Load();
+        auto *closure = addRow(tree.Root(), &design, citClosureText, design.LayoutList()->DefaultLayout());
+        closure->SetValue(1, QStringLiteral("{\\rtf1\\ansi Ort, Datum, Unterschrift\\par}"));
+        TRowStore(tree, design).Save(DesignStamp);
+        categoryID = store.Rows()[0]->ThisItemID();
+    }
+    FDesignRows = designRows();
+    const int64_t fillID = createStrukture(3, QStringLiteral("Begehung 2"), FListID);
+    const QVariant fill = QVariant(qlonglong(fillID));
+    const auto fillRows = [&] {
+        return value(QStringLiteral("SELECT GROUP_CONCAT([Type] || ':' || IFNULL([ParentID], '')) "
+                                    "FROM [Checklists] WHERE [FillID] = :p1"),
+            { fill });
+    };
+    auto infos = fillInfos(csLink, fillID);
+    const auto load = [&](TTreeList &Tree) {
+        reopen();
+        TRowStore store(Tree, *infos);
+        store.Load();
+        return store.Rows();
+    };
+    {
+        TTreeList tree;
+        const auto rows = load(tree);
+        ASSERT_EQ(rows.size(), 4);
+        for (TCheckListNode *row : rows) {
+            row->CheckSortChanged();
+            row->CheckItemChanged();
+            row->CheckDataChanged();
+            EXPECT_FALSE(row->IsChanged()) << row->ItemType();
+        }
+        TRowStore(tree, *infos).Save(FillStamp);
+        EXPECT_EQ(fillRows(), QStringLiteral("NULL"));
+
+        rows[2]->Bools().SetValue(FColumns.Yes, true);
+        rows[2]->CheckDataChanged();
+        TRowStore(tree, *infos).Save(FillStamp + 1);
+        EXPECT_EQ(fillRows(), QStringLiteral("3:%1").arg(categoryID));
+        expectDesignUnchanged();
+    }
+    {
+        TTreeList tree;
+        const auto rows = load(tree);
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[2]->Parent(), rows[0]);
+        EXPECT_TRUE(rows[2]->Bools().GetValue(FColumns.Yes));
+        ASSERT_EQ(rows[3]->ItemType(), citClosureText);
+        rows[3]->SetIsHidden(true);
+        TRowStore(tree, *infos).Save(FillStamp + 2);
+        EXPECT_EQ(fillRows(), QStringLiteral("3:%1,201:0").arg(categoryID));
+    }
+    TTreeList tree;
+    const auto rows = load(tree);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[3]->CurrentData().IsHidden);
+}
+
 // A linked fill that removes every option of its design's list keeps the list empty after
 // a reload, both when it still showed the design's options and when it had taken the list over
 // before; the design's records stay as they are. Options added later replace the design's again.

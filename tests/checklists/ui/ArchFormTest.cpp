@@ -7,8 +7,10 @@
 #include "checklists/print/ArchiveRun.h"
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"
+#include "checklists/ui/AdminDialogTexts.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/ini/IniFile.h"
+#include "platform/registry/Registry.h"
 #include "tests/checklists/ui/PageTestFixture.h"
 #include "tests/checklists/ui/UiTestFixture.h"
 #include "tests/support/TestSupport.h"
@@ -20,7 +22,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -160,6 +164,12 @@ protected:
 
     QString archive(const char *Name) const { return ArchivePath + QLatin1Char('/') + Name; }
 
+    // The last page of a finished backup into Path.
+    static QString finished(const QString &Path)
+    {
+        return ProgramText(TextId::MsgArchiveFinished) + QLatin1Char('\n') + Path;
+    }
+
     void waitForWorker()
     {
         ASSERT_TRUE(uitest::waitFor([this] { return !form->IsWorking(); }, 30000));
@@ -195,7 +205,7 @@ protected:
             click(form->SaveDataTree, saveNode(node));
         form->ButtonNextClick();
         waitForWorker();
-        ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgArchiveFinished));
+        ASSERT_EQ(form->StatusText->text(), finished(Path));
     }
 
     // Opens the restore page on the remembered archive and waits for its tree.
@@ -433,7 +443,7 @@ TEST_F(ArchFormTest, SaveTreeRules)
     form->SavePathEdit->setText(archive("Muster.pxa"));
     form->ButtonNextClick();
     waitForWorker();
-    ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgArchiveFinished));
+    ASSERT_EQ(form->StatusText->text(), finished(archive("Muster.pxa")));
     const QString path = archive("Muster.pxa");
     EXPECT_EQ(sqlite3(path,
                   QStringLiteral("SELECT COUNT(*) FROM Strukture WHERE UniqueID IN ('%1', '%2')")
@@ -809,7 +819,7 @@ TEST_F(ArchFormTest, WritingPathChecks)
     waitForWorker();
     EXPECT_TRUE(form->ButtonCancel->isEnabled());
     EXPECT_EQ(form->ButtonCancel->text(), QStringLiteral("Schließen"));
-    ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgArchiveFinished));
+    ASSERT_EQ(form->StatusText->text(), finished(existing));
     const QFileInfo first(existing);
     form->Prepare(FProjectRoot, FListRoot);
     form->ButtonStartSaveClick();
@@ -822,7 +832,7 @@ TEST_F(ArchFormTest, WritingPathChecks)
     dialogs->AddAnswer(TDialogResult::Yes);
     form->ButtonNextClick();
     waitForWorker();
-    ASSERT_EQ(form->StatusText->text(), ProgramText(TextId::MsgArchiveFinished));
+    ASSERT_EQ(form->StatusText->text(), finished(existing));
     EXPECT_EQ(
         sqlite3(existing, QStringLiteral("SELECT COUNT(*) FROM Strukture")), QStringLiteral("4"))
         << "the projects with their fills and the design they need";
@@ -911,6 +921,66 @@ TEST_F(ArchFormTest, CopiedRowsKeepTheirLinks)
                   QStringLiteral("SELECT ListGuID FROM Strukture WHERE UniqueID = '%1'")
                       .arg(FLinked->GuID())),
         FDesign->GuID());
+}
+
+// Without an archive folder in the registry the program keeps backups in the data folder's
+// "Archiv": the wizard suggests a file there, its chooser opens there, a bare file name typed
+// in is written there and not into the working folder, and the last page gives the full path.
+TEST_F(ArchFormTest, WithoutARegisteredArchiveFolderBackupsGoUnderTheDataFolder)
+{
+    const auto registry = std::make_shared<platform::registry::TMemoryRegistryStore>();
+    platform::registry::SetRegistryStore(registry);
+    const QString install = QStringLiteral("SOFTWARE\\Zok GmbH\\Installdir");
+    registry->WriteValue(platform::registry::TRootKey::HKEY_LOCAL_MACHINE, install,
+        QStringLiteral("Pellix2022"), ProgramPath);
+    registry->WriteValue(platform::registry::TRootKey::HKEY_LOCAL_MACHINE, install,
+        QStringLiteral("Pellix2022_Daten"), DataPath);
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    const QString oldWorking = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(oldWorking);
+        platform::registry::SetRegistryStore(nullptr);
+    });
+    ArchivePath.clear();
+    ASSERT_TRUE(InitDataFolders(ProgramPath));
+    const QString folder = DataPath + QStringLiteral("/Archiv");
+    EXPECT_EQ(ArchivePath, folder);
+
+    form->Prepare(FProjectRoot, FListRoot);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(form->OpenArchivPath->isHidden());
+    form->ButtonStartSaveClick();
+    const QString suggested = form->SavePathEdit->text();
+    EXPECT_EQ(QFileInfo(suggested).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo(suggested).fileName().startsWith(AdminText("BackupNamePrefix")));
+    form->SavePathEditPropertiesButtonClick();
+    ASSERT_FALSE(dialogs->Calls().isEmpty());
+    EXPECT_EQ(dialogs->Calls().last().operation, TDialogCall::ChooseSaveFile);
+    EXPECT_EQ(dialogs->Calls().last().dir, suggested);
+    // A bare name typed in, the chooser started from it: still the archive folder.
+    form->SavePathEdit->setText(QStringLiteral("Baustelle.pxa"));
+    form->SavePathEditPropertiesButtonClick();
+    EXPECT_EQ(dialogs->Calls().last().dir, folder + QStringLiteral("/Baustelle.pxa"));
+
+    click(form->SaveDataTree, form->SaveDataRoot);
+    click(form->SaveDataTree, form->SaveListRoot);
+    form->ButtonNextClick();
+    waitForWorker();
+    const QString written = folder + QStringLiteral("/Baustelle.pxa");
+    EXPECT_TRUE(QFileInfo(written).isFile());
+    EXPECT_TRUE(
+        QDir(working.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(form->SavePathEdit->text(), written);
+    EXPECT_EQ(form->StatusText->text(), finished(written));
+    EXPECT_EQ(form->LoadPathEdit->text(), written);
+    form->resize(640, 420);
+    form->show();
+    QCoreApplication::processEvents();
+    form->grab().save(
+        testsupport::artifactsDir(QStringLiteral("ui")) + QStringLiteral("/archive-finished.png"));
+    form->hide();
 }
 
 } // namespace

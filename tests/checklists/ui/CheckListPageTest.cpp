@@ -6,8 +6,10 @@
 #include "checklists/model/ListLayoutList.h"
 #include "checklists/model/MetaJson.h"
 #include "checklists/model/OptionHash.h"
+#include "checklists/ui/CheckListEntryCommands.h"
 #include "checklists/ui/CheckListItemDelegate.h"
 #include "checklists/ui/UiTexts.h"
+#include "platform/dialogs/DialogService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -1162,6 +1164,148 @@ TEST_F(PageTest, ARowTallerThanTheViewCanBeScrolledThrough)
     EXPECT_TRUE(inside);
     // Its end comes into view while its top is above.
     EXPECT_TRUE(endSeen);
+}
+
+// A linked fill shows its design's rows; moving over them, double-clicking the ones it may
+// not edit, saving with one selected and numbering the rows again change none of them, so
+// the fill writes no copy of a design row (above all not of the closure text, Type 201) and
+// keeps its change stamp. A real answer or a new note writes that row and nothing else.
+TEST_F(PageTest, ALinkedFillWritesNoCopyOfADesignRowItDidNotChange)
+{
+    const QVariant fillID = QVariant(qlonglong(FLinked->ID()));
+    const auto ofType = [](TCheckListBasePage &Page, TCheckItemType Type) -> TCheckListNode * {
+        for (TTreeListNode *node : Page.Tree()->Nodes().AllNodes()) {
+            auto *row = dynamic_cast<TCheckListNode *>(node);
+            if (row && row->ItemType() == Type)
+                return row;
+        }
+        return nullptr;
+    };
+    const auto key = [](TCheckListBasePage &Page, Qt::Key Key, int Times = 1) {
+        for (int i = 0; i < Times; ++i)
+            QTest::keyClick(Page.Tree(), Key);
+    };
+    const auto doubleClick = [](TCheckListBasePage &Page, TTreeListNode *Node) {
+        QTest::mouseDClick(Page.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            dataPoint(Page, Node, 4, 4));
+    };
+    // The note command as the ribbon starts it, its editor answered with OK.
+    struct NoteEditor : IEntryEditor
+    {
+        bool Execute(int, TCheckListBasePage &, TListLayout *, TListColumn *, TCheckListNode *,
+            const QStringList &, int) override
+        {
+            return true;
+        }
+        QString InsertAt() const override { return QString(); }
+        TListLayout *SelectedLayout() const override { return nullptr; }
+        bool Apply(TCheckListNode &Node) override
+        {
+            Node.SetText(QStringLiteral("Notiz"));
+            return true;
+        }
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TCheckListBasePage &)> Gesture;
+        const char *Written; // the texts of the fill's rows after the save, "NULL": none
+        bool AsksToSave = QLatin1String(Written) != QLatin1String("NULL");
+    };
+    const auto addNote = [](TCheckListBasePage &Page) {
+        SetEntryEditor(std::make_shared<NoteEditor>());
+        TCheckListEntryCommands(Page).Insert(citNote);
+        SetEntryEditor(nullptr);
+    };
+    const std::vector<Case> cases = {
+        { "click the closure text, then a row",
+            [&](TCheckListBasePage &Page) {
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 1"), 4, 4);
+            },
+            "NULL" },
+        { "double-click the closure and the introductory text, then arrow up",
+            [&](TCheckListBasePage &Page) {
+                doubleClick(Page, ofType(Page, citClosureText));
+                key(Page, Qt::Key_Up);
+                doubleClick(Page, ofType(Page, citIntroText));
+                key(Page, Qt::Key_Down);
+            },
+            "NULL" },
+        { "scroll through the list by keys and back",
+            [&](TCheckListBasePage &Page) {
+                Page.Tree()->SetFocusedNode(ofType(Page, citTableHeader));
+                key(Page, Qt::Key_Down, 12);
+                key(Page, Qt::Key_PageDown, 3);
+                key(Page, Qt::Key_PageUp, 3);
+                key(Page, Qt::Key_End);
+                key(Page, Qt::Key_Home);
+            },
+            "NULL" },
+        { "save with the closure text selected",
+            [&](TCheckListBasePage &Page) { click(Page, ofType(Page, citClosureText), 4, 4); },
+            "NULL" },
+        { "answer a row, then pass the closure text",
+            [&](TCheckListBasePage &Page) {
+                TCheckListNode *row = entry(Page, "Punkt 1");
+                TListColumn *yes = columnOf(row, FColumns.Yes);
+                click(Page, row, yes->LeftForPixel() + yes->SizeForPixel() / 2,
+                    row->LineHeight() / 2);
+                ASSERT_TRUE(row->Bools().GetValue(FColumns.Yes));
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            "Punkt 1" },
+        { "add a note with the closure text selected",
+            [&](TCheckListBasePage &Page) {
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                addNote(Page);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            "Notiz" },
+        // Deleting numbers the rows again, which sets every row's sort position anew.
+        { "add a note and delete it by key",
+            [&](TCheckListBasePage &Page) {
+                addNote(Page);
+                auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+                dialogs->SetDefaultAnswer(platform::dialogs::TDialogResult::Yes);
+                platform::dialogs::SetDialogService(dialogs);
+                key(Page, Qt::Key_Period);
+                platform::dialogs::SetDialogService(nullptr);
+                ASSERT_EQ(dialogs->Calls().size(), 1);
+                click(Page, ofType(Page, citClosureText), 4, 4);
+                click(Page, entry(Page, "Punkt 2"), 4, 4);
+            },
+            "NULL", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        database().ExecSQL(
+            QStringLiteral("DELETE FROM [Checklists] WHERE [FillID] = :p1"), { fillID });
+        database().ExecSQL(
+            QStringLiteral("UPDATE [Strukture] SET [ChangedData] = NULL WHERE [ID] = :p1"),
+            { fillID });
+        auto page = openFill(FLinked);
+        page->resize(1000, 260);
+        show(*page);
+        page->Tree()->setFocus();
+        c.Gesture(*page);
+        const bool writes = QLatin1String(c.Written) != QLatin1String("NULL");
+        EXPECT_EQ(page->HasChanges(), c.AsksToSave);
+        page->Save();
+        EXPECT_FALSE(page->HasChanges());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Checklists] WHERE [FillID] = :p1 AND [Type] = 201",
+                      { fillID }),
+            0);
+        EXPECT_EQ(value("SELECT GROUP_CONCAT([Text]) FROM [Checklists] WHERE [FillID] = :p1",
+                      { fillID })
+                      .toStdString(),
+            c.Written);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM [Strukture] WHERE [ID] = :p1 AND [ChangedData] IS "
+                        "NOT NULL",
+                      { fillID }),
+            writes ? 1 : 0);
+    }
 }
 
 } // namespace pagetest

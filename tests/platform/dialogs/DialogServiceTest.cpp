@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace platform::dialogs;
@@ -345,6 +347,124 @@ TEST(QtDialogServiceTest, MultiFileChooserReturnsEverySelectedFile)
     driver.stop();
     chosen.sort();
     EXPECT_EQ(chosen, QStringList({ dir.filePath("eins.png"), dir.filePath("zwei.png") }));
+}
+
+} // namespace
+
+namespace {
+
+// HOME set to a folder of the test's own (with or without its "Documents") and the working
+// folder moved to another one, both put back at the end.
+class ChooserFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FHome.isValid() && FWorking.isValid());
+        FOldHome = qgetenv("HOME");
+        FOldConfig = qgetenv("XDG_CONFIG_HOME");
+        FOldWorking = QDir::currentPath();
+        qputenv("HOME", FHome.path().toLocal8Bit());
+        // No user-dirs file: the documents folder is HOME's "Documents".
+        qputenv("XDG_CONFIG_HOME", FHome.filePath(".config").toLocal8Bit());
+        ASSERT_TRUE(QDir::setCurrent(FWorking.path()));
+    }
+
+    void TearDown() override
+    {
+        QDir::setCurrent(FOldWorking);
+        qputenv("HOME", FOldHome);
+        if (FOldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", FOldConfig);
+    }
+
+    QString documents() const { return FHome.filePath("Documents"); }
+
+    QTemporaryDir FHome;
+    QTemporaryDir FWorking;
+    QByteArray FOldHome;
+    QByteArray FOldConfig;
+    QString FOldWorking;
+};
+
+TEST_F(ChooserFolderTest, StartPathsNeverResolveAgainstTheWorkingFolder)
+{
+    for (const bool withDocuments : { true, false }) {
+        SCOPED_TRACE(withDocuments ? "with a documents folder" : "home only");
+        if (withDocuments)
+            ASSERT_TRUE(QDir().mkpath(documents()));
+        else
+            ASSERT_TRUE(QDir(documents()).removeRecursively());
+        const QString folder = withDocuments ? documents() : FHome.path();
+        EXPECT_EQ(ChooserFolder().toStdString(), folder.toStdString());
+        const struct
+        {
+            QString dir;
+            QString start;
+        } cases[] = {
+            { "", folder },
+            { "   ", folder },
+            { "Sicherung_1.pxa", folder + "/Sicherung_1.pxa" },
+            { "Bilder/../Fotos/a.jpg", folder + "/Fotos/a.jpg" },
+            { "/srv/archiv/Sicherung_1.pxa", "/srv/archiv/Sicherung_1.pxa" },
+            { "/srv/archiv", "/srv/archiv" },
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(ChooserStartPath(c.dir).toStdString(), c.start.toStdString())
+                << c.dir.toStdString();
+    }
+}
+
+// Qt's own choosers, called with no folder or with a bare file name, open in the documents
+// folder with the file preselected there; nothing refers to the working folder.
+TEST_F(ChooserFolderTest, QtChoosersOpenInTheDocumentsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    const QString working = QDir(FWorking.path()).canonicalPath();
+    TQtDialogService service;
+    const struct
+    {
+        const char *name;
+        QString dir;
+        std::function<void()> call;
+        QString selected; // the file preselected, empty: none looked at
+    } cases[] = {
+        { "open, no folder", "", [&] { service.ChooseOpenFile("Laden", "", "Sicherung|*.pxa"); },
+            "" },
+        { "save, a bare name", "Sicherung_1.pxa",
+            [&] { service.ChooseSaveFile("Sichern", "Sicherung_1.pxa", "Sicherung|*.pxa"); },
+            documents() + "/Sicherung_1.pxa" },
+        { "save asking later, a bare name", "Bericht.pdf",
+            [&] { service.ChooseSaveFileAndFilter("Export", "Bericht.pdf", "PDF|*.pdf"); },
+            documents() + "/Bericht.pdf" },
+        { "several files, no folder", "",
+            [&] { service.ChooseOpenFiles("Bilder", "", "Bilder|*.png"); }, "" },
+        { "folder, no folder", "", [&] { service.ChooseFolder("Ordner", ""); }, "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString openedIn;
+        QStringList selected;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            openedIn = chooser->directory().absolutePath();
+            selected = chooser->selectedFiles();
+            chooser->reject();
+        });
+        driver.start(20);
+        c.call();
+        driver.stop();
+        EXPECT_EQ(openedIn.toStdString(), documents().toStdString());
+        EXPECT_NE(QDir(openedIn).canonicalPath().toStdString(), working.toStdString());
+        if (!c.selected.isEmpty()) {
+            EXPECT_EQ(selected.join('|').toStdString(), c.selected.toStdString());
+        }
+    }
 }
 
 } // namespace
