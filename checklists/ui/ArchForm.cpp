@@ -1,10 +1,10 @@
 #include "checklists/ui/ArchForm.h"
 
-#include "db/BaseUtils.h"
-#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/AdminDialogTexts.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/ini/IniFile.h"
 #include "platform/rtl/NaturalCompare.h"
@@ -118,23 +118,23 @@ QIcon statusIcon(int index)
     }
 }
 
+} // namespace
+
 // Where backups go unless a folder is typed: the archive folder (which the program puts under
 // the data folder when none is registered), else the choosers' folder; never the working
 // folder.
-QString archiveFolder()
+QString TArchForm::archiveFolder()
 {
     return ArchivePath.trimmed().isEmpty() ? platform::dialogs::ChooserFolder() : ArchivePath;
 }
 
 // A typed path without a folder of its own (or with a relative one) lies in the archive folder.
-QString inArchiveFolder(const QString &Path)
+QString TArchForm::inArchiveFolder(const QString &Path)
 {
     if (Path.isEmpty() || QDir::isAbsolutePath(Path))
         return Path;
     return QDir::cleanPath(QDir(archiveFolder()).absoluteFilePath(Path));
 }
-
-} // namespace
 
 TArchForm::TArchForm(QWidget *parent)
     : QDialog(parent)

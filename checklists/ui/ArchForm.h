@@ -130,6 +130,11 @@ protected:
 private:
     struct ArchiveRows;
 
+    static QString archiveFolder();
+    static QString inArchiveFolder(const QString &Path);
+    // The archive to restore as typed; a bare or relative name lies in the archive folder.
+    QString typedLoadPath() const;
+
     void buildPages();
     void OnTranslate(TTranslateType What);
     void showPage(QWidget *Page);

@@ -2,12 +2,12 @@
 // database, its check rules, and the run that copies the chosen nodes back.
 #include "checklists/ui/ArchForm.h"
 
-#include "db/BaseUtils.h"
-#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/AdminDialogTexts.h"
+#include "db/BaseUtils.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Paths.h"
 #include "platform/threads/MainThread.h"
@@ -108,13 +108,18 @@ QString TArchForm::LoadDataTreeGetCellHint(const TTreeListNode *Node, int Column
     }
 }
 
+QString TArchForm::typedLoadPath() const
+{
+    return inArchiveFolder(LoadPathEdit->text().trimmed());
+}
+
 void TArchForm::ButtonStartLoadClick()
 {
     ButtonNext->show();
     ButtonPrev->show();
     ButtonPrev->setEnabled(true);
     ButtonNext->setEnabled(false);
-    if (!LoadPathEdit->text().isEmpty() && QFileInfo(LoadPathEdit->text()).isFile()) {
+    if (!typedLoadPath().isEmpty() && QFileInfo(typedLoadPath()).isFile()) {
         LoadArchivFile();
         return;
     }
@@ -130,8 +135,8 @@ void TArchForm::ButtonStartLoadClick()
 
 void TArchForm::LoadPathEditPropertiesButtonClick()
 {
-    const QString text = LoadPathEdit->text();
-    QString start = QFileInfo(ArchivePath).isDir() ? ArchivePath : QString();
+    const QString text = typedLoadPath();
+    QString start = QFileInfo(archiveFolder()).isDir() ? archiveFolder() : QString();
     if (!text.isEmpty()) {
         const QString folder = platform::rtl::ExtractFileDir(text);
         if (db::IsValidPathText(folder) && QFileInfo(folder).isDir())
@@ -149,7 +154,8 @@ void TArchForm::LoadPathEditPropertiesButtonClick()
 
 void TArchForm::LoadArchivFile()
 {
-    FilePath = LoadPathEdit->text();
+    FilePath = typedLoadPath();
+    LoadPathEdit->setText(FilePath);
     for (QWidget *control :
         std::initializer_list<QWidget *> { LoadPathEdit, ButtonPrev, ButtonNext, ButtonCancel })
         control->setEnabled(false);
@@ -429,7 +435,7 @@ void TArchForm::startLoad()
             ProgramText(TextId::MsgRestoreNothingSelected), caption(), 0);
         return;
     }
-    const QString path = LoadPathEdit->text().trimmed();
+    const QString path = typedLoadPath();
     if (!QFileInfo(path).isFile()) {
         synchronisation::ShowMessageBox(ProgramText(TextId::MsgRestoreFileMissing), caption(), 0);
         return;

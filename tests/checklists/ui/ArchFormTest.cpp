@@ -1,13 +1,13 @@
 // The backup assistant driven as a user drives it: a seeded database is written into an
 // archive and read back, with the restore tree's marks and the check rules of both trees.
 #include "checklists/ui/ArchForm.h"
-#include "db/DatabaseHandler.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/print/ArchiveRun.h"
 #include "checklists/print/CopyWork.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/AdminDialogTexts.h"
+#include "db/DatabaseHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/ini/IniFile.h"
 #include "platform/registry/Registry.h"
@@ -981,6 +981,16 @@ TEST_F(ArchFormTest, WithoutARegisteredArchiveFolderBackupsGoUnderTheDataFolder)
     form->grab().save(
         testsupport::artifactsDir(QStringLiteral("ui")) + QStringLiteral("/archive-finished.png"));
     form->hide();
+
+    // The restore side takes a bare name from the archive folder as well, not from the
+    // working folder, and shows where it read it.
+    form->Prepare(FProjectRoot, FListRoot);
+    form->LoadPathEdit->setText(QStringLiteral("Baustelle.pxa"));
+    form->ButtonStartLoadClick();
+    waitForWorker();
+    EXPECT_EQ(form->LoadPathEdit->text(), written);
+    ASSERT_NE(form->LoadDataRoot, nullptr) << "the archive in the archive folder was not read";
+    EXPECT_NE(loadNode(FProject), nullptr);
 }
 
 } // namespace
