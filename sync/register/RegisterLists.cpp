@@ -28,6 +28,14 @@ int32_t readCount(const uint8_t *&buffer, int64_t &size, int64_t minElementSize)
     return count;
 }
 
+// Reads count values with readOne and adds them in buffer order.
+template <typename List, typename ReadOne>
+void readValues(List &list, int32_t count, ReadOne readOne)
+{
+    for (int32_t i = 0; i < count; ++i)
+        list.Add(readOne());
+}
+
 // Equal doubles hash equally: 0 and -0 are one value.
 double hashable(double value)
 {
@@ -35,6 +43,50 @@ double hashable(double value)
 }
 
 } // namespace
+
+void TPlaceIndex::reserve(qsizetype n)
+{
+    size_t capacity = FSlots.empty() ? 8 : FSlots.size();
+    while (size_t(n) > capacity / 4 * 3)
+        capacity *= 2;
+    if (capacity == FSlots.size())
+        return;
+    std::vector<TSlot> before(capacity);
+    std::swap(FSlots, before);
+    for (const TSlot &slot : before) {
+        if (slot.place != 0)
+            insertSlot(slot);
+    }
+}
+
+void TPlaceIndex::insertSlot(TSlot slot) noexcept
+{
+    const size_t mask = FSlots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (FSlots[i].place != 0)
+        i = (i + 1) & mask;
+    FSlots[i] = slot;
+}
+
+void TPlaceIndex::add(size_t hash, qsizetype place) noexcept
+{
+    insertSlot(TSlot { uint32_t(place + 1), mixed(hash) });
+    ++FCount;
+}
+
+void TPlaceIndex::shiftFrom(qsizetype from) noexcept
+{
+    for (TSlot &slot : FSlots) {
+        if (slot.place != 0 && qsizetype(slot.place - 1) >= from)
+            ++slot.place;
+    }
+}
+
+void TPlaceIndex::clear() noexcept
+{
+    FSlots.clear();
+    FCount = 0;
+}
 
 size_t THashElement::operator()(const TListenElement2015 &e) const
 {
@@ -63,12 +115,13 @@ bool TProjektListe2015::read(const uint8_t *&buffer, int64_t &size)
 {
     const int32_t count = readCount(buffer, size, MinListenElementSize);
     Reserve(Count() + count);
-    for (int32_t i = 0; i < count; ++i) {
+    // Buffer order: a repeated element is dropped, so the next one goes to the end of what is
+    // there.
+    readValues(*this, count, [&] {
         TListenElement2015 element;
         element.read(buffer, size);
-        // A repeated element is dropped, so the next one goes to the end of what is there.
-        Insert(qMin<qsizetype>(i, Count()), element);
-    }
+        return element;
+    });
     return true;
 }
 
@@ -87,11 +140,11 @@ bool TGUIDListe::read(const uint8_t *&buffer, int64_t &size)
 {
     const int32_t count = readCount(buffer, size, GuidSize);
     Reserve(Count() + count);
-    for (int32_t i = 0; i < count; ++i) {
+    readValues(*this, count, [&] {
         QUuid guid;
         TWrapper::tryRead(buffer, guid, size);
-        Add(guid);
-    }
+        return guid;
+    });
     return true;
 }
 
@@ -109,11 +162,11 @@ bool TDllKeys::read(const uint8_t *&buffer, int64_t &size)
 {
     const int32_t count = readCount(buffer, size, ProgKeySize);
     Reserve(Count() + count);
-    for (int32_t i = 0; i < count; ++i) {
+    readValues(*this, count, [&] {
         TProgKey key;
         key.read(buffer, size);
-        Add(key);
-    }
+        return key;
+    });
     return true;
 }
 
