@@ -216,3 +216,39 @@ TEST(RegisterListsTest, StructuresFindEachKeyAndReplaceARepeatedOneInPlace)
     }
     EXPECT_EQ(structures.Find(keys[1]), replaced);
 }
+
+// Short lists are searched from end to end, longer ones through their index: values stay
+// found across that length and after inserts before them.
+TEST(RegisterListsTest, ValuesStayFoundAsTheListGrowsAndAfterInsertsBeforeThem)
+{
+    QList<QUuid> values;
+    for (int i = 0; i < 40; ++i)
+        values.append(QUuid(uint(i + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    for (int length : { 1, 7, 8, 9, 40 }) {
+        SCOPED_TRACE(length);
+        TGUIDListe list;
+        // Every second value at the end, then the others each before its successor.
+        QList<QUuid> expected;
+        for (int i = 0; i < length; i += 2) {
+            EXPECT_TRUE(list.Add(values[i]));
+            expected.append(values[i]);
+        }
+        for (int i = 1; i < length; i += 2) {
+            const qsizetype at = expected.indexOf(values[i - 1]) + 1;
+            EXPECT_TRUE(list.Insert(at, values[i]));
+            expected.insert(at, values[i]);
+        }
+        EXPECT_EQ(list.Items(), expected);
+        for (int i = 0; i < length; ++i) {
+            EXPECT_TRUE(list.Contains(values[i])) << i;
+            EXPECT_FALSE(list.Insert(0, values[i])) << i;
+            EXPECT_FALSE(list.Add(values[i])) << i;
+        }
+        EXPECT_FALSE(list.Contains(QUuid()));
+        EXPECT_EQ(list.Items(), expected);
+        list.Clear();
+        EXPECT_FALSE(list.Contains(values[0]));
+        list.AddRange(values.mid(0, length));
+        EXPECT_EQ(list.Items(), values.mid(0, length));
+    }
+}
