@@ -46,6 +46,8 @@ double hashable(double value)
 
 void TPlaceIndex::reserve(qsizetype n)
 {
+    if (n <= 0)
+        return;
     size_t capacity = FSlots.empty() ? 8 : FSlots.size();
     while (size_t(n) > capacity / 4 * 3)
         capacity *= 2;
@@ -71,7 +73,6 @@ void TPlaceIndex::insertSlot(TSlot slot) noexcept
 void TPlaceIndex::add(size_t hash, qsizetype place) noexcept
 {
     insertSlot(TSlot { uint32_t(place + 1), mixed(hash) });
-    ++FCount;
 }
 
 void TPlaceIndex::shiftFrom(qsizetype from) noexcept
@@ -85,7 +86,6 @@ void TPlaceIndex::shiftFrom(qsizetype from) noexcept
 void TPlaceIndex::clear() noexcept
 {
     FSlots.clear();
-    FCount = 0;
 }
 
 size_t THashElement::operator()(const TListenElement2015 &e) const

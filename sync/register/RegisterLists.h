@@ -55,7 +55,6 @@ private:
     void insertSlot(TSlot slot) noexcept;
 
     std::vector<TSlot> FSlots; // a power of two, at most three quarters in use
-    qsizetype FCount = 0;
 };
 
 // A list that holds each value at most once, judged by Same(a, b). Adding a value the list
