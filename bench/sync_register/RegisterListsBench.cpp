@@ -1,6 +1,7 @@
 // The register's list readers on buffers of 10,000 and 40,000 values, written once by the
 // lists' own writers: GUID lists, product keys, folder and project lists, and the product
-// structures (one key and a one-element list per pair). Reading is linear in the values, so
+// structures, once with one key and a one-element list per pair and once as a register has
+// them, eight products with the elements shared out. Reading is linear in the values, so
 // four times the values take about four times as long.
 #include "sync/register/RegisterLists.h"
 #include "sync/register/Wrapper.h"
@@ -64,6 +65,19 @@ std::vector<uint8_t> structureBuffer(int n)
     return RecordBytes(structures);
 }
 
+// The shape of a real register: eight products, the elements shared out over them.
+std::vector<uint8_t> productStructureBuffer(int n)
+{
+    TProgrammVerzeichnisStrukturen2015 structures;
+    for (int app = 0; app < 8; ++app) {
+        auto list = std::make_unique<TProjektListe2015>();
+        for (int i = app; i < n; i += 8)
+            list->Add(element(i));
+        structures.Add(TProgKey { TZokProdukte(app), 2022, 0 }, std::move(list));
+    }
+    return RecordBytes(structures);
+}
+
 // Each buffer is made once per size.
 template <std::vector<uint8_t> (*Make)(int)> const std::vector<uint8_t> &buffer(int n)
 {
@@ -84,7 +98,7 @@ template <typename List, std::vector<uint8_t> (*Make)(int)> void readList(benchm
         int64_t size = int64_t(bytes.size());
         list.read(p, size);
         benchmark::DoNotOptimize(list.Count());
-        if (size != 0 || list.Count() != n)
+        if (size != 0 || list.Count() != (Make == productStructureBuffer ? 8 : n))
             state.SkipWithError("the buffer was not read whole");
     }
     state.SetComplexityN(n);
@@ -107,6 +121,10 @@ void BM_ReadStructures(benchmark::State &state)
 {
     readList<TProgrammVerzeichnisStrukturen2015, structureBuffer>(state);
 }
+void BM_ReadProductStructures(benchmark::State &state)
+{
+    readList<TProgrammVerzeichnisStrukturen2015, productStructureBuffer>(state);
+}
 
 } // namespace
 
@@ -114,5 +132,10 @@ BENCHMARK(BM_ReadGuidList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ReadDllKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ReadProjektList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ReadStructures)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadProductStructures)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 BENCHMARK_MAIN();
