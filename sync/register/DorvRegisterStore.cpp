@@ -343,12 +343,9 @@ TDorvStoreResult TDorvRegisterStore::move(
     });
 }
 
-QUuid TDorvRegisterStore::copyTree(
-    const QUuid &guid, const QUuid &target, int32_t user, bool recursive)
+QUuid TDorvRegisterStore::insertCopy(
+    const TListenElement2015 &element, const QUuid &parent, int32_t user)
 {
-    const auto element = find(guid);
-    if (!element)
-        return QUuid();
     const QUuid copied = NewGuID();
     const double now = platform::rtl::Now();
     FDatabase->ExecSQL(
@@ -357,12 +354,37 @@ QUuid TDorvRegisterStore::copyTree(
                        "\"ChangedUser\", \"ChangedTime\", \"ProgrammVersion\", \"ProjStatus\", "
                        "\"ProgrammCode\") VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, "
                        ":p10, :p11, :p12)"),
-        { DorvGuidText(copied), DorvGuidText(target), element->name, element->projektNummer,
-            element->art, user, now, user, now, element->programmVersion, element->projStatus,
-            element->programmCode });
-    if (recursive) {
-        for (const TListenElement2015 &child : children(guid, tsName, true))
-            copyTree(child.guid, copied, user, true);
+        { DorvGuidText(copied), DorvGuidText(parent), element.name, element.projektNummer,
+            element.art, user, now, user, now, element.programmVersion, element.projStatus,
+            element.programmCode });
+    return copied;
+}
+
+QUuid TDorvRegisterStore::copyTree(
+    const QUuid &guid, const QUuid &target, int32_t user, bool recursive)
+{
+    const auto element = find(guid);
+    if (!element)
+        return QUuid();
+    const QUuid copied = insertCopy(*element, target, user);
+    if (!recursive)
+        return copied;
+    // A walk with a list of its own, not a recursion: a chain of folders may be as deep as the
+    // file holds. A folder that is its own parent, or a ring of parents (another program may
+    // have left the file so), is met again on the walk; each element is copied once, and the
+    // copies, new below the target, are never walked.
+    QList<std::pair<QUuid, QUuid>> pending { { guid, copied } };
+    QSet<QUuid> seen { guid, copied };
+    while (!pending.isEmpty()) {
+        const auto [original, copyParent] = pending.takeFirst();
+        for (const TListenElement2015 &child : children(original, tsName, true)) {
+            if (seen.contains(child.guid))
+                continue;
+            seen.insert(child.guid);
+            const QUuid childCopy = insertCopy(child, copyParent, user);
+            seen.insert(childCopy);
+            pending.append({ child.guid, childCopy });
+        }
     }
     return copied;
 }

@@ -77,7 +77,9 @@ private:
     QList<TListenElement2015> select(
         const QString &where, const QVariantList &params, TSortierung sortierung, bool aufsteigend);
     bool isBelow(const QUuid &candidate, const QUuid &ancestor);
+    // The element and, with recursive, everything below it, copied under target.
     QUuid copyTree(const QUuid &guid, const QUuid &target, int32_t user, bool recursive);
+    QUuid insertCopy(const TListenElement2015 &element, const QUuid &parent, int32_t user);
 
     std::unique_ptr<db::TDatabaseHandler> FDatabase;
     QString FFilePath;

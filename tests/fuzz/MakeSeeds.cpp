@@ -19,6 +19,9 @@
 #include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryWriter.h"
 #include "sync/core/SyncValues.h"
+#include "sync/register/DorvRegisterStore.h"
+#include "sync/register/RegisterLists.h"
+#include "sync/register/Wrapper.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -318,6 +321,105 @@ void lastUsedSeeds()
         "Item03=4|4x|guid-4|damaged\r\nItem04=3|3|GUID-3|other case\r\n");
 }
 
+// The register buffers: the reader's number, then the bytes of the record or list.
+void registerBufferSeeds()
+{
+    using namespace synchronisation;
+    const auto seed = [](const char *name, int reader, const std::vector<uint8_t> &bytes) {
+        save("register_buffers", name,
+            QByteArray(1, char(reader))
+                + QByteArray(
+                    reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    };
+    TListenElement2015 element;
+    element.guid = QUuid(0x11111111, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    element.parentGUID = QUuid(0x22222222, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    element.id = 7;
+    element.name = QStringLiteral("Halle Süd");
+    element.projektNummer = QStringLiteral("12");
+    element.createdTime = 45000.5;
+    element.gueltig = true;
+    element.programmCode = 515846;
+    seed("element.bin", 0, RecordBytes(element));
+    seed("created.bin", 1,
+        RecordBytes(
+            TErstelltesElement { element.guid, QStringLiteral("12"), QStringLiteral("A") }));
+    TReferenzSharedData referenz;
+    referenz.gueltigesErgebnis = true;
+    referenz.tabelle = QStringLiteral("Adressen");
+    referenz.datenSatzID = 4;
+    seed("reference.bin", 2, RecordBytes(referenz));
+    TPersonSharedData person;
+    person.name = QStringLiteral("Weber");
+    person.ort = QStringLiteral("Köln");
+    seed("person.bin", 3, RecordBytes(person));
+    TWertSharedData wert;
+    wert.wert = QStringLiteral("42");
+    seed("value.bin", 4, RecordBytes(wert));
+    seed("key.bin", 5, RecordBytes(TProgKey { Varnok, 2015, 0 }));
+    TProjektListe2015 elements;
+    elements.Add(element);
+    TListenElement2015 second = element;
+    second.id = 8;
+    second.art = 1;
+    elements.Add(second);
+    seed("elements.bin", 6, RecordBytes(elements));
+    TGUIDListe guids;
+    guids.AddRange(QList<QUuid> { element.guid, element.parentGUID, QUuid() });
+    seed("guids.bin", 7, RecordBytes(guids));
+    // Keys of one code: the sub-version's bits cancel the year's.
+    TDllKeys keys;
+    for (int i = 0; i < 4; ++i)
+        keys.Add(TProgKey { Varnok, 2015 + i, 16 * (2015 + i) });
+    keys.Add(TProgKey { zpProdukt1, 2022, 0 });
+    seed("keys.bin", 8, RecordBytes(keys));
+    TProgrammVerzeichnisStrukturen2015 structures;
+    structures.Add(TProgKey { Varnok, 2022, 0 }, std::make_unique<TProjektListe2015>(elements));
+    structures.Add(TProgKey { Varnok, 2015, 0 }, std::make_unique<TProjektListe2015>());
+    seed("structures.bin", 9, RecordBytes(structures));
+    const std::vector<uint8_t> scalars = WrapperBytes([&](uint8_t *&p, int64_t &size) {
+        return TWrapper::write(p, true, size) + TWrapper::write(p, int32_t(-5), size)
+            + TWrapper::write(p, 45000.25, size) + TWrapper::write(p, element.guid, size)
+            + TWrapper::write(p, QStringLiteral("abc"), size) + TWrapper::write(p, u"xy", size);
+    });
+    seed("scalars.bin", 10, scalars);
+}
+
+// Row scripts of the register file: per row the GUID (pool 0-7), the parent (pool, 8 the top
+// level, 9 a GUID no row has) and the kind (low two bits: 0 folder, 1 project, others no known
+// kind) with the name (the other bits); then operations: copy with what is below (0), copy (1),
+// move (2), remove (3), projects below (4), children (5), create (6), rename (7), each with an
+// element and an argument (a target as a pool choice for copy and move).
+void registerFileSeeds()
+{
+    const auto script = [](std::initializer_list<std::initializer_list<std::uint8_t>> rows,
+                            std::initializer_list<std::initializer_list<std::uint8_t>> steps) {
+        QByteArray input;
+        input.append(char(rows.size()));
+        for (const auto &row : rows) {
+            for (std::uint8_t b : row)
+                input.append(char(b));
+        }
+        for (const auto &step : steps) {
+            for (std::uint8_t b : step)
+                input.append(char(b));
+        }
+        return input;
+    };
+    // Folders 0 > 1 > project 2, folder 3 at the top with project 4.
+    save("dorv_register_file", "tree.bin",
+        script({ { 0, 8, 0 }, { 1, 0, 4 }, { 2, 1, 9 }, { 3, 8, 12 }, { 4, 3, 17 } },
+            { { 0, 0, 3 }, { 4, 0, 0 }, { 2, 1, 3 }, { 2, 3, 1 }, { 1, 2, 8 }, { 5, 8, 4 },
+                { 6, 3, 3 }, { 6, 3, 3 }, { 7, 4, 9 }, { 3, 0, 1 }, { 3, 3, 0 } }));
+    // A folder that is its own parent, with a project: copied with what is below it.
+    save("dorv_register_file", "self-parent-folder.bin",
+        script({ { 0, 0, 0 }, { 1, 0, 1 } }, { { 0, 0, 8 }, { 4, 0, 0 }, { 3, 0, 0 } }));
+    // Two folders that are each other's parent.
+    save("dorv_register_file", "ring-of-two.bin",
+        script(
+            { { 0, 1, 0 }, { 1, 0, 0 } }, { { 0, 0, 8 }, { 0, 1, 8 }, { 2, 0, 1 }, { 4, 1, 0 } }));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -333,5 +435,7 @@ int main(int argc, char **argv)
     hatchSeeds();
     connectionSeeds();
     lastUsedSeeds();
+    registerBufferSeeds();
+    registerFileSeeds();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "sync/register/DorvRegisterStore.h"
 
 #include "db/DatabaseConfig.h"
+#include "db/DatabaseHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,33 @@ struct BuiltInFixture : ::testing::Test
 };
 
 const char *childFileVariable = "ZOK_REGISTER_CHILD_FILE";
+
+// Another program's connection to the register file, which can leave the tree in any shape.
+struct OtherProgram
+{
+    std::unique_ptr<db::TDatabaseHandler> db;
+
+    explicit OtherProgram(const QString &file)
+        : db(db::TDatabaseHandler::FromFile(db::dftSqlite, file))
+    {
+    }
+    void setParent(const QUuid &guid, const QUuid &parent)
+    {
+        db->ExecSQL(
+            QStringLiteral("UPDATE \"Elemente\" SET \"ParentGUID\" = :p1 WHERE \"GUID\" = :p2"),
+            { DorvGuidText(parent), DorvGuidText(guid) });
+    }
+    int rows() { return db->CalcInt32(QStringLiteral("SELECT COUNT(*) FROM \"Elemente\""), -1); }
+    // The element and everything below it, counted by the file's parent links.
+    int treeSize(const QUuid &top)
+    {
+        return db->CalcInt32(
+            QStringLiteral("WITH RECURSIVE t(g) AS (SELECT :p1 UNION SELECT e.\"GUID\" FROM "
+                           "\"Elemente\" e JOIN t ON e.\"ParentGUID\" = t.g) "
+                           "SELECT COUNT(*) FROM t"),
+            -1, { DorvGuidText(top) });
+    }
+};
 
 } // namespace
 
@@ -228,4 +256,74 @@ TEST(BuiltInDorvRegisterTest, TwoProcessesCreatingOneProjectLeaveOneRow)
     for (auto it = shared.cbegin(); it != shared.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     EXPECT_EQ(all.size(), 120);
+}
+
+// A folder that is its own parent, or two folders that are each other's parent, come from a
+// damaged file or from another program sharing it; copying them copies each element once.
+TEST_F(BuiltInFixture, CopyingAFolderOfADamagedTreeCopiesEachElementOnce)
+{
+    OtherProgram other(file);
+    {
+        SCOPED_TRACE("a folder that is its own parent");
+        const QUuid a = wrapper->neuenOrdnerAnlegen(QUuid(), "Selbst", 1, false).guid;
+        const QUuid p = wrapper->neuesProjektAnlegen(a, "Halle", 1, false, "7").guid;
+        ASSERT_FALSE(p.isNull());
+        other.setParent(a, a);
+        const int before = other.rows();
+
+        const TErstelltesElement copy = wrapper->ordnerKopieren(a, QUuid(), 2, true);
+        ASSERT_FALSE(copy.guid.isNull());
+        EXPECT_EQ(wrapper->getLetzterFehler(), 0);
+        EXPECT_EQ(copy.name, QStringLiteral("Selbst"));
+        EXPECT_EQ(other.rows(), before + 2);
+        const auto children = wrapper->getKindElemente(copy.guid, tsName, true);
+        ASSERT_EQ(children->Count(), 1);
+        EXPECT_EQ((*children)[0].name, QStringLiteral("Halle"));
+        EXPECT_EQ((*children)[0].art, deaProjekt);
+        EXPECT_EQ(wrapper->getProjektDaten(copy.guid).parentGUID, QUuid());
+    }
+    {
+        SCOPED_TRACE("a ring of two folders");
+        const QUuid a = wrapper->neuenOrdnerAnlegen(QUuid(), "Ring A", 1, false).guid;
+        const QUuid b = wrapper->neuenOrdnerAnlegen(a, "Ring B", 1, false).guid;
+        other.setParent(a, b);
+        const int before = other.rows();
+
+        const TErstelltesElement copy = wrapper->ordnerKopieren(a, QUuid(), 2, true);
+        ASSERT_FALSE(copy.guid.isNull());
+        EXPECT_EQ(other.rows(), before + 2);
+        const auto children = wrapper->getKindElemente(copy.guid, tsName, true);
+        ASSERT_EQ(children->Count(), 1);
+        EXPECT_EQ((*children)[0].name, QStringLiteral("Ring B"));
+        EXPECT_NE((*children)[0].guid, b);
+        EXPECT_EQ(wrapper->getKindElemente((*children)[0].guid, tsName, true)->Count(), 0);
+        // The ring itself is left as it is; a copy into it would land below the folder.
+        EXPECT_EQ(wrapper->ordnerKopieren(a, b, 2, true).guid, QUuid());
+        EXPECT_EQ(wrapper->getLetzterFehler(), dsrBadTarget);
+    }
+}
+
+TEST_F(BuiltInFixture, CopiesAChainOfTwentyThousandNestedFolders)
+{
+    constexpr int depth = 20000;
+    const QUuid top = wrapper->neuenOrdnerAnlegen(QUuid(), "Ebene 0", 1, false).guid;
+    ASSERT_FALSE(top.isNull());
+    OtherProgram other(file);
+    other.db->BeginTransaction();
+    QUuid parent = top;
+    for (int i = 1; i < depth; ++i) {
+        const QUuid guid = QUuid::createUuid();
+        other.db->ExecSQL(QStringLiteral("INSERT INTO \"Elemente\" (\"GUID\", \"ParentGUID\", "
+                                         "\"Name\", \"Art\") VALUES (:p1, :p2, :p3, 0)"),
+            { DorvGuidText(guid), DorvGuidText(parent), QStringLiteral("Ebene %1").arg(i) });
+        parent = guid;
+    }
+    other.db->CommitTransaction();
+    ASSERT_EQ(other.treeSize(top), depth);
+
+    const TErstelltesElement copy = wrapper->ordnerKopieren(top, QUuid(), 2, true);
+    ASSERT_FALSE(copy.guid.isNull());
+    EXPECT_EQ(wrapper->getLetzterFehler(), 0);
+    EXPECT_EQ(other.rows(), 2 * depth);
+    EXPECT_EQ(other.treeSize(copy.guid), depth);
 }
