@@ -59,6 +59,8 @@ public:
     }
     // Ends the connection in an orderly way (byte 14, then close) on its own thread.
     void Disconnect() { Terminate(); }
+    // A read or send has failed: the thread reports the error, sends byte 15 and ends.
+    bool Failed() const { return FErrorCode.load() != 0; }
 
 protected:
     void Execute() override;
