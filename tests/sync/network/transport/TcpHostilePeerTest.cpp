@@ -1,14 +1,20 @@
 #include "NetworkTestFixture.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/network/NetSocket.h"
 #include "sync/network/NetworkSettings.h"
 #include "sync/network/TcpConnection.h"
 #include "sync/network/TcpTransport.h"
 
+#include <QFile>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace synchronisation;
@@ -45,7 +51,73 @@ protected:
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ThreadSanitizer = true;
+#else
+constexpr bool ThreadSanitizer = false;
+#endif
+
+// The process's address space now, from /proc/self/status; 0 when unknown.
+rlim_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    }
+    return 0;
+}
+
 } // namespace
+
+// A peer announces 500 MiB, sends one chunk of 10 bytes and closes: the connection ends with
+// its error having taken memory for the bytes that came only. The child process runs with too
+// little address space for the announced size (under the address sanitizer, which needs its
+// own huge mappings, its allocator refuses such a size instead).
+TEST_F(TcpHostilePeerTest, AnnouncedSizeReservesNothing)
+{
+    if (ThreadSanitizer)
+        GTEST_SKIP() << "the thread sanitizer cannot cap allocations";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray oldOptions = qgetenv("ASAN_OPTIONS");
+    if (AddressSanitizer)
+        qputenv("ASAN_OPTIONS",
+            oldOptions + (oldOptions.isEmpty() ? "" : ":")
+                + "allocator_may_return_null=1:max_allocation_size_mb=256");
+    const auto scenario = [this] {
+        SetNetworkMaxTransferSize(std::int64_t(600) << 20);
+        StartListener();
+        FakeAppPeer peer;
+        ConnectPeer(peer);
+        if (!AddressSanitizer) {
+            const rlim_t cap = addressSpaceInUse() + (rlim_t(256) << 20);
+            const rlimit limit { cap, cap };
+            if (cap <= (rlim_t(256) << 20) || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                return 2;
+        }
+        if (!peer.Send(begin(3, 500 << 20) + QByteArray(1, 1) + QByteArray(10, 'x')))
+            return 3;
+        peer.Close();
+        if (!Handler->WaitForEvent(
+                QStringLiteral("error:") + SocketErrorText(ECONNRESET), 10000))
+            return 4;
+        if (!Eventually([] { return TcpConnectionCount() == 0; }, 10000))
+            return 5;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(scenario()), ::testing::ExitedWithCode(0), "");
+    if (AddressSanitizer && oldOptions.isEmpty())
+        qunsetenv("ASAN_OPTIONS");
+    else if (AddressSanitizer)
+        qputenv("ASAN_OPTIONS", oldOptions);
+}
 
 TEST_F(TcpHostilePeerTest, SizesOutOfRangeEndTheConnectionWithByteFifteen)
 {
