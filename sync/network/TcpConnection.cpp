@@ -34,17 +34,22 @@ constexpr int ErrorBadSize = EMSGSIZE;
 const QString ConnectionCaption = QStringLiteral("TTCPConnection.Execute(..)");
 } // namespace
 
-void TTCPConnection::Accept(TTCPListener *Listener)
+bool TTCPConnection::Accept(TTCPListener *Listener)
 {
     sockaddr_in peer {};
     socklen_t length = sizeof peer;
     const int fd = ::accept4(Listener->FTCPSocket.Fd(), reinterpret_cast<sockaddr *>(&peer),
         &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        // Out of descriptors or memory, the pending connection stays queued and the socket
+        // stays readable: only a connection gone before it was taken is no failure.
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK
+            || errno == ECONNABORTED;
+    }
     auto *connection = new TTCPConnection(Listener, NetSocket(fd), peer);
     if (!connection->Start())
         delete connection;
+    return true;
 }
 
 TTCPConnection::TTCPConnection(TTCPListener *Listener, NetSocket Socket, const sockaddr_in &Peer)

@@ -67,8 +67,10 @@ protected:
 
 private:
     friend class TTCPListener;
-    // Accepts the pending connection of Listener's socket and starts its thread.
-    static void Accept(TTCPListener *Listener);
+    // Accepts the pending connection of Listener's socket and starts its thread. False when
+    // the pending connection could not be taken (no descriptor or memory left): it is still
+    // queued, and the listener waits before it tries again.
+    static bool Accept(TTCPListener *Listener);
 
     TTCPConnection(TTCPListener *Listener, NetSocket Socket, const sockaddr_in &Peer);
     ~TTCPConnection() override;

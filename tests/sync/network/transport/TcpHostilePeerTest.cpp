@@ -8,7 +8,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace synchronisation;
 using namespace nettest;
@@ -117,6 +120,51 @@ TEST_F(TcpHostilePeerTest, AnnouncedSizeReservesNothing)
         qunsetenv("ASAN_OPTIONS");
     else if (AddressSanitizer)
         qputenv("ASAN_OPTIONS", oldOptions);
+}
+
+// Every file descriptor is taken when an app connects, so that its connection cannot be
+// accepted: the listener waits between its tries instead of spinning, and takes the app once
+// descriptors are free again.
+TEST_F(TcpHostilePeerTest, ListenerWaitsWhileAcceptFails)
+{
+    StartListener();
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::vector<int> filler;
+    const auto release = [&] {
+        for (int fd : filler)
+            ::close(fd);
+        filler.clear();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    };
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            highest = fd;
+    const rlimit low { rlim_t(highest + 64), old.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        filler.push_back(fd);
+    // One descriptor for the app's end; none is left for the accepted one.
+    ::close(filler.back());
+    filler.pop_back();
+    FakeAppPeer peer;
+    if (!peer.Connect(AppPort, 2000)) {
+        release();
+        FAIL() << "the app could not connect";
+    }
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    release();
+    const auto ms = [](const timeval &t) { return std::int64_t(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    const std::int64_t busy = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime)
+        - ms(before.ru_stime);
+    EXPECT_LT(busy, 250) << "milliseconds of processor time within one second of failing accepts";
+    ASSERT_TRUE(peer.SendVersion(2015.0f));
+    EXPECT_TRUE(Handler->WaitForEvent(QStringLiteral("state:connected"), 3000));
 }
 
 TEST_F(TcpHostilePeerTest, SizesOutOfRangeEndTheConnectionWithByteFifteen)
