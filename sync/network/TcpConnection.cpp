@@ -67,7 +67,6 @@ TTCPConnection::TTCPConnection(TTCPListener *Listener, NetSocket Socket, const s
     // last short segment would wait for the peer's delayed acknowledgement of the ones before.
     const int noDelay = 1;
     ::setsockopt(FTCPSocket.Fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    ResolveMac();
 }
 
 TTCPConnection::~TTCPConnection() = default;
@@ -75,10 +74,11 @@ TTCPConnection::~TTCPConnection() = default;
 void TTCPConnection::ResolveMac()
 {
     try {
-        if (!ArpTableAvailable())
+        const QString table = ConnectionArpTablePath();
+        if (!ArpTableAvailable(table))
             return;
         int length = 0;
-        const int code = LookupMacAddress(FConnectedIP, FConnectedMac, length);
+        const int code = LookupMacAddress(FConnectedIP, FConnectedMac, length, table);
         if (code != 0 || length != 6)
             ReportError(MacAddressErrorText(code, length));
     } catch (...) {
@@ -496,6 +496,8 @@ void TTCPConnection::Execute()
     if (!FTCPSocket.IsValid())
         return;
     SetThreadName(QStringLiteral("TCPConnection: ") + FConnectedIP);
+    // On this thread, not the listener's: a slow lookup holds up no other connection.
+    ResolveMac();
     unsigned char version[4];
     if (ReadExact(version, 4, ScaledTimeout(tcptimeouts::Version))) {
         std::lock_guard guard(FLockObject);

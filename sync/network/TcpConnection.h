@@ -37,6 +37,7 @@ public:
     float Version() const { return FVersion.load(); }
     // Never filled in: the owner gets an empty text.
     QString ConnectedPort() const { return FConnectedPort; }
+    // Looked up on the connection's thread before it reports tcpConnected.
     QString ConnectedMac() const { return FConnectedMac; }
     QString ConnectedIP() const { return FConnectedIP; }
     std::recursive_mutex &ReadWriteLock() { return FLockObject; }

@@ -1,17 +1,20 @@
 #include "NetworkTestFixture.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/network/MacAddress.h"
 #include "sync/network/NetSocket.h"
 #include "sync/network/NetworkSettings.h"
 #include "sync/network/TcpConnection.h"
 #include "sync/network/TcpTransport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -165,6 +168,45 @@ TEST_F(TcpHostilePeerTest, ListenerWaitsWhileAcceptFails)
     EXPECT_LT(busy, 250) << "milliseconds of processor time within one second of failing accepts";
     ASSERT_TRUE(peer.SendVersion(2015.0f));
     EXPECT_TRUE(Handler->WaitForEvent(QStringLiteral("state:connected"), 3000));
+}
+
+// The ARP table cannot be read for now (a pipe nobody writes to): each connection waits for
+// its own lookup, the listener goes on taking connections, and both are served once the
+// table answers.
+TEST_F(TcpHostilePeerTest, MacLookupThatHangsHoldsUpNoOtherConnection)
+{
+    QTemporaryDir dir;
+    const QByteArray table = QFile::encodeName(dir.filePath(QStringLiteral("arp")));
+    ASSERT_EQ(::mkfifo(table.constData(), 0600), 0);
+    SetConnectionArpTablePath(QFile::decodeName(table));
+    struct Restore
+    {
+        ~Restore() { SetConnectionArpTablePath(QString::fromLatin1(ArpTablePath)); }
+    } restore;
+    StartListener();
+    FakeAppPeer first;
+    FakeAppPeer second;
+    ASSERT_TRUE(first.Connect(AppPort));
+    ASSERT_TRUE(second.Connect(AppPort));
+    EXPECT_TRUE(Eventually([] { return TcpConnectionCount() == 2; }, 2000))
+        << "the listener waits for the first connection's lookup";
+    // From now on the writing end opens and closes again and again: every waiting lookup
+    // goes on and reads an empty table.
+    std::atomic<bool> stop { false };
+    std::thread writer([&] {
+        while (!stop.load()) {
+            const int fd = ::open(table.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    ASSERT_TRUE(first.SendVersion(2015.0f) && second.SendVersion(2015.0f));
+    EXPECT_TRUE(Handler->WaitFor([](const QStringList &events) {
+        return events.count(QStringLiteral("state:connected")) == 2;
+    }));
+    stop.store(true);
+    writer.join();
 }
 
 TEST_F(TcpHostilePeerTest, SizesOutOfRangeEndTheConnectionWithByteFifteen)
