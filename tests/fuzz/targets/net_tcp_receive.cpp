@@ -47,7 +47,9 @@ public:
     }
     void OnTCPText(TTCPConnection *, const QString &Text) override
     {
-        Payload(Text.toUtf8().size());
+        // Damaged UTF-8 reads as U+FFFD, longer in UTF-8 than the bytes that came; each
+        // UTF-16 unit comes from at least one byte.
+        Payload(Text.size());
     }
     void OnTCPInteger(TTCPConnection *, std::int32_t) override {}
     void OnTCPCommand(TTCPConnection *, std::uint8_t, platform::rtl::TMemoryStream *Data) override
