@@ -15,24 +15,31 @@
 # is kept under <build>/runs/<name>/findings/ and the log's end is printed. The log names the
 # inputs each target ran; a target that ran fewer than ZOK_FUZZ_MIN_RUNS (default 1000) in its
 # time tested next to nothing and fails the stage too.
+#
+# Targets named net_* listen and send on 127.0.0.1: they run, regressions and fuzzing alike,
+# inside a private network namespace (scripts/lib/netns-run), and refuse to run outside one.
 
 # fuzz_one <build> <source> <name> <seconds>: runs one target, writes its exit status.
 fuzz_one()
 {
     local build=$1 source=$2 name=$3 seconds=$4
-    local program="$build/bin/fuzz_$name" out="$build/runs/$name"
+    local program=("$build/bin/fuzz_$name") out="$build/runs/$name"
+    case "$name" in
+        net_*) program=("$source/../../scripts/lib/netns-run" "${program[@]}") ;;
+    esac
     rm -rf "$out"
     mkdir -p "$out/corpus" "$out/findings"
     local options=(-timeout=25 -rss_limit_mb=2048 -artifact_prefix="$out/findings/")
     local status=0
     local regressions=("$source/regressions/$name"/*)
     if [ -e "${regressions[0]}" ]; then
-        "$program" "${options[@]}" "${regressions[@]}" >"$out/regressions.log" 2>&1 || status=$?
+        "${program[@]}" "${options[@]}" "${regressions[@]}" >"$out/regressions.log" 2>&1 \
+            || status=$?
     fi
     if [ "$status" -eq 0 ]; then
         local seeds=()
         [ -d "$source/corpus/$name" ] && seeds=("$source/corpus/$name")
-        "$program" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        "${program[@]}" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
             "$out/corpus" "${seeds[@]}" >"$out/fuzz.log" 2>&1 || status=$?
     fi
     echo "$status" >"$out/status"

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <netinet/in.h>
 
@@ -15,6 +16,11 @@ constexpr int ErrorBadNetName = 67;
 constexpr int ErrorInvalidParameter = 87;
 // Entries the kernel has not completed carry no usable address.
 constexpr unsigned ArpFlagComplete = 0x2;
+// More than any table the kernel keeps: the rest of a larger file is not read.
+constexpr qint64 MaxTableBytes = 4 << 20;
+
+QMutex ConnectionTableLock;
+QString ConnectionTable = QString::fromLatin1(ArpTablePath);
 } // namespace
 
 bool ArpTableAvailable(const QString &TablePath)
@@ -33,10 +39,20 @@ int LookupMacAddress(const QString &Ip, QString &Mac, int &Length, const QString
     QFile table(TablePath);
     if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
         return ErrorGenFailure;
-    table.readLine(4096); // the column heads
-    while (!table.atEnd()) {
+    // The kernel's table has no size to ask for: read until the end, within a bound.
+    QByteArray text;
+    while (text.size() < MaxTableBytes) {
+        const QByteArray part = table.read(MaxTableBytes - text.size());
+        if (part.isEmpty())
+            break;
+        text += part;
+    }
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty())
+        lines.removeFirst(); // the column heads
+    for (const QByteArray &line : std::as_const(lines)) {
         const QStringList columns
-            = QString::fromLatin1(table.readLine(4096)).simplified().split(QLatin1Char(' '));
+            = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
         if (columns.size() < 4 || columns.at(0) != wanted)
             continue;
         bool ok = false;
@@ -77,6 +93,18 @@ QString MacAddressErrorText(int Code, int Length)
         return QStringLiteral("MAC-Adresse konnte nicht ermittelt werden. Fehler-Code: %1")
             .arg(Code);
     }
+}
+
+QString ConnectionArpTablePath()
+{
+    QMutexLocker lock(&ConnectionTableLock);
+    return ConnectionTable;
+}
+
+void SetConnectionArpTablePath(const QString &TablePath)
+{
+    QMutexLocker lock(&ConnectionTableLock);
+    ConnectionTable = TablePath;
 }
 
 } // namespace synchronisation

@@ -19,4 +19,9 @@ int LookupMacAddress(const QString &Ip, QString &Mac, int &Length,
 // The text a failed lookup reports: for code 0 the wrong length, else the code's text.
 QString MacAddressErrorText(int Code, int Length);
 
+// The table the TCP connections look their peers up in: ArpTablePath unless a test points
+// them at another file.
+QString ConnectionArpTablePath();
+void SetConnectionArpTablePath(const QString &TablePath);
+
 } // namespace synchronisation

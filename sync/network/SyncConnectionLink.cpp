@@ -53,6 +53,7 @@ public:
     QString ConnectedMac() const override { return FConnection->ConnectedMac(); }
     QString ConnectedIP() const override { return FConnection->ConnectedIP(); }
     void Stop() override { FConnection->Disconnect(); }
+    bool OpeningFailed() const override { return FConnection->Failed(); }
 
 private:
     TTCPConnection *FConnection;

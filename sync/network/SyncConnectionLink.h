@@ -35,6 +35,9 @@ public:
     virtual QString ConnectedIP() const = 0;
     // Asks the connection's thread to end.
     virtual void Stop() = 0;
+    // True when the transport already failed while opening the connection (an app that sent no
+    // version in time): the transport ends it with its own error report.
+    virtual bool OpeningFailed() const { return false; }
 };
 
 // The link over a connection of the TCP transport. The transport connection must outlive the

@@ -387,6 +387,10 @@ void TSyncHandler::ConnectionOpened(
     const void *Key, const std::shared_ptr<ISyncConnectionLink> &Link)
 {
     try {
+        // The app sent no version in time: its connection ends with the transport's error
+        // report and byte 15, and bytes that come late are never read as opening data.
+        if (Link->OpeningFailed())
+            return;
         if (refuseConnections()) {
             Link->SendCommand(synccommands::Refused);
             Link->Stop();

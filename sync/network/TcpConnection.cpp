@@ -34,17 +34,22 @@ constexpr int ErrorBadSize = EMSGSIZE;
 const QString ConnectionCaption = QStringLiteral("TTCPConnection.Execute(..)");
 } // namespace
 
-void TTCPConnection::Accept(TTCPListener *Listener)
+bool TTCPConnection::Accept(TTCPListener *Listener)
 {
     sockaddr_in peer {};
     socklen_t length = sizeof peer;
     const int fd = ::accept4(Listener->FTCPSocket.Fd(), reinterpret_cast<sockaddr *>(&peer),
         &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        // Out of descriptors or memory, the pending connection stays queued and the socket
+        // stays readable: only a connection gone before it was taken is no failure.
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK
+            || errno == ECONNABORTED;
+    }
     auto *connection = new TTCPConnection(Listener, NetSocket(fd), peer);
     if (!connection->Start())
         delete connection;
+    return true;
 }
 
 TTCPConnection::TTCPConnection(TTCPListener *Listener, NetSocket Socket, const sockaddr_in &Peer)
@@ -62,7 +67,6 @@ TTCPConnection::TTCPConnection(TTCPListener *Listener, NetSocket Socket, const s
     // last short segment would wait for the peer's delayed acknowledgement of the ones before.
     const int noDelay = 1;
     ::setsockopt(FTCPSocket.Fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    ResolveMac();
 }
 
 TTCPConnection::~TTCPConnection() = default;
@@ -70,10 +74,11 @@ TTCPConnection::~TTCPConnection() = default;
 void TTCPConnection::ResolveMac()
 {
     try {
-        if (!ArpTableAvailable())
+        const QString table = ConnectionArpTablePath();
+        if (!ArpTableAvailable(table))
             return;
         int length = 0;
-        const int code = LookupMacAddress(FConnectedIP, FConnectedMac, length);
+        const int code = LookupMacAddress(FConnectedIP, FConnectedMac, length, table);
         if (code != 0 || length != 6)
             ReportError(MacAddressErrorText(code, length));
     } catch (...) {
@@ -491,6 +496,8 @@ void TTCPConnection::Execute()
     if (!FTCPSocket.IsValid())
         return;
     SetThreadName(QStringLiteral("TCPConnection: ") + FConnectedIP);
+    // On this thread, not the listener's: a slow lookup holds up no other connection.
+    ResolveMac();
     unsigned char version[4];
     if (ReadExact(version, 4, ScaledTimeout(tcptimeouts::Version))) {
         std::lock_guard guard(FLockObject);

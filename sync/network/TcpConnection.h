@@ -37,6 +37,7 @@ public:
     float Version() const { return FVersion.load(); }
     // Never filled in: the owner gets an empty text.
     QString ConnectedPort() const { return FConnectedPort; }
+    // Looked up on the connection's thread before it reports tcpConnected.
     QString ConnectedMac() const { return FConnectedMac; }
     QString ConnectedIP() const { return FConnectedIP; }
     std::recursive_mutex &ReadWriteLock() { return FLockObject; }
@@ -59,14 +60,18 @@ public:
     }
     // Ends the connection in an orderly way (byte 14, then close) on its own thread.
     void Disconnect() { Terminate(); }
+    // A read or send has failed: the thread reports the error, sends byte 15 and ends.
+    bool Failed() const { return FErrorCode.load() != 0; }
 
 protected:
     void Execute() override;
 
 private:
     friend class TTCPListener;
-    // Accepts the pending connection of Listener's socket and starts its thread.
-    static void Accept(TTCPListener *Listener);
+    // Accepts the pending connection of Listener's socket and starts its thread. False when
+    // the pending connection could not be taken (no descriptor or memory left): it is still
+    // queued, and the listener waits before it tries again.
+    static bool Accept(TTCPListener *Listener);
 
     TTCPConnection(TTCPListener *Listener, NetSocket Socket, const sockaddr_in &Peer);
     ~TTCPConnection() override;

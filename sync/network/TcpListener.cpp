@@ -15,6 +15,11 @@
 
 namespace synchronisation {
 
+namespace {
+// The wait before the listener tries again to take a connection it could not take.
+constexpr std::int64_t AcceptRetryPause = 100;
+} // namespace
+
 TTCPListener *TTCPListener::Create(
     std::shared_ptr<ITCPHandler> Handler, const QString &ListenPort, bool UseOldMessages)
 {
@@ -97,8 +102,9 @@ void TTCPListener::Execute()
     } else if (Open(port)) {
         ReportState(tcpListening);
         while (!Terminated()) {
-            if (WaitFor(FTCPSocket.Fd(), POLLIN, WakeHandle(), 500) == WaitResult::Ready)
-                TTCPConnection::Accept(this);
+            if (WaitFor(FTCPSocket.Fd(), POLLIN, WakeHandle(), 500) == WaitResult::Ready
+                && !TTCPConnection::Accept(this))
+                Sleep(AcceptRetryPause);
         }
     }
     FTCPSocket.Close();

@@ -8,11 +8,15 @@
 #include "HandlerNetworkFixture.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/network/NetSocket.h"
 #include "sync/network/SyncLanIOHandler.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
+#include <cerrno>
 #include <functional>
 
 using namespace synchronisation;
@@ -135,6 +139,35 @@ TEST_F(HostileAppNetworkTest, BrokenOpeningsFailOnlyTheirOwnConnection)
     }
     ExpectServed(lan, "after all");
     EXPECT_EQ(Handler->ConnectionCount(), 1);
+}
+
+// An app silent past the version time hears byte 15 at that time and the error is logged; a
+// late app's version and opening are never read as its opening data, nobody is asked.
+TEST_F(HostileAppNetworkTest, AppSilentPastTheVersionTimeGetsByteFifteen)
+{
+    const std::int64_t versionTime = ScaledTimeout(tcptimeouts::Version);
+    for (const bool late : { false, true }) {
+        const char *name = late ? "late app" : "silent app";
+        const size_t asked = Questions->Asked.size();
+        nettest::FakeAppPeer app;
+        ASSERT_TRUE(app.Connect(Port)) << name;
+        QElapsedTimer clock;
+        clock.start();
+        if (late) {
+            QThread::msleep(unsigned(versionTime + versionTime / 4));
+            app.SendVersion(2015.0f);
+            app.Send(linktest::Opening("Spät", 0, true, 6));
+        }
+        QByteArray rest;
+        ASSERT_TRUE(app.ReadUntilClosed(rest, int(versionTime * 4))) << name;
+        EXPECT_EQ(rest, QByteArray(1, char(15))) << name;
+        EXPECT_LT(clock.elapsed(), versionTime * 2) << name;
+        EXPECT_TRUE(linktest::ServeMainUntil([&] {
+            return Logged.filter(SocketErrorText(ETIMEDOUT)).size() > (late ? 1 : 0);
+        })) << name << ": the time-out is logged";
+        linktest::ServeMainUntil([] { return false; }, 100);
+        EXPECT_EQ(Questions->Asked.size(), asked) << name << ": nobody is asked";
+    }
 }
 
 TEST_F(HostileAppNetworkTest, BrokenAnswersFailOnlyTheirRequest)

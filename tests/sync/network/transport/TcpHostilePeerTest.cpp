@@ -1,15 +1,27 @@
 #include "NetworkTestFixture.h"
 
 #include "platform/rtl/Streams.h"
+#include "sync/network/MacAddress.h"
+#include "sync/network/NetSocket.h"
 #include "sync/network/NetworkSettings.h"
 #include "sync/network/TcpConnection.h"
 #include "sync/network/TcpTransport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace synchronisation;
 using namespace nettest;
@@ -45,7 +57,157 @@ protected:
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ThreadSanitizer = true;
+#else
+constexpr bool ThreadSanitizer = false;
+#endif
+
+// The process's address space now, from /proc/self/status; 0 when unknown.
+rlim_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    }
+    return 0;
+}
+
 } // namespace
+
+// A peer announces 500 MiB, sends one chunk of 10 bytes and closes: the connection ends with
+// its error having taken memory for the bytes that came only. The child process runs with too
+// little address space for the announced size (under the address sanitizer, which needs its
+// own huge mappings, its allocator refuses such a size instead).
+TEST_F(TcpHostilePeerTest, AnnouncedSizeReservesNothing)
+{
+    if (ThreadSanitizer)
+        GTEST_SKIP() << "the thread sanitizer cannot cap allocations";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray oldOptions = qgetenv("ASAN_OPTIONS");
+    if (AddressSanitizer)
+        qputenv("ASAN_OPTIONS",
+            oldOptions + (oldOptions.isEmpty() ? "" : ":")
+                + "allocator_may_return_null=1:max_allocation_size_mb=256");
+    const auto scenario = [this] {
+        SetNetworkMaxTransferSize(std::int64_t(600) << 20);
+        StartListener();
+        FakeAppPeer peer;
+        ConnectPeer(peer);
+        if (!AddressSanitizer) {
+            const rlim_t cap = addressSpaceInUse() + (rlim_t(256) << 20);
+            const rlimit limit { cap, cap };
+            if (cap <= (rlim_t(256) << 20) || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                return 2;
+        }
+        if (!peer.Send(begin(3, 500 << 20) + QByteArray(1, 1) + QByteArray(10, 'x')))
+            return 3;
+        peer.Close();
+        if (!Handler->WaitForEvent(
+                QStringLiteral("error:") + SocketErrorText(ECONNRESET), 10000))
+            return 4;
+        if (!Eventually([] { return TcpConnectionCount() == 0; }, 10000))
+            return 5;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(scenario()), ::testing::ExitedWithCode(0), "");
+    if (AddressSanitizer && oldOptions.isEmpty())
+        qunsetenv("ASAN_OPTIONS");
+    else if (AddressSanitizer)
+        qputenv("ASAN_OPTIONS", oldOptions);
+}
+
+// Every file descriptor is taken when an app connects, so that its connection cannot be
+// accepted: the listener waits between its tries instead of spinning, and takes the app once
+// descriptors are free again.
+TEST_F(TcpHostilePeerTest, ListenerWaitsWhileAcceptFails)
+{
+    StartListener();
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::vector<int> filler;
+    const auto release = [&] {
+        for (int fd : filler)
+            ::close(fd);
+        filler.clear();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    };
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            highest = fd;
+    const rlimit low { rlim_t(highest + 64), old.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        filler.push_back(fd);
+    // One descriptor for the app's end; none is left for the accepted one.
+    ::close(filler.back());
+    filler.pop_back();
+    FakeAppPeer peer;
+    if (!peer.Connect(AppPort, 2000)) {
+        release();
+        FAIL() << "the app could not connect";
+    }
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    release();
+    const auto ms = [](const timeval &t) { return std::int64_t(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    const std::int64_t busy = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime)
+        - ms(before.ru_stime);
+    EXPECT_LT(busy, 250) << "milliseconds of processor time within one second of failing accepts";
+    ASSERT_TRUE(peer.SendVersion(2015.0f));
+    EXPECT_TRUE(Handler->WaitForEvent(QStringLiteral("state:connected"), 3000));
+}
+
+// The ARP table cannot be read for now (a pipe nobody writes to): each connection waits for
+// its own lookup, the listener goes on taking connections, and both are served once the
+// table answers.
+TEST_F(TcpHostilePeerTest, MacLookupThatHangsHoldsUpNoOtherConnection)
+{
+    QTemporaryDir dir;
+    const QByteArray table = QFile::encodeName(dir.filePath(QStringLiteral("arp")));
+    ASSERT_EQ(::mkfifo(table.constData(), 0600), 0);
+    SetConnectionArpTablePath(QFile::decodeName(table));
+    struct Restore
+    {
+        ~Restore() { SetConnectionArpTablePath(QString::fromLatin1(ArpTablePath)); }
+    } restore;
+    StartListener();
+    FakeAppPeer first;
+    FakeAppPeer second;
+    ASSERT_TRUE(first.Connect(AppPort));
+    ASSERT_TRUE(second.Connect(AppPort));
+    EXPECT_TRUE(Eventually([] { return TcpConnectionCount() == 2; }, 2000))
+        << "the listener waits for the first connection's lookup";
+    // From now on the writing end opens and closes again and again: every waiting lookup
+    // goes on and reads an empty table.
+    std::atomic<bool> stop { false };
+    std::thread writer([&] {
+        while (!stop.load()) {
+            const int fd = ::open(table.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    ASSERT_TRUE(first.SendVersion(2015.0f) && second.SendVersion(2015.0f));
+    EXPECT_TRUE(Handler->WaitFor([](const QStringList &events) {
+        return events.count(QStringLiteral("state:connected")) == 2;
+    }));
+    stop.store(true);
+    writer.join();
+}
 
 TEST_F(TcpHostilePeerTest, SizesOutOfRangeEndTheConnectionWithByteFifteen)
 {

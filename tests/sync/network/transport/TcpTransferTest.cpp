@@ -217,6 +217,24 @@ TEST_F(TcpTransportTest, PingIsAnsweredWithThePongOfTheListenersSet)
     EXPECT_EQ(peer.Read(2), bytes({ 27, 27 }));
 }
 
+// Another thread holds the connection's lock (a long send): the reading thread goes on and
+// delivers the data that came after a ping; the pong follows once the lock is free.
+TEST_F(TcpTransportTest, PongWaitsForTheLockButReadingGoesOn)
+{
+    StartListener(false);
+    FakeAppPeer peer;
+    ConnectPeer(peer);
+    TTCPConnection *connection = Handler->Connection();
+    ASSERT_NE(connection, nullptr);
+    std::unique_lock hold(connection->ReadWriteLock());
+    ASSERT_TRUE(peer.Send(bytes({ 26 }) + beginOld(22, 3) + bytes({ 20, 'a', 'b', 'c' })));
+    EXPECT_TRUE(Handler->WaitForEvent(QStringLiteral("data:3@3"), 3000))
+        << "the data comes while another thread holds the lock";
+    EXPECT_TRUE(peer.Read(1, 300).isEmpty()) << "no pong while the lock is held";
+    hold.unlock();
+    EXPECT_EQ(peer.Read(1), bytes({ 27 }));
+}
+
 TEST_F(TcpTransportTest, DisconnectSendsByteFourteenAndReportsOnce)
 {
     StartListener();
