@@ -14,6 +14,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -391,16 +392,15 @@ TEST_F(PellixLibraryWindowTest, DuplicateGuidRepairTakesTheProgramsTables)
         QStringList(tables.size(), QStringLiteral("Es wurden keine doppelten GUID gefunden.")));
 }
 
-// A device log of two lines fetched in the developer window: its row shows both lines, above
-// the next row.
-TEST_P(PellixLibraryWindowsTest, DeveloperWindowShowsBothLinesOfADeviceLog)
+// The developer window's rows as the library logs them, and a device log of two lines
+// fetched there: each row is as high as its text's lines (wrapped in the text column's width)
+// and stays above the next row.
+TEST_P(PellixLibraryWindowsTest, DeveloperWindowRowsShowAllTheirLines)
 {
     const LanguageCase &lang = GetParam();
     QString logText;
-    int rowHeight = 0;
-    int lineHeight = 0;
-    int nextTop = -1;
-    int rowBottom = 0;
+    QStringList cut;
+    int shownRows = 0;
     pellixhost::GrantedShow show;
     show.FormLanguage = lang.language;
     show.AppFiles = { { QStringLiteral("errorlog.txt"),
@@ -413,33 +413,35 @@ TEST_P(PellixLibraryWindowsTest, DeveloperWindowShowsBothLinesOfADeviceLog)
         auto *log = debug->findChild<QTreeView *>(QStringLiteral("DebugLog"));
         ASSERT_TRUE(log && log->model());
         ASSERT_TRUE(ClickRibbonItem(debug->findChild<QObject *>(QStringLiteral("FetchDeviceLog"))));
-        QModelIndex text;
+        const QAbstractItemModel &model = *log->model();
         ASSERT_TRUE(ServeUntil([&] {
-            const QModelIndex top = log->model()->index(0, 0);
-            if (!top.siblingAtColumn(1).data().toString().endsWith(QStringLiteral("Log-Datei"))
-                || log->model()->rowCount(top) == 0)
+            const QModelIndex top = model.index(0, 1);
+            if (!top.data().toString().endsWith(QStringLiteral("Log-Datei"))
+                || model.rowCount(top.siblingAtColumn(0)) == 0)
                 return false;
-            text = log->model()->index(0, 1, top);
+            logText = Deep(model.index(0, 1, top.siblingAtColumn(0)).data().toString());
             return true;
-        })) << [&] {
-            QStringList rows;
-            pellixhost::RowsOf(*log->model(), {}, rows);
-            return rows.mid(0, 12).join(u'\n').toStdString();
-        }();
+        }));
         QCoreApplication::processEvents();
-        logText = Deep(text.data().toString());
-        rowHeight = log->visualRect(text).height();
-        rowBottom = log->visualRect(text).bottom();
-        lineHeight = log->fontMetrics().lineSpacing();
-        const QModelIndex next = log->indexBelow(text.siblingAtColumn(0));
-        if (next.isValid())
-            nextTop = log->visualRect(next).top();
+        const int width = log->header()->sectionSize(1);
+        for (QModelIndex row = model.index(0, 0); row.isValid(); row = log->indexBelow(row)) {
+            const QModelIndex cell = row.siblingAtColumn(1);
+            const QString text = cell.data().toString();
+            const QRect rect = log->visualRect(cell);
+            const QRect needed = log->fontMetrics().boundingRect(
+                QRect(0, 0, width - 8, 100000), Qt::TextWordWrap, text);
+            const QModelIndex next = log->indexBelow(row);
+            if (rect.height() < needed.height()
+                || (next.isValid() && log->visualRect(next).top() <= rect.bottom()))
+                cut << Deep(text);
+            ++shownRows;
+        }
         debug->grab().save(picturePath(QStringLiteral("DebugForm_device_log"), lang));
         debug->hide();
     };
     pellixhost::RunGranted(show);
 
     EXPECT_EQ(logText, QStringLiteral("Verbindung verloren\nNeuer Versuch um 05:31"));
-    EXPECT_GE(rowHeight, 2 * lineHeight);
-    EXPECT_GT(nextTop, rowBottom);
+    EXPECT_GE(shownRows, 4);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
