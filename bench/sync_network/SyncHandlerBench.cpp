@@ -8,11 +8,11 @@
 
 #include "db/DatabaseHandler.h"
 #include "platform/rtl/Streams.h"
-#include "sync/core/NetworkSettings.h"
-#include "sync/core/SyncConnection.h"
-#include "sync/core/SyncHandler.h"
-#include "sync/core/SyncLanIOHandler.h"
-#include "sync/core/SyncQuestionService.h"
+#include "sync/network/NetworkSettings.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncHandler.h"
+#include "sync/network/SyncLanIOHandler.h"
+#include "sync/network/SyncQuestionService.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 #include "LoopbackPair.h"
 
 #include "platform/rtl/Streams.h"
-#include "sync/core/NetworkSettings.h"
-#include "sync/core/TcpConnection.h"
-#include "sync/core/TcpListener.h"
-#include "sync/core/TcpTransport.h"
+#include "sync/network/NetworkSettings.h"
+#include "sync/network/TcpConnection.h"
+#include "sync/network/TcpListener.h"
+#include "sync/network/TcpTransport.h"
 
 #include <benchmark/benchmark.h>
 

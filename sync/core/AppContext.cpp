@@ -6,7 +6,6 @@
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncFullProcess.h"
 #include "sync/core/SyncHddIOHandler.h"
-#include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
@@ -18,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <map>
+#include <mutex>
 
 namespace synchronisation {
 
@@ -28,6 +28,9 @@ std::map<TSyncAppDataType, TSynContextFactory> &factories()
     static std::map<TSyncAppDataType, TSynContextFactory> f;
     return f;
 }
+
+std::mutex NetworkIOMutex;
+TSyncNetworkIOFactory NetworkIOFactory;
 
 // Empty until set: the defaults are used then.
 QString VarnokAppBundleID;
@@ -299,10 +302,22 @@ std::unique_ptr<TSyncStorage> TAppContext::GetStorage(const QString &BackupPath)
         std::make_unique<TSyncHddIOHandler>(BackupPath, QStringLiteral("BackupFolder")));
 }
 
+void SetSyncNetworkIOFactory(TSyncNetworkIOFactory Factory)
+{
+    std::lock_guard lock(NetworkIOMutex);
+    NetworkIOFactory = std::move(Factory);
+}
+
 std::unique_ptr<TSyncStorage> TAppContext::GetStorage(std::shared_ptr<TSyncConnection> Connection)
 {
-    return createAppStorage(
-        syncNetwork, std::make_unique<TSyncLanIOHandler>(std::move(Connection)));
+    TSyncNetworkIOFactory factory;
+    {
+        std::lock_guard lock(NetworkIOMutex);
+        factory = NetworkIOFactory;
+    }
+    if (!factory)
+        throw ESyncException(QStringLiteral("TAppContext.GetStorage(..): No network handler!"));
+    return createAppStorage(syncNetwork, factory(std::move(Connection)));
 }
 
 void TSynContext::InitializeHandler() { }

@@ -53,6 +53,12 @@ using TSynContextFactory = std::function<std::unique_ptr<TSynContext>()>;
 // Makes a product's switch known; the product's data layer calls it at library start.
 void RegisterSynContext(TSyncAppDataType Product, TSynContextFactory Factory);
 
+// Makes the file access of a device connected on the network (sync/network), which the core
+// does not know; the network handler installs it when it is created.
+using TSyncNetworkIOFactory = std::function<std::unique_ptr<TSyncStorageIOHandler>(
+    std::shared_ptr<TSyncConnection> Connection)>;
+void SetSyncNetworkIOFactory(TSyncNetworkIOFactory Factory);
+
 class TAppContext
 {
 public:
@@ -82,7 +88,8 @@ public:
     // that folder as the user chose it. Raises what the folder's handler raises for an
     // unusable path, and ESyncException when the product has no app storage.
     static std::unique_ptr<TSyncStorage> GetStorage(const QString &BackupPath);
-    // The product's app storage over a device connected on the network.
+    // The product's app storage over a device connected on the network. Raises
+    // ESyncException when no network handler installed the device's file access.
     static std::unique_ptr<TSyncStorage> GetStorage(std::shared_ptr<TSyncConnection> Connection);
     // The product switch's start of the network handler.
     static void InitializeHandler();

@@ -1,10 +1,8 @@
 #include "sync/core/SyncAccountInfo.h"
 
-#include "sync/core/SyncSettingsTable.h"
-
 namespace synchronisation {
 
-TSyncAccountInfo::TSyncAccountInfo(std::int32_t AUser, TSyncSettingsTable *Table)
+TSyncAccountInfo::TSyncAccountInfo(std::int32_t AUser, ISyncAccountTable *Table)
     : FUser(AUser)
     , FTable(Table)
 {
@@ -13,7 +11,7 @@ TSyncAccountInfo::TSyncAccountInfo(std::int32_t AUser, TSyncSettingsTable *Table
 }
 
 TSyncAccountInfo::TSyncAccountInfo(
-    std::int32_t AUser, std::int64_t ID, const TSyncValues &Infos, TSyncSettingsTable *Table)
+    std::int32_t AUser, std::int64_t ID, const TSyncValues &Infos, ISyncAccountTable *Table)
     : TSyncAccountInfo(AUser, Table)
 {
     FDBID = ID;
@@ -28,7 +26,7 @@ TSyncAccountInfo::~TSyncAccountInfo()
 
 void TSyncAccountInfo::Save()
 {
-    FTable->SaveRow(FDBID, syncRowAccount, FUser, FInfos.Encode());
+    FTable->SaveAccountRow(FDBID, FUser, FInfos.Encode());
 }
 
 void TSyncAccountInfo::Delete()

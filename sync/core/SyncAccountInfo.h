@@ -2,21 +2,37 @@
 
 #include "sync/core/SyncValues.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace synchronisation {
 
+class TSyncAccountInfo;
 class TSyncSettingsTable;
+
+// Where the accounts' rows and their account list are kept: the network handler's settings
+// table (sync/network/SyncSettingsTable.h), which the core does not see.
+class ISyncAccountTable
+{
+public:
+    virtual ~ISyncAccountTable() = default;
+    virtual void ListAccount(TSyncAccountInfo *Account) = 0;
+    virtual void UnlistAccount(TSyncAccountInfo *Account) = 0;
+    // Inserts the account's row when ID is 0 (ID becomes the new row's), else updates row ID.
+    virtual void SaveAccountRow(std::int64_t &ID, std::int32_t User, const QString &Value) = 0;
+    virtual void DeleteRow(std::int64_t ID) = 0;
+};
 
 // One cloud account of a user, a type-2 row of [Synchronisation]. It enters the settings'
 // account list when made and leaves it when deleted or destroyed; the list does not own it.
 class TSyncAccountInfo
 {
 public:
-    TSyncAccountInfo(std::int32_t AUser, TSyncSettingsTable *Table);
+    TSyncAccountInfo(std::int32_t AUser, ISyncAccountTable *Table);
     // A loaded row: its ID and values.
     TSyncAccountInfo(
-        std::int32_t AUser, std::int64_t ID, const TSyncValues &Infos, TSyncSettingsTable *Table);
+        std::int32_t AUser, std::int64_t ID, const TSyncValues &Infos, ISyncAccountTable *Table);
     ~TSyncAccountInfo();
     TSyncAccountInfo(const TSyncAccountInfo &) = delete;
     TSyncAccountInfo &operator=(const TSyncAccountInfo &) = delete;
@@ -38,7 +54,7 @@ private:
     std::int32_t FUser;
     bool FListed = false;
     TSyncValues FInfos;
-    TSyncSettingsTable *FTable;
+    ISyncAccountTable *FTable;
 };
 
 } // namespace synchronisation

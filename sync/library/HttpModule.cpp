@@ -1,8 +1,8 @@
 // The HTTP module: cpp-httplib and OpenSSL behind the library's HTTP layer, loaded with the
 // first request.
 
-#include "sync/core/HttpClient.h"
 #include "sync/library/ModuleTables.h"
+#include "sync/network/HttpClient.h"
 
 #include <exception>
 

@@ -1,9 +1,9 @@
 // The library's HTTP layer: the HTTP module beside the library is loaded with the first
 // request, so that a start that sends none never loads cpp-httplib and OpenSSL's TLS library.
 
-#include "sync/core/HttpClient.h"
 #include "sync/library/ModuleLoader.h"
 #include "sync/library/ModuleTables.h"
+#include "sync/network/HttpClient.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include "sync/library/LibraryWindows.h"
 
-#include "sync/core/SyncHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"

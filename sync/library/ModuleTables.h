@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/core/HttpClient.h"
+#include "sync/network/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,7 @@ struct TExifModuleTable
     bool (*ReplaceFileContent)(const QString &Path, const QByteArray &Bytes);
 };
 
-// "libSynchronisationHttp.so": the HTTP layer of sync/core/HttpClient.h.
+// "libSynchronisationHttp.so": the HTTP layer of sync/network/HttpClient.h.
 inline constexpr int HttpModuleVersion = 1;
 struct THttpModuleTable
 {

@@ -1,10 +1,10 @@
 #include "sync/storages/SynContextPX.h"
 
 #include "sync/core/SyncFull.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncStorageIOHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/storages/SyncLocalStoragePX.h"
 #include "sync/storages/SyncPellixData.h"
 #include "sync/storages/SyncPellixType.h"

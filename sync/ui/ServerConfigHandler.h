@@ -2,7 +2,7 @@
 
 #include "db/DatabaseConfig.h"
 #include "platform/rtl/Exception.h"
-#include "sync/core/HttpClient.h"
+#include "sync/network/HttpClient.h"
 
 #include <QString>
 #include <QUuid>

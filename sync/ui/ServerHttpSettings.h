@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/core/HttpClient.h"
+#include "sync/network/HttpClient.h"
 
 namespace synchronisation {
 

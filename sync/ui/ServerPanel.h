@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/core/HttpClient.h"
+#include "sync/network/HttpClient.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/ServerHttpSettings.h"
 

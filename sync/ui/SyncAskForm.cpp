@@ -1,7 +1,7 @@
 #include "sync/ui/SyncAskForm.h"
 
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncConnection.h"
+#include "sync/network/SyncConnection.h"
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncDeviceLabel.h"
 #include "sync/ui/SyncPictures.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/core/SyncQuestionService.h"
+#include "sync/network/SyncQuestionService.h"
 #include "sync/texts/SyncLanguage.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "sync/ui/SyncAskService.h"
 
-#include "sync/core/SyncQuestionService.h"
+#include "sync/network/SyncQuestionService.h"
 #include "sync/ui/SyncAskForm.h"
 
 #include <QPointer>

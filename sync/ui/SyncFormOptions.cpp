@@ -5,10 +5,10 @@
 
 #include "platform/rtl/Paths.h"
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncValues.h"
 #include "sync/core/SyncWindowOptions.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QCheckBox>

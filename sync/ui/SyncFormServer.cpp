@@ -3,9 +3,9 @@
 #include "sync/ui/SyncForm.h"
 
 #include "platform/widgets/Ribbon.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/ServerPanel.h"
 #include "sync/ui/ServerPanelHost.h"
 

@@ -7,9 +7,9 @@
 #include "platform/dialogs/DialogService.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncLocalContext.h"
-#include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncValues.h"
+#include "sync/network/SyncSettingsTable.h"
 
 #include <QUuid>
 

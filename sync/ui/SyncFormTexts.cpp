@@ -6,8 +6,8 @@
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncSQLiteStorage.h"
-#include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/network/SyncSettingsTable.h"
 #include "sync/ui/SyncTextProcess.h"
 #include "sync/ui/SyncTreeLock.h"
 

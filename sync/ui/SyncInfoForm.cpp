@@ -1,9 +1,9 @@
 #include "sync/ui/SyncInfoForm.h"
 
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncInfoLabel.h"
 #include "sync/ui/SyncInfoTimes.h"

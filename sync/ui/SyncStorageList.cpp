@@ -4,11 +4,11 @@
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/AsyncTask.h"
-#include "sync/core/SyncConnection.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/devices/SyncDeviceHandler.h"
+#include "sync/network/SyncConnection.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
 

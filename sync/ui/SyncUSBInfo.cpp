@@ -1,7 +1,7 @@
 #include "sync/ui/SyncUSBInfo.h"
 
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncWindowOptions.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/utils/SyncLog.h"
 

@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 
 #include "platform/rtl/Streams.h"
-#include "sync/core/SyncConnection.h"
-#include "sync/core/SyncConnectionLink.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncConnectionLink.h"
 
 #include <cstring>
 #include <deque>

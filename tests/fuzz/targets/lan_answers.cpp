@@ -6,8 +6,8 @@
 // request fail and ends the connection.
 #include "../MemoryConnectionLink.h"
 
-#include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/network/SyncLanIOHandler.h"
 
 #include <algorithm>
 #include <memory>

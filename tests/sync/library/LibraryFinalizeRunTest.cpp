@@ -14,12 +14,12 @@
 
 #include "platform/threads/MainThread.h"
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncConnection.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 

@@ -9,9 +9,9 @@
 #include "platform/threads/MainThread.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/library/LibraryFinalize.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/utils/ProgramLog.h"
 
 #include <QDir>

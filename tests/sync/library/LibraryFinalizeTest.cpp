@@ -8,11 +8,11 @@
 
 #include "platform/threads/MainThread.h"
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncConnectionLink.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/network/SyncConnectionLink.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 

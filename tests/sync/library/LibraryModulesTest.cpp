@@ -2,9 +2,9 @@
 // EXIF functions and the HTTP layer as the shipped library has them, which load their module
 // beside the program with the first use and not before.
 #include "platform/pictures/ExifOrientation.h"
-#include "sync/core/HttpClient.h"
 #include "sync/library/ModuleLoader.h"
 #include "sync/library/ModuleTables.h"
+#include "sync/network/HttpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "NetworkTestFixture.h"
 
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/library/LibraryStart.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/register/ProjectRegister.h"
 #include "sync/ui/SyncForm.h"
 

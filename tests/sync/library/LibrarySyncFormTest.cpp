@@ -8,8 +8,8 @@
 #include "PellixTestDatabases.h"
 
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"

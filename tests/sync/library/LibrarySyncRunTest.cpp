@@ -11,10 +11,10 @@
 #include "ProgramDatabase.h"
 
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncConnection.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"

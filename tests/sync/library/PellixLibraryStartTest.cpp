@@ -14,7 +14,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Cp1252.h"
-#include "sync/core/SyncConnectionLink.h"
+#include "sync/network/SyncConnectionLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 # The developer window as the network handler's log sink. Every start of the handler runs
-# only inside a private network namespace (network_test of the core's network tests).
+# only inside a private network namespace (network_test of the network side's transport tests).
 if(NOT COMMAND network_test)
     return()
 endif()
@@ -11,15 +11,17 @@ if(NOT TARGET sync_storages)
     return()
 endif()
 
-# The device-log fetch from the fake app of the core's network tests, granted over TCP.
-set(core_tests "${CMAKE_SOURCE_DIR}/tests/sync/core")
+# The device-log fetch from the fake app of the network side's tests, granted over TCP.
+set(network_tests "${CMAKE_SOURCE_DIR}/tests/sync/network")
 set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
 set(device_log_network_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/network/DebugDeviceLogNetworkTest.cpp"
-    "${core_tests}/SocketLinkSupport.cpp" "${core_tests}/FakeAppFilesSupport.cpp"
-    "${core_tests}/handler/FakeApp.cpp" "${core_tests}/network/NetworkTestFixture.cpp"
-    "${core_tests}/network/FakeAppPeer.cpp" "${core_tests}/network/RecordingTcpHandler.cpp"
-    "${core_tests}/network/RecordingUdpHandler.cpp" "${core_tests}/handler/NetworkSwitch.cpp"
+    "${network_tests}/SocketLinkSupport.cpp" "${network_tests}/FakeAppFilesSupport.cpp"
+    "${network_tests}/handler/FakeApp.cpp" "${network_tests}/transport/NetworkTestFixture.cpp"
+    "${network_tests}/transport/FakeAppPeer.cpp"
+    "${network_tests}/transport/RecordingTcpHandler.cpp"
+    "${network_tests}/transport/RecordingUdpHandler.cpp"
+    "${network_tests}/handler/NetworkSwitch.cpp"
     "${storage_tests}/PellixComparison.cpp" "${storage_tests}/PellixTestDatabases.cpp"
     "${storage_tests}/SyncRunProbes.cpp")
 network_test(sync_debug_form_device_network_tests "" "" "" ${device_log_network_sources})
@@ -30,16 +32,16 @@ foreach(name DebugForm DebugFormTools DebugFormGuid DebugFormFileStream GuidRepa
              FileStreamSetup DebugLogModel DebugLogExport DbBrowser SyncLogThread)
     list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
-foreach(name SyncHandler SyncConnection SyncConnectionLink SyncLanIOHandler SyncTransportSink
-             SyncSQLiteStorage)
-    list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/core/${name}.cpp")
+foreach(name SyncHandler SyncConnection SyncConnectionLink SyncLanIOHandler SyncTransportSink)
+    list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/network/${name}.cpp")
 endforeach()
+list(APPEND device_log_instrumented "${CMAKE_SOURCE_DIR}/sync/core/SyncSQLiteStorage.cpp")
 network_test(sync_debug_form_device_network_asan_tests "asan."
     "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
     "ASAN_OPTIONS=detect_leaks=1"
     ${device_log_network_sources} ${device_log_instrumented})
 foreach(target sync_debug_form_device_network_tests sync_debug_form_device_network_asan_tests)
-    target_include_directories(${target} PRIVATE "${core_tests}" "${core_tests}/handler"
-        "${core_tests}/network" "${storage_tests}")
+    target_include_directories(${target} PRIVATE "${network_tests}" "${network_tests}/handler"
+        "${network_tests}/transport" "${storage_tests}")
     target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test)
 endforeach()

@@ -22,8 +22,11 @@ foreach(name ProgrammConfig ServerConfig DeviceConfig ServerConfigHandler Server
         ServerPanel ServerPanelHost ServerPin ServerButtonEdit)
     list(APPEND sync_server_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
-foreach(name TaggedReader TaggedWriter StreamPrimitives HttpClient HttpLibClient)
+foreach(name TaggedReader TaggedWriter StreamPrimitives)
     list(APPEND sync_server_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/core/${name}.cpp")
+endforeach()
+foreach(name HttpClient HttpLibClient)
+    list(APPEND sync_server_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/network/${name}.cpp")
 endforeach()
 set(sync_server_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)

@@ -1,13 +1,13 @@
 #include "SocketLinkSupport.h"
 
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncConnection.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncQuestionService.h"
 #include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncPictures.h"
-#include "sync/core/SyncQuestionService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

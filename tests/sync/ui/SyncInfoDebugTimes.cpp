@@ -4,8 +4,8 @@
 #include "SyncFindSupport.h"
 
 #include "platform/rtl/DateTime.h"
-#include "sync/core/SyncHandler.h"
 #include "sync/core/SyncMetaItem.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/storages/SyncPellixType.h"
 #include "sync/ui/SyncInfoForm.h"
 

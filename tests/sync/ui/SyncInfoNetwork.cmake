@@ -1,5 +1,5 @@
 # The information window's times with the network handler's debug level. The handler runs
-# only inside a private network namespace (network_test of the core's network tests).
+# only inside a private network namespace (network_test of the network side's transport tests).
 if(NOT COMMAND network_test OR NOT TARGET sync_storages OR NOT TARGET checklists_model)
     return()
 endif()

@@ -6,7 +6,7 @@
 
 #include "db/DatabaseHandler.h"
 #include "sync/core/SyncAccountInfo.h"
-#include "sync/core/SyncSettingsTable.h"
+#include "sync/network/SyncSettingsTable.h"
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
-#include "sync/core/SyncHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncTreeLock.h"
 

@@ -6,7 +6,7 @@
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "platform/widgets/RibbonItem.h"
-#include "sync/core/SyncHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncLanguage.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonBackstage.h"
-#include "sync/core/SyncHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncLocalAddresses.h"
 

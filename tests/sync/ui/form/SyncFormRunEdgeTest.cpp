@@ -11,9 +11,9 @@
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AsyncTask.h"
-#include "sync/core/SyncSettingsTable.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/network/SyncSettingsTable.h"
 #include "sync/storages/SyncDataContextPX.h"
 #include "sync/ui/SyncTreeLock.h"
 

@@ -7,7 +7,7 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/core/AppContext.h"
-#include "sync/core/SyncHandler.h"
+#include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncLanguage.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
-#include "sync/core/SyncLanIOHandler.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/network/SyncLanIOHandler.h"
 #include "sync/storages/SyncSQLiteStoragePX.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/DebugForm.h"

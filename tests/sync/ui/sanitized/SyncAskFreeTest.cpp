@@ -1,8 +1,8 @@
 #include "SocketLinkSupport.h"
 
-#include "sync/core/SyncConnection.h"
-#include "sync/core/SyncHandler.h"
-#include "sync/core/SyncQuestionService.h"
+#include "sync/network/SyncConnection.h"
+#include "sync/network/SyncHandler.h"
+#include "sync/network/SyncQuestionService.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
