@@ -69,15 +69,6 @@ void updateRow(
         throw ESyncException(QStringLiteral("Die Zeile %1 konnte nicht geändert werden.").arg(ID));
 }
 
-// A registered name without the brackets that quote it in statements ("[Checklists]"); a
-// name with only one of them stays as it is.
-QString plainName(const QString &Name)
-{
-    if (Name.size() >= 2 && Name.startsWith(QLatin1Char('[')) && Name.endsWith(QLatin1Char(']')))
-        return Name.mid(1, Name.size() - 2);
-    return Name;
-}
-
 } // namespace
 
 QString NewGuIDLike(const QString &Sample)
@@ -99,15 +90,15 @@ QString NewGuIDLike(const QString &Sample)
 bool FindTableDataInfo(const QString &Table, bool AppTable, QString &GuIDColumn)
 {
     const QLocale locale;
-    const QString wanted = locale.toLower(plainName(Table));
+    const QString wanted = locale.toLower(TDatabaseInfo::PlainName(Table));
     for (TDataInfo *info : TDataInfo::GetTypeInfo()) {
         if (!info || info->IsDummy())
             continue;
         TDatabaseInfo *database = AppTable ? info->OtherDatabase() : info->LocalDatabase();
         if (!database || database->TableName().isEmpty())
             continue;
-        if (locale.toLower(plainName(database->TableName())) == wanted) {
-            GuIDColumn = plainName(database->GuIDFieldName());
+        if (locale.toLower(TDatabaseInfo::PlainName(database->TableName())) == wanted) {
+            GuIDColumn = TDatabaseInfo::PlainName(database->GuIDFieldName());
             return true;
         }
     }

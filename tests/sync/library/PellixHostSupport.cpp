@@ -163,6 +163,12 @@ bool pressCommand(checklists::TMainForm *Form)
 void RunGranted(const GrantedShow &Show)
 {
     const Installation installation;
+    RunGranted(Show, installation);
+}
+
+void RunGranted(const GrantedShow &Show, const Installation &At)
+{
+    const Installation &installation = At;
     ASSERT_TRUE(installation.Ready());
     auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
     platform::dialogs::SetDialogService(dialogs);

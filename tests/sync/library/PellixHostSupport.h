@@ -85,6 +85,8 @@ struct GrantedShow
 // the window with its close button and the program afterwards. Failures are reported through
 // the test's assertions.
 void RunGranted(const GrantedShow &Show);
+// The same in the given installation, which the test reads afterwards.
+void RunGranted(const GrantedShow &Show, const Installation &At);
 
 // Shows the window once more from the program's command and runs Body inside the show, then
 // closes it with its close button.
