@@ -755,10 +755,9 @@ void TSyncForm::OnHandlerInitialised()
 
 void TSyncForm::UpdateDocumentName()
 {
-    // The product's name with the handler's year once the handler knows it.
     const TSyncHandler *handler = SyncHandler();
     QString name = SyncText(sProductName);
-    if (handler && handler->YearVersion() != 0)
+    if (handler)
         name += QLatin1Char(' ') + QString::number(handler->YearVersion());
     if (TAppContext::IsClientServer)
         name += QStringLiteral(" CS");

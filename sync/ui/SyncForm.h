@@ -98,7 +98,8 @@ public:
     void AlignMsg();
     // The handler was initialised or the host's user changed.
     void OnHandlerInitialised();
-    // The ribbon's document name: the product, its year and " CS" on a database server.
+    // The ribbon's document name: the product, the handler's year and " CS" on a database
+    // server.
     void UpdateDocumentName();
     void OnHandlerStateChanged(int Which, bool Value);
 

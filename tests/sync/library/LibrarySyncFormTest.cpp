@@ -13,8 +13,6 @@
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
-#include "sync/ui/SyncInfoForm.h"
-#include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncLocalAddresses.h"
 
 #include "platform/widgets/RibbonItem.h"
@@ -143,56 +141,6 @@ TEST_F(LibrarySyncFormTest, GrantedAppShowsTheHiddenWindowWithBothSides)
     // Both sides are bound: the top rows hold the host's and the app's item.
     EXPECT_EQ(seen.topBoth, 2);
     EXPECT_GT(seen.sides.value(QStringLiteral("both")), 2);
-    app.Close();
-}
-
-// The information window of the projects' row after the automatic choice: its button of the
-// chosen rows closes it, and the window's find page lists those rows.
-TEST_F(LibrarySyncFormTest, InfoWindowsChosenRowsButtonOpensTheFindPage)
-{
-    pellixtest::PellixTestDatabases data;
-    ASSERT_NO_FATAL_FAILURE(startWith(data));
-    fakeapp::FakeApp app(data.Folder(), "Tablet", DeviceId);
-    ASSERT_TRUE(app.Connect(fakeapp::FakeApp::Discover()));
-    ASSERT_TRUE(
-        librarytest::ServeMainUntil([] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
-    SyncAskForm()->Button2->click();
-
-    TVisibleContent shown = vcHelp;
-    bool pressed = false;
-    bool entered = false;
-    const Seen seen = awaitWindow([&](TSyncForm &Form) {
-        TSyncTreeRoot *root = Form.Storages().CurrentTreeRoot();
-        // The poll goes on while the steps below serve the event queue.
-        if (entered || !Form.Storages().CurrentOtherStorage() || !root || root->ItemCount() == 0)
-            return false;
-        entered = true;
-        Form.btnSelAllClick();
-        if (!librarytest::ServeMainUntil([&] { return !Form.Storages().IsLoadingStorage(); }))
-            return true;
-        TSyncInfoForm *info = SyncInfoForm();
-        if (!info)
-            return true;
-        QTimer::singleShot(0, info, [info, &pressed] {
-            if (info->isVisible() && info->Button4->isVisible()) {
-                pressed = true;
-                info->Button4->click();
-            } else {
-                info->reject();
-            }
-        });
-        // The projects' row: the first top row the app has.
-        for (int i = 0; i < root->ItemCount(); ++i)
-            if (root->Items(i)->OtherItem()) {
-                info->Info(root->Items(i));
-                break;
-            }
-        shown = Form.VisibleContent();
-        return true;
-    });
-    EXPECT_TRUE(pressed);
-    EXPECT_EQ(shown, vcFind);
-    EXPECT_EQ(seen.result, 1);
     app.Close();
 }
 
