@@ -144,6 +144,13 @@ TDatabaseInfo::TDatabaseInfo(QString TableName, bool InSeparate)
 {
 }
 
+QString TDatabaseInfo::PlainName(const QString &Name)
+{
+    if (Name.size() >= 2 && Name.startsWith(QLatin1Char('[')) && Name.endsWith(QLatin1Char(']')))
+        return Name.mid(1, Name.size() - 2);
+    return Name;
+}
+
 TDataInfoValues TDataInfoValues::Create(
     std::int32_t TypeID, std::int32_t HashAt, std::int32_t GroupID)
 {

@@ -88,6 +88,9 @@ public:
     QString SortFieldName() const { return FSortFieldName.ToString(); }
     bool CheckLowerCaseGuID() const { return FCheckLowerCaseGuID; }
     bool InSeparate() const { return FInSeparate; }
+    // A name without the brackets that quote it in statements ("[Checklists]" gives
+    // "Checklists"); a name with only one of them stays as it is.
+    static QString PlainName(const QString &Name);
 
     QString FTableName;
     TVersionDependentString FParentIDFieldName;

@@ -11,6 +11,7 @@
 #include "sync/register/ProjectRegister.h"
 #include "sync/storages/SynContextPX.h"
 #include "sync/storages/SyncDataContextPX.h"
+#include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncDatabase.h"
@@ -104,6 +105,8 @@ bool InitialiseLibrary(void *AppHandle, std::int32_t Year, std::int32_t UserID,
     (void)AppHandle;
     TLibraryState &library = Library();
     try {
+        // The first table already names the host's product.
+        TSyncAppData::SetDataType(library.DataType);
         SetLanguage(SyncLanguageGerman);
         registerProducts();
         TAppContext::Initiate(library.DataType, IsClientServer, NotifyStateChange, Year, UserID,

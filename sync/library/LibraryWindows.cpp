@@ -4,6 +4,7 @@
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
+#include "sync/ui/SyncInfoForm.h"
 #include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
 #include "sync/utils/ProgramLog.h"
@@ -65,9 +66,15 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         InstallSyncAskService(form);
         form->installEventFilter(new InlineHelpOnFirstShow(form));
         CreateSyncInfoForm(form);
+        QPointer<TSyncForm> owner(form);
+        // The window's "show" buttons open the main window's find page with those rows.
+        if (TSyncInfoForm *info = SyncInfoForm())
+            info->SetOnShowFindDataPanel([owner](TSyncFindType Kind, TSyncTreeData *Row) {
+                if (owner)
+                    owner->ShowFindDataPanel(Kind, Row);
+            });
         // The developer window is the network handler's log sink from its creation on.
         auto *debug = new TDebugForm(form);
-        QPointer<TSyncForm> owner(form);
         debug->SetOtherStorageSource([owner]() -> std::shared_ptr<TSyncStorage> {
             if (!owner || !owner->Storages().IsOtherStorageReady(false))
                 return nullptr;

@@ -121,14 +121,11 @@ std::int64_t TSyncDataContextPX::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     const TDatabaseInfo *info = DataInfos->LocalDatabase();
     if (info->TableName().isEmpty() || info->GuIDFieldName().isEmpty())
         return 0;
-    auto unbracket = [](QString name) {
-        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-            name = name.mid(1, name.size() - 2);
-        return name;
-    };
     const QString sql = QStringLiteral("SELECT [ID] FROM ")
-        + FMain->QuoteIdentifier(unbracket(info->TableName())) + QStringLiteral(" WHERE ")
-        + FMain->QuoteIdentifier(unbracket(info->GuIDFieldName())) + QStringLiteral(" = :pGuID");
+        + FMain->QuoteIdentifier(TDatabaseInfo::PlainName(info->TableName()))
+        + QStringLiteral(" WHERE ")
+        + FMain->QuoteIdentifier(TDatabaseInfo::PlainName(info->GuIDFieldName()))
+        + QStringLiteral(" = :pGuID");
     return FMain->CalcSQL(QVariant(qint64(0)), sql, { GuIDToText(GuID) }).toLongLong();
 }
 

@@ -620,6 +620,9 @@ enum TSyncTextKey : quint16 {
     sDebugTime,
     sDebugNoServerQueries,
 
+    // The data page's note below the tree
+    sDeleteKeepsDesktopData,
+
     SyncTextCount
 };
 

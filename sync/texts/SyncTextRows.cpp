@@ -607,6 +607,7 @@ const TSyncTextPair SyncTextPairs[] = {
     {sDebugStructureCaption, u"Datenbanken / Tabellen", u"Databases / tables"},
     {sDebugTime, u"Zeit", u"Time"},
     {sDebugNoServerQueries, u"Auf der Datenbank eines Datenbankservers werden hier keine Abfragen ausgeführt.", u"Queries are not run here on the database of a database server."},
+    {sDeleteKeepsDesktopData, u"Löschen (in der App oder beim Synchronisieren) wirkt sich NICHT auf die Daten der Desktop-Anwendung aus!", u"Deleting (in the app or while synchronizing) does NOT affect the data of the desktop application!"},
 };
 // clang-format on
 

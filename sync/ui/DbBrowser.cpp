@@ -140,6 +140,8 @@ TDbBrowser::TDbBrowser(QWidget *parent)
     DB_Structure->setHeaderHidden(true);
     DB_Structure->setColumnHidden(ColDBType, true);
     DB_Structure->setColumnHidden(ColDBName, true);
+    // The branches and the expand buttons go with the one column that shows.
+    DB_Structure->setTreePosition(ColDBTable);
     DB_Structure->setSortingEnabled(false);
     DB_Structure->setExpandsOnDoubleClick(false);
     DB_Structure->setEditTriggers(QAbstractItemView::NoEditTriggers);

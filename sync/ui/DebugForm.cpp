@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,6 +35,34 @@ using namespace platform::widgets;
 namespace {
 
 QPointer<TDebugForm> TheForm;
+
+// Rows of automatic height: a text cell is as high as its lines, wrapped in the width its
+// column has now.
+class TLogRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TLogRowDelegate(QTreeView *View)
+        : QStyledItemDelegate(View)
+        , FView(View)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const int width = FView->header()->sectionSize(Index.column());
+        if (width <= 0)
+            return QStyledItemDelegate::sizeHint(Option, Index);
+        QStyleOptionViewItem option = Option;
+        initStyleOption(&option, Index);
+        option.features |= QStyleOptionViewItem::WrapText;
+        option.rect = QRect(0, 0, width, 1);
+        const QStyle *style = FView->style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), FView);
+    }
+
+private:
+    QTreeView *FView;
+};
 
 enum Tag {
     tagFetchDeviceLog = 1,
@@ -106,6 +135,10 @@ TDebugForm::TDebugForm(QWidget *parent)
     DebugLog->header()->setStretchLastSection(true);
     DebugLog->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     DebugLog->setColumnWidth(0, 180);
+    DebugLog->setItemDelegate(new TLogRowDelegate(DebugLog));
+    // A new width of the text column wraps the rows anew.
+    connect(DebugLog->header(), &QHeaderView::sectionResized, DebugLog,
+        [this] { DebugLog->doItemsLayout(); });
     DebugLog->installEventFilter(this);
     // Rows the view never showed go with the model's rows.
     connect(FLogModel, &QAbstractItemModel::modelAboutToBeReset, this,

@@ -1,5 +1,6 @@
 #include "sync/ui/DebugLogExport.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "sync/ui/DebugLogModel.h"
 
@@ -31,7 +32,8 @@ class LineWriter
 {
 public:
     void line(const QString &Text) { FText += Text + QStringLiteral("\r\n"); }
-    QByteArray bytes() const { return FText.toUtf8(); }
+    // In the system's code page, as the program log is written.
+    QByteArray bytes() const { return platform::rtl::StringToCp1252(FText); }
 
 private:
     QString FText;

@@ -90,15 +90,15 @@ QString NewGuIDLike(const QString &Sample)
 bool FindTableDataInfo(const QString &Table, bool AppTable, QString &GuIDColumn)
 {
     const QLocale locale;
-    const QString wanted = locale.toLower(Table);
+    const QString wanted = locale.toLower(TDatabaseInfo::PlainName(Table));
     for (TDataInfo *info : TDataInfo::GetTypeInfo()) {
         if (!info || info->IsDummy())
             continue;
         TDatabaseInfo *database = AppTable ? info->OtherDatabase() : info->LocalDatabase();
         if (!database || database->TableName().isEmpty())
             continue;
-        if (locale.toLower(database->TableName()) == wanted) {
-            GuIDColumn = database->GuIDFieldName();
+        if (locale.toLower(TDatabaseInfo::PlainName(database->TableName())) == wanted) {
+            GuIDColumn = TDatabaseInfo::PlainName(database->GuIDFieldName());
             return true;
         }
     }

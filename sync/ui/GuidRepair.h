@@ -17,7 +17,8 @@ class TDatabaseHandler;
 namespace synchronisation {
 
 // The GUID column of the first registered data type (dummies left out) whose host table, or
-// app table when AppTable, is Table; names compare without case. False when there is none.
+// app table when AppTable, is Table; names compare without case and without the brackets that
+// quote them, and the column comes without them. False when there is none.
 bool FindTableDataInfo(const QString &Table, bool AppTable, QString &GuIDColumn);
 
 // Gives the newest row of one duplicate group a new GUID per pass until no group is left;

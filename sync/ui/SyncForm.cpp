@@ -352,14 +352,20 @@ void TSyncForm::FormDestroy()
 // ---------------------------------------------------------------------------------------
 // Keys, wheel, resize
 
-void TSyncForm::keyPressEvent(QKeyEvent *event)
+namespace {
+
+// The keys the window takes before the control with the focus: Ctrl+A with or without Alt,
+// Ctrl+Alt+S and Ctrl+Alt+D.
+bool isWindowKey(const QKeyEvent *Key)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        guarded("FormKeyDown", [&, this] { FormKeyDown(event); });
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const Qt::KeyboardModifiers held = Key->modifiers();
+    if (!(held & Qt::ControlModifier))
+        return false;
+    return Key->key() == Qt::Key_A
+        || ((held & Qt::AltModifier) && (Key->key() == Qt::Key_S || Key->key() == Qt::Key_D));
 }
+
+} // namespace
 
 void TSyncForm::FormKeyDown(QKeyEvent *Key)
 {
@@ -393,6 +399,19 @@ void TSyncForm::OpenDebugForm(bool Databases)
 
 bool TSyncForm::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this
+        && isWindowKey(static_cast<QKeyEvent *>(event))) {
+        // Before the control with the focus (the tree would take Ctrl+A as "select all"); the
+        // override only keeps the key from becoming a shortcut.
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        guarded("FormKeyDown", [&, this] { FormKeyDown(static_cast<QKeyEvent *>(event)); });
+        return true;
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
         // The wheel goes to the control under the mouse cursor; only the window's own.
         auto *under = static_cast<QWidget *>(watched);
@@ -731,7 +750,12 @@ void TSyncForm::ClearSelectedTreeData()
 void TSyncForm::OnHandlerInitialised()
 {
     LogMessage(syncLogNotes, QString(), SyncText(sSyncInitialised));
-    TSyncHandler *handler = SyncHandler();
+    UpdateDocumentName();
+}
+
+void TSyncForm::UpdateDocumentName()
+{
+    const TSyncHandler *handler = SyncHandler();
     QString name = SyncText(sProductName);
     if (handler)
         name += QLatin1Char(' ') + QString::number(handler->YearVersion());

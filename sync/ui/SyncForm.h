@@ -98,6 +98,9 @@ public:
     void AlignMsg();
     // The handler was initialised or the host's user changed.
     void OnHandlerInitialised();
+    // The ribbon's document name: the product, the handler's year and " CS" on a database
+    // server.
+    void UpdateDocumentName();
     void OnHandlerStateChanged(int Which, bool Value);
 
     TSyncStorageLists &Storages() { return *FStorages; }
@@ -250,7 +253,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

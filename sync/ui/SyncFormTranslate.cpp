@@ -28,6 +28,7 @@ struct TextRow
 
 // Controls and their rows, in the order they are set.
 const TextRow ControlTexts[] = {
+    { "cxLabel11", sDeleteKeepsDesktopData },
     { "cxLabel19", sHelpWhere },
     { "cxLabel13", sHelpPath },
     { "Label10", sStep1 },
@@ -171,6 +172,7 @@ void TSyncForm::TranslateElements()
         setWindowTitle(SyncText(sSynchronisation) + QStringLiteral(" (")
             + QStringLiteral("  1.102").trimmed() + QLatin1Char(')'));
         SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
+        UpdateDocumentName();
         const bool lists = TAppContext::AppDataType == syncPellixData;
         setText(named("OptionsViewHint"),
             SyncText(lists ? sOptEasyViewHintLists : sOptEasyViewHintBooks));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,5 +46,50 @@ bool ServeUntil(const std::function<bool()> &Condition);
 // "|" and indented by two blanks a level.
 void RowsOf(
     const QAbstractItemModel &Model, const QModelIndex &Parent, QStringList &Out, int Level = 0);
+
+} // namespace pellixhost
+
+class QTreeView;
+
+namespace checklists {
+class TMainForm;
+}
+
+namespace pellixhost {
+
+// Sends a ribbon item's click: the items belong to the library's own widget classes, so the
+// signal is reached by name. False when the object has no such signal.
+bool ClickRibbonItem(QObject *Item);
+
+// What a test does at each stage of the synchronisation command in the checklist program with
+// the shipped library. Each step runs inside the window's modal show; a step that fails ends
+// the show, so the test reports instead of waiting in the window for good.
+struct GrantedShow
+{
+    // The program's form language before the command.
+    int FormLanguage = 1031;
+    // Files the app's folder holds besides its database (relative path, bytes).
+    QList<QPair<QString, QByteArray>> AppFiles;
+    // The window shows; no app is connected yet.
+    std::function<void(QWidget *Window)> Shown;
+    // The question for the app shows, before the user answers "Ja".
+    std::function<void(QWidget *Ask)> Asked;
+    // The window holds the rows of both sides.
+    std::function<void(QWidget *Window, QTreeView *Tree)> Granted;
+    // The show has ended with the window's close button; the program still runs.
+    std::function<void(checklists::TMainForm *Form)> Ended;
+};
+
+// Runs the checklist program in a new installation, presses its synchronisation command,
+// connects an app (a project and the sample lists) that the user grants with "Ja", closes
+// the window with its close button and the program afterwards. Failures are reported through
+// the test's assertions.
+void RunGranted(const GrantedShow &Show);
+// The same in the given installation, which the test reads afterwards.
+void RunGranted(const GrantedShow &Show, const Installation &At);
+
+// Shows the window once more from the program's command and runs Body inside the show, then
+// closes it with its close button.
+void ShowAgain(checklists::TMainForm *Form, const std::function<void(QWidget *Window)> &Body);
 
 } // namespace pellixhost

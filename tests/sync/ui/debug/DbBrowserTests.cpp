@@ -384,6 +384,32 @@ TEST_F(DbBrowserTest, DuplicateSwitchReachesTheMetaTrees)
     form->dxBarButton1->Press();
 }
 
+// At the window's own size in both languages: the tables sit indented below their database
+// with the tree's expand buttons beside the databases, and the caption above the tree shows
+// its whole text.
+TEST_F(DbBrowserTest, TreeShowsItsBranchesAndTheWholeCaption)
+{
+    open(true);
+    QTreeWidget &tree = *browser->DB_Structure;
+    QLabel &caption = *browser->DB_Structure_Caption;
+    for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
+        SetLanguage(language);
+        QCoreApplication::processEvents();
+        QTreeWidgetItem *database = tree.topLevelItem(0);
+        ASSERT_TRUE(database && database->childCount() > 0);
+        const QRect databaseRect = tree.visualItemRect(database);
+        const QRect tableRect = tree.visualItemRect(database->child(0));
+        EXPECT_GE(databaseRect.left(), tree.indentation()) << "no room for the expand button";
+        EXPECT_GE(tableRect.left(), databaseRect.left() + tree.indentation());
+        const QRect room = caption.contentsRect();
+        const QRect needed = caption.fontMetrics().boundingRect(
+            room, int(caption.alignment()) | Qt::TextWordWrap, caption.text());
+        EXPECT_LE(needed.width(), room.width()) << caption.text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << caption.text().toStdString();
+    }
+    SetLanguage(SyncLanguageGerman);
+}
+
 TEST_F(DbBrowserTest, ScreenshotsOfBothTabsInBothLanguages)
 {
     form->LogNote(QStringLiteral("Verbindung"), QStringLiteral("Gerät 'iPad' verbunden"));

@@ -1,5 +1,6 @@
 #include "DebugFormSupport.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exception.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QScrollBar>
 #include <QTreeView>
@@ -124,6 +126,63 @@ TEST_F(DebugFormTest, EntriesLoggedWhileHiddenShowTheirLastRowOnShow)
     ASSERT_TRUE(form->DebugLog->isVisible());
     EXPECT_EQ(model.TopRow(0)->Text, QStringLiteral("Speichern"));
     expectInView(*form->DebugLog, lastRowMade(model), "on the log tab");
+}
+
+// Every shown row at or below Parent, in the view's order.
+void shownRows(const QTreeView &View, const QModelIndex &Parent, QList<QModelIndex> &Out)
+{
+    const QAbstractItemModel &model = *View.model();
+    for (int row = 0; row < model.rowCount(Parent); ++row) {
+        const QModelIndex index = model.index(row, 1, Parent);
+        Out << index;
+        if (View.isExpanded(index.siblingAtColumn(0)))
+            shownRows(View, index.siblingAtColumn(0), Out);
+    }
+}
+
+// Each row is as high as its text's lines in the text column's width, and no row reaches
+// into the next one.
+void expectRowsHoldTheirLines(const QTreeView &View, const char *When)
+{
+    QList<QModelIndex> rows;
+    shownRows(View, {}, rows);
+    ASSERT_GE(rows.size(), 4) << When;
+    const int lineHeight = View.fontMetrics().lineSpacing();
+    const int width = View.header()->sectionSize(1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString text = rows[i].data().toString();
+        const QRect rect = View.visualRect(rows[i]);
+        const QRect needed = View.fontMetrics().boundingRect(
+            QRect(0, 0, width - 8, 100000), Qt::TextWordWrap, text);
+        EXPECT_GE(rect.height(), needed.height()) << When << ": " << text.toStdString();
+        if (text.contains(QLatin1Char('\n'))) {
+            EXPECT_GE(rect.height(), 2 * lineHeight) << When << ": " << text.toStdString();
+        }
+        if (i + 1 < rows.size()) {
+            EXPECT_LT(rect.bottom(), View.visualRect(rows[i + 1]).top())
+                << When << ": " << text.toStdString();
+        }
+    }
+}
+
+// Rows of more than one line, logged while the window was hidden: each shows all its lines at
+// the window's own size and after the window was made narrower.
+TEST_F(DebugFormTest, RowsOfSeveralLinesShowEveryLineAboveTheNextRow)
+{
+    form->Log(QString(), QStringLiteral("Zeile eins\rZeile zwei"), syncLogErrors);
+    form->LogNote(QStringLiteral("Kopf"), QStringLiteral("Text eins\r\nText zwei"));
+    form->Log(QStringLiteral("Eine lange Meldung, die in einem schmalen Fenster auf mehr als eine "
+                             "Zeile umbrechen muss, damit sie ganz zu lesen ist"),
+        QString(), syncLogWarnings);
+    form->Log(QStringLiteral("Danach"), QString(), syncLogNotes);
+    form->show();
+    QCoreApplication::processEvents();
+    expectRowsHoldTheirLines(*form->DebugLog, "at the window's own size");
+    form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+        + QStringLiteral("/DebugForm_two_line_rows.png"));
+    form->resize(420, form->height());
+    QCoreApplication::processEvents();
+    expectRowsHoldTheirLines(*form->DebugLog, "narrower");
 }
 
 // Rows cleared before the view showed them are gone for it too.
@@ -246,6 +305,27 @@ TEST_F(DebugFormTest, ExportMatchesTheKeptFile)
     QFile kept(QStringLiteral(DEBUG_FORM_FIXTURES "/DebugLogExport.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), kept.readAll());
+}
+
+// The export and the program log hold the same entry in the same code page: umlauts and the
+// euro sign as single bytes of Windows-1252.
+TEST_F(DebugFormTest, ExportAndProgramLogShareTheirCodePage)
+{
+    const QString entry = QStringLiteral("Prüfung für 12 € bestätigt");
+    form->Log(entry, QString(), syncLogWarnings);
+    const QByteArray expected = platform::rtl::StringToCp1252(entry);
+    ASSERT_EQ(expected.size(), entry.size());
+    const QString target = dir.filePath(QStringLiteral("export.txt"));
+    dialogs->AddPath(target);
+    form->btnLogSave->Press();
+    QFile exported(target);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray exportBytes = exported.readAll();
+    EXPECT_TRUE(exportBytes.contains(expected + "\r\n")) << exportBytes.toStdString();
+    EXPECT_FALSE(exportBytes.contains(entry.toUtf8()));
+    QFile log(ProgramLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(expected));
 }
 
 TEST(DebugLogFileName, CharactersAFileNameCannotHoldBecomeDashes)
