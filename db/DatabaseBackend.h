@@ -16,6 +16,8 @@
 
 namespace db {
 
+class TSqliteBackend;
+
 // The engines below the handler. A backend is one connection; the handler serialises every
 // call to it under its statement lock. Values cross this interface as plain QVariants:
 // invalid (NULL), bool, qlonglong, double, QString, QByteArray and, for servers, QDateTime.
@@ -103,6 +105,10 @@ public:
     // The row id of the last insert when the engine can tell it without a statement
     // (SQLite); otherwise -1 and the handler asks with a statement.
     virtual int64_t DirectLastInsertId() const { return -1; }
+
+    // The SQLite backend itself, for the handler's kept insert statement; else nullptr. Asked
+    // on every insert, so it is a virtual call rather than a cast through the type's tree.
+    virtual TSqliteBackend *AsSqlite() { return nullptr; }
 };
 
 // Creates the backend of an engine. Tests install their own factory (see RecordingBackend.h);

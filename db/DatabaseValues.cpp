@@ -520,7 +520,7 @@ bool TDatabaseHandler::sqliteInsert(
     // With debug logging on, the pool path writes its lines about the query it takes.
     if (FDatabaseType != deSQLite || LogEnabled(llDebug))
         return false;
-    auto *sqlite = dynamic_cast<TSqliteBackend *>(FConnection.get());
+    TSqliteBackend *sqlite = FConnection ? FConnection->AsSqlite() : nullptr;
     if (!sqlite || !sqlite->Connected())
         return false;
     // Only values the pool path hands to the engine as they are held (date-times converted

@@ -48,6 +48,7 @@ public:
     QStringList IndexNames(const QString &table) override;
     void AccessMaintenance(const QString &filePath, const QString &password, bool repair) override;
     int64_t DirectLastInsertId() const override;
+    TSqliteBackend *AsSqlite() override { return this; }
 
     sqlite3 *Handle() const { return FDb; }
 

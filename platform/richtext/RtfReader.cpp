@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfReader.h"
 
+#include "platform/pictures/Metafiles.h"
 #include "platform/richtext/RtfParser.h"
 #include "platform/richtext/TextWalk.h"
 #include "platform/rtl/Cp1252.h"
@@ -542,18 +543,42 @@ void Reader::finishPicture()
 {
     FInPict = false;
     GroupState &s = state();
-    if (FPict.Type != PictState::Png && FPict.Type != PictState::Jpeg)
+    // of the other kinds, Windows metafiles (\wmetafile, \emfblip) are drawn
+    const bool metafile = FPict.Type == PictState::Other
+        && platform::pictures::MetafileKind(FPict.Data) != platform::pictures::TMetafileKind::None;
+    if (FPict.Type != PictState::Png && FPict.Type != PictState::Jpeg && !metafile)
         return;
-    const QString name = FDocument.addImage(FPict.Data);
-    if (name.isEmpty())
-        return;
-    const QImage image = FDocument.image(name);
-    auto shown = [](int goal, int pixels, int scale) {
-        const qint64 base = goal > 0 ? goal : qint64(pixels) * 15;
+    // the shown size in twips: the goal, else the picture's own size (twips)
+    auto shown = [](int goal, qint64 natural, int scale) {
+        const qint64 base = goal > 0 ? goal : natural;
         return int(qBound(qint64(1), base * qBound(1, scale, 10000) / 100, qint64(10000000)));
     };
-    const int w = shown(FPict.GoalW, FPict.PicW > 0 ? FPict.PicW : image.width(), FPict.ScaleX);
-    const int h = shown(FPict.GoalH, FPict.PicH > 0 ? FPict.PicH : image.height(), FPict.ScaleY);
+    QString name;
+    int w = 0, h = 0;
+    if (metafile) {
+        // a metafile's own size is in hundredths of a millimetre; it is drawn at twice the
+        // screen's resolution for its shown size, its longer side at most MaxMetafileSide
+        if ((FPict.GoalW <= 0 && FPict.PicW <= 0) || (FPict.GoalH <= 0 && FPict.PicH <= 0))
+            return;
+        w = shown(FPict.GoalW, qint64(qMax(FPict.PicW, 0)) * 1440 / 2540, FPict.ScaleX);
+        h = shown(FPict.GoalH, qint64(qMax(FPict.PicH, 0)) * 1440 / 2540, FPict.ScaleY);
+        constexpr qint64 MaxMetafileSide = 4096;
+        const qint64 longer = qMax(w, h) * 2 / 15;
+        const double reduce = longer > MaxMetafileSide ? double(MaxMetafileSide) / longer : 1.0;
+        const QSize pixels(qMax(1, int(w * 2 / 15 * reduce)), qMax(1, int(h * 2 / 15 * reduce)));
+        name = FDocument.addImage(platform::pictures::RenderMetafile(FPict.Data, pixels));
+        if (name.isEmpty())
+            return;
+    } else {
+        name = FDocument.addImage(FPict.Data);
+        if (name.isEmpty())
+            return;
+        const QImage image = FDocument.image(name);
+        w = shown(
+            FPict.GoalW, qint64(FPict.PicW > 0 ? FPict.PicW : image.width()) * 15, FPict.ScaleX);
+        h = shown(
+            FPict.GoalH, qint64(FPict.PicH > 0 ? FPict.PicH : image.height()) * 15, FPict.ScaleY);
+    }
     if (s.CellPicture) {
         QTextTableCellFormat &cell = cellDef().Format;
         cell.setProperty(Prop::CellBackgroundImage, name);

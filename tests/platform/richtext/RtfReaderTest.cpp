@@ -1,5 +1,6 @@
 #include "ReferenceDocument.h"
 #include "SampleDocument.h"
+#include "tests/platform/pictures/MetafileSamples.h"
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfToText.h"
@@ -453,6 +454,53 @@ TEST(RtfReader, PicturesPngJpegAndOthers)
     EXPECT_EQ(doc.imageData(second.name()), jpeg);
     EXPECT_EQ(pxToTwips(second.width()), 8 * 15)
         << "without a goal size the picture's pixels count";
+}
+
+TEST(RtfReader, MetafilesAreDrawnAtTheirShownSize)
+{
+    const QByteArray emf = metafilesamples::redRectangleEmf();
+    const QByteArray wmf = metafilesamples::redRectangleWmf(false);
+    const QByteArray rtf
+        = "{\\rtf1 a{\\pict\\emfblip\\picw5292\\pich2646\\picwgoal1440\\pichgoal720 " + emf.toHex()
+        + "}b{\\pict\\wmetafile8\\picw5292\\pich2646 " + wmf.toHex()
+        + "}c{\\pict\\emfblip\\picwgoal1440\\pichgoal720 " + emf.left(emf.size() - 20).toHex()
+        + "}d{\\pict\\wmetafile8 " + wmf.toHex() + "}e}";
+    RichDocument doc;
+    read(doc, rtf);
+    EXPECT_EQ(doc.body()->toPlainText(), QStringLiteral("a\uFFFCb\uFFFCcde"))
+        << "a damaged metafile and one without a size are left out";
+    const QList<QTextFragment> runs = fragments(doc.body()->begin());
+    ASSERT_GE(runs.size(), 4);
+    const struct
+    {
+        const char *name;
+        QTextImageFormat format;
+        int width, height; // twips
+    } cases[] = {
+        { "EMF with a goal size", runs[1].charFormat().toImageFormat(), 1440, 720 },
+        { "WMF at its own size", runs[3].charFormat().toImageFormat(), 3000, 1500 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.format.isValid()) << c.name;
+        EXPECT_EQ(pxToTwips(c.format.width()), c.width) << c.name;
+        EXPECT_EQ(pxToTwips(c.format.height()), c.height) << c.name;
+        const QImage image = doc.image(c.format.name());
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), QSize(c.width * 2 / 15, c.height * 2 / 15)) << c.name;
+        const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+        EXPECT_EQ(qRed(middle), 255) << c.name;
+        EXPECT_EQ(qGreen(middle) + qBlue(middle), 0) << c.name;
+        EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << c.name;
+    }
+
+    // written back as pictures: read again, both keep their size
+    RichDocument copy;
+    read(copy, RtfWriter::write(doc));
+    EXPECT_EQ(copy.body()->toPlainText(), doc.body()->toPlainText());
+    const QList<QTextFragment> again = fragments(copy.body()->begin());
+    ASSERT_GE(again.size(), 4);
+    EXPECT_EQ(pxToTwips(again[3].charFormat().toImageFormat().width()), 3000);
+    EXPECT_EQ(copy.image(again[1].charFormat().toImageFormat().name()).size(), QSize(192, 96));
 }
 
 TEST(RtfReader, PageBreaks)
