@@ -20,6 +20,9 @@
 #include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -418,4 +421,32 @@ TEST_F(GroupsPX, GroupRowsPairByTheirFixedGuID)
     };
     walk(comparison.Root());
     EXPECT_GT(layouts, 0);
+}
+
+// The program replaces a picture's file with its file stamp alone: a change of its own that
+// the next run carries to the app.
+TEST_F(ExchangePX, APictureReplacedOnTheHostIsCopiedToTheApp)
+{
+    const QString picture = data.AddHostPicture(data.HostID(QStringLiteral("Checklists"), rows[2]),
+        PellixTestDatabases::Jpeg(32, 16, 0), QStringLiteral("foto.jpg"));
+    ASSERT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    const QByteArray replaced = PellixTestDatabases::Jpeg(60, 20, 0);
+    data.Host().ExecSQL(QStringLiteral("UPDATE [Images] SET [File] = ?1, [ChangedFile] = ?2 WHERE "
+                                       "[UniqueID] = ?3"),
+        { replaced, hostStamp(9, 0), picture });
+
+    comparison.Load();
+    TSyncTreeData *r = comparison.Row(pxListImageProject, picture);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ItmStatus(), syncItmStat_ChangedLocal);
+    comparison.Free();
+    ASSERT_EQ(runOnce(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    openApp();
+    const QString name = data.AppRows(QStringLiteral("SELECT [DeviceFileName] FROM [Images] WHERE "
+                                                     "[UniqueID] = ?1"),
+                                 { picture })
+                             .value(0);
+    QFile file(QDir(data.ImagesPath()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_TRUE(file.readAll() == replaced);
 }
