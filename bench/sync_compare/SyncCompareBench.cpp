@@ -8,11 +8,17 @@
 #include "sync/texts/SyncLanguage.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace synchronisation;
 using namespace synctest;
@@ -169,11 +175,43 @@ BENCHMARK(BM_CompareTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LoadMetaTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+namespace {
+
+// The console report, keeping each benchmark's time per iteration for the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &Runs) override
+    {
+        for (const Run &run : Runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    std::map<std::string, double> Times;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto timeOf = [&reporter](const std::string &Name) {
+        for (const auto &[name, time] : reporter.Times)
+            if (name.rfind(Name, 0) == 0)
+                return time;
+        return 0.0;
+    };
+    const double tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
+    if (tree > 0 && raw > 0) {
+        QFile load(QStringLiteral("/proc/loadavg"));
+        const QByteArray loadText
+            = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+        std::printf("comparison / raw scan: %.2fx (load %s)\n", tree / raw, loadText.constData());
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -186,6 +186,12 @@ TSyncSide TSyncMetaItem::GetMovePriority(TSyncMetaItem *, TSyncMetaItem *)
     return syncSideLocal;
 }
 
+int TSyncMetaItem::EditAspects(TSyncEditAspect *Out) const
+{
+    Out[0] = { FMyEdit, FPcEdit };
+    return 1;
+}
+
 void TSyncMetaItem::Rename(const QStringList &NewNames)
 {
     if (!NewNames.isEmpty())

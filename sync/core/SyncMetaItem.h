@@ -31,9 +31,19 @@ public:
     virtual bool IsLocked() const = 0;
 };
 
+// The stamps of one aspect of a record (its content, its position, its file): when this side
+// last changed it, and the stamp this side holds of the last exchange of it.
+struct TSyncEditAspect
+{
+    platform::rtl::TDateTime My = 0;
+    platform::rtl::TDateTime Pc = 0;
+};
+
 class TSyncMetaItem : public TDataClassNode<TSyncMetaItem>
 {
 public:
+    static constexpr int MaxEditAspects = 4;
+
     TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
         platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
         const QString &DisplayText, std::int64_t ID, bool DelayedLoading);
@@ -62,6 +72,9 @@ public:
     virtual TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent);
     // Which side's parent wins when the record sits under different parents.
     virtual TSyncSide GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other);
+    // Fills Out (room for MaxEditAspects) with the stamps of the record's aspects and answers
+    // their count; the base has one aspect, the item's own two stamps.
+    virtual int EditAspects(TSyncEditAspect *Out) const;
     virtual void Rename(const QStringList &NewNames);
     virtual QString GetText(bool BlankName) const;
 

@@ -197,6 +197,21 @@ void TSyncTreeData::freeLoadingNode()
     FLoadingNode = nullptr;
 }
 
+TSyncTreeData *TSyncTreeData::dummyPartner(const TSyncMetaItem *Item, TSyncSide Side)
+{
+    // Group items that are not indexed carry their type's fixed GUID: both sides make them
+    // under the same parent, so they pair among the row's own children.
+    const TDataInfo *info = Item->DataInfo();
+    if (!info->HasOverrideGuID() || info->HashAtTypeID() != 0)
+        return nullptr;
+    for (TDataClassNodeBase *node : ItemNodes()) {
+        auto *child = static_cast<TSyncTreeData *>(node);
+        if (child->DataInfo() == info && !child->itemOf(Side))
+            return child;
+    }
+    return nullptr;
+}
+
 void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree)
 {
     if (!Item) {
@@ -234,6 +249,8 @@ void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTr
             // An empty row left behind by an unbinding: it follows the item it gets now.
             row->moveUnder(this);
         }
+    } else if (TSyncTreeData *dummy = dummyPartner(Item, Side)) {
+        row = dummy;
     } else {
         row = Item->CreateTreeData(this);
         if (!row)

@@ -212,7 +212,9 @@ protected:
     void childStatus(bool &ExpandNode);
     void fileAndNewCheck();
     void countUpwards();
-    bool conflictRule() const;
+    void exchangeStatus();
+    // The row of an unindexed group item of the other side that Item pairs with, or none.
+    TSyncTreeData *dummyPartner(const TSyncMetaItem *Item, TSyncSide Side);
     void compareEdits();
     QString otherOnlyText() const;
     QString hintStatusLine() const;

@@ -278,11 +278,13 @@ void TSyncTreeData::AutoSelect(TSyncSelectInfo &Info)
 
 void TSyncTreeData::chooseRow(TSyncSelectInfo &Info, bool IsRoot)
 {
+    // A moved record is copied from the side whose parent won (syncOnLocal: the local item is
+    // the one to move), so that the winner's position reaches the other side with it.
     TSyncItmStatus status = FItmStatus;
     if (status == syncItmStat_Identical && FItemMove == syncOnLocal)
-        status = syncItmStat_ChangedLocal;
-    else if (status == syncItmStat_Identical && FItemMove == syncOnOther)
         status = syncItmStat_ChangedOther;
+    else if (status == syncItmStat_Identical && FItemMove == syncOnOther)
+        status = syncItmStat_ChangedLocal;
     if (!CanAutoSelect(Info, false))
         return;
 

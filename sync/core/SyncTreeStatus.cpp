@@ -298,15 +298,52 @@ void TSyncTreeData::childStatus(bool &ExpandNode)
         FCldStatus = allEmpty && emptyKind ? syncCldStat_Empty : syncCldStat_None;
 }
 
-bool TSyncTreeData::conflictRule() const
+void TSyncTreeData::exchangeStatus()
 {
-    TSyncStorage *other = OtherStorage();
-    if (!other || !other->SupportsConflicts())
-        return false;
-    const TSyncMetaItem *l = FItemLocal;
-    const TSyncMetaItem *o = FItemOther;
-    return o->PcEditTime() > 0 && l->MyEditTime() != o->MyEditTime()
-        && l->PcEditTime() > o->PcEditTime() && o->MyEditTime() > o->PcEditTime();
+    // Every exchange of a record leaves the same stamps on both sides, and the other side
+    // keeps them as its stamps of the last exchange. So each side changed an aspect when its
+    // own stamp differs from that one: both sides are judged by equality on their own clock,
+    // never by which of two clocks runs later. Only records never exchanged (no stamp of an
+    // exchange) fall back on the later stamp.
+    TSyncEditAspect local[TSyncMetaItem::MaxEditAspects];
+    TSyncEditAspect other[TSyncMetaItem::MaxEditAspects];
+    const int count = FItemLocal->EditAspects(local);
+    if (count != FItemOther->EditAspects(other)) {
+        if (FItemLocal->MyEditTime() > 0 && FItemOther->MyEditTime() > 0)
+            compareEdits();
+        return;
+    }
+    bool exchanged = false, differ = false, localChanged = false, otherChanged = false;
+    for (int i = 0; i < count; ++i) {
+        const platform::rtl::TDateTime exchange = other[i].Pc;
+        if (local[i].My != other[i].My)
+            differ = true;
+        if (exchange > 0) {
+            exchanged = true;
+            localChanged = localChanged || local[i].My != exchange;
+            otherChanged = otherChanged || other[i].My != exchange;
+        } else if (local[i].My > other[i].My) {
+            localChanged = true;
+        } else if (other[i].My > local[i].My) {
+            otherChanged = true;
+        }
+    }
+    if (!exchanged) {
+        if (FItemLocal->MyEditTime() > 0 && FItemOther->MyEditTime() > 0)
+            compareEdits();
+        return;
+    }
+    TSyncStorage *storage = OtherStorage();
+    if (!differ)
+        FItmStatus = syncItmStat_Identical;
+    else if (localChanged && otherChanged && storage && storage->SupportsConflicts())
+        FItmStatus = syncItmStat_Conflict;
+    else if (localChanged && !otherChanged)
+        FItmStatus = syncItmStat_ChangedLocal;
+    else if (otherChanged && !localChanged)
+        FItmStatus = syncItmStat_ChangedOther;
+    else
+        compareEdits();
 }
 
 void TSyncTreeData::compareEdits()
@@ -361,10 +398,8 @@ void TSyncTreeData::fileAndNewCheck()
                 FItmStatus = syncItmStat_ChangedOther;
             else if (!FSelectable && FCldStatus == syncCldStat_None)
                 FItmStatus = syncItmStat_Identical;
-        } else if (conflictRule()) {
-            FItmStatus = syncItmStat_Conflict;
-        } else if (FItemLocal->MyEditTime() > 0 && FItemOther->MyEditTime() > 0) {
-            compareEdits();
+        } else {
+            exchangeStatus();
         }
     }
     if (FDataInfo->TypeID() == MinutesTypeID

@@ -14,16 +14,27 @@ using platform::rtl::TDateTime;
 
 namespace {
 
-// For two items of class T, the side whose Stamp is later (equal stamps keep the local side);
-// for any other pair the local side, as for every other item.
+// For two items of class T, the side whose Stamp differs from the other side's stamp of the
+// last exchange (PcStamp of Other: every exchange leaves the same stamp on both sides), each
+// side's stamp compared only with what it held before, never with the other side's clock.
+// When both or neither changed, or nothing was exchanged yet, the later Stamp wins (equal
+// stamps keep the local side). For any other pair the local side, as for every other item.
 template <class T>
-TSyncSide movePriorityBy(TSyncMetaItem *Local, TSyncMetaItem *Other, TDateTime (T::*Stamp)() const)
+TSyncSide movePriorityBy(TSyncMetaItem *Local, TSyncMetaItem *Other, TDateTime (T::*Stamp)() const,
+    TDateTime (T::*PcStamp)() const)
 {
     const auto *local = dynamic_cast<const T *>(Local);
     const auto *other = dynamic_cast<const T *>(Other);
-    if (local && other && (other->*Stamp)() > (local->*Stamp)())
-        return syncSideOther;
-    return syncSideLocal;
+    if (!local || !other)
+        return syncSideLocal;
+    const TDateTime exchanged = (other->*PcStamp)();
+    if (exchanged > 0) {
+        const bool localChanged = (local->*Stamp)() != exchanged;
+        const bool otherChanged = (other->*Stamp)() != exchanged;
+        if (localChanged != otherChanged)
+            return otherChanged ? syncSideOther : syncSideLocal;
+    }
+    return (other->*Stamp)() > (local->*Stamp)() ? syncSideOther : syncSideLocal;
 }
 
 bool isLinkedRecordRow(std::int32_t TypeID, std::int32_t ItemType)
@@ -55,7 +66,15 @@ TSyncMetaTreeList::TSyncMetaTreeList(std::int32_t TypeID, bool LoadOnDemand, TSy
 
 TSyncSide TSyncMetaTreeList::GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other)
 {
-    return movePriorityBy(Local, Other, &TSyncMetaTreeList::MyEditItem);
+    return movePriorityBy(
+        Local, Other, &TSyncMetaTreeList::MyEditItem, &TSyncMetaTreeList::PcEditItem);
+}
+
+int TSyncMetaTreeList::EditAspects(TSyncEditAspect *Out) const
+{
+    Out[0] = { FMyEditItem, FPcEditItem };
+    Out[1] = { FMyEditMeta, FPcEditMeta };
+    return 2;
 }
 
 TSyncMetaItem *TSyncMetaTreeList::CreateCopy(TSyncMetaItem *Parent)
@@ -106,7 +125,16 @@ TSyncMetaListItem::TSyncMetaListItem(TSyncMetaItem *Parent, std::int32_t TypeID,
 
 TSyncSide TSyncMetaListItem::GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other)
 {
-    return movePriorityBy(Local, Other, &TSyncMetaListItem::MyEditSort);
+    return movePriorityBy(
+        Local, Other, &TSyncMetaListItem::MyEditSort, &TSyncMetaListItem::PcEditSort);
+}
+
+int TSyncMetaListItem::EditAspects(TSyncEditAspect *Out) const
+{
+    Out[0] = { FMyEditItem, FPcEditItem };
+    Out[1] = { FMyEditData, FPcEditData };
+    Out[2] = { FMyEditSort, FPcEditSort };
+    return 3;
 }
 
 TSyncMetaItem *TSyncMetaListItem::CreateCopy(TSyncMetaItem *Parent)
@@ -156,7 +184,16 @@ TSyncMetaListBild::TSyncMetaListBild(TSyncMetaItem *Parent, std::int32_t TypeID,
 
 TSyncSide TSyncMetaListBild::GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other)
 {
-    return movePriorityBy(Local, Other, &TSyncMetaListBild::MyEditSort);
+    return movePriorityBy(
+        Local, Other, &TSyncMetaListBild::MyEditSort, &TSyncMetaListBild::PcEditSort);
+}
+
+int TSyncMetaListBild::EditAspects(TSyncEditAspect *Out) const
+{
+    Out[0] = { FMyEditFile, FPcEditFile };
+    Out[1] = { FMyEditData, FPcEditData };
+    Out[2] = { FMyEditSort, FPcEditSort };
+    return 3;
 }
 
 TSyncMetaItem *TSyncMetaListBild::CreateCopy(TSyncMetaItem *Parent)

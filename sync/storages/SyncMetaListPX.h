@@ -24,8 +24,12 @@ public:
     platform::rtl::TDateTime PcEditMeta() const { return FPcEditMeta; }
     std::int64_t LoadListID() const { return FLoadListID; }
 
-    // The side whose item was changed later wins; equal stamps keep the local side.
+    // The side that changed the item since the last exchange wins; when both or neither did,
+    // the later change, and equal stamps keep the local side.
     TSyncSide GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other) override;
+    // The item and its layout data; the data stamp moves with every save of the fill's page and
+    // says nothing the rows below do not say better.
+    int EditAspects(TSyncEditAspect *Out) const override;
     TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent) override;
     // False (nothing changed) for a record of another class.
     bool Apply(TSyncFullData *FullData) override;
@@ -58,7 +62,10 @@ public:
     const QUuid &HashGuID() const { return FHashGuID; }
 
     QUuid GetHashGuID() const override { return FHashGuID; }
+    // As for the lists, by the position stamps.
     TSyncSide GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other) override;
+    // Design text, answers, position.
+    int EditAspects(TSyncEditAspect *Out) const override;
     TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent) override;
     bool Apply(TSyncFullData *FullData) override;
 
@@ -85,7 +92,10 @@ public:
     platform::rtl::TDateTime PcEditSort() const { return FPcEditSort; }
     const QString &FilePath() const { return FFilePath; }
 
+    // As for the lists, by the position stamps.
     TSyncSide GetMovePriority(TSyncMetaItem *Local, TSyncMetaItem *Other) override;
+    // Picture file, caption data, position.
+    int EditAspects(TSyncEditAspect *Out) const override;
     TSyncMetaItem *CreateCopy(TSyncMetaItem *Parent) override;
     bool Apply(TSyncFullData *FullData) override;
 

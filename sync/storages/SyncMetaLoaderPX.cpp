@@ -184,6 +184,9 @@ void TSyncMetaLoaderPX::takeParked(Parked &Items, std::int32_t Statement, std::i
                 parked.Sort = rows->readInt64(2);
                 parked.RowID = rows->readInt64(0);
             }
+            // A deleted row has no parent any more (NULL reads as 0): it is listed with the
+            // fill's top rows, so that it still pairs with the other side's live row and the
+            // delete is shown instead of the row coming back as one the host lacks.
             Items.ByParent[rows->readInt64(10)].push_back(std::move(parked));
         }
         rows->close();

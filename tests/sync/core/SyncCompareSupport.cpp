@@ -100,13 +100,25 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
         return QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
     };
+    const auto uuid = [&](int column) {
+        return QUuid::fromString(QLatin1StringView(
+            reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
+            sqlite3_column_bytes(select, column)));
+    };
+    // Rows come folder by folder: the last parent found serves the rows that follow it.
+    QUuid lastParentGuid;
+    TSyncMetaItem *lastParent = Parent;
     while (sqlite3_step(select) == SQLITE_ROW) {
-        const QUuid guid(text(0));
-        const QUuid parentGuid(text(1));
+        const QUuid guid = uuid(0);
+        const QUuid parentGuid = uuid(1);
         // Parents are folders, which the meta tree itself indexes by GUID at the root.
         TSyncMetaItem *parent = nullptr;
-        if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
+        if (!parentGuid.isNull() && parentGuid == lastParentGuid)
+            parent = lastParent;
+        else if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
             parent = Parent;
+        lastParentGuid = parentGuid;
+        lastParent = parent;
         TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
             ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
             sqlite3_column_double(select, 5), guid, text(7));

@@ -118,6 +118,16 @@ TEST_F(Compare, StatusOfOneRecordOnBothSides)
             syncItmStat_Conflict },
         { "other PcEdit 0 is never a conflict", { true, at(5), at(3), 0 }, { true, at(4), 0, 0 },
             syncItmStat_ChangedLocal },
+        // The other side's PcEdit is the stamp both sides had at the last exchange; the local
+        // side's own PcEdit plays no part, and neither does which clock runs later.
+        { "other changed on a clock behind", { true, at(10), 0, 0 }, { true, at(5), at(10), 0 },
+            syncItmStat_ChangedOther },
+        { "local changed after a copy from a clock ahead", { true, at(3), 0, 0 },
+            { true, at(5), at(5), 0 }, syncItmStat_ChangedLocal },
+        { "both changed, local PcEdit never written", { true, at(7), 0, 0 },
+            { true, at(6), at(5), 0 }, syncItmStat_Conflict },
+        { "equal stamps are identical whatever the PcEdits", { true, at(5), 0, 0 },
+            { true, at(5), at(3), 0 }, syncItmStat_Identical },
         { "no stamps", { true, 0, 0, 0 }, { true, 0, 0, 0 }, syncItmStat_Unknown },
         { "only local", { true, at(0), 0, 0 }, { false, 0, 0, 0 }, syncItmStat_OnlyLocal },
         { "only other", { false, 0, 0, 0 }, { true, at(0), 0, 0 }, syncItmStat_OnlyOther },

@@ -41,7 +41,8 @@ if(handler_run_tests AND TARGET sync_storages)
     set(storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
     set(handler_run_support ${handler_support} "${storage_tests}/PellixComparison.cpp"
         "${storage_tests}/PellixTestDatabases.cpp" "${storage_tests}/SyncRunProbes.cpp"
-        "${storage_tests}/BothWaysChanges.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/handler/NetworkSwitch.cpp")
+        "${storage_tests}/BothWaysChanges.cpp" "${storage_tests}/RandomEdits.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/handler/NetworkSwitch.cpp")
     network_test(sync_run_network_tests "" "" "" ${handler_run_tests} ${handler_run_support})
     network_test(sync_run_network_asan_tests "asan."
         "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"

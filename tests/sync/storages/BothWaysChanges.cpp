@@ -17,6 +17,23 @@ using namespace synchronisation;
 
 namespace pellixtest {
 
+QStringList DoubledGroupRows(const TSyncTreeData *Row)
+{
+    QStringList found;
+    int layouts = 0, misc = 0;
+    for (int i = 0; i < Row->ItemCount(); ++i) {
+        const TSyncTreeData *child = Row->Items(i);
+        layouts += child->DataInfo()->TypeID() == pxFolderLayouts;
+        misc += child->DataInfo()->TypeID() == pxFolderMisc;
+        found << DoubledGroupRows(child);
+    }
+    for (const auto &[type, count] :
+        { std::pair { pxFolderLayouts, layouts }, { pxFolderMisc, misc } })
+        if (count > 1)
+            found << QStringLiteral("%1 %2 %3").arg(Row->GuID().toString()).arg(type).arg(count);
+    return found;
+}
+
 void BothWaysChanges::Make(PellixTestDatabases &data)
 {
     const qint64 copyFill = data.HostID(QStringLiteral("Strukture"), CopyFillGuID);
@@ -62,10 +79,10 @@ void BothWaysChanges::hostChanges(PellixTestDatabases &data)
         { rows[4] });
     hostPicture = data.AddHostPicture(
         valueRow, PellixTestDatabases::Jpeg(64, 48, 1), QStringLiteral("host.jpg"));
-    data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1, %2 "
+    // As the program saves a note: its own change stamp only.
+    data.Host().ExecSQL(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Host', %1 "
                                        "WHERE [UniqueID] = ?1")
-                            .arg(LaterStamp(QStringLiteral("ChangedData")),
-                                LaterStamp(QStringLiteral("ChangedDataServer"))),
+                            .arg(LaterStamp(QStringLiteral("ChangedData"))),
         { rows[2] });
 }
 
@@ -164,6 +181,7 @@ void BothWaysChanges::CheckComparison(PellixComparison &comparison) const
 {
     comparison.Load();
     EXPECT_EQ(comparison.Differences(), QStringList { ConflictLine(comparison) });
+    EXPECT_EQ(DoubledGroupRows(comparison.Root()), QStringList());
     EXPECT_EQ(comparison.Row(pxListItemProject, rows[2])->ItmStatus(), syncItmStat_Conflict);
     comparison.Free();
 }

@@ -12,6 +12,10 @@
 // another heading, and one row is changed on both sides, a conflict that no run overwrites.
 namespace pellixtest {
 
+// Rows below Row that hold more than one group row of the same fixed type ("Layouts",
+// "Sonstiges"), as "<parent guid> <type> <count>".
+QStringList DoubledGroupRows(const synchronisation::TSyncTreeData *Row);
+
 inline const QString NewListGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c61");
 inline const QString NewFillGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c62");
 inline const QString NewFillRowGuID = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2c63");

@@ -3,6 +3,7 @@ if(TARGET sync_storages_tests)
     target_sources(sync_storages_tests PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/PellixComparison.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/BothWaysChanges.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/RandomEdits.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/SyncRunProbes.cpp)
 endif()
 
@@ -20,6 +21,7 @@ zok_add_test(sync_run_px_sanitized_tests
         PellixTestDatabases.cpp
         PellixComparison.cpp
         BothWaysChanges.cpp
+        RandomEdits.cpp
         SyncRunProbes.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncFullProcess.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncProcessProgress.cpp
