@@ -1,11 +1,11 @@
 #include "PellixTestDatabases.h"
 
-#include "db/DatabaseQuery.h"
-#include "db/DatabaseTypes.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/texts/Language.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "platform/pictures/PictureComponent.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
@@ -436,13 +436,15 @@ void PellixTestDatabases::CopyFrom(const PellixTestDatabases &Source)
     // between statements, so the files are complete databases.
     for (const QString &name : { QStringLiteral("Data.db3"), QStringLiteral("AppData.db3") }) {
         QFile::remove(to.filePath(name));
-        if (QFile::exists(from.filePath(name)) && !QFile::copy(from.filePath(name), to.filePath(name)))
+        if (QFile::exists(from.filePath(name))
+            && !QFile::copy(from.filePath(name), to.filePath(name)))
             throw std::runtime_error("cannot copy " + name.toStdString());
     }
     QDir(ImagesPath()).removeRecursively();
     QDir().mkpath(ImagesPath());
     for (const QString &name : QDir(Source.ImagesPath()).entryList(QDir::Files | QDir::Hidden))
-        if (!QFile::copy(QDir(Source.ImagesPath()).filePath(name), QDir(ImagesPath()).filePath(name)))
+        if (!QFile::copy(
+                QDir(Source.ImagesPath()).filePath(name), QDir(ImagesPath()).filePath(name)))
             throw std::runtime_error("cannot copy a picture file");
     HostPictures = Source.HostPictures;
     CopyValueRowID = Source.CopyValueRowID;

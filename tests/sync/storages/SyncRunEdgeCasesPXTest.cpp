@@ -6,6 +6,8 @@
 #include "PellixTestDatabases.h"
 #include "SyncRunProbes.h"
 
+#include "db/DatabaseValues.h"
+#include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
@@ -410,4 +412,96 @@ TEST(RunEdgeCasesPX, WhileARowIsSavedTheProgressShowsItAndTheRowsBefore)
         }
     }
     EXPECT_GE(rowsWithNode, 3);
+}
+
+// When the host side's finalising of a row raises, the app side still finalises it; the row
+// fails with the host's error and the run goes on to its end.
+TEST(RunEdgeCasesPX, AFailingHostFinaliseStillFinalisesTheAppSide)
+{
+    Env e;
+    e.data.CreateHost();
+    e.data.CreateApp();
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.LocalFinaliseFailsAt = ProjectGuID;
+    e.run();
+    ASSERT_NE(e.report(), nullptr);
+    EXPECT_EQ(e.report()->Text(), finishedWithErrors);
+    EXPECT_TRUE(e.probe.Get(e.probe.LocalFinalised).contains(ProjectGuID));
+    EXPECT_TRUE(e.probe.Get(e.probe.Finalised).contains(ProjectGuID))
+        << e.probe.Get(e.probe.Finalised).join(' ').toStdString();
+    const QStringList log = e.log->Entries();
+    EXPECT_EQ(log.filter(QStringLiteral("Der Host schließt die Zeile nicht ab.")).size(), 1)
+        << log.join('\n').toStdString();
+    const TSyncTreeData *project = e.comparison.Row(pxProject, ProjectGuID);
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->IsFailed());
+}
+
+// A row of a linked fill answered on both sides before they met: each side made a row of its
+// own (own GUID) for the same design row; the rows pair by their design row. The newer answer
+// goes over, and afterwards both sides' rows carry the host row's GUID.
+TEST(RunEdgeCasesPX, ALinkedRowAnsweredOnBothSidesTakesTheHostsGuID)
+{
+    const QString hostGuid = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2d01");
+    const QString appGuid = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2d02");
+    for (const bool appNewer : { true, false }) {
+        SCOPED_TRACE(appNewer ? "the app's answer is newer" : "the host's answer is newer");
+        Env e;
+        e.comparison.CreateAlike();
+        // A design row of type 3 with a linked row in the fill: both sides drop theirs and
+        // answer it anew, as the program and the app write a new row (no exchange stamps).
+        const QStringList design = e.data.HostRows(
+            QStringLiteral("SELECT d.[UniqueID], d.[Sort] FROM [Checklists] c JOIN [Checklists] d "
+                           "ON d.[ID] = c.[ItemID] JOIN [Strukture] f ON f.[ID] = c.[FillID] "
+                           "WHERE f.[UniqueID] = ?1 AND c.[Type] = 3 ORDER BY c.[ID] LIMIT 1"),
+            { LinkFillGuID });
+        ASSERT_EQ(design.size(), 1);
+        const QString designGuid = design[0].section(QLatin1Char('|'), 0, 0);
+        const qint64 sort = design[0].section(QLatin1Char('|'), 1, 1).toLongLong();
+        const QString drop = QStringLiteral(
+            "DELETE FROM [Checklists] WHERE [FillID] = (SELECT [ID] FROM [Strukture] WHERE "
+            "[UniqueID] = ?1) AND [ItemID] = (SELECT [ID] FROM [Checklists] WHERE [UniqueID] = "
+            "?2)");
+        const QString dropValues = QStringLiteral(
+            "DELETE FROM [Values] WHERE [ItemID] IN (SELECT c.[ID] FROM [Checklists] c JOIN "
+            "[Strukture] f ON f.[ID] = c.[FillID] JOIN [Checklists] d ON d.[ID] = c.[ItemID] "
+            "WHERE f.[UniqueID] = ?1 AND d.[UniqueID] = ?2)");
+        const QString answer = QStringLiteral(
+            "INSERT INTO [Checklists] ([UniqueID], [ParentID], [ItemID], [ListID], [FillID], "
+            "[CopyState], [Created], [ChangedItem], [ChangedData], [ChangedSort], [Type], [Sort], "
+            "[Note]) SELECT ?1, 0, d.[ID], f.[ListID], f.[ID], 1, ?2, ?2, ?2, ?2, 3, ?3, ?4 FROM "
+            "[Checklists] d, [Strukture] f WHERE d.[UniqueID] = ?5 AND f.[UniqueID] = ?6");
+        const QVariant hostStamp = db::VarFromDateTime(
+            platform::rtl::EncodeDateTime(2030, 1, appNewer ? 1 : 3, 8, 0, 0, 0));
+        const QString appStamp = appNewer ? QStringLiteral("2030-01-02 09:00:00")
+                                          : QStringLiteral("2030-01-01 09:00:00");
+        e.data.Host().ExecSQL(dropValues, { LinkFillGuID, designGuid });
+        e.data.Host().ExecSQL(drop, { LinkFillGuID, designGuid });
+        e.data.Host().ExecSQL(answer,
+            { hostGuid, hostStamp, sort, QStringLiteral("Host"), designGuid, LinkFillGuID });
+        e.data.App().Execute(dropValues, { LinkFillGuID, designGuid });
+        e.data.App().Execute(drop, { LinkFillGuID, designGuid });
+        e.data.App().Execute(
+            answer, { appGuid, appStamp, sort, QStringLiteral("Gerät"), designGuid, LinkFillGuID });
+
+        e.comparison.Load();
+        e.comparison.AutoSelect();
+        e.run();
+        ASSERT_NE(e.report(), nullptr);
+        EXPECT_EQ(e.report()->Text(), finished);
+        EXPECT_EQ(e.log->Entries(), QStringList());
+        const QString row = QStringLiteral(
+            "SELECT c.[UniqueID], c.[Note] FROM [Checklists] c JOIN [Strukture] f ON f.[ID] = "
+            "c.[FillID] JOIN [Checklists] d ON d.[ID] = c.[ItemID] WHERE f.[UniqueID] = ?1 AND "
+            "d.[UniqueID] = ?2");
+        const QString expected
+            = hostGuid + (appNewer ? QStringLiteral("|Gerät") : QStringLiteral("|Host"));
+        EXPECT_EQ(e.data.HostRows(row, { LinkFillGuID, designGuid }), QStringList { expected });
+        EXPECT_EQ(e.data.AppRows(row, { LinkFillGuID, designGuid }), QStringList { expected });
+
+        e.comparison.Load();
+        EXPECT_EQ(e.comparison.Differences(), QStringList());
+        e.comparison.Free();
+    }
 }

@@ -7,6 +7,7 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/storages/SyncLocalStoragePX.h"
 
 #include <mutex>
 
@@ -85,6 +86,26 @@ private:
     RunProbe &FProbe;
 };
 
+class ProbeLocalStorage : public TSyncLocalStoragePX
+{
+public:
+    explicit ProbeLocalStorage(RunProbe &Probe)
+        : FProbe(Probe)
+    {
+    }
+    void Finalise(TSyncTreeData *Data, TSyncMetaRefs *References) override
+    {
+        const QString guid = guidText(Data->GuID());
+        FProbe.Add(FProbe.LocalFinalised, guid);
+        if (guid == FProbe.LocalFinaliseFailsAt)
+            throw ESyncException(QStringLiteral("Der Host schließt die Zeile nicht ab."));
+        TSyncLocalStoragePX::Finalise(Data, References);
+    }
+
+private:
+    RunProbe &FProbe;
+};
+
 // A record of the test type: carries nothing, records how it is loaded and saved.
 class TestRecord : public TSyncFullData
 {
@@ -129,6 +150,11 @@ TSyncFullData *ProbeSwitch::CreateEmptyData(std::int32_t TypeID)
     if (TypeID == TestRecordType)
         return new TestRecord(FProbe);
     return TSynContextPX::CreateEmptyData(TypeID);
+}
+
+std::unique_ptr<TSyncStorage> ProbeSwitch::CreateLocalStorage()
+{
+    return std::make_unique<ProbeLocalStorage>(FProbe);
 }
 
 std::unique_ptr<TSyncStorage> ProbeSwitch::CreateStorage(
