@@ -362,6 +362,10 @@ void TSyncSQLiteStorage::InitiateSync(TSyncProcess *Process)
 void TSyncSQLiteStorage::prepareRunCopy()
 {
     TSQLite3Database &database = *FDataContext->FDatabase;
+    // The copy is a private file in the temporary folder, made anew by each load and read by
+    // nothing but this run: a crash or kill that spoils it spoils no data, since it is then
+    // never uploaded (the upload writes the app's file through its own synced replace) and
+    // the next load copies the app's database again. So it is written without syncs.
     database.Execute(QStringLiteral("PRAGMA synchronous = OFF"));
     // The rollback journal of each row's transaction stays in memory instead of a file made
     // and removed per row; a rolled back row still leaves the copy as it was.

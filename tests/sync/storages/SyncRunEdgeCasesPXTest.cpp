@@ -6,17 +6,20 @@
 #include "PellixTestDatabases.h"
 #include "SyncRunProbes.h"
 
+#include "db/DatabaseQuery.h"
 #include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/storages/SyncDataContextPX.h"
 #include "sync/storages/SyncPellixType.h"
 #include "sync/texts/SyncLanguage.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -504,4 +507,96 @@ TEST(RunEdgeCasesPX, ALinkedRowAnsweredOnBothSidesTakesTheHostsGuID)
         EXPECT_EQ(e.comparison.Differences(), QStringList());
         e.comparison.Free();
     }
+}
+
+// The run's records go into the host database in batches: a record rolled back inside a batch
+// takes back itself alone, the batch is on the disk when it ends, and a batch still open when
+// the context goes (a run that died) leaves nothing of it.
+TEST(RunEdgeCasesPX, RecordsInARunBatchStandAndFallOneByOne)
+{
+    PellixTestDatabases data;
+    data.CreateBareHost();
+    const QString insert = QStringLiteral(
+        "INSERT INTO [Strukture] ([UniqueID], [ParentID], [Type], [Text]) VALUES (?1, -1, 2, ?1)");
+    const QString count = QStringLiteral("SELECT [UniqueID] FROM [Strukture] ORDER BY [UniqueID]");
+    auto other = db::TDatabaseHandler::FromFile(db::dftSqlite, data.HostPath());
+    auto seen = [&] {
+        QStringList rows;
+        db::TDatabaseQuery *q = other->OpenSQL(count);
+        for (; !q->Eof(); q->Next())
+            rows << q->FieldAsString(0, QString());
+        q->Close();
+        return rows;
+    };
+    {
+        TSyncDataContextPX host(&data.Host(), false);
+        host.BeginRunBatch();
+        ASSERT_TRUE(host.InRunBatch());
+        for (const char *guid : { "a", "b", "c" }) {
+            host.BeginRecord();
+            data.Host().ExecSQL(insert, { QString::fromLatin1(guid) });
+            if (guid[0] == 'b')
+                host.RollbackRecord();
+            else
+                host.CommitRecord();
+            host.RecordSaved();
+        }
+        // Another connection sees nothing of the open batch.
+        EXPECT_EQ(seen(), QStringList());
+        host.EndRunBatch();
+        EXPECT_FALSE(host.InRunBatch());
+        EXPECT_EQ(seen(), (QStringList { "a", "c" }));
+        // Outside a batch each record is a transaction of its own.
+        host.BeginRecord();
+        data.Host().ExecSQL(insert, { QStringLiteral("d") });
+        host.CommitRecord();
+        EXPECT_EQ(seen(), (QStringList { "a", "c", "d" }));
+
+        host.BeginRunBatch();
+        host.BeginRecord();
+        data.Host().ExecSQL(insert, { QStringLiteral("e") });
+        host.CommitRecord();
+    }
+    EXPECT_EQ(seen(), (QStringList { "a", "c", "d" }));
+}
+
+// A run cancelled halfway through copying the app's rows to the host keeps every row the host
+// saved before the cancel; a second run brings the rest, and then both sides are alike.
+TEST(RunEdgeCasesPX, ACancelledRunToTheHostKeepsEveryRowSavedBeforeIt)
+{
+    Env e;
+    e.comparison.CreateAlike();
+    const QString stamp = QStringLiteral("2030-01-02 09:00:00");
+    e.data.App().Execute(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät ' || [ID], "
+                                        "[ChangedData] = ?1 WHERE [CopyState] = 2 AND [Type] <> 1"),
+        { stamp });
+    const QString notes = QStringLiteral(
+        "SELECT [UniqueID] FROM [Checklists] WHERE [Note] LIKE 'Gerät %' ORDER BY [UniqueID]");
+    const QStringList changed = e.data.AppRows(notes);
+    ASSERT_GE(changed.size(), 12);
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.CancelAfterLocalSaves = 6;
+    e.run();
+    ASSERT_NE(e.report(), nullptr);
+    EXPECT_EQ(e.report()->Text(), QStringLiteral("Die Synchronisation wurde abebrochen."));
+    QStringList saved = e.probe.Get(e.probe.LocalSaved)
+                            .filter(QRegularExpression(
+                                QStringLiteral("^(") + changed.join('|') + QStringLiteral(")$")));
+    saved.sort();
+    // The first saves include the fill's own record.
+    ASSERT_GE(saved.size(), 4);
+    ASSERT_LT(saved.size(), changed.size());
+    EXPECT_EQ(e.data.HostRows(notes), saved);
+
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.CancelAfterLocalSaves = 0;
+    e.tree.Clear();
+    e.run();
+    EXPECT_EQ(e.report()->Text(), finished);
+    EXPECT_EQ(e.data.HostRows(notes), changed);
+    e.comparison.Load();
+    EXPECT_EQ(e.comparison.Differences(), QStringList());
+    e.comparison.Free();
 }

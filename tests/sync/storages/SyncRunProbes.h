@@ -38,6 +38,14 @@ struct RunProbe
     bool FailUpload = false;
     QString LocalFinaliseFailsAt; // the host side's finalising of this row raises
     QStringList LocalFinalised; // rows finalised on the host side, by GUID
+    QStringList LocalSaved; // records saved on the host side, by GUID
+    int CancelAfterLocalSaves = 0; // the run is cancelled once this many were saved there
+    // Called on the run's thread at each step a kill could hit: "host save" and "app save"
+    // after a record was saved on that side, "app edit" after the app's stamps were written,
+    // and inside the upload of the app database "put start", "put read" (the new file begun,
+    // nothing written yet), "put done", "replace start" and "replace done" (or "remove done"
+    // and "rename done" where the file access replaces in two steps).
+    std::function<void(const char *Step)> Step;
     // Called on the run's thread before each record is saved on the app side (with its GUID);
     // what it returns goes to Shown.
     std::function<QString(const QString &)> Observe;
