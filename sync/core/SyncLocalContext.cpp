@@ -12,9 +12,11 @@ namespace {
 constexpr int batchRecords = 500;
 constexpr auto batchTime = std::chrono::milliseconds(250);
 
-bool hasSavepoints(const db::TDatabaseHandler &Database)
+// A batch pays where each transaction syncs a file of its own; a database server keeps its
+// per-record transactions.
+bool batchesRecords(const db::TDatabaseHandler &Database)
 {
-    return Database.DatabaseType() == db::deSQLite || Database.DatabaseType() == db::deMySQL;
+    return Database.DatabaseType() == db::deSQLite;
 }
 
 } // namespace
@@ -50,7 +52,7 @@ void TSyncLocalContext::dropBatch() noexcept
 
 void TSyncLocalContext::BeginRunBatch()
 {
-    if (FBatchOpen || !FMain || !hasSavepoints(*FMain) || FMain->IsInTransaction())
+    if (FBatchOpen || !FMain || !batchesRecords(*FMain) || FMain->IsInTransaction())
         return;
     startBatch();
 }

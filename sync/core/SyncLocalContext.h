@@ -22,10 +22,11 @@ public:
 
     // A run writes its records into one transaction on the host database that it commits
     // every few hundred records or a quarter second, and at its end: one record's rollback
-    // takes back that record alone (a savepoint each). Without a run batch (or on an engine
-    // without savepoints) each record is a transaction of its own. A failing commit of the
-    // batch, or a record's rollback that finds the batch gone, raises EFatalException: the
-    // records before it are then not on the host, and the run must not go on as if they were.
+    // takes back that record alone (a savepoint each). Without a run batch (and on a
+    // database server, only SQLite files batch) each record is a transaction of its own. A failing
+    // commit of the batch, or a record's rollback that finds the batch gone, raises
+    // EFatalException: the records before it are then not on the host, and the run must not go on
+    // as if they were.
     void BeginRunBatch();
     void EndRunBatch();
     bool InRunBatch() const { return FBatchOpen; }
