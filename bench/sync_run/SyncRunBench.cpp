@@ -7,6 +7,11 @@
 // back; each statement prepared once, the host opened with the checklist program's settings and
 // the copy with the run's settings and lookup indexes. Both start from the same databases, made
 // anew (outside the timing) for each iteration.
+//
+// The second pair is the large one-way case: 100,000 new app rows with a value each copied to
+// the host by a real run, beside a raw copy of the same rows with the same lookups, inserts and
+// stamp write-backs in one transaction on the host, both in wall time; the program prints their
+// ratio and the machine's load.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "checklists/model/ChecklistSchema.h"
@@ -23,6 +28,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -34,6 +41,10 @@ namespace {
 
 constexpr int Rows = 10000;
 constexpr int Pictures = 500;
+// SYNC_RUN_BENCH_ROWS sets another count for the large pair (to profile a shorter run).
+const int LargeRows = qEnvironmentVariableIsSet("SYNC_RUN_BENCH_ROWS")
+    ? qEnvironmentVariableIntValue("SYNC_RUN_BENCH_ROWS")
+    : 100000;
 
 const QString Numbers = QStringLiteral(
     "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ");
@@ -52,7 +63,13 @@ struct TSetup
     PellixComparison comparison { data };
     QByteArray picture = PellixTestDatabases::Jpeg(640, 480, 1);
 
-    TSetup()
+    const int rowCount;
+    const int pictureCount;
+
+    // OneWay: only the app gets new rows (Count of them), without pictures.
+    explicit TSetup(bool OneWay = false, int Count = Rows)
+        : rowCount(Count)
+        , pictureCount(OneWay ? 0 : Pictures)
     {
         comparison.CreateAlike();
         // The checklist program makes these indexes when it opens its database.
@@ -64,8 +81,9 @@ struct TSetup
                       { data.HostID(QStringLiteral("Strukture"), CopyFillGuID),
                           data.CopyValueRowID })
                   .value(0);
-        fill(true, pattern, 1);
-        fill(false, pattern, 1 + 2 * Rows);
+        if (!OneWay)
+            fill(true, pattern, 1);
+        fill(false, pattern, 1 + 2 * rowCount);
     }
 
     QStringList columns(bool Host, const QString &Table)
@@ -100,9 +118,9 @@ struct TSetup
                 values << QStringLiteral("t.") + name;
         }
         exec(Host,
-            Numbers.arg(First).arg(First + Rows - 1) + QStringLiteral("INSERT INTO [Checklists] (")
-                + names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ")
-                + values.join(QStringLiteral(", "))
+            Numbers.arg(First).arg(First + rowCount - 1)
+                + QStringLiteral("INSERT INTO [Checklists] (") + names.join(QStringLiteral(", "))
+                + QStringLiteral(") SELECT ") + values.join(QStringLiteral(", "))
                 + QStringLiteral(" FROM n, [Checklists] AS t WHERE t.[UniqueID] = ?1"),
             { Pattern });
         exec(Host,
@@ -111,14 +129,14 @@ struct TSetup
                            "[ListID], [FillID], %1, 2, 1, 'Wert ' || [Sort], 0 FROM [Checklists] "
                            "WHERE [Sort] > ?1 AND [Sort] <= ?2")
                 .arg(RandomGuID),
-            { sortBase, sortBase + Rows });
+            { sortBase, sortBase + rowCount });
         const QStringList ids = Host
             ? data.HostRows(QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [Sort] > ?1 AND "
                                            "[Sort] <= ?2 ORDER BY [Sort]"),
-                { sortBase, sortBase + Pictures })
+                { sortBase, sortBase + pictureCount })
             : data.AppRows(QStringLiteral("SELECT [ID] FROM [Checklists] WHERE [Sort] > ?1 AND "
                                           "[Sort] <= ?2 ORDER BY [Sort]"),
-                { sortBase, sortBase + Pictures });
+                { sortBase, sortBase + pictureCount });
         for (const QString &id : ids) {
             if (Host)
                 data.AddHostPicture(id.toLongLong(), picture, QStringLiteral("h%1.jpg").arg(id));
@@ -137,7 +155,7 @@ struct TSetup
                            "WHERE [ItemID] IN (%1)), (SELECT COUNT(*) FROM [Images] WHERE "
                            "[ParentID] IN (%1))")
                 .arg(rows));
-        return counts.value(0) == QStringLiteral("%1|%1|%2").arg(Rows).arg(Pictures);
+        return counts.value(0) == QStringLiteral("%1|%1|%2").arg(rowCount).arg(pictureCount);
     }
 
     int appRows()
@@ -244,7 +262,7 @@ struct TRaw
     // References mapped by GUID; for pictures the content goes between [File] and a file.
     static void copyRows(sqlite3 *Src, sqlite3 *Dst, const QString &Table, const QString &Where,
         qint64 Arg, const QList<QPair<QString, const char *>> &References, const QString &Images,
-        bool ToApp, QList<qint64> *Copied)
+        bool ToApp, QList<qint64> *Copied, bool RowTransactions = true)
     {
         sqlite3_stmt *s
             = cached(Src, QStringLiteral("SELECT * FROM [%1] WHERE %2").arg(Table, Where));
@@ -279,7 +297,7 @@ struct TRaw
             }
             // A row's values are written inside the row's transaction.
             const bool ownTransaction = Table != QLatin1String("Values");
-            if (ownTransaction)
+            if (ownTransaction && RowTransactions)
                 exec(Dst, "BEGIN");
             QString sql = QStringLiteral("INSERT INTO [%1] (%2")
                               .arg(Table, names.join(QStringLiteral(", ")));
@@ -330,8 +348,8 @@ struct TRaw
                 copyRows(Src, Dst, QStringLiteral("Values"), QStringLiteral("[ItemID] = ?1"), srcID,
                     { { "ItemID", "Checklists" }, { "ListID", "Strukture" },
                         { "FillID", "Strukture" } },
-                    Images, ToApp, nullptr);
-            if (ownTransaction)
+                    Images, ToApp, nullptr, RowTransactions);
+            if (ownTransaction && RowTransactions)
                 exec(Dst, "COMMIT");
             // The edit stamps written back on the source.
             if (ownTransaction) {
@@ -349,7 +367,7 @@ struct TRaw
         sqlite3_reset(s);
     }
 
-    void run(TSetup &Setup)
+    QString open(TSetup &Setup)
     {
         const QString local = Setup.data.Folder() + QStringLiteral("/raw-local.db3");
         QFile::remove(local);
@@ -366,6 +384,42 @@ struct TRaw
         // drops before the upload.
         exec(dst, "CREATE INDEX [RawRun_Checklists_ItemID] ON [Checklists] ([ItemID])");
         exec(dst, "CREATE INDEX [RawRun_Values_ItemID] ON [Values] ([ItemID])");
+        return local;
+    }
+
+    void close(TSetup &Setup, const QString &Local)
+    {
+        finalizeAll();
+        exec(dst, "DROP INDEX [RawRun_Values_ItemID]");
+        exec(dst, "DROP INDEX [RawRun_Checklists_ItemID]");
+        sqlite3_close(src);
+        sqlite3_close(dst);
+        // The copy goes back to the backup folder as the run writes it.
+        const QString upload = Setup.data.Folder() + QStringLiteral("/SynData.db3");
+        QFile::copy(Local, upload);
+        QFile::remove(Setup.data.AppPath());
+        QFile::rename(upload, Setup.data.AppPath());
+    }
+
+    // The app's new rows and their values to the host, all in one host transaction.
+    void runAppToHost(TSetup &Setup)
+    {
+        const QString local = open(Setup);
+        const QList<QPair<QString, const char *>> rowRefs { { "ParentID", "Checklists" },
+            { "ItemID", "Checklists" }, { "ListID", "Strukture" }, { "FillID", "Strukture" },
+            { "LayoutID", "Checklists" } };
+        const QString rows
+            = QStringLiteral("[Sort] > ?1 AND [Sort] <= ?1 + %1").arg(Setup.rowCount);
+        exec(src, "BEGIN");
+        copyRows(dst, src, QStringLiteral("Checklists"), rows, 200000, rowRefs,
+            Setup.data.ImagesPath(), false, nullptr, false);
+        exec(src, "COMMIT");
+        close(Setup, local);
+    }
+
+    void run(TSetup &Setup)
+    {
+        const QString local = open(Setup);
         const QList<QPair<QString, const char *>> rowRefs { { "ParentID", "Checklists" },
             { "ItemID", "Checklists" }, { "ListID", "Strukture" }, { "FillID", "Strukture" },
             { "LayoutID", "Checklists" } };
@@ -382,16 +436,7 @@ struct TRaw
             Setup.data.ImagesPath(), false, nullptr);
         copyRows(dst, src, QStringLiteral("Images"), pictures, 200000, pictureRefs,
             Setup.data.ImagesPath(), false, nullptr);
-        finalizeAll();
-        exec(dst, "DROP INDEX [RawRun_Values_ItemID]");
-        exec(dst, "DROP INDEX [RawRun_Checklists_ItemID]");
-        sqlite3_close(src);
-        sqlite3_close(dst);
-        // The copy goes back to the backup folder as the run writes it.
-        const QString upload = Setup.data.Folder() + QStringLiteral("/SynData.db3");
-        QFile::copy(local, upload);
-        QFile::remove(Setup.data.AppPath());
-        QFile::rename(upload, Setup.data.AppPath());
+        close(Setup, local);
     }
 };
 
@@ -414,17 +459,87 @@ void BM_RawRun(benchmark::State &State)
     }
 }
 
+// The wall times of the large pair, for their ratio.
+std::map<std::string, double> &wallTimes()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void BM_SyncRunAppToHost100k(benchmark::State &State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto setup = std::make_unique<TSetup>(true, LargeRows);
+        setup->comparison.Load();
+        setup->comparison.AutoSelect();
+        TSyncProgressTree tree;
+        TSyncProgressBar bar;
+        State.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        setup->comparison.Run(&tree, &bar);
+        wallTimes()["run"]
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        State.PauseTiming();
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the run did not bring the app's rows to the host");
+        setup.reset();
+        State.ResumeTiming();
+    }
+    State.counters["rows"] = LargeRows;
+}
+
+void BM_RawAppToHostOneTransaction(benchmark::State &State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto setup = std::make_unique<TSetup>(true, LargeRows);
+        setup->data.App().Close();
+        TRaw raw;
+        State.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        raw.runAppToHost(*setup);
+        wallTimes()["raw"]
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        State.PauseTiming();
+        if (!setup->hostHasAppRows())
+            State.SkipWithError("the raw copy did not bring the app's rows to the host");
+        setup.reset();
+        State.ResumeTiming();
+    }
+    State.counters["rows"] = LargeRows;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed()
+                                          : QStringLiteral("unknown");
+}
+
 } // namespace
 
 // CPU time of the whole process: a run works on a thread of its own.
 BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_RawRun)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+// Wall time: a run to the host waits for the disk.
+BENCHMARK(BM_SyncRunAppToHost100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawAppToHostOneTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    std::printf("load before: %s\n", qPrintable(loadAverage()));
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("load after: %s\n", qPrintable(loadAverage()));
+    const auto &times = wallTimes();
+    if (times.count("run") && times.count("raw") && times.at("raw") > 0)
+        std::printf("run to host / raw one transaction: %.2f s / %.2f s = %.2fx\n", times.at("run"),
+            times.at("raw"), times.at("run") / times.at("raw"));
     benchmark::Shutdown();
     return 0;
 }

@@ -228,8 +228,12 @@ void TAppContext::Finalise()
 TSyncFullProcess *TAppContext::GetProcess(TSyncTreeData *Root, TSyncProcessEvent ProgressEvent,
     TSyncProgressBar *ProgressBar, TSyncProgressTree *ProgressTree)
 {
-    auto process = std::make_unique<TSyncFullProcess>(
-        Root, std::move(ProgressEvent), ProgressBar, ProgressTree);
+    std::unique_ptr<TSyncFullProcess> process = SynContext
+        ? SynContext->CreateProcess(Root, std::move(ProgressEvent), ProgressBar, ProgressTree)
+        : std::make_unique<TSyncFullProcess>(
+            Root, std::move(ProgressEvent), ProgressBar, ProgressTree);
+    if (!process)
+        throw ESyncException(QStringLiteral("TAppContext.GetProcess(..): no run"));
     TSyncFullProcess *result = process.get();
     SyncRunRegister::Start(std::move(process));
     return result;
@@ -271,6 +275,13 @@ std::unique_ptr<TSyncStorage> TSynContext::CreateStorage(
     TSyncStorageType, std::unique_ptr<TSyncStorageIOHandler>)
 {
     return nullptr;
+}
+
+std::unique_ptr<TSyncFullProcess> TSynContext::CreateProcess(TSyncTreeData *Root,
+    TSyncProcessEvent ProgressEvent, TSyncProgressBar *ProgressBar, TSyncProgressTree *ProgressTree)
+{
+    return std::make_unique<TSyncFullProcess>(
+        Root, std::move(ProgressEvent), ProgressBar, ProgressTree);
 }
 
 std::unique_ptr<TSyncStorage> TAppContext::GetLocalStorage()

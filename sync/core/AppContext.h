@@ -47,6 +47,11 @@ public:
     // nullptr for a product without one (the handler is then freed).
     virtual std::unique_ptr<TSyncStorage> CreateStorage(
         TSyncStorageType StorageType, std::unique_ptr<TSyncStorageIOHandler> IO);
+    // The run over Root with the given progress objects, not yet started; a product with a
+    // run of its own returns it here. The plain run by default.
+    virtual std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
+        TSyncProcessEvent ProgressEvent, TSyncProgressBar *ProgressBar,
+        TSyncProgressTree *ProgressTree);
 };
 
 using TSynContextFactory = std::function<std::unique_ptr<TSynContext>()>;
@@ -94,7 +99,8 @@ public:
     // The product switch's start of the network handler.
     static void InitializeHandler();
 
-    // Starts a synchronisation run over Root; the library's run register owns it, the
+    // Starts a synchronisation run over Root, made by the product switch (the plain run when
+    // there is none); the library's run register owns it, the
     // caller may keep the pointer to cancel it until the progress event reports 2. Raises
     // ESyncException while another run is still going.
     static TSyncFullProcess *GetProcess(TSyncTreeData *Root, TSyncProcessEvent ProgressEvent,

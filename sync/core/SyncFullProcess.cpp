@@ -290,10 +290,23 @@ void TSyncFullProcess::ExecuteNode(TSyncTreeData *Item)
                 throw;
             }
             // The children pointed the references elsewhere.
+            // Both sides finalise the row, whatever the first says; its error is the row's.
             FLocalRefs->SetData(Item, Item->LocalItem());
             FOtherRefs->SetData(Item, Item->OtherItem());
-            FLocalStorage->Finalise(Item, FLocalRefs.get());
-            FOtherStorage->Finalise(Item, FOtherRefs.get());
+            std::exception_ptr first;
+            try {
+                FLocalStorage->Finalise(Item, FLocalRefs.get());
+            } catch (...) {
+                first = std::current_exception();
+            }
+            try {
+                FOtherStorage->Finalise(Item, FOtherRefs.get());
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+            if (first)
+                std::rethrow_exception(first);
         }
     } catch (...) {
         HandleError(std::current_exception(), Item, pending);
@@ -352,7 +365,12 @@ void TSyncFullProcess::ExecuteSync(TSyncTreeData *Item, TSyncTree Source)
     if (!record)
         throw ETypeException(QStringLiteral("TSyncFullProcess.ExecuteSync(..): unknown type ")
             + QString::number(typeOf(Item)));
-    record->SetGuID(Item->GuID());
+    // Rows paired by another key (a linked fill's rows answered on both sides) carry a GUID
+    // of their own on each side: the record is loaded under the source side's.
+    TSyncMetaItem *sourceItem = Source == syncTreeLocal ? Item->LocalItem()
+        : Source == syncTreeOther                       ? Item->OtherItem()
+                                                        : nullptr;
+    record->SetGuID(sourceItem ? sourceItem->GuID() : Item->GuID());
     const bool renameOnly = Item->ItmStatus() == syncItmStat_RenamedLocal
         || Item->ItmStatus() == syncItmStat_RenamedOther;
     record->SetSaveMode(

@@ -169,6 +169,24 @@ bool TSyncHddIOHandler::RenameFile(const QString &OldPath, const QString &NewPat
     return !from.isEmpty() && !to.isEmpty() && renameNoReplace(from, to);
 }
 
+bool TSyncHddIOHandler::ReplaceFile(const QString &OldPath, const QString &NewPath)
+{
+    const QString from = MapPath(OldPath);
+    const QString to = MapPath(NewPath);
+    if (from.isEmpty() || to.isEmpty() || !QFileInfo(from).isFile())
+        return false;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    // The folder's entry reaches the disk too, so that a power loss keeps the new file.
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
 bool TSyncHddIOHandler::RemoveFile(const QString &Path)
 {
     const QString mapped = MapPath(Path);

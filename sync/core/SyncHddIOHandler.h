@@ -24,6 +24,9 @@ public:
     bool GetFile(const QString &SrcPath, platform::rtl::TStream &DesStream) override;
     bool PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream) override;
     bool RenameFile(const QString &OldPath, const QString &NewPath) override;
+    // One rename over NewPath, on the disk when it returns: at every moment one of the two
+    // files stands at NewPath.
+    bool ReplaceFile(const QString &OldPath, const QString &NewPath) override;
     bool RemoveFile(const QString &Path) override;
     bool ExistsFile(const QString &Path) override;
 

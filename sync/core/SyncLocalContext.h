@@ -2,6 +2,8 @@
 
 #include "sync/core/SyncDataContext.h"
 
+#include <chrono>
+
 namespace db {
 class TDatabaseHandler;
 }
@@ -18,11 +20,37 @@ public:
     // Frees the cached queries before the database they run on.
     ~TSyncLocalContext() override;
 
+    // A run writes its records into one transaction on the host database that it commits
+    // every few hundred records or a quarter second, and at its end: one record's rollback
+    // takes back that record alone (a savepoint each). Without a run batch (and on a
+    // database server, only SQLite files batch) each record is a transaction of its own. A failing
+    // commit of the batch, or a record's rollback that finds the batch gone, raises
+    // EFatalException: the records before it are then not on the host, and the run must not go on
+    // as if they were.
+    void BeginRunBatch();
+    void EndRunBatch();
+    bool InRunBatch() const { return FBatchOpen; }
+    void BeginRecord();
+    void CommitRecord();
+    void RollbackRecord();
+    // After each record the run saved on the host: commits the batch when it is due.
+    void RecordSaved();
+
     // Bracketed column that holds a row's server-side edit stamp in the host tables.
     QString FServerEditFieldName;
     bool FClientMode = false;
     bool FOwnsMainDatabase = false;
     db::TDatabaseHandler *FMain = nullptr;
+
+private:
+    void startBatch();
+    void commitBatch(bool Reopen);
+    // Rolls back an open batch, raising nothing.
+    void dropBatch() noexcept;
+
+    bool FBatchOpen = false;
+    int FBatchRecords = 0;
+    std::chrono::steady_clock::time_point FBatchStart;
 };
 
 } // namespace synchronisation

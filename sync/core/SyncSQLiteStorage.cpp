@@ -210,6 +210,21 @@ void TSyncSQLiteStorage::CopyDatabaseFromDevice(const std::function<void()> &Cal
             FInitState = syncInitConnectionProblem;
             return;
         }
+        // An upload into the backup folder cut off between removing the old database and
+        // renaming the new one (as the upload went before it replaced in one step) left the
+        // new database alone under its upload name. It is complete (written beside and
+        // renamed into place), so it takes the missing one's place.
+        if (!exists && isBackupFolder(FIOHandler.get())
+            && FIOHandler->ExistsFile(UploadDatabaseName)
+            && FIOHandler->RenameFile(UploadDatabaseName, DeviceDatabase)) {
+            LogMessage(syncLogWarnings,
+                ClassNameOf(typeid(*this)) + QStringLiteral(".CopyDatabaseFromDevice"),
+                QStringLiteral("The uploaded database took the place of the missing one."));
+            if (!FIOHandler->GetInfo(DeviceDatabase, exists, edit)) {
+                FInitState = syncInitConnectionProblem;
+                return;
+            }
+        }
         if (exists && FIOHandler->GetFile(DeviceDatabase, localPath)) {
             FRunIndexes.clear();
             holdLocalCopy(localPath);
@@ -347,6 +362,10 @@ void TSyncSQLiteStorage::InitiateSync(TSyncProcess *Process)
 void TSyncSQLiteStorage::prepareRunCopy()
 {
     TSQLite3Database &database = *FDataContext->FDatabase;
+    // The copy is a private file in the temporary folder, made anew by each load and read by
+    // nothing but this run: a crash or kill that spoils it spoils no data, since it is then
+    // never uploaded (the upload writes the app's file through its own synced replace) and
+    // the next load copies the app's database again. So it is written without syncs.
     database.Execute(QStringLiteral("PRAGMA synchronous = OFF"));
     // The rollback journal of each row's transaction stays in memory instead of a file made
     // and removed per row; a rolled back row still leaves the copy as it was.
@@ -413,13 +432,12 @@ bool TSyncSQLiteStorage::uploadByFiles(const QString &FilePath)
 {
     if (FilePath.isEmpty() || !FIOHandler->PutFile(UploadDatabaseName, FilePath))
         return false;
-    // The old database goes first: a rename never replaces. A remove that fails while the
-    // file is still there leaves both files, so the app keeps its own database and the run
-    // reports the failure. A device that answers for "SynData.db3" in place of a missing
-    // "AppData.db3" passes here, as its app takes "SynData.db3" over itself.
-    if (!FIOHandler->RemoveFile(DeviceDatabase) && FIOHandler->ExistsFile(DeviceDatabase))
-        return false;
-    if (!FIOHandler->RenameFile(UploadDatabaseName, DeviceDatabase))
+    // The backup folder replaces the old database in one step. A device's file access
+    // removes it first and renames then; a remove that fails while the file is still there
+    // leaves both files, so the app keeps its own database and the run reports the failure.
+    // A device that answers for "SynData.db3" in place of a missing "AppData.db3" passes
+    // here, as its app takes "SynData.db3" over itself.
+    if (!FIOHandler->ReplaceFile(UploadDatabaseName, DeviceDatabase))
         return false;
     bool exists = false;
     platform::rtl::TDateTime edit = 0;

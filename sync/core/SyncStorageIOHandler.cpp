@@ -44,6 +44,14 @@ void TSyncStorageIOHandler::DoDisconnected()
     }
 }
 
+bool TSyncStorageIOHandler::ReplaceFile(const QString &OldPath, const QString &NewPath)
+{
+    // A remove that fails while the file is still there leaves both files.
+    if (!RemoveFile(NewPath) && ExistsFile(NewPath))
+        return false;
+    return RenameFile(OldPath, NewPath);
+}
+
 bool TSyncStorageIOHandler::WriteFileReplacing(
     const QString &Path, const std::function<bool(platform::rtl::TStream &)> &Write)
 {

@@ -41,6 +41,10 @@ public:
     virtual bool PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream) = 0;
     // False on failure, also when NewPath exists.
     virtual bool RenameFile(const QString &OldPath, const QString &NewPath) = 0;
+    // Puts OldPath in the place of NewPath, replacing it; false on failure. By default the
+    // old file goes first and the rename follows (what a device's file access offers); a
+    // handler that can replace in one step overrides it, so that NewPath is never missing.
+    virtual bool ReplaceFile(const QString &OldPath, const QString &NewPath);
     virtual bool RemoveFile(const QString &Path) = 0;
     virtual bool ExistsFile(const QString &Path) = 0;
     virtual void InitiateSync() { }

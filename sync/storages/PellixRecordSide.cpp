@@ -173,9 +173,10 @@ public:
         return FContext.QueryID(SelectID, GuID, Tag, RaiseOnFail);
     }
     std::int64_t lastInsertID() override { return FContext.FMain->LastInsertID(); }
-    void beginTransaction() override { FContext.FMain->BeginTransaction(); }
-    void commit() override { FContext.FMain->CommitTransaction(); }
-    void rollback() override { FContext.FMain->RollbackTransaction(); }
+    // Inside a run's batch a record is a savepoint of the batch's transaction.
+    void beginTransaction() override { FContext.BeginRecord(); }
+    void commit() override { FContext.CommitRecord(); }
+    void rollback() override { FContext.RollbackRecord(); }
     bool clientMode() const override { return FContext.FClientMode; }
     QString sideName() const override { return QStringLiteral("Local"); }
     std::int64_t &rowID(std::int64_t &LocalID, std::int64_t &) const override { return LocalID; }

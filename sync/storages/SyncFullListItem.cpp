@@ -231,12 +231,12 @@ std::int64_t TSyncFullListItem::findLinkedRow(PellixSide &Side)
     const std::int64_t id = row->readInt64(0);
     const QUuid guid = TextToGuID(row->readText(1));
     row->close();
-    // The host's row keeps its identity; the device learns it through SaveEdit.
-    if (Side.isHost()) {
-        FGuIDChanged = guid != FGuID;
-        if (FGuIDChanged)
-            FGuID = guid;
-    }
+    // The host's row keeps its identity: a record from the device takes the host row's GUID
+    // (the device learns it through SaveEdit), a record from the host gives the device row
+    // its GUID when it is saved there.
+    FGuIDChanged = guid != FGuID;
+    if (FGuIDChanged && Side.isHost())
+        FGuID = guid;
     return id;
 }
 
@@ -298,6 +298,13 @@ void TSyncFullListItem::save(PellixSide &Side, TSyncReferences &References)
         executeOrRaise(*statement, Side.noChangeText());
         if (isNew)
             rowID = Side.lastInsertID();
+        if (!isNew && !Side.isHost() && FGuIDChanged) {
+            auto takeOver = Side.query(2204, db::dbaUpdate);
+            bindStamps(*takeOver);
+            takeOver->text(7, GuIDToText(FGuID));
+            takeOver->int64(8, rowID);
+            executeOrRaise(*takeOver, Side.noChangeText());
+        }
         if (FItemType == 3)
             saveValues(Side, rowID, FListID, FFillID);
         Side.commit();

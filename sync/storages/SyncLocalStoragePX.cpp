@@ -64,14 +64,19 @@ TSyncLoadState TSyncLocalStoragePX::LoadMeta(bool AllowLoadOnDemand, TSyncMetaIt
     }
 }
 
-void TSyncLocalStoragePX::InitiateSync(TSyncProcess *)
+void TSyncLocalStoragePX::InitiateSync(TSyncProcess *Process)
 {
     context().ClearAllQueryCaches();
+    // A run's records go into the host database in batches (one sync of the disk for many).
+    if (Process)
+        context().BeginRunBatch();
 }
 
 void TSyncLocalStoragePX::FinaliseSync(TSyncProcess *)
 {
-    context().ClearAllQueryCaches();
+    TSyncDataContextPX &host = context();
+    host.ClearAllQueryCaches();
+    host.EndRunBatch();
 }
 
 void TSyncLocalStoragePX::Initiate(TSyncTreeData *, TSyncMetaRefs *) { }
@@ -87,6 +92,7 @@ void TSyncLocalStoragePX::SaveNode(TSyncFullData *Data, TSyncMetaRefs *Reference
             EEditException(ClassNameOf(typeid(*this)) + QStringLiteral(".SaveNode(")
                 + ClassNameOf(typeid(*Data)) + QStringLiteral(", ...)")));
     }
+    context().RecordSaved();
 }
 
 void TSyncLocalStoragePX::LoadData(TSyncFullData *Data, TSyncMetaRefs *References, bool)
@@ -109,6 +115,7 @@ void TSyncLocalStoragePX::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
             ClassNameOf(typeid(*this)) + QStringLiteral(".SaveData(") + ClassNameOf(typeid(*Data))
                 + QStringLiteral(", ...)")));
     }
+    context().RecordSaved();
 }
 
 } // namespace synchronisation

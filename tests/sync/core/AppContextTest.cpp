@@ -1,7 +1,11 @@
 #include "sync/core/AppContext.h"
-#include "sync/register/ProjectRegister.h"
 #include "platform/registry/Registry.h"
+#include "sync/core/SyncFullProcess.h"
+#include "sync/core/SyncProgress.h"
+#include "sync/core/SyncRunRegister.h"
+#include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/register/ProjectRegister.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +35,34 @@ public:
 
 private:
     bool FUsesRegister;
+};
+
+// A product's own run: it marks itself and keeps what it was made with.
+class MarkedProcess : public TSyncFullProcess
+{
+public:
+    using TSyncFullProcess::TSyncFullProcess;
+    TSyncTreeData *root = nullptr;
+    TSyncProgressBar *bar = nullptr;
+    TSyncProgressTree *tree = nullptr;
+};
+
+class ProcessSwitch : public TestSwitch
+{
+public:
+    std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
+        TSyncProcessEvent ProgressEvent, TSyncProgressBar *ProgressBar,
+        TSyncProgressTree *ProgressTree) override
+    {
+        auto process = std::make_unique<MarkedProcess>(
+            Root, std::move(ProgressEvent), ProgressBar, ProgressTree);
+        process->root = Root;
+        process->bar = ProgressBar;
+        process->tree = ProgressTree;
+        ++made;
+        return process;
+    }
+    int made = 0;
 };
 
 // A temporary registry file and XDG data folder; both are put back afterwards.
@@ -201,6 +233,43 @@ TEST_F(AppContextTest, SwitchIsCreatedOnceAndAsked)
     TAppContext::Finalise();
     EXPECT_EQ(TAppContext::SynContext, nullptr);
     RegisterSynContext(syncVarnokData, nullptr);
+}
+
+// The run comes from the product switch, made with the window's tree and progress objects;
+// a switch that makes none of its own gives the plain run, and so does no switch at all.
+TEST_F(AppContextTest, TheRunComesFromTheProductSwitch)
+{
+    TSyncTreeRoot root(nullptr);
+    TSyncProgressTree tree;
+    TSyncProgressBar bar;
+    int ended = 0;
+    auto *own = new ProcessSwitch();
+    TAppContext::SynContext = own;
+    TSyncFullProcess *run = TAppContext::GetProcess(
+        &root, [&](int State) { ended += State == 2; }, &bar, &tree);
+    auto *marked = dynamic_cast<MarkedProcess *>(run);
+    EXPECT_NE(marked, nullptr);
+    EXPECT_EQ(own->made, 1);
+    if (marked) {
+        EXPECT_EQ(marked->root, &root);
+        EXPECT_EQ(marked->bar, &bar);
+        EXPECT_EQ(marked->tree, &tree);
+    }
+    SyncRunRegister::WaitAndFree();
+    EXPECT_EQ(ended, 1);
+
+    TAppContext::Finalise();
+    TAppContext::SynContext = new TestSwitch();
+    for (int withSwitch : { 1, 0 }) {
+        if (!withSwitch)
+            TAppContext::Finalise();
+        run = TAppContext::GetProcess(
+            &root, [&](int State) { ended += State == 2; }, &bar, &tree);
+        EXPECT_NE(run, nullptr) << withSwitch;
+        EXPECT_EQ(dynamic_cast<MarkedProcess *>(run), nullptr) << withSwitch;
+        SyncRunRegister::WaitAndFree();
+    }
+    EXPECT_EQ(ended, 3);
 }
 
 // A product with a project register gets one at start-up, the built-in one when no register

@@ -135,6 +135,8 @@ TEST_F(SyncHddIOHandlerTest, PathsLeavingTheBaseFolderAreRefused)
         EXPECT_FALSE(handler->RemoveFile(path));
         EXPECT_FALSE(handler->RenameFile(path, "stolen.txt"));
         EXPECT_FALSE(handler->RenameFile("AppData.db3", path));
+        EXPECT_FALSE(handler->ReplaceFile(path, "AppData.db3"));
+        EXPECT_FALSE(handler->ReplaceFile("AppData.db3", path));
     }
     EXPECT_EQ(readFile(outside + "/secret.txt"), "secret");
     EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList { "secret.txt" });
@@ -217,6 +219,22 @@ TEST_F(SyncHddIOHandlerTest, RenameNeverReplaces)
     EXPECT_FALSE(handler->ExistsFile("SynData.db3"));
     EXPECT_FALSE(handler->RenameFile("SynData.db3", "Other.db3")); // gone
     EXPECT_FALSE(handler->RemoveFile("SynData.db3"));
+}
+
+// The backup folder's upload: one rename over the old file, which is never missing meanwhile.
+TEST_F(SyncHddIOHandlerTest, ReplaceTakesTheOldFilesPlaceInOneStep)
+{
+    EXPECT_FALSE(handler->ReplaceFile("SynData.db3", "AppData.db3")); // nothing to put there
+    EXPECT_EQ(readFile(base + "/AppData.db3"), "database");
+    writeFile(base + "/SynData.db3", "upload");
+    ASSERT_TRUE(handler->ReplaceFile("/SynData.db3", "AppData.db3"));
+    EXPECT_EQ(readFile(base + "/AppData.db3"), "upload");
+    EXPECT_EQ(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList { "AppData.db3" });
+    // Into a free place as well.
+    writeFile(base + "/SynData.db3", "second");
+    ASSERT_TRUE(handler->ReplaceFile("SynData.db3", "Other.db3"));
+    EXPECT_EQ(readFile(base + "/Other.db3"), "second");
+    EXPECT_FALSE(handler->ExistsFile("SynData.db3"));
 }
 
 TEST_F(SyncHddIOHandlerTest, CopiesToAndFromLocalFiles)

@@ -127,6 +127,47 @@ private:
     TSyncHddIOHandler FFolder;
 };
 
+// The backup folder with its calls recorded, each with whether the app database stood there
+// at the time.
+class WatchedFolder : public TSyncHddIOHandler
+{
+public:
+    using TSyncHddIOHandler::TSyncHddIOHandler;
+    bool PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream) override
+    {
+        note(QStringLiteral("put ") + DesPath);
+        return TSyncHddIOHandler::PutFile(DesPath, SrcStream);
+    }
+    bool RenameFile(const QString &OldPath, const QString &NewPath) override
+    {
+        note(QStringLiteral("rename ") + OldPath + QLatin1Char(' ') + NewPath);
+        return TSyncHddIOHandler::RenameFile(OldPath, NewPath);
+    }
+    bool ReplaceFile(const QString &OldPath, const QString &NewPath) override
+    {
+        note(QStringLiteral("replace ") + OldPath + QLatin1Char(' ') + NewPath);
+        const bool done = TSyncHddIOHandler::ReplaceFile(OldPath, NewPath);
+        note(QStringLiteral("replaced"));
+        return done;
+    }
+    bool RemoveFile(const QString &Path) override
+    {
+        note(QStringLiteral("remove ") + Path);
+        const bool done = TSyncHddIOHandler::RemoveFile(Path);
+        note(QStringLiteral("removed"));
+        return done;
+    }
+    QStringList Calls;
+
+private:
+    void note(const QString &Call)
+    {
+        Calls << Call
+                + (ExistsFile(QStringLiteral("AppData.db3")) ? QString()
+                                                             : QStringLiteral(" (no AppData.db3)"));
+    }
+};
+
 class TestDeviceContext : public TSyncOtherContext
 {
 public:
@@ -509,14 +550,62 @@ TEST_F(SyncSQLiteStorageTest, RefusedUploadStepsReportFailureAndKeepTheApps)
 
 TEST_F(SyncSQLiteStorageTest, UploadOverAMissingAppDatabaseSucceeds)
 {
-    // The app's database may already be gone (an earlier upload stopped after the remove):
-    // the failing remove of a missing file does not stop the rename.
+    // The app's database may already be gone (removed by hand, or by an upload of an earlier
+    // version that stopped after its remove): the new one takes the free place.
     auto storage = backupStorage();
     ASSERT_EQ(storage->Load(), lsLoaded);
     QFile::remove(appData);
     EXPECT_TRUE(storage->UploadDatabase(storage->GetDatabasePath()));
     EXPECT_EQ(notesOf(appData), QStringList { QStringLiteral("first") });
     EXPECT_FALSE(QFileInfo::exists(synData));
+}
+
+// The upload into the backup folder puts the new database beside the old one and replaces
+// it in one step: a kill at any point leaves an AppData.db3 there.
+TEST_F(SyncSQLiteStorageTest, BackupUploadNeverLeavesTheFolderWithoutTheAppDatabase)
+{
+    auto io = std::make_unique<WatchedFolder>(appData, QStringLiteral("BackupFolder"));
+    WatchedFolder *folder = io.get();
+    TestAppStorage storage(std::move(io), syncBackup);
+    ASSERT_EQ(storage.Load(), lsLoaded);
+    TestProcess process;
+    storage.InitiateSync(&process);
+    storage.AddNote(QStringLiteral("from the run"));
+    folder->Calls.clear();
+    storage.FinaliseSync(&process);
+    EXPECT_EQ(folder->Calls,
+        (QStringList { QStringLiteral("put SynData.db3"),
+            QStringLiteral("replace SynData.db3 AppData.db3"), QStringLiteral("replaced") }));
+    EXPECT_EQ(notesOf(appData),
+        (QStringList { QStringLiteral("first"), QStringLiteral("from the run") }));
+    EXPECT_FALSE(QFileInfo::exists(synData));
+}
+
+// An upload cut off between the old remove and the rename left SynData.db3 alone: the load
+// takes it as the app database and puts it in its place; beside an AppData.db3 it is a
+// leftover the load leaves alone (the next upload replaces it).
+TEST_F(SyncSQLiteStorageTest, ALoneUploadedDatabaseIsTakenAsTheAppDatabase)
+{
+    makeAppDatabase(synData, 3, QStringLiteral("uploaded"));
+    {
+        auto storage = backupStorage();
+        ASSERT_EQ(storage->Load(), lsLoaded);
+        EXPECT_EQ(storage->State(), syncInitOK);
+        EXPECT_EQ(notesOf(appData), QStringList { QStringLiteral("first") });
+        EXPECT_TRUE(QFileInfo::exists(synData));
+    }
+    QFile::remove(appData);
+    auto storage = backupStorage();
+    ASSERT_EQ(storage->Load(), lsLoaded);
+    EXPECT_EQ(storage->State(), syncInitOK);
+    EXPECT_EQ(notesOf(appData), QStringList { QStringLiteral("uploaded") });
+    EXPECT_FALSE(QFileInfo::exists(synData));
+    TestProcess process;
+    storage->InitiateSync(&process);
+    storage->AddNote(QStringLiteral("from the run"));
+    storage->FinaliseSync(&process);
+    EXPECT_EQ(notesOf(appData),
+        (QStringList { QStringLiteral("uploaded"), QStringLiteral("from the run") }));
 }
 
 TEST_F(SyncSQLiteStorageTest, DiscardedCopyNeedsAFreshLoad)

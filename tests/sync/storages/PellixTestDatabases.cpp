@@ -1,11 +1,11 @@
 #include "PellixTestDatabases.h"
 
-#include "db/DatabaseQuery.h"
-#include "db/DatabaseTypes.h"
 #include "checklists/model/ChecklistDatabase.h"
 #include "checklists/model/ChecklistSchema.h"
 #include "checklists/model/SampleData.h"
 #include "checklists/texts/Language.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
 #include "platform/pictures/PictureComponent.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
@@ -66,6 +66,7 @@ PellixTestDatabases::PellixTestDatabases()
 {
     if (!FDir.isValid())
         throw std::runtime_error("no temporary folder");
+    FFolder = FDir.path();
     RegisterPellixProduct();
     LoadPictureDll(platform::pictures::BuiltInPictureComponent());
     FOldTempPath = TAppContext::TempPath;
@@ -406,11 +407,64 @@ void PellixTestDatabases::CreateApp(int Version)
         app->ExecSQL(meta, { QStringLiteral("min_sync"), QStringLiteral("1.0") });
     }
     QDir().mkpath(ImagesPath());
+    openApp();
+}
+
+void PellixTestDatabases::openHost()
+{
+    FHost = db::TDatabaseHandler::FromFile(db::dftSqlite, HostPath());
+    FHostContext = std::make_unique<TSyncDataContextPX>(FHost.get(), false);
+}
+
+void PellixTestDatabases::openApp()
+{
     FAppContext = std::make_unique<TSyncLiteContextPX>();
     FAppContext->FDatabase = std::make_unique<TSQLite3Database>();
     FAppContext->FDatabase->Open(AppPath());
     FAppContext->FDatabasePath = AppPath();
     FAppContext->Initialise();
+}
+
+void PellixTestDatabases::CopyFrom(const PellixTestDatabases &Source)
+{
+    FAppContext.reset();
+    FHostContext.reset();
+    FHost.reset();
+    const QDir from(Source.Folder());
+    const QDir to(FFolder);
+    // The source's handles stay open: neither keeps a transaction or a write-ahead log open
+    // between statements, so the files are complete databases.
+    for (const QString &name : { QStringLiteral("Data.db3"), QStringLiteral("AppData.db3") }) {
+        QFile::remove(to.filePath(name));
+        if (QFile::exists(from.filePath(name))
+            && !QFile::copy(from.filePath(name), to.filePath(name)))
+            throw std::runtime_error("cannot copy " + name.toStdString());
+    }
+    QDir(ImagesPath()).removeRecursively();
+    QDir().mkpath(ImagesPath());
+    for (const QString &name : QDir(Source.ImagesPath()).entryList(QDir::Files | QDir::Hidden))
+        if (!QFile::copy(
+                QDir(Source.ImagesPath()).filePath(name), QDir(ImagesPath()).filePath(name)))
+            throw std::runtime_error("cannot copy a picture file");
+    HostPictures = Source.HostPictures;
+    CopyValueRowID = Source.CopyValueRowID;
+    CopyPictureRowID = Source.CopyPictureRowID;
+    if (QFile::exists(HostPath()))
+        openHost();
+    if (QFile::exists(AppPath()))
+        openApp();
+}
+
+void PellixTestDatabases::Open(const QString &Folder)
+{
+    FAppContext.reset();
+    FHostContext.reset();
+    FHost.reset();
+    FFolder = Folder;
+    if (!QFile::exists(HostPath()) || !QFile::exists(AppPath()))
+        throw std::runtime_error("no databases in " + Folder.toStdString());
+    openHost();
+    openApp();
 }
 
 qint64 PellixTestDatabases::HostID(const QString &Table, const QString &GuID)
@@ -550,12 +604,12 @@ std::string PellixTestDatabases::Difference(const QStringList &A, const QStringL
 QStringList PellixTestDatabases::FolderState() const
 {
     QStringList state;
-    QDirIterator it(FDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(FFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        state << QDir(FDir.path()).relativeFilePath(path) + QLatin1Char('|')
+        state << QDir(FFolder).relativeFilePath(path) + QLatin1Char('|')
                 + QString::number(file.size()) + QLatin1Char('|')
                 + QString::fromLatin1(
                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());

@@ -5,6 +5,7 @@
 #include "sync/storages/SyncDataContextPX.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,11 +61,18 @@ public:
     // AppData.db3 with the four tables, [Images].[DeviceFileName], DatabaseMeta ("version",
     // "instance", "min_sync") and an empty Images folder.
     void CreateApp(int Version = 29);
+    // Copies Data.db3, AppData.db3 and Images/ of another object's folder into this one and
+    // opens them: a prepared pair made once serves many tests.
+    void CopyFrom(const PellixTestDatabases &Source);
+    // Works on the databases already in Folder (Data.db3, AppData.db3, Images/) instead of
+    // the object's own folder, e.g. in a child process that runs on its parent's files; the
+    // temporary folder stays the object's own.
+    void Open(const QString &Folder);
 
-    QString Folder() const { return FDir.path(); }
-    QString HostPath() const { return FDir.filePath(QStringLiteral("Data.db3")); }
-    QString AppPath() const { return FDir.filePath(QStringLiteral("AppData.db3")); }
-    QString ImagesPath() const { return FDir.filePath(QStringLiteral("Images")); }
+    QString Folder() const { return FFolder; }
+    QString HostPath() const { return QDir(FFolder).filePath(QStringLiteral("Data.db3")); }
+    QString AppPath() const { return QDir(FFolder).filePath(QStringLiteral("AppData.db3")); }
+    QString ImagesPath() const { return QDir(FFolder).filePath(QStringLiteral("Images")); }
 
     db::TDatabaseHandler &Host() { return *FHost; }
     synchronisation::TSQLite3Database &App() { return *FAppContext->FDatabase; }
@@ -131,7 +139,11 @@ public:
     qint64 CopyPictureRowID = 0;
 
 private:
+    void openHost();
+    void openApp();
+
     QTemporaryDir FDir;
+    QString FFolder;
     std::unique_ptr<db::TDatabaseHandler> FHost;
     std::unique_ptr<synchronisation::TSyncDataContextPX> FHostContext;
     std::unique_ptr<synchronisation::TSyncLiteContextPX> FAppContext;

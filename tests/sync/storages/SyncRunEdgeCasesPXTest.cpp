@@ -6,15 +6,20 @@
 #include "PellixTestDatabases.h"
 #include "SyncRunProbes.h"
 
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseValues.h"
+#include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncProgress.h"
 #include "sync/core/SyncRunRegister.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/storages/SyncDataContextPX.h"
 #include "sync/storages/SyncPellixType.h"
 #include "sync/texts/SyncLanguage.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -410,4 +415,188 @@ TEST(RunEdgeCasesPX, WhileARowIsSavedTheProgressShowsItAndTheRowsBefore)
         }
     }
     EXPECT_GE(rowsWithNode, 3);
+}
+
+// When the host side's finalising of a row raises, the app side still finalises it; the row
+// fails with the host's error and the run goes on to its end.
+TEST(RunEdgeCasesPX, AFailingHostFinaliseStillFinalisesTheAppSide)
+{
+    Env e;
+    e.data.CreateHost();
+    e.data.CreateApp();
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.LocalFinaliseFailsAt = ProjectGuID;
+    e.run();
+    ASSERT_NE(e.report(), nullptr);
+    EXPECT_EQ(e.report()->Text(), finishedWithErrors);
+    EXPECT_TRUE(e.probe.Get(e.probe.LocalFinalised).contains(ProjectGuID));
+    EXPECT_TRUE(e.probe.Get(e.probe.Finalised).contains(ProjectGuID))
+        << e.probe.Get(e.probe.Finalised).join(' ').toStdString();
+    const QStringList log = e.log->Entries();
+    EXPECT_EQ(log.filter(QStringLiteral("Der Host schließt die Zeile nicht ab.")).size(), 1)
+        << log.join('\n').toStdString();
+    const TSyncTreeData *project = e.comparison.Row(pxProject, ProjectGuID);
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->IsFailed());
+}
+
+// A row of a linked fill answered on both sides before they met: each side made a row of its
+// own (own GUID) for the same design row; the rows pair by their design row. The newer answer
+// goes over, and afterwards both sides' rows carry the host row's GUID.
+TEST(RunEdgeCasesPX, ALinkedRowAnsweredOnBothSidesTakesTheHostsGuID)
+{
+    const QString hostGuid = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2d01");
+    const QString appGuid = QStringLiteral("0b7c1f3e-3d51-4c43-9a55-0f6a3f1d2d02");
+    for (const bool appNewer : { true, false }) {
+        SCOPED_TRACE(appNewer ? "the app's answer is newer" : "the host's answer is newer");
+        Env e;
+        e.comparison.CreateAlike();
+        // A design row of type 3 with a linked row in the fill: both sides drop theirs and
+        // answer it anew, as the program and the app write a new row (no exchange stamps).
+        const QStringList design = e.data.HostRows(
+            QStringLiteral("SELECT d.[UniqueID], d.[Sort] FROM [Checklists] c JOIN [Checklists] d "
+                           "ON d.[ID] = c.[ItemID] JOIN [Strukture] f ON f.[ID] = c.[FillID] "
+                           "WHERE f.[UniqueID] = ?1 AND c.[Type] = 3 ORDER BY c.[ID] LIMIT 1"),
+            { LinkFillGuID });
+        ASSERT_EQ(design.size(), 1);
+        const QString designGuid = design[0].section(QLatin1Char('|'), 0, 0);
+        const qint64 sort = design[0].section(QLatin1Char('|'), 1, 1).toLongLong();
+        const QString drop = QStringLiteral(
+            "DELETE FROM [Checklists] WHERE [FillID] = (SELECT [ID] FROM [Strukture] WHERE "
+            "[UniqueID] = ?1) AND [ItemID] = (SELECT [ID] FROM [Checklists] WHERE [UniqueID] = "
+            "?2)");
+        const QString dropValues = QStringLiteral(
+            "DELETE FROM [Values] WHERE [ItemID] IN (SELECT c.[ID] FROM [Checklists] c JOIN "
+            "[Strukture] f ON f.[ID] = c.[FillID] JOIN [Checklists] d ON d.[ID] = c.[ItemID] "
+            "WHERE f.[UniqueID] = ?1 AND d.[UniqueID] = ?2)");
+        const QString answer = QStringLiteral(
+            "INSERT INTO [Checklists] ([UniqueID], [ParentID], [ItemID], [ListID], [FillID], "
+            "[CopyState], [Created], [ChangedItem], [ChangedData], [ChangedSort], [Type], [Sort], "
+            "[Note]) SELECT ?1, 0, d.[ID], f.[ListID], f.[ID], 1, ?2, ?2, ?2, ?2, 3, ?3, ?4 FROM "
+            "[Checklists] d, [Strukture] f WHERE d.[UniqueID] = ?5 AND f.[UniqueID] = ?6");
+        const QVariant hostStamp = db::VarFromDateTime(
+            platform::rtl::EncodeDateTime(2030, 1, appNewer ? 1 : 3, 8, 0, 0, 0));
+        const QString appStamp = appNewer ? QStringLiteral("2030-01-02 09:00:00")
+                                          : QStringLiteral("2030-01-01 09:00:00");
+        e.data.Host().ExecSQL(dropValues, { LinkFillGuID, designGuid });
+        e.data.Host().ExecSQL(drop, { LinkFillGuID, designGuid });
+        e.data.Host().ExecSQL(answer,
+            { hostGuid, hostStamp, sort, QStringLiteral("Host"), designGuid, LinkFillGuID });
+        e.data.App().Execute(dropValues, { LinkFillGuID, designGuid });
+        e.data.App().Execute(drop, { LinkFillGuID, designGuid });
+        e.data.App().Execute(
+            answer, { appGuid, appStamp, sort, QStringLiteral("Gerät"), designGuid, LinkFillGuID });
+
+        e.comparison.Load();
+        e.comparison.AutoSelect();
+        e.run();
+        ASSERT_NE(e.report(), nullptr);
+        EXPECT_EQ(e.report()->Text(), finished);
+        EXPECT_EQ(e.log->Entries(), QStringList());
+        const QString row = QStringLiteral(
+            "SELECT c.[UniqueID], c.[Note] FROM [Checklists] c JOIN [Strukture] f ON f.[ID] = "
+            "c.[FillID] JOIN [Checklists] d ON d.[ID] = c.[ItemID] WHERE f.[UniqueID] = ?1 AND "
+            "d.[UniqueID] = ?2");
+        const QString expected
+            = hostGuid + (appNewer ? QStringLiteral("|Gerät") : QStringLiteral("|Host"));
+        EXPECT_EQ(e.data.HostRows(row, { LinkFillGuID, designGuid }), QStringList { expected });
+        EXPECT_EQ(e.data.AppRows(row, { LinkFillGuID, designGuid }), QStringList { expected });
+
+        e.comparison.Load();
+        EXPECT_EQ(e.comparison.Differences(), QStringList());
+        e.comparison.Free();
+    }
+}
+
+// The run's records go into the host database in batches: a record rolled back inside a batch
+// takes back itself alone, the batch is on the disk when it ends, and a batch still open when
+// the context goes (a run that died) leaves nothing of it.
+TEST(RunEdgeCasesPX, RecordsInARunBatchStandAndFallOneByOne)
+{
+    PellixTestDatabases data;
+    data.CreateBareHost();
+    const QString insert = QStringLiteral(
+        "INSERT INTO [Strukture] ([UniqueID], [ParentID], [Type], [Text]) VALUES (?1, -1, 2, ?1)");
+    const QString count = QStringLiteral("SELECT [UniqueID] FROM [Strukture] ORDER BY [UniqueID]");
+    auto other = db::TDatabaseHandler::FromFile(db::dftSqlite, data.HostPath());
+    auto seen = [&] {
+        QStringList rows;
+        db::TDatabaseQuery *q = other->OpenSQL(count);
+        for (; !q->Eof(); q->Next())
+            rows << q->FieldAsString(0, QString());
+        q->Close();
+        return rows;
+    };
+    {
+        TSyncDataContextPX host(&data.Host(), false);
+        host.BeginRunBatch();
+        ASSERT_TRUE(host.InRunBatch());
+        for (const char *guid : { "a", "b", "c" }) {
+            host.BeginRecord();
+            data.Host().ExecSQL(insert, { QString::fromLatin1(guid) });
+            if (guid[0] == 'b')
+                host.RollbackRecord();
+            else
+                host.CommitRecord();
+            host.RecordSaved();
+        }
+        // Another connection sees nothing of the open batch.
+        EXPECT_EQ(seen(), QStringList());
+        host.EndRunBatch();
+        EXPECT_FALSE(host.InRunBatch());
+        EXPECT_EQ(seen(), (QStringList { "a", "c" }));
+        // Outside a batch each record is a transaction of its own.
+        host.BeginRecord();
+        data.Host().ExecSQL(insert, { QStringLiteral("d") });
+        host.CommitRecord();
+        EXPECT_EQ(seen(), (QStringList { "a", "c", "d" }));
+
+        host.BeginRunBatch();
+        host.BeginRecord();
+        data.Host().ExecSQL(insert, { QStringLiteral("e") });
+        host.CommitRecord();
+    }
+    EXPECT_EQ(seen(), (QStringList { "a", "c", "d" }));
+}
+
+// A run cancelled halfway through copying the app's rows to the host keeps every row the host
+// saved before the cancel; a second run brings the rest, and then both sides are alike.
+TEST(RunEdgeCasesPX, ACancelledRunToTheHostKeepsEveryRowSavedBeforeIt)
+{
+    Env e;
+    e.comparison.CreateAlike();
+    const QString stamp = QStringLiteral("2030-01-02 09:00:00");
+    e.data.App().Execute(QStringLiteral("UPDATE [Checklists] SET [Note] = 'Gerät ' || [ID], "
+                                        "[ChangedData] = ?1 WHERE [CopyState] = 2 AND [Type] <> 1"),
+        { stamp });
+    const QString notes = QStringLiteral(
+        "SELECT [UniqueID] FROM [Checklists] WHERE [Note] LIKE 'Gerät %' ORDER BY [UniqueID]");
+    const QStringList changed = e.data.AppRows(notes);
+    ASSERT_GE(changed.size(), 12);
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.CancelAfterLocalSaves = 6;
+    e.run();
+    ASSERT_NE(e.report(), nullptr);
+    EXPECT_EQ(e.report()->Text(), QStringLiteral("Die Synchronisation wurde abebrochen."));
+    QStringList saved = e.probe.Get(e.probe.LocalSaved)
+                            .filter(QRegularExpression(
+                                QStringLiteral("^(") + changed.join('|') + QStringLiteral(")$")));
+    saved.sort();
+    // The first saves include the fill's own record.
+    ASSERT_GE(saved.size(), 4);
+    ASSERT_LT(saved.size(), changed.size());
+    EXPECT_EQ(e.data.HostRows(notes), saved);
+
+    e.comparison.Load();
+    e.comparison.AutoSelect();
+    e.probe.CancelAfterLocalSaves = 0;
+    e.tree.Clear();
+    e.run();
+    EXPECT_EQ(e.report()->Text(), finished);
+    EXPECT_EQ(e.data.HostRows(notes), changed);
+    e.comparison.Load();
+    EXPECT_EQ(e.comparison.Differences(), QStringList());
+    e.comparison.Free();
 }

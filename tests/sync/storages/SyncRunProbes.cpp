@@ -7,8 +7,10 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/storages/SyncLocalStoragePX.h"
 
 #include <mutex>
+#include <utility>
 
 namespace pellixtest {
 
@@ -30,6 +32,45 @@ QString modeText(TSyncItmChanges Mode)
     return bits.join(QLatin1Char(','));
 }
 
+void step(RunProbe &Probe, const char *Name)
+{
+    if (Probe.Step)
+        Probe.Step(Name);
+}
+
+// A source stream that reports its first read.
+class ReportingStream : public platform::rtl::TStream
+{
+public:
+    ReportingStream(platform::rtl::TStream &Source, std::function<void()> FirstRead)
+        : FSource(Source)
+        , FFirstRead(std::move(FirstRead))
+    {
+    }
+    std::int64_t Read(void *Buffer, std::int64_t Count) override
+    {
+        const std::int64_t n = FSource.Read(Buffer, Count);
+        if (FFirstRead)
+            std::exchange(FFirstRead, nullptr)();
+        return n;
+    }
+    std::int64_t Write(const void *Buffer, std::int64_t Count) override
+    {
+        return FSource.Write(Buffer, Count);
+    }
+    std::int64_t Seek(std::int64_t Offset, platform::rtl::TSeekOrigin Origin) override
+    {
+        return FSource.Seek(Offset, Origin);
+    }
+    std::int64_t Size() const override { return FSource.Size(); }
+    void SetSize(std::int64_t NewSize) override { FSource.SetSize(NewSize); }
+    std::int64_t Position() const override { return FSource.Position(); }
+
+private:
+    platform::rtl::TStream &FSource;
+    std::function<void()> FFirstRead;
+};
+
 class ProbeIO : public TSyncHddIOHandler
 {
 public:
@@ -46,7 +87,34 @@ public:
             if (FProbe.FailUpload)
                 return false;
         }
-        return TSyncHddIOHandler::PutFile(DesPath, SrcStream);
+        if (!DesPath.endsWith(QLatin1String(".db3")))
+            return TSyncHddIOHandler::PutFile(DesPath, SrcStream);
+        step(FProbe, "put start");
+        ReportingStream source(SrcStream, [this] { step(FProbe, "put read"); });
+        const bool done = TSyncHddIOHandler::PutFile(DesPath, source);
+        step(FProbe, "put done");
+        return done;
+    }
+    bool RemoveFile(const QString &Path) override
+    {
+        const bool done = TSyncHddIOHandler::RemoveFile(Path);
+        if (Path.endsWith(QLatin1String(".db3")))
+            step(FProbe, "remove done");
+        return done;
+    }
+    bool RenameFile(const QString &OldPath, const QString &NewPath) override
+    {
+        const bool done = TSyncHddIOHandler::RenameFile(OldPath, NewPath);
+        if (NewPath.endsWith(QLatin1String(".db3")))
+            step(FProbe, "rename done");
+        return done;
+    }
+    bool ReplaceFile(const QString &OldPath, const QString &NewPath) override
+    {
+        step(FProbe, "replace start");
+        const bool done = TSyncHddIOHandler::ReplaceFile(OldPath, NewPath);
+        step(FProbe, "replace done");
+        return done;
     }
 
 private:
@@ -66,6 +134,11 @@ public:
         FProbe.Add(FProbe.Finalised, guidText(Data->GuID()));
         TSyncSQLiteStoragePX::Finalise(Data, References);
     }
+    void SaveEdit(TSyncFullData *Data, TSyncMetaRefs *References) override
+    {
+        TSyncSQLiteStoragePX::SaveEdit(Data, References);
+        step(FProbe, "app edit");
+    }
     void SaveData(TSyncFullData *Data, TSyncMetaRefs *References, bool DirectSave) override
     {
         const QString guid = guidText(Data->GuID());
@@ -75,8 +148,39 @@ public:
             throw EFatalException(QStringLiteral("Das Gerät antwortet nicht mehr."),
                 QStringLiteral("ProbeStorage.SaveData"));
         TSyncSQLiteStoragePX::SaveData(Data, References, DirectSave);
+        step(FProbe, "app save");
         FProbe.Add(FProbe.Saved, guid);
         if (guid == FProbe.CancelAfterSave)
+            if (TSyncProcess *run = SyncRunRegister::Current())
+                run->Cancel(false, QString());
+    }
+
+private:
+    RunProbe &FProbe;
+};
+
+class ProbeLocalStorage : public TSyncLocalStoragePX
+{
+public:
+    explicit ProbeLocalStorage(RunProbe &Probe)
+        : FProbe(Probe)
+    {
+    }
+    void Finalise(TSyncTreeData *Data, TSyncMetaRefs *References) override
+    {
+        const QString guid = guidText(Data->GuID());
+        FProbe.Add(FProbe.LocalFinalised, guid);
+        if (guid == FProbe.LocalFinaliseFailsAt)
+            throw ESyncException(QStringLiteral("Der Host schließt die Zeile nicht ab."));
+        TSyncLocalStoragePX::Finalise(Data, References);
+    }
+    void SaveData(TSyncFullData *Data, TSyncMetaRefs *References, bool DirectSave) override
+    {
+        TSyncLocalStoragePX::SaveData(Data, References, DirectSave);
+        step(FProbe, "host save");
+        FProbe.Add(FProbe.LocalSaved, guidText(Data->GuID()));
+        if (FProbe.CancelAfterLocalSaves > 0
+            && FProbe.Get(FProbe.LocalSaved).size() == FProbe.CancelAfterLocalSaves)
             if (TSyncProcess *run = SyncRunRegister::Current())
                 run->Cancel(false, QString());
     }
@@ -129,6 +233,11 @@ TSyncFullData *ProbeSwitch::CreateEmptyData(std::int32_t TypeID)
     if (TypeID == TestRecordType)
         return new TestRecord(FProbe);
     return TSynContextPX::CreateEmptyData(TypeID);
+}
+
+std::unique_ptr<TSyncStorage> ProbeSwitch::CreateLocalStorage()
+{
+    return std::make_unique<ProbeLocalStorage>(FProbe);
 }
 
 std::unique_ptr<TSyncStorage> ProbeSwitch::CreateStorage(

@@ -16,8 +16,10 @@
 #include <memory>
 #include <mutex>
 
-// Observation points on the real app storage for the run tests: the checklist switch hands
-// out the backup-folder storage with a probe that records which rows were finalised and which
+// Observation points on the real storages for the run tests: the checklist switch hands out
+// the host storage with a probe that records which rows were finalised and can make a row's
+// finalising fail, and the backup-folder storage with a probe that records which rows were
+// finalised and which
 // records saved, can cancel the run or raise a fatal error at a chosen record, and can make
 // the upload of the app database fail (as a full or vanished backup drive does). A record
 // class of a test type records the save modes it is saved with.
@@ -34,6 +36,16 @@ struct RunProbe
     QString CancelAfterSave; // the run is cancelled once this record was saved
     QString FatalAt; // this record's save raises a fatal error
     bool FailUpload = false;
+    QString LocalFinaliseFailsAt; // the host side's finalising of this row raises
+    QStringList LocalFinalised; // rows finalised on the host side, by GUID
+    QStringList LocalSaved; // records saved on the host side, by GUID
+    int CancelAfterLocalSaves = 0; // the run is cancelled once this many were saved there
+    // Called on the run's thread at each step a kill could hit: "host save" and "app save"
+    // after a record was saved on that side, "app edit" after the app's stamps were written,
+    // and inside the upload of the app database "put start", "put read" (the new file begun,
+    // nothing written yet), "put done", "replace start" and "replace done" (or "remove done"
+    // and "rename done" where the file access replaces in two steps).
+    std::function<void(const char *Step)> Step;
     // Called on the run's thread before each record is saved on the app side (with its GUID);
     // what it returns goes to Shown.
     std::function<QString(const QString &)> Observe;
@@ -60,6 +72,7 @@ public:
     {
     }
     synchronisation::TSyncFullData *CreateEmptyData(std::int32_t TypeID) override;
+    std::unique_ptr<synchronisation::TSyncStorage> CreateLocalStorage() override;
     std::unique_ptr<synchronisation::TSyncStorage> CreateStorage(
         synchronisation::TSyncStorageType StorageType,
         std::unique_ptr<synchronisation::TSyncStorageIOHandler> IO) override;
