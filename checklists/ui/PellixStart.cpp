@@ -14,6 +14,7 @@
 #include "checklists/ui/TbleForm.h"
 #include "checklists/ui/UiTexts.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/richtext/Hyphenator.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -81,6 +82,8 @@ void setSplash(StartState &state, const TPellixStartOptions &options, const QStr
 
 int RunPellix(const TPellixStartOptions &Options)
 {
+    // The entry editor hyphenates German text; its dictionary loads while the program starts.
+    platform::richtext::Hyphenator::preload(1031);
     StartState state;
     try {
         SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);

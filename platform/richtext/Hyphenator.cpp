@@ -7,8 +7,12 @@
 
 #include <hyphen.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform::richtext {
 
@@ -38,15 +42,10 @@ QString fileFor(int language)
     }
 }
 
-// The loaded dictionaries by file name; null entries are files that could not be loaded.
-const Dictionary *dictionary(const QString &file)
+using DictionaryFuture = std::shared_future<std::shared_ptr<Dictionary>>;
+
+std::shared_ptr<Dictionary> load(const QString &file)
 {
-    static std::mutex guard;
-    static QHash<QString, std::shared_ptr<Dictionary>> loaded;
-    std::lock_guard lock(guard);
-    auto it = loaded.constFind(file);
-    if (it != loaded.constEnd())
-        return it->get();
     std::shared_ptr<Dictionary> entry;
     const QByteArray path = QFile::encodeName(Hyphenator::dictionaryFolder() + u'/' + file);
     if (HyphenDict *dict = hnj_hyphen_load(path.constData())) {
@@ -54,8 +53,53 @@ const Dictionary *dictionary(const QString &file)
         entry->Dict = dict;
         entry->Utf8 = qstrnicmp(dict->cset, "UTF-8", 5) == 0;
     }
-    loaded.insert(file, entry);
-    return entry.get();
+    return entry;
+}
+
+// The dictionaries by file name, loaded or still loading; null results are files that could
+// not be loaded. Loading happens outside the lock, so that a lookup of one dictionary never
+// waits for the file of another. Loads started ahead of need end before the process does.
+struct Dictionaries
+{
+    std::mutex Guard;
+    QHash<QString, DictionaryFuture> Entries;
+    std::vector<std::thread> Loaders;
+
+    ~Dictionaries()
+    {
+        for (std::thread &loader : Loaders)
+            loader.join();
+    }
+
+    // The entry of file, and a promise to keep when this call is the first to ask for it.
+    DictionaryFuture find(
+        const QString &file, std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> &first)
+    {
+        std::lock_guard lock(Guard);
+        auto it = Entries.constFind(file);
+        if (it != Entries.constEnd())
+            return *it;
+        first = std::make_unique<std::promise<std::shared_ptr<Dictionary>>>();
+        DictionaryFuture future = first->get_future().share();
+        Entries.insert(file, future);
+        return future;
+    }
+};
+
+Dictionaries &dictionaries()
+{
+    static Dictionaries all;
+    return all;
+}
+
+const Dictionary *dictionary(const QString &file)
+{
+    std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> first;
+    const DictionaryFuture future = dictionaries().find(file, first);
+    if (first)
+        first->set_value(load(file));
+    // Waits only when a load started ahead of need has not ended yet.
+    return future.get().get();
 }
 
 } // namespace
@@ -64,6 +108,23 @@ const Hyphenator &Hyphenator::instance()
 {
     static const Hyphenator hyphenator;
     return hyphenator;
+}
+
+void Hyphenator::preload(int language)
+{
+    const QString file = fileFor(language);
+    std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> first;
+    Dictionaries &all = dictionaries();
+    all.find(file, first);
+    if (!first)
+        return;
+    std::shared_ptr<std::promise<std::shared_ptr<Dictionary>>> promise = std::move(first);
+    try {
+        std::lock_guard lock(all.Guard);
+        all.Loaders.emplace_back([file, promise] { promise->set_value(load(file)); });
+    } catch (const std::system_error &) {
+        promise->set_value(load(file)); // no thread to be had: here, then
+    }
 }
 
 QString Hyphenator::dictionaryFolder()

@@ -159,7 +159,9 @@ void TSyncHandler::Initialise(db::TDatabaseHandler *Database, TSyncApplication A
         FServerGuID = FSettings.ReadOrCreateServerGuID();
         FHasConfigs = FSettings.LoadConfigs(FConfigs);
         FSettings.CleanupDatabasePaths(TAppContext::TempPath);
-        FSettings.LoadDevices();
+        // A damaged device row must not stop the start: it is named in the log and stays.
+        for (const QString &skipped : FSettings.LoadDevices())
+            Log(syncLogErrors, QStringLiteral("TSyncHandler.Initialise(..)"), skipped);
         FSettings.LoadAccounts(0);
         FServerRegistration = FSettings.LoadServerRegistration();
     }

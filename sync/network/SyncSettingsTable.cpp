@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -248,16 +249,35 @@ TSyncServerRegistration TSyncSettingsTable::LoadServerRegistration()
     return DecodeServerRegistration(FDatabase->CalcString(ServerRegistrationStatement(IsSQLite())));
 }
 
-void TSyncSettingsTable::LoadDevices()
+QStringList TSyncSettingsTable::LoadDevices()
 {
-    forEachRow(*FDatabase,
-        QStringLiteral("SELECT [USER], [Value], [ID] FROM [Synchronisation] WHERE [Type]=3 "
-                       "ORDER BY [ID]"),
-        {}, [&](db::TDatabaseQuery &row) {
-            TSyncValues values;
-            values.Decode(row.FieldAsString(1, QString()));
-            ListDevice(std::make_unique<TSyncDeviceInfo>(row.FieldAsInt64(2, 0), values, this));
-        });
+    QStringList skipped;
+    // Listing deletes the rows of earlier devices with the same MAC address: one
+    // transaction for all of them.
+    FDatabase->BeginTransaction();
+    try {
+        forEachRow(*FDatabase,
+            QStringLiteral("SELECT [USER], [Value], [ID] FROM [Synchronisation] WHERE [Type]=3 "
+                           "ORDER BY [ID]"),
+            {}, [&](db::TDatabaseQuery &row) {
+                TSyncValues values;
+                values.Decode(row.FieldAsString(1, QString()));
+                std::unique_ptr<TSyncDeviceInfo> device;
+                try {
+                    device
+                        = std::make_unique<TSyncDeviceInfo>(row.FieldAsInt64(2, 0), values, this);
+                } catch (const ESyncException &ex) {
+                    skipped.append(ex.Message());
+                    return;
+                }
+                ListDevice(std::move(device));
+            });
+    } catch (...) {
+        FDatabase->RollbackTransaction();
+        throw;
+    }
+    FDatabase->CommitTransaction();
+    return skipped;
 }
 
 TSyncDeviceInfo *TSyncSettingsTable::Device(const QString &MacAddress) const
@@ -356,7 +376,12 @@ void TSyncSettingsTable::FreeAccount(TSyncAccountInfo *Account)
 TSyncPortConfig &TSyncSettingsTable::LoadPortConfig(
     const TSyncHostIdentity &Identity, std::int32_t DefaultPort)
 {
-    std::int32_t candidate = 58300;
+    constexpr std::int32_t firstSessionPort = 58300;
+    constexpr std::int32_t lastPort = 65535;
+    const auto isPort = [](std::int32_t port) { return port >= 1 && port <= lastPort; };
+    std::int32_t candidate = firstSessionPort;
+    std::set<std::int32_t> used;
+    std::int64_t damagedOwnID = 0;
     FPortConfig.reset();
     forEachRow(*FDatabase,
         QStringLiteral("SELECT [USER], [Value], [ID] FROM [Synchronisation] WHERE [Type]=5 "
@@ -371,14 +396,36 @@ TSyncPortConfig &TSyncSettingsTable::LoadPortConfig(
             const QString name = values.AsString(QStringLiteral("name"), QString());
             if (name != Identity.ComputerName)
                 return;
-            if (user == Identity.UserName)
-                FPortConfig
-                    = std::make_unique<TSyncPortConfig>(row.FieldAsInt64(2, 0), port, name, user);
-            else if (port >= candidate)
+            if (user == Identity.UserName) {
+                // A stored port no listener could open is chosen afresh, in the same row.
+                if (isPort(port))
+                    FPortConfig = std::make_unique<TSyncPortConfig>(
+                        row.FieldAsInt64(2, 0), port, name, user);
+                else if (damagedOwnID == 0)
+                    damagedOwnID = row.FieldAsInt64(2, 0);
+                return;
+            }
+            // Another user's damaged port takes nothing away.
+            if (!isPort(port))
+                return;
+            used.insert(port);
+            if (port >= candidate)
                 candidate = port + 1;
         });
     if (!FPortConfig) {
-        FPortConfig = std::make_unique<TSyncPortConfig>(Identity.ComputerName, Identity.UserName);
+        if (candidate > lastPort) {
+            // The top port is taken: the lowest free one from the first session port up.
+            candidate = DefaultPort;
+            for (std::int32_t port = firstSessionPort; port <= lastPort; ++port)
+                if (!used.contains(port)) {
+                    candidate = port;
+                    break;
+                }
+        }
+        FPortConfig = damagedOwnID != 0
+            ? std::make_unique<TSyncPortConfig>(
+                damagedOwnID, 0, Identity.ComputerName, Identity.UserName)
+            : std::make_unique<TSyncPortConfig>(Identity.ComputerName, Identity.UserName);
         FPortConfig->Update(Identity.RemoteSession ? candidate : DefaultPort, *FDatabase);
     }
     return *FPortConfig;

@@ -108,9 +108,9 @@ public:
     void CleanupDatabasePaths(const QString &TempFolder);
     TSyncServerRegistration LoadServerRegistration();
 
-    // Devices by MAC address. A row without "MacAddress" raises
-    // ESyncException after the rows before it were listed.
-    void LoadDevices();
+    // Devices by MAC address. A row without "MacAddress" is skipped and stays as it is;
+    // the answer holds one message per skipped row.
+    QStringList LoadDevices();
     TSyncDeviceInfo *Device(const QString &MacAddress) const;
     int DeviceCount() const { return int(FDevices.size()); }
     // Used by TSyncDeviceInfo: takes Device over; a listed device with the same MAC address

@@ -420,6 +420,56 @@ void registerFileSeeds()
             { { 0, 1, 0 }, { 1, 0, 0 } }, { { 0, 0, 8 }, { 0, 1, 8 }, { 2, 0, 1 }, { 4, 1, 0 } }));
 }
 
+// A row of the settings table for settings_rows: the index of its type, its user and its value.
+QByteArray settingsRow(std::uint8_t typeIndex, std::int8_t user, const QString &value)
+{
+    const QByteArray text = value.toUtf8().left(255);
+    return QByteArray(1, char(typeIndex)) + char(user) + char(text.size()) + text;
+}
+
+QString settingsValues(std::initializer_list<std::pair<const char *, QString>> pairs)
+{
+    synchronisation::TSyncValues values;
+    for (const auto &[key, value] : pairs)
+        values.AddOrSetValue(QLatin1String(key), value);
+    return values.Encode();
+}
+
+void settingsSeeds()
+{
+    const auto device = [](const char *mac, const char *name) {
+        return settingsValues(
+            { { "MacAddress", QLatin1String(mac) }, { "name", QLatin1String(name) } });
+    };
+    const auto port = [](const char *user, const char *computer, const char *number) {
+        return settingsValues({ { "user", QLatin1String(user) },
+            { "name", QLatin1String(computer) }, { "port", QLatin1String(number) } });
+    };
+    save("settings_rows", "every-type.bin",
+        QByteArray(1, char(3))
+            + settingsRow(0, 0, QUuid::createUuid().toString(QUuid::WithoutBraces))
+            + settingsRow(1, 0,
+                settingsValues({ { "user", QStringLiteral("a") }, { "pw", QStringLiteral("b") } }))
+            + settingsRow(1, 7, settingsValues({ { "user", QStringLiteral("c") } }))
+            + settingsRow(2, 0, device("aa:bb:cc:dd:ee:ff", "old"))
+            + settingsRow(2, 0, device("11:22:33:44:55:66", "other"))
+            + settingsRow(2, 0, device("aa:bb:cc:dd:ee:ff", "new"))
+            + settingsRow(3, 0, settingsValues({ { "run", QStringLiteral("1") } }))
+            + settingsRow(4, 0, port("U1", "PC1", "58300"))
+            + settingsRow(4, 0, port("U3", "PC2", "58301"))
+            + settingsRow(5, 0,
+                settingsValues({ { "time", QStringLiteral("45000.5") },
+                    { "address", QStringLiteral("127.0.0.1") } }))
+            + settingsRow(6, 0, QStringLiteral("$T/Copy.db3"))
+            + settingsRow(6, 0, QStringLiteral("$T/Link.db3"))
+            + settingsRow(6, 0, QStringLiteral("$O/Other.db3"))
+            + settingsRow(6, 0, QStringLiteral("$T/../outside/Other.db3"))
+            + settingsRow(7, 0, QStringLiteral("device")));
+    save("settings_rows", "own-port.bin",
+        QByteArray(1, char(1)) + settingsRow(4, 0, port("U1", "PC1", "65535"))
+            + settingsRow(4, 0, port("U2", "PC1", "60000")));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -437,5 +487,6 @@ int main(int argc, char **argv)
     lastUsedSeeds();
     registerBufferSeeds();
     registerFileSeeds();
+    settingsSeeds();
     return 0;
 }

@@ -45,6 +45,29 @@ struct PlanFile : ::testing::Test
         WriteRawValue(s, id, TRawVariant(v));
     }
 
+    // A plan whose layer section says Count and holds one real layer record ("einzig"), with
+    // good sections after it; Rest is set to the bytes after the count item. Integer items
+    // hold 32 bits in the file: a larger count comes as a floating-point item.
+    static QByteArray fileWithLayerCount(std::int64_t Count, std::int64_t *Rest = nullptr)
+    {
+        TMemoryStream s;
+        header(s, [](TMemoryStream &) {});
+        TZokCad source(&platform::canvas::ConverterScreenDensity());
+        source.AddLayer(source.Layers, QStringLiteral("einzig"), QString());
+        source.AddShape(source.NewShape(0));
+        marker(s, 3000);
+        WriteRawValue(s, 3002,
+            Count == std::int32_t(Count) ? TRawVariant::Int64(Count) : TRawVariant(double(Count)));
+        const std::int64_t afterCount = s.Data().size();
+        source.Layers[0]->SaveToRaw(s, 0);
+        marker(s, 3001);
+        source.SaveReferenceLines(s);
+        source.SaveShapes(s);
+        if (Rest)
+            *Rest = s.Data().size() - afterCount;
+        return s.Data();
+    }
+
     QByteArray fileWith(const std::function<void(TMemoryStream &)> &headerItems, int shapes = 1)
     {
         TMemoryStream s;
@@ -417,21 +440,45 @@ TEST_F(PlanFile, SectionCountsAreCheckedAgainstTheFile)
 
 TEST_F(PlanFile, LayerCountWithoutRecordsAddsNoLayers)
 {
-    TMemoryStream s;
-    header(s, [](TMemoryStream &) {});
-    TZokCad source(&platform::canvas::ConverterScreenDensity());
-    source.AddLayer(source.Layers, QStringLiteral("einzig"), QString());
-    source.AddShape(source.NewShape(0));
-    marker(s, 3000);
-    WriteRawValue(s, 3002, TRawVariant::Int64(5));
-    source.Layers[0]->SaveToRaw(s, 0);
-    marker(s, 3001);
-    source.SaveReferenceLines(s);
-    source.SaveShapes(s);
-    ASSERT_TRUE(load(s.Data()));
+    ASSERT_TRUE(load(fileWithLayerCount(5)));
     ASSERT_EQ(cad.Layers.size(), 1);
     EXPECT_EQ(cad.Layers[0]->Name, QStringLiteral("einzig"));
     EXPECT_EQ(cad.Shapes.size(), 1);
+}
+
+TEST_F(PlanFile, LayerCountsBeyondTheRestRaiseEvenWhenTheyTruncateToRealRecords)
+{
+    std::int64_t rest = 0;
+    fileWithLayerCount(1, &rest);
+    ASSERT_GT(rest, 10);
+    struct Case
+    {
+        const char *name;
+        std::int64_t count;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "2^32 + 1, one layer once cut to 32 bits", (std::int64_t(1) << 32) + 1, false },
+        { "one record more than the rest can hold", rest / 10 + 1, false },
+        { "as many records as the rest can hold", rest / 10, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t sameRest = 0;
+        const QByteArray bytes = fileWithLayerCount(c.count, &sameRest);
+        ASSERT_EQ(sameRest, rest);
+        TZokCad target(&platform::canvas::ConverterScreenDensity());
+        TMemoryStream stream(bytes);
+        if (!c.loads) {
+            EXPECT_THROW(target.LoadFromFileRAW(stream), platform::rtl::EReadError);
+            continue;
+        }
+        bool loaded = false;
+        EXPECT_NO_THROW(loaded = target.LoadFromFileRAW(stream));
+        EXPECT_TRUE(loaded);
+        ASSERT_EQ(target.Layers.size(), 1);
+        EXPECT_EQ(target.Layers[0]->Name, QStringLiteral("einzig"));
+    }
 }
 
 TEST_F(PlanFile, ProtocolFileOnlyWhenAsked)

@@ -337,4 +337,21 @@ TEST_F(GroupRecords, PlanFileChildCountBeyondTheRecordEndsWithTheStream)
     }
 }
 
+TEST_F(GroupRecords, PlanFileStreamEndingAfterTheFirstChildStartGivesNoChildren)
+{
+    TMemoryStream s;
+    WriteRawValue(s, 4011, TRawVariant(QStringLiteral("G")));
+    WriteRawValue(s, 4001, TRawVariant(std::int32_t(5)));
+    WriteRawValue(s, 19000, TRawVariant(std::int32_t(5)));
+    WriteRawValue(s, 19002, TRawVariant::Int64(3));
+    WriteRawValue(s, 19003, TRawVariant(false));
+    WriteRawValue(s, 18999, TRawVariant(std::int32_t(5)));
+    WriteRawValue(s, 4000, TRawVariant(std::int32_t(0)));
+    std::unique_ptr<TGroupedObject> g(newGroup(cad));
+    TMemoryStream in(s.Data());
+    EXPECT_NO_THROW(g->LoadFromRaw(in, 5, 1));
+    EXPECT_EQ(g->FName, QStringLiteral("G"));
+    EXPECT_TRUE(g->Childs().isEmpty()) << g->Childs().size();
+}
+
 } // namespace

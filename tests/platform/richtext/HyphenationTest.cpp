@@ -10,12 +10,23 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform::richtext;
 
@@ -53,6 +64,49 @@ TEST(HyphenatorTest, PointsOfWordsByLanguage)
     EXPECT_TRUE(h.points(QStringLiteral("12345678")).isEmpty());
     EXPECT_TRUE(h.points(QStringLiteral("ab")).isEmpty());
     EXPECT_TRUE(h.points(QString(200, u'a')).isEmpty());
+}
+
+// Loading ahead of need returns at once although the dictionary file is slow to come (a FIFO
+// whose writer starts late); the first word waits for that load and does not load again (the
+// FIFO can be read only once). The dictionaries are the process's: this runs in a fresh child.
+TEST(HyphenatorTest, PreloadReturnsAtOnceAndTheFirstWordWaitsForIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QFile real(QStringLiteral("/usr/share/hyphen/hyph_de_DE.dic"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray dictionary = real.readAll();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("hyph_de_DE.dic")));
+    EXPECT_EXIT(
+        {
+            if (::mkfifo(fifo.constData(), 0600) != 0)
+                std::_Exit(3);
+            qputenv("ZOK_HYPHEN_DIR", QFile::encodeName(dir.path()));
+            std::thread writer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+                for (qsizetype at = 0; fd >= 0 && at < dictionary.size();) {
+                    const ssize_t n
+                        = ::write(fd, dictionary.constData() + at, dictionary.size() - at);
+                    if (n <= 0)
+                        break;
+                    at += n;
+                }
+                ::close(fd);
+            });
+            QElapsedTimer timer;
+            timer.start();
+            Hyphenator::preload(1031);
+            const qint64 returnedAfter = timer.elapsed();
+            const bool split = Hyphenator::instance()
+                                   .points(QStringLiteral("Baustelleneinrichtung"), 1031)
+                                   .contains(3);
+            writer.join();
+            std::fprintf(stderr, "preload returned after %lld ms\n", returnedAfter);
+            std::_Exit(returnedAfter < 200 && split ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A paragraph on a narrow page breaks inside a long word with a hyphen at the line end in

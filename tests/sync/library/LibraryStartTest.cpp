@@ -5,10 +5,14 @@
 #include "LibraryFixture.h"
 #include "NetworkTestFixture.h"
 
+#include "db/DatabaseHandler.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTypes.h"
+#include "sync/core/SyncValues.h"
 #include "sync/library/LibraryStart.h"
 #include "sync/network/SyncHandler.h"
+#include "sync/network/SyncSettingsTable.h"
 #include "sync/register/ProjectRegister.h"
 #include "sync/ui/SyncForm.h"
 
@@ -109,6 +113,37 @@ TEST_F(LibraryStartTest, ChecklistStartOpensEverythingAndFinalizeEndsIt)
     EXPECT_TRUE(logText(pellixData()).contains(QLatin1String("Programmende")));
     EXPECT_TRUE(nettest::Eventually([&] { return nettest::ThreadCount() <= threadsBefore; }))
         << nettest::ThreadCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST_F(LibraryStartTest, DamagedDeviceRowIsLoggedAndEveryStartGoesOn)
+{
+    writeServerDb(pellixData(), QStringLiteral("PX2022"));
+    {
+        std::unique_ptr<db::TDatabaseHandler> host = db::TDatabaseHandler::FromFile(db::dftSqlite,
+            db::TDatabaseConfigOptions::Empty(), pellixData() + QStringLiteral("/Data.db3"));
+        TSyncSettingsTable table(host.get());
+        table.EnsureTable();
+        table.InsertRow(syncRowDevice, 0, QStringLiteral("name=x"));
+        TSyncValues good;
+        good.AddOrSetValue(QStringLiteral("MacAddress"), QStringLiteral("aa:bb:cc:dd:ee:ff"));
+        table.InsertRow(syncRowDevice, 0, good.Encode());
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(InitialiseV4(nullptr, syncPellixData, 2022, 7, 150, 0, &NoRecord, &NoRecord,
+                      &NoRecord, 0, 1, &NoRecord, &NoRecord),
+            1);
+        TSyncHandler *handler = SyncHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_TRUE(handler->IsInitialised());
+        EXPECT_EQ(handler->Settings().DeviceCount(), 1);
+        EXPECT_NE(handler->Settings().Device(QStringLiteral("aa:bb:cc:dd:ee:ff")), nullptr);
+        EXPECT_TRUE(nettest::Eventually([&] { return handler->IsListenToNetwork(); }));
+        EXPECT_TRUE(librarytest::ServeMainUntil([&] {
+            return logText(pellixData()).count(QLatin1String("ohne MacAddress")) == start + 1;
+        })) << logText(pellixData()).toStdString();
+        Finalize();
+    }
 }
 
 TEST_F(LibraryStartTest, StartsThatStopEarlyAnswerFalseWithTheirReason)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -138,14 +140,56 @@ TEST_F(SyncSettingsTableTest, SameMacAddressReplacesTheEarlierDeviceAndItsRow)
     EXPECT_EQ(Rows(syncRowDevice), 1);
 }
 
-TEST_F(SyncSettingsTableTest, DeviceRowWithoutMacAddressRaisesAfterTheRowsBefore)
+TEST_F(SyncSettingsTableTest, DeviceRowWithoutMacAddressIsSkippedAndStays)
 {
     TSyncValues good;
     good.AddOrSetValue(QStringLiteral("MacAddress"), QStringLiteral("aa"));
     Table->InsertRow(syncRowDevice, 0, good.Encode());
-    Table->InsertRow(syncRowDevice, 0, QStringLiteral("name=x"));
-    EXPECT_THROW(Table->LoadDevices(), ESyncException);
-    EXPECT_EQ(Table->DeviceCount(), 1);
+    const std::int64_t damagedID = Table->InsertRow(syncRowDevice, 0, QStringLiteral("name=x"));
+    good.AddOrSetValue(QStringLiteral("MacAddress"), QStringLiteral("bb"));
+    Table->InsertRow(syncRowDevice, 0, good.Encode());
+
+    QStringList skipped;
+    EXPECT_NO_THROW(skipped = Table->LoadDevices());
+    EXPECT_EQ(Table->DeviceCount(), 2);
+    EXPECT_NE(Table->Device(QStringLiteral("aa")), nullptr);
+    EXPECT_NE(Table->Device(QStringLiteral("bb")), nullptr);
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains(QString::number(damagedID))) << skipped[0].toStdString();
+    EXPECT_EQ(Rows(syncRowDevice), 3);
+}
+
+TEST_F(SyncSettingsTableTest, DuplicateDevicesGoInOneTransaction)
+{
+    TSyncValues device;
+    device.AddOrSetValue(QStringLiteral("MacAddress"), QStringLiteral("aa:bb:cc:dd:ee:ff"));
+    std::int64_t lastID = 0;
+    Database->BeginTransaction();
+    for (int i = 0; i < 200; ++i) {
+        device.AddOrSetValue(QStringLiteral("name"), QString::number(i));
+        lastID = Table->InsertRow(syncRowDevice, 0, device.Encode());
+    }
+    TSyncValues other;
+    other.AddOrSetValue(QStringLiteral("MacAddress"), QStringLiteral("11:22:33:44:55:66"));
+    Table->InsertRow(syncRowDevice, 0, other.Encode());
+    Database->CommitTransaction();
+
+    std::vector<bool> deletesInTransaction;
+    Database->SetLogLevel(db::llSQL);
+    Database->SetOnLog(
+        [&](db::TDatabaseHandler *Handler, db::TDatabaseLogLevel, const QString &Message) {
+            if (Message.contains(QLatin1String("DELETE")))
+                deletesInTransaction.push_back(Handler->IsInTransaction());
+        });
+    Table->LoadDevices();
+    Database->SetOnLog({});
+    EXPECT_FALSE(Database->IsInTransaction());
+    ASSERT_EQ(deletesInTransaction.size(), 199u);
+    EXPECT_EQ(std::count(deletesInTransaction.begin(), deletesInTransaction.end(), true), 199);
+    EXPECT_EQ(Table->DeviceCount(), 2);
+    EXPECT_EQ(Rows(syncRowDevice), 2);
+    ASSERT_NE(Table->Device(QStringLiteral("aa:bb:cc:dd:ee:ff")), nullptr);
+    EXPECT_EQ(Table->Device(QStringLiteral("aa:bb:cc:dd:ee:ff"))->DBID(), lastID);
 }
 
 TEST_F(SyncSettingsTableTest, SaveConfigsInsertsOnceThenUpdatesAndEmptyDeletes)
@@ -201,6 +245,17 @@ TEST_F(SyncSettingsTableTest, PortConfigurationPerUserAndComputer)
         { "diary product outside a session", false, 8279, {}, 8279 },
         { "the user's own row is kept", true, 18279,
             { { "U1", "PC1", 58300 }, { "U2", "PC1", 60000 } }, 60000 },
+        // Stored ports no listener could open: another user's take nothing away, the
+        // user's own row gets a port chosen afresh.
+        { "a damaged huge port of another user", true, 18279, { { "U1", "PC1", 2147483647 } },
+            58300 },
+        { "a negative port of another user", true, 18279, { { "U1", "PC1", -5 } }, 58300 },
+        { "the top port of another user", true, 18279,
+            { { "U1", "PC1", 58300 }, { "U3", "PC1", 65535 } }, 58301 },
+        { "the user's own damaged port", true, 18279,
+            { { "U1", "PC1", 58300 }, { "U2", "PC1", 2147483647 } }, 58301 },
+        { "the user's own port zero outside a session", false, 18279, { { "U2", "PC1", 0 } },
+            18279 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +266,18 @@ TEST_F(SyncSettingsTableTest, PortConfigurationPerUserAndComputer)
         TSyncPortConfig &config = Table->LoadPortConfig(
             { QStringLiteral("PC1"), QStringLiteral("U2"), c.remote }, c.defaultPort);
         EXPECT_EQ(config.Port(), c.expected);
+        EXPECT_GE(config.Port(), 1);
+        EXPECT_LE(config.Port(), 65535);
         EXPECT_NE(config.DBID(), 0);
-        const bool ownRow = c.expected == 60000;
+        const bool ownRow = std::any_of(c.rows.begin(), c.rows.end(), [](const auto &row) {
+            return std::get<0>(row) == QLatin1String("U2")
+                && std::get<1>(row) == QLatin1String("PC1");
+        });
+        EXPECT_EQ(Rows(syncRowPort), before + (ownRow ? 0 : 1));
+        // What was chosen is what is stored.
+        TSyncPortConfig &again = Table->LoadPortConfig(
+            { QStringLiteral("PC1"), QStringLiteral("U2"), c.remote }, c.defaultPort);
+        EXPECT_EQ(again.Port(), c.expected);
         EXPECT_EQ(Rows(syncRowPort), before + (ownRow ? 0 : 1));
     }
 }
