@@ -669,6 +669,9 @@ Ribbon::Ribbon(QWidget *parent)
         tabChanged(FTabs.at(index));
     });
     connect(FTabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        // Picking a tab leaves the backstage view, also for the tab already active.
+        if (index >= 0 && FBackstage && FBackstage->IsShowing())
+            ShowBackstage(false);
         // A minimised ribbon opens again when the user picks a tab.
         if (FMinimized && index >= 0)
             SetMinimized(false);

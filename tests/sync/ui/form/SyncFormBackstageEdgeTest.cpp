@@ -7,17 +7,21 @@
 #include "SyncFormSupport.h"
 
 #include "db/DatabaseHandler.h"
+#include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncTreeLock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -107,11 +111,57 @@ public:
         return caption ? caption->text() : QString();
     }
 
+    // Opens the backstage view as the user does, with the ribbon's application button.
+    void openByButton()
+    {
+        auto *button = Form->findChild<QToolButton *>(QStringLiteral("RibbonApplicationButton"));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(Form->SyncRibbonPanel->IsShowing());
+    }
+
     TGate gate;
     std::unique_ptr<db::TDatabaseHandler> host;
 };
 
 const BackstageCase Cases[] = {
+    // Escape goes to the window, which closes on it; the open backstage view takes it first.
+    { "EscapeLeavesTheBackstageAndKeepsTheWindow",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            t.Form->activateWindow();
+            QApplication::setActiveWindow(t.Form.get());
+            t.openByButton();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : t.Form.get(), Qt::Key_Escape);
+            EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+            EXPECT_TRUE(t.Form->isVisible());
+            // With the view gone, Escape is the window's again.
+            focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : t.Form.get(), Qt::Key_Escape);
+            EXPECT_FALSE(t.Form->isVisible());
+        } },
+    // Picking a ribbon tab, the one already active too, leaves the backstage view.
+    { "DataTabLeavesTheBackstage",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto *bar = t.Form->findChild<QTabBar *>(QStringLiteral("RibbonTabBar"));
+            ASSERT_TRUE(bar);
+            int data = -1;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Daten"))
+                    data = i;
+            }
+            ASSERT_GE(data, 0);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                t.openByButton();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(data).center());
+                EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+                EXPECT_EQ(t.Form->SyncRibbonMenu->ActiveTab(), t.Form->bookTab);
+                EXPECT_TRUE(t.Form->isVisible());
+            }
+        } },
     { "MarkerFilesAreOnlyChangedWhenTheyDifferFromTheBox",
         [](FormBackstageEdgeTest &t) {
             struct Box
