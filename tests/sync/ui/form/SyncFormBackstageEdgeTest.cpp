@@ -11,12 +11,15 @@
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -125,6 +128,42 @@ public:
 };
 
 const BackstageCase Cases[] = {
+    // The window at its own size is narrower than its ribbon's groups: the source button keeps
+    // its 300 pixels and its caption, in either language, and is not cut by its column.
+    { "SourceButtonKeepsItsWidthAtTheWindowsOwnSize",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            QWidget *button = t.Form->SyncRibbonMenu->ItemWidget(t.Form->BtnSource);
+            ASSERT_TRUE(button);
+            for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
+                SCOPED_TRACE(language);
+                SetLanguage(language);
+                QTest::qWait(50);
+                ASSERT_EQ(t.Form->size(), t.Form->minimumSize());
+                EXPECT_GE(button->width(), 300);
+                EXPECT_GE(button->parentWidget()->width(), button->geometry().right() + 1)
+                    << "the column cuts the button";
+                const QFontMetrics metrics(button->font());
+                const QString text = static_cast<QToolButton *>(button)->text();
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    EXPECT_LE(metrics.horizontalAdvance(line), button->contentsRect().width())
+                        << line.toStdString();
+                // Groups beyond the window's edge are reached by the tab's arrow.
+                QWidget *tab = t.Form->bookTab;
+                auto *right = tab->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
+                ASSERT_TRUE(right);
+                EXPECT_EQ(right->isVisible(), tab->minimumSizeHint().width() > tab->width())
+                    << tab->minimumSizeHint().width() << " " << right->geometry().x();
+                for (platform::widgets::RibbonGroup *group :
+                    { t.Form->barSources, t.Form->barTools, t.Form->oolBarsBar2 })
+                    EXPECT_GE(group->width(), group->minimumSizeHint().width())
+                        << group->objectName().toStdString();
+                t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                    + (language == SyncLanguageGerman ? QStringLiteral("/ribbon-first-steps-de.png")
+                                                      : QStringLiteral("/ribbon-first-steps-en.png")));
+            }
+            SetLanguage(SyncLanguageGerman);
+        } },
     // Escape goes to the window, which closes on it; the open backstage view takes it first.
     { "EscapeLeavesTheBackstageAndKeepsTheWindow",
         [](FormBackstageEdgeTest &t) {
