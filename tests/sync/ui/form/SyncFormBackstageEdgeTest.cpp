@@ -22,6 +22,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -163,6 +165,43 @@ const BackstageCase Cases[] = {
                                                       : QStringLiteral("/ribbon-first-steps-en.png")));
             }
             SetLanguage(SyncLanguageGerman);
+        } },
+    // The options' long captions and notes break into lines at the window's own size: no
+    // horizontal scroll bar, nothing reaching past the visible width.
+    { "OptionsFitTheWindowsOwnWidth",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto *scroll = t.Form->findChild<QScrollArea *>(QStringLiteral("OptionsScrollBox"));
+            ASSERT_TRUE(scroll);
+            t.Form->SyncRibbonPanel->SetActiveTab(t.Form->TabOptions);
+            t.Form->SyncRibbonMenu->ShowBackstage(true);
+            for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
+                SCOPED_TRACE(language);
+                SetLanguage(language);
+                QTest::qWait(50);
+                ASSERT_EQ(t.Form->size(), t.Form->minimumSize());
+                ASSERT_TRUE(scroll->isVisible());
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+                const int visible = scroll->viewport()->width();
+                int checked = 0;
+                for (QWidget *w : scroll->widget()->findChildren<QWidget *>()) {
+                    if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w)))
+                        continue;
+                    SCOPED_TRACE(w->objectName().toStdString());
+                    ++checked;
+                    EXPECT_LE(w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x(), visible)
+                        << w->minimumSizeHint().width();
+                    if (w->hasHeightForWidth()) {
+                        EXPECT_GE(w->height(), w->heightForWidth(w->width()));
+                    }
+                }
+                EXPECT_GT(checked, 10);
+                t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                    + (language == SyncLanguageGerman ? QStringLiteral("/options-de.png")
+                                                      : QStringLiteral("/options-en.png")));
+            }
+            SetLanguage(SyncLanguageGerman);
+            t.Form->SyncRibbonMenu->ShowBackstage(false);
         } },
     // Escape goes to the window, which closes on it; the open backstage view takes it first.
     { "EscapeLeavesTheBackstageAndKeepsTheWindow",
