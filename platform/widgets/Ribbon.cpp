@@ -580,10 +580,83 @@ RibbonTab::RibbonTab(Ribbon *ribbon)
     : QWidget(nullptr)
     , FRibbon(ribbon)
 {
-    FLayout = new QHBoxLayout(this);
+    FRow = new QWidget(this);
+    FRow->setObjectName(QStringLiteral("RibbonTabRow"));
+    FLayout = new QHBoxLayout(FRow);
     FLayout->setContentsMargins(2, 0, 2, 0);
     FLayout->setSpacing(0);
     FLayout->addStretch(1);
+    FRow->installEventFilter(this);
+    const auto arrow = [this](Qt::ArrowType type, const char *name, int step) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setArrowType(type);
+        button->setAutoRaise(true);
+        // Drawn over the groups it scrolls: what lies below must not show through.
+        button->setAutoFillBackground(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->hide();
+        connect(button, &QToolButton::clicked, this, [this, step] { scrollBy(step * width() / 2); });
+        return button;
+    };
+    FScrollLeft = arrow(Qt::LeftArrow, "RibbonTabScrollLeft", -1);
+    FScrollRight = arrow(Qt::RightArrow, "RibbonTabScrollRight", 1);
+}
+
+QSize RibbonTab::sizeHint() const
+{
+    return FLayout->sizeHint();
+}
+
+QSize RibbonTab::minimumSizeHint() const
+{
+    return FLayout->minimumSize();
+}
+
+bool RibbonTab::event(QEvent *event)
+{
+    // The row's new needs arrive here too, when a group grows or shrinks.
+    if (event->type() == QEvent::LayoutRequest)
+        placeRow();
+    return QWidget::event(event);
+}
+
+bool RibbonTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // The groups' needs changed (a caption, an item shown): the tab follows.
+    if (watched == FRow && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeRow();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RibbonTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeRow();
+}
+
+void RibbonTab::scrollBy(int delta)
+{
+    FOffset += delta;
+    placeRow();
+}
+
+void RibbonTab::placeRow()
+{
+    const int need = FLayout->minimumSize().width();
+    const int room = width();
+    const int over = std::max(0, need - room);
+    FOffset = std::clamp(FOffset, 0, over);
+    FRow->setGeometry(-FOffset, 0, std::max(room, need), height());
+    const int arrowWidth = 14;
+    FScrollLeft->setGeometry(0, 0, arrowWidth, height());
+    FScrollRight->setGeometry(room - arrowWidth, 0, arrowWidth, height());
+    FScrollLeft->setVisible(FOffset > 0);
+    FScrollRight->setVisible(FOffset < over);
+    FScrollLeft->raise();
+    FScrollRight->raise();
 }
 
 void RibbonTab::SetCaption(const QString &value)
@@ -669,6 +742,9 @@ Ribbon::Ribbon(QWidget *parent)
         tabChanged(FTabs.at(index));
     });
     connect(FTabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        // Picking a tab leaves the backstage view, also for the tab already active.
+        if (index >= 0 && FBackstage && FBackstage->IsShowing())
+            ShowBackstage(false);
         // A minimised ribbon opens again when the user picks a tab.
         if (FMinimized && index >= 0)
             SetMinimized(false);
@@ -892,8 +968,8 @@ bool Ribbon::IsItemVisibleForUser(const RibbonItem *item) const
         return true;
     if (FMinimized || !FGroupsVisible)
         return false;
-    auto *tab = qobject_cast<RibbonTab *>(group->parentWidget());
-    return tab && tab == ActiveTab() && tab->TabVisible();
+    const RibbonTab *tab = ActiveTab();
+    return tab && tab->FGroups.contains(group) && tab->TabVisible();
 }
 
 QRect Ribbon::ItemBounds(const RibbonItem *item) const

@@ -99,15 +99,31 @@ public:
     RibbonGroup *AddGroup(const QString &objectName);
     QList<RibbonGroup *> Groups() const { return FGroups; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     friend class Ribbon;
     explicit RibbonTab(Ribbon *ribbon);
+    // Groups never get less than they need: a tab narrower than its groups shows them at
+    // their width, and the arrows at its edges move them sideways.
+    void placeRow();
+    void scrollBy(int delta);
 
     Ribbon *FRibbon;
     QString FCaption;
     bool FTabVisible = true;
     QList<RibbonGroup *> FGroups;
+    QWidget *FRow;
     QHBoxLayout *FLayout;
+    QToolButton *FScrollLeft;
+    QToolButton *FScrollRight;
+    int FOffset = 0;
 };
 
 // A ribbon: a row of tabs, each holding groups of command items. Every command carries a

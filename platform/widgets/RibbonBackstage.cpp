@@ -3,6 +3,8 @@
 #include "platform/widgets/RibbonItem.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -141,6 +143,15 @@ bool RibbonBackstageView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize && isVisible())
         place();
+    // Escape leaves the view before it reaches the window, which would close itself.
+    if (watched == parent() && event->type() == QEvent::KeyPress && isVisible()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            HideView();
+            key->accept();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

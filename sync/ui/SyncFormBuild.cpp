@@ -19,9 +19,13 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace synchronisation {
 
@@ -58,6 +62,58 @@ QLabel *label(const QString &Name, QWidget *Parent, bool Bold = false)
     }
     return text;
 }
+
+// A check box whose caption breaks into lines at the width it is given, as the option notes
+// below it do: the long captions of the options page fit the window instead of widening it.
+class TWrappingCheckBox : public QCheckBox
+{
+public:
+    explicit TWrappingCheckBox(QWidget *Parent)
+        : QCheckBox(Parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum, QSizePolicy::CheckBox);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int Width) const override
+    {
+        const QRect text = fontMetrics().boundingRect(
+            QRect(0, 0, std::max(1, Width - textLeft()), 1 << 20), Qt::TextWordWrap, this->text());
+        return std::max(QCheckBox::sizeHint().height(), text.height() + 4);
+    }
+    QSize minimumSizeHint() const override
+    {
+        // The longest word on a line of its own.
+        int word = 0;
+        for (const QString &part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fontMetrics().horizontalAdvance(part));
+        const int width = textLeft() + word + 2;
+        return QSize(width, heightForWidth(width));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+        style()->drawItemText(&painter, rect().adjusted(textLeft(), 0, 0, 0),
+            int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), option.palette, isEnabled(),
+            text(), QPalette::WindowText);
+    }
+    bool hitButton(const QPoint &Pos) const override { return rect().contains(Pos); }
+
+private:
+    int textLeft() const
+    {
+        return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this)
+            + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+    }
+};
 
 // The resource's shadowed boxes: a darker frame at the right and bottom (no graphics
 // effect, whose off-screen rendering would start the application's worker pool).
@@ -245,7 +301,7 @@ void TSyncForm::buildBackstage()
         options->addWidget(label(QString::fromLatin1(caption), parent, true));
     };
     auto check = [&](const char *name) {
-        auto *box = new QCheckBox(parent);
+        auto *box = new TWrappingCheckBox(parent);
         box->setObjectName(QString::fromLatin1(name));
         options->addWidget(box);
         return box;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -392,3 +393,56 @@ TEST_F(RibbonFixture, Picture)
 }
 
 } // namespace
+
+// A window narrower than its ribbon's groups, as a window with a fixed minimum size gets: the
+// groups keep what they need (a wide button keeps its width inside its column), and the arrows
+// at the tab's edges bring the groups at the right into view.
+TEST(RibbonNarrowTest, GroupsKeepTheirWidthAndScrollIntoView)
+{
+    QWidget window;
+    window.setMinimumSize(320, 200);
+    window.resize(320, 200);
+    auto *layout = new QVBoxLayout(&window);
+    auto *ribbon = new Ribbon(&window);
+    layout->addWidget(ribbon);
+    layout->addStretch(1);
+    RibbonTab *tab = ribbon->AddTab(QStringLiteral("Tab"));
+    RibbonGroup *sources = tab->AddGroup(QStringLiteral("Sources"));
+    RibbonSubMenu *source = sources->AddSubMenu(QStringLiteral("Source"), RibbonItem::Large);
+    source->SetCaption(QStringLiteral("< bitte wählen oder hinzufügen >"));
+    RibbonGroup *tools = tab->AddGroup(QStringLiteral("Tools"));
+    RibbonButton *close = tools->AddButton(QStringLiteral("Close"), 1, RibbonItem::Large);
+    close->SetCaption(QStringLiteral("Fenster schließen"));
+    QWidget *wide = ribbon->ItemWidget(source);
+    ASSERT_TRUE(wide);
+    wide->setMinimumWidth(300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(window.width(), 320);
+    EXPECT_GE(wide->width(), 300);
+    EXPECT_GE(wide->parentWidget()->width(), wide->geometry().right() + 1)
+        << "the button's column cuts it";
+    EXPECT_GE(sources->width(), sources->minimumSizeHint().width());
+    EXPECT_GE(tools->width(), tools->minimumSizeHint().width());
+    auto *left = tab->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollLeft"));
+    auto *right = tab->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(left->isVisible());
+    ASSERT_TRUE(right->isVisible());
+    QWidget *closeButton = ribbon->ItemWidget(close);
+    const auto rightEdge = [&] { return closeButton->mapTo(tab, QPoint(closeButton->width(), 0)).x(); };
+    EXPECT_GT(rightEdge(), tab->width());
+    for (int i = 0; i < 4 && right->isVisible(); ++i)
+        QTest::mouseClick(right, Qt::LeftButton);
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_LE(rightEdge(), tab->width());
+    // Wide enough again: no arrows and the groups from the left edge.
+    window.resize(700, 200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_LE(sources->mapTo(tab, QPoint(0, 0)).x(), 2);
+}

@@ -7,17 +7,26 @@
 #include "SyncFormSupport.h"
 
 #include "db/DatabaseHandler.h"
+#include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonBackstage.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/ui/SyncLocalAddresses.h"
+#include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -107,11 +116,130 @@ public:
         return caption ? caption->text() : QString();
     }
 
+    // Opens the backstage view as the user does, with the ribbon's application button.
+    void openByButton()
+    {
+        auto *button = Form->findChild<QToolButton *>(QStringLiteral("RibbonApplicationButton"));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(Form->SyncRibbonPanel->IsShowing());
+    }
+
     TGate gate;
     std::unique_ptr<db::TDatabaseHandler> host;
 };
 
 const BackstageCase Cases[] = {
+    // The window at its own size is narrower than its ribbon's groups: the source button keeps
+    // its 300 pixels and its caption, in either language, and is not cut by its column.
+    { "SourceButtonKeepsItsWidthAtTheWindowsOwnSize",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            QWidget *button = t.Form->SyncRibbonMenu->ItemWidget(t.Form->BtnSource);
+            ASSERT_TRUE(button);
+            for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
+                SCOPED_TRACE(language);
+                SetLanguage(language);
+                QTest::qWait(50);
+                ASSERT_EQ(t.Form->size(), t.Form->minimumSize());
+                EXPECT_GE(button->width(), 300);
+                EXPECT_GE(button->parentWidget()->width(), button->geometry().right() + 1)
+                    << "the column cuts the button";
+                const QFontMetrics metrics(button->font());
+                const QString text = static_cast<QToolButton *>(button)->text();
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    EXPECT_LE(metrics.horizontalAdvance(line), button->contentsRect().width())
+                        << line.toStdString();
+                // Groups beyond the window's edge are reached by the tab's arrow.
+                QWidget *tab = t.Form->bookTab;
+                auto *right = tab->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
+                ASSERT_TRUE(right);
+                EXPECT_EQ(right->isVisible(), tab->minimumSizeHint().width() > tab->width())
+                    << tab->minimumSizeHint().width() << " " << right->geometry().x();
+                for (platform::widgets::RibbonGroup *group :
+                    { t.Form->barSources, t.Form->barTools, t.Form->oolBarsBar2 })
+                    EXPECT_GE(group->width(), group->minimumSizeHint().width())
+                        << group->objectName().toStdString();
+                t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                    + (language == SyncLanguageGerman ? QStringLiteral("/ribbon-first-steps-de.png")
+                                                      : QStringLiteral("/ribbon-first-steps-en.png")));
+            }
+            SetLanguage(SyncLanguageGerman);
+        } },
+    // The options' long captions and notes break into lines at the window's own size: no
+    // horizontal scroll bar, nothing reaching past the visible width.
+    { "OptionsFitTheWindowsOwnWidth",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto *scroll = t.Form->findChild<QScrollArea *>(QStringLiteral("OptionsScrollBox"));
+            ASSERT_TRUE(scroll);
+            t.Form->SyncRibbonPanel->SetActiveTab(t.Form->TabOptions);
+            t.Form->SyncRibbonMenu->ShowBackstage(true);
+            for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
+                SCOPED_TRACE(language);
+                SetLanguage(language);
+                QTest::qWait(50);
+                ASSERT_EQ(t.Form->size(), t.Form->minimumSize());
+                ASSERT_TRUE(scroll->isVisible());
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+                const int visible = scroll->viewport()->width();
+                int checked = 0;
+                for (QWidget *w : scroll->widget()->findChildren<QWidget *>()) {
+                    if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w)))
+                        continue;
+                    SCOPED_TRACE(w->objectName().toStdString());
+                    ++checked;
+                    EXPECT_LE(w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x(), visible)
+                        << w->minimumSizeHint().width();
+                    if (w->hasHeightForWidth()) {
+                        EXPECT_GE(w->height(), w->heightForWidth(w->width()));
+                    }
+                }
+                EXPECT_GT(checked, 10);
+                t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                    + (language == SyncLanguageGerman ? QStringLiteral("/options-de.png")
+                                                      : QStringLiteral("/options-en.png")));
+            }
+            SetLanguage(SyncLanguageGerman);
+            t.Form->SyncRibbonMenu->ShowBackstage(false);
+        } },
+    // Escape goes to the window, which closes on it; the open backstage view takes it first.
+    { "EscapeLeavesTheBackstageAndKeepsTheWindow",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            t.Form->activateWindow();
+            QApplication::setActiveWindow(t.Form.get());
+            t.openByButton();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : t.Form.get(), Qt::Key_Escape);
+            EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+            EXPECT_TRUE(t.Form->isVisible());
+            // With the view gone, Escape is the window's again.
+            focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : t.Form.get(), Qt::Key_Escape);
+            EXPECT_FALSE(t.Form->isVisible());
+        } },
+    // Picking a ribbon tab, the one already active too, leaves the backstage view.
+    { "DataTabLeavesTheBackstage",
+        [](FormBackstageEdgeTest &t) {
+            t.ShowAndLoad();
+            auto *bar = t.Form->findChild<QTabBar *>(QStringLiteral("RibbonTabBar"));
+            ASSERT_TRUE(bar);
+            int data = -1;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Daten"))
+                    data = i;
+            }
+            ASSERT_GE(data, 0);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                t.openByButton();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(data).center());
+                EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+                EXPECT_EQ(t.Form->SyncRibbonMenu->ActiveTab(), t.Form->bookTab);
+                EXPECT_TRUE(t.Form->isVisible());
+            }
+        } },
     { "MarkerFilesAreOnlyChangedWhenTheyDifferFromTheBox",
         [](FormBackstageEdgeTest &t) {
             struct Box
