@@ -8,6 +8,7 @@ zok_add_test(sync_diary_sanitized_tests
     LABELS sync
     SOURCES
         RecordStreamTest.cpp
+        RecordBaseTest.cpp
         SyncFullKontaktTest.cpp
         SyncDataContextVKTest.cpp
         VarnokTestDatabases.cpp
