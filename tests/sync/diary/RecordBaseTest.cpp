@@ -281,3 +281,75 @@ TEST(VarnokRecordBase, HeadValuesOfNewAndExistingRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VarnokRecordBase, SetHeadReadsAHostRowIntoARecord)
+{
+    YearScope year(2016);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    const QUuid guid = NewGuID();
+    dbs.Main().ExecSQL(QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], "
+                                      "[LastChange], [Reihenfolge]) VALUES (1, :p1, :p2, 12)"),
+        { GuIDToString(guid), db::VarFromDateTime(45000.5) });
+    for (const QString &head : { dbs.HostContext().FSelectHeadSorted, dbs.HostContext().FSelectHeadSingle }) {
+        db::TDatabaseQuery *query = dbs.Main().OpenSQL(head + QStringLiteral(" [TagebuchID] FROM [Baubericht]"));
+        Row r(vkRepo);
+        dbs.HostContext().SetHead(*query, r, 0);
+        query->Close();
+        EXPECT_EQ(r.LocalID, 1);
+        EXPECT_EQ(r.GuID(), guid);
+        EXPECT_EQ(r.Sort(), head == dbs.HostContext().FSelectHeadSingle ? 0 : 12);
+        EXPECT_EQ(r.MyEdit(), 45000.5);
+        EXPECT_EQ(r.PcEdit().GetValue(), 45000.5);
+    }
+}
+
+TEST(VarnokRecordBase, CopiesOfTheHostContextOpenBooksOfTheirOwn)
+{
+    YearScope year(2016);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    {
+        std::unique_ptr<TSyncDataContextVK> copy = dbs.HostContext().CreateCopy();
+        EXPECT_EQ(copy->FMain, &dbs.Main());
+        EXPECT_FALSE(copy->FOwnsMainDatabase);
+        ASSERT_TRUE(copy->OpenBook(OtherBookGuID));
+        EXPECT_EQ(copy->Data()->FilePath(), dbs.BookPath(2));
+        EXPECT_EQ(dbs.HostContext().Data()->FilePath(), dbs.BookPath(1));
+    }
+    // The main database outlives the copy.
+    EXPECT_EQ(dbs.Main().CalcInt32(QStringLiteral("SELECT COUNT(*) FROM [Tagebuch]"), 0), 2);
+}
+
+class DocumentFile : public TSyncFullFile
+{
+public:
+    DocumentFile()
+        : TSyncFullFile(TDataInfo::Get(vkRepoFile))
+    {
+    }
+    void Load(TSyncLocalContext &, TSyncReferences &) override { }
+    void Save(TSyncLocalContext &, TSyncReferences &) override { }
+    void Load(TSyncOtherContext &, TSyncReferences &) override { }
+    void Save(TSyncOtherContext &, TSyncReferences &) override { }
+    QString GetDisplayText() const override { return {}; }
+    void Equalise(TSyncFullData *, TSyncItmChanges) override { }
+    using TSyncFullDataVK::Read;
+    using TSyncFullDataVK::Write;
+    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
+    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
+    QString DeviceFileName() const override { return QStringLiteral("plan.pdf"); }
+    void CheckOtherPath(TSyncOtherContext &, TSyncReferences &) override { }
+};
+
+TEST(VarnokRecordBase, FileRecordsLieInTheirTypesDeviceFolder)
+{
+    RegisterVarnokDataInfos();
+    DocumentFile file;
+    EXPECT_TRUE(file.HasFileContent());
+    EXPECT_EQ(file.DeviceFilePath(), QStringLiteral("/Files/plan.pdf"));
+}
+
+} // namespace

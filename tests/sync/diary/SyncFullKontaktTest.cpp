@@ -120,6 +120,14 @@ void roundTrip(int Year, int AppVersion)
         EXPECT_GT(host, 0);
         EXPECT_EQ(host, my);
         EXPECT_EQ(host, pc);
+        // A later host edit moves the host's stamp past the agreed one.
+        dbs.HostEdit(QStringLiteral("Firmen"), hostID, QStringLiteral("Telefon"), QStringLiteral("111"));
+        EXPECT_GE(hostStamp(dbs, hostID), pc);
+        TSyncFullKontakt edited;
+        edited.SetGuID(fromHost.GuID());
+        edited.Load(dbs.HostContext(), hostRefs);
+        EXPECT_EQ(edited.Kontakt_Tel, QStringLiteral("111"));
+        EXPECT_EQ(edited.MyEdit(), hostStamp(dbs, hostID));
     }
 }
 
@@ -407,6 +415,143 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
                                          "kontakte WHERE rowid=?1"),
                   { link }),
         QStringList({ QStringLiteral("Polier|<NULL>|0711|<NULL>|-3|0|") + GuIDToText(r.GuID()) }));
+}
+
+} // namespace
+
+namespace {
+
+// A record of any type that carries a contact, its optional columns chosen by the test.
+class AnyContact : public TSyncFullDataAndKontakt
+{
+public:
+    AnyContact(std::int32_t Type, bool Mobile, bool Firma)
+        : TSyncFullDataAndKontakt(TDataInfo::Get(Type))
+        , FMobile(Mobile)
+        , FFirma(Firma)
+    {
+    }
+    void Load(TSyncLocalContext &, TSyncReferences &) override { }
+    void Save(TSyncLocalContext &, TSyncReferences &) override { }
+    void Load(TSyncOtherContext &, TSyncReferences &) override { }
+    void Save(TSyncOtherContext &, TSyncReferences &) override { }
+    QString GetDisplayText() const override { return {}; }
+    void Equalise(TSyncFullData *, TSyncItmChanges) override { }
+    using TSyncFullDataVK::Read;
+    using TSyncFullDataVK::Write;
+    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
+    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
+    bool KontaktHasMobile() const override { return FMobile; }
+    bool KontaktHasFirma() const override { return FFirma; }
+
+private:
+    bool FMobile;
+    bool FFirma;
+};
+
+TEST(VarnokKontakt, AppColumnsPerTypeAndVersion)
+{
+    YearScope year(2017);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    struct Case
+    {
+        std::int32_t type;
+        int version;
+        bool mobile, firma;
+        const char *columns;
+    };
+    const Case cases[] = {
+        { vkRepoHerr, 17, true, true, "name=N, V|vorname=<NULL>|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkRepoHerr, 5, true, true, "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkBegehung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_ort=O|k_str=S" },
+        { vkLeistung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_cel=C|k_firma=F|k_mail=M|k_tel=T|k_fax=X" },
+        { vkMangel, 16, false, true, "k_name=N, V|k_firma=F|k_mail=M|k_tel=T|k_fax=X" },
+        { vkWeisung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F" },
+        { vkWeisung, 20, true, false, "k_name=N, V|k_vorname=<NULL>" },
+        { vkBaustoff, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F|k_mail=M" },
+        { vkTalkFirm, 17, true, true, "name=N|vorname=V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkTalkMail, 17, true, true, "name=N|vorname=V|mail=M" },
+        { vkMVMangel, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_branche=B|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_ort=O|k_str=S" },
+        { vkKontakt, 17, true, true, "name=N|vorname=V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkKontakt, 16, true, true, "name=N, V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkKontakt, 5, true, true, "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+    };
+    for (const Case &c : cases) {
+        dbs.CreateApp(c.version);
+        AnyContact k(c.type, c.mobile, c.firma);
+        k.HasKontakt = true;
+        k.HasSeparateName = true;
+        k.Kontakt_Name = QStringLiteral("N");
+        k.Kontakt_VorName = QStringLiteral("V");
+        k.Kontakt_Firma = QStringLiteral("F");
+        k.Kontakt_Mail = QStringLiteral("M");
+        k.Kontakt_Tel = QStringLiteral("T");
+        k.Kontakt_Cel = QStringLiteral("C");
+        k.Kontakt_Fax = QStringLiteral("X");
+        k.Kontakt_Plz = QStringLiteral("P");
+        k.Kontakt_Ort = QStringLiteral("O");
+        k.Kontakt_Str = QStringLiteral("S");
+        k.Kontakt_Branche = QStringLiteral("B");
+        db::TDatabaseValues values;
+        k.AddKontaktValues(dbs.AppContext(), values, QStringLiteral("k_"));
+        QStringList columns;
+        for (int i = 0; i < values.Count(); ++i) {
+            const QVariant v = values.Items(values.Name(i));
+            columns << values.Name(i) + QLatin1Char('=')
+                    + (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+        }
+        EXPECT_EQ(columns.join(QLatin1Char('|')), QLatin1String(c.columns))
+            << c.type << " at version " << c.version;
+    }
+}
+
+TEST(VarnokKontakt, LoadKontaktReadsTheColumnsOfTheAppVersion)
+{
+    YearScope year(2017);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    for (int version : { 5, 6, 17 }) {
+        SCOPED_TRACE(version);
+        dbs.CreateApp(version);
+        const QUuid guid = NewGuID();
+        QString sql = QStringLiteral(
+            "INSERT INTO kontakte (guID, myChanged, pcChanged, firma, name, str, type");
+        QString args = QStringLiteral("?1, '2021-03-04 05:06:07', NULL, 'F', 'N', 'S', 1");
+        if (version >= 6) {
+            sql += QStringLiteral(", branche");
+            args += QStringLiteral(", 'B'");
+        }
+        if (version >= 17) {
+            sql += QStringLiteral(", vorname");
+            args += QStringLiteral(", 'V'");
+        }
+        dbs.AppContext().FDatabase->Execute(sql + QStringLiteral(") VALUES (") + args + QLatin1Char(')'),
+            { GuIDToText(guid) });
+        AnyContact k(vkLeistung, true, true);
+        EXPECT_FALSE(k.LoadKontakt(dbs.AppContext(), 0));
+        EXPECT_FALSE(k.LoadKontakt(dbs.AppContext(), 99));
+        EXPECT_FALSE(k.HasKontakt);
+        ASSERT_TRUE(k.LoadKontakt(dbs.AppContext(), 1));
+        EXPECT_EQ(k.OtherID, 1);
+        EXPECT_EQ(k.GuID(), guid);
+        EXPECT_GT(k.MyEdit(), 0);
+        EXPECT_TRUE(k.PcEdit().IsEmpty());
+        EXPECT_EQ(k.Kontakt_Firma, QStringLiteral("F"));
+        EXPECT_EQ(k.Kontakt_Str, QStringLiteral("S"));
+        EXPECT_EQ(k.Kontakt_Branche, version >= 6 ? QStringLiteral("B") : QString());
+        EXPECT_EQ(k.HasSeparateName, version >= 17);
+        EXPECT_EQ(k.Kontakt_VorName, version >= 17 ? QStringLiteral("V") : QString());
+        // The copy of every field and flag.
+        AnyContact copy(vkLeistung, true, true);
+        copy.AssignKontakt(k);
+        EXPECT_EQ(copy.JoinedName(), k.JoinedName());
+        EXPECT_EQ(copy.Kontakt_Branche, k.Kontakt_Branche);
+        EXPECT_TRUE(copy.HasKontakt);
+        copy.Clear();
+        EXPECT_FALSE(copy.HasKontakt);
+        EXPECT_TRUE(copy.Kontakt_Firma.isEmpty());
+    }
 }
 
 } // namespace
