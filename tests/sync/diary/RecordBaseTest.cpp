@@ -1,4 +1,5 @@
 #include "VarnokTestDatabases.h"
+#include "VarnokTestRecords.h"
 
 #include "db/DatabaseValues.h"
 #include "platform/rtl/Exception.h"
@@ -18,23 +19,14 @@ using namespace varnoktest;
 namespace {
 
 // A diary record of any type with the shared steps opened up and one rich-text field.
-class Row : public TSyncFullDataVK
+class Row : public TestRecord<TSyncFullDataVK>
 {
 public:
     explicit Row(std::int32_t Type)
-        : TSyncFullDataVK(TDataInfo::Get(Type))
+        : TestRecord(TDataInfo::Get(Type))
     {
     }
-    void Load(TSyncLocalContext &, TSyncReferences &) override { }
-    void Save(TSyncLocalContext &, TSyncReferences &) override { }
-    void Load(TSyncOtherContext &, TSyncReferences &) override { }
-    void Save(TSyncOtherContext &, TSyncReferences &) override { }
     QString GetDisplayText() const override { return Text; }
-    void Equalise(TSyncFullData *Source, TSyncItmChanges) override { EqualiseData(Source); }
-    using TSyncFullDataVK::Read;
-    using TSyncFullDataVK::Write;
-    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
-    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
     bool ContainsRtf() const override { return IsRtfText(Text); }
     void ConvertRtfToPlain() override { Text = RtfToPlainText(Text); }
     using TSyncFullDataVK::AddDeviceHeadValues;
@@ -323,23 +315,13 @@ TEST(VarnokRecordBase, CopiesOfTheHostContextOpenBooksOfTheirOwn)
     EXPECT_EQ(dbs.Main().CalcInt32(QStringLiteral("SELECT COUNT(*) FROM [Tagebuch]"), 0), 2);
 }
 
-class DocumentFile : public TSyncFullFile
+class DocumentFile : public TestRecord<TSyncFullFile>
 {
 public:
     DocumentFile()
-        : TSyncFullFile(TDataInfo::Get(vkRepoFile))
+        : TestRecord(TDataInfo::Get(vkRepoFile))
     {
     }
-    void Load(TSyncLocalContext &, TSyncReferences &) override { }
-    void Save(TSyncLocalContext &, TSyncReferences &) override { }
-    void Load(TSyncOtherContext &, TSyncReferences &) override { }
-    void Save(TSyncOtherContext &, TSyncReferences &) override { }
-    QString GetDisplayText() const override { return {}; }
-    void Equalise(TSyncFullData *, TSyncItmChanges) override { }
-    using TSyncFullDataVK::Read;
-    using TSyncFullDataVK::Write;
-    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
-    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
     QString DeviceFileName() const override { return QStringLiteral("plan.pdf"); }
     void CheckOtherPath(TSyncOtherContext &, TSyncReferences &) override { }
 };

@@ -1,6 +1,8 @@
 // The diary's record stream checked against an encoder and a decoder written here from the
 // format's description (little-endian numbers, UTF-8 strings with a byte count, 7-byte time
 // stamps, 16-byte GUIDs), not from the library's writer and reader.
+#include "VarnokTestRecords.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/SyncBinaryReader.h"
@@ -187,20 +189,14 @@ void fill(TSyncFullKontakt &k)
 }
 
 // A record with the shared head blocks and a trade, as the rubric classes write them.
-class HeadRecord : public TSyncFullDataVK
+class HeadRecord : public varnoktest::TestRecord<TSyncFullDataVK>
 {
 public:
     static void DefineDataInfo(TDataInfoValues &Values) { DefineVarnokDataInfo(vkLeistung, Values); }
     HeadRecord()
-        : TSyncFullDataVK(DataInfoOf<HeadRecord>())
+        : TestRecord(DataInfoOf<HeadRecord>())
     {
     }
-    void Load(TSyncLocalContext &, TSyncReferences &) override { }
-    void Save(TSyncLocalContext &, TSyncReferences &) override { }
-    void Load(TSyncOtherContext &, TSyncReferences &) override { }
-    void Save(TSyncOtherContext &, TSyncReferences &) override { }
-    QString GetDisplayText() const override { return {}; }
-    void Equalise(TSyncFullData *Source, TSyncItmChanges) override { EqualiseData(Source); }
     using TSyncFullDataVK::Read;
     using TSyncFullDataVK::Write;
     void Write(TSyncDataContextVK *, TSyncBinaryWriter &Writer) override

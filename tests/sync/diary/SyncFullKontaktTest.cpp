@@ -1,4 +1,5 @@
 #include "VarnokTestDatabases.h"
+#include "VarnokTestRecords.h"
 
 #include "db/DatabaseHandler.h"
 #include "db/RecordingBackend.h"
@@ -15,6 +16,24 @@ using namespace synchronisation;
 using namespace varnoktest;
 
 namespace {
+
+// A record of any type that carries a contact, its optional columns chosen by the test.
+class AnyContact : public TestRecord<TSyncFullDataAndKontakt>
+{
+public:
+    AnyContact(std::int32_t Type, bool Mobile, bool Firma)
+        : TestRecord(TDataInfo::Get(Type))
+        , FMobile(Mobile)
+        , FFirma(Firma)
+    {
+    }
+    bool KontaktHasMobile() const override { return FMobile; }
+    bool KontaktHasFirma() const override { return FFirma; }
+
+private:
+    bool FMobile;
+    bool FFirma;
+};
 
 platform::rtl::TDateTime hostStamp(VarnokTestDatabases &Dbs, qint64 ID)
 {
@@ -346,27 +365,6 @@ TEST(VarnokKontakt, AttendeesAndReportPersonsKeepTheirOwners)
     EXPECT_THROW(back.Load(dbs.AppContext(), noRepo), ERefsException);
 }
 
-// A rubric row that names a person, as the older apps keep it in a kontakte row.
-class RubricRow : public TSyncFullDataAndKontakt
-{
-public:
-    RubricRow()
-        : TSyncFullDataAndKontakt(TDataInfo::Get(vkLeistung))
-    {
-    }
-    void Load(TSyncLocalContext &, TSyncReferences &) override { }
-    void Save(TSyncLocalContext &, TSyncReferences &) override { }
-    void Load(TSyncOtherContext &, TSyncReferences &) override { }
-    void Save(TSyncOtherContext &, TSyncReferences &) override { }
-    QString GetDisplayText() const override { return {}; }
-    void Equalise(TSyncFullData *, TSyncItmChanges) override { }
-    using TSyncFullDataVK::Read;
-    using TSyncFullDataVK::Write;
-    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
-    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
-    bool KontaktHasMobile() const override { return false; }
-};
-
 TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
 {
     YearScope year(2016);
@@ -391,7 +389,7 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
     };
     for (const Case &c : { Case { existing, existing }, Case { 999, -1 } }) {
         const qint64 row = insertRow(c.link);
-        RubricRow r;
+        AnyContact r(vkLeistung, false, true);
         db::TDatabaseValues values;
         r.LinkKontakt(dbs.AppContext(), values, QStringLiteral("tagesleistung"),
             QStringLiteral("kontakt"), 3, row);
@@ -401,7 +399,7 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
 
     // With a contact and no link: a new kontakte row owned by the negative book rowid.
     const qint64 row = insertRow(-1);
-    RubricRow r;
+    AnyContact r(vkLeistung, false, true);
     r.SetGuID(NewGuID());
     r.HasKontakt = true;
     r.Kontakt_Name = QStringLiteral("Polier");
@@ -420,34 +418,6 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
 } // namespace
 
 namespace {
-
-// A record of any type that carries a contact, its optional columns chosen by the test.
-class AnyContact : public TSyncFullDataAndKontakt
-{
-public:
-    AnyContact(std::int32_t Type, bool Mobile, bool Firma)
-        : TSyncFullDataAndKontakt(TDataInfo::Get(Type))
-        , FMobile(Mobile)
-        , FFirma(Firma)
-    {
-    }
-    void Load(TSyncLocalContext &, TSyncReferences &) override { }
-    void Save(TSyncLocalContext &, TSyncReferences &) override { }
-    void Load(TSyncOtherContext &, TSyncReferences &) override { }
-    void Save(TSyncOtherContext &, TSyncReferences &) override { }
-    QString GetDisplayText() const override { return {}; }
-    void Equalise(TSyncFullData *, TSyncItmChanges) override { }
-    using TSyncFullDataVK::Read;
-    using TSyncFullDataVK::Write;
-    void Write(TSyncDataContextVK *, TSyncBinaryWriter &) override { }
-    void Read(TSyncDataContextVK *, TSyncBinaryReader &) override { }
-    bool KontaktHasMobile() const override { return FMobile; }
-    bool KontaktHasFirma() const override { return FFirma; }
-
-private:
-    bool FMobile;
-    bool FFirma;
-};
 
 TEST(VarnokKontakt, AppColumnsPerTypeAndVersion)
 {
