@@ -2,12 +2,15 @@
 #include "VarnokTestRecords.h"
 
 #include "db/DatabaseValues.h"
+#include "db/RecordingBackend.h"
 #include "platform/rtl/Exception.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncFullKontakt.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,54 @@ TEST(VarnokRecordBase, FileRecordsLieInTheirTypesDeviceFolder)
     DocumentFile file;
     EXPECT_TRUE(file.HasFileContent());
     EXPECT_EQ(file.DeviceFilePath(), QStringLiteral("/Files/plan.pdf"));
+}
+
+} // namespace
+
+namespace {
+
+// The statements that take numbers carry them as parameters, never in their text.
+TEST(VarnokRecordBase, NumbersAreBoundNotSpliced)
+{
+    YearScope year(2016);
+    auto recording = std::make_shared<db::TRecording>();
+    db::TRecordingBackendScope scope(recording);
+    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('Edition')"), QStringLiteral("Standard Edition"));
+    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('ProductVersion')"), QStringLiteral("16.0.1000.6"));
+    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), 2);
+    recording->On(QStringLiteral("SELECT RubrikKode, SpaltenKode, Begriff FROM Rubriklisten WHERE "
+                                 "RubrikKode=:p1 AND SpaltenKode=:p2 AND LanguageCode=:p3 ORDER BY "
+                                 "Reihenfolge, Begriff"),
+        db::TScriptedResult::Table({ QStringLiteral("RubrikKode"), QStringLiteral("SpaltenKode"),
+                                       QStringLiteral("Begriff") },
+            {}));
+    recording->SetTables({ QStringLiteral("BesprechungsProtokollDaten") });
+    recording->SetFields(QStringLiteral("BesprechungsProtokollDaten"), { QStringLiteral("Stand") });
+    auto main = db::TDatabaseHandler::FromHost(db::dhtSqlServer, QStringLiteral("server"),
+        QStringLiteral("Varnok"), QStringLiteral("sa"), QStringLiteral("pw"), false);
+    TSyncDataContextVK context(main.get(), false);
+    const QString maxSql = QStringLiteral(
+        "SELECT MAX([Reihenfolge]) FROM [Tagesleistung] WHERE [BerichtID]=:p1");
+    recording->OnScalar(maxSql, 41);
+    recording->ClearCalls();
+
+    Row row(vkLeistung);
+    row.SetGuID(NewGuID());
+    row.LocalID = 0;
+    db::TDatabaseValues values;
+    row.AddHostHeadValues(context, values, 5);
+    EXPECT_EQ(values.Items(QStringLiteral("Reihenfolge")).toLongLong(), 42);
+
+    TSyncTextContext texts(1033, &context, {}, {}, {});
+    texts.ProcessCategory(8);
+
+    QList<QVariantList> bound;
+    for (const db::TRecordedCall &call : recording->Calls())
+        if (call.Kind == QLatin1String("Execute")) {
+            EXPECT_FALSE(call.Sql.contains(QRegularExpression(QStringLiteral("=\\d")))) << call.Sql.toStdString();
+            bound << call.Values;
+        }
+    EXPECT_EQ(bound, (QList<QVariantList> { { qint64(5) }, { 6, 1, 1033 } }));
 }
 
 } // namespace
