@@ -113,7 +113,8 @@ void BM_ContactsThroughWriterDirectly(benchmark::State &state)
                 w.WriteNullableDateTime(TNullableDateTime(x.my));
                 w.WriteNullableDateTime(TNullableDateTime(x.pc));
                 for (int f = 0; f < 10; ++f)
-                    w.WriteString(f == 1 ? x.fields[1] + QStringLiteral(", ") + x.first : x.fields[f]);
+                    w.WriteString(
+                        f == 1 ? x.fields[1] + QStringLiteral(", ") + x.first : x.fields[f]);
                 w.AddBlock(621000);
                 w.WriteNullableTimeStamp(TNullableDateTime(x.my));
                 w.WriteNullableTimeStamp(TNullableDateTime(x.pc));

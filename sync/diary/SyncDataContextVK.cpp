@@ -132,7 +132,8 @@ void TSyncDataContextVK::upgradeMain()
             auto editor = FMain->AlterTable(QStringLiteral("Tagebuch"));
             editor->AddField(db::ftGuid, QStringLiteral("SyncID"));
             editor->Execute();
-            FMain->ExecSQL(QStringLiteral("UPDATE Tagebuch SET SyncID=UniqueID WHERE SyncID IS NULL"));
+            FMain->ExecSQL(
+                QStringLiteral("UPDATE Tagebuch SET SyncID=UniqueID WHERE SyncID IS NULL"));
         }
         break;
     case 2017: {
@@ -151,8 +152,8 @@ void TSyncDataContextVK::upgradeMain()
         break;
     }
     case 2018:
-        FTalksCloseable
-            = FMain->FieldExists(QStringLiteral("Besprechungsprotokoll"), QStringLiteral("Abgeschlossen"));
+        FTalksCloseable = FMain->FieldExists(
+            QStringLiteral("Besprechungsprotokoll"), QStringLiteral("Abgeschlossen"));
         break;
     default:
         break;
@@ -292,9 +293,9 @@ bool TSyncDataContextVK::IsBookDBNearlyFull(const QUuid &BookGuID)
     case db::deAccess: {
         if (year() < 2015)
             return false;
-        const QString path
-            = FMain->CalcString(QStringLiteral("SELECT [DateiName] FROM [Tagebuch] WHERE [SyncID]=:p1"),
-                { GuIDToString(BookGuID) });
+        const QString path = FMain->CalcString(
+            QStringLiteral("SELECT [DateiName] FROM [Tagebuch] WHERE [SyncID]=:p1"),
+            { GuIDToString(BookGuID) });
         if (path.isEmpty() || !isMdb(path))
             return false;
         const QFileInfo info(path);
@@ -353,8 +354,8 @@ void TSyncDataContextVK::writeBack(db::TDatabaseQuery &Query, int IDIndex, int E
     }
 }
 
-platform::rtl::TDateTime TSyncDataContextVK::GetEdit(db::TDatabaseQuery &Query, int FieldIndex,
-    int IDFieldIndex, platform::rtl::TDateTime FallBack)
+platform::rtl::TDateTime TSyncDataContextVK::GetEdit(
+    db::TDatabaseQuery &Query, int FieldIndex, int IDFieldIndex, platform::rtl::TDateTime FallBack)
 {
     platform::rtl::TDateTime stamp = 0;
     if (FieldIndex >= 0 && !Query.FieldIsNull(FieldIndex))

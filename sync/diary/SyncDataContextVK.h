@@ -72,14 +72,14 @@ public:
         platform::rtl::TDateTime &SrvEdit, int GuIDIndex, int ItmEditIndex, int SrvEditIndex,
         int IDIndex, platform::rtl::TDateTime EditFallBack);
     // Reads a row selected with one of the select heads into a record.
-    void SetHead(db::TDatabaseQuery &Query, TSyncFullDataVK &Data,
-        platform::rtl::TDateTime EditFallBack);
+    void SetHead(
+        db::TDatabaseQuery &Query, TSyncFullDataVK &Data, platform::rtl::TDateTime EditFallBack);
 
     std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
 
     // The new name of a book copied under a name that is taken.
-    void RenameBook(TSyncFullDataVK &BookData, std::int32_t Iteration, QString &ProjectNumber,
-        QString &Name);
+    void RenameBook(
+        TSyncFullDataVK &BookData, std::int32_t Iteration, QString &ProjectNumber, QString &Name);
 
     // The database that holds a table of the registry (the book's or the main database).
     db::TDatabaseHandler *DatabaseFor(bool InSeparate) const { return InSeparate ? FData : FMain; }

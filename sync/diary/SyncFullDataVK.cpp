@@ -2,9 +2,9 @@
 
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseValues.h"
+#include "platform/richtext/RtfToText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
-#include "platform/richtext/RtfToText.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SQLite3Statement.h"
@@ -81,8 +81,8 @@ void TSyncFullDataVK::SaveEdit(TSyncOtherContext &Context, TSyncReferences &Refe
     std::int64_t id = 0;
     if (!LocateDevice(Context, References, table, id))
         return;
-    auto statement = Context.Prepare(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET pcChanged=?1, myChanged=?2 WHERE rowid=?3"));
+    auto statement = Context.Prepare(QStringLiteral("UPDATE ") + table
+        + QStringLiteral(" SET pcChanged=?1, myChanged=?2 WHERE rowid=?3"));
     // Each column gets its own stamp.
     statement->BindDateTime(1, FPcEdit.GetValue());
     statement->BindDateTime(2, FMyEdit);

@@ -114,8 +114,8 @@ protected:
     bool LocateHost(TSyncDataContextVK &Context, TSyncReferences &References,
         db::TDatabaseHandler *&Database, QString &Table, std::int64_t &ID);
     // The same on the device: the bracketed table and the rowid (OtherID).
-    bool LocateDevice(TSyncOtherContext &Context, TSyncReferences &References, QString &Table,
-        std::int64_t &ID);
+    bool LocateDevice(
+        TSyncOtherContext &Context, TSyncReferences &References, QString &Table, std::int64_t &ID);
     void AddHostHeadValues(
         TSyncDataContextVK &Context, db::TDatabaseValues &Values, std::int64_t ParentID);
     void AddHostSortValue(

@@ -17,6 +17,8 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <cstring>
+
 namespace synchronisation {
 
 namespace {
@@ -132,9 +134,9 @@ void TSyncFullDataAndKontakt::WriteKontakt(
         Writer.WriteNullableDateTime(my);
         Writer.WriteNullableDateTime(FPcEdit);
     }
-    for (const QString *s : { &Kontakt_Firma, &Kontakt_Name, &Kontakt_Mail, &Kontakt_Tel,
-             &Kontakt_Cel, &Kontakt_Fax, &Kontakt_Plz, &Kontakt_Ort, &Kontakt_Str,
-             &Kontakt_Branche })
+    for (const QString *s :
+        { &Kontakt_Firma, &Kontakt_Name, &Kontakt_Mail, &Kontakt_Tel, &Kontakt_Cel, &Kontakt_Fax,
+            &Kontakt_Plz, &Kontakt_Ort, &Kontakt_Str, &Kontakt_Branche })
         Writer.WriteString(s == &Kontakt_Name ? JoinedName() : *s);
 }
 
@@ -238,30 +240,22 @@ void TSyncFullDataAndKontakt::AddKontaktValues(
 {
     const std::int32_t type = FDataInfo->TypeID();
     const bool branche = Context.FDatabaseVersion >= 6;
-    auto add = [&](const QString &prefix, std::initializer_list<const char *> columns) {
-        for (const char *column : columns) {
-            const QString name = QString::fromLatin1(column);
-            const QString *value = nullptr;
-            if (name == QLatin1String("firma"))
-                value = &Kontakt_Firma;
-            else if (name == QLatin1String("mail"))
-                value = &Kontakt_Mail;
-            else if (name == QLatin1String("tel"))
-                value = &Kontakt_Tel;
-            else if (name == QLatin1String("cel"))
-                value = &Kontakt_Cel;
-            else if (name == QLatin1String("fax"))
-                value = &Kontakt_Fax;
-            else if (name == QLatin1String("plz"))
-                value = &Kontakt_Plz;
-            else if (name == QLatin1String("ort"))
-                value = &Kontakt_Ort;
-            else if (name == QLatin1String("str"))
-                value = &Kontakt_Str;
-            else
-                value = &Kontakt_Branche;
-            Values.Add(prefix + name, *value);
-        }
+    using Field = QString TSyncFullDataAndKontakt::*;
+    static const std::pair<const char *, Field> columns[]
+        = { { "firma", &TSyncFullDataAndKontakt::Kontakt_Firma },
+              { "mail", &TSyncFullDataAndKontakt::Kontakt_Mail },
+              { "tel", &TSyncFullDataAndKontakt::Kontakt_Tel },
+              { "cel", &TSyncFullDataAndKontakt::Kontakt_Cel },
+              { "fax", &TSyncFullDataAndKontakt::Kontakt_Fax },
+              { "plz", &TSyncFullDataAndKontakt::Kontakt_Plz },
+              { "ort", &TSyncFullDataAndKontakt::Kontakt_Ort },
+              { "str", &TSyncFullDataAndKontakt::Kontakt_Str },
+              { "branche", &TSyncFullDataAndKontakt::Kontakt_Branche } };
+    auto add = [&](const QString &prefix, std::initializer_list<const char *> names) {
+        for (const char *name : names)
+            for (const auto &[column, field] : columns)
+                if (std::strcmp(column, name) == 0)
+                    Values.Add(prefix + QLatin1String(column), this->*field);
     };
     const QString none;
     switch (type) {
@@ -382,8 +376,8 @@ void TSyncFullDataAndKontakt::ReadKontaktRow(
     FMyEdit = Statement.ColumnAsStamp(2);
     FPcEdit = TNullableDateTime(Statement.ColumnAsStamp(3));
     FSort = Statement.ColumnAsInt64(4);
-    QString *fields[] = { &Kontakt_Firma, &Kontakt_Name, &Kontakt_Mail, &Kontakt_Tel,
-        &Kontakt_Cel, &Kontakt_Fax, &Kontakt_Plz, &Kontakt_Ort, &Kontakt_Str };
+    QString *fields[] = { &Kontakt_Firma, &Kontakt_Name, &Kontakt_Mail, &Kontakt_Tel, &Kontakt_Cel,
+        &Kontakt_Fax, &Kontakt_Plz, &Kontakt_Ort, &Kontakt_Str };
     for (int i = 0; i < 9; ++i)
         *fields[i] = Statement.ColumnAsText(5 + i);
     Kontakt_Branche = Context.FDatabaseVersion >= 6 ? Statement.ColumnAsText(15) : QString();
@@ -451,7 +445,8 @@ void TSyncFullKontakt::Load(TSyncLocalContext &LocalContext, TSyncReferences &Re
     Clear();
     const std::int32_t year = TAppContext::YearVersion;
     // A 2014 table has the trade only when it was added later.
-    const bool branche = year >= 2015 || database->FieldExists(QStringLiteral("Firmen"), QStringLiteral("Branche"));
+    const bool branche = year >= 2015
+        || database->FieldExists(QStringLiteral("Firmen"), QStringLiteral("Branche"));
     QString sql = QStringLiteral("SELECT [Firma], [Firma2], [Name], [Vorname], [EMail], "
                                  "[Telefon], [Funk], [Fax], [PLZ], [Ort], [Strasse], ")
         + (branche ? QStringLiteral("[Branche]") : QStringLiteral("'' AS [Branche]"))
@@ -583,9 +578,10 @@ void TSyncFullKontakt::Load(TSyncOtherContext &Context, TSyncReferences &Referen
     } else if (!LocateDevice(Context, References, table, id)) {
         throw ERefsException(QStringLiteral("ID"));
     }
-    const QString head = QStringLiteral(
-        "SELECT rowid, guID, myChanged, pcChanged, 0, firma, name, mail, tel, cel, fax, plz, "
-        "ort, str, type")
+    const QString head
+        = QStringLiteral(
+              "SELECT rowid, guID, myChanged, pcChanged, 0, firma, name, mail, tel, cel, fax, plz, "
+              "ort, str, type")
         + (Context.FDatabaseVersion >= 6 ? QStringLiteral(", branche") : QStringLiteral(", ''"))
         + (Context.FDatabaseVersion >= 17 ? QStringLiteral(", vorname") : QStringLiteral(", ''"))
         + QStringLiteral(" FROM ") + table;

@@ -53,8 +53,8 @@ public:
         TSyncOtherContext &Context, db::TDatabaseValues &Values, const QString &Prefix);
     // Keeps the person of a row in a kontakte row of its own and puts that row's rowid into
     // the row's link column Field.
-    void LinkKontakt(TSyncOtherContext &Context, db::TDatabaseValues &Values,
-        const QString &Table, const QString &Field, std::int64_t BookID, std::int64_t RowID);
+    void LinkKontakt(TSyncOtherContext &Context, db::TDatabaseValues &Values, const QString &Table,
+        const QString &Field, std::int64_t BookID, std::int64_t RowID);
     QString KontaktSelect(TSyncOtherContext &Context) const;
     void ReadKontaktRow(TSyncOtherContext &Context, TSQLite3Statement &Statement);
     bool StepKontaktRow(

@@ -20,10 +20,7 @@ struct Text
 {
     const char *De;
     const char *En;
-    QString get() const
-    {
-        return QString::fromUtf8(english() && En ? En : De);
-    }
+    QString get() const { return QString::fromUtf8(english() && En ? En : De); }
 };
 
 constexpr TDataSortMode BySort = sortDataBySort;
@@ -86,8 +83,8 @@ struct RecordType
     const char *PathOnDevice;
 };
 
-constexpr std::uint32_t BookFlags = NoDirectionOnButton | SyncParent | SelectionRoot
-    | DataStatCheck | ReadOnlyCheck | IdenticalIfNone | NotSelectable | NotStatusable;
+constexpr std::uint32_t BookFlags = NoDirectionOnButton | SyncParent | SelectionRoot | DataStatCheck
+    | ReadOnlyCheck | IdenticalIfNone | NotSelectable | NotStatusable;
 constexpr std::uint32_t ReportPerson = NoGuID | EqualiseOnNew | Comparable;
 constexpr std::uint32_t Picture = FileType | BildType | Comparable;
 constexpr std::uint32_t Rubric = SyncParent | Comparable;
@@ -115,8 +112,8 @@ const RecordType RecordTypes[] = {
     { 10101, "Baubericht", Always("TagebuchID"), Always("UniqueID"), None, false, "berichte", 0,
         10100, 13, { "Erfasser & Zeitraum", "Creator & Acquisition Period" }, Const, "0",
         NoGuID | EqualiseOnNew | Comparable | StatusableFrom2016, nullptr },
-    { 10102, "Bauherr", Always("BerichtID"), From2015("UniqueID"), None, true, "kontakte", 0,
-        10100, 14, { "Bauherr", "Client" }, Const, "1", ReportPerson, nullptr },
+    { 10102, "Bauherr", Always("BerichtID"), From2015("UniqueID"), None, true, "kontakte", 0, 10100,
+        14, { "Bauherr", "Client" }, Const, "1", ReportPerson, nullptr },
     { 10103, "Bauleiter", Always("BerichtID"), From2015("UniqueID"), None, true, "kontakte", 0,
         10100, 15, { "Bauleiter", "Construction manager" }, Const, "2", ReportPerson, nullptr },
     { 10104, "Sige", Always("BerichtID"), From2015("UniqueID"), None, true, "kontakte", 0, 10100,
@@ -130,9 +127,9 @@ const RecordType RecordTypes[] = {
     { 10112, "Beteiligte", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "begehung", 10199, 1, 9, { "Begehungsbeteiligte", "Inspection Attendees" }, BySort, "1-",
         PersonRubric, nullptr },
-    { 10113, "Baustellenbesetzung", Always("BerichtID"), Always("UniqueID"),
-        Always("Reihenfolge"), true, "anwesende", 10199, 1, 9, { "Anwesende", "Attendees" },
-        BySort, "1-", Rubric, nullptr },
+    { 10113, "Baustellenbesetzung", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"),
+        true, "anwesende", 10199, 1, 9, { "Anwesende", "Attendees" }, BySort, "1-", Rubric,
+        nullptr },
     { 10114, "Tagesleistung", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "tagesleistung", 10199, 1, 9, { "Tagesleistung", "Daily output" }, BySort, "1-",
         PersonRubric, nullptr },
@@ -142,15 +139,15 @@ const RecordType RecordTypes[] = {
     { 10116, "Abnahmen", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "abnahmen", 10199, 1, 9, { "Abnahmen", "Approvals" }, BySort, "1-", Rubric, nullptr },
     { 10117, "Abweichungen", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
-        "abweichungen", 10199, 1, 9, { "Abweichungen", "Deviations" }, BySort, "1-",
-        PersonRubric, nullptr },
+        "abweichungen", 10199, 1, 9, { "Abweichungen", "Deviations" }, BySort, "1-", PersonRubric,
+        nullptr },
     { 10118, "Mangel", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "maengel", 10199, 1, 9, { "Mängel", "Defects" }, BySort, "1-", PersonRubric, nullptr },
     { 10119, "Weisungen", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "weisungen", 10199, 1, 9, { "Weisungen", "Instructions" }, BySort, "1-", PersonRubric,
         nullptr },
-    { 10120, "Plan", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
-        "plaene", 10199, 1, 9, { "Pläne", "Plans" }, BySort, "1-", Rubric, nullptr },
+    { 10120, "Plan", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true, "plaene",
+        10199, 1, 9, { "Pläne", "Plans" }, BySort, "1-", Rubric, nullptr },
     { 10121, "Baustoffe", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "baustoffe", 10199, 1, 9, { "Baustoffe", "Construction materials" }, BySort, "1-",
         PersonRubric, nullptr },
@@ -196,25 +193,25 @@ const RecordType RecordTypes[] = {
     { 10216, "ProtokollAnwesendeWeitere", Always("ProtokollID"), Always("UniqueID"),
         Always("Reihenfolge"), true, "kontakte", 10299, 1, 14,
         { "Weitere Anwesende", "Additional attendees" }, BySort, "", Comparable, nullptr },
-    { 10217, "ProtokollVerteiler", Always("ProtokollID"), Always("UniqueID"),
-        Always("Reihenfolge"), true, "kontakte", 10299, 1, 35,
-        { "E-Mail Verteiler", "E-Mail distributor" }, BySort, "", Comparable, nullptr },
+    { 10217, "ProtokollVerteiler", Always("ProtokollID"), Always("UniqueID"), Always("Reihenfolge"),
+        true, "kontakte", 10299, 1, 35, { "E-Mail Verteiler", "E-Mail distributor" }, BySort, "",
+        Comparable, nullptr },
     { 10310, "Mangel_Plan", Always("TagebuchID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "mangel_plan", 0, 1, 39, { "Plan", "Plan" }, BySort, "", FileType, "/Plaene/" },
     { 10311, "Mangel_Erfassung", Always("TagebuchID"), Always("UniqueID"), Always("Reihenfolge"),
         true, "mangel_verfolgung", 0, 1, 9, { "Mangel", "Defect" }, BySort, "", PersonData,
         nullptr },
-    { 10312, "Mangel_Marker", Always("MangelID"), Always("MarkerName"), None, true,
-        "mangel_marker", 0, 1, 9, { "Marker", "Marker" }, BySort, "", 0, nullptr },
+    { 10312, "Mangel_Marker", Always("MangelID"), Always("MarkerName"), None, true, "mangel_marker",
+        0, 1, 9, { "Marker", "Marker" }, BySort, "", 0, nullptr },
     { 10313, "RubrikBilder", None, Always("Guid"), Always("Reihenfolge"), true, "bilder", 0, 1, 11,
         ImageText, BySort, "", Picture, "/Images/" },
     { 10400, "Tagebuch", None, Always("SyncID"), None, false, "diarys", 10000, 1, 58,
-        { "Varnok nach VHB-Formular 411", "Varnok based on VHB-form 411" }, ByText, "1-",
-        BookFlags, nullptr },
+        { "Varnok nach VHB-Formular 411", "Varnok based on VHB-form 411" }, ByText, "1-", BookFlags,
+        nullptr },
     { 10401, "Baubericht", Always("TagebuchID"), Always("UniqueID"), Always("Reihenfolge"), false,
         "vhb411_berichte", 0, 1, 59,
-        { "Baubericht nach VHB-Formular 411", "Building report based on VHB-form 411" }, BySort,
-        "", 0, nullptr },
+        { "Baubericht nach VHB-Formular 411", "Building report based on VHB-form 411" }, BySort, "",
+        0, nullptr },
     { 10402, "Inhalt411", Always("BerichtID"), Always("UniqueID"), Always("Reihenfolge"), true,
         "vhb411_content", 0, 1, 9, { "Datensatz", "Record" }, BySort, "", 0, nullptr },
 };
@@ -313,16 +310,16 @@ const Text Snagging { "Mängelmanagement", "Snagging" };
 const Text NoLead { nullptr, nullptr };
 
 const GroupType GroupTypes[] = {
-    { 1000, 1, 0, 100, "DE38D231-0B43-4B73-9408-F88328319E1E", 0, NoLead,
-        { "Varnoks", "Varnoks" }, true, "0", showAlways },
+    { 1000, 1, 0, 100, "DE38D231-0B43-4B73-9408-F88328319E1E", 0, NoLead, { "Varnoks", "Varnoks" },
+        true, "0", showAlways },
     { 10004, 10001, 0, 0, "9FAA57E4-E3E8-8D47-94A6-30C99C48ABB1", 10, Book,
         { "Rubrik- / Feldbeschriftungen", nullptr }, false, "0", showChildState },
     { 10005, 10001, 0, 0, "9D04258B-7068-4439-9DE1-7C778A9F9168", 8, Book,
         { "Bauberichte", "Building reports" }, true, "0", showAllNotEmpty },
     { 10006, 10001, 0, 0, "F5B22541-A90E-4654-8E47-365040688541", 18, Book,
         { "Besprechungsprotokolle", "site meeting minutes" }, true, "1", showAllNotEmpty },
-    { 10007, 10001, 0, 0, "E9D57C99-0C1F-44C1-BD9C-D944FE519597", 7, Book,
-        { "Weiteres", "Other" }, true, "3", showAllOrSelectable },
+    { 10007, 10001, 0, 0, "E9D57C99-0C1F-44C1-BD9C-D944FE519597", 7, Book, { "Weiteres", "Other" },
+        true, "3", showAllOrSelectable },
     { 10008, 10001, 0, 0, "FD1A7D28-3896-354F-B03E-D6F66E562A23", 55, Book,
         { "Externe Dokumente", nullptr }, true, "2", showHasVisibleChild },
     { 10010, 10001, 0, 0, "33C6ED98-2274-461A-BD6E-43EDB9DA9754", 22, NoLead,
@@ -382,8 +379,8 @@ const GroupType GroupTypes[] = {
         { "Weitere Anwesende", "Additional attendees" }, true, "5", showChildState },
     { 10227, 10210, 10217, 10220, "73EEE6F6-1CCE-4160-ADA0-91F568FD6757", 35, NoLead,
         { "E-Mail Verteiler", "E-Mail distributor" }, true, "6", showChildState },
-    { 10300, 10001, 0, 0, "CBA74D7F-B1F7-4E4C-BEFB-BFE34F43A702", 10, Snagging,
-        { "Root", nullptr }, true, "2", showAllNotEmpty },
+    { 10300, 10001, 0, 0, "CBA74D7F-B1F7-4E4C-BEFB-BFE34F43A702", 10, Snagging, { "Root", nullptr },
+        true, "2", showAllNotEmpty },
     { 10301, 10001, 0, 0, "A9FF1A02-434E-4F8A-AC90-E4902C9162F9", 10, Snagging,
         { "Pläne", "Plans" }, true, "1", showHasVisibleChild },
     { 10302, 10001, 0, 0, "6DF36C96-5889-43A7-A3AA-B77F2C711DA5", 10, Snagging,
@@ -513,13 +510,13 @@ std::int16_t TypeIDToBinTypID(std::int32_t TypeID)
     };
     static constexpr Pair pairs[] = { { 10098, 1 }, { 10001, 2 }, { 10100, 3 }, { 10111, 4 },
         { 10112, 5 }, { 10113, 6 }, { 10114, 7 }, { 10116, 8 }, { 10117, 9 }, { 10118, 10 },
-        { 10119, 11 }, { 10120, 12 }, { 10121, 13 }, { 10122, 14 }, { 10115, 15 },
-        { 10123, 16 }, { 10108, 17 }, { 10201, 18 }, { 10202, 19 }, { 10203, 20 },
-        { 10310, 21 }, { 10311, 22 }, { 10312, 23 }, { 10313, 24 }, { 10009, 25 },
-        { 10107, 25 }, { 10210, 26 }, { 10211, 27 }, { 10212, 28 }, { 10002, 201 },
-        { 10003, 202 }, { 10004, 203 }, { 10400, 250 }, { 10401, 251 }, { 10402, 252 },
-        { 10102, 301 }, { 10103, 302 }, { 10104, 303 }, { 10101, 304 }, { 10125, 305 },
-        { 10213, 1801 }, { 10214, 1802 }, { 10215, 1803 }, { 10216, 1804 }, { 10217, 1805 } };
+        { 10119, 11 }, { 10120, 12 }, { 10121, 13 }, { 10122, 14 }, { 10115, 15 }, { 10123, 16 },
+        { 10108, 17 }, { 10201, 18 }, { 10202, 19 }, { 10203, 20 }, { 10310, 21 }, { 10311, 22 },
+        { 10312, 23 }, { 10313, 24 }, { 10009, 25 }, { 10107, 25 }, { 10210, 26 }, { 10211, 27 },
+        { 10212, 28 }, { 10002, 201 }, { 10003, 202 }, { 10004, 203 }, { 10400, 250 },
+        { 10401, 251 }, { 10402, 252 }, { 10102, 301 }, { 10103, 302 }, { 10104, 303 },
+        { 10101, 304 }, { 10125, 305 }, { 10213, 1801 }, { 10214, 1802 }, { 10215, 1803 },
+        { 10216, 1804 }, { 10217, 1805 } };
     if (TypeID >= 10150 && TypeID <= 10165)
         return 99;
     for (const Pair &p : pairs)

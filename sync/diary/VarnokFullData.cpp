@@ -28,8 +28,7 @@ const Entry Factories[] = {
     { vkBookVHB411, nullptr }, // TSyncFullBook, created for its type ID
     { vkBookText, nullptr }, // TSyncFullBookText
     { vkBookFile, nullptr }, // TSyncFullBookFile
-    { vkKontakt, &make<TSyncFullKontakt> },
-    { vkRepo, nullptr }, // TSyncFullRepo
+    { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, nullptr }, // TSyncFullRepo
     { vkRepoTime, nullptr }, // TSyncFullRepoTime
     { vkRepoHerr, nullptr }, // TSyncFullRepoHerr
     { vkRepoLeit, nullptr }, // TSyncFullRepoLeit

@@ -208,8 +208,9 @@ TEST(VarnokRecordBase, HeadValuesOfNewAndExistingRows)
     YearScope year(2016);
     VarnokTestDatabases dbs;
     dbs.CreateHost();
-    dbs.BookData().ExecSQL(QStringLiteral("INSERT INTO [Tagesleistung] ([BerichtID], [Reihenfolge]) "
-                                          "VALUES (5, 8), (5, 3), (6, 40)"));
+    dbs.BookData().ExecSQL(
+        QStringLiteral("INSERT INTO [Tagesleistung] ([BerichtID], [Reihenfolge]) "
+                       "VALUES (5, 8), (5, 3), (6, 40)"));
     // Host: a new row under a parent sorts after its last sibling; without parent it keeps
     // its own sort; an existing row keeps its sort.
     struct Case
@@ -236,8 +237,8 @@ TEST(VarnokRecordBase, HeadValuesOfNewAndExistingRows)
     dbs.CreateApp(20);
     dbs.AppContext().FDatabase->Execute(
         QStringLiteral("CREATE TABLE tagesleistung (guID TEXT, parentID INTEGER, sort INTEGER)"));
-    dbs.AppContext().FDatabase->Execute(
-        QStringLiteral("INSERT INTO tagesleistung (parentID, sort) VALUES (4, 6), (4, 2), (9, 50)"));
+    dbs.AppContext().FDatabase->Execute(QStringLiteral(
+        "INSERT INTO tagesleistung (parentID, sort) VALUES (4, 6), (4, 2), (9, 50)"));
     auto names = [](const db::TDatabaseValues &v) {
         QStringList n;
         for (int i = 0; i < v.Count(); ++i)
@@ -263,7 +264,8 @@ TEST(VarnokRecordBase, HeadValuesOfNewAndExistingRows)
         r.SetGuID(NewGuID());
         dbs.AppContext().FAlwaysApplyParent = c.always;
         db::TDatabaseValues values;
-        r.AddDeviceHeadValues(dbs.AppContext(), QStringLiteral("[tagesleistung]"), values, c.update, 4);
+        r.AddDeviceHeadValues(
+            dbs.AppContext(), QStringLiteral("[tagesleistung]"), values, c.update, 4);
         EXPECT_EQ(names(values), QLatin1String(c.names)) << c.type << " " << c.update;
         if (values.Find(QStringLiteral("sort"))) {
             EXPECT_EQ(values.Items(QStringLiteral("sort")).toLongLong(), 7);
@@ -288,8 +290,10 @@ TEST(VarnokRecordBase, SetHeadReadsAHostRowIntoARecord)
     dbs.Main().ExecSQL(QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], "
                                       "[LastChange], [Reihenfolge]) VALUES (1, :p1, :p2, 12)"),
         { GuIDToString(guid), db::VarFromDateTime(45000.5) });
-    for (const QString &head : { dbs.HostContext().FSelectHeadSorted, dbs.HostContext().FSelectHeadSingle }) {
-        db::TDatabaseQuery *query = dbs.Main().OpenSQL(head + QStringLiteral(" [TagebuchID] FROM [Baubericht]"));
+    for (const QString &head :
+        { dbs.HostContext().FSelectHeadSorted, dbs.HostContext().FSelectHeadSingle }) {
+        db::TDatabaseQuery *query
+            = dbs.Main().OpenSQL(head + QStringLiteral(" [TagebuchID] FROM [Baubericht]"));
         Row r(vkRepo);
         dbs.HostContext().SetHead(*query, r, 0);
         query->Close();
@@ -347,8 +351,10 @@ TEST(VarnokRecordBase, NumbersAreBoundNotSpliced)
     YearScope year(2016);
     auto recording = std::make_shared<db::TRecording>();
     db::TRecordingBackendScope scope(recording);
-    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('Edition')"), QStringLiteral("Standard Edition"));
-    recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('ProductVersion')"), QStringLiteral("16.0.1000.6"));
+    recording->OnScalar(
+        QStringLiteral("SELECT SERVERPROPERTY('Edition')"), QStringLiteral("Standard Edition"));
+    recording->OnScalar(
+        QStringLiteral("SELECT SERVERPROPERTY('ProductVersion')"), QStringLiteral("16.0.1000.6"));
     recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), 2);
     recording->On(QStringLiteral("SELECT RubrikKode, SpaltenKode, Begriff FROM Rubriklisten WHERE "
                                  "RubrikKode=:p1 AND SpaltenKode=:p2 AND LanguageCode=:p3 ORDER BY "
@@ -361,8 +367,8 @@ TEST(VarnokRecordBase, NumbersAreBoundNotSpliced)
     auto main = db::TDatabaseHandler::FromHost(db::dhtSqlServer, QStringLiteral("server"),
         QStringLiteral("Varnok"), QStringLiteral("sa"), QStringLiteral("pw"), false);
     TSyncDataContextVK context(main.get(), false);
-    const QString maxSql = QStringLiteral(
-        "SELECT MAX([Reihenfolge]) FROM [Tagesleistung] WHERE [BerichtID]=:p1");
+    const QString maxSql
+        = QStringLiteral("SELECT MAX([Reihenfolge]) FROM [Tagesleistung] WHERE [BerichtID]=:p1");
     recording->OnScalar(maxSql, 41);
     recording->ClearCalls();
 
@@ -379,7 +385,8 @@ TEST(VarnokRecordBase, NumbersAreBoundNotSpliced)
     QList<QVariantList> bound;
     for (const db::TRecordedCall &call : recording->Calls())
         if (call.Kind == QLatin1String("Execute")) {
-            EXPECT_FALSE(call.Sql.contains(QRegularExpression(QStringLiteral("=\\d")))) << call.Sql.toStdString();
+            EXPECT_FALSE(call.Sql.contains(QRegularExpression(QStringLiteral("=\\d"))))
+                << call.Sql.toStdString();
             bound << call.Values;
         }
     EXPECT_EQ(bound, (QList<QVariantList> { { qint64(5) }, { 6, 1, 1033 } }));

@@ -76,11 +76,14 @@ struct Bytes
     {
         if (v == 0)
             return num(std::int16_t(-32768));
-        const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                                .addSecs(qint64(v * 86400.0 + 0.5));
+        const QDateTime t
+            = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(v * 86400.0 + 0.5));
         num(std::int16_t(t.date().year()));
-        return byte(t.date().month()).byte(t.date().day()).byte(t.time().hour())
-            .byte(t.time().minute()).byte(t.time().second());
+        return byte(t.date().month())
+            .byte(t.date().day())
+            .byte(t.time().hour())
+            .byte(t.time().minute())
+            .byte(t.time().second());
     }
     Bytes &guid(const QUuid &g)
     {
@@ -192,7 +195,10 @@ void fill(TSyncFullKontakt &k)
 class HeadRecord : public varnoktest::TestRecord<TSyncFullDataVK>
 {
 public:
-    static void DefineDataInfo(TDataInfoValues &Values) { DefineVarnokDataInfo(vkLeistung, Values); }
+    static void DefineDataInfo(TDataInfoValues &Values)
+    {
+        DefineVarnokDataInfo(vkLeistung, Values);
+    }
     HeadRecord()
         : TestRecord(DataInfoOf<HeadRecord>())
     {
@@ -240,7 +246,8 @@ TEST(VarnokRecordStream, ContactBlocksInTheNonCompactLayout)
     EXPECT_EQ(d.tags(), QList<std::int32_t>({ 620000, 621000, 620001, 610000 }));
     EXPECT_EQ(d.payload(620000), contactPayload(false, MyStamp, PcStamp));
     EXPECT_EQ(d.payload(621000), (Bytes().stamp(MyStamp).stamp(PcStamp).b));
-    EXPECT_EQ(d.payload(620001), (Bytes().str(QStringLiteral("Name")).str(QStringLiteral("Vor")).b));
+    EXPECT_EQ(
+        d.payload(620001), (Bytes().str(QStringLiteral("Name")).str(QStringLiteral("Vor")).b));
     EXPECT_TRUE(d.payload(610000).isEmpty());
 
     // Without a stamp: null MyEdit in the contact block and in 621000.
@@ -372,7 +379,11 @@ TEST(VarnokRecordStream, HeadBlocksInBothLayouts)
     HeadRecord empty;
     const Decoded e = decode(written(empty, 2015.0f));
     EXPECT_EQ(e.payload(600000),
-        (Bytes().str(QStringLiteral("00000000-0000-0000-0000-000000000000")).i32(0).f64(0).f64(0).b));
+        (Bytes().str(QStringLiteral("00000000-0000-0000-0000-000000000000"))
+                .i32(0)
+                .f64(0)
+                .f64(0)
+                .b));
     EXPECT_EQ(e.payload(601000), (Bytes().stamp(0).stamp(0).b));
     EXPECT_EQ(e.payload(602000), (Bytes().byte(0).b));
 }
@@ -387,10 +398,12 @@ TEST(VarnokRecordStream, HeadReadTakesTheLaterBlock)
         bool withEdits;
         TDateTime my;
     };
-    for (const Case &c : { Case { "with 601000", true, later }, Case { "without", false, MyStamp } }) {
+    for (const Case &c :
+        { Case { "with 601000", true, later }, Case { "without", false, MyStamp } }) {
         SCOPED_TRACE(c.name);
         Bytes s;
-        s.f32(2015.0f).block(600000, Bytes().str(guidText(Guid).toUpper()).i32(-3).f64(MyStamp).f64(PcStamp).b);
+        s.f32(2015.0f).block(
+            600000, Bytes().str(guidText(Guid).toUpper()).i32(-3).f64(MyStamp).f64(PcStamp).b);
         if (c.withEdits)
             s.block(601000, Bytes().stamp(later).stamp(0).b);
         s.block(602000, Bytes().byte(0).b).block(610000, {});
@@ -420,9 +433,14 @@ TEST(VarnokRecordStream, DamagedBlocksRaiseTheFormatError)
         // The block ends in the middle of its last string; the bytes after it belong to the
         // next block.
         { "value cut inside the block",
-            Bytes().f32(2015.0f).block(620000, payload.left(payload.size() - 3)).block(610000, QByteArray(8, 0)).b },
+            Bytes()
+                .f32(2015.0f)
+                .block(620000, payload.left(payload.size() - 3))
+                .block(610000, QByteArray(8, 0))
+                .b },
         { "negative block size", Bytes().f32(2015.0f).i32(620000).i32(-1).b + payload },
-        { "size past the end", Bytes().f32(2015.0f).i32(620000).i32(payload.size() + 1).b + payload },
+        { "size past the end",
+            Bytes().f32(2015.0f).i32(620000).i32(payload.size() + 1).b + payload },
         { "stream shorter than the version", QByteArray("\x00\x00", 2) },
     };
     for (const Case &c : cases) {

@@ -37,9 +37,11 @@ void scriptExpress(db::TRecording &Recording, std::int64_t Below)
     Recording.OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), 4);
     const double megabytes = double(10LL * 1073741824LL - Below) / 1048576.0;
     Recording.On(QStringLiteral("sp_spaceused"),
-        db::TScriptedResult::Table({ QStringLiteral("database_name"), QStringLiteral("database_size"),
-                                       QStringLiteral("unallocated space") },
-            { { QStringLiteral("Varnok"), QString::number(megabytes, 'f', 2) + QStringLiteral(" MB"),
+        db::TScriptedResult::Table(
+            { QStringLiteral("database_name"), QStringLiteral("database_size"),
+                QStringLiteral("unallocated space") },
+            { { QStringLiteral("Varnok"),
+                QString::number(megabytes, 'f', 2) + QStringLiteral(" MB"),
                 QStringLiteral("0.00 MB") } }));
 }
 
@@ -57,7 +59,8 @@ TEST(VarnokDataContext, ClientServerUsesTheMainDatabaseForEveryBook)
     auto recording = std::make_shared<db::TRecording>();
     db::TRecordingBackendScope scope(recording);
     scriptExpress(*recording, 100LL * 1048576);
-    recording->SetTables({ QStringLiteral("Tagebuch"), QStringLiteral("BesprechungsProtokollDaten") });
+    recording->SetTables(
+        { QStringLiteral("Tagebuch"), QStringLiteral("BesprechungsProtokollDaten") });
     recording->SetFields(QStringLiteral("BesprechungsProtokollDaten"), { QStringLiteral("ID") });
     auto main = db::TDatabaseHandler::FromHost(db::dhtSqlServer, QStringLiteral("server"),
         QStringLiteral("Varnok"), QStringLiteral("sa"), QStringLiteral("pw"), false);
@@ -120,7 +123,8 @@ TEST(VarnokDataContext, OpensEachBookFileOnceAndKeepsTheCurrentOneOnFailure)
     QFile file(mdb);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [DateiName]=:p1 WHERE [ID]=1"), { mdb });
+    dbs.Main().ExecSQL(
+        QStringLiteral("UPDATE [Tagebuch] SET [DateiName]=:p1 WHERE [ID]=1"), { mdb });
     EXPECT_ANY_THROW(context.OpenBook(BookGuID));
     EXPECT_EQ(context.FCurrentBookID, 2);
     EXPECT_EQ(context.Data()->FilePath(), dbs.BookPath(2));
@@ -141,7 +145,8 @@ TEST(VarnokDataContext, AccessBookFilesNearTheirLimitAreNearlyFull)
     db::TRecordingBackendScope scope(recording);
     recording->On(QStringLiteral("SELECT [DateiName] FROM [Tagebuch] WHERE [SyncID]=:p1"),
         db::TScriptedResult::Table({ QStringLiteral("DateiName") }, { { book } }));
-    auto main = db::TDatabaseHandler::FromFile(db::dftAccess, dir.filePath(QStringLiteral("Main.mdb")));
+    auto main
+        = db::TDatabaseHandler::FromFile(db::dftAccess, dir.filePath(QStringLiteral("Main.mdb")));
     TSyncDataContextVK context(main.get(), false);
     EXPECT_FALSE(context.IsBookDBNearlyFull(BookGuID)); // no file yet
     const std::int64_t limit = 2147483648LL - 20971520LL;
@@ -213,12 +218,15 @@ TEST(VarnokDataContext, MissingGuIDsAndStampsAreWrittenBackOnce)
     dbs.CreateHost();
     TSyncDataContextVK &context = dbs.HostContext();
     db::TDatabaseHandler &main = dbs.Main();
-    main.ExecSQL(QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], [Reihenfolge]) "
-                                "VALUES (1, '', 3)"));
-    main.ExecSQL(QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], [Reihenfolge]) "
-                                "VALUES (1, NULL, 4)"));
-    const QString sql = context.FSelectHeadSorted + QStringLiteral(" [TagebuchID] FROM [Baubericht] "
-                                                                  "ORDER BY [ID]");
+    main.ExecSQL(
+        QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], [Reihenfolge]) "
+                       "VALUES (1, '', 3)"));
+    main.ExecSQL(
+        QStringLiteral("INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], [Reihenfolge]) "
+                       "VALUES (1, NULL, 4)"));
+    const QString sql = context.FSelectHeadSorted
+        + QStringLiteral(" [TagebuchID] FROM [Baubericht] "
+                         "ORDER BY [ID]");
     const platform::rtl::TDateTime fallback = 45000.25 + 0.4 / 86400.0;
     QUuid first;
     {
@@ -249,7 +257,8 @@ TEST(VarnokDataContext, MissingGuIDsAndStampsAreWrittenBackOnce)
     EXPECT_EQ(itm, TrimMilliseconds(fallback));
     // GetEdit and GetGuID repair as well; without an ID column the GUID stays empty.
     query->Close();
-    main.ExecSQL(QStringLiteral("UPDATE [Baubericht] SET [UniqueID]=NULL, [LastChange]=NULL WHERE [ID]=1"));
+    main.ExecSQL(
+        QStringLiteral("UPDATE [Baubericht] SET [UniqueID]=NULL, [LastChange]=NULL WHERE [ID]=1"));
     query = main.OpenSQL(sql);
     // An ID column below 1 means none: the GUID stays empty and nothing is written.
     EXPECT_TRUE(context.GetGuID(*query, 1, 0).isNull());
@@ -264,8 +273,10 @@ TEST(VarnokDataContext, LooksRowsUpByGuIDInBothForms)
     VarnokTestDatabases dbs;
     dbs.CreateHost();
     dbs.CreateApp(17);
-    const qint64 upper = dbs.AddHostKontakt(QStringLiteral("A"), QString(), QStringLiteral("N"), QString());
-    const qint64 lower = dbs.AddHostKontakt(QStringLiteral("B"), QString(), QStringLiteral("M"), QString());
+    const qint64 upper
+        = dbs.AddHostKontakt(QStringLiteral("A"), QString(), QStringLiteral("N"), QString());
+    const qint64 lower
+        = dbs.AddHostKontakt(QStringLiteral("B"), QString(), QStringLiteral("M"), QString());
     const QUuid lowerGuID = NewGuID();
     dbs.BookData().ExecSQL(QStringLiteral("UPDATE [Firmen] SET [UniqueID]=:p1 WHERE [ID]=:p2"),
         { GuIDToText(lowerGuID), lower });
@@ -362,7 +373,8 @@ TEST(VarnokDataContext, UpgradesPerYearVersion)
         YearScope year(2016);
         VarnokTestDatabases dbs;
         dbs.CreateHost();
-        EXPECT_TRUE(dbs.BookData().FieldExists(QStringLiteral("BesprechungsProtokollDaten"), QStringLiteral("Stand")));
+        EXPECT_TRUE(dbs.BookData().FieldExists(
+            QStringLiteral("BesprechungsProtokollDaten"), QStringLiteral("Stand")));
         EXPECT_FALSE(dbs.HostContext().FTalksCloseable);
         EXPECT_FALSE(dbs.HostContext().FHas2019Ex1);
     }
@@ -370,12 +382,14 @@ TEST(VarnokDataContext, UpgradesPerYearVersion)
         YearScope year(2017);
         VarnokTestDatabases dbs;
         dbs.CreateHost();
-        EXPECT_FALSE(dbs.BookData().FieldExists(QStringLiteral("BesprechungsProtokollDaten"), QStringLiteral("Stand")));
+        EXPECT_FALSE(dbs.BookData().FieldExists(
+            QStringLiteral("BesprechungsProtokollDaten"), QStringLiteral("Stand")));
         EXPECT_TRUE(dbs.BookData().TableExists(QStringLiteral("Inhalt411")));
         EXPECT_FALSE(dbs.HostContext().FHasVHB411); // looked for in the main database
         EXPECT_TRUE(dbs.Main().FieldExists(QStringLiteral("Tagebuch"), QStringLiteral("Art")));
         for (const char *field : { "Auftraggeber", "Bauvorhaben1", "DatumUnterschrift", "Art" })
-            EXPECT_TRUE(dbs.Main().FieldExists(QStringLiteral("Baubericht"), QLatin1String(field))) << field;
+            EXPECT_TRUE(dbs.Main().FieldExists(QStringLiteral("Baubericht"), QLatin1String(field)))
+                << field;
         // Book 2 is upgraded when it is opened.
         ASSERT_TRUE(dbs.HostContext().OpenBook(OtherBookGuID));
         EXPECT_TRUE(dbs.BookData().TableExists(QStringLiteral("Inhalt411")));
@@ -385,7 +399,8 @@ TEST(VarnokDataContext, UpgradesPerYearVersion)
         VarnokTestDatabases dbs;
         dbs.CreateHost();
         EXPECT_FALSE(dbs.HostContext().FTalksCloseable);
-        dbs.Main().ExecSQL(QStringLiteral("ALTER TABLE [Besprechungsprotokoll] ADD [Abgeschlossen] INTEGER"));
+        dbs.Main().ExecSQL(
+            QStringLiteral("ALTER TABLE [Besprechungsprotokoll] ADD [Abgeschlossen] INTEGER"));
         TSyncDataContextVK again(&dbs.Main(), false);
         EXPECT_TRUE(again.FTalksCloseable);
     }
@@ -407,6 +422,38 @@ TEST(VarnokDataContext, UpgradesPerYearVersion)
         dbs.CreateHost();
         EXPECT_TRUE(dbs.HostContext().FHas2019Ex1);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VarnokDataContext, BookFilesEndingInMdbAreAccessDatabases)
+{
+    YearScope year(2016);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    const QString mdb = dbs.Folder() + QStringLiteral("/Book2.MDB");
+    QFile file(mdb);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    dbs.Main().ExecSQL(
+        QStringLiteral("UPDATE [Tagebuch] SET [DateiName]=:p1 WHERE [ID]=2"), { mdb });
+    {
+        auto recording = std::make_shared<db::TRecording>();
+        db::TRecordingBackendScope scope(recording);
+        ASSERT_TRUE(dbs.HostContext().OpenBook(2));
+        EXPECT_TRUE(dbs.HostContext().IsMDB());
+        EXPECT_EQ(dbs.HostContext().Data()->DatabaseType(), db::deAccess);
+        EXPECT_EQ(dbs.HostContext().FCurrentBookPath, mdb);
+        // Opened as the engine's default user without a password.
+        EXPECT_TRUE(
+            recording->ConnectionParams().join(QLatin1Char(';')).contains(QStringLiteral("Admin")))
+            << recording->ConnectionParams().join(QLatin1Char(';')).toStdString();
+    }
+    ASSERT_TRUE(dbs.HostContext().OpenBook(BookGuID));
+    EXPECT_FALSE(dbs.HostContext().IsMDB());
+    EXPECT_EQ(dbs.HostContext().Data()->DatabaseType(), db::deSQLite);
 }
 
 } // namespace

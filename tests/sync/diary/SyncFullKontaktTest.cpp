@@ -100,7 +100,8 @@ void roundTrip(int Year, int AppVersion)
         columns += QStringLiteral(", vorname");
     QString expected = GuIDToText(fromHost.GuID()) + QStringLiteral("|Firma Zwei|")
         + (AppVersion >= 17 ? QStringLiteral("Muster") : QStringLiteral("Muster, Max"))
-        + QStringLiteral("|1|") + (AppVersion >= 6 ? QString::number(book) : QStringLiteral("<NULL>"));
+        + QStringLiteral("|1|")
+        + (AppVersion >= 6 ? QString::number(book) : QStringLiteral("<NULL>"));
     if (AppVersion >= 6)
         expected += Year >= 2015 ? QStringLiteral("|Elektro") : QStringLiteral("|<NULL>");
     if (AppVersion >= 17)
@@ -109,7 +110,8 @@ void roundTrip(int Year, int AppVersion)
         QStringList({ expected }));
 
     // An edit in the app, copied back to the host.
-    dbs.AppEdit(QStringLiteral("kontakte"), toApp.OtherID, QStringLiteral("tel"), QStringLiteral("999"));
+    dbs.AppEdit(
+        QStringLiteral("kontakte"), toApp.OtherID, QStringLiteral("tel"), QStringLiteral("999"));
     TestReferences appBack;
     appBack.ids = { { vkKontakt, toApp.OtherID }, { vkBook, book } };
     TSyncFullKontakt fromApp;
@@ -131,7 +133,8 @@ void roundTrip(int Year, int AppVersion)
         hostExpected += (AppVersion >= 6 ? QStringLiteral("|Elektro|") : QStringLiteral("||"))
             + GuIDToString(fromHost.GuID());
     }
-    EXPECT_EQ(dbs.HostRows(QStringLiteral("SELECT ") + hostColumns + QStringLiteral(" FROM [Firmen]")),
+    EXPECT_EQ(
+        dbs.HostRows(QStringLiteral("SELECT ") + hostColumns + QStringLiteral(" FROM [Firmen]")),
         QStringList({ hostExpected }));
     if (Year >= 2016) {
         const auto [my, pc] = appStamps(dbs, toApp.OtherID);
@@ -140,7 +143,8 @@ void roundTrip(int Year, int AppVersion)
         EXPECT_EQ(host, my);
         EXPECT_EQ(host, pc);
         // A later host edit moves the host's stamp past the agreed one.
-        dbs.HostEdit(QStringLiteral("Firmen"), hostID, QStringLiteral("Telefon"), QStringLiteral("111"));
+        dbs.HostEdit(
+            QStringLiteral("Firmen"), hostID, QStringLiteral("Telefon"), QStringLiteral("111"));
         EXPECT_GE(hostStamp(dbs, hostID), pc);
         TSyncFullKontakt edited;
         edited.SetGuID(fromHost.GuID());
@@ -191,8 +195,8 @@ TEST(VarnokKontakt, HostCompaniesJoinAndNamesSplit)
     {
         const char *firma, *firma2, *joined;
     };
-    for (const LoadCase &c : { LoadCase { "A", "B", "A B" }, LoadCase { "", "B", "B" },
-             LoadCase { "A", "", "A" } }) {
+    for (const LoadCase &c :
+        { LoadCase { "A", "B", "A B" }, LoadCase { "", "B", "B" }, LoadCase { "A", "", "A" } }) {
         const qint64 id = dbs.AddHostKontakt(QLatin1String(c.firma), QLatin1String(c.firma2),
             QStringLiteral("N"), QStringLiteral("V"));
         TestReferences refs;
@@ -218,9 +222,10 @@ TEST(VarnokKontakt, HostCompaniesJoinAndNamesSplit)
         k.HasKontakt = true;
         k.Kontakt_Name = QLatin1String(c.name);
         k.Save(dbs.HostContext(), refs);
-        EXPECT_EQ(dbs.HostRows(QStringLiteral("SELECT [Name], [Vorname], [TagebuchID] FROM [Firmen] "
-                                              "WHERE [ID]=:p1"),
-                      { qint64(k.LocalID) }),
+        EXPECT_EQ(
+            dbs.HostRows(QStringLiteral("SELECT [Name], [Vorname], [TagebuchID] FROM [Firmen] "
+                                        "WHERE [ID]=:p1"),
+                { qint64(k.LocalID) }),
             QStringList({ QLatin1String(c.hostName) + QLatin1Char('|') + QLatin1String(c.hostFirst)
                 + QLatin1Char('|') + QString::number(bookID) }))
             << c.name;
@@ -241,7 +246,8 @@ TEST(VarnokKontakt, Year2014HostReadsTheTradeOnlyWhereItExists)
     YearScope year(2014);
     VarnokTestDatabases dbs;
     dbs.CreateHost();
-    const qint64 id = dbs.AddHostKontakt(QStringLiteral("A"), QString(), QStringLiteral("N"), QString());
+    const qint64 id
+        = dbs.AddHostKontakt(QStringLiteral("A"), QString(), QStringLiteral("N"), QString());
     TestReferences refs;
     refs.ids = { { vkKontakt, id } };
     TSyncFullKontakt k;
@@ -276,7 +282,8 @@ TEST(VarnokKontakt, HostSelectBindsTheRowID)
         names << QStringLiteral("c%1").arg(i);
     recording->On(sql, db::TScriptedResult::Table(names, { row }));
     QTemporaryDir dir;
-    auto main = db::TDatabaseHandler::FromFile(db::dftAccess, dir.filePath(QStringLiteral("Main.mdb")));
+    auto main
+        = db::TDatabaseHandler::FromFile(db::dftAccess, dir.filePath(QStringLiteral("Main.mdb")));
     TSyncDataContextVK context(main.get(), false);
     TestReferences refs;
     refs.ids = { { vkKontakt, 77 } };
@@ -287,7 +294,8 @@ TEST(VarnokKontakt, HostSelectBindsTheRowID)
     EXPECT_EQ(k.Kontakt_Str, QStringLiteral("x10"));
     bool found = false;
     for (const db::TRecordedCall &call : recording->Calls())
-        if (call.Kind == QLatin1String("Execute") && call.Sql.startsWith(QStringLiteral("SELECT [Firma]"))) {
+        if (call.Kind == QLatin1String("Execute")
+            && call.Sql.startsWith(QStringLiteral("SELECT [Firma]"))) {
             found = true;
             EXPECT_EQ(call.Values, QVariantList({ qint64(77) }));
         }
@@ -320,8 +328,9 @@ TEST(VarnokKontakt, AttendeesAndReportPersonsKeepTheirOwners)
         EXPECT_EQ(dbs.AppRows(QStringLiteral("SELECT name, mail, tel FROM kontakte WHERE "
                                              "parentID=?1 AND type=?2"),
                       { 500, c.appType }),
-            QStringList({ c.type == vkTalkMail ? QStringLiteral("Leiter|l@x.de|<NULL>")
-                                               : QStringLiteral("Leiter|l@x.de|not for the list") }));
+            QStringList(
+                { c.type == vkTalkMail ? QStringLiteral("Leiter|l@x.de|<NULL>")
+                                       : QStringLiteral("Leiter|l@x.de|not for the list") }));
         TestReferences noTalk;
         noTalk.ids = { { vkBook, book } };
         TSyncFullKontakt orphan(TDataInfo::Get(c.type));
@@ -395,7 +404,8 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
             QStringLiteral("kontakt"), 3, row);
         EXPECT_EQ(values.Items(QStringLiteral("kontakt")).toLongLong(), c.expected);
     }
-    EXPECT_EQ(dbs.AppRows(QStringLiteral("SELECT COUNT(*) FROM kontakte")), QStringList({ QStringLiteral("1") }));
+    EXPECT_EQ(dbs.AppRows(QStringLiteral("SELECT COUNT(*) FROM kontakte")),
+        QStringList({ QStringLiteral("1") }));
 
     // With a contact and no link: a new kontakte row owned by the negative book rowid.
     const qint64 row = insertRow(-1);
@@ -406,12 +416,14 @@ TEST(VarnokKontakt, RubricRowsLinkTheirPersonRow)
     r.Kontakt_Cel = QStringLiteral("left out");
     r.Kontakt_Tel = QStringLiteral("0711");
     db::TDatabaseValues values;
-    r.LinkKontakt(dbs.AppContext(), values, QStringLiteral("tagesleistung"), QStringLiteral("kontakt"), 3, row);
+    r.LinkKontakt(dbs.AppContext(), values, QStringLiteral("tagesleistung"),
+        QStringLiteral("kontakt"), 3, row);
     const qint64 link = values.Items(QStringLiteral("kontakt")).toLongLong();
     EXPECT_GT(link, existing);
-    EXPECT_EQ(dbs.AppRows(QStringLiteral("SELECT name, vorname, tel, cel, parentID, type, guID FROM "
-                                         "kontakte WHERE rowid=?1"),
-                  { link }),
+    EXPECT_EQ(
+        dbs.AppRows(QStringLiteral("SELECT name, vorname, tel, cel, parentID, type, guID FROM "
+                                   "kontakte WHERE rowid=?1"),
+            { link }),
         QStringList({ QStringLiteral("Polier|<NULL>|0711|<NULL>|-3|0|") + GuIDToText(r.GuID()) }));
 }
 
@@ -432,20 +444,34 @@ TEST(VarnokKontakt, AppColumnsPerTypeAndVersion)
         const char *columns;
     };
     const Case cases[] = {
-        { vkRepoHerr, 17, true, true, "name=N, V|vorname=<NULL>|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
-        { vkRepoHerr, 5, true, true, "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
-        { vkBegehung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_ort=O|k_str=S" },
-        { vkLeistung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_cel=C|k_firma=F|k_mail=M|k_tel=T|k_fax=X" },
+        { vkRepoHerr, 17, true, true,
+            "name=N, "
+            "V|vorname=<NULL>|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkRepoHerr, 5, true, true,
+            "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkBegehung, 20, true, true,
+            "k_name=N, "
+            "V|k_vorname=<NULL>|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_ort=O|k_str="
+            "S" },
+        { vkLeistung, 20, true, true,
+            "k_name=N, V|k_vorname=<NULL>|k_cel=C|k_firma=F|k_mail=M|k_tel=T|k_fax=X" },
         { vkMangel, 16, false, true, "k_name=N, V|k_firma=F|k_mail=M|k_tel=T|k_fax=X" },
         { vkWeisung, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F" },
         { vkWeisung, 20, true, false, "k_name=N, V|k_vorname=<NULL>" },
         { vkBaustoff, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_firma=F|k_mail=M" },
-        { vkTalkFirm, 17, true, true, "name=N|vorname=V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkTalkFirm, 17, true, true,
+            "name=N|vorname=V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
         { vkTalkMail, 17, true, true, "name=N|vorname=V|mail=M" },
-        { vkMVMangel, 20, true, true, "k_name=N, V|k_vorname=<NULL>|k_branche=B|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_ort=O|k_str=S" },
-        { vkKontakt, 17, true, true, "name=N|vorname=V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
-        { vkKontakt, 16, true, true, "name=N, V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
-        { vkKontakt, 5, true, true, "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkMVMangel, 20, true, true,
+            "k_name=N, "
+            "V|k_vorname=<NULL>|k_branche=B|k_firma=F|k_mail=M|k_tel=T|k_cel=C|k_fax=X|k_plz=P|k_"
+            "ort=O|k_str=S" },
+        { vkKontakt, 17, true, true,
+            "name=N|vorname=V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkKontakt, 16, true, true,
+            "name=N, V|branche=B|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
+        { vkKontakt, 5, true, true,
+            "name=N, V|firma=F|mail=M|tel=T|cel=C|fax=X|plz=P|ort=O|str=S" },
     };
     for (const Case &c : cases) {
         dbs.CreateApp(c.version);
@@ -496,8 +522,8 @@ TEST(VarnokKontakt, LoadKontaktReadsTheColumnsOfTheAppVersion)
             sql += QStringLiteral(", vorname");
             args += QStringLiteral(", 'V'");
         }
-        dbs.AppContext().FDatabase->Execute(sql + QStringLiteral(") VALUES (") + args + QLatin1Char(')'),
-            { GuIDToText(guid) });
+        dbs.AppContext().FDatabase->Execute(
+            sql + QStringLiteral(") VALUES (") + args + QLatin1Char(')'), { GuIDToText(guid) });
         AnyContact k(vkLeistung, true, true);
         EXPECT_FALSE(k.LoadKontakt(dbs.AppContext(), 0));
         EXPECT_FALSE(k.LoadKontakt(dbs.AppContext(), 99));

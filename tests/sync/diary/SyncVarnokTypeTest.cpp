@@ -44,13 +44,13 @@ TEST_F(VarnokTypeTest, RegistryHoldsTheClassTypesAndTheGroupTypesInOrder)
     for (TDataInfo *info : TDataInfo::GetTypeInfo())
         if (isDiaryType(info->TypeID()))
             ids << info->TypeID();
-    const QList<std::int32_t> expected = { 1000, 10003, 10009, 10001, 10125, 10102, 10103,
-        10104, 10101, 10107, 10108, 10100, 10111, 10112, 10113, 10114, 10115, 10116, 10117,
-        10118, 10119, 10120, 10121, 10122, 10123, 10201, 10202, 10203, 10210, 10211, 10212,
-        10213, 10214, 10215, 10216, 10217, 10310, 10311, 10312, 10313, 10098, 10401, 10402,
-        10400, 10008, 10005, 10006, 10007, 10004, 10106, 10150, 10151, 10152, 10153, 10154,
-        10155, 10156, 10157, 10158, 10159, 10160, 10161, 10162, 10163, 10164, 10165, 10221,
-        10222, 10223, 10224, 10225, 10226, 10227, 10300, 10301, 10302, 10010, 10099 };
+    const QList<std::int32_t> expected = { 1000, 10003, 10009, 10001, 10125, 10102, 10103, 10104,
+        10101, 10107, 10108, 10100, 10111, 10112, 10113, 10114, 10115, 10116, 10117, 10118, 10119,
+        10120, 10121, 10122, 10123, 10201, 10202, 10203, 10210, 10211, 10212, 10213, 10214, 10215,
+        10216, 10217, 10310, 10311, 10312, 10313, 10098, 10401, 10402, 10400, 10008, 10005, 10006,
+        10007, 10004, 10106, 10150, 10151, 10152, 10153, 10154, 10155, 10156, 10157, 10158, 10159,
+        10160, 10161, 10162, 10163, 10164, 10165, 10221, 10222, 10223, 10224, 10225, 10226, 10227,
+        10300, 10301, 10302, 10010, 10099 };
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(ids.size(), 78);
     // The class's own registration answers the entry already registered.
@@ -76,45 +76,73 @@ TEST_F(VarnokTypeTest, RecordTypesNameTheirHostAndDeviceTables)
         { 10003, "Tagebuch", "", 0, "SyncID", 0, "", false, "bauvorhaben", 0, 10001 },
         { 10009, "ExterneDokumente", "", 0, "UniqueID", 0, "", true, "extfiles", 0, 1 },
         { 10098, "Firmen", "TagebuchID", 2015, "UniqueID", 2015, "", true, "kontakte", 0, 1 },
-        { 10100, "Baubericht", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false, "berichte", 0, 1 },
+        { 10100, "Baubericht", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false, "berichte", 0,
+            1 },
         { 10101, "Baubericht", "TagebuchID", 0, "UniqueID", 0, "", false, "berichte", 0, 10100 },
         { 10102, "Bauherr", "BerichtID", 0, "UniqueID", 2015, "", true, "kontakte", 0, 10100 },
         { 10103, "Bauleiter", "BerichtID", 0, "UniqueID", 2015, "", true, "kontakte", 0, 10100 },
         { 10104, "Sige", "BerichtID", 0, "UniqueID", 2015, "", true, "kontakte", 0, 10100 },
         { 10107, "ExterneDokumente", "", 0, "UniqueID", 0, "", true, "extfiles", 0, 1 },
         { 10108, "RubrikBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0, 1 },
-        { 10111, "Witterung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "witterung", 10199, 1 },
-        { 10112, "Beteiligte", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "begehung", 10199, 1 },
-        { 10113, "Baustellenbesetzung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "anwesende", 10199, 1 },
-        { 10114, "Tagesleistung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "tagesleistung", 10199, 1 },
-        { 10115, "Bautenstand", "BerichtID", 0, "UniqueID", 0, "", true, "bautenstand", 10199, 10100 },
-        { 10116, "Abnahmen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "abnahmen", 10199, 1 },
-        { 10117, "Abweichungen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "abweichungen", 10199, 1 },
-        { 10118, "Mangel", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "maengel", 10199, 1 },
-        { 10119, "Weisungen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "weisungen", 10199, 1 },
+        { 10111, "Witterung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "witterung",
+            10199, 1 },
+        { 10112, "Beteiligte", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "begehung",
+            10199, 1 },
+        { 10113, "Baustellenbesetzung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "anwesende", 10199, 1 },
+        { 10114, "Tagesleistung", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "tagesleistung", 10199, 1 },
+        { 10115, "Bautenstand", "BerichtID", 0, "UniqueID", 0, "", true, "bautenstand", 10199,
+            10100 },
+        { 10116, "Abnahmen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "abnahmen", 10199,
+            1 },
+        { 10117, "Abweichungen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "abweichungen",
+            10199, 1 },
+        { 10118, "Mangel", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "maengel", 10199,
+            1 },
+        { 10119, "Weisungen", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "weisungen",
+            10199, 1 },
         { 10120, "Plan", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "plaene", 10199, 1 },
-        { 10121, "Baustoffe", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "baustoffe", 10199, 1 },
-        { 10122, "Grossgeraete", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "grossgeraete", 10199, 1 },
+        { 10121, "Baustoffe", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "baustoffe",
+            10199, 1 },
+        { 10122, "Grossgeraete", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "grossgeraete",
+            10199, 1 },
         { 10123, "Sonstige", "BerichtID", 0, "UniqueID", 0, "", true, "sonstiges", 10199, 10100 },
-        { 10125, "WeitereProjektBeteiligte", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "projektbeteiligte", 10199, 1 },
-        { 10201, "BesprechungsProtokoll", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false, "protokolle", 0, 1 },
-        { 10202, "BesprechungsProtokollDaten", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "protokolldetails", 10299, 1 },
-        { 10203, "BesprechungsProtokollBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0, 1 },
-        { 10210, "BesprechungsProtokoll", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false, "talk2017", 0, 1 },
-        { 10211, "ProtokollBesprechungsDetails", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "talkdata2017", 10299, 1 },
-        { 10212, "BesprechungsProtokollBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0, 1 },
-        { 10213, "ProtokollAnwesendeBauherr", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "kontakte", 10299, 1 },
-        { 10214, "ProtokollAnwesendeBauleitung", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "kontakte", 10299, 1 },
-        { 10215, "ProtokollAnwesendeFirmen", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "kontakte", 10299, 1 },
-        { 10216, "ProtokollAnwesendeWeitere", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "kontakte", 10299, 1 },
-        { 10217, "ProtokollVerteiler", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true, "kontakte", 10299, 1 },
-        { 10310, "Mangel_Plan", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", true, "mangel_plan", 0, 1 },
-        { 10311, "Mangel_Erfassung", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", true, "mangel_verfolgung", 0, 1 },
+        { 10125, "WeitereProjektBeteiligte", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "projektbeteiligte", 10199, 1 },
+        { 10201, "BesprechungsProtokoll", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false,
+            "protokolle", 0, 1 },
+        { 10202, "BesprechungsProtokollDaten", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "protokolldetails", 10299, 1 },
+        { 10203, "BesprechungsProtokollBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0,
+            1 },
+        { 10210, "BesprechungsProtokoll", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false,
+            "talk2017", 0, 1 },
+        { 10211, "ProtokollBesprechungsDetails", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge",
+            true, "talkdata2017", 10299, 1 },
+        { 10212, "BesprechungsProtokollBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0,
+            1 },
+        { 10213, "ProtokollAnwesendeBauherr", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "kontakte", 10299, 1 },
+        { 10214, "ProtokollAnwesendeBauleitung", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge",
+            true, "kontakte", 10299, 1 },
+        { 10215, "ProtokollAnwesendeFirmen", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "kontakte", 10299, 1 },
+        { 10216, "ProtokollAnwesendeWeitere", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "kontakte", 10299, 1 },
+        { 10217, "ProtokollVerteiler", "ProtokollID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "kontakte", 10299, 1 },
+        { 10310, "Mangel_Plan", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", true, "mangel_plan",
+            0, 1 },
+        { 10311, "Mangel_Erfassung", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", true,
+            "mangel_verfolgung", 0, 1 },
         { 10312, "Mangel_Marker", "MangelID", 0, "MarkerName", 0, "", true, "mangel_marker", 0, 1 },
         { 10313, "RubrikBilder", "", 0, "Guid", 0, "Reihenfolge", true, "bilder", 0, 1 },
         { 10400, "Tagebuch", "", 0, "SyncID", 0, "", false, "diarys", 10000, 1 },
-        { 10401, "Baubericht", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false, "vhb411_berichte", 0, 1 },
-        { 10402, "Inhalt411", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "vhb411_content", 0, 1 },
+        { 10401, "Baubericht", "TagebuchID", 0, "UniqueID", 0, "Reihenfolge", false,
+            "vhb411_berichte", 0, 1 },
+        { 10402, "Inhalt411", "BerichtID", 0, "UniqueID", 0, "Reihenfolge", true, "vhb411_content",
+            0, 1 },
     };
     for (int year : { 2014, 2015 }) {
         YearScope scope(year);
@@ -182,8 +210,10 @@ TEST_F(VarnokTypeTest, RecordTypesShowTheirIconsAndNames)
         { 10210, 18, "Besprechungsprotokoll", "Besprechungsprotokoll" },
         { 10211, 9, "Besprechungsdetail", "Meeting detail" },
         { 10212, 11, "Bild", "Image" },
-        { 10213, 14, "Anwesende von Seiten des Bauherren", "Attendees of the site of the builder-owner" },
-        { 10214, 15, "Anwesende von Seiten der Bauleitung", "Attendees of the site of the construction management" },
+        { 10213, 14, "Anwesende von Seiten des Bauherren",
+            "Attendees of the site of the builder-owner" },
+        { 10214, 15, "Anwesende von Seiten der Bauleitung",
+            "Attendees of the site of the construction management" },
         { 10215, 15, "Anwesende von Seiten der Firmen", "Attendees of the site of the firms" },
         { 10216, 14, "Weitere Anwesende", "Additional attendees" },
         { 10217, 35, "E-Mail Verteiler", "E-Mail distributor" },
@@ -364,15 +394,15 @@ TEST_F(VarnokTypeTest, TypeNamesInBothLanguages)
 
 TEST_F(VarnokTypeTest, BinaryTypesAndRubricNumbers)
 {
-    const std::pair<std::int32_t, std::int16_t> bins[] = { { 10098, 1 }, { 10001, 2 },
-        { 10100, 3 }, { 10111, 4 }, { 10112, 5 }, { 10113, 6 }, { 10114, 7 }, { 10116, 8 },
-        { 10117, 9 }, { 10118, 10 }, { 10119, 11 }, { 10120, 12 }, { 10121, 13 }, { 10122, 14 },
-        { 10115, 15 }, { 10123, 16 }, { 10108, 17 }, { 10201, 18 }, { 10202, 19 }, { 10203, 20 },
-        { 10310, 21 }, { 10311, 22 }, { 10312, 23 }, { 10313, 24 }, { 10009, 25 }, { 10107, 25 },
-        { 10210, 26 }, { 10211, 27 }, { 10212, 28 }, { 10150, 99 }, { 10165, 99 }, { 10002, 201 },
-        { 10003, 202 }, { 10004, 203 }, { 10400, 250 }, { 10401, 251 }, { 10402, 252 },
-        { 10102, 301 }, { 10103, 302 }, { 10104, 303 }, { 10101, 304 }, { 10125, 305 },
-        { 10213, 1801 }, { 10217, 1805 }, { 10999, 0 }, { 1000, 0 } };
+    const std::pair<std::int32_t, std::int16_t> bins[] = { { 10098, 1 }, { 10001, 2 }, { 10100, 3 },
+        { 10111, 4 }, { 10112, 5 }, { 10113, 6 }, { 10114, 7 }, { 10116, 8 }, { 10117, 9 },
+        { 10118, 10 }, { 10119, 11 }, { 10120, 12 }, { 10121, 13 }, { 10122, 14 }, { 10115, 15 },
+        { 10123, 16 }, { 10108, 17 }, { 10201, 18 }, { 10202, 19 }, { 10203, 20 }, { 10310, 21 },
+        { 10311, 22 }, { 10312, 23 }, { 10313, 24 }, { 10009, 25 }, { 10107, 25 }, { 10210, 26 },
+        { 10211, 27 }, { 10212, 28 }, { 10150, 99 }, { 10165, 99 }, { 10002, 201 }, { 10003, 202 },
+        { 10004, 203 }, { 10400, 250 }, { 10401, 251 }, { 10402, 252 }, { 10102, 301 },
+        { 10103, 302 }, { 10104, 303 }, { 10101, 304 }, { 10125, 305 }, { 10213, 1801 },
+        { 10217, 1805 }, { 10999, 0 }, { 1000, 0 } };
     for (const auto &[id, bin] : bins)
         EXPECT_EQ(TypeIDToBinTypID(id), bin) << id;
 
@@ -386,12 +416,13 @@ TEST_F(VarnokTypeTest, BinaryTypesAndRubricNumbers)
         ADD_FAILURE() << "no exception";
     } catch (const platform::rtl::Exception &e) {
         EXPECT_EQ(e.Message(),
-            QStringLiteral("VKTypeIDToRubrikID(TypeID: 10100) -> not implemented for this RubrikID!"));
+            QStringLiteral(
+                "VKTypeIDToRubrikID(TypeID: 10100) -> not implemented for this RubrikID!"));
     }
 
-    const std::pair<int, std::int32_t> holders[] = { { 1, 10111 }, { 5, 10115 }, { 13, 10123 },
-        { 14, 10108 }, { 18, 10125 }, { 50, 10311 }, { 10000, 10311 }, { 116, 10211 },
-        { 117, 10210 } };
+    const std::pair<int, std::int32_t> holders[]
+        = { { 1, 10111 }, { 5, 10115 }, { 13, 10123 }, { 14, 10108 }, { 18, 10125 }, { 50, 10311 },
+              { 10000, 10311 }, { 116, 10211 }, { 117, 10210 } };
     for (const auto &[rubric, id] : holders)
         EXPECT_EQ(GetRubrikDataInfos(rubric), TDataInfo::Get(id)) << rubric;
     try {
@@ -399,7 +430,8 @@ TEST_F(VarnokTypeTest, BinaryTypesAndRubricNumbers)
         ADD_FAILURE() << "no exception";
     } catch (const platform::rtl::Exception &e) {
         EXPECT_EQ(e.Message(),
-            QStringLiteral("GetRubrikDataInfos(RubrikID: 15) -> not implemented for this RubrikID!"));
+            QStringLiteral(
+                "GetRubrikDataInfos(RubrikID: 15) -> not implemented for this RubrikID!"));
     }
 }
 

@@ -214,8 +214,9 @@ void VarnokTestDatabases::HostEdit(const QString &Table, qint64 ID, const QStrin
 void VarnokTestDatabases::AppEdit(
     const QString &Table, qint64 RowID, const QString &Column, const QVariant &Value)
 {
-    auto statement = FAppContext->Prepare(QStringLiteral("UPDATE [") + Table
-        + QStringLiteral("] SET [") + Column + QStringLiteral("]=?1, [myChanged]=?2 WHERE rowid=?3"));
+    auto statement
+        = FAppContext->Prepare(QStringLiteral("UPDATE [") + Table + QStringLiteral("] SET [")
+            + Column + QStringLiteral("]=?1, [myChanged]=?2 WHERE rowid=?3"));
     statement->Bind(1, Value);
     statement->BindDateTime(2, TrimMilliseconds(platform::rtl::Now()));
     statement->BindInt64(3, RowID);

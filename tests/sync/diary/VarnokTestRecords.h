@@ -22,8 +22,12 @@ public:
     {
         this->EqualiseData(Source);
     }
-    void Write(synchronisation::TSyncDataContextVK *, synchronisation::TSyncBinaryWriter &) override { }
-    void Read(synchronisation::TSyncDataContextVK *, synchronisation::TSyncBinaryReader &) override { }
+    void Write(synchronisation::TSyncDataContextVK *, synchronisation::TSyncBinaryWriter &) override
+    {
+    }
+    void Read(synchronisation::TSyncDataContextVK *, synchronisation::TSyncBinaryReader &) override
+    {
+    }
 };
 
 } // namespace varnoktest
