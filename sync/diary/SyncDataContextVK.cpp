@@ -1,0 +1,538 @@
+#include "sync/diary/SyncDataContextVK.h"
+
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "platform/rtl/Exception.h"
+#include "sync/core/AppContext.h"
+#include "sync/core/DataInfo.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/diary/SyncFullDataVK.h"
+#include "sync/diary/SyncVarnokType.h"
+#include "sync/storages/SyncSortList.h"
+#include "sync/texts/SyncAppDataType.h"
+#include "sync/utils/SyncLog.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace synchronisation {
+
+namespace {
+
+constexpr std::int64_t SizeMargin = 20971520; // 20 MiB
+constexpr std::int64_t AccessLimit = 2147483648LL;
+
+std::atomic<TSyncDataContextVK *> globalContext { nullptr };
+
+std::int32_t year()
+{
+    return TAppContext::YearVersion;
+}
+
+bool isMdb(const QString &Path)
+{
+    return Path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive);
+}
+
+platform::rtl::TDateTime now()
+{
+    return TrimMilliseconds(platform::rtl::Now());
+}
+
+// Raises the error of a failed write-back with the statement in front of its message.
+[[noreturn]] void raiseWithStatement(const QString &Sql)
+{
+    const QString cr = QString(2, QChar(13));
+    try {
+        throw;
+    } catch (const db::EDatabaseEngineException &e) {
+        throw db::EDatabaseEngineException(Sql + cr + e.Message(), e.ErrorCode(), e.Messages());
+    } catch (const platform::rtl::Exception &e) {
+        throw platform::rtl::Exception(Sql + cr + e.Message());
+    }
+}
+
+} // namespace
+
+void SetVarnokDataContext(TSyncDataContextVK *Context)
+{
+    globalContext.store(Context);
+    SetProductDataContext(syncVarnokData, Context);
+    InstallVarnokDatabaseFullCheck();
+}
+
+TSyncDataContextVK *GetVarnokDataContext()
+{
+    return globalContext.load();
+}
+
+TSyncDataContextVK::TSyncDataContextVK(db::TDatabaseHandler *Meta, bool OwnsMetaDatabase)
+{
+    RegisterVarnokDataInfos();
+    FClientMode = false;
+    FServerEditFieldName = QStringLiteral("[LastChange]");
+    FSelectHeadJoined = QStringLiteral("SELECT a.[ID], a.[UniqueID], a.[LastChange], a.")
+        + FServerEditFieldName + QStringLiteral(", a.[Reihenfolge],");
+    FSelectHeadSorted = QStringLiteral("SELECT [ID], [UniqueID], [LastChange], ")
+        + FServerEditFieldName + QStringLiteral(", [Reihenfolge],");
+    FSelectHeadSingle = QStringLiteral("SELECT [ID], [UniqueID], [LastChange], ")
+        + FServerEditFieldName + QStringLiteral(", 0 AS Reihenfolge,");
+    FAlwaysApplyParent = false;
+    FOwnsMainDatabase = OwnsMetaDatabase;
+    FRepoSortList = std::make_unique<TSyncSortList>();
+    FTalkSortList = std::make_unique<TSyncSortList>();
+    FMain = Meta;
+    FIsCS = Meta->IsClientServer();
+    FIsMDB = false;
+    FQueryFileContent = true;
+    FCurrentBookID = -1;
+    FData = UsesBookFiles() ? nullptr : Meta;
+    upgradeMain();
+    if (!UsesBookFiles())
+        upgradeBook();
+}
+
+TSyncDataContextVK::~TSyncDataContextVK()
+{
+    if (globalContext.load() == this)
+        SetVarnokDataContext(nullptr);
+    // The cached queries go before the databases they run on.
+    ClearAllQueryCaches();
+    FRepoSortList.reset();
+    FTalkSortList.reset();
+    if (UsesBookFiles())
+        CloseBook();
+    if (FOwnsMainDatabase) {
+        delete FMain;
+        FMain = nullptr;
+    }
+}
+
+bool TSyncDataContextVK::UsesBookFiles() const
+{
+    return !FIsCS && year() >= 2015;
+}
+
+std::unique_ptr<TSyncDataContextVK> TSyncDataContextVK::CreateCopy() const
+{
+    return std::make_unique<TSyncDataContextVK>(FMain, false);
+}
+
+void TSyncDataContextVK::upgradeMain()
+{
+    const std::int32_t y = year();
+    FTalksCloseable = y >= 2019;
+    FHasVHB411 = y >= 2019;
+    switch (y) {
+    case 2014:
+        if (!FMain->FieldExists(QStringLiteral("Tagebuch"), QStringLiteral("SyncID"))) {
+            auto editor = FMain->AlterTable(QStringLiteral("Tagebuch"));
+            editor->AddField(db::ftGuid, QStringLiteral("SyncID"));
+            editor->Execute();
+            FMain->ExecSQL(
+                QStringLiteral("UPDATE Tagebuch SET SyncID=UniqueID WHERE SyncID IS NULL"));
+        }
+        break;
+    case 2017: {
+        FHasVHB411 = FMain->TableExists(QStringLiteral("Inhalt411"));
+        FMain->AddField(QStringLiteral("Tagebuch"), QStringLiteral("Art"), db::ftInteger);
+        const QString repo = QStringLiteral("Baubericht");
+        if (!FMain->FieldExists(repo, QStringLiteral("Art"))) {
+            for (const char *name : { "Auftraggeber", "Bearbeiter" })
+                FMain->AddField(repo, QString::fromLatin1(name), db::ftString, 255);
+            FMain->AddField(repo, QStringLiteral("Bauvorhaben1"), db::ftBlob);
+            for (const char *name : { "Bauvorhaben4", "Datum2", "Wetter", "Wetter2",
+                     "DatumUnterschrift", "Bauherr", "Bauleitung" })
+                FMain->AddField(repo, QString::fromLatin1(name), db::ftString, 255);
+            FMain->AddField(repo, QStringLiteral("Art"), db::ftInteger);
+        }
+        break;
+    }
+    case 2018:
+        FTalksCloseable = FMain->FieldExists(
+            QStringLiteral("Besprechungsprotokoll"), QStringLiteral("Abgeschlossen"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TSyncDataContextVK::upgradeBook()
+{
+    const std::int32_t y = year();
+    FHas2019Ex1 = y >= 2020;
+    switch (y) {
+    case 2016:
+        FData->AddField(
+            QStringLiteral("BesprechungsProtokollDaten"), QStringLiteral("Stand"), db::ftBlob);
+        break;
+    case 2017:
+        if (!FIsCS && !FData->TableExists(QStringLiteral("Inhalt411"))) {
+            if (FData->IsClientServer())
+                FData->ExecSQL(QStringLiteral(
+                    "CREATE TABLE [Inhalt411] ( [ID] [int] IDENTITY (1, 1) NOT NULL, "
+                    "[TagebuchID] [int], [BerichtID] [int], [Firma] [image], [Arbeitskraft] "
+                    "[image], [Arbeitsfortschritt] [image], [LastChange] [datetime], "
+                    "[Reihenfolge] [int], [UniqueID] [nvarchar] (255))"));
+            else if (FData->DatabaseType() == db::deAccess)
+                FData->ExecSQL(QStringLiteral(
+                    "CREATE TABLE [Inhalt411] ([ID] counter, [TagebuchID] Integer, [BerichtID] "
+                    "Integer, [Firma] longbinary, [Arbeitskraft] longbinary, "
+                    "[Arbeitsfortschritt] longbinary, [LastChange] datetime, [Reihenfolge] "
+                    "Integer, [UniqueID] Text (255))"));
+            else
+                // The same columns in the file engine's own words.
+                FData->ExecSQL(QStringLiteral(
+                    "CREATE TABLE [Inhalt411] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "[TagebuchID] INTEGER, [BerichtID] INTEGER, [Firma] BLOB, [Arbeitskraft] "
+                    "BLOB, [Arbeitsfortschritt] BLOB, [LastChange] DATETIME, [Reihenfolge] "
+                    "INTEGER, [UniqueID] VARCHAR(255))"));
+        }
+        break;
+    case 2019:
+        FHas2019Ex1 = FData->FieldExists(QStringLiteral("Tagesleistung"), QStringLiteral("Gewerk"));
+        break;
+    default:
+        break;
+    }
+}
+
+std::int32_t TSyncDataContextVK::GetBookID(const QUuid &BookGuID)
+{
+    return FMain->CalcInt32(QStringLiteral("SELECT [ID] FROM [Tagebuch] WHERE [SyncID]=:p1"), 0,
+        { GuIDToString(BookGuID) });
+}
+
+bool TSyncDataContextVK::OpenBook(const QUuid &BookGuID)
+{
+    if (!UsesBookFiles())
+        return true;
+    if (!FCurrentBookGuID.isNull() && BookGuID == FCurrentBookGuID)
+        return true;
+    return openBookRow(QStringLiteral("SELECT [DateiName], [ID], [SyncID] FROM [Tagebuch] WHERE "
+                                      "[SyncID]=:p1"),
+        GuIDToString(BookGuID));
+}
+
+bool TSyncDataContextVK::OpenBook(std::int32_t BookID)
+{
+    if (!UsesBookFiles())
+        return true;
+    if (BookID == FCurrentBookID)
+        return true;
+    return openBookRow(
+        QStringLiteral("SELECT [DateiName], [ID], [SyncID] FROM [Tagebuch] WHERE [ID]=:p1"),
+        BookID);
+}
+
+bool TSyncDataContextVK::openBookRow(const QString &Sql, const QVariant &Key)
+{
+    QString path;
+    std::int32_t id = 0;
+    QUuid guid;
+    {
+        db::TDatabaseQuery *query = FMain->OpenSQL(Sql, { Key });
+        try {
+            if (query->Eof()) {
+                query->Close();
+                LogMessage(syncLogErrors, QStringLiteral("TSyncDataContextVK.OpenBook"),
+                    QStringLiteral("Varnok-Datensatz nicht gefunden."));
+                return false;
+            }
+            guid = TextToGuID(query->FieldAsString(2, QString()));
+            id = query->FieldAsInt32(1, 0);
+            path = query->FieldAsString(0, QString());
+            query->Close();
+        } catch (...) {
+            query->Close();
+            throw;
+        }
+    }
+    if (id == FCurrentBookID)
+        return true;
+    const bool mdb = isMdb(path);
+    LogMessage(syncLogDebug, QStringLiteral("TSyncDataContextVK.OpenBook"),
+        QStringLiteral("Öffne Datenbank: ") + path);
+    if (!QFileInfo::exists(path)) {
+        LogMessage(syncLogErrors, QStringLiteral("TSyncDataContextVK.OpenBook"),
+            QStringLiteral("Varnok-Datenbankdatei nicht gefunden.") + QLatin1Char(' ') + path);
+        return false;
+    }
+    // The previous book stays current until the new file is open.
+    std::unique_ptr<db::TDatabaseHandler> book = mdb
+        ? db::TDatabaseHandler::FromFile(db::dftAccess, path, QStringLiteral("Admin"), QString())
+        : db::TDatabaseHandler::FromFile(db::dftSqlite, path);
+    ClearAllQueryCaches();
+    FBook = std::move(book);
+    FData = FBook.get();
+    FIsMDB = mdb;
+    FCurrentBookPath = path;
+    upgradeBook();
+    FCurrentBookGuID = guid;
+    FCurrentBookID = id;
+    return true;
+}
+
+void TSyncDataContextVK::CloseBook()
+{
+    if (!UsesBookFiles())
+        return;
+    FCurrentBookGuID = QUuid();
+    FCurrentBookID = -1;
+    ClearAllQueryCaches();
+    FData = nullptr;
+    FBook.reset();
+}
+
+bool TSyncDataContextVK::IsBookDBNearlyFull(const QUuid &BookGuID)
+{
+    switch (FMain->DatabaseType()) {
+    case db::deAccess: {
+        if (year() < 2015)
+            return false;
+        const QString path = FMain->CalcString(
+            QStringLiteral("SELECT [DateiName] FROM [Tagebuch] WHERE [SyncID]=:p1"),
+            { GuIDToString(BookGuID) });
+        if (path.isEmpty() || !isMdb(path))
+            return false;
+        const QFileInfo info(path);
+        return info.exists() && info.size() > AccessLimit - SizeMargin;
+    }
+    case db::deSqlServer:
+        return FMain->HasSizeLimit() && FMain->DatabaseSize() > FMain->SizeLimit() - SizeMargin;
+    default:
+        return false;
+    }
+}
+
+platform::rtl::TDateTime TSyncDataContextVK::GetTime(
+    db::TDatabaseQuery &Query, int FieldIndex, platform::rtl::TDateTime FallBack)
+{
+    const platform::rtl::TDateTime value
+        = Query.FieldIsNull(FieldIndex) ? FallBack : Query.FieldAsDateTime(FieldIndex, FallBack);
+    return TrimMilliseconds(value);
+}
+
+void TSyncDataContextVK::writeBack(db::TDatabaseQuery &Query, int IDIndex, int EditIndex,
+    platform::rtl::TDateTime Edit, int GuIDIndex, const QUuid &GuID)
+{
+    db::TDatabaseHandler *handler = Query.Handler();
+    for (int i = 0; i < Query.FieldCount(); ++i) {
+        db::TDatabaseField &field = Query.Fields(i);
+        if (i == EditIndex || i == GuIDIndex) {
+            field.SetOrigin(handler->QuoteIdentifier(field.Origin()));
+            field.SetReadOnly(false);
+            field.SetProviderFlags(db::pfInUpdate);
+        } else if (i == IDIndex) {
+            field.SetOrigin(handler->QuoteIdentifier(field.Origin()));
+            field.SetProviderFlags(db::pfInWhere | db::pfInKey);
+        } else {
+            field.SetReadOnly(true);
+            field.SetProviderFlags(0);
+        }
+    }
+    const bool debug = CurrentLogLevel() == syncLogDebug;
+    Query.Edit();
+    try {
+        if (EditIndex >= 0) {
+            if (debug)
+                LogMessage(syncLogDebug, QStringLiteral("Add missing Edit"), Query.SQL());
+            Query.Fields(EditIndex).SetAsDateTime(Edit);
+        }
+        if (GuIDIndex >= 0) {
+            if (debug)
+                LogMessage(syncLogDebug, QStringLiteral("Add missing GuID"), Query.SQL());
+            Query.Fields(GuIDIndex).SetAsString(GuIDToString(GuID));
+        }
+        Query.Post();
+    } catch (...) {
+        Query.Cancel();
+        throw;
+    }
+}
+
+platform::rtl::TDateTime TSyncDataContextVK::GetEdit(
+    db::TDatabaseQuery &Query, int FieldIndex, int IDFieldIndex, platform::rtl::TDateTime FallBack)
+{
+    platform::rtl::TDateTime stamp = 0;
+    if (FieldIndex >= 0 && !Query.FieldIsNull(FieldIndex))
+        stamp = TrimMilliseconds(Query.FieldAsDateTime(FieldIndex, 0));
+    if (stamp == 0) {
+        stamp = FallBack != 0 ? TrimMilliseconds(FallBack) : now();
+        try {
+            writeBack(Query, IDFieldIndex, FieldIndex, stamp, -1, QUuid());
+        } catch (...) {
+            raiseWithStatement(Query.SQL());
+        }
+    }
+    return stamp;
+}
+
+QUuid TSyncDataContextVK::GetGuID(db::TDatabaseQuery &Query, int FieldIndex, int IDFieldIndex)
+{
+    QUuid guid;
+    if (FieldIndex >= 0)
+        guid = TextToGuID(Query.FieldAsString(FieldIndex, QString()));
+    if (!guid.isNull() || IDFieldIndex < 1)
+        return guid;
+    guid = NewGuID();
+    try {
+        writeBack(Query, IDFieldIndex, -1, 0, FieldIndex, guid);
+    } catch (...) {
+        raiseWithStatement(Query.SQL());
+    }
+    return guid;
+}
+
+void TSyncDataContextVK::GetInfo(db::TDatabaseQuery &Query, QUuid &GuID,
+    platform::rtl::TDateTime &ItmEdit, platform::rtl::TDateTime &SrvEdit, int GuIDIndex,
+    int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
+{
+    (void)SrvEditIndex; // the server stamp is read only in client mode, which is never set
+    GuID = GuIDIndex < 0 ? QUuid() : TextToGuID(Query.FieldAsString(GuIDIndex, QString()));
+    ItmEdit = 0;
+    if (ItmEditIndex >= 0 && !Query.FieldIsNull(ItmEditIndex))
+        ItmEdit = TrimMilliseconds(Query.FieldAsDateTime(ItmEditIndex, 0));
+    int repairGuID = -1;
+    int repairEdit = -1;
+    if (GuID.isNull() && GuIDIndex >= 0 && !Query.Fields(GuIDIndex).ReadOnly()) {
+        GuID = NewGuID();
+        repairGuID = GuIDIndex;
+    }
+    if (ItmEdit == 0 && ItmEditIndex >= 0 && !Query.Fields(ItmEditIndex).ReadOnly()) {
+        ItmEdit = EditFallBack > 0 ? TrimMilliseconds(EditFallBack) : now();
+        repairEdit = ItmEditIndex;
+    }
+    if (repairGuID >= 0 || repairEdit >= 0)
+        writeBack(Query, IDIndex, repairEdit, ItmEdit, repairGuID, GuID);
+    SrvEdit = ItmEdit;
+}
+
+void TSyncDataContextVK::SetHead(
+    db::TDatabaseQuery &Query, TSyncFullDataVK &Data, platform::rtl::TDateTime EditFallBack)
+{
+    (void)EditFallBack;
+    QUuid guid;
+    platform::rtl::TDateTime itm = 0;
+    platform::rtl::TDateTime srv = 0;
+    GetInfo(Query, guid, itm, srv, 1, 2, 3, 0, 0);
+    Data.LocalID = Query.FieldAsInt64(0, 0);
+    Data.SetSort(Query.FieldAsInt64(4, 0));
+    Data.SetGuID(guid);
+    Data.FMyEdit = itm;
+    Data.FPcEdit = TNullableDateTime(srv);
+}
+
+std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
+{
+    if (GuID.isNull() || !DataInfos || !DataInfos->LocalDatabase())
+        return 0;
+    const TDatabaseInfo *info = DataInfos->LocalDatabase();
+    db::TDatabaseHandler *database = DatabaseFor(info->InSeparate());
+    if (!database || info->TableName().isEmpty() || info->GuIDFieldName().isEmpty())
+        return 0;
+    const QString sql = QStringLiteral("SELECT [ID] FROM ")
+        + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->TableName()))
+        + QStringLiteral(" WHERE ")
+        + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->GuIDFieldName()))
+        + QStringLiteral(" = :pGuID");
+    std::int64_t id = database->CalcInt64(sql, 0, { GuIDToString(GuID) });
+    if (id <= 0 && info->CheckLowerCaseGuID())
+        id = database->CalcInt64(sql, 0, { GuIDToText(GuID) });
+    return id;
+}
+
+void TSyncDataContextVK::RenameBook(
+    TSyncFullDataVK &BookData, std::int32_t Iteration, QString &ProjectNumber, QString &Name)
+{
+    if (FOnTagebuchRename) {
+        FOnTagebuchRename(&BookData, Iteration, ProjectNumber, Name);
+        return;
+    }
+    const auto *names = dynamic_cast<const IVarnokBookNames *>(&BookData);
+    ProjectNumber = names ? names->BookProjectNumber() : QString();
+    Name = (names ? names->BookName() : QString()) + QStringLiteral(" (")
+        + QString::number(Iteration) + QLatin1Char(')');
+}
+
+std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
+{
+    if (!DataInfos || !DataInfos->OtherDatabase())
+        return 0;
+    auto bracket = [](const QString &name) {
+        if (name.startsWith(QLatin1Char('[')))
+            return name;
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    };
+    const TDatabaseInfo *info = DataInfos->OtherDatabase();
+    if (info->TableName().isEmpty())
+        return 0;
+    const QString sql = QStringLiteral("SELECT [rowid] FROM ") + bracket(info->TableName())
+        + QStringLiteral(" WHERE ") + bracket(info->GuIDFieldName()) + QStringLiteral(" = ?1");
+    std::int64_t id = Scalar(sql, GuIDToText(GuID), QVariant(qint64(0))).toLongLong();
+    if (id <= 0 && info->CheckLowerCaseGuID())
+        id = Scalar(sql, GuIDToString(GuID), QVariant(qint64(0))).toLongLong();
+    return id;
+}
+
+TSyncTextContext::TSyncTextContext(std::int32_t Language, TSyncDataContextVK *DataContext,
+    TSyncTextCategoryCallback OnCategoryBegin, TSyncTextCategoryCallback OnCategoryEnd,
+    TSyncTextValueCallback OnValue)
+    : FLanguage(Language)
+    , FDataContext(DataContext)
+    , FOnCategoryBegin(std::move(OnCategoryBegin))
+    , FOnCategoryEnd(std::move(OnCategoryEnd))
+    , FOnValue(std::move(OnValue))
+{
+}
+
+void TSyncTextContext::ProcessCategory(std::int32_t ID)
+{
+    struct Map
+    {
+        std::int32_t Category, Rubrik, Column;
+    };
+    static constexpr Map maps[] = { { 1, 0, 1 }, { 2, 0, 2 }, { 3, 0, 3 }, { 4, 13, 1 },
+        { 6, 1, 1 }, { 7, 2, 1 }, { 8, 6, 1 }, { 9, 14, 1 } };
+    const Map *map = nullptr;
+    for (const Map &m : maps)
+        if (m.Category == ID)
+            map = &m;
+    if (!map)
+        return;
+    RubrikID = map->Rubrik;
+    ColumnID = map->Column;
+    QString sql = QStringLiteral(
+        "SELECT RubrikKode, SpaltenKode, Begriff FROM Rubriklisten WHERE RubrikKode=:p1 AND "
+        "SpaltenKode=:p2");
+    QVariantList params { map->Rubrik, map->Column };
+    if (year() >= 2016) {
+        sql += QStringLiteral(" AND LanguageCode=:p3");
+        params << FLanguage;
+    }
+    sql += QStringLiteral(" ORDER BY Reihenfolge, Begriff");
+    QStringList terms;
+    db::TDatabaseQuery *query = FDataContext->FMain->OpenSQL(sql, params);
+    try {
+        for (; !query->Eof(); query->Next())
+            terms << query->FieldAsString(2, QString());
+        query->Close();
+    } catch (...) {
+        query->Close();
+        throw;
+    }
+    if (terms.isEmpty())
+        return;
+    if (FOnCategoryBegin)
+        FOnCategoryBegin(ID);
+    for (const QString &term : terms)
+        if (FOnValue)
+            FOnValue(term);
+    if (FOnCategoryEnd)
+        FOnCategoryEnd(ID);
+}
+
+} // namespace synchronisation

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "sync/core/SyncLocalContext.h"
+#include "sync/core/SyncOtherContext.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The construction-diary product's data contexts: the host's main database with the database
+// file of the current book, the app database, and the host's term lists.
+namespace db {
+class TDatabaseHandler;
+class TDatabaseQuery;
+} // namespace db
+
+namespace synchronisation {
+
+class TSyncFullDataVK;
+class TSyncSortList;
+
+// What a book record tells the renaming of a book (the book record implements it).
+class IVarnokBookNames
+{
+public:
+    virtual ~IVarnokBookNames() = default;
+    virtual QString BookName() const = 0;
+    virtual QString BookProjectNumber() const = 0;
+};
+
+// Host hooks for a changed, a created and a renamed book; empty by default.
+using TTagebuchEvent = std::function<void(TSyncFullDataVK *Book)>;
+using TTagebuchRenameEvent = std::function<void(
+    TSyncFullDataVK *Book, std::int32_t Iteration, QString &ProjectNumber, QString &Name)>;
+
+// The host-side context of the diary. Owns the database of the current book; owns the main
+// database when created so. Single-user installations from year 2015 on keep each book in a
+// database file of its own ([Tagebuch].[DateiName]); there FData is that book's database,
+// elsewhere the main database. Not locked: used by one run at a time.
+class TSyncDataContextVK : public TSyncLocalContext
+{
+public:
+    // Runs the upgrades of the main database (and of the book tables when they live in it).
+    TSyncDataContextVK(db::TDatabaseHandler *Meta, bool OwnsMetaDatabase);
+    ~TSyncDataContextVK() override;
+
+    // A context on the same main database that does not own it.
+    std::unique_ptr<TSyncDataContextVK> CreateCopy() const;
+
+    // The host ID of a book; 0 when there is none.
+    std::int32_t GetBookID(const QUuid &BookGuID);
+    // Makes a book current (single-user installations from 2015 on open its file); false when
+    // the book or its file is missing. A file that cannot be opened raises the database
+    // layer's error and keeps the previous book.
+    bool OpenBook(const QUuid &BookGuID);
+    bool OpenBook(std::int32_t BookID);
+    void CloseBook();
+    // True when the book's database is within 20 MiB of its engine's size limit.
+    bool IsBookDBNearlyFull(const QUuid &BookGuID);
+
+    // Reading head values of a host row; missing GUIDs and stamps are written back.
+    platform::rtl::TDateTime GetTime(
+        db::TDatabaseQuery &Query, int FieldIndex, platform::rtl::TDateTime FallBack);
+    platform::rtl::TDateTime GetEdit(db::TDatabaseQuery &Query, int FieldIndex, int IDFieldIndex,
+        platform::rtl::TDateTime FallBack);
+    QUuid GetGuID(db::TDatabaseQuery &Query, int FieldIndex, int IDFieldIndex);
+    void GetInfo(db::TDatabaseQuery &Query, QUuid &GuID, platform::rtl::TDateTime &ItmEdit,
+        platform::rtl::TDateTime &SrvEdit, int GuIDIndex, int ItmEditIndex, int SrvEditIndex,
+        int IDIndex, platform::rtl::TDateTime EditFallBack);
+    // Reads a row selected with one of the select heads into a record.
+    void SetHead(
+        db::TDatabaseQuery &Query, TSyncFullDataVK &Data, platform::rtl::TDateTime EditFallBack);
+
+    std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
+
+    // The new name of a book copied under a name that is taken.
+    void RenameBook(
+        TSyncFullDataVK &BookData, std::int32_t Iteration, QString &ProjectNumber, QString &Name);
+
+    // The database that holds a table of the registry (the book's or the main database).
+    db::TDatabaseHandler *DatabaseFor(bool InSeparate) const { return InSeparate ? FData : FMain; }
+    db::TDatabaseHandler *Data() const { return FData; }
+    bool IsCS() const { return FIsCS; }
+    bool IsMDB() const { return FIsMDB; }
+    // True where every book has a database file of its own.
+    bool UsesBookFiles() const;
+
+    QString FSelectHeadJoined;
+    QString FSelectHeadSorted;
+    QString FSelectHeadSingle;
+    std::int32_t FCurrentBookID = -1;
+    QUuid FCurrentBookGuID;
+    QString FCurrentBookPath;
+    bool FQueryFileContent = true;
+    bool FTalksCloseable = false;
+    bool FHas2019Ex1 = false;
+    bool FHasVHB411 = false;
+    std::unique_ptr<TSyncSortList> FRepoSortList;
+    std::unique_ptr<TSyncSortList> FTalkSortList;
+    TTagebuchEvent FOnTagebuchChange;
+    TTagebuchEvent FOnTagebuchCreate;
+    TTagebuchRenameEvent FOnTagebuchRename;
+
+private:
+    void upgradeMain();
+    void upgradeBook();
+    bool openBookRow(const QString &Sql, const QVariant &Key);
+    // Writes the repaired columns of the current row back (see GetInfo).
+    void writeBack(db::TDatabaseQuery &Query, int IDIndex, int EditIndex,
+        platform::rtl::TDateTime Edit, int GuIDIndex, const QUuid &GuID);
+
+    db::TDatabaseHandler *FData = nullptr;
+    std::unique_ptr<db::TDatabaseHandler> FBook;
+    bool FIsCS = false;
+    bool FIsMDB = false;
+};
+
+// The host context of the diary that the records reach when they write or read their
+// streams; not owned. Setting it also installs the database-full check of failed runs.
+void SetVarnokDataContext(TSyncDataContextVK *Context);
+TSyncDataContextVK *GetVarnokDataContext();
+
+// The device-side context of the diary app database.
+class TSyncLiteContextVK : public TSyncOtherContext
+{
+public:
+    std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
+};
+
+using TSyncTextCategoryCallback = std::function<void(std::int32_t Category)>;
+using TSyncTextValueCallback = std::function<void(const QString &Term)>;
+
+// Reads the host's term lists of one language category by category. Owns nothing.
+class TSyncTextContext
+{
+public:
+    TSyncTextContext(std::int32_t Language, TSyncDataContextVK *DataContext,
+        TSyncTextCategoryCallback OnCategoryBegin, TSyncTextCategoryCallback OnCategoryEnd,
+        TSyncTextValueCallback OnValue);
+
+    // Reports the terms of one category; categories without a term list report nothing.
+    void ProcessCategory(std::int32_t ID);
+
+    std::int32_t RubrikID = 0;
+    std::int32_t ColumnID = 0;
+
+private:
+    std::int32_t FLanguage;
+    TSyncDataContextVK *FDataContext;
+    TSyncTextCategoryCallback FOnCategoryBegin;
+    TSyncTextCategoryCallback FOnCategoryEnd;
+    TSyncTextValueCallback FOnValue;
+};
+
+} // namespace synchronisation

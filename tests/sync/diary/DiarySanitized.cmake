@@ -1,0 +1,18 @@
+# The diary's record stream, record base, contacts and contexts under the address and
+# undefined-behaviour sanitizers: the diary's sources are compiled into the test so that they
+# carry the instrumentation.
+set(diary_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+file(GLOB diary_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/sync/diary/*.cpp")
+zok_add_test(sync_diary_sanitized_tests
+    LABELS sync
+    SOURCES
+        RecordStreamTest.cpp
+        RecordBaseTest.cpp
+        SyncFullKontaktTest.cpp
+        SyncDataContextVKTest.cpp
+        VarnokTestDatabases.cpp
+        ${diary_sources}
+    DEPENDS sync_storages platform_richtext)
+target_compile_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})
+target_link_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})

@@ -1,0 +1,255 @@
+#include "VarnokTestDatabases.h"
+
+#include "sync/core/AppContext.h"
+#include "sync/core/DataInfo.h"
+#include "sync/core/SQLite3Database.h"
+#include "sync/core/SQLite3Statement.h"
+#include "sync/diary/SyncVarnokType.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QFile>
+
+using namespace synchronisation;
+
+namespace varnoktest {
+
+YearScope::YearScope(int Year)
+    : old(TAppContext::YearVersion)
+    , oldRegistry(RegistryYearVersion())
+{
+    TAppContext::YearVersion = Year;
+    SetRegistryYearVersion(Year);
+}
+
+YearScope::~YearScope()
+{
+    TAppContext::YearVersion = old;
+    SetRegistryYearVersion(oldRegistry);
+}
+
+namespace {
+
+QString firmenTable(int Year)
+{
+    QString ddl = QStringLiteral(
+        "CREATE TABLE [Firmen] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Firma] TEXT, [Firma2] "
+        "TEXT, [Name] TEXT, [Vorname] TEXT, [EMail] TEXT, [Telefon] TEXT, [Funk] TEXT, [Fax] "
+        "TEXT, [PLZ] TEXT, [Ort] TEXT, [Strasse] TEXT");
+    if (Year >= 2015)
+        ddl += QStringLiteral(", [Branche] TEXT, [UniqueID] TEXT, [TagebuchID] INTEGER");
+    if (Year >= 2016)
+        ddl += QStringLiteral(", [LastChange] DATETIME");
+    return ddl + QLatin1Char(')');
+}
+
+// The tables of a book's own data (in the book file from 2015 on).
+void createBookTables(db::TDatabaseHandler &Db, int Year)
+{
+    Db.ExecSQL(firmenTable(Year));
+    Db.ExecSQL(QStringLiteral("CREATE TABLE [BesprechungsProtokollDaten] ([ID] INTEGER PRIMARY "
+                              "KEY AUTOINCREMENT, [ProtokollID] INTEGER, [UniqueID] TEXT, "
+                              "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+    Db.ExecSQL(QStringLiteral("CREATE TABLE [Tagesleistung] ([ID] INTEGER PRIMARY KEY "
+                              "AUTOINCREMENT, [BerichtID] INTEGER, [UniqueID] TEXT, [LastChange] "
+                              "DATETIME, [Reihenfolge] INTEGER)"));
+}
+
+QStringList rowsOf(db::TDatabaseQuery *Query)
+{
+    QStringList rows;
+    for (; !Query->Eof(); Query->Next()) {
+        QStringList columns;
+        for (int i = 0; i < Query->FieldCount(); ++i)
+            columns << (Query->FieldIsNull(i) ? QStringLiteral("<NULL>")
+                                              : Query->FieldAsString(i, QString()));
+        rows << columns.join(QLatin1Char('|'));
+    }
+    Query->Close();
+    return rows;
+}
+
+} // namespace
+
+VarnokTestDatabases::VarnokTestDatabases()
+{
+    RegisterVarnokDataInfos();
+}
+
+VarnokTestDatabases::~VarnokTestDatabases()
+{
+    FAppContext.reset();
+    FHostContext.reset();
+    FMain.reset();
+}
+
+int VarnokTestDatabases::Year() const
+{
+    return TAppContext::YearVersion;
+}
+
+void VarnokTestDatabases::CreateHost()
+{
+    FHostContext.reset();
+    FMain.reset();
+    const int year = Year();
+    {
+        auto main = db::TDatabaseHandler::FromFile(db::dftSqlite, MainPath());
+        main->ExecSQL(QStringLiteral("CREATE TABLE [Tagebuch] ([ID] INTEGER PRIMARY KEY "
+                                     "AUTOINCREMENT, [UniqueID] TEXT, [Name] TEXT, [DateiName] "
+                                     "TEXT")
+            + (year == 2014 ? QString() : QStringLiteral(", [SyncID] TEXT")) + QLatin1Char(')'));
+        main->ExecSQL(QStringLiteral("CREATE TABLE [Baubericht] ([ID] INTEGER PRIMARY KEY "
+                                     "AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT, "
+                                     "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+        main->ExecSQL(QStringLiteral("CREATE TABLE [Besprechungsprotokoll] ([ID] INTEGER PRIMARY "
+                                     "KEY AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT)"));
+        main->ExecSQL(QStringLiteral("CREATE TABLE [Rubriklisten] ([RubrikKode] INTEGER, "
+                                     "[SpaltenKode] INTEGER, [Begriff] TEXT, [Reihenfolge] "
+                                     "INTEGER")
+            + (year >= 2016 ? QStringLiteral(", [LanguageCode] INTEGER") : QString())
+            + QLatin1Char(')'));
+        const QUuid books[] = { BookGuID, OtherBookGuID };
+        for (int i = 0; i < 2; ++i) {
+            const QString file = year >= 2015 ? BookPath(i + 1) : QString();
+            if (year == 2014)
+                main->ExecSQL(QStringLiteral("INSERT INTO [Tagebuch] ([UniqueID], [Name], "
+                                             "[DateiName]) VALUES (:p1, :p2, :p3)"),
+                    { GuIDToString(books[i]), QStringLiteral("Haus %1").arg(i + 1), file });
+            else
+                main->ExecSQL(QStringLiteral("INSERT INTO [Tagebuch] ([UniqueID], [SyncID], "
+                                             "[Name], [DateiName]) VALUES (:p1, :p1, :p2, :p3)"),
+                    { GuIDToString(books[i]), QStringLiteral("Haus %1").arg(i + 1), file });
+            if (year >= 2015) {
+                QFile::remove(file);
+                auto book = db::TDatabaseHandler::FromFile(db::dftSqlite, file);
+                createBookTables(*book, year);
+            }
+        }
+        if (year < 2015)
+            createBookTables(*main, year);
+    }
+    FMain = db::TDatabaseHandler::FromFile(db::dftSqlite, MainPath());
+    FHostContext = std::make_unique<TSyncDataContextVK>(FMain.get(), false);
+    FHostContext->OpenBook(BookGuID);
+}
+
+db::TDatabaseHandler &VarnokTestDatabases::BookData()
+{
+    return *FHostContext->Data();
+}
+
+void VarnokTestDatabases::CreateApp(int Version)
+{
+    FAppContext.reset();
+    QFile::remove(AppPath());
+    {
+        auto app = db::TDatabaseHandler::FromFile(db::dftSqlite, AppPath());
+        app->ExecSQL(QStringLiteral("CREATE TABLE [DatabaseMeta] ([name] TEXT, [value] TEXT)"));
+        const QString meta
+            = QStringLiteral("INSERT INTO [DatabaseMeta] ([name], [value]) VALUES (:p1, :p2)");
+        app->ExecSQL(meta, { QStringLiteral("version"), QString::number(Version) });
+        app->ExecSQL(meta, { QStringLiteral("instance"), QStringLiteral("varnok-test") });
+        app->ExecSQL(QStringLiteral("CREATE TABLE [diarys] ([guID] TEXT, [name] TEXT, "
+                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+        app->ExecSQL(QStringLiteral("CREATE TABLE [berichte] ([guID] TEXT, [parentID] INTEGER, "
+                                    "[bauherr] INTEGER, [bauleiter] INTEGER, [sige] INTEGER, "
+                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+        QString kontakte = QStringLiteral(
+            "CREATE TABLE [kontakte] ([guID] TEXT, [myChanged] TEXT, [pcChanged] TEXT, "
+            "[parentID] INTEGER, [type] INTEGER, [firma] TEXT, [name] TEXT, [mail] TEXT, [tel] "
+            "TEXT, [cel] TEXT, [fax] TEXT, [plz] TEXT, [ort] TEXT, [str] TEXT");
+        if (Version >= 6)
+            kontakte += QStringLiteral(", [branche] TEXT");
+        if (Version >= 17)
+            kontakte += QStringLiteral(", [vorname] TEXT");
+        if (Version >= 20)
+            kontakte += QStringLiteral(", [dataState] INTEGER");
+        app->ExecSQL(kontakte + QLatin1Char(')'));
+    }
+    FAppContext = std::make_unique<TSyncLiteContextVK>();
+    FAppContext->FDatabase = std::make_unique<TSQLite3Database>();
+    FAppContext->FDatabase->Open(AppPath());
+    FAppContext->FDatabasePath = AppPath();
+    FAppContext->Initialise();
+}
+
+qint64 VarnokTestDatabases::AddHostKontakt(const QString &Firma, const QString &Firma2,
+    const QString &Name, const QString &Vorname, const QString &Branche)
+{
+    db::TDatabaseHandler &book = BookData();
+    const int year = Year();
+    db::TDatabaseValues values;
+    values.Add(QStringLiteral("Firma"), Firma);
+    values.Add(QStringLiteral("Firma2"), Firma2);
+    values.Add(QStringLiteral("Name"), Name);
+    values.Add(QStringLiteral("Vorname"), Vorname);
+    values.Add(QStringLiteral("EMail"), QStringLiteral("a@b.de"));
+    values.Add(QStringLiteral("Telefon"), QStringLiteral("0711 1"));
+    values.Add(QStringLiteral("Funk"), QStringLiteral("0171 2"));
+    values.Add(QStringLiteral("Fax"), QStringLiteral("0711 3"));
+    values.Add(QStringLiteral("PLZ"), QStringLiteral("70173"));
+    values.Add(QStringLiteral("Ort"), QStringLiteral("Stuttgart"));
+    values.Add(QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1"));
+    if (year >= 2015) {
+        values.Add(QStringLiteral("Branche"), Branche);
+        values.Add(QStringLiteral("UniqueID"), GuIDToString(NewGuID()));
+        values.Add(QStringLiteral("TagebuchID"), FHostContext->GetBookID(BookGuID));
+    }
+    if (year >= 2016)
+        values.AddDateTime(QStringLiteral("LastChange"), TrimMilliseconds(platform::rtl::Now()));
+    return book.Insert(QStringLiteral("Firmen"), values, true);
+}
+
+void VarnokTestDatabases::HostEdit(const QString &Table, qint64 ID, const QString &Column,
+    const QVariant &Value, const QString &StampColumn)
+{
+    db::TDatabaseHandler &book = BookData();
+    db::TDatabaseValues values;
+    values.AddVariant(Column, Value);
+    if (book.FieldExists(Table, StampColumn))
+        values.AddDateTime(StampColumn, TrimMilliseconds(platform::rtl::Now()));
+    book.Update(Table, values, ID, QStringLiteral("ID"));
+}
+
+void VarnokTestDatabases::AppEdit(
+    const QString &Table, qint64 RowID, const QString &Column, const QVariant &Value)
+{
+    auto statement
+        = FAppContext->Prepare(QStringLiteral("UPDATE [") + Table + QStringLiteral("] SET [")
+            + Column + QStringLiteral("]=?1, [myChanged]=?2 WHERE rowid=?3"));
+    statement->Bind(1, Value);
+    statement->BindDateTime(2, TrimMilliseconds(platform::rtl::Now()));
+    statement->BindInt64(3, RowID);
+    statement->StepAndReset();
+}
+
+qint64 VarnokTestDatabases::AddAppBook()
+{
+    db::TDatabaseValues values;
+    values.Add(QStringLiteral("guID"), GuIDToText(BookGuID));
+    values.Add(QStringLiteral("name"), QStringLiteral("Haus 1"));
+    return FAppContext->Insert(values, QStringLiteral("diarys"), true);
+}
+
+QStringList VarnokTestDatabases::HostRows(const QString &Sql, const QVariantList &Params)
+{
+    return rowsOf(BookData().OpenSQL(Sql, Params));
+}
+
+QStringList VarnokTestDatabases::AppRows(const QString &Sql, const QVariantList &Params)
+{
+    auto statement = FAppContext->Prepare(Sql);
+    for (int i = 0; i < Params.size(); ++i)
+        statement->Bind(i + 1, Params[i]);
+    QStringList rows;
+    while (statement->Step() == 100) {
+        QStringList columns;
+        for (int i = 0; i < statement->ColumnCount(); ++i)
+            columns << (statement->ColumnIsNull(i) ? QStringLiteral("<NULL>")
+                                                   : statement->ColumnAsText(i));
+        rows << columns.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace varnoktest
