@@ -234,6 +234,7 @@ void TXRefObject::RefreshXREF(bool AdjustPtsRatio)
     TUndoBlockRestore undoBlock(cad);
     FFileNotFound = true;
     FReadFailed = false;
+    FCanonicalFile.clear();
     freeChilds();
 
     const TXRefFileSignature stored = XRefFileSignature(FReferenceFile);
@@ -280,6 +281,7 @@ void TXRefObject::RefreshXREF(bool AdjustPtsRatio)
             FSignatureKnown = false;
             return;
         }
+        FCanonicalFile = canonical;
         QByteArray content;
         TXRefFileSignature read;
         const bool readable = ReadXRefFile(FReferenceFile, content, read);
@@ -438,6 +440,7 @@ void TXRefObject::Assign(const TBaseShape *AShape)
     FReadFailed = other->FReadFailed;
     FSignature = other->FSignature;
     FSignatureKnown = other->FSignatureKnown;
+    FCanonicalFile = other->FCanonicalFile;
 }
 
 TMyPoint TXRefObject::GetTopLeft() const
@@ -547,6 +550,7 @@ void TXRefObject::drawNotFound(TCanvas &ACanvas)
     for (int k = 0; k < 4; ++k)
         D[k] = roundedPixel(*FOwner, Points[k]);
     ACanvas.Pen().Color = black;
+    ACanvas.Font().Color = black;
     DrawLine(ACanvas, D[0].x(), D[0].y(), D[2].x(), D[2].y());
     DrawLine(ACanvas, D[3].x(), D[3].y(), D[1].x(), D[1].y());
     ACanvas.MoveTo(D[0].x(), D[0].y());
@@ -610,8 +614,7 @@ void TXRefObject::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCent
         if (!FLoaded)
             RefreshXREF(false);
         {
-            const QString canonical = canonicalPath(FReferenceFile);
-            TXRefChainEntry entry(FOwner->FXRefChain, canonical);
+            TXRefChainEntry entry(FOwner->FXRefChain, FCanonicalFile);
             for (TBaseShape *child : std::as_const(FChilds)) {
                 if (child->CanDrawSolidFuellung())
                     child->DrawSolidFuellung(ACanvas, APrint, true);

@@ -102,6 +102,8 @@ private:
     // What was at the file when it was last looked at, and whether that look found one.
     TXRefFileSignature FSignature;
     bool FSignatureKnown = false;
+    // The loaded file's canonical path, which the children are drawn under.
+    QString FCanonicalFile;
 };
 
 } // namespace plan

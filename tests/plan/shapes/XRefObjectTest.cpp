@@ -249,6 +249,7 @@ TEST_F(XRef, RecordKeepsFrameFileAndSwitchOnly)
             own << id;
     EXPECT_EQ(own, (QList<int> { 140001, 140003, 140004, 140002 }));
 
+    const QByteArray deviceBytesOfR = deviceRecord(*r, false);
     TMemoryStream in(planFileBytes(cad));
     cad.BeginUpdate(); // read without loading the reference
     ASSERT_TRUE(cad.LoadFromStream(in));
@@ -262,7 +263,7 @@ TEST_F(XRef, RecordKeepsFrameFileAndSwitchOnly)
     EXPECT_EQ(read->Points.size(), 4);
 
     // The device format keeps the frame only.
-    std::unique_ptr<TBaseShape> device = readDeviceRecord(cad, deviceRecord(*r, false));
+    std::unique_ptr<TBaseShape> device = readDeviceRecord(cad, deviceBytesOfR);
     const auto *fromDevice = dynamic_cast<const TXRefObject *>(device.get());
     ASSERT_NE(fromDevice, nullptr);
     EXPECT_TRUE(fromDevice->ReferenceFile().isEmpty());
@@ -349,6 +350,38 @@ TEST_F(XRefDraw, ASelectedMissingReferenceShowsBandHatchCrossAndTexts)
     for (const QString &t : texts)
         title = title || t.startsWith(QStringLiteral("Fehler : "));
     EXPECT_TRUE(title);
+    // Unselected: no frame fill and no title, the notice and the file name in 4 mm text at
+    // the upper-left corner and one line below, each inked inside its text box.
+    r->SetSelected(false);
+    big.Brush().Color = platform::canvas::clWhite;
+    big.Brush().Style = platform::canvas::TBrushStyle::bsSolid;
+    big.FillRect(platform::canvas::TRect { 0, 0, 300, 260 });
+    big.ClearCalls();
+    r->Draw(big, false, false, false, false, false, true);
+    EXPECT_TRUE(big.Picture().save(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
+            .filePath(QStringLiteral("xref-missing-unselected.png"))));
+    EXPECT_EQ(big.Pixel(41, 150), TColor(0xFFFFFF));
+    const auto textOuts = big.CallsNamed(QStringLiteral("TextOut"));
+    ASSERT_EQ(textOuts.size(), 2);
+    // 4 mm at zoom 1 and 96 dpi: -(4 * 72 / 25.4 * 96) / 72, truncated.
+    EXPECT_EQ(textOuts[0].FontHeight, -15);
+    EXPECT_EQ(textOuts[0].Text, QStringLiteral("XRef nicht gefunden"));
+    EXPECT_EQ(textOuts[0].Args.mid(0, 2), (QList<int> { 40, 40 }));
+    EXPECT_EQ(textOuts[1].Text, QStringLiteral("/nowhere/plan.zokcad"));
+    EXPECT_EQ(textOuts[1].Args[0], 40);
+    EXPECT_GT(textOuts[1].Args[1], 40 + 15);
+    for (const auto &call : textOuts) {
+        big.Font().SetHeight(call.FontHeight);
+        const int w = big.TextWidth(call.Text), h = big.TextHeight(call.Text);
+        // Black ink inside the box grown by a pixel (the cross crosses it too, but far
+        // less than a line of text inks).
+        int ink = 0;
+        for (int y = call.Args[1] - 1; y <= call.Args[1] + h; ++y)
+            for (int x = call.Args[0] - 1; x <= call.Args[0] + w; ++x)
+                ink += big.Pixel(x, y) == TColor(0x000000) ? 1 : 0;
+        EXPECT_GT(ink, w / 2) << call.Text.toStdString();
+    }
+
     // Zero-sized and non-finite frames draw without failing.
     for (const float v : { 0.0f, std::numeric_limits<float>::quiet_NaN(),
              std::numeric_limits<float>::infinity() }) {
