@@ -313,6 +313,113 @@ TEST_F(XRef, OpenFromTheHostsChoiceTakesPlanFilesOnly)
     }
 }
 
+TEST_F(XRef, NestingIsCutOffAtTheLimit)
+{
+    // r0 -> r1 -> ... -> r11: each plan holds one line and a reference to the next.
+    const int n = MaxXRefNesting + 4;
+    for (int i = n - 1; i >= 0; --i)
+        writePlan(QStringLiteral("r%1.zokcad").arg(i), 1,
+            i + 1 < n ? path(QStringLiteral("r%1.zokcad").arg(i + 1)) : QString());
+    auto outer = reference(path(QStringLiteral("r0.zokcad")));
+    for (int i = 0; i <= n; ++i)
+        draw(*outer);
+    int depth = 0;
+    const TXRefObject *level = outer.get();
+    while (level && level->Childs().size() == 2) {
+        ++depth;
+        level = dynamic_cast<const TXRefObject *>(level->Childs()[1]);
+    }
+    EXPECT_EQ(depth, MaxXRefNesting);
+    EXPECT_TRUE(f.messages().last().contains(QStringLiteral("verschachtelt")));
+}
+
+TEST_F(XRef, AReloadLeavesTheCollectingGroupAndTheUndoBlockAsTheyWere)
+{
+    const QString b = writePlan(QStringLiteral("b.zokcad"), 2);
+    cad.BeginGroup(true);
+    cad.SetUndoBlocked(true);
+    cad.SetDocumentModified(false);
+    auto r = reference(b);
+    r->RefreshXREF(false);
+    EXPECT_FALSE(cad.DocumentModified()) << "loading a reference changes no document";
+    EXPECT_EQ(r->Childs().size(), 2);
+    EXPECT_TRUE(cad.UndoBlocked());
+    ASSERT_TRUE(cad.FTempGroupObject);
+    EXPECT_TRUE(cad.FTempGroupObject->Childs().isEmpty());
+    EXPECT_EQ(cad.AddShape(cad.NewShape(soPolyLine)), -1) << "still collected";
+    cad.EndGroup();
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    EXPECT_EQ(dynamic_cast<TGroupedObject *>(cad.Shapes[0])->Childs().size(), 1);
+}
+
+TEST_F(XRef, FitsThePageByTheSmallerFactorAndScalesLineWidths)
+{
+    struct Case
+    {
+        float FrameW, FrameH, PageW, PageH, Factor;
+    };
+    const Case cases[] = {
+        { 10, 10, 20, 10, 0.5f }, // the page fills the frame's width
+        { 10, 10, 10, 40, 0.25f },
+        { 30, 15, 10, 5, 3 },
+    };
+    for (const Case &c : cases) {
+        auto r = reference(QString(), c.FrameW, c.FrameH);
+        TBaseShape *line = cad.NewShape(soPolyLine);
+        line->AddPoint(MyPoint(2, 4));
+        line->AddPoint(MyPoint(6, 4));
+        line->SetLineWidthMM(0.5);
+        r->FChilds.append(line);
+        r->FitChildsToFrame(MyPoint(c.PageW, c.PageH));
+        EXPECT_FLOAT_EQ(line->Points[0].X, 5 + 2 * c.Factor) << c.Factor;
+        EXPECT_FLOAT_EQ(line->Points[1].Y, 5 + 4 * c.Factor) << c.Factor;
+        EXPECT_NEAR(line->LineWidthMM(), 0.5 * c.Factor, 1e-6) << c.Factor;
+    }
+    // A zero or non-finite page changes nothing.
+    for (const TMyPoint page : { MyPoint(0, 10), MyPoint(10, 0),
+             MyPoint(std::numeric_limits<float>::infinity(), 1) }) {
+        auto r = reference(QString());
+        TBaseShape *line = cad.NewShape(soPolyLine);
+        line->AddPoint(MyPoint(2, 4));
+        r->FChilds.append(line);
+        r->FitChildsToFrame(page);
+        EXPECT_FLOAT_EQ(line->Points[0].X, 2);
+    }
+}
+
+TEST_F(XRef, FrameHitsTransformsAndMovesOfTheChildren)
+{
+    auto r = reference(QString());
+    TBaseShape *line = cad.NewShape(soPolyLine);
+    line->AddPoint(MyPoint(6, 6));
+    line->AddPoint(MyPoint(8, 8));
+    r->FChilds.append(line);
+    TBaseShape *child = nullptr;
+    EXPECT_EQ(r->IsClickedPoint(MyPoint(5, 5), child), -1);
+    EXPECT_EQ(child, nullptr);
+    TBaseShape *clicked = nullptr;
+    EXPECT_TRUE(r->IsClicked(MyPoint(5, 10), nullptr, clicked, 8)) << "the frame's closing edge";
+    EXPECT_EQ(clicked, r.get());
+    EXPECT_TRUE(r->IsClicked(MyPoint(7, 7), nullptr, clicked, 1)) << "a child";
+    EXPECT_EQ(r->GetTopLeft(), MyPoint(5, 5));
+    EXPECT_EQ(r->GetRightBottom(), MyPoint(15, 15));
+
+    // Turned by 90 degrees: the first edge then points down.
+    r->Rotate(MyPoint(10, 10), 90, r.get(), nullptr);
+    EXPECT_NEAR(r->FAngle, 90, 1e-3);
+    EXPECT_NEAR(line->Points[0].X, 14, 1e-4);
+
+    // Children follow a copy of as many children; a copy with others is ignored.
+    std::unique_ptr<TXRefObject> copy(frame(cad, QString()));
+    copy->Assign(r.get());
+    for (int step = 1; step <= 3; ++step)
+        r->MoveXRef(copy.get(), step, 0);
+    EXPECT_FLOAT_EQ(line->Points[0].X, copy->Childs()[0]->Points[0].X + 3);
+    copy->FChilds.append(cad.NewShape(soPolyLine));
+    r->MoveXRef(copy.get(), 100, 0);
+    EXPECT_FLOAT_EQ(line->Points[0].X, copy->Childs()[0]->Points[0].X + 3);
+}
+
 // ---- Drawing ----
 
 struct XRefDraw : ShapeDrawFixture
