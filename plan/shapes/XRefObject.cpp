@@ -443,7 +443,7 @@ void TXRefObject::Assign(const TBaseShape *AShape)
     FCanonicalFile = other->FCanonicalFile;
 }
 
-TMyPoint TXRefObject::GetTopLeft() const
+TMyPoint TXRefObject::bounds(bool ARightBottom) const
 {
     bool any = false;
     TMyPoint result = MyPoint(0, 0);
@@ -451,36 +451,31 @@ TMyPoint TXRefObject::GetTopLeft() const
         if (!any) {
             result = MyPoint(p.X, p.Y);
             any = true;
-            return;
+        } else if (ARightBottom) {
+            result.X = std::max(result.X, p.X);
+            result.Y = std::max(result.Y, p.Y);
+        } else {
+            result.X = std::min(result.X, p.X);
+            result.Y = std::min(result.Y, p.Y);
         }
-        result.X = std::min(result.X, p.X);
-        result.Y = std::min(result.Y, p.Y);
     };
     for (const TMyPoint &p : Points)
         take(p);
     for (const TBaseShape *child : FChilds)
-        take(child->GetTopLeft());
-    return any ? result : TBaseShape::GetTopLeft();
+        take(ARightBottom ? child->GetRightBottom() : child->GetTopLeft());
+    if (any)
+        return result;
+    return ARightBottom ? TBaseShape::GetRightBottom() : TBaseShape::GetTopLeft();
+}
+
+TMyPoint TXRefObject::GetTopLeft() const
+{
+    return bounds(false);
 }
 
 TMyPoint TXRefObject::GetRightBottom() const
 {
-    bool any = false;
-    TMyPoint result = MyPoint(0, 0);
-    const auto take = [&](const TMyPoint &p) {
-        if (!any) {
-            result = MyPoint(p.X, p.Y);
-            any = true;
-            return;
-        }
-        result.X = std::max(result.X, p.X);
-        result.Y = std::max(result.Y, p.Y);
-    };
-    for (const TMyPoint &p : Points)
-        take(p);
-    for (const TBaseShape *child : FChilds)
-        take(child->GetRightBottom());
-    return any ? result : TBaseShape::GetRightBottom();
+    return bounds(true);
 }
 
 int TXRefObject::IsClickedPoint(const TMyPoint &, TBaseShape *&AChildShape)

@@ -97,6 +97,8 @@ private:
     void drawTitleBar(platform::canvas::TCanvas &ACanvas);
     int labelFontHeight(platform::canvas::TCanvas &ACanvas, double AMillimetres) const;
     int textAngle() const;
+    // Frame points and children, from the first of them.
+    TMyPoint bounds(bool ARightBottom) const;
 
     bool FReadFailed = false;
     // What was at the file when it was last looked at, and whether that look found one.

@@ -182,10 +182,22 @@ TEST_F(XRef, FilesThatAreNoPlansAreNotReadAndShowAnError)
     cut.write(bytes.left(bytes.size() * 2 / 3));
     cut.close();
 
+    // A file above the size limit (sparse, so it costs no disk) is not read at all.
+    QFile huge(path(QStringLiteral("huge.zokcad")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(MaxXRefFileSize + 1));
+    huge.close();
+    QByteArray content;
+    TXRefFileSignature signature;
+    EXPECT_FALSE(ReadXRefFile(huge.fileName(), content, signature));
+    EXPECT_TRUE(content.isEmpty());
+    EXPECT_TRUE(ReadXRefFile(b, content, signature));
+    EXPECT_EQ(content, bytes);
+
     // A truncated plan gives what its reader takes from it; the others give nothing.
     for (const QString &name : { QStringLiteral("/dev/zero"), path(QStringLiteral("pipe.zokcad")),
              path(QStringLiteral("folder.zokcad")), path(QStringLiteral("text.zokcad")),
-             path(QStringLiteral("cut.zokcad")) }) {
+             path(QStringLiteral("cut.zokcad")), path(QStringLiteral("huge.zokcad")) }) {
         auto r = reference(name);
         r->RefreshXREF(false);
         EXPECT_TRUE(r->Loaded()) << name.toStdString();
