@@ -348,8 +348,9 @@ public:
     // Reloads the reference from its file.
     void UpdateRef(TXRefObject *AShape, bool AdjustPtsRatio) override;
     // Reloads every top-level reference and those that are direct children of a top-level
-    // group or container, from the last shape to the first.
-    void UpdateAllXRefs(bool AdjustPtsRatio);
+    // group or container, from the last shape to the first; with ALoadedOnly only those that
+    // have been loaded before.
+    void UpdateAllXRefs(bool AdjustPtsRatio, bool ALoadedOnly = false);
     // Reads the plan of a reference through the plan files' reader: the shapes are collected
     // in a group of their own; the collecting group and the undo block are what they were
     // before on every way out, and the document's modified flag does not change.

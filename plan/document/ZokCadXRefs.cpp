@@ -15,13 +15,17 @@ void TZokCad::UpdateRef(TXRefObject *AShape, bool AdjustPtsRatio)
         AShape->RefreshXREF(AdjustPtsRatio);
 }
 
-void TZokCad::UpdateAllXRefs(bool AdjustPtsRatio)
+void TZokCad::UpdateAllXRefs(bool AdjustPtsRatio, bool ALoadedOnly)
 {
+    const auto refresh = [&](TXRefObject &AReference) {
+        if (!ALoadedOnly || AReference.Loaded())
+            AReference.RefreshXREF(AdjustPtsRatio);
+    };
     for (qsizetype i = Shapes.size() - 1; i >= 0; --i) {
         TBaseShape *shape = Shapes[i];
         const TArrMyShapes *childs = nullptr;
         if (auto *reference = dynamic_cast<TXRefObject *>(shape)) {
-            reference->RefreshXREF(AdjustPtsRatio);
+            refresh(*reference);
             continue;
         }
         if (const auto *group = dynamic_cast<const TGroupedObject *>(shape))
@@ -32,7 +36,7 @@ void TZokCad::UpdateAllXRefs(bool AdjustPtsRatio)
             continue;
         for (TBaseShape *child : *childs) {
             if (auto *reference = dynamic_cast<TXRefObject *>(child))
-                reference->RefreshXREF(AdjustPtsRatio);
+                refresh(*reference);
         }
     }
 }

@@ -262,10 +262,9 @@ TEST_F(XRef, RecordKeepsFrameFileAndSwitchOnly)
     EXPECT_EQ(own, (QList<int> { 140001, 140003, 140004, 140002 }));
 
     const QByteArray deviceBytesOfR = deviceRecord(*r, false);
+    // Read, the reference names its file but opens it only when it is first drawn.
     TMemoryStream in(planFileBytes(cad));
-    cad.BeginUpdate(); // read without loading the reference
     ASSERT_TRUE(cad.LoadFromStream(in));
-    cad.EndUpdate();
     const auto *read = dynamic_cast<const TXRefObject *>(cad.Shapes.value(0));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->ReferenceFile(), b);
@@ -273,6 +272,9 @@ TEST_F(XRef, RecordKeepsFrameFileAndSwitchOnly)
     EXPECT_FALSE(read->Loaded());
     EXPECT_TRUE(read->Childs().isEmpty());
     EXPECT_EQ(read->Points.size(), 4);
+    draw(*cad.Shapes[0]);
+    EXPECT_TRUE(read->Loaded());
+    EXPECT_EQ(read->Childs().size(), 2);
 
     // The device format keeps the frame only.
     std::unique_ptr<TBaseShape> device = readDeviceRecord(cad, deviceBytesOfR);
