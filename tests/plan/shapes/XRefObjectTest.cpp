@@ -458,6 +458,13 @@ TEST_F(XRefDraw, ASelectedMissingReferenceShowsBandHatchCrossAndTexts)
     EXPECT_TRUE(r->FileNotFound());
     // The dark band just inside the left edge, below the title bar.
     EXPECT_EQ(big.Pixel(41, 150), TColor(0x676767));
+    // The grey cross-hatch fills the frame inside the band.
+    int hatch = 0;
+    for (int y = 70; y < 190; ++y)
+        for (int x = 50; x < 230; ++x)
+            hatch += big.Pixel(x, y) == TColor(0xBBBBBB) ? 1 : 0;
+    EXPECT_GT(hatch, 1000);
+    EXPECT_EQ(big.Pixel(39, 150), TColor(0xFFFFFF)) << "nothing outside the frame";
     // The cross runs along the diagonal.
     EXPECT_EQ(big.Pixel(140, 120), TColor(0x000000));
     // Texts: the not-found notice, the file one line below, the title with its error mark.
