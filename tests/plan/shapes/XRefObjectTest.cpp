@@ -434,6 +434,19 @@ TEST_F(XRef, FrameHitsTransformsAndMovesOfTheChildren)
     EXPECT_FLOAT_EQ(line->Points[0].X, copy->Childs()[0]->Points[0].X + 3);
 }
 
+TEST_F(XRef, OpenWithoutAHostChoiceAsksThroughThePlanFileChooser)
+{
+    const QString b = writePlan(QStringLiteral("b.zokcad"), 1);
+    f.dialogs->AddPath(path(QStringLiteral("other.pdf")));
+    auto r = reference(QString());
+    EXPECT_TRUE(r->OpenXRefFromFile()) << "true whatever was chosen";
+    EXPECT_TRUE(r->ReferenceFile().isEmpty());
+    f.dialogs->AddPath(b);
+    EXPECT_TRUE(r->OpenXRefFromFile());
+    EXPECT_EQ(r->ReferenceFile(), b);
+    EXPECT_EQ(r->Childs().size(), 1);
+}
+
 // ---- Drawing ----
 
 struct XRefDraw : ShapeDrawFixture
