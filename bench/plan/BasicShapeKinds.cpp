@@ -2,6 +2,7 @@
 
 #include "plan/shapes/Arc.h"
 #include "plan/shapes/Bezier.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
@@ -12,6 +13,9 @@
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/TextObject.h"
+#include "plan/shapes/XRefObject.h"
+
+#include <memory>
 
 using namespace plan;
 
@@ -26,7 +30,7 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
 {
     static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
         soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud, soText,
-        soDimension, soDimRoom, soScaleRuler, soNoteObject, soGroup };
+        soDimension, soDimRoom, soScaleRuler, soNoteObject, soGroup, soContainer, soXRef };
     const TShapeObject kind = kinds[kindIndex];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
@@ -99,11 +103,37 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
         g->AddShape(rect);
         break;
     }
+    case soContainer: {
+        auto *c = dynamic_cast<TContainerObject *>(s);
+        std::unique_ptr<TBaseShape> outline(cad.NewShape(soRectangle));
+        outline->AddPoint(MyPoint(x, y));
+        outline->AddPoint(MyPoint(x + 0.3f, y));
+        outline->AddPoint(MyPoint(x + 0.3f, y + 0.3f));
+        outline->AddPoint(MyPoint(x, y + 0.3f));
+        c->AssignContainerShape(outline.get());
+        TBaseShape *line = cad.NewShape(soPolyLine);
+        line->AddPoint(MyPoint(x - 0.1f, y + 0.1f));
+        line->AddPoint(MyPoint(x + 0.4f, y + 0.2f));
+        c->AddShape(line);
+        auto *g = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
+        TBaseShape *member = cad.NewShape(soPolygon);
+        member->AddPoint(MyPoint(x + 0.05f, y + 0.05f));
+        member->AddPoint(MyPoint(x + 0.25f, y + 0.05f));
+        member->AddPoint(MyPoint(x + 0.15f, y + 0.25f));
+        g->AddShape(member);
+        c->AddShape(g);
+        break;
+    }
+    case soXRef:
+        corners();
+        dynamic_cast<TXRefObject *>(s)->SetReferenceFile(ReferencedPlanFile);
+        break;
     default:
         corners();
         break;
     }
-    s->FAngle = kind == soEllipse ? 0.0f : float(i % 90);
+    // A reference keeps its frame upright, as drawn.
+    s->FAngle = kind == soEllipse || kind == soXRef ? 0.0f : float(i % 90);
     s->FSymbolID = i;
     cad.AddShape(s);
     // A text is laid out at its insertion point, turned by its angle.

@@ -2,16 +2,26 @@
 
 #include "plan/document/ZokCad.h"
 
+#include <QString>
+
 namespace planbench {
 
 // The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds,
-// texts, dimensions, room labels, scale rulers and note pins, and groups.
-constexpr int BasicKindCount = 15;
+// texts, dimensions, room labels, scale rulers and note pins, groups, containers and
+// external references.
+constexpr int BasicKindCount = 17;
 // Kinds from this index on are the annotations (texts, dimensions, room labels, rulers,
 // notes), up to the groups.
 constexpr int FirstAnnotationKind = 9;
-// The last kind: a group of a polyline and a rectangle.
+// A group of a polyline and a rectangle.
 constexpr int GroupKind = 14;
+// The compound kinds from the groups on: a container (a rectangle outline with a polyline
+// running out of it and a group inside) and an external reference to ReferencedPlanFile.
+constexpr int FirstCompoundKind = GroupKind;
+constexpr int CompoundKindCount = 3;
+
+// The plan file the generated references name (none when empty: they show "not found").
+inline QString ReferencedPlanFile;
 
 // Appends shape number i of a generated plan: kind i % BasicKindCount, about 0.4 m across,
 // at (x, y) in metres.

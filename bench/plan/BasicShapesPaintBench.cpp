@@ -1,7 +1,9 @@
 // Drawing a large plan: DrawDocument of 100,000 shapes into a 1600 x 1000 buffer at 96 dpi,
 // once for the basic kinds (plain shapes, polylines, rectangles, polygons, ellipses, arcs,
 // Bezier curves, curved polygons and revision clouds in turn) and once for the annotations
-// (texts, dimensions, room labels and scale rulers in turn), beside one raw QPainter.
+// (texts, dimensions, room labels and scale rulers in turn), and once for the compound kinds
+// (groups, containers clipping their children, and external references showing a small plan
+// file, loaded at the first paint), beside one raw QPainter.
 //
 // Two raw sides: for the basic kinds, a painter drawing the same outlines (lines, polygons
 // and cubic paths) with one pen, from the derived outlines (ellipse and arc curves, smoothed
@@ -28,6 +30,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 
 using namespace plan;
 
@@ -123,6 +126,24 @@ Plan &basicPlan()
     return p;
 }
 
+Plan &compoundPlan()
+{
+    // The referenced plan: a few basic shapes on its page.
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        TZokCad referenced(&platform::canvas::ConverterScreenDensity());
+        referenced.SetRatio(100);
+        for (int i = 0; i < 20; ++i)
+            planbench::addShapeOfKind(referenced, 1 + i % 8, i, float(i % 5) * 6, float(i / 5) * 6);
+        planbench::ReferencedPlanFile = dir.filePath(QStringLiteral("referenced.zokcad"));
+        referenced.SaveToFileRAW(planbench::ReferencedPlanFile);
+        return true;
+    }();
+    (void)written;
+    static Plan p(planbench::FirstCompoundKind, planbench::CompoundKindCount);
+    return p;
+}
+
 Plan &annotationPlan()
 {
     static Plan p(
@@ -166,6 +187,18 @@ void BM_ReplayAnnotations(benchmark::State &state)
     replay(state, annotationPlan());
 }
 BENCHMARK(BM_ReplayAnnotations)->Unit(benchmark::kMillisecond);
+
+void BM_DrawDocumentCompoundKinds(benchmark::State &state)
+{
+    planbench::RunDrawDocument(state, compoundPlan().cad, shapeCount);
+}
+BENCHMARK(BM_DrawDocumentCompoundKinds)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayCompoundKinds(benchmark::State &state)
+{
+    replay(state, compoundPlan());
+}
+BENCHMARK(BM_ReplayCompoundKinds)->Unit(benchmark::kMillisecond);
 
 // The same outlines: plan points to pixels per point, one call each, one painter.
 void BM_RawQPainterBasicKinds(benchmark::State &state)

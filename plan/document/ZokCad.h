@@ -197,8 +197,8 @@ public:
     int GetShapeIDOfGroup(const TBaseShape *AShape) const;
 
     // ---- Transformations by value (each records its undo step) ----
-    // Moves every point, the centre point and the reference point by the offset; the
-    // document counts as modified.
+    // Moves every point, the centre point and the reference point by the offset, and the
+    // parts of compound shapes with them (MoveShapeSteps); the document counts as modified.
     void MoveShape(TBaseShape *AShape, double XDiff, double YDiff);
     // Turns the shape about the point (clockwise on the screen for a positive angle); a
     // shape that cannot rotate keeps its points, and the step is recorded all the same.
@@ -341,9 +341,28 @@ public:
     // The default device options: version 1.0, app mode off.
     static TTaggedOptions DefaultTaggedOptions() { return TTaggedOptions { 1.0f, false }; }
 
-    // Containers and external references keep nothing open or cached yet.
+    // Containers keep nothing open for editing yet.
     void EndActiveContainer() { }
-    void UpdateAllXRefs(bool) { }
+
+    // ---- External references ----
+    // Reloads the reference from its file.
+    void UpdateRef(TXRefObject *AShape, bool AdjustPtsRatio) override;
+    // Reloads every top-level reference and those that are direct children of a top-level
+    // group or container, from the last shape to the first; with ALoadedOnly only those that
+    // have been loaded before.
+    void UpdateAllXRefs(bool AdjustPtsRatio, bool ALoadedOnly = false);
+    // Reads the plan of a reference through the plan files' reader: the shapes are collected
+    // in a group of their own; the collecting group and the undo block are what they were
+    // before on every way out, and the document's modified flag does not change.
+    bool LoadReferencedPlan(
+        const QByteArray &AContent, TArrMyShapes &AShapes, TMyPoint &ASourcePageDim) override;
+    bool GetXRefFileName(QString &AFileName, bool &ACancel) override;
+    bool DrawingLocked() const override { return FLockDrawing; }
+    // The reader of a referenced plan (LoadFromFileRaw); the plan files install it, since
+    // the document does not reach them.
+    using TReferencedPlanReader = bool (*)(TZokCad &ACad, platform::rtl::TStream &AStream,
+        TMyPoint &ASourcePageDim);
+    static inline TReferencedPlanReader ReferencedPlanReader = nullptr;
 
     // ---- Language table ----
     const TArrLangResources &LangResources() const { return FLangResources; }

@@ -1,7 +1,9 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/GeometricOps.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Wall.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/DateTimeFormat.h"
 
@@ -102,10 +104,28 @@ int TZokCad::GetShapeIDOfGroup(const TBaseShape *AShape) const
     return -1;
 }
 
+namespace {
+
+// The wall of a wall set, or an object on one of its walls, with the GUID; the last one.
+TBaseShape *findInWallSet(const TWallSet &AWalls, const QString &AGUID)
+{
+    TBaseShape *found = nullptr;
+    for (TWall *wall : AWalls.Walls) {
+        if (wall->FGUID == AGUID)
+            found = wall;
+        for (TBaseShape *onWall : wall->ShapesOnWall) {
+            if (onWall->FGUID == AGUID)
+                found = onWall;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID) const
 {
-    // A top-level shape wins at once; of the shapes inside, the last one found. The look-ups
-    // inside containers and wall sets join with those shapes.
+    // A top-level shape wins at once; of the shapes inside, the last one found.
     TBaseShape *nested = nullptr;
     for (TBaseShape *shape : Shapes) {
         if (shape->FGUID == AGUID)
@@ -115,6 +135,21 @@ TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID) const
                 if (child->FGUID == AGUID)
                     nested = child;
             }
+        } else if (const auto *container = dynamic_cast<const TContainerObject *>(shape)) {
+            // A group inside is looked through: its children count, not the group.
+            for (TBaseShape *child : container->Childs()) {
+                if (const auto *inner = dynamic_cast<const TGroupedObject *>(child)) {
+                    for (TBaseShape *member : inner->Childs()) {
+                        if (member->FGUID == AGUID)
+                            nested = member;
+                    }
+                } else if (child->FGUID == AGUID) {
+                    nested = child;
+                }
+            }
+        } else if (const auto *walls = dynamic_cast<const TWallSet *>(shape)) {
+            if (TBaseShape *found = findInWallSet(*walls, AGUID))
+                nested = found;
         }
     }
     return nested;
@@ -122,17 +157,27 @@ TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID) const
 
 TBaseShape *TZokCad::GetShapeByGUID(const QString &AGUID, const TArrMyShapes &AShapeArray)
 {
-    const int i = GetShapeID(AGUID, AShapeArray);
-    return i >= 0 ? AShapeArray[i] : nullptr;
+    TBaseShape *nested = nullptr;
+    for (TBaseShape *shape : AShapeArray) {
+        if (shape->FGUID == AGUID)
+            return shape;
+        if (const auto *walls = dynamic_cast<const TWallSet *>(shape)) {
+            if (TBaseShape *found = findInWallSet(*walls, AGUID))
+                nested = found;
+        }
+    }
+    return nested;
 }
 
 int TZokCad::CountAllShapes() const
 {
-    // The direct children of groups count too; containers and wall sets join with them.
+    // The direct children of groups and containers count too.
     qsizetype count = Shapes.size();
     for (const TBaseShape *shape : Shapes) {
         if (const auto *group = dynamic_cast<const TGroupedObject *>(shape))
             count += group->Childs().size();
+        else if (const auto *container = dynamic_cast<const TContainerObject *>(shape))
+            count += container->Childs().size();
     }
     return int(count);
 }

@@ -2,23 +2,15 @@
 // history replays its move and rotate steps through these commands with the reverse values.
 #include "plan/document/ZokCad.h"
 
+#include "plan/shapes/CompoundMove.h"
+
 namespace plan {
 
 void TZokCad::MoveShape(TBaseShape *AShape, double XDiff, double YDiff)
 {
     if (!AShape)
         return;
-    const auto moved = [XDiff, YDiff](float x, float y, auto point) {
-        point.X = ToSingle(x + XDiff);
-        point.Y = ToSingle(y + YDiff);
-        return point;
-    };
-    for (TMyPoint &p : AShape->Points)
-        p = moved(p.X, p.Y, p);
-    // A manually placed centre moves with the shape.
-    const TMyPoint centre = AShape->GetCenterPoint();
-    AShape->SetCenterPoint(moved(centre.X, centre.Y, centre));
-    AShape->FRefPt = moved(AShape->FRefPt.X, AShape->FRefPt.Y, AShape->FRefPt);
+    MoveShapeSteps(*AShape, XDiff, YDiff);
     SetDocumentModified(true);
     FUndoRedoStack->Push(GetLangText(QStringLiteral("objektbewegen"), QString()), uaMOVESHAPE,
         XDiff, YDiff, 0, 0, QString(), QString(), nullptr, AShape->FGUID, AShape, 0,

@@ -55,35 +55,6 @@ void SelectXRefFile(TXRefFileTarget &reference)
     reference.RefreshXREF(true);
 }
 
-QString ShortenFileName(const QString &fileName, int maxLength)
-{
-    // Names come from this system's own folders and from plans made on Windows: the last
-    // separator of either kind ends the folder, and the shortened forms keep that kind.
-    const qsizetype slash
-        = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const QString name = fileName.mid(slash + 1);
-    if (slash < 0)
-        return name;
-    const QChar separator = fileName[slash];
-    // The folder and each of its parents, innermost first, each with its trailing separator.
-    QStringList folders;
-    QString rest = fileName.left(slash);
-    while (true) {
-        folders.append(rest + separator);
-        const qsizetype up = rest.lastIndexOf(separator);
-        if (up < 0 || rest.isEmpty())
-            break;
-        rest = rest.left(up);
-    }
-    const QString up = QStringLiteral("..") + separator;
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        const QString candidate = i == 0 ? folders[i] + name : folders[i] + up + name;
-        if (candidate.size() < maxLength)
-            return candidate;
-    }
-    return name;
-}
-
 bool LoadGraphicFromFileDialog(
     std::unique_ptr<TGraphic> &graphic, const QString &filter, int filterIndex)
 {

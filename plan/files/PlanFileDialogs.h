@@ -1,5 +1,8 @@
 #pragma once
 
+// The reference's file target and ShortenFileName live with the shapes.
+#include "plan/shapes/XRefFile.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,18 +10,6 @@
 namespace plan {
 
 class TGraphic;
-
-// What SelectXRefFile needs of an external reference: the loaded flag, the file it refers
-// to and a refresh. The external reference object implements it.
-class TXRefFileTarget
-{
-public:
-    virtual ~TXRefFileTarget() = default;
-    virtual void RefreshXREF(bool reload) = 0;
-
-    bool FLoaded = false;
-    QString FReferenceFile;
-};
 
 // "1" for true, "0" for false (undo captions of layer changes).
 QString BoolToDigit(bool value);
@@ -30,11 +21,6 @@ QString SelectImportFile();
 // becomes the reference's file: FLoaded false, FReferenceFile the name, then
 // RefreshXREF(true). Any other choice changes nothing.
 void SelectXRefFile(TXRefFileTarget &reference);
-
-// The file name shortened for display: the whole path, else the path with its innermost
-// folders replaced by "../" (from the inside out), whichever is first shorter than
-// maxLength; else the bare name.
-QString ShortenFileName(const QString &fileName, int maxLength);
 
 // Asks for a picture file and loads it into graphic by its extension (.bmp, .jpg/.jpeg,
 // .png, .wmf/.emf). True when a picture was loaded; a picture that fails to load leaves

@@ -77,7 +77,9 @@ void TZokCad::EndLoading()
         OnShapesCountChanged(this);
     SetDocumentModified(false);
     FTriggerVisibilityCheck = true;
-    UpdateAllXRefs(false);
+    // The references just read load at their first drawing, so a plan that is only
+    // converted opens none of the files it names; those loaded before are refreshed.
+    UpdateAllXRefs(false, true);
 }
 
 TPlanHeader TZokCad::HeaderValues() const

@@ -3,6 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/CachedFileStream.h"
+#include "plan/files/PlanFileDialogs.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Exception.h"
@@ -31,6 +32,22 @@ void showValueWriteError(const QString &AMessage)
 // messages are; every program that saves plans links this file.
 [[maybe_unused]] const bool valueWriteErrorsShown
     = (SetValueWriteErrorHandler(&showValueWriteError), true);
+
+// References read their plans through this file's reader; every program that opens plans
+// links this file.
+[[maybe_unused]] const bool referencedPlanReaderInstalled
+    = (TZokCad::ReferencedPlanReader =
+              [](TZokCad &cad, TStream &stream, TMyPoint &pageDim) {
+                  TArrLayers layers;
+                  return cad.LoadFromFileRaw(layers, stream, pageDim);
+              },
+        TPlanShapeHost::XRefMessage =
+            [](const QString &text) {
+                platform::dialogs::DialogService()->ShowMessage(
+                    text, QString(), platform::dialogs::TMessageKind::Warning);
+            },
+        TPlanShapeHost::XRefFileChooser = [](TXRefFileTarget &target) { SelectXRefFile(target); },
+        true);
 
 constexpr std::int32_t PlanMagic = 21121978;
 

@@ -313,6 +313,10 @@ protected:
     int FPendingNameIndex = 0; // the number in the default name
 
     friend class TZokCad;
+    // Compound shapes set the drawing state of the shapes they own.
+    friend class TContainerObject;
+    friend struct TContainerClipRelease;
+    friend class TXRefObject;
 };
 
 } // namespace plan

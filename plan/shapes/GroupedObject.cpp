@@ -261,6 +261,7 @@ TMyPoint TGroupedObject::GetRightBottomWithoutPenOffset() const
 TMyPoint TGroupedObject::GetDimension() const
 {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
     for (const TBaseShape *child : FChilds) {
         TMyPoint tl, rb;
         if (const auto *curve = dynamic_cast<const TBezier *>(child)) {
@@ -273,15 +274,19 @@ TMyPoint TGroupedObject::GetDimension() const
             tl = child->GetTopLeft();
             rb = child->GetRightBottom();
         }
-        // 0 stands for "not yet set".
-        if (tl.X < minX || minX == 0)
+        // The first child sets the extent; an edge at 0 is an edge like any other.
+        if (!any) {
             minX = tl.X;
-        if (tl.Y < minY || minY == 0)
             minY = tl.Y;
-        if (rb.X > maxX || maxX == 0)
             maxX = rb.X;
-        if (rb.Y > maxY || maxY == 0)
             maxY = rb.Y;
+            any = true;
+            continue;
+        }
+        minX = std::min(minX, double(tl.X));
+        minY = std::min(minY, double(tl.Y));
+        maxX = std::max(maxX, double(rb.X));
+        maxY = std::max(maxY, double(rb.Y));
     }
     return MyPoint(float(maxX - minX), float(maxY - minY));
 }

@@ -60,8 +60,7 @@ public:
     TMyPoint GetRightBottom() const override;
     TMyPoint GetTopLeftWithoutPenOffset() const override;
     TMyPoint GetRightBottomWithoutPenOffset() const override;
-    // The children's exact extent; curves and ellipses count with their curve bounds. An
-    // extent value of exactly 0 counts as not yet set.
+    // The children's exact extent; curves and ellipses count with their curve bounds.
     TMyPoint GetDimension() const override;
     void DeselectAllPoints() override;
     // The first child point answer; AChildShape becomes that child.

@@ -5,12 +5,10 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/shapes/CurvedPolygon.h"
+#include "plan/shapes/CompoundRecords.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
-#include "plan/shapes/ShapeReadNesting.h"
 
-#include <functional>
 #include <memory>
 
 namespace plan {
@@ -20,7 +18,6 @@ namespace {
 using platform::rtl::TStream;
 
 enum : std::int32_t {
-    idShapeType = 3998,
     idChildStart = 4000,
     idGroupHeaderEnd = 18999,
     idGroupStart = 19000,
@@ -35,35 +32,6 @@ enum : std::int32_t {
     tagCommonStart = 10000,
     tagGroupData = 10006,
 };
-
-bool carries(const TRawVariant &AValue, std::int64_t AExpected)
-{
-    return AValue.VType() != varEmpty && AValue.AsInteger() == AExpected;
-}
-
-// Reads items until one with the ID carries the value; false when the stream ended first.
-bool readUpTo(TStream &AStream, std::int32_t AId, std::int64_t AValue,
-    const std::function<void(std::int32_t, const TRawVariant &)> &AItem = nullptr)
-{
-    TAdditionalValues &additional = AdditionalValues();
-    while (!IsStreamEnd(AStream)) {
-        std::int32_t id = -1;
-        TRawVariant value;
-        ReadRawValue(AStream, id, value, additional);
-        if (id == AId && carries(value, AValue))
-            return true;
-        if (AItem)
-            AItem(id, value);
-    }
-    return false;
-}
-
-// The shapes whose outline no record holds get it rebuilt after reading.
-void completeReadChild(TBaseShape &AChild)
-{
-    if (auto *curved = dynamic_cast<TCurvedPolygon *>(&AChild))
-        curved->Construct();
-}
 
 } // namespace
 
@@ -84,42 +52,32 @@ void TGroupedObject::SaveToRaw(TStream &AFileStream, int ShapeID, int APtsSaveMo
 void TGroupedObject::LoadFromRaw(TStream &AFileStream, int ShapeID, int FVersion)
 {
     TBaseShape::LoadFromRaw(AFileStream, ShapeID, FVersion);
-    if (!readUpTo(AFileStream, idGroupStart, ShapeID))
+    if (ReadItemsUpTo(AFileStream, idGroupStart, ShapeID) != TItemFound::Wanted)
         return;
     std::int64_t count = 0;
-    readUpTo(AFileStream, idGroupHeaderEnd, ShapeID, [&](std::int32_t id, const TRawVariant &v) {
+    ReadItemsUpTo(AFileStream, idGroupHeaderEnd, ShapeID, [&](std::int32_t id, const TRawVariant &v) {
         if (id == idChildCount && v.VType() != varEmpty)
             count = v.AsInt64();
         else
             AssignRawBoolean(idModifyChilds, FModifyChilds, id, v);
     });
-    TAdditionalValues &additional = AdditionalValues();
-    // The count comes from outside: the children end with the stream whatever it says.
+    // The count comes from outside: the children end with the group's own end item or the
+    // stream, whatever it says, so that the shapes behind the group stay the plan's.
     for (std::int64_t i = 0; i < count; ++i) {
-        if (!readUpTo(AFileStream, idChildStart, i) || IsStreamEnd(AFileStream))
+        const TItemFound found
+            = ReadItemsUpTo(AFileStream, idChildStart, i, nullptr, idGroupEnd, ShapeID);
+        if (found == TItemFound::Stop)
+            return;
+        if (found == TItemFound::StreamEnd || IsStreamEnd(AFileStream))
             break;
-        std::int32_t id = -1;
-        TRawVariant value;
-        ReadRawValue(AFileStream, id, value, additional);
-        // Without its type item the child is read as a plain shape.
-        const std::uint16_t word
-            = id == idShapeType && value.VType() != varEmpty ? std::uint16_t(value.AsInteger()) : 0;
-        std::unique_ptr<TBaseShape> child
-            = NewShapeForReading(*FOwner, ShapeWordToShapeObject(word));
-        if (!child)
-            child = NewShapeForReading(*FOwner, soBaseObject);
-        {
-            TShapeReadNesting nesting(FOwner->FShapeReadDepth);
-            child->LoadFromRaw(AFileStream, int(i), FVersion);
-        }
-        child->CompleteReadIdentity();
+        std::unique_ptr<TBaseShape> child = ReadShapeRecord(*FOwner, AFileStream, int(i), FVersion);
         // A polyline without points draws nothing and could never be picked.
         if (ShapeTypeOf(child.get()) == soPolyLine && child->Points.isEmpty())
             continue;
-        completeReadChild(*child);
+        CompleteReadShape(*child);
         AddShape(child.release());
     }
-    readUpTo(AFileStream, idGroupEnd, ShapeID);
+    ReadItemsUpTo(AFileStream, idGroupEnd, ShapeID);
 }
 
 void TGroupedObject::SaveFile(TTaggedWriter &AFile, int ShapeTag)
@@ -150,14 +108,8 @@ void TGroupedObject::LoadFile(TTaggedReader &AFile)
                 AFile.ReadInt32();
                 FModifyChilds = AFile.ReadBool();
             } else if (tag == tagChild) {
-                std::unique_ptr<TBaseShape> child = LoadShapeFromFile(AFile);
-                if (!child) {
-                    // A kind without a class: its blocks up to its end are not the group's.
-                    while (AFile.NextBlock() && AFile.BlockTag() != tagShapeEnd) { }
-                    continue;
-                }
-                completeReadChild(*child);
-                read.append(child.release());
+                if (std::unique_ptr<TBaseShape> child = ReadChildBlock(*FOwner, AFile))
+                    read.append(child.release());
             }
         }
     } catch (...) {

@@ -9,8 +9,10 @@
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/canvas/Canvas.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,6 +25,8 @@ namespace plan {
 class TBaseShape;
 class TLayer;
 class TTaggedReader;
+class TXRefObject;
+class TXRefFileTarget;
 
 using TArrMyShapes = QList<TBaseShape *>;
 
@@ -64,6 +68,9 @@ public:
     QString FBaseFile;
     // How deep shapes are being read inside shapes (see TShapeReadNesting).
     int FShapeReadDepth = 0;
+    // The files (canonical paths) of the external references whose children are being drawn,
+    // outermost first: a reference inside them may not load any of them again.
+    QStringList FXRefChain;
     TNotifyEvent OnSelectionChanged;
 
     int GetNextSelectionID() { return ++FSelectedIDCtr; }
@@ -97,6 +104,22 @@ public:
     virtual void DrawInfoLabel(const QString &AText1, const QString &AText2,
         platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode)
         = 0;
+    // ---- External references ----
+    // Reads a referenced plan from the bytes of its file: its shapes, which the caller then
+    // owns, and its page size in plan metres. False when no plan was read (the shapes read
+    // are freed then); damaged content raises the stream's errors.
+    virtual bool LoadReferencedPlan(const QByteArray &, TArrMyShapes &, TMyPoint &) { return false; }
+    // Reloads the reference (UpdateRef of the control).
+    virtual void UpdateRef(TXRefObject *AShape, bool AdjustPtsRatio) = 0;
+    // The host's choice of a reference's file; false when the host makes none.
+    virtual bool GetXRefFileName(QString &, bool &) { return false; }
+    // What the plan files install, since shapes reach no dialogs: the message box for a
+    // refused reference and the reference's file chooser (SelectXRefFile). Without them the
+    // message goes to the error log and no file is chosen.
+    static inline void (*XRefMessage)(const QString &AText) = nullptr;
+    static inline void (*XRefFileChooser)(TXRefFileTarget &ATarget) = nullptr;
+    // The control's drawing is locked (the library's hidden control): references open no files.
+    virtual bool DrawingLocked() const { return false; }
     // Moves every pixel of the back buffer towards white, keeping a quarter of its distance.
     virtual void FadeBackBitmap(platform::canvas::TCanvas &ACanvas) = 0;
     // The back buffer's width in pixels (0 before the first paint).

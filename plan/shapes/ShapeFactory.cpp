@@ -3,6 +3,7 @@
 #include "plan/shapes/Arc.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Bezier.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
@@ -17,6 +18,7 @@
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/XRefObject.h"
 
 #include <QHash>
 
@@ -109,6 +111,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TWall>(soWall));
         add(ShapeClassEntry<TTextObject>(soText));
         add(ShapeClassEntry<TGroupedObject>(soGroup));
+        add(ShapeClassEntry<TContainerObject>(soContainer));
+        add(ShapeClassEntry<TXRefObject>(soXRef));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));

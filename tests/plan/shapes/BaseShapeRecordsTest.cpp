@@ -440,6 +440,13 @@ TEST_F(ShapeRecords, ShapesNestedWithoutEndRaise)
             }
         }
     };
+    // The container kind comes back afterwards, for the later suites.
+    const TShapeClassEntry container = *FindShapeClass(soContainer);
+    struct TRestore
+    {
+        const TShapeClassEntry &Entry;
+        ~TRestore() { RegisterShapeClass(Entry); }
+    } restore { container };
     RegisterShapeClass(ShapeClassEntry<Nesting>(soContainer));
     TMemoryStream s;
     s.WriteSingle(1.0f);

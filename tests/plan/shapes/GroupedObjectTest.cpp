@@ -220,12 +220,24 @@ TEST_F(Group, BoundsAndExtentOfTheChildren)
     EXPECT_FLOAT_EQ(centre.X, 4.5f);
     EXPECT_FLOAT_EQ(centre.Y, 3.5f);
 
-    // An extent that touches 0 counts as not yet set: the later child's left edge wins.
-    auto touching = newGroup();
-    touching->AddShape(new TBox(&cad, 0, -1, 2, 1));
-    touching->AddShape(new TBox(&cad, 1, -2, 3, 2));
-    EXPECT_EQ(touching->GetDimension(), MyPoint(2, 4));
-    EXPECT_EQ(touching->GetTopLeft(), MyPoint(0, -2));
+    // An edge at 0 is an edge like any other, on every side.
+    struct Case
+    {
+        float A[4], B[4];
+        TMyPoint Dimension;
+    };
+    const Case cases[] = {
+        { { 0, -1, 2, 1 }, { 1, -2, 3, 2 }, MyPoint(3, 4) },
+        { { -3, -1, 0, 1 }, { -2, -2, -1, 2 }, MyPoint(3, 4) },
+        { { 1, 0, 2, 3 }, { 2, 1, 4, 2 }, MyPoint(3, 3) },
+        { { 1, -3, 2, 0 }, { 2, -2, 4, -1 }, MyPoint(3, 3) },
+    };
+    for (const Case &c : cases) {
+        auto touching = newGroup();
+        touching->AddShape(new TBox(&cad, c.A[0], c.A[1], c.A[2], c.A[3]));
+        touching->AddShape(new TBox(&cad, c.B[0], c.B[1], c.B[2], c.B[3]));
+        EXPECT_EQ(touching->GetDimension(), c.Dimension) << c.A[0] << " " << c.A[1];
+    }
 
     // An ellipse counts with its curve, not with its point bounds.
     auto curved = newGroup();

@@ -1,4 +1,4 @@
-# The groups once more compiled with the address and undefined-behaviour sanitizers: groups
+# The groups, containers and external references once more compiled with the address and undefined-behaviour sanitizers: groups
 # own and hand over their children, copy them through the factory and read child lists of
 # any length and nesting from both plan formats. Test names get the prefix "sanitized." so
 # that both runs stay apart in ctest.
@@ -13,7 +13,9 @@ set(plan_groups_sanitize -fsanitize=address,undefined -fno-sanitize-recover=unde
 add_executable(plan_groups_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectRecordsTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/GroupedObjectRecordsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ContainerObjectTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/XRefObjectTest.cpp")
 set_target_properties(plan_groups_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_groups_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_groups_sanitize})
