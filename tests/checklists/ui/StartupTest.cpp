@@ -335,7 +335,6 @@ TEST_F(StartupTest, TheHyphenationDictionaryLoadsOnceTheMainWindowIsDrawn)
             duringStart = dictionary.FeedLoader(1000);
     };
     options.OnMainWindowShown = [&](TMainForm *form) {
-        form->repaint();
         afterDrawing = dictionary.FeedLoader(10000);
         form->close();
     };
