@@ -320,6 +320,8 @@ private:
 
 // The hyphenation dictionary takes a second core for seconds: it is read once the main window
 // has been drawn, not while the program starts, and still before the entry editor needs it.
+// A process loads each dictionary once: this test needs a process of its own, as ctest gives
+// every test.
 TEST_F(StartupTest, TheHyphenationDictionaryLoadsOnceTheMainWindowIsDrawn)
 {
     DictionaryPipe dictionary;
