@@ -28,7 +28,9 @@
 
 namespace {
 
-void reportShown()
+// Kept out of line: an instruction count of one start stops here
+// (valgrind --tool=callgrind --dump-before='*reportShown*' ui_bench --child <mode> <folder>).
+[[gnu::noinline]] void reportShown()
 {
     std::fputs("shown\n", stdout);
     std::fflush(stdout);

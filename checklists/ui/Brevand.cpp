@@ -12,7 +12,7 @@
 #include "checklists/ui/CheckListBasePage.h"
 #include "checklists/ui/LayoutFormParts.h"
 #include "checklists/ui/LayoutFormTexts.h"
-#include "checklists/ui/StyleIcons.h"
+#include "platform/widgets/StyleIcons.h"
 #include "checklists/ui/TbleForm.h"
 
 #include "platform/dialogs/DialogService.h"
@@ -229,7 +229,7 @@ QToolButton *addToolButton(
 {
     auto *button = new QToolButton(Parent);
     button->setObjectName(Name);
-    button->setIcon(StyleIcon(Icon));
+    button->setIcon(platform::widgets::StyleIcon(Icon));
     Layout->addWidget(button);
     return button;
 }

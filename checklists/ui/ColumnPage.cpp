@@ -4,7 +4,7 @@
 #include "checklists/model/ListLayout.h"
 #include "checklists/texts/ProgramTexts.h"
 #include "checklists/ui/LayoutFormTexts.h"
-#include "checklists/ui/StyleIcons.h"
+#include "platform/widgets/StyleIcons.h"
 
 #include "platform/widgets/CalloutPopup.h"
 
@@ -139,10 +139,10 @@ void TColumnPage::buildControls()
     FButtonInsert->setPopupMode(QToolButton::InstantPopup);
     FButtonRemove = toolButton(this, QStringLiteral("ButtonRemove"), QStringLiteral("-"));
     FButtonUp = toolButton(this, QStringLiteral("ButtonUp"), QString());
-    FButtonUp->setIcon(StyleIcon(QStyle::SP_ArrowUp));
+    FButtonUp->setIcon(platform::widgets::StyleIcon(QStyle::SP_ArrowUp));
     FButtonUp->setProperty("Tag", 1);
     FButtonDown = toolButton(this, QStringLiteral("ButtonDown"), QString());
-    FButtonDown->setIcon(StyleIcon(QStyle::SP_ArrowDown));
+    FButtonDown->setIcon(platform::widgets::StyleIcon(QStyle::SP_ArrowDown));
     FButtonDown->setProperty("Tag", 2);
     for (QToolButton *button : { FButtonInsert, FButtonRemove, FButtonUp, FButtonDown })
         buttons->addWidget(button);
@@ -247,7 +247,7 @@ void TColumnPage::buildControls()
         = { QStyle::SP_ArrowLeft, QStyle::SP_ArrowUp, QStyle::SP_ArrowRight };
     for (int i = 0; i < 3; ++i) {
         QToolButton *button = toolButton(FAlignRow, QString::fromLatin1(alignNames[i]), QString());
-        button->setIcon(StyleIcon(alignIcons[i]));
+        button->setIcon(platform::widgets::StyleIcon(alignIcons[i]));
         const TAlignment align = aligns[i];
         connect(button, &QToolButton::clicked, this, [this, align] { SetAlign(align); });
         alignLayout->addWidget(button);

@@ -389,6 +389,8 @@ void TMainForm::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
+    // The first-steps page, once the showing has given the browser its width.
+    QMetaObject::invokeMethod(this, &TMainForm::loadFirstSteps, Qt::QueuedConnection);
     // The native window exists from the first showing on.
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this](QScreen *Screen) {
@@ -440,7 +442,17 @@ void TMainForm::OnTranslate(TTranslateType What)
 
     const QString page = IsFormLanguageGerman() ? QStringLiteral("Hilfe/FirstSteps_DE.htm")
                                                 : QStringLiteral("Hilfe/FirstSteps_EN.htm");
-    FFirstSteps->setSource(QUrl::fromLocalFile(QDir(ProgramPath).absoluteFilePath(page)));
+    FFirstStepsPage = QUrl::fromLocalFile(QDir(ProgramPath).absoluteFilePath(page));
+    // Before the first showing the page waits for it (showEvent): each width the browser
+    // passes through while the window is laid out would lay the whole page out again.
+    if (FShown)
+        loadFirstSteps();
+}
+
+void TMainForm::loadFirstSteps()
+{
+    if (FFirstSteps->source() != FFirstStepsPage)
+        FFirstSteps->setSource(FFirstStepsPage);
 }
 
 bool TMainForm::IsProjectMode() const

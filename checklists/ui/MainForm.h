@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -163,6 +164,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void loadFirstSteps();
     void FormDestroy();
     void buildRibbon();
     void buildClient();
@@ -228,6 +230,7 @@ private:
     bool FTreeSideClosed = false;
     bool FIsTreeLoading = false;
     bool FShown = false;
+    QUrl FFirstStepsPage;
     // Pages without node are being closed, or wait for the open dialog to close.
     bool FClosingPages = false;
     bool FClosePending = false;

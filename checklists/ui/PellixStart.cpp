@@ -17,6 +17,7 @@
 #include "platform/richtext/Hyphenator.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -78,12 +79,37 @@ void setSplash(StartState &state, const TPellixStartOptions &options, const QStr
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Starts loading the hyphenation dictionary once the main window has been drawn for the first
+// time. The load takes a second core for seconds and its many allocations slow the start of
+// the window down; the entry editor, which hyphenates, opens only later.
+class PreloadAfterFirstPaint : public QObject
+{
+public:
+    explicit PreloadAfterFirstPaint(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint event, which is still to run.
+            QTimer::singleShot(0, this, [this] {
+                platform::richtext::Hyphenator::preload(1031);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int RunPellix(const TPellixStartOptions &Options)
 {
-    // The entry editor hyphenates German text; its dictionary loads while the program starts.
-    platform::richtext::Hyphenator::preload(1031);
     StartState state;
     try {
         SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);
@@ -172,6 +198,8 @@ int RunPellix(const TPellixStartOptions &Options)
 
     QEventLoop loop;
     QObject::connect(MainForm, &TMainForm::Closed, &loop, &QEventLoop::quit);
+    // The entry editor hyphenates German text; its dictionary loads once the window shows.
+    new PreloadAfterFirstPaint(MainForm);
     MainForm->show();
     if (Options.OnMainWindowShown) {
         TMainForm *form = MainForm;

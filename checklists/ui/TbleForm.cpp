@@ -15,7 +15,7 @@
 #include "checklists/ui/LayoutFormTexts.h"
 #include "checklists/ui/LayoutPreview.h"
 #include "checklists/ui/LayoutTemplateItem.h"
-#include "checklists/ui/StyleIcons.h"
+#include "platform/widgets/StyleIcons.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -246,10 +246,10 @@ void TTbleForm::buildControls()
     middleLayout->addStretch(1);
     FButtonTmplToList = new QToolButton(middle);
     FButtonTmplToList->setObjectName(QStringLiteral("ButtonTmplToList"));
-    FButtonTmplToList->setIcon(StyleIcon(QStyle::SP_ArrowLeft));
+    FButtonTmplToList->setIcon(platform::widgets::StyleIcon(QStyle::SP_ArrowLeft));
     FButtonListToTmpl = new QToolButton(middle);
     FButtonListToTmpl->setObjectName(QStringLiteral("ButtonListToTmpl"));
-    FButtonListToTmpl->setIcon(StyleIcon(QStyle::SP_ArrowRight));
+    FButtonListToTmpl->setIcon(platform::widgets::StyleIcon(QStyle::SP_ArrowRight));
     middleLayout->addWidget(FButtonListToTmpl);
     middleLayout->addWidget(FButtonTmplToList);
     middleLayout->addStretch(1);

@@ -895,31 +895,44 @@ void Ribbon::SetTabAreaToolBar(QWidget *toolBar)
     toolBar->setVisible(FMinimized);
 }
 
+namespace {
+
+void addWithSubItems(QList<RibbonItem *> &items, RibbonItem *item)
+{
+    items.append(item);
+    for (RibbonItem *sub : item->SubItems())
+        addWithSubItems(items, sub);
+}
+
+} // namespace
+
 QList<RibbonItem *> Ribbon::AllItems() const
 {
     QList<RibbonItem *> items;
-    const std::function<void(RibbonItem *)> add = [&](RibbonItem *item) {
-        items.append(item);
-        for (RibbonItem *sub : item->SubItems())
-            add(sub);
-    };
     for (RibbonTab *tab : FTabs)
         for (RibbonGroup *group : tab->Groups())
             for (RibbonItem *item : group->Items())
-                add(item);
+                addWithSubItems(items, item);
     if (FQuickAccess)
         for (RibbonItem *item : FQuickAccess->Items())
-            add(item);
+            addWithSubItems(items, item);
     return items;
 }
 
 RibbonItem *Ribbon::FindItem(const QString &objectName) const
 {
-    for (RibbonItem *item : AllItems()) {
-        if (item->objectName() == objectName)
-            return item;
+    // Windows look their items up by name many times after building them.
+    if (FNameIndexGeneration != RibbonItem::NamesGeneration()) {
+        FNameIndex.clear();
+        const QList<RibbonItem *> items = AllItems();
+        FNameIndex.reserve(items.size());
+        for (RibbonItem *item : items) {
+            if (!FNameIndex.contains(item->objectName()))
+                FNameIndex.insert(item->objectName(), item);
+        }
+        FNameIndexGeneration = RibbonItem::NamesGeneration();
     }
-    return nullptr;
+    return FNameIndex.value(objectName);
 }
 
 QList<RibbonItem *> Ribbon::FindItemsByTag(int tag) const

@@ -226,6 +226,10 @@ private:
     bool FMinimized = false;
     bool FMinimizeOnDoubleClick = false;
     bool FSyncing = false;
+    // The items by object name (the first in AllItems' order), made on demand and made again
+    // once RibbonItem::NamesGeneration changed.
+    mutable QHash<QString, RibbonItem *> FNameIndex;
+    mutable quint64 FNameIndexGeneration = 0;
 };
 
 // The icon a colour gallery's button shows. With an icon of its own: the chosen colour as a

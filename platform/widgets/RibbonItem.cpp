@@ -21,10 +21,29 @@ QObject *rootOf(QObject *object)
 
 } // namespace
 
+namespace {
+
+// Items live on the main thread only.
+quint64 namesGeneration = 1;
+
+} // namespace
+
 RibbonItem::RibbonItem(Kind kind, QObject *parent)
     : QObject(parent)
     , FKind(kind)
 {
+    ++namesGeneration;
+    connect(this, &QObject::objectNameChanged, this, [] { ++namesGeneration; });
+}
+
+RibbonItem::~RibbonItem()
+{
+    ++namesGeneration;
+}
+
+quint64 RibbonItem::NamesGeneration()
+{
+    return namesGeneration;
 }
 
 void RibbonItem::SetCaption(const QString &value)
@@ -96,6 +115,7 @@ RibbonItem *RibbonItem::ParentItem() const
 RibbonItem *RibbonItem::addSubItem(RibbonItem *item)
 {
     FSubItems.append(item);
+    ++namesGeneration;
     // A sub-item's choice is reported by the item that shows the menu as well.
     connect(item, &RibbonItem::Click, this, &RibbonItem::Click);
     connect(item, &RibbonItem::Changed, this, &RibbonItem::Changed);

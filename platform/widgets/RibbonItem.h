@@ -88,6 +88,10 @@ public:
     // The item whose menu holds this one; none for an item of a group.
     RibbonItem *ParentItem() const;
 
+    // Changes whenever an item is made, freed, renamed or given a sub-item: a ribbon's index
+    // of its items by object name is current while this number stays the same.
+    static quint64 NamesGeneration();
+
 signals:
     // The user chose the command (a click, a menu choice, a new value or colour).
     void Click(platform::widgets::RibbonItem *item);
@@ -96,6 +100,7 @@ signals:
 
 protected:
     RibbonItem(Kind kind, QObject *parent);
+    ~RibbonItem() override;
     void changed() { emit Changed(); }
     // Takes a new sub-item of this item (split buttons and sub-menus).
     RibbonItem *addSubItem(RibbonItem *item);

@@ -17,15 +17,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace checklists;
 using uitest::fakeLibrary;
@@ -139,6 +144,11 @@ TEST_F(StartupTest, StartsInEitherLanguageAndEndsWhenTheMainWindowCloses)
             // A switch of the user-interface language relabels the ribbon.
             SetLanguages(c.formIndex == 0 ? LanguageEnglish : LanguageGerman, LanguageGerman);
             EXPECT_EQ(caption(form, "EditSaveButton"), QLatin1String(c.otherSaveCaption));
+            // And the start page's first steps, at once.
+            EXPECT_EQ(form->findChild<QTextBrowser *>(QStringLiteral("FirstSteps"))
+                          ->source()
+                          .fileName(),
+                QLatin1String(c.formIndex == 0 ? "FirstSteps_EN.htm" : "FirstSteps_DE.htm"));
             SetLanguages(c.formIndex == 0 ? LanguageGerman : LanguageEnglish, LanguageGerman);
             form->close();
         };
@@ -252,6 +262,88 @@ TEST_F(StartupTest, TheUpdaterStartsWhenTheWindowIsShown)
     EXPECT_EQ(started[0].text, update + QStringLiteral("/ZokUpdate"));
     EXPECT_EQ(started[0].args,
         (QStringList { QCoreApplication::applicationFilePath(), "SoftStart", "German" }));
+}
+
+// A hyphenation dictionary that is a named pipe: opening it waits for a writer, so the test
+// sees when the loader opens it and decides when the load ends.
+class DictionaryPipe
+{
+public:
+    DictionaryPipe()
+        : FPath(QFile::encodeName(FDir.filePath(QStringLiteral("hyph_de_DE.dic"))))
+    {
+        FMade = mkfifo(FPath.constData(), 0600) == 0;
+        qputenv("ZOK_HYPHEN_DIR", QFile::encodeName(FDir.path()));
+    }
+    ~DictionaryPipe()
+    {
+        // A loader that has not opened the pipe yet finds a plain file; one that waits on it
+        // gets an empty file.
+        const QByteArray waiting = FPath + ".pipe";
+        const QByteArray plain = FPath + ".plain";
+        if (FMade && link(FPath.constData(), waiting.constData()) == 0) {
+            QFile(QFile::decodeName(plain)).open(QIODevice::WriteOnly);
+            rename(plain.constData(), FPath.constData());
+            const int fd = ::open(waiting.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        qunsetenv("ZOK_HYPHEN_DIR");
+    }
+    bool Made() const { return FMade; }
+
+    // Waits up to ms (running the event loop) for the loader to open the pipe, then hands it
+    // a small dictionary. False when no loader came.
+    bool FeedLoader(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const char patterns[] = "UTF-8\nn1a\n";
+                const bool written = ::write(fd, patterns, sizeof patterns - 1) > 0;
+                ::close(fd);
+                return written;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        } while (timer.elapsed() < ms);
+        return false;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FPath;
+    bool FMade = false;
+};
+
+// The hyphenation dictionary takes a second core for seconds: it is read once the main window
+// has been drawn, not while the program starts, and still before the entry editor needs it.
+// A process loads each dictionary once: this test needs a process of its own, as ctest gives
+// every test.
+TEST_F(StartupTest, TheHyphenationDictionaryLoadsOnceTheMainWindowIsDrawn)
+{
+    DictionaryPipe dictionary;
+    ASSERT_TRUE(dictionary.Made());
+    TPellixStartOptions options;
+    options.ProgramFolder = programDir();
+    options.LibraryPath = fakeLibrary("complete");
+    bool duringStart = false;
+    bool afterDrawing = false;
+    int captions = 0;
+    options.OnSplashCaption = [&](const QString &) {
+        if (++captions == 2)
+            duringStart = dictionary.FeedLoader(1000);
+    };
+    options.OnMainWindowShown = [&](TMainForm *form) {
+        afterDrawing = dictionary.FeedLoader(10000);
+        form->close();
+    };
+    EXPECT_EQ(RunPellix(options), 0);
+    EXPECT_EQ(captions, 2);
+    EXPECT_FALSE(duringStart);
+    EXPECT_TRUE(afterDrawing);
 }
 
 // The row-layout dialog and the entry editor are not made at the start: the first window

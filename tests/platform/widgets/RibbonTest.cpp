@@ -151,6 +151,37 @@ TEST_F(RibbonFixture, ItemsAreFoundByNameAndTagAlsoInsideMenus)
     EXPECT_EQ(deepItem->ParentItem()->ParentItem(), newMenu);
 }
 
+// Names are looked up in an index the ribbon keeps: it follows items added after a lookup,
+// renames and sub-items added later, and the first item of a name in tab, group and item
+// order wins as before.
+TEST_F(RibbonFixture, LookupsByNameFollowLaterChanges)
+{
+    ASSERT_EQ(ribbon->FindItem(QStringLiteral("Rename")), rename);
+
+    rename->setObjectName(QStringLiteral("RenameNode"));
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("Rename")), nullptr);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("RenameNode")), rename);
+
+    RibbonButton *later = newMenu->AddButton(QStringLiteral("LaterItem"), 14);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("LaterItem")), later);
+    RibbonButton *tools = second->AddGroup(QStringLiteral("ToolsGroup"))
+                              ->AddButton(QStringLiteral("Tools"), 15, RibbonItem::Small);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("Tools")), tools);
+    RibbonButton *quick = ribbon->QuickAccessToolbar()->AddButton(
+        QStringLiteral("QuickSave"), 16, RibbonItem::Small);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("QuickSave")), quick);
+
+    // A second item of a name, in a later tab or the quick access bar, does not hide the first.
+    second->Groups().first()->AddButton(QStringLiteral("RenameNode"), 17, RibbonItem::Small);
+    ribbon->QuickAccessToolbar()->AddButton(QStringLiteral("Options"), 18, RibbonItem::Small);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("RenameNode")), rename);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("Options")), options);
+    // Renaming the first one away leaves the second.
+    rename->setObjectName(QStringLiteral("Gone"));
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("RenameNode"))->Tag(), 17);
+    EXPECT_EQ(ribbon->FindItem(QStringLiteral("Gone")), rename);
+}
+
 TEST_F(RibbonFixture, ClicksReportTheItemWithItsTag)
 {
     QSignalSpy clicks(ribbon, &Ribbon::ItemClicked);

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QStyle>
 
-namespace checklists {
+namespace platform::widgets {
 
 // The application style's standard icon, made on first use: the style reads and decodes
 // every size of the icon's pictures when it makes one, which the start of a window that is
@@ -11,4 +11,4 @@ namespace checklists {
 // style's icon.
 QIcon StyleIcon(QStyle::StandardPixmap Icon);
 
-} // namespace checklists
+} // namespace platform::widgets

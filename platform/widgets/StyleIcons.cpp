@@ -1,4 +1,4 @@
-#include "checklists/ui/StyleIcons.h"
+#include "platform/widgets/StyleIcons.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace checklists {
+namespace platform::widgets {
 
 namespace {
 
@@ -67,4 +67,4 @@ QIcon StyleIcon(QStyle::StandardPixmap Icon)
     return QIcon(new StyleIconEngine(Icon));
 }
 
-} // namespace checklists
+} // namespace platform::widgets
