@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,34 +81,57 @@ TFiles &files()
     return f;
 }
 
-void BM_CompareTree(benchmark::State &State)
+// One comparison's objects; Compare() is what is measured, the freeing after it is not.
+struct TComparison
 {
-    TFiles &f = files();
-    std::int64_t changed = 0;
-    for (auto _ : State) {
-        TSyncTreeNode node;
-        auto root = std::make_unique<TSyncTreeRoot>(&node);
-        TTestStorage local(f.local, syncSideLocal, syncLocal);
-        TTestStorage other(f.other, syncSideOther, syncNetwork);
+    TSyncTreeNode node;
+    std::unique_ptr<TSyncTreeRoot> root = std::make_unique<TSyncTreeRoot>(&node);
+    TTestStorage local;
+    TTestStorage other;
+
+    explicit TComparison(const TFiles &Files)
+        : local(Files.local, syncSideLocal, syncLocal)
+        , other(Files.other, syncSideOther, syncNetwork)
+    {
         root->SetLocalStorage(&local);
         root->SetOtherStorage(&other);
+    }
+    ~TComparison()
+    {
+        // The rows go before the storages that own the items.
+        root.reset();
+        local.ApplyAndBindRoot(nullptr, nullptr);
+        other.ApplyAndBindRoot(nullptr, nullptr);
+    }
+
+    // Loads both meta trees, binds them and runs the status pass; the count of rows that
+    // differ. Not inlined, so that an instruction count can be taken of it alone.
+    [[gnu::noinline]] std::int64_t Compare()
+    {
         TSyncMetaItem *localMeta = LoadStorageMeta(&local);
         TSyncMetaItem *otherMeta = LoadStorageMeta(&other);
         local.ApplyAndBindRoot(localMeta, root.get());
         other.ApplyAndBindRoot(otherMeta, root.get());
         root->RefreshStatus(true);
-        changed = 0;
+        std::int64_t changed = 0;
         for (int i = 0; i < root->ItemCount(); ++i) {
             const TSyncTreeData *folder = root->Items(i);
             for (int j = 0; j < folder->ItemCount(); ++j)
                 changed += folder->Items(j)->ItmStatus() != syncItmStat_Identical ? 1 : 0;
         }
-        // Freeing the trees is not part of the comparison; the rows go before the storages
-        // that own the items.
+        return changed;
+    }
+};
+
+void BM_CompareTree(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::int64_t changed = 0;
+    for (auto _ : State) {
+        auto comparison = std::make_unique<TComparison>(f);
+        changed = comparison->Compare();
         State.PauseTiming();
-        root.reset();
-        local.ApplyAndBindRoot(nullptr, nullptr);
-        other.ApplyAndBindRoot(nullptr, nullptr);
+        comparison.reset();
         State.ResumeTiming();
     }
     State.counters["differing"] = double(changed);
@@ -151,21 +175,27 @@ QHash<QUuid, TStamps> scan(const QString &Path)
     return rows;
 }
 
+// Both scans and the pairing; not inlined, like TComparison::Compare.
+[[gnu::noinline]] std::int64_t rawScan(const TFiles &Files)
+{
+    const QHash<QUuid, TStamps> local = scan(Files.local);
+    const QHash<QUuid, TStamps> other = scan(Files.other);
+    std::int64_t changed = 0;
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        const auto found = other.constFind(it.key());
+        changed += found == other.cend() || found->my != it->my ? 1 : 0;
+    }
+    for (auto it = other.cbegin(); it != other.cend(); ++it)
+        changed += local.contains(it.key()) ? 0 : 1;
+    return changed;
+}
+
 void BM_RawScan(benchmark::State &State)
 {
     TFiles &f = files();
     std::int64_t changed = 0;
-    for (auto _ : State) {
-        const QHash<QUuid, TStamps> local = scan(f.local);
-        const QHash<QUuid, TStamps> other = scan(f.other);
-        changed = 0;
-        for (auto it = local.cbegin(); it != local.cend(); ++it) {
-            const auto found = other.constFind(it.key());
-            changed += found == other.cend() || found->my != it->my ? 1 : 0;
-        }
-        for (auto it = other.cbegin(); it != other.cend(); ++it)
-            changed += local.contains(it.key()) ? 0 : 1;
-    }
+    for (auto _ : State)
+        changed = rawScan(f);
     State.counters["differing"] = double(changed);
 }
 
@@ -177,18 +207,23 @@ BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 namespace {
 
-// The console report, keeping each benchmark's time per iteration for the ratio at the end.
+// The console report, keeping each benchmark's wall and CPU time per iteration for the ratios
+// at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    struct TTimes
+    {
+        double real = 0, cpu = 0;
+    };
     void ReportRuns(const std::vector<Run> &Runs) override
     {
         for (const Run &run : Runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                Times[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
         ConsoleReporter::ReportRuns(Runs);
     }
-    std::map<std::string, double> Times;
+    std::map<std::string, TTimes> Times;
 };
 
 } // namespace
@@ -203,14 +238,16 @@ int main(int argc, char **argv)
         for (const auto &[name, time] : reporter.Times)
             if (name.rfind(Name, 0) == 0)
                 return time;
-        return 0.0;
+        return RatioReporter::TTimes();
     };
-    const double tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
-    if (tree > 0 && raw > 0) {
+    const RatioReporter::TTimes tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
+    if (tree.real > 0 && raw.real > 0) {
         QFile load(QStringLiteral("/proc/loadavg"));
         const QByteArray loadText
             = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
-        std::printf("comparison / raw scan: %.2fx (load %s)\n", tree / raw, loadText.constData());
+        // The CPU time ratio depends less on what else the machine runs meanwhile.
+        std::printf("comparison / raw scan: %.2fx wall time, %.2fx CPU time (load %s)\n",
+            tree.real / raw.real, raw.cpu > 0 ? tree.cpu / raw.cpu : 0.0, loadText.constData());
     }
     benchmark::Shutdown();
     return 0;
