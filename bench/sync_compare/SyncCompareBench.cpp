@@ -15,7 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -199,11 +202,63 @@ void BM_RawScan(benchmark::State &State)
     State.counters["differing"] = double(changed);
 }
 
+double median(std::vector<double> Values)
+{
+    if (Values.empty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    const std::size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
+struct TClocks
+{
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = processSeconds();
+
+    static double processSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+    double wallSince(const TClocks &Start) const
+    {
+        return std::chrono::duration<double>(wall - Start.wall).count();
+    }
+    double cpuSince(const TClocks &Start) const { return cpu - Start.cpu; }
+};
+
+// The comparison and the raw scan by turns on the same data, so that a change of the shared
+// machine's load falls on both alike: the medians of the pairs' wall and CPU time ratios.
+void BM_CompareByTurns(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::vector<double> wall, cpu;
+    for (auto _ : State) {
+        auto comparison = std::make_unique<TComparison>(f);
+        const TClocks treeStart;
+        benchmark::DoNotOptimize(comparison->Compare());
+        const TClocks treeEnd;
+        State.PauseTiming();
+        comparison.reset();
+        State.ResumeTiming();
+        const TClocks rawStart;
+        benchmark::DoNotOptimize(rawScan(f));
+        const TClocks rawEnd;
+        wall.push_back(treeEnd.wallSince(treeStart) / rawEnd.wallSince(rawStart));
+        cpu.push_back(treeEnd.cpuSince(treeStart) / rawEnd.cpuSince(rawStart));
+    }
+    State.counters["wall_ratio"] = median(wall);
+    State.counters["cpu_ratio"] = median(cpu);
+}
+
 } // namespace
 
 BENCHMARK(BM_CompareTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LoadMetaTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CompareByTurns)->Unit(benchmark::kMillisecond)->MinTime(10.0);
 
 namespace {
 
@@ -215,12 +270,19 @@ public:
     struct TTimes
     {
         double real = 0, cpu = 0;
+        std::map<std::string, double> counters;
     };
     void ReportRuns(const std::vector<Run> &Runs) override
     {
         for (const Run &run : Runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+            {
+                TTimes &times = Times[run.benchmark_name()];
+                times.real = run.GetAdjustedRealTime();
+                times.cpu = run.GetAdjustedCPUTime();
+                for (const auto &[name, counter] : run.counters)
+                    times.counters[name] = counter.value;
+            }
         ConsoleReporter::ReportRuns(Runs);
     }
     std::map<std::string, TTimes> Times;
@@ -240,15 +302,21 @@ int main(int argc, char **argv)
                 return time;
         return RatioReporter::TTimes();
     };
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadText
+        = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
     const RatioReporter::TTimes tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
     if (tree.real > 0 && raw.real > 0) {
-        QFile load(QStringLiteral("/proc/loadavg"));
-        const QByteArray loadText
-            = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
         // The CPU time ratio depends less on what else the machine runs meanwhile.
         std::printf("comparison / raw scan: %.2fx wall time, %.2fx CPU time (load %s)\n",
             tree.real / raw.real, raw.cpu > 0 ? tree.cpu / raw.cpu : 0.0, loadText.constData());
     }
+    const RatioReporter::TTimes turns = timeOf("BM_CompareByTurns");
+    if (turns.counters.count("wall_ratio"))
+        std::printf("comparison / raw scan by turns (median of pairs): %.2fx wall time, %.2fx "
+                    "CPU time (load %s)\n",
+            turns.counters.at("wall_ratio"), turns.counters.at("cpu_ratio"),
+            loadText.constData());
     benchmark::Shutdown();
     return 0;
 }
