@@ -15,8 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,34 +84,57 @@ TFiles &files()
     return f;
 }
 
-void BM_CompareTree(benchmark::State &State)
+// One comparison's objects; Compare() is what is measured, the freeing after it is not.
+struct TComparison
 {
-    TFiles &f = files();
-    std::int64_t changed = 0;
-    for (auto _ : State) {
-        TSyncTreeNode node;
-        auto root = std::make_unique<TSyncTreeRoot>(&node);
-        TTestStorage local(f.local, syncSideLocal, syncLocal);
-        TTestStorage other(f.other, syncSideOther, syncNetwork);
+    TSyncTreeNode node;
+    std::unique_ptr<TSyncTreeRoot> root = std::make_unique<TSyncTreeRoot>(&node);
+    TTestStorage local;
+    TTestStorage other;
+
+    explicit TComparison(const TFiles &Files)
+        : local(Files.local, syncSideLocal, syncLocal)
+        , other(Files.other, syncSideOther, syncNetwork)
+    {
         root->SetLocalStorage(&local);
         root->SetOtherStorage(&other);
+    }
+    ~TComparison()
+    {
+        // The rows go before the storages that own the items.
+        root.reset();
+        local.ApplyAndBindRoot(nullptr, nullptr);
+        other.ApplyAndBindRoot(nullptr, nullptr);
+    }
+
+    // Loads both meta trees, binds them and runs the status pass; the count of rows that
+    // differ. Not inlined, so that an instruction count can be taken of it alone.
+    [[gnu::noinline]] std::int64_t Compare()
+    {
         TSyncMetaItem *localMeta = LoadStorageMeta(&local);
         TSyncMetaItem *otherMeta = LoadStorageMeta(&other);
         local.ApplyAndBindRoot(localMeta, root.get());
         other.ApplyAndBindRoot(otherMeta, root.get());
         root->RefreshStatus(true);
-        changed = 0;
+        std::int64_t changed = 0;
         for (int i = 0; i < root->ItemCount(); ++i) {
             const TSyncTreeData *folder = root->Items(i);
             for (int j = 0; j < folder->ItemCount(); ++j)
                 changed += folder->Items(j)->ItmStatus() != syncItmStat_Identical ? 1 : 0;
         }
-        // Freeing the trees is not part of the comparison; the rows go before the storages
-        // that own the items.
+        return changed;
+    }
+};
+
+void BM_CompareTree(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::int64_t changed = 0;
+    for (auto _ : State) {
+        auto comparison = std::make_unique<TComparison>(f);
+        changed = comparison->Compare();
         State.PauseTiming();
-        root.reset();
-        local.ApplyAndBindRoot(nullptr, nullptr);
-        other.ApplyAndBindRoot(nullptr, nullptr);
+        comparison.reset();
         State.ResumeTiming();
     }
     State.counters["differing"] = double(changed);
@@ -151,22 +178,79 @@ QHash<QUuid, TStamps> scan(const QString &Path)
     return rows;
 }
 
+// Both scans and the pairing; not inlined, like TComparison::Compare.
+[[gnu::noinline]] std::int64_t rawScan(const TFiles &Files)
+{
+    const QHash<QUuid, TStamps> local = scan(Files.local);
+    const QHash<QUuid, TStamps> other = scan(Files.other);
+    std::int64_t changed = 0;
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        const auto found = other.constFind(it.key());
+        changed += found == other.cend() || found->my != it->my ? 1 : 0;
+    }
+    for (auto it = other.cbegin(); it != other.cend(); ++it)
+        changed += local.contains(it.key()) ? 0 : 1;
+    return changed;
+}
+
 void BM_RawScan(benchmark::State &State)
 {
     TFiles &f = files();
     std::int64_t changed = 0;
-    for (auto _ : State) {
-        const QHash<QUuid, TStamps> local = scan(f.local);
-        const QHash<QUuid, TStamps> other = scan(f.other);
-        changed = 0;
-        for (auto it = local.cbegin(); it != local.cend(); ++it) {
-            const auto found = other.constFind(it.key());
-            changed += found == other.cend() || found->my != it->my ? 1 : 0;
-        }
-        for (auto it = other.cbegin(); it != other.cend(); ++it)
-            changed += local.contains(it.key()) ? 0 : 1;
-    }
+    for (auto _ : State)
+        changed = rawScan(f);
     State.counters["differing"] = double(changed);
+}
+
+double median(std::vector<double> Values)
+{
+    if (Values.empty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    const std::size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
+struct TClocks
+{
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = processSeconds();
+
+    static double processSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+    double wallSince(const TClocks &Start) const
+    {
+        return std::chrono::duration<double>(wall - Start.wall).count();
+    }
+    double cpuSince(const TClocks &Start) const { return cpu - Start.cpu; }
+};
+
+// The comparison and the raw scan by turns on the same data, so that a change of the shared
+// machine's load falls on both alike: the medians of the pairs' wall and CPU time ratios.
+void BM_CompareByTurns(benchmark::State &State)
+{
+    TFiles &f = files();
+    std::vector<double> wall, cpu;
+    for (auto _ : State) {
+        auto comparison = std::make_unique<TComparison>(f);
+        const TClocks treeStart;
+        benchmark::DoNotOptimize(comparison->Compare());
+        const TClocks treeEnd;
+        State.PauseTiming();
+        comparison.reset();
+        State.ResumeTiming();
+        const TClocks rawStart;
+        benchmark::DoNotOptimize(rawScan(f));
+        const TClocks rawEnd;
+        wall.push_back(treeEnd.wallSince(treeStart) / rawEnd.wallSince(rawStart));
+        cpu.push_back(treeEnd.cpuSince(treeStart) / rawEnd.cpuSince(rawStart));
+    }
+    State.counters["wall_ratio"] = median(wall);
+    State.counters["cpu_ratio"] = median(cpu);
 }
 
 } // namespace
@@ -174,21 +258,34 @@ void BM_RawScan(benchmark::State &State)
 BENCHMARK(BM_CompareTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LoadMetaTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CompareByTurns)->Unit(benchmark::kMillisecond)->MinTime(10.0);
 
 namespace {
 
-// The console report, keeping each benchmark's time per iteration for the ratio at the end.
+// The console report, keeping each benchmark's wall and CPU time per iteration for the ratios
+// at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    struct TTimes
+    {
+        double real = 0, cpu = 0;
+        std::map<std::string, double> counters;
+    };
     void ReportRuns(const std::vector<Run> &Runs) override
     {
         for (const Run &run : Runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                TTimes &times = Times[run.benchmark_name()];
+                times.real = run.GetAdjustedRealTime();
+                times.cpu = run.GetAdjustedCPUTime();
+                for (const auto &[name, counter] : run.counters)
+                    times.counters[name] = counter.value;
+            }
         ConsoleReporter::ReportRuns(Runs);
     }
-    std::map<std::string, double> Times;
+    std::map<std::string, TTimes> Times;
 };
 
 } // namespace
@@ -203,15 +300,23 @@ int main(int argc, char **argv)
         for (const auto &[name, time] : reporter.Times)
             if (name.rfind(Name, 0) == 0)
                 return time;
-        return 0.0;
+        return RatioReporter::TTimes();
     };
-    const double tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
-    if (tree > 0 && raw > 0) {
-        QFile load(QStringLiteral("/proc/loadavg"));
-        const QByteArray loadText
-            = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
-        std::printf("comparison / raw scan: %.2fx (load %s)\n", tree / raw, loadText.constData());
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadText
+        = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+    const RatioReporter::TTimes tree = timeOf("BM_CompareTree"), raw = timeOf("BM_RawScan");
+    if (tree.real > 0 && raw.real > 0) {
+        // The CPU time ratio depends less on what else the machine runs meanwhile.
+        std::printf("comparison / raw scan: %.2fx wall time, %.2fx CPU time (load %s)\n",
+            tree.real / raw.real, raw.cpu > 0 ? tree.cpu / raw.cpu : 0.0, loadText.constData());
     }
+    const RatioReporter::TTimes turns = timeOf("BM_CompareByTurns");
+    if (turns.counters.count("wall_ratio"))
+        std::printf("comparison / raw scan by turns (median of pairs): %.2fx wall time, %.2fx "
+                    "CPU time (load %s)\n",
+            turns.counters.at("wall_ratio"), turns.counters.at("cpu_ratio"),
+            loadText.constData());
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <bit>
+
 namespace synchronisation {
 
 std::atomic<bool> IgnoreDuplicateGuID { false };
@@ -14,7 +16,119 @@ namespace {
         QStringLiteral("TDataClassList: provide a TDataInfo to the constructor!"));
 }
 
+// Another row holds Key at the hash node: raises the hash error, unless duplicates are
+// ignored; then the row goes in without an index entry.
+bool refuseDuplicate(const TDataClassNodeBase *Item, const QUuid &Key)
+{
+    if (IgnoreDuplicateGuID.load(std::memory_order_relaxed))
+        return true;
+    EHashException error(Item->DataInfo()->DataTypeName() + QStringLiteral(": Hash ")
+        + Key.toString(QUuid::WithBraces).toUpper() + QStringLiteral(" already contained in ")
+        + QString::number(Item->DataInfo()->HashAtTypeID()) + QStringLiteral(" (TypeID)"));
+    error.SetInnerException(std::make_exception_ptr(
+        platform::rtl::EArgumentException(QStringLiteral("Duplicates not allowed"))));
+    throw error;
+}
+
 } // namespace
+
+TDataClassNodeBase *TGuidIndex::Insert(const QUuid &Key, TDataClassNodeBase *Row)
+{
+    // At most half the slots are taken, so that runs stay short.
+    if (!FSlots || (FCount + 1) * std::uint64_t(2) > FMask + 1)
+        grow();
+    const TKey key = keyOf(Key);
+    const std::uint64_t hash = hashOf(key);
+    const std::uint8_t tag = tagOf(hash);
+    for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
+        const std::uint8_t control = FControl[at];
+        if (control == 0) {
+            FControl[at] = tag;
+            FSlots[at] = { key, Row };
+            ++FCount;
+            return nullptr;
+        }
+        if (control == tag && FSlots[at].Key == key)
+            return FSlots[at].Row;
+    }
+}
+
+void TGuidIndex::Remove(const QUuid &Key, const TDataClassNodeBase *Row)
+{
+    if (FCount == 0)
+        return;
+    const TKey key = keyOf(Key);
+    const std::uint64_t hash = hashOf(key);
+    const std::uint8_t tag = tagOf(hash);
+    std::uint32_t hole = slotOf(hash);
+    for (;; hole = (hole + 1) & FMask) {
+        if (FControl[hole] == 0)
+            return;
+        if (FControl[hole] == tag && FSlots[hole].Key == key)
+            break;
+    }
+    if (FSlots[hole].Row != Row)
+        return;
+    // Each later entry of the run moves into the hole unless its own start slot lies between
+    // the hole and it: then a look-up for it would no longer pass the hole.
+    for (std::uint32_t at = (hole + 1) & FMask; FControl[at] != 0; at = (at + 1) & FMask) {
+        const std::uint32_t home = slotOf(hashOf(FSlots[at].Key));
+        if (((at - home) & FMask) >= ((at - hole) & FMask)) {
+            FControl[hole] = FControl[at];
+            FSlots[hole] = FSlots[at];
+            hole = at;
+        }
+    }
+    FControl[hole] = 0;
+    --FCount;
+}
+
+void TGuidIndex::Clear()
+{
+    FControl.reset();
+    FSlots.reset();
+    FMask = 0;
+    FCount = 0;
+    FShift = 63;
+}
+
+void TGuidIndex::Reserve(std::uint32_t Count)
+{
+    if (Count == 0)
+        return;
+    std::uint32_t size = FSlots ? FMask + 1 : 8;
+    while (size < 0x80000000U && Count * std::uint64_t(2) > size)
+        size *= 2;
+    if (!FSlots || size > FMask + 1)
+        rehash(size);
+}
+
+void TGuidIndex::grow()
+{
+    rehash(FSlots ? (FMask + 1) * 2 : 8);
+}
+
+void TGuidIndex::rehash(std::uint32_t Size)
+{
+    const std::uint32_t oldSize = FSlots ? FMask + 1 : 0;
+    std::unique_ptr<std::uint8_t[]> oldControl = std::move(FControl);
+    std::unique_ptr<TSlot[]> oldSlots = std::move(FSlots);
+    FControl = std::make_unique<std::uint8_t[]>(Size);
+    FSlots = std::make_unique_for_overwrite<TSlot[]>(Size);
+    FMask = Size - 1;
+    FShift = 64 - std::countr_zero(Size);
+    // The start slot comes from the top bits of the hash, so the old entries land in the same
+    // order in the larger table: one sweep over both.
+    for (std::uint32_t i = 0; i < oldSize; ++i) {
+        if (oldControl[i] == 0)
+            continue;
+        std::uint32_t at = slotOf(hashOf(oldSlots[i].Key));
+        while (FControl[at] != 0)
+            at = (at + 1) & FMask;
+        FControl[at] = oldControl[i];
+        FSlots[at] = oldSlots[i];
+    }
+}
 
 TDataClassNodeBase::TDataClassNodeBase(TDataInfo *DataInfo)
     : TDataClassBase(DataInfo)
@@ -33,10 +147,10 @@ TDataClassNodeBase::~TDataClassNodeBase()
         if (child->FParent == this)
             child->FParent = nullptr;
     }
-    for (TDataClassNodeBase *row : std::as_const(FHash)) {
+    FHash.ForEach([this](TDataClassNodeBase *row) {
         if (row->FIndexedAt == this)
             row->FIndexedAt = nullptr;
-    }
+    });
 }
 
 void TDataClassNodeBase::DefineDataInfo(TDataInfoValues &)
@@ -76,7 +190,7 @@ void TDataClassNodeBase::unindex()
     // while no other node holds it (an ignored duplicate is listed but never indexed), and a
     // node loses its entry only here or when the hash node clears its index, which forgets
     // FIndexedAt as well.
-    FIndexedAt->FHash.remove(FIndexedKey);
+    FIndexedAt->FHash.Remove(FIndexedKey, this);
     FIndexedAt = nullptr;
 }
 
@@ -91,21 +205,23 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     TDataClassNodeBase *hashNode = findHashNode(Item->DataInfo()->HashAtTypeID());
     const QUuid key = hashNode ? hashKey(Item) : QUuid();
     bool index = hashNode && !key.isNull();
-    if (index) {
-        TDataClassNodeBase *holder = hashNode->FHash.value(key, nullptr);
-        if (holder && holder != Item) {
-            if (!IgnoreDuplicateGuID.load(std::memory_order_relaxed)) {
-                EHashException error(Item->DataInfo()->DataTypeName() + QStringLiteral(": Hash ")
-                    + key.toString(QUuid::WithBraces).toUpper()
-                    + QStringLiteral(" already contained in ")
-                    + QString::number(Item->DataInfo()->HashAtTypeID())
-                    + QStringLiteral(" (TypeID)"));
-                error.SetInnerException(std::make_exception_ptr(
-                    platform::rtl::EArgumentException(QStringLiteral("Duplicates not allowed"))));
-                throw error;
-            }
-            index = false;
+    if (index && !Item->FParent && !Item->FIndexedAt) {
+        // A new row, as loading and binding make them by the thousand: one probe of the index
+        // both checks the key and takes it.
+        if (hashNode->FHash.Insert(key, Item)) {
+            refuseDuplicate(Item, key);
+        } else {
+            Item->FIndexedAt = hashNode;
+            Item->FIndexedKey = key;
         }
+        Item->FParent = this;
+        FItems.append(Item);
+        return;
+    }
+    if (index) {
+        TDataClassNodeBase *holder = hashNode->FHash.Find(key);
+        if (holder && holder != Item)
+            index = !refuseDuplicate(Item, key);
     }
 
     if (Item->FParent && Item->FParent != this)
@@ -113,7 +229,7 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     Item->FParent = this;
     if (index) {
         Item->unindex();
-        hashNode->FHash.insert(key, Item);
+        hashNode->FHash.Insert(key, Item);
         Item->FIndexedAt = hashNode;
         Item->FIndexedKey = key;
     }
@@ -158,11 +274,11 @@ void TDataClassNodeBase::ClearItems(bool FreeItems)
         }
     }
     FItems.clear();
-    for (TDataClassNodeBase *row : std::as_const(FHash)) {
+    FHash.ForEach([this](TDataClassNodeBase *row) {
         if (row->FIndexedAt == this)
             row->FIndexedAt = nullptr;
-    }
-    FHash.clear();
+    });
+    FHash.Clear();
 }
 
 bool TDataClassNodeBase::TryGetNode(
@@ -177,8 +293,16 @@ bool TDataClassNodeBase::TryGetNode(
     const QUuid key = Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID;
     if (key.isNull())
         return false;
-    Item = hashNode->FHash.value(key, nullptr);
+    Item = hashNode->FHash.Find(key);
     return Item != nullptr;
+}
+
+void TDataClassNodeBase::PrefetchNode(const TDataInfo *Info, const QUuid &GuID) const
+{
+    if (!Info)
+        return;
+    if (const TDataClassNodeBase *hashNode = findHashNode(Info->HashAtTypeID()))
+        hashNode->FHash.Prefetch(Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID);
 }
 
 TDataClassNodeBase *TDataClassNodeBase::GetParentNode(std::int32_t TypeIDOne,

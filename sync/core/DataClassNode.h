@@ -3,11 +3,14 @@
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncTypes.h"
 
-#include <QHash>
 #include <QList>
 #include <QUuid>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 
 // Tree nodes of the meta trees and the comparison tree: ordered children and a GUID index.
 // A row is indexed not at its parent but at the nearest ancestor (or the node itself) whose
@@ -24,6 +27,122 @@ class EHashException : public ESyncException
 {
 public:
     using ESyncException::ESyncException;
+};
+
+class TDataClassNodeBase;
+
+// The GUID index of a hash node: open addressing with linear probing. Beside the slots of
+// key and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
+// hash: a probe reads the small control bytes and looks at a slot only when its tag fits,
+// so that inserting a new key and missing an absent one seldom touch the large slot array.
+// GUIDs are spread by mixing both halves of their bytes; a null GUID is never a key.
+// Removal shifts the following entries of the run back, so no slot is ever left marked as
+// deleted.
+class TGuidIndex
+{
+public:
+    TGuidIndex() = default;
+    TGuidIndex(const TGuidIndex &) = delete;
+    TGuidIndex &operator=(const TGuidIndex &) = delete;
+
+    TDataClassNodeBase *Find(const QUuid &Key) const
+    {
+        if (FCount == 0)
+            return nullptr;
+        const TKey key = keyOf(Key);
+        const std::uint64_t hash = hashOf(key);
+        const std::uint8_t tag = tagOf(hash);
+        for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
+            const std::uint8_t control = FControl[at];
+            if (control == 0)
+                return nullptr;
+            if (control == tag && FSlots[at].Key == key)
+                return FSlots[at].Row;
+        }
+    }
+    // Adds Key for Row, or returns the row that holds Key already (and adds nothing).
+    TDataClassNodeBase *Insert(const QUuid &Key, TDataClassNodeBase *Row);
+    // Drops Key's entry when Row holds it.
+    void Remove(const QUuid &Key, const TDataClassNodeBase *Row);
+    void Clear();
+    // Makes room for Count entries, so that they go in without growing the slots again.
+    void Reserve(std::uint32_t Count);
+    // Asks the processor to fetch what a look-up of Key reads first.
+    void Prefetch(const QUuid &Key) const
+    {
+        if (!FSlots)
+            return;
+        const std::uint32_t at = slotOf(hashOf(keyOf(Key)));
+        prefetch(FControl.get() + at);
+        prefetch(FSlots.get() + at);
+    }
+    std::uint32_t Count() const { return FCount; }
+    // Calls Visit with each indexed row, in no particular order.
+    template <class F> void ForEach(F Visit) const
+    {
+        if (FCount == 0)
+            return;
+        for (std::uint32_t at = 0; at <= FMask; ++at) {
+            if (FControl[at] != 0)
+                Visit(FSlots[at].Row);
+        }
+    }
+
+private:
+    struct TKey
+    {
+        std::uint64_t Low, High;
+        bool operator==(const TKey &) const = default;
+    };
+    // Trivial, so that a new slot array is not written before its slots are taken.
+    struct TSlot
+    {
+        TKey Key;
+        TDataClassNodeBase *Row;
+    };
+
+    static TKey keyOf(const QUuid &Key)
+    {
+        static_assert(sizeof(QUuid) == sizeof(TKey) && std::is_trivially_copyable_v<QUuid>);
+        TKey key;
+        std::memcpy(&key, &Key, sizeof key);
+        return key;
+    }
+    // Both halves mixed and multiplied: a GUID that differs in any byte lands elsewhere, also
+    // when only its first bytes count up.
+    static std::uint64_t hashOf(const TKey &Key)
+    {
+        return (Key.Low ^ (Key.High * 0x9E3779B97F4A7C15ULL) ^ (Key.High >> 29))
+            * 0xBF58476D1CE4E5B9ULL;
+    }
+    // The start slot from the top bits (the table has at most 2^31 slots), the tag from bits
+    // well below them, so that both stay apart at every size.
+    std::uint32_t slotOf(std::uint64_t Hash) const
+    {
+        return std::uint32_t(Hash >> FShift) & FMask;
+    }
+    static std::uint8_t tagOf(std::uint64_t Hash)
+    {
+        return std::uint8_t(0x80U | ((Hash >> 24) & 0x7FU));
+    }
+    // GCC 12 drops __builtin_prefetch on some conditional paths, so on x86 the instruction is
+    // written out.
+    static void prefetch(const void *Address)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 (%0)" : : "r"(Address));
+#else
+        __builtin_prefetch(Address);
+#endif
+    }
+    void grow();
+    void rehash(std::uint32_t Size);
+
+    std::unique_ptr<std::uint8_t[]> FControl;
+    std::unique_ptr<TSlot[]> FSlots;
+    std::uint32_t FMask = 0;
+    std::uint32_t FCount = 0;
+    int FShift = 63;
 };
 
 // The type-independent part of TDataClassNode<T>; children and index entries are nodes.
@@ -58,6 +177,12 @@ public:
 
     // The row indexed under Info's key (its override GUID, else GuID) at Info's hash node.
     bool TryGetNode(const TDataInfo *Info, const QUuid &GuID, TDataClassNodeBase *&Item) const;
+    // Fetches ahead what TryGetNode with the same arguments reads first, so that a loop over
+    // many rows does not wait on each look-up in turn; changes nothing.
+    void PrefetchNode(const TDataInfo *Info, const QUuid &GuID) const;
+    // The number of rows indexed at this node, and room for Count of them.
+    std::uint32_t IndexCount() const { return FHash.Count(); }
+    void ReserveIndex(std::uint32_t Count) { FHash.Reserve(Count); }
 
     // The nearest ancestor (or this node) of TypeIDOne, else of TypeIDTwo, that Accept takes.
     using TAcceptNode = bool (*)(const TDataClassNodeBase *Node);
@@ -70,6 +195,13 @@ public:
 
     std::int32_t TypeID() const { return FDataInfo->TypeID(); }
 
+    // The tag of the node class (TDataClassNode<T>) this node was made as, while it is whole;
+    // it tells "is a T" without a dynamic_cast on the paths every row takes many times.
+    const void *NodeClassTag() const { return FNodeClass; }
+
+protected:
+    void setNodeClassTag(const void *Tag) { FNodeClass = Tag; }
+
 private:
     // The nearest node from this one up whose type is HashAtTypeID.
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
@@ -77,21 +209,36 @@ private:
     void unindex();
 
     QList<TDataClassNodeBase *> FItems;
-    QHash<QUuid, TDataClassNodeBase *> FHash;
+    TGuidIndex FHash;
     TDataClassNodeBase *FParent = nullptr;
+    const void *FNodeClass = nullptr;
     // Where and under which key this node is indexed; nullptr when it is not.
     TDataClassNodeBase *FIndexedAt = nullptr;
     QUuid FIndexedKey;
 };
 
-// A tree node whose children are T (a class derived from TDataClassNode<T>).
+// A tree node whose children are T (a class derived from TDataClassNode<T>; nothing else
+// derives from TDataClassNode<T>).
 template <class T> class TDataClassNode : public TDataClassNodeBase
 {
 public:
-    using TDataClassNodeBase::TDataClassNodeBase;
+    explicit TDataClassNode(TDataInfo *DataInfo)
+        : TDataClassNodeBase(DataInfo)
+    {
+        setNodeClassTag(&ClassTag);
+    }
+    // From here on the node is no T any more, as a dynamic_cast would tell.
+    ~TDataClassNode() override { setNodeClassTag(nullptr); }
+
+    // The node as a T, or nullptr when it is none.
+    static T *AsT(TDataClassNodeBase *Node)
+    {
+        static_assert(std::is_base_of_v<TDataClassNode<T>, T>);
+        return Node && Node->NodeClassTag() == &ClassTag ? static_cast<T *>(Node) : nullptr;
+    }
 
     // The parent when it is a T.
-    T *Parent() const { return dynamic_cast<T *>(ParentNode()); }
+    T *Parent() const { return AsT(ParentNode()); }
     T *Items(int Index) const { return static_cast<T *>(GetItemNode(Index)); }
     T *GetItem(int Index) const { return Items(Index); }
 
@@ -101,7 +248,7 @@ public:
     bool TryGetItem(const TDataInfo *Info, const QUuid &GuID, T *&Item) const
     {
         TDataClassNodeBase *node = nullptr;
-        Item = TryGetNode(Info, GuID, node) ? dynamic_cast<T *>(node) : nullptr;
+        Item = TryGetNode(Info, GuID, node) ? AsT(node) : nullptr;
         return Item != nullptr;
     }
     bool TryGetItem(std::int32_t TypeID, const QUuid &GuID, T *&Item) const
@@ -146,7 +293,12 @@ public:
     auto end() const { return ItemNodes().end(); }
 
 private:
-    static bool isT(const TDataClassNodeBase *Node) { return dynamic_cast<const T *>(Node); }
+    static bool isT(const TDataClassNodeBase *Node)
+    {
+        return AsT(const_cast<TDataClassNodeBase *>(Node)) != nullptr;
+    }
+
+    static constexpr char ClassTag = 0;
 };
 
 } // namespace synchronisation

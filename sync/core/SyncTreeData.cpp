@@ -266,19 +266,32 @@ void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTr
                 return;
         }
     }
-    const QList<TDataClassNodeBase *> children = Item->ItemNodes();
-    for (TDataClassNodeBase *child : children)
-        row->Bind(static_cast<TSyncMetaItem *>(child), Side, RemoveEmptyTree);
+    row->bindChildren(Item, Side, RemoveEmptyTree);
 }
 
 void TSyncTreeData::BindChilds(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree)
 {
     if (!Item || !Item->TreeData())
         return;
-    TSyncTreeData *row = Item->TreeData();
+    Item->TreeData()->bindChildren(Item, Side, RemoveEmptyTree);
+}
+
+void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree)
+{
+    // An item that indexes its children has a row of its type that indexes the same rows:
+    // room for them at once spares growing the row's index step by step.
+    ReserveIndex(Item->IndexCount());
+    // Each child's look-up reads a slot of a large index; fetching the slot of a child a few
+    // places ahead lets that wait overlap the binding of the ones before it.
+    constexpr qsizetype Ahead = 4;
     const QList<TDataClassNodeBase *> children = Item->ItemNodes();
-    for (TDataClassNodeBase *child : children)
-        row->Bind(static_cast<TSyncMetaItem *>(child), Side, RemoveEmptyTree);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        if (i + Ahead < children.size()) {
+            const TDataClassNodeBase *next = children[i + Ahead];
+            PrefetchNode(next->DataInfo(), next->GetHashGuID());
+        }
+        Bind(static_cast<TSyncMetaItem *>(children[i]), Side, RemoveEmptyTree);
+    }
 }
 
 void TSyncTreeData::UnBind(TSyncTree Which, bool RemoveEmptyTree)
@@ -467,7 +480,7 @@ void TSyncTreeData::ResetFailed()
 
 bool TSyncTreeData::IsLocalReadOnly(bool IncludeParent) const
 {
-    if (const auto *lockable = dynamic_cast<const ISyncMetaLockable *>(FItemLocal))
+    if (const auto *lockable = itemAs<ISyncMetaLockable>(FItemLocal))
         return lockable->IsLocked();
     if (IncludeParent) {
         for (const TSyncTreeData *row = Parent(); row; row = row->Parent()) {

@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <typeinfo>
 
 // The comparison tree: one row per record that exists on the local side, the other side or
 // both, arranged like the records' own hierarchy. A row refers to at most one meta item of
@@ -193,7 +195,25 @@ public:
     TSyncTreeNode *LoadingNode() const { return FLoadingNode; }
 
 protected:
+    // dynamic_cast<const C *>(Item) for the status pass, which asks it of every row several
+    // times: a dynamic type once found not to be a C is answered at once after that.
+    template <class C, class I> static const C *itemAs(const I *Item)
+    {
+        static std::atomic<const std::type_info *> notC { nullptr };
+        if (!Item)
+            return nullptr;
+        const std::type_info *type = &typeid(*Item);
+        if (type == notC.load(std::memory_order_relaxed))
+            return nullptr;
+        const C *hit = dynamic_cast<const C *>(Item);
+        if (!hit)
+            notC.store(type, std::memory_order_relaxed);
+        return hit;
+    }
+
     void setItem(TSyncSide Side, TSyncMetaItem *Item);
+    // Binds Item's children under this row.
+    void bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree);
     TSyncMetaItem *&itemOf(TSyncSide Side)
     {
         return Side == syncSideLocal ? FItemLocal : FItemOther;

@@ -167,7 +167,7 @@ void TSyncTreeData::ownStatus()
         return unsupported(syncUnsupported_Server, sInfoServerBook, true);
     if (FItemLocal && FItemLocal->IsBookOpenedElsewhere())
         return unsupported(syncUnsupported_InUse);
-    if (const auto *file = dynamic_cast<const TSyncMetaFile *>(FItemLocal);
+    if (const auto *file = itemAs<TSyncMetaFile>(FItemLocal);
         file && !file->FileFound())
         return unsupported(syncUnsupported_File, sInfoFileMissing, true);
     if (FGuID.isNull() && FDataInfo->NeedGuID())
@@ -361,7 +361,7 @@ void TSyncTreeData::compareEdits()
 void TSyncTreeData::fileAndNewCheck()
 {
     bool decided = false;
-    if (const auto *file = dynamic_cast<const TSyncMetaFile *>(FItemLocal);
+    if (const auto *file = itemAs<TSyncMetaFile>(FItemLocal);
         file && !file->FileFound()) {
         FSelectable = false;
         FTreeNote = SyncText(sInfoFileMissing);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace synchronisation;
@@ -288,4 +290,119 @@ TEST_F(DataClassNodeTest, FreeingAHashNodeLeavesNoDanglingIndexOrParent)
     // The report's index entry went with the book; removing it from the group is safe.
     g->RemoveItem(r.get());
     EXPECT_EQ(r->Parent(), nullptr);
+}
+
+namespace {
+
+// A node class of its own: its nodes may hang in a TNode tree, but they are no TNode.
+class TOtherNode : public TDataClassNode<TOtherNode>
+{
+public:
+    TOtherNode(int TypeID, const QUuid &GuID)
+        : TDataClassNode<TOtherNode>(TDataInfo::Get(TypeID))
+    {
+        SetGuID(GuID);
+    }
+};
+
+// GUIDs of one pattern: counting in the first bytes, counting in the last bytes (both cluster
+// under a weak hash), or drawn at random.
+enum class TKeys { CountFirst, CountLast, Random };
+
+QUuid keyOf(TKeys Keys, int N, std::mt19937_64 &Random)
+{
+    switch (Keys) {
+    case TKeys::CountFirst:
+        return QUuid(uint(N + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    case TKeys::CountLast:
+        return QUuid(0x12345678, 0, 0, 0, 0, 0, 0, 0, 0, uchar((N + 1) >> 8), uchar(N + 1));
+    case TKeys::Random:
+        break;
+    }
+    const std::uint64_t a = Random(), b = Random();
+    return QUuid(uint(a), ushort(a >> 32), ushort(a >> 48), uchar(b), uchar(b >> 8),
+        uchar(b >> 16), uchar(b >> 24), uchar(b >> 32), uchar(b >> 40), uchar(b >> 48),
+        uchar(b >> 56));
+}
+
+} // namespace
+
+TEST_F(DataClassNodeTest, ManyRowsStayFoundThroughGrowthRemovalAndReinsertion)
+{
+    struct TCase
+    {
+        const char *name;
+        TKeys keys;
+        bool reserve;
+    };
+    const TCase cases[] = {
+        { "counting first bytes", TKeys::CountFirst, false },
+        { "counting last bytes", TKeys::CountLast, false },
+        { "random", TKeys::Random, false },
+        { "random, room made first", TKeys::Random, true },
+    };
+    constexpr int Rows = 3000;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(7);
+        TNode *b = book(int(roots.size()) + 100);
+        if (c.reserve)
+            b->ReserveIndex(Rows);
+        std::vector<TNode *> rows;
+        std::vector<QUuid> keys;
+        for (int i = 0; i < Rows; ++i) {
+            keys.push_back(keyOf(c.keys, i, random));
+            rows.push_back(add(b, ReportType, keys.back()));
+        }
+        ASSERT_EQ(b->IndexCount(), std::uint32_t(Rows));
+        for (int i = 0; i < Rows; ++i)
+            ASSERT_EQ(find(b, keys[i]), rows[i]) << i;
+
+        // Every third row leaves, in a scrambled order: each removal shifts the rows after it
+        // in its run of slots, and none of them may get lost.
+        std::vector<int> leaving;
+        for (int i = 0; i < Rows; i += 3)
+            leaving.push_back(i);
+        std::shuffle(leaving.begin(), leaving.end(), random);
+        for (int i : leaving)
+            b->RemoveItem(rows[i]);
+        EXPECT_EQ(b->IndexCount(), std::uint32_t(Rows - int(leaving.size())));
+        for (int i = 0; i < Rows; ++i)
+            ASSERT_EQ(find(b, keys[i]), i % 3 == 0 ? nullptr : rows[i]) << i;
+
+        // Back in, and a second row under a taken key is still refused.
+        for (int i : leaving)
+            b->InsertItem(rows[i]);
+        for (int i = 0; i < Rows; ++i)
+            ASSERT_EQ(find(b, keys[i]), rows[i]) << i;
+        auto twin = std::make_unique<TNode>(ReportType, keys[Rows / 2]);
+        EXPECT_THROW(b->InsertItem(twin.get()), EHashException);
+        EXPECT_EQ(twin->Parent(), nullptr);
+        EXPECT_EQ(find(b, keys[Rows / 2]), rows[Rows / 2]);
+    }
+}
+
+TEST_F(DataClassNodeTest, ParentAndLookUpAnswerOnlyNodesOfTheirOwnClass)
+{
+    TNode *b = book(1);
+    auto other = std::make_unique<TOtherNode>(ReportType, guid(10));
+    b->InsertNode(other.get());
+    // Indexed and listed at the book, but the book is no TOtherNode and the row no TNode.
+    EXPECT_EQ(other->ParentNode(), b);
+    EXPECT_EQ(other->Parent(), nullptr);
+    TDataClassNodeBase *node = nullptr;
+    EXPECT_TRUE(b->TryGetNode(TDataInfo::Get(ReportType), guid(10), node));
+    EXPECT_EQ(node, other.get());
+    EXPECT_EQ(find(b, guid(10)), nullptr);
+    // Its own class's look-up through the same index finds it.
+    TOtherNode *asOther = nullptr;
+    EXPECT_TRUE(other->TryGetItem(ReportType, guid(10), asOther));
+    EXPECT_EQ(asOther, other.get());
+
+    // A row of its own class below it is found and knows its parent.
+    TOtherNode *below = new TOtherNode(NoteType, guid(11));
+    other->InsertItem(below);
+    EXPECT_EQ(below->Parent(), other.get());
+    b->RemoveNode(other.get());
+    other->ClearItems(true);
 }
