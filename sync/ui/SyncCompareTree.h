@@ -130,6 +130,7 @@ private:
     void onExpanded(const QModelIndex &Index);
     void onCollapsed(const QModelIndex &Index);
     void restoreExpansion(const QModelIndex &Parent);
+    void openAddedRows();
 
     TSyncTreeHooks FHooks;
     std::unique_ptr<TSyncTreeModel> FModel;

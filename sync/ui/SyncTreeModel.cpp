@@ -289,8 +289,20 @@ void TSyncTreeModel::structureChanged()
     });
 }
 
+QList<TSyncTreeNode *> TSyncTreeModel::TakeAddedNodes()
+{
+    std::lock_guard guard(FAddedLock);
+    QList<TSyncTreeNode *> added = FAdded.values();
+    FAdded.clear();
+    return added;
+}
+
 void TSyncTreeModel::NodeAdded(TSyncTreeNode *Node)
 {
+    {
+        std::lock_guard guard(FAddedLock);
+        FAdded.insert(Node);
+    }
     // Detached, or (against the rules) on a worker thread while attached: the next attach
     // shows it.
     if (FDetached.load() || !platform::threads::IsMainThread())
@@ -319,6 +331,11 @@ void TSyncTreeModel::NodeChanged(TSyncTreeNode *Node)
 void TSyncTreeModel::NodeRemoving(TSyncTreeNode *Node)
 {
     TreeLockNodeRemoving(Node);
+    {
+        std::lock_guard guard(FAddedLock);
+        if (!FAdded.isEmpty())
+            FAdded.remove(Node);
+    }
     if (FDetached.load() || !platform::threads::IsMainThread())
         return;
     if (FPlaces.contains(Node) || FShown.contains(Node))

@@ -4,11 +4,13 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The comparison tree's item model: a view on the model-side nodes (it copies no row), told
 // of their changes as their observer. It owns the root node. A node's shown children are its
@@ -42,6 +44,10 @@ public:
     const QVector<TSyncTreeNode *> &ShownChildren(TSyncTreeNode *Parent) const;
 
     void SetCaptions(const QStringList &Captions);
+
+    // The nodes added since the last call that still exist, in no order (nodes are added on
+    // whichever thread binds the rows).
+    QList<TSyncTreeNode *> TakeAddedNodes();
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = {}) const override;
     QModelIndex parent(const QModelIndex &Child) const override;
@@ -81,6 +87,8 @@ private:
     QStringList FCaptions;
     mutable QHash<const TSyncTreeNode *, TShown> FShown;
     mutable QHash<const TSyncTreeNode *, TPlace> FPlaces;
+    std::mutex FAddedLock;
+    QSet<TSyncTreeNode *> FAdded;
 };
 
 // Orders the nodes as the tree shows them: rows by the natural order of their sort texts
