@@ -300,6 +300,12 @@ void TSyncCompareTree::openAddedRows()
     }
 }
 
+void TSyncCompareTree::PrepareAttach()
+{
+    openAddedRows();
+    FModel->PrepareShown();
+}
+
 void TSyncCompareTree::AttachView()
 {
     // Still detached: the model hears nothing of the flags set here.

@@ -126,6 +126,7 @@ private:
     void DetachView() override;
     void AttachView() override;
     void ToggleButtons() override { CallToggleButtons(); }
+    void PrepareAttach() override;
 
     void onExpanded(const QModelIndex &Index);
     void onCollapsed(const QModelIndex &Index);

@@ -455,6 +455,10 @@ void TSyncStorageLists::bindRows(
     } catch (...) {
         logError(QStringLiteral("UpdateStorageAsync"));
     }
+    try {
+        PrepareTreeAttach();
+    } catch (...) {
+    }
 }
 
 void TSyncStorageLists::refillIfOpen(int Kind)

@@ -32,7 +32,11 @@ public:
     TSyncTreeNode *RootNode() const { return FRoot.get(); }
 
     void Detach();
+    // Attach keeps the shown rows that PrepareShown made when no node changed since.
     void Attach();
+    // While detached, on the thread that changed the nodes: makes the shown rows of the root
+    // and of every expanded shown node, as the re-attach would.
+    void PrepareShown();
     bool IsDetached() const { return FDetached.load(); }
 
     // The node of an index (nullptr for the root, an invalid index or while detached).
@@ -82,6 +86,8 @@ private:
 
     std::unique_ptr<TSyncTreeNode> FRoot;
     std::atomic<bool> FDetached { false };
+    // The shown rows were made while detached and no node changed since.
+    std::atomic<bool> FPrepared { false };
     // Set while a reset started by a structure change outside the lock waits for its end.
     bool FOwnReset = false;
     QStringList FCaptions;
