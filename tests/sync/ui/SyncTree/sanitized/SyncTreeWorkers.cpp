@@ -3,6 +3,7 @@
 // finish steps. Under the thread sanitizer no access of the tree's own code may race.
 #include "SyncTreeFixture.h"
 
+#include "platform/threads/MainThread.h"
 #include "sync/core/AsyncTask.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncStorage.h"
@@ -14,6 +15,9 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace synchronisation;
 using namespace synctreetest;
@@ -76,7 +80,18 @@ TEST(SyncTreeWorkers, ReloadedSideIsBoundInTheWorker)
                 TSyncMetaItem *meta = LoadStorageMeta(storage);
                 if (!meta)
                     return;
-                BeginTreeUpdate();
+                // The lock taken on the main thread, as the lists take it; the flag lets the
+                // sanitizer see that the main thread's paints before it come first (Qt's
+                // hand-over waits where it does not look).
+                std::atomic<bool> locked { false };
+                platform::threads::RunOnMainThread(
+                    [&locked] {
+                        BeginTreeUpdate();
+                        locked.store(true, std::memory_order_release);
+                    },
+                    true);
+                while (!locked.load(std::memory_order_acquire))
+                    std::this_thread::yield();
                 f.root->UnBind(local ? syncTreeLocal : syncTreeOther, true);
                 BindLoadedStorage(storage, meta, f.root.get());
                 PrepareTreeAttach();
