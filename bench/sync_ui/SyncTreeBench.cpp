@@ -2,7 +2,8 @@
 // storage comparison bench makes them): the load, binding and status pass beside what the
 // tree adds to it, fully expanded: the first paint after the lock is released (the re-attach
 // with the expansion restored, then the visible rows painted into an image), the re-attach
-// alone, and one page scroll with its paint.
+// alone, and one page scroll with its paint. Then the window's reload of either side through
+// its storage lists: the whole reload in wall time beside the main thread's own time in it.
 #include "PellixTestDatabases.h"
 
 #include "sync/core/AppContext.h"
@@ -14,15 +15,22 @@
 #include "sync/storages/SynContextPX.h"
 #include "sync/texts/SyncAppDataType.h"
 #include "sync/ui/SyncCompareTree.h"
+#include "sync/ui/SyncStorageList.h"
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 
 using namespace synchronisation;
 using namespace pellixtest;
@@ -235,6 +243,120 @@ void BM_PageScroll(benchmark::State &State)
     }
 }
 
+// The window as its storage lists see it: the tree lock of the bench's tree, and the loading
+// indication ending the event loop that waits for a reload.
+class TListOwner : public ISyncStorageListOwner
+{
+public:
+    explicit TListOwner(TSyncCompareTree &Tree)
+        : FTree(Tree)
+    {
+    }
+    QEventLoop Loop;
+    bool Loading = false;
+
+    QObject *CallTarget() override { return &FTarget; }
+    void InitiateLoading() override { Loading = true; }
+    void FinaliseLoading() override
+    {
+        Loading = false;
+        Loop.quit();
+    }
+    void HideDialogs() override { }
+    void AutoShowView() override { }
+    void BeginTreeUpdate() override { synchronisation::BeginTreeUpdate(-1); }
+    void EndTreeUpdate() override { synchronisation::EndTreeUpdate(); }
+    bool IsTreeLocked() override { return synchronisation::IsTreeLocked(false); }
+    void ClearSelectedTreeData() override { synchronisation::ClearSelectedTreeData(); }
+    void ShowSource(const TSyncStorage *) override { }
+    void SetSourceConfigEnabled(bool) override { }
+    platform::widgets::RibbonListItem *SourceList(int) override { return nullptr; }
+    bool IsSourceMenuOpen() override { return false; }
+    void SetNoDevicesVisible(bool) override { }
+    bool IsWindowShowing() override { return true; }
+    void ShowWindowModal() override { }
+    TSyncTreeNode *TreeRootNode() override { return FTree.RootNode(); }
+    void ShowFileError(const QString &, const QString &) override { }
+
+    // Serves the main thread's events until the loads that run have ended.
+    void WaitLoaded()
+    {
+        if (Loading)
+            Loop.exec();
+    }
+
+private:
+    TSyncCompareTree &FTree;
+    QObject FTarget;
+};
+
+double threadCpuMs()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+// One side reloaded by the window's reload command (the storage lists' UpdateStorage) with
+// both sides bound and shown: argument 0 with the rows open as after the first load, 1 with
+// every row open (the 100,000 rows laid out). whole_ms: the reload from the command
+// to the end of the loading indication (wall time); main_ms: the main thread's processor time
+// in it (it sleeps in its event loop while it has nothing to do); main_share: their ratio.
+void reloadSide(benchmark::State &State, bool Local)
+{
+    benchData();
+    QWidget window;
+    window.resize(760, 560);
+    TSyncCompareTree tree { &window };
+    tree.cxTreeList1()->setGeometry(0, 0, 760, 560);
+    window.show();
+    TSyncTreeData::SetPendingDetailView(true);
+    TListOwner owner(tree);
+    double whole = 0, main = 0;
+    {
+        TSyncStorageLists lists(owner);
+        lists.EnsureLocalStorage();
+        lists.UpdateStorage(lists.CurrentLocalStorage());
+        owner.WaitLoaded();
+        lists.AddStorage(TSyncStoragePtr(TAppContext::GetStorage(benchData().data.AppPath())), true);
+        owner.WaitLoaded();
+        if (!lists.CurrentOtherStorage() || !lists.IsOtherStorageReady(false)) {
+            State.SkipWithError("the app side did not load");
+            return;
+        }
+        if (State.range(0) == 1) {
+            BeginTreeUpdate();
+            TTree::expandAll(tree.RootNode());
+            EndTreeUpdate();
+        }
+        QApplication::processEvents();
+        for (auto _ : State) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = threadCpuMs();
+            lists.UpdateStorage(Local ? lists.CurrentLocalStorage() : lists.CurrentOtherStorage());
+            owner.WaitLoaded();
+            main += threadCpuMs() - cpu;
+            whole += std::chrono::duration<double, std::milli>(
+                std::chrono::steady_clock::now() - start)
+                         .count();
+        }
+    }
+    const double n = double(State.iterations());
+    State.counters["whole_ms"] = whole / n;
+    State.counters["main_ms"] = main / n;
+    State.counters["main_share"] = whole > 0 ? main / whole : 0;
+}
+
+void BM_ReloadLocal(benchmark::State &State)
+{
+    reloadSide(State, true);
+}
+
+void BM_ReloadOther(benchmark::State &State)
+{
+    reloadSide(State, false);
+}
+
 } // namespace
 
 // The load is seconds long: a few iterations each, repeated from the command line.
@@ -242,6 +364,8 @@ BENCHMARK(BM_LoadBindStatus)->Unit(benchmark::kMillisecond)->Iterations(3)->Meas
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_Reattach)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReloadLocal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReloadOther)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -251,5 +375,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load: %s\n", load.readAll().trimmed().constData());
     return 0;
 }

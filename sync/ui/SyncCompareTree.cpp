@@ -1,5 +1,6 @@
 #include "sync/ui/SyncCompareTree.h"
 
+#include "sync/core/DataInfo.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
@@ -288,8 +289,27 @@ void TSyncCompareTree::restoreExpansion(const QModelIndex &Parent)
     }
 }
 
+void TSyncCompareTree::openAddedRows()
+{
+    // Rows whose type opens on its own show open once their node exists; the row keeps what
+    // the user makes of it later (top rows do not collapse at all).
+    for (TSyncTreeNode *node : FModel->TakeAddedNodes()) {
+        const TSyncTreeData *row = GetNodeTreeData(node);
+        if (row && row->DataInfo() && row->DataInfo()->AutoExpand())
+            node->SetExpanded(true);
+    }
+}
+
+void TSyncCompareTree::PrepareAttach()
+{
+    openAddedRows();
+    FModel->PrepareShown();
+}
+
 void TSyncCompareTree::AttachView()
 {
+    // Still detached: the model hears nothing of the flags set here.
+    openAddedRows();
     FModel->Attach();
     // The reset left a layout pending: expanding now only records the indexes, the one
     // layout to come places them all.

@@ -126,10 +126,12 @@ private:
     void DetachView() override;
     void AttachView() override;
     void ToggleButtons() override { CallToggleButtons(); }
+    void PrepareAttach() override;
 
     void onExpanded(const QModelIndex &Index);
     void onCollapsed(const QModelIndex &Index);
     void restoreExpansion(const QModelIndex &Parent);
+    void openAddedRows();
 
     TSyncTreeHooks FHooks;
     std::unique_ptr<TSyncTreeModel> FModel;

@@ -73,8 +73,10 @@ TSyncForm::TSyncForm(QWidget *parent)
         | Qt::WindowCloseButtonHint);
     setMinimumSize(720, 640);
     resize(704, 601);
+    // Tahoma with a character height of 11 pixels; the ribbon and every page inherit it.
     QFont tahoma = font();
     tahoma.setFamilies({ QStringLiteral("Tahoma"), tahoma.family() });
+    tahoma.setPixelSize(11);
     setFont(tahoma);
     buildPages();
     FMarquee = new QTimer(this);

@@ -10,6 +10,7 @@
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/network/SyncConnection.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncTreeLock.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ TSyncStorageLists::TSyncStorageLists(ISyncStorageListOwner &Owner)
 TSyncStorageLists::~TSyncStorageLists()
 {
     FAlive.reset();
+    // A load that binds its rows right now ends first; later ones bind nothing.
+    std::lock_guard guard(*FBindLock);
     // The sides leave the tree first, so that no storage a load still holds keeps a row.
     try {
         if (FTreeRoot) {
@@ -292,22 +295,26 @@ void TSyncStorageLists::unbindStorage(TSyncStoragePtr &Reference)
         return;
     const TSyncStoragePtr storage = std::move(Reference);
     Reference.reset();
-    if (!FTreeRoot)
-        return;
+    if (FTreeRoot)
+        unbindRows(storage);
+}
+
+void TSyncStorageLists::unbindRows(const TSyncStoragePtr &Storage)
+{
     FTreeRoot->ResetFailed();
     FTreeRoot->UnSelect(false, false);
     // Rows that only this side had go with it: left empty they would stay in the tree as
     // rows without a name.
-    FTreeRoot->UnBind(storage->TreeSide() == syncSideLocal ? syncTreeLocal : syncTreeOther, true);
+    FTreeRoot->UnBind(Storage->TreeSide() == syncSideLocal ? syncTreeLocal : syncTreeOther, true);
     // Detaching the storage unbinds its side and makes both forget each other, so the
     // storage may go later on any thread without touching the tree.
-    if (FTreeRoot->LocalStorage() == storage.get())
+    if (FTreeRoot->LocalStorage() == Storage.get())
         FTreeRoot->SetLocalStorage(nullptr);
-    else if (FTreeRoot->OtherStorage() == storage.get())
+    else if (FTreeRoot->OtherStorage() == Storage.get())
         FTreeRoot->SetOtherStorage(nullptr);
     else
         FTreeRoot->UnBind(
-            storage->TreeSide() == syncSideLocal ? syncTreeLocal : syncTreeOther, false);
+            Storage->TreeSide() == syncSideLocal ? syncTreeLocal : syncTreeOther, false);
 }
 
 void TSyncStorageLists::beginLoading()
@@ -334,25 +341,70 @@ void TSyncStorageLists::UpdateStorageStart(const TSyncStoragePtr &Storage)
     if (!Storage || IsRemoved(Storage))
         return;
     beginLoading();
-    // The worker keeps the storage alive until its finish step ran; the binding runs in the
-    // finish step on the main thread, where the tree belongs.
-    auto root = std::make_shared<TSyncMetaItem *>(nullptr);
+    // The worker loads the meta tree and binds it into the rows while the main thread holds
+    // the tree lock (taken and released on the main thread, the view detached meanwhile), so
+    // the main thread only detaches and re-attaches the view. The worker keeps the storage
+    // alive until its finish step ran; the storage it replaces is let go there, on the main
+    // thread.
+    struct TJob
+    {
+        TSyncStoragePtr Storage;
+        TSyncStoragePtr Old;
+        bool Locked = false;
+    };
+    auto job = std::make_shared<TJob>();
+    job->Storage = Storage;
     const std::weak_ptr<int> alive = FAlive;
-    TSyncStoragePtr storage = Storage;
+    const std::shared_ptr<std::mutex> bindLock = FBindLock;
     TAsync::Run(
-        [storage, root] {
-            *root = LoadStorageMeta(storage.get(), [](std::function<void()> Prepare) {
-                platform::threads::RunOnMainThread(std::move(Prepare), true);
-            });
+        [this, job, alive, bindLock] {
+            TSyncMetaItem *root = LoadStorageMeta(job->Storage.get(),
+                [](std::function<void()> Prepare) {
+                    platform::threads::RunOnMainThread(std::move(Prepare), true);
+                });
+            // A load that raised has no root: the tree stays as it was.
+            if (!root)
+                return;
+            bool bind = false;
+            try {
+                platform::threads::RunOnMainThread(
+                    [&] {
+                        // The lists went first, or the storage was removed meanwhile: only
+                        // the root is freed, nothing of the lists is touched.
+                        if (alive.expired() || IsRemoved(job->Storage) || !FTreeRoot)
+                            return;
+                        FOwner.BeginTreeUpdate();
+                        job->Locked = true;
+                        try {
+                            FOwner.ClearSelectedTreeData();
+                        } catch (...) {
+                        }
+                        job->Old = takeSide(job->Storage);
+                        bind = true;
+                    },
+                    true);
+            } catch (...) {
+                logError(QStringLiteral("UpdateStorageAsync"));
+            }
+            if (bind) {
+                // One load binds at a time; the lists' destruction waits for it.
+                std::lock_guard guard(*bindLock);
+                if (!alive.expired()) {
+                    bindRows(job->Storage, job->Old, root);
+                    return;
+                }
+            }
+            freeUnboundRoot(root);
         },
-        [this, storage, root, alive] {
-            TSyncMetaItem *loaded = std::exchange(*root, nullptr);
-            // The lists went first: only the root is freed, nothing of them is touched.
+        [this, job, alive] {
+            job->Old.reset();
             if (alive.expired()) {
-                freeUnboundRoot(loaded);
+                if (job->Locked)
+                    synchronisation::EndTreeUpdate();
                 return;
             }
-            bindLoaded(storage, loaded);
+            if (job->Locked)
+                FOwner.EndTreeUpdate();
             endLoading();
         },
         true);
@@ -369,50 +421,44 @@ void TSyncStorageLists::freeUnboundRoot(TSyncMetaItem *Root)
     }
 }
 
-void TSyncStorageLists::bindLoaded(const TSyncStoragePtr &Storage, TSyncMetaItem *Root)
+TSyncStoragePtr TSyncStorageLists::takeSide(const TSyncStoragePtr &Storage)
 {
-    // A load that raised has no root: the tree stays as it was.
-    if (!Root)
-        return;
-    if (IsRemoved(Storage) || !FTreeRoot) {
-        freeUnboundRoot(Root);
-        return;
+    TSyncStoragePtr old;
+    if (Storage->TreeSide() == syncSideLocal) {
+        old = std::exchange(FLocal, Storage);
+    } else {
+        old = std::exchange(FOther, Storage);
+        FOtherReadOnly = Storage->IsReadOnly();
+        if (FChosen.lock() == Storage)
+            FChosen.reset();
     }
-    bool taken = false;
-    FOwner.BeginTreeUpdate();
+    return old;
+}
+
+void TSyncStorageLists::bindRows(
+    const TSyncStoragePtr &Storage, const TSyncStoragePtr &Old, TSyncMetaItem *Root)
+{
     try {
-        try {
-            FOwner.ClearSelectedTreeData();
-        } catch (...) {
-        }
-        const bool local = Storage->TreeSide() == syncSideLocal;
-        try {
-            unbindStorage(local ? FLocal : FOther);
-        } catch (...) {
-            logError(QStringLiteral("UpdateStorageAsync: Old"));
-        }
-        if (local) {
-            FLocal = Storage;
-        } else {
-            FOther = Storage;
-            FOtherReadOnly = Storage->IsReadOnly();
-            if (FChosen.lock() == Storage)
-                FChosen.reset();
-        }
-        // The storage owns the root from here on, also when binding fails.
-        taken = true;
-        try {
-            Storage->ApplyAndBindRoot(Root, FTreeRoot.get());
-        } catch (...) {
-            logError(QStringLiteral("UpdateStorageAsync: New"));
-        }
+        if (Old)
+            unbindRows(Old);
+    } catch (...) {
+        logError(QStringLiteral("UpdateStorageAsync: Old"));
+    }
+    // The storage owns the root from here on, also when binding fails.
+    try {
+        Storage->ApplyAndBindRoot(Root, FTreeRoot.get());
+    } catch (...) {
+        logError(QStringLiteral("UpdateStorageAsync: New"));
+    }
+    try {
         FTreeRoot->RefreshStatus(true);
     } catch (...) {
         logError(QStringLiteral("UpdateStorageAsync"));
     }
-    if (!taken)
-        freeUnboundRoot(Root);
-    FOwner.EndTreeUpdate();
+    try {
+        PrepareTreeAttach();
+    } catch (...) {
+    }
 }
 
 void TSyncStorageLists::refillIfOpen(int Kind)

@@ -21,8 +21,8 @@ class RibbonListItem;
 // tree's root that binds both. Storages are shared: the lists, the current sides and a
 // running load each hold one, so a storage removed while it loads stays alive until the
 // load ends, is never bound again and goes with its last holder. Everything here runs on
-// the main thread unless said otherwise; loads run their meta loading in a worker and bind
-// on the main thread.
+// the main thread unless said otherwise; a load runs its meta loading and the binding of its
+// rows in a worker, the binding while the main thread holds the tree update lock.
 namespace synchronisation {
 
 class ISyncDevice;
@@ -122,10 +122,16 @@ private:
     void refillIfOpen(int Kind);
     void clearOther();
     void unbindStorage(TSyncStoragePtr &Reference);
+    // The rows' part of unbinding a storage (under the tree lock, on any thread).
+    void unbindRows(const TSyncStoragePtr &Storage);
     void beginLoading();
     void endLoading();
-    // The binding steps after a load, on the main thread under the tree lock.
-    void bindLoaded(const TSyncStoragePtr &Storage, TSyncMetaItem *Root);
+    // The binding steps after a load: the storage becomes current on its side (main
+    // thread; the storage it replaces is the result), then the rows of the replaced one are
+    // unbound and the new meta tree bound with the status pass (in the worker, under the tree
+    // lock and the bind lock).
+    TSyncStoragePtr takeSide(const TSyncStoragePtr &Storage);
+    void bindRows(const TSyncStoragePtr &Storage, const TSyncStoragePtr &Old, TSyncMetaItem *Root);
     static void freeUnboundRoot(TSyncMetaItem *Root);
 
     ISyncStorageListOwner &FOwner;
@@ -146,6 +152,8 @@ private:
     bool FPendingClear = false;
     // Expires with the lists, so a load that ends later binds nothing.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    // Held by the load that binds its rows; shared, since a worker may outlive the lists.
+    std::shared_ptr<std::mutex> FBindLock = std::make_shared<std::mutex>();
 };
 
 } // namespace synchronisation

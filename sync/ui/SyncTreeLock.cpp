@@ -177,4 +177,11 @@ void TreeLockNodeRemoving(TSyncTreeNode *Node)
     }
 }
 
+void PrepareTreeAttach()
+{
+    TLockState &s = state();
+    if (s.Monitor.IsHeld() && s.Client)
+        s.Client->PrepareAttach();
+}
+
 } // namespace synchronisation

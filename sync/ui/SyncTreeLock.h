@@ -60,6 +60,9 @@ public:
     virtual void AttachView() = 0;
     // The window's command availability (ToggleButtons).
     virtual void ToggleButtons() = 0;
+    // Prepares, on the thread that changed the rows and with the lock still held, what the
+    // next re-attach needs of the rows (the rows are not changed any more until then).
+    virtual void PrepareAttach() { }
 };
 
 // Registers the tree the lock guards (nullptr: none). The tree unregisters itself when it goes.
@@ -85,5 +88,8 @@ void EndTreeUpdate();
 // Must be called by whoever frees a node that the lock may remember (the tree's model does,
 // for every node that goes, from whatever thread frees it).
 void TreeLockNodeRemoving(TSyncTreeNode *Node);
+// Called by a worker that changed the rows under the lock, as its last change before the lock
+// is released: the tree prepares its re-attach there instead of on the main thread.
+void PrepareTreeAttach();
 
 } // namespace synchronisation

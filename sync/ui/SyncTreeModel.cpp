@@ -130,10 +130,30 @@ void TSyncTreeModel::Attach()
 {
     if (!FDetached.load())
         return;
-    FShown.clear();
-    FPlaces.clear();
+    if (!FPrepared.exchange(false)) {
+        FShown.clear();
+        FPlaces.clear();
+    }
     FDetached = false;
     endResetModel();
+}
+
+void TSyncTreeModel::PrepareShown()
+{
+    if (!FDetached.load())
+        return;
+    FShown.clear();
+    FPlaces.clear();
+    QVector<TSyncTreeNode *> pending { FRoot.get() };
+    while (!pending.isEmpty()) {
+        TSyncTreeNode *parent = pending.takeLast();
+        // A copy: making further rows grows the table the reference points into.
+        const QVector<TSyncTreeNode *> rows = shownOf(parent).Rows;
+        for (TSyncTreeNode *row : rows)
+            if (row->Expanded())
+                pending.append(row);
+    }
+    FPrepared.store(true);
 }
 
 TSyncTreeModel::TShown &TSyncTreeModel::shownOf(TSyncTreeNode *Parent) const
@@ -289,8 +309,21 @@ void TSyncTreeModel::structureChanged()
     });
 }
 
+QList<TSyncTreeNode *> TSyncTreeModel::TakeAddedNodes()
+{
+    std::lock_guard guard(FAddedLock);
+    QList<TSyncTreeNode *> added = FAdded.values();
+    FAdded.clear();
+    return added;
+}
+
 void TSyncTreeModel::NodeAdded(TSyncTreeNode *Node)
 {
+    FPrepared.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard guard(FAddedLock);
+        FAdded.insert(Node);
+    }
     // Detached, or (against the rules) on a worker thread while attached: the next attach
     // shows it.
     if (FDetached.load() || !platform::threads::IsMainThread())
@@ -301,6 +334,7 @@ void TSyncTreeModel::NodeAdded(TSyncTreeNode *Node)
 
 void TSyncTreeModel::NodeChanged(TSyncTreeNode *Node)
 {
+    FPrepared.store(false, std::memory_order_relaxed);
     if (FDetached.load() || !platform::threads::IsMainThread())
         return;
     const auto place = FPlaces.constFind(Node);
@@ -319,6 +353,12 @@ void TSyncTreeModel::NodeChanged(TSyncTreeNode *Node)
 void TSyncTreeModel::NodeRemoving(TSyncTreeNode *Node)
 {
     TreeLockNodeRemoving(Node);
+    FPrepared.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard guard(FAddedLock);
+        if (!FAdded.isEmpty())
+            FAdded.remove(Node);
+    }
     if (FDetached.load() || !platform::threads::IsMainThread())
         return;
     if (FPlaces.contains(Node) || FShown.contains(Node))

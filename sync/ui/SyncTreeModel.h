@@ -4,11 +4,13 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The comparison tree's item model: a view on the model-side nodes (it copies no row), told
 // of their changes as their observer. It owns the root node. A node's shown children are its
@@ -30,7 +32,11 @@ public:
     TSyncTreeNode *RootNode() const { return FRoot.get(); }
 
     void Detach();
+    // Attach keeps the shown rows that PrepareShown made when no node changed since.
     void Attach();
+    // While detached, on the thread that changed the nodes: makes the shown rows of the root
+    // and of every expanded shown node, as the re-attach would.
+    void PrepareShown();
     bool IsDetached() const { return FDetached.load(); }
 
     // The node of an index (nullptr for the root, an invalid index or while detached).
@@ -42,6 +48,10 @@ public:
     const QVector<TSyncTreeNode *> &ShownChildren(TSyncTreeNode *Parent) const;
 
     void SetCaptions(const QStringList &Captions);
+
+    // The nodes added since the last call that still exist, in no order (nodes are added on
+    // whichever thread binds the rows).
+    QList<TSyncTreeNode *> TakeAddedNodes();
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = {}) const override;
     QModelIndex parent(const QModelIndex &Child) const override;
@@ -76,11 +86,15 @@ private:
 
     std::unique_ptr<TSyncTreeNode> FRoot;
     std::atomic<bool> FDetached { false };
+    // The shown rows were made while detached and no node changed since.
+    std::atomic<bool> FPrepared { false };
     // Set while a reset started by a structure change outside the lock waits for its end.
     bool FOwnReset = false;
     QStringList FCaptions;
     mutable QHash<const TSyncTreeNode *, TShown> FShown;
     mutable QHash<const TSyncTreeNode *, TPlace> FPlaces;
+    std::mutex FAddedLock;
+    QSet<TSyncTreeNode *> FAdded;
 };
 
 // Orders the nodes as the tree shows them: rows by the natural order of their sort texts

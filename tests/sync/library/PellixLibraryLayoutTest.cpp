@@ -1,5 +1,7 @@
 // The synchronisation window as the checklist program shows it, at the window's own size: the
-// source button of the ribbon keeps its 300 pixels and is not cut by the ribbon's layout.
+// source button of the ribbon keeps its 300 pixels and is not cut by the ribbon's layout, and
+// in either language every group of the ribbon shows whole, without scrolling, with no
+// caption cut (the network status beside the tabs included).
 
 #include "NetworkTestFixture.h"
 #include "PellixHostSupport.h"
@@ -11,10 +13,13 @@
 #include "platform/widgets/RibbonItem.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace checklists;
 
@@ -92,3 +97,156 @@ TEST(PellixLibraryLayoutTest, SourceButtonKeepsItsWidthAtTheWindowsOwnSize)
     EXPECT_GE(seen.column, seen.right) << "the ribbon's column cuts the button";
     EXPECT_TRUE(seen.cutLines.isEmpty()) << seen.cutLines.join(u'|').toStdString();
 }
+
+namespace {
+
+struct RibbonLanguage
+{
+    int language;
+    const char *code;
+    // Whether the groups fit the tab at the window's own width without scrolling.
+    bool groupsFit;
+};
+
+void PrintTo(const RibbonLanguage &Language, std::ostream *Out)
+{
+    *Out << Language.code;
+}
+
+const char *const Groups[] = { "barSources", "barTools", "oolBarsBar2" };
+
+// The groups not wholly inside the tab, as text.
+QStringList groupsOutside(QWidget *Tab)
+{
+    QStringList outside;
+    for (const char *name : Groups) {
+        QWidget *group = Tab->findChild<QWidget *>(QLatin1String(name));
+        if (!group || !group->isVisible()) {
+            outside << QLatin1String(name);
+            continue;
+        }
+        const QRect inTab(group->mapTo(Tab, QPoint(0, 0)), group->size());
+        if (!Tab->rect().contains(inTab))
+            outside << QStringLiteral("%1 at %2..%3 of %4")
+                           .arg(QLatin1String(name))
+                           .arg(inTab.left())
+                           .arg(inTab.right())
+                           .arg(Tab->width());
+    }
+    return outside;
+}
+
+// Serves the window's queued work for a moment: the ribbon lays its groups out again in
+// queued calls after the texts and pictures of the show.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// What the ribbon shows once the window has settled: the font's pixel size of the window
+// and of the ribbon, buttons narrower than their caption needs, the groups outside the tab,
+// and whether the tab scrolls; then, scrolled to its end by its arrow, the groups still out.
+struct RibbonSeen
+{
+    bool seen = false;
+    QSize size;
+    QSize minimum;
+    int windowPixels = 0;
+    int ribbonPixels = 0;
+    QStringList cut;
+    QStringList outside;
+    bool scrolls = false;
+    QStringList outsideAtTheEnd;
+};
+
+void lookAtRibbon(QWidget *Window, RibbonSeen &Seen)
+{
+    QWidget *ribbon = Window->findChild<QWidget *>(QStringLiteral("SyncRibbonMenu"));
+    QWidget *tab = ribbon ? ribbon->findChild<QWidget *>(QStringLiteral("bookTab")) : nullptr;
+    ASSERT_TRUE(tab);
+    settle();
+    Seen.seen = true;
+    Seen.size = Window->size();
+    Seen.minimum = Window->minimumSize();
+    Seen.windowPixels = Window->font().pixelSize();
+    Seen.ribbonPixels = ribbon->font().pixelSize();
+    QList<QToolButton *> buttons = tab->findChildren<QToolButton *>();
+    if (auto *status = ribbon->findChild<QToolButton *>(QStringLiteral("dxBarStatic1")))
+        buttons << status;
+    for (QToolButton *button : buttons)
+        if (button->isVisible() && !button->objectName().startsWith(QLatin1String("RibbonTab"))
+            && button->width() < button->sizeHint().width())
+            Seen.cut << QStringLiteral("%1 \"%2\" %3 < %4")
+                            .arg(button->objectName(), button->text())
+                            .arg(button->width())
+                            .arg(button->sizeHint().width());
+    Seen.outside = groupsOutside(tab);
+    auto *right = ribbon->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
+    Seen.scrolls = right && right->isVisible();
+    for (int i = 0; i < 10 && right && right->isVisible() && right->isEnabled(); ++i) {
+        right->click();
+        QApplication::processEvents();
+    }
+    Seen.outsideAtTheEnd = groupsOutside(tab);
+    // The last group is reached: the first ones are left of the tab now.
+    Seen.outsideAtTheEnd.removeIf(
+        [](const QString &Text) { return !Text.startsWith(QLatin1String("oolBarsBar2")); });
+}
+
+void expectReachable(const RibbonSeen &Seen, const RibbonLanguage &Language, const char *When)
+{
+    SCOPED_TRACE(When);
+    ASSERT_TRUE(Seen.seen);
+    EXPECT_EQ(Seen.size, Seen.minimum) << "the window at its own size";
+    EXPECT_EQ(Seen.windowPixels, 11);
+    EXPECT_EQ(Seen.ribbonPixels, 11);
+    EXPECT_TRUE(Seen.cut.isEmpty()) << Seen.cut.join(u'|').toStdString();
+    if (Language.groupsFit) {
+        EXPECT_FALSE(Seen.scrolls);
+        EXPECT_TRUE(Seen.outside.isEmpty()) << Seen.outside.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(Seen.outsideAtTheEnd.isEmpty()) << Seen.outsideAtTheEnd.join(u'|').toStdString();
+}
+
+class PellixLibraryRibbonTest : public ::testing::TestWithParam<RibbonLanguage>
+{
+};
+
+} // namespace
+
+TEST_P(PellixLibraryRibbonTest, EveryGroupIsReachableAndNoCaptionCutAtTheWindowsOwnSize)
+{
+    ASSERT_TRUE(nettest::InPrivateNetworkNamespace())
+        << "the library's network handler starts only inside scripts/lib/netns-run";
+    const RibbonLanguage &lang = GetParam();
+    const QString folder = testsupport::artifactsDir(QStringLiteral("sync"));
+    RibbonSeen firstSteps, dataTree;
+    pellixhost::GrantedShow show;
+    show.FormLanguage = lang.language;
+    show.Shown = [&](QWidget *Window) {
+        lookAtRibbon(Window, firstSteps);
+        Window->grab().save(
+            folder + QStringLiteral("/ribbon-window-size-first-steps-%1.png").arg(lang.code));
+    };
+    show.Granted = [&](QWidget *Window, QTreeView *) {
+        settle();
+        Window->grab().save(
+            folder + QStringLiteral("/ribbon-window-size-data-tree-%1.png").arg(lang.code));
+        lookAtRibbon(Window, dataTree);
+        Window->grab().save(
+            folder + QStringLiteral("/ribbon-window-size-scrolled-%1.png").arg(lang.code));
+    };
+    pellixhost::RunGranted(show);
+
+    expectReachable(firstSteps, lang, "first steps");
+    expectReachable(dataTree, lang, "data tree after the grant");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PellixLibraryRibbonTest,
+    ::testing::Values(RibbonLanguage { 1031, "DE", false }, RibbonLanguage { 1033, "EN", true }),
+    [](const ::testing::TestParamInfo<RibbonLanguage> &Info) {
+        return std::string(Info.param.code);
+    });

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -119,6 +120,44 @@ TEST(SyncTreeModel, PlainSortKeysKeepTheNaturalOrder)
         QStringList(
             { QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("b"),
                 QStringLiteral("i2"), QStringLiteral("I0003"), QStringLiteral("I10") }));
+}
+
+// The shown rows a worker made while the model was detached are what the attach shows, unless
+// a node changed after them: then the attach builds them anew.
+TEST(SyncTreeModel, PreparedRowsStandUnlessANodeChangedAfterwards)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TSyncTreeNode *Folder)> change;
+        QStringList shown;
+    };
+    const QList<Case> cases {
+        { "nothing changed", [](TSyncTreeNode *) {}, { "a", "b" } },
+        { "node added",
+            [](TSyncTreeNode *Folder) { addNode(Folder, QStringLiteral("c"), QStringLiteral("0")); },
+            { "c", "a", "b" } },
+        { "sort text changed",
+            [](TSyncTreeNode *Folder) { Folder->Children().last()->SetText(1, QStringLiteral("0")); },
+            { "b", "a" } },
+        { "node freed", [](TSyncTreeNode *Folder) { delete Folder->Children().first(); },
+            { "b" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSyncTreeModel model;
+        TSyncTreeNode *folder
+            = addNode(model.RootNode(), QStringLiteral("folder"), QStringLiteral("1"));
+        folder->SetExpanded(true);
+        addNode(folder, QStringLiteral("a"), QStringLiteral("1"));
+        addNode(folder, QStringLiteral("b"), QStringLiteral("2"));
+        model.Detach();
+        model.PrepareShown();
+        c.change(folder);
+        model.Attach();
+        EXPECT_EQ(namesOf(model, folder), c.shown);
+        EXPECT_EQ(model.rowCount(model.IndexOf(folder)), c.shown.size());
+    }
 }
 
 TEST(SyncTreeModel, DetachedModelIsEmptyForIndexesItHandedOut)

@@ -44,12 +44,22 @@ public:
     bool IsMyPath(const QString &Path) override { return Path == FPath; }
     bool NeedMetaLoading() override { return NeedsLoading; }
     void SetInit(TSyncInitState State) { FInitState = State; }
+    // The status pass asks this for every row.
+    using TTestStorage::SupportsSave;
+    bool SupportsSave(TSyncTreeData *Row) override
+    {
+        if (OnRowStatus)
+            OnRowStatus();
+        return TTestStorage::SupportsSave(Row);
+    }
 
     bool FailLoad = false;
     bool NeedsLoading = false;
     // Rows nest under any earlier row (the diary's books, reports and minutes).
     bool NestAnyType = false;
     std::atomic<int> Loads { 0 };
+    // Called on the thread of the status pass for each row, when set.
+    std::function<void()> OnRowStatus;
     // Set when the storage goes, so a test sees its end.
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
 };

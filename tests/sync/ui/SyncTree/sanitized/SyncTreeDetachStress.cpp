@@ -1,6 +1,7 @@
-// While the tree update lock is held a worker frees every row and binds new ones; meanwhile
-// the view gets clicks, wheel turns, keyboard search, resizes and repaints. Under the address
-// sanitizer none of them may reach a freed row or node.
+// While the tree update lock is held a worker frees every row, binds new ones and makes the
+// shown rows for the re-attach; meanwhile the view gets clicks, wheel turns, keyboard search,
+// resizes and repaints. Under the address sanitizer none of them may reach a freed row or
+// node.
 #include "SyncTreeFixture.h"
 
 #include "sync/core/AppContext.h"
@@ -69,6 +70,8 @@ TEST(SyncTreeDetach, GesturesDuringARebindReachNoFreedRow)
             f.root->SetOtherStorage(f.other.get());
             for (TSyncStorage *storage : { f.local.get(), f.other.get() })
                 BindLoadedStorage(storage, LoadStorageMeta(storage), f.root.get());
+            // The shown rows for the re-attach are made here too, as a storage load does.
+            PrepareTreeAttach();
             done = true;
         });
         int round = 0;

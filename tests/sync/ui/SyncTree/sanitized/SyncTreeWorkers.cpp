@@ -1,8 +1,12 @@
-// Expand loads and automatic selections of the comparison tree run their rows in TAsync
-// workers while the main thread holds the tree update lock and serves the workers' finish
-// steps. Under the thread sanitizer no access of the tree's own code may race.
+// Expand loads, automatic selections and the binding of a side loaded again run their rows in
+// TAsync workers while the main thread holds the tree update lock and serves the workers'
+// finish steps. Under the thread sanitizer no access of the tree's own code may race.
 #include "SyncTreeFixture.h"
 
+#include "platform/threads/MainThread.h"
+#include "sync/core/AsyncTask.h"
+#include "sync/core/SyncMetaItem.h"
+#include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/storages/SyncPellixType.h"
 #include "sync/ui/SyncTreeClick.h"
@@ -11,6 +15,9 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace synchronisation;
 using namespace synctreetest;
@@ -51,6 +58,55 @@ TEST(SyncTreeWorkers, ExpandLoadsAndSelectionsRunBesideTheMainThread)
         f.WaitIdle();
         UnselectForSync(project, syncToAuto);
         EXPECT_FALSE(IsTreeLocked(false)) << i;
+    }
+}
+
+// As the window's storage lists reload a side: the worker loads it, takes the lock through the
+// main thread, unbinds the side's rows, binds the new items with the status pass and prepares
+// the re-attach; the finish step on the main thread releases the lock.
+TEST(SyncTreeWorkers, ReloadedSideIsBoundInTheWorker)
+{
+    TreeFixture f;
+    f.CreateAlike();
+    f.Load();
+    const QAbstractItemModel &model = *f.View()->model();
+    const int topRows = model.rowCount();
+    ASSERT_GT(topRows, 0);
+    for (const bool local : { true, false, true }) {
+        TSyncStorage *storage = local ? f.local.get() : f.other.get();
+        bool bound = false;
+        TAsync::Run(
+            [&f, storage, local] {
+                TSyncMetaItem *meta = LoadStorageMeta(storage);
+                if (!meta)
+                    return;
+                // The lock taken on the main thread, as the lists take it; the flag lets the
+                // sanitizer see that the main thread's paints before it come first (Qt's
+                // hand-over waits where it does not look).
+                std::atomic<bool> locked { false };
+                platform::threads::RunOnMainThread(
+                    [&locked] {
+                        BeginTreeUpdate();
+                        locked.store(true, std::memory_order_release);
+                    },
+                    true);
+                while (!locked.load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                f.root->UnBind(local ? syncTreeLocal : syncTreeOther, true);
+                BindLoadedStorage(storage, meta, f.root.get());
+                PrepareTreeAttach();
+            },
+            [&bound] {
+                EndTreeUpdate();
+                bound = true;
+            },
+            true);
+        f.WaitIdle();
+        EXPECT_TRUE(bound) << local;
+        EXPECT_FALSE(IsTreeLocked(false)) << local;
+        ASSERT_EQ(model.rowCount(), topRows) << local;
+        for (int row = 0; row < topRows; ++row)
+            EXPECT_TRUE(f.View()->isExpanded(model.index(row, 0))) << local << " row " << row;
     }
 }
 
