@@ -327,20 +327,23 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         std::function<void(Env &)> prepare;
         QString report;
         std::int32_t image;
+        // The bar's last text: a run that stopped early never says it was finished.
+        QString bar;
     };
     const Case cases[] = {
         { "cancelled", [](Env &e) { e.probe.CancelAfterSave = ProjectGuID; },
-            "The synchronization was canceled.", 2 },
+            "The synchronization was canceled.", 2, "The synchronization was canceled." },
         { "finished with errors",
             [](Env &e) {
                 new TestRow(
                     e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncDeleteLocal);
             },
-            "\rThe synchronization was finished. An error occured during the process.\r ", 6 },
+            "\rThe synchronization was finished. An error occured during the process.\r ", 6,
+            "The synchronization was finished." },
         { "fatal error", [](Env &e) { e.probe.FatalAt = ProjectGuID; },
             "\rThe synchronization was cancelled in case of an error.\r\rDas Gerät antwortet "
             "nicht mehr.\r ",
-            4 },
+            4, "The synchronization was cancelled in case of an error." },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +359,7 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         ASSERT_NE(e.report(), nullptr);
         EXPECT_EQ(e.report()->Text(), c.report);
         EXPECT_EQ(e.report()->StateIndex(), c.image);
-        EXPECT_EQ(e.bar.Text, QStringLiteral("The synchronization was finished."));
+        EXPECT_EQ(e.bar.Text, c.bar);
         const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
         ASSERT_NE(project, nullptr);
         EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))

@@ -11,6 +11,7 @@
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncProgress.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/network/SyncSettingsTable.h"
@@ -18,6 +19,7 @@
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -229,6 +231,30 @@ const EdgeCase Cases[] = {
             t.Form->ButtonSync->click();
             EXPECT_EQ(t.Form->VisibleContent(), vcData);
             EXPECT_FALSE(synchronisation::IsTreeLocked(false));
+        } },
+    // The bar must not report a cancelled run as completed; it stays where the run stopped.
+    { "CancelledRunSaysSoOnTheBarWhereItStopped",
+        [](FormRunEdgeTest &t) {
+            auto other = t.tablet();
+            other->Hook = [&t] { t.gate.Wait(); };
+            t.selectAll();
+            t.Form->btnStartSyncClick();
+            ASSERT_TRUE(t.gate.WaitUntilEntered());
+            t.Form->ButtonSync->click();
+            t.gate.Open();
+            ASSERT_TRUE(t.runEnded());
+            const QProgressBar *bar = t.Form->SyncProgressBar;
+            EXPECT_EQ(bar->format(), SyncText(sSyncCancelled));
+            EXPECT_FALSE(bar->format().contains(QStringLiteral("abgeschlossen")));
+            EXPECT_LT(bar->value(), bar->maximum()) << "rows were left";
+            EXPECT_EQ(bar->value(), t.Form->ProgressBar().Position);
+            t.Form->ButtonSync->click();
+            // The next run that completes says so again.
+            other->Hook = nullptr;
+            t.selectAll();
+            t.Form->btnStartSyncClick();
+            ASSERT_TRUE(t.runEnded());
+            EXPECT_EQ(bar->format(), SyncText(sSyncFinished));
         } },
     { "DeviceUnpluggedDuringTheRunReturnsToTheFirstStepsAtOK",
         [](FormRunEdgeTest &t) {
