@@ -359,7 +359,7 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         ASSERT_NE(e.report(), nullptr);
         EXPECT_EQ(e.report()->Text(), c.report);
         EXPECT_EQ(e.report()->StateIndex(), c.image);
-        EXPECT_EQ(e.bar.Text, c.bar);
+        EXPECT_EQ(e.bar.Text.toStdString(), c.bar.toStdString());
         const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
         ASSERT_NE(project, nullptr);
         EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))
