@@ -108,6 +108,18 @@ TDateTime LocalToHostStamp(TDateTime Local)
     }
 }
 
+TDateTime DeviceStampToLocal(TDateTime Local)
+{
+    if (!(Local > 0))
+        return Local;
+    const std::int64_t wall = toUnixMs(Local);
+    const int before = Offsets.secondsAt(wall - platform::rtl::MSecsPerDay);
+    if (Offsets.secondsAt(wall + platform::rtl::MSecsPerDay) == before
+        && Offsets.secondsAt(wall - std::int64_t(before) * 1000) == before)
+        return Local;
+    return HostStampToLocal(LocalToHostStamp(Local));
+}
+
 namespace {
 
 class HostStatement final : public PellixStatement
@@ -220,7 +232,10 @@ public:
     }
     QString sql() const override { return FStatement->CommandText(); }
 
-    TDateTime readStamp(int Column) const override { return FStatement->ColumnAsStamp(Column); }
+    TDateTime readStamp(int Column) const override
+    {
+        return DeviceStampToLocal(FStatement->ColumnAsStamp(Column));
+    }
     std::int32_t readInt32(int Column) const override
     {
         return FStatement->ColumnAsInt32(Column, 0);

@@ -100,6 +100,10 @@ platform::rtl::TDateTime HostStampToLocal(platform::rtl::TDateTime Utc);
 // goes back is the later of its two instants (standard time), so it reads back as the same
 // local time; one the clock skipped going forward is taken with the offset before the change.
 platform::rtl::TDateTime LocalToHostStamp(platform::rtl::TDateTime Local);
+// An app stamp read: a local time the clock skipped going forward (which no clock in the zone
+// shows, but a device set to another zone may write) as the local time the host would read it
+// back as; every other value as it stands.
+platform::rtl::TDateTime DeviceStampToLocal(platform::rtl::TDateTime Local);
 
 // Raises ELoadException "No result on: " + SQL unless the select gave a row.
 void openRowOrRaise(PellixStatement &Statement);

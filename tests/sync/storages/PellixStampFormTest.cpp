@@ -69,6 +69,13 @@ TEST(PellixStampForm, ConversionsAgreeWithThePlatformAtEveryInstant)
                     ADD_FAILURE() << "to UTC of " << text(value) << ": " << text(utc)
                                   << ", expected " << text(expected);
                 }
+                // An app stamp stays as it is unless the clock skipped it.
+                const TDateTime device = DeviceStampToLocal(value);
+                if (device != HostStampToLocal(expected)) {
+                    ++failures;
+                    ADD_FAILURE() << "app stamp " << text(value) << ": " << text(device)
+                                  << ", expected " << text(HostStampToLocal(expected));
+                }
             }
         }
     }
@@ -103,10 +110,14 @@ TEST(PellixStampForm, TheHoursOfTheClockChanges)
         EXPECT_EQ(text(LocalToHostStamp(c.local)), text(c.back));
         EXPECT_EQ(text(HostStampToLocal(LocalToHostStamp(c.local))), text(c.local));
     }
-    // A skipped local time is taken with winter time's offset and reads back an hour later.
+    // A skipped local time is taken with winter time's offset and reads back an hour later;
+    // read from the app it is that later time at once.
     EXPECT_EQ(text(LocalToHostStamp(utc(3, 31, 2, 30))), text(utc(3, 31, 1, 30)));
     EXPECT_EQ(text(HostStampToLocal(utc(3, 31, 1, 30))), text(utc(3, 31, 3, 30)));
+    EXPECT_EQ(text(DeviceStampToLocal(utc(3, 31, 2, 30))), text(utc(3, 31, 3, 30)));
+    EXPECT_EQ(text(DeviceStampToLocal(utc(10, 27, 2, 30))), text(utc(10, 27, 2, 30)));
     // NULL stays NULL.
     EXPECT_EQ(HostStampToLocal(0), 0);
     EXPECT_EQ(LocalToHostStamp(0), 0);
+    EXPECT_EQ(DeviceStampToLocal(0), 0);
 }

@@ -288,7 +288,8 @@ TEST_F(RunStampsPX, StampsOfTheHoursTheClockChangesCompareAlikeAfterTheRun)
 }
 
 // A local time the clock skipped cannot come from the app's own clock; written by a device
-// set to another zone it still reaches the host, with the offset in force before the change.
+// set to another zone it still reaches the host, with the offset in force before the change,
+// and the exchange stamp is the local time that value reads back as.
 TEST_F(RunStampsPX, AnAppStampTheClockSkippedReachesTheHostWithTheOffsetBeforeTheChange)
 {
     ASSERT_EQ(run().toStdString(), Finished.toStdString());
@@ -298,4 +299,8 @@ TEST_F(RunStampsPX, AnAppStampTheClockSkippedReachesTheHostWithTheOffsetBeforeTh
     EXPECT_EQ(hostStamp(QStringLiteral("Strukture"), QStringLiteral("ChangedItem"), ProjectGuID)
                   .toStdString(),
         "2024-03-31 01:30:00");
+    // Neither side counts as changed afterwards.
+    EXPECT_EQ(appColumn(QStringLiteral("ChangedItemServer"), ProjectGuID).toStdString(),
+        "2024-03-31 03:30:00");
+    EXPECT_EQ(differences().join(QLatin1Char(' ')).toStdString(), "");
 }
