@@ -2,7 +2,6 @@
 
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
-#include "platform/rtl/Exception.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncLocalContext.h"
@@ -88,36 +87,52 @@ TDateTime HostStampToLocal(TDateTime Utc)
     return TrimMilliseconds(fromUnixMs(utc + std::int64_t(Offsets.secondsAt(utc)) * 1000));
 }
 
+namespace {
+
+// The instants a local time (milliseconds since 1970 read as UTC) names: one, two in the hour
+// a clock goes back, none in the hour it skips. No change of offset lies within a day of
+// another, so the offsets a day before and a day after are the only candidates.
+struct WallInstants
+{
+    explicit WallInstants(std::int64_t Wall)
+    {
+        const int before = Offsets.secondsAt(Wall - platform::rtl::MSecsPerDay);
+        const int after = Offsets.secondsAt(Wall + platform::rtl::MSecsPerDay);
+        first = Wall - std::int64_t(before) * 1000;
+        second = Wall - std::int64_t(after) * 1000;
+        firstValid = Offsets.secondsAt(first) == before;
+        secondValid = before != after && Offsets.secondsAt(second) == after;
+    }
+    // With the offset before a change: the instant of a skipped time as well.
+    std::int64_t first;
+    std::int64_t second;
+    bool firstValid;
+    bool secondValid;
+};
+
+} // namespace
+
 TDateTime LocalToHostStamp(TDateTime Local)
 {
     if (!(Local > 0))
         return 0;
-    const std::int64_t wall = toUnixMs(Local);
-    // No change of offset lies within a day of another: with the same offset a day before and
-    // after, the local time names one instant.
-    const int before = Offsets.secondsAt(wall - platform::rtl::MSecsPerDay);
-    const std::int64_t utc = wall - std::int64_t(before) * 1000;
-    if (Offsets.secondsAt(wall + platform::rtl::MSecsPerDay) == before
-        && Offsets.secondsAt(utc) == before)
-        return TrimMilliseconds(fromUnixMs(utc));
-    try {
-        return TrimMilliseconds(platform::rtl::LocalToUTC(Local));
-    } catch (const platform::rtl::EConvertError &) {
-        // Skipped by the clock: the offset before the change.
-        return TrimMilliseconds(fromUnixMs(utc));
-    }
+    const WallInstants at(toUnixMs(Local));
+    if (at.firstValid != at.secondValid)
+        return TrimMilliseconds(fromUnixMs(at.firstValid ? at.first : at.second));
+    if (!at.firstValid) // skipped by the clock
+        return TrimMilliseconds(fromUnixMs(at.first));
+    // Twice on the clock: the platform's choice.
+    return TrimMilliseconds(platform::rtl::LocalToUTC(Local));
 }
 
 TDateTime DeviceStampToLocal(TDateTime Local)
 {
     if (!(Local > 0))
         return Local;
-    const std::int64_t wall = toUnixMs(Local);
-    const int before = Offsets.secondsAt(wall - platform::rtl::MSecsPerDay);
-    if (Offsets.secondsAt(wall + platform::rtl::MSecsPerDay) == before
-        && Offsets.secondsAt(wall - std::int64_t(before) * 1000) == before)
+    const WallInstants at(toUnixMs(Local));
+    if (at.firstValid || at.secondValid)
         return Local;
-    return HostStampToLocal(LocalToHostStamp(Local));
+    return HostStampToLocal(fromUnixMs(at.first));
 }
 
 namespace {
