@@ -249,12 +249,14 @@ const EdgeCase Cases[] = {
             EXPECT_LT(bar->value(), bar->maximum()) << "rows were left";
             EXPECT_EQ(bar->value(), t.Form->ProgressBar().Position);
             t.Form->ButtonSync->click();
-            // The next run that completes says so again.
+            // The next run that completes says so again, with the bar full.
             other->Hook = nullptr;
             t.selectAll();
             t.Form->btnStartSyncClick();
             ASSERT_TRUE(t.runEnded());
             EXPECT_EQ(bar->format(), SyncText(sSyncFinished));
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_EQ(bar->value(), bar->maximum());
         } },
     { "DeviceUnpluggedDuringTheRunReturnsToTheFirstStepsAtOK",
         [](FormRunEdgeTest &t) {
