@@ -17,6 +17,7 @@
 #include "sync/network/SyncSettingsTable.h"
 #include "sync/storages/SyncDataContextPX.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -248,6 +249,8 @@ const EdgeCase Cases[] = {
             EXPECT_FALSE(bar->format().contains(QStringLiteral("abgeschlossen")));
             EXPECT_LT(bar->value(), bar->maximum()) << "rows were left";
             EXPECT_EQ(bar->value(), t.Form->ProgressBar().Position);
+            t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                + QStringLiteral("/form-run-cancelled.png"));
             t.Form->ButtonSync->click();
             // The next run that completes says so again, with the bar full.
             other->Hook = nullptr;
