@@ -150,10 +150,16 @@ void TSyncFullProcess::Execute()
         FOtherStorage->InitiateSync(this);
         try {
             ExecuteNode(FRootItem);
-            onMain([this] {
+            // The bar shows the rows done before the one being worked on: a run that went
+            // through every row ends with it full, a cancelled one where it stopped.
+            const bool walkedThrough = !IsCanceled();
+            onMain([this, walkedThrough] {
                 progressEvent(1);
-                if (FProgressBar)
+                if (FProgressBar) {
+                    if (walkedThrough)
+                        FProgressBar->Position = FProgressBar->Max;
                     FProgressBar->Text = SyncText(sSyncFinishing);
+                }
             });
         } catch (...) {
             FLocalStorage->FinaliseSync(this);

@@ -172,9 +172,9 @@ void TSyncFullProcess::TextLeave()
 void TSyncFullProcess::ReportEnd()
 {
     const QString cr = QStringLiteral("\r");
+    const bool fatal = HadFatalErrorLocked();
+    const bool canceled = IsCanceled();
     if (FProgressTree) {
-        const bool fatal = HadFatalErrorLocked();
-        const bool canceled = IsCanceled();
         QString text;
         std::int32_t image;
         if (fatal) {
@@ -191,8 +191,16 @@ void TSyncFullProcess::ReportEnd()
         }
         FProgressTree->Root()->AddChild(-1, text, image)->MakeVisible();
     }
-    if (FProgressBar)
-        FProgressBar->Text = SyncText(sSyncFinished);
+    // A run that stopped early says so on the bar as well; the bar keeps the position the run
+    // reached.
+    if (FProgressBar) {
+        if (fatal)
+            FProgressBar->Text = SyncText(sSyncCancelledByError);
+        else if (canceled)
+            FProgressBar->Text = SyncText(FHadError ? sSyncCancelledWithErrors : sSyncCancelled);
+        else
+            FProgressBar->Text = SyncText(sSyncFinished);
+    }
     progressEvent(2);
 }
 

@@ -9,11 +9,131 @@
 #include "sync/core/SyncTypes.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <sqlite3.h>
+
+#include <limits>
 
 namespace synchronisation {
 
 using platform::rtl::TDateTime;
+
+namespace {
+
+// The system zone's offset from UTC, kept for the span between two of its changes: a load
+// converts every stamp of every row, and nearly all of them fall into a few spans. Each
+// thread keeps its own.
+class ZoneOffsets
+{
+public:
+    // Seconds east of UTC at an instant (milliseconds since 1970 UTC).
+    int secondsAt(std::int64_t UtcMs)
+    {
+        if (UtcMs < FFrom || UtcMs >= FTo)
+            refresh(UtcMs);
+        return FOffset;
+    }
+
+private:
+    void refresh(std::int64_t UtcMs)
+    {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(UtcMs, QTimeZone::utc());
+        FOffset = FZone.offsetFromUtc(at);
+        // Without the zone's changes only this instant is known.
+        FFrom = UtcMs;
+        FTo = UtcMs + 1;
+        if (!FZone.hasTransitions())
+            return;
+        const QTimeZone::OffsetData previous = FZone.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData next = FZone.nextTransition(at);
+        if (previous.atUtc.isValid() && previous.offsetFromUtc != FOffset)
+            return;
+        FFrom = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch()
+                                         : std::numeric_limits<std::int64_t>::min();
+        FTo = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch()
+                                   : std::numeric_limits<std::int64_t>::max();
+    }
+
+    QTimeZone FZone = QTimeZone::systemTimeZone();
+    std::int64_t FFrom = 0;
+    std::int64_t FTo = 0;
+    int FOffset = 0;
+};
+
+thread_local ZoneOffsets Offsets;
+
+constexpr std::int64_t MSecsTo1970
+    = std::int64_t(platform::rtl::UnixDateDelta) * platform::rtl::MSecsPerDay;
+
+std::int64_t toUnixMs(TDateTime Value)
+{
+    return platform::rtl::DateTimeToMilliseconds(Value) - MSecsTo1970;
+}
+
+TDateTime fromUnixMs(std::int64_t Ms)
+{
+    return platform::rtl::MillisecondsToDateTime(Ms + MSecsTo1970);
+}
+
+} // namespace
+
+TDateTime HostStampToLocal(TDateTime Utc)
+{
+    if (!(Utc > 0))
+        return 0;
+    const std::int64_t utc = toUnixMs(Utc);
+    return TrimMilliseconds(fromUnixMs(utc + std::int64_t(Offsets.secondsAt(utc)) * 1000));
+}
+
+namespace {
+
+// The instants a local time (milliseconds since 1970 read as UTC) names: one, two in the hour
+// a clock goes back, none in the hour it skips. No change of offset lies within a day of
+// another, so the offsets a day before and a day after are the only candidates.
+struct WallInstants
+{
+    explicit WallInstants(std::int64_t Wall)
+    {
+        const int before = Offsets.secondsAt(Wall - platform::rtl::MSecsPerDay);
+        const int after = Offsets.secondsAt(Wall + platform::rtl::MSecsPerDay);
+        first = Wall - std::int64_t(before) * 1000;
+        second = Wall - std::int64_t(after) * 1000;
+        firstValid = Offsets.secondsAt(first) == before;
+        secondValid = before != after && Offsets.secondsAt(second) == after;
+    }
+    // With the offset before a change: the instant of a skipped time as well.
+    std::int64_t first;
+    std::int64_t second;
+    bool firstValid;
+    bool secondValid;
+};
+
+} // namespace
+
+TDateTime LocalToHostStamp(TDateTime Local)
+{
+    if (!(Local > 0))
+        return 0;
+    const WallInstants at(toUnixMs(Local));
+    if (at.firstValid != at.secondValid)
+        return TrimMilliseconds(fromUnixMs(at.firstValid ? at.first : at.second));
+    if (!at.firstValid) // skipped by the clock
+        return TrimMilliseconds(fromUnixMs(at.first));
+    // Twice on the clock: the platform's choice.
+    return TrimMilliseconds(platform::rtl::LocalToUTC(Local));
+}
+
+TDateTime DeviceStampToLocal(TDateTime Local)
+{
+    if (!(Local > 0))
+        return Local;
+    const WallInstants at(toUnixMs(Local));
+    if (at.firstValid || at.secondValid)
+        return Local;
+    return HostStampToLocal(fromUnixMs(at.first));
+}
 
 namespace {
 
@@ -30,7 +150,7 @@ public:
 
     void stamp(int Param, TDateTime Value) override
     {
-        FQuery->SetParamDateTime(Param - 1, TrimMilliseconds(Value), true);
+        FQuery->SetParamDateTime(Param - 1, LocalToHostStamp(TrimMilliseconds(Value)), true);
     }
     void int32(int Param, std::int32_t Value, bool NullOnZero) override
     {
@@ -75,7 +195,7 @@ public:
 
     TDateTime readStamp(int Column) const override
     {
-        return TrimMilliseconds(FQuery->FieldAsDateTime(Column, 0));
+        return HostStampToLocal(TrimMilliseconds(FQuery->FieldAsDateTime(Column, 0)));
     }
     std::int32_t readInt32(int Column) const override { return FQuery->FieldAsInt32(Column, 0); }
     std::int64_t readInt64(int Column) const override { return FQuery->FieldAsInt64(Column, 0); }
@@ -127,7 +247,10 @@ public:
     }
     QString sql() const override { return FStatement->CommandText(); }
 
-    TDateTime readStamp(int Column) const override { return FStatement->ColumnAsStamp(Column); }
+    TDateTime readStamp(int Column) const override
+    {
+        return DeviceStampToLocal(FStatement->ColumnAsStamp(Column));
+    }
     std::int32_t readInt32(int Column) const override
     {
         return FStatement->ColumnAsInt32(Column, 0);

@@ -89,6 +89,22 @@ public:
     virtual QString noChangeText() const = 0;
 };
 
+// The checklist database keeps its stamps as UTC, the app as local wall-clock time without a
+// zone. The records carry and compare every stamp as local time: the host's statements convert
+// at their edge, the app's text is taken as it stands. (The other way round, an app stamp of
+// the hour a clock goes back could not come back as the instant it was written from, and the
+// host's stamp would then differ from the one exchanged with the app.)
+// A host stamp read: UTC to local time, in whole seconds; 0 (NULL) stays 0.
+platform::rtl::TDateTime HostStampToLocal(platform::rtl::TDateTime Utc);
+// A stamp written to the host: local time to UTC; 0 stays 0. A local time of the hour a clock
+// goes back is the later of its two instants (standard time), so it reads back as the same
+// local time; one the clock skipped going forward is taken with the offset before the change.
+platform::rtl::TDateTime LocalToHostStamp(platform::rtl::TDateTime Local);
+// An app stamp read: a local time the clock skipped going forward (which no clock in the zone
+// shows, but a device set to another zone may write) as the local time the host would read it
+// back as; every other value as it stands.
+platform::rtl::TDateTime DeviceStampToLocal(platform::rtl::TDateTime Local);
+
 // Raises ELoadException "No result on: " + SQL unless the select gave a row.
 void openRowOrRaise(PellixStatement &Statement);
 // Raises ESaveException Prefix + SQL when the change had no effect.

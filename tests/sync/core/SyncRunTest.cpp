@@ -168,9 +168,8 @@ TEST(SyncFullProcess, RunWithoutStoragesEndsWithTheUnknownErrorReportAndTheNotic
         EXPECT_EQ(report->StateIndex(), 4);
         EXPECT_EQ(report->ImageIndex(), -1);
         EXPECT_TRUE(report->MadeVisible());
-        EXPECT_EQ(bar.Text,
-            language == SyncLanguageGerman ? "Die Synchronisation wurde abgeschlossen."
-                                           : "The synchronization was finished.");
+        // The bar tells the same outcome as the report, without its line breaks.
+        EXPECT_EQ(bar.Text, cancelled);
         EXPECT_EQ(events, QList<int> { 2 });
         EXPECT_EQ(notices, 1);
         EXPECT_TRUE(noticeOnMain);

@@ -81,17 +81,17 @@ TEST(PellixRoundTripTest, HostToAppAndBackKeepsEveryColumn)
     }
 }
 
-TEST(PellixRoundTripTest, StampsArriveInWholeSecondsWithoutZoneShift)
+TEST(PellixRoundTripTest, StampsArriveInWholeSecondsAsLocalTime)
 {
     PellixTestDatabases d;
     d.CreateHost(false);
     d.CreateApp();
     d.CopyAll(d, true);
-    // 3 May 2024 10:20:01 local time (summer time in Berlin) stays as written.
+    // The host's 3 May 2024 10:20:01 UTC is 12:20:01 summer time in Berlin on the app.
     EXPECT_EQ(d.AppRows(QStringLiteral("SELECT [ChangedItem], [ChangedItemServer], [Created] FROM "
                                        "[Strukture] WHERE [UniqueID] = ?1"),
                   { ProjectGuID }),
-        QStringList({ "2024-05-03 10:20:01|2024-05-03 10:20:01|2024-05-01 10:20:05" }));
+        QStringList({ "2024-05-03 12:20:01|2024-05-03 12:20:01|2024-05-01 12:20:05" }));
 }
 
 TEST(PellixRoundTripTest, ZeroesAndEmptyTextsArriveAsNull)

@@ -368,13 +368,15 @@ QStringList PellixTestDatabases::Dump(bool Host, const QString &Table)
     };
     QStringList result;
     if (Host) {
+        // The checklist database keeps its stamps as UTC.
         db::TDatabaseQuery *q = FHost->OpenSQL(sql);
         for (; !q->Eof(); q->Next()) {
             QStringList columns;
             for (int i = 0; i < q->FieldCount(); ++i)
                 columns << (q->FieldIsNull(i) ? QStringLiteral("-")
-                        : isStamp[i]          ? SQLite3DateTimeText(q->FieldAsDateTime(i, 0))
-                                              : normal(q->FieldAsString(i, QString())));
+                        : isStamp[i]
+                        ? SQLite3DateTimeText(platform::rtl::UTCToLocal(q->FieldAsDateTime(i, 0)))
+                        : normal(q->FieldAsString(i, QString())));
             result << columns.join(QLatin1Char('|'));
         }
         q->Close();

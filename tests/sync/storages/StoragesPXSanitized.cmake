@@ -1,14 +1,16 @@
 # The checklist storages under the address and undefined-behaviour sanitizers: meta trees
 # built, reloaded and freed, local copies discarded after a failed save, records moved both
-# ways. The storages' sources are compiled into the test so that they carry the
-# instrumentation.
+# ways, stamps converted between UTC and local time. The storages' sources are compiled into
+# the test so that they carry the instrumentation.
 set(storages_px_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 zok_add_test(sync_storages_px_sanitized_tests
     LABELS sync
     SOURCES
         SyncStoragesPXTest.cpp
+        PellixStampFormTest.cpp
         PellixTestDatabases.cpp
+        ${CMAKE_SOURCE_DIR}/sync/storages/PellixRecordSide.cpp
         ${CMAKE_SOURCE_DIR}/sync/storages/SyncLocalStoragePX.cpp
         ${CMAKE_SOURCE_DIR}/sync/storages/SyncSQLiteStoragePX.cpp
         ${CMAKE_SOURCE_DIR}/sync/storages/SyncMetaLoaderPX.cpp

@@ -60,10 +60,11 @@ TEST_F(TreeItemTest, HostLoadMirrorsItsStampsDeviceLoadKeepsThem)
         QStringLiteral("UPDATE [Strukture] SET [ChangedItemServer] = '2020-01-02 03:04:05' WHERE "
                        "[UniqueID] = '%1'")
             .arg(ProjectGuID));
+    // The records hold local time: the host's 10:20:01 UTC is 12:20:01 in Berlin.
     auto host = load(true, ProjectGuID, pxProject);
-    EXPECT_EQ(text(host->PcItemEdit()), QStringLiteral("2024-05-03 10:20:01"));
+    EXPECT_EQ(text(host->PcItemEdit()), QStringLiteral("2024-05-03 12:20:01"));
     auto device = load(false, ProjectGuID, pxProject);
-    EXPECT_EQ(text(device->MyItemEdit()), QStringLiteral("2024-05-03 10:20:01"));
+    EXPECT_EQ(text(device->MyItemEdit()), QStringLiteral("2024-05-03 12:20:01"));
     EXPECT_EQ(text(device->PcItemEdit()), QStringLiteral("2020-01-02 03:04:05"));
     EXPECT_EQ(device->GetDisplayText(), QStringLiteral("Neubau Halle 3"));
     EXPECT_EQ(device->ParentGuID(), FolderGuID);
@@ -117,16 +118,17 @@ TEST_F(TreeItemTest, SaveModeChoosesThePartialUpdate)
                        "'anders' WHERE [UniqueID] = '%1'")
             .arg(ProjectGuID));
     const qint64 folder = d.HostID(QStringLiteral("Strukture"), FolderGuID);
+    // The app's stamp is local winter time; the host keeps it as UTC, an hour earlier.
     const struct
     {
         TSyncItmChanges mode;
-        const char *expected; // ParentID|ChangedItem|Text on the host
+        const char *expected; // ParentID|ChangedItem (UTC)|Text on the host
     } cases[] = {
         { { syncItm_NameChange }, "-2|2024-05-03 10:20:01|Neubau Halle 3" },
         { { syncItm_NodeChange }, "folder|2024-05-03 10:20:01|Neubau Halle 3" },
-        { { syncItm_EditChange }, "-2|2025-01-01 00:00:01|Neubau Halle 3" },
-        { { syncItm_EditChange, syncItm_NodeChange }, "folder|2025-01-01 00:00:01|Neubau Halle 3" },
-        { { syncItm_DataChange }, "folder|2025-01-01 00:00:01|anders" },
+        { { syncItm_EditChange }, "-2|2024-12-31 23:00:01|Neubau Halle 3" },
+        { { syncItm_EditChange, syncItm_NodeChange }, "folder|2024-12-31 23:00:01|Neubau Halle 3" },
+        { { syncItm_DataChange }, "folder|2024-12-31 23:00:01|anders" },
     };
     for (const auto &c : cases) {
         d.Host().ExecSQL(

@@ -327,20 +327,25 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         std::function<void(Env &)> prepare;
         QString report;
         std::int32_t image;
+        // The bar's last text: a run that stopped early never says it was finished.
+        QString bar;
+        // The bar full at the end: the run went through every row.
+        bool full;
     };
     const Case cases[] = {
         { "cancelled", [](Env &e) { e.probe.CancelAfterSave = ProjectGuID; },
-            "The synchronization was canceled.", 2 },
+            "The synchronization was canceled.", 2, "The synchronization was canceled.", false },
         { "finished with errors",
             [](Env &e) {
                 new TestRow(
                     e.comparison.Root(), TestRecordType, syncItmStat_ChangedOther, syncDeleteLocal);
             },
-            "\rThe synchronization was finished. An error occured during the process.\r ", 6 },
+            "\rThe synchronization was finished. An error occured during the process.\r ", 6,
+            "The synchronization was finished.", true },
         { "fatal error", [](Env &e) { e.probe.FatalAt = ProjectGuID; },
             "\rThe synchronization was cancelled in case of an error.\r\rDas Gerät antwortet "
             "nicht mehr.\r ",
-            4 },
+            4, "The synchronization was cancelled in case of an error.", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +361,12 @@ TEST(RunEdgeCasesPX, EndReportsAndRowTextsInEnglish)
         ASSERT_NE(e.report(), nullptr);
         EXPECT_EQ(e.report()->Text(), c.report);
         EXPECT_EQ(e.report()->StateIndex(), c.image);
-        EXPECT_EQ(e.bar.Text, QStringLiteral("The synchronization was finished."));
+        EXPECT_EQ(e.bar.Text.toStdString(), c.bar.toStdString());
+        EXPECT_GT(e.bar.Max, 0);
+        if (c.full)
+            EXPECT_EQ(e.bar.Position, e.bar.Max);
+        else
+            EXPECT_LT(e.bar.Position, e.bar.Max);
         const TSyncProgressNode *project = e.node(QStringLiteral("Neubau Halle 3"));
         ASSERT_NE(project, nullptr);
         EXPECT_TRUE(project->Text().endsWith(QStringLiteral(" (to external)")))

@@ -11,13 +11,16 @@
 #include "db/DatabaseHandler.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncProgress.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/network/SyncSettingsTable.h"
 #include "sync/storages/SyncDataContextPX.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -229,6 +232,34 @@ const EdgeCase Cases[] = {
             t.Form->ButtonSync->click();
             EXPECT_EQ(t.Form->VisibleContent(), vcData);
             EXPECT_FALSE(synchronisation::IsTreeLocked(false));
+        } },
+    // The bar must not report a cancelled run as completed; it stays where the run stopped.
+    { "CancelledRunSaysSoOnTheBarWhereItStopped",
+        [](FormRunEdgeTest &t) {
+            auto other = t.tablet();
+            other->Hook = [&t] { t.gate.Wait(); };
+            t.selectAll();
+            t.Form->btnStartSyncClick();
+            ASSERT_TRUE(t.gate.WaitUntilEntered());
+            t.Form->ButtonSync->click();
+            t.gate.Open();
+            ASSERT_TRUE(t.runEnded());
+            const QProgressBar *bar = t.Form->SyncProgressBar;
+            EXPECT_EQ(bar->format(), SyncText(sSyncCancelled));
+            EXPECT_FALSE(bar->format().contains(QStringLiteral("abgeschlossen")));
+            EXPECT_LT(bar->value(), bar->maximum()) << "rows were left";
+            EXPECT_EQ(bar->value(), t.Form->ProgressBar().Position);
+            t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
+                + QStringLiteral("/form-run-cancelled.png"));
+            t.Form->ButtonSync->click();
+            // The next run that completes says so again, with the bar full.
+            other->Hook = nullptr;
+            t.selectAll();
+            t.Form->btnStartSyncClick();
+            ASSERT_TRUE(t.runEnded());
+            EXPECT_EQ(bar->format(), SyncText(sSyncFinished));
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_EQ(bar->value(), bar->maximum());
         } },
     { "DeviceUnpluggedDuringTheRunReturnsToTheFirstStepsAtOK",
         [](FormRunEdgeTest &t) {
