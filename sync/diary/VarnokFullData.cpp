@@ -1,6 +1,7 @@
 #include "sync/diary/SyncFullDataVK.h"
 
 #include "sync/core/DataInfo.h"
+#include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
 #include "sync/diary/SyncVarnokType.h"
 
@@ -15,6 +16,11 @@ template <class C> TSyncFullDataVK *make(std::int32_t)
     return new C();
 }
 
+TSyncFullDataVK *makeBook(std::int32_t TypeID)
+{
+    return new TSyncFullBook(TypeID);
+}
+
 // The record class of each diary type. A type whose class is not part of the library yet has
 // no factory and gives no record.
 struct Entry
@@ -24,9 +30,9 @@ struct Entry
 };
 
 const Entry Factories[] = {
-    { vkBook, nullptr }, // TSyncFullBook, created for its type ID
-    { vkBookVHB411, nullptr }, // TSyncFullBook, created for its type ID
-    { vkBookText, nullptr }, // TSyncFullBookText
+    { vkBook, &makeBook },
+    { vkBookVHB411, &makeBook },
+    { vkBookText, &make<TSyncFullBookText> },
     { vkBookFile, nullptr }, // TSyncFullBookFile
     { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, nullptr }, // TSyncFullRepo
     { vkRepoTime, nullptr }, // TSyncFullRepoTime
