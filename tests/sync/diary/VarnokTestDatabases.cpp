@@ -42,6 +42,28 @@ QString firmenTable(int Year)
     return ddl + QLatin1Char(')');
 }
 
+// The columns of a book's own [Tagebuch] row in the year.
+QString bookColumns(int Year)
+{
+    QString ddl = QStringLiteral(
+        ", [TagebuchName] TEXT, [Beschreibung] BLOB, [LastChange] DATETIME, [ProjektNummer] "
+        "TEXT, [UserID] INTEGER, [BerichtNummerLastNummer] INTEGER, [BerichtNummerStellen] "
+        "INTEGER, [BerichtNummerAutomatisch] BOOLEAN, [BerichtNummerTextDavor] TEXT, "
+        "[BerichtNummerTextDanach] TEXT");
+    if (Year >= 2016)
+        ddl += QStringLiteral(", [LastChangeNummernvergabe] DATETIME, [LastChangeBeschreibung] "
+                              "DATETIME");
+    if (Year >= 2017)
+        ddl += QStringLiteral(
+            ", [ProtokollNummerLastNummer] INTEGER, [ProtokollNummerStellen] INTEGER, "
+            "[ProtokollNummerAutomatisch] BOOLEAN, [ProtokollNummerTextDavor] TEXT, "
+            "[ProtokollNummerTextDanach] TEXT, [ProtokollLastChangeNummernvergabe] DATETIME, "
+            "[Art] INTEGER");
+    if (Year >= 2022)
+        ddl += QStringLiteral(", [Status] INTEGER");
+    return ddl;
+}
+
 // The tables of a book's own data (in the book file from 2015 on).
 void createBookTables(db::TDatabaseHandler &Db, int Year)
 {
@@ -97,7 +119,12 @@ void VarnokTestDatabases::CreateHost()
         main->ExecSQL(QStringLiteral("CREATE TABLE [Tagebuch] ([ID] INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, [UniqueID] TEXT, [Name] TEXT, [DateiName] "
                                      "TEXT")
-            + (year == 2014 ? QString() : QStringLiteral(", [SyncID] TEXT")) + QLatin1Char(')'));
+            + (year == 2014 ? QString() : QStringLiteral(", [SyncID] TEXT")) + bookColumns(year)
+            + QLatin1Char(')'));
+        if (year <= 2014)
+            main->ExecSQL(QStringLiteral("CREATE TABLE [Ordnung] ([ID] INTEGER, [Name] TEXT, "
+                                         "[UserID] INTEGER, [UniqueID] TEXT, [TagebuchID] "
+                                         "INTEGER, [ParentID] INTEGER, [Art] INTEGER)"));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Baubericht] ([ID] INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT, "
                                      "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
@@ -149,8 +176,28 @@ void VarnokTestDatabases::CreateApp(int Version)
             = QStringLiteral("INSERT INTO [DatabaseMeta] ([name], [value]) VALUES (:p1, :p2)");
         app->ExecSQL(meta, { QStringLiteral("version"), QString::number(Version) });
         app->ExecSQL(meta, { QStringLiteral("instance"), QStringLiteral("varnok-test") });
-        app->ExecSQL(QStringLiteral("CREATE TABLE [diarys] ([guID] TEXT, [name] TEXT, "
-                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+        QString diarys = QStringLiteral(
+            "CREATE TABLE [diarys] ([guID] TEXT, [name] TEXT, [myChanged] TEXT, [pcChanged] "
+            "TEXT, [views] INTEGER, [auswahl] INTEGER, [numPre] TEXT, [numSuf] TEXT, [numAuto] "
+            "INTEGER, [numNext] INTEGER, [numAnz] INTEGER");
+        if (Version >= 8)
+            diarys += QStringLiteral(", [projNum] TEXT, [myChangedName] TEXT, [pcChangedName] "
+                                     "TEXT, [myChangedNum] TEXT, [pcChangedNum] TEXT");
+        if (Version >= 17)
+            diarys += QStringLiteral(", [talkNumPre] TEXT, [talkNumSuf] TEXT, [talkNumAuto] "
+                                     "INTEGER, [talkNumNext] INTEGER, [talkNumAnz] INTEGER, "
+                                     "[myChangedTlkNum] TEXT, [pcChangedTlkNum] TEXT");
+        if (Version >= 18)
+            diarys += QStringLiteral(", [type] INTEGER");
+        if (Version >= 20)
+            diarys += QStringLiteral(", [dataState] INTEGER");
+        if (Version >= 29)
+            diarys += QStringLiteral(", [status] INTEGER");
+        app->ExecSQL(diarys + QLatin1Char(')'));
+        app->ExecSQL(QStringLiteral("CREATE TABLE [bauvorhaben] ([guID] TEXT, [parentID] "
+                                    "INTEGER, [value] TEXT, [myChanged] TEXT, [pcChanged] TEXT")
+            + (Version >= 20 ? QStringLiteral(", [dataState] INTEGER") : QString())
+            + QLatin1Char(')'));
         app->ExecSQL(QStringLiteral("CREATE TABLE [berichte] ([guID] TEXT, [parentID] INTEGER, "
                                     "[bauherr] INTEGER, [bauleiter] INTEGER, [sige] INTEGER, "
                                     "[myChanged] TEXT, [pcChanged] TEXT)"));
@@ -234,6 +281,11 @@ qint64 VarnokTestDatabases::AddAppBook()
 QStringList VarnokTestDatabases::HostRows(const QString &Sql, const QVariantList &Params)
 {
     return rowsOf(BookData().OpenSQL(Sql, Params));
+}
+
+QStringList VarnokTestDatabases::MainRows(const QString &Sql, const QVariantList &Params)
+{
+    return rowsOf(FMain->OpenSQL(Sql, Params));
 }
 
 QStringList VarnokTestDatabases::AppRows(const QString &Sql, const QVariantList &Params)
