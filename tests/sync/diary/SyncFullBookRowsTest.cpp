@@ -1,6 +1,7 @@
 // Books in the rows of the host and the app: both directions for every year and app version,
 // the numbering and name stamps per part, and a new book's project and database file.
 #include "VarnokTestDatabases.h"
+#include "VarnokTestStream.h"
 
 #include "sync/core/AppContext.h"
 #include "sync/core/SQLite3Statement.h"
@@ -22,13 +23,6 @@ using namespace synchronisation;
 using namespace varnoktest;
 
 namespace {
-
-using platform::rtl::TDateTime;
-
-TDateTime dateTime(int y, int mo, int d, int h, int mi, int s)
-{
-    return double(QDate(1899, 12, 30).daysTo(QDate(y, mo, d))) + (h * 3600 + mi * 60 + s) / 86400.0;
-}
 
 const TDateTime NameStamp = dateTime(2021, 3, 4, 5, 6, 7);
 const TDateTime NumberStamp = dateTime(2021, 4, 5, 6, 7, 8);
