@@ -3,6 +3,7 @@
 #include "sync/core/DataInfo.h"
 #include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
+#include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -34,11 +35,11 @@ const Entry Factories[] = {
     { vkBookVHB411, &makeBook },
     { vkBookText, &make<TSyncFullBookText> },
     { vkBookFile, nullptr }, // TSyncFullBookFile
-    { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, nullptr }, // TSyncFullRepo
-    { vkRepoTime, nullptr }, // TSyncFullRepoTime
-    { vkRepoHerr, nullptr }, // TSyncFullRepoHerr
-    { vkRepoLeit, nullptr }, // TSyncFullRepoLeit
-    { vkRepoSige, nullptr }, // TSyncFullRepoSige
+    { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, &make<TSyncFullRepo> },
+    { vkRepoTime, &make<TSyncFullRepoTime> },
+    { vkRepoHerr, &make<TSyncFullRepoHerr> },
+    { vkRepoLeit, &make<TSyncFullRepoLeit> },
+    { vkRepoSige, &make<TSyncFullRepoSige> },
     { vkRepoFile, nullptr }, // TSyncFullRepoFile
     { vkBild, nullptr }, // TSyncFullBild
     { vkWitterung, nullptr }, // TSyncFullWitterung
