@@ -221,10 +221,11 @@ void TSyncFullRepoTime::Save(TSyncOtherContext &Context, TSyncReferences &Refere
     values.AddDateTime(QStringLiteral("datum"), Datum.GetValue());
     values.AddDateTime(QStringLiteral("von"), Von.GetValue());
     values.AddDateTime(QStringLiteral("bis"), Bis.GetValue());
-    if (HasEdits) {
+    // App databases before version 8 have no stamp columns of the time part.
+    if (Context.FDatabaseVersion >= 8 && HasEdits) {
         values.AddDateTime(QStringLiteral("myChangedErf"), FMyEdit);
         values.AddDateTime(QStringLiteral("pcChangedErf"), FPcEdit.GetValue());
-    } else {
+    } else if (Context.FDatabaseVersion >= 8) {
         values.AddDateTime(QStringLiteral("myChangedErf"), platform::rtl::Now());
     }
     if (OtherID <= 0) {
@@ -694,10 +695,12 @@ void TSyncFullRepo::Save(TSyncOtherContext &Context, TSyncReferences &References
     const bool exists = LocateDevice(Context, References, table, id) && id > 0;
     AddDeviceHeadValues(Context, table, values, exists, bookID);
     values.Add(QStringLiteral("nummer"), Nummer);
-    if (HasNumEdit) {
+    // App databases before version 8 have no stamp columns of number and time part.
+    const bool stamps = version >= 8;
+    if (stamps && HasNumEdit) {
         values.AddDateTime(QStringLiteral("myChangedNum"), MyNumEdit.GetValue());
         values.AddDateTime(QStringLiteral("pcChangedNum"), PcNumEdit.GetValue());
-    } else {
+    } else if (stamps) {
         values.AddDateTime(QStringLiteral("myChangedNum"), now());
     }
     values.Add(QStringLiteral("closed"), Closed);
@@ -706,7 +709,7 @@ void TSyncFullRepo::Save(TSyncOtherContext &Context, TSyncReferences &References
         values.AddDateTime(QStringLiteral("datum"), FTime->Datum.GetValue());
         values.AddDateTime(QStringLiteral("von"), FTime->Von.GetValue());
         values.AddDateTime(QStringLiteral("bis"), FTime->Bis.GetValue());
-        if (FTime->HasEdits) {
+        if (stamps && FTime->HasEdits) {
             values.AddDateTime(QStringLiteral("myChangedErf"), FTime->FMyEdit);
             values.AddDateTime(QStringLiteral("pcChangedErf"), FTime->FPcEdit.GetValue());
         }

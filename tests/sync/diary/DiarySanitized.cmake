@@ -1,4 +1,4 @@
-# The diary's record stream, record base, contacts, books and contexts under the address and
+# The diary's record stream, record base, contacts, books, reports and contexts under the address and
 # undefined-behaviour sanitizers: the diary's sources are compiled into the test so that they
 # carry the instrumentation.
 set(diary_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -12,6 +12,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullKontaktTest.cpp
         SyncFullBookTest.cpp
         SyncFullBookRowsTest.cpp
+        SyncFullRepoTest.cpp
         SyncDataContextVKTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}

@@ -71,6 +71,18 @@ void createBookTables(db::TDatabaseHandler &Db, int Year)
     Db.ExecSQL(QStringLiteral("CREATE TABLE [BesprechungsProtokollDaten] ([ID] INTEGER PRIMARY "
                               "KEY AUTOINCREMENT, [ProtokollID] INTEGER, [UniqueID] TEXT, "
                               "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+    for (const char *person : { "Bauherr", "Bauleiter", "Sige" }) {
+        const QString p = QLatin1String(person) + QLatin1Char('_');
+        QString ddl = QStringLiteral("CREATE TABLE [") + QLatin1String(person)
+            + QStringLiteral("] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [TagebuchID] INTEGER, "
+                             "[BerichtID] INTEGER, [LastChange] DATETIME");
+        for (const char *column :
+            { "Name", "Firma", "Strasse", "Ort", "PLZ", "Telefon", "Fax", "EMail", "Funk" })
+            ddl += QStringLiteral(", [") + p + QLatin1String(column) + QStringLiteral("] TEXT");
+        if (Year >= 2015)
+            ddl += QStringLiteral(", [UniqueID] TEXT");
+        Db.ExecSQL(ddl + QLatin1Char(')'));
+    }
     Db.ExecSQL(QStringLiteral("CREATE TABLE [Tagesleistung] ([ID] INTEGER PRIMARY KEY "
                               "AUTOINCREMENT, [BerichtID] INTEGER, [UniqueID] TEXT, [LastChange] "
                               "DATETIME, [Reihenfolge] INTEGER)"));
@@ -127,7 +139,14 @@ void VarnokTestDatabases::CreateHost()
                                          "INTEGER, [ParentID] INTEGER, [Art] INTEGER)"));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Baubericht] ([ID] INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT, "
-                                     "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+                                     "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Datum] "
+                                     "DATETIME, [ZeitVon] DATETIME, [ZeitBis] DATETIME, "
+                                     "[BerichtNummer] TEXT, [Ersteller] TEXT, [Abgeschlossen] "
+                                     "INTEGER")
+            // The year-2017 upgrade adds [Art]; later years have it from the start.
+            + (year >= 2018 ? QStringLiteral(", [Art] INTEGER") : QString())
+            + (year >= 2022 ? QStringLiteral(", [Bezeichnung] TEXT") : QString())
+            + QLatin1Char(')'));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Besprechungsprotokoll] ([ID] INTEGER PRIMARY "
                                      "KEY AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT)"));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Rubriklisten] ([RubrikKode] INTEGER, "
@@ -200,7 +219,15 @@ void VarnokTestDatabases::CreateApp(int Version)
             + QLatin1Char(')'));
         app->ExecSQL(QStringLiteral("CREATE TABLE [berichte] ([guID] TEXT, [parentID] INTEGER, "
                                     "[bauherr] INTEGER, [bauleiter] INTEGER, [sige] INTEGER, "
-                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+                                    "[myChanged] TEXT, [pcChanged] TEXT, [sort] INTEGER, "
+                                    "[nummer] TEXT, [datum] TEXT, [von] TEXT, [bis] TEXT, "
+                                    "[ersteller] TEXT, [closed] INTEGER")
+            + (Version >= 8 ? QStringLiteral(", [myChangedNum] TEXT, [pcChangedNum] TEXT, "
+                                             "[myChangedErf] TEXT, [pcChangedErf] TEXT")
+                            : QString())
+            + (Version >= 20 ? QStringLiteral(", [dataState] INTEGER") : QString())
+            + (Version >= 29 ? QStringLiteral(", [bezeichnung] TEXT") : QString())
+            + QLatin1Char(')'));
         QString kontakte = QStringLiteral(
             "CREATE TABLE [kontakte] ([guID] TEXT, [myChanged] TEXT, [pcChanged] TEXT, "
             "[parentID] INTEGER, [type] INTEGER, [firma] TEXT, [name] TEXT, [mail] TEXT, [tel] "

@@ -45,6 +45,12 @@ struct Bytes
         std::memcpy(&u, &v, 4);
         return num(u);
     }
+    Bytes &f64(double v)
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return num(u);
+    }
     Bytes &byte(std::uint8_t v)
     {
         b.append(char(v));
