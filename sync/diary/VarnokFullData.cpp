@@ -4,6 +4,7 @@
 #include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
 #include "sync/diary/SyncFullRepo.h"
+#include "sync/diary/SyncFullRepoBtlg.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -55,7 +56,7 @@ const Entry Factories[] = {
     { vkBaustoff, nullptr }, // TSyncFullBaustoff
     { vkGrossgeraet, nullptr }, // TSyncFullGrossgeraet
     { vkSonstige, nullptr }, // TSyncFullSonstige
-    { vkRepoBtlg, nullptr }, // TSyncFullRepoBtlg
+    { vkRepoBtlg, &make<TSyncFullRepoBtlg> },
     { vkTalk2014, nullptr }, // TSyncFullTalk2014
     { vkTalkItem, nullptr }, // TSyncFullTalkItem
     { vkTalkBild, nullptr }, // TSyncFullTalkBild
