@@ -13,6 +13,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullBookTest.cpp
         SyncFullBookRowsTest.cpp
         SyncFullRepoTest.cpp
+        SyncFullRepoBtlgTest.cpp
         SyncDataContextVKTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}

@@ -83,6 +83,12 @@ void createBookTables(db::TDatabaseHandler &Db, int Year)
             ddl += QStringLiteral(", [UniqueID] TEXT");
         Db.ExecSQL(ddl + QLatin1Char(')'));
     }
+    if (Year >= 2022)
+        Db.ExecSQL(QStringLiteral(
+            "CREATE TABLE [WeitereProjektBeteiligte] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "[UniqueID] TEXT, [LastChange] DATETIME, [Reihenfolge] INTEGER, [Funktion] TEXT, "
+            "[Name] TEXT, [Firma] TEXT, [Strasse] TEXT, [Ort] TEXT, [PLZ] TEXT, [Telefon] TEXT, "
+            "[Fax] TEXT, [EMail] TEXT, [Funk] TEXT, [TagebuchID] INTEGER, [BerichtID] INTEGER)"));
     Db.ExecSQL(QStringLiteral("CREATE TABLE [Tagesleistung] ([ID] INTEGER PRIMARY KEY "
                               "AUTOINCREMENT, [BerichtID] INTEGER, [UniqueID] TEXT, [LastChange] "
                               "DATETIME, [Reihenfolge] INTEGER)"));
@@ -239,6 +245,14 @@ void VarnokTestDatabases::CreateApp(int Version)
         if (Version >= 20)
             kontakte += QStringLiteral(", [dataState] INTEGER");
         app->ExecSQL(kontakte + QLatin1Char(')'));
+        if (Version >= 29)
+            app->ExecSQL(QStringLiteral(
+                "CREATE TABLE [projektbeteiligte] ([guID] TEXT, [parentID] INTEGER, [sort] "
+                "INTEGER, [myChanged] TEXT, [pcChanged] TEXT, [dataState] INTEGER, [als] TEXT, "
+                "[kontakt_firma] TEXT, [kontakt_name] TEXT, [kontakt_vorname] TEXT, "
+                "[kontakt_mail] TEXT, [kontakt_tel] TEXT, [kontakt_cel] TEXT, [kontakt_fax] TEXT, "
+                "[kontakt_plz] TEXT, [kontakt_ort] TEXT, [kontakt_str] TEXT, [kontakt_branche] "
+                "TEXT)"));
     }
     FAppContext = std::make_unique<TSyncLiteContextVK>();
     FAppContext->FDatabase = std::make_unique<TSQLite3Database>();
