@@ -11,6 +11,7 @@
 #include "sync/core/SyncBinaryWriter.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncVarnokType.h"
+#include "sync/diary/VarnokRecordHelpers.h"
 #include "sync/register/ProjectRegister.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
@@ -35,11 +36,6 @@ constexpr std::int32_t tagBookProjektnummer = 700006;
 std::atomic<TDorvHandler *> registerOverride { nullptr };
 std::atomic<std::int32_t> maxRegisterAttempts { 100 };
 
-platform::rtl::TDateTime now()
-{
-    return TrimMilliseconds(platform::rtl::Now());
-}
-
 // A device stamp: 0 or less is none.
 TNullableDateTime deviceStamp(TSQLite3Statement &Statement, int Column)
 {
@@ -52,32 +48,9 @@ bool isBook(std::int32_t Type)
     return Type == vkBook || Type == vkBookVHB411;
 }
 
-std::int64_t bookReference(TSyncReferences &References)
-{
-    std::int64_t id = 0;
-    if (References.GetID(vkBook, id, false) && id > 0)
-        return id;
-    if (References.GetID(vkBookVHB411, id, false) && id > 0)
-        return id;
-    return 0;
-}
-
-TDataInfo *infoOf(std::int32_t Type)
-{
-    RegisterVarnokDataInfos();
-    return TDataInfo::Get(Type);
-}
-
 QString cannotCreateText()
 {
     return SyncText(sErrBookDbCreate);
-}
-
-// The closing stamp of the host row: the current time for an empty one.
-platform::rtl::TDateTime hostStamp(db::TDatabaseQuery &Query, int Column)
-{
-    platform::rtl::TDateTime value = TrimMilliseconds(Query.FieldAsDateTime(Column, 0));
-    return value == 0 ? now() : value;
 }
 
 void addNumbering(db::TDatabaseValues &Values, const QString &Head, const TSyncFullNumbering &N)
@@ -191,7 +164,7 @@ void TSyncFullBookText::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullBookText::TSyncFullBookText()
-    : TSyncFullDataVK(infoOf(vkBookText))
+    : TSyncFullDataVK(varnok::InfoOf(vkBookText))
 {
     Clear();
 }
@@ -212,7 +185,7 @@ QString TSyncFullBookText::GetDisplayText() const
 void TSyncFullBookText::Load(TSyncLocalContext &LocalContext, TSyncReferences &References)
 {
     auto &context = dynamic_cast<TSyncDataContextVK &>(LocalContext);
-    const std::int64_t book = bookReference(References);
+    const std::int64_t book = varnok::BookReference(References);
     if (book <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     const bool stamps = TAppContext::YearVersion >= 2016;
@@ -231,7 +204,7 @@ void TSyncFullBookText::Load(TSyncLocalContext &LocalContext, TSyncReferences &R
         FGuID = TextToGuID(query->FieldAsString(2, QString()));
         HasEdits = false;
         if (stamps && !query->FieldIsNull(3)) {
-            FMyEdit = hostStamp(*query, 3);
+            FMyEdit = varnok::HostStamp(*query, 3);
             FPcEdit = TNullableDateTime(FMyEdit);
             HasEdits = true;
         }
@@ -245,7 +218,7 @@ void TSyncFullBookText::Load(TSyncLocalContext &LocalContext, TSyncReferences &R
 void TSyncFullBookText::Save(TSyncLocalContext &LocalContext, TSyncReferences &References)
 {
     auto &context = dynamic_cast<TSyncDataContextVK &>(LocalContext);
-    const std::int64_t book = bookReference(References);
+    const std::int64_t book = varnok::BookReference(References);
     if (book <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     db::TDatabaseValues values;
@@ -263,7 +236,7 @@ void TSyncFullBookText::Save(TSyncLocalContext &LocalContext, TSyncReferences &R
 
 void TSyncFullBookText::Load(TSyncOtherContext &Context, TSyncReferences &References)
 {
-    const std::int64_t book = bookReference(References);
+    const std::int64_t book = varnok::BookReference(References);
     if (book <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     const QString sql = QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [value] "
@@ -286,7 +259,7 @@ void TSyncFullBookText::Load(TSyncOtherContext &Context, TSyncReferences &Refere
 
 void TSyncFullBookText::Save(TSyncOtherContext &Context, TSyncReferences &References)
 {
-    const std::int64_t book = bookReference(References);
+    const std::int64_t book = varnok::BookReference(References);
     if (book <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     if (OtherID <= 0)
@@ -303,7 +276,7 @@ void TSyncFullBookText::Save(TSyncOtherContext &Context, TSyncReferences &Refere
         values.AddDateTime(QStringLiteral("myChanged"), FMyEdit);
         values.AddDateTime(QStringLiteral("pcChanged"), FPcEdit.GetValue());
     } else {
-        values.AddDateTime(QStringLiteral("myChanged"), now());
+        values.AddDateTime(QStringLiteral("myChanged"), varnok::Now());
     }
     if (exists) {
         Context.Update(values, table, OtherID, true);
@@ -378,7 +351,7 @@ void TSyncFullBookText::Read(TSyncDataContextVK *, TSyncBinaryReader &Reader)
 // ---- TSyncFullBook -------------------------------------------------------------------------
 
 TSyncFullBook::TSyncFullBook(std::int32_t TypeID)
-    : TSyncFullDataVK(infoOf(isBook(TypeID) ? TypeID : vkBook))
+    : TSyncFullDataVK(varnok::InfoOf(isBook(TypeID) ? TypeID : vkBook))
     , BookText(std::make_unique<TSyncFullBookText>())
 {
     Clear();
@@ -470,8 +443,8 @@ void TSyncFullBook::Load(TSyncLocalContext &LocalContext, TSyncReferences &Refer
         IsRenamed = false;
         LocalID = query->FieldAsInt64(0, 0);
         Views = 2147483647;
-        const platform::rtl::TDateTime own = hostStamp(*query, 2);
-        const platform::rtl::TDateTime other = context.FClientMode ? hostStamp(*query, 3) : own;
+        const platform::rtl::TDateTime own = varnok::HostStamp(*query, 2);
+        const platform::rtl::TDateTime other = context.FClientMode ? varnok::HostStamp(*query, 3) : own;
         const QString unique = query->FieldAsString(1, QString());
         FUniqueID = unique.trimmed().remove(QLatin1Char('{')).remove(QLatin1Char('}')).toLower();
         FGuID = context.GetGuID(*query, 11, 0);
@@ -677,7 +650,7 @@ void TSyncFullBook::CreateFileAndDorvData(
         Values.Add(QStringLiteral("[DateiName]"), path);
     }
     Values.Add(QStringLiteral("[UniqueID]"), UniqueID());
-    MyNameEdit = TNullableDateTime(now());
+    MyNameEdit = TNullableDateTime(varnok::Now());
     PcNameEdit = MyNameEdit;
     HasNameEdit = true;
     if (number != Projektnummer || name != Name) {
@@ -786,13 +759,13 @@ void TSyncFullBook::Save(TSyncOtherContext &Context, TSyncReferences &References
             values.AddDateTime(QStringLiteral("myChangedNum"), RepoNumbers.MyEdit.GetValue());
             values.AddDateTime(QStringLiteral("pcChangedNum"), RepoNumbers.PcEdit.GetValue());
         } else {
-            values.AddDateTime(QStringLiteral("myChangedNum"), now());
+            values.AddDateTime(QStringLiteral("myChangedNum"), varnok::Now());
         }
         if (HasNameEdit) {
             values.AddDateTime(QStringLiteral("myChangedName"), MyNameEdit.GetValue());
             values.AddDateTime(QStringLiteral("pcChangedName"), PcNameEdit.GetValue());
         } else {
-            values.AddDateTime(QStringLiteral("myChangedName"), now());
+            values.AddDateTime(QStringLiteral("myChangedName"), varnok::Now());
         }
     }
     addDeviceNumbering(values, QStringLiteral("num"), RepoNumbers);
@@ -825,7 +798,7 @@ void TSyncFullBook::Save(TSyncOtherContext &Context, TSyncReferences &References
             text.AddDateTime(QStringLiteral("myChanged"), BookText->FMyEdit);
             text.AddDateTime(QStringLiteral("pcChanged"), BookText->FPcEdit.GetValue());
         } else {
-            text.AddDateTime(QStringLiteral("myChanged"), now());
+            text.AddDateTime(QStringLiteral("myChanged"), varnok::Now());
         }
         text.Add(QStringLiteral("value"), BookText->Value);
         if (row <= 0) {

@@ -12,6 +12,7 @@
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncVarnokType.h"
+#include "sync/diary/VarnokRecordHelpers.h"
 #include "sync/storages/SyncSortList.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -26,55 +27,18 @@ constexpr std::int32_t tagRepoEdits = 630001;
 constexpr std::int32_t tagRepoDates = 630002;
 constexpr std::int32_t tagRepoTitle = 630003;
 
-platform::rtl::TDateTime now()
-{
-    return TrimMilliseconds(platform::rtl::Now());
-}
-
-TDataInfo *infoOf(std::int32_t Type)
-{
-    RegisterVarnokDataInfos();
-    return TDataInfo::Get(Type);
-}
-
-std::int64_t referenceOf(TSyncReferences &References, std::int32_t Type)
-{
-    std::int64_t id = 0;
-    if (!References.GetID(Type, id, false))
-        return 0;
-    return id > 0 ? id : 0;
-}
-
-std::int64_t bookReference(TSyncReferences &References)
-{
-    const std::int64_t id = referenceOf(References, vkBook);
-    return id > 0 ? id : referenceOf(References, vkBookVHB411);
-}
-
 std::int64_t repoReference(TSyncReferences &References)
 {
-    const std::int64_t id = referenceOf(References, vkRepo);
+    const std::int64_t id = varnok::ReferenceOf(References, vkRepo);
     if (id <= 0)
         throw ERefsException(QStringLiteral("RepoID"));
     return id;
 }
 
-// A stamp of a number: empty when 0 or less.
-TNullableDateTime stampOf(platform::rtl::TDateTime Value)
-{
-    return Value > 0 ? TNullableDateTime(Value) : TNullableDateTime();
-}
-
-platform::rtl::TDateTime hostStamp(db::TDatabaseQuery &Query, int Column)
-{
-    const platform::rtl::TDateTime value = TrimMilliseconds(Query.FieldAsDateTime(Column, 0));
-    return value == 0 ? now() : value;
-}
-
 TNullableDateTime hostDate(db::TDatabaseQuery &Query, int Column)
 {
     return Query.FieldIsNull(Column) ? TNullableDateTime()
-                                     : stampOf(Query.FieldAsDateTime(Column, 0));
+                                     : varnok::StampOf(Query.FieldAsDateTime(Column, 0));
 }
 
 std::int32_t closedValue(std::int32_t Value)
@@ -100,7 +64,7 @@ void TSyncFullRepoTime::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullRepoTime::TSyncFullRepoTime()
-    : TSyncFullDataVK(infoOf(vkRepoTime))
+    : TSyncFullDataVK(varnok::InfoOf(vkRepoTime))
 {
     Clear();
 }
@@ -143,12 +107,12 @@ void TSyncFullRepoTime::Load(TSyncLocalContext &LocalContext, TSyncReferences &R
         platform::rtl::TDateTime own = 0;
         platform::rtl::TDateTime other = 0;
         if (TAppContext::YearVersion >= 2016 && !query->FieldIsNull(2)) {
-            own = hostStamp(*query, 2);
-            other = context.FClientMode ? hostStamp(*query, 3) : own;
+            own = varnok::HostStamp(*query, 2);
+            other = context.FClientMode ? varnok::HostStamp(*query, 3) : own;
             HasEdits = true;
         }
         FMyEdit = own;
-        FPcEdit = stampOf(other);
+        FPcEdit = varnok::StampOf(other);
         query->Close();
     } catch (...) {
         query->Close();
@@ -177,7 +141,7 @@ void TSyncFullRepoTime::Save(TSyncLocalContext &LocalContext, TSyncReferences &R
     main->Update(QStringLiteral("Baubericht"), values,
         main->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
         QVariantList { QVariant(qint64(repo)) }, true);
-    FPcEdit = stampOf(FMyEdit);
+    FPcEdit = varnok::StampOf(FMyEdit);
     FWasSavedLocal = true;
     IsChanged = false;
 }
@@ -197,14 +161,14 @@ void TSyncFullRepoTime::Load(TSyncOtherContext &Context, TSyncReferences &Refere
     OtherID = statement->ColumnAsInt64(0);
     FGuID = TextToGuID(statement->ColumnAsText(1));
     FSort = 0;
-    Datum = stampOf(statement->ColumnAsDateTime(2, 0));
-    Von = stampOf(statement->ColumnAsDateTime(3, 0));
-    Bis = stampOf(statement->ColumnAsDateTime(4, 0));
+    Datum = varnok::StampOf(statement->ColumnAsDateTime(2, 0));
+    Von = varnok::StampOf(statement->ColumnAsDateTime(3, 0));
+    Bis = varnok::StampOf(statement->ColumnAsDateTime(4, 0));
     Ersteller = statement->ColumnAsText(5);
     HasEdits = stamps;
     if (stamps) {
         FMyEdit = statement->ColumnAsStamp(6);
-        FPcEdit = stampOf(statement->ColumnAsStamp(7));
+        FPcEdit = varnok::StampOf(statement->ColumnAsStamp(7));
     }
 }
 
@@ -270,7 +234,7 @@ void TSyncFullRepoTime::Write(TSyncDataContextVK *, TSyncBinaryWriter &Writer)
     Writer.WriteNullableTimeStamp(Bis);
     Writer.WriteBool(HasEdits);
     if (HasEdits) {
-        Writer.WriteNullableTimeStamp(stampOf(FMyEdit));
+        Writer.WriteNullableTimeStamp(varnok::StampOf(FMyEdit));
         Writer.WriteNullableTimeStamp(FPcEdit);
     }
     Writer.AddBlock(vkTagEnd);
@@ -345,9 +309,9 @@ void TSyncFullRepoPers::Load(TSyncLocalContext &LocalContext, TSyncReferences &R
     db::TDatabaseQuery *query = book->OpenSQL(sql, { qint64(repo) });
     try {
         if (!query->Eof()) {
-            const platform::rtl::TDateTime own = hostStamp(*query, 0);
+            const platform::rtl::TDateTime own = varnok::HostStamp(*query, 0);
             const platform::rtl::TDateTime other
-                = context.FClientMode ? hostStamp(*query, 1) : own;
+                = context.FClientMode ? varnok::HostStamp(*query, 1) : own;
             LocalID = query->FieldAsInt64(11, 0);
             QString *fields[] = { &Kontakt_Name, &Kontakt_Firma, &Kontakt_Str, &Kontakt_Ort,
                 &Kontakt_Plz, &Kontakt_Tel, &Kontakt_Fax, &Kontakt_Mail, &Kontakt_Cel };
@@ -371,7 +335,7 @@ void TSyncFullRepoPers::Save(TSyncLocalContext &LocalContext, TSyncReferences &R
 {
     auto &context = dynamic_cast<TSyncDataContextVK &>(LocalContext);
     const std::int64_t repo = repoReference(References);
-    const std::int64_t bookID = bookReference(References);
+    const std::int64_t bookID = varnok::BookReference(References);
     if (bookID <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     db::TDatabaseHandler *book = context.Data();
@@ -401,7 +365,7 @@ void TSyncFullRepoPers::Save(TSyncLocalContext &LocalContext, TSyncReferences &R
             book->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
             QVariantList { QVariant(qint64(LocalID)) }, true);
     }
-    FPcEdit = stampOf(FMyEdit);
+    FPcEdit = varnok::StampOf(FMyEdit);
     FWasSavedLocal = true;
     IsChanged = false;
 }
@@ -434,7 +398,7 @@ void TSyncFullRepoHerr::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullRepoHerr::TSyncFullRepoHerr()
-    : TSyncFullRepoPers(infoOf(vkRepoHerr))
+    : TSyncFullRepoPers(varnok::InfoOf(vkRepoHerr))
 {
     Clear();
 }
@@ -445,7 +409,7 @@ void TSyncFullRepoLeit::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullRepoLeit::TSyncFullRepoLeit()
-    : TSyncFullRepoPers(infoOf(vkRepoLeit))
+    : TSyncFullRepoPers(varnok::InfoOf(vkRepoLeit))
 {
     Clear();
 }
@@ -456,7 +420,7 @@ void TSyncFullRepoSige::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullRepoSige::TSyncFullRepoSige()
-    : TSyncFullRepoPers(infoOf(vkRepoSige))
+    : TSyncFullRepoPers(varnok::InfoOf(vkRepoSige))
 {
     Clear();
 }
@@ -469,7 +433,7 @@ void TSyncFullRepo::DefineDataInfo(TDataInfoValues &Values)
 }
 
 TSyncFullRepo::TSyncFullRepo()
-    : TSyncFullDataVK(infoOf(vkRepo))
+    : TSyncFullDataVK(varnok::InfoOf(vkRepo))
     , FHerr(std::make_unique<TSyncFullRepoHerr>())
     , FLeit(std::make_unique<TSyncFullRepoLeit>())
     , FSige(std::make_unique<TSyncFullRepoSige>())
@@ -545,7 +509,7 @@ void TSyncFullRepo::Load(TSyncLocalContext &LocalContext, TSyncReferences &Refer
             FTime->FMyEdit = FMyEdit;
             FTime->FPcEdit = FPcEdit;
             HasNumEdit = true;
-            MyNumEdit = stampOf(FMyEdit);
+            MyNumEdit = varnok::StampOf(FMyEdit);
             PcNumEdit = FPcEdit;
         }
         HasBezeichnung = year >= 2022;
@@ -563,7 +527,7 @@ void TSyncFullRepo::Load(TSyncLocalContext &LocalContext, TSyncReferences &Refer
 void TSyncFullRepo::Save(TSyncLocalContext &LocalContext, TSyncReferences &References)
 {
     auto &context = dynamic_cast<TSyncDataContextVK &>(LocalContext);
-    const std::int64_t bookID = bookReference(References);
+    const std::int64_t bookID = varnok::BookReference(References);
     if (bookID <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     const std::int32_t year = TAppContext::YearVersion;
@@ -585,7 +549,7 @@ void TSyncFullRepo::Save(TSyncLocalContext &LocalContext, TSyncReferences &Refer
         values.AddDateTime(QStringLiteral("ZeitVon"), FTime->Von.GetValue());
         values.AddDateTime(QStringLiteral("ZeitBis"), FTime->Bis.GetValue());
         values.Add(QStringLiteral("Ersteller"), FTime->Ersteller);
-        FTime->FPcEdit = stampOf(FTime->FMyEdit);
+        FTime->FPcEdit = varnok::StampOf(FTime->FMyEdit);
     } else {
         AddHostHeadValues(context, values, bookID);
     }
@@ -612,7 +576,7 @@ void TSyncFullRepo::Save(TSyncLocalContext &LocalContext, TSyncReferences &Refer
     for (TSyncFullRepoPers *p : { person(vkRepoHerr), person(vkRepoLeit), person(vkRepoSige) })
         if ((!exists || p->IsChanged) && p->HasKontakt)
             p->Save(LocalContext, References);
-    FPcEdit = stampOf(FMyEdit);
+    FPcEdit = varnok::StampOf(FMyEdit);
     FWasSavedLocal = true;
     IsChanged = false;
 }
@@ -641,21 +605,21 @@ void TSyncFullRepo::Load(TSyncOtherContext &Context, TSyncReferences &References
     OtherID = statement->ColumnAsInt64(0);
     FGuID = TextToGuID(statement->ColumnAsText(1));
     FMyEdit = statement->ColumnAsStamp(2);
-    FPcEdit = stampOf(statement->ColumnAsStamp(3));
+    FPcEdit = varnok::StampOf(statement->ColumnAsStamp(3));
     FSort = statement->ColumnAsInt64(4);
     Nummer = statement->ColumnAsText(6);
-    FTime->Datum = stampOf(statement->ColumnAsDateTime(7, 0));
-    FTime->Von = stampOf(statement->ColumnAsDateTime(8, 0));
-    FTime->Bis = stampOf(statement->ColumnAsDateTime(9, 0));
+    FTime->Datum = varnok::StampOf(statement->ColumnAsDateTime(7, 0));
+    FTime->Von = varnok::StampOf(statement->ColumnAsDateTime(8, 0));
+    FTime->Bis = varnok::StampOf(statement->ColumnAsDateTime(9, 0));
     FTime->Ersteller = statement->ColumnAsText(13);
     Closed = statement->ColumnAsInt32(14);
     HasNumEdit = version >= 8;
     FTime->HasEdits = HasNumEdit;
     if (HasNumEdit) {
-        MyNumEdit = stampOf(statement->ColumnAsStamp(15));
-        PcNumEdit = stampOf(statement->ColumnAsStamp(16));
+        MyNumEdit = varnok::StampOf(statement->ColumnAsStamp(15));
+        PcNumEdit = varnok::StampOf(statement->ColumnAsStamp(16));
         FTime->FMyEdit = statement->ColumnAsStamp(17);
-        FTime->FPcEdit = stampOf(statement->ColumnAsStamp(18));
+        FTime->FPcEdit = varnok::StampOf(statement->ColumnAsStamp(18));
         CheckEdit(*FTime, editMy);
     }
     HasBezeichnung = version >= 29;
@@ -675,7 +639,7 @@ void TSyncFullRepo::Load(TSyncOtherContext &Context, TSyncReferences &References
 
 void TSyncFullRepo::Save(TSyncOtherContext &Context, TSyncReferences &References)
 {
-    const std::int64_t bookID = bookReference(References);
+    const std::int64_t bookID = varnok::BookReference(References);
     if (bookID <= 0)
         throw ERefsException(QStringLiteral("BookID"));
     const std::int32_t version = Context.FDatabaseVersion;
@@ -701,7 +665,7 @@ void TSyncFullRepo::Save(TSyncOtherContext &Context, TSyncReferences &References
         values.AddDateTime(QStringLiteral("myChangedNum"), MyNumEdit.GetValue());
         values.AddDateTime(QStringLiteral("pcChangedNum"), PcNumEdit.GetValue());
     } else if (stamps) {
-        values.AddDateTime(QStringLiteral("myChangedNum"), now());
+        values.AddDateTime(QStringLiteral("myChangedNum"), varnok::Now());
     }
     values.Add(QStringLiteral("closed"), Closed);
     if (!exists || FTime->IsChanged) {
@@ -826,7 +790,7 @@ void TSyncFullRepo::Write(TSyncDataContextVK *DataContext, TSyncBinaryWriter &Wr
     }
     Writer.WriteBool(FTime->HasEdits);
     if (FTime->HasEdits) {
-        Writer.WriteNullableTimeStamp(stampOf(FTime->FMyEdit));
+        Writer.WriteNullableTimeStamp(varnok::StampOf(FTime->FMyEdit));
         Writer.WriteNullableTimeStamp(FTime->FPcEdit);
     }
     if (HasBezeichnung) {
@@ -843,7 +807,7 @@ void TSyncFullRepo::Write(TSyncDataContextVK *DataContext, TSyncBinaryWriter &Wr
         Writer.WriteNullableTimeStamp(FTime->Bis);
         Writer.AddBlock(vkTagKontaktEdits);
         for (TSyncFullRepoPers *p : { person(vkRepoHerr), person(vkRepoLeit), person(vkRepoSige) }) {
-            Writer.WriteNullableTimeStamp(stampOf(p->FMyEdit));
+            Writer.WriteNullableTimeStamp(varnok::StampOf(p->FMyEdit));
             Writer.WriteNullableTimeStamp(p->FPcEdit);
         }
     }
@@ -953,11 +917,11 @@ void TSyncFullRepo::Read_2014(TSyncDataContextVK *DataContext, platform::rtl::TS
     FSort = StreamReadInt32(source);
     const double my = StreamReadDouble(source);
     FMyEdit = my < 0 ? 0 : my;
-    FPcEdit = stampOf(StreamReadDouble(source));
+    FPcEdit = varnok::StampOf(StreamReadDouble(source));
     Nummer = StreamReadString(source);
-    FTime->Datum = stampOf(StreamReadDouble(source));
-    FTime->Von = stampOf(StreamReadDouble(source));
-    FTime->Bis = stampOf(StreamReadDouble(source));
+    FTime->Datum = varnok::StampOf(StreamReadDouble(source));
+    FTime->Von = varnok::StampOf(StreamReadDouble(source));
+    FTime->Bis = varnok::StampOf(StreamReadDouble(source));
     FTime->Ersteller = StreamReadString(source);
     Closed = closedValue(StreamReadInt32(source));
     FHerr->ReadKontakt_2014(DataContext, Stream, true);
