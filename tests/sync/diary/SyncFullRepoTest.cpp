@@ -113,7 +113,37 @@ void hostAppHost(const Combination &C)
         QStringList({ QStringLiteral("BT-001|0|Meier|") + QString::number(appBook)
             + QStringLiteral("|1|2|3|1") }));
 
+    if (C.year >= 2016 && C.app >= 8) {
+        // Each stamp pair of the app equals the host column it came from.
+        auto stamps = [&](const QString &Sql) {
+            QStringList all;
+            auto statement = dbs.AppContext().Prepare(Sql);
+            while (statement->Step() == 100)
+                for (int i = 0; i < statement->ColumnCount(); ++i)
+                    all << QString::number(statement->ColumnAsStamp(i), 'f', 6);
+            return all;
+        };
+        const QString host = QString::number(ReportStamp, 'f', 6);
+        EXPECT_EQ(stamps(QStringLiteral("SELECT myChanged, pcChanged, myChangedNum, "
+                                        "pcChangedNum, myChangedErf, pcChangedErf FROM berichte")),
+            QStringList(6, host));
+        EXPECT_EQ(stamps(QStringLiteral("SELECT myChanged, pcChanged FROM kontakte")),
+            QStringList(6, host));
+    }
+
     // App edit, back to the host.
+    const TDateTime later = TrimMilliseconds(platform::rtl::Now());
+    if (C.app >= 8) {
+        auto edit = dbs.AppContext().Prepare(
+            QStringLiteral("UPDATE berichte SET myChangedErf=?1 WHERE rowid=?2"));
+        edit->BindDateTime(1, later);
+        edit->BindInt64(2, toApp.OtherID);
+        edit->StepAndReset();
+        auto person = dbs.AppContext().Prepare(
+            QStringLiteral("UPDATE kontakte SET name='Leit 2', myChanged=?1 WHERE name='Leit'"));
+        person->BindDateTime(1, later);
+        person->StepAndReset();
+    }
     {
         auto edit = dbs.AppContext().Prepare(QStringLiteral(
             "UPDATE berichte SET nummer='BT-002', ersteller='Huber', closed=1 WHERE rowid=?1"));
@@ -136,6 +166,24 @@ void hostAppHost(const Combination &C)
         QStringList({ QStringLiteral("BT-002|Huber|1|") + GuIDToString(RepoGuID) }));
     EXPECT_EQ(dbs.HostRows(QStringLiteral("SELECT [Bauherr_Name] FROM [Bauherr] ORDER BY [ID]")),
         QStringList({ QStringLiteral("Herr A"), QStringLiteral("Herr B") }));
+    if (C.app >= 8) {
+        EXPECT_EQ(dbs.HostRows(QStringLiteral("SELECT [Bauleiter_Name] FROM [Bauleiter]")),
+            QStringList({ QStringLiteral("Leit 2") }));
+    }
+    if (C.year >= 2016 && C.app >= 8) {
+        // Each host column equals that part's app stamp: the report's [LastChange] the time
+        // part's, the person's its kontakte row's.
+        auto hostStamp = [&](db::TDatabaseHandler &Db, const QString &Sql) {
+            db::TDatabaseQuery *query = Db.OpenSQL(Sql);
+            const TDateTime value = TrimMilliseconds(query->FieldAsDateTime(0, 0));
+            query->Close();
+            return value;
+        };
+        EXPECT_EQ(hostStamp(dbs.Main(), QStringLiteral("SELECT [LastChange] FROM [Baubericht]")),
+            later);
+        EXPECT_EQ(hostStamp(dbs.BookData(), QStringLiteral("SELECT [LastChange] FROM [Bauleiter]")),
+            later);
+    }
 }
 
 TEST(VarnokRepoRows, HostToAppToHostInEveryYearAndAppVersion)
