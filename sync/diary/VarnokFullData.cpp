@@ -1,7 +1,10 @@
 #include "sync/diary/SyncFullDataVK.h"
 
 #include "sync/core/DataInfo.h"
+#include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
+#include "sync/diary/SyncFullRepo.h"
+#include "sync/diary/SyncFullRepoBtlg.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -15,6 +18,11 @@ template <class C> TSyncFullDataVK *make(std::int32_t)
     return new C();
 }
 
+TSyncFullDataVK *makeBook(std::int32_t TypeID)
+{
+    return new TSyncFullBook(TypeID);
+}
+
 // The record class of each diary type. A type whose class is not part of the library yet has
 // no factory and gives no record.
 struct Entry
@@ -24,15 +32,15 @@ struct Entry
 };
 
 const Entry Factories[] = {
-    { vkBook, nullptr }, // TSyncFullBook, created for its type ID
-    { vkBookVHB411, nullptr }, // TSyncFullBook, created for its type ID
-    { vkBookText, nullptr }, // TSyncFullBookText
+    { vkBook, &makeBook },
+    { vkBookVHB411, &makeBook },
+    { vkBookText, &make<TSyncFullBookText> },
     { vkBookFile, nullptr }, // TSyncFullBookFile
-    { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, nullptr }, // TSyncFullRepo
-    { vkRepoTime, nullptr }, // TSyncFullRepoTime
-    { vkRepoHerr, nullptr }, // TSyncFullRepoHerr
-    { vkRepoLeit, nullptr }, // TSyncFullRepoLeit
-    { vkRepoSige, nullptr }, // TSyncFullRepoSige
+    { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, &make<TSyncFullRepo> },
+    { vkRepoTime, &make<TSyncFullRepoTime> },
+    { vkRepoHerr, &make<TSyncFullRepoHerr> },
+    { vkRepoLeit, &make<TSyncFullRepoLeit> },
+    { vkRepoSige, &make<TSyncFullRepoSige> },
     { vkRepoFile, nullptr }, // TSyncFullRepoFile
     { vkBild, nullptr }, // TSyncFullBild
     { vkWitterung, nullptr }, // TSyncFullWitterung
@@ -48,7 +56,7 @@ const Entry Factories[] = {
     { vkBaustoff, nullptr }, // TSyncFullBaustoff
     { vkGrossgeraet, nullptr }, // TSyncFullGrossgeraet
     { vkSonstige, nullptr }, // TSyncFullSonstige
-    { vkRepoBtlg, nullptr }, // TSyncFullRepoBtlg
+    { vkRepoBtlg, &make<TSyncFullRepoBtlg> },
     { vkTalk2014, nullptr }, // TSyncFullTalk2014
     { vkTalkItem, nullptr }, // TSyncFullTalkItem
     { vkTalkBild, nullptr }, // TSyncFullTalkBild

@@ -1,4 +1,4 @@
-# The diary's record stream, record base, contacts and contexts under the address and
+# The diary's record stream, record base, contacts, books, reports and contexts under the address and
 # undefined-behaviour sanitizers: the diary's sources are compiled into the test so that they
 # carry the instrumentation.
 set(diary_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -10,6 +10,10 @@ zok_add_test(sync_diary_sanitized_tests
         RecordStreamTest.cpp
         RecordBaseTest.cpp
         SyncFullKontaktTest.cpp
+        SyncFullBookTest.cpp
+        SyncFullBookRowsTest.cpp
+        SyncFullRepoTest.cpp
+        SyncFullRepoBtlgTest.cpp
         SyncDataContextVKTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}

@@ -42,6 +42,28 @@ QString firmenTable(int Year)
     return ddl + QLatin1Char(')');
 }
 
+// The columns of a book's own [Tagebuch] row in the year.
+QString bookColumns(int Year)
+{
+    QString ddl = QStringLiteral(
+        ", [TagebuchName] TEXT, [Beschreibung] BLOB, [LastChange] DATETIME, [ProjektNummer] "
+        "TEXT, [UserID] INTEGER, [BerichtNummerLastNummer] INTEGER, [BerichtNummerStellen] "
+        "INTEGER, [BerichtNummerAutomatisch] BOOLEAN, [BerichtNummerTextDavor] TEXT, "
+        "[BerichtNummerTextDanach] TEXT");
+    if (Year >= 2016)
+        ddl += QStringLiteral(", [LastChangeNummernvergabe] DATETIME, [LastChangeBeschreibung] "
+                              "DATETIME");
+    if (Year >= 2017)
+        ddl += QStringLiteral(
+            ", [ProtokollNummerLastNummer] INTEGER, [ProtokollNummerStellen] INTEGER, "
+            "[ProtokollNummerAutomatisch] BOOLEAN, [ProtokollNummerTextDavor] TEXT, "
+            "[ProtokollNummerTextDanach] TEXT, [ProtokollLastChangeNummernvergabe] DATETIME, "
+            "[Art] INTEGER");
+    if (Year >= 2022)
+        ddl += QStringLiteral(", [Status] INTEGER");
+    return ddl;
+}
+
 // The tables of a book's own data (in the book file from 2015 on).
 void createBookTables(db::TDatabaseHandler &Db, int Year)
 {
@@ -49,6 +71,24 @@ void createBookTables(db::TDatabaseHandler &Db, int Year)
     Db.ExecSQL(QStringLiteral("CREATE TABLE [BesprechungsProtokollDaten] ([ID] INTEGER PRIMARY "
                               "KEY AUTOINCREMENT, [ProtokollID] INTEGER, [UniqueID] TEXT, "
                               "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+    for (const char *person : { "Bauherr", "Bauleiter", "Sige" }) {
+        const QString p = QLatin1String(person) + QLatin1Char('_');
+        QString ddl = QStringLiteral("CREATE TABLE [") + QLatin1String(person)
+            + QStringLiteral("] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [TagebuchID] INTEGER, "
+                             "[BerichtID] INTEGER, [LastChange] DATETIME");
+        for (const char *column :
+            { "Name", "Firma", "Strasse", "Ort", "PLZ", "Telefon", "Fax", "EMail", "Funk" })
+            ddl += QStringLiteral(", [") + p + QLatin1String(column) + QStringLiteral("] TEXT");
+        if (Year >= 2015)
+            ddl += QStringLiteral(", [UniqueID] TEXT");
+        Db.ExecSQL(ddl + QLatin1Char(')'));
+    }
+    if (Year >= 2022)
+        Db.ExecSQL(QStringLiteral(
+            "CREATE TABLE [WeitereProjektBeteiligte] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "[UniqueID] TEXT, [LastChange] DATETIME, [Reihenfolge] INTEGER, [Funktion] TEXT, "
+            "[Name] TEXT, [Firma] TEXT, [Strasse] TEXT, [Ort] TEXT, [PLZ] TEXT, [Telefon] TEXT, "
+            "[Fax] TEXT, [EMail] TEXT, [Funk] TEXT, [TagebuchID] INTEGER, [BerichtID] INTEGER)"));
     Db.ExecSQL(QStringLiteral("CREATE TABLE [Tagesleistung] ([ID] INTEGER PRIMARY KEY "
                               "AUTOINCREMENT, [BerichtID] INTEGER, [UniqueID] TEXT, [LastChange] "
                               "DATETIME, [Reihenfolge] INTEGER)"));
@@ -97,10 +137,22 @@ void VarnokTestDatabases::CreateHost()
         main->ExecSQL(QStringLiteral("CREATE TABLE [Tagebuch] ([ID] INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, [UniqueID] TEXT, [Name] TEXT, [DateiName] "
                                      "TEXT")
-            + (year == 2014 ? QString() : QStringLiteral(", [SyncID] TEXT")) + QLatin1Char(')'));
+            + (year == 2014 ? QString() : QStringLiteral(", [SyncID] TEXT")) + bookColumns(year)
+            + QLatin1Char(')'));
+        if (year <= 2014)
+            main->ExecSQL(QStringLiteral("CREATE TABLE [Ordnung] ([ID] INTEGER, [Name] TEXT, "
+                                         "[UserID] INTEGER, [UniqueID] TEXT, [TagebuchID] "
+                                         "INTEGER, [ParentID] INTEGER, [Art] INTEGER)"));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Baubericht] ([ID] INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT, "
-                                     "[LastChange] DATETIME, [Reihenfolge] INTEGER)"));
+                                     "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Datum] "
+                                     "DATETIME, [ZeitVon] DATETIME, [ZeitBis] DATETIME, "
+                                     "[BerichtNummer] TEXT, [Ersteller] TEXT, [Abgeschlossen] "
+                                     "INTEGER")
+            // The year-2017 upgrade adds [Art]; later years have it from the start.
+            + (year >= 2018 ? QStringLiteral(", [Art] INTEGER") : QString())
+            + (year >= 2022 ? QStringLiteral(", [Bezeichnung] TEXT") : QString())
+            + QLatin1Char(')'));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Besprechungsprotokoll] ([ID] INTEGER PRIMARY "
                                      "KEY AUTOINCREMENT, [TagebuchID] INTEGER, [UniqueID] TEXT)"));
         main->ExecSQL(QStringLiteral("CREATE TABLE [Rubriklisten] ([RubrikKode] INTEGER, "
@@ -149,11 +201,39 @@ void VarnokTestDatabases::CreateApp(int Version)
             = QStringLiteral("INSERT INTO [DatabaseMeta] ([name], [value]) VALUES (:p1, :p2)");
         app->ExecSQL(meta, { QStringLiteral("version"), QString::number(Version) });
         app->ExecSQL(meta, { QStringLiteral("instance"), QStringLiteral("varnok-test") });
-        app->ExecSQL(QStringLiteral("CREATE TABLE [diarys] ([guID] TEXT, [name] TEXT, "
-                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+        QString diarys = QStringLiteral(
+            "CREATE TABLE [diarys] ([guID] TEXT, [name] TEXT, [myChanged] TEXT, [pcChanged] "
+            "TEXT, [views] INTEGER, [auswahl] INTEGER, [numPre] TEXT, [numSuf] TEXT, [numAuto] "
+            "INTEGER, [numNext] INTEGER, [numAnz] INTEGER");
+        if (Version >= 8)
+            diarys += QStringLiteral(", [projNum] TEXT, [myChangedName] TEXT, [pcChangedName] "
+                                     "TEXT, [myChangedNum] TEXT, [pcChangedNum] TEXT");
+        if (Version >= 17)
+            diarys += QStringLiteral(", [talkNumPre] TEXT, [talkNumSuf] TEXT, [talkNumAuto] "
+                                     "INTEGER, [talkNumNext] INTEGER, [talkNumAnz] INTEGER, "
+                                     "[myChangedTlkNum] TEXT, [pcChangedTlkNum] TEXT");
+        if (Version >= 18)
+            diarys += QStringLiteral(", [type] INTEGER");
+        if (Version >= 20)
+            diarys += QStringLiteral(", [dataState] INTEGER");
+        if (Version >= 29)
+            diarys += QStringLiteral(", [status] INTEGER");
+        app->ExecSQL(diarys + QLatin1Char(')'));
+        app->ExecSQL(QStringLiteral("CREATE TABLE [bauvorhaben] ([guID] TEXT, [parentID] "
+                                    "INTEGER, [value] TEXT, [myChanged] TEXT, [pcChanged] TEXT")
+            + (Version >= 20 ? QStringLiteral(", [dataState] INTEGER") : QString())
+            + QLatin1Char(')'));
         app->ExecSQL(QStringLiteral("CREATE TABLE [berichte] ([guID] TEXT, [parentID] INTEGER, "
                                     "[bauherr] INTEGER, [bauleiter] INTEGER, [sige] INTEGER, "
-                                    "[myChanged] TEXT, [pcChanged] TEXT)"));
+                                    "[myChanged] TEXT, [pcChanged] TEXT, [sort] INTEGER, "
+                                    "[nummer] TEXT, [datum] TEXT, [von] TEXT, [bis] TEXT, "
+                                    "[ersteller] TEXT, [closed] INTEGER")
+            + (Version >= 8 ? QStringLiteral(", [myChangedNum] TEXT, [pcChangedNum] TEXT, "
+                                             "[myChangedErf] TEXT, [pcChangedErf] TEXT")
+                            : QString())
+            + (Version >= 20 ? QStringLiteral(", [dataState] INTEGER") : QString())
+            + (Version >= 29 ? QStringLiteral(", [bezeichnung] TEXT") : QString())
+            + QLatin1Char(')'));
         QString kontakte = QStringLiteral(
             "CREATE TABLE [kontakte] ([guID] TEXT, [myChanged] TEXT, [pcChanged] TEXT, "
             "[parentID] INTEGER, [type] INTEGER, [firma] TEXT, [name] TEXT, [mail] TEXT, [tel] "
@@ -165,6 +245,14 @@ void VarnokTestDatabases::CreateApp(int Version)
         if (Version >= 20)
             kontakte += QStringLiteral(", [dataState] INTEGER");
         app->ExecSQL(kontakte + QLatin1Char(')'));
+        if (Version >= 29)
+            app->ExecSQL(QStringLiteral(
+                "CREATE TABLE [projektbeteiligte] ([guID] TEXT, [parentID] INTEGER, [sort] "
+                "INTEGER, [myChanged] TEXT, [pcChanged] TEXT, [dataState] INTEGER, [als] TEXT, "
+                "[kontakt_firma] TEXT, [kontakt_name] TEXT, [kontakt_vorname] TEXT, "
+                "[kontakt_mail] TEXT, [kontakt_tel] TEXT, [kontakt_cel] TEXT, [kontakt_fax] TEXT, "
+                "[kontakt_plz] TEXT, [kontakt_ort] TEXT, [kontakt_str] TEXT, [kontakt_branche] "
+                "TEXT)"));
     }
     FAppContext = std::make_unique<TSyncLiteContextVK>();
     FAppContext->FDatabase = std::make_unique<TSQLite3Database>();
@@ -234,6 +322,11 @@ qint64 VarnokTestDatabases::AddAppBook()
 QStringList VarnokTestDatabases::HostRows(const QString &Sql, const QVariantList &Params)
 {
     return rowsOf(BookData().OpenSQL(Sql, Params));
+}
+
+QStringList VarnokTestDatabases::MainRows(const QString &Sql, const QVariantList &Params)
+{
+    return rowsOf(FMain->OpenSQL(Sql, Params));
 }
 
 QStringList VarnokTestDatabases::AppRows(const QString &Sql, const QVariantList &Params)

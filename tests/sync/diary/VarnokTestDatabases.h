@@ -97,7 +97,10 @@ public:
     // The app's book row; its rowid.
     qint64 AddAppBook();
 
+    // Rows of the book's database, of the main database and of the app database, each column
+    // as text ("<NULL>" for NULL), joined by "|".
     QStringList HostRows(const QString &Sql, const QVariantList &Params = {});
+    QStringList MainRows(const QString &Sql, const QVariantList &Params = {});
     QStringList AppRows(const QString &Sql, const QVariantList &Params = {});
 
     int Year() const;
