@@ -31,9 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(text.size() <= bytes.size());
     FUZZ_CHECK(validUtf16(text));
     // Nothing of the file is lost: the text encodes back to the file's bytes, as UTF-8 (a
-    // leading byte order mark dropped) or in the code page.
+    // leading byte order mark dropped, a character cut off at the end shown as U+FFFD) or in
+    // the code page.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     const QByteArray utf8 = text.toUtf8();
-    FUZZ_CHECK(utf8 == bytes || (bytes.startsWith("\xEF\xBB\xBF") && utf8 == bytes.mid(3))
+    const bool cut = text.endsWith(QChar::ReplacementCharacter)
+        && body.startsWith(text.chopped(1).toUtf8())
+        && body.size() - text.chopped(1).toUtf8().size() <= 3;
+    FUZZ_CHECK(utf8 == bytes || utf8 == body || cut
         || platform::rtl::StringToCp1252(text) == bytes);
     return 0;
 }
