@@ -6,6 +6,7 @@
 
 #include "checklists/ui/EditorDrop.h"
 #include "checklists/ui/RichTextEdit.h"
+#include "platform/richtext/Hyphenator.h"
 
 #include <QImage>
 #include <QMimeData>
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fuzzsupport::StartApplication();
     static TEdit *edit = [] {
+        // The program loads the German dictionary ahead at its start; here the first
+        // input would wait seconds for it.
+        platform::richtext::Hyphenator::instance().points(QStringLiteral("Silbentrennung"), 1031);
         auto *e = new TEdit;
         e->resize(600, 400);
         return e;
