@@ -8,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace synchronisation;
@@ -92,6 +95,8 @@ template <typename List, std::vector<uint8_t> (*Make)(int)> void readList(benchm
 {
     const int n = int(state.range(0));
     const std::vector<uint8_t> &bytes = buffer<Make>(n);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         List list;
         const uint8_t *p = bytes.data();
@@ -100,6 +105,27 @@ template <typename List, std::vector<uint8_t> (*Make)(int)> void readList(benchm
         benchmark::DoNotOptimize(list.Count());
         if (size != 0 || list.Count() != (Make == productStructureBuffer ? 8 : n))
             state.SkipWithError("the buffer was not read whole");
+    }
+    // The pages the kernel had to map for the process and its time in the kernel, per read:
+    // both stay near 0 when the reads live in memory the process holds already, so that the
+    // CPU time is the readers' own.
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    state.counters["page_faults"] = benchmark::Counter(
+        double(after.ru_minflt - before.ru_minflt), benchmark::Counter::kAvgIterations);
+    state.counters["kernel_ms"] = benchmark::Counter(
+        1000 * (seconds(after.ru_stime) - seconds(before.ru_stime)),
+        benchmark::Counter::kAvgIterations);
+    // The heap a read list takes, per value: the larger lists outgrow the caches first.
+    {
+        const size_t heapBefore = mallinfo2().uordblks;
+        List list;
+        const uint8_t *p = bytes.data();
+        int64_t size = int64_t(bytes.size());
+        list.read(p, size);
+        state.counters["heap_bytes_per_value"]
+            = double(mallinfo2().uordblks - heapBefore) / double(n);
     }
     state.SetComplexityN(n);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
@@ -128,14 +154,28 @@ void BM_ReadProductStructures(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReadGuidList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadDllKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadProjektList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadStructures)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+// Besides the median, the fastest of the repetitions: on a loaded machine the other
+// processes' use of the shared cache slows the larger lists most.
+namespace {
+double fastest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+} // namespace
+
+BENCHMARK(BM_ReadGuidList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadDllKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadProjektList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadStructures)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity()
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ReadProductStructures)
     ->Arg(10000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity()
+    ->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "sync/core/SyncSQLiteStorage.h"
 
 #include "sync/core/AppContext.h"
+#include "sync/core/DeviceLogText.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SyncFull.h"
 #include "sync/core/SyncHddIOHandler.h"
@@ -10,7 +11,6 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
 
-#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Streams.h"
 #include "platform/threads/MainThread.h"
@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include <mutex>
@@ -75,15 +74,6 @@ QString canonicalPath(const QString &Path)
     const QFileInfo info(Path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-QString decodeLog(const QByteArray &Bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(Bytes);
-    if (!utf8.hasError())
-        return text;
-    return platform::rtl::Cp1252ToString(Bytes);
 }
 
 EFatalException fatal(const QString &Message, const QString &Function)
@@ -465,7 +455,7 @@ QString TSyncSQLiteStorage::readDeviceLog()
         platform::rtl::TMemoryStream stream;
         if (!FIOHandler->GetFile(DeviceLog, stream))
             return LogFailedText;
-        return decodeLog(stream.Data());
+        return DecodeDeviceLog(stream.Data());
     } catch (...) {
         return LogFailedText;
     }

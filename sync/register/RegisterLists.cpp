@@ -188,22 +188,20 @@ TProgrammVerzeichnisStrukturen2015::TProgrammVerzeichnisStrukturen2015(qsizetype
 void TProgrammVerzeichnisStrukturen2015::Add(
     const TProgKey &key, std::unique_ptr<TProjektListe2015> list)
 {
-    FPairs.Put(key, std::move(list));
+    FPairs.Put(key, list ? std::move(*list) : TProjektListe2015());
 }
 
 const TProjektListe2015 *TProgrammVerzeichnisStrukturen2015::Find(const TProgKey &key) const
 {
-    const auto *list = FPairs.Find(key);
-    return list ? list->get() : nullptr;
+    return FPairs.Find(key);
 }
 
 int64_t TProgrammVerzeichnisStrukturen2015::write(uint8_t *&buffer, int64_t &size) const
 {
     int64_t n = TWrapper::write(buffer, int32_t(FPairs.Count()), size);
-    const TProjektListe2015 empty;
     for (const auto &pair : FPairs.Pairs()) {
         n += pair.first.write(buffer, size);
-        n += (pair.second ? *pair.second : empty).write(buffer, size);
+        n += pair.second.write(buffer, size);
     }
     return n;
 }
@@ -215,9 +213,9 @@ bool TProgrammVerzeichnisStrukturen2015::read(const uint8_t *&buffer, int64_t &s
     for (int32_t i = 0; i < count; ++i) {
         TProgKey key;
         key.read(buffer, size);
-        auto list = std::make_unique<TProjektListe2015>();
-        list->read(buffer, size);
-        Add(key, std::move(list));
+        TProjektListe2015 list;
+        list.read(buffer, size);
+        FPairs.Put(key, std::move(list));
     }
     return true;
 }

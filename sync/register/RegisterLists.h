@@ -267,9 +267,10 @@ class TProgrammVerzeichnisStrukturen2015
 public:
     explicit TProgrammVerzeichnisStrukturen2015(qsizetype ACapacity = 0);
 
-    // Takes the list; a key already present gets the new list in place of the old one.
+    // Takes the list's values over (none for a null list); a key already present gets the new
+    // list in place of the old one.
     void Add(const TProgKey &key, std::unique_ptr<TProjektListe2015> list);
-    // Null when the key is not present.
+    // Null when the key is not present; valid until the next Add.
     const TProjektListe2015 *Find(const TProgKey &key) const;
     qsizetype Count() const { return FPairs.Count(); }
     const TProgKey &KeyAt(qsizetype i) const { return FPairs.Pairs()[size_t(i)].first; }
@@ -278,7 +279,9 @@ public:
     bool read(const uint8_t *&buffer, int64_t &size);
 
 private:
-    TKeyedList<TProgKey, std::unique_ptr<TProjektListe2015>, THashProgKey, TSameProgKey> FPairs;
+    // The lists by value: a register's structures hold a list for every key, often of one
+    // element, and a block of its own per list would cost an allocation more per key.
+    TKeyedList<TProgKey, TProjektListe2015, THashProgKey, TSameProgKey> FPairs;
 };
 
 // The fewest bytes one element takes in a buffer: an element with four empty strings, a GUID,

@@ -5,6 +5,10 @@
 #include "FuzzSupport.h"
 #include "MemoryConnectionLink.h"
 
+#include "checklists/model/ChecklistSchema.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+
 #include "plan/core/ComponentText.h"
 #include "plan/core/CompressText.h"
 #include "plan/core/PlanGraphics.h"
@@ -26,7 +30,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QUuid>
 
 #include <cstdio>
@@ -470,6 +476,177 @@ void settingsSeeds()
             + settingsRow(4, 0, port("U2", "PC1", "60000")));
 }
 
+
+// A device's log file: UTF-8 with and without a byte order mark, characters beyond the basic
+// plane, and the code page older apps wrote.
+void deviceLogSeeds()
+{
+    save("device_log", "utf8.txt", "2024-05-03 10:20:01 Sync gestartet: Prüfer Weber\n"
+                                   "2024-05-03 10:20:04 Fehler: Bild fehlt (Höhe 3 m)\n");
+    save("device_log", "bom.txt", "\xEF\xBB\xBF" "Start\r\nEnde\r\n");
+    save("device_log", "astral.txt", "Notiz \xF0\x9F\x93\xB7 Foto\n");
+    save("device_log", "cp1252.txt", "Gel\xE4nder gepr\xFC" "ft \x80 5,00\r\n");
+}
+
+// A JPEG of Width x Height (left half red) with a minimal EXIF block holding the
+// orientation after its JFIF header, as cameras write it; none when Orientation is 0.
+QByteArray exifJpeg(int Width, int Height, int Orientation)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    {
+        QPainter p(&image);
+        p.fillRect(0, 0, Width / 2, Height, Qt::red);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    if (Orientation <= 0)
+        return bytes;
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif.append(char(Orientation)).append('\0').append('\0').append('\0');
+    exif.append(QByteArray(4, '\0'));
+    const int length = int(exif.size()) + 2;
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(0xE1)).append(char(length >> 8)).append(
+        char(length & 0xFF));
+    segment.append(exif);
+    int at = 2;
+    if (uchar(bytes[2]) == 0xFF && uchar(bytes[3]) == 0xE0)
+        at = 4 + ((uchar(bytes[4]) << 8) | uchar(bytes[5]));
+    bytes.insert(at, segment);
+    return bytes;
+}
+
+// Device pictures: the name (low two bits: .jpg, .png, .JPEG, none) with the orientation to
+// write (the other bits), the reduced decode's side and the preview's size, then the file.
+void devicePictureSeeds()
+{
+    const auto seed = [](const char *name, std::uint8_t nameAndOrientation, std::uint8_t side,
+                          std::uint8_t thumb, const QByteArray &bytes) {
+        save("device_pictures", name,
+            QByteArray(1, char(nameAndOrientation)) + char(side) + char(thumb) + bytes);
+    };
+    // Whole blocks turn losslessly; 13 x 7 is turned by decoding and encoding again.
+    seed("exif-6.jpg", 0 | (2 << 2), 7, 9, exifJpeg(32, 16, 6));
+    seed("exif-3-odd.jpg", 2 | (7 << 2), 3, 4, exifJpeg(13, 7, 3));
+    seed("exif-8.jpg", 0, 200, 149, exifJpeg(48, 32, 8));
+    seed("plain.jpg", 3 | (5 << 2), 15, 20, exifJpeg(20, 10, 0));
+    seed("plain.png", 1, 1, 2, picture("PNG"));
+    seed("named-jpg.png", 0, 2, 50, picture("PNG"));
+    // A header that announces 60000 x 60000 pixels in front of a tiny picture.
+    QByteArray huge = exifJpeg(8, 8, 6);
+    const qsizetype frame = huge.indexOf("\xFF\xC0");
+    if (frame > 0) {
+        huge[frame + 5] = char(0xEA);
+        huge[frame + 6] = char(0x60);
+        huge[frame + 7] = char(0xEA);
+        huge[frame + 8] = char(0x60);
+    }
+    seed("announces-60000.jpg", 0 | (3 << 2), 100, 100, huge);
+}
+
+// Pastes and drops onto the block editor: the formats offered (bit 0 text, 1 HTML, 2 and 3
+// RTF under two names, 4 picture data, 5 PNG, 6 JPEG, 7 a file list), paste (bit 0 of the
+// second byte) or drop with the position (its other bits), then each format's bytes behind a
+// 16-bit length; a file list is its names' choices (0 RTF, 1 PNG, 2 JPEG, 3 text, 0xFF a
+// link elsewhere) followed by each file's bytes.
+void richTextDropSeeds()
+{
+    const auto piece = [](const QByteArray &bytes) {
+        return QByteArray(1, char(bytes.size() & 0xFF)) + char((bytes.size() >> 8) & 0xFF)
+            + bytes;
+    };
+    const auto seed = [](const char *name, std::uint8_t formats, std::uint8_t mode,
+                          const QByteArray &pieces) {
+        save("richtext_drops", name, QByteArray(1, char(formats)) + char(mode) + pieces);
+    };
+    const QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Mangel an "
+                         "\\b St\\'fctze 4\\b0\\par\\trowd\\cellx2000\\cellx4000 a\\cell "
+                         "b\\cell\\row}");
+    const QByteArray png = picture("PNG");
+    seed("text.bin", 0x01, 0x0B, piece("Geländer fehlt\nzweite Zeile"));
+    seed("html.bin", 0x03, 0x11,
+        piece("Ersatz")
+            + piece("<p style='text-indent:20px'><b>fett</b> <i>kursiv</i></p><table border=1>"
+                    "<tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>"
+                    "<ul><li>eins</li><li>zwei</li></ul><img src='nothing.png' width=50>"));
+    seed("rtf-file.bin", 0x80, 0x04, piece(QByteArray(1, '\0')) + piece(rtf));
+    seed("picture-files.bin", 0x80, 0x02,
+        piece(QByteArray("\x01\x02", 2)) + piece(png) + piece(exifJpeg(16, 8, 0)));
+    seed("picture-data.bin", 0x10, 0x06, piece(png));
+    seed("damaged-picture-file.bin", 0x80, 0x00,
+        piece(QByteArray(1, '\x01')) + piece(png.left(png.size() / 2)));
+    seed("file-and-link.bin", 0x80, 0x00, piece(QByteArray("\x00\xFF", 2)) + piece(rtf));
+    QByteArray longRtf("{\\rtf1\\ansi ");
+    for (int i = 0; i < 120; ++i)
+        longRtf += "Zeile\\par ";
+    longRtf += "}";
+    seed("beyond-the-page.bin", 0x80, 0x00, piece(QByteArray(1, '\0')) + piece(longRtf));
+    seed("rtf-offered.bin", 0x0D, 0x01, piece("nur Text") + piece(rtf) + piece(rtf));
+}
+
+// Edits of the app database for app_database, in ChecklistFile.h's form: the table (an index
+// into the tables the loader reads), the row (0xFF adds one), the column, the value's kind
+// and its bytes.
+void appDatabaseSeeds()
+{
+    // The columns of the app's tables, as the target makes them.
+    const QString path = fuzzsupport::WorkFolder() + QStringLiteral("/seed-app.db3");
+    QFile::remove(path);
+    QHash<QString, QStringList> columns;
+    {
+        auto app = db::TDatabaseHandler::FromFile(db::dftSqlite, path);
+        checklists::CreateChecklistTables(*app, true);
+        app->ExecSQL(QStringLiteral("ALTER TABLE [Images] ADD [DeviceFileName] TEXT"));
+        for (const QString &table : { QStringLiteral("Strukture"), QStringLiteral("Checklists"),
+                 QStringLiteral("Values"), QStringLiteral("Images"),
+                 QStringLiteral("DatabaseMeta") }) {
+            db::TDatabaseQuery *info = app->OpenSQL(
+                QStringLiteral("SELECT [name] FROM pragma_table_info(:p1) ORDER BY [cid]"),
+                { table });
+            for (; !info->Eof(); info->Next())
+                columns[table] << info->FieldAsString(0, QString());
+            info->Close();
+        }
+    }
+    const QStringList tables = { QStringLiteral("Strukture"), QStringLiteral("Checklists"),
+        QStringLiteral("Values"), QStringLiteral("Images"), QStringLiteral("DatabaseMeta") };
+    const auto column = [&](const char *table, const char *name) {
+        const qsizetype at = columns[QLatin1String(table)].indexOf(QLatin1String(name));
+        if (at < 0)
+            fuzzsupport::Fail("no such column in the app database");
+        return char(at);
+    };
+    const auto table = [&](const char *name) { return char(tables.indexOf(QLatin1String(name))); };
+    const auto text = [&](const char *t, std::uint8_t row, const char *c, const QByteArray &value) {
+        return QByteArray(1, table(t)) + char(row) + column(t, c) + char(4) + char(value.size())
+            + value;
+    };
+    const auto number = [&](const char *t, std::uint8_t row, const char *c, std::int8_t value) {
+        return QByteArray(1, table(t)) + char(row) + column(t, c) + char(1) + char(value);
+    };
+    const auto rowID = [&](const char *t, std::uint8_t row, const char *c, std::uint8_t other) {
+        return QByteArray(1, table(t)) + char(row) + column(t, c) + char(7) + char(other);
+    };
+    save("app_database", "alike.bin", QByteArray());
+    save("app_database", "changed-texts.bin",
+        text("Strukture", 2, "Text", "Halle 3 (Gerät)")
+            + text("Checklists", 40, "Text", "geändert auf dem Gerät")
+            + text("Strukture", 2, "ChangedItem", "2030-01-01 10:00:00")
+            + text("Checklists", 40, "ChangedData", "2030-01-01 10:00:00"));
+    save("app_database", "rings.bin",
+        rowID("Strukture", 1, "ParentID", 1) + rowID("Strukture", 2, "ParentID", 3)
+            + rowID("Strukture", 3, "ParentID", 2) + rowID("Checklists", 45, "ParentID", 45));
+    save("app_database", "new-rows.bin",
+        text("Strukture", 0xFF, "UniqueID", "9a1b2c3d-0000-4000-8000-00000000beef")
+            + text("Images", 0xFF, "DeviceFileName", "../../outside.jpg")
+            + number("Checklists", 50, "Type", -7) + number("Values", 0, "Type", 99));
+    save("app_database", "version.bin",
+        text("DatabaseMeta", 0, "value", "999") + text("DatabaseMeta", 2, "value", "x.y"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -488,5 +665,9 @@ int main(int argc, char **argv)
     registerBufferSeeds();
     registerFileSeeds();
     settingsSeeds();
+    deviceLogSeeds();
+    devicePictureSeeds();
+    richTextDropSeeds();
+    appDatabaseSeeds();
     return 0;
 }

@@ -195,9 +195,8 @@ TEST(RegisterListsTest, StructuresFindEachKeyAndReplaceARepeatedOneInPlace)
         list->Add(e);
         structures.Add(keys[i], std::move(list));
     }
-    auto replacement = std::make_unique<TProjektListe2015>();
-    const TProjektListe2015 *replaced = replacement.get();
-    structures.Add(keys[1], std::move(replacement));
+    // The empty list replaces key 1's list of one element, at its place.
+    structures.Add(keys[1], std::make_unique<TProjektListe2015>());
 
     const auto back = readBack<TProgrammVerzeichnisStrukturen2015>(RecordBytes(structures));
     const TProgrammVerzeichnisStrukturen2015 *const both[] = { &structures, &back };
@@ -214,7 +213,6 @@ TEST(RegisterListsTest, StructuresFindEachKeyAndReplaceARepeatedOneInPlace)
         }
         EXPECT_EQ(s->Find(TProgKey { Varnok, 5, 0 }), nullptr);
     }
-    EXPECT_EQ(structures.Find(keys[1]), replaced);
 }
 
 // Short lists are searched from end to end, longer ones through their index: values stay
