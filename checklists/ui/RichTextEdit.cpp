@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -398,6 +399,10 @@ void TRichTextEdit::keyPressEvent(QKeyEvent *event)
 
 void TRichTextEdit::insertFromMimeData(const QMimeData *source)
 {
+    // Qt's text control reads the first format of the data without looking whether there is
+    // one: a paste from an empty clipboard would crash it.
+    if (!source || source->formats().isEmpty())
+        return;
     leaveField();
     guardOnePage([&] { QTextEdit::insertFromMimeData(source); });
 }

@@ -60,6 +60,35 @@ QImage turnUpright(const QImage &Image, int Orientation)
     }
 }
 
+// Orientations 5 to 8 turn the picture by a quarter: width and height change places.
+bool swapsSides(int Orientation)
+{
+    return Orientation >= 5 && Orientation <= 8;
+}
+
+// The JPEG decoded with every warning taken as an error; a null image when it is damaged.
+QImage decodedWhole(const QByteArray &Jpeg)
+{
+    tjhandle tj = tjInitDecompress();
+    if (!tj)
+        return {};
+    const auto *data = reinterpret_cast<const unsigned char *>(Jpeg.constData());
+    const auto size = static_cast<unsigned long>(Jpeg.size());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    QImage image;
+    if (tjDecompressHeader3(tj, data, size, &width, &height, &subsamp, &colorspace) == 0
+        && width > 0 && height > 0 && qint64(width) * height <= MaxPicturePixels) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        if (!image.isNull()
+            && tjDecompress2(tj, data, size, image.bits(), width, int(image.bytesPerLine()),
+                   height, TJPF_BGRX, TJFLAG_STOPONWARNING)
+                != 0)
+            image = QImage();
+    }
+    tjDestroy(tj);
+    return image;
+}
+
 // Lossless: only when every block of the picture can be moved whole (TJXOPT_PERFECT), so
 // that no edge pixel is trimmed. The markers (EXIF among them) are copied along.
 bool transformLossless(const QByteArray &Source, int Orientation, QByteArray &Result)
@@ -85,6 +114,13 @@ bool transformLossless(const QByteArray &Source, int Orientation, QByteArray &Re
     if (out)
         tjFree(out);
     tjDestroy(tj);
+    // libjpeg-turbo may answer success with a scan it cannot read back (a source that defines
+    // its Huffman tables twice): only a result that decodes whole counts.
+    if (ok) {
+        const QImage check = decodedWhole(Result);
+        ok = check.width() == (swapsSides(Orientation) ? height : width)
+            && check.height() == (swapsSides(Orientation) ? width : height);
+    }
     return ok;
 }
 

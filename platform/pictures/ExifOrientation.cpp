@@ -104,7 +104,21 @@ bool SetExifOrientation(QByteArray &Bytes, int Orientation)
             return false;
         exif["Exif.Image.Orientation"] = std::uint16_t(Orientation);
         image->writeMetadata();
-        return readBack(*image, Bytes);
+        QByteArray written;
+        if (!readBack(*image, written))
+            return false;
+        // libexiv2 may write a damaged directory back without a word: only a result that
+        // reads back with the new tag counts.
+        auto check = openBytes(written);
+        if (!check.get())
+            return false;
+        check->readMetadata();
+        const Exiv2::ExifData &result = check->exifData();
+        const auto found = result.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (found == result.end() || found->count() < 1 || found->toLong() != Orientation)
+            return false;
+        Bytes = written;
+        return true;
     } catch (...) {
         return false;
     }

@@ -234,7 +234,9 @@ bool TWrapper::tryRead(const uint8_t *&buffer, QString &value, int64_t &size)
 {
     std::u16string units;
     readUnits(buffer, units, size);
-    value = QString::fromUtf16(units.data(), qsizetype(units.size()));
+    // The units as they are: fromUtf16 would take a leading U+FEFF or U+FFFE for a byte
+    // order mark, drop it and swap the bytes of the rest.
+    value = QString(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
     return true;
 }
 

@@ -78,6 +78,7 @@ QString TSyncMetaLoaderPX::ListRowText(std::int32_t ItemType, const QString &Tex
 
 void TSyncMetaLoaderPX::LoadRoot(TSyncMetaItem *Parent)
 {
+    FStructureRows.clear();
     FInTemplates = true;
     TSyncMetaItem *templates = TSyncMetaItem::CreateDummy(Parent, pxRootTemplates, 1, -1);
     loadStructure(templates);
@@ -95,6 +96,7 @@ void TSyncMetaLoaderPX::LoadItem(TSyncMetaItem *Parent)
     FInProjects = false;
     FListID = 0;
     FListType = 0;
+    FStructureRows.clear();
     loadChildren(Parent);
 }
 
@@ -117,6 +119,8 @@ void TSyncMetaLoaderPX::loadStructure(TSyncMetaItem *Node)
         const QUuid guid = guidAt(*rows, 2);
         const QString text = rows->readText(9);
         const std::int64_t id = rows->readInt64(0);
+        if (!FStructureRows.insert(id).second)
+            continue;
         const auto server = [&](int Column) { return serverStamps ? stampAt(*rows, Column) : 0; };
         TSyncMetaItem *item = nullptr;
         if (typeID >= pxListTemplate && typeID <= pxListLock) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Builds the checklist meta tree of either side: the two structure trees (list templates and
@@ -88,6 +89,10 @@ private:
     // parents.
     Parked FListRows;
     Parked FPictures;
+    // The structure rows this load has made items of: a damaged database may hold a row that
+    // is its own parent, a ring of parents or a row with a root's ID, and each row becomes
+    // one item only.
+    std::unordered_set<std::int64_t> FStructureRows;
 };
 
 } // namespace synchronisation

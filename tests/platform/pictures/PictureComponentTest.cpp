@@ -181,3 +181,45 @@ TEST(PictureComponent, DamagedPicturesGiveFalse)
         EXPECT_EQ(fileBytes(path), c.bytes) << c.name; // never rewritten
     }
 }
+
+// Files the fuzzer found: a damaged EXIF directory that libexiv2 writes back unreadably, and a
+// JPEG defining its Huffman tables twice, which the lossless turn writes as a scan that no
+// longer decodes. Either the operation's result is sound or the picture stays as it was.
+TEST(PictureComponent, DamagedFilesAreChangedSoundlyOrLeftAsTheyWere)
+{
+    const auto sample = [](const char *Name) {
+        // The fuzzer's input: three bytes of choices, then the file.
+        return fileBytes(QStringLiteral(ZOK_PICTURE_REGRESSIONS "/%1").arg(QLatin1String(Name)))
+            .mid(3);
+    };
+    QTemporaryDir dir;
+    const auto write = [&](const QString &Name, const QByteArray &Bytes) {
+        const QString path = dir.filePath(Name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(Bytes);
+        return path;
+    };
+
+    const QByteArray damaged = sample("orientation-lost-in-damaged-directory.bin");
+    ASSERT_FALSE(damaged.isEmpty());
+    QByteArray tagged = damaged;
+    if (SetExifOrientation(tagged, 1))
+        EXPECT_EQ(ReadExifOrientation(write(QStringLiteral("tagged.jpg"), tagged)), 1);
+    else
+        EXPECT_EQ(tagged, damaged);
+
+    const QByteArray twice = sample("lossless-turn-of-twice-defined-tables.bin");
+    ASSERT_FALSE(twice.isEmpty());
+    const QString path = write(QStringLiteral("picture.jpg"), twice);
+    const int before = ReadExifOrientation(path);
+    const QSize whole = ReadPictureBounded(path).size();
+    if (BuiltInPictureComponent()->GetAdvancedInterface()->Rotate(path)) {
+        const QImage upright = ReadPictureBounded(path);
+        ASSERT_FALSE(upright.isNull());
+        EXPECT_EQ(upright.size(), before >= 5 ? whole.transposed() : whole);
+        EXPECT_EQ(ReadExifOrientation(path), 1);
+    } else {
+        EXPECT_EQ(fileBytes(path), twice);
+    }
+}
