@@ -251,6 +251,29 @@ void setSort(TDataInfoValues &v, TDataSortMode Mode, const char *Text)
     }
 }
 
+// Record types that occur once per parent and pair under a fixed GUID instead of their own:
+// the book's description text, the report's time record and persons, the single-value rubrics.
+struct FixedGuID
+{
+    std::int32_t TypeID;
+    const char *GuID;
+};
+
+constexpr FixedGuID RecordGuIDs[] = {
+    { 10003, "9142C8BE-848E-46F3-B72A-4BA83E5C7510" },
+    { 10101, "ED7D50CD-31E2-409A-821E-E1352C4AEA03" },
+    { 10102, "A7F1E6C3-4462-4F5D-9228-2776B4B2DF3C" },
+    { 10103, "61546A96-46A2-49C7-B598-EC31734997E4" },
+    { 10104, "E15C615C-F852-49A8-85C3-99470AE98545" },
+    { 10115, "B7D6EC55-0B75-A946-9B95-EEC58B649BD4" },
+    { 10123, "87789BF4-2EA5-BD4E-90C3-CFA64BE4C66A" },
+};
+
+QUuid fixedGuID(const char *GuID)
+{
+    return QUuid(QLatin1Char('{') + QString::fromLatin1(GuID) + QLatin1Char('}'));
+}
+
 void fillRecord(const RecordType &t, TDataInfoValues &v)
 {
     v = TDataInfoValues::Create(t.TypeID, t.HashAt, t.Group);
@@ -286,6 +309,9 @@ void fillRecord(const RecordType &t, TDataInfoValues &v)
         v.IsSortDataType = true;
     if (t.PathOnDevice)
         v.PathOnDevice = QString::fromLatin1(t.PathOnDevice);
+    for (const FixedGuID &g : RecordGuIDs)
+        if (g.TypeID == t.TypeID)
+            v.OverrideGuID = fixedGuID(g.GuID);
 }
 
 // The group types.
@@ -403,7 +429,7 @@ const GroupType *groupType(std::int32_t TypeID)
 TDataInfoValues groupValues(const GroupType &g)
 {
     TDataInfoValues v = TDataInfoValues::CreateDummy(g.TypeID, g.HashAt, g.Child, g.Group);
-    v.OverrideGuID = QUuid(QLatin1Char('{') + QString::fromLatin1(g.GuID) + QLatin1Char('}'));
+    v.OverrideGuID = fixedGuID(g.GuID);
     v.DataTypeIcon = g.Icon;
     if (g.TypeID == 10222)
         v.DataTypeName = MinutesText.get() + Text { "Bilder", "Images" }.get();

@@ -358,6 +358,31 @@ TEST_F(VarnokTypeTest, GroupTypesCarryTheirFixedGuIDsAndLevels)
     EXPECT_TRUE(TDataInfo::Get(10006)->IsSortRootType());
 }
 
+// A record type that occurs once per parent pairs under its fixed GUID; every other record
+// type pairs under its own.
+TEST_F(VarnokTypeTest, RecordTypesOnceUnderTheirParentCarryFixedGuIDs)
+{
+    const std::pair<std::int32_t, const char *> fixed[] = {
+        { 10003, "9142C8BE-848E-46F3-B72A-4BA83E5C7510" },
+        { 10101, "ED7D50CD-31E2-409A-821E-E1352C4AEA03" },
+        { 10102, "A7F1E6C3-4462-4F5D-9228-2776B4B2DF3C" },
+        { 10103, "61546A96-46A2-49C7-B598-EC31734997E4" },
+        { 10104, "E15C615C-F852-49A8-85C3-99470AE98545" },
+        { 10115, "B7D6EC55-0B75-A946-9B95-EEC58B649BD4" },
+        { 10123, "87789BF4-2EA5-BD4E-90C3-CFA64BE4C66A" },
+    };
+    for (const auto &[id, guid] : fixed) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(TDataInfo::Get(id), nullptr);
+        EXPECT_EQ(TDataInfo::Get(id)->OverrideGuID(),
+            QUuid(QLatin1Char('{') + QLatin1String(guid) + QLatin1Char('}')));
+    }
+    for (const std::int32_t id : { 10001, 10098, 10100, 10125, 10400 }) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(TDataInfo::Get(id)->OverrideGuID().isNull());
+    }
+}
+
 TEST_F(VarnokTypeTest, TypeNamesInBothLanguages)
 {
     struct Case
