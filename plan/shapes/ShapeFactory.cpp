@@ -17,6 +17,7 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/TextObject.h"
+#include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
 #include "plan/shapes/XRefObject.h"
 
@@ -105,6 +106,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TRectangle>(soRectangle));
         add(ShapeClassEntry<TPolyAngle>(soPolyangle));
         add(ShapeClassEntry<TArc>(soArc));
+        add(ShapeClassEntry<TTubular>(soTubular));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
         add(ShapeClassEntry<TWallSet>(soWallset));
