@@ -1,6 +1,7 @@
 #include "plan/shapes/ShapeFactory.h"
 
 #include "plan/shapes/Arc.h"
+#include "plan/shapes/Arrow.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
@@ -109,6 +110,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TTubular>(soTubular));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TEscapeArea>(soEscape));
+        add(ShapeClassEntry<TArrow>(soArrow));
         add(ShapeClassEntry<TWallSet>(soWallset));
         add(ShapeClassEntry<TWall>(soWall));
         add(ShapeClassEntry<TTextObject>(soText));
