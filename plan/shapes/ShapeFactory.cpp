@@ -9,6 +9,7 @@
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
@@ -120,6 +121,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TXRefObject>(soXRef));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
+        add(ShapeClassEntry<TEscapeRoute>(soEscapeRoute));
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));

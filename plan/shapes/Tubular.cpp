@@ -6,6 +6,7 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
+#include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeClassRecords.h"
 #include "plan/shapes/ShapeCurves.h"
@@ -155,6 +156,8 @@ void ExportTubularObj(TPlanShapeHost &ACad, TBaseShape &AShape)
     double w = 0.1;
     if (const auto *tube = dynamic_cast<const TTubular *>(&AShape))
         w = tube->FBreite;
+    else if (const auto *route = dynamic_cast<const TEscapeRoute *>(&AShape))
+        w = route->FBreite;
     const TArrDouble widths(kept.size(), w / 2);
     TArrMyPoint o1, o2;
     CalcParallelOutline(kept, widths, o1, o2, true);
