@@ -8,6 +8,7 @@
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
+#include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
@@ -121,6 +122,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TXRefObject>(soXRef));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
+        add(ShapeClassEntry<TDirectionArrow>(soDirectionArrow));
         add(ShapeClassEntry<TEscapeRoute>(soEscapeRoute));
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));

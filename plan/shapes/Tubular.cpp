@@ -46,7 +46,8 @@ TPoint roundedPixel(const TMyPoint &p)
 // The traced figures as (side, index) pairs: side 1 is O1, side 2 is O2.
 using TFigure = QList<std::pair<int, qsizetype>>;
 
-QList<TFigure> traceOrder(qsizetype n1, qsizetype n2, bool closed)
+// Side 3 is the head (three points) after the first side.
+QList<TFigure> traceOrder(qsizetype n1, qsizetype n2, bool closed, bool head)
 {
     QList<TFigure> figures;
     if (n2 == 0)
@@ -58,7 +59,11 @@ QList<TFigure> traceOrder(qsizetype n1, qsizetype n2, bool closed)
             if (n1 > 1) {
                 for (qsizetype i = 0; i < n1; ++i)
                     ring1.append({ 1, i });
-                ring1.append({ 1, 0 });
+                if (head)
+                    for (qsizetype i = 0; i < 3; ++i)
+                        ring1.append({ 3, i });
+                else
+                    ring1.append({ 1, 0 });
             }
         }
         ring2.append({ 2, n2 - 1 });
@@ -72,9 +77,13 @@ QList<TFigure> traceOrder(qsizetype n1, qsizetype n2, bool closed)
     } else {
         TFigure f;
         f.append({ 2, 0 });
-        if (n1 > 1)
+        if (n1 > 1) {
             for (qsizetype i = 0; i < n1; ++i)
                 f.append({ 1, i });
+            if (head)
+                for (qsizetype i = 0; i < 3; ++i)
+                    f.append({ 3, i });
+        }
         f.append({ 2, n2 - 1 });
         if (n2 > 1)
             for (qsizetype i = n2 - 1; i >= 0; --i)
@@ -141,6 +150,22 @@ TTubularBand BuildTubularBand(
     return band;
 }
 
+void ExportBandLines(TExportUtils &AExport, const TArrMyPoint &O1, const TArrMyPoint &O2, bool AClosed)
+{
+    for (const TArrMyPoint *side : { &O1, &O2 }) {
+        if (side->size() < 2)
+            continue;
+        for (qsizetype i = 1; i < side->size(); ++i)
+            AExport.AddLinie((*side)[i - 1].X, (*side)[i - 1].Y, (*side)[i].X, (*side)[i].Y);
+        if (AClosed)
+            AExport.AddLinie(side->last().X, side->last().Y, side->first().X, side->first().Y);
+    }
+    if (!AClosed && O1.size() > 1 && O2.size() > 1) {
+        AExport.AddLinie(O2.last().X, O2.last().Y, O1.last().X, O1.last().Y);
+        AExport.AddLinie(O2.first().X, O2.first().Y, O1.first().X, O1.first().Y);
+    }
+}
+
 void ExportTubularObj(TPlanShapeHost &ACad, TBaseShape &AShape)
 {
     TExportUtils &ex = ExportUtilOf(ACad);
@@ -161,19 +186,7 @@ void ExportTubularObj(TPlanShapeHost &ACad, TBaseShape &AShape)
     const TArrDouble widths(kept.size(), w / 2);
     TArrMyPoint o1, o2;
     CalcParallelOutline(kept, widths, o1, o2, true);
-    const bool closed = AShape.IsClosed();
-    for (const TArrMyPoint *side : { &o1, &o2 }) {
-        if (side->size() < 2)
-            continue;
-        for (qsizetype i = 1; i < side->size(); ++i)
-            ex.AddLinie((*side)[i - 1].X, (*side)[i - 1].Y, (*side)[i].X, (*side)[i].Y);
-        if (closed)
-            ex.AddLinie(side->last().X, side->last().Y, side->first().X, side->first().Y);
-    }
-    if (!closed && o1.size() > 1 && o2.size() > 1) {
-        ex.AddLinie(o2.last().X, o2.last().Y, o1.last().X, o1.last().Y);
-        ex.AddLinie(o2.first().X, o2.first().Y, o1.first().X, o1.first().Y);
-    }
+    ExportBandLines(ex, o1, o2, AShape.IsClosed());
     // A side of fewer than two points gives no polygon at all, not an empty one.
     if (AShape.FSolidFuellung && o1.size() > 1 && o2.size() > 1) {
         ex.AddMultiPoly(AShape.GetBrushColor());
@@ -205,32 +218,23 @@ void TTubular::CreateExportItems()
     ExportTubularObj(*FOwner, *this);
 }
 
-QList<QList<QPointF>> TTubular::BandFigures(const TTubularBand &ABand) const
+void TraceTubularBand(platform::canvas::TCanvas &ACanvas, TBaseShape &AShape,
+    const TTubularBand &ABand, const TArrMyPoint *AHeadPixels, bool AHelpPoints)
 {
-    QList<QList<QPointF>> result;
-    const bool closed = pointsClosed(Points);
-    for (const TFigure &f : traceOrder(ABand.PixelO1.size(), ABand.PixelO2.size(), closed)) {
-        QList<QPointF> pixels;
-        pixels.reserve(f.size());
-        for (const auto &[side, i] : f)
-            pixels.append(toPointF(side == 1 ? ABand.PixelO1[i] : ABand.PixelO2[i]));
-        result.append(pixels);
-    }
-    return result;
-}
-
-void TTubular::TraceBand(
-    platform::canvas::TCanvas &ACanvas, const TTubularBand &ABand, bool AHelpPoints)
-{
-    const bool closed = pointsClosed(Points);
-    for (const TFigure &f : traceOrder(ABand.PixelO1.size(), ABand.PixelO2.size(), closed)) {
+    const bool closed = pointsClosed(AShape.Points);
+    const bool head = AHeadPixels && AHeadPixels->size() == 3;
+    for (const TFigure &f : traceOrder(ABand.PixelO1.size(), ABand.PixelO2.size(), closed, head)) {
         QList<QPointF> pixels;
         pixels.reserve(f.size());
         for (const auto &[side, i] : f) {
+            if (side == 3) {
+                pixels.append(toPointF((*AHeadPixels)[i]));
+                continue;
+            }
             pixels.append(toPointF(side == 1 ? ABand.PixelO1[i] : ABand.PixelO2[i]));
             if (AHelpPoints) {
                 const TMyPoint &m = side == 1 ? ABand.MetreO1[i] : ABand.MetreO2[i];
-                AddHelpPoint(m.X, m.Y);
+                AShape.AddHelpPoint(m.X, m.Y);
             }
         }
         DrawPixelPolyline(ACanvas, pixels, true);
@@ -260,7 +264,7 @@ void TTubular::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
             SetPenPropertiesSettings_SELECTED(ACanvas);
         if (band.PixelO2.isEmpty())
             return;
-        TraceBand(ACanvas, band, helpPoints);
+        TraceTubularBand(ACanvas, *this, band, nullptr, helpPoints);
         DrawShapeMarks(*this, ACanvas, ADrawSelectedFrame, ADrawCenterPoint, AQuickDraw, APrint);
         const bool moveVertex = FOwner->OperationMode() == omMoveVertex;
         if (ADrawSelectedFrame && !APrint && (FSelected || moveVertex) && !Points.isEmpty())
@@ -270,11 +274,10 @@ void TTubular::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
     }
 }
 
-void TTubular::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t)
+void DrawTubularPreview(platform::canvas::TCanvas &ACanvas, TBaseShape &AShape,
+    const TTubularBand &band, const TArrMyPoint *AHeadPixels)
 {
-    if (Points.size() <= 1)
-        return;
-    const TTubularBand band = BuildTubularBand(*FOwner, Points, FBreite, false);
+    TPlanShapeHost &cad = *AShape.Owner();
     const TArrMyPoint &o1 = band.PixelO1, &o2 = band.PixelO2;
     SetCanvasPen(ACanvas, clCentreLine, 1, platform::canvas::TPenStyle::psSolid);
     ACanvas.Brush().Style = platform::canvas::TBrushStyle::bsClear;
@@ -293,22 +296,25 @@ void TTubular::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_
                     toPointF(side.last()) }))
             DrawAngleInfo(ACanvas, side[side.size() - 3], side[side.size() - 2], side.last(), fs);
     }
-    const auto decimals = std::uint8_t(std::clamp(FOwner->Accuracy, 0, 255));
+    const auto decimals = std::uint8_t(std::clamp(cad.Accuracy, 0, 255));
     const auto dimension = [&](const TArrMyPoint &side, bool otherSide) {
         if (side.size() < 2)
             return;
         const TMyPoint &a = side[side.size() - 2], &b = side.last();
         if (!InPixelBand(ACanvas, { toPointF(a), toPointF(b) }))
             return;
-        DrawLengthDimension(ACanvas, a, b, FOwner->GetMeterFromPixel(PointDistance(a, b)),
+        DrawLengthDimension(ACanvas, a, b, cad.GetMeterFromPixel(PointDistance(a, b)),
             otherSide, 25.0, decimals, fs);
     };
     dimension(o1, false);
     dimension(o2, true);
-    SetPenPropertiesSettings_SELECTED(ACanvas);
+    AShape.SetPenPropertiesSettings_SELECTED(ACanvas);
     ACanvas.Brush().Style = platform::canvas::TBrushStyle::bsClear;
-    const bool closed = pointsClosed(Points);
-    segmentsOf(ACanvas, o1, closed);
+    const bool closed = pointsClosed(AShape.Points);
+    if (AHeadPixels && AHeadPixels->size() == 3 && o1.size() > 1)
+        segmentsOf(ACanvas, o1 + *AHeadPixels, false);
+    else
+        segmentsOf(ACanvas, o1, closed);
     segmentsOf(ACanvas, o2, closed);
     if (!closed && o1.size() > 1 && o2.size() > 1) {
         DrawPixelPolyline(ACanvas, { toPointF(o2.first()), toPointF(o1.first()) }, true);
@@ -318,6 +324,13 @@ void TTubular::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_
     if (o2.size() > 1 && o2.size() == o1.size())
         for (qsizetype j = 0; j < o2.size(); ++j)
             DrawPixelPolyline(ACanvas, { toPointF(o2[j]), toPointF(o1[j]) }, true);
+}
+
+void TTubular::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t)
+{
+    if (Points.size() <= 1)
+        return;
+    DrawTubularPreview(ACanvas, *this, BuildTubularBand(*FOwner, Points, FBreite, false), nullptr);
     DrawLaengenInfo(ACanvas, Points.last(), false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plan/core/ExportUtils.h"
 #include "plan/shapes/BaseShape.h"
 
 #include <QList>
@@ -32,6 +33,9 @@ TTubularBand BuildTubularBand(const TPlanShapeHost &ACad, const TArrMyPoint &APo
 // is the shape's own for tubes, 0.1 m for any other shape. Sides of fewer than two points
 // add nothing.
 void ExportTubularObj(TPlanShapeHost &ACad, TBaseShape &AShape);
+// The side lines of both outlines (closed back to their first points for a closed band) and,
+// for an open band, the two end lines.
+void ExportBandLines(TExportUtils &AExport, const TArrMyPoint &O1, const TArrMyPoint &O2, bool AClosed);
 
 // A band of constant width along a polyline (shape type code 6). Only the centre line and
 // the width are kept; the side lines are built whenever the band is drawn, hit or exported.
@@ -63,12 +67,20 @@ public:
 
     double FBreite = 0.2;
 
-protected:
-    // The band's figure: an open band as one closed outline, a closed band as two rings.
-    // Plan outline points become help points when AHelpPoints.
-    void TraceBand(platform::canvas::TCanvas &ACanvas, const TTubularBand &ABand, bool AHelpPoints);
-    // Pixel lists of the traced figures.
-    QList<QList<QPointF>> BandFigures(const TTubularBand &ABand) const;
 };
+
+// Traces the band of AShape with move-to and line-to only, so that quick mode yields the
+// fill path: an open band as one closed figure (start cap, first side, end cap, second
+// side), a closed band as two rings. A head (three pixel points) continues the first side
+// instead of closing it. With AHelpPoints the plan outline points become help points of
+// AShape in the order drawn.
+void TraceTubularBand(platform::canvas::TCanvas &ACanvas, TBaseShape &AShape,
+    const TTubularBand &ABand, const TArrMyPoint *AHeadPixels, bool AHelpPoints);
+// The preview of a band while its points are placed: grey centre line, the angle at the
+// last vertex and the lengths of the last side segments, both sides in the selection pen
+// (the first side running on into the head when there is one), the end caps and the grey
+// cross lines.
+void DrawTubularPreview(platform::canvas::TCanvas &ACanvas, TBaseShape &AShape,
+    const TTubularBand &ABand, const TArrMyPoint *AHeadPixels);
 
 } // namespace plan

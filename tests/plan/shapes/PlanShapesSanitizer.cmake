@@ -26,7 +26,8 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/WallTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/TubularTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ArrowTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/DirectionArrowTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
