@@ -184,6 +184,20 @@ TEST_F(DirectionArrowDraw, BentArrowFilledWithItsHeadAndHitOnTheCentreLineOnly)
     EXPECT_TRUE(a->IsClicked(at(120, 80), &canvas, clicked, 3));
     EXPECT_FALSE(a->IsClicked(at(120, 88), &canvas, clicked, 3)) << "the band away from the centre";
     EXPECT_FALSE(a->IsClicked(at(180, 205), &canvas, clicked, 3)) << "the head";
+
+    // The length label: with ShowLaenge also unselected and when printing, never in quick mode.
+    struct Label
+    {
+        bool show, print, quick, drawn;
+    };
+    for (const Label &l : { Label { false, false, false, false }, Label { true, false, false, true },
+             Label { true, true, false, true }, Label { true, false, true, false } }) {
+        a->FShowLaenge = l.show;
+        clear();
+        a->Draw(canvas, false, false, l.quick, l.print, false, false);
+        EXPECT_EQ(!canvas.CallsNamed(QStringLiteral("TextOut")).isEmpty(), l.drawn)
+            << l.show << l.print << l.quick;
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include "plan/core/GeometricOps.h"
 #include "plan/core/PlanValueStream.h"
+#include "plan/shapes/Arrow.h"
+#include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/EscapeRoute.h"
+#include "plan/shapes/Tubular.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/canvas/Bitmap.h"
 
@@ -310,6 +313,52 @@ TEST_F(EscapeRouteDraw, BandWithArrowsAcrossACornerAndAHoleForEachArrow)
     r->DrawWhileCreating(canvas, 0);
     EXPECT_EQ(pixel(200, 200), 0x0000FFu);
     screenshot(QStringLiteral("escape-route-preview.png"));
+}
+
+TEST_F(EscapeRouteDraw, EscapePlanSheet)
+{
+    // An escape area behind a route, a direction arrow, an arrow and a tube, painted as the
+    // control paints: the fill of every shape that asks for it first, then the shape.
+    auto *area = cad.NewShape(soEscape);
+    area->FColorIndex = area->FBrushColorIndex = 0;
+    area->FBrush.Color = 0xAAFFAA;
+    for (const QPoint &p : { QPoint(20, 20), QPoint(380, 20), QPoint(380, 120), QPoint(20, 120) })
+        area->AddPoint(at(p.x(), p.y()));
+    cad.AddShape(area);
+    auto *route = dynamic_cast<TEscapeRoute *>(cad.NewShape(soEscapeRoute));
+    route->FBreite = metres(30);
+    for (const QPoint &p : { QPoint(40, 70), QPoint(250, 70), QPoint(250, 280) })
+        route->AddPoint(at(p.x(), p.y()));
+    cad.AddShape(route);
+    auto *direction = dynamic_cast<TDirectionArrow *>(cad.NewShape(soDirectionArrow));
+    direction->FBreite = metres(12);
+    for (const QPoint &p : { QPoint(40, 200), QPoint(160, 200), QPoint(160, 270) })
+        direction->AddPoint(at(p.x(), p.y()));
+    cad.AddShape(direction);
+    auto *arrow = dynamic_cast<TArrow *>(cad.NewShape(soArrow));
+    arrow->FColorIndex = arrow->FBrushColorIndex = 0;
+    arrow->FBrush.Color = 0x0000CC;
+    arrow->SetArrowType(1);
+    arrow->AddPoint(at(300, 240));
+    arrow->AddPoint(at(380, 240));
+    cad.AddShape(arrow);
+    auto *tube = dynamic_cast<TTubular *>(cad.NewShape(soTubular));
+    tube->FColorIndex = 0;
+    tube->FBreite = metres(10);
+    for (const QPoint &p : { QPoint(290, 150), QPoint(370, 150), QPoint(370, 200) })
+        tube->AddPoint(at(p.x(), p.y()));
+    cad.AddShape(tube);
+    clear();
+    for (TBaseShape *s : std::as_const(cad.Shapes)) {
+        if (s->CanDrawSolidFuellung() && s != route)
+            s->DrawSolidFuellung(canvas, false, false);
+        s->Draw(canvas, false, false, false, false, false, false);
+    }
+    screenshot(QStringLiteral("escape-plan-sheet.png"));
+    EXPECT_EQ(pixel(30, 30), 0xAAFFAAu) << "the area";
+    EXPECT_EQ(pixel(45, 75), 0xAACFAFu) << "the route over the area";
+    EXPECT_EQ(pixel(100, 200), 0x00CA00u) << "the direction arrow";
+    EXPECT_EQ(pixel(320, 240), 0x0000CCu) << "the arrow";
 }
 
 } // namespace

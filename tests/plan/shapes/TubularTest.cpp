@@ -215,7 +215,7 @@ TEST_F(TubularExport, DegenerateBandsAddNothingAndOtherShapesUseATenthOfAMetre)
 
     std::unique_ptr<TBaseShape> plain(cad.NewShape(soPolyLine));
     plain->Points = { MyPoint(0, 0), MyPoint(1, 0) };
-    ExportTubularObj(cad, *plain);
+    cad.ExportTubularObj(plain.get());
     ASSERT_EQ(cad.ExportUtil.ExportItems.size(), 4);
     EXPECT_FLOAT_EQ(cad.ExportUtil.ExportItems[0].P1.Y, -0.05f);
 }
