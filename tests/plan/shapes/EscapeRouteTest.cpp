@@ -300,11 +300,26 @@ TEST_F(EscapeRouteDraw, BandWithArrowsAcrossACornerAndAHoleForEachArrow)
     r->SetSelected(true);
     clear();
     r->Draw(canvas, true, false, false, false, false, false);
-    QStringList texts;
-    for (const auto &call : canvas.CallsNamed(QStringLiteral("TextOut")))
-        texts << call.Text;
-    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("Breite")))
-        << texts.join(QLatin1Char('|')).toStdString();
+    // 460 pixels of route at 1:100 are 12.17 m, 40 pixels 1.06 m.
+    auto out = canvas.CallsNamed(QStringLiteral("TextOut"));
+    out.removeIf([](const auto &call) { return !call.Text.startsWith(QStringLiteral("Länge")); });
+    ASSERT_EQ(out.size(), 1) << canvas.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out[0].Text, QStringLiteral("Länge=12,17 m,   Breite1,06 m"));
+    const QSize size = canvas.TextExtent(out[0].Text);
+    EXPECT_EQ(out[0].Args.mid(0, 2), QList<int>({ 300 - size.width() / 2, 210 - size.height() / 2 }))
+        << "centred 50 pixels above the last point";
+    const auto boxes = canvas.CallsNamed(QStringLiteral("FillRect"));
+    ASSERT_FALSE(boxes.isEmpty());
+    const auto &b = boxes.last();
+    const QRect glyphs = QRect(out[0].Args[0], out[0].Args[1], size.width(), size.height())
+                             .adjusted(-1, -1, 1, 1);
+    int inside = 0, outside = 0;
+    for (int y = b.Args[1]; y < b.Args[3]; ++y)
+        for (int x = b.Args[0]; x < b.Args[2]; ++x)
+            if (pixel(x, y) == platform::canvas::clWhite)
+                (glyphs.contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0) << "white ink only within a pixel of the glyph box";
 
     // The preview in the width state shows the red cross at the reference point.
     r->FCreationMode = 1;
