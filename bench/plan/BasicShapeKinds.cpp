@@ -1,18 +1,22 @@
 #include "BasicShapeKinds.h"
 
 #include "plan/shapes/Arc.h"
+#include "plan/shapes/Arrow.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
+#include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/TextObject.h"
+#include "plan/shapes/Tubular.h"
 #include "plan/shapes/XRefObject.h"
 
 #include <memory>
@@ -30,7 +34,8 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
 {
     static const TShapeObject kinds[BasicKindCount] = { soBaseObject, soPolyLine, soRectangle,
         soPolygon, soEllipse, soArc, soBezier, soCurvedPolygon, soRevisionCloud, soText,
-        soDimension, soDimRoom, soScaleRuler, soNoteObject, soGroup, soContainer, soXRef };
+        soDimension, soDimRoom, soScaleRuler, soNoteObject, soGroup, soContainer, soXRef, soTubular,
+        soEscape, soArrow, soDirectionArrow, soEscapeRoute };
     const TShapeObject kind = kinds[kindIndex];
     TBaseShape *s = cad.NewShape(kind);
     auto corners = [&] {
@@ -128,6 +133,29 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
         corners();
         dynamic_cast<TXRefObject *>(s)->SetReferenceFile(ReferencedPlanFile);
         break;
+    case soArrow:
+        s->AddPoint(MyPoint(x, y));
+        s->AddPoint(MyPoint(x + 0.4f, y + 0.1f));
+        dynamic_cast<TArrow *>(s)->SetArrowType(i % 4);
+        break;
+    case soTubular:
+        corners();
+        dynamic_cast<TTubular *>(s)->FBreite = 0.05;
+        s->FSolidFuellung = i % 2 == 0;
+        break;
+    case soDirectionArrow:
+        corners();
+        s->Points.removeLast();
+        dynamic_cast<TDirectionArrow *>(s)->FBreite = 0.05;
+        break;
+    case soEscapeRoute: {
+        corners();
+        auto *r = dynamic_cast<TEscapeRoute *>(s);
+        r->FBreite = 0.08;
+        r->FArrowDistMM = 1.0;
+        r->FArrowWidthMM = 0.6;
+        break;
+    }
     default:
         corners();
         break;

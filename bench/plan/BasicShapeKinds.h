@@ -7,9 +7,10 @@
 namespace planbench {
 
 // The number of kinds addBasicShape cycles through: a plain shape, the eight basic kinds,
-// texts, dimensions, room labels, scale rulers and note pins, groups, containers and
-// external references.
-constexpr int BasicKindCount = 17;
+// texts, dimensions, room labels, scale rulers and note pins, groups, containers, external
+// references, and the escape-plan kinds (tubes, escape areas, arrows, direction arrows,
+// escape routes).
+constexpr int BasicKindCount = 22;
 // Kinds from this index on are the annotations (texts, dimensions, room labels, rulers,
 // notes), up to the groups.
 constexpr int FirstAnnotationKind = 9;
@@ -19,6 +20,9 @@ constexpr int GroupKind = 14;
 // running out of it and a group inside) and an external reference to ReferencedPlanFile.
 constexpr int FirstCompoundKind = GroupKind;
 constexpr int CompoundKindCount = 3;
+// The escape-plan kinds follow the compound ones.
+constexpr int FirstEscapeKind = FirstCompoundKind + CompoundKindCount;
+constexpr int EscapeKindCount = 5;
 
 // The plan file the generated references name (none when empty: they show "not found").
 inline QString ReferencedPlanFile;

@@ -3,7 +3,9 @@
 // Bezier curves, curved polygons and revision clouds in turn) and once for the annotations
 // (texts, dimensions, room labels and scale rulers in turn), and once for the compound kinds
 // (groups, containers clipping their children, and external references showing a small plan
-// file, loaded at the first paint), beside one raw QPainter.
+// file, loaded at the first paint), and once for the escape-plan kinds (tubes, escape areas,
+// arrows in their four forms, direction arrows and escape routes with their arrows), beside
+// one raw QPainter.
 //
 // Two raw sides: for the basic kinds, a painter drawing the same outlines (lines, polygons
 // and cubic paths) with one pen, from the derived outlines (ellipse and arc curves, smoothed
@@ -151,6 +153,12 @@ Plan &annotationPlan()
     return p;
 }
 
+Plan &escapePlan()
+{
+    static Plan p(planbench::FirstEscapeKind, planbench::EscapeKindCount);
+    return p;
+}
+
 void replay(benchmark::State &state, const Plan &p)
 {
     QImage image(1600, 1000, QImage::Format_RGB32);
@@ -193,6 +201,18 @@ void BM_DrawDocumentCompoundKinds(benchmark::State &state)
     planbench::RunDrawDocument(state, compoundPlan().cad, shapeCount);
 }
 BENCHMARK(BM_DrawDocumentCompoundKinds)->Unit(benchmark::kMillisecond);
+
+void BM_DrawDocumentEscapeKinds(benchmark::State &state)
+{
+    planbench::RunDrawDocument(state, escapePlan().cad, shapeCount);
+}
+BENCHMARK(BM_DrawDocumentEscapeKinds)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayEscapeKinds(benchmark::State &state)
+{
+    replay(state, escapePlan());
+}
+BENCHMARK(BM_ReplayEscapeKinds)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayCompoundKinds(benchmark::State &state)
 {

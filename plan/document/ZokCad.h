@@ -396,6 +396,9 @@ public:
     // from (X, Y) down; mode 1: one box centred on it).
     void DrawInfoLabel(const QString &AText1, const QString &AText2,
         platform::canvas::TCanvas &ACanvas, int X, int Y, int AMode) override;
+    // The band primitives of a tube, an escape route (their own width) or any other shape
+    // (0.1 m wide) into ExportUtil, which is cleared first.
+    void ExportTubularObj(TBaseShape *AShape);
 
     // ---- View geometry (the conversions are those of TPlanViewGeometry) ----
     void SetScreenDensity(const platform::canvas::ScreenDensity &density);

@@ -1,6 +1,7 @@
 #include "plan/core/GraphicOps.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/ShapeDrawSupport.h"
+#include "plan/shapes/Tubular.h"
 
 #include <cmath>
 
@@ -14,6 +15,14 @@ void TZokCad::LineToWithBulge(
         if (std::isfinite(p.x()) && std::isfinite(p.y()))
             ACanvas.LineTo(PixelCoordinate(p.x()), PixelCoordinate(p.y()));
     }
+}
+
+void TZokCad::ExportTubularObj(TBaseShape *AShape)
+{
+    if (AShape)
+        plan::ExportTubularObj(*this, *AShape);
+    else
+        ExportUtil.ClearItems();
 }
 
 void TZokCad::DrawInfoLabel(const QString &AText1, const QString &AText2,

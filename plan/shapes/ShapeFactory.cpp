@@ -1,13 +1,16 @@
 #include "plan/shapes/ShapeFactory.h"
 
 #include "plan/shapes/Arc.h"
+#include "plan/shapes/Arrow.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
+#include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
@@ -17,6 +20,7 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/TextObject.h"
+#include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
 #include "plan/shapes/XRefObject.h"
 
@@ -105,8 +109,11 @@ struct TShapeClassTable
         add(ShapeClassEntry<TRectangle>(soRectangle));
         add(ShapeClassEntry<TPolyAngle>(soPolyangle));
         add(ShapeClassEntry<TArc>(soArc));
+        add(ShapeClassEntry<TTubular>(soTubular));
         add(ShapeClassEntry<TBezier>(soBezier));
         add(ShapeClassEntry<TPolygon>(soPolygon));
+        add(ShapeClassEntry<TEscapeArea>(soEscape));
+        add(ShapeClassEntry<TArrow>(soArrow));
         add(ShapeClassEntry<TWallSet>(soWallset));
         add(ShapeClassEntry<TWall>(soWall));
         add(ShapeClassEntry<TTextObject>(soText));
@@ -115,6 +122,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TXRefObject>(soXRef));
         add(ShapeClassEntry<TDimension>(soDimension));
         add(ShapeClassEntry<TDimensionRoom>(soDimRoom));
+        add(ShapeClassEntry<TDirectionArrow>(soDirectionArrow));
+        add(ShapeClassEntry<TEscapeRoute>(soEscapeRoute));
         add(ShapeClassEntry<TScaleRuler>(soScaleRuler));
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));

@@ -3,6 +3,7 @@
 # undefined-behaviour sanitizers: the polygon builds its vertices from stored counts and
 # radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
 # of any value, wall sets cut and join their outlines from stored openings and thicknesses,
+# tubes build their outlines from widths and points of any value from a file,
 # and the dump writes files and a plan copy while a drawing has just failed.
 # The control's transformation and error dump tests run here with the shapes'.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
@@ -22,7 +23,11 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/BasicShapesRecordsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadTransformTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokLogFileTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/WallTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/WallTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/TubularTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ArrowTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/DirectionArrowTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
