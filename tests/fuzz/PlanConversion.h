@@ -33,6 +33,9 @@ inline int FuzzPlanConversion(const uint8_t *data, size_t size, std::int32_t mag
     }();
     messages->ClearCalls();
     static TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    // Drawing stays locked, as in the library's hidden control: a reference in the input opens
+    // no file.
+    cad.BeginUpdate();
     cad.SetPreviewLoadingMode(true);
     cad.DefaultPenOptions.UseOptions = true;
     cad.DefaultWallOptions.UseOptions = true;
