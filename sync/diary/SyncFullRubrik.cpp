@@ -41,30 +41,6 @@ bool english()
 
 // ---- TSyncFullRubrik -----------------------------------------------------------------------
 
-bool TSyncFullRubrik::hostGate(TSyncDataContextVK &Context, Gate Which)
-{
-    switch (Which) {
-    case Gate::Host2019Ex:
-        return Context.FHas2019Ex1;
-    case Gate::Host2016:
-        return TAppContext::MinYear(2016);
-    default:
-        return true;
-    }
-}
-
-bool TSyncFullRubrik::appGate(TSyncOtherContext &Context, Gate Which)
-{
-    switch (Which) {
-    case Gate::App11:
-        return Context.MinVers(11, false);
-    case Gate::App22:
-        return Context.MinVers(22, false);
-    default:
-        return true;
-    }
-}
-
 void TSyncFullRubrik::Load(TSyncLocalContext &LocalContext, TSyncReferences &References)
 {
     auto &context = dynamic_cast<TSyncDataContextVK &>(LocalContext);
@@ -73,55 +49,17 @@ void TSyncFullRubrik::Load(TSyncLocalContext &LocalContext, TSyncReferences &Ref
     std::int64_t id = 0;
     if (!LocateHost(context, References, database, table, id))
         throw ERefsException(QStringLiteral("ID"));
-    const Layout lay = layout();
-    QStringList columns;
-    std::vector<const Column *> read;
-    for (const Column &column : lay.host) {
-        const Field &field = lay.fields[column.field];
-        const bool present = hostGate(context, column.gate);
-        if (field.known)
-            *field.known = present;
-        if (!present)
-            continue;
-        columns << QLatin1Char('[') + QLatin1String(column.name) + QLatin1Char(']');
-        read.push_back(&column);
-    }
-    const QString sql = context.FSelectHeadSorted + QLatin1Char(' ')
-        + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE [ID]=:p1");
-    // Clear empties the known flags; the host's decide again below.
-    std::vector<bool> known;
-    for (const Field &field : lay.fields)
-        known.push_back(field.known && *field.known);
     Clear();
-    for (std::size_t i = 0; i < lay.fields.size(); ++i)
-        if (lay.fields[i].known)
-            *lay.fields[i].known = known[i];
+    const Layout fields = layout();
+    std::vector<int> read;
+    const QString sql = context.FSelectHeadSorted + rubrik::hostSelect(context, fields, read).mid(1)
+        + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [ID]=:p1");
     db::TDatabaseQuery *query = database->OpenSQL(sql, { qint64(id) });
     try {
         if (query->Eof())
             throw ELoadException(QStringLiteral("No result on: ") + sql);
         context.SetHead(*query, *this, 0);
-        int index = 5;
-        for (const Column *column : read) {
-            const Field &field = lay.fields[column->field];
-            switch (field.kind) {
-            case Kind::Text:
-                *static_cast<QString *>(field.value) = query->FieldAsString(index, QString());
-                break;
-            case Kind::Date:
-                *static_cast<TNullableDateTime *>(field.value)
-                    = TNullableDateTime(query->FieldAsDateTime(index, 0));
-                break;
-            case Kind::Count: {
-                auto *count = static_cast<TNullableInteger *>(field.value);
-                const std::int32_t value = query->FieldAsInt32(index, 0);
-                *count = value == 0 ? TNullableInteger() : TNullableInteger(value);
-                break;
-            }
-            }
-            ++index;
-        }
+        rubrik::readHost(*query, 5, fields, read);
         query->Close();
     } catch (...) {
         query->Close();
@@ -140,57 +78,8 @@ void TSyncFullRubrik::Save(TSyncLocalContext &LocalContext, TSyncReferences &Ref
         throw ERefsException(QStringLiteral("RepoID"));
     db::TDatabaseValues values;
     AddHostHeadValues(context, values, repoID);
-    const Layout lay = layout();
-    for (const Column &column : lay.host) {
-        const Field &field = lay.fields[column.field];
-        if (!hostGate(context, column.gate) || (field.known && !*field.known))
-            continue;
-        const QString name = QLatin1String(column.name);
-        switch (field.kind) {
-        case Kind::Text:
-            if (column.blob)
-                values.AddBlobText(name, *static_cast<QString *>(field.value), false);
-            else
-                values.Add(name, *static_cast<QString *>(field.value));
-            break;
-        case Kind::Date: {
-            const auto &date = *static_cast<TNullableDateTime *>(field.value);
-            if (date.IsEmpty())
-                values.AddNull(name);
-            else
-                values.AddDateTime(name, date.GetValue());
-            break;
-        }
-        case Kind::Count: {
-            const auto &count = *static_cast<TNullableInteger *>(field.value);
-            if (count.IsEmpty())
-                values.AddNull(name);
-            else
-                values.Add(name, static_cast<int>(count.GetValue()));
-            break;
-        }
-        }
-    }
-    db::TDatabaseHandler *database = nullptr;
-    QString table;
-    std::int64_t id = 0;
-    if (LocateHost(context, References, database, table, id)) {
-        if (context.FAlwaysApplyParent) {
-            values.Add(QStringLiteral("TagebuchID"), static_cast<long long>(bookID));
-            values.Add(QStringLiteral("BerichtID"), static_cast<long long>(repoID));
-        }
-        database->Update(table, values,
-            database->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
-            QVariantList { QVariant(qint64(id)) });
-    } else {
-        values.Add(QStringLiteral("TagebuchID"), static_cast<long long>(bookID));
-        values.Add(QStringLiteral("BerichtID"), static_cast<long long>(repoID));
-        id = database->Insert(table, values, true);
-        References.SetID(FDataInfo->TypeID(), id, false);
-        LocalID = id;
-    }
-    FPcEdit = TNullableDateTime(FMyEdit);
-    FWasSavedLocal = true;
+    rubrik::addHost(context, values, layout());
+    saveHostRow(context, References, values, bookID, repoID);
 }
 
 void TSyncFullRubrik::Load(TSyncOtherContext &Context, TSyncReferences &References)
@@ -199,54 +88,17 @@ void TSyncFullRubrik::Load(TSyncOtherContext &Context, TSyncReferences &Referenc
     std::int64_t id = 0;
     if (!LocateDevice(Context, References, table, id))
         throw ERefsException(QStringLiteral("ID"));
-    const Layout lay = layout();
-    QString sql = QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [sort]");
-    std::vector<const Column *> read;
-    for (const Column &column : lay.app) {
-        const Field &field = lay.fields[column.field];
-        const bool present = appGate(Context, column.gate);
-        if (!present) {
-            // The app does not know the field: it is empty and unknown.
-            if (field.known)
-                *field.known = false;
-            if (field.kind == Kind::Text)
-                static_cast<QString *>(field.value)->clear();
-            continue;
-        }
-        sql += QStringLiteral(", [") + QLatin1String(column.name) + QLatin1Char(']');
-        read.push_back(&column);
-    }
-    sql += QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [rowid]=?1");
+    const Layout fields = layout();
+    std::vector<int> read;
+    const QString sql = QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [sort]")
+        + rubrik::appSelect(Context, fields, read) + QStringLiteral(" FROM ") + table
+        + QStringLiteral(" WHERE [rowid]=?1");
     auto statement = Context.Prepare(sql);
     statement->BindInt64(1, id);
     if (statement->Step() != 100)
         throw ELoadException(QStringLiteral("No result on: ") + sql);
-    OtherID = statement->ColumnAsInt64(0);
-    FGuID = TextToGuID(statement->ColumnAsText(1));
-    FMyEdit = statement->ColumnAsDateTime(2, 0);
-    FPcEdit = TNullableDateTime(statement->ColumnAsDateTime(3, 0));
-    FSort = statement->ColumnAsInt64(4);
-    int index = 5;
-    for (const Column *column : read) {
-        const Field &field = lay.fields[column->field];
-        if (field.known)
-            *field.known = true;
-        switch (field.kind) {
-        case Kind::Text:
-            *static_cast<QString *>(field.value) = statement->ColumnAsText(index);
-            break;
-        case Kind::Date:
-            *static_cast<TNullableDateTime *>(field.value)
-                = TNullableDateTime(statement->ColumnAsDateTime(index, 0));
-            break;
-        case Kind::Count:
-            *static_cast<TNullableInteger *>(field.value) = statement->ColumnIsNull(index)
-                ? TNullableInteger()
-                : TNullableInteger(statement->ColumnAsInt32(index));
-            break;
-        }
-        ++index;
-    }
+    readDeviceHead(*statement);
+    rubrik::readApp(*statement, 5, fields, read);
     CheckEdit(*this, editMy);
 }
 
@@ -260,37 +112,8 @@ void TSyncFullRubrik::Save(TSyncOtherContext &Context, TSyncReferences &Referenc
     const bool exists = LocateDevice(Context, References, table, id);
     db::TDatabaseValues values;
     AddDeviceHeadValues(Context, table, values, exists, repoID);
-    const Layout lay = layout();
-    for (const Column &column : lay.app) {
-        const Field &field = lay.fields[column.field];
-        if (!appGate(Context, column.gate) || (field.known && !*field.known))
-            continue;
-        const QString name = QLatin1String(column.name);
-        switch (field.kind) {
-        case Kind::Text:
-            values.Add(name, *static_cast<QString *>(field.value));
-            break;
-        case Kind::Date:
-            values.AddDateTime(name, static_cast<TNullableDateTime *>(field.value)->GetValue());
-            break;
-        case Kind::Count: {
-            const auto &count = *static_cast<TNullableInteger *>(field.value);
-            if (count.IsEmpty())
-                values.AddNull(name);
-            else
-                values.Add(name, static_cast<int>(count.GetValue()));
-            break;
-        }
-        }
-    }
-    if (exists) {
-        Context.Update(values, table, id, true);
-    } else {
-        id = Context.Insert(values, table, true);
-        References.SetID(FDataInfo->TypeID(), id, false);
-        OtherID = id;
-    }
-    FWasSavedOther = true;
+    rubrik::addApp(Context, values, layout());
+    saveDeviceRow(Context, References, values, table, exists ? id : 0);
 }
 
 void TSyncFullRubrik::Equalise(TSyncFullData *Source, TSyncItmChanges)
@@ -299,75 +122,19 @@ void TSyncFullRubrik::Equalise(TSyncFullData *Source, TSyncItmChanges)
     if (!source || typeid(*source) != typeid(*this))
         RaiseTypeMismatch(Source);
     EqualiseData(Source);
-    const Layout mine = layout();
-    const Layout theirs = source->layout();
-    for (std::size_t i = 0; i < mine.fields.size(); ++i) {
-        const Field &to = mine.fields[i];
-        const Field &from = theirs.fields[i];
-        // A field the source's side did not know stays as it is.
-        if (from.known) {
-            if (!*from.known)
-                continue;
-            *to.known = true;
-        }
-        switch (to.kind) {
-        case Kind::Text:
-            *static_cast<QString *>(to.value) = *static_cast<QString *>(from.value);
-            break;
-        case Kind::Date:
-            *static_cast<TNullableDateTime *>(to.value)
-                = *static_cast<TNullableDateTime *>(from.value);
-            break;
-        case Kind::Count:
-            *static_cast<TNullableInteger *>(to.value)
-                = *static_cast<TNullableInteger *>(from.value);
-            break;
-        }
-    }
+    rubrik::equalise(layout(), source->layout());
 }
 
 void TSyncFullRubrik::Clear()
 {
     TSyncFullDataVK::Clear();
-    for (const Field &field : layout().fields) {
-        if (field.known)
-            *field.known = false;
-        switch (field.kind) {
-        case Kind::Text:
-            static_cast<QString *>(field.value)->clear();
-            break;
-        case Kind::Date:
-            static_cast<TNullableDateTime *>(field.value)->Clear();
-            break;
-        case Kind::Count:
-            static_cast<TNullableInteger *>(field.value)->Clear();
-            break;
-        }
-    }
+    rubrik::clear(layout());
 }
 
 void TSyncFullRubrik::Read_2014(TSyncDataContextVK *, platform::rtl::TStream &Stream)
 {
-    const TStreamSource source(Stream);
-    FGuID = TextToGuID(StreamReadString(source));
-    FSort = StreamReadInt32(source);
-    FMyEdit = StreamReadDateTime(source);
-    FPcEdit = StreamReadNullableDateTime(source);
-    const Layout lay = layout();
-    for (int index : lay.block) {
-        const Field &field = lay.fields[index];
-        switch (field.kind) {
-        case Kind::Text:
-            *static_cast<QString *>(field.value) = StreamReadString(source);
-            break;
-        case Kind::Date:
-            *static_cast<TNullableDateTime *>(field.value) = StreamReadNullableDateTime(source);
-            break;
-        case Kind::Count:
-            *static_cast<TNullableInteger *>(field.value) = StreamReadNullableInteger(source);
-            break;
-        }
-    }
+    readHead2014(Stream);
+    rubrik::read2014(Stream, layout());
     if (writesGewerk()) {
         HasGewerk = false;
         Gewerk.clear();
@@ -377,27 +144,9 @@ void TSyncFullRubrik::Read_2014(TSyncDataContextVK *, platform::rtl::TStream &St
 void TSyncFullRubrik::Write(TSyncDataContextVK *, TSyncBinaryWriter &Writer)
 {
     WriteHead(Writer, writesGewerk());
-    const Layout lay = layout();
-    Writer.AddBlock(vkTagRubrik);
-    for (int index : lay.block) {
-        const Field &field = lay.fields[index];
-        switch (field.kind) {
-        case Kind::Text:
-            Writer.WriteString(*static_cast<QString *>(field.value));
-            break;
-        case Kind::Date:
-            Writer.WriteNullableDateTime(*static_cast<TNullableDateTime *>(field.value));
-            break;
-        case Kind::Count:
-            Writer.WriteNullableInt32(*static_cast<TNullableInteger *>(field.value));
-            break;
-        }
-    }
-    if (!lay.stamps.empty()) {
-        Writer.AddBlock(vkTagRubrikStamps);
-        for (int index : lay.stamps)
-            Writer.WriteNullableTimeStamp(*static_cast<TNullableDateTime *>(lay.fields[index].value));
-    }
+    const Layout fields = layout();
+    rubrik::writeBlock(Writer, fields);
+    rubrik::writeStamps(Writer, fields);
     writeExtra(Writer);
     Writer.AddBlock(vkTagEnd);
 }
@@ -406,57 +155,19 @@ void TSyncFullRubrik::Read(TSyncDataContextVK *, TSyncBinaryReader &Reader)
 {
     if (writesGewerk())
         HasGewerk = false;
-    const Layout lay = layout();
+    const Layout fields = layout();
     while (Reader.NextBlock()) {
         const std::int32_t tag = Reader.BlockTag();
         if (tag == vkTagEnd)
             break;
         if (ReadHead(Reader))
             continue;
-        if (tag == vkTagRubrik) {
-            // Values are read whole before any field changes.
-            const std::size_t size = lay.fields.size();
-            std::vector<QString> texts(size);
-            std::vector<TNullableDateTime> dates(size);
-            std::vector<TNullableInteger> counts(size);
-            for (int index : lay.block) {
-                switch (lay.fields[index].kind) {
-                case Kind::Text:
-                    texts[index] = Reader.ReadString();
-                    break;
-                case Kind::Date:
-                    dates[index] = Reader.ReadNullableDateTime();
-                    break;
-                case Kind::Count:
-                    counts[index] = Reader.ReadNullableInt32();
-                    break;
-                }
-            }
-            CheckBlockEnd(Reader);
-            for (int index : lay.block) {
-                const Field &field = lay.fields[index];
-                switch (field.kind) {
-                case Kind::Text:
-                    *static_cast<QString *>(field.value) = texts[index];
-                    break;
-                case Kind::Date:
-                    *static_cast<TNullableDateTime *>(field.value) = dates[index];
-                    break;
-                case Kind::Count:
-                    *static_cast<TNullableInteger *>(field.value) = counts[index];
-                    break;
-                }
-            }
-        } else if (tag == vkTagRubrikStamps && !lay.stamps.empty()) {
-            std::vector<TNullableDateTime> stamps(lay.stamps.size());
-            for (std::size_t i = 0; i < lay.stamps.size(); ++i)
-                stamps[i] = Reader.ReadNullableTimeStamp();
-            CheckBlockEnd(Reader);
-            for (std::size_t i = 0; i < lay.stamps.size(); ++i)
-                *static_cast<TNullableDateTime *>(lay.fields[lay.stamps[i]].value) = stamps[i];
-        } else {
+        if (tag == vkTagRubrikFields)
+            rubrik::readBlock(Reader, fields);
+        else if (tag == vkTagRubrikStamps && !fields.stamps.empty())
+            rubrik::readStamps(Reader, fields);
+        else
             readExtra(Reader);
-        }
     }
 }
 

@@ -1,6 +1,14 @@
 #pragma once
 
-#include "sync/diary/SyncFullDataVK.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseValues.h"
+#include "sync/core/SQLite3Statement.h"
+#include "sync/core/StreamPrimitives.h"
+#include "sync/core/SyncOtherContext.h"
+#include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncFullKontakt.h"
+#include "sync/utils/SyncUtiles.h"
+#include "sync/diary/SyncRubrikFields.h"
 
 #include <QString>
 
@@ -11,19 +19,78 @@
 // plans and large equipment. One row of a rubric table under its report on both sides.
 namespace synchronisation {
 
-// Payload blocks of a rubric entry.
-enum : std::int32_t {
-    vkTagRubrik = 630000,
-    vkTagRubrikStamps = 630001,
+// The row steps every rubric entry shares, on the diary base or on the base with a contact.
+template <class Base> class TSyncRubrikRow : public Base
+{
+public:
+    using Base::Base;
+
+protected:
+    // Updates the located row or inserts a new one under the book and report; the host
+    // then agrees with the record's own stamp.
+    void saveHostRow(TSyncDataContextVK &Context, TSyncReferences &References,
+        db::TDatabaseValues &Values, std::int64_t BookID, std::int64_t RepoID)
+    {
+        db::TDatabaseHandler *database = nullptr;
+        QString table;
+        std::int64_t id = 0;
+        const bool exists = this->LocateHost(Context, References, database, table, id);
+        if (!exists || Context.FAlwaysApplyParent) {
+            Values.Add(QStringLiteral("TagebuchID"), static_cast<long long>(BookID));
+            Values.Add(QStringLiteral("BerichtID"), static_cast<long long>(RepoID));
+        }
+        if (exists) {
+            database->Update(table, Values,
+                database->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
+                QVariantList { QVariant(qint64(id)) }, true);
+        } else {
+            id = database->Insert(table, Values, true);
+            References.SetID(this->FDataInfo->TypeID(), id, false);
+            this->LocalID = id;
+        }
+        this->FPcEdit = TNullableDateTime(this->FMyEdit);
+        this->FWasSavedLocal = true;
+    }
+    // RowID 0: a new row.
+    void saveDeviceRow(TSyncOtherContext &Context, TSyncReferences &References,
+        db::TDatabaseValues &Values, const QString &Table, std::int64_t RowID)
+    {
+        if (RowID > 0) {
+            Context.Update(Values, Table, RowID, true);
+        } else {
+            const std::int64_t id = Context.Insert(Values, Table, true);
+            References.SetID(this->FDataInfo->TypeID(), id, false);
+            this->OtherID = id;
+        }
+        this->FWasSavedOther = true;
+    }
+    // Columns 0 to 4: rowid, guID, myChanged, pcChanged, sort.
+    void readDeviceHead(TSQLite3Statement &Statement)
+    {
+        this->OtherID = Statement.ColumnAsInt64(0);
+        this->FGuID = TextToGuID(Statement.ColumnAsText(1));
+        this->FMyEdit = Statement.ColumnAsDateTime(2, 0);
+        this->FPcEdit = TNullableDateTime(Statement.ColumnAsDateTime(3, 0));
+        this->FSort = Statement.ColumnAsInt32(4);
+    }
+    // The head of the 2014 layout: GUID text, sort, both stamps as doubles.
+    void readHead2014(platform::rtl::TStream &Stream)
+    {
+        const TStreamSource source(Stream);
+        this->FGuID = TextToGuID(StreamReadString(source));
+        this->FSort = StreamReadInt32(source);
+        this->FMyEdit = StreamReadDateTime(source);
+        this->FPcEdit = StreamReadNullableDateTime(source);
+    }
 };
 
 // What the plain rubric classes share: their fields are described once (host column, app
 // column, kind and the version that introduced the column), and the loads, saves, copies and
 // streams walk that description.
-class TSyncFullRubrik : public TSyncFullDataVK
+class TSyncFullRubrik : public TSyncRubrikRow<TSyncFullDataVK>
 {
 public:
-    using TSyncFullDataVK::TSyncFullDataVK;
+    using TSyncRubrikRow::TSyncRubrikRow;
     using TSyncFullDataVK::Read;
     using TSyncFullDataVK::Write;
 
@@ -38,35 +105,10 @@ public:
     void Read(TSyncDataContextVK *DataContext, TSyncBinaryReader &Reader) override;
 
 protected:
-    enum class Kind { Text, Date, Count };
-    // Where a column exists: always, with the host's 2019 extension, from host year 2016,
-    // from app database version 11 or 22.
-    enum class Gate { Always, Host2019Ex, Host2016, App11, App22 };
+    using Kind = rubrik::Kind;
+    using Gate = rubrik::Gate;
+    using Layout = rubrik::Layout;
 
-    struct Field
-    {
-        Kind kind = Kind::Text;
-        void *value = nullptr; // QString, TNullableDateTime or TNullableInteger
-        // The Boolean that says whether a gated field is known; nullptr for plain fields.
-        bool *known = nullptr;
-    };
-    struct Column
-    {
-        const char *name;
-        int field;
-        Gate gate = Gate::Always;
-        // Host BLOB of UTF-16 text.
-        bool blob = false;
-    };
-    struct Layout
-    {
-        std::vector<Field> fields;
-        std::vector<Column> host;
-        std::vector<Column> app;
-        // Block 630000 and the 2014 layout (same order); the time stamps of block 630001.
-        std::vector<int> block;
-        std::vector<int> stamps;
-    };
     // The class's fields on this record.
     virtual Layout layout() = 0;
     // With the trade block 602000.
@@ -74,9 +116,6 @@ protected:
     // Blocks after 630000/630001 and their reading (false for a tag the class does not know).
     virtual void writeExtra(TSyncBinaryWriter &) { }
     virtual bool readExtra(TSyncBinaryReader &) { return false; }
-
-    static bool hostGate(TSyncDataContextVK &Context, Gate Which);
-    static bool appGate(TSyncOtherContext &Context, Gate Which);
 };
 
 class TSyncFullWitterung : public TSyncFullRubrik
