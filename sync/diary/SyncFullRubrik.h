@@ -222,3 +222,209 @@ protected:
 };
 
 } // namespace synchronisation
+
+namespace synchronisation {
+
+// The rubric entries that name a person or firm. On the host a few contact fields are plain
+// columns of the rubric table; in the app the contact is in "kontakt_" columns of the row from
+// database version 20 on, and below 20 in a kontakte row that the row links.
+class TSyncFullRubrikKontakt : public TSyncRubrikRow<TSyncFullDataAndKontakt>
+{
+public:
+    using TSyncRubrikRow::TSyncRubrikRow;
+    using TSyncFullDataVK::Read;
+    using TSyncFullDataVK::Write;
+
+    void Load(TSyncLocalContext &Context, TSyncReferences &References) override;
+    void Save(TSyncLocalContext &Context, TSyncReferences &References) override;
+    void Load(TSyncOtherContext &Context, TSyncReferences &References) override;
+    void Save(TSyncOtherContext &Context, TSyncReferences &References) override;
+    void Equalise(TSyncFullData *Source, TSyncItmChanges SaveMode) override;
+    void Clear() override;
+    void Read_2014(TSyncDataContextVK *DataContext, platform::rtl::TStream &Stream) override;
+    void Write(TSyncDataContextVK *DataContext, TSyncBinaryWriter &Writer) override;
+    void Read(TSyncDataContextVK *DataContext, TSyncBinaryReader &Reader) override;
+
+    bool KontaktHasMobile() const override { return HasMobile; }
+    bool KontaktHasFirma() const override { return HasFirma; }
+
+    // Used by the classes that keep them: the mobile number, the firm, building, storey and
+    // room are known on the side the entry came from.
+    bool HasMobile = false;
+    bool HasFirma = false;
+    bool HasDataEx2 = false;
+
+protected:
+    using Kind = rubrik::Kind;
+    using Gate = rubrik::Gate;
+    using Layout = rubrik::Layout;
+
+    // Where the contact block stands among the class blocks.
+    enum class KontaktAt { BeforeFields, AfterFields, AfterStamps };
+
+    // Own fields first; then the contact fields with host columns (Layout::own).
+    virtual Layout layout() = 0;
+    // The contact fields whose content makes a host row's contact.
+    virtual std::vector<const QString *> hostKontakt() const = 0;
+    virtual QString linkColumn() const { return QStringLiteral("ansprechpartnerID"); }
+    virtual KontaktAt kontaktAt() const { return KontaktAt::AfterFields; }
+    virtual bool writesGewerk() const { return false; }
+    // The flags the class keeps: set after a device load, cleared before reading a stream,
+    // copied, set from the contact of a stream.
+    virtual void deviceFlags() { }
+    virtual void resetFlags() { }
+    virtual void copyFlags(const TSyncFullRubrikKontakt &) { }
+    virtual void kontaktFlags() { }
+    // Block 630002.
+    virtual void writeFlags(TSyncBinaryWriter &) { }
+    virtual void readFlags(TSyncBinaryReader &) { }
+
+    Layout withKontakt(Layout Own);
+    static int kontaktField(Layout &Fields, QString &Value, bool *Known = nullptr);
+};
+
+class TSyncFullBegehung : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullBegehung();
+    explicit TSyncFullBegehung(TDataInfo *DataInfos);
+    QString GetDisplayText() const override { return Als; }
+
+    QString Als;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+    QString linkColumn() const override { return QStringLiteral("personID"); }
+};
+
+class TSyncFullLeistung : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullLeistung();
+    explicit TSyncFullLeistung(TDataInfo *DataInfos);
+    QString GetDisplayText() const override { return Baumassnahme; }
+
+    QString Baumassnahme;
+    TNullableDateTime Von;
+    TNullableDateTime Bis;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+    bool writesGewerk() const override { return true; }
+    void deviceFlags() override { HasMobile = true; }
+    void resetFlags() override;
+    void copyFlags(const TSyncFullRubrikKontakt &Source) override { HasMobile = Source.HasMobile; }
+    void kontaktFlags() override { HasMobile = !Kontakt_Cel.isEmpty(); }
+    void writeFlags(TSyncBinaryWriter &Writer) override;
+    void readFlags(TSyncBinaryReader &Reader) override;
+};
+
+class TSyncFullAbweichung : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullAbweichung();
+    explicit TSyncFullAbweichung(TDataInfo *DataInfos);
+    QString GetDisplayText() const override { return Taetigkeit; }
+
+    QString Art;
+    QString Taetigkeit;
+    QString Ursache;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+    bool writesGewerk() const override { return true; }
+    void deviceFlags() override { HasMobile = true; }
+    void resetFlags() override;
+    void copyFlags(const TSyncFullRubrikKontakt &Source) override { HasMobile = Source.HasMobile; }
+    void kontaktFlags() override { HasMobile = !Kontakt_Cel.isEmpty(); }
+};
+
+class TSyncFullMangel : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullMangel();
+    explicit TSyncFullMangel(TDataInfo *DataInfos);
+    QString GetDisplayText() const override;
+
+    QString Nummer;
+    QString Mangel;
+    QString Behoben;
+    QString KontrolleVon;
+    QString Bemerkung;
+    QString Gebaude;
+    QString Geschoss;
+    QString Raum;
+    TNullableDateTime Frist;
+    TNullableDateTime KontrolleAm;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+    KontaktAt kontaktAt() const override { return KontaktAt::AfterStamps; }
+    bool writesGewerk() const override { return true; }
+    void deviceFlags() override { HasMobile = true; }
+    void resetFlags() override;
+    void copyFlags(const TSyncFullRubrikKontakt &Source) override { HasMobile = Source.HasMobile; }
+    void kontaktFlags() override { HasMobile = !Kontakt_Cel.isEmpty(); }
+    void writeFlags(TSyncBinaryWriter &Writer) override;
+    void readFlags(TSyncBinaryReader &Reader) override;
+};
+
+class TSyncFullWeisung : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullWeisung();
+    explicit TSyncFullWeisung(TDataInfo *DataInfos);
+    QString GetDisplayText() const override { return Weisung; }
+
+    QString Weisung;
+    QString Kontrolle;
+    QString KontrolleVon;
+    QString Bemerkung;
+    TNullableDateTime Datum;
+    TNullableDateTime Zeit;
+    TNullableDateTime KontrolleAm;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+    KontaktAt kontaktAt() const override { return KontaktAt::BeforeFields; }
+    void deviceFlags() override { HasFirma = true; }
+    void resetFlags() override { HasFirma = false; }
+    void copyFlags(const TSyncFullRubrikKontakt &Source) override { HasFirma = Source.HasFirma; }
+    void kontaktFlags() override { HasFirma = !Kontakt_Firma.isEmpty(); }
+    void writeFlags(TSyncBinaryWriter &Writer) override;
+    void readFlags(TSyncBinaryReader &Reader) override;
+};
+
+class TSyncFullBaustoff : public TSyncFullRubrikKontakt
+{
+public:
+    static void DefineDataInfo(TDataInfoValues &Values);
+    TSyncFullBaustoff();
+    explicit TSyncFullBaustoff(TDataInfo *DataInfos);
+    QString GetDisplayText() const override { return Name; }
+
+    QString Name;
+    QString Menge;
+    QString Einheit;
+    QString Lieferant;
+    QString Lieferschein;
+    QString Einbauort;
+    QString Probekoerper;
+    QString Sonstiges;
+
+protected:
+    Layout layout() override;
+    std::vector<const QString *> hostKontakt() const override;
+};
+
+} // namespace synchronisation

@@ -83,7 +83,7 @@ QString hostSelect(TSyncDataContextVK &Context, const Layout &Fields, std::vecto
             *field.known = present;
         if (!present)
             continue;
-        sql += QStringLiteral(", [") + QLatin1String(column.name) + QLatin1Char(']');
+        sql += QStringLiteral(", [") + QString::fromUtf8(column.name) + QLatin1Char(']');
         Read.push_back(int(i));
     }
     return sql;
@@ -120,7 +120,7 @@ void addHost(TSyncDataContextVK &Context, db::TDatabaseValues &Values, const Lay
         const Field &field = Fields.fields[column.field];
         if (!hostGate(Context, column.gate) || (field.known && !*field.known))
             continue;
-        const QString name = QLatin1String(column.name);
+        const QString name = QString::fromUtf8(column.name);
         switch (field.kind) {
         case Kind::Text: {
             const QString &value = column.field == NameField ? Name : text(field);
@@ -159,7 +159,7 @@ QString appSelect(TSyncOtherContext &Context, const Layout &Fields, std::vector<
             clearValue(field);
             continue;
         }
-        sql += QStringLiteral(", [") + QLatin1String(column.name) + QLatin1Char(']');
+        sql += QStringLiteral(", [") + QString::fromUtf8(column.name) + QLatin1Char(']');
         Read.push_back(int(i));
     }
     return sql;
@@ -198,7 +198,7 @@ void addApp(TSyncOtherContext &Context, db::TDatabaseValues &Values, const Layou
         const Field &field = Fields.fields[column.field];
         if (!appGate(Context, column.gate) || (field.known && !*field.known))
             continue;
-        const QString name = QLatin1String(column.name);
+        const QString name = QString::fromUtf8(column.name);
         switch (field.kind) {
         case Kind::Text:
             Values.Add(name, text(field));

@@ -131,40 +131,20 @@ void maskForHost(TSyncFullRubrik &Record, int Year, bool Ex)
     }
 }
 
-struct Side
-{
-    int year;
-    bool ex;
-    int app;
-};
-
-class RubricSides : public testing::TestWithParam<Side>
+class RubricSides : public testing::TestWithParam<RubricSide>
 {
 protected:
-    void SetUp() override
-    {
-        const Side side = GetParam();
-        year = std::make_unique<YearScope>(side.year);
-        dbs.CreateHost();
-        dbs.CreateApp(side.app);
-        CreateHostRubrics(dbs, side.ex);
-        CreateAppRubrics(dbs, side.app);
-        host.ids[vkBook] = dbs.HostContext().GetBookID(BookGuID);
-        host.ids[vkRepo] = 7;
-        app.ids[vkRepo] = AddAppReport(dbs, dbs.AddAppBook());
-    }
-
-    std::unique_ptr<YearScope> year;
-    VarnokTestDatabases dbs;
-    TestReferences host;
-    TestReferences app;
+    RubricScope scope { GetParam() };
+    VarnokTestDatabases &dbs = scope.dbs;
+    TestReferences &host = scope.host;
+    TestReferences &app = scope.app;
 };
 
 // Host -> app -> host: every field the host keeps comes back; fields the app lacks leave the
 // host's columns as they were.
 TEST_P(RubricSides, HostToAppToHost)
 {
-    const Side side = GetParam();
+    const RubricSide side = GetParam();
     for (const RubricClass &rubric : Classes) {
         SCOPED_TRACE(rubric.name);
         auto original = filled(rubric);
@@ -212,11 +192,8 @@ TEST_P(RubricSides, AppToHostToApp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RubricSides,
-    testing::Values(Side { 2014, false, 3 }, Side { 2015, false, 4 }, Side { 2016, false, 10 },
-        Side { 2017, false, 11 }, Side { 2018, false, 14 }, Side { 2019, false, 21 },
-        Side { 2019, true, 22 }, Side { 2020, true, 19 }, Side { 2021, true, 24 },
-        Side { 2022, true, 29 }, Side { 2016, false, 22 }),
-    [](const testing::TestParamInfo<Side> &Info) {
+    testing::ValuesIn(RubricSideCases),
+    [](const testing::TestParamInfo<RubricSide> &Info) {
         return "Host" + std::to_string(Info.param.year) + (Info.param.ex ? "Ex" : "") + "App"
             + std::to_string(Info.param.app);
     });
@@ -224,21 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, RubricSides,
 class RubricEdges : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dbs.CreateHost();
-        dbs.CreateApp(29);
-        CreateHostRubrics(dbs, true);
-        CreateAppRubrics(dbs, 29);
-        host.ids[vkBook] = dbs.HostContext().GetBookID(BookGuID);
-        host.ids[vkRepo] = 7;
-        app.ids[vkRepo] = AddAppReport(dbs, dbs.AddAppBook());
-    }
-
-    YearScope year { 2022 };
-    VarnokTestDatabases dbs;
-    TestReferences host;
-    TestReferences app;
+    RubricScope scope { RubricSide { 2022, true, 29 } };
+    VarnokTestDatabases &dbs = scope.dbs;
+    TestReferences &host = scope.host;
+    TestReferences &app = scope.app;
 };
 
 TEST_F(RubricEdges, WeatherShowsItsTimeOrThatItHasNone)

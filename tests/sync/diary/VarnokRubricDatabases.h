@@ -6,6 +6,7 @@
 #include "db/DatabaseValues.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncOtherContext.h"
+#include "sync/diary/SyncVarnokType.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ struct RubricTable
     const char *appColumns;
     const char *app11;
     const char *app22;
+    // Rubrics with a contact: the column that links a kontakte row below app version 20.
+    const char *link = nullptr;
 };
 
 inline const RubricTable RubricTables[] = {
@@ -61,18 +64,58 @@ inline const RubricTable RubricTables[] = {
         "", "",
         "[einsatz] TEXT, [abgang] TEXT, [zugang] TEXT, [ausfall] TEXT, [ursache] TEXT", "",
         "" },
+    { "Beteiligte", "begehung",
+        "[Beruf] TEXT, [Person] TEXT, [Firma] TEXT, [Strasse] TEXT, [Ort] TEXT, [PLZ] TEXT, "
+        "[Telefon] TEXT, [Fax] TEXT, [EMail] TEXT",
+        "[Funk] TEXT", "", "[als] TEXT", "", "", "personID" },
+    { "Tagesleistung", "tagesleistung",
+        "[Von] DATETIME, [Bis] DATETIME, [Baumassnahme] TEXT, [Firma] TEXT, [Ansprechpartner] "
+        "TEXT, [Telefon] TEXT, [Fax] TEXT, [EMail] TEXT",
+        "", "[Mobil] TEXT, [Gewerk] TEXT", "[von] TEXT, [bis] TEXT, [baumassnahme] TEXT", "",
+        "[gewerk] TEXT", "ansprechpartnerID" },
+    { "Abweichungen", "abweichungen",
+        "[Art] TEXT, [Taetigkeit] TEXT, [Ursache] TEXT, [Firma] TEXT, [Ansprechpartner] TEXT, "
+        "[Telefon] TEXT, [Fax] TEXT, [EMail] TEXT",
+        "[Funk] TEXT", "[Gewerk] TEXT", "[art] TEXT, [taetigkeit] TEXT, [ursache] TEXT", "",
+        "[gewerk] TEXT", "ansprechpartnerID" },
+    { "Mangel", "maengel",
+        "[Nummer] TEXT, [Mangel] TEXT, [Verursacher] TEXT, [Ansprechpartner] TEXT, [Telefon] "
+        "TEXT, [Fax] TEXT, [EMail] TEXT, [Frist] DATETIME, [Behoben] TEXT, [KontrolliertAm] "
+        "DATETIME, [KontrolliertVon] TEXT, [Bemerkung] TEXT",
+        "", "[Mobil] TEXT, [Gewerk] TEXT, [Gebaude] TEXT, [Geschoss] TEXT, [Raum] TEXT",
+        "[nummer] TEXT, [mangel] TEXT, [frist] TEXT, [behoben] TEXT, [kontrolleam] TEXT, "
+        "[kontrollevon] TEXT, [bemerkung] TEXT",
+        "", "[gewerk] TEXT, [gebaude] TEXT, [geschoss] TEXT, [raum] TEXT", "ansprechpartnerID" },
+    { "Weisungen", "weisungen",
+        "[Weisung] TEXT, [Ansprechpartner] TEXT, [Termin] DATETIME, [Uhrzeit] DATETIME, "
+        "[Kontrollergebnis] TEXT, [KontrolliertAm] DATETIME, [KontrolliertVon] TEXT, "
+        "[Bemerkungen] TEXT",
+        "", "[Firma] TEXT",
+        "[weisung] TEXT, [datum] TEXT, [zeit] TEXT, [kontrolle] TEXT, [kontrolleam] TEXT, "
+        "[kontrollevon] TEXT, [bemerkung] TEXT",
+        "", "", "ansprechpartnerID" },
+    { "Baustoffe", "baustoffe",
+        "[Baustoff] TEXT, [Menge] TEXT, [Einheit] TEXT, [Lieferer] TEXT, [LieferscheinNr] TEXT, "
+        "[Einbauort] TEXT, [EingebautDurch] TEXT, [Ansprechpartner] TEXT, [Sonstiges] TEXT, "
+        "[Probekörper] TEXT",
+        "", "",
+        "[name] TEXT, [menge] TEXT, [einheit] TEXT, [lieferant] TEXT, [lieferschein] TEXT, "
+        "[einbauort] TEXT, [probe] TEXT, [sonstiges] TEXT",
+        "", "", "ansprechpartnerID" },
 };
 
 // Creates the host rubric tables in the book's database and sets the 2019 extension.
 inline void CreateHostRubrics(VarnokTestDatabases &Dbs, bool Ex2019)
 {
     const int year = Dbs.Year();
+    // The shared fixture's own daily-output table has the head columns only.
+    Dbs.BookData().ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [Tagesleistung]"));
     for (const RubricTable &table : RubricTables) {
         QString ddl = QStringLiteral("CREATE TABLE [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
                                      "[UniqueID] TEXT, [LastChange] DATETIME, [Reihenfolge] "
                                      "INTEGER, [TagebuchID] INTEGER, [BerichtID] INTEGER, ")
                           .arg(QLatin1String(table.host))
-            + QLatin1String(table.hostColumns);
+            + QString::fromUtf8(table.hostColumns);
         if (year >= 2016 && *table.host2016)
             ddl += QStringLiteral(", ") + QLatin1String(table.host2016);
         if (Ex2019 && *table.hostEx)
@@ -96,6 +139,13 @@ inline void CreateAppRubrics(VarnokTestDatabases &Dbs, int Version)
             ddl += QStringLiteral(", ") + QLatin1String(table.app22);
         if (Version >= 20)
             ddl += QStringLiteral(", [dataState] INTEGER");
+        if (table.link && Version >= 20)
+            ddl += QStringLiteral(", [kontakt_firma] TEXT, [kontakt_name] TEXT, [kontakt_mail] "
+                                  "TEXT, [kontakt_tel] TEXT, [kontakt_cel] TEXT, [kontakt_fax] "
+                                  "TEXT, [kontakt_plz] TEXT, [kontakt_ort] TEXT, [kontakt_str] "
+                                  "TEXT, [kontakt_branche] TEXT, [kontakt_vorname] TEXT");
+        else if (table.link)
+            ddl += QStringLiteral(", [%1] INTEGER").arg(QLatin1String(table.link));
         auto statement = Dbs.AppContext().Prepare(ddl + QLatin1Char(')'));
         statement->Step();
     }
@@ -109,5 +159,44 @@ inline qint64 AddAppReport(VarnokTestDatabases &Dbs, qint64 Book)
     values.Add(QStringLiteral("parentID"), static_cast<long long>(Book));
     return Dbs.AppContext().Insert(values, QStringLiteral("berichte"), true);
 }
+
+// Both sides of one report with its rubric tables: a host of a year (with or without the
+// 2019 extension) and an app database of a version, and the references of each side.
+struct RubricSide
+{
+    int year;
+    bool ex;
+    int app;
+};
+
+// The hosts and app versions the round trips run on.
+inline const RubricSide RubricSideCases[] = { { 2014, false, 3 }, { 2015, false, 4 },
+    { 2016, false, 10 }, { 2017, false, 11 }, { 2018, false, 14 }, { 2019, false, 17 },
+    { 2019, false, 21 }, { 2019, true, 22 }, { 2020, true, 19 }, { 2020, true, 20 },
+    { 2021, true, 24 }, { 2022, true, 29 }, { 2016, false, 22 } };
+
+class RubricScope
+{
+public:
+    explicit RubricScope(const RubricSide &Side)
+        : year(Side.year)
+    {
+        dbs.CreateHost();
+        dbs.CreateApp(Side.app);
+        CreateHostRubrics(dbs, Side.ex);
+        CreateAppRubrics(dbs, Side.app);
+        host.ids[synchronisation::vkBook] = dbs.HostContext().GetBookID(BookGuID);
+        host.ids[synchronisation::vkRepo] = 7;
+        appBook = dbs.AddAppBook();
+        app.ids[synchronisation::vkBook] = appBook;
+        app.ids[synchronisation::vkRepo] = AddAppReport(dbs, appBook);
+    }
+
+    YearScope year;
+    VarnokTestDatabases dbs;
+    TestReferences host;
+    TestReferences app;
+    qint64 appBook = 0;
+};
 
 } // namespace varnoktest
