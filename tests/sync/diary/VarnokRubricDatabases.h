@@ -102,6 +102,9 @@ inline const RubricTable RubricTables[] = {
         "[name] TEXT, [menge] TEXT, [einheit] TEXT, [lieferant] TEXT, [lieferschein] TEXT, "
         "[einbauort] TEXT, [probe] TEXT, [sonstiges] TEXT",
         "", "", "ansprechpartnerID" },
+    // The single texts (the host's sort column is not used).
+    { "Bautenstand", "bautenstand", "[BautStand] BLOB", "", "", "[value] TEXT", "", "" },
+    { "Sonstige", "sonstiges", "[Sonst] BLOB", "", "", "[value] TEXT", "", "" },
 };
 
 // Creates the host rubric tables in the book's database and sets the 2019 extension.
