@@ -14,6 +14,7 @@
 #include "sync/core/SyncDataContext.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncRubrikFields.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
@@ -24,13 +25,7 @@ namespace synchronisation {
 
 namespace {
 
-std::int64_t referenceID(TSyncReferences &References, std::int32_t Type)
-{
-    std::int64_t id = 0;
-    if (!References.GetID(Type, id, false))
-        return 0;
-    return id;
-}
+using rubrik::referenceID;
 
 bool english()
 {

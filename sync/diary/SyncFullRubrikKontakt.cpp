@@ -10,6 +10,7 @@
 #include "sync/core/SyncDataContext.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncRubrikFields.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -19,13 +20,7 @@ namespace synchronisation {
 
 namespace {
 
-std::int64_t referenceID(TSyncReferences &References, std::int32_t Type)
-{
-    std::int64_t id = 0;
-    if (!References.GetID(Type, id, false))
-        return 0;
-    return id;
-}
+using rubrik::referenceID;
 
 // The contact columns of an app row from version 20 on, at 5 to 16.
 const char kontaktColumns[] = ", kontakt_firma, kontakt_name, kontakt_mail, kontakt_tel, "

@@ -12,6 +12,7 @@
 #include "sync/core/SyncDataContext.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncRubrikFields.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -21,13 +22,7 @@ namespace synchronisation {
 
 namespace {
 
-std::int64_t referenceID(TSyncReferences &References, std::int32_t Type)
-{
-    std::int64_t id = 0;
-    if (!References.GetID(Type, id, false))
-        return 0;
-    return id;
-}
+using rubrik::referenceID;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryReader.h"
 #include "sync/core/SyncBinaryWriter.h"
+#include "sync/core/SyncDataContext.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncFullDataVK.h"
@@ -46,6 +47,14 @@ void clearValue(const Field &F)
 }
 
 } // namespace
+
+std::int64_t referenceID(TSyncReferences &References, std::int32_t Type)
+{
+    std::int64_t id = 0;
+    if (!References.GetID(Type, id, false))
+        return 0;
+    return id;
+}
 
 bool hostGate(TSyncDataContextVK &Context, Gate Which)
 {

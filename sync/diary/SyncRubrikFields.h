@@ -23,6 +23,7 @@ class TSyncBinaryReader;
 class TSyncBinaryWriter;
 class TSyncDataContextVK;
 class TSyncOtherContext;
+class TSyncReferences;
 
 // Payload blocks of a rubric entry.
 enum : std::int32_t {
@@ -70,6 +71,9 @@ struct Layout
 
     std::size_t ownCount() const { return own < fields.size() ? own : fields.size(); }
 };
+
+// The references' ID of the nearest record of a type, 0 when none is known.
+std::int64_t referenceID(TSyncReferences &References, std::int32_t Type);
 
 bool hostGate(TSyncDataContextVK &Context, Gate Which);
 bool appGate(TSyncOtherContext &Context, Gate Which);
