@@ -13,6 +13,7 @@
 #include "sync/core/SyncDataContext.h"
 #include "sync/core/SyncOtherContext.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncRubrikFields.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/storages/DeviceFileName.h"
@@ -28,22 +29,13 @@ namespace {
 
 using rubrik::referenceID;
 
-QString extensionOf(const QString &Path)
-{
-    const qsizetype slash
-        = std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = Path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 } // namespace
 
 QString TSyncFullBaseFile::DeviceFileName() const
 {
     if (FIsDeviceFileName)
         return Path;
-    return GuIDToText(FGuID) + extensionOf(Path);
+    return GuIDToText(FGuID) + FileExtensionOf(Path);
 }
 
 void TSyncFullBaseFile::SetDeviceFileName(const QString &Name)
@@ -193,17 +185,9 @@ void TSyncFullBaseFile::CheckOtherPath(TSyncOtherContext &Context, TSyncReferenc
     std::int64_t id = 0;
     if (!LocateDevice(Context, References, table, id))
         return;
-    auto statement = Context.Prepare(QStringLiteral("SELECT [pfad] FROM [extfiles] WHERE [rowid]=?1"));
-    statement->BindInt64(1, id);
-    if (statement->Step() != 100)
-        return;
-    const QString path = statement->ColumnAsText(0);
-    try {
-        EnsureBareDeviceFileName(path);
-    } catch (const EFileException &) {
-        return;
-    }
-    SetDeviceFileName(path);
+    QString path;
+    if (ReadBareDevicePath(Context, table, id, path))
+        SetDeviceFileName(path);
 }
 
 void TSyncFullBaseFile::Equalise(TSyncFullData *Source, TSyncItmChanges)

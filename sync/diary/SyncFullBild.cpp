@@ -34,15 +34,6 @@ namespace {
 
 using rubrik::referenceID;
 
-// The extension of a file name or path of either kind, with its dot.
-QString extensionOf(const QString &Path)
-{
-    const qsizetype slash = std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = Path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 void writeContent(platform::rtl::TStream &Content, const QString &Path)
 {
     QFile file(Path);
@@ -75,6 +66,33 @@ bool hasOwnerRow(std::int32_t Rubrik)
 
 } // namespace
 
+QString FileExtensionOf(const QString &Path)
+{
+    const qsizetype slash
+        = std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = Path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool ReadBareDevicePath(
+    TSyncOtherContext &Context, const QString &Table, std::int64_t RowID, QString &Path)
+{
+    auto statement
+        = Context.Prepare(QStringLiteral("SELECT [pfad] FROM ") + Table + QStringLiteral(" WHERE [rowid]=?1"));
+    statement->BindInt64(1, RowID);
+    if (statement->Step() != 100)
+        return false;
+    const QString path = statement->ColumnAsText(0);
+    try {
+        EnsureBareDeviceFileName(path);
+    } catch (const EFileException &) {
+        return false;
+    }
+    Path = path;
+    return true;
+}
+
 void TSyncFullBild::DefineDataInfo(TDataInfoValues &Values)
 {
     DefineVarnokDataInfo(vkBild, Values);
@@ -94,7 +112,7 @@ QString TSyncFullBild::DeviceFileName() const
 {
     if (FIsDeviceFileName)
         return Path;
-    return GuIDToText(FGuID) + extensionOf(Path);
+    return GuIDToText(FGuID) + FileExtensionOf(Path);
 }
 
 void TSyncFullBild::checkYear() const
@@ -442,20 +460,8 @@ void TSyncFullBild::CheckOtherPath(TSyncOtherContext &Context, TSyncReferences &
     std::int64_t id = 0;
     if (!LocateDevice(Context, References, table, id))
         return;
-    auto statement = Context.Prepare(QStringLiteral("SELECT [pfad] FROM [bilder] WHERE [rowid]=?1"));
-    statement->BindInt64(1, id);
-    if (statement->Step() != 100)
-        return;
-    const QString path = statement->ColumnAsText(0);
-    // A name that is no bare file name is not taken: the picture keeps its GUID name, which
-    // the device save then writes into the row.
-    try {
-        EnsureBareDeviceFileName(path);
-    } catch (const EFileException &) {
-        return;
-    }
-    Path = path;
-    FIsDeviceFileName = true;
+    if (ReadBareDevicePath(Context, table, id, Path))
+        FIsDeviceFileName = true;
 }
 
 void TSyncFullBild::Equalise(TSyncFullData *Source, TSyncItmChanges)

@@ -18,6 +18,13 @@ enum : std::int32_t {
     vkTagBildOwner = 700005,
 };
 
+// The extension of a file name or path of either kind, with its dot; empty without one.
+QString FileExtensionOf(const QString &Path);
+// The [pfad] of a device row of Table when it is a bare file name (names that are not are
+// left alone: the record keeps its GUID name). False without such a row or name.
+bool ReadBareDevicePath(
+    TSyncOtherContext &Context, const QString &Table, std::int64_t RowID, QString &Path);
+
 class TSyncFullBild : public TSyncFullFile
 {
 public:
