@@ -163,7 +163,8 @@ void TSyncFullBild::Load(TSyncLocalContext &LocalContext, TSyncReferences &Refer
         rubrik = query->FieldAsInt32(8, 0);
         QByteArray picture = query->FieldAsBlob(9);
         DataID = query->FieldAsInt32(10, 0);
-        Taken = query->FieldAsDateTime(11, 0);
+        // The constant that stands for the missing column is no date.
+        Taken = TAppContext::MinYear(2020) ? query->FieldAsDateTime(11, 0) : 0;
         Size = picture.size();
         SetFileContent(std::make_unique<platform::rtl::TMemoryStream>(std::move(picture)));
         query->Close();

@@ -202,3 +202,72 @@ TEST_F(BildTest, StreamAndAppRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+// Owner, numbering and dates by host year and app version: rubric 14 pictures belong to the
+// report and are numbered there; DS_ID from 2015, Bilddatum from 2020; dataID and rubrikID
+// from app 4, taken from app 24; a path without extension gives the bare GUID name.
+TEST(VarnokBild, VersionsOfBothSides)
+{
+    struct Case
+    {
+        int year;
+        int app;
+    };
+    for (const Case c : { Case { 2014, 3 }, Case { 2015, 4 }, Case { 2019, 21 },
+             Case { 2020, 24 }, Case { 2022, 29 } }) {
+        SCOPED_TRACE(testing::Message() << c.year << "/" << c.app);
+        PictureScope pictures;
+        RubricScope scope({ c.year, c.year >= 2020, c.app });
+        CreatePictureTables(scope.dbs, c.app);
+        scope.host.ids[vkGroupRepoRubrics] = 14;
+        scope.app.ids[vkGroupRepoRubrics] = 14;
+        const platform::rtl::TDateTime taken = platform::rtl::EncodeDateTime(2021, 5, 4, 9, 0, 0, 0);
+        for (int i = 0; i < 2; ++i) {
+            auto record = picture(TestJpeg(40, 30, 1), QStringLiteral("ohne"));
+            record->Taken = taken;
+            TestReferences host = scope.host;
+            record->Save(scope.dbs.HostContext(), host);
+            TSyncFullBild loaded;
+            loaded.SetGuID(record->GuID());
+            loaded.Load(scope.dbs.HostContext(), host);
+            EXPECT_EQ(loaded.DataID, 0);
+            EXPECT_EQ(loaded.Taken, c.year >= 2020 ? taken : 0);
+            EXPECT_EQ(loaded.DeviceFileName(), GuIDToText(record->GuID()));
+            TestReferences app = scope.app;
+            loaded.Save(scope.dbs.AppContext(), app);
+            TSyncFullBild fromApp;
+            fromApp.SetGuID(record->GuID());
+            fromApp.Load(scope.dbs.AppContext(), app);
+            EXPECT_EQ(fromApp.Taken, c.year >= 2020 && c.app >= 24 ? taken : 0);
+        }
+        EXPECT_EQ(scope.dbs.HostRows(
+                      QStringLiteral("SELECT [Reihenfolge], [RubrikID], [BerichtID] FROM "
+                                     "[RubrikBilder] ORDER BY [ID]")),
+            (QStringList { QStringLiteral("1|14|7"), QStringLiteral("2|14|7") }));
+        if (c.app >= 4) {
+            EXPECT_EQ(scope.dbs.AppRows(QStringLiteral("SELECT DISTINCT dataID, rubrikID FROM bilder")),
+                QStringList { QStringLiteral("0|14") });
+        }
+    }
+}
+
+TEST(VarnokBild, MissingReferences)
+{
+    RubricScope scope({ 2022, true, 29 });
+    auto record = picture(TestJpeg(40, 30, 1), QStringLiteral("a.jpg"));
+    TestReferences none;
+    EXPECT_THROW(record->Save(scope.dbs.AppContext(), none), ERefsException);
+    TestReferences outside = scope.app;
+    outside.ids[vkGroupRepoRubrics] = 15;
+    EXPECT_THROW(record->Save(scope.dbs.AppContext(), outside), ERefsException);
+    // Pictures of 2014 minutes are refused by hosts after 2016.
+    TSyncFullTalkBild old;
+    old.SetGuID(QUuid::createUuid());
+    EXPECT_THROW(old.Load(scope.dbs.HostContext(), scope.host), ERefsException);
+    old.LocalID = 1;
+    EXPECT_THROW(old.Load(scope.dbs.HostContext(), scope.host), EYearException);
+}
+
+} // namespace
