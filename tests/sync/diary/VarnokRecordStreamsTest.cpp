@@ -1,6 +1,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/StreamPrimitives.h"
+#include "sync/core/SyncBinaryWriter.h"
 #include "sync/diary/SyncFullBaseFile.h"
 #include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullRubrik.h"
@@ -244,6 +245,55 @@ TEST(VarnokRecordStreams, Year2014Layouts)
     EXPECT_EQ(read.GuID(), TextToGuID(QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
     EXPECT_TRUE(read.HasKontakt);
     EXPECT_TRUE(read.HasFirma);
+}
+
+} // namespace
+
+namespace {
+
+// Without block 601000 the stamps keep their milliseconds; an unknown block is skipped; what
+// follows 610000 is not read.
+TEST(VarnokRecordStreams, StampsUnknownBlocksAndTheEnd)
+{
+    const platform::rtl::TDateTime my = platform::rtl::EncodeDateTime(2021, 6, 1, 12, 0, 0, 250);
+    auto write = [&](bool Stamps) {
+        platform::rtl::TMemoryStream stream;
+        {
+            TSyncBinaryWriter writer(2015.0f, &stream);
+            writer.AddBlock(600000);
+            writer.WriteString(QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301"));
+            writer.WriteInt32(1);
+            writer.WriteDateTime(my);
+            writer.WriteNullableDateTime(TNullableDateTime(my));
+            if (Stamps) {
+                writer.AddBlock(601000);
+                writer.WriteTimeStamp(my, true);
+                writer.WriteNullableTimeStamp(TNullableDateTime(my));
+            }
+            writer.AddBlock(630000);
+            writer.WriteString(QStringLiteral("Kran"));
+            for (int i = 0; i < 3; ++i)
+                writer.WriteNullableDateTime(TNullableDateTime());
+            writer.WriteString(QStringLiteral("Sturm"));
+            writer.AddBlock(645000);
+            writer.WriteInt32(99);
+            writer.AddBlock(610000);
+            writer.AddBlock(630000);
+            writer.WriteString(QStringLiteral("danach"));
+            writer.EndBlock();
+        }
+        return stream.Data();
+    };
+    for (const bool stamps : { false, true }) {
+        SCOPED_TRACE(stamps);
+        platform::rtl::TMemoryStream stream(write(stamps));
+        TSyncFullGrossgeraet read;
+        read.Read(nullptr, stream);
+        EXPECT_EQ(read.Einsatz, QStringLiteral("Kran"));
+        EXPECT_EQ(read.Ausfallursache, QStringLiteral("Sturm"));
+        EXPECT_EQ(read.FMyEdit, stamps ? TrimMilliseconds(my) : my);
+        EXPECT_EQ(read.FPcEdit.GetValue(), stamps ? TrimMilliseconds(my) : my);
+    }
 }
 
 } // namespace
