@@ -1,10 +1,14 @@
 #include "sync/diary/SyncFullDataVK.h"
 
 #include "sync/core/DataInfo.h"
+#include "sync/diary/SyncFullBaseFile.h"
+#include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRepoBtlg.h"
+#include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullSingleText.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -35,34 +39,34 @@ const Entry Factories[] = {
     { vkBook, &makeBook },
     { vkBookVHB411, &makeBook },
     { vkBookText, &make<TSyncFullBookText> },
-    { vkBookFile, nullptr }, // TSyncFullBookFile
+    { vkBookFile, &make<TSyncFullBookFile> },
     { vkKontakt, &make<TSyncFullKontakt> }, { vkRepo, &make<TSyncFullRepo> },
     { vkRepoTime, &make<TSyncFullRepoTime> },
     { vkRepoHerr, &make<TSyncFullRepoHerr> },
     { vkRepoLeit, &make<TSyncFullRepoLeit> },
     { vkRepoSige, &make<TSyncFullRepoSige> },
-    { vkRepoFile, nullptr }, // TSyncFullRepoFile
-    { vkBild, nullptr }, // TSyncFullBild
-    { vkWitterung, nullptr }, // TSyncFullWitterung
-    { vkBegehung, nullptr }, // TSyncFullBegehung
-    { vkAnwesend, nullptr }, // TSyncFullAnwesend
-    { vkLeistung, nullptr }, // TSyncFullLeistung
-    { vkBautenstand, nullptr }, // TSyncFullBautenstand
-    { vkAbnahme, nullptr }, // TSyncFullAbnahme
-    { vkAbweichung, nullptr }, // TSyncFullAbweichung
-    { vkMangel, nullptr }, // TSyncFullMangel
-    { vkWeisung, nullptr }, // TSyncFullWeisung
-    { vkPlan, nullptr }, // TSyncFullPlan
-    { vkBaustoff, nullptr }, // TSyncFullBaustoff
-    { vkGrossgeraet, nullptr }, // TSyncFullGrossgeraet
-    { vkSonstige, nullptr }, // TSyncFullSonstige
+    { vkRepoFile, &make<TSyncFullRepoFile> },
+    { vkBild, &make<TSyncFullBild> },
+    { vkWitterung, &make<TSyncFullWitterung> },
+    { vkBegehung, &make<TSyncFullBegehung> },
+    { vkAnwesend, &make<TSyncFullAnwesend> },
+    { vkLeistung, &make<TSyncFullLeistung> },
+    { vkBautenstand, &make<TSyncFullBautenstand> },
+    { vkAbnahme, &make<TSyncFullAbnahme> },
+    { vkAbweichung, &make<TSyncFullAbweichung> },
+    { vkMangel, &make<TSyncFullMangel> },
+    { vkWeisung, &make<TSyncFullWeisung> },
+    { vkPlan, &make<TSyncFullPlan> },
+    { vkBaustoff, &make<TSyncFullBaustoff> },
+    { vkGrossgeraet, &make<TSyncFullGrossgeraet> },
+    { vkSonstige, &make<TSyncFullSonstige> },
     { vkRepoBtlg, &make<TSyncFullRepoBtlg> },
     { vkTalk2014, nullptr }, // TSyncFullTalk2014
     { vkTalkItem, nullptr }, // TSyncFullTalkItem
-    { vkTalkBild, nullptr }, // TSyncFullTalkBild
+    { vkTalkBild, &make<TSyncFullTalkBild> },
     { vkTalk2017, nullptr }, // TSyncFullTalk2017
     { vkTalkItem2017, nullptr }, // TSyncFullTalkItem2017
-    { vkTalkBild2017, nullptr }, // TSyncFullTalkBild2017
+    { vkTalkBild2017, &make<TSyncFullTalkBild2017> },
     { vkTalkHerr, nullptr }, // TSyncFullTalkHerr
     { vkTalkLeit, nullptr }, // TSyncFullTalkLeit
     { vkTalkFirm, nullptr }, // TSyncFullTalkFirm
@@ -71,7 +75,7 @@ const Entry Factories[] = {
     { vkMVPlan, nullptr }, // TSyncFullMVPlan
     { vkMVMangel, nullptr }, // TSyncFullMVMangel
     { vkMVMarker, nullptr }, // TSyncFullMVMarker
-    { vkMVBild, nullptr }, // TSyncFullMVBild
+    { vkMVBild, &make<TSyncFullMVBild> },
     { vkVHB411Repo, nullptr }, // TSyncFullVHB411Repo
     { vkVHB411Data, nullptr }, // TSyncFullVHB411Data
 };

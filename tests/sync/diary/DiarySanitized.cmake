@@ -15,6 +15,12 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullRepoTest.cpp
         SyncFullRepoBtlgTest.cpp
         SyncDataContextVKTest.cpp
+        SyncFullRubrikTest.cpp
+        SyncFullRubrikKontaktTest.cpp
+        SyncFullSingleTextTest.cpp
+        SyncFullBildTest.cpp
+        SyncFullBaseFileTest.cpp
+        VarnokRecordStreamsTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
     DEPENDS sync_storages platform_richtext)
