@@ -30,9 +30,9 @@ struct HyphenDictionary
 // The hyphenation dictionaries by file name, loaded or still loading, from the folder that
 // folder() names when a load starts. Loading happens outside the lock, so that a lookup of
 // one dictionary never waits for the file of another. The loads started ahead of need run
-// on threads this object owns; its destructor stops them where they are (the dictionary half
-// read is dropped) and waits for their threads, so ending the process does not wait for a
-// whole file to be read.
+// on threads this object owns; its destructor ends their files where they are (the dictionary
+// half read is dropped) and waits for their threads. libhyphen still builds its tables of the
+// patterns already read before such a load returns; that part cannot be cut short.
 class Dictionaries
 {
 public:
