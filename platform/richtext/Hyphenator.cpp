@@ -1,18 +1,10 @@
 #include "platform/richtext/Hyphenator.h"
 
-#include <QFile>
-#include <QHash>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "platform/richtext/Dictionaries.h"
 
 #include <hyphen.h>
 
-#include <future>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <cstdlib>
 
 namespace platform::richtext {
 
@@ -20,17 +12,6 @@ namespace {
 
 // Words longer than this are not hyphenated (libhyphen works on fixed buffers).
 constexpr int MaxWordLength = 100;
-
-struct Dictionary
-{
-    HyphenDict *Dict = nullptr;
-    bool Utf8 = true;
-    ~Dictionary()
-    {
-        if (Dict)
-            hnj_hyphen_free(Dict);
-    }
-};
 
 QString fileFor(int language)
 {
@@ -42,64 +23,11 @@ QString fileFor(int language)
     }
 }
 
-using DictionaryFuture = std::shared_future<std::shared_ptr<Dictionary>>;
-
-std::shared_ptr<Dictionary> load(const QString &file)
-{
-    std::shared_ptr<Dictionary> entry;
-    const QByteArray path = QFile::encodeName(Hyphenator::dictionaryFolder() + u'/' + file);
-    if (HyphenDict *dict = hnj_hyphen_load(path.constData())) {
-        entry = std::make_shared<Dictionary>();
-        entry->Dict = dict;
-        entry->Utf8 = qstrnicmp(dict->cset, "UTF-8", 5) == 0;
-    }
-    return entry;
-}
-
-// The dictionaries by file name, loaded or still loading; null results are files that could
-// not be loaded. Loading happens outside the lock, so that a lookup of one dictionary never
-// waits for the file of another. Loads started ahead of need end before the process does.
-struct Dictionaries
-{
-    std::mutex Guard;
-    QHash<QString, DictionaryFuture> Entries;
-    std::vector<std::thread> Loaders;
-
-    ~Dictionaries()
-    {
-        for (std::thread &loader : Loaders)
-            loader.join();
-    }
-
-    // The entry of file, and a promise to keep when this call is the first to ask for it.
-    DictionaryFuture find(
-        const QString &file, std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> &first)
-    {
-        std::lock_guard lock(Guard);
-        auto it = Entries.constFind(file);
-        if (it != Entries.constEnd())
-            return *it;
-        first = std::make_unique<std::promise<std::shared_ptr<Dictionary>>>();
-        DictionaryFuture future = first->get_future().share();
-        Entries.insert(file, future);
-        return future;
-    }
-};
-
+// The process's dictionaries; a load under way when the process ends is stopped.
 Dictionaries &dictionaries()
 {
-    static Dictionaries all;
+    static Dictionaries all(&Hyphenator::dictionaryFolder);
     return all;
-}
-
-const Dictionary *dictionary(const QString &file)
-{
-    std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> first;
-    const DictionaryFuture future = dictionaries().find(file, first);
-    if (first)
-        first->set_value(load(file));
-    // Waits only when a load started ahead of need has not ended yet.
-    return future.get().get();
 }
 
 } // namespace
@@ -112,19 +40,7 @@ const Hyphenator &Hyphenator::instance()
 
 void Hyphenator::preload(int language)
 {
-    const QString file = fileFor(language);
-    std::unique_ptr<std::promise<std::shared_ptr<Dictionary>>> first;
-    Dictionaries &all = dictionaries();
-    all.find(file, first);
-    if (!first)
-        return;
-    std::shared_ptr<std::promise<std::shared_ptr<Dictionary>>> promise = std::move(first);
-    try {
-        std::lock_guard lock(all.Guard);
-        all.Loaders.emplace_back([file, promise] { promise->set_value(load(file)); });
-    } catch (const std::system_error &) {
-        promise->set_value(load(file)); // no thread to be had: here, then
-    }
+    dictionaries().preload(fileFor(language));
 }
 
 QString Hyphenator::dictionaryFolder()
@@ -142,7 +58,7 @@ QList<int> Hyphenator::points(const QString &word, int language) const
         if (!ch.isLetter())
             return result;
     }
-    const Dictionary *dict = dictionary(fileFor(language));
+    const HyphenDictionary *dict = dictionaries().dictionary(fileFor(language));
     if (!dict)
         return result;
     const QString lower = word.toLower();
