@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace synctest {
 
@@ -105,20 +107,27 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
             reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
             sqlite3_column_bytes(select, column)));
     };
-    // Rows come folder by folder: the last parent found serves the rows that follow it.
-    QUuid lastParentGuid;
+    // Rows come folder by folder: the last parent found serves the rows that follow it, and
+    // while its text repeats it is neither parsed nor looked up again.
+    std::string lastParentText;
+    bool haveLastParent = false;
     TSyncMetaItem *lastParent = Parent;
     while (sqlite3_step(select) == SQLITE_ROW) {
         const QUuid guid = uuid(0);
-        const QUuid parentGuid = uuid(1);
-        // Parents are folders, which the meta tree itself indexes by GUID at the root.
-        TSyncMetaItem *parent = nullptr;
-        if (!parentGuid.isNull() && parentGuid == lastParentGuid)
-            parent = lastParent;
-        else if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
-            parent = Parent;
-        lastParentGuid = parentGuid;
-        lastParent = parent;
+        const char *parentText = reinterpret_cast<const char *>(sqlite3_column_text(select, 1));
+        const std::string_view parentView(
+            parentText ? parentText : "", std::size_t(sqlite3_column_bytes(select, 1)));
+        if (!haveLastParent || parentView != lastParentText) {
+            const QUuid parentGuid = uuid(1);
+            // Parents are folders, which the meta tree itself indexes by GUID at the root.
+            TSyncMetaItem *parent = nullptr;
+            if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
+                parent = Parent;
+            lastParentText.assign(parentView);
+            haveLastParent = true;
+            lastParent = parent;
+        }
+        TSyncMetaItem *parent = lastParent;
         TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
             ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
             sqlite3_column_double(select, 5), guid, text(7));
