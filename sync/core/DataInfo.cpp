@@ -77,6 +77,7 @@ void registerGenericEntries()
 }
 
 std::once_flag initialised;
+std::atomic<bool> initialisedDone { false };
 
 TDataInfo *addEntry(const TDataInfoValues &Values)
 {
@@ -242,7 +243,11 @@ TDataInfo::~TDataInfo()
 
 void TDataInfo::Initialise()
 {
+    // Asked on every lookup: once the generic entries are there, a load answers.
+    if (initialisedDone.load(std::memory_order_acquire))
+        return;
     std::call_once(initialised, registerGenericEntries);
+    initialisedDone.store(true, std::memory_order_release);
 }
 
 TDataInfo *TDataInfo::Add(const TDataInfoValues &Values)
