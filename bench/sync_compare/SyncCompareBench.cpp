@@ -165,7 +165,9 @@ QHash<QUuid, TStamps> scan(const QString &Path)
 {
     QHash<QUuid, TStamps> rows;
     sqlite3 *db = nullptr;
-    sqlite3_open(Path.toUtf8().constData(), &db);
+    // Opened as the test storage opens its files: one thread per connection.
+    sqlite3_open_v2(Path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+        nullptr);
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db, "SELECT guid, myedit, pcedit FROM Meta", -1, &select, nullptr);
     while (sqlite3_step(select) == SQLITE_ROW) {

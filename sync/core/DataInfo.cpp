@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <iterator>
@@ -24,6 +25,16 @@ struct Registry
     std::shared_mutex lock;
     std::unordered_map<std::int32_t, std::unique_ptr<TDataInfo>> byID;
     std::vector<TDataInfo *> order;
+    // Entries found before, by the low bits of their type ID, read without the lock: an entry
+    // never changes its ID nor goes away, so a slot holding an entry of the asked ID is
+    // always right; a slot holding another ID (or none) sends the reader to the map.
+    static constexpr std::size_t RecentSlots = 256;
+    std::array<std::atomic<TDataInfo *>, RecentSlots> recent {};
+
+    static std::size_t slotOf(std::int32_t TypeID)
+    {
+        return std::size_t(std::uint32_t(TypeID)) % RecentSlots;
+    }
 };
 
 Registry &registry()
@@ -66,6 +77,7 @@ void registerGenericEntries()
 }
 
 std::once_flag initialised;
+std::atomic<bool> initialisedDone { false };
 
 TDataInfo *addEntry(const TDataInfoValues &Values)
 {
@@ -231,7 +243,11 @@ TDataInfo::~TDataInfo()
 
 void TDataInfo::Initialise()
 {
+    // Asked on every lookup: once the generic entries are there, a load answers.
+    if (initialisedDone.load(std::memory_order_acquire))
+        return;
     std::call_once(initialised, registerGenericEntries);
+    initialisedDone.store(true, std::memory_order_release);
 }
 
 TDataInfo *TDataInfo::Add(const TDataInfoValues &Values)
@@ -245,9 +261,16 @@ TDataInfo *TDataInfo::Get(std::int32_t TypeID)
 {
     Initialise();
     Registry &r = registry();
+    std::atomic<TDataInfo *> &slot = r.recent[Registry::slotOf(TypeID)];
+    if (TDataInfo *recent = slot.load(std::memory_order_acquire);
+        recent && recent->TypeID() == TypeID)
+        return recent;
     std::shared_lock guard(r.lock);
     auto found = r.byID.find(TypeID);
-    return found == r.byID.end() ? nullptr : found->second.get();
+    if (found == r.byID.end())
+        return nullptr;
+    slot.store(found->second.get(), std::memory_order_release);
+    return found->second.get();
 }
 
 QList<TDataInfo *> TDataInfo::GetTypeInfo()

@@ -91,8 +91,22 @@ platform::rtl::TDateTime TrimMilliseconds(platform::rtl::TDateTime Value)
     if (!(Value >= 0)) // also NaN
         return 0;
     constexpr qint64 msPerDay = 86400000;
-    double days = std::floor(Value);
-    qint64 msOfDay = std::llround((Value - days) * msPerDay);
+    double days;
+    qint64 msOfDay;
+    if (Value < 4503599627370496.0) { // 2^52: below it the whole days convert exactly
+        // floor and llround by integer conversion: every comparison loads two stamps per
+        // row, and the library calls cost more than the rest of this. For values from 0 on
+        // truncation is floor, and the fraction left after truncating is exact, so rounding
+        // half up equals llround's half away from zero.
+        days = double(qint64(Value));
+        const double ms = (Value - days) * msPerDay;
+        msOfDay = qint64(ms);
+        if (ms - double(msOfDay) >= 0.5)
+            ++msOfDay;
+    } else {
+        days = std::floor(Value);
+        msOfDay = std::llround((Value - days) * msPerDay);
+    }
     if (msOfDay >= msPerDay) { // within half a millisecond of the next midnight
         days += 1;
         msOfDay -= msPerDay;

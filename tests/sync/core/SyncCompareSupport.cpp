@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace synctest {
 
@@ -39,7 +41,10 @@ struct TDb
     sqlite3 *db = nullptr;
     explicit TDb(const QString &Path)
     {
-        if (sqlite3_open(Path.toUtf8().constData(), &db) != SQLITE_OK)
+        // One thread per connection, as in the raw scan it is measured against.
+        if (sqlite3_open_v2(Path.toUtf8().constData(), &db,
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
             throw std::runtime_error("cannot open");
     }
     ~TDb() { sqlite3_close(db); }
@@ -100,25 +105,34 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
         return QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
     };
-    const auto uuid = [&](int column) {
-        return QUuid::fromString(QLatin1StringView(
-            reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
-            sqlite3_column_bytes(select, column)));
+    // The texts end in a zero byte: their length is counted here rather than asked for in
+    // another call into the library.
+    const auto textView = [&](int column) {
+        const char *value = reinterpret_cast<const char *>(sqlite3_column_text(select, column));
+        return value ? std::string_view(value) : std::string_view();
     };
-    // Rows come folder by folder: the last parent found serves the rows that follow it.
-    QUuid lastParentGuid;
+    const auto uuid = [&](std::string_view Text) {
+        return QUuid::fromString(QLatin1StringView(Text.data(), qsizetype(Text.size())));
+    };
+    // Rows come folder by folder: the last parent found serves the rows that follow it, and
+    // while its text repeats it is neither parsed nor looked up again.
+    std::string lastParentText;
+    bool haveLastParent = false;
     TSyncMetaItem *lastParent = Parent;
     while (sqlite3_step(select) == SQLITE_ROW) {
-        const QUuid guid = uuid(0);
-        const QUuid parentGuid = uuid(1);
-        // Parents are folders, which the meta tree itself indexes by GUID at the root.
-        TSyncMetaItem *parent = nullptr;
-        if (!parentGuid.isNull() && parentGuid == lastParentGuid)
-            parent = lastParent;
-        else if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
-            parent = Parent;
-        lastParentGuid = parentGuid;
-        lastParent = parent;
+        const QUuid guid = uuid(textView(0));
+        const std::string_view parentView = textView(1);
+        if (!haveLastParent || parentView != lastParentText) {
+            const QUuid parentGuid = uuid(parentView);
+            // Parents are folders, which the meta tree itself indexes by GUID at the root.
+            TSyncMetaItem *parent = nullptr;
+            if (parentGuid.isNull() || !Parent->TryGetItem(500, parentGuid, parent))
+                parent = Parent;
+            lastParentText.assign(parentView);
+            haveLastParent = true;
+            lastParent = parent;
+        }
+        TSyncMetaItem *parent = lastParent;
         TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
             ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
             sqlite3_column_double(select, 5), guid, text(7));
