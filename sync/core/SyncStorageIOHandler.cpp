@@ -33,9 +33,16 @@ bool TSyncStorageIOHandler::PutFile(const QString &DesPath, const QString &SrcPa
     return PutFile(DesPath, source);
 }
 
+void TSyncStorageIOHandler::SetOnDisconnect(TSyncStorageIOEvent Event)
+{
+    std::lock_guard lock(FOnDisconnectLock);
+    FOnDisconnect = std::move(Event);
+}
+
 void TSyncStorageIOHandler::DoDisconnected()
 {
     FIsDisconnected = true;
+    std::lock_guard lock(FOnDisconnectLock);
     if (FOnDisconnect) {
         try {
             FOnDisconnect(this);

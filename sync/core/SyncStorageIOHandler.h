@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace platform::rtl {
 class TStream;
@@ -62,8 +63,9 @@ public:
     const QString &DisplayID() const { return FDisplayID; }
     TSyncInitState InitialisationState() const { return FInitialisationState; }
     const QString &InitialisationNote() const { return FInitialisationNote; }
-    const TSyncStorageIOEvent &OnDisconnect() const { return FOnDisconnect; }
-    void SetOnDisconnect(TSyncStorageIOEvent Event) { FOnDisconnect = std::move(Event); }
+    // The disconnect notice runs on the connection's thread; setting another one (or none)
+    // waits for a notice that is running, so that its owner may go away afterwards.
+    void SetOnDisconnect(TSyncStorageIOEvent Event);
     bool IsDisconnected() const { return FIsDisconnected; }
 
 protected:
@@ -77,6 +79,7 @@ protected:
         const QString &Path, const std::function<bool(platform::rtl::TStream &)> &Write);
 
     TSyncStorageIOEvent FOnDisconnect;
+    std::mutex FOnDisconnectLock;
     QString FDisplayText;
     QString FDisplayID;
     int FIconIndex = -1;

@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -725,6 +729,30 @@ TEST_F(SyncSQLiteStorageTest, DisconnectCancelsTheRunningSynchronisation)
     process.Canceled = false;
     device->Disconnect();
     EXPECT_FALSE(process.Canceled);
+}
+
+// The connection's thread reports the disconnect while the storage that asked for the notice
+// is being destroyed: the destruction waits for the running notice instead of freeing what
+// it uses.
+TEST_F(SyncSQLiteStorageTest, ADisconnectNoticeUnderWayHoldsUpItsRemoval)
+{
+    FolderDevice device(QDir::tempPath(), QStringLiteral("dev"));
+    std::atomic<bool> entered = false, left = false;
+    device.SetOnDisconnect([&](TSyncStorageIOHandler *) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        left = true;
+    });
+    std::thread connection([&] { device.Disconnect(); });
+    while (!entered)
+        std::this_thread::yield();
+    device.SetOnDisconnect({});
+    EXPECT_TRUE(left);
+    connection.join();
+    // A notice set to none is no notice at all.
+    left = false;
+    device.Disconnect();
+    EXPECT_FALSE(left);
 }
 
 TEST_F(SyncSQLiteStorageTest, ConflictsFollowTheWindowsOption)
