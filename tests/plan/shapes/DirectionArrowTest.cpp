@@ -8,6 +8,7 @@
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/canvas/Bitmap.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -142,22 +143,46 @@ TEST_F(DirectionArrows, DegenerateArrowsDrawAndHitQuietly)
     const QList<TArrMyPoint> shapes { { MyPoint(1, 1) }, { MyPoint(1, 1), MyPoint(1, 1) },
         { MyPoint(1, 1), MyPoint(1.0001f, 1) }, { MyPoint(0, 0), MyPoint(1e30f, 0) },
         { MyPoint(1, 1), MyPoint(fnan, 2), MyPoint(2, 2) } };
-    for (const double breite : { 0.2, 0.0, -1.0, 1e6 }) {
+    // The width as a plan file holds it: written with the value, read into a new arrow.
+    struct Width
+    {
+        double stored, read;
+    };
+    for (const Width w : { Width { 0.2, 0.2 }, Width { 0.0, 0.0 }, Width { -1.0, -1.0 },
+             Width { std::nan(""), 0.2 }, Width { 1e6, 1e6 } }) {
         for (const TArrMyPoint &points : shapes) {
-            auto a = arrow(points);
-            a->FBreite = breite;
-            a->SetSelected(true);
-            a->FShowLaenge = true;
-            EXPECT_NO_THROW(a->Draw(picture.Canvas(), true, true, false, false, false, false));
-            EXPECT_NO_THROW(a->DrawSolidFuellung(picture.Canvas(), false, false));
-            EXPECT_NO_THROW(a->DrawWhileCreating(picture.Canvas(), 0));
-            EXPECT_NO_THROW(a->CreateExportItems());
-            TBaseShape *clicked = nullptr;
-            EXPECT_NO_THROW(a->IsClicked(MyPoint(1, 1), &picture.Canvas(), clicked, 8));
+            auto written = arrow(points);
+            written->FBreite = w.stored;
+            written->FShowLaenge = true;
+            TMemoryStream file;
+            written->SaveToRaw(file, 3, written->DetailSaveMode(), 0);
+            file.SetPosition(0);
+            CreateAdditionalValues();
+            std::unique_ptr<TBaseShape> read(cad.NewShape(soDirectionArrow));
+            read->LoadFromRaw(file, 3, 2015);
+            auto &a = dynamic_cast<TDirectionArrow &>(*read);
+            EXPECT_EQ(a.FBreite, w.read) << w.stored;
+            ASSERT_EQ(a.Points.size(), points.size());
+            a.SetSelected(true);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_NO_THROW(a.Draw(picture.Canvas(), true, true, false, false, false, false));
+            EXPECT_NO_THROW(a.Draw(picture.Canvas(), false, false, false, true, false, false));
+            EXPECT_NO_THROW(a.DrawSolidFuellung(picture.Canvas(), false, false));
+            EXPECT_NO_THROW(a.DrawWhileCreating(picture.Canvas(), 0));
+            EXPECT_NO_THROW(a.CreateExportItems());
+            for (const TMyPoint &click : { MyPoint(1, 1), MyPoint(1e6f, 1e6f), MyPoint(fnan, 1) }) {
+                TBaseShape *clicked = nullptr;
+                EXPECT_NO_THROW(a.IsClicked(click, &picture.Canvas(), clicked, 8));
+            }
             EXPECT_FALSE(picture.Canvas().InPath());
+            const TMyPoint tl = a.GetTopLeft(), rb = a.GetRightBottom();
+            EXPECT_TRUE(std::isfinite(tl.X) && std::isfinite(tl.Y) && std::isfinite(rb.X)
+                && std::isfinite(rb.Y))
+                << w.stored << " " << points.size();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << w.stored;
         }
     }
-    EXPECT_TRUE(f.messages().isEmpty());
+    EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 struct DirectionArrowDraw : ShapeDrawFixture
@@ -198,6 +223,30 @@ TEST_F(DirectionArrowDraw, BentArrowFilledWithItsHeadAndHitOnTheCentreLineOnly)
         EXPECT_EQ(!canvas.CallsNamed(QStringLiteral("TextOut")).isEmpty(), l.drawn)
             << l.show << l.print << l.quick;
     }
+
+    // On the screen the label is white on a grey box centred 50 pixels above the tip's
+    // segment end; 260 pixels of centre line at 1:100 are 6.88 m.
+    a->FShowLaenge = true;
+    clear();
+    a->Draw(canvas, false, false, false, false, false, false);
+    const auto out = canvas.CallsNamed(QStringLiteral("TextOut"));
+    ASSERT_EQ(out.size(), 1) << canvas.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out[0].Text, QStringLiteral("Länge=6,88 m"));
+    const QSize size = canvas.TextExtent(out[0].Text);
+    EXPECT_EQ(out[0].Args.mid(0, 2), QList<int>({ 200 - size.width() / 2, 150 - size.height() / 2 }));
+    const auto boxes = canvas.CallsNamed(QStringLiteral("FillRect"));
+    ASSERT_FALSE(boxes.isEmpty());
+    const auto &b = boxes.last().Args;
+    const QRect glyphs = QRect(out[0].Args[0], out[0].Args[1], size.width(), size.height())
+                             .adjusted(-1, -1, 1, 1);
+    int inside = 0, outside = 0;
+    for (int y = b[1]; y < b[3]; ++y)
+        for (int x = b[0]; x < b[2]; ++x)
+            if (pixel(x, y) == platform::canvas::clWhite)
+                (glyphs.contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0) << "white ink only within a pixel of the glyph box";
+    screenshot(QStringLiteral("direction-arrow-label.png"));
 }
 
 } // namespace

@@ -150,6 +150,52 @@ TEST_F(EscapeRoutes, SpacingsThatGiveNoCountPlaceNoArrowsAndKeepTheirValue)
     EXPECT_TRUE(f.messages().isEmpty());
 }
 
+TEST_F(EscapeRoutes, WidthsFromAFileBoundAndHitQuietly)
+{
+    // The width as a plan file holds it: written with the value, read into a new route.
+    struct Case
+    {
+        double stored, read;
+    };
+    const QList<TArrMyPoint> shapes { { MyPoint(1, 1) }, { MyPoint(1, 1), MyPoint(1, 1) },
+        { MyPoint(0, 0), MyPoint(5, 0), MyPoint(5, 4) }, { MyPoint(1, 1), MyPoint(1.0001f, 1) } };
+    for (const Case c : { Case { 0, 0 }, Case { -1, -1 }, Case { std::nan(""), 1.0 }, Case { 1e6, 1e6 } }) {
+        for (const TArrMyPoint &points : shapes) {
+            auto written = route(points);
+            written->FBreite = c.stored;
+            TMemoryStream file;
+            written->SaveToRaw(file, 4, written->DetailSaveMode(), 0);
+            file.SetPosition(0);
+            CreateAdditionalValues();
+            std::unique_ptr<TBaseShape> read(cad.NewShape(soEscapeRoute));
+            read->LoadFromRaw(file, 4, 2015);
+            auto &r = dynamic_cast<TEscapeRoute &>(*read);
+            EXPECT_EQ(r.FBreite, c.read) << c.stored;
+            ASSERT_EQ(r.Points.size(), points.size());
+            r.SetSelected(true);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_NO_THROW(r.Draw(picture.Canvas(), true, true, false, false, false, false)) << c.stored;
+            EXPECT_NO_THROW(r.Draw(picture.Canvas(), false, false, false, true, false, false)) << c.stored;
+            for (std::uint8_t state = 0; state < 4; ++state) {
+                r.FCreationMode = state;
+                EXPECT_NO_THROW(r.DrawWhileCreating(picture.Canvas(), 0)) << c.stored;
+            }
+            EXPECT_NO_THROW(r.CreateExportItems()) << c.stored;
+            for (const TMyPoint &click : { MyPoint(2, 0), MyPoint(1e6f, 1e6f), MyPoint(fnan, 1) }) {
+                TBaseShape *clicked = nullptr;
+                EXPECT_NO_THROW(r.IsClicked(click, &picture.Canvas(), clicked, 8)) << c.stored;
+            }
+            EXPECT_FALSE(picture.Canvas().InPath());
+            const TMyPoint tl = r.GetTopLeft(), rb = r.GetRightBottom();
+            EXPECT_TRUE(std::isfinite(tl.X) && std::isfinite(tl.Y) && std::isfinite(rb.X)
+                && std::isfinite(rb.Y))
+                << c.stored << " " << points.size();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.stored;
+        }
+    }
+    EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EscapeRoutes, DefaultsOptionsEditingAndScaling)
 {
     auto r = route({ MyPoint(0, 0), MyPoint(5, 0), MyPoint(5, 0.5f) });

@@ -8,6 +8,8 @@
 #include "plan/shapes/Tubular.h"
 #include "platform/canvas/Bitmap.h"
 
+#include <QTransform>
+
 #include <cmath>
 #include <limits>
 
@@ -35,6 +37,53 @@ struct TubularDraw : ShapeDrawFixture
             t->AddPoint(at(p.x(), p.y()));
         cad.AddShape(t);
         return t;
+    }
+    // The recorded texts in that ink colour: each shows ink, and no pixel of that colour
+    // within the area lies more than a pixel away from a text's (turned) glyph box. The box
+    // is measured in the recorded font height of the default face.
+    void expectInkWithinGlyphs(
+        const QList<platform::canvas::TRecordingCanvas::Call> &texts, plan::TColor ink, const QRect &area)
+    {
+        ASSERT_FALSE(texts.isEmpty());
+        struct Glyphs
+        {
+            QTransform toText;
+            QRectF box;
+            int ink = 0;
+        };
+        QList<Glyphs> glyphs;
+        for (const auto &t : texts) {
+            canvas.Font().Name = QStringLiteral("Arial");
+            canvas.Font().Style = 0;
+            canvas.Font().SetHeight(t.FontHeight);
+            const QSize size = canvas.TextExtent(t.Text);
+            QTransform toView;
+            toView.translate(t.Args[0], t.Args[1]);
+            toView.rotate(-t.Escapement / 10.0);
+            glyphs.append({ toView.inverted(), QRectF(-1, -1, size.width() + 2, size.height() + 2) });
+        }
+        int outside = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (pixel(x, y) != ink)
+                    continue;
+                bool near = false;
+                for (Glyphs &g : glyphs)
+                    if (g.box.contains(g.toText.map(QPointF(x + 0.5, y + 0.5)))) {
+                        ++g.ink;
+                        near = true;
+                    }
+                outside += near ? 0 : 1;
+            }
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            EXPECT_GT(glyphs[i].ink, 0) << "no ink for '" << texts[i].Text.toStdString() << "'";
+        EXPECT_EQ(outside, 0) << "ink more than a pixel from every glyph box";
+    }
+    QList<platform::canvas::TRecordingCanvas::Call> textsIn(plan::TColor fontColor) const
+    {
+        auto out = canvas.CallsNamed(QStringLiteral("TextOut"));
+        out.removeIf([fontColor](const auto &call) { return call.FontColor != fontColor; });
+        return out;
     }
     // As the control paints a shape: its fill first, then the shape.
     void paint(TBaseShape &s)
@@ -150,6 +199,42 @@ TEST_F(TubularDraw, PreviewDrawsDimensionsCapsAndCrossLines)
     EXPECT_TRUE(inked(50, 95)) << "the start cap";
     EXPECT_GE(canvas.CallsNamed(QStringLiteral("TextOut")).size(), 3) << "angle and two lengths";
     screenshot(QStringLiteral("tubular-preview.png"));
+}
+
+TEST_F(TubularDraw, LengthTextsAreCallsWithTheirInkOnTheGlyphs)
+{
+    // The moved vertex's label: an unselected tube shows it at the snap point, centred 50
+    // pixels above, white on a grey box. 200 pixels at 1:100 are 5.29 m.
+    TTubular &t = *tube({ { 50, 100 }, { 250, 100 } }, 20, false);
+    cad.SetOperationMode(omMoveVertex);
+    cad.FSnapPt = at(200, 160);
+    clear();
+    t.Draw(canvas, true, false, false, false, false, false);
+    cad.SetOperationMode(omNothing);
+    const auto labels = textsIn(platform::canvas::clWhite);
+    ASSERT_EQ(labels.size(), 1) << canvas.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(labels[0].Text, QStringLiteral("Länge=5,29 m"));
+    const QSize size = canvas.TextExtent(labels[0].Text);
+    EXPECT_EQ(labels[0].Args.mid(0, 2), QList<int>({ 200 - size.width() / 2, 110 - size.height() / 2 }));
+    const auto boxes = canvas.CallsNamed(QStringLiteral("FillRect"));
+    ASSERT_FALSE(boxes.isEmpty());
+    const auto &b = boxes.last().Args;
+    EXPECT_EQ(pixel(b[0] + 1, b[1] + 1), platform::canvas::clGray);
+    expectInkWithinGlyphs(labels, platform::canvas::clWhite, QRect(QPoint(b[0], b[1]), QPoint(b[2] - 1, b[3] - 1)));
+    screenshot(QStringLiteral("tubular-vertex-label.png"));
+
+    // The preview's two length dimensions, 25 pixels out from each side line of the last
+    // segment (200 pixels each), in their own ink on the white ground.
+    clear();
+    t.DrawWhileCreating(canvas, 0);
+    const auto dimensions = textsIn(0x9B8979);
+    ASSERT_EQ(dimensions.size(), 2) << canvas.Lines().join(QLatin1Char('\n')).toStdString();
+    for (const auto &d : dimensions)
+        EXPECT_EQ(d.Text, QStringLiteral("5,29 m"));
+    EXPECT_LT(dimensions[0].Args[1], 90 - 25) << "beyond the upper side";
+    EXPECT_GT(dimensions[1].Args[1], 110 + 25) << "beyond the lower side";
+    expectInkWithinGlyphs(dimensions, 0x9B8979, QRect(0, 0, 400, 300));
+    screenshot(QStringLiteral("tubular-preview-dimensions.png"));
 }
 
 struct TubularExport : ::testing::Test
