@@ -3,6 +3,7 @@
 // through the diary's report record (TSyncFullRepo::Save and Load), and once with the same
 // statements and bindings prepared once and run directly.
 
+#include "ReportValues.h"
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
 #include "sync/core/SQLite3Database.h"
@@ -28,31 +29,7 @@ constexpr int Year = 2022;
 
 void fill(TSyncFullRepo &Repo, int I)
 {
-    Repo.SetGuID(NewGuID());
-    Repo.FMyEdit = TrimMilliseconds(45000.0 + I / 86400.0);
-    Repo.FPcEdit = TNullableDateTime(Repo.FMyEdit);
-    Repo.Nummer = QStringLiteral("BT-%1").arg(I);
-    Repo.HasNumEdit = true;
-    Repo.MyNumEdit = TNullableDateTime(Repo.FMyEdit);
-    Repo.HasBezeichnung = true;
-    Repo.Bezeichnung = QStringLiteral("Rohbau");
-    TSyncFullRepoTime &t = Repo.Time();
-    t.Datum = TNullableDateTime(45000.0 + I);
-    t.Von = TNullableDateTime(0.3);
-    t.Bis = TNullableDateTime(0.7);
-    t.Ersteller = QStringLiteral("Meier");
-    t.HasEdits = true;
-    t.FMyEdit = Repo.FMyEdit;
-    for (TSyncFullRepoPers *p : { static_cast<TSyncFullRepoPers *>(&Repo.Herr()),
-             static_cast<TSyncFullRepoPers *>(&Repo.Leit()),
-             static_cast<TSyncFullRepoPers *>(&Repo.Sige()) }) {
-        p->SetGuID(NewGuID());
-        p->FMyEdit = Repo.FMyEdit;
-        p->Kontakt_Name = QStringLiteral("Person %1").arg(I);
-        p->Kontakt_Firma = QStringLiteral("Firma");
-        p->Kontakt_Ort = QStringLiteral("Ulm");
-        p->HasKontakt = true;
-    }
+    fillReport(Repo, I, TrimMilliseconds(45000.0 + I / 86400.0));
 }
 
 const QString SortSql
