@@ -2,6 +2,7 @@
 // database: once through the diary's report record (TSyncFullRepo::Save and Load), and once
 // with the same statements and bindings run directly.
 
+#include "ReportValues.h"
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseValues.h"
 #include "sync/core/SQLite3Database.h"
@@ -77,31 +78,7 @@ std::unique_ptr<TSyncLiteContextVK> appDatabase(const QString &Path)
 
 void fill(TSyncFullRepo &Repo, int I)
 {
-    Repo.SetGuID(NewGuID());
-    Repo.FMyEdit = 45000.0 + I / 86400.0;
-    Repo.FPcEdit = TNullableDateTime(Repo.FMyEdit);
-    Repo.Nummer = QStringLiteral("BT-%1").arg(I);
-    Repo.HasNumEdit = true;
-    Repo.MyNumEdit = TNullableDateTime(Repo.FMyEdit);
-    Repo.HasBezeichnung = true;
-    Repo.Bezeichnung = QStringLiteral("Rohbau");
-    TSyncFullRepoTime &t = Repo.Time();
-    t.Datum = TNullableDateTime(45000.0 + I);
-    t.Von = TNullableDateTime(0.3);
-    t.Bis = TNullableDateTime(0.7);
-    t.Ersteller = QStringLiteral("Meier");
-    t.HasEdits = true;
-    t.FMyEdit = Repo.FMyEdit;
-    for (TSyncFullRepoPers *p : { static_cast<TSyncFullRepoPers *>(&Repo.Herr()),
-             static_cast<TSyncFullRepoPers *>(&Repo.Leit()),
-             static_cast<TSyncFullRepoPers *>(&Repo.Sige()) }) {
-        p->SetGuID(NewGuID());
-        p->FMyEdit = Repo.FMyEdit;
-        p->Kontakt_Name = QStringLiteral("Person %1").arg(I);
-        p->Kontakt_Firma = QStringLiteral("Firma");
-        p->Kontakt_Ort = QStringLiteral("Ulm");
-        p->HasKontakt = true;
-    }
+    fillReport(Repo, I, 45000.0 + I / 86400.0);
 }
 
 void BM_ReportsThroughTheRecord(benchmark::State &State)
