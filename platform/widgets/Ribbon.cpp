@@ -424,6 +424,9 @@ void RibbonGroup::refresh(RibbonItem *item)
             = large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon;
         if (item->Icon().isNull())
             style = Qt::ToolButtonTextOnly;
+        else if (auto *ribbonButton = qobject_cast<RibbonButton *>(item);
+                 ribbonButton && !ribbonButton->ShowCaption())
+            style = Qt::ToolButtonIconOnly;
         button->setToolButtonStyle(style);
         if (large) {
             button->setMinimumHeight(LargeIconSize + 2 * button->fontMetrics().height() + 8);
@@ -1007,6 +1010,81 @@ QIcon ColorGalleryIcon(const RibbonColorGallery *gallery)
     gallery->Icon().paint(&painter, pixmap.rect());
     painter.end();
     return QIcon(pixmap);
+}
+
+bool Ribbon::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        watchWindow();
+        layOutNow();
+    }
+    return QWidget::event(event);
+}
+
+bool Ribbon::eventFilter(QObject *watched, QEvent *event)
+{
+    // Texts, pictures and fonts set while the window shows or switches its language rebuild
+    // columns in queued calls and re-measure through posted layout requests, a level per
+    // turn of the event loop: the frame about to be painted would show the old layout.
+    if ((watched == FWatchedWindow && event->type() == QEvent::UpdateRequest)
+        || (watched == FWatchedHandle
+            && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)))
+        layOutNow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Ribbon::watchWindow()
+{
+    QWidget *top = window();
+    if (top != FWatchedWindow) {
+        if (FWatchedWindow)
+            FWatchedWindow->removeEventFilter(this);
+        FWatchedWindow = top;
+        top->installEventFilter(this);
+    }
+    QWindow *handle = top->windowHandle();
+    if (handle != FWatchedHandle) {
+        if (FWatchedHandle)
+            FWatchedHandle->removeEventFilter(this);
+        FWatchedHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+void Ribbon::layOutNow()
+{
+    if (!isVisible())
+        return;
+    if (FQuickAccess)
+        FQuickAccess->relayout();
+    for (RibbonTab *tab : std::as_const(FTabs))
+        for (RibbonGroup *group : std::as_const(tab->FGroups))
+            group->relayout();
+    // Innermost first: each layout measures the widgets below it, which are current by then.
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    const auto depth = [this](const QWidget *widget) {
+        int levels = 0;
+        for (; widget && widget != this; widget = widget->parentWidget())
+            ++levels;
+        return levels;
+    };
+    std::stable_sort(widgets.begin(), widgets.end(),
+        [&depth](const QWidget *a, const QWidget *b) { return depth(a) > depth(b); });
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (widget->isHidden())
+            continue;
+        if (QLayout *own = widget->layout())
+            own->activate();
+        if (auto *tab = qobject_cast<RibbonTab *>(widget)) {
+            tab->updateGeometry();
+            tab->placeRow();
+        }
+    }
+    // Then the ribbon in its window, whose layout may give it another height.
+    for (QWidget *at = this; at; at = at->isWindow() ? nullptr : at->parentWidget())
+        if (QLayout *own = at->layout())
+            own->activate();
 }
 
 QString Ribbon::DocumentName() const

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -64,6 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class Ribbon;
     template <class T> T *addItem(T *item, const QString &objectName, int tag);
     void scheduleRelayout();
     void relayout();
@@ -203,8 +205,16 @@ signals:
     void MinimizedChanged(bool minimized);
     void ActiveTabChanged(platform::widgets::RibbonTab *tab);
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class RibbonTab;
+    // Builds the columns of groups waiting for it and lays the ribbon out at once, from the
+    // innermost widgets out, so that the frame about to be painted shows the current texts.
+    void layOutNow();
+    void watchWindow();
     void tabChanged(RibbonTab *tab);
     void syncTabBar();
 
@@ -223,6 +233,9 @@ private:
     QLabel *FDocumentName;
     QHBoxLayout *FTabRow;
     QPointer<QWidget> FTabAreaToolBar;
+    // The window whose paints the ribbon lays itself out before.
+    QPointer<QWidget> FWatchedWindow;
+    QPointer<QWindow> FWatchedHandle;
     bool FMinimized = false;
     bool FMinimizeOnDoubleClick = false;
     bool FSyncing = false;

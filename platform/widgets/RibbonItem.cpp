@@ -202,6 +202,14 @@ void RibbonButton::SetDown(bool value)
     changed();
 }
 
+void RibbonButton::SetShowCaption(bool value)
+{
+    if (FShowCaption == value)
+        return;
+    FShowCaption = value;
+    changed();
+}
+
 void RibbonButton::Press()
 {
     if (!Enabled() || !Visible())

@@ -141,6 +141,11 @@ public:
     void SetDown(bool value);
     int GroupIndex() const { return FGroupIndex; }
     void SetGroupIndex(int value) { FGroupIndex = value; }
+    // A button of a group without its caption shows only its picture (the caption still
+    // names it to generic setters, and its screen tip says what it does); one without a
+    // picture shows the caption all the same.
+    bool ShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool value);
 
     // What a user's click does: toggles a checkable button, then emits Click.
     void Press();
@@ -152,6 +157,7 @@ private:
     bool FCheckable = false;
     bool FDown = false;
     int FGroupIndex = 0;
+    bool FShowCaption = true;
 };
 
 // A sub-menu: a button that only opens a menu of sub-items.

@@ -2,6 +2,7 @@
 #include "sync/ui/SyncForm.h"
 
 #include "platform/widgets/Ribbon.h"
+#include "platform/widgets/StyleIcons.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncFindPage.h"
@@ -226,6 +227,11 @@ void TSyncForm::buildRibbon()
     btnDelete->AddButton(QStringLiteral("btnDelBok"), 0);
     btnInfoToggle = barTools->AddButton(QStringLiteral("btnInfoToggle"), 0, RibbonItem::Small);
     btnCompare = barTools->AddButton(QStringLiteral("btnCompare"), 0, RibbonItem::Small);
+    // Both show only their picture; their screen tips name them.
+    btnInfoToggle->SetIcon(StyleIcon(QStyle::SP_MessageBoxInformation));
+    btnCompare->SetIcon(StyleIcon(QStyle::SP_FileDialogContentsView));
+    for (RibbonButton *button : { btnInfoToggle, btnCompare })
+        button->SetShowCaption(false);
     for (RibbonItem *item : std::initializer_list<RibbonItem *> {
              btnStart, btnSelect, btnDelete, btnInfoToggle, btnCompare })
         item->SetEnabled(false);

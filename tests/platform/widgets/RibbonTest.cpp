@@ -3,10 +3,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QTest>
@@ -342,6 +344,26 @@ TEST_F(RibbonFixture, TextsThroughGenericPropertiesAndScreenTips)
     EXPECT_EQ(button("Rename")->text(), QStringLiteral("Neu benennen"));
 }
 
+// A small button without its caption shows its picture alone and takes only its room; the
+// caption stays the item's. Without a picture it still shows the caption.
+TEST_F(RibbonFixture, SmallButtonWithoutCaptionShowsOnlyItsPicture)
+{
+    QToolButton *shown = button("ShowHidden");
+    ASSERT_TRUE(shown);
+    showHidden->SetShowCaption(false);
+    EXPECT_EQ(shown->toolButtonStyle(), Qt::ToolButtonTextOnly) << "no picture: the caption";
+    showHidden->SetIcon(window->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(showHidden->property("text").toString(), QStringLiteral("Ausgeblendete anzeigen"));
+    const int iconOnly = shown->sizeHint().width();
+    EXPECT_LT(iconOnly, shown->fontMetrics().horizontalAdvance(showHidden->Caption()));
+    EXPECT_LE(shown->width(), iconOnly + 8);
+    showHidden->SetShowCaption(true);
+    EXPECT_EQ(shown->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_GT(shown->sizeHint().width(), iconOnly);
+}
+
 TEST_F(RibbonFixture, VisibilityForTheUserAndItemBounds)
 {
     EXPECT_EQ(ribbon->ActiveTab(), first);
@@ -476,4 +498,92 @@ TEST(RibbonNarrowTest, GroupsKeepTheirWidthAndScrollIntoView)
     EXPECT_FALSE(left->isVisible());
     EXPECT_FALSE(right->isVisible());
     EXPECT_LE(sources->mapTo(tab, QPoint(0, 0)).x(), 2);
+}
+
+namespace {
+
+// Notes what the watched buttons look like when they are painted the first time after Arm:
+// their width beside the width their caption and icon need.
+class FirstPaint : public QObject
+{
+public:
+    void Watch(QWidget *widget) { widget->installEventFilter(this); }
+    void Arm() { seen.clear(); }
+    bool Painted(const QWidget *widget) const { return seen.contains(widget->objectName()); }
+    // The buttons painted narrower than they need, as text.
+    QStringList Cut() const
+    {
+        QStringList cut;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value().first < it.value().second)
+                cut << QStringLiteral("%1 %2 < %3")
+                           .arg(it.key())
+                           .arg(it.value().first)
+                           .arg(it.value().second);
+        return cut;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && event->type() == QEvent::Paint && !seen.contains(widget->objectName()))
+            seen.insert(widget->objectName(), { widget->width(), widget->sizeHint().width() });
+        return false;
+    }
+
+private:
+    QHash<QString, QPair<int, int>> seen;
+};
+
+} // namespace
+
+// A window that sets its ribbon's pictures and texts while it shows, and later switches their
+// language, paints its first frame each time with the ribbon already laid out for them.
+TEST(RibbonFirstPaintTest, TheFirstFrameAfterShowAndSwitchShowsTheNewLayout)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *ribbon = new Ribbon(&window);
+    layout->addWidget(ribbon);
+    layout->addStretch(1);
+    RibbonStatic *status = ribbon->QuickAccessToolbar()->AddStatic(QStringLiteral("Status"));
+    RibbonTab *tab = ribbon->AddTab(QStringLiteral("Tab"));
+    RibbonGroup *tools = tab->AddGroup(QStringLiteral("Tools"));
+    RibbonButton *start = tools->AddButton(QStringLiteral("Start"), 1, RibbonItem::Large);
+    RibbonButton *info = tools->AddButton(QStringLiteral("Info"), 2, RibbonItem::Small);
+    RibbonGroup *close = tab->AddGroup(QStringLiteral("CloseGroup"));
+    RibbonButton *winClose = close->AddButton(QStringLiteral("Close"), 3, RibbonItem::Large);
+    FirstPaint painted;
+    for (const RibbonItem *item : std::initializer_list<const RibbonItem *> { status, start, info, winClose })
+        painted.Watch(ribbon->ItemWidget(item));
+    window.resize(900, 200);
+
+    // The texts and pictures come while the window shows, as a window's show handler sets them.
+    window.show();
+    const QIcon icon = window.style()->standardIcon(QStyle::SP_DialogApplyButton);
+    status->SetIcon(icon);
+    status->SetCaption(QStringLiteral("Netzwerkstatus"));
+    start->SetCaption(QStringLiteral("Synchronisation starten"));
+    info->SetIcon(icon);
+    info->SetCaption(QStringLiteral("Infobox"));
+    winClose->SetCaption(QStringLiteral("Fenster"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 20 && !painted.Painted(ribbon->ItemWidget(winClose)); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(painted.Painted(ribbon->ItemWidget(status)));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << "at the show: " << painted.Cut().join(u'|').toStdString();
+
+    // Another language: longer captions, and the next frame shows them whole.
+    QTest::qWait(50);
+    painted.Arm();
+    status->SetCaption(QStringLiteral("Network status of the window"));
+    start->SetCaption(QStringLiteral("Start the synchronisation run"));
+    info->SetCaption(QStringLiteral("Show the info box"));
+    winClose->SetCaption(QStringLiteral("Close the window now"));
+    for (int i = 0; i < 20 && !painted.Painted(ribbon->ItemWidget(winClose)); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(painted.Painted(ribbon->ItemWidget(status)));
+    EXPECT_TRUE(painted.Cut().isEmpty())
+        << "after the switch: " << painted.Cut().join(u'|').toStdString();
 }

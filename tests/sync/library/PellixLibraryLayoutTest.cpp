@@ -1,11 +1,13 @@
 // The synchronisation window as the checklist program shows it, at the window's own size: the
 // source button of the ribbon keeps its 300 pixels and is not cut by the ribbon's layout, and
-// in either language every group of the ribbon shows whole, without scrolling, with no
-// caption cut (the network status beside the tabs included).
+// in either language every group of the ribbon is reached (in English without scrolling) with
+// no caption cut (the network status beside the tabs included), from the first frame painted at
+// the show and at the show after a switch of the language.
 
 #include "NetworkTestFixture.h"
 #include "PellixHostSupport.h"
 
+#include "checklists/texts/Language.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
 #include "checklists/ui/SyncDllHandler.h"
@@ -136,6 +138,64 @@ QStringList groupsOutside(QWidget *Tab)
     return outside;
 }
 
+// The ribbon's buttons (the network status beside the tabs included) narrower than their
+// caption and picture need, as text.
+QStringList cutButtons(QWidget *Window)
+{
+    QStringList cut;
+    QWidget *ribbon = Window->findChild<QWidget *>(QStringLiteral("SyncRibbonMenu"));
+    QWidget *tab = ribbon ? ribbon->findChild<QWidget *>(QStringLiteral("bookTab")) : nullptr;
+    if (!tab)
+        return { QStringLiteral("no ribbon") };
+    QList<QToolButton *> buttons = tab->findChildren<QToolButton *>();
+    if (auto *status = ribbon->findChild<QToolButton *>(QStringLiteral("dxBarStatic1")))
+        buttons << status;
+    for (QToolButton *button : buttons)
+        if (button->isVisible() && !button->objectName().startsWith(QLatin1String("RibbonTab"))
+            && button->width() < button->sizeHint().width())
+            cut << QStringLiteral("%1 \"%2\" %3 < %4")
+                       .arg(button->objectName(), button->text())
+                       .arg(button->width())
+                       .arg(button->sizeHint().width());
+    return cut;
+}
+
+// What the first frame the synchronisation window paints after Arm shows: the buttons cut and
+// the groups outside the tab, noted while that frame is painted.
+class FirstFrame : public QObject
+{
+public:
+    FirstFrame() { qApp->installEventFilter(this); }
+    ~FirstFrame() override { qApp->removeEventFilter(this); }
+    void Arm()
+    {
+        armed = true;
+        painted = false;
+    }
+
+    bool painted = false;
+    QStringList cut;
+    QStringList outside;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        if (!armed || Event->type() != QEvent::Paint || !widget
+            || widget->window()->objectName() != QLatin1String("SyncForm"))
+            return false;
+        armed = false;
+        painted = true;
+        cut = cutButtons(widget->window());
+        QWidget *tab = widget->window()->findChild<QWidget *>(QStringLiteral("bookTab"));
+        outside = tab ? groupsOutside(tab) : QStringList { QStringLiteral("no tab") };
+        return false;
+    }
+
+private:
+    bool armed = true;
+};
+
 // Serves the window's queued work for a moment: the ribbon lays its groups out again in
 // queued calls after the texts and pictures of the show.
 void settle()
@@ -173,16 +233,7 @@ void lookAtRibbon(QWidget *Window, RibbonSeen &Seen)
     Seen.minimum = Window->minimumSize();
     Seen.windowPixels = Window->font().pixelSize();
     Seen.ribbonPixels = ribbon->font().pixelSize();
-    QList<QToolButton *> buttons = tab->findChildren<QToolButton *>();
-    if (auto *status = ribbon->findChild<QToolButton *>(QStringLiteral("dxBarStatic1")))
-        buttons << status;
-    for (QToolButton *button : buttons)
-        if (button->isVisible() && !button->objectName().startsWith(QLatin1String("RibbonTab"))
-            && button->width() < button->sizeHint().width())
-            Seen.cut << QStringLiteral("%1 \"%2\" %3 < %4")
-                            .arg(button->objectName(), button->text())
-                            .arg(button->width())
-                            .arg(button->sizeHint().width());
+    Seen.cut = cutButtons(Window);
     Seen.outside = groupsOutside(tab);
     auto *right = ribbon->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
     Seen.scrolls = right && right->isVisible();
@@ -224,9 +275,24 @@ TEST_P(PellixLibraryRibbonTest, EveryGroupIsReachableAndNoCaptionCutAtTheWindows
     const RibbonLanguage &lang = GetParam();
     const QString folder = testsupport::artifactsDir(QStringLiteral("sync"));
     RibbonSeen firstSteps, dataTree;
+    // The first frames of the show and of the show after a switch of the language, and a
+    // picture taken as the window is found shown, before the ribbon's queued work is served.
+    FirstFrame frame;
+    struct
+    {
+        bool painted = false;
+        QStringList cut;
+        QStringList outside;
+    } atShow, afterSwitch;
+    QStringList cutAtTheGrab;
     pellixhost::GrantedShow show;
     show.FormLanguage = lang.language;
     show.Shown = [&](QWidget *Window) {
+        ServeUntil([&] { return frame.painted; });
+        atShow = { frame.painted, frame.cut, frame.outside };
+        cutAtTheGrab = cutButtons(Window);
+        Window->grab().save(
+            folder + QStringLiteral("/ribbon-window-size-at-show-%1.png").arg(lang.code));
         lookAtRibbon(Window, firstSteps);
         Window->grab().save(
             folder + QStringLiteral("/ribbon-window-size-first-steps-%1.png").arg(lang.code));
@@ -239,10 +305,36 @@ TEST_P(PellixLibraryRibbonTest, EveryGroupIsReachableAndNoCaptionCutAtTheWindows
         Window->grab().save(
             folder + QStringLiteral("/ribbon-window-size-scrolled-%1.png").arg(lang.code));
     };
+    const int other = lang.language == 1031 ? 1033 : 1031;
+    show.Ended = [&](checklists::TMainForm *Form) {
+        checklists::ChangeFormLanguage(other);
+        frame.Arm();
+        pellixhost::ShowAgain(Form, [&](QWidget *Window) {
+            ServeUntil([&] { return frame.painted; });
+            afterSwitch = { frame.painted, frame.cut, frame.outside };
+            Window->grab().save(folder
+                + QStringLiteral("/ribbon-window-size-after-switch-from-%1.png").arg(lang.code));
+        });
+        checklists::ChangeFormLanguage(lang.language);
+    };
     pellixhost::RunGranted(show);
 
     expectReachable(firstSteps, lang, "first steps");
     expectReachable(dataTree, lang, "data tree after the grant");
+    ASSERT_TRUE(atShow.painted);
+    EXPECT_TRUE(atShow.cut.isEmpty()) << "first frame: " << atShow.cut.join(u'|').toStdString();
+    EXPECT_TRUE(cutAtTheGrab.isEmpty()) << "at the show: " << cutAtTheGrab.join(u'|').toStdString();
+    ASSERT_TRUE(afterSwitch.painted);
+    EXPECT_TRUE(afterSwitch.cut.isEmpty())
+        << "first frame after the switch: " << afterSwitch.cut.join(u'|').toStdString();
+    // English fits the tab at the window's width.
+    if (lang.language == 1031) {
+        EXPECT_TRUE(afterSwitch.outside.isEmpty())
+            << "first frame after the switch: " << afterSwitch.outside.join(u'|').toStdString();
+    } else if (lang.groupsFit) {
+        EXPECT_TRUE(atShow.outside.isEmpty())
+            << "first frame: " << atShow.outside.join(u'|').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PellixLibraryRibbonTest,
