@@ -60,7 +60,7 @@ public:
 // with the two app tables; the host rows are filled before the clock runs.
 struct Sides
 {
-    // Indexed: the host GUID columns and the app parent columns have an index, so the lookups
+    // Indexed: the host GUID columns and the app parent and sort columns have an index, so the lookups
     // by GUID (host save) and for the next sort value (app insert) do not scan the table.
     Sides(const QString &Folder, bool Indexed)
     {
@@ -107,9 +107,9 @@ struct Sides
                 book->ExecSQL(QStringLiteral("CREATE INDEX [WitterungGuID] ON [Witterung] ([UniqueID])"));
                 book->ExecSQL(
                     QStringLiteral("CREATE INDEX [GrossgeraeteGuID] ON [Grossgeraete] ([UniqueID])"));
-                app->ExecSQL(QStringLiteral("CREATE INDEX [witterungParent] ON [witterung] ([parentID])"));
+                app->ExecSQL(QStringLiteral("CREATE INDEX [witterungParent] ON [witterung] ([parentID], [sort])"));
                 app->ExecSQL(
-                    QStringLiteral("CREATE INDEX [grossgeraeteParent] ON [grossgeraete] ([parentID])"));
+                    QStringLiteral("CREATE INDEX [grossgeraeteParent] ON [grossgeraete] ([parentID], [sort])"));
             }
         }
         FMain = db::TDatabaseHandler::FromFile(db::dftSqlite, mainPath);
