@@ -9,16 +9,24 @@
 #include "db/DatabaseValues.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/PictureDllHandler.h"
+#include "sync/core/SyncFull.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullRubrik.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
+#include "platform/pictures/PictureComponent.h"
+#include "platform/rtl/Streams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -62,7 +70,7 @@ struct Sides
 {
     // Indexed: the host GUID columns and the app parent and sort columns have an index, so the lookups
     // by GUID (host save) and for the next sort value (app insert) do not scan the table.
-    Sides(const QString &Folder, bool Indexed)
+    Sides(const QString &Folder, bool Indexed, bool Filled = true)
     {
         TAppContext::YearVersion = Year;
         SetRegistryYearVersion(Year);
@@ -122,7 +130,8 @@ struct Sides
         app->FDatabasePath = appPath;
         app->Initialise();
         bookID = host->GetBookID(BookGuID);
-        fillHost();
+        if (Filled)
+            fillHost();
     }
     ~Sides()
     {
@@ -410,6 +419,127 @@ BENCHMARK(BM_RubricsRaw)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// 200 JPEGs of about 3 MB saved as new rubric pictures of the report on the host: once through
+// the picture record (TSyncFullBild::Save), and once with the picture component's calls
+// (orientation, preview) and the insert alone.
+constexpr int Pictures = 200;
+
+// Noise keeps the JPEG near 3 MB; 1 MB more or less does not change what is measured.
+QByteArray noiseJpeg()
+{
+    QImage image(2100, 1600, QImage::Format_RGB32);
+    QRandomGenerator random(71);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+struct PictureSides
+{
+    explicit PictureSides(const QString &Folder)
+        : sides(Folder, true, false)
+    {
+        TAppContext::TempPath = Folder + QLatin1Char('/');
+        TAppContext::ThumbSize = 200;
+        LoadPictureDll(platform::pictures::BuiltInPictureComponent());
+        sides.host->Data()->ExecSQL(QStringLiteral(
+            "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
+            "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
+            "[Beschreibung] TEXT, [RubrikID] INTEGER, [Fotos] BLOB, [Vorschaubild] BLOB, "
+            "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
+            "[Bilddatum] DATETIME)"));
+    }
+    Sides sides;
+};
+
+void BM_PicturesThroughTheRecord(benchmark::State &State)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = noiseJpeg();
+    State.counters["jpeg_bytes"] = double(jpeg.size());
+    for (auto _ : State) {
+        State.PauseTiming();
+        PictureSides sides(dir.path());
+        State.ResumeTiming();
+        for (int i = 0; i < Pictures; ++i) {
+            TSyncFullBild bild;
+            bild.SetGuID(NewGuID());
+            bild.FMyEdit = 45000.0 + i / 86400.0;
+            bild.Name = QStringLiteral("Foto%1.jpg").arg(i);
+            bild.Text = QStringLiteral("Bewehrung Achse %1").arg(i);
+            bild.SetFileContent(std::make_unique<platform::rtl::TMemoryStream>(jpeg));
+            References refs;
+            refs.ids[vkBook] = sides.sides.bookID;
+            refs.ids[vkRepo] = Sides::RepoID;
+            refs.ids[vkGroupRepoRubrics] = 1;
+            bild.Save(*sides.sides.host, refs);
+        }
+    }
+}
+BENCHMARK(BM_PicturesThroughTheRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_PicturesComponentAndInserts(benchmark::State &State)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = noiseJpeg();
+    State.counters["jpeg_bytes"] = double(jpeg.size());
+    for (auto _ : State) {
+        State.PauseTiming();
+        PictureSides sides(dir.path());
+        State.ResumeTiming();
+        db::TDatabaseHandler &book = *sides.sides.host->Data();
+        const QString picture = dir.filePath(QStringLiteral("picture.jpg"));
+        const QString preview = dir.filePath(QStringLiteral("preview.jpg"));
+        for (int i = 0; i < Pictures; ++i) {
+            {
+                QFile file(picture);
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                file.write(jpeg);
+            }
+            FixExifOrientation(picture);
+            GetScaledPicture(picture, preview, 200);
+            const QString guid = GuIDToString(NewGuID());
+            book.CalcInt64(QStringLiteral("SELECT [ID] FROM [RubrikBilder] WHERE [Guid] = :pGuID"),
+                0, { guid });
+            const std::int64_t sort = book.CalcInt64(
+                QStringLiteral("SELECT MAX([Reihenfolge]) FROM [RubrikBilder] WHERE [RubrikID]=1 "
+                               "AND [BerichtID]=7"),
+                0);
+            db::TDatabaseValues values;
+            values.Add(QStringLiteral("Guid"), guid);
+            values.AddDateTime(QStringLiteral("LastChange"), 45000.0 + i / 86400.0);
+            values.AddBlobPath(QStringLiteral("Vorschaubild"), preview);
+            values.AddBlobPath(QStringLiteral("Fotos"), picture);
+            values.Add(QStringLiteral("Pfad"), QStringLiteral("Foto%1.jpg").arg(i));
+            values.AddMemoText(
+                QStringLiteral("Beschreibung"), QStringLiteral("Bewehrung Achse %1").arg(i), false);
+            values.Add(QStringLiteral("Caption"), QStringLiteral("Foto%1.jpg").arg(i));
+            values.Add(QStringLiteral("DS_ID"), 0LL);
+            values.Add(QStringLiteral("RubrikID"), 1);
+            values.Add(QStringLiteral("TagebuchID"), static_cast<long long>(sides.sides.bookID));
+            values.Add(QStringLiteral("BerichtID"), static_cast<long long>(Sides::RepoID));
+            values.Add(QStringLiteral("Reihenfolge"), static_cast<long long>(sort + 1));
+            book.Insert(QStringLiteral("[RubrikBilder]"), values, true);
+        }
+    }
+}
+BENCHMARK(BM_PicturesComponentAndInserts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
