@@ -1,7 +1,9 @@
-// The diary's record stream checked against an encoder and a decoder written here from the
-// format's description (little-endian numbers, UTF-8 strings with a byte count, 7-byte time
-// stamps, 16-byte GUIDs), not from the library's writer and reader.
+// The diary's record stream checked against the tests' own encoder and decoder
+// (VarnokTestStream.h), written from the format's description (little-endian numbers, UTF-8
+// strings with a byte count, 7-byte time stamps, 16-byte GUIDs), not from the library's
+// writer and reader.
 #include "VarnokTestRecords.h"
+#include "VarnokTestStream.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -23,81 +25,11 @@ using namespace synchronisation;
 
 namespace {
 
-using platform::rtl::TDateTime;
-
-TDateTime dateTime(int y, int mo, int d, int h, int mi, int s)
-{
-    return double(QDate(1899, 12, 30).daysTo(QDate(y, mo, d))) + (h * 3600 + mi * 60 + s) / 86400.0;
-}
+using namespace varnoktest;
 
 const TDateTime MyStamp = dateTime(2021, 3, 4, 5, 6, 7);
 const TDateTime PcStamp = dateTime(2021, 3, 4, 5, 6, 8);
 const QUuid Guid(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"));
-
-// ---- the test's own encoder ----------------------------------------------------------------
-
-struct Bytes
-{
-    QByteArray b;
-    template <typename T> Bytes &num(T v)
-    {
-        char raw[sizeof(T)];
-        qToLittleEndian(v, raw);
-        b.append(raw, sizeof(T));
-        return *this;
-    }
-    Bytes &i32(std::int32_t v) { return num(v); }
-    Bytes &f32(float v)
-    {
-        std::uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return num(u);
-    }
-    Bytes &f64(double v)
-    {
-        std::uint64_t u;
-        std::memcpy(&u, &v, 8);
-        return num(u);
-    }
-    Bytes &byte(std::uint8_t v)
-    {
-        b.append(char(v));
-        return *this;
-    }
-    Bytes &str(const QString &s)
-    {
-        const QByteArray u = s.toUtf8();
-        i32(std::int32_t(u.size()));
-        b.append(u);
-        return *this;
-    }
-    // Year, month, day, hour, minute, second; 0 as the 2-byte null form.
-    Bytes &stamp(TDateTime v)
-    {
-        if (v == 0)
-            return num(std::int16_t(-32768));
-        const QDateTime t
-            = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(v * 86400.0 + 0.5));
-        num(std::int16_t(t.date().year()));
-        return byte(t.date().month())
-            .byte(t.date().day())
-            .byte(t.time().hour())
-            .byte(t.time().minute())
-            .byte(t.time().second());
-    }
-    Bytes &guid(const QUuid &g)
-    {
-        num(std::uint32_t(g.data1)).num(std::uint16_t(g.data2)).num(std::uint16_t(g.data3));
-        b.append(reinterpret_cast<const char *>(g.data4), 8);
-        return *this;
-    }
-    Bytes &block(std::int32_t tag, const QByteArray &payload)
-    {
-        i32(tag).i32(std::int32_t(payload.size()));
-        b.append(payload);
-        return *this;
-    }
-};
 
 QString guidText(const QUuid &g)
 {
@@ -117,53 +49,6 @@ QByteArray contactPayload(bool compact, TDateTime my, TDateTime pc, const char *
     for (int i = 0; i < 10; ++i)
         p.str(QString::fromUtf8(i == 1 && name ? name : Fields[i]));
     return p.b;
-}
-
-// ---- the test's own decoder ----------------------------------------------------------------
-
-struct Block
-{
-    std::int32_t tag;
-    QByteArray payload;
-};
-
-struct Decoded
-{
-    float version = 0;
-    QList<Block> blocks;
-    QList<std::int32_t> tags() const
-    {
-        QList<std::int32_t> t;
-        for (const Block &b : blocks)
-            t << b.tag;
-        return t;
-    }
-    QByteArray payload(std::int32_t tag) const
-    {
-        for (const Block &b : blocks)
-            if (b.tag == tag)
-                return b.payload;
-        return {};
-    }
-};
-
-Decoded decode(const QByteArray &s, bool withVersion = true)
-{
-    Decoded d;
-    int pos = 0;
-    if (withVersion) {
-        const std::uint32_t u = qFromLittleEndian<std::uint32_t>(s.constData());
-        std::memcpy(&d.version, &u, 4);
-        pos = 4;
-    }
-    while (pos + 8 <= s.size()) {
-        const std::int32_t tag = qFromLittleEndian<std::int32_t>(s.constData() + pos);
-        const std::int32_t size = qFromLittleEndian<std::int32_t>(s.constData() + pos + 4);
-        d.blocks << Block { tag, s.mid(pos + 8, size) };
-        pos += 8 + size;
-    }
-    EXPECT_EQ(pos, s.size()) << "trailing bytes";
-    return d;
 }
 
 QByteArray bytesOf(platform::rtl::TMemoryStream &s)
@@ -240,7 +125,7 @@ TEST(VarnokRecordStream, ContactBlocksInTheNonCompactLayout)
     RegisterVarnokDataInfos();
     TSyncFullKontakt k;
     fill(k);
-    const Decoded d = decode(written(k, 0));
+    const Decoded d = decodeRecord(written(k, 0));
     EXPECT_EQ(d.version, 2015.0f);
     // A contact writes no 600000 or 601000 block: GUID and stamps travel in its block.
     EXPECT_EQ(d.tags(), QList<std::int32_t>({ 620000, 621000, 620001, 610000 }));
@@ -255,12 +140,12 @@ TEST(VarnokRecordStream, ContactBlocksInTheNonCompactLayout)
     k.FPcEdit = TNullableDateTime();
     k.HasSeparateName = false;
     k.Kontakt_Name = QStringLiteral("Name, Vor");
-    const Decoded e = decode(written(k, 1999.9f));
+    const Decoded e = decodeRecord(written(k, 1999.9f));
     EXPECT_EQ(e.version, 2015.0f);
     EXPECT_EQ(e.tags(), QList<std::int32_t>({ 620000, 621000, 610000 }));
     EXPECT_EQ(e.payload(620000), contactPayload(false, 0, 0));
     EXPECT_EQ(e.payload(621000), (Bytes().stamp(0).stamp(0).b));
-    EXPECT_EQ(decode(written(k, 2017.0f)).version, 2017.0f);
+    EXPECT_EQ(decodeRecord(written(k, 2017.0f)).version, 2017.0f);
 }
 
 TEST(VarnokRecordStream, ContactBlocksInTheCompactLayout)
@@ -268,11 +153,11 @@ TEST(VarnokRecordStream, ContactBlocksInTheCompactLayout)
     RegisterVarnokDataInfos();
     TSyncFullKontakt k;
     fill(k);
-    const Decoded d = decode(writtenCompact(k));
+    const Decoded d = decodeRecord(writtenCompact(k));
     EXPECT_EQ(d.tags(), QList<std::int32_t>({ 620000, 620001, 610000 }));
     EXPECT_EQ(d.payload(620000), contactPayload(true, MyStamp, PcStamp));
     k.FMyEdit = 0;
-    EXPECT_EQ(decode(writtenCompact(k)).payload(620000).mid(16, 2), (Bytes().stamp(0).b));
+    EXPECT_EQ(decodeRecord(writtenCompact(k)).payload(620000).mid(16, 2), (Bytes().stamp(0).b));
 }
 
 TEST(VarnokRecordStream, ContactReadSkipsUnknownBlocksAndStopsAtTheEnd)
@@ -364,20 +249,20 @@ TEST(VarnokRecordStream, HeadBlocksInBothLayouts)
     r.FPcEdit = TNullableDateTime(PcStamp);
     r.HasGewerk = true;
     r.Gewerk = QStringLiteral("Maler");
-    const Decoded d = decode(written(r, 2015.0f));
+    const Decoded d = decodeRecord(written(r, 2015.0f));
     EXPECT_EQ(d.tags(), QList<std::int32_t>({ 600000, 601000, 602000, 610000 }));
     EXPECT_EQ(d.payload(600000), (Bytes().str(guidText(Guid)).i32(7).f64(MyStamp).f64(PcStamp).b));
     EXPECT_EQ(d.payload(601000), (Bytes().stamp(MyStamp).stamp(PcStamp).b));
     EXPECT_EQ(d.payload(602000), (Bytes().byte(1).str(QStringLiteral("Maler")).b));
 
-    const Decoded c = decode(writtenCompact(r));
+    const Decoded c = decodeRecord(writtenCompact(r));
     EXPECT_EQ(c.tags(), QList<std::int32_t>({ 600000, 602000, 610000 }));
     EXPECT_EQ(c.payload(600000), (Bytes().guid(Guid).i32(7).stamp(MyStamp).stamp(PcStamp).b));
 
     // A record without stamp: 0 as date-time in 600000, the null time stamp in 601000; the
     // empty GUID as zeros; no trade.
     HeadRecord empty;
-    const Decoded e = decode(written(empty, 2015.0f));
+    const Decoded e = decodeRecord(written(empty, 2015.0f));
     EXPECT_EQ(e.payload(600000),
         (Bytes().str(QStringLiteral("00000000-0000-0000-0000-000000000000"))
                 .i32(0)
@@ -477,7 +362,7 @@ TEST(VarnokRecordStream, EveryTruncationAndFlipEndsCleanly)
     fill(k);
     const QByteArray full = written(k, 2015.0f);
     QList<int> ends { 4 };
-    for (const Block &b : decode(full).blocks)
+    for (const Block &b : decodeRecord(full).blocks)
         ends << ends.last() + 8 + int(b.payload.size());
     for (int n = 0; n < full.size(); ++n)
         expectCleanRead(full.left(n), ends, false);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,12 @@ struct Bytes
             .byte(t.time().minute())
             .byte(t.time().second());
     }
+    Bytes &guid(const QUuid &g)
+    {
+        num(std::uint32_t(g.data1)).num(std::uint16_t(g.data2)).num(std::uint16_t(g.data3));
+        b.append(reinterpret_cast<const char *>(g.data4), 8);
+        return *this;
+    }
     Bytes &block(std::int32_t tag, const QByteArray &payload)
     {
         i32(tag).i32(std::int32_t(payload.size()));
@@ -92,18 +99,46 @@ struct Block
     QByteArray payload;
 };
 
-inline QList<Block> decode(const QByteArray &s)
+// A whole record stream: its version and its blocks in order.
+struct Decoded
 {
+    float version = 0;
     QList<Block> blocks;
+    QList<std::int32_t> tags() const
+    {
+        QList<std::int32_t> t;
+        for (const Block &b : blocks)
+            t << b.tag;
+        return t;
+    }
+    QByteArray payload(std::int32_t tag) const
+    {
+        for (const Block &b : blocks)
+            if (b.tag == tag)
+                return b.payload;
+        return {};
+    }
+};
+
+inline Decoded decodeRecord(const QByteArray &s)
+{
+    Decoded d;
+    const std::uint32_t u = qFromLittleEndian<std::uint32_t>(s.constData());
+    std::memcpy(&d.version, &u, 4);
     int pos = 4;
     while (pos + 8 <= s.size()) {
         const std::int32_t tag = qFromLittleEndian<std::int32_t>(s.constData() + pos);
         const std::int32_t size = qFromLittleEndian<std::int32_t>(s.constData() + pos + 4);
-        blocks << Block { tag, s.mid(pos + 8, size) };
+        d.blocks << Block { tag, s.mid(pos + 8, size) };
         pos += 8 + size;
     }
     EXPECT_EQ(pos, s.size()) << "trailing bytes";
-    return blocks;
+    return d;
+}
+
+inline QList<Block> decode(const QByteArray &s)
+{
+    return decodeRecord(s).blocks;
 }
 
 } // namespace varnoktest
