@@ -5,6 +5,7 @@
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncDeviceLabel.h"
 #include "sync/ui/SyncPictures.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QFrame>
@@ -52,7 +53,7 @@ TSyncAskForm::TSyncAskForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("SyncAskForm"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(SyncWindowFont(8));
     setFixedSize(ClientWidth, ClientHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -22,6 +22,7 @@
 #include "sync/ui/SyncLocalAddresses.h"
 #include "sync/ui/SyncPictures.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncLog.h"
 
@@ -75,7 +76,7 @@ TSyncForm::TSyncForm(QWidget *parent)
     resize(704, 601);
     // Tahoma with a character height of 11 pixels; the ribbon and every page inherit it.
     QFont tahoma = font();
-    tahoma.setFamilies({ QStringLiteral("Tahoma"), tahoma.family() });
+    tahoma.setFamilies(SyncWindowFontFamilies(tahoma.family()));
     tahoma.setPixelSize(11);
     setFont(tahoma);
     buildPages();

@@ -7,6 +7,7 @@
 #include "sync/texts/SyncTextSetters.h"
 #include "sync/ui/SyncInfoLabel.h"
 #include "sync/ui/SyncInfoTimes.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QFrame>
@@ -64,7 +65,7 @@ TSyncInfoForm::TSyncInfoForm(QWidget *parent)
         Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("SyncInfoForm"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(SyncWindowFont(8));
     BuildControls();
 
     FTranslateHandler = MakeTranslateHandler([this] { TranslateElements(); });

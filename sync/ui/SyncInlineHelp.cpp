@@ -10,6 +10,7 @@
 #include "sync/ui/SyncPictures.h"
 #include "sync/ui/SyncWebTargets.h"
 #include "sync/ui/SyncWheelScroll.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -65,7 +66,7 @@ TSyncInlineHelp::TSyncInlineHelp(QWidget *parent)
             | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("SyncInlineHelp"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(SyncWindowFont(8));
     resize(ClientWidth, ClientHeight);
 
     auto *layout = new QHBoxLayout(this);

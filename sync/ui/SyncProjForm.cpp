@@ -1,6 +1,7 @@
 #include "sync/ui/SyncProjForm.h"
 
 #include "platform/dialogs/DialogService.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/ProgramLog.h"
 
 #include <QFrame>
@@ -40,7 +41,7 @@ TSyncProjForm::TSyncProjForm(QWidget *parent)
             | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("SyncProjForm"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(SyncWindowFont(8));
     setFixedSize(ClientWidth, ClientHeight);
 
     auto *layout = new QVBoxLayout(this);

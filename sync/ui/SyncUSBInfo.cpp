@@ -3,6 +3,7 @@
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncTextSetters.h"
+#include "sync/ui/SyncWindowFont.h"
 #include "sync/utils/SyncLog.h"
 
 #include <QCheckBox>
@@ -50,7 +51,7 @@ TSyncUSBInfo::TSyncUSBInfo(QWidget *parent)
             | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("SyncUSBInfo"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(SyncWindowFont(8));
     setFixedSize(ClientWidth, ClientHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

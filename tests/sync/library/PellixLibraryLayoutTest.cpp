@@ -327,18 +327,17 @@ TEST_P(PellixLibraryRibbonTest, EveryGroupIsReachableAndNoCaptionCutAtTheWindows
     ASSERT_TRUE(afterSwitch.painted);
     EXPECT_TRUE(afterSwitch.cut.isEmpty())
         << "first frame after the switch: " << afterSwitch.cut.join(u'|').toStdString();
-    // English fits the tab at the window's width.
-    if (lang.language == 1031) {
-        EXPECT_TRUE(afterSwitch.outside.isEmpty())
-            << "first frame after the switch: " << afterSwitch.outside.join(u'|').toStdString();
-    } else if (lang.groupsFit) {
+    // Both languages fit the tab at the window's width, from the first frame on.
+    if (lang.groupsFit) {
         EXPECT_TRUE(atShow.outside.isEmpty())
             << "first frame: " << atShow.outside.join(u'|').toStdString();
+        EXPECT_TRUE(afterSwitch.outside.isEmpty())
+            << "first frame after the switch: " << afterSwitch.outside.join(u'|').toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PellixLibraryRibbonTest,
-    ::testing::Values(RibbonLanguage { 1031, "DE", false }, RibbonLanguage { 1033, "EN", true }),
+    ::testing::Values(RibbonLanguage { 1031, "DE", true }, RibbonLanguage { 1033, "EN", true }),
     [](const ::testing::TestParamInfo<RibbonLanguage> &Info) {
         return std::string(Info.param.code);
     });
