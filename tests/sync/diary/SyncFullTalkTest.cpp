@@ -146,8 +146,9 @@ TEST_P(Talk2017, HostToAppToHost)
     if (app >= 21) {
         EXPECT_EQ(appValue(row, "closed"), closeable ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    if (app >= 23)
+    if (app >= 23) {
         EXPECT_EQ(appValue(row, "bezeichnung"), QStringLiteral("Rohbau"));
+    }
     if (app >= 29) {
         EXPECT_EQ(appValue(row, "von"), year >= 2022 ? text(From) : QStringLiteral("<NULL>"));
     }
@@ -233,8 +234,9 @@ TEST_P(Talk2017, AppToHostToApp)
         EXPECT_EQ(hostValue(id, "Abgeschlossen"),
             app >= 21 ? QStringLiteral("1") : QStringLiteral("<NULL>"));
     }
-    if (year >= 2022)
+    if (year >= 2022) {
         EXPECT_EQ(hostValue(id, "Beginn") == QStringLiteral("<NULL>"), app < 29);
+    }
 
     TSyncFullTalk2017 fromHost;
     fromHost.SetGuID(Guid);
