@@ -116,7 +116,11 @@ void commit(TalkScope &S)
 bool copied(TalkScope &S)
 {
     const QStringList app = S.dbs.AppRows(QStringLiteral("SELECT COUNT(*) FROM talkdata2017"));
-    return app.value(0) == QString::number(Minutes * ItemsEach);
+    const QStringList host = S.BookRows(QStringLiteral(
+        "SELECT COUNT(*) FROM [ProtokollBesprechungsDetails] WHERE [LastChange] IS NOT NULL"));
+    if (qEnvironmentVariableIsSet("TALK_BENCH_DEBUG"))
+        qWarning("%s / %s", qPrintable(app.join(u',')), qPrintable(host.join(u',')));
+    return app.value(0) == QString::number(Minutes * ItemsEach) && host == app;
 }
 
 void BM_MinutesThroughTheRecords(benchmark::State &State)
@@ -147,6 +151,8 @@ void BM_MinutesThroughTheRecords(benchmark::State &State)
                 TSyncFullTalkItem2017 item;
                 item.SetGuID(NewGuID());
                 item.Load(s.Host(), host);
+                // Each record's references carry no row of its own type yet.
+                app.ids.remove(vkTalkItem2017);
                 item.Save(s.App(), app);
                 items.push_back(item.OtherID);
             }
@@ -162,6 +168,8 @@ void BM_MinutesThroughTheRecords(benchmark::State &State)
             talk.SetGuID(NewGuID());
             talk.Load(s.App(), app);
             talk.Save(s.Host(), host);
+            // The storage's references know the minutes' host row.
+            host.ids[vkTalk2017] = talk.LocalID;
             for (std::int64_t row : appItems[size_t(m)]) {
                 app.ids[vkTalkItem2017] = row;
                 TSyncFullTalkItem2017 item;
@@ -172,8 +180,10 @@ void BM_MinutesThroughTheRecords(benchmark::State &State)
         }
         commit(s);
         State.PauseTiming();
-        if (!copied(s))
+        if (!copied(s)) {
             State.SkipWithError("the items were not all copied");
+            break;
+        }
         State.ResumeTiming();
     }
 }
@@ -377,8 +387,10 @@ void BM_MinutesRaw(benchmark::State &State)
         }
         commit(s);
         State.PauseTiming();
-        if (!copied(s))
+        if (!copied(s)) {
             State.SkipWithError("the items were not all copied");
+            break;
+        }
         State.ResumeTiming();
     }
 }

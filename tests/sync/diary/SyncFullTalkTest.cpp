@@ -6,6 +6,7 @@
 
 #include "db/DatabaseValues.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncFullTalk.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -562,6 +563,74 @@ INSTANTIATE_TEST_SUITE_P(Sides, TalkItem2017,
     testing::Values(TalkSide { 2017, false, 17 }, TalkSide { 2019, false, 23 },
         TalkSide { 2022, false, 29 }),
     [](const testing::TestParamInfo<TalkSide> &Info) { return TalkSideName(Info.param); });
+
+// Converted for an app that cannot show RTF, minutes and items keep their RTF copies; the
+// copies travel through the record stream and reach the host again.
+TEST(VarnokTalk2017, RtfCopiesSurviveThePlainConversionAndTheStream)
+{
+    TalkScope s({ 2022, false, 29 });
+    TSyncFullTalk2017 talk;
+    talk.SetGuID(Guid);
+    talk.HasAbschlussRtf = true;
+    talk.AbschlussRtf = Rtf;
+    talk.Abschluss = Rtf;
+    talk.Save(s.Host(), s.host);
+    TSyncFullTalkItem2017 item;
+    item.SetGuID(ItemGuid);
+    item.Besprochen = Rtf;
+    item.Inhalt = QStringLiteral("plain");
+    item.Stand = Rtf;
+    item.Save(s.Host(), s.host);
+
+    TSyncFullTalk2017 talkLoaded;
+    talkLoaded.SetGuID(Guid);
+    talkLoaded.Load(s.Host(), s.host);
+    TSyncFullTalkItem2017 itemLoaded;
+    itemLoaded.SetGuID(ItemGuid);
+    itemLoaded.Load(s.Host(), s.host);
+    for (TSyncFullDataVK *record : { static_cast<TSyncFullDataVK *>(&talkLoaded),
+             static_cast<TSyncFullDataVK *>(&itemLoaded) }) {
+        record->RemoveRtfIfNeeded(true);
+        EXPECT_FALSE(record->ContainsRtf());
+    }
+    EXPECT_EQ(itemLoaded.Besprochen.trimmed(), QStringLiteral("Alles erledigt"));
+    EXPECT_EQ(itemLoaded.Inhalt, QStringLiteral("plain"));
+    EXPECT_FALSE(itemLoaded.HasInhaltRtf);
+
+    platform::rtl::TMemoryStream talkStream;
+    talkLoaded.Write(nullptr, talkStream, 2015.0f);
+    platform::rtl::TMemoryStream itemStream;
+    itemLoaded.Write(nullptr, itemStream, 2015.0f);
+    talkStream.SetPosition(0);
+    itemStream.SetPosition(0);
+    TSyncFullTalk2017 talkRead;
+    talkRead.Read(nullptr, talkStream);
+    TSyncFullTalkItem2017 itemRead;
+    itemRead.Read(nullptr, itemStream);
+    EXPECT_EQ(talkRead.Abschluss.trimmed(), QStringLiteral("Alles erledigt"));
+    EXPECT_EQ(talkRead.AbschlussRtf, Rtf);
+    EXPECT_TRUE(itemRead.HasBesprochenRtf && itemRead.HasStandRtf && !itemRead.HasInhaltRtf);
+
+    // The host rows get the RTF again; the app gets the plain texts.
+    s.Host().Data()->ExecSQL(QStringLiteral("UPDATE [ProtokollBesprechungsDetails] SET "
+                                            "[BesprochenMit]=NULL, [Stand]=NULL"));
+    s.dbs.Main().ExecSQL(
+        QStringLiteral("UPDATE [BesprechungsProtokoll] SET [AbschliessendeNotitz]=NULL"));
+    talkRead.Save(s.Host(), s.host);
+    itemRead.Save(s.Host(), s.host);
+    EXPECT_EQ(s.dbs.MainRows(QStringLiteral("SELECT [AbschliessendeNotitz] FROM "
+                                            "[BesprechungsProtokoll]")),
+        QStringList { Rtf });
+    EXPECT_EQ(s.BookRows(QStringLiteral("SELECT [BesprochenMit], [Inhalt], [Stand] FROM "
+                                        "[ProtokollBesprechungsDetails]")),
+        QStringList { Rtf + QStringLiteral("|plain|") + Rtf });
+    talkRead.Save(s.App(), s.app);
+    itemRead.Save(s.App(), s.app);
+    EXPECT_EQ(s.dbs.AppRows(QStringLiteral("SELECT trim(notizen) FROM talk2017")),
+        QStringList { QStringLiteral("Alles erledigt") });
+    EXPECT_EQ(s.dbs.AppRows(QStringLiteral("SELECT trim(besprochen), inhalt FROM talkdata2017")),
+        QStringList { QStringLiteral("Alles erledigt|plain") });
+}
 
 // ---- 2014 minutes and items -----------------------------------------------------------------
 
