@@ -112,14 +112,12 @@ void commit(TalkScope &S)
     S.dbs.Main().CommitTransaction();
 }
 
-// The last item's content after the copy back, to see that both runs wrote the same.
+// Every item reached the app and came back onto its host row.
 bool copied(TalkScope &S)
 {
     const QStringList app = S.dbs.AppRows(QStringLiteral("SELECT COUNT(*) FROM talkdata2017"));
     const QStringList host = S.BookRows(QStringLiteral(
         "SELECT COUNT(*) FROM [ProtokollBesprechungsDetails] WHERE [LastChange] IS NOT NULL"));
-    if (qEnvironmentVariableIsSet("TALK_BENCH_DEBUG"))
-        qWarning("%s / %s", qPrintable(app.join(u',')), qPrintable(host.join(u',')));
     return app.value(0) == QString::number(Minutes * ItemsEach) && host == app;
 }
 
