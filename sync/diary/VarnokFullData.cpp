@@ -9,6 +9,8 @@
 #include "sync/diary/SyncFullRepoBtlg.h"
 #include "sync/diary/SyncFullRubrik.h"
 #include "sync/diary/SyncFullSingleText.h"
+#include "sync/diary/SyncFullTalk.h"
+#include "sync/diary/SyncFullTalkPers.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -61,17 +63,17 @@ const Entry Factories[] = {
     { vkGrossgeraet, &make<TSyncFullGrossgeraet> },
     { vkSonstige, &make<TSyncFullSonstige> },
     { vkRepoBtlg, &make<TSyncFullRepoBtlg> },
-    { vkTalk2014, nullptr }, // TSyncFullTalk2014
-    { vkTalkItem, nullptr }, // TSyncFullTalkItem
+    { vkTalk2014, &make<TSyncFullTalk2014> },
+    { vkTalkItem, &make<TSyncFullTalkItem> },
     { vkTalkBild, &make<TSyncFullTalkBild> },
-    { vkTalk2017, nullptr }, // TSyncFullTalk2017
-    { vkTalkItem2017, nullptr }, // TSyncFullTalkItem2017
+    { vkTalk2017, &make<TSyncFullTalk2017> },
+    { vkTalkItem2017, &make<TSyncFullTalkItem2017> },
     { vkTalkBild2017, &make<TSyncFullTalkBild2017> },
-    { vkTalkHerr, nullptr }, // TSyncFullTalkHerr
-    { vkTalkLeit, nullptr }, // TSyncFullTalkLeit
-    { vkTalkFirm, nullptr }, // TSyncFullTalkFirm
-    { vkTalkMore, nullptr }, // TSyncFullTalkMore
-    { vkTalkMail, nullptr }, // TSyncFullTalkMail
+    { vkTalkHerr, &make<TSyncFullTalkHerr> },
+    { vkTalkLeit, &make<TSyncFullTalkLeit> },
+    { vkTalkFirm, &make<TSyncFullTalkFirm> },
+    { vkTalkMore, &make<TSyncFullTalkMore> },
+    { vkTalkMail, &make<TSyncFullTalkMail> },
     { vkMVPlan, nullptr }, // TSyncFullMVPlan
     { vkMVMangel, nullptr }, // TSyncFullMVMangel
     { vkMVMarker, nullptr }, // TSyncFullMVMarker
