@@ -283,16 +283,17 @@ void TStair::DrawStepLabel(platform::canvas::TCanvas &ACanvas, const TArrMyPoint
         ACanvas.Font().SetHeight(height);
         const int h = ACanvas.TextHeight(text), tw = ACanvas.TextWidth(text);
         const double beyond = AThird ? double(h / 3) : AHeights * h;
-        const TMyPoint Po = towards(OuterPair[1], OuterPair[0],
-            PointDistance(OuterPair[1], OuterPair[0]) + beyond);
-        const TMyPoint Pi = towards(InnerPair[1], InnerPair[0],
-            PointDistance(InnerPair[1], InnerPair[0]) + beyond);
+        const TMyPoint Po = towards(
+            OuterPair[1], OuterPair[0], PointDistance(OuterPair[1], OuterPair[0]) + beyond);
+        const TMyPoint Pi = towards(
+            InnerPair[1], InnerPair[0], PointDistance(InnerPair[1], InnerPair[0]) + beyond);
         const TMyPoint at = towards(Po, Pi, PointDistance(Po, Pi) / 2 - (tw / 2));
         if (!InPixelBand(ACanvas, { toPointF(at) }))
             return;
         TextOutRotatedReadable(ACanvas, PixelCoordinate(at.X), PixelCoordinate(at.Y), text, angle);
     };
-    place(QString::number(FStufenAnzahl) + FOwner->GetLangText(QStringLiteral("stg"), QStringLiteral("Stg.")),
+    place(QString::number(FStufenAnzahl)
+            + FOwner->GetLangText(QStringLiteral("stg"), QStringLiteral("Stg.")),
         3.0, 0, true);
     place(labelNumber(FStufenSteigung * 100) + QLatin1Char('/') + labelNumber(FStufenAuftritt * 100)
             + QStringLiteral("cm"),
@@ -314,8 +315,8 @@ void TStair::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t 
         DrawLaengenInfo(ACanvas, Points.last(), false);
 }
 
-void TStair::DrawSpiralHilfskreis(platform::canvas::TCanvas &ACanvas, const TMyPoint &p1,
-    const TMyPoint &p2, const TMyPoint &p3)
+void TStair::DrawSpiralHilfskreis(
+    platform::canvas::TCanvas &ACanvas, const TMyPoint &p1, const TMyPoint &p2, const TMyPoint &p3)
 {
     const float r = float(Distance(p1.X, p1.Y, p2.X, p2.Y));
     if (!(r > SpiralMinRadius))
@@ -358,8 +359,8 @@ bool TStair::IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TCanva
         TArrStairLineSegment segments;
         CalcStairLineSegments(segments);
         for (qsizetype i = 0; i < segments.size() && !hit; ++i)
-            hit = hitsLine(pixelOf(*FOwner, segments[i].PStart), pixelOf(*FOwner, segments[i].PEnde),
-                click, ASensitivity);
+            hit = hitsLine(pixelOf(*FOwner, segments[i].PStart),
+                pixelOf(*FOwner, segments[i].PEnde), click, ASensitivity);
     } else {
         TArrMyPoint walk, outer, inner;
         TArrTwoPoint steps;
@@ -423,9 +424,11 @@ void TStair::CreateExportItems()
             const double wk = PointDistance(inner[k - 1], outer[k - 1]);
             const double wn = PointDistance(inner[k], outer[k]);
             if (FBanisterLeft)
-                line(towards(inner[k - 1], outer[k - 1], wk * q), towards(inner[k], outer[k], wn * q));
+                line(towards(inner[k - 1], outer[k - 1], wk * q),
+                    towards(inner[k], outer[k], wn * q));
             if (FBanisterRight)
-                line(towards(outer[k - 1], inner[k - 1], wk * q), towards(outer[k], inner[k], wn * q));
+                line(towards(outer[k - 1], inner[k - 1], wk * q),
+                    towards(outer[k], inner[k], wn * q));
         }
     }
 }

@@ -99,8 +99,10 @@ qint64 TStair::stepBudget(double ALength)
     FStepLimitHit = true;
     if (!FStepLimitLogged) {
         FStepLimitLogged = true;
-        FOwner->LogFile().Log(
-            QStringLiteral("Stair %1: no steps for a tread of %2 m along %3 m").arg(FName).arg(t).arg(ALength));
+        FOwner->LogFile().Log(QStringLiteral("Stair %1: no steps for a tread of %2 m along %3 m")
+                                  .arg(FName)
+                                  .arg(t)
+                                  .arg(ALength));
     }
     return -1;
 }
@@ -235,12 +237,13 @@ void TStair::CalcStairLineSegments(TArrStairLineSegment &Segments)
     }
 
     bool m = true;
-    auto add = [&](const char *what, qsizetype k, const TMySPoint &a, const TMySPoint &b, bool mode) {
-        QString description = QString::fromLatin1(what);
-        if (k > 0)
-            description += QString::number(k);
-        Segments.append(TStairLineSegment { a, b, mode, description });
-    };
+    auto add
+        = [&](const char *what, qsizetype k, const TMySPoint &a, const TMySPoint &b, bool mode) {
+              QString description = QString::fromLatin1(what);
+              if (k > 0)
+                  description += QString::number(k);
+              Segments.append(TStairLineSegment { a, b, mode, description });
+          };
     // Banisters run at the banister width inside the edge through Bp and C.
     const bool banisterRatio = w != 0 && std::isfinite(w);
     const double q = banisterRatio ? FBanisterWidth / w : 0;
@@ -267,8 +270,8 @@ void TStair::CalcStairLineSegments(TArrStairLineSegment &Segments)
         const bool stepsHere = !FPodest || k % 2 == 1;
         const bool gapI = k > 1 && !(I[s0 - 1] == I[s0]);
         const bool gapO = k > 1 && !(O[s0 - 1] == O[s0]);
-        const bool cut = k == kc && sDistance(I[s0], I[s1]) > w / 10
-            && sDistance(O[s0], O[s1]) > w / 10;
+        const bool cut
+            = k == kc && sDistance(I[s0], I[s1]) > w / 10 && sDistance(O[s0], O[s1]) > w / 10;
         const bool mm = !m;
         QList<StepPair> S;
         auto sidePoints = [&](const TMySPoint &P, TMySPoint &Pi, TMySPoint &Po) {
@@ -348,10 +351,12 @@ void TStair::CalcStairLineSegments(TArrStairLineSegment &Segments)
             // past the start of the outer or the end of the inner outline piece.
             const TMySPoint C1 = along(A, B, c - w / 20), C2 = along(A, B, c + w / 20);
             const TMySPoint back1 = sPoint(C1.X - ux * w / 2, C1.Y - uy * w / 2);
-            const TMySPoint back45 = sPoint(C1.X - ux * w / 2 * M_SQRT2, C1.Y - uy * w / 2 * M_SQRT2);
+            const TMySPoint back45
+                = sPoint(C1.X - ux * w / 2 * M_SQRT2, C1.Y - uy * w / 2 * M_SQRT2);
             const TMySPoint Q90 = rotated(back1, C1, 90), Q45 = rotated(back45, C1, 45);
             const TMySPoint ahead1 = sPoint(C2.X + ux * w / 2, C2.Y + uy * w / 2);
-            const TMySPoint ahead45 = sPoint(C2.X + ux * w / 2 * M_SQRT2, C2.Y + uy * w / 2 * M_SQRT2);
+            const TMySPoint ahead45
+                = sPoint(C2.X + ux * w / 2 * M_SQRT2, C2.Y + uy * w / 2 * M_SQRT2);
             const TMySPoint R90 = rotated(ahead1, C2, 90), R45 = rotated(ahead45, C2, 45);
             const bool nearStart = sDistance(Q90, O[s0]) < sDistance(Q45, Q90);
             const bool nearEnd = sDistance(R90, I[s1]) < sDistance(R45, R90);

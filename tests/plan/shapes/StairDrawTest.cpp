@@ -47,7 +47,8 @@ struct StairDraw : ShapeDrawFixture
     QString run(QPoint from, QPoint to) const
     {
         QString out;
-        const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+        const QPoint step(
+            (to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
         for (QPoint p = from;; p += step) {
             out += inked(p.x(), p.y()) ? QLatin1Char('#') : QLatin1Char('.');
             if (p == to)
@@ -79,8 +80,9 @@ TEST_F(StairDraw, StraightLAndUStairs)
     };
     const Case cases[] = {
         { "straight", straight, false, false,
-            { { 50, 140 }, { 80, 140 }, { 110, 160 }, { 350, 135 }, { 200, 130, true }, { 200, 170, true },
-                { 65, 140, false }, { 65, 135, false }, { 65, 165, false }, { 200, 128, false } } },
+            { { 50, 140 }, { 80, 140 }, { 110, 160 }, { 350, 135 }, { 200, 130, true },
+                { 200, 170, true }, { 65, 140, false }, { 65, 135, false }, { 65, 165, false },
+                { 200, 128, false } } },
         { "straight-banisters", straight, false, true,
             { { 65, 135 }, { 65, 165 }, { 340, 135 }, { 65, 140, false }, { 65, 160, false } } },
         // Down 210 pixels, then right: the inner side is left of the first flight (x = 30)
@@ -133,6 +135,13 @@ TEST_F(StairDraw, CallsOfAStraightStair)
     ASSERT_EQ(arrows.size(), 1);
     EXPECT_EQ(arrows[0].Args.mid(0, 2), QList<int>({ 350, 150 }));
     EXPECT_EQ(s.FStufenAnzahl, 10);
+    // Inside a fill object's path: the outline only, outer edge out and inner edge back.
+    clear();
+    s.Draw(canvas, false, false, false, false, true, false);
+    const auto outline = canvas.CallsNamed(QStringLiteral("PolylineTo"));
+    ASSERT_EQ(outline.size(), 1) << canvas.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(outline[0].Args, QList<int>({ 50, 130, 350, 130, 350, 170, 50, 170 }));
+    EXPECT_TRUE(canvas.CallsNamed(QStringLiteral("Ellipse")).isEmpty());
     EXPECT_EQ(s.StartCircleRadius(), 3);
     EXPECT_EQ(s.ArrowSide(), 6);
     // Far out the circle and arrow keep their smallest size.
@@ -150,7 +159,8 @@ TEST_F(StairDraw, SpiralsOfHalfAndFullTurns)
         int chords;
     };
     // Centre (200, 150), radius 100 pixels = 2.65 m, tread 40 pixels.
-    const Case cases[] = { { "spiral-half", { 100, 150 }, 7 }, { "spiral-full", { 350, 150 }, 15 } };
+    const Case cases[]
+        = { { "spiral-half", { 100, 150 }, 7 }, { "spiral-full", { 350, 150 }, 15 } };
     for (const Case &c : cases) {
         auto *s = dynamic_cast<TStair *>(cad.NewShape(soStair));
         s->FColorIndex = 0;
@@ -229,18 +239,20 @@ TEST_F(StairDraw, StepLabelAsCallsAndInk)
             EXPECT_EQ(t.FontColor, 0u) << i;
             canvas.Font().SetHeight(t.FontHeight);
             const QSize size = canvas.TextExtent(t.Text);
-            EXPECT_NEAR(t.Args[0], 150 - (i == 0 ? size.height() / 3 : 1.3 * size.height()), 1) << i;
+            EXPECT_NEAR(t.Args[0], 150 - (i == 0 ? size.height() / 3 : 1.3 * size.height()), 1)
+                << i;
             EXPECT_NEAR(t.Args[1], 150 - size.width() / 2, 1) << i;
             // Turned a quarter clockwise: the box runs down from the anchor and to its left.
-            boxes.append(QRectF(t.Args[0] - size.height() - 1, t.Args[1] - 1, size.height() + 2,
-                size.width() + 2));
+            boxes.append(QRectF(
+                t.Args[0] - size.height() - 1, t.Args[1] - 1, size.height() + 2, size.width() + 2));
             EXPECT_GT(inkedCount(boxes.last().toRect()), 0) << i;
         }
         // Every inked pixel left of the stair belongs to one of the two boxes.
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 140; ++x)
                 if (inked(x, y)) {
-                    EXPECT_TRUE(boxes[0].contains(x + 0.5, y + 0.5) || boxes[1].contains(x + 0.5, y + 0.5))
+                    EXPECT_TRUE(
+                        boxes[0].contains(x + 0.5, y + 0.5) || boxes[1].contains(x + 0.5, y + 0.5))
                         << "ink at " << x << "," << y;
                 }
         cad.Shapes.removeOne(&s);
@@ -327,9 +339,9 @@ TEST_F(StairDraw, HitsOfBothGeometries)
         { { 200, 150 }, false, true }, // the walking line
         { { 200, 131 }, false, true }, // an outline
         { { 65, 140 }, false, false }, // between two steps
-        { { 80, 140 }, false, true },  // a step
+        { { 80, 140 }, false, true }, // a step
         { { 215, 165 }, false, false }, // the banister does not count without cut
-        { { 215, 165 }, true, true },   // with a cut it is a line of the list
+        { { 215, 165 }, true, true }, // with a cut it is a line of the list
         { { 200, 110 }, true, false },
         { { 65, 140 }, true, false },
     };
@@ -385,8 +397,8 @@ TEST_F(StairExport, LinesCircleDashesAndBanisters)
     // "Outer1" beyond the cut: 2.05 m from (3, -0.5) in 0.067 m pieces and gaps.
     int pieces = 0;
     for (const TExportItem &i : items)
-        if (i.ItemType == epLine && std::fabs(i.P1.Y + 0.5f) < 1e-5f && std::fabs(i.P2.Y + 0.5f) < 1e-5f
-            && i.P1.X > 0.95f && i.P2.X > 0.949f) {
+        if (i.ItemType == epLine && std::fabs(i.P1.Y + 0.5f) < 1e-5f
+            && std::fabs(i.P2.Y + 0.5f) < 1e-5f && i.P1.X > 0.95f && i.P2.X > 0.949f) {
             ++pieces;
             EXPECT_LE(std::hypot(i.P2.X - i.P1.X, i.P2.Y - i.P1.Y), 0.067 + 1e-5);
         }
@@ -424,7 +436,8 @@ TEST_F(StairExport, DegenerateStairs)
     const Case cases[] = {
         { "no point", {}, 1, 0.3 },
         { "one point", { MyPoint(1, 1) }, 1, 0.3 },
-        { "repeated points", { MyPoint(1, 1), MyPoint(1, 1), MyPoint(4, 1), MyPoint(4, 1), MyPoint(4, 3) }, 1, 0.3 },
+        { "repeated points",
+            { MyPoint(1, 1), MyPoint(1, 1), MyPoint(4, 1), MyPoint(4, 1), MyPoint(4, 3) }, 1, 0.3 },
         { "tread 0", { MyPoint(1, 1), MyPoint(4, 1) }, 1, 0 },
         { "negative tread", { MyPoint(1, 1), MyPoint(4, 1) }, 1, -0.3 },
         { "tread 1e-9", { MyPoint(1, 1), MyPoint(4, 1) }, 1, 1e-9 },
@@ -432,10 +445,13 @@ TEST_F(StairExport, DegenerateStairs)
         { "1e30 m segment", { MyPoint(0, 0), MyPoint(1e30f, 0), MyPoint(1e30f, 1e30f) }, 1, 0.3 },
         { "width 0", { MyPoint(1, 1), MyPoint(4, 1), MyPoint(4, 4) }, 0, 0.3 },
         { "NaN width", { MyPoint(1, 1), MyPoint(4, 1) }, nan, 0.3 },
-        { "at 1e6 m, zoom 400000", { MyPoint(1e6f, 1e6f), MyPoint(1e6f + 3, 1e6f) }, 1, 0.3, 400000 },
-        { "zoom 400000 near the origin", { MyPoint(0, 0), MyPoint(3, 0), MyPoint(3, 3) }, 1, 0.3, 400000 },
+        { "at 1e6 m, zoom 400000", { MyPoint(1e6f, 1e6f), MyPoint(1e6f + 3, 1e6f) }, 1, 0.3,
+            400000 },
+        { "zoom 400000 near the origin", { MyPoint(0, 0), MyPoint(3, 0), MyPoint(3, 3) }, 1, 0.3,
+            400000 },
         { "NaN and infinite points",
-            { MyPoint(1, 1), MyPoint(fnan, 2), MyPoint(finf, 3), MyPoint(2, -finf), MyPoint(3, 3) }, 1, 0.3 },
+            { MyPoint(1, 1), MyPoint(fnan, 2), MyPoint(finf, 3), MyPoint(2, -finf), MyPoint(3, 3) },
+            1, 0.3 },
     };
     const auto started = std::chrono::steady_clock::now();
     for (const Case &c : cases) {
@@ -450,10 +466,13 @@ TEST_F(StairExport, DegenerateStairs)
             s->SetSelected(true);
             for (bool podest : { false, true }) {
                 s->FPodest = podest;
-                EXPECT_NO_THROW(s->Draw(picture.Canvas(), true, true, false, false, false, false)) << c.what;
-                EXPECT_NO_THROW(s->Draw(picture.Canvas(), false, false, true, true, true, false)) << c.what;
+                EXPECT_NO_THROW(s->Draw(picture.Canvas(), true, true, false, false, false, false))
+                    << c.what;
+                EXPECT_NO_THROW(s->Draw(picture.Canvas(), false, false, true, true, true, false))
+                    << c.what;
                 EXPECT_NO_THROW(s->DrawWhileCreating(picture.Canvas(), 0)) << c.what;
-                for (const TMyPoint &click : { MyPoint(1, 1), MyPoint(1e6f, 1e6f), MyPoint(fnan, 1) }) {
+                for (const TMyPoint &click :
+                    { MyPoint(1, 1), MyPoint(1e6f, 1e6f), MyPoint(fnan, 1) }) {
                     TBaseShape *clicked = nullptr;
                     EXPECT_NO_THROW(s->IsClicked(click, &picture.Canvas(), clicked, 8)) << c.what;
                 }
@@ -461,7 +480,8 @@ TEST_F(StairExport, DegenerateStairs)
                 EXPECT_LT(cad.ExportUtil.ExportItems.size(), 2000) << c.what;
             }
             const TMyPoint tl = s->GetTopLeft(), rb = s->GetRightBottom();
-            EXPECT_TRUE(std::isfinite(tl.X) && std::isfinite(tl.Y) && std::isfinite(rb.X) && std::isfinite(rb.Y))
+            EXPECT_TRUE(std::isfinite(tl.X) && std::isfinite(tl.Y) && std::isfinite(rb.X)
+                && std::isfinite(rb.Y))
                 << c.what;
         }
         // The spiral at those settings.
@@ -469,8 +489,10 @@ TEST_F(StairExport, DegenerateStairs)
         spiral->FStufenAuftritt = c.tread;
         for (float r : { 0.27f, 0.28f }) {
             spiral->ConstructFromSpiral(MyPoint(5, 5), MyPoint(5 + r, 5), MyPoint(4, 5));
-            EXPECT_NO_THROW(spiral->Draw(picture.Canvas(), true, true, false, false, false, false)) << c.what;
-            EXPECT_NO_THROW(spiral->DrawSpiralHilfskreis(picture.Canvas(), MyPoint(5, 5), MyPoint(5 + r, 5), MyPoint(4, 5)));
+            EXPECT_NO_THROW(spiral->Draw(picture.Canvas(), true, true, false, false, false, false))
+                << c.what;
+            EXPECT_NO_THROW(spiral->DrawSpiralHilfskreis(
+                picture.Canvas(), MyPoint(5, 5), MyPoint(5 + r, 5), MyPoint(4, 5)));
         }
     }
     cad.SetZoom(1);

@@ -146,8 +146,8 @@ TEST_F(StairGeometry, LandingsOnAUStair)
 
         s->FCutAfterM = 0;
         const PixelGeometry g = pixels(*s);
-        const int corner = int(std::count_if(g.steps.begin(), g.steps.end(),
-            [](const TwoPoint &l) { return l.m.PTType == 2; }));
+        const int corner = int(std::count_if(
+            g.steps.begin(), g.steps.end(), [](const TwoPoint &l) { return l.m.PTType == 2; }));
         if (podest) {
             EXPECT_EQ(corner, 0) << "with landings neither corner lines nor steps on segment 2";
         } else {
@@ -241,7 +241,8 @@ TEST_F(StairGeometry, BreakLinesTurnPerpendicularNearTheEnds)
             [](const TStairLineSegment &l) { return l.Description == QStringLiteral("Diag1"); });
         ASSERT_NE(diag, list.end()) << c.cut;
         const float dx = diag->PEnde.X - diag->PStart.X;
-        EXPECT_NEAR(dx, c.perpendicular ? 0 : c.width, 1e-5) << "width " << c.width << " cut " << c.cut;
+        EXPECT_NEAR(dx, c.perpendicular ? 0 : c.width, 1e-5)
+            << "width " << c.width << " cut " << c.cut;
         EXPECT_NEAR(diag->PStart.Y, -c.width / 2, 1e-5) << "on the outer edge";
         EXPECT_NEAR((diag->PStart.X + diag->PEnde.X) / 2, c.cut - c.width / 20, 1e-5)
             << "crossing the walking line w/20 before the cut";
@@ -382,7 +383,8 @@ TEST_F(StairGeometry, TreadsThatEndNoLoop)
         }
         EXPECT_EQ(s.FStufenBreite, 1) << c.what;
         QFile file(g.cad->LogFile().FullFileName());
-        const QString log = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+        const QString log
+            = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
         EXPECT_EQ(log.count(QStringLiteral("no steps for a tread")), c.logged ? 1 : 0)
             << c.what << ": " << log.toStdString();
     }

@@ -86,7 +86,8 @@ TEST_F(StairData, LAndUWalkingLinesInsideTheRectangle)
     const Case cases[] = {
         { false, 1, { MyPoint(0.5, 0), MyPoint(0.5, 1.5), MyPoint(3, 1.5) } },
         { true, 1, { MyPoint(0.5, 0), MyPoint(0.5, 1.5), MyPoint(2.5, 1.5), MyPoint(2.5, 0) } },
-        { true, 0.8, { MyPoint(0.4f, 0), MyPoint(0.4f, 1.6f), MyPoint(2.6f, 1.6f), MyPoint(2.6f, 0) } },
+        { true, 0.8,
+            { MyPoint(0.4f, 0), MyPoint(0.4f, 1.6f), MyPoint(2.6f, 1.6f), MyPoint(2.6f, 0) } },
     };
     for (const Case &c : cases) {
         auto s = stair();
@@ -115,8 +116,8 @@ TEST_F(StairData, SpiralCountsSweepAndRadius)
         const char *what;
         TMyPoint start, end;
         double tread;
-        qsizetype points;   // of the walking line
-        double lastAngle;   // direction of the last point from the centre, degrees (atan2)
+        qsizetype points; // of the walking line
+        double lastAngle; // direction of the last point from the centre, degrees (atan2)
     };
     const double nan = std::nan("");
     const Case cases[] = {
@@ -124,11 +125,13 @@ TEST_F(StairData, SpiralCountsSweepAndRadius)
         { "0.28 m, half a turn", MyPoint(5.28f, 5), MyPoint(4, 5), 0.3, 3, 180 },
         { "1 m, half a turn", MyPoint(6, 5), MyPoint(4, 5), 0.3, 11, 180 },
         { "1 m, a quarter towards -Y", MyPoint(6, 5), MyPoint(5, 3), 0.3, 6, -90 },
-        { "end in the direction of the start: a full turn", MyPoint(6, 5), MyPoint(8, 5), 0.3, 21, 0 },
+        { "end in the direction of the start: a full turn", MyPoint(6, 5), MyPoint(8, 5), 0.3, 21,
+            0 },
         { "tread 0: the start only", MyPoint(6, 5), MyPoint(4, 5), 0, 1, 0 },
         { "negative tread", MyPoint(6, 5), MyPoint(4, 5), -0.3, 1, 0 },
         { "NaN tread", MyPoint(6, 5), MyPoint(4, 5), nan, 1, 0 },
-        { "tiny tread stops at the limit", MyPoint(6, 5), MyPoint(4, 5), 1e-12, MaxStairSteps + 1, 180 },
+        { "tiny tread stops at the limit", MyPoint(6, 5), MyPoint(4, 5), 1e-12, MaxStairSteps + 1,
+            180 },
     };
     for (const Case &c : cases) {
         auto s = stair();
@@ -149,8 +152,10 @@ TEST_F(StairData, SpiralCountsSweepAndRadius)
         EXPECT_NEAR(angle, c.lastAngle, 0.01) << c.what;
         // Every chord as long as the others: each point turned by the same angle.
         for (qsizetype i = 2; i < s->Points.size(); ++i) {
-            const double d0 = std::hypot(s->Points[1].X - s->Points[0].X, s->Points[1].Y - s->Points[0].Y);
-            const double di = std::hypot(s->Points[i].X - s->Points[i - 1].X, s->Points[i].Y - s->Points[i - 1].Y);
+            const double d0
+                = std::hypot(s->Points[1].X - s->Points[0].X, s->Points[1].Y - s->Points[0].Y);
+            const double di = std::hypot(
+                s->Points[i].X - s->Points[i - 1].X, s->Points[i].Y - s->Points[i - 1].Y);
             ASSERT_NEAR(di, d0, 1e-4) << c.what << " chord " << i;
         }
     }
@@ -296,7 +301,8 @@ TEST_F(StairData, PlanFileItemsBothWays)
     foreign.WriteInt32(9011); // an unknown item is skipped
     foreign.WriteUInt16(3);
     foreign.WriteInt32(1);
-    const Case cases[] = { { "plain", {}, true }, { "foreign end and unknown item", foreign.Data(), true } };
+    const Case cases[]
+        = { { "plain", {}, true }, { "foreign end and unknown item", foreign.Data(), true } };
     const QByteArray items = stairItems(*s, 7);
     for (const Case &c : cases) {
         TMemoryStream in;
@@ -339,14 +345,14 @@ TEST_F(StairData, DeviceBlockCarriesNoCut)
             if (b.tag == 10006)
                 block = bytes.mid(b.offset, b.size);
         TMemoryStream expected;
-        expected.WriteByte(1);        // landings
-        expected.WriteDouble(1.25);   // width
-        expected.WriteDouble(0.28);   // tread
-        expected.WriteDouble(0.17);   // rise
-        expected.WriteInt32(12);      // step count
-        expected.WriteDouble(0.05);   // banister width
-        expected.WriteByte(0);        // right
-        expected.WriteByte(1);        // left
+        expected.WriteByte(1); // landings
+        expected.WriteDouble(1.25); // width
+        expected.WriteDouble(0.28); // tread
+        expected.WriteDouble(0.17); // rise
+        expected.WriteInt32(12); // step count
+        expected.WriteDouble(0.05); // banister width
+        expected.WriteByte(0); // right
+        expected.WriteByte(1); // left
         EXPECT_EQ(block, expected.Data()) << "app mode " << appMode;
         EXPECT_EQ(tagsOf(bytes).last(), 1001) << "app mode " << appMode;
 
