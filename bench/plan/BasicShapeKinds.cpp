@@ -15,6 +15,7 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Stair.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/XRefObject.h"
@@ -167,6 +168,40 @@ void addShapeOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
     // A text is laid out at its insertion point, turned by its angle.
     if (auto *t = dynamic_cast<TTextObject *>(s))
         t->ReBuild();
+}
+
+void addStairOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
+{
+    auto *s = dynamic_cast<TStair *>(cad.NewShape(soStair));
+    s->FStufenBreite = 0.12;
+    s->FStufenAuftritt = 0.05;
+    s->FBanisterWidth = 0.015;
+    switch (kindIndex) {
+    case 1:
+        s->ConstructLTypeFromRect(MyPoint(x, y), MyPoint(x + 0.4f, y + 0.4f));
+        break;
+    case 2:
+        s->ConstructUTypeFromRect(MyPoint(x, y), MyPoint(x + 0.4f, y + 0.4f));
+        s->FPodest = true;
+        s->FBanisterLeft = s->FBanisterRight = true;
+        break;
+    case 3:
+        s->ConstructFromSpiral(MyPoint(x + 0.3f, y + 0.3f), MyPoint(x + 0.6f, y + 0.3f),
+            MyPoint(x, y + 0.3f));
+        break;
+    default:
+        s->AddPoint(MyPoint(x, y));
+        s->AddPoint(MyPoint(x + 0.4f, y));
+        s->AddPoint(MyPoint(x + 0.4f, y + 0.1f));
+        if (kindIndex >= 4) {
+            s->FCutAfterM = 0.25;
+            s->FStairCutGestrichelt = kindIndex == 4;
+            s->FBanisterRight = kindIndex == 5;
+        }
+        break;
+    }
+    s->FSymbolID = i;
+    cad.AddShape(s);
 }
 
 } // namespace planbench

@@ -33,4 +33,10 @@ void addBasicShape(plan::TZokCad &cad, int i, float x, float y);
 // The same with the kind given by its index (0 .. BasicKindCount - 1).
 void addShapeOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);
 
+// The stair kinds addStairOfKind cycles through: straight, L, U with landings and banisters,
+// a half-turn spiral, and straight stairs cut with dashes and cut solid with banisters.
+constexpr int StairKindCount = 6;
+// Appends stair number i of the kind (0 .. StairKindCount - 1), about 0.4 m long, at (x, y).
+void addStairOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);
+
 } // namespace planbench

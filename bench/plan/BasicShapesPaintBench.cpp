@@ -4,8 +4,9 @@
 // (texts, dimensions, room labels and scale rulers in turn), and once for the compound kinds
 // (groups, containers clipping their children, and external references showing a small plan
 // file, loaded at the first paint), and once for the escape-plan kinds (tubes, escape areas,
-// arrows in their four forms, direction arrows and escape routes with their arrows), beside
-// one raw QPainter.
+// arrows in their four forms, direction arrows and escape routes with their arrows), and once
+// for stairs (straight, L, U with landings and banisters, spirals, cut with and without
+// dashes), beside one raw QPainter.
 //
 // Two raw sides: for the basic kinds, a painter drawing the same outlines (lines, polygons
 // and cubic paths) with one pen, from the derived outlines (ellipse and arc curves, smoothed
@@ -34,6 +35,8 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace plan;
 
 namespace {
@@ -58,13 +61,19 @@ struct Plan
 
     // kindCount kinds from firstKind on, in turn.
     Plan(int firstKind, int kindCount)
+        : Plan([&](TZokCad &c, int i, float x, float y) {
+            planbench::addShapeOfKind(c, firstKind + i % kindCount, i, x, y);
+        })
+    {
+    }
+    // The shapes that add makes, shape i at (x, y).
+    explicit Plan(const std::function<void(TZokCad &, int, float, float)> &add)
     {
         cad.SetRatio(100);
         cad.SetZoom(1);
         // A grid over the visible part of the page (about 40 x 25 m).
         for (int i = 0; i < shapeCount; ++i)
-            planbench::addShapeOfKind(
-                cad, firstKind + i % kindCount, i, float(i % 400) * 0.1f, float(i / 400) * 0.1f);
+            add(cad, i, float(i % 400) * 0.1f, float(i / 400) * 0.1f);
         raw.reserve(shapeCount);
         for (TBaseShape *s : std::as_const(cad.Shapes))
             raw.append(outlineOf(s));
@@ -213,6 +222,26 @@ void BM_ReplayEscapeKinds(benchmark::State &state)
     replay(state, escapePlan());
 }
 BENCHMARK(BM_ReplayEscapeKinds)->Unit(benchmark::kMillisecond);
+
+Plan &stairPlan()
+{
+    static Plan p([](TZokCad &cad, int i, float x, float y) {
+        planbench::addStairOfKind(cad, i % planbench::StairKindCount, i, x, y);
+    });
+    return p;
+}
+
+void BM_DrawDocumentStairs(benchmark::State &state)
+{
+    planbench::RunDrawDocument(state, stairPlan().cad, shapeCount);
+}
+BENCHMARK(BM_DrawDocumentStairs)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayStairs(benchmark::State &state)
+{
+    replay(state, stairPlan());
+}
+BENCHMARK(BM_ReplayStairs)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayCompoundKinds(benchmark::State &state)
 {

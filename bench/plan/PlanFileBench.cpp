@@ -1,5 +1,6 @@
 // Plan file and device format with a generated plan of 100,000 shapes (plain shapes and the
-// basic kinds in turn): saving and loading
+// basic kinds in turn, and a plan of 100,000 stairs of every kind for the plan-file load):
+// saving and loading
 // each format, beside reading the same plan file item by item with ReadRawValue through the
 // same cached stream (and walking the device file's blocks) while building nothing. Loading
 // should stay within twice that bare read.
@@ -31,7 +32,8 @@ struct GeneratedPlan
     QString deviceFile;
     std::unique_ptr<TZokCad> cad;
 
-    GeneratedPlan()
+    // The basic kinds, or with AStairs stairs of every kind.
+    explicit GeneratedPlan(bool AStairs = false)
         : cad(std::make_unique<TZokCad>(&platform::canvas::ConverterScreenDensity()))
     {
         planFile = dir.filePath(QStringLiteral("plan.zokcad"));
@@ -41,7 +43,11 @@ struct GeneratedPlan
         TLayer *layer = cad->AddLayer(cad->Layers, QStringLiteral("EG"), QString());
         cad->SetRatio(100);
         for (int i = 0; i < ShapeCount; ++i) {
-            planbench::addBasicShape(*cad, i, float(i % 1000), float(i / 1000));
+            if (AStairs)
+                planbench::addStairOfKind(
+                    *cad, i % planbench::StairKindCount, i, float(i % 1000), float(i / 1000));
+            else
+                planbench::addBasicShape(*cad, i, float(i % 1000), float(i / 1000));
             TBaseShape *s = cad->Shapes.last();
             s->FLayer = i % 2 ? layer->GUID : QString();
             s->F_SP[0] = QStringLiteral("Raum %1").arg(i);
@@ -68,6 +74,12 @@ GeneratedPlan &plan()
     return generated;
 }
 
+GeneratedPlan &stairPlan()
+{
+    static GeneratedPlan generated(true);
+    return generated;
+}
+
 void BM_PlanFileSave(benchmark::State &state)
 {
     GeneratedPlan &g = plan();
@@ -78,9 +90,8 @@ void BM_PlanFileSave(benchmark::State &state)
 }
 BENCHMARK(BM_PlanFileSave)->Unit(benchmark::kMillisecond);
 
-void BM_PlanFileLoad(benchmark::State &state)
+void planFileLoad(benchmark::State &state, GeneratedPlan &g)
 {
-    GeneratedPlan &g = plan();
     TZokCad cad(&platform::canvas::ConverterScreenDensity());
     cad.BlockRebuildFonts = true;
     cad.LoadFromFileRAW(g.planFile); // the allocator's first growth is not the reader's
@@ -94,12 +105,22 @@ void BM_PlanFileLoad(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * ShapeCount);
 }
+
+void BM_PlanFileLoad(benchmark::State &state)
+{
+    planFileLoad(state, plan());
+}
 BENCHMARK(BM_PlanFileLoad)->Unit(benchmark::kMillisecond);
 
-// The floor of a plan-file read: every item through the same cached stream, nothing built.
-void BM_PlanFileReadItemsOnly(benchmark::State &state)
+void BM_PlanFileLoadStairs(benchmark::State &state)
 {
-    GeneratedPlan &g = plan();
+    planFileLoad(state, stairPlan());
+}
+BENCHMARK(BM_PlanFileLoadStairs)->Unit(benchmark::kMillisecond);
+
+// The floor of a plan-file read: every item through the same cached stream, nothing built.
+void planFileReadItemsOnly(benchmark::State &state, GeneratedPlan &g)
+{
     for (auto _ : state) {
         TReadOnlyCachedFileStream stream(g.planFile);
         CreateAdditionalValues();
@@ -114,7 +135,18 @@ void BM_PlanFileReadItemsOnly(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * ShapeCount);
 }
+
+void BM_PlanFileReadItemsOnly(benchmark::State &state)
+{
+    planFileReadItemsOnly(state, plan());
+}
 BENCHMARK(BM_PlanFileReadItemsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PlanFileReadItemsOnlyStairs(benchmark::State &state)
+{
+    planFileReadItemsOnly(state, stairPlan());
+}
+BENCHMARK(BM_PlanFileReadItemsOnlyStairs)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceFileWrite(benchmark::State &state)
 {

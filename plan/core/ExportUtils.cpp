@@ -169,7 +169,7 @@ void TExportUtils::PatternGridSchnittfläche(const tExpPointArray &aUmrandung)
     for (const LocalEdge &e : std::as_const(edges))
         extent = std::max({ extent, std::fabs(e.a.x), std::fabs(e.a.y) });
 
-    QList<TwoPoint> clipped;
+    QList<exportclip::TwoPoint> clipped;
     for (const TExportItem &item : std::as_const(ExportItems)) {
         if (item.ItemType != epLine)
             continue;
@@ -213,11 +213,11 @@ void TExportUtils::PatternGridSchnittfläche(const tExpPointArray &aUmrandung)
             // The line's own ends stay exactly as they were.
             const TMyExPoint from = k == 0 ? item.P1 : ex(a.x + originX, a.y + originY);
             const TMyExPoint to = k + 2 == cuts.size() ? item.P2 : ex(b.x + originX, b.y + originY);
-            clipped.append(TwoPoint { from, to });
+            clipped.append(exportclip::TwoPoint { from, to });
         }
     }
     ExportItems.clear();
-    for (const TwoPoint &piece : std::as_const(clipped))
+    for (const exportclip::TwoPoint &piece : std::as_const(clipped))
         AddLinie(piece.m.X, piece.m.Y, piece.n.X, piece.n.Y);
 }
 

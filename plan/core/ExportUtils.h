@@ -20,12 +20,14 @@ struct TMyExPoint
 
 using tExpPointArray = QList<TMyExPoint>;
 
-// One edge or clipped line.
+namespace exportclip {
+// One piece of a line that the boundary clipping keeps.
 struct TwoPoint
 {
     TMyExPoint m;
     TMyExPoint n;
 };
+} // namespace exportclip
 
 // One crossing found while clipping: where, how far from the line's start, and its rank.
 struct TMySPInfo

@@ -4,6 +4,7 @@
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Stair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,9 @@ double TBaseShape::empiricScale(double ANewSize, const TMyPoint &AScalePT, bool 
     auto sizeAt = [&](double s) {
         work->Assign(this);
         work->Scale(AScalePT, AHorizontal ? s : 1, AHorizontal ? 1 : s, this, &FOwner->GetCanvas());
+        // A stair's bounds take in its outlines, which follow the scaled width.
+        if (auto *stair = dynamic_cast<TStair *>(work.get()))
+            stair->RefreshHelpPoints();
         // A point scaled beyond the range of a Single leaves the bounds; the trial then
         // has no meaningful size.
         for (const TMyPoint &p : work->Points) {

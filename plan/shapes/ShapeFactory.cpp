@@ -19,6 +19,7 @@
 #include "plan/shapes/Rectangle.h"
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
+#include "plan/shapes/Stair.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
@@ -128,6 +129,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
         add(ShapeClassEntry<TNoteObject>(soNoteObject));
+        add(ShapeClassEntry<TStair>(soStair));
     }
 
     void add(const TShapeClassEntry &AEntry)

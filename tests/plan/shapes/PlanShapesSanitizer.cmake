@@ -4,6 +4,7 @@
 # radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
 # of any value, wall sets cut and join their outlines from stored openings and thicknesses,
 # tubes build their outlines from widths and points of any value from a file,
+# stairs walk their steps and dashes by treads and lengths of any value,
 # and the dump writes files and a plan copy while a drawing has just failed.
 # The control's transformation and error dump tests run here with the shapes'.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
@@ -27,7 +28,10 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/TubularTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ArrowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/DirectionArrowTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/DirectionArrowTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/StairTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/StairGeometryTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/StairDrawTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
