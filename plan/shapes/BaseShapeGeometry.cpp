@@ -4,6 +4,7 @@
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Wall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,15 @@ double TBaseShape::empiricScale(double ANewSize, const TMyPoint &AScalePT, bool 
     auto sizeAt = [&](double s) {
         work->Assign(this);
         work->Scale(AScalePT, AHorizontal ? s : 1, AHorizontal ? 1 : s, this, &FOwner->GetCanvas());
+        // A wall set's bounds follow its outline, which the scaling leaves as it was.
+        if (auto *walls = dynamic_cast<TWallSet *>(work.get())) {
+            if (AHorizontal) {
+                TPolyPolygonArr pieces;
+                walls->GetDrawPolyPolygonREAL(pieces, -1, false, true, true);
+            } else {
+                walls->RefreshHelpPoints();
+            }
+        }
         // A point scaled beyond the range of a Single leaves the bounds; the trial then
         // has no meaningful size.
         for (const TMyPoint &p : work->Points) {
