@@ -39,6 +39,9 @@ public:
     bool FDrawSchwelle = true;
     bool FDrawBlatt = true;
 
+protected:
+    bool *directionFlag() override { return &FRichtung; }
+
 private:
     // The leaf symbol's lines (and, drawing, arrow heads) through the painter.
     void leafSymbol(TOpeningPainter &APainter);

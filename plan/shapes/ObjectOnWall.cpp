@@ -147,6 +147,22 @@ void TObjectOnWall::DrawHotOperationMark(
     drawMark(ACanvas, edgeID);
 }
 
+void TObjectOnWall::ApplyFlipMark(int AMark)
+{
+    if (AMark < 0 || AMark > 3 || AMark >= FOperationMarks.size())
+        return;
+    const auto flagText = [](bool AValue) { return AValue ? QStringLiteral("-1") : QStringLiteral("0"); };
+    bool *direction = directionFlag();
+    FOwner->PushWallObjectStep(TWallObjectStep::Flip,
+        FOwner->GetLangText(QStringLiteral("wandobjektverändern"),
+            QStringLiteral("Wandobjekt verändern")),
+        0, 0, flagText(FMirrored), direction ? flagText(*direction) : QString(), nullptr, FGUID);
+    FMirrored = FOperationMarks[AMark]->AMirrored;
+    if (direction)
+        *direction = FOperationMarks[AMark]->ADirection;
+    SetSelected(true);
+}
+
 void TObjectOnWall::exchangeIfMirrored()
 {
     if (FMirrored && Points.size() >= 2)

@@ -52,12 +52,18 @@ public:
     void DrawHotOperationMark(
         platform::canvas::TCanvas &ACanvas, int edgeID, platform::canvas::TColor AColor) override;
     const QList<TObjectOnWallOperationMark *> &OperationMarks() const { return FOperationMarks; }
+    // A press on flip mark 0 to 3: records the step with the flags as they are, takes the
+    // mark's mirror flag (and a door its direction) and selects the object. Other marks do
+    // nothing here.
+    void ApplyFlipMark(int AMark);
 
     bool FMirrored = false;
     double FWandDicke = 0;
     double FHoehe = 2.0;
 
 protected:
+    // A door's direction, which the flip marks set too; none for a window.
+    virtual bool *directionFlag() { return nullptr; }
     // The drawing frame both classes share: marks, the mirror exchange, the pen and the
     // error dump. ABody draws the object's own lines.
     void drawFramed(platform::canvas::TCanvas &ACanvas, bool AQuickDraw, bool APrint,

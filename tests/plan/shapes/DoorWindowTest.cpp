@@ -640,3 +640,94 @@ TEST_F(DoorWindowTest, DoorsAndWindowsAsPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A press on a flip mark records the flags as they were and takes the mark's.
+TEST_F(DoorWindowTest, FlipMarksRecordAndSetTheFlags)
+{
+    TWall &w = *set({ { 0, 0 }, { 5, 0 } }).Walls[0];
+    auto d = door(1, 1);
+    d->FRichtung = true;
+    w.AddShapeOnWall(d.get());
+    auto &stored = dynamic_cast<TDoor &>(*w.ShapesOnWall[0]);
+    stored.ApplyFlipMark(2);
+    EXPECT_EQ(lastStep().ActionID, uaFLIPWALLOBJECT);
+    EXPECT_EQ(lastStep().Caption, QStringLiteral("Wandobjekt verändern"));
+    EXPECT_EQ(lastStep().Param5, QStringLiteral("0"));
+    EXPECT_EQ(lastStep().Param6, QStringLiteral("-1"));
+    EXPECT_TRUE(stored.FMirrored);
+    EXPECT_TRUE(stored.FRichtung);
+    EXPECT_TRUE(stored.Selected());
+    stored.ApplyFlipMark(3);
+    EXPECT_EQ(lastStep().Param5, QStringLiteral("-1"));
+    EXPECT_FALSE(stored.FRichtung);
+    const int steps = cad.UndoRedoStack().UndoCount();
+    stored.ApplyFlipMark(4);
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), steps) << "a scale mark flips nothing";
+
+    auto win = window(3, 1);
+    w.AddShapeOnWall(win.get());
+    auto &storedWindow = dynamic_cast<TWindow &>(*w.ShapesOnWall[1]);
+    storedWindow.ApplyFlipMark(3);
+    EXPECT_TRUE(storedWindow.FMirrored);
+    EXPECT_TRUE(lastStep().Param6.isEmpty()) << "a window has no direction";
+}
+
+// An object ending exactly at its wall's end is shown; the trial scaling of a wall set
+// measures its outline.
+TEST_F(DoorWindowTest, EndOfTheWallAndTheSetsMeasuredScale)
+{
+    TWallSet &s = set({ { 0, 0 }, { 5, 0 } }, 0.3);
+    auto d = door(4, 1);
+    s.Walls[0]->AddShapeOnWall(d.get());
+    EXPECT_FALSE(exported(s).isEmpty());
+
+    cad.ScaleWalls = true;
+    s.RefreshHelpPoints();
+    const double width = s.GetDimension().X;
+    const double height = s.GetDimension().Y;
+    ASSERT_GE(width, 5);
+    ASSERT_GT(height, 0.2);
+    const double fx = s.Get_Empiric_ScaleX(2 * width, MyPoint(0, 0));
+    const double fy = s.Get_Empiric_ScaleY(2 * height, MyPoint(0, 0));
+    for (const auto &[f, horizontal] : { std::pair { fx, true }, { fy, false } }) {
+        std::unique_ptr<TBaseShape> copy(cad.NewShape(soWallset));
+        copy->Assign(&s);
+        copy->Scale(MyPoint(0, 0), horizontal ? f : 1, horizontal ? 1 : f, &s, &cad.GetCanvas());
+        auto &walls = dynamic_cast<TWallSet &>(*copy);
+        walls.RefreshHelpPoints();
+        const double got = horizontal ? walls.GetDimension().X : walls.GetDimension().Y;
+        EXPECT_NEAR(got, 2 * (horizontal ? width : height), 1e-3) << horizontal;
+    }
+}
+
+// The size labels of a door and a window as text calls at one angle, with ink near each.
+TEST_F(DoorWindowTest, SizeLabels)
+{
+    cad.AutoBemassung = true;
+    TWallSet &s = set({ { 1, 4 }, { 9, 4 } }, 0.3);
+    auto d = door(0.5, 1);
+    d->FHoehe = 2.2;
+    s.Walls[0]->AddShapeOnWall(d.get());
+    auto w = window(3, 1.26);
+    w->FHoehe = 1.25;
+    w->FBRH = 0.75;
+    s.Walls[0]->AddShapeOnWall(w.get());
+    clear();
+    s.DrawObjectsOnWall(canvas, false, false, false, false);
+    QStringList texts;
+    QList<int> angles;
+    for (const auto &call : canvas.CallsNamed(QStringLiteral("TextOut"))) {
+        texts << call.Text;
+        angles << call.Escapement;
+        EXPECT_GT(inkedCount(QRect(call.Args[0] - 30, call.Args[1] - 30, 60, 60)), 0) << call.Text.toStdString();
+    }
+    EXPECT_EQ(texts, QStringList({ QStringLiteral("220"), QStringLiteral("100"), QStringLiteral("125"),
+                         QStringLiteral("126"), QStringLiteral("BRH =75") }));
+    ASSERT_EQ(angles.size(), 5);
+    EXPECT_EQ(angles[0], angles[1]) << "width text parallel to the height text";
+    screenshot(QStringLiteral("door-window-labels.png"));
+}
+
+} // namespace
