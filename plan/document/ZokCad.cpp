@@ -149,4 +149,27 @@ void TZokCad::SetUndoBlocked(bool AValue)
     FUndoRedoStack->SetBlock(AValue);
 }
 
+void TZokCad::PushWallObjectStep(TWallObjectStep AStep, const QString &ACaption, double AParam1,
+    double AParam2, const QString &AParam5, const QString &AParam6, TBaseShape *AShape,
+    const QString &AGUID)
+{
+    TUndoAction action = uaCREATEWALLOBJECT;
+    switch (AStep) {
+    case TWallObjectStep::Create:
+        action = uaCREATEWALLOBJECT;
+        break;
+    case TWallObjectStep::Delete:
+        action = uaDELETEWALLOBJECT;
+        break;
+    case TWallObjectStep::Move:
+        action = uaMOVEWALLOBJECT;
+        break;
+    case TWallObjectStep::Flip:
+        action = uaFLIPWALLOBJECT;
+        break;
+    }
+    FUndoRedoStack->Push(ACaption, action, AParam1, AParam2, 0, 0, AParam5, AParam6, AShape, AGUID,
+        nullptr, 0, TScaleInfoEntry(), false);
+}
+
 } // namespace plan

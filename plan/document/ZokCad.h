@@ -117,10 +117,9 @@ public:
     QString AttachWallSetGUID;
 
     bool Saving() const { return FSaving; }
-    bool DocumentModified() const { return FDocumentModified; }
+    bool DocumentModified() const override { return FDocumentModified; }
     // Stores the flag and reports every assignment, unless changes are blocked.
-    void SetDocumentModified(bool Value);
-    bool FDocumentModifiedMutex = false;
+    void SetDocumentModified(bool Value) override;
 
     TOperationMode OperationMode() const override { return FOperationMode; }
     void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
@@ -142,8 +141,6 @@ public:
     TArrMySPoint SelectPoints;
     TArrMySPoint FCreateMarkerLinePoints;
     TBaseShape *FCreatingShape = nullptr;
-    TBaseShape *FNextWallObject = nullptr; // the door or window the next wall placement inserts
-    TBaseShape *FTempDrawObject = nullptr;
     TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
 
     bool FShapesCountEventMutex = false;
@@ -387,6 +384,9 @@ public:
     void PushPropertyChange(const QString &ACaption, TBaseShape *AShape) override;
     bool UndoBlocked() const override;
     void SetUndoBlocked(bool AValue) override;
+    void PushWallObjectStep(TWallObjectStep AStep, const QString &ACaption, double AParam1,
+        double AParam2, const QString &AParam5, const QString &AParam6, TBaseShape *AShape,
+        const QString &AGUID) override;
 
     // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
     // gives (straight for tiny bulges or segments).
@@ -525,7 +525,7 @@ public:
     // its chain), the foot of the point on the wall's reference line, and that foot moved
     // onto the wall's centre line.
     void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
-        TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot);
+        TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot) override;
     // Selects the wall points of the wall set under the point.
     void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,

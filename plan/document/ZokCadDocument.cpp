@@ -204,24 +204,38 @@ void TZokCad::AddSelectedPoint(TBaseShape *AShape, int AIndex)
 {
     if (!AShape || AIndex < 0 || AIndex >= AShape->Points.size())
         return;
-    const TMyPoint &p = AShape->Points[AIndex];
-    bool matched = false;
-    for (TSelectedPointsListItem &item : FSelectedPointsList) {
-        if (item.FParentGUID == AShape->FGUID && item.APoint.Tag == AIndex) {
-            item.APoint.X = p.X;
-            item.APoint.Y = p.Y;
-            matched = true;
+    const TMyPoint p = AShape->Points[AIndex];
+    const auto upsert = [this](const QString &AGUID, int AIndex, const TMyPoint &APoint) {
+        bool matched = false;
+        for (TSelectedPointsListItem &item : FSelectedPointsList) {
+            if (item.FParentGUID == AGUID && item.APoint.Tag == AIndex) {
+                item.APoint.X = APoint.X;
+                item.APoint.Y = APoint.Y;
+                matched = true;
+            }
+        }
+        if (!matched) {
+            TSelectedPointsListItem item;
+            item.FParentGUID = AGUID;
+            item.APoint.X = APoint.X;
+            item.APoint.Y = APoint.Y;
+            item.APoint.Tag = AIndex;
+            FSelectedPointsList.append(item);
+        }
+    };
+    upsert(AShape->FGUID, AIndex, p);
+    // A shared corner of a wall chain is selected on every wall of the set where it lies, so
+    // that the walls stay joined when the corner is dragged.
+    const auto *wall = dynamic_cast<const TWall *>(AShape);
+    const auto *set = wall ? dynamic_cast<const TWallSet *>(wall->FParent) : nullptr;
+    if (!set)
+        return;
+    for (const TWall *other : set->Walls) {
+        for (qsizetype j = 0; j < other->Points.size(); ++j) {
+            if (other->Points[j].X == p.X && other->Points[j].Y == p.Y)
+                upsert(other->FGUID, int(j), other->Points[j]);
         }
     }
-    if (!matched) {
-        TSelectedPointsListItem item;
-        item.FParentGUID = AShape->FGUID;
-        item.APoint.X = p.X;
-        item.APoint.Y = p.Y;
-        item.APoint.Tag = AIndex;
-        FSelectedPointsList.append(item);
-    }
-    // Shared corners of wall chains join with the walls.
 }
 
 bool TZokCad::ShapesOverlap(const TBaseShape *AShape1, const TBaseShape *AShape2) const

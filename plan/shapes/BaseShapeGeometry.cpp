@@ -5,6 +5,7 @@
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/Stair.h"
+#include "plan/shapes/Wall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,15 @@ double TBaseShape::empiricScale(double ANewSize, const TMyPoint &AScalePT, bool 
         // A stair's bounds take in its outlines, which follow the scaled width.
         if (auto *stair = dynamic_cast<TStair *>(work.get()))
             stair->RefreshHelpPoints();
+        // A wall set's bounds follow its outline, which the scaling leaves as it was.
+        if (auto *walls = dynamic_cast<TWallSet *>(work.get())) {
+            if (AHorizontal) {
+                TPolyPolygonArr pieces;
+                walls->GetDrawPolyPolygonREAL(pieces, -1, false, true, true);
+            } else {
+                walls->RefreshHelpPoints();
+            }
+        }
         // A point scaled beyond the range of a Single leaves the bounds; the trial then
         // has no meaningful size.
         for (const TMyPoint &p : work->Points) {

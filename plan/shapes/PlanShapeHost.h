@@ -27,6 +27,11 @@ class TLayer;
 class TTaggedReader;
 class TXRefObject;
 class TXRefFileTarget;
+class TWall;
+class TWallSet;
+
+// The undo steps that doors and windows on walls record.
+enum class TWallObjectStep { Create, Delete, Move, Flip };
 
 using TArrMyShapes = QList<TBaseShape *>;
 
@@ -72,6 +77,12 @@ public:
     // outermost first: a reference inside them may not load any of them again.
     QStringList FXRefChain;
     TNotifyEvent OnSelectionChanged;
+    // While set, assignments to the document's modified flag are ignored.
+    bool FDocumentModifiedMutex = false;
+    // The door or window the next wall placement inserts (owned).
+    TBaseShape *FNextWallObject = nullptr;
+    // The fitted copy of a door or window while it is drawn or exported (owned).
+    TBaseShape *FTempDrawObject = nullptr;
 
     int GetNextSelectionID() { return ++FSelectedIDCtr; }
     TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }
@@ -94,6 +105,19 @@ public:
     virtual void PushPropertyChange(const QString &ACaption, TBaseShape *AShape) = 0;
     virtual bool UndoBlocked() const = 0;
     virtual void SetUndoBlocked(bool AValue) = 0;
+    // One step of a door or window on a wall: the parameters as the undo stack keeps them;
+    // AShape, when given, is copied.
+    virtual void PushWallObjectStep(TWallObjectStep AStep, const QString &ACaption, double AParam1,
+        double AParam2, const QString &AParam5, const QString &AParam6, TBaseShape *AShape,
+        const QString &AGUID)
+        = 0;
+    virtual bool DocumentModified() const = 0;
+    virtual void SetDocumentModified(bool Value) = 0;
+    // The wall under the point in the topmost wall set that has one, the foot of the point on
+    // its reference line moved onto its centre line, and the foot itself.
+    virtual void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TWallSet *&AWallSet, TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot)
+        = 0;
     // Draws from the pen position to (X2, Y2) in plan metres, along the arc that the bulge
     // gives (straight for tiny bulges or segments).
     virtual void LineToWithBulge(platform::canvas::TCanvas &ACanvas, double X1, double Y1,

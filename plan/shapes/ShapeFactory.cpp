@@ -9,6 +9,7 @@
 #include "plan/shapes/Dimension.h"
 #include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/DirectionArrow.h"
+#include "plan/shapes/Door.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
@@ -23,6 +24,7 @@
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/Window.h"
 #include "plan/shapes/XRefObject.h"
 
 #include <QHash>
@@ -130,6 +132,8 @@ struct TShapeClassTable
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
         add(ShapeClassEntry<TNoteObject>(soNoteObject));
         add(ShapeClassEntry<TStair>(soStair));
+        add(ShapeClassEntry<TDoor>(soDoor));
+        add(ShapeClassEntry<TWindow>(soWindow));
     }
 
     void add(const TShapeClassEntry &AEntry)

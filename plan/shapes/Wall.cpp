@@ -1,9 +1,11 @@
 #include "plan/shapes/Wall.h"
 
 #include "plan/core/GeometricOps.h"
+#include "plan/shapes/Door.h"
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/UndoBlockScope.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/RegionalSettings.h"
@@ -54,22 +56,6 @@ void TWall::ClearShapesOnWall()
         delete object;
 }
 
-void TWall::AddShapeOnWall(const TBaseShape *AShape)
-{
-    if (!AShape)
-        return;
-    TBaseShape *copy = FOwner->NewShape(ShapeTypeOf(AShape));
-    if (!copy)
-        return;
-    try {
-        copy->Assign(AShape);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    ShapesOnWall.append(copy);
-}
-
 void TWall::SortObjectsOnWall()
 {
     std::stable_sort(ShapesOnWall.begin(), ShapesOnWall.end(),
@@ -104,8 +90,11 @@ void TWall::Flip()
     std::swap(Points[0].X, Points[1].X);
     std::swap(Points[0].Y, Points[1].Y);
     const double length = Length();
-    for (TBaseShape *object : std::as_const(ShapesOnWall))
+    for (TBaseShape *object : std::as_const(ShapesOnWall)) {
         object->FDistToPivot = length - (object->FDistToPivot + object->FLaenge);
+        if (auto *door = dynamic_cast<TDoor *>(object))
+            door->FMirrored = !door->FMirrored;
+    }
 }
 
 TMakeParLinesInputMode TWall::InputMode() const
@@ -155,15 +144,10 @@ void TWall::Assign(const TBaseShape *AShape)
     FParent = other->FParent;
     Enabled = other->Enabled;
     ClearShapesOnWall();
-    FOwner->SetUndoBlocked(true);
-    try {
-        for (const TBaseShape *object : other->ShapesOnWall)
-            AddShapeOnWall(object);
-    } catch (...) {
-        FOwner->SetUndoBlocked(false);
-        throw;
-    }
-    FOwner->SetUndoBlocked(false);
+    // The copies record no steps; a command that blocked the history keeps it blocked.
+    TUndoBlockScope blocked(*FOwner);
+    for (const TBaseShape *object : other->ShapesOnWall)
+        AddShapeOnWall(object);
 }
 
 // ---- TWallSet
@@ -316,6 +300,7 @@ int TWallSet::IsClickedPoint(const TMyPoint &LogicalClickPos, TBaseShape *&AChil
 bool TWallSet::IsClicked(
     const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *, TBaseShape *&AClickedShape, int)
 {
+    bool result = false;
     TPolyPolygonArr pieces;
     GetDrawPolyPolygonREAL(pieces, -1, false, true, false);
     const TPoint click = MyPointToPoint(FOwner->DrawPointFromLogical(LogicalClickPos));
@@ -324,10 +309,18 @@ bool TWallSet::IsClicked(
             piece.AFinalPoly, platform::canvas::TFillMode::fmAlternate);
         if (region.PtInRegion(click.x(), click.y())) {
             AClickedShape = this;
-            return true;
+            result = true;
+            break;
         }
     }
-    return false;
+    // A door or window under the click wins over the set.
+    int wall = -1, object = -1;
+    GetShapeOnWallByKoord(LogicalClickPos, wall, object);
+    if (wall != -1 && object != -1) {
+        AClickedShape = Walls[wall]->ShapesOnWall[object];
+        result = true;
+    }
+    return result;
 }
 
 bool TWallSet::IsClickedWall(const TMyPoint &LogicalClickPos, TWall *&AWall)

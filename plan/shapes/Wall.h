@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <memory>
+
 namespace plan {
 
 class TWallSet;
@@ -21,13 +23,35 @@ public:
 
     // The doors and windows: each placed by FDistToPivot (from Points[0]) and FLaenge.
     void ClearShapesOnWall();
-    // Appends a factory copy of the object.
+    // Inserts a factory copy of the object after every object at its distance or nearer,
+    // marks it snapped and the plan modified, and records the step.
     void AddShapeOnWall(const TBaseShape *AShape);
+    // Records the step (with a copy of the object) and frees the object at the index.
+    void DeleteShapeonWall(int aID);
+    // Records the step and moves the object at the index along the wall and widens it; the
+    // list is not sorted again. Nothing for an index outside the list.
+    void MoveShapeOnWall(int aID, double ANewDistToPivotDiff, double ANewLaengeDiff);
+    // Every selected object through DeleteShapeonWall, from the highest index down.
+    void DeleteSelected();
+    int SelectedShapesOnWallCount() const;
+    // Moves the selected objects along the wall, held between 0 and the wall's length less
+    // their own; no step is recorded.
+    void MoveSelectedObjectsByArrowKeys(double AOffset);
+    // Fits Obj to this wall at the insertion point: scaled to its length (mirrored unless
+    // FTemp is 1), turned to the wall's direction and moved there, without a step and
+    // without marking the plan modified; a door or window takes the wall's thickness. With
+    // CreateFromFNextWallObject it is first assigned from the control's object to insert
+    // (nothing when there is none).
+    void PrepareObjectForWall(
+        const TMyPoint &InsertPt, TBaseShape *&Obj, bool CreateFromFNextWallObject);
+    // Where the object lands on the wall (on the centre line for a wall drawn by a face);
+    // false when it sticks out beyond the wall's end.
+    bool ObjectInsertPoint(const TBaseShape &AObject, TMyPoint &AInsertPt) const;
     // Orders the objects by their distance from the wall's start (equal ones keep their order).
     void SortObjectsOnWall();
     // The wall and every object on it become unselected.
     void Deselect();
-    // Reverses the wall; the objects keep their places, doors open to the other side.
+    // Reverses the wall; the objects keep their places, doors invert their mirror flag.
     void Flip();
     double Length() const;
     // The face quadrilateral (Outer1, Outer2, Inner1, Inner2 go around the wall), offset in
@@ -104,6 +128,19 @@ public:
     void MoveWalls(double XDiff, double YDiff, const TWallSet *ASrcShape);
     void AquireChildPoints(TArrMyPoint &AOutPoints) const;
 
+    // ---- Doors and windows (WallObjects.cpp) ----
+    // Draws a copy of every object fitted to its wall (objects beyond their wall's end are
+    // skipped): blue when the object is selected, else in the set's colour and line width.
+    void DrawObjectsOnWall(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
+        bool ADrawCenterPoint, bool AQuickDraw, bool APrint);
+    // Appends the export items of the fitted doors and windows to the control's list.
+    void ExportObjectsOnWall();
+    // The indices of the wall and of the object under the plan point, both -1 when none.
+    void GetShapeOnWallByKoord(const TMyPoint &mp, int &AWall, int &aShapeOnWall);
+    bool HasShapesOnWalls() const;
+    int SelectedShapesOnWallCount() const;
+    void DeleteSelectedChildsOnWall();
+
     // ---- Outline (WallOutline.cpp) ----
     // The outline pieces of the whole set (AWallIndex -1) or of one wall with its corner
     // joins; ASetHelpPoints stores the faces in HelpPoints, FOuterPoints and FInnerPoints.
@@ -151,6 +188,12 @@ public:
 
 private:
     TMyPoint bounds(bool ARightBottom) const;
+    // The object's copy fitted to the wall, null when it is not shown; the control's
+    // modified flag is held while it is fitted.
+    std::unique_ptr<TBaseShape> FittedCopy(TWall &AWall, const TBaseShape &AObject);
 };
+
+// Doors and windows are the only kinds that walls keep.
+bool IsObjectOnWallKind(const TBaseShape *AShape);
 
 } // namespace plan

@@ -207,7 +207,9 @@ void TWall::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FV
             = readChild(*FOwner, AFileStream, int(i), FVersion, code);
         if (!object)
             break;
-        ShapesOnWall.append(object.release());
+        // Walls keep only doors and windows; any other kind is read past and dropped.
+        if (IsObjectOnWallKind(object.get()))
+            ShapesOnWall.append(object.release());
     }
     readUntil(AFileStream, idWallEnd, ShapeID);
 }
@@ -221,7 +223,10 @@ void TWall::LoadFile(TTaggedReader &AFile)
 {
     ClearShapesOnWall();
     loadWithChildren(*this, AFile, FDicke,
-        [this](std::unique_ptr<TBaseShape> object) { ShapesOnWall.append(object.release()); });
+        [this](std::unique_ptr<TBaseShape> object) {
+            if (IsObjectOnWallKind(object.get()))
+                ShapesOnWall.append(object.release());
+        });
 }
 
 // ---- TWallSet

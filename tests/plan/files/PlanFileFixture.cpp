@@ -265,10 +265,11 @@ void addWallShapes(TZokCad &cad, float dx, float dy)
             wall->AddPoint(MyPoint(float(p.x()) + dx, float(p.y()) + dy));
         set->AddWall(wall, false);
     }
-    TBaseShape opening(&cad);
-    opening.FDistToPivot = 1;
-    opening.FLaenge = 0.9;
-    set->Walls[1]->AddShapeOnWall(&opening);
+    // A door, since walls keep only doors and windows.
+    std::unique_ptr<TBaseShape> opening(cad.NewShape(soDoor));
+    opening->FDistToPivot = 1;
+    opening->FLaenge = 0.9;
+    set->Walls[1]->AddShapeOnWall(opening.get());
     cad.AddShape(set);
 }
 

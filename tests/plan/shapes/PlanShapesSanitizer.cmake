@@ -3,6 +3,7 @@
 # undefined-behaviour sanitizers: the polygon builds its vertices from stored counts and
 # radii of any size, the basic shapes derive curves, smoothed outlines and clouds from points
 # of any value, wall sets cut and join their outlines from stored openings and thicknesses,
+# doors and windows are fitted to walls of any size and drawn from stored widths,
 # tubes build their outlines from widths and points of any value from a file,
 # stairs walk their steps and dashes by treads and lengths of any value,
 # and the dump writes files and a plan copy while a drawing has just failed.
@@ -25,6 +26,7 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadTransformTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokLogFileTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/DoorWindowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/TubularTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ArrowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp"

@@ -215,7 +215,10 @@ TEST_F(WallTest, AssignCopiesWallsAndTheirOpenings)
     cad.UndoRedoStack().SetBlock(true);
     auto *wall = NewShapeObject<TWall>(&cad);
     wall->Assign(s.Walls[0]);
-    EXPECT_FALSE(cad.UndoRedoStack().Block()) << "a wall's copy lifts the flag";
+    EXPECT_TRUE(cad.UndoRedoStack().Block()) << "a wall's copy keeps the flag as it was";
+    cad.UndoRedoStack().SetBlock(false);
+    wall->Assign(s.Walls[0]);
+    EXPECT_FALSE(cad.UndoRedoStack().Block());
     delete wall;
 }
 
