@@ -47,6 +47,7 @@ public:
     // Records the failure with a dump of the shape, saves the one backup and raises a new
     // exception that carries the message, so the caller's drawing ends as it would have.
     [[noreturn]] void Handle_DrawEx(const std::exception &E, const TBaseShape *AObject) override;
+    void SetMarker(const QString &AMarker) override { FMarker = AMarker; }
 
     bool Enabled() const { return FEnabled; }
     const QString &FullFileName() const { return FFullFileName; }

@@ -79,6 +79,9 @@ public:
     TNotifyEvent OnSelectionChanged;
     // While set, assignments to the document's modified flag are ignored.
     bool FDocumentModifiedMutex = false;
+    // Set while walls are being changed: with DrawTransparentWallsWhenModifyWalls the wall
+    // sets draw see-through.
+    bool FDrawWallsSemiTransparentMUTEX = false;
     // The door or window the next wall placement inserts (owned).
     TBaseShape *FNextWallObject = nullptr;
     // The fitted copy of a door or window while it is drawn or exported (owned).

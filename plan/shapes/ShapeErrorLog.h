@@ -19,6 +19,8 @@ public:
     // Records the failure with a dump of the shape and raises a new exception that carries
     // the message, so the caller's drawing ends as it would have.
     [[noreturn]] virtual void Handle_DrawEx(const std::exception &E, const TBaseShape *AObject) = 0;
+    // The step a drawing routine is at, reported with a failure that happens in it.
+    virtual void SetMarker(const QString &AMarker) = 0;
 };
 
 // The class name of a plan object as the dump writes it: the C++ class name without its

@@ -155,6 +155,25 @@ public:
     bool GetNearestSnapPoint(const TWall *AWall, const TMyPoint &ARefPoint, TMyPoint &Ortho2,
         TMyPoint &Ortho3, TMyPoint &OutLot);
 
+    // ---- Drawing and export (WallDraw.cpp) ----
+    // The outline filled with winding, doors and windows, the joins with the sets below,
+    // walls with their own fill, selected walls with their direction marks, point marks and
+    // the wall starts; a failure goes to the error dump with the step it happened in.
+    void Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCenterPoint,
+        bool AQuickDraw, bool APrint, bool DoNotMove, bool APerformBBOXVisCheck) override;
+    // The preview while the set is drawn: the outline, the drawn line highlighted and the
+    // faces' lengths.
+    void DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t ADrawMode) override;
+    // Paints, in the set's fill colour, where its outline overlaps the sets below it in the
+    // drawing order (or the other sets of its group), so that they look joined.
+    void DrawIntersections(platform::canvas::TCanvas &ACanvas);
+    void DrawColoredWalls(platform::canvas::TCanvas &ACanvas);
+    void DrawDirectionArrows(platform::canvas::TCanvas &ACanvas);
+    // The outline pieces as filled multi-polygons with their edges, then the doors and
+    // windows.
+    void CreateExportItems() override;
+    void Dump_Error(QStringList *ALines) const override;
+
     void DissolveLayer() override;
     void Scale(const TMyPoint &CP, double scaleFX, double scaleFY, const TBaseShape *AOriginalShape,
         platform::canvas::TCanvas *ACanvas) override;
