@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <filesystem>
 
 namespace synchronisation::apple::direct {
 
@@ -118,6 +121,42 @@ QStringList readChilds(TAppleService &Service, const QString &Path, bool Include
     return names;
 }
 
+// The download with a buffer the caller may keep for further files.
+bool downloadFile(TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream, QByteArray &buffer)
+{
+    if (!Service.IsStarted() && !Service.Start())
+        return false;
+    IMobileDeviceApi &api = Service.Api();
+    const TAppleHandle connection = Service.Connection();
+    TAppleHandle file = 0;
+    if (api.AFCFileRefOpen(connection, pathBytes(FullSrcPath), AppleFileModeRead, file) != AppleResultSuccess)
+        return false;
+    const std::int64_t maximum = NetworkMaxTransferSize();
+    if (buffer.size() != qsizetype(AppleTransferBufferSize))
+        buffer = QByteArray(AppleTransferBufferSize, Qt::Uninitialized);
+    std::int64_t total = 0;
+    bool complete = true;
+    for (;;) {
+        std::uint32_t length = AppleTransferBufferSize;
+        if (api.AFCFileRefRead(connection, file, buffer.data(), length) != AppleResultSuccess
+            || length > AppleTransferBufferSize) {
+            complete = false;
+            break;
+        }
+        if (length == 0)
+            break;
+        total += length;
+        if (total > maximum || DesStream.write(buffer.constData(), length) != qint64(length)) {
+            complete = false;
+            break;
+        }
+    }
+    api.AFCFileRefClose(connection, file);
+    if (!DesStream.isSequential())
+        DesStream.seek(0);
+    return complete;
+}
+
 void removeTree(TAppleService &Service, const QString &Path)
 {
     const std::shared_ptr<TApplePathInfo> info = readPathInfo(Service, Path);
@@ -140,6 +179,15 @@ void removeTree(TAppleService &Service, const QString &Path)
         throw EAppleException(r, afRemovePath, Path);
 }
 
+// A name beside the target that no device name gives (those hold no "\\").
+QString temporaryName(const QString &Folder)
+{
+    static std::atomic<std::uint64_t> counter { 0 };
+    return Folder + QStringLiteral("/.download\\%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(counter.fetch_add(1));
+}
+
 QString copyCaption(const QString &Source, const QString &Target, bool ToComputer)
 {
     return QStringLiteral("Copy File/Path ") + Source
@@ -149,9 +197,18 @@ QString copyCaption(const QString &Source, const QString &Target, bool ToCompute
 
 struct DeviceCopy
 {
+    DeviceCopy(TAppleService &AService, const QString &ACaption, const QString &ARoot)
+        : Service(AService)
+        , Caption(ACaption)
+        , Root(ARoot)
+    {
+    }
+
     TAppleService &Service;
     QString Caption;
     QString Root;
+    QByteArray Buffer;
+    QString MadeFolder;
 
     bool underRoot(const QString &Path) const
     {
@@ -165,17 +222,31 @@ struct DeviceCopy
             LogMessage(syncLogErrors, Caption, QStringLiteral("Target outside the folder: ") + Target);
             return false;
         }
-        if (!QDir().mkpath(QFileInfo(Target).absolutePath()))
+        const QString folder = QFileInfo(Target).absolutePath();
+        if (folder != MadeFolder) {
+            if (!QDir().mkpath(folder))
+                return false;
+            MadeFolder = folder;
+        }
+        // Written beside the target and renamed over it once complete, so that a failed
+        // download leaves the old file as it was.
+        QFile local(temporaryName(folder));
+        if (!local.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
-        // Written beside the target and renamed over it once complete.
-        QSaveFile local(Target);
-        if (!local.open(QIODevice::WriteOnly))
-            return false;
-        if (!AppleFileFromDeviceToComputer(Service, Info.FullPath(), local)) {
-            local.cancelWriting();
+        const QFileInfo old(Target);
+        if (old.exists())
+            local.setPermissions(old.permissions());
+        const bool complete = downloadFile(Service, Info.FullPath(), local, Buffer) && local.flush();
+        local.close();
+        std::error_code error;
+        if (complete)
+            std::filesystem::rename(QFile::encodeName(local.fileName()).toStdString(),
+                QFile::encodeName(Target).toStdString(), error);
+        if (!complete || error) {
+            local.remove();
             return false;
         }
-        return local.commit();
+        return true;
     }
 
     bool folder(const QString &Source, const QString &Target)
@@ -304,36 +375,8 @@ void AppleRemovePath(TAppleService &Service, const QString &Path)
 
 bool AppleFileFromDeviceToComputer(TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream)
 {
-    if (!Service.IsStarted() && !Service.Start())
-        return false;
-    IMobileDeviceApi &api = Service.Api();
-    const TAppleHandle connection = Service.Connection();
-    TAppleHandle file = 0;
-    if (api.AFCFileRefOpen(connection, pathBytes(FullSrcPath), AppleFileModeRead, file) != AppleResultSuccess)
-        return false;
-    const std::int64_t maximum = NetworkMaxTransferSize();
-    QByteArray buffer(AppleTransferBufferSize, Qt::Uninitialized);
-    std::int64_t total = 0;
-    bool complete = true;
-    for (;;) {
-        std::uint32_t length = AppleTransferBufferSize;
-        if (api.AFCFileRefRead(connection, file, buffer.data(), length) != AppleResultSuccess
-            || length > AppleTransferBufferSize) {
-            complete = false;
-            break;
-        }
-        if (length == 0)
-            break;
-        total += length;
-        if (total > maximum || DesStream.write(buffer.constData(), length) != qint64(length)) {
-            complete = false;
-            break;
-        }
-    }
-    api.AFCFileRefClose(connection, file);
-    if (!DesStream.isSequential())
-        DesStream.seek(0);
-    return complete;
+    QByteArray buffer;
+    return downloadFile(Service, FullSrcPath, DesStream, buffer);
 }
 
 bool AppleFileFromComputerToDevice(TAppleService &Service, const QString &FullDesPath, QIODevice &SrcStream)
