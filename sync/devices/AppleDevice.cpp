@@ -108,6 +108,9 @@ bool TAppleService::ReStart()
 
 bool TAppleService::Close()
 {
+    std::unique_lock<std::recursive_mutex> guard;
+    if (FDevice)
+        guard = std::unique_lock(FDevice->Lock());
     bool result = true;
     if (FDevice && (FServiceHandle || FConnection))
         result = FDevice->Api().AFCConnectionClose(FConnection) == 0;

@@ -1,6 +1,7 @@
 #include "sync/devices/AppleMobileDeviceLib.h"
 
 #include "sync/devices/AppleHandlerDirect.h"
+#include "sync/devices/PropertyList.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -361,7 +362,8 @@ std::int32_t TMobileDeviceLib::DeviceIsPaired(const TAppleDeviceRecord &Device)
     plist_t record = nullptr;
     plist_from_memory(data, size, &record);
     std::free(data);
-    const plist_t hostID = plist_dict_get_item(record, "HostID");
+    record = NormalisedPropertyList(record);
+    const plist_t hostID = DictionaryItem(record, "HostID");
     if (hostID && plist_get_node_type(hostID) == PLIST_STRING) {
         uint64_t length = 0;
         const char *text = plist_get_string_ptr(hostID, &length);
@@ -430,7 +432,7 @@ plist_t TMobileDeviceLib::DeviceCopyValue(const TAppleDeviceRecord &Device, cons
             plist_free(value);
         return nullptr;
     }
-    return value;
+    return NormalisedPropertyList(value);
 }
 
 std::int32_t TMobileDeviceLib::DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result)
@@ -467,6 +469,7 @@ std::int32_t TMobileDeviceLib::DeviceLookupApplications(const TAppleDeviceRecord
             plist_free(list);
         return MapMobileDeviceResult(TMobileDeviceSource::InstProxy, b);
     }
+    list = NormalisedPropertyList(list);
     plist_t apps = plist_new_dict();
     if (list && plist_get_node_type(list) == PLIST_ARRAY) {
         const uint32_t count = plist_array_get_size(list);
@@ -474,7 +477,7 @@ std::int32_t TMobileDeviceLib::DeviceLookupApplications(const TAppleDeviceRecord
             const plist_t app = plist_array_get_item(list, i);
             if (!app || plist_get_node_type(app) != PLIST_DICT)
                 continue;
-            const plist_t id = plist_dict_get_item(app, "CFBundleIdentifier");
+            const plist_t id = DictionaryItem(app, "CFBundleIdentifier");
             if (!id || plist_get_node_type(id) != PLIST_STRING)
                 continue;
             uint64_t length = 0;
@@ -537,7 +540,7 @@ std::int32_t TMobileDeviceLib::AFCConnectionOpen(TAppleHandle Service, TAppleHan
 std::int32_t TMobileDeviceLib::DeviceCreateHouseArrestService(const TAppleDeviceRecord &Device,
     const QString &BundleID, plist_t Options, TAppleHandle &Connection)
 {
-    const plist_t commandNode = Options ? plist_dict_get_item(Options, "Command") : nullptr;
+    const plist_t commandNode = Options ? DictionaryItem(Options, "Command") : nullptr;
     if (!commandNode || plist_get_node_type(commandNode) != PLIST_STRING)
         return AppleResultInvalidArgument;
     uint64_t length = 0;
@@ -566,9 +569,10 @@ std::int32_t TMobileDeviceLib::DeviceCreateHouseArrestService(const TAppleDevice
     plist_t answer = nullptr;
     if (s == HOUSE_ARREST_E_SUCCESS)
         s = F.house_arrest_get_result(houseArrest, &answer);
+    answer = NormalisedPropertyList(answer);
     if (s != HOUSE_ARREST_E_SUCCESS)
         result = MapMobileDeviceResult(TMobileDeviceSource::HouseArrest, s);
-    else if (!answer || plist_get_node_type(answer) != PLIST_DICT || plist_dict_get_item(answer, "Error"))
+    else if (!answer || plist_get_node_type(answer) != PLIST_DICT || DictionaryItem(answer, "Error"))
         // The app is not there or shares no documents.
         result = 1;
     if (answer)

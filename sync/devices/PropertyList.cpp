@@ -192,21 +192,10 @@ TAppleDictionary::TAppleDictionary(plist_t Handle)
 {
     if (!isType(Handle, PLIST_DICT))
         return;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(Handle, &iter);
-    if (!iter)
-        return;
-    for (;;) {
-        char *key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(Handle, iter, &key, &value);
-        if (!key)
-            break;
+    for (auto &[key, value] : DictionaryPairs(Handle)) {
         FKeys.append(QString::fromUtf8(key));
         FValues.push_back(value);
-        std::free(key);
     }
-    std::free(iter);
     FCount = clampedCount(FValues.size());
 }
 
@@ -346,6 +335,58 @@ QString CFStringToString(plist_t Handle)
     std::uint64_t length = 0;
     const char *text = plist_get_string_ptr(Handle, &length);
     return text ? QString::fromUtf8(text, qsizetype(length)) : QString();
+}
+
+std::vector<std::pair<QByteArray, plist_t>> DictionaryPairs(plist_t Dictionary)
+{
+    std::vector<std::pair<QByteArray, plist_t>> pairs;
+    if (!isType(Dictionary, PLIST_DICT))
+        return pairs;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(Dictionary, &iter);
+    if (!iter)
+        return pairs;
+    for (;;) {
+        // Values only: asking for the key would check its kind with an assertion.
+        plist_t value = nullptr;
+        plist_dict_next_item(Dictionary, iter, nullptr, &value);
+        if (!value)
+            break;
+        const plist_t key = plist_dict_item_get_key(value);
+        if (!isType(key, PLIST_KEY))
+            continue;
+        char *text = nullptr;
+        plist_get_key_val(key, &text);
+        if (text)
+            pairs.emplace_back(QByteArray(text), value);
+        std::free(text);
+    }
+    std::free(iter);
+    return pairs;
+}
+
+plist_t DictionaryItem(plist_t Dictionary, const char *Key)
+{
+    for (const auto &[key, value] : DictionaryPairs(Dictionary)) {
+        if (key == Key)
+            return value;
+    }
+    return nullptr;
+}
+
+plist_t NormalisedPropertyList(plist_t Node)
+{
+    if (!Node)
+        return nullptr;
+    char *xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(Node, &xml, &length);
+    plist_free(Node);
+    plist_t result = nullptr;
+    if (xml)
+        plist_from_xml(xml, length, &result);
+    std::free(xml);
+    return result;
 }
 
 void ReleaseCF(plist_t &Handle)

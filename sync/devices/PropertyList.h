@@ -207,6 +207,19 @@ QString CFStringToString(plist_t Handle);
 // Frees the node and clears the variable; none does nothing.
 void ReleaseCF(plist_t &Handle);
 
+// The pairs of a dictionary node in its order. A damaged list can hold a pair whose key is
+// no key (libplist's binary reader lets that pass, and its own lookups stop the process on
+// it): such pairs are left out. Nothing for none or another kind of node.
+std::vector<std::pair<QByteArray, plist_t>> DictionaryPairs(plist_t Dictionary);
+// The value of the first pair with exactly that key, read as DictionaryPairs does; none
+// when it is not there.
+plist_t DictionaryItem(plist_t Dictionary, const char *Key);
+
+// A list that came from outside, rewritten so that every text and key holds exactly what its
+// length says: libplist's binary reader keeps keys with NUL characters inside, on which its
+// own key reading stops the process. Takes the node and gives the new one (none for none).
+plist_t NormalisedPropertyList(plist_t Node);
+
 // A node with its ownership: frees it when it goes.
 struct PlistDeleter
 {

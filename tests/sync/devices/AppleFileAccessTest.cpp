@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ struct Tree : AppleTestDevice
         docs.AddFile(QStringLiteral("/Outside/keep.txt"), "keep");
         docs.AddLink(QStringLiteral("/Documents/toFolder"), QStringLiteral("/Outside"));
         docs.AddLink(QStringLiteral("/Documents/toFile"), QStringLiteral("AppData.db3"));
-        docs.AddLink(QStringLiteral("/Documents/dangling"), QStringLiteral("/Nowhere/x.db3"));
+        docs.AddLink(QStringLiteral("/Documents/dangling"), QStringLiteral("/Documents/Gone.db3"));
     }
 };
 
@@ -94,7 +95,7 @@ TEST(AppleFileAccess, PathInfoListingAndExistence)
         EXPECT_EQ(info->FullPath(), QString::fromUtf8(c.FullPath));
     }
     // The probe of the dangling link opened read-only and made nothing.
-    EXPECT_FALSE(t.Documents().Exists(QStringLiteral("/Nowhere")));
+    EXPECT_FALSE(t.Documents().Exists(QStringLiteral("/Documents/Gone.db3")));
     for (const auto &[path, mode] : t.Api->Opens())
         EXPECT_EQ(mode, AppleFileModeRead) << path.constData();
 
@@ -285,26 +286,34 @@ TEST(AppleFileAccess, CopiesBetweenDeviceAndComputer)
 // none and lists many names: copies refuse or fail, and nothing outside the target changes.
 TEST(AppleFileAccess, HostileDevice)
 {
+    // Names as the device lists them; where the device resolves a name to a file, it has one.
     struct Case
     {
         const char *Name;
-        QByteArray Raw;
+        QByteArray Listed;
+        const char *DevicePath;
     };
     const Case cases[] = {
-        { "parent", "../x" },
-        { "backslash", "a\\b" },
-        { "nul", QByteArray("a\0b", 3) },
-        { "absolute", "/etc" },
+        { "parent", "../x", "/x" },
+        { "backslash", "a\\b", nullptr },
+        { "nul", QByteArray("a\0b", 3), nullptr },
+        { "absolute", "/etc", "/Documents/etc" },
     };
     for (const Case &c : cases) {
         Tree t;
-        t.Documents().AddRawName(QStringLiteral("/Documents/Images"), c.Raw);
+        if (c.DevicePath) {
+            t.Documents().AddRawName(QStringLiteral("/Documents"), c.Listed);
+            t.Documents().AddFile(QString::fromUtf8(c.DevicePath), "outside");
+        } else {
+            t.Documents().AddFile(QStringLiteral("/Documents/") + QString::fromUtf8(c.Listed), "named");
+        }
         const auto app = t.App();
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("target"));
         EXPECT_FALSE(app->CopyFromDeviceToComputer(QStringLiteral("/Documents"), target)) << c.Name;
-        EXPECT_EQ(localTree(dir.path()).filter(QStringLiteral("target")).size(), localTree(dir.path()).size()) << c.Name;
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x")))) << c.Name;
+        EXPECT_EQ(localTree(dir.path()).filter(QRegularExpression(QStringLiteral("^target(/|$)"))),
+            localTree(dir.path()))
+            << c.Name;
     }
 
     Tree t;

@@ -167,3 +167,23 @@ TEST(AppleWrappers, ConversionsAndNewDictionary)
     EXPECT_EQ(plist_get_node_type(created->Handle()), PLIST_DICT);
     EXPECT_EQ(created->Count(), 0);
 }
+
+// A binary list from outside whose key holds a NUL character: libplist reads it, but its own
+// key reading stops the process on it. Rewritten first, the list reads like any other.
+TEST(AppleWrappers, OutsideListWithANulInsideAKey)
+{
+    const QByteArray binary("\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x04\x54\x4e\x61\x6d\x65\x53\x61"
+                            "\x00\x62\x51\x78\x51\x76\x08\x0d\x12\x16\x18\x00\x00\x00\x00\x00\x00\x01\x01\x00"
+                            "\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                            "\x00\x00\x1a",
+        63);
+    plist_t root = nullptr;
+    plist_from_memory(binary.constData(), std::uint32_t(binary.size()), &root);
+    ASSERT_NE(root, nullptr);
+    TPlistPtr list(NormalisedPropertyList(root));
+    TAppleDictionary dictionary(list.get());
+    ASSERT_EQ(dictionary.Count(), 2);
+    TAppleString noText(nullptr);
+    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Name"), noText).Value(), QStringLiteral("x"));
+    EXPECT_EQ(DictionaryItem(list.get(), "Name"), dictionary.GetItem(QStringLiteral("Name")).Handle());
+}
