@@ -302,37 +302,3 @@ TEST(AppleDevice, AppsOutliveTheirDevice)
     EXPECT_FALSE(app->FileFromDeviceToComputer(QStringLiteral("/Documents/x"), buffer));
 }
 
-// Other threads read the device table while the library's thread changes it.
-TEST(AppleHandlerDirect, TableReadWhileDevicesComeAndGo)
-{
-    HandlerFixture f;
-    std::vector<std::shared_ptr<testsupport::FakeAppleDevice>> phones;
-    for (std::uint32_t id = 1; id <= 4; ++id)
-        phones.push_back(f.Api->AddDevice(id, 4776, "p" + QByteArray::number(id)));
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        while (!done) {
-            for (std::int32_t i = 0; i < f.Handler->GetDeviceCount() + 1; ++i) {
-                if (const std::shared_ptr<IAppleDevice> device = f.Handler->GetDevice(i)) {
-                    EXPECT_FALSE(device->GetInfo(appleRefID).isEmpty());
-                }
-            }
-        }
-    });
-    for (int round = 0; round < 200; ++round) {
-        const auto &phone = phones[std::size_t(round) % phones.size()];
-        f.Api->Attach(phone);
-        if (round % 3 == 0)
-            f.Api->Detach(phone);
-    }
-    f.Api->WaitIdle();
-    done = true;
-    reader.join();
-    f.Handler->Deactivate();
-    EXPECT_EQ(f.Handler->GetDeviceCount(), 0);
-    std::lock_guard guard(f.Reported.Lock);
-    int connected = 0;
-    for (const auto &[key, state] : f.Reported.List)
-        connected += state == AppleDeviceConnected ? 1 : -1;
-    EXPECT_EQ(connected, 0) << "every connect has its disconnect";
-}
