@@ -41,7 +41,8 @@ void BM_CopyFromDevice(benchmark::State &State)
     testsupport::FakeAppleArea &documents = phone->AddApp(BundleID);
     for (int i = 0; i < Pictures; ++i)
         documents.AddFile(QStringLiteral("/Documents/Images/") + pictureName(i), picture(i));
-    auto device = std::make_shared<TAppleDevice>(api, phone->Record(), QStringLiteral("4776-5"), TAppleWait());
+    auto device = std::make_shared<TAppleDevice>(
+        api, phone->Record(), QStringLiteral("4776-5"), TAppleWait());
     device->Connect(false);
     const std::shared_ptr<IAppleAppBundle> app = device->GetAppBundle(BundleID);
     QTemporaryDir dir;

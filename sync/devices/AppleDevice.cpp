@@ -75,9 +75,10 @@ bool TAppleService::Start()
                 break;
         } else {
             plist_t options = plist_new_dict();
-            plist_dict_set_item(options, "Command", CreateCFString(QStringLiteral("VendDocuments"), true));
-            const std::int32_t r
-                = api.DeviceCreateHouseArrestService(device.Record(), FName, options, FServiceHandle);
+            plist_dict_set_item(
+                options, "Command", CreateCFString(QStringLiteral("VendDocuments"), true));
+            const std::int32_t r = api.DeviceCreateHouseArrestService(
+                device.Record(), FName, options, FServiceHandle);
             ReleaseCF(options);
             if (r == 0) {
                 FConnection = FServiceHandle;
@@ -85,12 +86,10 @@ bool TAppleService::Start()
                 break;
             }
         }
-        for (int i = 0; i < reconnectTries && api.DeviceDisconnect(device.Record()) != 0; ++i) {
-        }
+        for (int i = 0; i < reconnectTries && api.DeviceDisconnect(device.Record()) != 0; ++i) { }
         FConnected = false;
         device.Wait(attempt * 500);
-        for (int i = 0; i < reconnectTries && !device.OpenDevice(); ++i) {
-        }
+        for (int i = 0; i < reconnectTries && !device.OpenDevice(); ++i) { }
     }
     if (!started && lastPlainStarted && api.AFCConnectionOpen(FServiceHandle, FConnection) == 0)
         started = true;
@@ -330,7 +329,8 @@ const TAppleDevice::TAppTable &TAppleDevice::GetApps()
             const std::shared_ptr<TAppleDevice> self = shared_from_this();
             for (std::int32_t i = 0; i < outer.Count(); ++i) {
                 auto infos = std::make_unique<TAppleDictionary>(outer.GetItem(i).Handle());
-                auto app = std::make_shared<TAppleAppBundle>(outer.GetKey(i), std::move(infos), root, self);
+                auto app = std::make_shared<TAppleAppBundle>(
+                    outer.GetKey(i), std::move(infos), root, self);
                 FAllApps.push_back(app);
                 if (app->IsAppTypeUser())
                     apps.emplace_back(outer.GetKey(i), std::move(app));
@@ -427,7 +427,8 @@ TAppleAppBundle::TAppleAppBundle(const QString &BundleID, std::unique_ptr<TApple
     FBundleName = text("CFBundleName");
     FBundleVersion = text("CFBundleVersion");
     FDisplayVersion = text("CFBundleShortVersionString");
-    FFileSharingEnabled = FInfos->GetValue<TAppleBoolean>(QStringLiteral("UIFileSharingEnabled"), no).Value();
+    FFileSharingEnabled
+        = FInfos->GetValue<TAppleBoolean>(QStringLiteral("UIFileSharingEnabled"), no).Value();
     TAppleDictionary *entitlements = nullptr;
     if (FInfos->TryGetValue<TAppleDictionary>(QStringLiteral("Entitlements"), entitlements))
         FEntitlements = entitlements;
@@ -494,28 +495,34 @@ void TAppleAppBundle::RemovePath(const QString &Path)
     AppleRemovePath(*svc, Path);
 }
 
-bool TAppleAppBundle::CopyFromDeviceToComputer(const QString &FullSrcPath, const QString &FullDesPath)
+bool TAppleAppBundle::CopyFromDeviceToComputer(
+    const QString &FullSrcPath, const QString &FullDesPath)
 {
     const std::shared_ptr<TAppleDevice> device = FDevice.lock();
-    return device && FService->Device() && AppleCopyFromDeviceToComputer(*FService, FullSrcPath, FullDesPath);
+    return device && FService->Device()
+        && AppleCopyFromDeviceToComputer(*FService, FullSrcPath, FullDesPath);
 }
 
-bool TAppleAppBundle::CopyFromComputerToDevice(const QString &FullSrcPath, const QString &FullDesPath)
+bool TAppleAppBundle::CopyFromComputerToDevice(
+    const QString &FullSrcPath, const QString &FullDesPath)
 {
     const std::shared_ptr<TAppleDevice> device = FDevice.lock();
-    return device && FService->Device() && AppleCopyFromComputerToDevice(*FService, FullSrcPath, FullDesPath);
+    return device && FService->Device()
+        && AppleCopyFromComputerToDevice(*FService, FullSrcPath, FullDesPath);
 }
 
 bool TAppleAppBundle::FileFromDeviceToComputer(const QString &FullSrcPath, QIODevice &DesStream)
 {
     const std::shared_ptr<TAppleDevice> device = FDevice.lock();
-    return device && FService->Device() && AppleFileFromDeviceToComputer(*FService, FullSrcPath, DesStream);
+    return device && FService->Device()
+        && AppleFileFromDeviceToComputer(*FService, FullSrcPath, DesStream);
 }
 
 bool TAppleAppBundle::FileFromComputerToDevice(const QString &FullDesPath, QIODevice &SrcStream)
 {
     const std::shared_ptr<TAppleDevice> device = FDevice.lock();
-    return device && FService->Device() && AppleFileFromComputerToDevice(*FService, FullDesPath, SrcStream);
+    return device && FService->Device()
+        && AppleFileFromComputerToDevice(*FService, FullDesPath, SrcStream);
 }
 
 } // namespace synchronisation::apple::direct

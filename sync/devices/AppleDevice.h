@@ -182,7 +182,8 @@ public:
 private:
     // The service, with the device kept alive while the caller uses it; raises
     // EAppleException::CreateService when the device is gone.
-    std::pair<std::shared_ptr<TAppleDevice>, TAppleService *> service(TAppleFunction Function) const;
+    std::pair<std::shared_ptr<TAppleDevice>, TAppleService *> service(
+        TAppleFunction Function) const;
 
     std::uint64_t FRef;
     TSyncVersion FVersion;

@@ -4,10 +4,10 @@
 #include "sync/network/NetworkSettings.h"
 #include "sync/utils/SyncLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 
 #include <atomic>
 #include <filesystem>
@@ -86,7 +86,8 @@ std::shared_ptr<TApplePathInfo> readPathInfo(TAppleService &Service, const QStri
         if (api.AFCDirectoryOpen(connection, path, directory) == AppleResultSuccess) {
             linkIsDirectory = true;
             api.AFCDirectoryClose(connection, directory);
-        } else if (api.AFCFileRefOpen(connection, path, AppleFileModeRead, file) == AppleResultSuccess) {
+        } else if (api.AFCFileRefOpen(connection, path, AppleFileModeRead, file)
+            == AppleResultSuccess) {
             linkIsFile = true;
             api.AFCFileRefClose(connection, file);
         }
@@ -108,7 +109,8 @@ QStringList readChilds(TAppleService &Service, const QString &Path, bool Include
     QStringList names;
     for (;;) {
         QByteArray name;
-        if (api.AFCDirectoryRead(connection, directory, name) != AppleResultSuccess || name.isNull())
+        if (api.AFCDirectoryRead(connection, directory, name) != AppleResultSuccess
+            || name.isNull())
             break;
         const QString text = QString::fromUtf8(name);
         if (text.isEmpty() || text == QStringLiteral(".") || text == QStringLiteral(".."))
@@ -122,14 +124,16 @@ QStringList readChilds(TAppleService &Service, const QString &Path, bool Include
 }
 
 // The download with a buffer the caller may keep for further files.
-bool downloadFile(TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream, QByteArray &buffer)
+bool downloadFile(
+    TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream, QByteArray &buffer)
 {
     if (!Service.IsStarted() && !Service.Start())
         return false;
     IMobileDeviceApi &api = Service.Api();
     const TAppleHandle connection = Service.Connection();
     TAppleHandle file = 0;
-    if (api.AFCFileRefOpen(connection, pathBytes(FullSrcPath), AppleFileModeRead, file) != AppleResultSuccess)
+    if (api.AFCFileRefOpen(connection, pathBytes(FullSrcPath), AppleFileModeRead, file)
+        != AppleResultSuccess)
         return false;
     const std::int64_t maximum = NetworkMaxTransferSize();
     if (buffer.size() != qsizetype(AppleTransferBufferSize))
@@ -183,9 +187,10 @@ void removeTree(TAppleService &Service, const QString &Path)
 QString temporaryName(const QString &Folder)
 {
     static std::atomic<std::uint64_t> counter { 0 };
-    return Folder + QStringLiteral("/.download\\%1-%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(counter.fetch_add(1));
+    return Folder
+        + QStringLiteral("/.download\\%1-%2")
+              .arg(QCoreApplication::applicationPid())
+              .arg(counter.fetch_add(1));
 }
 
 QString copyCaption(const QString &Source, const QString &Target, bool ToComputer)
@@ -219,7 +224,8 @@ struct DeviceCopy
     bool file(const TApplePathInfo &Info, const QString &Target)
     {
         if (!underRoot(Target)) {
-            LogMessage(syncLogErrors, Caption, QStringLiteral("Target outside the folder: ") + Target);
+            LogMessage(
+                syncLogErrors, Caption, QStringLiteral("Target outside the folder: ") + Target);
             return false;
         }
         const QString folder = QFileInfo(Target).absolutePath();
@@ -236,7 +242,8 @@ struct DeviceCopy
         const QFileInfo old(Target);
         if (old.exists())
             local.setPermissions(old.permissions());
-        const bool complete = downloadFile(Service, Info.FullPath(), local, Buffer) && local.flush();
+        const bool complete
+            = downloadFile(Service, Info.FullPath(), local, Buffer) && local.flush();
         local.close();
         std::error_code error;
         if (complete)
@@ -260,7 +267,8 @@ struct DeviceCopy
             }
             const std::shared_ptr<TApplePathInfo> info = readPathInfo(Service, source + name);
             if (info->IsLink()) {
-                LogMessage(syncLogWarnings, Caption, QStringLiteral("Link skipped: ") + source + name);
+                LogMessage(
+                    syncLogWarnings, Caption, QStringLiteral("Link skipped: ") + source + name);
                 continue;
             }
             const bool copied = info->IsDirectory() ? folder(info->FullPath(), target + name)
@@ -276,8 +284,8 @@ bool copyLocalFile(TAppleService &Service, const QString &Source, const QString 
 {
     QFile local(Source);
     if (!local.open(QIODevice::ReadOnly))
-        throw platform::rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                                             .arg(Source, local.errorString()));
+        throw platform::rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(Source, local.errorString()));
     return AppleFileFromComputerToDevice(Service, Target, local);
 }
 
@@ -344,7 +352,8 @@ QStringList ApplePathChilds(TAppleService &Service, const QString &Path, bool In
 void AppleCreateDirectory(TAppleService &Service, const QString &Path)
 {
     if (Path.isEmpty())
-        throw EAppleException(AppleResultInvalidArgument, afCreateDirectory, QStringLiteral("<empty path>"));
+        throw EAppleException(
+            AppleResultInvalidArgument, afCreateDirectory, QStringLiteral("<empty path>"));
     DeviceLock lock(Service);
     startOrRaise(Service, afCreateDirectory);
     const std::int32_t r = Service.Api().AFCDirectoryCreate(Service.Connection(), pathBytes(Path));
@@ -355,11 +364,12 @@ void AppleCreateDirectory(TAppleService &Service, const QString &Path)
 void AppleRenamePath(TAppleService &Service, const QString &OldPath, const QString &NewPath)
 {
     if (OldPath.isEmpty() || NewPath.isEmpty())
-        throw EAppleException(AppleResultInvalidArgument, afRenamePath, QStringLiteral("<empty path>"));
+        throw EAppleException(
+            AppleResultInvalidArgument, afRenamePath, QStringLiteral("<empty path>"));
     DeviceLock lock(Service);
     startOrRaise(Service, afRenamePath);
-    const std::int32_t r = Service.Api().AFCRenamePath(
-        Service.Connection(), pathBytes(OldPath), pathBytes(NewPath));
+    const std::int32_t r
+        = Service.Api().AFCRenamePath(Service.Connection(), pathBytes(OldPath), pathBytes(NewPath));
     if (r != AppleResultSuccess)
         throw EAppleException(r, afRenamePath, OldPath + QStringLiteral(" > ") + NewPath);
 }
@@ -373,13 +383,15 @@ void AppleRemovePath(TAppleService &Service, const QString &Path)
     removeTree(Service, Path);
 }
 
-bool AppleFileFromDeviceToComputer(TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream)
+bool AppleFileFromDeviceToComputer(
+    TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream)
 {
     QByteArray buffer;
     return downloadFile(Service, FullSrcPath, DesStream, buffer);
 }
 
-bool AppleFileFromComputerToDevice(TAppleService &Service, const QString &FullDesPath, QIODevice &SrcStream)
+bool AppleFileFromComputerToDevice(
+    TAppleService &Service, const QString &FullDesPath, QIODevice &SrcStream)
 {
     if (!Service.IsStarted() && !Service.Start())
         return false;
@@ -420,7 +432,8 @@ bool AppleFileFromComputerToDevice(TAppleService &Service, const QString &FullDe
     return complete;
 }
 
-bool AppleCopyFromDeviceToComputer(TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath)
+bool AppleCopyFromDeviceToComputer(
+    TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath)
 {
     if (FullSrcPath.isEmpty() || FullDesPath.isEmpty())
         return false;
@@ -430,7 +443,8 @@ bool AppleCopyFromDeviceToComputer(TAppleService &Service, const QString &FullSr
         const std::shared_ptr<TApplePathInfo> info = ApplePathInfo(Service, FullSrcPath);
         if (!info->Exists())
             return false;
-        DeviceCopy copy { Service, caption, QDir::cleanPath(QFileInfo(FullDesPath).absoluteFilePath()) };
+        DeviceCopy copy { Service, caption,
+            QDir::cleanPath(QFileInfo(FullDesPath).absoluteFilePath()) };
         if (info->IsDirectory())
             return copy.folder(info->FullPath(), copy.Root);
         return copy.file(*info, copy.Root);
@@ -440,7 +454,8 @@ bool AppleCopyFromDeviceToComputer(TAppleService &Service, const QString &FullSr
     }
 }
 
-bool AppleCopyFromComputerToDevice(TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath)
+bool AppleCopyFromComputerToDevice(
+    TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath)
 {
     if (FullSrcPath.isEmpty() || FullDesPath.isEmpty())
         return false;

@@ -25,13 +25,17 @@ void AppleRenamePath(TAppleService &Service, const QString &OldPath, const QStri
 void AppleRemovePath(TAppleService &Service, const QString &Path);
 // True only when the whole file reached DesStream (positioned at 0 afterwards) within the
 // largest transfer the library takes (NetworkMaxTransferSize).
-bool AppleFileFromDeviceToComputer(TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream);
+bool AppleFileFromDeviceToComputer(
+    TAppleService &Service, const QString &FullSrcPath, QIODevice &DesStream);
 // True only when every byte of SrcStream from its position on was written.
-bool AppleFileFromComputerToDevice(TAppleService &Service, const QString &FullDesPath, QIODevice &SrcStream);
+bool AppleFileFromComputerToDevice(
+    TAppleService &Service, const QString &FullDesPath, QIODevice &SrcStream);
 // Copies never raise: failures are logged and give false. Device names that would leave the
 // local target folder are refused; links on the device are skipped.
-bool AppleCopyFromDeviceToComputer(TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath);
-bool AppleCopyFromComputerToDevice(TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath);
+bool AppleCopyFromDeviceToComputer(
+    TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath);
+bool AppleCopyFromComputerToDevice(
+    TAppleService &Service, const QString &FullSrcPath, const QString &FullDesPath);
 
 // Whether a name from a device can be a local file name: not empty, ".", "..", and without
 // "/", "\" or NUL.

@@ -14,8 +14,8 @@ namespace synchronisation {
 namespace {
 
 // Texts of the codes 0 to 91.
-const std::array<const char *, 92> resultTexts = { "Success", "Undefined Error",
-    "BadHeader Error", "No Resources Error", "Read Error", "Write Error", "Unknown Packet Error",
+const std::array<const char *, 92> resultTexts = { "Success", "Undefined Error", "BadHeader Error",
+    "No Resources Error", "Read Error", "Write Error", "Unknown Packet Error",
     "Invalid Argument Error", "Not Found Error", "Is Directory Error", "Permission Error",
     "Not Connected Error", "TimeOut Error", "Overrun Error", "EOF Error", "Unsupported Error",
     "File Exists Error", "Busy Error", "Crypto Error", "Invalid Response Error",
@@ -26,15 +26,14 @@ const std::array<const char *, 92> resultTexts = { "Success", "Undefined Error",
     "Missing Service Error", "Invalid Service Error", "Invalid Checkin Error",
     "Checkin Timeout Error", "Missing Pair Record Error", "Invalid Activation Record Error",
     "Missing Activation Record Error", "Wrong Droid Error", "SU Verification Error",
-    "SU Patch Error", "SU Firmware Error", "Provisioning Profile Not Valid",
-    "Send Message Error", "Receive Message Error", "Missing Options Error",
-    "Missing Image Type Error", "Digest Failed Error", "Start Service Error",
-    "Invalid Disk Image Error", "Missing Digest Error", "Mux Error",
-    "Application Already Installed Error", "Application Move Failed Error",
-    "Application SINF Capture Failed Error", "Application Sandbox Failed Error",
-    "Application Verification Failed Error", "Archive Destruction Failed Error",
-    "Bundle Verification Failed Error", "Carrier Bundle Copy Failed Error",
-    "Carrier Bundle Directory Creation Failed Error",
+    "SU Patch Error", "SU Firmware Error", "Provisioning Profile Not Valid", "Send Message Error",
+    "Receive Message Error", "Missing Options Error", "Missing Image Type Error",
+    "Digest Failed Error", "Start Service Error", "Invalid Disk Image Error",
+    "Missing Digest Error", "Mux Error", "Application Already Installed Error",
+    "Application Move Failed Error", "Application SINF Capture Failed Error",
+    "Application Sandbox Failed Error", "Application Verification Failed Error",
+    "Archive Destruction Failed Error", "Bundle Verification Failed Error",
+    "Carrier Bundle Copy Failed Error", "Carrier Bundle Directory Creation Failed Error",
     "Carrier Bundle Missing Supported SIMs Error", "CommCenter Notification Failed Error",
     "Container CreationFailed Error", "Container P0wn Failed Error",
     "Container Removal Failed Error", "Embedded Profile Install Failed Error", "Error Error",
@@ -43,12 +42,10 @@ const std::array<const char *, 92> resultTexts = { "Success", "Undefined Error",
     "Map Generation Failed Error", "Missing Bundle Executable Error",
     "Missing Bundle Identifier Error", "Missing Bundle Path Error", "Missing Container Error",
     "Notification Failed Error", "Package Extraction Failed Error",
-    "Package Inspection Failed Error", "Package Move Failed Error",
-    "Path Conversion Failed Error", "Restore Container Failed Error",
-    "Seatbelt Profile Removal Failed Error", "Stage Creation Failed Error",
-    "Symlink Failed Error", "iTunes Artwork Capture Failed Error",
-    "iTunes Metadata Capture Failed Error", "Already Archived Error",
-    "Prohibited By Supervision" };
+    "Package Inspection Failed Error", "Package Move Failed Error", "Path Conversion Failed Error",
+    "Restore Container Failed Error", "Seatbelt Profile Removal Failed Error",
+    "Stage Creation Failed Error", "Symlink Failed Error", "iTunes Artwork Capture Failed Error",
+    "iTunes Metadata Capture Failed Error", "Already Archived Error", "Prohibited By Supervision" };
 
 struct UnitState
 {
@@ -161,10 +158,9 @@ void CreateAppleHandler()
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/Pomlink");
     switch (AppleHandlerKindFor(Is32BitBuild(), QFileInfo::exists(helper))) {
     case TAppleHandlerKind::Direct:
-        state.Handler = state.DirectMaker
-            ? state.DirectMaker()
-            : std::make_unique<apple::direct::TAppleHandlerDirect>(
-                apple::direct::CreateSystemMobileDeviceApi());
+        state.Handler = state.DirectMaker ? state.DirectMaker()
+                                          : std::make_unique<apple::direct::TAppleHandlerDirect>(
+                                              apple::direct::CreateSystemMobileDeviceApi());
         break;
     case TAppleHandlerKind::Helper:
         if (state.HelperMaker)

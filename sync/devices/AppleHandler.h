@@ -83,8 +83,10 @@ public:
     virtual void CreateDirectory(const QString &Path) = 0;
     virtual void RenamePath(const QString &OldPath, const QString &NewPath) = 0;
     virtual void RemovePath(const QString &Path) = 0;
-    virtual bool CopyFromDeviceToComputer(const QString &FullSrcPath, const QString &FullDesPath) = 0;
-    virtual bool CopyFromComputerToDevice(const QString &FullSrcPath, const QString &FullDesPath) = 0;
+    virtual bool CopyFromDeviceToComputer(const QString &FullSrcPath, const QString &FullDesPath)
+        = 0;
+    virtual bool CopyFromComputerToDevice(const QString &FullSrcPath, const QString &FullDesPath)
+        = 0;
     // Stream transfers use the connection of the last other operation on the app; true only
     // when the whole file went through.
     virtual bool FileFromDeviceToComputer(const QString &FullSrcPath, QIODevice &DesStream) = 0;
@@ -204,7 +206,8 @@ enum class TAppleHandlerKind { None, Direct, Helper };
 TAppleHandlerKind AppleHandlerKindFor(bool Is32Bit, bool HelperFilePresent);
 
 // The makers CreateAppleHandler uses for each kind: without one the direct kind runs on the
-// system's device library, and no helper link is made. The direct kind's maker is installed by the direct unit.
+// system's device library, and no helper link is made. The direct kind's maker is installed by the
+// direct unit.
 using TAppleHandlerMaker = std::function<std::unique_ptr<TAppleHandler>()>;
 void SetAppleHandlerMaker(TAppleHandlerKind Kind, TAppleHandlerMaker Maker);
 

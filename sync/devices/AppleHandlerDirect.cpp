@@ -129,7 +129,8 @@ std::shared_ptr<TAppleDevice> TAppleHandlerDirect::takeDevice(const QString &Key
     return nullptr;
 }
 
-std::vector<std::shared_ptr<TAppleDevice>> TAppleHandlerDirect::takeDevicesOf(std::uint32_t DeviceID)
+std::vector<std::shared_ptr<TAppleDevice>> TAppleHandlerDirect::takeDevicesOf(
+    std::uint32_t DeviceID)
 {
     std::vector<std::shared_ptr<TAppleDevice>> taken;
     std::lock_guard guard(FDevicesLock);

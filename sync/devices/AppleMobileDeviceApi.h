@@ -42,7 +42,7 @@ struct TAppleNotification
 using TAppleNotificationCallback = std::function<void(const TAppleNotification &Notification)>;
 
 // File-open modes of the file service.
-inline constexpr std::int32_t AppleFileModeRead = 1;  // read only; never creates
+inline constexpr std::int32_t AppleFileModeRead = 1; // read only; never creates
 inline constexpr std::int32_t AppleFileModeWrite = 3; // write only, created or truncated
 
 // Result codes the direct access looks at.
@@ -76,7 +76,8 @@ public:
     virtual plist_t DeviceCopyValue(const TAppleDeviceRecord &Device, const QString &Key) = 0;
     // The installed apps: a new dictionary from bundle ID to the app's attributes, which the
     // caller frees.
-    virtual std::int32_t DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result) = 0;
+    virtual std::int32_t DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result)
+        = 0;
     // A named service; AFCConnectionOpen opens the file service's connection over it.
     virtual std::int32_t DeviceStartService(
         const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service)

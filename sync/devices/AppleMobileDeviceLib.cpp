@@ -100,7 +100,8 @@ public:
     }
     ~TMobileDeviceLib() override;
 
-    std::int32_t NotificationSubscribe(TAppleNotificationCallback Callback, TAppleHandle &Subscription) override;
+    std::int32_t NotificationSubscribe(
+        TAppleNotificationCallback Callback, TAppleHandle &Subscription) override;
     std::int32_t NotificationUnsubscribe(TAppleHandle Subscription) override;
     std::int32_t DeviceConnect(const TAppleDeviceRecord &Device) override;
     std::int32_t DeviceIsPaired(const TAppleDeviceRecord &Device) override;
@@ -109,24 +110,33 @@ public:
     std::int32_t DeviceStopSession(const TAppleDeviceRecord &Device) override;
     std::int32_t DeviceDisconnect(const TAppleDeviceRecord &Device) override;
     plist_t DeviceCopyValue(const TAppleDeviceRecord &Device, const QString &Key) override;
-    std::int32_t DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result) override;
-    std::int32_t DeviceStartService(const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service) override;
+    std::int32_t DeviceLookupApplications(
+        const TAppleDeviceRecord &Device, plist_t &Result) override;
+    std::int32_t DeviceStartService(
+        const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service) override;
     std::int32_t AFCConnectionOpen(TAppleHandle Service, TAppleHandle &Connection) override;
-    std::int32_t DeviceCreateHouseArrestService(const TAppleDeviceRecord &Device, const QString &BundleID,
-        plist_t Options, TAppleHandle &Connection) override;
+    std::int32_t DeviceCreateHouseArrestService(const TAppleDeviceRecord &Device,
+        const QString &BundleID, plist_t Options, TAppleHandle &Connection) override;
     std::int32_t AFCConnectionClose(TAppleHandle Connection) override;
-    std::int32_t AFCFileInfoOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info) override;
+    std::int32_t AFCFileInfoOpen(
+        TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info) override;
     std::int32_t AFCKeyValueRead(TAppleHandle Info, QByteArray &Key, QByteArray &Value) override;
     std::int32_t AFCKeyValueClose(TAppleHandle Info) override;
-    std::int32_t AFCDirectoryOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory) override;
-    std::int32_t AFCDirectoryRead(TAppleHandle Connection, TAppleHandle Directory, QByteArray &Name) override;
+    std::int32_t AFCDirectoryOpen(
+        TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory) override;
+    std::int32_t AFCDirectoryRead(
+        TAppleHandle Connection, TAppleHandle Directory, QByteArray &Name) override;
     std::int32_t AFCDirectoryClose(TAppleHandle Connection, TAppleHandle Directory) override;
     std::int32_t AFCDirectoryCreate(TAppleHandle Connection, const QByteArray &Path) override;
-    std::int32_t AFCRenamePath(TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath) override;
+    std::int32_t AFCRenamePath(
+        TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath) override;
     std::int32_t AFCRemovePath(TAppleHandle Connection, const QByteArray &Path) override;
-    std::int32_t AFCFileRefOpen(TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode, TAppleHandle &File) override;
-    std::int32_t AFCFileRefRead(TAppleHandle Connection, TAppleHandle File, char *Buffer, std::uint32_t &Length) override;
-    std::int32_t AFCFileRefWrite(TAppleHandle Connection, TAppleHandle File, const char *Buffer, std::uint32_t Length) override;
+    std::int32_t AFCFileRefOpen(TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode,
+        TAppleHandle &File) override;
+    std::int32_t AFCFileRefRead(
+        TAppleHandle Connection, TAppleHandle File, char *Buffer, std::uint32_t &Length) override;
+    std::int32_t AFCFileRefWrite(TAppleHandle Connection, TAppleHandle File, const char *Buffer,
+        std::uint32_t Length) override;
     std::int32_t AFCFileRefClose(TAppleHandle Connection, TAppleHandle File) override;
 
 private:
@@ -167,8 +177,9 @@ private:
     void freeDevice(std::uint32_t DeviceID, DeviceState &State);
     void freeConnection(Connection &Item);
     void stopSession(DeviceState &State);
-    std::int32_t openList(std::map<TAppleHandle, TextList> &Lists, afc_error_t (*Read)(afc_client_t, const char *, char ***),
-        TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Handle);
+    std::int32_t openList(std::map<TAppleHandle, TextList> &Lists,
+        afc_error_t (*Read)(afc_client_t, const char *, char ***), TAppleHandle Connection,
+        const QByteArray &Path, TAppleHandle &Handle);
 
     TMobileDeviceFunctions F;
     std::mutex FLock;
@@ -214,8 +225,8 @@ void TMobileDeviceLib::onEvent(const usbmuxd_event_t *Event, void *UserData)
     TAppleNotification notification;
     notification.Device.DeviceID = Event->device.handle;
     notification.Device.ProductID = Event->device.product_id;
-    notification.Device.Serial = QByteArray(Event->device.udid,
-        qsizetype(strnlen(Event->device.udid, sizeof Event->device.udid)));
+    notification.Device.Serial = QByteArray(
+        Event->device.udid, qsizetype(strnlen(Event->device.udid, sizeof Event->device.udid)));
     // A device that was just paired can now be opened: it counts as attached again.
     notification.Message
         = Event->event == UE_DEVICE_REMOVE ? AppleMessageDisconnected : AppleMessageConnected;
@@ -330,7 +341,8 @@ std::int32_t TMobileDeviceLib::DeviceConnect(const TAppleDeviceRecord &Device)
         FDevices.erase(Device.DeviceID);
     }
     DeviceState state;
-    const idevice_error_t d = F.device_new(&state.Device, Device.Serial.constData(), IDEVICE_LOOKUP_USBMUX);
+    const idevice_error_t d
+        = F.device_new(&state.Device, Device.Serial.constData(), IDEVICE_LOOKUP_USBMUX);
     if (d != IDEVICE_E_SUCCESS) {
         if (state.Device)
             F.device_free(state.Device);
@@ -393,7 +405,8 @@ std::int32_t TMobileDeviceLib::DeviceStartSession(const TAppleDeviceRecord &Devi
     stopSession(*state);
     int ssl = 0;
     char *session = nullptr;
-    const lockdownd_error_t r = F.start_session(state->Lockdown, state->HostID.constData(), &session, &ssl);
+    const lockdownd_error_t r
+        = F.start_session(state->Lockdown, state->HostID.constData(), &session, &ssl);
     if (r != LOCKDOWN_E_SUCCESS) {
         std::free(session);
         return lockdownResult(r);
@@ -427,7 +440,8 @@ plist_t TMobileDeviceLib::DeviceCopyValue(const TAppleDeviceRecord &Device, cons
     if (!state)
         return nullptr;
     plist_t value = nullptr;
-    if (F.get_value(state->Lockdown, nullptr, Key.toUtf8().constData(), &value) != LOCKDOWN_E_SUCCESS) {
+    if (F.get_value(state->Lockdown, nullptr, Key.toUtf8().constData(), &value)
+        != LOCKDOWN_E_SUCCESS) {
         if (value)
             plist_free(value);
         return nullptr;
@@ -435,7 +449,8 @@ plist_t TMobileDeviceLib::DeviceCopyValue(const TAppleDeviceRecord &Device, cons
     return NormalisedPropertyList(value);
 }
 
-std::int32_t TMobileDeviceLib::DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result)
+std::int32_t TMobileDeviceLib::DeviceLookupApplications(
+    const TAppleDeviceRecord &Device, plist_t &Result)
 {
     Result = nullptr;
     std::lock_guard guard(FLock);
@@ -443,7 +458,8 @@ std::int32_t TMobileDeviceLib::DeviceLookupApplications(const TAppleDeviceRecord
     if (!state)
         return 11;
     lockdownd_service_descriptor_t descriptor = nullptr;
-    const lockdownd_error_t l = F.start_service(state->Lockdown, installationProxyName, &descriptor);
+    const lockdownd_error_t l
+        = F.start_service(state->Lockdown, installationProxyName, &descriptor);
     if (l != LOCKDOWN_E_SUCCESS) {
         if (descriptor)
             F.service_descriptor_free(descriptor);
@@ -501,7 +517,8 @@ std::int32_t TMobileDeviceLib::DeviceStartService(
     if (!state)
         return 11;
     lockdownd_service_descriptor_t descriptor = nullptr;
-    const lockdownd_error_t r = F.start_service(state->Lockdown, Name.toUtf8().constData(), &descriptor);
+    const lockdownd_error_t r
+        = F.start_service(state->Lockdown, Name.toUtf8().constData(), &descriptor);
     if (r != LOCKDOWN_E_SUCCESS) {
         if (descriptor)
             F.service_descriptor_free(descriptor);
@@ -565,14 +582,16 @@ std::int32_t TMobileDeviceLib::DeviceCreateHouseArrestService(const TAppleDevice
         return MapMobileDeviceResult(TMobileDeviceSource::HouseArrest, h);
     }
     std::int32_t result = 0;
-    house_arrest_error_t s = F.house_arrest_send_command(houseArrest, command.constData(), BundleID.toUtf8().constData());
+    house_arrest_error_t s = F.house_arrest_send_command(
+        houseArrest, command.constData(), BundleID.toUtf8().constData());
     plist_t answer = nullptr;
     if (s == HOUSE_ARREST_E_SUCCESS)
         s = F.house_arrest_get_result(houseArrest, &answer);
     answer = NormalisedPropertyList(answer);
     if (s != HOUSE_ARREST_E_SUCCESS)
         result = MapMobileDeviceResult(TMobileDeviceSource::HouseArrest, s);
-    else if (!answer || plist_get_node_type(answer) != PLIST_DICT || DictionaryItem(answer, "Error"))
+    else if (!answer || plist_get_node_type(answer) != PLIST_DICT
+        || DictionaryItem(answer, "Error"))
         // The app is not there or shares no documents.
         result = 1;
     if (answer)
@@ -592,7 +611,8 @@ std::int32_t TMobileDeviceLib::DeviceCreateHouseArrestService(const TAppleDevice
         return result;
     }
     Connection = nextHandle();
-    FConnections.emplace(Connection, TMobileDeviceLib::Connection { Device.DeviceID, client, houseArrest });
+    FConnections.emplace(
+        Connection, TMobileDeviceLib::Connection { Device.DeviceID, client, houseArrest });
     return 0;
 }
 
@@ -626,13 +646,15 @@ std::int32_t TMobileDeviceLib::openList(std::map<TAppleHandle, TextList> &Lists,
     return 0;
 }
 
-std::int32_t TMobileDeviceLib::AFCFileInfoOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info)
+std::int32_t TMobileDeviceLib::AFCFileInfoOpen(
+    TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info)
 {
     std::lock_guard guard(FLock);
     return openList(FInfos, F.get_file_info, Connection, Path, Info);
 }
 
-std::int32_t TMobileDeviceLib::AFCKeyValueRead(TAppleHandle Info, QByteArray &Key, QByteArray &Value)
+std::int32_t TMobileDeviceLib::AFCKeyValueRead(
+    TAppleHandle Info, QByteArray &Key, QByteArray &Value)
 {
     std::lock_guard guard(FLock);
     Key = QByteArray();
@@ -668,7 +690,8 @@ std::int32_t TMobileDeviceLib::AFCDirectoryOpen(
     return openList(FDirectories, F.read_directory, Connection, Path, Directory);
 }
 
-std::int32_t TMobileDeviceLib::AFCDirectoryRead(TAppleHandle, TAppleHandle Directory, QByteArray &Name)
+std::int32_t TMobileDeviceLib::AFCDirectoryRead(
+    TAppleHandle, TAppleHandle Directory, QByteArray &Name)
 {
     std::lock_guard guard(FLock);
     Name = QByteArray();
@@ -699,7 +722,8 @@ std::int32_t TMobileDeviceLib::AFCDirectoryCreate(TAppleHandle Connection, const
 {
     std::lock_guard guard(FLock);
     afc_client_t client = afc(Connection);
-    return client ? afcResult(F.make_directory(client, Path.constData())) : AppleResultInvalidArgument;
+    return client ? afcResult(F.make_directory(client, Path.constData()))
+                  : AppleResultInvalidArgument;
 }
 
 std::int32_t TMobileDeviceLib::AFCRenamePath(

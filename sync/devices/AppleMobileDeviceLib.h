@@ -31,16 +31,20 @@ struct TMobileDeviceFunctions
     lockdownd_error_t (*start_session)(lockdownd_client_t, const char *, char **, int *);
     lockdownd_error_t (*stop_session)(lockdownd_client_t, const char *);
     lockdownd_error_t (*get_value)(lockdownd_client_t, const char *, const char *, plist_t *);
-    lockdownd_error_t (*start_service)(lockdownd_client_t, const char *, lockdownd_service_descriptor_t *);
+    lockdownd_error_t (*start_service)(
+        lockdownd_client_t, const char *, lockdownd_service_descriptor_t *);
     lockdownd_error_t (*service_descriptor_free)(lockdownd_service_descriptor_t);
-    instproxy_error_t (*instproxy_new)(idevice_t, lockdownd_service_descriptor_t, instproxy_client_t *);
+    instproxy_error_t (*instproxy_new)(
+        idevice_t, lockdownd_service_descriptor_t, instproxy_client_t *);
     instproxy_error_t (*instproxy_free)(instproxy_client_t);
     instproxy_error_t (*instproxy_browse)(instproxy_client_t, plist_t, plist_t *);
     afc_error_t (*afc_new)(idevice_t, lockdownd_service_descriptor_t, afc_client_t *);
     afc_error_t (*afc_free)(afc_client_t);
-    house_arrest_error_t (*house_arrest_new)(idevice_t, lockdownd_service_descriptor_t, house_arrest_client_t *);
+    house_arrest_error_t (*house_arrest_new)(
+        idevice_t, lockdownd_service_descriptor_t, house_arrest_client_t *);
     house_arrest_error_t (*house_arrest_free)(house_arrest_client_t);
-    house_arrest_error_t (*house_arrest_send_command)(house_arrest_client_t, const char *, const char *);
+    house_arrest_error_t (*house_arrest_send_command)(
+        house_arrest_client_t, const char *, const char *);
     house_arrest_error_t (*house_arrest_get_result)(house_arrest_client_t, plist_t *);
     afc_error_t (*afc_from_house_arrest)(house_arrest_client_t, afc_client_t *);
     afc_error_t (*get_file_info)(afc_client_t, const char *, char ***);

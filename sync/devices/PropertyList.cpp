@@ -22,8 +22,7 @@ bool isType(plist_t Node, plist_type Type)
 
 [[noreturn]] void outOfRange()
 {
-    throw platform::rtl::EArgumentOutOfRangeException(
-        QStringLiteral("Argument out of range"));
+    throw platform::rtl::EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
 }
 
 // A length the 32-bit counts of the wrappers can hold.
@@ -53,7 +52,8 @@ TAppleNumberValue DecodeAppleNumber(std::int32_t NumType, const QByteArray &Byte
     case 13:
         return BytesToDouble(Bytes);
     default:
-        throw platform::rtl::ENotSupportedException(QStringLiteral("CFNumberType not implemented: "));
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("CFNumberType not implemented: "));
     }
 }
 
@@ -109,11 +109,12 @@ QString TAppleNumber::ToString() const
     case 5:
     case 12:
         return QStringLiteral("[Single: %1]")
-            .arg(platform::rtl::FloatToStrF(std::get<double>(FValue),
-                platform::rtl::TFloatFormat::ffGeneral, 7, 0, fs));
+            .arg(platform::rtl::FloatToStrF(
+                std::get<double>(FValue), platform::rtl::TFloatFormat::ffGeneral, 7, 0, fs));
     case 6:
     case 13:
-        return QStringLiteral("[Double: %1]").arg(platform::rtl::FloatToStr(std::get<double>(FValue), fs));
+        return QStringLiteral("[Double: %1]")
+            .arg(platform::rtl::FloatToStr(std::get<double>(FValue), fs));
     default:
         break;
     }
@@ -156,7 +157,8 @@ const QByteArray &TAppleData::Value()
     if (!FLoaded) {
         std::uint64_t length = 0;
         const char *bytes = plist_get_data_ptr(FHandle, &length);
-        FValue = QByteArray(bytes, qsizetype(std::min<std::uint64_t>(length, std::uint64_t(FLength))));
+        FValue
+            = QByteArray(bytes, qsizetype(std::min<std::uint64_t>(length, std::uint64_t(FLength))));
         FLoaded = true;
     }
     return FValue;

@@ -34,7 +34,8 @@ inline constexpr std::int32_t AppleNumberSInt64 = 4;
 inline constexpr std::int32_t AppleNumberFloat64 = 6;
 
 // A number's value: 16-, 32- or 64-bit integer, a double, or none.
-using TAppleNumberValue = std::variant<std::monostate, std::int16_t, std::int32_t, std::int64_t, double>;
+using TAppleNumberValue
+    = std::variant<std::monostate, std::int16_t, std::int32_t, std::int64_t, double>;
 
 // The value of a number of kind NumType held in the first bytes of Bytes (little-endian, at
 // least 16 bytes): 2 Int16; 3, 9 Int32; 4 Int64; 5, 12 a single widened to a double; 6, 13 a
@@ -144,8 +145,7 @@ public:
     TAppleObject &GetItem(const QString &Key);
     bool ContainsKey(const QString &Key) const;
     bool TryGetValue(const QString &Key, TAppleObject *&Value);
-    template<class T>
-    bool TryGetValue(const QString &Key, T *&Value)
+    template <class T> bool TryGetValue(const QString &Key, T *&Value)
     {
         TAppleObject *found = nullptr;
         if (!TryGetValue(Key, found))
@@ -157,8 +157,7 @@ public:
         return true;
     }
     // The value of Key when it is there and of class T, else Default.
-    template<class T>
-    T &GetValue(const QString &Key, T &Default)
+    template <class T> T &GetValue(const QString &Key, T &Default)
     {
         T *found = nullptr;
         return TryGetValue(Key, found) ? *found : Default;

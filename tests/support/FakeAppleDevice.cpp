@@ -44,7 +44,8 @@ FakeAppleArea::FakeAppleArea()
 {
 }
 
-std::shared_ptr<FakeAppleArea::Node> FakeAppleArea::walk(const QString &Path, bool FollowLast, int Depth) const
+std::shared_ptr<FakeAppleArea::Node> FakeAppleArea::walk(
+    const QString &Path, bool FollowLast, int Depth) const
 {
     if (Depth > maxLinkDepth)
         return nullptr;
@@ -93,7 +94,8 @@ std::shared_ptr<FakeAppleArea::Node> FakeAppleArea::Resolve(const QString &Path)
     return walk(Path, true, 0);
 }
 
-std::pair<std::shared_ptr<FakeAppleArea::Node>, QString> FakeAppleArea::Parent(const QString &Path) const
+std::pair<std::shared_ptr<FakeAppleArea::Node>, QString> FakeAppleArea::Parent(
+    const QString &Path) const
 {
     const QStringList parts = steps(Path);
     if (parts.isEmpty())
@@ -145,7 +147,8 @@ void FakeAppleArea::AddRawName(const QString &Folder, const QByteArray &Name)
     folder->RawNames.push_back(Name);
 }
 
-void FakeAppleArea::SetInfoPairs(const QString &Path, std::vector<std::pair<QByteArray, QByteArray>> Pairs)
+void FakeAppleArea::SetInfoPairs(
+    const QString &Path, std::vector<std::pair<QByteArray, QByteArray>> Pairs)
 {
     std::shared_ptr<Node> node = Find(Path);
     if (!node)
@@ -162,7 +165,8 @@ QByteArray FakeAppleArea::FileData(const QString &Path) const
 
 // --- FakeAppleDevice ---
 
-FakeAppleDevice::FakeAppleDevice(std::uint32_t DeviceID, std::uint32_t ProductID, const QByteArray &Serial)
+FakeAppleDevice::FakeAppleDevice(
+    std::uint32_t DeviceID, std::uint32_t ProductID, const QByteArray &Serial)
 {
     FRecord.DeviceID = DeviceID;
     FRecord.ProductID = ProductID;
@@ -181,12 +185,16 @@ FakeAppleArea &FakeAppleDevice::AddApp(const QString &BundleID, const QString &A
     const QString &DisplayVersion, const QString &AppPath)
 {
     plist_t attributes = plist_new_dict();
-    plist_dict_set_item(attributes, "CFBundleIdentifier", plist_new_string(BundleID.toUtf8().constData()));
-    plist_dict_set_item(attributes, "ApplicationType", plist_new_string(ApplicationType.toUtf8().constData()));
-    plist_dict_set_item(attributes, "CFBundleName", plist_new_string(BundleID.section(QLatin1Char('.'), -1).toUtf8().constData()));
+    plist_dict_set_item(
+        attributes, "CFBundleIdentifier", plist_new_string(BundleID.toUtf8().constData()));
+    plist_dict_set_item(
+        attributes, "ApplicationType", plist_new_string(ApplicationType.toUtf8().constData()));
+    plist_dict_set_item(attributes, "CFBundleName",
+        plist_new_string(BundleID.section(QLatin1Char('.'), -1).toUtf8().constData()));
     plist_dict_set_item(attributes, "UIFileSharingEnabled", plist_new_bool(1));
     if (!DisplayVersion.isEmpty())
-        plist_dict_set_item(attributes, "CFBundleShortVersionString", plist_new_string(DisplayVersion.toUtf8().constData()));
+        plist_dict_set_item(attributes, "CFBundleShortVersionString",
+            plist_new_string(DisplayVersion.toUtf8().constData()));
     if (!AppPath.isEmpty())
         plist_dict_set_item(attributes, "Path", plist_new_string(AppPath.toUtf8().constData()));
     FApps.emplace_back(BundleID, App {});
@@ -262,7 +270,8 @@ void FakeMobileDevice::Notify(const TAppleNotification &Notification)
 void FakeMobileDevice::WaitIdle()
 {
     std::unique_lock guard(FLock);
-    FQueueChanged.wait(guard, [this] { return (FQueue.empty() || !FThread.joinable()) && !FDelivering; });
+    FQueueChanged.wait(
+        guard, [this] { return (FQueue.empty() || !FThread.joinable()) && !FDelivering; });
 }
 
 void FakeMobileDevice::deliver()
@@ -287,7 +296,8 @@ void FakeMobileDevice::deliver()
     FQueueChanged.notify_all();
 }
 
-void FakeMobileDevice::FailCall(FakeAppleCall Call, std::int32_t Code, int Times, const QByteArray &PathPart)
+void FakeMobileDevice::FailCall(
+    FakeAppleCall Call, std::int32_t Code, int Times, const QByteArray &PathPart)
 {
     std::lock_guard guard(FLock);
     FFailures.push_back(Failure { Call, Code, Times, PathPart });
@@ -355,7 +365,8 @@ FakeAppleArea *FakeMobileDevice::area(TAppleHandle Connection) const
     return found == FConnections.end() ? nullptr : found->second.Area;
 }
 
-std::int32_t FakeMobileDevice::NotificationSubscribe(TAppleNotificationCallback Callback, TAppleHandle &Subscription)
+std::int32_t FakeMobileDevice::NotificationSubscribe(
+    TAppleNotificationCallback Callback, TAppleHandle &Subscription)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -464,10 +475,12 @@ plist_t FakeMobileDevice::DeviceCopyValue(const TAppleDeviceRecord &Device, cons
     if (!phone || !phone->FConnected)
         return nullptr;
     const auto found = phone->FValues.find(Key);
-    return found == phone->FValues.end() ? nullptr : plist_new_string(found->second.toUtf8().constData());
+    return found == phone->FValues.end() ? nullptr
+                                         : plist_new_string(found->second.toUtf8().constData());
 }
 
-std::int32_t FakeMobileDevice::DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result)
+std::int32_t FakeMobileDevice::DeviceLookupApplications(
+    const TAppleDeviceRecord &Device, plist_t &Result)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -479,12 +492,14 @@ std::int32_t FakeMobileDevice::DeviceLookupApplications(const TAppleDeviceRecord
     Result = plist_new_dict();
     for (const auto &app : phone->FApps) {
         if (app.second.Attributes)
-            plist_dict_set_item(Result, app.first.toUtf8().constData(), plist_copy(app.second.Attributes));
+            plist_dict_set_item(
+                Result, app.first.toUtf8().constData(), plist_copy(app.second.Attributes));
     }
     return 0;
 }
 
-std::int32_t FakeMobileDevice::DeviceStartService(const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service)
+std::int32_t FakeMobileDevice::DeviceStartService(
+    const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -550,7 +565,8 @@ std::int32_t FakeMobileDevice::AFCConnectionClose(TAppleHandle Connection)
     return FConnections.erase(Connection) ? 0 : invalidArgument;
 }
 
-std::int32_t FakeMobileDevice::AFCFileInfoOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info)
+std::int32_t FakeMobileDevice::AFCFileInfoOpen(
+    TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -586,7 +602,8 @@ std::int32_t FakeMobileDevice::AFCFileInfoOpen(TAppleHandle Connection, const QB
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCKeyValueRead(TAppleHandle Info, QByteArray &Key, QByteArray &Value)
+std::int32_t FakeMobileDevice::AFCKeyValueRead(
+    TAppleHandle Info, QByteArray &Key, QByteArray &Value)
 {
     std::lock_guard guard(FLock);
     Key = QByteArray();
@@ -609,7 +626,8 @@ std::int32_t FakeMobileDevice::AFCKeyValueClose(TAppleHandle Info)
     return FInfos.erase(Info) ? 0 : invalidArgument;
 }
 
-std::int32_t FakeMobileDevice::AFCDirectoryOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory)
+std::int32_t FakeMobileDevice::AFCDirectoryOpen(
+    TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -633,7 +651,8 @@ std::int32_t FakeMobileDevice::AFCDirectoryOpen(TAppleHandle Connection, const Q
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCDirectoryRead(TAppleHandle, TAppleHandle Directory, QByteArray &Name)
+std::int32_t FakeMobileDevice::AFCDirectoryRead(
+    TAppleHandle, TAppleHandle Directory, QByteArray &Name)
 {
     std::lock_guard guard(FLock);
     Name = QByteArray();
@@ -670,7 +689,8 @@ std::int32_t FakeMobileDevice::AFCDirectoryCreate(TAppleHandle Connection, const
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCRenamePath(TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath)
+std::int32_t FakeMobileDevice::AFCRenamePath(
+    TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;
@@ -702,13 +722,15 @@ std::int32_t FakeMobileDevice::AFCRemovePath(TAppleHandle Connection, const QByt
     if (!parent || !parent->Children.count(name))
         return notFound;
     const std::shared_ptr<FakeAppleArea::Node> node = parent->Children[name];
-    if (node->Type == FakeAppleArea::Node::Folder && (!node->Children.empty() || !node->RawNames.empty()))
+    if (node->Type == FakeAppleArea::Node::Folder
+        && (!node->Children.empty() || !node->RawNames.empty()))
         return undefinedError;
     parent->Children.erase(name);
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCFileRefOpen(TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode, TAppleHandle &File)
+std::int32_t FakeMobileDevice::AFCFileRefOpen(
+    TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode, TAppleHandle &File)
 {
     std::lock_guard guard(FLock);
     FOpens.emplace_back(Path, Mode);
@@ -728,8 +750,9 @@ std::int32_t FakeMobileDevice::AFCFileRefOpen(TAppleHandle Connection, const QBy
         QString target = path;
         const std::shared_ptr<FakeAppleArea::Node> link = files->Find(path);
         if (link && link->Type == FakeAppleArea::Node::Link)
-            target = link->Target.startsWith(QLatin1Char('/')) ? link->Target
-                                                               : path.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + link->Target;
+            target = link->Target.startsWith(QLatin1Char('/'))
+                ? link->Target
+                : path.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + link->Target;
         const auto [parent, name] = files->Parent(target);
         if (!parent)
             return notFound;
@@ -746,7 +769,8 @@ std::int32_t FakeMobileDevice::AFCFileRefOpen(TAppleHandle Connection, const QBy
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCFileRefRead(TAppleHandle, TAppleHandle File, char *Buffer, std::uint32_t &Length)
+std::int32_t FakeMobileDevice::AFCFileRefRead(
+    TAppleHandle, TAppleHandle File, char *Buffer, std::uint32_t &Length)
 {
     std::lock_guard guard(FLock);
     const std::uint32_t asked = Length;
@@ -760,7 +784,8 @@ std::int32_t FakeMobileDevice::AFCFileRefRead(TAppleHandle, TAppleHandle File, c
     OpenFile &file = found->second;
     if (FReadFailAfter >= 0 && file.Done >= FReadFailAfter)
         return FReadFailCode;
-    std::int64_t count = std::min<std::int64_t>({ asked, FReadChunk, file.Node->Data.size() - file.Position });
+    std::int64_t count
+        = std::min<std::int64_t>({ asked, FReadChunk, file.Node->Data.size() - file.Position });
     if (FReadFailAfter >= 0)
         count = std::min(count, FReadFailAfter - file.Done);
     count = std::max<std::int64_t>(count, 0);
@@ -771,7 +796,8 @@ std::int32_t FakeMobileDevice::AFCFileRefRead(TAppleHandle, TAppleHandle File, c
     return 0;
 }
 
-std::int32_t FakeMobileDevice::AFCFileRefWrite(TAppleHandle, TAppleHandle File, const char *Buffer, std::uint32_t Length)
+std::int32_t FakeMobileDevice::AFCFileRefWrite(
+    TAppleHandle, TAppleHandle File, const char *Buffer, std::uint32_t Length)
 {
     std::lock_guard guard(FLock);
     std::int32_t code = 0;

@@ -80,7 +80,8 @@ public:
     TAppleDeviceRecord Record() const { return FRecord; }
     void SetValue(const QString &Key, const QString &Value) { FValues[Key] = Value; }
     // An app with its document area; attributes beyond these through SetAppAttributes.
-    FakeAppleArea &AddApp(const QString &BundleID, const QString &ApplicationType = QStringLiteral("User"),
+    FakeAppleArea &AddApp(const QString &BundleID,
+        const QString &ApplicationType = QStringLiteral("User"),
         const QString &DisplayVersion = QString(), const QString &AppPath = QString());
     // Replaces the app's attribute dictionary; the device takes the node.
     void SetAppAttributes(const QString &BundleID, plist_t Attributes);
@@ -106,10 +107,29 @@ private:
 
 // The calls of the library, for scripted failures and counts.
 enum class FakeAppleCall {
-    Subscribe, Unsubscribe, Connect, IsPaired, ValidatePairing, StartSession, StopSession,
-    Disconnect, CopyValue, LookupApplications, StartService, ConnectionOpen, HouseArrest,
-    ConnectionClose, FileInfoOpen, DirectoryOpen, DirectoryCreate, Rename, Remove, FileOpen,
-    FileRead, FileWrite, FileClose
+    Subscribe,
+    Unsubscribe,
+    Connect,
+    IsPaired,
+    ValidatePairing,
+    StartSession,
+    StopSession,
+    Disconnect,
+    CopyValue,
+    LookupApplications,
+    StartService,
+    ConnectionOpen,
+    HouseArrest,
+    ConnectionClose,
+    FileInfoOpen,
+    DirectoryOpen,
+    DirectoryCreate,
+    Rename,
+    Remove,
+    FileOpen,
+    FileRead,
+    FileWrite,
+    FileClose
 };
 
 class FakeMobileDevice : public IMobileDeviceApi
@@ -129,7 +149,8 @@ public:
 
     // The call gives Code the next Times times (-1: always), only for paths that contain
     // PathPart when one is given.
-    void FailCall(FakeAppleCall Call, std::int32_t Code, int Times = 1, const QByteArray &PathPart = {});
+    void FailCall(
+        FakeAppleCall Call, std::int32_t Code, int Times = 1, const QByteArray &PathPart = {});
     // Reads hand out at most this many bytes at a time.
     void SetReadChunk(std::uint32_t Bytes) { FReadChunk = Bytes; }
     // Reads fail with Code once this many bytes of one file were read; writes likewise.
@@ -142,7 +163,8 @@ public:
     // Infos, folders, files and connections not closed yet.
     int OpenHandles() const;
 
-    std::int32_t NotificationSubscribe(TAppleNotificationCallback Callback, TAppleHandle &Subscription) override;
+    std::int32_t NotificationSubscribe(
+        TAppleNotificationCallback Callback, TAppleHandle &Subscription) override;
     std::int32_t NotificationUnsubscribe(TAppleHandle Subscription) override;
     std::int32_t DeviceConnect(const TAppleDeviceRecord &Device) override;
     std::int32_t DeviceIsPaired(const TAppleDeviceRecord &Device) override;
@@ -151,24 +173,33 @@ public:
     std::int32_t DeviceStopSession(const TAppleDeviceRecord &Device) override;
     std::int32_t DeviceDisconnect(const TAppleDeviceRecord &Device) override;
     plist_t DeviceCopyValue(const TAppleDeviceRecord &Device, const QString &Key) override;
-    std::int32_t DeviceLookupApplications(const TAppleDeviceRecord &Device, plist_t &Result) override;
-    std::int32_t DeviceStartService(const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service) override;
+    std::int32_t DeviceLookupApplications(
+        const TAppleDeviceRecord &Device, plist_t &Result) override;
+    std::int32_t DeviceStartService(
+        const TAppleDeviceRecord &Device, const QString &Name, TAppleHandle &Service) override;
     std::int32_t AFCConnectionOpen(TAppleHandle Service, TAppleHandle &Connection) override;
-    std::int32_t DeviceCreateHouseArrestService(const TAppleDeviceRecord &Device, const QString &BundleID,
-        plist_t Options, TAppleHandle &Connection) override;
+    std::int32_t DeviceCreateHouseArrestService(const TAppleDeviceRecord &Device,
+        const QString &BundleID, plist_t Options, TAppleHandle &Connection) override;
     std::int32_t AFCConnectionClose(TAppleHandle Connection) override;
-    std::int32_t AFCFileInfoOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info) override;
+    std::int32_t AFCFileInfoOpen(
+        TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Info) override;
     std::int32_t AFCKeyValueRead(TAppleHandle Info, QByteArray &Key, QByteArray &Value) override;
     std::int32_t AFCKeyValueClose(TAppleHandle Info) override;
-    std::int32_t AFCDirectoryOpen(TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory) override;
-    std::int32_t AFCDirectoryRead(TAppleHandle Connection, TAppleHandle Directory, QByteArray &Name) override;
+    std::int32_t AFCDirectoryOpen(
+        TAppleHandle Connection, const QByteArray &Path, TAppleHandle &Directory) override;
+    std::int32_t AFCDirectoryRead(
+        TAppleHandle Connection, TAppleHandle Directory, QByteArray &Name) override;
     std::int32_t AFCDirectoryClose(TAppleHandle Connection, TAppleHandle Directory) override;
     std::int32_t AFCDirectoryCreate(TAppleHandle Connection, const QByteArray &Path) override;
-    std::int32_t AFCRenamePath(TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath) override;
+    std::int32_t AFCRenamePath(
+        TAppleHandle Connection, const QByteArray &OldPath, const QByteArray &NewPath) override;
     std::int32_t AFCRemovePath(TAppleHandle Connection, const QByteArray &Path) override;
-    std::int32_t AFCFileRefOpen(TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode, TAppleHandle &File) override;
-    std::int32_t AFCFileRefRead(TAppleHandle Connection, TAppleHandle File, char *Buffer, std::uint32_t &Length) override;
-    std::int32_t AFCFileRefWrite(TAppleHandle Connection, TAppleHandle File, const char *Buffer, std::uint32_t Length) override;
+    std::int32_t AFCFileRefOpen(TAppleHandle Connection, const QByteArray &Path, std::int32_t Mode,
+        TAppleHandle &File) override;
+    std::int32_t AFCFileRefRead(
+        TAppleHandle Connection, TAppleHandle File, char *Buffer, std::uint32_t &Length) override;
+    std::int32_t AFCFileRefWrite(TAppleHandle Connection, TAppleHandle File, const char *Buffer,
+        std::uint32_t Length) override;
     std::int32_t AFCFileRefClose(TAppleHandle Connection, TAppleHandle File) override;
 
 private:

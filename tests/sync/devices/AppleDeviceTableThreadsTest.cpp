@@ -16,7 +16,8 @@ namespace {
 
 struct TableFixture
 {
-    std::shared_ptr<testsupport::FakeMobileDevice> Api = std::make_shared<testsupport::FakeMobileDevice>();
+    std::shared_ptr<testsupport::FakeMobileDevice> Api
+        = std::make_shared<testsupport::FakeMobileDevice>();
     struct
     {
         std::mutex Lock;
@@ -27,10 +28,11 @@ struct TableFixture
 
     TableFixture()
     {
-        Handler->SetOnConnection([this](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
-            std::lock_guard guard(Reported.Lock);
-            Reported.List.emplace_back(Device->GetInfo(appleRefID), State);
-        });
+        Handler->SetOnConnection(
+            [this](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
+                std::lock_guard guard(Reported.Lock);
+                Reported.List.emplace_back(Device->GetInfo(appleRefID), State);
+            });
         Handler->Activate();
     }
 };

@@ -28,10 +28,11 @@ struct Events
     {
         return [this](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
             if (State == AppleDeviceConnected) {
-                Device->SetDisconnectEventHandler([this](const std::shared_ptr<IAppleDevice> &Gone) {
-                    std::lock_guard guard(Lock);
-                    OwnDisconnects.push_back(Gone->GetInfo(appleRefID));
-                });
+                Device->SetDisconnectEventHandler(
+                    [this](const std::shared_ptr<IAppleDevice> &Gone) {
+                        std::lock_guard guard(Lock);
+                        OwnDisconnects.push_back(Gone->GetInfo(appleRefID));
+                    });
             }
             std::lock_guard guard(Lock);
             List.emplace_back(Device->GetInfo(appleRefID), State);
@@ -41,7 +42,8 @@ struct Events
 
 struct HandlerFixture
 {
-    std::shared_ptr<testsupport::FakeMobileDevice> Api = std::make_shared<testsupport::FakeMobileDevice>();
+    std::shared_ptr<testsupport::FakeMobileDevice> Api
+        = std::make_shared<testsupport::FakeMobileDevice>();
     Events Reported;
     std::unique_ptr<TAppleHandlerDirect> Handler
         = std::make_unique<TAppleHandlerDirect>(Api, [](std::int32_t) {});
@@ -95,7 +97,8 @@ TEST(AppleHandlerDirect, InvalidRecordsAndRemovalsByAttachment)
     f.Api->Notify({ TAppleDeviceRecord { 9, 0, {} }, 7 });
     f.Api->WaitIdle();
     EXPECT_EQ(f.Handler->GetDeviceCount(), 0);
-    EXPECT_EQ(f.Reported.List, (std::vector<std::pair<QString, int>> { { "4776-9", 0 }, { "4776-9", 2 } }));
+    EXPECT_EQ(f.Reported.List,
+        (std::vector<std::pair<QString, int>> { { "4776-9", 0 }, { "4776-9", 2 } }));
 }
 
 TEST(AppleHandlerDirect, DevicesThatCannotBeOpenedAreNotAdded)
@@ -180,7 +183,8 @@ TEST(AppleDevice, ValuesAndTheUserAppsOfTheTable)
     AppleTestDevice t;
     t.Phone->AddApp(QStringLiteral("com.lower"), QStringLiteral("user"));
     t.Phone->AddApp(QStringLiteral("com.system"), QStringLiteral("System"));
-    t.Phone->AddApp(QStringLiteral("com.plain"), QStringLiteral("User"), QString(), QStringLiteral("/var/Plain.appx"));
+    t.Phone->AddApp(QStringLiteral("com.plain"), QStringLiteral("User"), QString(),
+        QStringLiteral("/var/Plain.appx"));
     TAppleDevice &device = t.Connect();
     EXPECT_EQ(device.GetInfo(appleDeviceName), QStringLiteral("Θέμις"));
     EXPECT_EQ(device.DeviceID(), QStringLiteral("udid-five"));
@@ -301,4 +305,3 @@ TEST(AppleDevice, AppsOutliveTheirDevice)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_FALSE(app->FileFromDeviceToComputer(QStringLiteral("/Documents/x"), buffer));
 }
-

@@ -109,7 +109,8 @@ TEST(AppleFileAccess, PathInfoListingAndExistence)
 
     EXPECT_EQ(app->PathChilds(0, QStringLiteral("/Documents"), false),
         (QStringList { "AppData.db3", "Empty", "Images", "dangling", "toFile", "toFolder" }));
-    EXPECT_TRUE(app->PathChilds(0, QStringLiteral("/Documents"), true).contains(QStringLiteral(".hidden")));
+    EXPECT_TRUE(
+        app->PathChilds(0, QStringLiteral("/Documents"), true).contains(QStringLiteral(".hidden")));
     EXPECT_TRUE(app->PathChilds(0, QStringLiteral("/Documents/none"), true).isEmpty());
     EXPECT_TRUE(app->PathChilds(0, QString(), true).isEmpty());
     EXPECT_EQ(t.Api->OpenHandles(), 1) << "every info and folder closed";
@@ -126,12 +127,18 @@ TEST(AppleFileAccess, LibraryCodesOfQueries)
     };
     const QString path = QStringLiteral("/Documents/AppData.db3");
     const Case cases[] = {
-        { FakeAppleCall::FileInfoOpen, 10, [&](IAppleAppBundle &a) { a.PathInfo(path); }, afPathInfo },
-        { FakeAppleCall::FileInfoOpen, 10, [&](IAppleAppBundle &a) { a.PathExists(path); }, afPathExists },
-        { FakeAppleCall::DirectoryOpen, 10, [&](IAppleAppBundle &a) { a.PathChilds(0, path, true); }, afPathChilds },
-        { FakeAppleCall::DirectoryCreate, 16, [&](IAppleAppBundle &a) { a.CreateDirectory(path); }, afCreateDirectory },
-        { FakeAppleCall::Rename, 10, [&](IAppleAppBundle &a) { a.RenamePath(path, path + "2"); }, afRenamePath },
-        { FakeAppleCall::Remove, 10, [&](IAppleAppBundle &a) { a.RemovePath(path); }, afRemovePath },
+        { FakeAppleCall::FileInfoOpen, 10, [&](IAppleAppBundle &a) { a.PathInfo(path); },
+            afPathInfo },
+        { FakeAppleCall::FileInfoOpen, 10, [&](IAppleAppBundle &a) { a.PathExists(path); },
+            afPathExists },
+        { FakeAppleCall::DirectoryOpen, 10,
+            [&](IAppleAppBundle &a) { a.PathChilds(0, path, true); }, afPathChilds },
+        { FakeAppleCall::DirectoryCreate, 16, [&](IAppleAppBundle &a) { a.CreateDirectory(path); },
+            afCreateDirectory },
+        { FakeAppleCall::Rename, 10, [&](IAppleAppBundle &a) { a.RenamePath(path, path + "2"); },
+            afRenamePath },
+        { FakeAppleCall::Remove, 10, [&](IAppleAppBundle &a) { a.RemovePath(path); },
+            afRemovePath },
     };
     for (const Case &c : cases) {
         Tree t;
@@ -227,7 +234,8 @@ TEST(AppleFileAccess, FailedReadsAndWritesAreNoSuccess)
         QByteArray bytes;
         QBuffer target(&bytes);
         target.open(QIODevice::WriteOnly);
-        EXPECT_FALSE(app->FileFromDeviceToComputer(QStringLiteral("/Documents/Images/a.jpg"), target));
+        EXPECT_FALSE(
+            app->FileFromDeviceToComputer(QStringLiteral("/Documents/Images/a.jpg"), target));
     }
     {
         Tree t;
@@ -236,7 +244,8 @@ TEST(AppleFileAccess, FailedReadsAndWritesAreNoSuccess)
         QByteArray upload = pattern(1000000);
         QBuffer source(&upload);
         source.open(QIODevice::ReadOnly);
-        EXPECT_FALSE(app->FileFromComputerToDevice(QStringLiteral("/Documents/AppData.db3"), source));
+        EXPECT_FALSE(
+            app->FileFromComputerToDevice(QStringLiteral("/Documents/AppData.db3"), source));
         EXPECT_EQ(t.Api->OpenHandles(), 1) << "the file was closed";
     }
     {
@@ -248,7 +257,8 @@ TEST(AppleFileAccess, FailedReadsAndWritesAreNoSuccess)
         QByteArray bytes;
         QBuffer target(&bytes);
         target.open(QIODevice::WriteOnly);
-        EXPECT_FALSE(app->FileFromDeviceToComputer(QStringLiteral("/Documents/Images/a.jpg"), target));
+        EXPECT_FALSE(
+            app->FileFromDeviceToComputer(QStringLiteral("/Documents/Images/a.jpg"), target));
         EXPECT_LE(bytes.size(), 500000);
         SetNetworkMaxTransferSize(before);
     }
@@ -268,7 +278,8 @@ TEST(AppleFileAccess, CopiesBetweenDeviceAndComputer)
 
     ASSERT_TRUE(app->CopyFromDeviceToComputer(QStringLiteral("/Documents"), local));
     // Links are skipped, empty folders make nothing, hidden files come along.
-    EXPECT_EQ(localTree(local), (QStringList { ".hidden", "AppData.db3", "Images", "Images/a.jpg" }));
+    EXPECT_EQ(
+        localTree(local), (QStringList { ".hidden", "AppData.db3", "Images", "Images/a.jpg" }));
     EXPECT_EQ(readFile(local + QStringLiteral("/AppData.db3")), pattern(1000));
     EXPECT_EQ(readFile(local + QStringLiteral("/Images/a.jpg")), pattern(700000));
     EXPECT_FALSE(app->CopyFromDeviceToComputer(QStringLiteral("/Documents/none"), local));
@@ -278,8 +289,10 @@ TEST(AppleFileAccess, CopiesBetweenDeviceAndComputer)
     EXPECT_FALSE(app->CopyFromComputerToDevice(local, QStringLiteral("/Documents/Back")));
     t.Documents().AddFolder(QStringLiteral("/Documents/Back/Images"));
     ASSERT_TRUE(app->CopyFromComputerToDevice(local, QStringLiteral("/Documents/Back")));
-    EXPECT_EQ(t.Documents().FileData(QStringLiteral("/Documents/Back/Images/a.jpg")), pattern(700000));
-    EXPECT_FALSE(app->CopyFromComputerToDevice(dir.filePath(QStringLiteral("none")), QStringLiteral("/x")));
+    EXPECT_EQ(
+        t.Documents().FileData(QStringLiteral("/Documents/Back/Images/a.jpg")), pattern(700000));
+    EXPECT_FALSE(
+        app->CopyFromComputerToDevice(dir.filePath(QStringLiteral("none")), QStringLiteral("/x")));
 }
 
 // A device that names its files to reach beyond the target folder, reports numbers that are
@@ -305,7 +318,8 @@ TEST(AppleFileAccess, HostileDevice)
             t.Documents().AddRawName(QStringLiteral("/Documents"), c.Listed);
             t.Documents().AddFile(QString::fromUtf8(c.DevicePath), "outside");
         } else {
-            t.Documents().AddFile(QStringLiteral("/Documents/") + QString::fromUtf8(c.Listed), "named");
+            t.Documents().AddFile(
+                QStringLiteral("/Documents/") + QString::fromUtf8(c.Listed), "named");
         }
         const auto app = t.App();
         QTemporaryDir dir;
@@ -318,21 +332,30 @@ TEST(AppleFileAccess, HostileDevice)
 
     Tree t;
     testsupport::FakeAppleArea &docs = t.Documents();
-    docs.SetInfoPairs(QStringLiteral("/Documents/huge"), { { "st_ifmt", "S_IFREG" }, { "st_size", QByteArray(25, '9') } });
-    docs.SetInfoPairs(QStringLiteral("/Documents/shorttime"), { { "st_ifmt", "S_IFREG" }, { "st_mtime", "12" } });
-    docs.SetInfoPairs(QStringLiteral("/Documents/farfuture"), { { "st_ifmt", "S_IFREG" }, { "st_mtime", QByteArray(30, '9') } });
-    docs.SetInfoPairs(QStringLiteral("/Documents/texttime"), { { "st_birthtime", "abcdefghijkl" } });
-    docs.SetInfoPairs(QStringLiteral("/Documents/oddkind"), { { "st_ifmt", "S_IFWHT" }, { "st_blocks", "-3" } });
+    docs.SetInfoPairs(QStringLiteral("/Documents/huge"),
+        { { "st_ifmt", "S_IFREG" }, { "st_size", QByteArray(25, '9') } });
+    docs.SetInfoPairs(
+        QStringLiteral("/Documents/shorttime"), { { "st_ifmt", "S_IFREG" }, { "st_mtime", "12" } });
+    docs.SetInfoPairs(QStringLiteral("/Documents/farfuture"),
+        { { "st_ifmt", "S_IFREG" }, { "st_mtime", QByteArray(30, '9') } });
+    docs.SetInfoPairs(
+        QStringLiteral("/Documents/texttime"), { { "st_birthtime", "abcdefghijkl" } });
+    docs.SetInfoPairs(
+        QStringLiteral("/Documents/oddkind"), { { "st_ifmt", "S_IFWHT" }, { "st_blocks", "-3" } });
     const auto app = t.App();
     EXPECT_EQ(app->PathInfo(QStringLiteral("/Documents/huge"))->Size(), 0);
-    EXPECT_THROW(app->PathInfo(QStringLiteral("/Documents/shorttime")), platform::rtl::EConvertError);
-    EXPECT_THROW(app->PathInfo(QStringLiteral("/Documents/farfuture")), platform::rtl::EConvertError);
-    EXPECT_THROW(app->PathInfo(QStringLiteral("/Documents/texttime")), platform::rtl::EConvertError);
+    EXPECT_THROW(
+        app->PathInfo(QStringLiteral("/Documents/shorttime")), platform::rtl::EConvertError);
+    EXPECT_THROW(
+        app->PathInfo(QStringLiteral("/Documents/farfuture")), platform::rtl::EConvertError);
+    EXPECT_THROW(
+        app->PathInfo(QStringLiteral("/Documents/texttime")), platform::rtl::EConvertError);
     const auto odd = app->PathInfo(QStringLiteral("/Documents/oddkind"));
     EXPECT_FALSE(odd->IsFile());
     EXPECT_EQ(odd->Blocks(), -3);
     QTemporaryDir dir;
-    EXPECT_FALSE(app->CopyFromDeviceToComputer(QStringLiteral("/Documents/shorttime"), dir.filePath(QStringLiteral("t"))));
+    EXPECT_FALSE(app->CopyFromDeviceToComputer(
+        QStringLiteral("/Documents/shorttime"), dir.filePath(QStringLiteral("t"))));
     EXPECT_EQ(t.Api->OpenHandles(), 1) << "infos closed after a failed reading";
 
     for (int i = 0; i < 100000; ++i)
@@ -349,5 +372,6 @@ TEST(AppleFileAccess, LinkToItsParentFolderDoesNotRecurse)
     const QString local = dir.filePath(QStringLiteral("copy"));
     // Given as the source, the link is followed once; inside, links are skipped.
     ASSERT_TRUE(app->CopyFromDeviceToComputer(QStringLiteral("/Documents/Images/loop"), local));
-    EXPECT_EQ(localTree(local), (QStringList { ".hidden", "AppData.db3", "Images", "Images/a.jpg" }));
+    EXPECT_EQ(
+        localTree(local), (QStringList { ".hidden", "AppData.db3", "Images", "Images/a.jpg" }));
 }

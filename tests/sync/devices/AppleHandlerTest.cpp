@@ -28,9 +28,11 @@ TEST(AppleResultText, TableUnknownCodesAndTheOwnCodes)
         { -1003, "<unknown error -1003>" },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AppleResultText(c.Code, QStringLiteral("arg")), QString::fromUtf8(c.Text)) << c.Code;
+        EXPECT_EQ(AppleResultText(c.Code, QStringLiteral("arg")), QString::fromUtf8(c.Text))
+            << c.Code;
 
-    const EAppleException service = EAppleException::CreateService(afPathChilds, QStringLiteral("com.app"));
+    const EAppleException service
+        = EAppleException::CreateService(afPathChilds, QStringLiteral("com.app"));
     EXPECT_EQ(service.ResultCode(), -1001);
     EXPECT_EQ(service.FailedFunction(), afPathChilds);
     EXPECT_EQ(service.Message(), QStringLiteral("Service could't be started: com.app"));
@@ -89,10 +91,11 @@ TEST(AppleHandlerUnit, ActivateAndDeactivateWithAndWithoutNotifications)
         ASSERT_TRUE(ActivateAppleHandler(
             [reported](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
                 if (State == AppleDeviceConnected) {
-                    Device->SetDisconnectEventHandler([reported](const std::shared_ptr<IAppleDevice> &) {
-                        std::lock_guard guard(reported->Lock);
-                        ++reported->OwnDisconnects;
-                    });
+                    Device->SetDisconnectEventHandler(
+                        [reported](const std::shared_ptr<IAppleDevice> &) {
+                            std::lock_guard guard(reported->Lock);
+                            ++reported->OwnDisconnects;
+                        });
                 }
                 reported->Add(Device, State);
             },

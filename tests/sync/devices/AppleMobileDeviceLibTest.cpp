@@ -1,5 +1,5 @@
-#include "sync/devices/AppleHandlerDirect.h"
 #include "sync/devices/AppleMobileDeviceLib.h"
+#include "sync/devices/AppleHandlerDirect.h"
 
 #include <QBuffer>
 
@@ -49,8 +49,7 @@ char *text(const char *Value)
     return strdup(Value);
 }
 
-template<class T>
-T handle()
+template <class T> T handle()
 {
     return static_cast<T>(allocate(8));
 }
@@ -76,12 +75,13 @@ plist_t app(const char *ID, const char *Type)
 TMobileDeviceFunctions scriptedFunctions()
 {
     TMobileDeviceFunctions f {};
-    f.events_subscribe = [](usbmuxd_subscription_context_t *Context, usbmuxd_event_cb_t Callback, void *User) {
-        *Context = handle<usbmuxd_subscription_context_t>();
-        script->Callback = Callback;
-        script->UserData = User;
-        return 0;
-    };
+    f.events_subscribe
+        = [](usbmuxd_subscription_context_t *Context, usbmuxd_event_cb_t Callback, void *User) {
+              *Context = handle<usbmuxd_subscription_context_t>();
+              script->Callback = Callback;
+              script->UserData = User;
+              return 0;
+          };
     f.events_unsubscribe = [](usbmuxd_subscription_context_t Context) {
         release(Context);
         return 0;
@@ -130,11 +130,13 @@ TMobileDeviceFunctions scriptedFunctions()
         *Value = plist_new_string("Telefon");
         return LOCKDOWN_E_SUCCESS;
     };
-    f.start_service = [](lockdownd_client_t, const char *Name, lockdownd_service_descriptor_t *Service) {
-        *Service = static_cast<lockdownd_service_descriptor_t>(allocate(sizeof(lockdownd_service_descriptor)));
-        (*Service)->identifier = text(Name);
-        return LOCKDOWN_E_SUCCESS;
-    };
+    f.start_service
+        = [](lockdownd_client_t, const char *Name, lockdownd_service_descriptor_t *Service) {
+              *Service = static_cast<lockdownd_service_descriptor_t>(
+                  allocate(sizeof(lockdownd_service_descriptor)));
+              (*Service)->identifier = text(Name);
+              return LOCKDOWN_E_SUCCESS;
+          };
     f.service_descriptor_free = [](lockdownd_service_descriptor_t Service) {
         if (Service)
             release(Service->identifier);
@@ -166,16 +168,18 @@ TMobileDeviceFunctions scriptedFunctions()
         release(Client);
         return AFC_E_SUCCESS;
     };
-    f.house_arrest_new = [](idevice_t, lockdownd_service_descriptor_t, house_arrest_client_t *Client) {
-        *Client = handle<house_arrest_client_t>();
-        return HOUSE_ARREST_E_SUCCESS;
-    };
+    f.house_arrest_new
+        = [](idevice_t, lockdownd_service_descriptor_t, house_arrest_client_t *Client) {
+              *Client = handle<house_arrest_client_t>();
+              return HOUSE_ARREST_E_SUCCESS;
+          };
     f.house_arrest_free = [](house_arrest_client_t Client) {
         release(Client);
         return HOUSE_ARREST_E_SUCCESS;
     };
     f.house_arrest_send_command = [](house_arrest_client_t, const char *Command, const char *) {
-        return std::strcmp(Command, "VendDocuments") == 0 ? HOUSE_ARREST_E_SUCCESS : HOUSE_ARREST_E_INVALID_ARG;
+        return std::strcmp(Command, "VendDocuments") == 0 ? HOUSE_ARREST_E_SUCCESS
+                                                          : HOUSE_ARREST_E_INVALID_ARG;
     };
     f.house_arrest_get_result = [](house_arrest_client_t, plist_t *Result) {
         *Result = plist_new_dict();
@@ -221,7 +225,8 @@ TMobileDeviceFunctions scriptedFunctions()
     return f;
 }
 
-usbmuxd_event_t event(int Type, uint32_t Handle, enum usbmux_connection_type Connection = CONNECTION_TYPE_USB)
+usbmuxd_event_t event(
+    int Type, uint32_t Handle, enum usbmux_connection_type Connection = CONNECTION_TYPE_USB)
 {
     usbmuxd_event_t e {};
     e.event = Type;
@@ -242,9 +247,10 @@ struct Scripted : ::testing::Test
     {
         script = &State;
         Handler = std::make_unique<TAppleHandlerDirect>(CreateMobileDeviceLib(scriptedFunctions()));
-        Handler->SetOnConnection([this](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
-            Events.emplace_back(Device->GetInfo(appleDeviceName), State);
-        });
+        Handler->SetOnConnection(
+            [this](const std::shared_ptr<IAppleDevice> &Device, std::uint8_t State) {
+                Events.emplace_back(Device->GetInfo(appleDeviceName), State);
+            });
         Handler->Activate();
     }
     void TearDown() override
@@ -277,8 +283,9 @@ TEST_F(Scripted, AttachAndDetachFromAnotherThread)
     EXPECT_NE(Handler->GetDevice(0), first) << "a second attach under one key replaces the device";
     Fire(event(UE_DEVICE_REMOVE, 7));
     EXPECT_EQ(Handler->GetDeviceCount(), 0);
-    EXPECT_EQ(Events, (std::vector<std::pair<QString, int>> {
-                          { "Telefon", 0 }, { "Telefon", 2 }, { "Telefon", 0 }, { "Telefon", 2 } }));
+    EXPECT_EQ(Events,
+        (std::vector<std::pair<QString, int>> {
+            { "Telefon", 0 }, { "Telefon", 2 }, { "Telefon", 0 }, { "Telefon", 2 } }));
 }
 
 TEST_F(Scripted, PairingAndSessionFailuresAddNothing)
@@ -309,8 +316,10 @@ TEST_F(Scripted, OnlyUserAppsAndTheFileServiceOverTheLibrary)
     std::free(type);
 
     const auto app = device->GetAppBundle(QStringLiteral("de.zok.varnok"));
-    EXPECT_EQ(app->PathInfo(QStringLiteral("/Documents"))->FullPath(), QStringLiteral("/Documents/"));
-    EXPECT_EQ(app->PathChilds(0, QStringLiteral("/Documents"), false), QStringList { QStringLiteral("AppData.db3") });
+    EXPECT_EQ(
+        app->PathInfo(QStringLiteral("/Documents"))->FullPath(), QStringLiteral("/Documents/"));
+    EXPECT_EQ(app->PathChilds(0, QStringLiteral("/Documents"), false),
+        QStringList { QStringLiteral("AppData.db3") });
     State.InfoResult = AFC_E_PERM_DENIED;
     try {
         app->PathInfo(QStringLiteral("/Documents"));
@@ -347,8 +356,9 @@ TEST(MobileDeviceResults, FileCodesPassOthersNeverMeanAbsentOrDenied)
         EXPECT_GT(result, 0) << code;
     }
     EXPECT_EQ(MapMobileDeviceResult(TMobileDeviceSource::Afc, AFC_E_MUX_ERROR), 53);
-    for (const TMobileDeviceSource source : { TMobileDeviceSource::Lockdown, TMobileDeviceSource::Device,
-             TMobileDeviceSource::HouseArrest, TMobileDeviceSource::InstProxy, TMobileDeviceSource::Muxd }) {
+    for (const TMobileDeviceSource source : { TMobileDeviceSource::Lockdown,
+             TMobileDeviceSource::Device, TMobileDeviceSource::HouseArrest,
+             TMobileDeviceSource::InstProxy, TMobileDeviceSource::Muxd }) {
         for (int code = -300; code < 0; ++code) {
             const std::int32_t result = MapMobileDeviceResult(source, code);
             EXPECT_TRUE(result != 8 && result != 10 && result > 0) << int(source) << " " << code;

@@ -12,16 +12,19 @@ struct AppleTestDevice
 {
     static inline const QString BundleID = QStringLiteral("de.zok.varnok");
 
-    std::shared_ptr<testsupport::FakeMobileDevice> Api = std::make_shared<testsupport::FakeMobileDevice>();
+    std::shared_ptr<testsupport::FakeMobileDevice> Api
+        = std::make_shared<testsupport::FakeMobileDevice>();
     std::shared_ptr<testsupport::FakeAppleDevice> Phone = Api->AddDevice(5, 4776, "udid-five");
-    std::shared_ptr<std::vector<std::int32_t>> Waits = std::make_shared<std::vector<std::int32_t>>();
+    std::shared_ptr<std::vector<std::int32_t>> Waits
+        = std::make_shared<std::vector<std::int32_t>>();
     std::shared_ptr<synchronisation::apple::direct::TAppleDevice> Device;
 
     AppleTestDevice()
     {
         Phone->SetValue(QStringLiteral("DeviceName"), QStringLiteral("Θέμις"));
         Phone->SetValue(QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-five"));
-        Phone->AddApp(BundleID, QStringLiteral("User"), QStringLiteral("3.12"), QStringLiteral("/private/var/Varnok.App"));
+        Phone->AddApp(BundleID, QStringLiteral("User"), QStringLiteral("3.12"),
+            QStringLiteral("/private/var/Varnok.App"));
     }
 
     testsupport::FakeAppleArea &Documents() { return Phone->Area(BundleID); }

@@ -52,7 +52,8 @@ TEST(AppleNumberDecoder, EveryKindOfTheTableAndNoOther)
     for (const Case &c : cases)
         EXPECT_EQ(DecodeAppleNumber(c.Type, c.Bytes), c.Expected) << "type " << c.Type;
     // 0.1 as a single reads as the double nearest to the single.
-    EXPECT_DOUBLE_EQ(std::get<double>(DecodeAppleNumber(5, sixteen(&single, 4))), 0.100000001490116119384765625);
+    EXPECT_DOUBLE_EQ(
+        std::get<double>(DecodeAppleNumber(5, sixteen(&single, 4))), 0.100000001490116119384765625);
 
     for (const std::int32_t type : { 0, 1, 7, 8, 10, 11, 14, 15, -1 }) {
         try {
@@ -84,7 +85,8 @@ TEST(AppleWrappers, ValuesTextsAndKindsOfRealNodes)
     auto &name = dynamic_cast<TAppleString &>(dictionary.GetItem(QStringLiteral("Name")));
     EXPECT_EQ(name.Value(), QStringLiteral("Ελληνικά 日本語のデバイス"));
     EXPECT_EQ(name.ObjectType(), AppleTypeString);
-    EXPECT_EQ(dictionary.GetItem(QStringLiteral("Shared")).ToString(), QStringLiteral("[Boolean: True]"));
+    EXPECT_EQ(
+        dictionary.GetItem(QStringLiteral("Shared")).ToString(), QStringLiteral("[Boolean: True]"));
     auto &count = dynamic_cast<TAppleNumber &>(dictionary.GetItem(QStringLiteral("Count")));
     EXPECT_EQ(count.NumberTyp(), 4);
     EXPECT_EQ(count.ToString(), QStringLiteral("[Int64: 42]"));
@@ -122,14 +124,17 @@ TEST(AppleWrappers, LookupsAreExactAndDefaultsCoverMissingAndMistypedKeys)
 
     EXPECT_TRUE(dictionary.ContainsKey(QStringLiteral("Path")));
     EXPECT_FALSE(dictionary.ContainsKey(QStringLiteral("path")));
-    EXPECT_THROW(dictionary.GetItem(QStringLiteral("path")), platform::rtl::EArgumentOutOfRangeException);
+    EXPECT_THROW(
+        dictionary.GetItem(QStringLiteral("path")), platform::rtl::EArgumentOutOfRangeException);
     EXPECT_THROW(dictionary.GetItem(2), platform::rtl::EArgumentOutOfRangeException);
     EXPECT_THROW(dictionary.GetKey(-1), platform::rtl::EArgumentOutOfRangeException);
 
     TAppleString noText(nullptr);
     TAppleBoolean no(nullptr);
-    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Path"), noText).Value(), QStringLiteral("/var/app"));
-    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Missing"), noText).Value(), QString());
+    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Path"), noText).Value(),
+        QStringLiteral("/var/app"));
+    EXPECT_EQ(
+        dictionary.GetValue<TAppleString>(QStringLiteral("Missing"), noText).Value(), QString());
     // A boolean where a text is expected gives the default, and the other way round.
     EXPECT_EQ(&dictionary.GetValue<TAppleString>(QStringLiteral("Flag"), noText), &noText);
     EXPECT_FALSE(dictionary.GetValue<TAppleBoolean>(QStringLiteral("Path"), no).Value());
@@ -141,7 +146,8 @@ TEST(AppleWrappers, LookupsAreExactAndDefaultsCoverMissingAndMistypedKeys)
     TAppleObject *found = nullptr;
     EXPECT_EQ(empty.Count(), 0);
     EXPECT_FALSE(empty.TryGetValue(QStringLiteral("Path"), found));
-    EXPECT_THROW(empty.GetItem(QStringLiteral("Path")), platform::rtl::EArgumentOutOfRangeException);
+    EXPECT_THROW(
+        empty.GetItem(QStringLiteral("Path")), platform::rtl::EArgumentOutOfRangeException);
     // A node of another kind reads as an empty dictionary.
     TAppleDictionary mistyped(dictionary.GetItem(QStringLiteral("Path")).Handle());
     EXPECT_EQ(mistyped.Count(), 0);
@@ -157,7 +163,8 @@ TEST(AppleWrappers, ConversionsAndNewDictionary)
     EXPECT_EQ(text, nullptr);
     ReleaseCF(text);
 
-    EXPECT_EQ(StringToBytes(QStringLiteral("/Dö"), true, false), QByteArray("/D\xC3\xB6", 4) + '\0');
+    EXPECT_EQ(
+        StringToBytes(QStringLiteral("/Dö"), true, false), QByteArray("/D\xC3\xB6", 4) + '\0');
     EXPECT_EQ(StringToBytes(QStringLiteral("ab"), false, true), QByteArray("ab"));
     EXPECT_EQ(CFStringToString(nullptr), QString());
 
@@ -173,10 +180,11 @@ TEST(AppleWrappers, ConversionsAndNewDictionary)
 TEST(AppleWrappers, OutsideListWithANulInsideAKey)
 {
     // {"Ä\0b": "v", "Name": "x"}, the first key in UTF-16.
-    const QByteArray binary("\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x04\x54\x4e\x61\x6d\x65\x63\x00"
-                            "\xc4\x00\x00\x00\x62\x51\x78\x51\x76\x08\x0d\x12\x19\x1b\x00\x00\x00\x00\x00\x00"
-                            "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-                            "\x00\x00\x00\x00\x00\x1d",
+    const QByteArray binary(
+        "\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x04\x54\x4e\x61\x6d\x65\x63\x00"
+        "\xc4\x00\x00\x00\x62\x51\x78\x51\x76\x08\x0d\x12\x19\x1b\x00\x00\x00\x00\x00\x00"
+        "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x1d",
         66);
     plist_t root = nullptr;
     plist_from_memory(binary.constData(), std::uint32_t(binary.size()), &root);
@@ -185,6 +193,8 @@ TEST(AppleWrappers, OutsideListWithANulInsideAKey)
     TAppleDictionary dictionary(list.get());
     ASSERT_EQ(dictionary.Count(), 2);
     TAppleString noText(nullptr);
-    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Name"), noText).Value(), QStringLiteral("x"));
-    EXPECT_EQ(DictionaryItem(list.get(), "Name"), dictionary.GetItem(QStringLiteral("Name")).Handle());
+    EXPECT_EQ(dictionary.GetValue<TAppleString>(QStringLiteral("Name"), noText).Value(),
+        QStringLiteral("x"));
+    EXPECT_EQ(
+        DictionaryItem(list.get(), "Name"), dictionary.GetItem(QStringLiteral("Name")).Handle());
 }
