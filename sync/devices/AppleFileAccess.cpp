@@ -183,7 +183,8 @@ void removeTree(TAppleService &Service, const QString &Path)
         throw EAppleException(r, afRemovePath, Path);
 }
 
-// A name beside the target that no device name gives (those hold no "\\").
+// A name beside the target that no copied name can take: device names with a backslash are
+// refused.
 QString temporaryName(const QString &Folder)
 {
     static std::atomic<std::uint64_t> counter { 0 };
