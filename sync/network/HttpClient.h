@@ -55,28 +55,28 @@ struct THttpRequest
     QString Url;
     QList<QPair<QByteArray, QByteArray>> Headers;
     QByteArray Body;
+    QByteArray ContentType = "application/octet-stream";
+    THttpPlainRule PlainRule = THttpPlainRule::AnyHost;
     // The body read from this open device instead of Body, from its current position to its
     // end; read again from the same position for a redirect that keeps the body. Not owned.
     QIODevice *BodySource = nullptr;
-    QByteArray ContentType = "application/octet-stream";
-    THttpPlainRule PlainRule = THttpPlainRule::AnyHost;
     // Redirects this request may follow, below the settings' limit; -1: the settings' limit.
     int MaxRedirects = -1;
     // The largest answer body held in THttpResponse::Body; -1: the settings' bound. A longer
     // answer raises EHttpError. Not used with a sink.
     std::int64_t MaxBodyBytes = -1;
-    THttpSink Sink;
-    THttpProgress Progress;
+    THttpSink Sink = nullptr;
+    THttpProgress Progress = nullptr;
 };
 
 struct THttpResponse
 {
     int Status = 0;
     QByteArray Body;
-    // The answer's header lines (the last hop's), by name.
-    QList<QPair<QByteArray, QByteArray>> Headers;
     // The address that answered, after the redirects that were followed.
     QString FinalUrl;
+    // The answer's header lines (the last hop's), by name.
+    QList<QPair<QByteArray, QByteArray>> Headers = {};
 
     // The first header line of that name (letter case ignored); empty when there is none.
     QByteArray Header(const QByteArray &Name) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RawServer.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QByteArray>
@@ -119,26 +120,6 @@ private:
     QList<TReceived> FReceived;
     TInjector FInjector;
     int FNext = 0;
-};
-
-// Serves the same bytes to every connection on 127.0.0.1, after reading the request's header
-// lines and its announced body: a hostile or broken server.
-class TRawServer
-{
-public:
-    explicit TRawServer(QByteArray Answer);
-    ~TRawServer();
-    int Port() const { return FPort; }
-    QString BaseUrl() const;
-    int Connections() const { return FConnections; }
-
-private:
-    QByteArray FAnswer;
-    int FSocket = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop = false;
-    std::atomic<int> FConnections = 0;
-    std::thread FThread;
 };
 
 } // namespace dropboxtest
