@@ -75,6 +75,17 @@ template <class E>
     throw Ex;
 }
 
+// A token goes into a header line: visible ASCII only, so that no answer can add lines.
+bool usableToken(const QString &Token)
+{
+    if (Token.isEmpty() || Token.size() > 4096)
+        return false;
+    for (const QChar c : Token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
 QString exceptionText(const std::exception &Ex)
 {
     if (const auto *own = dynamic_cast<const platform::rtl::Exception *>(&Ex))
@@ -304,12 +315,13 @@ std::unique_ptr<TSyncDropBox> TSyncDropBox::CreateByCode(const QString &Code,
     QJsonObject answer;
     const bool read = DropBoxReadAnswer(response.Body, answer);
     const QString token = answer.value(QLatin1String("access_token")).toString();
-    if (!read || token.isEmpty())
+    if (!read || !usableToken(token))
         throw EDropBoxAuthException(
             QStringLiteral("The token endpoint's answer holds no access token."), nullptr,
             response.Status, QStringLiteral("bad_code"));
+    const QString refresh = answer.value(QLatin1String("refresh_token")).toString();
     return std::make_unique<TSyncDropBox>(token, Locale, Sandbox, std::move(Settings),
-        answer.value(QLatin1String("refresh_token")).toString());
+        usableToken(refresh) ? refresh : QString());
 }
 
 bool TSyncDropBox::checkReady()
@@ -421,7 +433,7 @@ bool TSyncDropBox::refreshToken()
         if (response.Status != 200 || !DropBoxReadAnswer(response.Body, answer))
             return false;
         const QString token = answer.value(QLatin1String("access_token")).toString();
-        if (token.isEmpty())
+        if (!usableToken(token))
             return false;
         FToken = token;
         return true;

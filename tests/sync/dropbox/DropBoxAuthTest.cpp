@@ -123,6 +123,15 @@ TEST_F(DropBoxAuthTest, RefusedCodesAndAMissingAppKey)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("app key"))) << e.what();
     }
     EXPECT_TRUE(Fake->Received().isEmpty());
+
+    // A token that would add header lines to every later request is refused.
+    Fake->SetInjector([](const TReceived &) -> std::optional<TInjected> {
+        return TInjected { 200, R"({"access_token": "a\r\nX-Injected: 1", "refresh_token": "r"})",
+            "application/json", {} };
+    });
+    EXPECT_THROW(TSyncDropBox::CreateByCode(
+                     QStringLiteral("x"), Redirect, key.Verifier, QString(), true, Settings()),
+        EDropBoxAuthException);
 }
 
 TEST_F(DropBoxAuthTest, ExpiredTokensAreRefreshedOnceAndARefusedRefreshRaises)
