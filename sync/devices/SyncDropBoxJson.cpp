@@ -127,10 +127,11 @@ QByteArray DropBoxJsonText(const TDropBoxArguments &Members)
     text += QLatin1Char('}');
     QByteArray ascii;
     ascii.reserve(text.size());
-    // Outside strings JSON has ASCII only, so every other character is inside one.
+    // Outside strings JSON has ASCII only, so every other character is inside one. DEL is
+    // escaped as well: the text also goes into a header line.
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
-        if (unit < 0x80) {
+        if (unit < 0x7f) {
             ascii.append(char(unit));
         } else {
             char escape[7];

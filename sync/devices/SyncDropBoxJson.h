@@ -27,8 +27,9 @@ QString ToDropBoxPath(const QString &Path);
 // The members of a request's argument object, in the order they are written.
 using TDropBoxArguments = QList<QPair<QString, QJsonValue>>;
 
-// Compact JSON in which every character above 127 is a \u escape (surrogate pairs above the
-// basic plane) and control characters are escaped: plain ASCII, also for a header value.
+// Compact JSON in which every character from 127 (DEL) up is a \u escape (surrogate pairs
+// above the basic plane) and control characters are escaped: plain visible ASCII, also for a
+// header value.
 QByteArray DropBoxJsonText(const TDropBoxArguments &Members);
 
 // Parses an answer as a JSON object; member names ".tag" (letter case ignored) become "tag"

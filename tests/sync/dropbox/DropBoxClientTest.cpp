@@ -42,12 +42,14 @@ TEST(DropBoxTextTest, ArgumentsArePlainAsciiInTheirOrder)
                                                   QStringLiteral("/Bäder/Größe\n\x01") },
         { QStringLiteral("smile"), QString::fromUtf8("\xF0\x9F\x98\x80") },
         { QStringLiteral("b"), true }, { QStringLiteral("n"), 100 },
-        { QStringLiteral("a"), false } });
+        { QStringLiteral("a"), false }, { QStringLiteral("del"), QStringLiteral("\x7f") } });
     EXPECT_EQ(text,
         QByteArray("{\"path\":\"/B\\u00e4der/Gr\\u00f6\\u00dfe\\n\\u0001\",\"smile\":"
-                   "\"\\ud83d\\ude00\",\"b\":true,\"n\":100,\"a\":false}"));
-    for (const char c : text)
+                   "\"\\ud83d\\ude00\",\"b\":true,\"n\":100,\"a\":false,\"del\":\"\\u007f\"}"));
+    for (const char c : text) {
         EXPECT_GE(c, ' ') << text.constData();
+        EXPECT_LT(c, 127) << text.constData();
+    }
     // Read back, the texts are the same.
     const QJsonObject back = QJsonDocument::fromJson(text).object();
     EXPECT_EQ(back.value(QLatin1String("path")).toString(), QStringLiteral("/Bäder/Größe\n\x01"));

@@ -224,10 +224,11 @@ TEST_F(DropBoxErrorTest, RedirectsStayWithTheOriginAndAreFew)
     other.AddFile(QStringLiteral("/a.txt"), "a");
     QByteArray location;
     int hops = 0;
+    int status = 307;
     Fake->SetInjector([&](const TReceived &) -> std::optional<TInjected> {
         if (hops-- <= 0)
             return std::nullopt;
-        return TInjected { 307, "", "text/plain", { { "Location", location } } };
+        return TInjected { status, "", "text/plain", { { "Location", location } } };
     });
     auto client = Client();
     // To another port: refused, unsent, the other server sees nothing.
@@ -241,8 +242,9 @@ TEST_F(DropBoxErrorTest, RedirectsStayWithTheOriginAndAreFew)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("another server"))) << e.what();
     }
     EXPECT_TRUE(other.Received().isEmpty());
-    // Within the origin: two are followed, with the body and the token; a third is refused.
+    // Within the origin: two 302 are followed, with the body and the token; a third is refused.
     location = "/2/files/get_metadata";
+    status = 302;
     for (const int redirects : { 2, 3 }) {
         Fake->ClearReceived();
         hops = redirects;
@@ -253,6 +255,7 @@ TEST_F(DropBoxErrorTest, RedirectsStayWithTheOriginAndAreFew)
             EXPECT_EQ(item->RawPath(), QStringLiteral("/a.txt"));
             EXPECT_EQ(Fake->Received().size(), 3);
             EXPECT_EQ(Fake->Received().last().Authorization, "Bearer tok-7f3a");
+            EXPECT_EQ(Fake->Received().last().Body, Fake->Received().first().Body);
         } catch (const EDropBoxException &e) {
             EXPECT_EQ(redirects, 3) << e.what();
             EXPECT_EQ(e.ErrorTag(), QStringLiteral("bad_webstatus"));
