@@ -3,6 +3,7 @@
 
 #include "sync/library/ModuleTables.h"
 #include "sync/network/HttpClient.h"
+#include "sync/network/HttpListener.h"
 
 #include <exception>
 
@@ -35,15 +36,32 @@ const THttpModuleTable Table {
         }
     },
     [](void *Client) { delete static_cast<IHttpClient *>(Client); },
-    [](void *Client, const THttpRequest &Request, THttpResponse &Response, QString &Error) {
+    [](void *Client, const THttpRequest &Request, THttpResponse &Response, QString &Error,
+        bool &Cancelled) {
+        Cancelled = false;
         try {
             Response = static_cast<IHttpClient *>(Client)->Send(Request);
             return true;
+        } catch (const EHttpCancelled &ex) {
+            Cancelled = true;
+            Error = ex.Message();
+            return false;
         } catch (...) {
             Error = failure(std::current_exception());
             return false;
         }
     },
+    [](int Port, const THttpListenerHandler &Handler, QString &Error) -> void * {
+        try {
+            return CreateHttpListener(Port, Handler).release();
+        } catch (...) {
+            Error = failure(std::current_exception());
+            return nullptr;
+        }
+    },
+    [](void *Listener) { return static_cast<IHttpListener *>(Listener)->Port(); },
+    [](void *Listener) { static_cast<IHttpListener *>(Listener)->Stop(); },
+    [](void *Listener) { delete static_cast<IHttpListener *>(Listener); },
 };
 
 } // namespace

@@ -1,9 +1,11 @@
 // The library's HTTP layer: the HTTP module beside the library is loaded with the first
-// request, so that a start that sends none never loads cpp-httplib and OpenSSL's TLS library.
+// request or listener, so that a start that uses neither never loads cpp-httplib and OpenSSL's
+// TLS library.
 
 #include "sync/library/ModuleLoader.h"
 #include "sync/library/ModuleTables.h"
 #include "sync/network/HttpClient.h"
+#include "sync/network/HttpListener.h"
 
 #include <mutex>
 
@@ -16,6 +18,14 @@ const TLoadedModule &httpModule()
     static const TLoadedModule module = LoadModule(ModuleFolder(),
         QStringLiteral("libSynchronisationHttp.so"), ModuleEntryName, HttpModuleVersion);
     return module;
+}
+
+const THttpModuleTable &httpTable()
+{
+    const TLoadedModule &module = httpModule();
+    if (!module.Table)
+        throw EHttpError(module.Error);
+    return *static_cast<const THttpModuleTable *>(module.Table);
 }
 
 // Makes the module's client with the first request; a module that cannot be loaded is that
@@ -39,8 +49,12 @@ public:
         void *client = moduleClient();
         THttpResponse response;
         QString error;
-        if (!FTable->Send(client, Request, response, error))
+        bool cancelled = false;
+        if (!FTable->Send(client, Request, response, error, cancelled)) {
+            if (cancelled)
+                throw EHttpCancelled(error);
             throw EHttpError(error);
+        }
         return response;
     }
 
@@ -49,10 +63,7 @@ private:
     {
         const std::lock_guard lock(FMutex);
         if (!FClient) {
-            const TLoadedModule &module = httpModule();
-            if (!module.Table)
-                throw EHttpError(module.Error);
-            FTable = static_cast<const THttpModuleTable *>(module.Table);
+            FTable = &httpTable();
             QString error;
             FClient = FTable->Create(FSettings, error);
             if (!FClient)
@@ -67,7 +78,34 @@ private:
     void *FClient = nullptr;
 };
 
+class TModuleHttpListener final : public IHttpListener
+{
+public:
+    TModuleHttpListener(const THttpModuleTable &Table, void *Listener)
+        : FTable(Table)
+        , FListener(Listener)
+    {
+    }
+    ~TModuleHttpListener() override { FTable.FreeListener(FListener); }
+    int Port() const override { return FTable.ListenerPort(FListener); }
+    void Stop() override { FTable.StopListener(FListener); }
+
+private:
+    const THttpModuleTable &FTable;
+    void *FListener;
+};
+
 } // namespace
+
+std::unique_ptr<IHttpListener> CreateHttpListener(int Port, THttpListenerHandler Handler)
+{
+    const THttpModuleTable &table = httpTable();
+    QString error;
+    void *listener = table.CreateListener(Port, Handler, error);
+    if (!listener)
+        throw EHttpError(error);
+    return std::make_unique<TModuleHttpListener>(table, listener);
+}
 
 std::unique_ptr<IHttpClient> CreateHttpClient(const THttpSettings &Settings)
 {

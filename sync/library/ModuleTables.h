@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/network/HttpClient.h"
+#include "sync/network/HttpListener.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,16 +27,25 @@ struct TExifModuleTable
     bool (*ReplaceFileContent)(const QString &Path, const QByteArray &Bytes);
 };
 
-// "libSynchronisationHttp.so": the HTTP layer of sync/network/HttpClient.h.
-inline constexpr int HttpModuleVersion = 1;
+// "libSynchronisationHttp.so": the HTTP layer of sync/network/HttpClient.h and the listener of
+// sync/network/HttpListener.h. Version 2: streamed bodies, sinks, progress, answer headers,
+// the per-request redirect limit and body bound in the request and answer types, and the
+// listener.
+inline constexpr int HttpModuleVersion = 2;
 struct THttpModuleTable
 {
     // A client for Settings, null with Error set when it cannot be made.
     void *(*Create)(const THttpSettings &Settings, QString &Error);
     void (*Free)(void *Client);
     // False with Error set for anything that gives no answer (IHttpClient::Send's raise).
-    bool (*Send)(
-        void *Client, const THttpRequest &Request, THttpResponse &Response, QString &Error);
+    // Error set: the exchange was cancelled (EHttpCancelled) when Cancelled is.
+    bool (*Send)(void *Client, const THttpRequest &Request, THttpResponse &Response,
+        QString &Error, bool &Cancelled);
+    // A listener on 127.0.0.1, null with Error set when the port cannot be opened.
+    void *(*CreateListener)(int Port, const THttpListenerHandler &Handler, QString &Error);
+    int (*ListenerPort)(void *Listener);
+    void (*StopListener)(void *Listener);
+    void (*FreeListener)(void *Listener);
 };
 
 } // namespace synchronisation

@@ -1,4 +1,5 @@
 #include "sync/network/HttpClient.h"
+#include "sync/network/HttpListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,6 +7,27 @@
 #include <cstring>
 
 namespace synchronisation {
+
+QByteArray THttpResponse::Header(const QByteArray &Name) const
+{
+    for (const auto &[name, value] : Headers)
+        if (name.compare(Name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+QByteArray THttpListenerRequest::QueryValue(const QByteArray &Name, bool *Found) const
+{
+    for (const auto &[name, value] : Query)
+        if (name == Name) {
+            if (Found)
+                *Found = true;
+            return value;
+        }
+    if (Found)
+        *Found = false;
+    return QByteArray();
+}
 
 bool IsLocalHostText(const QString &Host)
 {

@@ -6,7 +6,11 @@
 
 #include <httplib.h>
 
+#include <QIODevice>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace synchronisation {
 
@@ -62,14 +66,22 @@ public:
     THttpResponse Send(const THttpRequest &Request) override
     {
         QByteArray method = Request.Method;
-        QByteArray body = Request.Body;
+        bool withBody = true;
+        const qint64 bodyStart = Request.BodySource ? Request.BodySource->pos() : 0;
+        const int maxRedirects = Request.MaxRedirects >= 0
+            ? std::min(Request.MaxRedirects, FSettings.MaxRedirects)
+            : FSettings.MaxRedirects;
         QUrl url = checkedTarget(Request.Url, Request.PlainRule, false);
         for (int hop = 0;; ++hop) {
             QByteArray location;
-            THttpResponse response = sendOnce(url, method, Request, body, location);
+            if (Request.BodySource && withBody && hop > 0
+                && !Request.BodySource->seek(bodyStart))
+                throw EHttpError(QStringLiteral("The request body cannot be sent again: %1")
+                                     .arg(shownUrl(url)));
+            THttpResponse response = sendOnce(url, method, Request, withBody, location);
             if (!isRedirect(response.Status))
                 return response;
-            if (hop >= FSettings.MaxRedirects)
+            if (hop >= maxRedirects)
                 throw EHttpError(QStringLiteral("Too many redirects: %1").arg(shownUrl(url)));
             if (location.isEmpty())
                 return response;
@@ -82,14 +94,16 @@ public:
             url = target;
             if (response.Status == 303) {
                 method = "GET";
-                body.clear();
+                withBody = false;
             }
         }
     }
 
 private:
+    // One exchange without redirects. The answer body always goes through a receiver of ours,
+    // so that no buffer is sized from what the server announces.
     THttpResponse sendOnce(const QUrl &Url, const QByteArray &Method, const THttpRequest &Request,
-        const QByteArray &Body, QByteArray &Location)
+        bool WithBody, QByteArray &Location)
     {
         const bool https = Url.scheme().toLower() == u"https";
         const std::string host = Url.host(QUrl::FullyEncoded).toStdString();
@@ -110,27 +124,120 @@ private:
         client->set_read_timeout(std::chrono::milliseconds(FSettings.ReadTimeoutMs));
         client->set_write_timeout(std::chrono::milliseconds(FSettings.WriteTimeoutMs));
 
-        httplib::Headers headers;
+        httplib::Request req;
+        req.method = Method.toStdString();
         for (const auto &[name, value] : Request.Headers)
-            headers.emplace(name.toStdString(), value.toStdString());
+            req.headers.emplace(name.toStdString(), value.toStdString());
         QByteArray path = Url.path(QUrl::FullyEncoded).toUtf8();
         if (path.isEmpty())
             path = "/";
         if (Url.hasQuery())
             path += '?' + Url.query(QUrl::FullyEncoded).toUtf8();
+        req.path = path.toStdString();
 
-        httplib::Result result = Method == "POST" ? client->Post(path.toStdString(), headers,
-                                     Body.toStdString(), Request.ContentType.toStdString())
-                                                  : client->Get(path.toStdString(), headers);
-        if (!result)
-            throw EHttpError(QStringLiteral("HTTP request to %1 failed: %2")
-                                 .arg(shownUrl(Url),
-                                     QString::fromStdString(httplib::to_string(result.error()))));
+        bool cancelled = false;
+        const THttpProgress &progress = Request.Progress;
+        const bool sendsBody = WithBody && Method != "GET" && Method != "HEAD";
+        if (sendsBody) {
+            if (!req.has_header("Content-Type") && !Request.ContentType.isEmpty())
+                req.headers.emplace("Content-Type", Request.ContentType.toStdString());
+            QIODevice *source = Request.BodySource;
+            const QByteArray &bytes = Request.Body;
+            const qint64 size
+                = source ? std::max<qint64>(0, source->size() - source->pos()) : bytes.size();
+            if (size > 0 && (source || progress)) {
+                if (progress && !progress(THttpDirection::Send, 0, size))
+                    throw EHttpCancelled(QStringLiteral("The request was cancelled"));
+                req.content_length_ = std::size_t(size);
+                req.content_provider_ = [source, &bytes, size, &progress, &cancelled](
+                                            std::size_t Offset, std::size_t Length,
+                                            httplib::DataSink &Sink) {
+                    char block[32768];
+                    const qint64 wanted = std::min<qint64>(
+                        std::min<qint64>(qint64(Length), qint64(sizeof block)),
+                        size - qint64(Offset));
+                    if (wanted <= 0)
+                        return false;
+                    const char *data = block;
+                    if (source) {
+                        if (source->read(block, wanted) != wanted)
+                            return false;
+                    } else {
+                        data = bytes.constData() + Offset;
+                    }
+                    if (!Sink.write(data, std::size_t(wanted)))
+                        return false;
+                    if (progress
+                        && !progress(THttpDirection::Send, qint64(Offset) + wanted, size)) {
+                        cancelled = true;
+                        return false;
+                    }
+                    return true;
+                };
+            } else if (size > 0) {
+                req.body = bytes.toStdString();
+            }
+        }
+
+        const std::int64_t bound
+            = Request.MaxBodyBytes >= 0 ? Request.MaxBodyBytes : FSettings.MaxBodyBytes;
         THttpResponse response;
-        response.Status = result->status;
-        response.Body = QByteArray::fromStdString(result->body);
+        bool tooLarge = false;
+        std::int64_t total = -1;
+        std::int64_t received = 0;
+        req.response_handler = [&](const httplib::Response &Answer) {
+            if (isRedirect(Answer.status))
+                return true;
+            const std::string length = Answer.get_header_value("Content-Length");
+            char *end = nullptr;
+            const long long announced = length.empty() ? -1 : std::strtoll(length.c_str(), &end, 10);
+            total = (end && *end == '\0' && announced >= 0) ? announced : -1;
+            if (progress && !progress(THttpDirection::Receive, 0, total)) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        };
+        req.content_receiver
+            = [&](const char *Data, std::size_t Size, std::uint64_t, std::uint64_t) {
+                  received += std::int64_t(Size);
+                  if (Request.Sink) {
+                      if (!Request.Sink(Data, Size)) {
+                          cancelled = true;
+                          return false;
+                      }
+                  } else {
+                      if (received > bound) {
+                          tooLarge = true;
+                          return false;
+                      }
+                      response.Body.append(Data, qsizetype(Size));
+                  }
+                  if (progress && !progress(THttpDirection::Receive, received, total)) {
+                      cancelled = true;
+                      return false;
+                  }
+                  return true;
+              };
+
+        httplib::Response res;
+        httplib::Error error = httplib::Error::Success;
+        const bool sent = client->send(req, res, error);
+        if (cancelled)
+            throw EHttpCancelled(QStringLiteral("The request to %1 was cancelled").arg(shownUrl(Url)));
+        if (tooLarge)
+            throw EHttpError(QStringLiteral("The answer of %1 is larger than %2 bytes")
+                                 .arg(shownUrl(Url))
+                                 .arg(bound));
+        if (!sent)
+            throw EHttpError(QStringLiteral("HTTP request to %1 failed: %2")
+                                 .arg(shownUrl(Url), QString::fromStdString(httplib::to_string(error))));
+        response.Status = res.status;
+        for (const auto &[name, value] : res.headers)
+            response.Headers.append(
+                { QByteArray::fromStdString(name), QByteArray::fromStdString(value) });
         response.FinalUrl = Url.toString();
-        Location = QByteArray::fromStdString(result->get_header_value("Location"));
+        Location = QByteArray::fromStdString(res.get_header_value("Location"));
         return response;
     }
 
