@@ -11,6 +11,9 @@
 #include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
+#include "plan/shapes/EnhGraphicObject.h"
+#include "plan/shapes/FireBrigadeAccessCurve.h"
+#include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
@@ -128,6 +131,9 @@ struct TShapeClassTable
         add(ShapeClassEntry<TCurvedPolygon>(soCurvedPolygon));
         add(ShapeClassEntry<TRevisionCloud>(soRevisionCloud));
         add(ShapeClassEntry<TNoteObject>(soNoteObject));
+        add(ShapeClassEntry<TGraphicObject>(soGraphic));
+        add(ShapeClassEntry<TEnhGraphicObject>(soEnhGraphic));
+        add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
     }
 
     void add(const TShapeClassEntry &AEntry)
