@@ -196,7 +196,17 @@ void TBitmapGraphic::LoadFromBytes(const QByteArray &bytes)
 
 void TBitmapGraphic::assignImage(const QImage &image)
 {
-    encodeRaster(image, "BMP");
+    // A bitmap has no alpha channel: what is transparent shows white.
+    if (!image.hasAlphaChannel()) {
+        encodeRaster(image, "BMP");
+        return;
+    }
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    encodeRaster(flat, "BMP");
 }
 
 std::unique_ptr<TGraphic> TJPEGImage::NewOfSameClass() const
