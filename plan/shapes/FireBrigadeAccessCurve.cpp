@@ -324,7 +324,9 @@ void TFireBrigadeAccessCurve::BuildDrawItems(TCanvas &ACanvas)
     AddLine(sp(P3), sp(P0));
     AddLine(sp(P0), sp(P1));
 
-    const double L = distance(P0, P1);
+    // The points are Singles: the leg is taken to a tenth of a millimetre, so that a square
+    // of 24.5 m gives the radius 10.5 exactly and not a Single's rounding beside it.
+    const double L = std::round(distance(P0, P1) * 1e4) / 1e4;
     const double r = L - 11 - 3;
     if (!(r >= LeastRadius)) {
         AddBezier(sp(P1), sp(along(P1, P0, BezierK * distance(P1, P0))),
