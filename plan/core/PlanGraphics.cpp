@@ -138,11 +138,19 @@ QImage TGraphic::ToImage() const
 
 QImage TGraphic::ImageForSize(QSize Shown) const
 {
-    if (qint64(FSize.width()) * FSize.height() <= platform::pictures::MaxPicturePixels)
+    const qint64 pixels = qint64(FSize.width()) * FSize.height();
+    const int longer = std::max(FSize.width(), FSize.height());
+    const int shown = std::max(Shown.width(), Shown.height());
+    // Small pictures, and pictures not much larger than shown, are decoded whole once.
+    if (pixels <= platform::pictures::MaxPicturePixels
+        && (pixels <= WholeDecodePixels || longer <= 2 * shown))
         return ToImage();
-    // Too large to decode whole: decoded towards the longer side shown, within the picture.
-    const int side = std::clamp(std::max(Shown.width(), Shown.height()), 1,
-        std::max(FSize.width(), FSize.height()));
+    // Others towards the longer side shown, in steps of powers of two so that a zoom does not
+    // decode again at every step; never larger than the picture.
+    int side = 64;
+    while (side < shown && side < longer)
+        side *= 2;
+    side = std::min(side, std::max(longer, 1));
     const QSize key(side, side);
     if (FReducedFor != key) {
         FReducedFor = key;

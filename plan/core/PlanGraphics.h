@@ -30,6 +30,9 @@ public:
 class TGraphic
 {
 public:
+    // Pictures up to this many pixels are always decoded whole for showing.
+    static constexpr qint64 WholeDecodePixels = qint64(4) * 1024 * 1024;
+
     virtual ~TGraphic() = default;
     TGraphic(const TGraphic &) = delete;
     TGraphic &operator=(const TGraphic &) = delete;
@@ -58,9 +61,10 @@ public:
     // The pixels at the picture's size; a picture above the pixel bound at a reduced size
     // within it. Null when the bytes cannot be decoded.
     virtual QImage ToImage() const;
-    // The pixels for showing the picture at about Shown pixels: the decoded picture, or for
-    // one above the pixel bound a decode reduced towards Shown (never smaller than Shown
-    // where the reader can tell, never larger than the picture). Null when undecodable.
+    // The pixels for showing the picture at about Shown pixels: the whole decoded picture
+    // when it has at most WholeDecodePixels or is at most twice as large as shown, else a
+    // decode reduced towards Shown (not smaller where the reader can reduce, never larger
+    // than the picture), kept until another size is asked for. Null when undecodable.
     virtual QImage ImageForSize(QSize Shown) const;
     // The pixels could be decoded (decodes them when that was not tried yet).
     bool Decodable() const { return !ToImage().isNull(); }
@@ -146,7 +150,7 @@ public:
     int Height() const override { return FHeight; }
     // The metafile drawn on white at its size; a white picture when the reader refuses it.
     QImage ToImage() const override;
-    // The metafile drawn on white at Shown, at most its own size a side; null when refused.
+    // The metafile drawn on white at Shown, at most MaxMetafileSide a side; null when refused.
     QImage ImageForSize(QSize Shown) const override;
 
 protected:
