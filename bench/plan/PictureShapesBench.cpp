@@ -118,15 +118,17 @@ struct PicturePlan
     QString deviceFile;
     std::unique_ptr<TZokCad> cad;
 
-    PicturePlan()
+    // count shapes of the kinds in turn, or all of one kind (0 .. KindCount - 1).
+    explicit PicturePlan(int onlyKind = -1, int count = ShapeCount)
         : cad(std::make_unique<TZokCad>(&platform::canvas::ConverterScreenDensity()))
     {
         planFile = dir.filePath(QStringLiteral("pictures.zokcad"));
         deviceFile = dir.filePath(QStringLiteral("pictures.dev"));
         cad->BlockRebuildFonts = true;
         cad->SetRatio(500);
-        for (int i = 0; i < ShapeCount; ++i)
-            addPictureShape(*cad, i, float((i % 40) * 2.5), float((i / 40) * 2.5));
+        for (int i = 0; i < count; ++i)
+            addPictureShape(*cad, onlyKind < 0 ? i : onlyKind, float((i % 40) * 2.5),
+                float((i / 40) * 2.5));
         cad->VerifySave = false;
         cad->SaveToFileRAW(planFile);
         cad->SaveTagFile(deviceFile);
@@ -137,6 +139,16 @@ PicturePlan &plan()
 {
     static PicturePlan generated;
     return generated;
+}
+
+// One plan per kind, of KindShapeCount shapes.
+constexpr int KindShapeCount = ShapeCount / KindCount;
+PicturePlan &kindPlan(int kind)
+{
+    static std::unique_ptr<PicturePlan> plans[KindCount];
+    if (!plans[kind])
+        plans[kind] = std::make_unique<PicturePlan>(kind, KindShapeCount);
+    return *plans[kind];
 }
 
 void settleFreedShapes()
@@ -189,6 +201,47 @@ void BM_PicturePlanFileReadItemsOnly(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ShapeCount);
 }
 BENCHMARK(BM_PicturePlanFileReadItemsOnly)->Unit(benchmark::kMillisecond);
+
+// By kind (0 bitmap, 1 JPEG, 2 turned JPEG, 3 PNG, 4 EMF, 5 enhanced, 6 access curve): the
+// plan file loaded, and its items read bare.
+void BM_PicturePlanFileLoadByKind(benchmark::State &state)
+{
+    PicturePlan &g = kindPlan(int(state.range(0)));
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.BlockRebuildFonts = true;
+    cad.LoadFromFileRAW(g.planFile);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cad.Clear();
+        settleFreedShapes();
+        state.ResumeTiming();
+        if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != KindShapeCount)
+            state.SkipWithError("plan not read");
+    }
+    state.SetItemsProcessed(state.iterations() * KindShapeCount);
+}
+BENCHMARK(BM_PicturePlanFileLoadByKind)->DenseRange(0, KindCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_PicturePlanFileReadItemsOnlyByKind(benchmark::State &state)
+{
+    PicturePlan &g = kindPlan(int(state.range(0)));
+    for (auto _ : state) {
+        TReadOnlyCachedFileStream stream(g.planFile);
+        CreateAdditionalValues();
+        std::int32_t id = -1;
+        TRawVariant value;
+        std::int64_t items = 0;
+        while (!IsStreamEnd(stream)) {
+            ReadRawValue(stream, id, value, AdditionalValues());
+            ++items;
+        }
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetItemsProcessed(state.iterations() * KindShapeCount);
+}
+BENCHMARK(BM_PicturePlanFileReadItemsOnlyByKind)
+    ->DenseRange(0, KindCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PictureDeviceFileLoad(benchmark::State &state)
 {

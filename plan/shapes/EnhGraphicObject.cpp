@@ -163,9 +163,17 @@ void TEnhGraphicObject::makeThumbnail(int k, int AWidth)
     const int w = FGDIImage.width();
     const int tw = std::min(w, AWidth);
     const double th = std::round(tw / ratio());
+    // Scaled from the next wider thumbnail that is up to date, else from the picture: a
+    // thumbnail costs what its source has pixels.
+    const QImage *source = &FGDIImage;
+    if (k < ThumbnailCount && FGDITHUMB_STATE[k] == tsBuilt && FGDITHUMB[k].width() >= tw
+        && FGDITHUMB[k].width() < w)
+        source = &FGDITHUMB[k];
     QImage &thumb = FGDITHUMB[k - 1];
     thumb = tw > 0 && th >= 1 && th <= double(FGDIImage.height())
-        ? FGDIImage.scaled(tw, int(th), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        ? (tw == w && int(th) == FGDIImage.height()
+                  ? FGDIImage
+                  : source->scaled(tw, int(th), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
         : QImage();
     FGDITHUMB_STATE[k - 1] = thumb.isNull() ? tsFailed : tsBuilt;
 }
@@ -175,7 +183,8 @@ void TEnhGraphicObject::BuildThumbnails()
     if (!(ratio() > 0))
         return;
     const int step = FGDIImage.width() / 10;
-    for (int k = 1; k <= ThumbnailCount; ++k) {
+    // The widest first, so that each narrower one is scaled from the one before.
+    for (int k = ThumbnailCount; k >= 1; --k) {
         FGDITHUMB_STATE[k - 1] = tsOutOfDate;
         if (FGDITHUMB[k - 1].width() != 0)
             continue; // rebuilt on its next use
