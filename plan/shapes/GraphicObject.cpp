@@ -174,31 +174,45 @@ void TGraphicObject::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawC
             p.Moveable = false;
         }
         const TPictureFrame frame = PictureFrameOf(*FOwner, Points);
-        if (FGraphic && !FGraphic->Empty())
-            drawPicture(ACanvas, frame, APrint);
+        if (FGraphic && !FGraphic->Empty() && !drawPicture(ACanvas, frame, APrint))
+            drawFrameOutline(ACanvas, frame, APrint);
         DrawShapeMarks(*this, ACanvas, ADrawSelectedFrame, ADrawCenterPoint, false, APrint);
     } catch (const platform::rtl::Exception &E) {
         FOwner->LogFile().Handle_DrawEx(E, this);
     }
 }
 
-void TGraphicObject::drawPicture(TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint)
+void TGraphicObject::drawFrameOutline(TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint)
+{
+    if (Points.size() < 4)
+        return;
+    SetPenPropertiesSettings(ACanvas, APrint);
+    ACanvas.Brush().Style = platform::canvas::TBrushStyle::bsClear;
+    const QPointF d2 = roundedViewPixel(*FOwner, Points[2]);
+    DrawPixelPolyline(ACanvas, { AFrame.D0, AFrame.D1, d2, AFrame.D3, AFrame.D0 }, true);
+}
+
+bool TGraphicObject::drawPicture(TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint)
 {
     const QSize canvas = ACanvas.ImageSize();
     if (canvas.isEmpty())
-        return;
+        return true;
     const int bound = canvas.width() + canvas.height();
     const TGraphic &graphic = *FGraphic;
     const QPointF &d0 = AFrame.D0, &d1 = AFrame.D1, &d3 = AFrame.D3;
     const int w = AFrame.W, h = AFrame.H;
     const QSize turnedShown = shownSize(w, h, bound);
     const QSize uprightShown = shownSize(d1.x() - d0.x(), d3.y() - d0.y(), bound);
+    // A picture that cannot be decoded leaves its frame to be drawn instead.
+    bool decoded = true;
     // Way 1: stretched into the upright rectangle from D0 to (D1.x, D3.y).
     const auto upright = [&](const QImage &picture) {
+        decoded = !picture.isNull();
         ACanvas.PlgBlt(d0, QPointF(d1.x(), d0.y()), QPointF(d0.x(), d3.y()), picture, true);
     };
     // Ways 2 and 3: onto the parallelogram, fast or smooth.
     const auto turned = [&](const QImage &picture, bool smooth) {
+        decoded = !picture.isNull();
         ACanvas.PlgBlt(d0, d1, d3, picture, smooth);
     };
     const bool atAngleZero = FAngle == 0;
@@ -206,7 +220,9 @@ void TGraphicObject::drawPicture(TCanvas &ACanvas, const TPictureFrame &AFrame, 
     if (dynamic_cast<const TBitmapGraphic *>(&graphic)) {
         if (graphic.Width() > 0 && graphic.Height() > 0 && w > 0 && h > 0) {
             const QImage picture = graphic.ImageForSize(turnedShown);
-            if (w < graphic.Width() && h < graphic.Height())
+            if (picture.isNull())
+                decoded = false;
+            else if (w < graphic.Width() && h < graphic.Height())
                 turned(reducedCopy(picture, turnedShown), false);
             else
                 turned(picture, APrint);
@@ -234,6 +250,7 @@ void TGraphicObject::drawPicture(TCanvas &ACanvas, const TPictureFrame &AFrame, 
                 turned(graphic.ImageForSize(turnedShown), false);
         }
     }
+    return decoded;
 }
 
 void TGraphicObject::Assign(const TBaseShape *AShape)

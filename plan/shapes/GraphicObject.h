@@ -78,8 +78,9 @@ public:
     // Clears Selected and Moveable of the frame points, then draws the picture by its class:
     // a bitmap turned with the frame (reduced first when shown smaller than it is), a PNG
     // upright, a JPEG or other raster picture upright at angle 0 and smoothly turned
-    // otherwise, a metafile upright at angle 0 and as a reduced copy turned otherwise. In
-    // quick mode only the frame's outline.
+    // otherwise, a metafile upright at angle 0 and as a reduced copy turned otherwise. A
+    // picture that cannot be decoded draws the frame's outline instead. In quick mode only
+    // the frame's outline.
     void Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCenterPoint,
         bool AQuickDraw, bool APrint, bool DoNotMove, bool APerformBBOXVisCheck) override;
     // A copy of the source's picture: of its own class, except that a PNG becomes a bitmap
@@ -104,7 +105,10 @@ public:
     bool FTransparentAndunrotateable = false;
 
 private:
-    void drawPicture(platform::canvas::TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint);
+    // False when the picture could not be decoded.
+    bool drawPicture(platform::canvas::TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint);
+    void drawFrameOutline(
+        platform::canvas::TCanvas &ACanvas, const TPictureFrame &AFrame, bool APrint);
 };
 
 } // namespace plan

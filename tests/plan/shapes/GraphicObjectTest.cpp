@@ -469,6 +469,8 @@ TEST_F(GraphicObjectTest, DamagedPicturesLoadKeepTheirBytesAndDrawInTime)
             s->SetSelected(true);
             s->Draw(canvas, true, false, false, false, false, true);
             EXPECT_NE(at32(50, 40), red) << c.name;
+            EXPECT_TRUE(inked(50, 10) && inked(10, 40)) << c.name << ": the frame is drawn";
+            EXPECT_FALSE(inked(50, 40)) << c.name << ": nothing inside it";
         }
         for (const bool app : { false, true }) {
             const QByteArray plan = app ? plantest::planFileBytes(cad) : plantest::deviceBytes(cad);
