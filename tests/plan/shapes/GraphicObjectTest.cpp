@@ -191,6 +191,34 @@ TEST_F(GraphicObjectTest, HitsInsideTheFrameOnlyWithoutTolerance)
     }
 }
 
+// The region is the frame's inside, through the base shape's outline; the creation preview
+// shows the outline and, once there are four points, the control's placeholder picture.
+TEST_F(GraphicObjectTest, RegionAndCreationPreview)
+{
+    QPointF p0, p1, p3;
+    turnedFrame(100, 100, 100, 60, 30, p0, p1, p3);
+    TGraphicObject *s = frame(p0, p1, p3, 30);
+    s->SetGraphic(bitmapOf(quadrants(40, 30)));
+    const auto region = s->GetRegionOfShape(canvas, false);
+    ASSERT_TRUE(region);
+    EXPECT_TRUE(region->PtInRegion(150, 130));
+    EXPECT_FALSE(region->PtInRegion(101, 101)) << "the upright box's corner";
+    EXPECT_FALSE(canvas.InPath());
+
+    clear();
+    s->DrawWhileCreating(canvas, 0);
+    EXPECT_TRUE(canvas.CallsNamed(QStringLiteral("PlgBlt")).isEmpty()) << "the placeholder is empty";
+    cad.FGraphicWhileCreating = bitmapOf(quadrants(20, 20));
+    clear();
+    s->DrawWhileCreating(canvas, 0);
+    const auto calls = canvas.CallsNamed(QStringLiteral("PlgBlt"));
+    ASSERT_EQ(calls.size(), 1);
+    const QPoint a = rounded(p0).toPoint(), b = rounded(p1).toPoint();
+    const QPoint c = rounded(p1 + p3 - p0).toPoint();
+    EXPECT_EQ(calls[0].Args.mid(0, 6), (QList<int> { a.x(), a.y(), b.x(), a.y(), a.x(), c.y() }));
+    cad.FGraphicWhileCreating.reset();
+}
+
 // A copy gets a picture of its own: of the same class, except a PNG that is not kept
 // transparent and unrotatable, which becomes a bitmap (its alpha goes).
 TEST_F(GraphicObjectTest, CopiesKeepTheClassExceptAPngBecomesABitmap)
