@@ -66,8 +66,6 @@ public:
     // decode reduced towards Shown (not smaller where the reader can reduce, never larger
     // than the picture), kept until another size is asked for. Null when undecodable.
     virtual QImage ImageForSize(QSize Shown) const;
-    // The pixels could be decoded (decodes them when that was not tried yet).
-    bool Decodable() const { return !ToImage().isNull(); }
 
 protected:
     TGraphic() = default;
@@ -128,8 +126,6 @@ public:
     QString ClassName() const override { return QStringLiteral("TPngImage"); }
     std::unique_ptr<TGraphic> NewOfSameClass() const override;
     void LoadFromBytes(const QByteArray &bytes) override;
-    // The picture has an alpha channel.
-    bool HasAlpha() const { return ToImage().hasAlphaChannel(); }
 
 protected:
     void assignImage(const QImage &image) override;
