@@ -1,9 +1,12 @@
 #include "plan/core/PlanGraphics.h"
 
+#include "platform/pictures/Metafiles.h"
+#include "platform/pictures/PictureFiles.h"
 #include "platform/rtl/Streams.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
@@ -21,9 +24,6 @@ const QByteArray WmfPlaceableKey("\xD7\xCD\xC6\x9A", 4);
 // Signatures of the formats that only TWICImage takes.
 const std::array<QByteArray, 5> OtherSignatures { QByteArray("GIF8", 4), QByteArray("II*\0", 4),
     QByteArray("MM\0*", 4), QByteArray("RIFF", 4), QByteArray("\0\0\1\0", 4) };
-
-// The largest side of the white stand-in for a metafile.
-constexpr int MaxStandInSide = 8192;
 
 // A little-endian value at an offset; 0 when the bytes end before it.
 template <typename T> T valueAt(const QByteArray &data, qsizetype at)
@@ -127,13 +127,49 @@ void TGraphic::Assign(const TGraphic &source)
     assignImage(source.ToImage());
 }
 
+QImage TGraphic::ToImage() const
+{
+    if (!FDecoded) {
+        FDecoded = true;
+        FImage = platform::pictures::DecodePictureBounded(FData, 0, rasterFormat());
+    }
+    return FImage;
+}
+
+QImage TGraphic::ImageForSize(QSize Shown) const
+{
+    const qint64 pixels = qint64(FSize.width()) * FSize.height();
+    const int longer = std::max(FSize.width(), FSize.height());
+    const int shown = std::max(Shown.width(), Shown.height());
+    // Small pictures, and pictures not much larger than shown, are decoded whole once.
+    if (pixels <= platform::pictures::MaxPicturePixels
+        && (pixels <= WholeDecodePixels || longer <= 2 * shown))
+        return ToImage();
+    // Others towards the longer side shown, in steps of powers of two so that a zoom does not
+    // decode again at every step; never larger than the picture.
+    int side = 64;
+    while (side < shown && side < longer)
+        side *= 2;
+    side = std::min(side, std::max(longer, 1));
+    const QSize key(side, side);
+    if (FReducedFor != key) {
+        FReducedFor = key;
+        FReduced = platform::pictures::DecodePictureBounded(FData, side, rasterFormat());
+    }
+    return FReduced;
+}
+
 void TGraphic::loadRaster(const QByteArray &bytes, const char *format)
 {
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes, format) || image.isNull())
+    const QSize size = platform::pictures::PictureHeaderSize(bytes, format);
+    if (!size.isValid())
         throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(ClassName().mid(1)));
     FData = bytes;
-    FImage = image;
+    FSize = size;
+    FImage = QImage();
+    FDecoded = false;
+    FReduced = QImage();
+    FReducedFor = QSize();
 }
 
 void TGraphic::encodeRaster(const QImage &image, const char *format, int quality)
@@ -145,7 +181,11 @@ void TGraphic::encodeRaster(const QImage &image, const char *format, int quality
         throw EInvalidGraphic(
             QStringLiteral("Cannot convert the picture into a %1").arg(ClassName()));
     FData = bytes;
+    FSize = image.size();
     FImage = image;
+    FDecoded = true;
+    FReduced = QImage();
+    FReducedFor = QSize();
 }
 
 // --- the classes ---
@@ -164,7 +204,17 @@ void TBitmapGraphic::LoadFromBytes(const QByteArray &bytes)
 
 void TBitmapGraphic::assignImage(const QImage &image)
 {
-    encodeRaster(image, "BMP");
+    // A bitmap has no alpha channel: what is transparent shows white.
+    if (!image.hasAlphaChannel()) {
+        encodeRaster(image, "BMP");
+        return;
+    }
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    encodeRaster(flat, "BMP");
 }
 
 std::unique_ptr<TGraphic> TJPEGImage::NewOfSameClass() const
@@ -228,15 +278,55 @@ void TMetafile::LoadFromBytes(const QByteArray &bytes)
     }
     FData = bytes;
     FImage = QImage();
-    FWidth = int(std::clamp<std::int64_t>(width, 0, MaxStandInSide));
-    FHeight = int(std::clamp<std::int64_t>(height, 0, MaxStandInSide));
+    FDecoded = false;
+    FReduced = QImage();
+    FReducedFor = QSize();
+    FWidth = int(std::clamp<std::int64_t>(width, 0, MaxMetafileSide));
+    FHeight = int(std::clamp<std::int64_t>(height, 0, MaxMetafileSide));
+    FSize = QSize(FWidth, FHeight);
 }
+
+namespace {
+
+// The metafile drawn on white at size; null when the reader refuses it.
+QImage renderOnWhite(const QByteArray &bytes, QSize size)
+{
+    const QImage drawn = platform::pictures::RenderMetafile(bytes, size);
+    if (drawn.isNull())
+        return {};
+    QImage result(size, QImage::Format_RGB32);
+    result.fill(Qt::white);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, drawn);
+    return result;
+}
+
+} // namespace
 
 QImage TMetafile::ToImage() const
 {
-    QImage blank(std::max(FWidth, 1), std::max(FHeight, 1), QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    return blank;
+    if (!FDecoded) {
+        FDecoded = true;
+        const QSize size(std::max(FWidth, 1), std::max(FHeight, 1));
+        FImage = renderOnWhite(FData, size);
+        if (FImage.isNull()) {
+            // Refused by the reader: a white picture of its size stands in.
+            FImage = QImage(size, QImage::Format_RGB32);
+            FImage.fill(Qt::white);
+        }
+    }
+    return FImage;
+}
+
+QImage TMetafile::ImageForSize(QSize Shown) const
+{
+    const QSize size(std::clamp(Shown.width(), 1, MaxMetafileSide),
+        std::clamp(Shown.height(), 1, MaxMetafileSide));
+    if (FReducedFor != size) {
+        FReducedFor = size;
+        FReduced = renderOnWhite(FData, size);
+    }
+    return FReduced;
 }
 
 void TMetafile::assignImage(const QImage &)

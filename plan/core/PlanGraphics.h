@@ -22,11 +22,17 @@ public:
 };
 
 // A picture of a plan object, kept in its own file form. The loaded bytes are kept as they
-// came, so saving gives them back unchanged (a JPEG is never re-encoded); pixels are decoded
-// once on load. A graphic is owned by whoever holds its pointer.
+// came, so saving gives them back unchanged (a JPEG is never re-encoded), also when their
+// pixels cannot be decoded. Loading reads the header only; the pixels are decoded on first
+// use under the picture allocation bound (platform/pictures), and a picture too large for it
+// is decoded reduced, towards the size it is shown at. A graphic is owned by whoever holds its
+// pointer and used by one thread at a time.
 class TGraphic
 {
 public:
+    // Pictures up to this many pixels are always decoded whole for showing.
+    static constexpr qint64 WholeDecodePixels = qint64(4) * 1024 * 1024;
+
     virtual ~TGraphic() = default;
     TGraphic(const TGraphic &) = delete;
     TGraphic &operator=(const TGraphic &) = delete;
@@ -36,10 +42,12 @@ public:
     virtual std::unique_ptr<TGraphic> NewOfSameClass() const = 0;
 
     bool Empty() const { return FData.isEmpty(); }
-    virtual int Width() const { return FImage.width(); }
-    virtual int Height() const { return FImage.height(); }
+    // The size the picture's header announces.
+    virtual int Width() const { return FSize.width(); }
+    virtual int Height() const { return FSize.height(); }
 
-    // The file form; raises EInvalidGraphic when the bytes are not a picture of this class.
+    // The file form; raises EInvalidGraphic when the bytes do not begin with a readable header
+    // of this class.
     virtual void LoadFromBytes(const QByteArray &bytes) = 0;
     const QByteArray &SaveToBytes() const { return FData; }
     void LoadFromFile(const QString &fileName);
@@ -50,19 +58,33 @@ public:
     // Takes another graphic's picture: the same class takes its file bytes unchanged, any
     // other class converts the pixels into its own file form.
     void Assign(const TGraphic &source);
-    // The pixels; a metafile, which cannot be drawn here, gives a white picture of its size.
-    virtual QImage ToImage() const { return FImage; }
+    // The pixels at the picture's size; a picture above the pixel bound at a reduced size
+    // within it. Null when the bytes cannot be decoded.
+    virtual QImage ToImage() const;
+    // The pixels for showing the picture at about Shown pixels: the whole decoded picture
+    // when it has at most WholeDecodePixels or is at most twice as large as shown, else a
+    // decode reduced towards Shown (not smaller where the reader can reduce, never larger
+    // than the picture), kept until another size is asked for. Null when undecodable.
+    virtual QImage ImageForSize(QSize Shown) const;
 
 protected:
     TGraphic() = default;
     // Converts pixels into this class's file form.
     virtual void assignImage(const QImage &image) = 0;
-    // Decodes bytes of the given format (nullptr: any) into FData and FImage.
+    // Keeps bytes of the given format (nullptr: any) whose header gives a size; raises
+    // EInvalidGraphic otherwise. The pixels are decoded later.
     void loadRaster(const QByteArray &bytes, const char *format);
     void encodeRaster(const QImage &image, const char *format, int quality = -1);
+    // The reader's format for decoding (nullptr: by content).
+    virtual const char *rasterFormat() const { return nullptr; }
 
     QByteArray FData;
-    QImage FImage;
+    QSize FSize;
+    // The decoded pixels (FDecoded: decoding was tried), and the last reduced decode.
+    mutable QImage FImage;
+    mutable bool FDecoded = false;
+    mutable QImage FReduced;
+    mutable QSize FReducedFor;
 };
 
 class TBitmapGraphic : public TGraphic
@@ -75,6 +97,7 @@ public:
 
 protected:
     void assignImage(const QImage &image) override;
+    const char *rasterFormat() const override { return "BMP"; }
 };
 
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
@@ -93,6 +116,7 @@ public:
 
 protected:
     void assignImage(const QImage &image) override;
+    const char *rasterFormat() const override { return "JPEG"; }
 };
 
 class TPngImage : public TGraphic
@@ -105,10 +129,12 @@ public:
 
 protected:
     void assignImage(const QImage &image) override;
+    const char *rasterFormat() const override { return "PNG"; }
 };
 
-// An enhanced or placeable Windows metafile, kept as bytes: this build cannot play it back.
-// Its size comes from the file's header.
+// An enhanced or placeable Windows metafile, kept as bytes and played through the metafile
+// reader of platform/pictures. Its size comes from the file's header (at most
+// MaxMetafileSide a side); one the reader refuses has no pixels.
 class TMetafile : public TGraphic
 {
 public:
@@ -118,7 +144,10 @@ public:
     void LoadFromBytes(const QByteArray &bytes) override;
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
+    // The metafile drawn on white at its size; a white picture when the reader refuses it.
     QImage ToImage() const override;
+    // The metafile drawn on white at Shown, at most MaxMetafileSide a side; null when refused.
+    QImage ImageForSize(QSize Shown) const override;
 
 protected:
     // Raises EInvalidGraphic: pixels cannot become a metafile.
@@ -128,6 +157,9 @@ private:
     int FWidth = 0;
     int FHeight = 0;
 };
+
+// The longest side a metafile is taken to have.
+constexpr int MaxMetafileSide = 8192;
 
 // Any other picture format the image readers know (GIF, TIFF, WebP, ...), kept as loaded.
 class TWICImage : public TGraphic

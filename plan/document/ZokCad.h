@@ -10,6 +10,7 @@
 #include "plan/document/ZokCadEvents.h"
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeFactory.h"
@@ -102,7 +103,7 @@ struct TScrollRange
 // language table and undo history, and converts between plan metres, paper millimetres and
 // view pixels. The view widget shows it; the library converts plans with it on worker
 // threads. It owns everything it holds; the screen density provider outlives it.
-class TZokCad : public TPlanShapeHost, private TUndoRedoStackOwner
+class TZokCad : public TPlanShapeHost, public TPictureShapeOwner, private TUndoRedoStackOwner
 {
 public:
     // density: where the conversions read the pixels per inch; the primary screen's when
@@ -488,6 +489,20 @@ public:
     // Makes the note the only active one and fires OnShowNote with it; null or a shape
     // outside the plan leaves all notes inactive and fires nothing.
     void SetActiveNote(TBaseShape *ANote);
+    // ---- Picture files (ZokCadPictures.cpp) ----
+    // The picture dialog (bitmap, JPEG, PNG; with FEATURE_IMPORT_FROM_EXCEL also workbooks),
+    // through PictureFileLoader: True when a picture was loaded into AGraphic, which a file
+    // that fails to load leaves empty and cancelling leaves as it was. False without a loader.
+    bool OpenPictureFileDialog(std::unique_ptr<TGraphic> &AGraphic) override;
+    // A file from PictureFileChooser; empty without one.
+    QString ChoosePictureFile(const QString &AFilter, int AFilterIndex) override;
+    // What the plan files install, since the document reaches no dialogs: the picture loader
+    // (LoadGraphicFromFileDialog) and the file chooser.
+    using TPictureFileLoader = bool (*)(
+        std::unique_ptr<TGraphic> &AGraphic, const QString &AFilter, int AFilterIndex);
+    using TPictureFileChooser = QString (*)(const QString &AFilter, int AFilterIndex);
+    static inline TPictureFileLoader PictureFileLoader = nullptr;
+    static inline TPictureFileChooser PictureFileChooser = nullptr;
     void DrawFrame(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawTitle(platform::canvas::TCanvas &ACanvas, bool APrint);
     void DrawPaperTitle(platform::canvas::TCanvas &ACanvas);

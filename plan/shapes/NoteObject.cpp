@@ -1,6 +1,7 @@
 #include "plan/shapes/NoteObject.h"
 
 #include "plan/core/GraphicOps.h"
+#include "plan/shapes/NotePinIcon.h"
 #include "plan/shapes/PlanShapeHost.h"
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Bitmap.h"
@@ -104,6 +105,9 @@ void TNoteObject::DrawWhileCreating(TCanvas &ACanvas, std::uint8_t ADrawMode)
     TBaseShape::DrawWhileCreating(ACanvas, ADrawMode);
     if (Points.isEmpty())
         return;
+    // The control shows our pin unless it was given a picture of its own.
+    if (!FOwner->FNoteObjectGraphic)
+        FOwner->FNoteObjectGraphic = NotePinIcon();
     const platform::canvas::TBitmap *icon = FOwner->FNoteObjectGraphic.get();
     if (!icon || icon->Width() <= 0 || icon->Height() <= 0)
         return;

@@ -12,6 +12,9 @@
 #include "plan/shapes/Door.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
+#include "plan/shapes/EnhGraphicObject.h"
+#include "plan/shapes/FireBrigadeAccessCurve.h"
+#include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
@@ -134,6 +137,9 @@ struct TShapeClassTable
         add(ShapeClassEntry<TStair>(soStair));
         add(ShapeClassEntry<TDoor>(soDoor));
         add(ShapeClassEntry<TWindow>(soWindow));
+        add(ShapeClassEntry<TGraphicObject>(soGraphic));
+        add(ShapeClassEntry<TEnhGraphicObject>(soEnhGraphic));
+        add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QTransform>
 
 #include <cmath>
 
@@ -997,6 +998,93 @@ void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
         return;
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(r.ToQRect(), source);
+}
+
+void TCanvas::StretchDrawPicture(const TRect &r, const QImage &picture)
+{
+    if (!FImage || FImage->isNull() || r.IsEmpty() || picture.isNull())
+        return;
+    QPainter *const painter = beginRaster();
+    if (!painter)
+        return;
+    painter->drawImage(r.ToQRect(), picture);
+}
+
+namespace {
+
+// The rasteriser's coordinates stay well inside its fixed-point range below this.
+constexpr double MaxRasterCoordinate = double(1 << 22);
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+} // namespace
+
+void TCanvas::PlgBlt(
+    const QPointF &d0, const QPointF &d1, const QPointF &d3, const QImage &picture, bool smooth)
+{
+    if (!FImage || FImage->isNull() || picture.isNull() || !finitePoint(d0) || !finitePoint(d1)
+        || !finitePoint(d3))
+        return;
+    const double w = picture.width();
+    const double h = picture.height();
+    const QTransform toCanvas((d1.x() - d0.x()) / w, (d1.y() - d0.y()) / w, (d3.x() - d0.x()) / h,
+        (d3.y() - d0.y()) / h, d0.x(), d0.y());
+    // The parallelogram's area in pixels: below a millionth of one nothing shows.
+    const double area = std::abs(toCanvas.determinant()) * w * h;
+    if (!std::isfinite(area) || area < 1e-6)
+        return;
+    bool invertible = false;
+    const QTransform toPicture = toCanvas.inverted(&invertible);
+    if (!invertible)
+        return;
+    const QRectF canvasRect(0, 0, FImage->width(), FImage->height());
+    // The part of the picture that lands on the image, a pixel wider for the interpolation.
+    const QRectF seen = toPicture.mapRect(canvasRect).intersected(QRectF(0, 0, w, h));
+    if (seen.isEmpty())
+        return;
+    const QRect part = seen.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(picture.rect());
+    const QRectF partOnCanvas = toCanvas.mapRect(QRectF(part));
+    QPainter *const painter = beginRaster();
+    if (!painter)
+        return;
+    const bool inRange = std::abs(partOnCanvas.left()) < MaxRasterCoordinate
+        && std::abs(partOnCanvas.right()) < MaxRasterCoordinate
+        && std::abs(partOnCanvas.top()) < MaxRasterCoordinate
+        && std::abs(partOnCanvas.bottom()) < MaxRasterCoordinate;
+    if (inRange) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter->setTransform(toCanvas);
+        painter->drawImage(QPointF(part.topLeft()), picture, QRectF(part));
+        painter->resetTransform();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        return;
+    }
+    // A picture pixel larger than the rasteriser's range: every image pixel inside the
+    // parallelogram takes the picture pixel under its centre (at this size interpolation
+    // would change nothing that shows).
+    const QRect target = partOnCanvas.intersected(canvasRect).toAlignedRect().intersected(
+        FImage->rect());
+    if (target.isEmpty())
+        return;
+    const QImage source = picture.copy(part).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage patch(target.size(), QImage::Format_ARGB32_Premultiplied);
+    patch.fill(Qt::transparent);
+    for (int y = 0; y < target.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(patch.scanLine(y));
+        for (int x = 0; x < target.width(); ++x) {
+            const QPointF p = toPicture.map(QPointF(target.left() + x + 0.5, target.top() + y + 0.5));
+            const double sx = std::floor(p.x()) - part.left();
+            const double sy = std::floor(p.y()) - part.top();
+            if (p.x() < 0 || p.y() < 0 || p.x() >= w || p.y() >= h || sx < 0 || sy < 0
+                || sx >= source.width() || sy >= source.height())
+                continue;
+            line[x] = source.pixel(int(sx), int(sy));
+        }
+    }
+    painter->drawImage(target.topLeft(), patch);
 }
 
 } // namespace platform::canvas

@@ -180,6 +180,16 @@ public:
     // The whole bitmap with its top-left at (x, y), and scaled onto r.
     virtual void Draw(int x, int y, const TBitmap &bitmap);
     virtual void StretchDraw(const TRect &r, const TBitmap &bitmap);
+    // The same for a picture, blended by its alpha.
+    virtual void StretchDrawPicture(const TRect &r, const QImage &picture);
+    // The whole picture onto the parallelogram with its upper-left corner at d0, its
+    // upper-right at d1 and its lower-left at d3 (pixels; fractions allowed), blended by its
+    // alpha: smooth interpolates, otherwise each pixel takes the nearest picture pixel. Only
+    // the part of the parallelogram on the image (and inside the clip) is painted, and only
+    // the part of the picture that lands there is read, whatever the parallelogram's size;
+    // one without area or with a coordinate that is not finite paints nothing.
+    virtual void PlgBlt(const QPointF &d0, const QPointF &d1, const QPointF &d3,
+        const QImage &picture, bool smooth);
 
     // The Qt font for this canvas's font (pixel size, escapement not applied).
     QFont ToQFont() const;

@@ -2,6 +2,9 @@
 
 #include "platform/canvas/Bitmap.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::canvas {
 
 TRecordingCanvas::TRecordingCanvas(int width, int height)
@@ -227,6 +230,24 @@ void TRecordingCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
 {
     record(QStringLiteral("StretchDraw"), { r.Left, r.Top, r.Right, r.Bottom });
     TCanvas::StretchDraw(r, bitmap);
+}
+
+void TRecordingCanvas::StretchDrawPicture(const TRect &r, const QImage &picture)
+{
+    record(QStringLiteral("StretchDrawPicture"), { r.Left, r.Top, r.Right, r.Bottom });
+    TCanvas::StretchDrawPicture(r, picture);
+}
+
+void TRecordingCanvas::PlgBlt(
+    const QPointF &d0, const QPointF &d1, const QPointF &d3, const QImage &picture, bool smooth)
+{
+    const auto px = [](double v) {
+        return std::isfinite(v) ? int(std::clamp(std::round(v), -2147483647.0, 2147483647.0)) : 0;
+    };
+    record(QStringLiteral("PlgBlt"),
+        { px(d0.x()), px(d0.y()), px(d1.x()), px(d1.y()), px(d3.x()), px(d3.y()), picture.width(),
+            picture.height(), smooth ? 1 : 0 });
+    TCanvas::PlgBlt(d0, d1, d3, picture, smooth);
 }
 
 } // namespace platform::canvas

@@ -71,6 +71,10 @@ public:
         TCopyMode mode) override;
     void Draw(int x, int y, const TBitmap &bitmap) override;
     void StretchDraw(const TRect &r, const TBitmap &bitmap) override;
+    void StretchDrawPicture(const TRect &r, const QImage &picture) override;
+    // Recorded with the corners rounded to pixels, the picture's size and 1 for smooth.
+    void PlgBlt(const QPointF &d0, const QPointF &d1, const QPointF &d3, const QImage &picture,
+        bool smooth) override;
 
 private:
     void record(const QString &name, QList<int> args, const QString &text = QString());

@@ -44,27 +44,38 @@ QImage decodeJpeg(const QByteArray &Bytes, int MaxSide, bool &Handled)
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.handle, data, size, &width, &height, &subsamp, &colorspace) != 0)
         return {};
-    if (width <= 0 || height <= 0 || qint64(width) * height > MaxPicturePixels)
+    if (width <= 0 || height <= 0)
         return {};
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
         Handled = false;
         return {};
     }
-    int scaledW = width, scaledH = height;
-    if (MaxSide > 0 && std::max(width, height) > MaxSide) {
-        int count = 0;
-        const tjscalingfactor *factors = tjGetScalingFactors(&count);
-        for (int i = 0; i < count; ++i) {
-            const tjscalingfactor f = factors[i];
-            if (f.num >= f.denom)
-                continue; // never enlarge
-            const int w = TJSCALED(width, f), h = TJSCALED(height, f);
-            if (std::max(w, h) >= MaxSide && qint64(w) * h < qint64(scaledW) * scaledH) {
-                scaledW = w;
-                scaledH = h;
-            }
+    // The smallest reduction whose longer side still reaches MaxSide; without one (or
+    // without MaxSide) the largest within the pixel bound.
+    int scaledW = 0, scaledH = 0;
+    bool bestReaches = false;
+    const auto consider = [&](int w, int h) {
+        const qint64 area = qint64(w) * h;
+        if (w <= 0 || h <= 0 || area > MaxPicturePixels)
+            return;
+        const bool reaches = MaxSide > 0 && std::max(w, h) >= MaxSide;
+        const qint64 bestArea = qint64(scaledW) * scaledH;
+        if (scaledW == 0 || (reaches && (!bestReaches || area < bestArea))
+            || (!reaches && !bestReaches && area > bestArea)) {
+            scaledW = w;
+            scaledH = h;
+            bestReaches = reaches;
         }
+    };
+    consider(width, height);
+    int count = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    for (int i = 0; i < count; ++i) {
+        if (factors[i].num < factors[i].denom) // never enlarge
+            consider(TJSCALED(width, factors[i]), TJSCALED(height, factors[i]));
     }
+    if (scaledW == 0)
+        return {};
     QImage image(scaledW, scaledH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
@@ -82,10 +93,38 @@ QImage ReadPictureBounded(const QString &Path, int MaxSide)
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
+    return DecodePictureBounded(file.readAll(), MaxSide);
+}
+
+QSize PictureHeaderSize(const QByteArray &Bytes, const char *Format)
+{
+    if (Bytes.isEmpty())
+        return {};
+    if (IsJpegData(Bytes) && (!Format || qstricmp(Format, "JPEG") == 0 || qstricmp(Format, "JPG") == 0)) {
+        TjHandle tj(tjInitDecompress());
+        int width = 0, height = 0, subsamp = 0, colorspace = 0;
+        if (tj.handle
+            && tjDecompressHeader3(tj.handle, reinterpret_cast<const unsigned char *>(Bytes.constData()),
+                   static_cast<unsigned long>(Bytes.size()), &width, &height, &subsamp, &colorspace)
+                == 0
+            && width > 0 && height > 0)
+            return { width, height };
+    }
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Format ? QByteArray(Format) : QByteArray());
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty() ? size : QSize();
+}
+
+QImage DecodePictureBounded(const QByteArray &Bytes, int MaxSide, const char *Format)
+{
+    const QByteArray &bytes = Bytes;
     if (bytes.isEmpty())
         return {};
-    if (IsJpegData(bytes)) {
+    if (IsJpegData(bytes) && (!Format || qstricmp(Format, "JPEG") == 0 || qstricmp(Format, "JPG") == 0)) {
         bool handled = true;
         QImage image = decodeJpeg(bytes, MaxSide, handled);
         if (handled)
@@ -94,7 +133,7 @@ QImage ReadPictureBounded(const QString &Path, int MaxSide)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, Format ? QByteArray(Format) : QByteArray());
     reader.setAllocationLimit(PictureAllocationLimitMB);
     reader.setAutoTransform(false);
     const QSize size = reader.size();

@@ -24,6 +24,13 @@ inline bool IsJpegData(const QByteArray &Bytes)
 // reduced size (never enlarged) whose longer side is at least MaxSide. A null image when the
 // file is missing, damaged or too large.
 QImage ReadPictureBounded(const QString &Path, int MaxSide = 0);
+// The same for a picture file's bytes; Format names the reader (nullptr: by content). A
+// picture of more than MaxPicturePixels is decoded at a reduced size within that bound when
+// its reader can reduce while it decodes (JPEG), and not at all otherwise.
+QImage DecodePictureBounded(const QByteArray &Bytes, int MaxSide = 0, const char *Format = nullptr);
+// The size that a picture file's header announces, without decoding it; invalid when the
+// header cannot be read.
+QSize PictureHeaderSize(const QByteArray &Bytes, const char *Format = nullptr);
 
 enum class TThumbnailFormat { ByExtension, Png };
 

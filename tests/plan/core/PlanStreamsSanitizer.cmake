@@ -38,6 +38,8 @@ target_compile_options(plan_core_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_
 target_link_options(plan_core_sanitized_tests PRIVATE ${plan_sanitize})
 target_link_libraries(plan_core_sanitized_tests PRIVATE platform_canvas
     platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+# Pictures decode through platform/pictures.
+target_link_libraries(plan_core_sanitized_tests PRIVATE platform_pictures)
 zok_use_pch(plan_core_sanitized_tests TEST)
 target_compile_definitions(plan_core_sanitized_tests PRIVATE
     PLAN_ROBUSTNESS_SUITE=PlanStreamRobustnessSanitized)

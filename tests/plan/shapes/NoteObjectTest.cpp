@@ -6,6 +6,7 @@
 #include "plan/document/ZokDynamicGroup.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/rtl/Streams.h"
 
 #include <QRgb>
@@ -69,6 +70,9 @@ namespace {
 
 struct NoteObjectTest : ShapeDrawFixture
 {
+    // The marker pass is looked at without an icon (the pin has tests of its own).
+    NoteObjectTest() { cad.FNoteObjectGraphic = std::make_shared<const platform::canvas::TBitmap>(); }
+
     // A note whose anchor lands on the view pixel (px, py).
     TNoteObject *note(double px, double py, bool inPlan = true)
     {
