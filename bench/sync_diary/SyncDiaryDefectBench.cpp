@@ -2,8 +2,8 @@
 // copied from the host book to an app database and back onto the host rows, once through the
 // records (host Load, app Save; app Load, host Save with the record's GUID look-up) and once
 // with the same statements and bindings run directly. Host year 2022 with the 2019
-// extension, app database version 29; pictures as rows (files ignored, as the storages move
-// the picture files themselves).
+// extension, app database version 29. Pictures as rows: the app row names its file, the host
+// save leaves the picture's file and preview alone (the storages move the files themselves).
 //
 // And 500 plans of the plan editor converted to the device format through the diary's plan
 // conversion (the library's adapter, bound as at the library's start) beside the plan
@@ -300,7 +300,8 @@ void BM_DefectsThroughTheRecords(benchmark::State &State)
         References app;
         host.ids[vkBook] = sides.bookID;
         app.ids[vkBook] = sides.appBook;
-        host.FIgnoreFile = app.FIgnoreFile = true;
+        // The host save leaves the picture's file alone; the app row names its file.
+        host.FIgnoreFile = true;
         std::vector<std::int64_t> defects, markers, pictures;
         for (int i = 0; i < Defects; ++i) {
             defects.push_back(toApp<TSyncFullMVMangel>(sides, host, app, sides.defects[i]));
@@ -406,8 +407,9 @@ void BM_DefectsRaw(benchmark::State &State)
             "textsize) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
             "?15, ?16, ?17, ?18)");
         Statement pictureInsert = raw.prepare(
-            "INSERT INTO [bilder] (myChanged, pcChanged, sort, parentID, guID, name, extern, "
-            "beschreibung, dataID, rubrikID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            "INSERT INTO [bilder] (myChanged, pcChanged, sort, parentID, guID, name, pfad, size, "
+            "extern, beschreibung, dataID, rubrikID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+            "?10, ?11, ?12)");
         Statement defectRead = raw.prepare(
             "SELECT [rowid], [guID], [myChanged], [pcChanged], [sort], kontakt_firma, "
             "kontakt_name, kontakt_mail, kontakt_tel, kontakt_cel, kontakt_fax, kontakt_plz, "
@@ -494,12 +496,15 @@ void BM_DefectsRaw(benchmark::State &State)
                 s.BindDateTime(2, q->FieldAsDateTime(3, 0));
                 s.BindInt64(3, raw.nextSort(*pictureSort, sides.appBook));
                 s.BindInt64(4, sides.appBook);
-                s.BindText(5, GuIDToText(TextToGuID(q->FieldAsString(1, QString()))));
+                const QString guid = GuIDToText(TextToGuID(q->FieldAsString(1, QString())));
+                s.BindText(5, guid);
                 s.BindText(6, q->FieldAsString(5, QString()));
-                s.BindBool(7, false);
-                s.BindText(8, q->FieldAsString(7, QString()));
-                s.BindInt64(9, defects.back());
-                s.BindInt32(10, 10000);
+                s.BindText(7, guid + FileExtensionOf(q->FieldAsString(6, QString())));
+                s.BindInt64(8, photo.size());
+                s.BindBool(9, false);
+                s.BindText(10, q->FieldAsString(7, QString()));
+                s.BindInt64(11, defects.back());
+                s.BindInt32(12, 10000);
                 q->Close();
                 benchmark::DoNotOptimize(book.CalcString(
                     QStringLiteral("SELECT [UniqueID] FROM [Mangel_Erfassung] WHERE [ID]=:p1"),
