@@ -5,12 +5,14 @@
 #include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullKontakt.h"
+#include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRepoBtlg.h"
 #include "sync/diary/SyncFullRubrik.h"
 #include "sync/diary/SyncFullSingleText.h"
 #include "sync/diary/SyncFullTalk.h"
 #include "sync/diary/SyncFullTalkPers.h"
+#include "sync/diary/SyncFullVHB411.h"
 #include "sync/diary/SyncVarnokType.h"
 
 namespace synchronisation {
@@ -74,12 +76,12 @@ const Entry Factories[] = {
     { vkTalkFirm, &make<TSyncFullTalkFirm> },
     { vkTalkMore, &make<TSyncFullTalkMore> },
     { vkTalkMail, &make<TSyncFullTalkMail> },
-    { vkMVPlan, nullptr }, // TSyncFullMVPlan
-    { vkMVMangel, nullptr }, // TSyncFullMVMangel
-    { vkMVMarker, nullptr }, // TSyncFullMVMarker
+    { vkMVPlan, &make<TSyncFullMVPlan> },
+    { vkMVMangel, &make<TSyncFullMVMangel> },
+    { vkMVMarker, &make<TSyncFullMVMarker> },
     { vkMVBild, &make<TSyncFullMVBild> },
-    { vkVHB411Repo, nullptr }, // TSyncFullVHB411Repo
-    { vkVHB411Data, nullptr }, // TSyncFullVHB411Data
+    { vkVHB411Repo, &make<TSyncFullVHB411Repo> },
+    { vkVHB411Data, &make<TSyncFullVHB411Data> },
 };
 
 } // namespace

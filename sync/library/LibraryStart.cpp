@@ -7,6 +7,7 @@
 #include "sync/core/PictureDllHandler.h"
 #include "sync/library/DiarySwitch.h"
 #include "sync/library/LibraryWindows.h"
+#include "sync/library/PlanConverterAdapter.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/register/ProjectRegister.h"
 #include "sync/storages/SynContextPX.h"
@@ -111,6 +112,7 @@ bool InitialiseLibrary(void *AppHandle, std::int32_t Year, std::int32_t UserID,
         registerProducts();
         TAppContext::Initiate(library.DataType, IsClientServer, NotifyStateChange, Year, UserID,
             PreviewSize, DorvProjektNummer, DorvProjektCreate);
+        BindLibraryPlanConverter(library.DataType, Year);
         TLogFileDorv::init(platform::rtl::JoinPath(
             TAppContext::DataPath, QStringLiteral("Log/Logfile_Synchronisation.txt")));
     } catch (const std::exception &ex) {

@@ -24,8 +24,24 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullTalkTest.cpp
         SyncFullTalkPersTest.cpp
         VarnokTalkStreamsTest.cpp
+        SyncFullMVTest.cpp
+        SyncFullVHB411Test.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
     DEPENDS sync_storages platform_richtext)
 target_compile_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})
 target_link_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})
+
+# The plan conversion under the sanitizers, on the plan editor's sanitized objects: damaged
+# plans go through the readers here.
+zok_add_test(sync_diary_plan_sanitized_tests
+    LABELS sync
+    SOURCES
+        SyncPlanConverterCases.cpp
+        ${CMAKE_SOURCE_DIR}/sync/library/PlanConverterAdapter.cpp
+        ${CMAKE_SOURCE_DIR}/tests/plan/files/PlanFileFixture.cpp
+        ${diary_sources}
+    DEPENDS sync_storages platform_richtext plan_files_asan plan_document_asan plan_shapes_asan
+        plan_core_asan platform_canvas platform_dialogs)
+target_compile_options(sync_diary_plan_sanitized_tests PRIVATE ${diary_sanitize})
+target_link_options(sync_diary_plan_sanitized_tests PRIVATE ${diary_sanitize})

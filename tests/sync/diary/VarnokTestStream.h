@@ -142,3 +142,50 @@ inline QList<Block> decode(const QByteArray &s)
 }
 
 } // namespace varnoktest
+
+namespace varnoktest {
+
+// Reads the values of one block payload in order, the way the description lays them out.
+struct PayloadReader
+{
+    QByteArray b;
+    int pos = 0;
+    template <typename T> T num()
+    {
+        EXPECT_LE(pos + int(sizeof(T)), b.size()) << "payload too short";
+        if (pos + int(sizeof(T)) > b.size())
+            return T();
+        const T v = qFromLittleEndian<T>(b.constData() + pos);
+        pos += int(sizeof(T));
+        return v;
+    }
+    std::int32_t i32() { return num<std::int32_t>(); }
+    std::uint8_t byte() { return num<std::uint8_t>(); }
+    bool boolean() { return byte() != 0; }
+    double f64()
+    {
+        const std::uint64_t u = num<std::uint64_t>();
+        double v;
+        std::memcpy(&v, &u, 8);
+        return v;
+    }
+    QString str()
+    {
+        const std::int32_t n = i32();
+        const QString s = QString::fromUtf8(b.mid(pos, n));
+        pos += n;
+        return s;
+    }
+    // A 7-byte stamp, or the 2-byte null marker (0).
+    TDateTime stamp()
+    {
+        const std::int16_t year = num<std::int16_t>();
+        if (year == -32768)
+            return 0;
+        const int mo = byte(), d = byte(), h = byte(), mi = byte(), s = byte();
+        return dateTime(year, mo, d, h, mi, s);
+    }
+    bool atEnd() const { return pos == b.size(); }
+};
+
+} // namespace varnoktest
