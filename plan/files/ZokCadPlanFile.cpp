@@ -3,6 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/CachedFileStream.h"
+#include "plan/files/PictureFileHooks.h"
 #include "plan/files/PlanFileDialogs.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "platform/dialogs/DialogService.h"
@@ -47,7 +48,8 @@ void showValueWriteError(const QString &AMessage)
                     text, QString(), platform::dialogs::TMessageKind::Warning);
             },
         TPlanShapeHost::XRefFileChooser = [](TXRefFileTarget &target) { SelectXRefFile(target); },
-        true);
+        // Pictures are chosen and read through the plan files' dialogs as well.
+        InstallPictureFileDialogs(), true);
 
 constexpr std::int32_t PlanMagic = 21121978;
 
