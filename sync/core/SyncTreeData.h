@@ -59,6 +59,8 @@ public:
     virtual bool IsServerBound() const { return false; }
     virtual bool IsAnyOpened() const { return false; }
     virtual bool IsSortRootRow() const { return false; }
+    // A book row whose host database is nearly full (selectable, with a warning).
+    virtual bool IsBookDBNearlyFull() const { return false; }
     // A sort root re-sorts its child rows at the start of its status pass.
     virtual void ReSortChilds() { }
     // The debug hint lines of the row's sort item (diary rows with a sort list).
