@@ -151,6 +151,8 @@ public:
     bool IsLoadingData() const { return FLoadingData; }
     TSyncSelectSide ItemMove() const { return FItemMove; }
     const QString &Note() const { return FTreeNote; }
+    // A storage that refuses a row's type explains why.
+    void SetNote(const QString &Value) { FTreeNote = Value; }
     bool ItemWasSet() const { return FItemWasSet; }
     bool IsStatusVisible() const { return FDisplayStatus; }
     bool IsButtonVisible() const { return FDisplayButton; }

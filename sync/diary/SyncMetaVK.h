@@ -51,14 +51,16 @@ enum : std::int32_t {
     vkMetaMVItems = 10302,
 };
 
-// What the minutes records (10201 and 10210) tell their meta item: the number as text (the
-// 2014 records give their number in decimal) and the date.
+// What the minutes records (10201 and 10210) tell their meta item and the host storage: the
+// number as text (the 2014 records give their number in decimal), the date, and whether a
+// merge changed the record.
 class IVarnokTalkHead
 {
 public:
     virtual ~IVarnokTalkHead() = default;
     virtual QString TalkNumberText() const = 0;
     virtual TNullableDateTime TalkDate() const = 0;
+    virtual bool TalkIsChanged() const = 0;
 };
 
 // The numbering of a book's reports or minutes.
