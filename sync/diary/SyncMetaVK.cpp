@@ -454,6 +454,7 @@ TSyncMetaItem *TSyncMetaRepo::CreateCopy(TSyncMetaItem *Parent)
     copy->FPcNumEdit = FPcNumEdit;
     copy->FMyErfEdit = FMyErfEdit;
     copy->FPcErfEdit = FPcErfEdit;
+    copy->ApplyProductStamps();
     return copy;
 }
 
