@@ -293,7 +293,10 @@ void TSyncLocalStorageVK::loadBookList(bool AllowLoadOnDemand, TSyncMetaItem *Ro
             host.FMain->ExecSQL(QStringLiteral("UPDATE Tagebuch SET [SyncID]=:pGuID WHERE ID=:pID"),
                 { GuIDToString(book->GuID()), QVariant(id) });
         if (year >= 2016) {
-            book->SetTextEdits(query->FieldAsDateTime(18, 0), 0);
+            // The host keeps one stamp per aspect: it is the exchange stamp as well, as for
+            // every other row (columns 2 and 3 of the bulk queries).
+            const platform::rtl::TDateTime text = query->FieldAsDateTime(18, 0);
+            book->SetTextEdits(text, text);
             book->SetHasDataEx2(true);
         }
     }

@@ -65,7 +65,7 @@ inline std::vector<MetaTable> MetaBookTables(int Year)
         { "BesprechungsprotokollDaten", with({ "[Nummer] TEXT", "[ProtokollID] INTEGER" }) },
         { "BesprechungsprotokollBilder",
             { "[Guid] TEXT", "[LastChange] DATETIME", "[Reihenfolge] INTEGER", "[Caption] TEXT",
-                "[ProtokollID] INTEGER", "[DS_ID] INTEGER" } },
+                "[ProtokollID] INTEGER", "[DS_ID] INTEGER", "[TagebuchID] INTEGER" } },
         { "ProtokollBesprechungsDetails", with({ "[Nummer] TEXT", "[ProtokollID] INTEGER" }) },
     };
     for (const char *t : { "ProtokollAnwesendeBauherr", "ProtokollAnwesendeBauleitung",
