@@ -21,6 +21,9 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullBildTest.cpp
         SyncFullBaseFileTest.cpp
         VarnokRecordStreamsTest.cpp
+        SyncMetaLoadContextTest.cpp
+        SyncMetaVKTest.cpp
+        SyncLocalStorageVKTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
     DEPENDS sync_storages platform_richtext)
