@@ -11,7 +11,6 @@
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -83,10 +82,10 @@ struct TSyncMetaRows::Query
     std::unordered_map<std::string, std::unordered_map<std::string, std::vector<int>>> Groups;
     TSyncMetaRows Cursor;
 
-    int column(const QString &Name) const
+    int column(QStringView Name) const
     {
         for (int i = 0; i < Names.size(); ++i) {
-            if (Names[i].compare(Name, Qt::CaseInsensitive) == 0)
+            if (QStringView(Names[i]).compare(Name, Qt::CaseInsensitive) == 0)
                 return i;
         }
         return -1;
@@ -167,22 +166,62 @@ struct TSyncMetaRows::Query
     // A filter of equalities with whole numbers, joined by AND; false for any other filter.
     bool parseEqualities(const QString &Filter, std::vector<Equality> &Out) const
     {
-        static const QRegularExpression andSplit(
-            QStringLiteral("\\s+AND\\s+"), QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression equality(
-            QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s*=\\s*(-?[0-9]{1,15})\\s*$"));
         Out.clear();
-        const QStringList parts = Filter.split(andSplit);
-        for (const QString &part : parts) {
-            const QRegularExpressionMatch m = equality.match(part);
-            if (!m.hasMatch())
+        const QChar *text = Filter.constData();
+        const qsizetype n = Filter.size();
+        qsizetype i = 0;
+        const auto skipSpaces = [&]() {
+            qsizetype from = i;
+            while (i < n && text[i].isSpace())
+                ++i;
+            return i > from;
+        };
+        for (;;) {
+            skipSpaces();
+            const bool bracket = i < n && text[i] == QLatin1Char('[');
+            if (bracket)
+                ++i;
+            const qsizetype nameStart = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_')))
+                ++i;
+            if (i == nameStart || text[nameStart].isDigit())
                 return false;
-            const int c = column(m.captured(1));
+            const QStringView name(text + nameStart, i - nameStart);
+            if (bracket) {
+                if (i >= n || text[i] != QLatin1Char(']'))
+                    return false;
+                ++i;
+            }
+            skipSpaces();
+            if (i >= n || text[i] != QLatin1Char('='))
+                return false;
+            ++i;
+            skipSpaces();
+            bool negative = false;
+            if (i < n && text[i] == QLatin1Char('-')) {
+                negative = true;
+                ++i;
+            }
+            const qsizetype digitsStart = i;
+            std::int64_t value = 0;
+            while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+                value = value * 10 + (text[i].unicode() - '0');
+                ++i;
+            }
+            if (i == digitsStart || i - digitsStart > 15)
+                return false;
+            const int c = column(name);
             if (c < 0)
                 return false; // the database layer's filter raises for it
-            Out.push_back({ c, m.captured(2).toLongLong() });
+            Out.push_back({ c, negative ? -value : value });
+            const bool spaced = skipSpaces();
+            if (i == n)
+                return true;
+            if (!spaced || n - i < 4 || QStringView(text + i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
+                || !text[i + 3].isSpace())
+                return false;
+            i += 3;
         }
-        return !Out.empty();
     }
 
     // Any other filter: the database layer's filter expression over the rows read.
