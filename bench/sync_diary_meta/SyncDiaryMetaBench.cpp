@@ -253,7 +253,48 @@ void BM_RawSelects(benchmark::State &State)
         benchmark::DoNotOptimize(rawSelects(b.statements, b.db.MainPath(), b.db.BookPath(1)));
 }
 
+// The load context alone: its queries read once, then every report's rows selected as the
+// tree's loading selects them (persons, the rubric types, the pictures of each rubric group and
+// of each weather row), each column of each selected row read; no items are made.
+__attribute__((noinline)) std::int64_t walkContext(TSyncDataContextVK &Host)
+{
+    TSyncMetaLoadContext context(&Host, 1);
+    std::int64_t sum = 0;
+    const auto readAll = [&sum](TSyncMetaRows *Rows) {
+        for (; Rows && !Rows->Eof(); Rows->Next()) {
+            for (int c = 0; c < Rows->FieldCount(); ++c) {
+                const QVariant &v = Rows->Value(c);
+                sum += v.typeId() == QMetaType::QString ? v.toString().size() : v.toLongLong();
+            }
+        }
+    };
+    const std::int32_t perReport[] = { vkRepoHerr, vkRepoLeit, vkRepoSige, vkWitterung,
+        vkBegehung, vkAnwesend, vkLeistung, vkBautenstand, vkAbnahme, vkAbweichung, vkMangel,
+        vkWeisung, vkPlan, vkBaustoff, vkGrossgeraet, vkSonstige, vkRepoBtlg };
+    TSyncMetaRows *reports = context.GetQuery(vkRepo, QString());
+    std::vector<std::int64_t> ids;
+    for (; !reports->Eof(); reports->Next())
+        ids.push_back(reports->FieldAsInt64(0, 0));
+    for (std::int64_t id : ids) {
+        for (std::int32_t type : perReport)
+            readAll(context.GetQueryWhere(type, { { "BerichtID", id } }));
+        for (std::int32_t rubric = 0; rubric <= 15; ++rubric)
+            readAll(context.GetBilder(id, rubric, 0));
+        readAll(context.GetBilder(id, 1, id));
+    }
+    return sum;
+}
+
+void BM_LoadContextWalk(benchmark::State &State)
+{
+    Book &b = book();
+    b.db.HostContext().OpenBook(1);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(walkContext(b.db.HostContext()));
+}
+
 BENCHMARK(BM_HostMetaTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadContextWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

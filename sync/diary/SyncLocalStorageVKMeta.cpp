@@ -146,9 +146,8 @@ void picturesOf(TSyncMetaItem *Meta, TSyncMetaLoadContext &Context, std::int64_t
 void reportPersons(TSyncMetaItem *Meta, TSyncMetaLoadContext &Context, TSyncMetaItem *Report)
 {
     const std::int64_t reportID = Report ? Report->ID() : 0;
-    const QString filter = QStringLiteral("BerichtID=") + num(reportID);
     for (std::int32_t type : { vkRepoHerr, vkRepoLeit, vkRepoSige }) {
-        TSyncMetaRows *rows = Context.GetQuery(type, filter);
+        TSyncMetaRows *rows = Context.GetQueryWhere(type, { { "BerichtID", reportID } });
         if (!rows || rows->Eof())
             continue;
         const std::int64_t id = rows->FieldAsInt64(0, 0);
@@ -348,8 +347,12 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
             // no rows
         } else {
             const std::int32_t child = Meta->DataInfo()->ChildTypeID();
-            itemsOf(Meta, Context, child, QStringLiteral("[BerichtID]=") + num(reportID), child,
-                [child](TSyncMetaRows &Rows) { return rubricText(child, Rows); });
+            TSyncMetaRows *rows = Context.GetQueryWhere(child, { { "BerichtID", reportID } });
+            for (; rows && !rows->Eof(); rows->Next()) {
+                const Head head = standardHead(Context, *rows);
+                TSyncMetaItem::CreateItem(Meta, child, head.ID, head.Sort, head.Itm, head.Srv,
+                    head.GuID, rubricText(child, *rows));
+            }
         }
         picturesOf(Meta, Context, reportID, VKTypeIDToRubrikID(type), 0);
     } else if (group == vkGroupRubricRows) {
@@ -447,10 +450,9 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
         }
         case vkMetaRubrikFiles: {
             TSyncMetaItem *rubric = Meta->Parent();
-            TSyncMetaRows *rows = Context.GetQuery(vkRepoFile,
-                QStringLiteral("BerichtID=") + num(idOfNearest(Meta, vkRepo))
-                    + QStringLiteral(" AND RubrikID=")
-                    + num(rubric ? VKTypeIDToRubrikID(rubric->TypeID()) : 0));
+            TSyncMetaRows *rows = Context.GetQueryWhere(vkRepoFile,
+                { { "BerichtID", idOfNearest(Meta, vkRepo) },
+                    { "RubrikID", rubric ? VKTypeIDToRubrikID(rubric->TypeID()) : 0 } });
             for (; rows && !rows->Eof(); rows->Next()) {
                 const Head head = yearGatedHead(Context, *rows);
                 TSyncMetaFile::CreateRepoFile(Meta, std::int32_t(head.ID), head.Itm, head.Srv,

@@ -55,12 +55,27 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
-void appendKey(std::string &Key, std::int64_t Value)
+// The values of up to three filter columns.
+struct GroupKey
 {
-    char bytes[sizeof Value];
-    std::memcpy(bytes, &Value, sizeof Value);
-    Key.append(bytes, sizeof Value);
-}
+    std::int64_t Values[3] = { 0, 0, 0 };
+    bool operator==(const GroupKey &) const = default;
+};
+
+struct GroupKeyHash
+{
+    size_t operator()(const GroupKey &Key) const noexcept
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (std::int64_t v : Key.Values) {
+            h ^= std::uint64_t(v) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            h *= 0xBF58476D1CE4E5B9ULL;
+        }
+        return size_t(h ^ (h >> 31));
+    }
+};
+
+using Group = std::unordered_map<GroupKey, std::vector<int>, GroupKeyHash>;
 
 } // namespace
 
@@ -79,10 +94,32 @@ struct TSyncMetaRows::Query
     std::vector<bool> ReadOnly;
     QStringList Names;
     // By the filter's columns (their positions as text), then by their values.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<int>>> Groups;
+    // By the filter's column positions (16 bits each, up to three), then by their values.
+    std::unordered_map<std::uint64_t, Group> Groups;
     TSyncMetaRows Cursor;
+    // Column positions of the names the typed selection asked, by the name's address.
+    std::vector<std::pair<const char *, int>> NamedColumns;
+
+    int namedColumn(const char *Name)
+    {
+        for (const auto &[name, index] : NamedColumns) {
+            if (name == Name)
+                return index;
+        }
+        const int index = column(QLatin1StringView(Name));
+        NamedColumns.emplace_back(Name, index);
+        return index;
+    }
 
     int column(QStringView Name) const
+    {
+        for (int i = 0; i < Names.size(); ++i) {
+            if (QStringView(Names[i]).compare(Name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    int column(QLatin1StringView Name) const
     {
         for (int i = 0; i < Names.size(); ++i) {
             if (QStringView(Names[i]).compare(Name, Qt::CaseInsensitive) == 0)
@@ -130,34 +167,33 @@ struct TSyncMetaRows::Query
         Cursor.FQuery = this;
     }
 
-    // The rows whose columns hold the values, grouped on first use of the column set.
+    // The rows whose columns hold the values, grouped on first use of the column set. More
+    // than three equalities are evaluated as a filter expression instead.
     const std::vector<int> &rowsWith(const std::vector<Equality> &Filter)
     {
-        std::string columns;
+        std::uint64_t columns = Filter.size();
         for (const Equality &e : Filter)
-            appendKey(columns, e.Column);
+            columns = (columns << 16) | std::uint64_t(e.Column + 1);
         auto [group, fresh] = Groups.try_emplace(columns);
         if (fresh) {
-            std::string key;
             for (int row = 0; row < Rows; ++row) {
-                key.clear();
+                GroupKey key;
                 bool usable = true;
-                for (const Equality &e : Filter) {
-                    std::int64_t number = 0;
-                    if (!wholeNumberOf(Values[size_t(row) * size_t(Columns) + size_t(e.Column)],
-                            number)) {
+                for (size_t i = 0; i < Filter.size(); ++i) {
+                    if (!wholeNumberOf(
+                            Values[size_t(row) * size_t(Columns) + size_t(Filter[i].Column)],
+                            key.Values[i])) {
                         usable = false;
                         break;
                     }
-                    appendKey(key, number);
                 }
                 if (usable)
                     group->second[key].push_back(row);
             }
         }
-        std::string key;
-        for (const Equality &e : Filter)
-            appendKey(key, e.Value);
+        GroupKey key;
+        for (size_t i = 0; i < Filter.size(); ++i)
+            key.Values[i] = Filter[i].Value;
         static const std::vector<int> none;
         auto hit = group->second.find(key);
         return hit == group->second.end() ? none : hit->second;
@@ -213,6 +249,8 @@ struct TSyncMetaRows::Query
             const int c = column(name);
             if (c < 0)
                 return false; // the database layer's filter raises for it
+            if (Out.size() == 3)
+                return false;
             Out.push_back({ c, negative ? -value : value });
             const bool spaced = skipSpaces();
             if (i == n)
@@ -646,21 +684,38 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QSt
     return &rows;
 }
 
+TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
+    std::int32_t DataTypeID, std::initializer_list<TEqual> Equal)
+{
+    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    if (!query)
+        return nullptr;
+    thread_local std::vector<Equality> equalities;
+    equalities.clear();
+    for (const TEqual &e : Equal) {
+        const int c = query->namedColumn(e.Column);
+        if (c < 0)
+            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
+                + QLatin1String(e.Column) + QStringLiteral(" in ") + query->Sql);
+        equalities.push_back({ c, e.Value });
+    }
+    TSyncMetaRows &rows = query->Cursor;
+    rows.FFilter.clear();
+    rows.FRows = &query->rowsWith(equalities);
+    rows.FFiltered = true;
+    rows.First();
+    return &rows;
+}
+
 TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
     std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
 {
-    const QString b = QString::number(BerichtID);
-    const QString r = QString::number(RubrikID);
-    QString filter;
+    // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
     if (!FIsVersion2015Plus)
-        filter = QStringLiteral("[BerichtID]=") + b + QStringLiteral(" AND [RubrikID]=") + r;
-    else if (DatensatzID <= 0)
-        filter = QStringLiteral("BerichtID=") + b + QStringLiteral(" AND [RubrikID]=") + r
-            + QStringLiteral(" AND [DS_ID]=0");
-    else
-        filter = QStringLiteral("[BerichtID]=") + b + QStringLiteral(" AND [RubrikID]=") + r
-            + QStringLiteral(" AND [DS_ID]=") + QString::number(DatensatzID);
-    return GetQuery(vkBild, filter);
+        return GetQueryWhere(vkBild, { { "BerichtID", BerichtID }, { "RubrikID", RubrikID } });
+    return GetQueryWhere(vkBild,
+        { { "BerichtID", BerichtID }, { "RubrikID", RubrikID },
+            { "DS_ID", DatensatzID <= 0 ? 0 : DatensatzID } });
 }
 
 // ---- head readers --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,14 @@ public:
     // The rows Filter selects (all rows for an empty filter), rewound. A filter naming a
     // column the query lacks raises the database layer's error.
     TSyncMetaRows *GetQuery(std::int32_t DataTypeID, const QString &Filter);
+    // The rows whose columns hold the whole numbers, as the filter "[C1]=v1 AND [C2]=v2 ..."
+    // (up to three columns) selects them, without a filter text; Filter() stays empty.
+    struct TEqual
+    {
+        const char *Column;
+        std::int64_t Value;
+    };
+    TSyncMetaRows *GetQueryWhere(std::int32_t DataTypeID, std::initializer_list<TEqual> Equal);
     // The pictures of a report's rubric, and from year 2015 of one rubric row (0: the rubric's
     // own pictures).
     TSyncMetaRows *GetBilder(std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID);

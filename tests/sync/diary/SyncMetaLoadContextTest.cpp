@@ -7,6 +7,7 @@
 
 #include "db/DatabaseQuery.h"
 #include "sync/diary/SyncMetaLoadContext.h"
+#include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -163,6 +164,12 @@ TEST(SyncMetaLoadContext, FiltersSelectWhatTheDatabaseFilterSelects)
         EXPECT_TRUE(rows->Filtered());
         EXPECT_EQ(idsOf(*rows), expected);
     }
+    // The typed selection the tree's loading uses answers the same.
+    EXPECT_EQ(idsOf(*context.GetQueryWhere(10108, { { "BerichtID", 1 }, { "RubrikID", 3 }, { "DS_ID", 0 } })),
+        idsByDatabaseFilter(book, context.GetSQL(10108), QStringLiteral("[BerichtID]=1 AND [RubrikID]=3 AND [DS_ID]=0")));
+    EXPECT_EQ(idsOf(*context.GetQueryWhere(10107, { { "BerichtID", 1 }, { "RubrikID", 3 } })),
+        idsByDatabaseFilter(book, context.GetSQL(10107), QStringLiteral("BerichtID=1 AND RubrikID=3")));
+    EXPECT_THROW(context.GetQueryWhere(10108, { { "NoSuchColumn", 1 } }), ESyncException);
 }
 
 TEST(SyncMetaLoadContext, AnEmptyFilterRewindsUnfilteredAndANewFilterReplacesTheOld)
