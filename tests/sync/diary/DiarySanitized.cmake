@@ -24,6 +24,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncMetaLoadContextTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
+        SyncMetaClientServerTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
     DEPENDS sync_storages platform_richtext)
