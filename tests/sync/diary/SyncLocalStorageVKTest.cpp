@@ -6,6 +6,7 @@
 #include "VarnokTestDatabases.h"
 #include "VarnokTestStream.h"
 
+#include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/core/SyncTreeData.h"
@@ -21,7 +22,10 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -279,6 +283,10 @@ struct Content
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
                     { "Firma", QStringLiteral("Bau") }, { "Nachname", QStringLiteral("Maier") } });
         }
+        if (year >= 2022)
+            H.add(1, QStringLiteral("WeitereProjektBeteiligte"),
+                { { "BerichtID", report }, { "UniqueID", guidText() }, { "LastChange", stamp() },
+                    { "Reihenfolge", 0 }, { "Funktion", QStringLiteral("Statik") } });
         if (year >= 2019) {
             const qint64 form = H.add(2, QStringLiteral("Baubericht"),
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", 0 },
@@ -358,6 +366,23 @@ struct Content
                                      "IFNULL(Reihenfolge, 0), Firma || ': ' || Nachname FROM "
                                      "ProtokollAnwesendeFirmen"));
         }
+        if (year <= 2014) {
+            // The company list below the root: the company's ID in the list's GUID.
+            db::TDatabaseQuery *q = main.OpenSQL(QStringLiteral("SELECT ID FROM Firmen"));
+            int sort = 0;
+            for (; !q->Eof(); q->Next()) {
+                QUuid guid = VarnokCompanyListGuID;
+                guid.data1 = std::uint32_t(q->FieldAsInt64(0, 0));
+                lines << QStringLiteral("10098|0:0|%1|%2|%3|<Keine Firma>: Maier")
+                             .arg(q->FieldAsInt64(0, 0))
+                             .arg(GuIDToString(guid))
+                             .arg(sort++);
+            }
+            q->Close();
+        }
+        if (year >= 2022)
+            add(book, QStringLiteral("SELECT 10125, '10100:' || BerichtID, ID, UniqueID, "
+                                     "Reihenfolge, Funktion FROM WeitereProjektBeteiligte"));
         if (year >= 2019) {
             add(main, QStringLiteral("SELECT 10401, '10400:2', ID, UniqueID, Reihenfolge, "
                                      "BerichtNummer || ' (' || trim(Datum2) || ')' FROM Baubericht "
@@ -386,6 +411,8 @@ TEST(SyncLocalStorageVK, TheTreeIsTheRowsAtOnceAndOnDemand)
             { GuIDToString(project) });
         host.projects.numbers[project] = QStringLiteral("P-17");
 
+        if (year == 2014)
+            InsertRow(host.db.Main(), QStringLiteral("Firmen"), { { "Name", QStringLiteral("Maier") } });
         TSyncMetaItem *root = host.load(false);
         QStringList atOnce;
         dump(root, 0, atOnce);
@@ -405,6 +432,15 @@ TEST(SyncLocalStorageVK, TheTreeIsTheRowsAtOnceAndOnDemand)
         EXPECT_EQ(second->TypeID(), year >= 2019 ? vkBookVHB411 : vkBook);
         EXPECT_EQ(second->Sort(), 1);
         EXPECT_EQ(root->ItemCount(), year <= 2014 ? 2 : 1);
+        if (year <= 2014) {
+            TSyncMetaItem *companies = root->Items(1);
+            EXPECT_EQ(companies->TypeID(), vkMetaCompanies);
+            ASSERT_EQ(companies->ItemCount(), 1);
+            EXPECT_EQ(companies->Items(0)->DisplayText(), QStringLiteral("<Keine Firma>: Maier"));
+            QUuid expected = VarnokCompanyListGuID;
+            expected.data1 = std::uint32_t(companies->Items(0)->ID());
+            EXPECT_EQ(companies->Items(0)->GuID(), expected);
+        }
         EXPECT_EQ(first->Contacts() != nullptr, year >= 2015);
         // The caps item from 2019 on (no index cards: stamp 0).
         const bool caps = year >= 2019 && year < 2021;
@@ -740,4 +776,70 @@ TEST(SyncLocalStorageVK, SaveGatesAndNumberings)
     EXPECT_EQ(run.host.db.Main().CalcInt32(
                   QStringLiteral("SELECT BerichtNummerLastNummer FROM Tagebuch WHERE ID=1"), 0),
         12);
+}
+
+namespace {
+
+// A register that gives every new project a GUID of its own.
+class CreatingRegister : public Register
+{
+public:
+    TErstelltesElement ProjektAnlegen(
+        const QUuid &, const QString &Projektnummer, const QString &Name, int32_t) override
+    {
+        TErstelltesElement e;
+        e.guid = NewGuID();
+        e.projektNummer = Projektnummer;
+        e.name = Name;
+        return e;
+    }
+};
+
+} // namespace
+
+// A book copied from the device: nothing at Initiate, the first SaveData creates it and opens
+// its database, the book text is merged into the record and written once, at Finalise.
+TEST(SyncLocalStorageVK, ABookFromTheDeviceIsCreatedAndItsTextWrittenAtFinalise)
+{
+    RunHost run(2018);
+    QTemporaryDir data;
+    struct PathScope
+    {
+        QString old = TAppContext::DataPath;
+        ~PathScope() { TAppContext::DataPath = old; }
+    } pathScope;
+    TAppContext::DataPath = data.path();
+    QDir(data.path()).mkpath(QStringLiteral("Daten"));
+    ASSERT_TRUE(QFile::copy(run.host.db.BookPath(1), data.path() + QStringLiteral("/Daten/MasterBuchDb.db")));
+    CreatingRegister projects;
+    TSyncFullBook::SetRegister(&projects); // the host's destructor resets it
+
+    Row row(vkBook, NewGuID());
+    row.SetStatus(syncItmStat_OnlyOther);
+    auto refs = run.refs(&row, nullptr);
+    run.host.storage.Initiate(&row, refs.get());
+    EXPECT_EQ(run.host.storage.CurrentBook(), nullptr);
+
+    TSyncFullBook book(vkBook);
+    book.SetGuID(row.GuID());
+    book.Name = QStringLiteral("Neubau");
+    run.host.storage.SaveData(&book, refs.get(), false);
+    const std::int64_t id = run.host.storage.BookID();
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(run.host.db.HostContext().FCurrentBookID, 3);
+    EXPECT_EQ(run.host.db.MainRows(QStringLiteral("SELECT [TagebuchName] FROM [Tagebuch] WHERE [ID]=3")),
+        QStringList { QStringLiteral("Neubau") });
+
+    TSyncFullBookText text;
+    text.SetGuID(NewGuID());
+    text.Value = QStringLiteral("Neue Beschreibung");
+    text.HasEdits = true;
+    text.FMyEdit = Stamp;
+    run.host.storage.SaveData(&text, refs.get(), false);
+    const QString beschreibung = QStringLiteral("SELECT IFNULL([Beschreibung], '') FROM [Tagebuch] WHERE [ID]=3");
+    EXPECT_EQ(run.host.db.MainRows(beschreibung), QStringList { QString() });
+    run.host.storage.Finalise(&row, refs.get());
+    EXPECT_EQ(run.host.db.MainRows(beschreibung), QStringList { QStringLiteral("Neue Beschreibung") });
+    EXPECT_EQ(run.host.storage.BookID(), 0);
+    EXPECT_EQ(run.inUse(3), 0);
 }
