@@ -843,3 +843,32 @@ TEST(SyncLocalStorageVK, ABookFromTheDeviceIsCreatedAndItsTextWrittenAtFinalise)
     EXPECT_EQ(run.host.storage.BookID(), 0);
     EXPECT_EQ(run.inUse(3), 0);
 }
+
+// A book whose content cannot be read: lsFailed and the init state by the error's text (the
+// ODBC driver's busy connection, anything else); the other book still loads.
+TEST(SyncLocalStorageVK, AFailingBookContentSetsTheInitStateByItsText)
+{
+    const struct
+    {
+        const char *Column;
+        TSyncInitState State;
+    } cases[] = {
+        { "Die Verbindung ist mit Ergebnissen von einem anderen hstmt belegt", syncInitODBCDrivers },
+        { "Spalte fehlt", syncInitOtherProblem },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Column);
+        Host host(2016);
+        db::TDatabaseHandler &book = host.bookDb(1);
+        book.ExecSQL(QStringLiteral("DROP TABLE [Witterung]"));
+        book.ExecSQL(QStringLiteral("CREATE VIEW [Witterung] AS SELECT [ID], [UniqueID], "
+                                    "[LastChange], [Reihenfolge], [TagebuchID], [BerichtID], [")
+            + QLatin1String(c.Column) + QStringLiteral("] AS [Uhrzeit] FROM [Tagesleistung]"));
+        TSyncMetaItem *root = host.load(true);
+        TSyncMetaItem *books = root->Items(0);
+        EXPECT_EQ(host.storage.LoadMeta(true, books->Items(0)), lsFailed);
+        EXPECT_EQ(host.storage.InitState(), c.State);
+        EXPECT_EQ(host.storage.LoadMeta(true, books->Items(1)), lsLoaded);
+        EXPECT_GT(books->Items(1)->ItemCount(), 0);
+    }
+}

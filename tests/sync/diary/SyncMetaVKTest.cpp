@@ -267,7 +267,7 @@ struct SortFixture
         RegisterVarnokTreeRows();
         metaRoot.reset(TSyncMetaItem::CreateDummy(nullptr, 1, 0, 0));
         TSyncMetaItem *books = TSyncMetaItem::CreateDummy(metaRoot.get(), vkMetaBooks, 0, 0);
-        book = newBook(books, vkBook, 0, AutoNum);
+        book = newBook(books, vkBook, 0, AutoNum, AutoNum);
         book->AddStaticChilds();
         // Names, dates and sorts chosen so that the three orders differ.
         const struct
@@ -277,10 +277,15 @@ struct SortFixture
         } reports[] = { { "B 2", dateTime(2021, 1, 3, 0, 0, 0) },
             { "B 10", dateTime(2021, 1, 1, 0, 0, 0) }, { "B 1", dateTime(2021, 1, 2, 0, 0, 0) } };
         int sort = 0;
-        for (const auto &r : reports)
+        for (const auto &r : reports) {
             items << new TSyncMetaRepo(book->RepsRoot(), sort + 1, sort, 0, 0, NewGuID(),
-                QLatin1String(r.Name), r.Date, 0, 0, 0, 0),
-                ++sort;
+                QLatin1String(r.Name), r.Date, 0, 0, 0, 0);
+            // Minutes of the same names and dates, numbered "P n".
+            talks << new TSyncMetaTalk(book->TlksRoot(), sort + 1, sort, 0, 0, NewGuID(),
+                QString::fromLatin1(r.Name).replace(QLatin1Char('B'), QLatin1Char('P')), QString(), 0,
+                r.Date, 0);
+            ++sort;
+        }
         tree = std::make_unique<TSyncTreeRoot>(nullptr);
         metaRoot->SetTreeData(tree.get());
         tree->BindChilds(metaRoot.get(), syncSideLocal, false);
@@ -292,18 +297,19 @@ struct SortFixture
         tree.reset();
         metaRoot.reset();
     }
-    TSyncTreeSortRoot *sortRoot() const
+    TSyncTreeSortRoot *sortRoot(bool Talks = false) const
     {
-        return dynamic_cast<TSyncTreeSortRoot *>(book->RepsRoot()->TreeData());
+        return dynamic_cast<TSyncTreeSortRoot *>(
+            (Talks ? book->TlksRoot() : book->RepsRoot())->TreeData());
     }
-    QStringList order() const
+    QStringList order(bool Talks = false) const
     {
-        QList<TSyncMetaItem *> sorted = items;
+        QList<TSyncMetaItem *> sorted = Talks ? talks : items;
         std::sort(sorted.begin(), sorted.end(),
             [](TSyncMetaItem *a, TSyncMetaItem *b) { return a->Sort() < b->Sort(); });
         QStringList names;
         for (TSyncMetaItem *item : sorted)
-            names << static_cast<TSyncMetaRepo *>(item)->SortName();
+            names << static_cast<TSyncMetaSortItem *>(item)->SortName();
         return names;
     }
 
@@ -312,6 +318,7 @@ struct SortFixture
     std::unique_ptr<TSyncMetaItem> metaRoot;
     TSyncMetaBook *book = nullptr;
     QList<TSyncMetaItem *> items;
+    QList<TSyncMetaItem *> talks;
     std::unique_ptr<TSyncTreeRoot> tree;
 };
 
@@ -343,6 +350,14 @@ TEST(SyncMetaVK, SortRootSortsByTheReportSortOption)
         root->ReSortChilds();
         EXPECT_EQ(root->SortList()->Count(), 3);
         EXPECT_EQ(f.order(), c.Order);
+        // The minutes by their own numbering (automatic as the reports' here).
+        TSyncTreeSortRoot *talks = f.sortRoot(true);
+        ASSERT_NE(talks, nullptr);
+        ASSERT_EQ(talks->SortNums(), &f.book->TalkNumbering());
+        talks->ReSortChilds();
+        QStringList talkOrder = c.Order;
+        talkOrder.replaceInStrings(QStringLiteral("B"), QStringLiteral("P"));
+        EXPECT_EQ(f.order(true), talkOrder);
     }
     SyncWindowOptions().AutoSort = oldMode;
 }
