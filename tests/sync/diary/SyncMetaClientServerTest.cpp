@@ -13,7 +13,9 @@
 #include "sync/diary/SyncLocalStorageVK.h"
 #include "sync/diary/SyncMetaLoadContext.h"
 #include "sync/diary/SyncMetaVK.h"
+#include "sync/diary/SyncTreeVK.h"
 #include "sync/diary/SyncVarnokType.h"
+#include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +29,28 @@ namespace {
 
 struct Server
 {
-    Server()
+    // Express: an Express server (10 GiB limit) whose database is ExpressBelow bytes below it.
+    explicit Server(bool Express = false, std::int64_t ExpressBelow = 0)
         : year(2016)
         , scope(recording)
     {
         RegisterVarnokDataInfos();
         recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('Edition')"),
-            QStringLiteral("Standard Edition (64-bit)"));
+            Express ? QStringLiteral("Express Edition (64-bit)")
+                    : QStringLiteral("Standard Edition (64-bit)"));
         recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('ProductVersion')"),
             QStringLiteral("14.0.1000.169"));
-        recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), 2);
+        recording->OnScalar(QStringLiteral("SELECT SERVERPROPERTY('EngineEdition')"), Express ? 4 : 2);
+        if (Express) {
+            const double megabytes = double(10LL * 1073741824LL - ExpressBelow) / 1048576.0;
+            recording->On(QStringLiteral("sp_spaceused"),
+                db::TScriptedResult::Table({ QStringLiteral("database_name"),
+                                               QStringLiteral("database_size"),
+                                               QStringLiteral("unallocated space") },
+                    { { QStringLiteral("Varnok"),
+                        QString::number(megabytes, 'f', 2) + QStringLiteral(" MB"),
+                        QStringLiteral("0.00 MB") } }));
+        }
         recording->SetTables(
             { QStringLiteral("Tagebuch"), QStringLiteral("BesprechungsProtokollDaten") });
         recording->SetFields(QStringLiteral("BesprechungsProtokollDaten"), { QStringLiteral("ID") });
@@ -191,4 +205,29 @@ TEST(SyncMetaClientServer, TheMarkIsOneStatementAndARefusedMarkIsNotReset)
     EXPECT_EQ(countOf(*server.recording, MarkSql), 2);
     EXPECT_EQ(countOf(*server.recording, ResetSql), 1);
     EXPECT_EQ(storage.CurrentBook(), nullptr);
+}
+
+// A book whose database is nearly full stays selectable, with the warning; one with room left
+// gets no message.
+TEST(SyncMetaClientServer, ANearlyFullBookDatabaseWarnsAndStaysSelectable)
+{
+    SetLanguage(SyncLanguageGerman);
+    const struct
+    {
+        std::int64_t Below;
+        bool Warns;
+    } cases[] = { { 19LL * 1048576, true }, { 21LL * 1048576, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Below);
+        Server server(true, c.Below);
+        RegisterVarnokTreeRows();
+        std::unique_ptr<TSyncMetaItem> meta(new TSyncMetaBook(TDataInfo::Get(vkBook), false,
+            nullptr, 7, 0, NewGuID(), QStringLiteral("Haus"), 0, 0, 0, QString(), QString(), 0, 0,
+            0, QString(), QString(), 0, false));
+        TSyncTreeBook row(nullptr, meta.get());
+        TSyncTreeData child(TDataInfo::Get(vkMetaRepos), &row, NewGuID(), NewGuID(), nullptr);
+        QString message;
+        EXPECT_TRUE(child.CanUseSelectButton(message));
+        EXPECT_EQ(message, c.Warns ? SyncText(sInfoBookDbNearlyFull) : QString());
+    }
 }
