@@ -91,6 +91,7 @@ struct TSyncMetaRows::Query
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
+    bool SameStamps = false;
     std::vector<bool> ReadOnly;
     QStringList Names;
     // By the filter's columns (their positions as text), then by their values.
@@ -133,8 +134,10 @@ struct TSyncMetaRows::Query
         for (int i = 0; i < Columns; ++i) {
             const size_t cell = size_t(Row) * size_t(Columns) + size_t(i);
             Values[cell] = Db->Fields(i).Value();
-            if (TimeColumn[size_t(i)])
-                Times[cell] = Db->FieldAsDateTime(i, 0);
+            if (!TimeColumn[size_t(i)])
+                continue;
+            // The server stamp column is the edit column once more in the host's heads.
+            Times[cell] = i == 3 && SameStamps ? Times[cell - 1] : Db->FieldAsDateTime(i, 0);
         }
     }
 
@@ -155,6 +158,9 @@ struct TSyncMetaRows::Query
             if (c >= 0 && c < Columns)
                 TimeColumn[size_t(c)] = true;
         }
+        SameStamps = Columns > 3 && !Names[2].isEmpty()
+            && Names[2].compare(Names[3], Qt::CaseInsensitive) == 0
+            && Db->Fields(2).DataType() == Db->Fields(3).DataType();
         Values.clear();
         Times.clear();
         Rows = 0;
