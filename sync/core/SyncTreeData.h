@@ -59,6 +59,8 @@ public:
     virtual bool IsServerBound() const { return false; }
     virtual bool IsAnyOpened() const { return false; }
     virtual bool IsSortRootRow() const { return false; }
+    // A book row whose host database is nearly full (selectable, with a warning).
+    virtual bool IsBookDBNearlyFull() const { return false; }
     // A sort root re-sorts its child rows at the start of its status pass.
     virtual void ReSortChilds() { }
     // The debug hint lines of the row's sort item (diary rows with a sort list).
@@ -149,6 +151,8 @@ public:
     bool IsLoadingData() const { return FLoadingData; }
     TSyncSelectSide ItemMove() const { return FItemMove; }
     const QString &Note() const { return FTreeNote; }
+    // A storage that refuses a row's type explains why.
+    void SetNote(const QString &Value) { FTreeNote = Value; }
     bool ItemWasSet() const { return FItemWasSet; }
     bool IsStatusVisible() const { return FDisplayStatus; }
     bool IsButtonVisible() const { return FDisplayButton; }

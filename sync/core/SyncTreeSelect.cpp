@@ -626,6 +626,8 @@ bool TSyncTreeData::CanUseSelectButton(QString &MessageText) const
         MessageText = SyncText(sInfoBookInEditIgnored);
         return false;
     }
+    if (book->IsBookDBNearlyFull())
+        MessageText = SyncText(sInfoBookDbNearlyFull);
     return true;
 }
 

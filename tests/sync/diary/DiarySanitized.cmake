@@ -26,6 +26,10 @@ zok_add_test(sync_diary_sanitized_tests
         VarnokTalkStreamsTest.cpp
         SyncFullMVTest.cpp
         SyncFullVHB411Test.cpp
+        SyncMetaLoadContextTest.cpp
+        SyncMetaVKTest.cpp
+        SyncLocalStorageVKTest.cpp
+        SyncMetaClientServerTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
     DEPENDS sync_storages platform_richtext)

@@ -1,0 +1,817 @@
+#include "sync/diary/SyncMetaLoadContext.h"
+
+#include "db/DatabaseFilter.h"
+#include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/DatabaseTypes.h"
+#include "platform/rtl/Cp1252.h"
+#include "sync/core/AppContext.h"
+#include "sync/core/SyncTypes.h"
+#include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncVarnokType.h"
+#include "sync/utils/SyncUtiles.h"
+
+
+#include <cmath>
+#include <cstring>
+
+namespace synchronisation {
+
+namespace {
+
+const QVariant NoValue;
+
+// One equality of a filter: a column and the whole number it must hold.
+struct Equality
+{
+    int Column;
+    std::int64_t Value;
+};
+
+// The whole number a value holds, as the filter's comparison of a column with a number reads
+// it; false for NULL and for values that are no whole number.
+bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
+{
+    if (db::VarIsEmptyOrNull(Value))
+        return false;
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        Number = Value.toLongLong();
+        return true;
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = Value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15)
+        return false;
+    Number = std::int64_t(d);
+    return true;
+}
+
+// The values of up to three filter columns.
+struct GroupKey
+{
+    std::int64_t Values[3] = { 0, 0, 0 };
+    bool operator==(const GroupKey &) const = default;
+};
+
+struct GroupKeyHash
+{
+    size_t operator()(const GroupKey &Key) const noexcept
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (std::int64_t v : Key.Values) {
+            h ^= std::uint64_t(v) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            h *= 0xBF58476D1CE4E5B9ULL;
+        }
+        return size_t(h ^ (h >> 31));
+    }
+};
+
+using Group = std::unordered_map<GroupKey, std::vector<int>, GroupKeyHash>;
+
+} // namespace
+
+// The rows one bulk query gave, read once, with the groups of rows by filter columns.
+struct TSyncMetaRows::Query
+{
+    db::TDatabaseQuery *Db = nullptr;
+    QString Sql;
+    int Columns = 0;
+    int Rows = 0;
+    // Row-major: Values[row * Columns + column].
+    std::vector<QVariant> Values;
+    // The database layer's date-time reading of the columns read as stamps or dates.
+    std::vector<platform::rtl::TDateTime> Times;
+    std::vector<bool> TimeColumn;
+    bool SameStamps = false;
+    std::vector<bool> ReadOnly;
+    QStringList Names;
+    // By the filter's columns (their positions as text), then by their values.
+    // By the filter's column positions (16 bits each, up to three), then by their values.
+    std::unordered_map<std::uint64_t, Group> Groups;
+    TSyncMetaRows Cursor;
+    // Column positions of the names the typed selection asked, by the name's address.
+    std::vector<std::pair<const char *, int>> NamedColumns;
+
+    int namedColumn(const char *Name)
+    {
+        for (const auto &[name, index] : NamedColumns) {
+            if (name == Name)
+                return index;
+        }
+        const int index = column(QLatin1StringView(Name));
+        NamedColumns.emplace_back(Name, index);
+        return index;
+    }
+
+    int column(QStringView Name) const
+    {
+        for (int i = 0; i < Names.size(); ++i) {
+            if (QStringView(Names[i]).compare(Name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    int column(QLatin1StringView Name) const
+    {
+        for (int i = 0; i < Names.size(); ++i) {
+            if (QStringView(Names[i]).compare(Name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    void readRow(int Row)
+    {
+        for (int i = 0; i < Columns; ++i) {
+            const size_t cell = size_t(Row) * size_t(Columns) + size_t(i);
+            Values[cell] = Db->Fields(i).Value();
+            if (!TimeColumn[size_t(i)])
+                continue;
+            // The server stamp column is the edit column once more in the host's heads.
+            Times[cell] = i == 3 && SameStamps ? Times[cell - 1] : Db->FieldAsDateTime(i, 0);
+        }
+    }
+
+    void readAll(const std::vector<int> &DateColumns)
+    {
+        Columns = Db->FieldCount();
+        TimeColumn.assign(size_t(Columns), false);
+        ReadOnly.assign(size_t(Columns), false);
+        for (int i = 0; i < Columns; ++i) {
+            const db::TDatabaseField &field = Db->Fields(i);
+            Names << field.FieldName();
+            ReadOnly[size_t(i)] = field.ReadOnly();
+            const db::TFieldType type = field.DataType();
+            TimeColumn[size_t(i)] = i == 2 || i == 3 || type == db::ftDate || type == db::ftTime
+                || type == db::ftDateTime || type == db::ftTimeStamp;
+        }
+        for (int c : DateColumns) {
+            if (c >= 0 && c < Columns)
+                TimeColumn[size_t(c)] = true;
+        }
+        SameStamps = Columns > 3 && !Names[2].isEmpty()
+            && Names[2].compare(Names[3], Qt::CaseInsensitive) == 0
+            && Db->Fields(2).DataType() == Db->Fields(3).DataType();
+        Values.clear();
+        Times.clear();
+        Rows = 0;
+        for (Db->First(); !Db->Eof(); Db->Next()) {
+            Values.resize(Values.size() + size_t(Columns));
+            Times.resize(Values.size(), 0);
+            readRow(Rows);
+            ++Rows;
+        }
+        Cursor.FQuery = this;
+    }
+
+    // The rows whose columns hold the values, grouped on first use of the column set. More
+    // than three equalities are evaluated as a filter expression instead.
+    const std::vector<int> &rowsWith(const std::vector<Equality> &Filter)
+    {
+        std::uint64_t columns = Filter.size();
+        for (const Equality &e : Filter)
+            columns = (columns << 16) | std::uint64_t(e.Column + 1);
+        auto [group, fresh] = Groups.try_emplace(columns);
+        if (fresh) {
+            for (int row = 0; row < Rows; ++row) {
+                GroupKey key;
+                bool usable = true;
+                for (size_t i = 0; i < Filter.size(); ++i) {
+                    if (!wholeNumberOf(
+                            Values[size_t(row) * size_t(Columns) + size_t(Filter[i].Column)],
+                            key.Values[i])) {
+                        usable = false;
+                        break;
+                    }
+                }
+                if (usable)
+                    group->second[key].push_back(row);
+            }
+        }
+        GroupKey key;
+        for (size_t i = 0; i < Filter.size(); ++i)
+            key.Values[i] = Filter[i].Value;
+        static const std::vector<int> none;
+        auto hit = group->second.find(key);
+        return hit == group->second.end() ? none : hit->second;
+    }
+
+    // A filter of equalities with whole numbers, joined by AND; false for any other filter.
+    bool parseEqualities(const QString &Filter, std::vector<Equality> &Out) const
+    {
+        Out.clear();
+        const QChar *text = Filter.constData();
+        const qsizetype n = Filter.size();
+        qsizetype i = 0;
+        const auto skipSpaces = [&]() {
+            qsizetype from = i;
+            while (i < n && text[i].isSpace())
+                ++i;
+            return i > from;
+        };
+        for (;;) {
+            skipSpaces();
+            const bool bracket = i < n && text[i] == QLatin1Char('[');
+            if (bracket)
+                ++i;
+            const qsizetype nameStart = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_')))
+                ++i;
+            if (i == nameStart || text[nameStart].isDigit())
+                return false;
+            const QStringView name(text + nameStart, i - nameStart);
+            if (bracket) {
+                if (i >= n || text[i] != QLatin1Char(']'))
+                    return false;
+                ++i;
+            }
+            skipSpaces();
+            if (i >= n || text[i] != QLatin1Char('='))
+                return false;
+            ++i;
+            skipSpaces();
+            bool negative = false;
+            if (i < n && text[i] == QLatin1Char('-')) {
+                negative = true;
+                ++i;
+            }
+            const qsizetype digitsStart = i;
+            std::int64_t value = 0;
+            while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+                value = value * 10 + (text[i].unicode() - '0');
+                ++i;
+            }
+            if (i == digitsStart || i - digitsStart > 15)
+                return false;
+            const int c = column(name);
+            if (c < 0)
+                return false; // the database layer's filter raises for it
+            if (Out.size() == 3)
+                return false;
+            Out.push_back({ c, negative ? -value : value });
+            const bool spaced = skipSpaces();
+            if (i == n)
+                return true;
+            if (!spaced || n - i < 4 || QStringView(text + i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
+                || !text[i + 3].isSpace())
+                return false;
+            i += 3;
+        }
+    }
+
+    // Any other filter: the database layer's filter expression over the rows read.
+    void evaluate(const QString &Filter, std::vector<int> &Out) const
+    {
+        const auto expression = db::TFilterExpression::Compile(
+            Filter, [this](const QString &Name) { return column(Name); });
+        Out.clear();
+        for (int row = 0; row < Rows; ++row) {
+            const size_t base = size_t(row) * size_t(Columns);
+            if (expression->Matches([&](int c) {
+                    return c >= 0 && c < Columns ? Values[base + size_t(c)] : QVariant();
+                }))
+                Out.push_back(row);
+        }
+    }
+};
+
+int TSyncMetaRows::RecordCount() const
+{
+    if (!FQuery)
+        return 0;
+    return FFiltered ? int(FRows->size()) : FQuery->Rows;
+}
+
+int TSyncMetaRows::FieldCount() const
+{
+    return FQuery ? FQuery->Columns : 0;
+}
+
+const QString &TSyncMetaRows::SQL() const
+{
+    static const QString none;
+    return FQuery ? FQuery->Sql : none;
+}
+
+int TSyncMetaRows::currentRow() const
+{
+    if (Eof())
+        return -1;
+    return FFiltered ? (*FRows)[size_t(FCursor)] : FCursor;
+}
+
+const QVariant &TSyncMetaRows::Value(int Index) const
+{
+    const int row = currentRow();
+    if (row < 0 || Index < 0 || Index >= FQuery->Columns)
+        return NoValue;
+    return FQuery->Values[size_t(row) * size_t(FQuery->Columns) + size_t(Index)];
+}
+
+bool TSyncMetaRows::FieldIsNull(int Index) const
+{
+    return db::VarIsEmptyOrNull(Value(Index));
+}
+
+QString TSyncMetaRows::FieldAsString(int Index, const QString &Default) const
+{
+    const QVariant &v = Value(Index);
+    if (db::VarIsEmptyOrNull(v))
+        return Default;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::QByteArray:
+        return platform::rtl::Cp1252ToString(v.toByteArray());
+    case QMetaType::QUuid:
+        return db::GuidToBracedUpper(v.toUuid());
+    default:
+        return db::VarToStr(v);
+    }
+}
+
+std::int64_t TSyncMetaRows::FieldAsInt64(int Index, std::int64_t Default) const
+{
+    const QVariant &v = Value(Index);
+    if (db::VarIsEmptyOrNull(v))
+        return Default;
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = v.toDouble(&ok);
+    return ok ? std::int64_t(d) : Default;
+}
+
+std::int32_t TSyncMetaRows::FieldAsInteger(int Index, std::int32_t Default) const
+{
+    return std::int32_t(FieldAsInt64(Index, Default));
+}
+
+bool TSyncMetaRows::FieldAsBool(int Index, bool Default) const
+{
+    const QVariant &v = Value(Index);
+    if (db::VarIsEmptyOrNull(v))
+        return Default;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return FieldAsInt64(Index, Default ? 1 : 0) != 0;
+}
+
+platform::rtl::TDateTime TSyncMetaRows::FieldAsDateTime(
+    int Index, platform::rtl::TDateTime Default) const
+{
+    const int row = currentRow();
+    if (row < 0 || Index < 0 || Index >= FQuery->Columns)
+        return Default;
+    const size_t cell = size_t(row) * size_t(FQuery->Columns) + size_t(Index);
+    if (db::VarIsEmptyOrNull(FQuery->Values[cell]))
+        return Default;
+    if (FQuery->TimeColumn[size_t(Index)])
+        return FQuery->Times[cell];
+    return db::VarToDateTime(FQuery->Values[cell]);
+}
+
+// ---- the load context ----------------------------------------------------------------------
+
+TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std::int64_t BookID)
+    : FDataContext(DataContext)
+{
+    const std::int32_t year = TAppContext::YearVersion;
+    FIsVersion2015Plus = year >= 2015;
+    FIsVersion2016Plus = year >= 2016;
+    FIsVersion2017Plus = year >= 2017;
+    FIsVersion2022Plus = year >= 2022;
+    try {
+        openAll(BookID);
+    } catch (...) {
+        closeAll();
+        throw;
+    }
+}
+
+TSyncMetaLoadContext::~TSyncMetaLoadContext()
+{
+    closeAll();
+}
+
+void TSyncMetaLoadContext::closeAll() noexcept
+{
+    for (std::int32_t type : FOrder) {
+        auto hit = FDataQuerys.find(type);
+        if (hit == FDataQuerys.end() || !hit->second->Db)
+            continue;
+        db::TDatabaseQuery *query = hit->second->Db;
+        try {
+            query->SetFiltered(false);
+            query->SetFilter(QString());
+            query->Close();
+        } catch (...) {
+        }
+        hit->second->Db = nullptr;
+    }
+    FDataQuerys.clear();
+    FOrder.clear();
+}
+
+void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString &Sql)
+{
+    db::TDatabaseHandler *database = OnBook ? FDataContext->Data() : FDataContext->FMain;
+    if (!database)
+        throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no database for ") + Sql);
+    auto query = std::make_unique<TSyncMetaRows::Query>();
+    query->Sql = Sql;
+    query->Db = database->OpenSQL(Sql);
+    // Dates and times of the content columns as the storage reads them.
+    std::vector<int> dates;
+    switch (TypeID) {
+    case vkRepo:
+        dates = { 6, 7, 8 };
+        break;
+    case vkWitterung:
+    case vkVHB411Repo:
+    case vkTalk2014:
+    case vkTalk2017:
+        dates = { 6 };
+        break;
+    default:
+        break;
+    }
+    try {
+        query->readAll(dates);
+    } catch (...) {
+        query->Db->Close();
+        throw;
+    }
+    FOrder.push_back(TypeID);
+    FDataQuerys[TypeID] = std::move(query);
+}
+
+void TSyncMetaLoadContext::openAll(std::int64_t BookID)
+{
+    const TSyncDataContextVK &c = *FDataContext;
+    const QString srv = c.FServerEditFieldName;
+    const QString &sorted = c.FSelectHeadSorted;
+    const QString &single = c.FSelectHeadSingle;
+    const QString &joined = c.FSelectHeadJoined;
+    QString f;
+    QString fj;
+    QString fs = QStringLiteral(" ORDER BY [Reihenfolge]");
+    if (BookID >= 1) {
+        f = QStringLiteral(" WHERE [TagebuchID]=") + QString::number(BookID);
+        fj = QStringLiteral(" WHERE a.[TagebuchID]=") + QString::number(BookID);
+        fs = f + fs;
+    }
+    constexpr bool M = false;
+    constexpr bool B = true;
+
+    if (BookID < 1) {
+        if (FIsVersion2016Plus)
+            open(vkBook, M,
+                QStringLiteral("SELECT [ID], [SyncID], [LastChange], ") + srv
+                    + QStringLiteral(", 0, [TagebuchName], [InUse], [UniqueID], "
+                                     " [BerichtNummerLastNummer], [LastChangeNummernvergabe], "
+                                     "[LastChangeBeschreibung] FROM [Tagebuch]"));
+        else
+            open(vkBook, M,
+                QStringLiteral("SELECT [ID], [SyncID], 0, 0, 0, [TagebuchName], [InUse], "
+                               "[UniqueID],  [BerichtNummerLastNummer], 0, 0  FROM [Tagebuch]"));
+    }
+    open(vkRepo, M,
+        sorted
+            + QStringLiteral(" BerichtNummer, Datum, ZeitVon, ZeitBis, Abgeschlossen, [TagebuchID] "
+                             " FROM [Baubericht]")
+            + f + QStringLiteral(" ORDER BY Datum, ZeitVon, Reihenfolge, ID"));
+    const struct
+    {
+        std::int32_t Type;
+        const char *Table;
+    } persons[] = { { vkRepoHerr, "Bauherr" }, { vkRepoLeit, "Bauleiter" },
+        { vkRepoSige, "Sige" } };
+    for (const auto &p : persons)
+        open(p.Type, B,
+            QStringLiteral("SELECT [ID], [LastChange], ") + srv + QStringLiteral(", BerichtID")
+                + (FIsVersion2015Plus ? QStringLiteral(", [UniqueID]") : QString())
+                + QStringLiteral(" FROM ") + QLatin1String(p.Table) + f);
+    const struct
+    {
+        std::int32_t Type;
+        bool Sorted;
+        const char *Columns;
+    } rubrics[] = {
+        { vkWitterung, true, " [BerichtID], [Uhrzeit] FROM [Witterung] " },
+        { vkBegehung, true, " [BerichtID], [Beruf] FROM [Beteiligte] " },
+        { vkAnwesend, true, " [BerichtID], [Firma] FROM [BaustellenBesetzung] " },
+        { vkLeistung, true, " [BerichtID], [Baumassnahme] FROM [Tagesleistung] " },
+        { vkBautenstand, false, " [BerichtID], '[Text]' FROM [Bautenstand] " },
+        { vkAbnahme, true, " [BerichtID], [Leistung] FROM [Abnahmen] " },
+        { vkAbweichung, true, " [BerichtID], [Taetigkeit] FROM [Abweichungen] " },
+        { vkMangel, true, " [BerichtID], [Mangel],[Nummer] FROM [Mangel] " },
+        { vkWeisung, true, " [BerichtID], [Weisung] FROM [Weisungen] " },
+        { vkPlan, true, " [BerichtID], [Bezeichnung] FROM [Plan] " },
+        { vkBaustoff, true, " [BerichtID], [Baustoff] FROM [Baustoffe] " },
+        { vkGrossgeraet, true, " [BerichtID], [Einsatz] FROM [Grossgeraete] " },
+        { vkSonstige, false, " [BerichtID], '[Text]' FROM [Sonstige] " },
+    };
+    for (const auto &r : rubrics)
+        open(r.Type, B,
+            (r.Sorted ? sorted : single) + QLatin1String(r.Columns) + (r.Sorted ? fs : f));
+    if (FIsVersion2022Plus)
+        open(vkRepoBtlg, B,
+            sorted + QStringLiteral(" [BerichtID], [Funktion] FROM [WeitereProjektBeteiligte] ")
+                + fs);
+    if (FIsVersion2016Plus)
+        open(vkRepoFile, B,
+            single
+                + QStringLiteral(" [DokumentName], [BerichtID], [RubrikID], [TagebuchID], [Pfad] "
+                                 "FROM [ExterneDokumente] ")
+                + f + QStringLiteral(" ORDER BY [DokumentName]"));
+    else if (FIsVersion2015Plus)
+        open(vkRepoFile, B,
+            QStringLiteral("SELECT [ID], [UniqueID], 0 as LastChange, 0, 0, [DokumentName], "
+                           "[BerichtID], [RubrikID], [TagebuchID], [Pfad] FROM [ExterneDokumente] ")
+                + f + QStringLiteral(" ORDER BY [DokumentName]"));
+    if (c.FHasVHB411) {
+        open(vkVHB411Repo, M,
+            sorted
+                + QStringLiteral(" [BerichtNummer], [Datum], [Datum2], [Abgeschlossen] FROM "
+                                 "[Baubericht] ")
+                + f);
+        open(vkVHB411Data, B, sorted + QStringLiteral(" '', [BerichtID] FROM [Inhalt411] ") + f);
+    }
+    if (FIsVersion2017Plus) {
+        open(vkTalk2017, M,
+            sorted
+                + (c.FTalksCloseable
+                        ? QStringLiteral(" ProtokollNummer, Datum, [TagebuchID], [Abgeschlossen]")
+                        : QStringLiteral(" ProtokollNummer, Datum, [TagebuchID], 0"))
+                + QStringLiteral(" FROM Besprechungsprotokoll") + f
+                + QStringLiteral(" ORDER BY Reihenfolge, ID"));
+        open(vkTalkItem2017, B,
+            sorted
+                + QStringLiteral(" Nummer, ProtokollID FROM ProtokollBesprechungsDetails  ORDER "
+                                 "BY ProtokollID, Reihenfolge, ID"));
+        open(vkTalkBild2017, B,
+            QStringLiteral("SELECT [ID], [Guid], [LastChange], ") + srv
+                + QStringLiteral(", [Reihenfolge], Caption, ProtokollID, DS_ID FROM "
+                                 "BesprechungsprotokollBilder  ORDER BY ProtokollID, Reihenfolge, "
+                                 "ID"));
+        const char *attendees[] = { "ProtokollAnwesendeBauherr", "ProtokollAnwesendeBauleitung",
+            "ProtokollAnwesendeFirmen", "ProtokollAnwesendeWeitere" };
+        for (int i = 0; i < 4; ++i)
+            open(vkTalkHerr + i, B,
+                sorted
+                    + QStringLiteral(" [Firma], [Nachname], [Vorname], [ProtokollID] FROM ")
+                    + QLatin1String(attendees[i])
+                    + QStringLiteral(" ORDER BY [Reihenfolge], [Firma], [Nachname], [Vorname]"));
+        open(vkTalkMail, B,
+            sorted
+                + QStringLiteral(" [EMail], [Nachname], [Vorname], [ProtokollID] FROM "
+                                 "ProtokollVerteiler ORDER BY [Reihenfolge], [Nachname], "
+                                 "[Vorname]"));
+    } else {
+        open(vkTalk2014, M,
+            sorted
+                + QStringLiteral(" ProtokollNummer, Datum, Bemerkung, [TagebuchID] FROM "
+                                 "Besprechungsprotokoll")
+                + f + QStringLiteral(" ORDER BY Reihenfolge, ID"));
+        open(vkTalkItem, B,
+            sorted
+                + QStringLiteral(" Nummer, ProtokollID FROM BesprechungsprotokollDaten  ORDER BY "
+                                 "ProtokollID, Reihenfolge, ID"));
+        open(vkTalkBild, B,
+            QStringLiteral("SELECT [ID], [Guid], [LastChange], ") + srv
+                + QStringLiteral(", [Reihenfolge], Caption, ProtokollID FROM "
+                                 "BesprechungsprotokollBilder  ORDER BY ProtokollID, Reihenfolge, "
+                                 "ID"));
+    }
+    if (FIsVersion2015Plus) {
+        open(vkMVPlan, B,
+            sorted + QStringLiteral(" [Bezeichnung], [TagebuchID] FROM Mangel_Plan") + f
+                + QStringLiteral(" ORDER BY [Bezeichnung], [ID]"));
+        open(vkMVMangel, B,
+            joined
+                + QStringLiteral(" a.[Nummer], a.[Mangel], a.[TagebuchID], b.[UniqueID] FROM "
+                                 "Mangel_Erfassung AS a LEFT OUTER JOIN Mangel_Plan AS b  ON "
+                                 "b.[ID] = a.[PlanID] ")
+                + fj + QStringLiteral(" ORDER BY a.[Nummer], a.[ID]"));
+        open(vkMVMarker, B,
+            QStringLiteral("SELECT [ID], [MarkerName], [LastChange], ") + srv
+                + QStringLiteral(", 0, [MarkerDateiName], [MarkerText], [MangelID], [MarkerTyp] "
+                                 "FROM Mangel_Marker")
+                + f + QStringLiteral(" ORDER BY [MarkerLeft], [MarkerTop]"));
+        db::TDatabaseHandler *book = c.Data() ? c.Data() : c.FMain;
+        open(vkBild, B,
+            QStringLiteral("SELECT [ID], [Guid], [LastChange], ") + srv
+                + QStringLiteral(", [Reihenfolge], [Caption], [BerichtID], [RubrikID], ")
+                + book->GetIfNullCommand(QStringLiteral("[DS_ID]"), QStringLiteral("0"))
+                + QStringLiteral(" AS DS_ID FROM RubrikBilder") + f
+                + QStringLiteral(" ORDER BY BerichtID, RubrikID, DS_ID, Reihenfolge ASC, ID"));
+    } else {
+        open(vkBild, B,
+            QStringLiteral("SELECT [ID], [Guid], [LastChange], ") + srv
+                + QStringLiteral(", [Reihenfolge], [Caption], [BerichtID], [RubrikID], 0 FROM "
+                                 "RubrikBilder")
+                + f + QStringLiteral(" ORDER BY BerichtID, RubrikID, Reihenfolge ASC, ID"));
+    }
+    if (FIsVersion2016Plus)
+        open(vkKontakt, B,
+            single
+                + QStringLiteral(" [Firma], [Firma2], [Name], [Vorname], [TagebuchID] FROM Firmen")
+                + f + QStringLiteral(" ORDER BY Firma, Firma2, Vorname, Name"));
+    else if (FIsVersion2015Plus)
+        open(vkKontakt, B,
+            QStringLiteral("SELECT [ID], [UniqueID], 0, 0, 0, [Firma], [Firma2], [Name], "
+                           "[Vorname], [TagebuchID] FROM Firmen")
+                + f + QStringLiteral(" ORDER BY Firma, Firma2, Vorname, Name"));
+}
+
+TSyncMetaRows::Query *TSyncMetaLoadContext::queryOf(std::int32_t TypeID) const
+{
+    auto hit = FDataQuerys.find(TypeID);
+    return hit == FDataQuerys.end() ? nullptr : hit->second.get();
+}
+
+QString TSyncMetaLoadContext::GetSQL(std::int32_t DataTypeID) const
+{
+    const TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    return query ? query->Sql : QString();
+}
+
+QList<std::int32_t> TSyncMetaLoadContext::DataTypes() const
+{
+    return QList<std::int32_t>(FOrder.begin(), FOrder.end());
+}
+
+TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID)
+{
+    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    if (!query)
+        return nullptr;
+    query->Cursor.First();
+    return &query->Cursor;
+}
+
+TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QString &Filter)
+{
+    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    if (!query)
+        return nullptr;
+    TSyncMetaRows &rows = query->Cursor;
+    rows.FFiltered = false;
+    rows.FFilter.clear();
+    rows.FRows = nullptr;
+    if (!Filter.trimmed().isEmpty()) {
+        std::vector<Equality> equalities;
+        if (query->parseEqualities(Filter, equalities)) {
+            rows.FRows = &query->rowsWith(equalities);
+        } else {
+            query->evaluate(Filter, rows.FOwnRows);
+            rows.FRows = &rows.FOwnRows;
+        }
+        rows.FFilter = Filter;
+        rows.FFiltered = true;
+    }
+    rows.First();
+    return &rows;
+}
+
+TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
+    std::int32_t DataTypeID, std::initializer_list<TEqual> Equal)
+{
+    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    if (!query)
+        return nullptr;
+    thread_local std::vector<Equality> equalities;
+    equalities.clear();
+    for (const TEqual &e : Equal) {
+        const int c = query->namedColumn(e.Column);
+        if (c < 0)
+            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
+                + QLatin1String(e.Column) + QStringLiteral(" in ") + query->Sql);
+        equalities.push_back({ c, e.Value });
+    }
+    TSyncMetaRows &rows = query->Cursor;
+    rows.FFilter.clear();
+    rows.FRows = &query->rowsWith(equalities);
+    rows.FFiltered = true;
+    rows.First();
+    return &rows;
+}
+
+TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
+    std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
+{
+    // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
+    if (!FIsVersion2015Plus)
+        return GetQueryWhere(vkBild, { { "BerichtID", BerichtID }, { "RubrikID", RubrikID } });
+    return GetQueryWhere(vkBild,
+        { { "BerichtID", BerichtID }, { "RubrikID", RubrikID },
+            { "DS_ID", DatensatzID <= 0 ? 0 : DatensatzID } });
+}
+
+// ---- head readers --------------------------------------------------------------------------
+
+template <class F> void TSyncMetaLoadContext::onDatabaseRow(TSyncMetaRows &Rows, F &&Repair)
+{
+    TSyncMetaRows::Query &q = *Rows.FQuery;
+    const int row = Rows.currentRow();
+    db::TDatabaseQuery &query = *q.Db;
+    // The database query walks every row unfiltered; the row to repair is found by its ID
+    // (column 0), which is unique in every bulk query.
+    query.SetFilter(QStringLiteral("[") + q.Names.value(0) + QStringLiteral("]=")
+        + QString::number(Rows.FieldAsInt64(0, 0)));
+    query.SetFiltered(true);
+    struct Unfilter
+    {
+        db::TDatabaseQuery &Query;
+        ~Unfilter()
+        {
+            try {
+                Query.SetFiltered(false);
+                Query.SetFilter(QString());
+            } catch (...) {
+            }
+        }
+    } unfilter { query };
+    if (query.Eof())
+        throw ESyncException(QStringLiteral("TSyncMetaLoadContext: row not found: ") + q.Sql);
+    Repair(query);
+    q.readRow(row);
+    for (int i = 0; i < q.Columns; ++i)
+        q.ReadOnly[size_t(i)] = query.Fields(i).ReadOnly();
+}
+
+platform::rtl::TDateTime TSyncMetaLoadContext::GetTime(
+    TSyncMetaRows &Rows, int FieldIndex, platform::rtl::TDateTime FallBack)
+{
+    const platform::rtl::TDateTime value
+        = Rows.FieldIsNull(FieldIndex) ? FallBack : Rows.FieldAsDateTime(FieldIndex, FallBack);
+    return TrimMilliseconds(value);
+}
+
+platform::rtl::TDateTime TSyncMetaLoadContext::GetEdit(TSyncMetaRows &Rows, int FieldIndex,
+    int IDFieldIndex, platform::rtl::TDateTime FallBack)
+{
+    platform::rtl::TDateTime stamp = 0;
+    if (FieldIndex >= 0 && !Rows.FieldIsNull(FieldIndex))
+        stamp = TrimMilliseconds(Rows.FieldAsDateTime(FieldIndex, 0));
+    if (stamp != 0)
+        return stamp;
+    onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
+        stamp = FDataContext->GetEdit(Query, FieldIndex, IDFieldIndex, FallBack);
+    });
+    return stamp;
+}
+
+QUuid TSyncMetaLoadContext::GetGuID(TSyncMetaRows &Rows, int FieldIndex, int IDFieldIndex)
+{
+    QUuid guid;
+    if (FieldIndex >= 0)
+        guid = TextToGuID(Rows.FieldAsString(FieldIndex, QString()));
+    if (!guid.isNull() || IDFieldIndex < 1)
+        return guid;
+    onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
+        guid = FDataContext->GetGuID(Query, FieldIndex, IDFieldIndex);
+    });
+    return guid;
+}
+
+void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
+    platform::rtl::TDateTime &ItmEdit, platform::rtl::TDateTime &SrvEdit, int GuIDIndex,
+    int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
+{
+    const TSyncMetaRows::Query &q = *Rows.FQuery;
+    GuID = GuIDIndex < 0 ? QUuid() : TextToGuID(Rows.FieldAsString(GuIDIndex, QString()));
+    ItmEdit = 0;
+    if (ItmEditIndex >= 0 && !Rows.FieldIsNull(ItmEditIndex))
+        ItmEdit = TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0));
+    const bool repairGuID = GuID.isNull() && GuIDIndex >= 0 && GuIDIndex < q.Columns
+        && !q.ReadOnly[size_t(GuIDIndex)];
+    const bool repairEdit = ItmEdit == 0 && ItmEditIndex >= 0 && ItmEditIndex < q.Columns
+        && !q.ReadOnly[size_t(ItmEditIndex)];
+    if (!repairGuID && !repairEdit) {
+        SrvEdit = ItmEdit;
+        return;
+    }
+    onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
+        FDataContext->GetInfo(Query, GuID, ItmEdit, SrvEdit, GuIDIndex, ItmEditIndex,
+            SrvEditIndex, IDIndex, EditFallBack);
+    });
+}
+
+} // namespace synchronisation

@@ -1,0 +1,264 @@
+// The bulk queries of the diary's host meta tree: which queries a host year opens, rows of one
+// parent selected by filters exactly as the database layer's filter selects them, pictures by
+// report, rubric and row, and the head readers' write-back of missing GUIDs and stamps.
+#include "VarnokMetaDatabases.h"
+#include "VarnokTestDatabases.h"
+#include "VarnokTestStream.h"
+
+#include "db/DatabaseQuery.h"
+#include "sync/diary/SyncMetaLoadContext.h"
+#include "sync/core/SyncTypes.h"
+#include "sync/diary/SyncVarnokType.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace synchronisation;
+using namespace varnoktest;
+
+namespace {
+
+struct Host
+{
+    explicit Host(int Year)
+        : year(Year)
+    {
+        db.CreateHost();
+        AddMetaTables(db);
+    }
+    YearScope year;
+    VarnokTestDatabases db;
+};
+
+QList<qint64> idsOf(TSyncMetaRows &Rows)
+{
+    QList<qint64> ids;
+    for (; !Rows.Eof(); Rows.Next())
+        ids << Rows.FieldAsInt64(0, 0);
+    return ids;
+}
+
+QList<qint64> idsByDatabaseFilter(db::TDatabaseHandler &Db, const QString &Sql, const QString &Filter)
+{
+    db::TDatabaseQuery *query = Db.OpenSQL(Sql);
+    query->SetFilter(Filter);
+    query->SetFiltered(true);
+    QList<qint64> ids;
+    for (query->First(); !query->Eof(); query->Next())
+        ids << query->FieldAsInt64(0, 0);
+    query->SetFiltered(false);
+    query->SetFilter(QString());
+    query->Close();
+    return ids;
+}
+
+QSet<std::int32_t> typesOf(const TSyncMetaLoadContext &Context)
+{
+    const QList<std::int32_t> list = Context.DataTypes();
+    return QSet<std::int32_t>(list.begin(), list.end());
+}
+
+} // namespace
+
+TEST(SyncMetaLoadContext, EachYearOpensItsQueries)
+{
+    const QSet<std::int32_t> common { 10100, 10102, 10103, 10104, 10111, 10112, 10113, 10114,
+        10115, 10116, 10117, 10118, 10119, 10120, 10121, 10122, 10123, 10108 };
+    const QSet<std::int32_t> talks2014 { 10201, 10202, 10203 };
+    const QSet<std::int32_t> talks2017 { 10210, 10211, 10212, 10213, 10214, 10215, 10216, 10217 };
+    const QSet<std::int32_t> snagging { 10310, 10311, 10312 };
+    const struct
+    {
+        int Year;
+        QSet<std::int32_t> Types;
+    } cases[] = {
+        { 2014, common + talks2014 },
+        { 2015, common + talks2014 + snagging + QSet<std::int32_t> { 10107, 10098 } },
+        { 2016, common + talks2014 + snagging + QSet<std::int32_t> { 10107, 10098 } },
+        { 2017, common + talks2017 + snagging + QSet<std::int32_t> { 10107, 10098 } },
+        { 2019,
+            common + talks2017 + snagging + QSet<std::int32_t> { 10107, 10098, 10401, 10402 } },
+        { 2022,
+            common + talks2017 + snagging
+                + QSet<std::int32_t> { 10107, 10098, 10401, 10402, 10125 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Year);
+        Host host(c.Year);
+        {
+            TSyncMetaLoadContext book(&host.db.HostContext(), 1);
+            EXPECT_EQ(typesOf(book), c.Types);
+            EXPECT_TRUE(book.GetSQL(10100).contains(QStringLiteral(" WHERE [TagebuchID]=1")));
+            EXPECT_EQ(book.GetSQL(10108).contains(QStringLiteral("DS_ID")), c.Year >= 2015);
+            EXPECT_EQ(book.GetQuery(10310) == nullptr, c.Year < 2015);
+        }
+        TSyncMetaLoadContext all(&host.db.HostContext(), 0);
+        EXPECT_EQ(typesOf(all), c.Types + QSet<std::int32_t> { 10001 });
+        EXPECT_FALSE(all.GetSQL(10100).contains(QStringLiteral("WHERE")));
+    }
+}
+
+TEST(SyncMetaLoadContext, WithoutBookIDTheRowsOfAllBooksAreThere)
+{
+    Host host(2018);
+    db::TDatabaseHandler &main = host.db.Main();
+    for (int book : { 1, 2, 1 })
+        InsertRow(main, QStringLiteral("Baubericht"),
+            { { "TagebuchID", book }, { "UniqueID", GuIDToString(NewGuID()) },
+                { "BerichtNummer", QStringLiteral("B%1").arg(book) } });
+    TSyncMetaLoadContext all(&host.db.HostContext(), 0);
+    EXPECT_EQ(all.GetQuery(10100)->RecordCount(), 3);
+    EXPECT_EQ(all.GetQuery(10001)->RecordCount(), 2);
+    TSyncMetaLoadContext one(&host.db.HostContext(), 2);
+    EXPECT_EQ(one.GetQuery(10100)->RecordCount(), 1);
+}
+
+// The grouped selection answers what the database layer's filter answers on the same rows,
+// for equalities on one and several columns, NULLs, missing keys and other filter forms.
+TEST(SyncMetaLoadContext, FiltersSelectWhatTheDatabaseFilterSelects)
+{
+    Host host(2016);
+    db::TDatabaseHandler &book = host.db.BookData();
+    const QVariant null;
+    const struct
+    {
+        QVariant Bericht;
+        QVariant Rubrik;
+        QVariant Ds;
+        int Sort;
+    } pictures[] = { { 1, 3, null, 1 }, { 1, 3, 0, 2 }, { 1, 3, 5, 3 }, { 2, 3, 0, 1 },
+        { 1, 4, 0, 1 }, { null, 3, 0, 1 }, { 0, 50, 7, 1 }, { 1, 3, 5, 0 } };
+    for (const auto &p : pictures)
+        InsertRow(book, QStringLiteral("RubrikBilder"),
+            { { "Guid", GuIDToString(NewGuID()) }, { "BerichtID", p.Bericht },
+                { "RubrikID", p.Rubrik }, { "DS_ID", p.Ds }, { "Reihenfolge", p.Sort },
+                { "TagebuchID", 1 }, { "LastChange", db::VarFromDateTime(dateTime(2020, 1, 2, 3, 4, 5)) } });
+    for (QVariant b : { QVariant(1), QVariant(1), QVariant(2), null, QVariant(0) })
+        InsertRow(book, QStringLiteral("ExterneDokumente"),
+            { { "UniqueID", GuIDToString(NewGuID()) }, { "BerichtID", b }, { "RubrikID", 3 },
+                { "TagebuchID", 1 }, { "DokumentName", QStringLiteral("d") } });
+
+    TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+    const struct
+    {
+        std::int32_t Type;
+        QString Filter;
+    } cases[] = {
+        { 10108, QStringLiteral("[BerichtID]=1") },
+        { 10108, QStringLiteral("BerichtID=2") },
+        { 10108, QStringLiteral("[BerichtID]=99") },
+        { 10108, QStringLiteral("BerichtID=1 AND [RubrikID]=3 AND [DS_ID]=0") },
+        { 10108, QStringLiteral("[BerichtID]=1 AND [RubrikID]=3 AND [DS_ID]=5") },
+        { 10108, QStringLiteral("[RubrikID]=50 AND DS_ID=7") },
+        { 10108, QStringLiteral("[BerichtID]=-1") },
+        { 10107, QStringLiteral(" ((BerichtID < 1) OR (BerichtID IS NULL)) AND TagebuchID=1") },
+        { 10107, QStringLiteral("BerichtID=1 AND RubrikID=3") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Filter.toStdString());
+        const QList<qint64> expected = idsByDatabaseFilter(book, context.GetSQL(c.Type), c.Filter);
+        TSyncMetaRows *rows = context.GetQuery(c.Type, c.Filter);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_TRUE(rows->Filtered());
+        EXPECT_EQ(idsOf(*rows), expected);
+    }
+    // The typed selection the tree's loading uses answers the same.
+    EXPECT_EQ(idsOf(*context.GetQueryWhere(10108, { { "BerichtID", 1 }, { "RubrikID", 3 }, { "DS_ID", 0 } })),
+        idsByDatabaseFilter(book, context.GetSQL(10108), QStringLiteral("[BerichtID]=1 AND [RubrikID]=3 AND [DS_ID]=0")));
+    EXPECT_EQ(idsOf(*context.GetQueryWhere(10107, { { "BerichtID", 1 }, { "RubrikID", 3 } })),
+        idsByDatabaseFilter(book, context.GetSQL(10107), QStringLiteral("BerichtID=1 AND RubrikID=3")));
+    EXPECT_THROW(context.GetQueryWhere(10108, { { "NoSuchColumn", 1 } }), ESyncException);
+}
+
+TEST(SyncMetaLoadContext, AnEmptyFilterRewindsUnfilteredAndANewFilterReplacesTheOld)
+{
+    Host host(2016);
+    db::TDatabaseHandler &book = host.db.BookData();
+    for (int report : { 1, 2, 2, 3 })
+        InsertRow(book, QStringLiteral("Witterung"),
+            { { "BerichtID", report }, { "TagebuchID", 1 },
+                { "UniqueID", GuIDToString(NewGuID()) } });
+    TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+    TSyncMetaRows *rows = context.GetQuery(10111, QStringLiteral("[BerichtID]=2"));
+    EXPECT_EQ(rows->RecordCount(), 2);
+    rows->Next();
+    rows = context.GetQuery(10111, QStringLiteral("[BerichtID]=3"));
+    EXPECT_EQ(rows->RecordCount(), 1);
+    EXPECT_FALSE(rows->Eof());
+    while (!rows->Eof())
+        rows->Next();
+    rows = context.GetQuery(10111, QString());
+    EXPECT_FALSE(rows->Filtered());
+    EXPECT_EQ(idsOf(*rows).size(), 4);
+    EXPECT_EQ(context.GetQuery(4711, QString()), nullptr);
+    EXPECT_EQ(context.GetQuery(4711), nullptr);
+}
+
+TEST(SyncMetaLoadContext, PicturesByReportRubricAndRow)
+{
+    for (int year : { 2014, 2015 }) {
+        SCOPED_TRACE(year);
+        Host host(year);
+        db::TDatabaseHandler &book = host.db.BookData();
+        const QVariant null;
+        QList<qint64> ids;
+        for (const QVariant &ds : { null, QVariant(0), QVariant(7) })
+            ids << InsertRow(book, QStringLiteral("RubrikBilder"),
+                { { "Guid", GuIDToString(NewGuID()) }, { "BerichtID", 4 }, { "RubrikID", 2 },
+                    { "DS_ID", ds }, { "TagebuchID", 1 } });
+        TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+        if (year == 2014) {
+            // No row column before 2015: a rubric's pictures are all of it.
+            EXPECT_EQ(idsOf(*context.GetBilder(4, 2, 7)), ids);
+            EXPECT_EQ(idsOf(*context.GetBilder(4, 2, 0)), ids);
+        } else {
+            EXPECT_EQ(idsOf(*context.GetBilder(4, 2, 0)), (QList<qint64> { ids[0], ids[1] }));
+            EXPECT_EQ(idsOf(*context.GetBilder(4, 2, 7)), QList<qint64> { ids[2] });
+        }
+        EXPECT_TRUE(idsOf(*context.GetBilder(4, 3, 0)).isEmpty());
+    }
+}
+
+// A row without GUID or stamp gets both, written into the host row once; later reads of the
+// same row see the repaired values.
+TEST(SyncMetaLoadContext, MissingGuIDAndStampAreWrittenBackOnce)
+{
+    Host host(2016);
+    db::TDatabaseHandler &book = host.db.BookData();
+    const qint64 bare = InsertRow(book, QStringLiteral("Witterung"), { { "BerichtID", 8 }, { "TagebuchID", 1 } });
+    const QUuid kept = NewGuID();
+    const TDateTime stamp = dateTime(2019, 6, 7, 8, 9, 10);
+    InsertRow(book, QStringLiteral("Witterung"),
+        { { "BerichtID", 8 }, { "TagebuchID", 1 }, { "UniqueID", GuIDToString(kept) },
+            { "LastChange", db::VarFromDateTime(stamp) } });
+
+    TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+    TSyncMetaRows *rows = context.GetQuery(10111, QStringLiteral("[BerichtID]=8"));
+    ASSERT_EQ(rows->RecordCount(), 2);
+    QUuid guid;
+    TDateTime itm = 0;
+    TDateTime srv = 0;
+    const TDateTime before = TrimMilliseconds(platform::rtl::Now());
+    context.GetInfo(*rows, guid, itm, srv, 1, 2, 3, 0, 0);
+    EXPECT_FALSE(guid.isNull());
+    EXPECT_GE(itm, before);
+    EXPECT_EQ(srv, itm);
+    EXPECT_EQ(host.db.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Witterung] WHERE [ID]=:p1"),
+                  { bare }),
+        QStringList { GuIDToString(guid) });
+    EXPECT_EQ(context.GetGuID(*rows, 1, 0), guid);
+    rows->Next();
+    context.GetInfo(*rows, guid, itm, srv, 1, 2, 3, 0, 0);
+    EXPECT_EQ(guid, kept);
+    EXPECT_EQ(itm, stamp);
+
+    // The first row again, through a new selection: the repaired values, no second write.
+    rows = context.GetQuery(10111, QStringLiteral("[BerichtID]=8"));
+    const QString written = host.db.HostRows(
+        QStringLiteral("SELECT [UniqueID] FROM [Witterung] WHERE [ID]=:p1"), { bare }).value(0);
+    QUuid again;
+    context.GetInfo(*rows, again, itm, srv, 1, 2, 3, 0, 0);
+    EXPECT_EQ(GuIDToString(again), written);
+}
