@@ -366,10 +366,10 @@ TEST_F(DroidDeviceTest, GetParentRenameAndDelete)
 TEST_F(DroidDeviceTest, DownloadCopiesOnlyWholeFiles)
 {
     const QString big = phone->AddFile(files, QStringLiteral("big.bin"), QByteArray(5000, 'b'));
-    const QString cut = phone->AddFile(files, QStringLiteral("cut.bin"), QByteArray(5000, 'c'));
+    const QString cut = phone->AddFile(files, QStringLiteral("cut.bin"), QByteArray(3500, 'c'));
     phone->object(cut).ShortReadAt = 2048;
     const QString broken
-        = phone->AddFile(files, QStringLiteral("broken.bin"), QByteArray(5000, 'e'));
+        = phone->AddFile(files, QStringLiteral("broken.bin"), QByteArray(3500, 'e'));
     phone->object(broken).FailReadAfter = 3072;
     const QString huge = phone->AddFile(files, QStringLiteral("huge.bin"), "small");
     phone->object(huge).Values.Size = std::numeric_limits<std::int64_t>::max();
