@@ -4,4 +4,5 @@ zok_add_test(sync_droid_tests
     LABELS sync
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/DroidDeviceTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DriveVolumeTest.cpp
     DEPENDS sync_devices zok_fake_droid)
