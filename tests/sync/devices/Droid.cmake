@@ -6,4 +6,5 @@ zok_add_test(sync_droid_tests
         ${CMAKE_CURRENT_LIST_DIR}/DroidDeviceTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/DriveVolumeTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/DroidHandlerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/MtpDeviceTest.cpp
     DEPENDS sync_devices zok_fake_droid)

@@ -7,6 +7,8 @@ set(droid_sanitized_sources
     ${CMAKE_CURRENT_LIST_DIR}/DroidDeviceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DriveVolumeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DroidHandlerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MtpDeviceTest.cpp
+    ${CMAKE_SOURCE_DIR}/sync/devices/MtpDevice.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/FakeDroidDevice.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/DroidDevice.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/DroidHandler.cpp
