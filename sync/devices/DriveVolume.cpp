@@ -116,15 +116,18 @@ struct TDriveDeviceManager::TVolumeState
     QString DeviceID;
     std::mutex Lock; // guards MountPoint
     QString MountPoint;
-    // Held while the callback runs, so that Unadvise returns only after a running event.
-    std::mutex CallbackLock;
+    // Held while the callback runs, so that Unadvise returns only after a running event. It
+    // is recursive and the call runs on a copy: the event may end in freeing the device,
+    // which unsubscribes from within the callback.
+    std::recursive_mutex CallbackLock;
     std::function<void(TDroidObjectEvent)> Callback;
 
     void raise(TDroidObjectEvent Event)
     {
         std::lock_guard lock(CallbackLock);
-        if (Callback)
-            Callback(Event);
+        const std::function<void(TDroidObjectEvent)> callback = Callback;
+        if (callback)
+            callback(Event);
     }
 
     QString mountPoint()

@@ -283,8 +283,9 @@ bool FakeDroidPortable::advised() const
 void FakeDroidPortable::raise(TDroidObjectEvent Event)
 {
     std::lock_guard lock(FAdviseLock);
-    if (FCallback)
-        FCallback(Event);
+    const std::function<void(TDroidObjectEvent)> callback = FCallback;
+    if (callback)
+        callback(Event);
 }
 
 // --- FakeDroidManager -------------------------------------------------------------------------

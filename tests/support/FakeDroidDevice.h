@@ -106,7 +106,7 @@ private:
     std::uint64_t FAnnounced = 0;
     bool FReady = true;
     bool FClosed = false;
-    mutable std::mutex FAdviseLock;
+    mutable std::recursive_mutex FAdviseLock;
     std::function<void(TDroidObjectEvent)> FCallback;
 };
 

@@ -262,6 +262,40 @@ TEST_F(DriveVolumeTest, MediaComeAndGoAsEvents)
         events, (std::vector { TDroidObjectEvent::ObjectAdded, TDroidObjectEvent::ObjectRemoved }));
 }
 
+TEST_F(DriveVolumeTest, AMediumEventMayEndTheDevice)
+{
+    SetDroidBackendFactory([this] {
+        return std::make_pair(
+            std::shared_ptr<IDroidDeviceManager>(manager), std::unique_ptr<IDroidDeviceNotices>());
+    });
+    CreateDroidHandler();
+    std::vector<int> codes;
+    std::shared_ptr<IDroidDevice> kept;
+    ActivateDroidHandler([&](const std::shared_ptr<IDroidDevice> &Device, std::uint8_t Code) {
+        codes.push_back(Code);
+        if (Code == DroidDeviceReady)
+            kept = Device;
+        // The owner lets the drive go from within its medium's event: the device is closed,
+        // unsubscribed and freed on the watcher's thread while that event still runs.
+        if (Code == DroidDeviceGone) {
+            kept.reset();
+            DeactivateDroidHandler(false);
+        }
+    });
+    DroidHandler()->WaitIdle();
+    ASSERT_EQ(codes, std::vector<int> { 0 });
+    std::weak_ptr<IDroidDevice> watched = kept;
+    source->set(StickID, QString());
+    source->change();
+    EXPECT_EQ(codes, (std::vector<int> { 0, 2 }));
+    EXPECT_TRUE(watched.expired());
+    source->set(StickID, medium);
+    source->change();
+    EXPECT_EQ(codes.size(), 2u);
+    FreeDroidHandler();
+    SetDroidBackendFactory(nullptr);
+}
+
 TEST(DriveMountInfo, SourcesMapToTheirFirstMountPoint)
 {
     const QByteArray text
