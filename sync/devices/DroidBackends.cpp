@@ -24,20 +24,22 @@ class TDroidCompositeManager : public IDroidDeviceManager
 public:
     explicit TDroidCompositeManager(std::vector<std::shared_ptr<IDroidDeviceManager>> Managers)
         : FManagers(std::move(Managers))
+        , FLast(FManagers.size())
     {
     }
 
+    // A backend whose listing fails keeps its last list: phones that libusb cannot reach at
+    // the moment neither vanish nor keep the drives from being listed.
     std::optional<QStringList> GetDevices() override
     {
         QStringList ids;
         std::lock_guard lock(FLock);
         FOwners.clear();
-        for (const auto &manager : FManagers) {
-            const std::optional<QStringList> some = manager->GetDevices();
-            if (!some)
-                return std::nullopt;
-            for (const QString &id : *some) {
-                FOwners.insert(id, manager);
+        for (size_t i = 0; i < FManagers.size(); ++i) {
+            if (const std::optional<QStringList> some = FManagers[i]->GetDevices())
+                FLast[i] = *some;
+            for (const QString &id : FLast[i]) {
+                FOwners.insert(id, FManagers[i]);
                 ids.append(id);
             }
         }
@@ -67,6 +69,7 @@ private:
     }
 
     std::vector<std::shared_ptr<IDroidDeviceManager>> FManagers;
+    std::vector<QStringList> FLast;
     std::mutex FLock;
     QMap<QString, std::shared_ptr<IDroidDeviceManager>> FOwners;
 };
@@ -142,6 +145,12 @@ private:
 
 } // namespace
 
+std::shared_ptr<IDroidDeviceManager> CreateDroidCompositeManager(
+    std::vector<std::shared_ptr<IDroidDeviceManager>> Managers)
+{
+    return std::make_shared<TDroidCompositeManager>(std::move(Managers));
+}
+
 std::pair<std::shared_ptr<IDroidDeviceManager>, std::unique_ptr<IDroidDeviceNotices>>
 DroidBuiltInBackends()
 {
@@ -149,8 +158,7 @@ DroidBuiltInBackends()
         std::make_shared<TMtpDeviceManager>(),
         std::make_shared<TDriveDeviceManager>(CreateSystemDriveSource()),
     };
-    return { std::make_shared<TDroidCompositeManager>(std::move(managers)),
-        std::make_unique<TUdevNotices>() };
+    return { CreateDroidCompositeManager(std::move(managers)), std::make_unique<TUdevNotices>() };
 }
 
 } // namespace synchronisation

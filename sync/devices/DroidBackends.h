@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace synchronisation {
 
@@ -11,5 +12,10 @@ namespace synchronisation {
 // with the system's change notices.
 std::pair<std::shared_ptr<IDroidDeviceManager>, std::unique_ptr<IDroidDeviceNotices>>
 DroidBuiltInBackends();
+
+// One list of the devices of several backends. A backend whose listing fails keeps the
+// devices it listed last.
+std::shared_ptr<IDroidDeviceManager> CreateDroidCompositeManager(
+    std::vector<std::shared_ptr<IDroidDeviceManager>> Managers);
 
 } // namespace synchronisation

@@ -499,6 +499,10 @@ std::optional<TDroidPathList> TDroidDevice::PathChilds(
 
 void TDroidDevice::OnEvent(TDroidObjectEvent Event)
 {
+    static const char *const names[] = { "object added", "object removed", "other" };
+    LogMessage(syncLogDebug, QStringLiteral("Device.OnEvent"),
+        FDisplayName + QStringLiteral(" EVENT! EVENT-ID: ")
+            + QString::fromLatin1(names[static_cast<int>(Event)]));
     if (!FIsDrive)
         return;
     if (Event == TDroidObjectEvent::ObjectRemoved && FIsReady) {

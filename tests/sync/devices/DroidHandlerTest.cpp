@@ -1,5 +1,6 @@
 #include "sync/devices/DroidHandler.h"
 #include "platform/threads/MainThread.h"
+#include "sync/devices/DroidBackends.h"
 #include "sync/utils/SyncLog.h"
 #include "tests/support/FakeDroidDevice.h"
 
@@ -360,6 +361,47 @@ TEST_F(DroidHandlerTest, FreeingAnActiveHandlerClosesItsDevicesSilently)
     EXPECT_FALSE(device->IsConnected());
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(ProcessDroidDeviceChange(TDroidDeviceChange::Arrival));
+}
+
+TEST(DroidBackends, AFailingBackendKeepsItsLastListAndHidesNoOther)
+{
+    auto phones = std::make_shared<FakeDroidManager>();
+    auto drives = std::make_shared<FakeDroidManager>();
+    auto portable = std::make_shared<FakeDroidPortable>();
+    phones->add(QStringLiteral("mtp:1"), { QStringLiteral("Phone"), false, portable });
+    drives->add(QStringLiteral("drive:1"), { QStringLiteral("/media/a"), true, portable });
+    const auto both = CreateDroidCompositeManager({ phones, drives });
+    EXPECT_EQ(
+        both->GetDevices(), (QStringList { QStringLiteral("mtp:1"), QStringLiteral("drive:1") }));
+    phones->failListing(true);
+    drives->add(QStringLiteral("drive:2"), { QStringLiteral("/media/b"), true, nullptr });
+    EXPECT_EQ(both->GetDevices(),
+        (QStringList {
+            QStringLiteral("mtp:1"), QStringLiteral("drive:1"), QStringLiteral("drive:2") }));
+    // Each device goes to the backend that listed it.
+    EXPECT_FALSE(both->IsDrive(QStringLiteral("mtp:1")));
+    EXPECT_TRUE(both->IsDrive(QStringLiteral("drive:2")));
+    EXPECT_EQ(both->FriendlyName(QStringLiteral("drive:1")), QStringLiteral("/media/a"));
+    EXPECT_EQ(both->Open(QStringLiteral("mtp:1")), portable);
+    EXPECT_EQ(phones->opens(QStringLiteral("mtp:1")), 1);
+    EXPECT_FALSE(both->Open(QStringLiteral("unknown")));
+}
+
+// The system's own backends (libmtp, udev, the mount table) start, scan and stop; what they
+// find depends on the machine.
+TEST(DroidBackends, TheBuiltInBackendsStartScanAndStop)
+{
+    SetDroidBackendFactory(nullptr);
+    CreateDroidHandler();
+    if (!DroidHandlerExists())
+        GTEST_SKIP() << "no device support on this machine";
+    ActivateDroidHandler([](const std::shared_ptr<IDroidDevice> &, std::uint8_t) {});
+    RefreshDroidDevices();
+    DroidHandler()->WaitIdle();
+    EXPECT_GE(DroidHandler()->Passes(), 1);
+    DeactivateDroidHandler(true);
+    FreeDroidHandler();
+    EXPECT_FALSE(DroidHandlerExists());
 }
 
 } // namespace
