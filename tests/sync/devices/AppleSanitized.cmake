@@ -6,7 +6,8 @@ set(apple_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 file(GLOB apple_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/sync/devices/Apple*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/devices/PropertyList*.cpp")
-file(GLOB apple_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+file(GLOB apple_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Apple*Test.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/PropertyList*Test.cpp")
 zok_add_test(sync_devices_sanitized_tests
     LABELS sync
     SOURCES
