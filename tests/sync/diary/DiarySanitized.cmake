@@ -22,6 +22,8 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullBaseFileTest.cpp
         VarnokRecordStreamsTest.cpp
         StatementCacheTest.cpp
+        VarnokClientServerBookTest.cpp
+        VarnokRepoAppRoundTripTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
