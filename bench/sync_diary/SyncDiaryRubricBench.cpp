@@ -3,27 +3,39 @@
 // (Load from the host, Save to the app, Load from the app, Save onto the host row), and once
 // with the same statements and bindings run directly. Host year 2022 with the 2019 extension,
 // app database version 29.
+//
+// The other rubric classes (the entries with a contact, the single texts, and the two plain
+// classes again) on the tests' rubric tables, with apps of version 29 and 19 (below 20 the
+// contact is a linked kontakte row): the same round trip through the records, beside a replay
+// of every statement those records ran, traced from the engine on both connections in an
+// untimed pass and run again with its bound values on statements prepared once per text.
 
+#include "VarnokRubricDatabases.h"
+#include "VarnokTestDatabases.h"
+
+#include "db/DatabaseBackend.h"
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
 #include "db/DatabaseValues.h"
+#include "db/SqliteBackend.h"
+#include "platform/pictures/PictureComponent.h"
+#include "platform/rtl/Streams.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/PictureDllHandler.h"
-#include "sync/core/SyncFull.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
+#include "sync/core/SyncFull.h"
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullSingleText.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
-#include "platform/pictures/PictureComponent.h"
-#include "platform/rtl/Streams.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QRandomGenerator>
@@ -31,6 +43,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -68,8 +87,8 @@ public:
 // with the two app tables; the host rows are filled before the clock runs.
 struct Sides
 {
-    // Indexed: the host GUID columns and the app parent and sort columns have an index, so the lookups
-    // by GUID (host save) and for the next sort value (app insert) do not scan the table.
+    // Indexed: the host GUID columns and the app parent and sort columns have an index, so the
+    // lookups by GUID (host save) and for the next sort value (app insert) do not scan the table.
     Sides(const QString &Folder, bool Indexed, bool Filled = true)
     {
         TAppContext::YearVersion = Year;
@@ -112,12 +131,14 @@ struct Sides
                 + QStringLiteral("[einsatz] TEXT, [abgang] TEXT, [zugang] TEXT, [ausfall] TEXT, "
                                  "[ursache] TEXT)"));
             if (Indexed) {
-                book->ExecSQL(QStringLiteral("CREATE INDEX [WitterungGuID] ON [Witterung] ([UniqueID])"));
                 book->ExecSQL(
-                    QStringLiteral("CREATE INDEX [GrossgeraeteGuID] ON [Grossgeraete] ([UniqueID])"));
-                app->ExecSQL(QStringLiteral("CREATE INDEX [witterungParent] ON [witterung] ([parentID], [sort])"));
-                app->ExecSQL(
-                    QStringLiteral("CREATE INDEX [grossgeraeteParent] ON [grossgeraete] ([parentID], [sort])"));
+                    QStringLiteral("CREATE INDEX [WitterungGuID] ON [Witterung] ([UniqueID])"));
+                book->ExecSQL(QStringLiteral(
+                    "CREATE INDEX [GrossgeraeteGuID] ON [Grossgeraete] ([UniqueID])"));
+                app->ExecSQL(QStringLiteral(
+                    "CREATE INDEX [witterungParent] ON [witterung] ([parentID], [sort])"));
+                app->ExecSQL(QStringLiteral(
+                    "CREATE INDEX [grossgeraeteParent] ON [grossgeraete] ([parentID], [sort])"));
             }
         }
         FMain = db::TDatabaseHandler::FromFile(db::dftSqlite, mainPath);
@@ -207,8 +228,7 @@ std::int64_t toApp(Sides &S, std::int32_t Type, std::int64_t HostID, const QUuid
 }
 
 template <class Record>
-void toHost(
-    Sides &S, std::int32_t Type, std::int64_t AppID, std::int64_t HostID, const QUuid &GuID)
+void toHost(Sides &S, std::int32_t Type, std::int64_t AppID, std::int64_t HostID, const QUuid &GuID)
 {
     Record record;
     record.SetGuID(GuID);
@@ -239,8 +259,7 @@ void BM_RubricsThroughTheRecords(benchmark::State &State)
         for (int i = 0; i < RowsPerClass; ++i) {
             weather.push_back(toApp<TSyncFullWitterung>(
                 sides, vkWitterung, sides.weather[i], sides.weatherGuIDs[i]));
-            equipment.push_back(
-                toApp<TSyncFullGrossgeraet>(
+            equipment.push_back(toApp<TSyncFullGrossgeraet>(
                 sides, vkGrossgeraet, sides.equipment[i], sides.equipmentGuIDs[i]));
         }
         for (int i = 0; i < RowsPerClass; ++i) {
@@ -538,6 +557,577 @@ void BM_PicturesComponentAndInserts(benchmark::State &State)
     }
 }
 BENCHMARK(BM_PicturesComponentAndInserts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// ---- The other rubric classes, beside a replay of their statements ----------------------
+
+// One bound value as the engine's expanded text shows it.
+struct TracedValue
+{
+    int type = SQLITE_NULL;
+    std::int64_t integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+// One run of a statement: which connection, the text as prepared, the values by index.
+struct TracedRun
+{
+    int side = 0;
+    QByteArray sql;
+    std::vector<std::pair<int, TracedValue>> values;
+};
+
+bool isIdentifierChar(char C)
+{
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'
+        || (static_cast<unsigned char>(C) >= 0x80);
+}
+
+// Reads the literal the engine put in place of a parameter.
+TracedValue readLiteral(const char *&E)
+{
+    TracedValue value;
+    if (std::strncmp(E, "NULL", 4) == 0) {
+        E += 4;
+    } else if (*E == '\'') {
+        value.type = SQLITE_TEXT;
+        for (++E; *E; ++E) {
+            if (*E == '\'') {
+                if (E[1] != '\'')
+                    break;
+                ++E;
+            }
+            value.bytes.append(*E);
+        }
+        ++E;
+    } else if ((*E == 'x' || *E == 'X') && E[1] == '\'') {
+        value.type = SQLITE_BLOB;
+        const char *start = E + 2;
+        E = std::strchr(start, '\'');
+        value.bytes = QByteArray::fromHex(QByteArray(start, int(E - start)));
+        ++E;
+    } else if (std::strncmp(E, "zeroblob(", 9) == 0) {
+        value.type = SQLITE_BLOB;
+        char *end = nullptr;
+        value.bytes = QByteArray(int(std::strtol(E + 9, &end, 10)), '\0');
+        E = end + 1;
+    } else {
+        const char *start = E;
+        bool real = false;
+        while (*E == '-' || *E == '+' || *E == '.' || *E == 'e' || *E == 'E'
+            || (*E >= '0' && *E <= '9')) {
+            real = real || *E == '.' || *E == 'e' || *E == 'E';
+            ++E;
+        }
+        const QByteArray text(start, int(E - start));
+        value.type = real ? SQLITE_FLOAT : SQLITE_INTEGER;
+        if (real)
+            value.real = text.toDouble();
+        else
+            value.integer = text.toLongLong();
+    }
+    return value;
+}
+
+// The values of a running statement: its text and the expanded text walked side by side.
+TracedRun traceRun(int Side, sqlite3_stmt *Statement)
+{
+    TracedRun run;
+    run.side = Side;
+    const char *t = sqlite3_sql(Statement);
+    run.sql = QByteArray(t);
+    char *expanded = sqlite3_expanded_sql(Statement);
+    const char *e = expanded;
+    char quote = 0;
+    int last = 0;
+    while (*t && *e) {
+        const char c = *t;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '?' || ((c == ':' || c == '@' || c == '$') && isIdentifierChar(t[1]))) {
+            const char *start = t++;
+            while (isIdentifierChar(*t))
+                ++t;
+            int index = 0;
+            if (c == '?')
+                index = t - start > 1 ? std::atoi(start + 1) : last + 1;
+            else
+                index = sqlite3_bind_parameter_index(
+                    Statement, QByteArray(start, int(t - start)).constData());
+            last = std::max(last, index);
+            run.values.emplace_back(index, readLiteral(e));
+            continue;
+        }
+        ++t;
+        ++e;
+    }
+    sqlite3_free(expanded);
+    return run;
+}
+
+// Every statement started on the connections while it is attached (trigger programs aside).
+class StatementTrace
+{
+public:
+    void Attach(sqlite3 *Handle, int Side)
+    {
+        FSides[Handle] = Side;
+        sqlite3_trace_v2(Handle, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
+    }
+    void Detach()
+    {
+        for (const auto &[handle, side] : FSides)
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        FSides.clear();
+    }
+    std::vector<TracedRun> runs;
+
+private:
+    static int onStatement(unsigned, void *Context, void *Statement, void *Text)
+    {
+        auto *trace = static_cast<StatementTrace *>(Context);
+        if (std::strncmp(static_cast<const char *>(Text), "--", 2) == 0)
+            return 0;
+        auto *statement = static_cast<sqlite3_stmt *>(Statement);
+        trace->runs.push_back(traceRun(trace->FSides[sqlite3_db_handle(statement)], statement));
+        return 0;
+    }
+    std::map<sqlite3 *, int> FSides;
+};
+
+// The rubric classes of one case and the app version they run against.
+struct RubricCase
+{
+    const char *name;
+    int appVersion;
+    bool singleTexts;
+    std::vector<std::function<std::unique_ptr<TSyncFullData>()>> records;
+    std::vector<const char *> hostTables;
+    int rowsPerClass;
+};
+
+template <class R> std::function<std::unique_ptr<TSyncFullData>()> make()
+{
+    return [] { return std::make_unique<R>(); };
+}
+
+const std::vector<RubricCase> &rubricCases()
+{
+    static const std::vector<RubricCase> cases = {
+        { "contacts app 29", 29, false,
+            { make<TSyncFullBegehung>(), make<TSyncFullLeistung>(), make<TSyncFullAbweichung>(),
+                make<TSyncFullMangel>(), make<TSyncFullWeisung>(), make<TSyncFullBaustoff>() },
+            { "Beteiligte", "Tagesleistung", "Abweichungen", "Mangel", "Weisungen", "Baustoffe" },
+            4000 },
+        { "contacts app 19", 19, false,
+            { make<TSyncFullBegehung>(), make<TSyncFullLeistung>(), make<TSyncFullAbweichung>(),
+                make<TSyncFullMangel>(), make<TSyncFullWeisung>(), make<TSyncFullBaustoff>() },
+            { "Beteiligte", "Tagesleistung", "Abweichungen", "Mangel", "Weisungen", "Baustoffe" },
+            4000 },
+        { "single texts app 29", 29, true,
+            { make<TSyncFullBautenstand>(), make<TSyncFullSonstige>() },
+            { "Bautenstand", "Sonstige" }, 10000 },
+        { "plain app 29", 29, false, { make<TSyncFullWitterung>(), make<TSyncFullGrossgeraet>() },
+            { "Witterung", "Grossgeraete" }, 12500 },
+        { "plain app 19", 19, false, { make<TSyncFullWitterung>(), make<TSyncFullGrossgeraet>() },
+            { "Witterung", "Grossgeraete" }, 12500 },
+    };
+    return cases;
+}
+
+const varnoktest::RubricTable &rubricTable(const char *Host)
+{
+    for (const varnoktest::RubricTable &table : varnoktest::RubricTables)
+        if (std::strcmp(table.host, Host) == 0)
+            return table;
+    std::abort();
+}
+
+// The GUID of row I of class C, the same in every build of the databases.
+QUuid rowGuID(int C, int I)
+{
+    return QUuid(0x7a000000u + uint(C), 0x1c1c, 0x4d43, 0x9d, 0x55, 0x3c, 0x1f, uchar(I >> 24),
+        uchar(I >> 16), uchar(I >> 8), uchar(I));
+}
+
+// The diary's databases with the rubric tables of a 2022 host with the 2019 extension and an
+// app of the case's version, the host rows filled; built alike every time.
+struct RubricSides
+{
+    explicit RubricSides(const RubricCase &Case)
+        : rubric(Case)
+    {
+        dbs.CreateHost();
+        dbs.CreateApp(Case.appVersion);
+        varnoktest::CreateHostRubrics(dbs, true);
+        varnoktest::CreateAppRubrics(dbs, Case.appVersion);
+        hostBook = dbs.HostContext().GetBookID(varnoktest::BookGuID);
+        appBook = dbs.AddAppBook();
+        db::TDatabaseHandler &book = dbs.BookData();
+        TSyncLiteContextVK &app = dbs.AppContext();
+        for (const varnoktest::RubricTable &table : varnoktest::RubricTables) {
+            book.ExecSQL(QStringLiteral("CREATE INDEX [%1GuID] ON [%1] ([UniqueID])")
+                             .arg(QLatin1String(table.host)));
+            book.ExecSQL(QStringLiteral("CREATE INDEX [%1Report] ON [%1] ([BerichtID])")
+                             .arg(QLatin1String(table.host)));
+            app.FDatabase->Execute(
+                QStringLiteral("CREATE INDEX [%1Parent] ON [%1] ([parentID], [sort])")
+                    .arg(QLatin1String(table.app)));
+        }
+        book.BeginTransaction();
+        app.FDatabase->BeginTransaction();
+        const int reports = Case.singleTexts ? Case.rowsPerClass : 1;
+        for (int r = 0; r < reports; ++r) {
+            db::TDatabaseValues values;
+            values.Add(QStringLiteral("guID"), GuIDToText(rowGuID(99, r)));
+            values.Add(QStringLiteral("parentID"), static_cast<long long>(appBook));
+            appReports.push_back(app.Insert(values, QStringLiteral("berichte"), true));
+        }
+        hostIDs.resize(Case.hostTables.size());
+        for (std::size_t c = 0; c < Case.hostTables.size(); ++c) {
+            const varnoktest::RubricTable &table = rubricTable(Case.hostTables[c]);
+            QStringList columns = QString::fromUtf8(table.hostColumns).split(QStringLiteral(", "));
+            for (const char *more : { table.host2016, table.hostEx })
+                if (*more)
+                    columns += QString::fromUtf8(more).split(QStringLiteral(", "));
+            for (int i = 0; i < Case.rowsPerClass; ++i) {
+                db::TDatabaseValues values;
+                values.Add(QStringLiteral("UniqueID"), GuIDToString(rowGuID(int(c), i)));
+                values.AddDateTime(QStringLiteral("LastChange"), 45000.0 + i / 86400.0);
+                values.Add(QStringLiteral("Reihenfolge"), static_cast<long long>(i + 1));
+                values.Add(QStringLiteral("TagebuchID"), static_cast<long long>(hostBook));
+                values.Add(QStringLiteral("BerichtID"),
+                    static_cast<long long>(Case.singleTexts ? i + 1 : Sides::RepoID));
+                for (const QString &column : columns) {
+                    const QString name = column.section(QLatin1Char(' '), 0, 0).mid(1).chopped(1);
+                    const QString type = column.section(QLatin1Char(' '), 1, 1);
+                    if (type == QLatin1String("DATETIME"))
+                        values.AddDateTime(name, 45000.25 + i % 300);
+                    else if (type == QLatin1String("INTEGER"))
+                        values.Add(name, static_cast<long long>(i % 50));
+                    else if (type == QLatin1String("BLOB"))
+                        values.AddBlobText(
+                            name, QStringLiteral("Stand der Arbeiten %1").arg(i), false);
+                    else
+                        values.Add(name, QStringLiteral("%1 %2").arg(name).arg(i));
+                }
+                hostIDs[c].push_back(book.Insert(
+                    QStringLiteral("[%1]").arg(QLatin1String(table.host)), values, true));
+            }
+        }
+        app.FDatabase->Commit();
+        book.CommitTransaction();
+    }
+
+    sqlite3 *hostHandle() { return dbs.BookData().Connection()->AsSqlite()->Handle(); }
+    sqlite3 *appHandle() { return dbs.AppContext().FDatabase->Handle(); }
+
+    // Every row host -> app, then every row app -> host onto its host row, in one
+    // transaction on each side.
+    void roundTrip()
+    {
+        db::TDatabaseHandler &book = dbs.BookData();
+        TSyncLiteContextVK &app = dbs.AppContext();
+        book.BeginTransaction();
+        app.FDatabase->BeginTransaction();
+        if (trace)
+            for (auto [handle, side] : { std::pair(hostHandle(), 0), std::pair(appHandle(), 1) })
+                trace->Attach(handle, side);
+        const std::size_t classes = rubric.records.size();
+        std::vector<std::vector<std::int64_t>> appIDs(classes);
+        for (int i = 0; i < rubric.rowsPerClass; ++i)
+            for (std::size_t c = 0; c < classes; ++c)
+                appIDs[c].push_back(copy(c, i, true, 0));
+        for (int i = 0; i < rubric.rowsPerClass; ++i)
+            for (std::size_t c = 0; c < classes; ++c)
+                copy(c, i, false, appIDs[c][size_t(i)]);
+        if (trace)
+            trace->Detach();
+        app.FDatabase->Commit();
+        book.CommitTransaction();
+    }
+
+    std::int64_t copy(std::size_t C, int I, bool ToApp, std::int64_t AppID)
+    {
+        const std::unique_ptr<TSyncFullData> record = rubric.records[C]();
+        const std::int32_t type = record->DataInfo()->TypeID();
+        record->SetGuID(rowGuID(int(C), I));
+        varnoktest::TestReferences host;
+        host.ids[vkBook] = hostBook;
+        host.ids[vkRepo] = rubric.singleTexts ? I + 1 : Sides::RepoID;
+        host.ids[type] = hostIDs[C][size_t(I)];
+        varnoktest::TestReferences app;
+        app.ids[vkBook] = appBook;
+        app.ids[vkRepo] = appReports[rubric.singleTexts ? size_t(I) : 0];
+        if (ToApp) {
+            record->Load(dbs.HostContext(), host);
+            record->Save(dbs.AppContext(), app);
+            return record->OtherID;
+        }
+        app.ids[type] = AppID;
+        record->Load(dbs.AppContext(), app);
+        record->Save(dbs.HostContext(), host);
+        return 0;
+    }
+
+    const RubricCase &rubric;
+    varnoktest::YearScope year { 2022 };
+    varnoktest::VarnokTestDatabases dbs;
+    std::int64_t hostBook = 0;
+    std::int64_t appBook = 0;
+    std::vector<std::int64_t> appReports;
+    std::vector<std::vector<std::int64_t>> hostIDs;
+    StatementTrace *trace = nullptr;
+};
+
+void BM_RubricClassesThroughTheRecords(benchmark::State &State)
+{
+    const RubricCase &rubric = rubricCases()[size_t(State.range(0))];
+    State.SetLabel(rubric.name);
+    for (auto _ : State) {
+        State.PauseTiming();
+        RubricSides sides(rubric);
+        State.ResumeTiming();
+        sides.roundTrip();
+    }
+}
+
+// A host text of the engine with its "?" markers named again (":r1", ":r2", ...), as the
+// database handler takes them, and the values in their order.
+struct HandlerRun
+{
+    QString sql;
+    QVariantList values;
+    bool select = false;
+};
+
+HandlerRun handlerRun(const TracedRun &Run)
+{
+    HandlerRun run;
+    const QString native = QString::fromUtf8(Run.sql);
+    int marker = 0;
+    QChar quote;
+    for (const QChar c : native) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('?')) {
+            run.sql += QStringLiteral(":r%1").arg(++marker);
+            continue;
+        }
+        run.sql += c;
+    }
+    std::vector<std::pair<int, TracedValue>> values = Run.values;
+    std::sort(values.begin(), values.end(),
+        [](const auto &A, const auto &B) { return A.first < B.first; });
+    for (const auto &[index, value] : values) {
+        switch (value.type) {
+        case SQLITE_INTEGER:
+            run.values << QVariant(qint64(value.integer));
+            break;
+        case SQLITE_FLOAT:
+            run.values << QVariant(value.real);
+            break;
+        case SQLITE_TEXT:
+            run.values << QVariant(QString::fromUtf8(value.bytes));
+            break;
+        case SQLITE_BLOB:
+            run.values << QVariant(value.bytes);
+            break;
+        default:
+            run.values << QVariant();
+            break;
+        }
+    }
+    run.select = native.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+    return run;
+}
+
+void replayThroughHandler(
+    RubricSides &Sides, const StatementTrace &Trace, const std::vector<HandlerRun> &HostRuns)
+{
+    db::TDatabaseHandler &book = Sides.dbs.BookData();
+    TSQLite3Database &app = *Sides.dbs.AppContext().FDatabase;
+    std::map<QByteArray, std::unique_ptr<TSQLite3Statement>> prepared;
+    book.BeginTransaction();
+    app.BeginTransaction();
+    std::int64_t sink = 0;
+    for (std::size_t r = 0; r < Trace.runs.size(); ++r) {
+        const TracedRun &run = Trace.runs[r];
+        if (run.side == 0) {
+            const HandlerRun &host = HostRuns[r];
+            if (!host.select) {
+                sink += book.ExecSQL(host.sql, host.values);
+                continue;
+            }
+            db::TDatabaseQuery *query = book.OpenSQL(host.sql, host.values);
+            for (; !query->Eof(); query->Next())
+                for (int c = 0; c < query->FieldCount(); ++c)
+                    sink += query->FieldAsString(c, QString()).size();
+            query->Close();
+            continue;
+        }
+        std::unique_ptr<TSQLite3Statement> &statement = prepared[run.sql];
+        if (!statement)
+            statement.reset(app.Prepare(QString::fromUtf8(run.sql)));
+        statement->Reset();
+        statement->ClearBindings();
+        for (const auto &[index, value] : run.values) {
+            switch (value.type) {
+            case SQLITE_INTEGER:
+                statement->BindInt64(index, value.integer);
+                break;
+            case SQLITE_FLOAT:
+                statement->BindDouble(index, value.real);
+                break;
+            case SQLITE_TEXT:
+                statement->BindText(index, QString::fromUtf8(value.bytes));
+                break;
+            case SQLITE_BLOB:
+                statement->BindBlob(index, value.bytes);
+                break;
+            default:
+                break;
+            }
+        }
+        while (statement->NextRow())
+            for (int c = 0; c < statement->ColumnCount(); ++c)
+                sink += statement->ColumnAsText(c).size();
+    }
+    prepared.clear();
+    app.Commit();
+    book.CommitTransaction();
+    benchmark::DoNotOptimize(sink);
+}
+
+// The statements the records ran, run again on fresh databases with their bound values and
+// their rows read. Arg 1 = 0: on the engine itself, each text prepared once on each side;
+// 1: the host's through the database handler (as the raw program above runs them), the app's
+// on statements of the app connection prepared once per text.
+void BM_RubricClassesReplayed(benchmark::State &State)
+{
+    const RubricCase &rubric = rubricCases()[size_t(State.range(0))];
+    State.SetLabel(rubric.name);
+    StatementTrace trace;
+    {
+        RubricSides sides(rubric);
+        sides.trace = &trace;
+        sides.roundTrip();
+    }
+    State.counters["statements"] = double(trace.runs.size());
+    const bool throughHandler = State.range(1) != 0;
+    std::vector<HandlerRun> hostRuns;
+    if (throughHandler)
+        for (const TracedRun &run : trace.runs)
+            hostRuns.push_back(run.side == 0 ? handlerRun(run) : HandlerRun());
+    for (auto _ : State) {
+        if (throughHandler) {
+            State.PauseTiming();
+            RubricSides sides(rubric);
+            State.ResumeTiming();
+            replayThroughHandler(sides, trace, hostRuns);
+            continue;
+        }
+        State.PauseTiming();
+        RubricSides sides(rubric);
+        State.ResumeTiming();
+        sqlite3 *handles[] = { sides.hostHandle(), sides.appHandle() };
+        std::map<QByteArray, sqlite3_stmt *> prepared[2];
+        for (sqlite3 *handle : handles)
+            sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        std::int64_t sink = 0;
+        for (const TracedRun &run : trace.runs) {
+            sqlite3_stmt *&statement = prepared[run.side][run.sql];
+            if (!statement)
+                sqlite3_prepare_v2(handles[run.side], run.sql.constData(), int(run.sql.size()),
+                    &statement, nullptr);
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            for (const auto &[index, value] : run.values) {
+                switch (value.type) {
+                case SQLITE_INTEGER:
+                    sqlite3_bind_int64(statement, index, value.integer);
+                    break;
+                case SQLITE_FLOAT:
+                    sqlite3_bind_double(statement, index, value.real);
+                    break;
+                case SQLITE_TEXT:
+                    sqlite3_bind_text(statement, index, value.bytes.constData(),
+                        int(value.bytes.size()), SQLITE_STATIC);
+                    break;
+                case SQLITE_BLOB:
+                    sqlite3_bind_blob(statement, index, value.bytes.constData(),
+                        int(value.bytes.size()), SQLITE_STATIC);
+                    break;
+                default:
+                    break;
+                }
+            }
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int c = 0, n = sqlite3_column_count(statement); c < n; ++c) {
+                    switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_INTEGER:
+                        sink += sqlite3_column_int64(statement, c);
+                        break;
+                    case SQLITE_FLOAT:
+                        sink += std::int64_t(sqlite3_column_double(statement, c));
+                        break;
+                    case SQLITE_TEXT:
+                    case SQLITE_BLOB:
+                        sink += QString::fromUtf8(
+                            reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
+                            sqlite3_column_bytes(statement, c))
+                                    .size();
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        for (sqlite3 *handle : handles)
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        for (auto &side : prepared)
+            for (auto &[sql, statement] : side)
+                sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(sink);
+    }
+}
+
+void rubricClassArgs(benchmark::internal::Benchmark *B)
+{
+    for (int i = 0; i < int(rubricCases().size()); ++i)
+        B->Arg(i);
+}
+
+void rubricReplayArgs(benchmark::internal::Benchmark *B)
+{
+    for (int i = 0; i < int(rubricCases().size()); ++i)
+        for (int handler : { 0, 1 })
+            B->Args({ i, handler });
+}
+
+BENCHMARK(BM_RubricClassesThroughTheRecords)
+    ->Apply(rubricClassArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_RubricClassesReplayed)
+    ->Apply(rubricReplayArgs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()

@@ -43,6 +43,7 @@ void TSQLite3Database::Open(const QString &FileName)
         throw ESQLite3Error(QStringLiteral("SQLite3 error: %1").arg(message));
     }
     FHandle = handle;
+    sqlite3_set_authorizer(FHandle, &TSQLite3Database::watchSchema, this);
     const auto observers = FObservers;
     for (const auto &observer : observers)
         observer.second(this, sqliteConnectionOpened);
@@ -74,6 +75,7 @@ void TSQLite3Database::Close()
         FStatementList.takeLast()->detach();
     while (!FBlobHandlerList.isEmpty())
         FBlobHandlerList.takeLast()->detach();
+    finalizeKept();
     sqlite3_close(FHandle);
     FHandle = nullptr;
     if (observerError)
@@ -120,6 +122,95 @@ void TSQLite3Database::Execute(const QString &SQL, const QVariantList &Parameter
 TSQLite3Statement *TSQLite3Database::Prepare(const QString &SQL)
 {
     return new TSQLite3Statement(this, SQL);
+}
+
+int TSQLite3Database::watchSchema(
+    void *Database, int Action, const char *, const char *, const char *, const char *)
+{
+    switch (Action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        ++static_cast<TSQLite3Database *>(Database)->FSchemaGeneration;
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+void TSQLite3Database::checkSchemaGeneration()
+{
+    if (FKeptGeneration == FSchemaGeneration)
+        return;
+    finalizeKept();
+    FKeptGeneration = FSchemaGeneration;
+}
+
+sqlite3_stmt *TSQLite3Database::takeKept(const QString &SQL)
+{
+    checkSchemaGeneration();
+    const auto found = FKept.find(SQL);
+    if (found == FKept.end())
+        return nullptr;
+    sqlite3_stmt *statement = nullptr;
+    while (!statement && !found->isEmpty()) {
+        statement = found->takeLast();
+        --FKeptCount;
+        if (sqlite3_expired(statement)) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+        }
+    }
+    if (found->isEmpty())
+        FKept.erase(found);
+    return statement;
+}
+
+bool TSQLite3Database::keep(const QString &SQL, sqlite3_stmt *Statement)
+{
+    if (!FHandle || FKeptCount >= MaxKept)
+        return false;
+    // A pragma's answer may be made when it is prepared (the columns of a table): it is
+    // prepared anew each time.
+    if (SQL.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        return false;
+    checkSchemaGeneration();
+    QList<sqlite3_stmt *> &kept = FKept[SQL];
+    if (kept.size() >= MaxKeptPerText)
+        return false;
+    sqlite3_reset(Statement);
+    sqlite3_clear_bindings(Statement);
+    kept.append(Statement);
+    ++FKeptCount;
+    return true;
+}
+
+void TSQLite3Database::finalizeKept()
+{
+    for (const QList<sqlite3_stmt *> &kept : std::as_const(FKept))
+        for (sqlite3_stmt *statement : kept)
+            sqlite3_finalize(statement);
+    FKept.clear();
+    FKeptCount = 0;
 }
 
 std::int64_t TSQLite3Database::LastInsertRowID() const

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,11 +12,16 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The SQLite connection of the app databases and synchronisation files. Statements and blob
 // handlers prepared on a connection are owned by whoever created them; the connection only
 // knows them, and closing it finalises them and detaches them, so that every later use raises
 // "SQLite3 error: database is not connected." and freeing them stays the owner's job.
+// A statement freed while its connection is open leaves its prepared engine statement with the
+// connection (reset, bindings cleared); the next statement of the same text takes it up
+// instead of parsing the text again. Like the statement list, that cache is the connection's:
+// used by one thread at a time.
 namespace synchronisation {
 
 class TSQLite3Statement;
@@ -84,6 +90,11 @@ public:
     int AddObserver(const TSQLite3ConnectionEvent &Observer);
     void RemObserver(int Id);
 
+    // The prepared statements the connection keeps for texts run again (for tests).
+    int KeptStatementCount() const { return FKeptCount; }
+    // Schema changes prepared on the connection since it was made.
+    std::uint64_t SchemaGeneration() const { return FSchemaGeneration; }
+
     // Raises "SQLite3 error: database is not connected." when closed.
     void CheckConnected() const;
     // Raises "SQLite3 error: <engine message>" for a non-zero code.
@@ -93,11 +104,37 @@ private:
     friend class TSQLite3Statement;
     friend class TSQLite3BlobHandler;
 
+    // At most this many kept statements in all, and per text (two cursors of one text at a
+    // time are common, more are rare).
+    static constexpr int MaxKept = 256;
+    static constexpr int MaxKeptPerText = 4;
+    // A kept statement of the text, else nullptr. A schema change prepared on this
+    // connection since the statements were kept finalises them all: preparing the text again
+    // then fails (or not) where a statement made for the call would. (A change made by
+    // another connection is found by the engine at the next step, by kept and new
+    // statements alike.)
+    sqlite3_stmt *takeKept(const QString &SQL);
+    // Keeps a statement for its text, reset and without bindings; false (nothing done) when
+    // the connection is closed or the cache is full.
+    bool keep(const QString &SQL, sqlite3_stmt *Statement);
+    void finalizeKept();
+    // Drops the kept statements when the schema changed since they were kept.
+    void checkSchemaGeneration();
+    // The engine's authorizer: counts the schema changes prepared on the connection.
+    static int watchSchema(
+        void *Database, int Action, const char *, const char *, const char *, const char *);
+
     sqlite3 *FHandle = nullptr;
     QList<TSQLite3Statement *> FStatementList;
     QList<TSQLite3BlobHandler *> FBlobHandlerList;
     bool FTransactionOpen = false;
     QList<std::pair<int, TSQLite3ConnectionEvent>> FObservers;
+    QHash<QString, QList<sqlite3_stmt *>> FKept;
+    int FKeptCount = 0;
+    // Schema changes prepared on the connection, and their count when the kept statements
+    // were last checked.
+    std::uint64_t FSchemaGeneration = 0;
+    std::uint64_t FKeptGeneration = 0;
     int FNextObserverId = 1;
 };
 

@@ -232,13 +232,17 @@ TSQLite3Statement::TSQLite3Statement(TSQLite3Database *OwnerDatabase, const QStr
     , FOwnerDatabase(OwnerDatabase)
 {
     OwnerDatabase->CheckConnected();
-    const QByteArray utf8 = SQL.toUtf8();
-    sqlite3_stmt *handle = nullptr;
-    const int rc = sqlite3_prepare_v2(
-        OwnerDatabase->Handle(), utf8.constData(), int(utf8.size()), &handle, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(handle);
-        OwnerDatabase->CheckResult(rc);
+    sqlite3_stmt *handle = OwnerDatabase->takeKept(SQL);
+    if (!handle) {
+        const std::uint64_t generation = OwnerDatabase->FSchemaGeneration;
+        const QByteArray utf8 = SQL.toUtf8();
+        const int rc = sqlite3_prepare_v2(
+            OwnerDatabase->Handle(), utf8.constData(), int(utf8.size()), &handle, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(handle);
+            OwnerDatabase->CheckResult(rc);
+        }
+        FKeepable = generation == OwnerDatabase->FSchemaGeneration;
     }
     FHandle = handle;
     OwnerDatabase->FStatementList.append(this);
@@ -246,8 +250,12 @@ TSQLite3Statement::TSQLite3Statement(TSQLite3Database *OwnerDatabase, const QStr
 
 TSQLite3Statement::~TSQLite3Statement()
 {
-    if (FOwnerDatabase)
+    if (FOwnerDatabase) {
         FOwnerDatabase->FStatementList.removeOne(this);
+        // The connection keeps the prepared statement for the next one of the same text.
+        if (FHandle && FKeepable && FOwnerDatabase->keep(FCommandText, FHandle))
+            FHandle = nullptr;
+    }
     if (FHandle)
         sqlite3_finalize(FHandle);
 }

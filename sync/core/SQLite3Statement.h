@@ -155,6 +155,9 @@ private:
     QString FCommandText;
     sqlite3_stmt *FHandle = nullptr;
     TSQLite3Database *FOwnerDatabase = nullptr;
+    // Whether the connection may keep the engine statement when this one goes: not for a
+    // statement that changes the schema (running it again would change it unseen).
+    bool FKeepable = true;
     // The UTF-8 bytes of the texts bound last, per parameter: they stay alive until the
     // parameter is bound again, so the engine need not copy them.
     std::vector<QByteArray> FTextBuffers;

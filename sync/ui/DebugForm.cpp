@@ -9,11 +9,14 @@
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/diary/SyncDataContextVK.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/DbBrowser.h"
 #include "sync/ui/DebugFormClock.h"
 #include "sync/ui/DebugLogModel.h"
+#include "sync/ui/SyncCopyKontForm.h"
+#include "sync/ui/SyncSortForm.h"
 #include "sync/ui/SyncLogThread.h"
 #include "sync/utils/ProgramLog.h"
 
@@ -81,6 +84,18 @@ enum Tag {
     tagFilegroups,
     tagFixGuid
 };
+
+// Shows one of the diary's tool dialogs modally on the diary's host context (the window's
+// context when no global one is set) and frees it.
+template <class Form> void showDiaryTool(QWidget *Parent, TSyncLocalContext *Context)
+{
+    TSyncDataContextVK *diary = GetVarnokDataContext();
+    if (!diary)
+        diary = dynamic_cast<TSyncDataContextVK *>(Context);
+    Form form(Parent);
+    form.SetDataContext(diary);
+    form.exec();
+}
 
 } // namespace
 
@@ -509,6 +524,12 @@ void TDebugForm::itemClicked(RibbonItem *Item)
         break;
     case tagApplyParents:
         ApplyParentsClick();
+        break;
+    case tagSortData:
+        showDiaryTool<TSyncSortForm>(this, FDataContext);
+        break;
+    case tagCopyAdds:
+        showDiaryTool<TSyncCopyKontForm>(this, FDataContext);
         break;
     case tagSaveAppDB:
         SaveAppDBButtonClick();

@@ -84,7 +84,7 @@ TEST_F(SQLite3StatementTest, BindsFollowTheirNullRules)
         { "BindInt64 big", [](S &s) { s.BindInt64(1, 1LL << 40, true); }, sqliteInteger,
             "1099511627776" },
         { "BindBlob empty", [](S &s) { s.BindBlob(1, QByteArray()); }, sqliteNull, "<null>" },
-        { "BindZeroBlob", [](S &s) { s.BindZeroBlob(1, 3); }, sqliteBlob, QByteArray(3, '\0') },
+        { "BindZeroBlob", [](S &s) { s.BindZeroBlob(1, 3); }, sqliteBlob, "\0\0\0" },
         { "BindDateTimeOrNull 0", [](S &s) { s.BindDateTimeOrNull(1, 0); }, sqliteNull, "<null>" },
         { "BindDateTime", [](S &s) { s.BindDateTime(1, EncodeDateTime(2024, 3, 9, 7, 5, 4, 600)); },
             sqliteText, "2024-03-09 07:05:04" },

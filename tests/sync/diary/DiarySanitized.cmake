@@ -30,8 +30,13 @@ zok_add_test(sync_diary_sanitized_tests
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
+        StatementCacheTest.cpp
+        VarnokClientServerBookTest.cpp
+        VarnokRepoAppRoundTripTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
+        ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Statement.cpp
     DEPENDS sync_storages platform_richtext)
 target_compile_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})
 target_link_options(sync_diary_sanitized_tests PRIVATE ${diary_sanitize})
