@@ -58,7 +58,9 @@ if(COMMAND network_test)
         ${sync_server_support})
     file(GLOB sync_server_window_ui "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
         "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
-    foreach(name ServerConfigHandler ServerPanel ServerPanelHost ServerPin ServerButtonEdit)
+    # The developer window that the window opens brings in the diary tools it opens.
+    foreach(name ServerConfigHandler ServerPanel ServerPanelHost ServerPin ServerButtonEdit
+            SyncSortForm SyncCopyKontForm SyncCopyRefs)
         list(APPEND sync_server_window_ui "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
     endforeach()
     network_test(sync_server_window_tests "" "" "" ${sync_server_window_sources})

@@ -10,8 +10,10 @@ file(GLOB form_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/form/*.cpp
 list(APPEND form_sources "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp")
 file(GLOB form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
+# The developer window that the window opens brings in the diary tools it opens.
 list(APPEND form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess.cpp"
-    "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp")
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncSortForm.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyKontForm.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyRefs.cpp")
 network_test(sync_ui_form_tests "" "" "" ${form_sources})
 network_test(sync_ui_form_asan_tests "asan."
     "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
