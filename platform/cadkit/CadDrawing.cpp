@@ -85,6 +85,56 @@ TFMatrix TCadEntity::InsertMatrix(int col, int row) const
     }
 }
 
+const std::vector<TFPoint> &TCadEntity::PolyPoints() const
+{
+    if (FPolyPointsMade)
+        return FPolyPoints;
+    FPolyPointsMade = true;
+    const TCadEntity &e = *this;
+    std::vector<TFPoint> &out = FPolyPoints;
+    auto fromVertices = [&](bool closed) {
+        out.clear();
+        const std::size_t n = e.Vertices.size();
+        if (n == 0)
+            return;
+        out.push_back(e.Vertices[0].Point);
+        for (std::size_t i = 1; i < n; ++i)
+            AppendBulgeSegment(
+                out, e.Vertices[i - 1].Point, e.Vertices[i].Point, e.Vertices[i - 1].Bulge);
+        if (closed && n > 1)
+            AppendBulgeSegment(
+                out, e.Vertices[n - 1].Point, e.Vertices[0].Point, e.Vertices[n - 1].Bulge);
+    };
+    switch (e.EntType) {
+    case ceLWPolyline:
+    case cePolyline:
+        fromVertices(e.Flags & 1);
+        break;
+    case ceLeader:
+        out.clear();
+        for (const TCadVertex &v : e.Vertices)
+            out.push_back(v.Point);
+        break;
+    case ceCircle:
+        out = ArcPoints(e.Point, e.Radius, 0, 360);
+        break;
+    case ceArc:
+        out = ArcPoints(e.Point, e.Radius, e.StartAngle, e.EndAngle);
+        break;
+    case ceEllipse:
+        out = EllipsePoints(e.Point, e.Point1, e.Ratio, e.StartParam, e.EndParam);
+        break;
+    case ceSpline:
+        out = SplinePoints(e.Degree, e.Knots, e.Controls, e.Weights);
+        if (out.empty())
+            out = !e.FitPoints.empty() ? e.FitPoints : e.Controls;
+        break;
+    default:
+        break;
+    }
+    return FPolyPoints;
+}
+
 TCadDrawing::TCadDrawing() = default;
 TCadDrawing::~TCadDrawing() = default;
 
@@ -123,6 +173,23 @@ const TCadBlock *TCadDrawing::BlockByName(const QString &name) const
 
 const TCadEntity *TCadDrawing::EntityByHandle(std::uint64_t handle) const
 {
+    if (!FHandlesIndexed) {
+        FHandlesIndexed = true;
+        auto index = [&](const std::vector<std::unique_ptr<TCadEntity>> &list) {
+            for (const auto &e : list) {
+                if (e->Handle)
+                    FByHandle.insert(e->Handle, e.get());
+                for (const auto &a : e->Attribs)
+                    if (a->Handle)
+                        FByHandle.insert(a->Handle, a.get());
+            }
+        };
+        index(Entities);
+        for (const auto &b : Blocks)
+            index(b->Entities);
+        for (const auto &b : FGeneratedBlocks)
+            index(b->Entities);
+    }
     return FByHandle.value(handle, nullptr);
 }
 
@@ -178,8 +245,8 @@ TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlo
     }
     const TFMatrix ocs = e.UsesOcs() ? OcsToWcsMatrix(e.Extrusion) : TFMatrix {};
     auto add = [&](const TFPoint &p) { r.Add(PtXMat(p, ocs)); };
-    if (!e.PolyPoints.empty()) {
-        for (const TFPoint &p : e.PolyPoints)
+    if (!e.PolyPoints().empty()) {
+        for (const TFPoint &p : e.PolyPoints())
             add(p);
         return r;
     }

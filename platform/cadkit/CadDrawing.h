@@ -127,10 +127,8 @@ public:
     double Thickness = 0;
     int Flags = 0;
 
-    // Polylines and leaders: the vertices; PolyPoints are the computed points (arcs and
-    // curves flattened into straight pieces), also for arcs, circles, ellipses and splines.
+    // Polylines and leaders: the vertices.
     std::vector<TCadVertex> Vertices;
-    std::vector<TFPoint> PolyPoints;
     bool HasPolyFaceIndexes = false;
 
     // Texts, attributes and MText.
@@ -180,10 +178,18 @@ public:
     TFPoint ImageCorner2() const;
     // Whether the kind is walked into when it has a block.
     bool IsInsertLike() const;
-    // Whether the points are in object coordinates (Extrusion) rather than world coordinates.
-    bool UsesOcs() const;
+
     // The transformation of this insert's cell (col, row) into its parent's coordinates.
     TFMatrix InsertMatrix(int col = 0, int row = 0) const;
+    // Whether the points are in object coordinates (Extrusion) rather than world coordinates.
+    bool UsesOcs() const;
+    // The computed points of polylines, leaders, arcs, circles, ellipses and splines: arcs and
+    // curves flattened into straight pieces. Made on first use.
+    const std::vector<TFPoint> &PolyPoints() const;
+
+private:
+    mutable std::vector<TFPoint> FPolyPoints;
+    mutable bool FPolyPointsMade = false;
 };
 
 class TCadBlock
@@ -315,7 +321,8 @@ public:
 
 private:
     friend class TDxfReader;
-    QHash<std::uint64_t, const TCadEntity *> FByHandle;
+    mutable QHash<std::uint64_t, const TCadEntity *> FByHandle;
+    mutable bool FHandlesIndexed = false;
     QHash<QString, int> FBlockIndex;
     mutable QHash<const TCadBlock *, TFRect> FBlockExtents;
     // Blocks made for MText, not in the block table.

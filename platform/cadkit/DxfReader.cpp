@@ -92,14 +92,21 @@ const KindName kinds[] = {
     { "MESH", ceMesh },
 };
 
-bool kindOf(std::string_view name, TCadEntities &kind)
+// The kind of a type name, with the name as the entity keeps it (one shared string per kind).
+const QString *kindOf(std::string_view name, TCadEntities &kind)
 {
-    for (const KindName &k : kinds)
-        if (name == k.Name) {
-            kind = k.Kind;
-            return true;
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const KindName &k : kinds)
+            out.push_back(QString::fromLatin1(k.Name));
+        return out;
+    }();
+    for (std::size_t i = 0; i < std::size(kinds); ++i)
+        if (name == kinds[i].Name) {
+            kind = kinds[i].Kind;
+            return &names[i];
         }
-    return false;
+    return nullptr;
 }
 
 void setX(TFPoint &p, int axis, double v)
@@ -190,50 +197,6 @@ QStringList mtextLines(const QString &raw)
     return lines;
 }
 
-void computePolyPoints(TCadEntity &e)
-{
-    auto fromVertices = [&](bool closed) {
-        e.PolyPoints.clear();
-        const std::size_t n = e.Vertices.size();
-        if (n == 0)
-            return;
-        e.PolyPoints.push_back(e.Vertices[0].Point);
-        for (std::size_t i = 1; i < n; ++i)
-            AppendBulgeSegment(e.PolyPoints, e.Vertices[i - 1].Point, e.Vertices[i].Point,
-                e.Vertices[i - 1].Bulge);
-        if (closed && n > 1)
-            AppendBulgeSegment(e.PolyPoints, e.Vertices[n - 1].Point, e.Vertices[0].Point,
-                e.Vertices[n - 1].Bulge);
-    };
-    switch (e.EntType) {
-    case ceLWPolyline:
-    case cePolyline:
-        fromVertices(e.Flags & 1);
-        break;
-    case ceLeader:
-        e.PolyPoints.clear();
-        for (const TCadVertex &v : e.Vertices)
-            e.PolyPoints.push_back(v.Point);
-        break;
-    case ceCircle:
-        e.PolyPoints = ArcPoints(e.Point, e.Radius, 0, 360);
-        break;
-    case ceArc:
-        e.PolyPoints = ArcPoints(e.Point, e.Radius, e.StartAngle, e.EndAngle);
-        break;
-    case ceEllipse:
-        e.PolyPoints = EllipsePoints(e.Point, e.Point1, e.Ratio, e.StartParam, e.EndParam);
-        break;
-    case ceSpline:
-        e.PolyPoints = SplinePoints(e.Degree, e.Knots, e.Controls, e.Weights);
-        if (e.PolyPoints.empty())
-            e.PolyPoints = !e.FitPoints.empty() ? e.FitPoints : e.Controls;
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 TDxfReader::TDxfReader(const QByteArray &bytes, QString folder, TCadProgress progress)
@@ -275,11 +238,18 @@ void TDxfReader::progress()
 
 QString TDxfReader::text(std::string_view bytes)
 {
-    QString s = FUtf8 ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+    bool ascii = true;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    QString s = ascii ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))
+        : FUtf8       ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
                       : platform::rtl::Cp1252ToString(
                           QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     // \U+XXXX stands for a character the code page lacks.
-    if (s.contains(QLatin1String("\\U+"))) {
+    if (bytes.find("\\U+") != std::string_view::npos) {
         QString out;
         for (qsizetype i = 0; i < s.size(); ++i) {
             if (s[i] == QLatin1Char('\\') && i + 6 < s.size() + 1
@@ -301,10 +271,11 @@ QString TDxfReader::text(std::string_view bytes)
 
 const QString &TDxfReader::interned(std::string_view bytes)
 {
-    auto it = FInterned.find(std::string(bytes));
-    if (it == FInterned.end())
-        it = FInterned.emplace(std::string(bytes), text(bytes)).first;
-    return it->second;
+    const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    auto it = FInterned.constFind(key);
+    if (it == FInterned.constEnd())
+        it = FInterned.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), text(bytes));
+    return *it;
 }
 
 std::unique_ptr<TCadDrawing> TDxfReader::Read()
@@ -515,11 +486,13 @@ std::unique_ptr<TCadEntity> TDxfReader::readEntity()
 {
     const std::string name(FCur.Text);
     TCadEntities kind = ceEntity;
-    const bool known = kindOf(name, kind);
+    const QString *kindName = kindOf(name, kind);
+    const bool known = kindName != nullptr;
     collect(FBuffer);
     auto e = std::make_unique<TCadEntity>();
     e->EntType = kind;
-    e->EntName = QString::fromLatin1(name.data(), qsizetype(name.size()));
+    if (known)
+        e->EntName = *kindName;
     bool valid = known && interpret(*e, FBuffer);
     // Followers: an insert's attributes and a polyline's vertices, up to their SEQEND.
     const bool hasFollowers = (kind == ceInsert && e->Flags == 1) || kind == cePolyline;
@@ -1033,8 +1006,6 @@ void TDxfReader::finish()
     for (auto &b : d.Blocks)
         gather(b->Entities);
     for (TCadEntity *e : all) {
-        if (e->Handle)
-            d.FByHandle.insert(e->Handle, e);
         if (e->EntType == ceInsert || e->EntType == ceDimension)
             e->Block = d.BlockByName(e->BlockName);
         if (e->EntType == ceImageEnt || e->EntType == ceWipeOut) {
@@ -1042,7 +1013,6 @@ void TDxfReader::finish()
             if (it != FImageDefs.end())
                 e->ImageFile = ResolveImagePath(FFolder, it->second);
         }
-        computePolyPoints(*e);
     }
     for (TCadEntity *e : all)
         if (e->EntType == ceMText)

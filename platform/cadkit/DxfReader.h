@@ -49,7 +49,7 @@ private:
     bool FHave = false;
     bool FUtf8 = false;
     std::vector<TDxfGroup> FBuffer;
-    std::unordered_map<std::string, QString> FInterned;
+    QHash<QByteArray, QString> FInterned;
     std::unordered_map<std::uint64_t, QString> FBlockRecords; // handle -> block name
     struct LayoutObject
     {

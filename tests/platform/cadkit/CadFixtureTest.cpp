@@ -244,16 +244,16 @@ TEST(CadFixtureContent, KeepsTheDetailsTheImportReads)
     const TCadEntity *spline = byName["SPLINE"].at(0);
     EXPECT_EQ(spline->Degree, 3);
     EXPECT_EQ(spline->Knots.size(), spline->Controls.size() + 4);
-    ASSERT_GE(spline->PolyPoints.size(), 2u);
-    EXPECT_NEAR(spline->PolyPoints.back().X, 12, 1e-9);
-    EXPECT_NEAR(spline->PolyPoints.back().Y, -2, 1e-9);
+    ASSERT_GE(spline->PolyPoints().size(), 2u);
+    EXPECT_NEAR(spline->PolyPoints().back().X, 12, 1e-9);
+    EXPECT_NEAR(spline->PolyPoints().back().Y, -2, 1e-9);
     EXPECT_EQ(byName["SPLINE"].at(1)->FitPoints.size(), 3u);
 
     // The closed LW polyline with bulges, and the image with its definition's file.
     const TCadEntity *lw = byName["LWPOLYLINE"].at(0);
     EXPECT_EQ(lw->Flags & 1, 1);
     EXPECT_DOUBLE_EQ(lw->Vertices[0].Bulge, 0.5);
-    EXPECT_GT(lw->PolyPoints.size(), lw->Vertices.size() + 1);
+    EXPECT_GT(lw->PolyPoints().size(), lw->Vertices.size() + 1);
     const TCadEntity *image = byName["IMAGE"].at(0);
     EXPECT_EQ(image->ImageFile, cadtest::fixtureDir() + QStringLiteral("/pictures/plan.png"));
     EXPECT_NEAR(image->ImageCorner2().X, 106.4, 1e-9);
