@@ -2,6 +2,7 @@
 // splitting the file into codes and values. The drawing (200,000 entities on 20 layers:
 // lines, LW polylines, arcs, texts and inserts of a small block) is written once in memory.
 #include "platform/cadkit/CadDrawing.h"
+#include "platform/cadkit/DxfGroups.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,6 +166,22 @@ void BM_RawGroupScan(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_RawGroupScan)->Unit(benchmark::kMillisecond);
+
+// The reader's own group reader alone: codes checked and numbers converted, no model.
+void BM_GroupReader(benchmark::State &state)
+{
+    const QByteArray &bytes = bigDrawing();
+    for (auto _ : state) {
+        TDxfGroupReader reader(bytes);
+        TDxfGroup group;
+        double sum = 0;
+        while (reader.Next(group))
+            sum += group.Real + group.Code;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_GroupReader)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDxf(benchmark::State &state)
 {

@@ -138,6 +138,14 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
 TCadDrawing::TCadDrawing() = default;
 TCadDrawing::~TCadDrawing() = default;
 
+TCadIterate TCadDrawing::DrawParams() const
+{
+    TCadIterate params;
+    params.Matrix = DrawMatrix;
+    updateAngle(params);
+    return params;
+}
+
 const TCadLayout *TCadDrawing::GetLayout(int index) const
 {
     return index >= 0 && index < LayoutsCount() ? Layouts[std::size_t(index)].get() : nullptr;

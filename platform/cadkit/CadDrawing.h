@@ -283,6 +283,9 @@ public:
     TFMatrix DrawMatrix;
     bool Stretch = false;
 
+    // Walk parameters that start from the draw matrix.
+    TCadIterate DrawParams() const;
+
     int LayoutsCount() const { return int(Layouts.size()); }
     const TCadLayout *GetLayout(int index) const;
     // The first layer with exactly this name, or nullptr.

@@ -107,6 +107,11 @@ QString TDxfGroupReader::Where(const TDxfGroup &group) const
                    : QStringLiteral("line %1").arg(group.Where);
 }
 
+QString TDxfGroupReader::WhereNow() const
+{
+    return FBinary ? QStringLiteral("offset %1").arg(FPos) : QStringLiteral("line %1").arg(FLine);
+}
+
 bool TDxfGroupReader::Next(TDxfGroup &group)
 {
     for (;;) {

@@ -38,6 +38,8 @@ public:
     long long Size() const { return FSize; }
     // "line 12" or "offset 345", for messages.
     QString Where(const TDxfGroup &group) const;
+    // The same for the place reached so far.
+    QString WhereNow() const;
 
 private:
     bool nextText(TDxfGroup &group);

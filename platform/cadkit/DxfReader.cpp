@@ -222,7 +222,8 @@ bool TDxfReader::next()
 void TDxfReader::expectNext()
 {
     if (!next())
-        throw ECadFormatError(QStringLiteral("the file ends before its end-of-file mark"));
+        throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                  .arg(FGroups.WhereNow()));
 }
 
 void TDxfReader::progress()
@@ -316,7 +317,8 @@ std::unique_ptr<TCadDrawing> TDxfReader::Read()
         expectNext();
     }
     if (!sawEof)
-        throw ECadFormatError(QStringLiteral("the file ends before its end-of-file mark"));
+        throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                  .arg(FGroups.WhereNow()));
     finish();
     if (FProgress)
         FProgress(psEnding, 100);
@@ -393,6 +395,11 @@ void TDxfReader::readTables()
                         if (!trueColor)
                             layer.Color
                                 = ColorFromAci(int(std::clamp<long long>(g.Integer, -257, 257)));
+                        // A layer is never by layer or by block: such an index draws in the
+                        // foreground colour.
+                        if (layer.Color == clCadByLayer || layer.Color == clCadByBlock
+                            || layer.Color == clCadEmpty)
+                            layer.Color = clCadForeground;
                         break;
                     case 420:
                         layer.Color = ColorFromTrueColor(g.Integer);

@@ -97,12 +97,16 @@ TEST(CadEffective, LayersAndColoursThroughTheInsertChain)
 TEST(CadEffective, UnresolvedByBlockIsTheForegroundColour)
 {
     const auto d
-        = cadtest::load(cadtest::drawing({ "0", "LAYER", "2", "Red", "62", "1", "70", "0" }, {},
+        = cadtest::load(cadtest::drawing({ "0", "LAYER", "2", "Red", "62", "1", "70", "0", "0",
+                                             "LAYER", "2", "Odd", "62", "256", "70", "0" },
+            {},
             { "0", "LINE", "8", "Red", "62", "0", "10", "0", "20", "0", "11", "1", "21", "1", "0",
                 "LINE", "8", "Missing", "10", "0", "20", "0", "11", "1", "21", "1", "0", "LINE",
-                "8", "Red", "10", "0", "20", "0", "11", "1", "21", "1" }));
+                "8", "Red", "10", "0", "20", "0", "11", "1", "21", "1", "0", "LINE", "8", "Odd",
+                "10", "0", "20", "0", "11", "1", "21", "1" }));
     const auto &e = d->Entities;
-    ASSERT_EQ(e.size(), 3u);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(d->EffectiveColor(*e[3], {}), clCadForeground) << "a layer written by layer";
     EXPECT_EQ(d->EffectiveColor(*e[0], {}), clCadForeground) << "by block at the top";
     EXPECT_EQ(d->EffectiveColor(*e[1], {}), clCadForeground) << "a layer not in the table";
     EXPECT_EQ(d->EffectiveColor(*e[2], {}), rgb(255, 0, 0)) << "by layer";
@@ -202,6 +206,18 @@ TEST(CadExtents, BlocksExpandedAndTheFit)
     EXPECT_NEAR(topLeft.Y, 0, 1e-12);
     EXPECT_NEAR(centre.X, 5, 1e-12);
     EXPECT_NEAR(centre.Y, 5, 1e-12);
+
+    // A walk from the draw matrix lands the drawing in the rectangle.
+    d->DrawMatrix = m;
+    TCadIterate drawn = d->DrawParams();
+    for (const auto &h : cadtest::walk(*d, 0, &drawn))
+        for (const TFPoint &p :
+            { PtXMat(h.Entity->Point, h.Matrix), PtXMat(h.Entity->Point1, h.Matrix) }) {
+            EXPECT_GE(p.X, -1e-12);
+            EXPECT_LE(p.X, 10 + 1e-12);
+            EXPECT_GE(p.Y, -1e-12);
+            EXPECT_LE(p.Y, 10 + 1e-12);
+        }
 
     // Zero-size extents keep scale 1 about their centre.
     TFRect point;
