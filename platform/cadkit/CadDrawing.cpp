@@ -24,6 +24,24 @@ void updateAngle(TCadIterate &params)
     params.YScale = Length(m.EY);
 }
 
+// Whether every component is finite and within the transformation limit.
+bool usableMatrix(const TFMatrix &m)
+{
+    for (const TFPoint *p : { &m.EX, &m.EY, &m.EZ, &m.E0 })
+        for (const double v : { p->X, p->Y, p->Z })
+            if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
+                return false;
+    return true;
+}
+
+bool usableRect(const TFRect &r)
+{
+    for (const double v : { r.Left, r.Right, r.Top, r.Bottom, r.ZMin, r.ZMax })
+        if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TFPoint TCadEntity::ImageCorner1() const
@@ -244,8 +262,11 @@ TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlo
             const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
             // The box of all cells is the box of the corner cells: the cells move linearly.
             for (int c : { 0, cols - 1 })
-                for (int w : { 0, rows - 1 })
-                    r.Add(TransformRect(inner, e.InsertMatrix(c, w)));
+                for (int w : { 0, rows - 1 }) {
+                    const TFRect cell = TransformRect(inner, e.InsertMatrix(c, w));
+                    if (usableRect(cell))
+                        r.Add(cell);
+                }
         }
         for (const auto &a : e.Attribs)
             r.Add(entityExtents(*a, open));
@@ -343,6 +364,10 @@ TFMatrix TCadDrawing::FitMatrix(
         sy = sx;
     if (!Stretch)
         sx = sy = std::min(sx, sy);
+    // Extents too small to divide by fit like a point.
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx > limits::MaxTransformMagnitude
+        || sy > limits::MaxTransformMagnitude)
+        sx = sy = 1;
     const double ecx = (extents.Left + extents.Right) / 2, ecy = (extents.Top + extents.Bottom) / 2;
     const double dcx = (left + right) / 2, dcy = (top + bottom) / 2;
     TFMatrix m;
@@ -397,6 +422,12 @@ struct Walker
         const TCadEntity *savedInsert = Params.Insert;
         const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
         const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+        // The cells move linearly: when the two far corner cells are usable, all are.
+        if (!usableMatrix(MatXMat(e.InsertMatrix(0, 0), saved))
+            || !usableMatrix(MatXMat(e.InsertMatrix(cols - 1, rows - 1), saved))) {
+            ++Params.SkippedTransforms;
+            return;
+        }
         Open.push_back(e.Block);
         Params.Inserts.push_back(&e);
         Params.Insert = &e;

@@ -258,6 +258,7 @@ struct TCadIterate
     long long Handed = 0;
     int SkippedCycles = 0;
     int SkippedDepth = 0;
+    int SkippedTransforms = 0; // transformations that are not finite or too large
 };
 
 // An entity walk callback: the entity with the walk's state.

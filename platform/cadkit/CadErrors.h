@@ -39,6 +39,8 @@ namespace limits {
 constexpr int MaxValueLength = 256 * 1024;
 // Coordinates, scales and radii beyond this magnitude skip their entity.
 constexpr double MaxMagnitude = 1e15;
+// An insert whose transformation (with its parents') reaches beyond this is skipped.
+constexpr double MaxTransformMagnitude = 1e30;
 // Inserts nested deeper than this are skipped.
 constexpr int MaxInsertDepth = 100;
 // Entities one walk hands out at most (every cell of a multiple insert counts).

@@ -2,6 +2,7 @@
 
 #include "platform/cadkit/CadErrors.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,9 +23,45 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
+// Plain decimals ("-12.375") of at most 15 digits: the digits are an exact integer and the
+// power of ten is exact, so one division gives the correctly rounded value, the same as
+// from_chars. Anything else goes the general way.
+bool parsePlainDecimal(std::string_view s, double &out)
+{
+    static const double powers[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative)
+        ++i;
+    long long mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const double v = fraction > 0 ? double(mantissa) / powers[fraction] : double(mantissa);
+    out = negative ? -v : v;
+    return true;
+}
+
 bool parseReal(std::string_view s, double &out)
 {
     s = trimmed(s);
+    if (parsePlainDecimal(s, out))
+        return true;
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     if (s.empty())
@@ -70,7 +107,9 @@ template <typename T> T readLe(const char *p)
 
 } // namespace
 
-TDxfValueType DxfValueType(int code)
+namespace {
+
+TDxfValueType valueTypeOf(int code)
 {
     if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
         || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
@@ -85,6 +124,19 @@ TDxfValueType DxfValueType(int code)
     if ((code >= 310 && code <= 319) || code == 1004)
         return TDxfValueType::Binary;
     return TDxfValueType::String;
+}
+
+} // namespace
+
+TDxfValueType DxfValueType(int code)
+{
+    static const auto table = [] {
+        std::array<TDxfValueType, 1072> t {};
+        for (int c = 0; c < int(t.size()); ++c)
+            t[std::size_t(c)] = valueTypeOf(c);
+        return t;
+    }();
+    return code >= 0 && code < int(table.size()) ? table[std::size_t(code)] : TDxfValueType::String;
 }
 
 TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
@@ -151,10 +203,16 @@ bool TDxfGroupReader::nextText(TDxfGroup &group)
     const std::string_view code = trimmed(codeLine);
     if (code.empty() && FPos >= FSize)
         return false;
-    long long codeValue = 0;
-    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), codeValue);
-    if (code.empty() || ec != std::errc() || end != code.data() + code.size() || codeValue < 0
-        || codeValue > 9999)
+    int codeValue = 0;
+    bool digitsOnly = !code.empty() && code.size() <= 4;
+    for (const char c : code) {
+        if (c < '0' || c > '9') {
+            digitsOnly = false;
+            break;
+        }
+        codeValue = codeValue * 10 + (c - '0');
+    }
+    if (!digitsOnly)
         throw ECadFormatError(QStringLiteral("line %1: the group code is no number").arg(FLine));
     group.Code = int(codeValue);
     group.Where = FLine;

@@ -551,6 +551,19 @@ std::unique_ptr<TCadEntity> TDxfReader::readEntity()
         ++FDrawing->Skipped.InvalidValues;
         return nullptr;
     }
+    // What refers to other parts of the file is resolved once everything is read.
+    switch (kind) {
+    case ceInsert:
+    case ceDimension:
+    case ceImageEnt:
+    case ceWipeOut:
+    case ceMText:
+    case ceLeader:
+        FPending.push_back(e.get());
+        break;
+    default:
+        break;
+    }
     return e;
 }
 
@@ -1001,18 +1014,7 @@ void TDxfReader::finish()
     TCadDrawing &d = *FDrawing;
     for (std::size_t i = 0; i < d.Blocks.size(); ++i)
         d.FBlockIndex.insert(d.Blocks[i]->Name, int(i));
-    std::vector<TCadEntity *> all;
-    auto gather = [&](std::vector<std::unique_ptr<TCadEntity>> &list) {
-        for (auto &e : list) {
-            all.push_back(e.get());
-            for (auto &a : e->Attribs)
-                all.push_back(a.get());
-        }
-    };
-    gather(d.Entities);
-    for (auto &b : d.Blocks)
-        gather(b->Entities);
-    for (TCadEntity *e : all) {
+    for (TCadEntity *e : FPending) {
         if (e->EntType == ceInsert || e->EntType == ceDimension)
             e->Block = d.BlockByName(e->BlockName);
         if (e->EntType == ceImageEnt || e->EntType == ceWipeOut) {
@@ -1021,10 +1023,10 @@ void TDxfReader::finish()
                 e->ImageFile = ResolveImagePath(FFolder, it->second);
         }
     }
-    for (TCadEntity *e : all)
+    for (TCadEntity *e : FPending)
         if (e->EntType == ceMText)
             makeMTextBlock(*e);
-    for (TCadEntity *e : all)
+    for (TCadEntity *e : FPending)
         if (e->EntType == ceLeader && e->AnnotationHandle)
             e->Annotation = d.EntityByHandle(e->AnnotationHandle);
     buildLayouts();

@@ -60,6 +60,7 @@ private:
     std::vector<LayoutObject> FLayoutObjects;
     std::unordered_map<std::uint64_t, QString> FImageDefs;
     std::uint64_t FMaxHandle = 0;
+    std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
 };
 
 } // namespace platform::cadkit

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(extents.Empty || (std::isfinite(extents.Left) && std::isfinite(extents.Top)));
         if (!extents.Empty) {
             const TFMatrix fit = drawing->FitMatrix(extents, 0, 0, 10, 10);
-            FUZZ_CHECK(std::isfinite(fit.EX.X) || extents.Width() > 1e300);
+            FUZZ_CHECK(
+                std::isfinite(fit.EX.X) && std::isfinite(fit.E0.X) && std::isfinite(fit.E0.Y));
         }
         TCadIterate params;
         try {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace platform::cadkit;
@@ -74,6 +75,32 @@ TEST(CadHostile, InsertsThatNeverEnd)
         const TFRect r = d->Extents(*d->GetLayout(0));
         EXPECT_TRUE(std::isfinite(r.Left) && std::isfinite(r.Right)) << c.what;
     }
+}
+
+TEST(CadHostile, ScalesThatMultiplyBeyondAnyNumber)
+{
+    // 40 blocks, each inserting the next at scale 1e10: the innermost line would stand at 1e400.
+    QStringList blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks << block(QStringLiteral("S%1").arg(i),
+            i < 39 ? line + insert(QStringLiteral("S%1").arg(i + 1), { "41", "1e10", "42", "1e10" })
+                   : line);
+    const auto d = cadtest::load(cadtest::drawing({}, blocks, insert("S0")));
+    TCadIterate params;
+    const auto handed = cadtest::walk(*d, 0, &params);
+    EXPECT_EQ(params.SkippedTransforms, 1);
+    for (const auto &h : handed)
+        EXPECT_LE(
+            std::fabs(PtXMat(h.Entity->Point1, h.Matrix).X), 4 * limits::MaxTransformMagnitude);
+    const TFRect r = d->Extents(*d->GetLayout(0));
+    EXPECT_TRUE(std::isfinite(r.Width()) && std::isfinite(r.Height()));
+    const TFMatrix fit = d->FitMatrix(r, 0, 0, 10, 10);
+    EXPECT_TRUE(std::isfinite(fit.EX.X) && std::isfinite(fit.E0.X) && std::isfinite(fit.E0.Y));
+    // Extents too small to divide by fit as a point.
+    TFRect tiny;
+    tiny.Add(TFPoint { 0, 0, 0 });
+    tiny.Add(TFPoint { 1e-320, 1e-320, 0 });
+    EXPECT_DOUBLE_EQ(d->FitMatrix(tiny, 0, 0, 10, 10).EX.X, 1);
 }
 
 TEST(CadHostile, ExpansionBeyondTheLimitRaises)

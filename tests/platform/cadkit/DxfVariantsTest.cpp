@@ -49,6 +49,20 @@ TEST(DxfVariants, LineEndsPaddingAndComments)
     }
 }
 
+// Numbers as writers put them: each must read as the C library reads it, to the last bit.
+TEST(DxfVariants, NumbersReadExactly)
+{
+    const char *values[] = { "0.1", "-123456789.012345", "0.000000000000001", "999999999999999",
+        "99999999999999.99", "1.", ".5", "-0", "+2.5", "1e-5", "3.14159265358979323846",
+        "12345.678901234567", "  42.125", "1E+3" };
+    for (const char *v : values) {
+        const auto d = cadtest::load(cadtest::drawing(
+            {}, {}, { "0", "POINT", "10", QString::fromLatin1(v), "20", "0", "30", "0" }));
+        ASSERT_EQ(d->Entities.size(), 1u) << v;
+        EXPECT_EQ(d->Entities[0]->Point.X, std::strtod(v, nullptr)) << v;
+    }
+}
+
 TEST(DxfVariants, R12WithoutHandlesAndOnlyEntities)
 {
     const QByteArray bytes = cadtest::dxf({ "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0",
