@@ -205,11 +205,9 @@ bool TDxfGroupReader::nextText(TDxfGroup &group)
         return false;
     int codeValue = 0;
     bool digitsOnly = !code.empty() && code.size() <= 4;
-    for (const char c : code) {
-        if (c < '0' || c > '9') {
-            digitsOnly = false;
-            break;
-        }
+    for (std::size_t i = 0; digitsOnly && i < code.size(); ++i) {
+        const char c = code[i];
+        digitsOnly = c >= '0' && c <= '9';
         codeValue = codeValue * 10 + (c - '0');
     }
     if (!digitsOnly)

@@ -151,6 +151,8 @@ TEST(CadHostile, DamagedTextFilesRaise)
             cadtest::dxf({ "0", "SECTION", "2", "ENTITIES", "x1", "LINE" }), "line 5" },
         { "a number that is no number", cadtest::drawing({}, {}, { "0", "LINE", "10", "1,5" }),
             "line" },
+        { "a code of eleven digits",
+            cadtest::dxf({ "0", "SECTION", "2", "ENTITIES", "20123233990", "LINE" }), "line 5" },
         { "no end of file", cadtest::dxf({ "0", "SECTION", "2", "ENTITIES", "0", "ENDSEC" }),
             nullptr },
         { "no sections", cadtest::dxf({ "0", "LINE", "8", "0" }), "line 1" },
