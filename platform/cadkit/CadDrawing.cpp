@@ -433,7 +433,7 @@ struct Walker
         Params.Insert = &e;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
-                if (cols * rows > 1)
+                if ((long long)cols * rows > 1)
                     count();
                 Params.Matrix = MatXMat(e.InsertMatrix(c, r), saved);
                 updateAngle(Params);

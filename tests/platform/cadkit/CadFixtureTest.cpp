@@ -192,7 +192,7 @@ TEST_P(CadFixture, ReadsWhatEzdxfReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CadFixture,
-    ::testing::Values("r12", "r2000", "r2007", "r2018", "r2000-binary"), [](const auto &info) {
+    ::testing::Values("r12", "r2000", "r2007", "r2018", "r2000-binary", "r12-binary"), [](const auto &info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;

@@ -119,6 +119,12 @@ TEST(CadHostile, ExpansionBeyondTheLimitRaises)
                      [&](const TCadEntity &, TCadIterate &) { return int(++seen & 0); }, {}),
         ECadLimit);
     EXPECT_LE(seen, limits::MaxWalkEntities);
+
+    // A million by a million cells of an empty block: the cells count on their own.
+    const auto empty = cadtest::load(cadtest::drawing({}, block("Empty", {}),
+        insert("Empty", { "70", "1048576", "71", "1048576", "44", "1", "45", "1" })));
+    TCadIterate cells;
+    EXPECT_THROW(cadtest::walk(*empty, 0, &cells), ECadLimit);
 }
 
 TEST(CadHostile, ValuesThatAreNoUsableNumbers)
