@@ -153,7 +153,21 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
     return FPolyPoints;
 }
 
-TCadDrawing::TCadDrawing() = default;
+void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
+{
+    entity->~TCadEntity();
+}
+
+TCadDrawing::TCadDrawing()
+    : FPool(64 * 1024)
+{
+}
+
+TCadEntityPtr TCadDrawing::NewEntity()
+{
+    void *memory = FPool.allocate(sizeof(TCadEntity), alignof(TCadEntity));
+    return TCadEntityPtr(new (memory) TCadEntity);
+}
 TCadDrawing::~TCadDrawing() = default;
 
 TCadIterate TCadDrawing::DrawParams() const
@@ -201,7 +215,7 @@ const TCadEntity *TCadDrawing::EntityByHandle(std::uint64_t handle) const
 {
     if (!FHandlesIndexed) {
         FHandlesIndexed = true;
-        auto index = [&](const std::vector<std::unique_ptr<TCadEntity>> &list) {
+        auto index = [&](const std::vector<TCadEntityPtr> &list) {
             for (const auto &e : list) {
                 if (e->Handle)
                     FByHandle.insert(e->Handle, e.get());

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace platform::cadkit {
@@ -105,6 +106,15 @@ struct TCadBoundaryPath
 };
 
 class TCadBlock;
+class TCadEntity;
+
+// Entities live in their drawing's memory pool: releasing one runs its destructor only, and
+// the pool goes with the drawing. Make them with TCadDrawing::NewEntity.
+struct TCadEntityDelete
+{
+    void operator()(TCadEntity *entity) const noexcept;
+};
+using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
 
 // One entity as read. The fields a kind does not use keep their defaults; points are in the
 // entity's object coordinates (Extrusion) as the file has them. An insert-like entity (insert,
@@ -171,7 +181,7 @@ public:
     TFPoint Scale { 1, 1, 1 };
     int ColCount = 1, RowCount = 1;
     double ColSpacing = 0, RowSpacing = 0;
-    std::vector<std::unique_ptr<TCadEntity>> Attribs;
+    std::vector<TCadEntityPtr> Attribs;
 
     // The two opposite corners of an image as the drawing places them.
     TFPoint ImageCorner1() const;
@@ -199,7 +209,7 @@ public:
     TFPoint BasePoint;
     int Flags = 0;
     QString Layer;
-    std::vector<std::unique_ptr<TCadEntity>> Entities;
+    std::vector<TCadEntityPtr> Entities;
 };
 
 struct TCadLayer
@@ -273,12 +283,20 @@ public:
     TCadDrawing(const TCadDrawing &) = delete;
     TCadDrawing &operator=(const TCadDrawing &) = delete;
 
+private:
+    // First, so that it goes last: every entity below lives in it.
+    std::pmr::monotonic_buffer_resource FPool;
+
+public:
+    // A new, empty entity in this drawing's pool.
+    TCadEntityPtr NewEntity();
+
     THeadVarStruct HeadVarStruct;
     std::vector<TCadLayer> Layers; // table order; names as written, case kept
     std::vector<TCadStyle> Styles;
     std::vector<std::unique_ptr<TCadBlock>> Blocks;
     std::vector<std::unique_ptr<TCadLayout>> Layouts; // Model first, then by tab order
-    std::vector<std::unique_ptr<TCadEntity>> Entities; // model and paper space, file order
+    std::vector<TCadEntityPtr> Entities; // model and paper space, file order
     TCadSkipCounts Skipped;
     // Draw transformation that walks start from; the identity after loading.
     TFMatrix DrawMatrix;

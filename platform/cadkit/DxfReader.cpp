@@ -477,7 +477,7 @@ void TDxfReader::readEntitySection()
     readEntities(FDrawing->Entities, "ENDSEC");
 }
 
-void TDxfReader::readEntities(std::vector<std::unique_ptr<TCadEntity>> &into, std::string_view stop)
+void TDxfReader::readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop)
 {
     while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
@@ -489,14 +489,14 @@ void TDxfReader::readEntities(std::vector<std::unique_ptr<TCadEntity>> &into, st
     }
 }
 
-std::unique_ptr<TCadEntity> TDxfReader::readEntity()
+TCadEntityPtr TDxfReader::readEntity()
 {
     const std::string name(FCur.Text);
     TCadEntities kind = ceEntity;
     const QString *kindName = kindOf(name, kind);
     const bool known = kindName != nullptr;
     collect(FBuffer);
-    auto e = std::make_unique<TCadEntity>();
+    auto e = FDrawing->NewEntity();
     e->EntType = kind;
     if (known)
         e->EntName = *kindName;
@@ -531,7 +531,7 @@ std::unique_ptr<TCadEntity> TDxfReader::readEntity()
                 if (!(v.Flags & 16))
                     e->Vertices.push_back(v);
             } else {
-                auto a = std::make_unique<TCadEntity>();
+                auto a = FDrawing->NewEntity();
                 a->EntType = ceAttrib;
                 a->EntName = QStringLiteral("ATTRIB");
                 if (interpret(*a, FBuffer))
@@ -991,7 +991,7 @@ void TDxfReader::makeMTextBlock(TCadEntity &e)
         : row == 1                ? lineHeight * (lines.size() - 1) / 2.0
                                   : lineHeight * (lines.size() - 1);
     for (int i = 0; i < lines.size(); ++i) {
-        auto t = std::make_unique<TCadEntity>();
+        auto t = FDrawing->NewEntity();
         t->EntType = ceText;
         t->EntName = QStringLiteral("TEXT");
         t->Handle = ++FMaxHandle;

@@ -29,8 +29,8 @@ private:
     // The groups up to the next group 0; the current group is the 0 that starts them.
     void collect(std::vector<TDxfGroup> &into);
     // Reads entities while the current group starts one, until a 0 group named stop.
-    void readEntities(std::vector<std::unique_ptr<TCadEntity>> &into, std::string_view stop);
-    std::unique_ptr<TCadEntity> readEntity();
+    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop);
+    TCadEntityPtr readEntity();
     bool interpret(TCadEntity &e, const std::vector<TDxfGroup> &groups);
     void readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i);
     void finish();
