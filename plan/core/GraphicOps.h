@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan/core/MyPoint.h"
+#include "platform/cadkit/CadColors.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/FloatFormat.h"
 
@@ -24,9 +25,8 @@ using TBitmap = platform::canvas::TBitmap;
 
 // A font size that gives the same pixel height at any screen density.
 int FontSizeAt96Dpi(int size);
-// The AutoCAD colour index: 1-9 basic colours (7 black), 10-249 the hue/brightness table,
-// 250-255 greys; anything else black.
-TColor AciToColor(int index);
+// The colour of a CAD colour index: the CAD kit's palette, so plan and import share one table.
+using platform::cadkit::AciToColor;
 TColor InvertColor(TColor color);
 // HLS lightness 0..1 of the colour (system colours resolved first).
 double ColorLightness(TColor color);

@@ -1,0 +1,548 @@
+#include "platform/cadkit/CadDrawing.h"
+
+#include "platform/cadkit/DxfReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::cadkit {
+
+namespace {
+
+constexpr double DegPerRad = 57.29577951308232;
+
+void updateAngle(TCadIterate &params)
+{
+    const TFMatrix &m = params.Matrix;
+    params.Angle = std::atan2(m.EX.Y, m.EX.X) * DegPerRad;
+    params.XScale = Length(m.EX);
+    params.YScale = Length(m.EY);
+}
+
+// Whether every component is finite and within the transformation limit.
+bool usableMatrix(const TFMatrix &m)
+{
+    for (const TFPoint *p : { &m.EX, &m.EY, &m.EZ, &m.E0 })
+        for (const double v : { p->X, p->Y, p->Z })
+            if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
+                return false;
+    return true;
+}
+
+bool usableRect(const TFRect &r)
+{
+    for (const double v : { r.Left, r.Right, r.Top, r.Bottom, r.ZMin, r.ZMax })
+        if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TFPoint TCadEntity::ImageCorner1() const
+{
+    return Point;
+}
+
+TFPoint TCadEntity::ImageCorner2() const
+{
+    return Add(Point, Add(Scaled(Point1, Point3.X), Scaled(Point2, Point3.Y)));
+}
+
+bool TCadEntity::IsInsertLike() const
+{
+    return EntType == ceInsert || EntType == ceDimension || EntType == ceMText;
+}
+
+bool TCadEntity::UsesOcs() const
+{
+    switch (EntType) {
+    case ceCircle:
+    case ceArc:
+    case ceText:
+    case ceAttrib:
+    case ceAttdef:
+    case ceLWPolyline:
+    case ceSolid:
+    case ceTrace:
+    case ceInsert:
+    case ceHatch:
+    case ceMPolygon:
+        return true;
+    case cePolyline:
+        return !(Flags & (8 | 16 | 64));
+    default:
+        return false;
+    }
+}
+
+TFMatrix TCadEntity::InsertMatrix(int col, int row) const
+{
+    switch (EntType) {
+    case ceInsert: {
+        TFMatrix m = TranslateMatrix(Scaled(Block ? Block->BasePoint : TFPoint {}, -1));
+        m = MatXMat(m, ScaleMatrix(Scale));
+        if (col || row)
+            m = MatXMat(m, TranslateMatrix({ col * ColSpacing, row * RowSpacing, 0 }));
+        m = MatXMat(m, RotateMatrix(Rotation));
+        m = MatXMat(m, TranslateMatrix(Point));
+        return MatXMat(m, OcsToWcsMatrix(Extrusion));
+    }
+    case ceMText: {
+        const double angle
+            = (Point1.X || Point1.Y) ? std::atan2(Point1.Y, Point1.X) * DegPerRad : Rotation;
+        return MatXMat(RotateMatrix(angle), TranslateMatrix(Point));
+    }
+    default:
+        return {};
+    }
+}
+
+const std::vector<TFPoint> &TCadEntity::PolyPoints() const
+{
+    if (FPolyPointsMade)
+        return FPolyPoints;
+    FPolyPointsMade = true;
+    const TCadEntity &e = *this;
+    std::vector<TFPoint> &out = FPolyPoints;
+    auto fromVertices = [&](bool closed) {
+        out.clear();
+        const std::size_t n = e.Vertices.size();
+        if (n == 0)
+            return;
+        out.push_back(e.Vertices[0].Point);
+        for (std::size_t i = 1; i < n; ++i)
+            AppendBulgeSegment(
+                out, e.Vertices[i - 1].Point, e.Vertices[i].Point, e.Vertices[i - 1].Bulge);
+        if (closed && n > 1)
+            AppendBulgeSegment(
+                out, e.Vertices[n - 1].Point, e.Vertices[0].Point, e.Vertices[n - 1].Bulge);
+    };
+    switch (e.EntType) {
+    case ceLWPolyline:
+    case cePolyline:
+        fromVertices(e.Flags & 1);
+        break;
+    case ceLeader:
+        out.clear();
+        for (const TCadVertex &v : e.Vertices)
+            out.push_back(v.Point);
+        break;
+    case ceCircle:
+        out = ArcPoints(e.Point, e.Radius, 0, 360);
+        break;
+    case ceArc:
+        out = ArcPoints(e.Point, e.Radius, e.StartAngle, e.EndAngle);
+        break;
+    case ceEllipse:
+        out = EllipsePoints(e.Point, e.Point1, e.Ratio, e.StartParam, e.EndParam);
+        break;
+    case ceSpline:
+        out = SplinePoints(e.Degree, e.Knots, e.Controls, e.Weights);
+        if (out.empty())
+            out = !e.FitPoints.empty() ? e.FitPoints : e.Controls;
+        break;
+    default:
+        break;
+    }
+    return FPolyPoints;
+}
+
+void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
+{
+    entity->~TCadEntity();
+}
+
+TCadDrawing::TCadDrawing()
+    : FPool(64 * 1024)
+{
+}
+
+TCadEntityPtr TCadDrawing::NewEntity()
+{
+    void *memory = FPool.allocate(sizeof(TCadEntity), alignof(TCadEntity));
+    return TCadEntityPtr(new (memory) TCadEntity);
+}
+TCadDrawing::~TCadDrawing() = default;
+
+TCadIterate TCadDrawing::DrawParams() const
+{
+    TCadIterate params;
+    params.Matrix = DrawMatrix;
+    updateAngle(params);
+    return params;
+}
+
+const TCadLayout *TCadDrawing::GetLayout(int index) const
+{
+    return index >= 0 && index < LayoutsCount() ? Layouts[std::size_t(index)].get() : nullptr;
+}
+
+const TCadLayer *TCadDrawing::LayerByName(const QString &name) const
+{
+    for (const TCadLayer &l : Layers)
+        if (l.Name == name)
+            return &l;
+    return nullptr;
+}
+
+const TCadStyle *TCadDrawing::StyleByName(const QString &name) const
+{
+    for (const TCadStyle &s : Styles)
+        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const TCadBlock *TCadDrawing::BlockByName(const QString &name) const
+{
+    const auto it = FBlockIndex.constFind(name);
+    if (it != FBlockIndex.constEnd())
+        return Blocks[std::size_t(*it)].get();
+    // Writers differ in the case of block names in references.
+    for (const auto &b : Blocks)
+        if (b->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return b.get();
+    return nullptr;
+}
+
+const TCadEntity *TCadDrawing::EntityByHandle(std::uint64_t handle) const
+{
+    if (!FHandlesIndexed) {
+        FHandlesIndexed = true;
+        auto index = [&](const std::vector<TCadEntityPtr> &list) {
+            for (const auto &e : list) {
+                if (e->Handle)
+                    FByHandle.insert(e->Handle, e.get());
+                for (const auto &a : e->Attribs)
+                    if (a->Handle)
+                        FByHandle.insert(a->Handle, a.get());
+            }
+        };
+        index(Entities);
+        for (const auto &b : Blocks)
+            index(b->Entities);
+        for (const auto &b : FGeneratedBlocks)
+            index(b->Entities);
+    }
+    return FByHandle.value(handle, nullptr);
+}
+
+QString TCadDrawing::EffectiveLayer(
+    const TCadEntity &entity, const std::vector<const TCadEntity *> &inserts) const
+{
+    QString layer = entity.Layer;
+    for (std::size_t i = inserts.size(); i > 0 && layer == QLatin1String("0"); --i)
+        layer = inserts[i - 1]->Layer;
+    return layer;
+}
+
+TColor TCadDrawing::EffectiveColor(
+    const TCadEntity &entity, const std::vector<const TCadEntity *> &inserts) const
+{
+    const TCadEntity *current = &entity;
+    std::size_t level = inserts.size();
+    for (;;) {
+        const TColor c = current->Color;
+        if (c == clCadByLayer) {
+            const std::vector<const TCadEntity *> chain(
+                inserts.begin(), inserts.begin() + long(level));
+            const TCadLayer *layer = LayerByName(EffectiveLayer(*current, chain));
+            return layer ? layer->Color : clCadForeground;
+        }
+        if (c != clCadByBlock)
+            return c;
+        if (level == 0)
+            return clCadForeground;
+        current = inserts[--level];
+    }
+}
+
+TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlock *> &open) const
+{
+    TFRect r;
+    if (e.IsInsertLike() && e.Block) {
+        if (std::find(open.begin(), open.end(), e.Block) != open.end()
+            || int(open.size()) >= limits::MaxInsertDepth)
+            return r;
+        const TFRect inner = blockExtents(*e.Block, open);
+        if (!inner.Empty) {
+            const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
+            const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+            // The box of all cells is the box of the corner cells: the cells move linearly.
+            for (int c : { 0, cols - 1 })
+                for (int w : { 0, rows - 1 }) {
+                    const TFRect cell = TransformRect(inner, e.InsertMatrix(c, w));
+                    if (usableRect(cell))
+                        r.Add(cell);
+                }
+        }
+        for (const auto &a : e.Attribs)
+            r.Add(entityExtents(*a, open));
+        return r;
+    }
+    const TFMatrix ocs = e.UsesOcs() ? OcsToWcsMatrix(e.Extrusion) : TFMatrix {};
+    auto add = [&](const TFPoint &p) { r.Add(PtXMat(p, ocs)); };
+    if (!e.PolyPoints().empty()) {
+        for (const TFPoint &p : e.PolyPoints())
+            add(p);
+        return r;
+    }
+    switch (e.EntType) {
+    case ceLine:
+        add(e.Point);
+        add(e.Point1);
+        break;
+    case ceSolid:
+    case ceTrace:
+    case ce3dFace:
+        add(e.Point);
+        add(e.Point1);
+        add(e.Point2);
+        add(e.Point3);
+        break;
+    case ceHatch:
+    case ceMPolygon:
+        for (const TCadBoundaryPath &path : e.Paths)
+            for (const TCadEdge &edge : path.Edges) {
+                for (const TFPoint &p : edge.Vertices)
+                    add({ p.X, p.Y, e.Point.Z });
+                for (const TFPoint &p : edge.Controls)
+                    add({ p.X, p.Y, e.Point.Z });
+                if (edge.Kind == TCadEdge::Line) {
+                    add({ edge.Start.X, edge.Start.Y, e.Point.Z });
+                    add({ edge.End.X, edge.End.Y, e.Point.Z });
+                } else if (edge.Kind == TCadEdge::Arc || edge.Kind == TCadEdge::Ellipse) {
+                    add({ edge.Centre.X - edge.Radius, edge.Centre.Y - edge.Radius, e.Point.Z });
+                    add({ edge.Centre.X + edge.Radius, edge.Centre.Y + edge.Radius, e.Point.Z });
+                }
+            }
+        break;
+    case ceImageEnt:
+    case ceWipeOut:
+        add(e.ImageCorner1());
+        add(e.ImageCorner2());
+        break;
+    case ceOle2Frame:
+        add(e.Point);
+        add(e.Point1);
+        break;
+    case ceViewport:
+        break;
+    default:
+        add(e.Point);
+        break;
+    }
+    return r;
+}
+
+TFRect TCadDrawing::blockExtents(const TCadBlock &block, std::vector<const TCadBlock *> &open) const
+{
+    const auto it = FBlockExtents.constFind(&block);
+    if (it != FBlockExtents.constEnd())
+        return *it;
+    open.push_back(&block);
+    TFRect r;
+    for (const auto &e : block.Entities)
+        r.Add(entityExtents(*e, open));
+    open.pop_back();
+    FBlockExtents.insert(&block, r);
+    return r;
+}
+
+TFRect TCadDrawing::Extents(const TCadLayout &layout) const
+{
+    TFRect r;
+    std::vector<const TCadBlock *> open;
+    for (const TCadEntity *e : layout.Entities)
+        r.Add(entityExtents(*e, open));
+    return r;
+}
+
+TFMatrix TCadDrawing::FitMatrix(
+    const TFRect &extents, double left, double top, double right, double bottom) const
+{
+    const double ew = extents.Width(), eh = extents.Height();
+    const double dw = std::fabs(right - left), dh = std::fabs(bottom - top);
+    double sx = ew > 0 ? dw / ew : 0, sy = eh > 0 ? dh / eh : 0;
+    if (ew <= 0 && eh <= 0)
+        sx = sy = 1;
+    else if (ew <= 0)
+        sx = sy;
+    else if (eh <= 0)
+        sy = sx;
+    if (!Stretch)
+        sx = sy = std::min(sx, sy);
+    // Extents too small to divide by fit like a point.
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx > limits::MaxTransformMagnitude
+        || sy > limits::MaxTransformMagnitude)
+        sx = sy = 1;
+    const double ecx = (extents.Left + extents.Right) / 2, ecy = (extents.Top + extents.Bottom) / 2;
+    const double dcx = (left + right) / 2, dcy = (top + bottom) / 2;
+    TFMatrix m;
+    m.EX = { sx, 0, 0 };
+    m.EY = { 0, -sy, 0 };
+    m.EZ = { 0, 0, std::min(sx, sy) };
+    m.E0 = { dcx - sx * ecx, dcy + sy * ecy, 0 };
+    return m;
+}
+
+namespace {
+
+struct Walker
+{
+    const TCadDrawing &Drawing;
+    TCadIterate &Params;
+    const TCadEntityProc &Read;
+    const TCadEntityProc &Finish;
+    std::vector<const TCadBlock *> Open;
+
+    void count()
+    {
+        if (++Params.Handed > limits::MaxWalkEntities)
+            throw ECadLimit(QStringLiteral("The drawing expands to more than %1 entities.")
+                                .arg(limits::MaxWalkEntities));
+    }
+
+    void hand(const TCadEntity &e)
+    {
+        count();
+        if (Read)
+            Read(e, Params);
+        if (Finish)
+            Finish(e, Params);
+    }
+
+    void walk(const TCadEntity &e)
+    {
+        if (!(e.IsInsertLike() && e.Block)) {
+            hand(e);
+            return;
+        }
+        if (std::find(Open.begin(), Open.end(), e.Block) != Open.end()) {
+            ++Params.SkippedCycles;
+            return;
+        }
+        if (int(Open.size()) >= limits::MaxInsertDepth) {
+            ++Params.SkippedDepth;
+            return;
+        }
+        const TFMatrix saved = Params.Matrix;
+        const TCadEntity *savedInsert = Params.Insert;
+        const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
+        const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+        // The cells move linearly: when the two far corner cells are usable, all are.
+        if (!usableMatrix(MatXMat(e.InsertMatrix(0, 0), saved))
+            || !usableMatrix(MatXMat(e.InsertMatrix(cols - 1, rows - 1), saved))) {
+            ++Params.SkippedTransforms;
+            return;
+        }
+        Open.push_back(e.Block);
+        Params.Inserts.push_back(&e);
+        Params.Insert = &e;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                if ((long long)cols * rows > 1)
+                    count();
+                Params.Matrix = MatXMat(e.InsertMatrix(c, r), saved);
+                updateAngle(Params);
+                // Attribute definitions show in the block's own drawing, not in its inserts.
+                for (const auto &inner : e.Block->Entities)
+                    if (inner->EntType != ceAttdef)
+                        walk(*inner);
+            }
+        Open.pop_back();
+        // Attributes are stored where they stand.
+        Params.Matrix = saved;
+        updateAngle(Params);
+        for (const auto &a : e.Attribs)
+            hand(*a);
+        if (Finish)
+            Finish(e, Params);
+        Params.Inserts.pop_back();
+        Params.Insert = savedInsert;
+    }
+};
+
+} // namespace
+
+void TCadDrawing::Iterate(const TCadLayout &layout, TCadIterate &params, const TCadEntityProc &read,
+    const TCadEntityProc &finish) const
+{
+    Walker walker { *this, params, read, finish, {} };
+    params.Insert = nullptr;
+    params.Inserts.clear();
+    params.Handed = 0;
+    updateAngle(params);
+    const TFMatrix start = params.Matrix;
+    for (const TCadEntity *e : layout.Entities)
+        walker.walk(*e);
+    params.Matrix = start;
+    updateAngle(params);
+}
+
+std::unique_ptr<TCadDrawing> LoadDxf(
+    const QByteArray &bytes, const QString &folder, const TCadProgress &progress)
+{
+    TDxfReader reader(bytes, folder, progress);
+    return reader.Read();
+}
+
+std::unique_ptr<TCadDrawing> LoadCadFile(const QString &path, const TCadProgress &progress)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("dwg"))
+        throw ECadUnsupportedFormat(QStringLiteral("DWG drawings cannot be read: %1").arg(path));
+    if (suffix == QLatin1String("cgm"))
+        throw ECadUnsupportedFormat(QStringLiteral("CGM drawings cannot be read: %1").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECadFormatError(QStringLiteral("The drawing cannot be opened: %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    // A DWG file under another name starts with its version.
+    if (bytes.startsWith("AC10") || bytes.startsWith("AC1."))
+        throw ECadUnsupportedFormat(QStringLiteral("DWG drawings cannot be read: %1").arg(path));
+    return LoadDxf(bytes, QFileInfo(path).absolutePath(), progress);
+}
+
+QString ResolveImagePath(const QString &folder, const QString &stored)
+{
+    if (folder.isEmpty() || stored.trimmed().isEmpty())
+        return {};
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    QString s = stored.trimmed();
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool drive = s.size() >= 2 && s[1] == QLatin1Char(':') && s[0].isLetter();
+    const bool absolute = drive || s.startsWith(QLatin1Char('/'));
+    auto inside = [&](const QString &p) { return p.startsWith(root + QLatin1Char('/')); };
+    if (absolute) {
+        const QString cleaned = QDir::cleanPath(s);
+        if (!drive && inside(cleaned))
+            return cleaned;
+        const QString name = cleaned.section(QLatin1Char('/'), -1);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return {};
+        return root + QLatin1Char('/') + name;
+    }
+    const QString joined = QDir::cleanPath(root + QLatin1Char('/') + s);
+    return inside(joined) ? joined : QString();
+}
+
+QImage LoadCadPicture(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > limits::MaxPicturePixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+} // namespace platform::cadkit

@@ -1,0 +1,372 @@
+#pragma once
+
+#include "platform/cadkit/CadColors.h"
+#include "platform/cadkit/CadErrors.h"
+#include "platform/cadkit/CadGeometry.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <vector>
+
+namespace platform::cadkit {
+
+// The entity kinds of the kit. Kinds the readers never produce stay for callers that
+// dispatch on the whole list.
+enum TCadEntities : std::uint8_t {
+    ceEntity,
+    cePoint,
+    ceLine,
+    ceSolid,
+    ceTrace,
+    ce3dFace,
+    ceCircle,
+    ceArc,
+    ceEllipse,
+    cePolyline,
+    cePath,
+    ceLWPolyline,
+    ceText,
+    ceAttdef,
+    ceAttrib,
+    ceMText,
+    ceSpline,
+    ceGradient,
+    cePolyPolygon,
+    ceGradientPolygon,
+    ceCurvePolygon,
+    ceHatch,
+    ceMPolygon,
+    ceLeader,
+    ceDimension,
+    ceImageEnt,
+    ceOle2Frame,
+    ceViewport,
+    ceInsert,
+    ceWipeOut,
+    ceHelix,
+    ceTolerance,
+    ceShape,
+    ceRegion,
+    ceBody,
+    ce3DSolid,
+    cePattern,
+    ceACADTable,
+    ceFlatPoly,
+    ceFlatHatch,
+    ceXRef,
+    ceProxy,
+    ceMLine,
+    ceRay,
+    ceXLine,
+    ceMesh
+};
+
+enum TProgressStage { psStarting, psRunning, psEnding };
+// Reading progress: the stage and the share read so far, 0 to 100.
+using TCadProgress = std::function<void(TProgressStage stage, int percent)>;
+
+struct TCadVertex
+{
+    TFPoint Point;
+    double Bulge = 0;
+    int Flags = 0;
+};
+
+// One edge of a hatch boundary path, in the path's object coordinates.
+struct TCadEdge
+{
+    enum TKind { Polyline, Line, Arc, Ellipse, Spline };
+    TKind Kind = Line;
+    // Polyline: vertices with a bulge each (Bulges is empty when the path has none).
+    std::vector<TFPoint> Vertices;
+    std::vector<double> Bulges;
+    bool Closed = false;
+    // Line: Start, End. Arc: Centre, Radius, angles in degrees. Ellipse: Centre, MajorAxis
+    // relative to the centre, Ratio, angles in degrees.
+    TFPoint Start, End, Centre, MajorAxis;
+    double Radius = 0, Ratio = 0, StartAngle = 0, EndAngle = 0;
+    bool CounterClockWise = true;
+    // Spline.
+    int Degree = 0;
+    bool Rational = false, Periodic = false;
+    std::vector<double> Knots, Weights;
+    std::vector<TFPoint> Controls, FitPoints;
+};
+
+struct TCadBoundaryPath
+{
+    int Flags = 0;
+    std::vector<TCadEdge> Edges;
+};
+
+class TCadBlock;
+class TCadEntity;
+
+// Entities live in their drawing's memory pool: releasing one runs its destructor only, and
+// the pool goes with the drawing. Make them with TCadDrawing::NewEntity.
+struct TCadEntityDelete
+{
+    void operator()(TCadEntity *entity) const noexcept;
+};
+using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
+
+// One entity as read. The fields a kind does not use keep their defaults; points are in the
+// entity's object coordinates (Extrusion) as the file has them. An insert-like entity (insert,
+// multiple insert, dimension, MText) refers to its block, which the drawing owns.
+class TCadEntity
+{
+public:
+    TCadEntities EntType = ceEntity;
+    QString EntName; // the DXF type name
+    std::uint64_t Handle = 0;
+    QString Layer = QStringLiteral("0");
+    TColor Color = clCadByLayer;
+    QString LineType;
+    TFPoint Extrusion { 0, 0, 1 };
+    bool PaperSpace = false;
+
+    TFPoint Point, Point1, Point2, Point3;
+    double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
+    double Ratio = 1, StartParam = 0, EndParam = 0; // ellipse: radians
+    double Thickness = 0;
+    int Flags = 0;
+
+    // Polylines and leaders: the vertices.
+    std::vector<TCadVertex> Vertices;
+    bool HasPolyFaceIndexes = false;
+
+    // Texts, attributes and MText.
+    QString Text, Tag, Style;
+    double Height = 0, Rotation = 0, WidthFactor = 1;
+    int HAlign = 0, VAlign = 0; // groups 72 and 73
+    int AttachmentPoint = 1; // MText 71
+    double LineSpacing = 1;
+
+    // Splines.
+    int Degree = 3;
+    std::vector<double> Knots, Weights;
+    std::vector<TFPoint> Controls, FitPoints;
+
+    // Hatches and curve polygons.
+    std::vector<TCadBoundaryPath> Paths;
+    bool HasPatternData = false;
+    bool SolidFill = false;
+    QString PatternName;
+
+    // Leaders: the path is a spline; the annotation (an insert, MText or tolerance).
+    bool IsSpline = false;
+    std::uint64_t AnnotationHandle = 0;
+    const TCadEntity *Annotation = nullptr;
+
+    // Images: Point the insertion point, Point1 and Point2 the U and V vectors of one pixel,
+    // Point3 the size in pixels; ImageFile the resolved file of the image definition (empty
+    // when it leaves the drawing's folder or is missing).
+    std::uint64_t ImageDefHandle = 0;
+    QString ImageFile;
+
+    // Viewports: Point the centre, Width and Height in paper units.
+    double Width = 0, ViewHeight = 0;
+    int ViewportId = 0;
+
+    // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
+    // and the attributes. Also the block of a dimension or MText.
+    QString BlockName;
+    const TCadBlock *Block = nullptr;
+    TFPoint Scale { 1, 1, 1 };
+    int ColCount = 1, RowCount = 1;
+    double ColSpacing = 0, RowSpacing = 0;
+    std::vector<TCadEntityPtr> Attribs;
+
+    // The two opposite corners of an image as the drawing places them.
+    TFPoint ImageCorner1() const;
+    TFPoint ImageCorner2() const;
+    // Whether the kind is walked into when it has a block.
+    bool IsInsertLike() const;
+
+    // The transformation of this insert's cell (col, row) into its parent's coordinates.
+    TFMatrix InsertMatrix(int col = 0, int row = 0) const;
+    // Whether the points are in object coordinates (Extrusion) rather than world coordinates.
+    bool UsesOcs() const;
+    // The computed points of polylines, leaders, arcs, circles, ellipses and splines: arcs and
+    // curves flattened into straight pieces. Made on first use.
+    const std::vector<TFPoint> &PolyPoints() const;
+
+private:
+    mutable std::vector<TFPoint> FPolyPoints;
+    mutable bool FPolyPointsMade = false;
+};
+
+class TCadBlock
+{
+public:
+    QString Name;
+    TFPoint BasePoint;
+    int Flags = 0;
+    QString Layer;
+    std::vector<TCadEntityPtr> Entities;
+};
+
+struct TCadLayer
+{
+    QString Name;
+    TColor Color = clCadForeground;
+    int ColorIndex = 7;
+    bool Visible = true; // switched on (a negative colour index switches it off)
+    bool Frozen = false;
+    bool Locked = false;
+    QString LineType;
+};
+
+struct TCadStyle
+{
+    QString Name;
+    double FixedHeight = 0;
+    QString FontName;
+};
+
+// A layout: Model or a paper layout, with the entities it shows in drawing order.
+class TCadLayout
+{
+public:
+    QString Name;
+    int TabOrder = 0;
+    bool IsModel = false;
+    std::vector<const TCadEntity *> Entities;
+};
+
+struct THeadVarStruct
+{
+    QString AcadVer; // $ACADVER, "AC1009" for R12
+    int InsUnits = 0;
+    QString CodePage;
+    TFPoint ExtMin, ExtMax;
+};
+
+// What a load skipped: entity kinds the kit does not read, entities with coordinates that are
+// not finite or too large.
+struct TCadSkipCounts
+{
+    int UnknownEntities = 0;
+    int InvalidValues = 0;
+};
+
+// The state of a walk: the transformation in force, the insert being walked (the innermost
+// of Inserts), the angle of the transformation and what was skipped.
+struct TCadIterate
+{
+    TFMatrix Matrix;
+    const TCadEntity *Insert = nullptr;
+    std::vector<const TCadEntity *> Inserts;
+    double Angle = 0; // degrees of the X axis under Matrix, counterclockwise
+    double XScale = 1, YScale = 1;
+    long long Handed = 0;
+    int SkippedCycles = 0;
+    int SkippedDepth = 0;
+    int SkippedTransforms = 0; // transformations that are not finite or too large
+};
+
+// An entity walk callback: the entity with the walk's state.
+using TCadEntityProc = std::function<int(const TCadEntity &entity, TCadIterate &params)>;
+
+// A loaded drawing: header, tables, blocks, layouts and the entities, all owned here.
+class TCadDrawing
+{
+public:
+    TCadDrawing();
+    ~TCadDrawing();
+    TCadDrawing(const TCadDrawing &) = delete;
+    TCadDrawing &operator=(const TCadDrawing &) = delete;
+
+private:
+    // First, so that it goes last: every entity below lives in it.
+    std::pmr::monotonic_buffer_resource FPool;
+
+public:
+    // A new, empty entity in this drawing's pool.
+    TCadEntityPtr NewEntity();
+
+    THeadVarStruct HeadVarStruct;
+    std::vector<TCadLayer> Layers; // table order; names as written, case kept
+    std::vector<TCadStyle> Styles;
+    std::vector<std::unique_ptr<TCadBlock>> Blocks;
+    std::vector<std::unique_ptr<TCadLayout>> Layouts; // Model first, then by tab order
+    std::vector<TCadEntityPtr> Entities; // model and paper space, file order
+    TCadSkipCounts Skipped;
+    // Draw transformation that walks start from; the identity after loading.
+    TFMatrix DrawMatrix;
+    bool Stretch = false;
+
+    // Walk parameters that start from the draw matrix.
+    TCadIterate DrawParams() const;
+
+    int LayoutsCount() const { return int(Layouts.size()); }
+    const TCadLayout *GetLayout(int index) const;
+    // The first layer with exactly this name, or nullptr.
+    const TCadLayer *LayerByName(const QString &name) const;
+    const TCadStyle *StyleByName(const QString &name) const;
+    const TCadBlock *BlockByName(const QString &name) const;
+    const TCadEntity *EntityByHandle(std::uint64_t handle) const;
+
+    // The box of everything the layout shows, blocks expanded; empty for an empty layout.
+    TFRect Extents(const TCadLayout &layout) const;
+    // Fits extents into the rectangle left, top, right, bottom (top the smaller Y: plan
+    // coordinates grow downwards):
+    // one scale for both axes unless Stretch, Y flipped, centre on centre. Extents of zero
+    // size keep scale 1 about their centre.
+    TFMatrix FitMatrix(
+        const TFRect &extents, double left, double top, double right, double bottom) const;
+
+    // Walks the layout's entities in order, starting from params.Matrix. An insert-like
+    // entity with a block is not handed to read; its block's entities (attribute definitions
+    // left out) are walked with its
+    // transformation (every cell of a multiple insert), then its attributes with the
+    // transformation of the insert's parent (they are stored in place). finish is called
+    // after every entity handed to read and after every walked insert. Inserts of their own
+    // block or into a cycle, and nesting beyond the depth limit, are skipped and counted.
+    // Raises ECadLimit when more entities than the limit would be handed out.
+    void Iterate(const TCadLayout &layout, TCadIterate &params, const TCadEntityProc &read,
+        const TCadEntityProc &finish) const;
+
+    // The entity's layer within the walk's insert chain: layer "0" takes the insert's.
+    QString EffectiveLayer(
+        const TCadEntity &entity, const std::vector<const TCadEntity *> &inserts) const;
+    // The entity's colour within the chain: by layer through the effective layer, by block
+    // through the inserts; what stays unresolved is the foreground colour.
+    TColor EffectiveColor(
+        const TCadEntity &entity, const std::vector<const TCadEntity *> &inserts) const;
+
+private:
+    friend class TDxfReader;
+    mutable QHash<std::uint64_t, const TCadEntity *> FByHandle;
+    mutable bool FHandlesIndexed = false;
+    QHash<QString, int> FBlockIndex;
+    mutable QHash<const TCadBlock *, TFRect> FBlockExtents;
+    // Blocks made for MText, not in the block table.
+    std::vector<std::unique_ptr<TCadBlock>> FGeneratedBlocks;
+    TFRect blockExtents(const TCadBlock &block, std::vector<const TCadBlock *> &open) const;
+    TFRect entityExtents(const TCadEntity &e, std::vector<const TCadBlock *> &open) const;
+};
+
+// Reads a DXF drawing (text or binary) from bytes; the folder is where image files are looked
+// for. Raises ECadFormatError for a damaged file.
+std::unique_ptr<TCadDrawing> LoadDxf(
+    const QByteArray &bytes, const QString &folder = {}, const TCadProgress &progress = {});
+// Reads a drawing file. DXF by content; DWG and CGM raise ECadUnsupportedFormat.
+std::unique_ptr<TCadDrawing> LoadCadFile(const QString &path, const TCadProgress &progress = {});
+
+// An image definition's path as the drawing's own: relative names and absolute names under
+// folder resolve under it, a foreign absolute name by its file name; empty when the name
+// leaves the folder.
+QString ResolveImagePath(const QString &folder, const QString &stored);
+
+// The picture of an image file, decoded through QImageReader; null when it cannot be read or
+// holds more than the picture limit's pixels.
+QImage LoadCadPicture(const QString &path);
+
+} // namespace platform::cadkit

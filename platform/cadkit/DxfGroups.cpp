@@ -1,0 +1,322 @@
+#include "platform/cadkit/DxfGroups.h"
+
+#include "platform/cadkit/CadErrors.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace platform::cadkit {
+
+namespace {
+
+constexpr char BinarySentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+constexpr int BinarySentinelLength = 22; // with its closing zero byte
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Plain decimals ("-12.375") of at most 15 digits: the digits are an exact integer and the
+// power of ten is exact, so one division gives the correctly rounded value, the same as
+// from_chars. Anything else goes the general way.
+bool parsePlainDecimal(std::string_view s, double &out)
+{
+    static const double powers[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative)
+        ++i;
+    long long mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const double v = fraction > 0 ? double(mantissa) / powers[fraction] : double(mantissa);
+    out = negative ? -v : v;
+    return true;
+}
+
+bool parseReal(std::string_view s, double &out)
+{
+    s = trimmed(s);
+    if (parsePlainDecimal(s, out))
+        return true;
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (end != s.data() + s.size())
+        return false;
+    if (ec == std::errc::result_out_of_range) {
+        // 1e999 and the like: an infinite value, which the entity checks throw out.
+        double sign = s.front() == '-' ? -1 : 1;
+        const auto e = s.find_first_of("eE");
+        out = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-' ? 0
+                                                                                 : sign * HUGE_VAL;
+        return true;
+    }
+    return ec == std::errc();
+}
+
+bool parseInteger(std::string_view s, long long &out)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec == std::errc() && end == s.data() + s.size())
+        return true;
+    // Some writers put integers as reals ("1.0").
+    double d;
+    if (!parseReal(s, d) || !std::isfinite(d) || std::fabs(d) > 9e18)
+        return false;
+    out = (long long)d;
+    return true;
+}
+
+template <typename T> T readLe(const char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+} // namespace
+
+namespace {
+
+TDxfValueType valueTypeOf(int code)
+{
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
+        || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return TDxfValueType::Real;
+    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289)
+        || (code >= 370 && code <= 389) || (code >= 400 && code <= 409)
+        || (code >= 420 && code <= 429) || (code >= 440 && code <= 459)
+        || (code >= 1060 && code <= 1071))
+        return TDxfValueType::Integer;
+    if (code >= 290 && code <= 299)
+        return TDxfValueType::Bool;
+    if ((code >= 310 && code <= 319) || code == 1004)
+        return TDxfValueType::Binary;
+    return TDxfValueType::String;
+}
+
+} // namespace
+
+TDxfValueType DxfValueType(int code)
+{
+    static const auto table = [] {
+        std::array<TDxfValueType, 1072> t {};
+        for (int c = 0; c < int(t.size()); ++c)
+            t[std::size_t(c)] = valueTypeOf(c);
+        return t;
+    }();
+    return code >= 0 && code < int(table.size()) ? table[std::size_t(code)] : TDxfValueType::String;
+}
+
+TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
+    : FData(bytes.constData())
+    , FSize(bytes.size())
+{
+    if (FSize >= BinarySentinelLength
+        && std::memcmp(FData, BinarySentinel, BinarySentinelLength) == 0) {
+        FBinary = true;
+        FPos = BinarySentinelLength;
+        // Files before R13 write one byte per group code: the first group's value follows
+        // its code at once.
+        FTwoByteCodes = !(FSize > FPos + 1 && FData[FPos] == 0 && FData[FPos + 1] != 0);
+    }
+}
+
+QString TDxfGroupReader::Where(const TDxfGroup &group) const
+{
+    return FBinary ? QStringLiteral("offset %1").arg(group.Where)
+                   : QStringLiteral("line %1").arg(group.Where);
+}
+
+QString TDxfGroupReader::WhereNow() const
+{
+    return FBinary ? QStringLiteral("offset %1").arg(FPos) : QStringLiteral("line %1").arg(FLine);
+}
+
+bool TDxfGroupReader::Next(TDxfGroup &group)
+{
+    for (;;) {
+        const bool got = FBinary ? nextBinary(group) : nextText(group);
+        if (!got)
+            return false;
+        if (group.Code != 999)
+            return true;
+    }
+}
+
+bool TDxfGroupReader::readLine(std::string_view &line)
+{
+    if (FPos >= FSize)
+        return false;
+    const char *start = FData + FPos;
+    const char *nl = static_cast<const char *>(std::memchr(start, '\n', std::size_t(FSize - FPos)));
+    const long long length = nl ? nl - start : FSize - FPos;
+    if (length > limits::MaxValueLength + 2)
+        throw ECadFormatError(QStringLiteral("line %1: value longer than %2 bytes")
+                                  .arg(FLine + 1)
+                                  .arg(limits::MaxValueLength));
+    line = std::string_view(start, std::size_t(length));
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    FPos += length + (nl ? 1 : 0);
+    ++FLine;
+    return true;
+}
+
+bool TDxfGroupReader::nextText(TDxfGroup &group)
+{
+    std::string_view codeLine;
+    // Blank lines at the very end of a file are no group.
+    if (!readLine(codeLine))
+        return false;
+    const std::string_view code = trimmed(codeLine);
+    if (code.empty() && FPos >= FSize)
+        return false;
+    int codeValue = 0;
+    bool digitsOnly = !code.empty() && code.size() <= 4;
+    for (std::size_t i = 0; digitsOnly && i < code.size(); ++i) {
+        const char c = code[i];
+        digitsOnly = c >= '0' && c <= '9';
+        codeValue = codeValue * 10 + (c - '0');
+    }
+    if (!digitsOnly)
+        throw ECadFormatError(QStringLiteral("line %1: the group code is no number").arg(FLine));
+    group.Code = int(codeValue);
+    group.Where = FLine;
+    std::string_view value;
+    if (!readLine(value))
+        throw ECadFormatError(QStringLiteral("line %1: the file ends inside a group").arg(FLine));
+    group.Text = value;
+    switch (DxfValueType(group.Code)) {
+    case TDxfValueType::Real:
+        if (!parseReal(value, group.Real))
+            throw ECadFormatError(QStringLiteral("line %1: the value is no number").arg(FLine));
+        group.Integer = 0;
+        break;
+    case TDxfValueType::Integer:
+    case TDxfValueType::Bool:
+        if (!parseInteger(value, group.Integer))
+            throw ECadFormatError(QStringLiteral("line %1: the value is no number").arg(FLine));
+        group.Real = double(group.Integer);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TDxfGroupReader::nextBinary(TDxfGroup &group)
+{
+    if (FPos >= FSize)
+        return false;
+    group.Where = FPos;
+    auto need = [&](long long n) {
+        if (FSize - FPos < n)
+            throw ECadFormatError(
+                QStringLiteral("offset %1: the file ends inside a group").arg(group.Where));
+    };
+    if (FTwoByteCodes) {
+        need(2);
+        group.Code = readLe<std::uint16_t>(FData + FPos);
+        FPos += 2;
+    } else {
+        group.Code = static_cast<unsigned char>(FData[FPos]);
+        FPos += 1;
+        if (group.Code == 255) {
+            need(2);
+            group.Code = readLe<std::uint16_t>(FData + FPos);
+            FPos += 2;
+        }
+    }
+    group.Text = {};
+    group.Real = 0;
+    group.Integer = 0;
+    const int code = group.Code;
+    switch (DxfValueType(code)) {
+    case TDxfValueType::Real:
+        need(8);
+        group.Real = readLe<double>(FData + FPos);
+        FPos += 8;
+        return true;
+    case TDxfValueType::Bool:
+        need(1);
+        group.Integer = static_cast<unsigned char>(FData[FPos]);
+        FPos += 1;
+        group.Real = double(group.Integer);
+        return true;
+    case TDxfValueType::Binary: {
+        need(1);
+        const int length = static_cast<unsigned char>(FData[FPos]);
+        need(1 + length);
+        group.Text = std::string_view(FData + FPos + 1, std::size_t(length));
+        FPos += 1 + length;
+        return true;
+    }
+    case TDxfValueType::Integer: {
+        int width = 2;
+        if ((code >= 90 && code <= 99) || (code >= 420 && code <= 429)
+            || (code >= 440 && code <= 459) || code == 1071)
+            width = 4;
+        else if (code >= 160 && code <= 169)
+            width = 8;
+        need(width);
+        group.Integer = width == 2 ? readLe<std::int16_t>(FData + FPos)
+            : width == 4           ? readLe<std::int32_t>(FData + FPos)
+                                   : readLe<std::int64_t>(FData + FPos);
+        FPos += width;
+        group.Real = double(group.Integer);
+        return true;
+    }
+    case TDxfValueType::String: {
+        const long long left = FSize - FPos;
+        const long long window = std::min<long long>(left, limits::MaxValueLength + 1);
+        const void *zero = std::memchr(FData + FPos, 0, std::size_t(window));
+        if (!zero) {
+            if (window > limits::MaxValueLength)
+                throw ECadFormatError(QStringLiteral("offset %1: value longer than %2 bytes")
+                                          .arg(group.Where)
+                                          .arg(limits::MaxValueLength));
+            throw ECadFormatError(
+                QStringLiteral("offset %1: the file ends inside a group").arg(group.Where));
+        }
+        const long long length = static_cast<const char *>(zero) - (FData + FPos);
+        group.Text = std::string_view(FData + FPos, std::size_t(length));
+        FPos += length + 1;
+        return true;
+    }
+    }
+    return true;
+}
+
+} // namespace platform::cadkit

@@ -1,0 +1,1094 @@
+#include "platform/cadkit/DxfReader.h"
+
+#include "platform/rtl/Cp1252.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace platform::cadkit {
+
+namespace {
+
+bool is(std::string_view a, std::string_view b)
+{
+    return a == b;
+}
+
+// Names compare without case where writers differ (section and table names).
+bool same(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i]))
+            != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view trimmedView(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::uint64_t hexHandle(std::string_view s)
+{
+    s = trimmedView(s);
+    std::uint64_t v = 0;
+    if (s.empty() || s.size() > 16)
+        return 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    return ec == std::errc() && end == s.data() + s.size() ? v : 0;
+}
+
+struct KindName
+{
+    const char *Name;
+    TCadEntities Kind;
+};
+
+const KindName kinds[] = {
+    { "LINE", ceLine },
+    { "LWPOLYLINE", ceLWPolyline },
+    { "ARC", ceArc },
+    { "CIRCLE", ceCircle },
+    { "TEXT", ceText },
+    { "INSERT", ceInsert },
+    { "POLYLINE", cePolyline },
+    { "POINT", cePoint },
+    { "SOLID", ceSolid },
+    { "TRACE", ceTrace },
+    { "3DFACE", ce3dFace },
+    { "ELLIPSE", ceEllipse },
+    { "ATTDEF", ceAttdef },
+    { "ATTRIB", ceAttrib },
+    { "MTEXT", ceMText },
+    { "SPLINE", ceSpline },
+    { "HATCH", ceHatch },
+    { "MPOLYGON", ceMPolygon },
+    { "LEADER", ceLeader },
+    { "DIMENSION", ceDimension },
+    { "IMAGE", ceImageEnt },
+    { "OLE2FRAME", ceOle2Frame },
+    { "VIEWPORT", ceViewport },
+    { "WIPEOUT", ceWipeOut },
+    { "TOLERANCE", ceTolerance },
+    { "SHAPE", ceShape },
+    { "REGION", ceRegion },
+    { "BODY", ceBody },
+    { "3DSOLID", ce3DSolid },
+    { "ACAD_TABLE", ceACADTable },
+    { "MLINE", ceMLine },
+    { "RAY", ceRay },
+    { "XLINE", ceXLine },
+    { "HELIX", ceHelix },
+    { "MESH", ceMesh },
+};
+
+// The kind of a type name, with the name as the entity keeps it (one shared string per kind).
+const QString *kindOf(std::string_view name, TCadEntities &kind)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const KindName &k : kinds)
+            out.push_back(QString::fromLatin1(k.Name));
+        return out;
+    }();
+    for (std::size_t i = 0; i < std::size(kinds); ++i)
+        if (name == kinds[i].Name) {
+            kind = kinds[i].Kind;
+            return &names[i];
+        }
+    return nullptr;
+}
+
+void setX(TFPoint &p, int axis, double v)
+{
+    (axis == 0 ? p.X : axis == 1 ? p.Y : p.Z) = v;
+}
+
+// Group codes 10..18 / 20..28 / 30..38 set point k (0..8) of an entity.
+TFPoint *pointOf(TCadEntity &e, int k)
+{
+    switch (k) {
+    case 0:
+        return &e.Point;
+    case 1:
+        return &e.Point1;
+    case 2:
+        return &e.Point2;
+    case 3:
+        return &e.Point3;
+    default:
+        return nullptr;
+    }
+}
+
+// MText inline codes removed, stacked fractions written a/b; one string per paragraph.
+QStringList mtextLines(const QString &raw)
+{
+    QStringList lines;
+    QString cur;
+    const int n = int(raw.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+            continue;
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            cur += c;
+            continue;
+        }
+        const QChar k = raw[++i];
+        switch (k.unicode()) {
+        case 'P':
+            lines << cur;
+            cur.clear();
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            cur += k;
+            break;
+        case '~':
+            cur += QLatin1Char(' ');
+            break;
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
+        case 'N':
+            break;
+        case 'S': {
+            // \Sa^b; or \Sa/b; or \Sa#b;
+            int j = i + 1;
+            QString stacked;
+            while (j < n && raw[j] != QLatin1Char(';')) {
+                const QChar s = raw[j];
+                stacked += (s == QLatin1Char('^') || s == QLatin1Char('#')) ? QLatin1Char('/') : s;
+                ++j;
+            }
+            cur += stacked;
+            i = j;
+            break;
+        }
+        default:
+            // \A1; \C3; \fArial|b0; \H2.5x; \Q15; \T1.2; \W0.8; \p...; run to the semicolon.
+            if (QStringLiteral("ACcfFHpQTW").contains(k)) {
+                int j = i + 1;
+                while (j < n && raw[j] != QLatin1Char(';'))
+                    ++j;
+                i = j;
+            } else {
+                cur += k;
+            }
+            break;
+        }
+    }
+    lines << cur;
+    return lines;
+}
+
+} // namespace
+
+TDxfReader::TDxfReader(const QByteArray &bytes, QString folder, TCadProgress progress)
+    : FGroups(bytes)
+    , FFolder(std::move(folder))
+    , FProgress(std::move(progress))
+    , FDrawing(new TCadDrawing)
+{
+}
+
+void TDxfReader::fail(const QString &what) const
+{
+    throw ECadFormatError(QStringLiteral("%1: %2").arg(FGroups.Where(FCur), what));
+}
+
+bool TDxfReader::next()
+{
+    FHave = FGroups.Next(FCur);
+    progress();
+    return FHave;
+}
+
+void TDxfReader::expectNext()
+{
+    if (!next())
+        throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                  .arg(FGroups.WhereNow()));
+}
+
+void TDxfReader::progress()
+{
+    if (!FProgress || FGroups.Size() == 0)
+        return;
+    const int percent = int(FGroups.Position() * 100 / FGroups.Size());
+    if (percent >= FLastPercent + 5) {
+        FLastPercent = percent - percent % 5;
+        FProgress(psRunning, FLastPercent);
+    }
+}
+
+QString TDxfReader::text(std::string_view bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    QString s = ascii ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))
+        : FUtf8       ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                      : platform::rtl::Cp1252ToString(
+                          QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    // \U+XXXX stands for a character the code page lacks.
+    if (bytes.find("\\U+") != std::string_view::npos) {
+        QString out;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i] == QLatin1Char('\\') && i + 6 < s.size() + 1
+                && s.mid(i, 3) == QLatin1String("\\U+")) {
+                bool ok = false;
+                const uint code = s.mid(i + 3, 4).toUInt(&ok, 16);
+                if (ok && s.mid(i + 3, 4).size() == 4) {
+                    out += QChar(char16_t(code));
+                    i += 6;
+                    continue;
+                }
+            }
+            out += s[i];
+        }
+        s = out;
+    }
+    return s;
+}
+
+const QString &TDxfReader::interned(std::string_view bytes)
+{
+    const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    auto it = FInterned.constFind(key);
+    if (it == FInterned.constEnd())
+        it = FInterned.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), text(bytes));
+    return *it;
+}
+
+std::unique_ptr<TCadDrawing> TDxfReader::Read()
+{
+    if (FProgress)
+        FProgress(psStarting, 0);
+    bool sawEof = false;
+    expectNext();
+    while (FHave) {
+        if (FCur.Code != 0)
+            fail(QStringLiteral("a section was expected"));
+        if (is(FCur.Text, "EOF")) {
+            sawEof = true;
+            break;
+        }
+        if (!is(FCur.Text, "SECTION"))
+            fail(QStringLiteral("a section was expected"));
+        expectNext();
+        if (FCur.Code != 2)
+            fail(QStringLiteral("the section has no name"));
+        const std::string name(FCur.Text);
+        expectNext();
+        if (same(name, "HEADER"))
+            readHeader();
+        else if (same(name, "TABLES"))
+            readTables();
+        else if (same(name, "BLOCKS"))
+            readBlocks();
+        else if (same(name, "ENTITIES"))
+            readEntitySection();
+        else if (same(name, "OBJECTS"))
+            readObjects();
+        else
+            skipSection();
+        // The current group is the ENDSEC.
+        if (!(FCur.Code == 0 && is(FCur.Text, "ENDSEC")))
+            fail(QStringLiteral("the section does not end"));
+        expectNext();
+    }
+    if (!sawEof)
+        throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                  .arg(FGroups.WhereNow()));
+    finish();
+    if (FProgress)
+        FProgress(psEnding, 100);
+    return std::move(FDrawing);
+}
+
+void TDxfReader::skipSection()
+{
+    while (!(FCur.Code == 0 && (is(FCur.Text, "ENDSEC") || is(FCur.Text, "EOF"))))
+        expectNext();
+}
+
+void TDxfReader::collect(std::vector<TDxfGroup> &into)
+{
+    into.clear();
+    expectNext();
+    while (FCur.Code != 0) {
+        into.push_back(FCur);
+        expectNext();
+    }
+}
+
+void TDxfReader::readHeader()
+{
+    THeadVarStruct &h = FDrawing->HeadVarStruct;
+    std::string var;
+    while (!(FCur.Code == 0)) {
+        if (FCur.Code == 9) {
+            var = FCur.Text;
+        } else if (var == "$ACADVER" && FCur.Code == 1) {
+            h.AcadVer
+                = QString::fromLatin1(FCur.Text.data(), qsizetype(FCur.Text.size())).trimmed();
+            FUtf8 = h.AcadVer >= QLatin1String("AC1021");
+        } else if (var == "$INSUNITS" && FCur.Code == 70) {
+            h.InsUnits = int(FCur.Integer);
+        } else if (var == "$DWGCODEPAGE" && FCur.Code == 3) {
+            h.CodePage
+                = QString::fromLatin1(FCur.Text.data(), qsizetype(FCur.Text.size())).trimmed();
+        } else if ((var == "$EXTMIN" || var == "$EXTMAX") && FCur.Code >= 10 && FCur.Code <= 30
+            && FCur.Code % 10 == 0 && std::isfinite(FCur.Real)) {
+            setX(var == "$EXTMIN" ? h.ExtMin : h.ExtMax, FCur.Code / 10 - 1, FCur.Real);
+        }
+        expectNext();
+    }
+}
+
+void TDxfReader::readTables()
+{
+    // TABLE, 2 name, table groups, then entries, ENDTAB; until ENDSEC.
+    while (!(FCur.Code == 0 && is(FCur.Text, "ENDSEC"))) {
+        if (FCur.Code != 0 || !is(FCur.Text, "TABLE"))
+            fail(QStringLiteral("a table was expected"));
+        collect(FBuffer);
+        std::string table;
+        for (const TDxfGroup &g : FBuffer)
+            if (g.Code == 2) {
+                table = g.Text;
+                break;
+            }
+        while (!(FCur.Code == 0 && (is(FCur.Text, "ENDTAB") || is(FCur.Text, "ENDSEC")))) {
+            const std::string entry(FCur.Text);
+            collect(FBuffer);
+            if (same(entry, "LAYER") && same(table, "LAYER")) {
+                TCadLayer layer;
+                bool trueColor = false;
+                for (const TDxfGroup &g : FBuffer) {
+                    switch (g.Code) {
+                    case 2:
+                        layer.Name = text(g.Text);
+                        break;
+                    case 62:
+                        layer.ColorIndex = int(g.Integer);
+                        layer.Visible = g.Integer >= 0;
+                        if (!trueColor)
+                            layer.Color
+                                = ColorFromAci(int(std::clamp<long long>(g.Integer, -257, 257)));
+                        // A layer is never by layer or by block: such an index draws in the
+                        // foreground colour.
+                        if (layer.Color == clCadByLayer || layer.Color == clCadByBlock
+                            || layer.Color == clCadEmpty)
+                            layer.Color = clCadForeground;
+                        break;
+                    case 420:
+                        layer.Color = ColorFromTrueColor(g.Integer);
+                        trueColor = true;
+                        break;
+                    case 70:
+                        layer.Frozen = g.Integer & 1;
+                        layer.Locked = g.Integer & 4;
+                        break;
+                    case 6:
+                        layer.LineType = text(g.Text);
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                FDrawing->Layers.push_back(std::move(layer));
+            } else if (same(entry, "STYLE") && same(table, "STYLE")) {
+                TCadStyle style;
+                for (const TDxfGroup &g : FBuffer) {
+                    if (g.Code == 2)
+                        style.Name = text(g.Text);
+                    else if (g.Code == 40 && std::isfinite(g.Real))
+                        style.FixedHeight = g.Real;
+                    else if (g.Code == 3)
+                        style.FontName = text(g.Text);
+                }
+                FDrawing->Styles.push_back(std::move(style));
+            } else if (same(entry, "BLOCK_RECORD")) {
+                std::uint64_t handle = 0;
+                QString name;
+                for (const TDxfGroup &g : FBuffer) {
+                    if (g.Code == 5)
+                        handle = hexHandle(g.Text);
+                    else if (g.Code == 2)
+                        name = text(g.Text);
+                }
+                if (handle)
+                    FBlockRecords[handle] = name;
+            }
+        }
+        if (FCur.Code == 0 && is(FCur.Text, "ENDTAB"))
+            collect(FBuffer);
+    }
+}
+
+void TDxfReader::readBlocks()
+{
+    while (!(FCur.Code == 0 && is(FCur.Text, "ENDSEC"))) {
+        if (FCur.Code != 0 || !is(FCur.Text, "BLOCK"))
+            fail(QStringLiteral("a block was expected"));
+        auto block = std::make_unique<TCadBlock>();
+        collect(FBuffer);
+        for (const TDxfGroup &g : FBuffer) {
+            if (g.Code == 2)
+                block->Name = text(g.Text);
+            else if (g.Code == 8)
+                block->Layer = text(g.Text);
+            else if (g.Code == 70)
+                block->Flags = int(g.Integer);
+            else if (g.Code >= 10 && g.Code <= 30 && g.Code % 10 == 0 && std::isfinite(g.Real)
+                && std::fabs(g.Real) <= limits::MaxMagnitude)
+                setX(block->BasePoint, g.Code / 10 - 1, g.Real);
+        }
+        readEntities(block->Entities, "ENDBLK");
+        if (!(FCur.Code == 0 && is(FCur.Text, "ENDBLK")))
+            fail(QStringLiteral("the block does not end"));
+        collect(FBuffer);
+        FDrawing->Blocks.push_back(std::move(block));
+    }
+}
+
+void TDxfReader::readEntitySection()
+{
+    readEntities(FDrawing->Entities, "ENDSEC");
+}
+
+void TDxfReader::readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop)
+{
+    while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
+        if (FCur.Code != 0)
+            fail(QStringLiteral("an entity was expected"));
+        if (is(FCur.Text, "EOF"))
+            fail(QStringLiteral("the section does not end"));
+        if (auto e = readEntity())
+            into.push_back(std::move(e));
+    }
+}
+
+TCadEntityPtr TDxfReader::readEntity()
+{
+    const std::string name(FCur.Text);
+    TCadEntities kind = ceEntity;
+    const QString *kindName = kindOf(name, kind);
+    const bool known = kindName != nullptr;
+    collect(FBuffer);
+    auto e = FDrawing->NewEntity();
+    e->EntType = kind;
+    if (known)
+        e->EntName = *kindName;
+    bool valid = known && interpret(*e, FBuffer);
+    // Followers: an insert's attributes and a polyline's vertices, up to their SEQEND.
+    const bool hasFollowers = (kind == ceInsert && e->Flags == 1) || kind == cePolyline;
+    e->Flags = kind == ceInsert ? 0 : e->Flags;
+    if (hasFollowers || (kind == ceInsert && FCur.Code == 0 && is(FCur.Text, "ATTRIB"))) {
+        while (FCur.Code == 0 && (is(FCur.Text, "ATTRIB") || is(FCur.Text, "VERTEX"))) {
+            const bool vertex = is(FCur.Text, "VERTEX");
+            const std::string sub(FCur.Text);
+            collect(FBuffer);
+            if (vertex) {
+                TCadVertex v;
+                bool ok = true;
+                for (const TDxfGroup &g : FBuffer) {
+                    if (DxfValueType(g.Code) == TDxfValueType::Real && g.Code < 1000
+                        && (!std::isfinite(g.Real) || std::fabs(g.Real) > limits::MaxMagnitude))
+                        ok = false;
+                    if (g.Code >= 10 && g.Code <= 30 && g.Code % 10 == 0)
+                        setX(v.Point, g.Code / 10 - 1, g.Real);
+                    else if (g.Code == 42)
+                        v.Bulge = g.Real;
+                    else if (g.Code == 70)
+                        v.Flags = int(g.Integer);
+                    else if (g.Code >= 71 && g.Code <= 74 && g.Integer != 0)
+                        e->HasPolyFaceIndexes = true;
+                }
+                if (!ok)
+                    valid = false;
+                // Spline frame points are not part of the computed curve.
+                if (!(v.Flags & 16))
+                    e->Vertices.push_back(v);
+            } else {
+                auto a = FDrawing->NewEntity();
+                a->EntType = ceAttrib;
+                a->EntName = QStringLiteral("ATTRIB");
+                if (interpret(*a, FBuffer))
+                    e->Attribs.push_back(std::move(a));
+                else
+                    ++FDrawing->Skipped.InvalidValues;
+            }
+        }
+        if (FCur.Code == 0 && is(FCur.Text, "SEQEND"))
+            collect(FBuffer);
+    }
+    if (!known) {
+        ++FDrawing->Skipped.UnknownEntities;
+        return nullptr;
+    }
+    if (!valid) {
+        ++FDrawing->Skipped.InvalidValues;
+        return nullptr;
+    }
+    // What refers to other parts of the file is resolved once everything is read.
+    switch (kind) {
+    case ceInsert:
+    case ceDimension:
+    case ceImageEnt:
+    case ceWipeOut:
+    case ceMText:
+    case ceLeader:
+        FPending.push_back(e.get());
+        break;
+    default:
+        break;
+    }
+    return e;
+}
+
+bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
+{
+    bool valid = true;
+    bool trueColor = false;
+    QString mtext;
+    const TCadEntities k = e.EntType;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        const TDxfGroup &x = g[i];
+        const int c = x.Code;
+        if (c >= 1000 || c == 102)
+            continue;
+        // An embedded object repeats codes with other meanings.
+        if (c == 101)
+            break;
+        if (DxfValueType(c) == TDxfValueType::Real
+            && (!std::isfinite(x.Real) || std::fabs(x.Real) > limits::MaxMagnitude))
+            valid = false;
+        switch (c) {
+        case 5:
+            e.Handle = hexHandle(x.Text);
+            FMaxHandle = std::max(FMaxHandle, e.Handle);
+            continue;
+        case 8:
+            e.Layer = interned(x.Text);
+            continue;
+        case 6:
+            e.LineType = interned(x.Text);
+            continue;
+        case 62:
+            if (!trueColor)
+                e.Color = ColorFromAci(int(std::clamp<long long>(x.Integer, -257, 257)));
+            continue;
+        case 420:
+            e.Color = ColorFromTrueColor(x.Integer);
+            trueColor = true;
+            continue;
+        case 67:
+            e.PaperSpace = x.Integer == 1;
+            continue;
+        case 39:
+            e.Thickness = x.Real;
+            continue;
+        case 210:
+        case 220:
+        case 230:
+            setX(e.Extrusion, c / 10 - 21, x.Real);
+            continue;
+        default:
+            break;
+        }
+        switch (k) {
+        case ceLWPolyline:
+            if (c == 10)
+                e.Vertices.push_back({ { x.Real, 0, 0 }, 0, 0 });
+            else if (c == 20 && !e.Vertices.empty())
+                e.Vertices.back().Point.Y = x.Real;
+            else if (c == 42 && !e.Vertices.empty())
+                e.Vertices.back().Bulge = x.Real;
+            else if (c == 38)
+                e.Point.Z = x.Real;
+            else if (c == 70)
+                e.Flags = int(x.Integer);
+            break;
+        case ceLeader:
+            if (c == 10)
+                e.Vertices.push_back({ { x.Real, 0, 0 }, 0, 0 });
+            else if ((c == 20 || c == 30) && !e.Vertices.empty())
+                setX(e.Vertices.back().Point, c / 10 - 1, x.Real);
+            else if (c == 72)
+                e.IsSpline = x.Integer == 1;
+            else if (c == 340)
+                e.AnnotationHandle = hexHandle(x.Text);
+            else if (c == 3)
+                e.Style = interned(x.Text);
+            break;
+        case ceSpline:
+            if (c == 10)
+                e.Controls.push_back({ x.Real, 0, 0 });
+            else if ((c == 20 || c == 30) && !e.Controls.empty())
+                setX(e.Controls.back(), c / 10 - 1, x.Real);
+            else if (c == 11)
+                e.FitPoints.push_back({ x.Real, 0, 0 });
+            else if ((c == 21 || c == 31) && !e.FitPoints.empty())
+                setX(e.FitPoints.back(), c / 10 - 1, x.Real);
+            else if (c == 40)
+                e.Knots.push_back(x.Real);
+            else if (c == 41)
+                e.Weights.push_back(x.Real);
+            else if (c == 70)
+                e.Flags = int(x.Integer);
+            else if (c == 71)
+                e.Degree = int(std::clamp<long long>(x.Integer, 0, 64));
+            break;
+        case ceHatch:
+        case ceMPolygon:
+            if (c == 91 && k == ceHatch) {
+                ++i;
+                readHatchPaths(e, g, i);
+                --i;
+            } else if (c == 10 || c == 20 || c == 30) {
+                setX(e.Point, c / 10 - 1, x.Real);
+            } else if (c == 2) {
+                e.PatternName = interned(x.Text);
+            } else if (c == 70) {
+                e.SolidFill = x.Integer == 1;
+            } else if (c == 78) {
+                e.HasPatternData = true;
+            }
+            break;
+        default:
+            if (c >= 10 && c <= 38 && c % 10 <= 3) {
+                if (TFPoint *p = pointOf(e, c % 10))
+                    setX(*p, c / 10 - 1, x.Real);
+                break;
+            }
+            switch (c) {
+            case 1:
+                if (k == ceMText)
+                    mtext += text(x.Text);
+                else
+                    e.Text = text(x.Text);
+                break;
+            case 3:
+                if (k == ceMText)
+                    mtext += text(x.Text);
+                break;
+            case 2:
+                if (k == ceInsert || k == ceDimension)
+                    e.BlockName = text(x.Text);
+                else if (k == ceAttrib || k == ceAttdef)
+                    e.Tag = text(x.Text);
+                break;
+            case 7:
+                e.Style = interned(x.Text);
+                break;
+            case 40:
+                if (k == ceText || k == ceAttrib || k == ceAttdef || k == ceMText)
+                    e.Height = x.Real;
+                else if (k == ceEllipse)
+                    e.Ratio = x.Real;
+                else if (k == ceViewport)
+                    e.Width = x.Real;
+                else
+                    e.Radius = x.Real;
+                break;
+            case 41:
+                if (k == ceInsert)
+                    e.Scale.X = x.Real;
+                else if (k == ceEllipse)
+                    e.StartParam = x.Real;
+                else if (k == ceViewport)
+                    e.ViewHeight = x.Real;
+                else if (k == ceText || k == ceAttrib || k == ceAttdef)
+                    e.WidthFactor = x.Real;
+                else if (k == ceMText)
+                    e.Width = x.Real;
+                break;
+            case 42:
+                if (k == ceInsert)
+                    e.Scale.Y = x.Real;
+                else if (k == ceEllipse)
+                    e.EndParam = x.Real;
+                break;
+            case 43:
+                if (k == ceInsert)
+                    e.Scale.Z = x.Real;
+                break;
+            case 44:
+                if (k == ceInsert)
+                    e.ColSpacing = x.Real;
+                else if (k == ceMText)
+                    e.LineSpacing = x.Real;
+                break;
+            case 45:
+                if (k == ceInsert)
+                    e.RowSpacing = x.Real;
+                break;
+            case 50:
+                if (k == ceArc)
+                    e.StartAngle = x.Real;
+                else
+                    e.Rotation = x.Real;
+                break;
+            case 51:
+                if (k == ceArc)
+                    e.EndAngle = x.Real;
+                break;
+            case 66:
+                if (k == ceInsert)
+                    e.Flags = int(x.Integer); // attributes follow
+                break;
+            case 69:
+                e.ViewportId = int(x.Integer);
+                break;
+            case 70:
+                if (k == ceInsert)
+                    e.ColCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
+                else
+                    e.Flags = int(x.Integer);
+                break;
+            case 71:
+                if (k == ceInsert)
+                    e.RowCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
+                else if (k == ceMText)
+                    e.AttachmentPoint = int(x.Integer);
+                break;
+            case 72:
+                e.HAlign = int(x.Integer);
+                break;
+            case 73:
+                if (k == ceText)
+                    e.VAlign = int(x.Integer);
+                break;
+            case 74:
+                if (k == ceAttrib || k == ceAttdef)
+                    e.VAlign = int(x.Integer);
+                break;
+            case 340:
+                if (k == ceImageEnt || k == ceWipeOut)
+                    e.ImageDefHandle = hexHandle(x.Text);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+    }
+    if (k == ceMText)
+        e.Text = mtext;
+    if (k == ceInsert && (!std::isfinite(e.Scale.X) || !std::isfinite(e.Scale.Y)))
+        valid = false;
+    if (k == ceEllipse) {
+        e.Radius = Length(e.Point1);
+        e.StartAngle = e.StartParam * 180 / 3.141592653589793;
+        e.EndAngle = e.EndParam * 180 / 3.141592653589793;
+        if (e.EndAngle <= e.StartAngle)
+            e.EndAngle += 360;
+    }
+    if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z) {
+        e.Point1 = { std::cos(e.Rotation * 3.141592653589793 / 180),
+            std::sin(e.Rotation * 3.141592653589793 / 180), 0 };
+        if (e.Rotation == 0)
+            e.Point1 = {};
+    }
+    return valid;
+}
+
+void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i)
+{
+    auto at = [&](int code) { return i < g.size() && g[i].Code == code; };
+    auto real = [&](int code, double &out) {
+        if (at(code)) {
+            out = g[i].Real;
+            ++i;
+        }
+    };
+    auto point = [&](int code, TFPoint &p) {
+        if (at(code)) {
+            p.X = g[i++].Real;
+            if (at(code + 10))
+                p.Y = g[i++].Real;
+        }
+    };
+    // Every list runs as long as its groups do; the counts in the file are passed over.
+    while (at(92)) {
+        TCadBoundaryPath path;
+        path.Flags = int(g[i++].Integer);
+        if (path.Flags & 2) {
+            TCadEdge edge;
+            edge.Kind = TCadEdge::Polyline;
+            bool hasBulge = false;
+            if (at(72))
+                hasBulge = g[i++].Integer != 0;
+            if (at(73))
+                edge.Closed = g[i++].Integer != 0;
+            if (at(93))
+                ++i;
+            while (at(10)) {
+                TFPoint p;
+                point(10, p);
+                edge.Vertices.push_back(p);
+                if (hasBulge) {
+                    double b = 0;
+                    real(42, b);
+                    edge.Bulges.push_back(b);
+                }
+            }
+            path.Edges.push_back(std::move(edge));
+        } else {
+            if (at(93))
+                ++i;
+            while (at(72)) {
+                TCadEdge edge;
+                const long long type = g[i++].Integer;
+                switch (type) {
+                case 1:
+                    edge.Kind = TCadEdge::Line;
+                    point(10, edge.Start);
+                    point(11, edge.End);
+                    break;
+                case 2:
+                    edge.Kind = TCadEdge::Arc;
+                    point(10, edge.Centre);
+                    real(40, edge.Radius);
+                    real(50, edge.StartAngle);
+                    real(51, edge.EndAngle);
+                    if (at(73))
+                        edge.CounterClockWise = g[i++].Integer != 0;
+                    break;
+                case 3:
+                    edge.Kind = TCadEdge::Ellipse;
+                    point(10, edge.Centre);
+                    point(11, edge.MajorAxis);
+                    real(40, edge.Ratio);
+                    real(50, edge.StartAngle);
+                    real(51, edge.EndAngle);
+                    if (at(73))
+                        edge.CounterClockWise = g[i++].Integer != 0;
+                    edge.Radius = Length(edge.MajorAxis);
+                    break;
+                case 4: {
+                    edge.Kind = TCadEdge::Spline;
+                    if (at(94))
+                        edge.Degree = int(std::clamp<long long>(g[i++].Integer, 0, 64));
+                    if (at(73))
+                        edge.Rational = g[i++].Integer != 0;
+                    if (at(74))
+                        edge.Periodic = g[i++].Integer != 0;
+                    if (at(95))
+                        ++i;
+                    if (at(96))
+                        ++i;
+                    while (at(40))
+                        edge.Knots.push_back(g[i++].Real);
+                    while (at(10)) {
+                        TFPoint p;
+                        point(10, p);
+                        edge.Controls.push_back(p);
+                        if (at(42))
+                            edge.Weights.push_back(g[i++].Real);
+                    }
+                    if (at(97))
+                        ++i;
+                    while (at(11)) {
+                        TFPoint p;
+                        point(11, p);
+                        edge.FitPoints.push_back(p);
+                    }
+                    TFPoint tangent;
+                    point(12, tangent);
+                    point(13, tangent);
+                    break;
+                }
+                default:
+                    // An edge type the kit does not know: its groups cannot be told apart.
+                    path.Edges.clear();
+                    i = g.size();
+                    e.Paths.push_back(std::move(path));
+                    return;
+                }
+                path.Edges.push_back(std::move(edge));
+            }
+        }
+        // Source boundary objects.
+        if (at(97))
+            ++i;
+        while (at(330))
+            ++i;
+        e.Paths.push_back(std::move(path));
+    }
+}
+
+void TDxfReader::readObjects()
+{
+    while (!(FCur.Code == 0 && is(FCur.Text, "ENDSEC"))) {
+        if (FCur.Code != 0)
+            fail(QStringLiteral("an object was expected"));
+        if (is(FCur.Text, "EOF"))
+            fail(QStringLiteral("the section does not end"));
+        const std::string name(FCur.Text);
+        collect(FBuffer);
+        if (name == "LAYOUT") {
+            LayoutObject layout;
+            bool inLayout = false;
+            for (const TDxfGroup &g : FBuffer) {
+                if (g.Code == 100)
+                    inLayout = g.Text == "AcDbLayout";
+                else if (inLayout && g.Code == 1)
+                    layout.Name = text(g.Text);
+                else if (inLayout && g.Code == 71)
+                    layout.TabOrder = int(g.Integer);
+                else if (inLayout && g.Code == 330)
+                    layout.BlockRecord = hexHandle(g.Text);
+            }
+            FLayoutObjects.push_back(std::move(layout));
+        } else if (name == "IMAGEDEF") {
+            std::uint64_t handle = 0;
+            QString file;
+            for (const TDxfGroup &g : FBuffer) {
+                if (g.Code == 5)
+                    handle = hexHandle(g.Text);
+                else if (g.Code == 1)
+                    file = text(g.Text);
+            }
+            if (handle)
+                FImageDefs[handle] = file;
+        }
+    }
+}
+
+void TDxfReader::makeMTextBlock(TCadEntity &e)
+{
+    auto block = std::make_unique<TCadBlock>();
+    block->Name = QStringLiteral("*MText%1").arg(e.Handle, 0, 16);
+    const QStringList lines = mtextLines(e.Text);
+    const double lineHeight = e.Height * 5.0 / 3.0 * (e.LineSpacing > 0 ? e.LineSpacing : 1);
+    const int ap = std::clamp(e.AttachmentPoint, 1, 9);
+    const int col = (ap - 1) % 3, row = (ap - 1) / 3;
+    // The lines stand in the MText's own frame: the first line's anchor at the origin, the
+    // others below it; a middle or bottom attachment shifts the whole column up.
+    const double shift = row == 0 ? 0
+        : row == 1                ? lineHeight * (lines.size() - 1) / 2.0
+                                  : lineHeight * (lines.size() - 1);
+    for (int i = 0; i < lines.size(); ++i) {
+        auto t = FDrawing->NewEntity();
+        t->EntType = ceText;
+        t->EntName = QStringLiteral("TEXT");
+        t->Handle = ++FMaxHandle;
+        t->Layer = QStringLiteral("0");
+        t->Color = clCadByBlock;
+        t->Text = lines[i];
+        t->Height = e.Height;
+        t->Style = e.Style;
+        t->HAlign = col;
+        t->VAlign = 3 - row;
+        t->Point = t->Point1 = { 0, shift - lineHeight * i, 0 };
+        block->Entities.push_back(std::move(t));
+    }
+    e.Block = block.get();
+    FDrawing->FGeneratedBlocks.push_back(std::move(block));
+}
+
+void TDxfReader::finish()
+{
+    TCadDrawing &d = *FDrawing;
+    for (std::size_t i = 0; i < d.Blocks.size(); ++i)
+        d.FBlockIndex.insert(d.Blocks[i]->Name, int(i));
+    for (TCadEntity *e : FPending) {
+        if (e->EntType == ceInsert || e->EntType == ceDimension)
+            e->Block = d.BlockByName(e->BlockName);
+        if (e->EntType == ceImageEnt || e->EntType == ceWipeOut) {
+            auto it = FImageDefs.find(e->ImageDefHandle);
+            if (it != FImageDefs.end())
+                e->ImageFile = ResolveImagePath(FFolder, it->second);
+        }
+    }
+    for (TCadEntity *e : FPending)
+        if (e->EntType == ceMText)
+            makeMTextBlock(*e);
+    for (TCadEntity *e : FPending)
+        if (e->EntType == ceLeader && e->AnnotationHandle)
+            e->Annotation = d.EntityByHandle(e->AnnotationHandle);
+    buildLayouts();
+}
+
+void TDxfReader::buildLayouts()
+{
+    TCadDrawing &d = *FDrawing;
+    auto model = std::make_unique<TCadLayout>();
+    model->Name = QStringLiteral("Model");
+    model->IsModel = true;
+    std::vector<std::unique_ptr<TCadLayout>> papers;
+    std::vector<QString> paperBlocks;
+    for (const LayoutObject &o : FLayoutObjects) {
+        const auto it = FBlockRecords.find(o.BlockRecord);
+        const QString block = it != FBlockRecords.end() ? it->second : QString();
+        if (block.compare(QLatin1String("*Model_Space"), Qt::CaseInsensitive) == 0) {
+            model->Name = o.Name.isEmpty() ? model->Name : o.Name;
+            continue;
+        }
+        auto layout = std::make_unique<TCadLayout>();
+        layout->Name = o.Name;
+        layout->TabOrder = o.TabOrder;
+        papers.push_back(std::move(layout));
+        paperBlocks.push_back(block);
+    }
+    if (papers.empty()) {
+        // Drawings before R2000 have one paper space.
+        auto layout = std::make_unique<TCadLayout>();
+        layout->Name = QStringLiteral("Layout1");
+        layout->TabOrder = 1;
+        papers.push_back(std::move(layout));
+        paperBlocks.push_back(QStringLiteral("*Paper_Space"));
+    }
+    for (const auto &e : d.Entities)
+        if (!e->PaperSpace)
+            model->Entities.push_back(e.get());
+    if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
+        for (const auto &e : b->Entities)
+            model->Entities.push_back(e.get());
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        const bool active
+            = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
+        if (active)
+            for (const auto &e : d.Entities)
+                if (e->PaperSpace)
+                    papers[i]->Entities.push_back(e.get());
+        const TCadBlock *b = nullptr;
+        for (const auto &blk : d.Blocks)
+            if (blk->Name.compare(paperBlocks[i], Qt::CaseInsensitive) == 0) {
+                b = blk.get();
+                break;
+            }
+        if (b && !paperBlocks[i].isEmpty())
+            for (const auto &e : b->Entities)
+                papers[i]->Entities.push_back(e.get());
+    }
+    std::stable_sort(papers.begin(), papers.end(),
+        [](const auto &a, const auto &b) { return a->TabOrder < b->TabOrder; });
+    d.Layouts.push_back(std::move(model));
+    for (auto &p : papers)
+        d.Layouts.push_back(std::move(p));
+}
+
+} // namespace platform::cadkit

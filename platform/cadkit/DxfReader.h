@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/cadkit/CadDrawing.h"
+#include "platform/cadkit/DxfGroups.h"
+
+#include <unordered_map>
+
+namespace platform::cadkit {
+
+// Reads a DXF file's sections into a new drawing. Lists grow by the groups present; no count
+// in the file sizes anything. Entities of kinds the kit does not know and entities with
+// values that are not finite or too large are skipped and counted.
+class TDxfReader
+{
+public:
+    TDxfReader(const QByteArray &bytes, QString folder, TCadProgress progress);
+    std::unique_ptr<TCadDrawing> Read();
+
+private:
+    bool next();
+    [[noreturn]] void fail(const QString &what) const;
+    void expectNext();
+    void readHeader();
+    void readTables();
+    void readBlocks();
+    void readEntitySection();
+    void readObjects();
+    void skipSection();
+    // The groups up to the next group 0; the current group is the 0 that starts them.
+    void collect(std::vector<TDxfGroup> &into);
+    // Reads entities while the current group starts one, until a 0 group named stop.
+    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop);
+    TCadEntityPtr readEntity();
+    bool interpret(TCadEntity &e, const std::vector<TDxfGroup> &groups);
+    void readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i);
+    void finish();
+    void buildLayouts();
+    void makeMTextBlock(TCadEntity &e);
+    QString text(std::string_view bytes);
+    const QString &interned(std::string_view bytes);
+    void progress();
+
+    TDxfGroupReader FGroups;
+    QString FFolder;
+    TCadProgress FProgress;
+    int FLastPercent = 0;
+    std::unique_ptr<TCadDrawing> FDrawing;
+    TDxfGroup FCur;
+    bool FHave = false;
+    bool FUtf8 = false;
+    std::vector<TDxfGroup> FBuffer;
+    QHash<QByteArray, QString> FInterned;
+    std::unordered_map<std::uint64_t, QString> FBlockRecords; // handle -> block name
+    struct LayoutObject
+    {
+        QString Name;
+        int TabOrder = 0;
+        std::uint64_t BlockRecord = 0;
+    };
+    std::vector<LayoutObject> FLayoutObjects;
+    std::unordered_map<std::uint64_t, QString> FImageDefs;
+    std::uint64_t FMaxHandle = 0;
+    std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
+};
+
+} // namespace platform::cadkit
