@@ -151,7 +151,8 @@ TEST_F(FormCommandsTest, SelectAndUnselectFromTheProductsTopRowOrTheChosenRow)
         row.name = name;
         rows << row;
     };
-    add(1, 0, 1000, QStringLiteral("Buch"));
+    // A test folder type on top (the diary registers 1000 as its own list, never selectable).
+    add(1, 0, 500, QStringLiteral("Buch"));
     add(2, 1, 501, QStringLiteral("Eintrag B"));
     add(3, 0, 20102, QStringLiteral("Projekt A"));
     add(4, 3, 501, QStringLiteral("Eintrag A"));
@@ -175,7 +176,7 @@ TEST_F(FormCommandsTest, SelectAndUnselectFromTheProductsTopRowOrTheChosenRow)
     };
     for (const Case &c :
         { Case { 20102, { QStringLiteral("Projekt A"), QStringLiteral("Eintrag A") } },
-            Case { 1000, { QStringLiteral("Buch"), QStringLiteral("Eintrag B") } } }) {
+            Case { 500, { QStringLiteral("Buch"), QStringLiteral("Eintrag B") } } }) {
         SCOPED_TRACE(c.top);
         TAppContext::SelectRootTypeID = c.top;
         click("btnSelAll");
