@@ -42,7 +42,41 @@ using TAppleNumberValue
 // double. Any other kind raises platform::rtl::ENotSupportedException.
 TAppleNumberValue DecodeAppleNumber(std::int32_t NumType, const QByteArray &Bytes);
 
-class TAppleObject
+// The interfaces of the wrappers: what a value says about itself, by kind.
+class IAppleObject
+{
+public:
+    virtual ~IAppleObject() = default;
+    virtual std::uint8_t ObjectType() const = 0;
+};
+
+class IAppleBoolean : public virtual IAppleObject
+{
+public:
+    virtual bool Value() const = 0;
+};
+
+class IAppleNumber : public virtual IAppleObject
+{
+public:
+    virtual std::int32_t NumberTyp() const = 0;
+    virtual TAppleNumberValue Value() const = 0;
+};
+
+class IAppleString : public virtual IAppleObject
+{
+public:
+    virtual const QString &Value() const = 0;
+};
+
+class IAppleData : public virtual IAppleObject
+{
+public:
+    virtual std::int32_t Length() const = 0;
+    virtual const QByteArray &Value() = 0;
+};
+
+class TAppleObject : public virtual IAppleObject
 {
 public:
     TAppleObject(plist_t Handle, std::uint8_t Type)
@@ -50,11 +84,11 @@ public:
         , FType(Type)
     {
     }
-    virtual ~TAppleObject() = default;
+    ~TAppleObject() override = default;
     TAppleObject(const TAppleObject &) = delete;
     TAppleObject &operator=(const TAppleObject &) = delete;
 
-    std::uint8_t ObjectType() const { return FType; }
+    std::uint8_t ObjectType() const override { return FType; }
     plist_t Handle() const { return FHandle; }
     virtual QString ToString() const = 0;
 
@@ -63,23 +97,23 @@ protected:
     std::uint8_t FType;
 };
 
-class TAppleBoolean : public TAppleObject
+class TAppleBoolean : public TAppleObject, public IAppleBoolean
 {
 public:
     explicit TAppleBoolean(plist_t Handle);
-    bool Value() const { return FValue; }
+    bool Value() const override { return FValue; }
     QString ToString() const override;
 
 private:
     bool FValue = false;
 };
 
-class TAppleNumber : public TAppleObject
+class TAppleNumber : public TAppleObject, public IAppleNumber
 {
 public:
     explicit TAppleNumber(plist_t Handle);
-    std::int32_t NumberTyp() const { return FNumType; }
-    TAppleNumberValue Value() const { return FValue; }
+    std::int32_t NumberTyp() const override { return FNumType; }
+    TAppleNumberValue Value() const override { return FValue; }
     QString ToString() const override;
 
 private:
@@ -87,11 +121,11 @@ private:
     TAppleNumberValue FValue;
 };
 
-class TAppleString : public TAppleObject
+class TAppleString : public TAppleObject, public IAppleString
 {
 public:
     explicit TAppleString(plist_t Handle);
-    const QString &Value() const { return FValue; }
+    const QString &Value() const override { return FValue; }
     QString ToString() const override;
 
 private:
@@ -99,12 +133,12 @@ private:
 };
 
 // Data bytes are copied on the first call of Value.
-class TAppleData : public TAppleObject
+class TAppleData : public TAppleObject, public IAppleData
 {
 public:
     explicit TAppleData(plist_t Handle);
-    std::int32_t Length() const { return FLength; }
-    const QByteArray &Value();
+    std::int32_t Length() const override { return FLength; }
+    const QByteArray &Value() override;
     QString ToString() const override;
 
 private:

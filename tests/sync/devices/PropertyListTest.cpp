@@ -104,6 +104,21 @@ TEST(AppleWrappers, ValuesTextsAndKindsOfRealNodes)
     // Each value is wrapped once.
     EXPECT_EQ(&dictionary.GetItem(QStringLiteral("Name")), &name);
 
+    // The same values through the wrappers' interfaces.
+    const auto *shared = dynamic_cast<const IAppleBoolean *>(&dictionary.GetItem(QStringLiteral("Shared")));
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->Value());
+    EXPECT_EQ(shared->ObjectType(), dictionary.GetItem(QStringLiteral("Shared")).ObjectType());
+    const IAppleNumber &number = count;
+    EXPECT_EQ(number.NumberTyp(), 4);
+    EXPECT_EQ(std::get<std::int64_t>(number.Value()), 42);
+    const IAppleString &text = name;
+    EXPECT_EQ(text.Value(), name.Value());
+    IAppleData &data = bytes;
+    EXPECT_EQ(data.Length(), 3);
+    EXPECT_EQ(data.Value(), QByteArray("abc"));
+    EXPECT_EQ(dynamic_cast<const IAppleBoolean *>(&array), nullptr) << "an array has no interface of its own";
+
     // The enumerator walks every pair once and then stays at the end.
     TAppleDictionaryValEnumerator walk = dictionary.GetEnumerator();
     int pairs = 0;
