@@ -637,6 +637,28 @@ TEST_F(DoorWindowTest, DoorsAndWindowsAsPixels)
     // A window's frame: in the lower mode the frame lines lie on the lower face.
     const int faceLow = int(std::lround(500 + 0.3 * k));
     EXPECT_TRUE(inkedAt(300, faceLow) || inkedAt(300, faceLow - 1));
+
+    // A selected door shows its four flip marks as black 8 x 8 squares beside its ends.
+    platform::canvas::TRecordingCanvas marks(300, 200);
+    marks.Brush().Color = platform::canvas::clWhite;
+    marks.FillRect(platform::canvas::TRect { 0, 0, 300, 200 });
+    const TMyPoint m0 = at(40, 100);
+    TWallSet &s = set({ { m0.X, m0.Y }, { m0.X + metres(200), m0.Y } }, 0.5);
+    auto d = door(metres(50), metres(100));
+    s.Walls[0]->AddShapeOnWall(d.get());
+    s.Walls[0]->ShapesOnWall[0]->SetSelected(true);
+    s.DrawObjectsOnWall(marks, false, false, false, false);
+    EXPECT_TRUE(marks.Picture().save(QDir(testsupport::artifactsDir(QStringLiteral("plan")))
+                                         .filePath(QStringLiteral("door-marks.png"))));
+    const int halfWall = int(std::lround(0.25 * k));
+    for (const QPoint &centre : { QPoint(90, 100 - halfWall), QPoint(190, 100 - halfWall),
+             QPoint(90, 100 + halfWall), QPoint(190, 100 + halfWall) }) {
+        int black = 0;
+        for (int y = centre.y() - 3; y <= centre.y() + 3; ++y)
+            for (int x = centre.x() - 3; x <= centre.x() + 3; ++x)
+                black += marks.Pixel(x, y) == platform::canvas::clBlack ? 1 : 0;
+        EXPECT_EQ(black, 49) << centre.x() << "," << centre.y();
+    }
 }
 
 } // namespace
