@@ -114,8 +114,6 @@ public:
     TZokCad &operator=(const TZokCad &) = delete;
 
     TZokCadClipboard *Clipboard = nullptr; // not owned
-    // The wall set being extended by the wall tools; empty while none is.
-    QString AttachWallSetGUID;
 
     bool Saving() const { return FSaving; }
     bool DocumentModified() const override { return FDocumentModified; }
@@ -135,7 +133,6 @@ public:
     QList<TSelectedPointsListItem> FSelectedPointsList;
     TArrMyShapes OperationShapes; // working copies; each RefShape is its source
     TArrMyPoint FWallIntersectionPoints;
-    TArrMyPoint FWallCreateSnapPts;
     TArrMyShapes ClipboardShapes;
     TArrMyShapes ClipboardWallShapes;
     TArrMyShapes StencilShapes;

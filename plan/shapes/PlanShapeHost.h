@@ -3,6 +3,7 @@
 #include "plan/core/ExportUtils.h"
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanObject.h"
+#include "plan/core/TwoPoint.h"
 #include "plan/shapes/OperationMode.h"
 #include "plan/shapes/PlanViewGeometry.h"
 #include "plan/shapes/ShapeErrorLog.h"
@@ -86,6 +87,21 @@ public:
     TBaseShape *FNextWallObject = nullptr;
     // The fitted copy of a door or window while it is drawn or exported (owned).
     TBaseShape *FTempDrawObject = nullptr;
+    // ---- Wall input (the wall tools set and clear these) ----
+    // The wall set being extended by the wall tools at an open end, empty while none is; with
+    // AttachWallSetBefore the new chain starts at that set's first point.
+    QString AttachWallSetGUID;
+    bool AttachWallSetBefore = false;
+    // The wall set from whose face the new chain was started at a right angle, or empty.
+    QString OrthoWallSetGUID;
+    // A chain started at a wall's corner: the corner and a point on the wall leading to it;
+    // X and Y are -1 while not in use.
+    TMyPoint EckeRefPt1 = MyPoint(-1, -1);
+    TMyPoint EckeRefPt2 = MyPoint(-1, -1);
+    // The lines that the wall being drawn snaps to (plan metres) and the points where its own
+    // line crosses them, both rebuilt by every preview.
+    TArrTwoPoint FWallSnapRays;
+    TArrMyPoint FWallCreateSnapPts;
 
     int GetNextSelectionID() { return ++FSelectedIDCtr; }
     TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }

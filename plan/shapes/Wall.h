@@ -128,6 +128,34 @@ public:
     void MoveWalls(double XDiff, double YDiff, const TWallSet *ASrcShape);
     void AquireChildPoints(TArrMyPoint &AOutPoints) const;
 
+    // ---- Drawing the chain with the mouse (WallInput.cpp) ----
+    // Completes a last wall of one point, else appends a wall from the chain's end (the first
+    // wall starts with the point alone).
+    void AddNewPoint(const TMyPoint &nPoint);
+    // False for the start point of the last wall.
+    bool CanAddNewPoint(const TMyPoint &nPoint) const;
+    // Moves the chain's end to the point; within about 2.8 pixels or a third of the previous
+    // wall's thickness of the previous corner the last wall collapses onto that corner.
+    void UpdateLastPoint(const TMyPoint &nPoint);
+    // The last wall freed when it has zero length; the only wall is always kept.
+    void RemoveLastWallIfDouble();
+    void RemoveLastWall();
+    // Frees the last wall (never the only one) and moves the control's last clicked point to
+    // the start of the new last wall.
+    void RemoveLastPoint() override;
+    // Rebuilds the walls beside the line in HelpPoints, as thick as the point lies from the
+    // line's last segment, on the point's side.
+    void ApplyThicknessFromPoint(const TMyPoint &APoint);
+    // In the enhanced creation mode: the point turned to a 45-degree step from the previous
+    // wall at the mouse's distance, then pulled to a snap point within 0.2 m.
+    TMyPoint GetRadSnap(platform::canvas::TCanvas &ACanvas, const TMyPoint &ASnapPt);
+    // The control's snap rays: the lines of this set's walls and of the attached and the
+    // perpendicular start sets, drawn in the current pen.
+    void CreateSnapRays(platform::canvas::TCanvas &ACanvas);
+    // The control's snap points: where the last wall's line crosses the snap rays, drawn as
+    // black handle boxes.
+    void BuildWallSnapPoints(platform::canvas::TCanvas &ACanvas);
+
     // ---- Doors and windows (WallObjects.cpp) ----
     // Draws a copy of every object fitted to its wall (objects beyond their wall's end are
     // skipped): blue when the object is selected, else in the set's colour and line width.
