@@ -149,6 +149,53 @@ TEST_F(WallRecords, ShortAndOverstatedRecords)
     EXPECT_EQ(load(many)->Walls.size(), 3);
 }
 
+// Counts above what a set or a wall holds end at the record's own end item: the shapes
+// after it in the plan file all load, and no wall takes a later wall's door.
+TEST_F(WallRecords, OverstatedCountsEndAtTheirOwnRecord)
+{
+    const auto countItem = [](int id, int value) {
+        TMemoryStream m;
+        WriteRawValue(m, id, TRawVariant::Int64(value));
+        return m.Data();
+    };
+    struct Case
+    {
+        const char *name;
+        int walls;
+        int id; // the count item made larger
+        int stored;
+    };
+    for (const Case &c : { Case { "set", 1, 21003, 1 }, Case { "wall", 3, 20003, 0 } }) {
+        TZokCad source(&platform::canvas::ConverterScreenDensity());
+        source.SetRatio(100);
+        addWallShapes(source);
+        auto &set = dynamic_cast<TWallSet &>(*source.Shapes.at(0));
+        while (set.Walls.size() > c.walls)
+            delete set.Walls.takeLast();
+        source.AddShape(soPolyLine, { MyPoint(0, 0), MyPoint(1, 1) });
+        source.AddShape(soPolyLine, { MyPoint(2, 2), MyPoint(3, 1), MyPoint(4, 2) });
+        const QString expected = fields(set);
+
+        QByteArray bytes = planFileBytes(source);
+        const QByteArray item = countItem(c.id, c.stored);
+        const qsizetype at = bytes.indexOf(item);
+        ASSERT_GE(at, 0) << c.name;
+        bytes.replace(at, item.size(), countItem(c.id, 3));
+        ConverterFixture g;
+        {
+            TMemoryStream stream(bytes);
+            ASSERT_TRUE(g.cad->LoadFromFileRAW(stream)) << c.name;
+        }
+        const TArrMyShapes &shapes = g.cad->Shapes;
+        EXPECT_EQ(shapes.size(), 3) << c.name << ": every later shape loads";
+        if (shapes.size() != 3)
+            continue;
+        EXPECT_EQ(fields(dynamic_cast<TWallSet &>(*shapes.at(0))), expected) << c.name;
+        EXPECT_EQ(shapes.at(1)->Points.size(), 2) << c.name;
+        EXPECT_EQ(shapes.at(2)->Points.size(), 3) << c.name;
+    }
+}
+
 TEST_F(WallRecords, DeviceBlocksBothWays)
 {
     TWallSet &s = generated();
