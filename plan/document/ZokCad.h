@@ -538,6 +538,12 @@ public:
     // onto the wall's centre line.
     void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
         TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot) override;
+    // The wall-chain edits' undo steps (caption "teilwand") and plan changes.
+    void PushCutWallStep(double AParam1, TBaseShape *AShape, const QString &AGUID) override;
+    void BeginUndoGroup() override;
+    void EndUndoGroup() override;
+    void AddPlanShape(TBaseShape *AShape) override;
+    void DeletePlanShape(const QString &AGUID) override;
     // Selects the wall points of the wall set under the point.
     void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,

@@ -130,6 +130,17 @@ public:
         double AParam2, const QString &AParam5, const QString &AParam6, TBaseShape *AShape,
         const QString &AGUID)
         = 0;
+    // ---- Wall-chain edits ----
+    // One element of a wall cut's step (AParam1 0: the set before the change, 1: after it,
+    // 2: a set the change made); AShape is copied.
+    virtual void PushCutWallStep(double AParam1, TBaseShape *AShape, const QString &AGUID) = 0;
+    // The pushes between the outermost Begin and its End form one step.
+    virtual void BeginUndoGroup() = 0;
+    virtual void EndUndoGroup() = 0;
+    // Appends a shape to the plan (the plan owns it then), and removes and frees the shape
+    // with the GUID through the plan's delete, which records its own step unless blocked.
+    virtual void AddPlanShape(TBaseShape *AShape) = 0;
+    virtual void DeletePlanShape(const QString &AGUID) = 0;
     virtual bool DocumentModified() const = 0;
     virtual void SetDocumentModified(bool Value) = 0;
     // The wall under the point in the topmost wall set that has one, the foot of the point on

@@ -156,6 +156,36 @@ public:
     // black handle boxes.
     void BuildWallSnapPoints(platform::canvas::TCanvas &ACanvas);
 
+    // ---- Editing the chain (WallChain.cpp) ----
+    // Cuts the wall in two at the distance from its start: the second piece (a new GUID)
+    // takes the objects that start beyond the distance, each of which is deleted from the
+    // first piece with its own step. The second piece's index, or -1 for a wall not in the
+    // set (or one without both ends).
+    int SplitWall(const TWall *AWall, double DistanceToPivot);
+    // Removes the selected walls in one undo step; where the chain breaks, the walls after
+    // each gap become a wall set of their own, added to the plan. A closed chain is opened at
+    // the gap. Every wall selected leaves the set without walls.
+    void DeleteSelectedWalls();
+    // Cuts the chain out between the two positions (wall and distance from its start), as
+    // one undo step of the set before, the set after and the set split off; for a closed set
+    // in the direction given, and sets left without walls (this one too) leave the plan.
+    void SegmentAusschneiden(const QString &Wall1GUID, const QString &Wall2GUID, double Dist1,
+        double Dist2, bool AClockWise);
+    // The view pixels along the chain between the positions; for a closed set the shorter
+    // way round (AClockWise for the forward way).
+    void GetShortestPath(int Wall1, int Wall2, double Dist1, double Dist2,
+        QList<TPoint> &ResDrawPt, bool &AClockWise);
+    // Inserts the wall p1 -> p2 in front of the wall with the GUID; the neighbours' ends
+    // follow. The new wall's GUID, empty when the set has no such wall.
+    QString SegmentEinfuegen(const QString &Wall1GUID, const QString &Wall2GUID,
+        const TMyPoint &p1, const TMyPoint &p2);
+    // Copies of the source's walls joined at this set's end (its first start moved onto the
+    // end) or, reversed, in front of its start.
+    void AddWallSet(bool ABefore, const TWallSet *ASrcWallSet, bool AReverse);
+    // Copies of the source's walls appended or put in front; the source runs reversed (each
+    // wall flipped) when ABefore and AReverse agree. Always true.
+    bool MergeWallSet(bool ABefore, const TWallSet *ASrcWallSet, bool AReverse);
+
     // ---- Doors and windows (WallObjects.cpp) ----
     // Draws a copy of every object fitted to its wall (objects beyond their wall's end are
     // skipped): blue when the object is selected, else in the set's colour and line width.

@@ -30,6 +30,7 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/WallDrawTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallInputTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallRecordsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/WallChainTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/TubularTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ArrowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/EscapeRouteTest.cpp"
