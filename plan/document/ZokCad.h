@@ -544,6 +544,7 @@ public:
     void EndUndoGroup() override;
     void AddPlanShape(TBaseShape *AShape) override;
     void DeletePlanShape(const QString &AGUID) override;
+    void SetRecordingZoom(float AZoom) override;
     // Selects the wall points of the wall set under the point.
     void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,

@@ -6,6 +6,7 @@
 #include "plan/shapes/Wall.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace plan {
 
@@ -152,6 +153,12 @@ void TZokCad::AddPlanShape(TBaseShape *AShape)
 void TZokCad::DeletePlanShape(const QString &AGUID)
 {
     DeleteShape(AGUID);
+}
+
+void TZokCad::SetRecordingZoom(float AZoom)
+{
+    if (!std::isnan(AZoom))
+        storeZoom(AZoom);
 }
 
 } // namespace plan

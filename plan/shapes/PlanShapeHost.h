@@ -141,6 +141,10 @@ public:
     // with the GUID through the plan's delete, which records its own step unless blocked.
     virtual void AddPlanShape(TBaseShape *AShape) = 0;
     virtual void DeletePlanShape(const QString &AGUID) = 0;
+    // Stores the zoom as it is (clamped like every zoom), without moving the view or
+    // reporting it: a wall set's overlaps are recorded at a fixed zoom and the zoom is put
+    // back afterwards.
+    virtual void SetRecordingZoom(float AZoom) = 0;
     virtual bool DocumentModified() const = 0;
     virtual void SetDocumentModified(bool Value) = 0;
     // The wall under the point in the topmost wall set that has one, the foot of the point on

@@ -253,8 +253,11 @@ public:
     void SaveToRaw(
         platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
     void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    // In app mode the overlaps of DrawIntersections follow the walls: block 90000, then
+    // 90001 with the polygons in view pixels at zoom 1 (only when there is an overlap).
     void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
     void LoadFile(TTaggedReader &AFile) override;
+    void SaveOverlapPolygons(TTaggedWriter &AFile);
 
     double FDickeToUse = 0.365;
     TArrMySPoint FOuterPoints;

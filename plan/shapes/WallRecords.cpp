@@ -3,6 +3,7 @@
 // the set's blocks with the walls' blocks nested inside.
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/RawVariant.h"
+#include "plan/core/RecordCanvas.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 #include "plan/shapes/PlanShapeHost.h"
@@ -39,6 +40,8 @@ enum : std::int32_t {
     tagShapeEnd = 1001,
     tagCommonStart = 10000,
     tagClassData = 10006,
+    tagOverlapStart = 90000,
+    tagOverlapPolygons = 90001,
 };
 
 struct TRawItem
@@ -148,9 +151,11 @@ std::unique_ptr<TBaseShape> readNestedShape(TBaseShape &AOwner, TTaggedReader &A
 
 // The device form of a wall or a set: the common blocks, block 10006 with the number of
 // children and a thickness, the children's own blocks, the end block.
+// AAfterChildren, when given, writes its blocks between the children and the end block.
 template <typename TChild>
 void saveWithChildren(TBaseShape &AShape, TTaggedWriter &AFile, int ShapeTag,
-    const QList<TChild *> &AChildren, double AThickness)
+    const QList<TChild *> &AChildren, double AThickness,
+    const std::function<void()> &AAfterChildren = {})
 {
     AFile.AddBlock(ShapeTag);
     AShape.SaveBaseFile(AFile, true);
@@ -159,8 +164,28 @@ void saveWithChildren(TBaseShape &AShape, TTaggedWriter &AFile, int ShapeTag,
     AFile.WriteDouble(AThickness);
     for (TChild *child : AChildren)
         child->SaveFile(AFile, tagShape);
+    if (AAfterChildren)
+        AAfterChildren();
     AFile.AddBlock(tagShapeEnd);
 }
+
+// Puts the control's zoom back however the recording ends.
+class TZoomRestore
+{
+public:
+    explicit TZoomRestore(TPlanShapeHost &AHost)
+        : FHost(AHost)
+        , FZoom(AHost.Zoom())
+    {
+    }
+    ~TZoomRestore() { FHost.SetRecordingZoom(FZoom); }
+    TZoomRestore(const TZoomRestore &) = delete;
+    TZoomRestore &operator=(const TZoomRestore &) = delete;
+
+private:
+    TPlanShapeHost &FHost;
+    float FZoom;
+};
 
 // Reads that form back: each nested shape goes to AChild in order. The count of block 10006
 // only announces the nested blocks, so it sizes nothing.
@@ -322,7 +347,28 @@ void TWallSet::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int
 
 void TWallSet::SaveFile(TTaggedWriter &AFile, int ShapeTag)
 {
-    saveWithChildren(*this, AFile, ShapeTag, Walls, FDickeToUse);
+    saveWithChildren(*this, AFile, ShapeTag, Walls, FDickeToUse, [this, &AFile] {
+        if (AFile.Options().FAppMode)
+            SaveOverlapPolygons(AFile);
+    });
+}
+
+void TWallSet::SaveOverlapPolygons(TTaggedWriter &AFile)
+{
+    // At zoom 100 and without the scrolling, the recorded pixels divided by 100 are the plan
+    // points in view pixels at zoom 1, to a hundredth.
+    TZoomRestore restore(*FOwner);
+    FOwner->SetRecordingZoom(100.0f);
+    const TPoint topLeft = FOwner->TopLeft();
+    TRecordCanvas canvas(100.0f,
+        QPoint(topLeft.x() - FOwner->RulerOffset, topLeft.y() - FOwner->RulerOffset));
+    DrawIntersections(canvas);
+    if (canvas.ActionCount() == 0)
+        return;
+    AFile.AddBlock(tagOverlapStart);
+    AFile.AddBlock(tagOverlapPolygons);
+    AFile.WriteInt16(1);
+    canvas.Write(AFile);
 }
 
 void TWallSet::LoadFile(TTaggedReader &AFile)

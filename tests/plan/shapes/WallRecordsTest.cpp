@@ -217,6 +217,87 @@ TEST_F(WallRecords, DeviceBlocksBothWays)
     EXPECT_EQ(appTags.count(10002), 0) << "app mode leaves out the identity blocks";
 }
 
+// In app mode a set that overlaps a set below it records the overlap after its walls, at
+// zoom 1 in view pixels without the scrolling, whatever the view's zoom; the zoom stays.
+TEST_F(WallRecords, AppModeRecordsTheOverlapWithTheSetsBelow)
+{
+    const double k = cad.GetPixelFromMeter(1); // pixels per metre at zoom 1
+    const auto addSet = [this](QPointF a, QPointF b) {
+        auto *s = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
+        auto *w = dynamic_cast<TWall *>(cad.NewShape(soWall));
+        w->FDicke = 0.3;
+        w->AddPoint(MyPoint(float(a.x()), float(a.y())));
+        w->AddPoint(MyPoint(float(b.x()), float(b.y())));
+        s->AddWall(w, false);
+        cad.AddShape(s);
+        return s;
+    };
+    TWallSet *below = addSet({ 0, 5 }, { 6, 5 });
+    TWallSet *above = addSet({ 3, 2 }, { 3, 8 });
+    TWallSet *apart = addSet({ 10, 2 }, { 10, 8 });
+    cad.SetZoom(2.5f);
+
+    const QList<int> oneWall { 1000, 10000, 10001, 10003, 10006, 1000, 10000, 10001, 10004,
+        10003, 10006, 1001 };
+    struct Case
+    {
+        const char *name;
+        TWallSet *set;
+        bool app;
+        bool overlap;
+    };
+    for (const Case &c : { Case { "above, app", above, true, true },
+             Case { "above, plain", above, false, false }, Case { "below, app", below, true, false },
+             Case { "apart, app", apart, true, false } }) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray(10, '\0') + deviceRecord(*c.set, c.app);
+        QList<int> expected = oneWall;
+        if (!c.app) {
+            expected.insert(3, 10002);
+            expected.insert(9, 10002);
+        }
+        if (c.overlap)
+            expected << 90000 << 90001;
+        expected << 1001;
+        EXPECT_EQ(tagsOf(bytes), expected);
+        EXPECT_EQ(cad.Zoom(), 2.5f);
+    }
+
+    // The polygon: the square where the two walls cross, in pixels at zoom 1 to a hundredth.
+    const QByteArray bytes = QByteArray(10, '\0') + deviceRecord(*above, true);
+    const QList<Block> blocks = blocksOf(bytes);
+    const auto block = std::find_if(
+        blocks.cbegin(), blocks.cend(), [](const Block &b) { return b.tag == 90001; });
+    ASSERT_NE(block, blocks.cend());
+    TMemoryStream in(bytes.mid(block->offset, block->size));
+    EXPECT_EQ(in.ReadInt16(), 1);
+    ASSERT_EQ(in.ReadInt32(), 1) << "one polygon";
+    EXPECT_EQ(in.ReadInt16(), 3);
+    const std::int32_t n = in.ReadInt32();
+    ASSERT_GE(n, 4);
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = in.ReadSingle();
+        const double y = in.ReadSingle();
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_EQ(in.Remaining(), 0);
+    EXPECT_NEAR(left, 2.85 * k, 0.02);
+    EXPECT_NEAR(right, 3.15 * k, 0.02);
+    EXPECT_NEAR(top, 4.85 * k, 0.02);
+    EXPECT_NEAR(bottom, 5.15 * k, 0.02);
+
+    // Reading the record back skips the polygons.
+    const auto back = readDeviceRecord(cad, deviceRecord(*above, true));
+    auto *set = dynamic_cast<TWallSet *>(back.get());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Walls.size(), 1);
+    EXPECT_EQ(set->Walls[0]->FDicke, 0.3);
+}
+
 // A plan with a wall set through the plan file and the device format.
 TEST_F(WallRecords, PlanThroughBothFormats)
 {
