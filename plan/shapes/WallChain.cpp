@@ -7,6 +7,8 @@
 #include "plan/shapes/UndoBlockScope.h"
 #include "plan/shapes/Wall.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,13 @@ std::unique_ptr<TWall> copyOf(TPlanShapeHost *AOwner, const TWall &AWall)
     return wall;
 }
 
+// A double as a Single, held to the Single's range (a value that is not a number stays one).
+float asSingle(double AValue)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return float(std::clamp(AValue, -largest, largest));
+}
+
 bool sameXY(const TMyPoint &a, const TMyPoint &b)
 {
     return a.X == b.X && a.Y == b.Y;
@@ -65,7 +74,7 @@ TMyPoint chainPoint(const TWall &AWall, double ADistance)
 {
     if (AWall.Points.size() < 2)
         return AWall.Points.isEmpty() ? MyPoint(0, 0) : AWall.Points.first();
-    return PointAlongLine(AWall.Points[0], AWall.Points[1], float(ADistance));
+    return PointAlongLine(AWall.Points[0], AWall.Points[1], asSingle(ADistance));
 }
 
 TMyPoint wallStart(const TWall &AWall)

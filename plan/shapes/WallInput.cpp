@@ -9,11 +9,20 @@
 #include "plan/shapes/Wall.h"
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace plan {
 
 namespace {
+
+// A double as a Single, held to the Single's range (a value that is not a number stays one).
+float asSingle(double AValue)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return float(std::clamp(AValue, -largest, largest));
+}
 
 double dist(const TMyPoint &a, const TMyPoint &b)
 {
@@ -30,7 +39,7 @@ TMyPoint rotated(const TMyPoint &APoint, const TMyPoint &ACentre, double AAngle)
     double x = 0;
     double y = 0;
     RotateCoords(APoint.X, APoint.Y, ACentre.X, ACentre.Y, AAngle, x, y);
-    return MyPoint(float(x), float(y));
+    return MyPoint(asSingle(x), asSingle(y));
 }
 
 // The top-level wall set with the GUID, or null.
@@ -237,7 +246,7 @@ TMyPoint TWallSet::GetRadSnap(platform::canvas::TCanvas &, const TMyPoint &ASnap
         const TMyPoint &corner = cur->Points[0];
         const double r = dist(corner, ASnapPt);
         const TMyPoint ahead
-            = PointAlongLine(prev->Points[0], prev->Points[1], float(prev->Length() + r));
+            = PointAlongLine(prev->Points[0], prev->Points[1], asSingle(prev->Length() + r));
         result = ahead;
         double best = dist(ahead, ASnapPt);
         for (int k = 1; k <= 7; ++k) {
@@ -303,7 +312,7 @@ void TWallSet::BuildWallSnapPoints(platform::canvas::TCanvas &ACanvas)
         LineIntersection(
             ray.m.X, ray.m.Y, ray.n.X, ray.n.Y, g1.X, g1.Y, g2.X, g2.Y, x, y, parallel);
         if (!parallel)
-            points.append(MyPoint(float(x), float(y)));
+            points.append(MyPoint(asSingle(x), asSingle(y)));
     }
     ACanvas.Pen().Color = platform::canvas::clBlack;
     for (const TMyPoint &p : std::as_const(points))

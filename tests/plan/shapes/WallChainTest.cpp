@@ -8,6 +8,7 @@
 #include "plan/shapes/Wall.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace plan;
 
@@ -414,6 +415,53 @@ TEST_F(WallChainTest, JoiningAnotherSetsWalls)
     s->AddWallSet(false, src.get(), false);
     EXPECT_EQ(s->Walls[1]->FDicke, 0.42);
     EXPECT_NE(s->Walls[0]->FDicke, 0.42);
+}
+
+// Chains far out, with undefined or infinite points, or without walls: every edit keeps the
+// chain's walls whole and never reads past the list (the sanitized run checks it).
+TEST_F(WallChainTest, DegenerateChains)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<QList<QPointF>> chains {
+        { { 1e6, 1e6 }, { 1e6 + 4, 1e6 }, { 1e6 + 4, 1e6 + 4 }, { 1e6, 1e6 } },
+        { { 0, 0 }, { nan, 0 }, { 4, 4 }, { 0, 0 } },
+        { { 0, 0 }, { inf, 0 }, { 4, -inf }, { 0, 0 } },
+        { { 0, 0 }, { 0, 0 }, { 4, 0 }, { 0, 0 } },
+    };
+    for (qsizetype i = 0; i < chains.size(); ++i) {
+        SCOPED_TRACE(i);
+        cad.Clear();
+        TWallSet *s = set(chains[i]);
+        QList<TPoint> path;
+        bool clockwise = false;
+        s->GetShortestPath(0, 2, 0.5, nan, path, clockwise);
+        s->GetShortestPath(2, 0, inf, 0.5, path, clockwise);
+        EXPECT_EQ(s->SplitWall(s->Walls[1], nan), 2);
+        EXPECT_FALSE(s->SegmentEinfuegen(QString(), s->Walls[0]->FGUID, MyPoint(1, 1),
+                         MyPoint(float(nan), 2))
+                         .isEmpty());
+        s->SegmentAusschneiden(s->Walls[0]->FGUID, s->Walls.last()->FGUID, 0.5, inf, i % 2 == 0);
+        for (const TWallSet *w : wallSets()) {
+            for (const TWall *wall : w->Walls)
+                EXPECT_EQ(wall->Points.size(), 2);
+        }
+    }
+    // A set without walls: nothing to split, cut or walk.
+    TWallSet *empty = set({});
+    QList<TPoint> path;
+    bool clockwise = true;
+    empty->GetShortestPath(0, 0, 0, 1, path, clockwise);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_FALSE(clockwise);
+    empty->DeleteSelectedWalls();
+    empty->SegmentAusschneiden(QString(), QString(), 0, 1, true);
+    EXPECT_TRUE(empty->SegmentEinfuegen(QString(), QString(), MyPoint(0, 0), MyPoint(1, 1)).isEmpty());
+    std::unique_ptr<TWallSet> src(set({ { 0, 0 }, { 1, 0 } }, false));
+    empty->AddWallSet(true, src.get(), false);
+    EXPECT_EQ(empty->Walls.size(), 1);
+    EXPECT_TRUE(empty->MergeWallSet(false, src.get(), true));
+    EXPECT_EQ(empty->Walls.size(), 2);
 }
 
 } // namespace

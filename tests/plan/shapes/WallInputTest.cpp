@@ -6,6 +6,7 @@
 #include "plan/shapes/Wall.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace plan;
@@ -396,6 +397,37 @@ TEST_F(WallInputTest, RaysReachTheAttachedAndThePerpendicularStartSets)
     cad.OrthoWallSetGUID = QStringLiteral("{00000000-0000-0000-0000-000000000000}");
     s->CreateSnapRays(canvas);
     EXPECT_EQ(cad.FWallSnapRays.size(), 4);
+}
+
+// Far, infinite and undefined points and a zero or undefined thickness pass through the
+// input and the snapping without a fault (the sanitized run checks the conversions).
+TEST_F(WallInputTest, DegeneratePointsAndThicknesses)
+{
+    cad.EnhancedWallCreationMode = true;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const TMyPoint &p : { MyPoint(1e6f, 1e6f), MyPoint(nan, 0), MyPoint(inf, -inf) }) {
+        for (const double thickness : { 0.0, std::numeric_limits<double>::quiet_NaN() }) {
+            auto s = clicked({ { 0, 0 }, { 2, 0 } });
+            s->Walls[0]->FDicke = thickness;
+            s->AddNewPoint(p);
+            s->AddNewPoint(MyPoint(3, 3));
+            s->UpdateLastPoint(p);
+            clear();
+            s->DrawWhileCreating(canvas, 0);
+            (void)s->GetRadSnap(canvas, p);
+            (void)s->GetRadSnap(canvas, MyPoint(5, 5));
+            s->CreateSnapRays(canvas);
+            s->BuildWallSnapPoints(canvas);
+            s->AddHelpPoint(0, 0);
+            s->AddHelpPoint(p.X, p.Y);
+            s->ApplyThicknessFromPoint(MyPoint(1, 1));
+            s->ApplyThicknessFromPoint(p);
+            s->RemoveLastPoint();
+            s->RemoveLastWallIfDouble();
+            EXPECT_FALSE(s->Walls.isEmpty());
+        }
+    }
 }
 
 } // namespace
