@@ -366,6 +366,7 @@ TEST_F(WallInputTest, ThePreviewFindsWhereTheDrawnLineCrossesTheWallLines)
     for (const QPoint corner : { QPoint(-2, -2), QPoint(2, -2), QPoint(2, 2), QPoint(-2, 2) })
         EXPECT_EQ(pixel(box.x() + corner.x(), box.y() + corner.y()), platform::canvas::clBlack);
     EXPECT_EQ(pixel(box.x() - 1, box.y() - 1), platform::canvas::clWhite) << "a frame only";
+    screenshot(QStringLiteral("wall-snap-preview.png"));
 
     // The next mouse move is pulled onto the perpendicular at the chain's start.
     const TMyPoint snapped = s->GetRadSnap(canvas, MyPoint(0.15f, 3.02f));
