@@ -4,6 +4,7 @@
 
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/Wall.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,26 @@ TEST_F(WallRecords, AppModeRecordsTheOverlapWithTheSetsBelow)
     EXPECT_NEAR(right, 3.15 * k, 0.02);
     EXPECT_NEAR(top, 4.85 * k, 0.02);
     EXPECT_NEAR(bottom, 5.15 * k, 0.02);
+
+    // A write that fails while the polygons go out leaves the view's zoom as it was.
+    struct TFailingStream : TMemoryStream
+    {
+        std::int64_t limit = 0;
+        std::int64_t Write(const void *buffer, std::int64_t count) override
+        {
+            if (Position() + count > limit)
+                throw platform::rtl::EWriteError(QStringLiteral("full"));
+            return TMemoryStream::Write(buffer, count);
+        }
+    };
+    TFailingStream failing;
+    failing.limit = bytes.size() - 10 - 12; // inside the last polygon's points
+    {
+        TTaggedWriter writer(1.0f, failing);
+        writer.SetOptions(TTaggedOptions { 1.0f, true });
+        EXPECT_THROW(above->SaveFile(writer, 1000), platform::rtl::EWriteError);
+    }
+    EXPECT_EQ(cad.Zoom(), 2.5f);
 
     // Reading the record back skips the polygons.
     const auto back = readDeviceRecord(cad, deviceRecord(*above, true));
