@@ -114,8 +114,6 @@ public:
     TZokCad &operator=(const TZokCad &) = delete;
 
     TZokCadClipboard *Clipboard = nullptr; // not owned
-    // The wall set being extended by the wall tools; empty while none is.
-    QString AttachWallSetGUID;
 
     bool Saving() const { return FSaving; }
     bool DocumentModified() const override { return FDocumentModified; }
@@ -135,7 +133,6 @@ public:
     QList<TSelectedPointsListItem> FSelectedPointsList;
     TArrMyShapes OperationShapes; // working copies; each RefShape is its source
     TArrMyPoint FWallIntersectionPoints;
-    TArrMyPoint FWallCreateSnapPts;
     TArrMyShapes ClipboardShapes;
     TArrMyShapes ClipboardWallShapes;
     TArrMyShapes StencilShapes;
@@ -541,6 +538,13 @@ public:
     // onto the wall's centre line.
     void GetWallAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas, TWallSet *&AWallSet,
         TWall *&AWall, TMyPoint &AFootPoint, TMyPoint &AReferenceFoot) override;
+    // The wall-chain edits' undo steps (caption "teilwand") and plan changes.
+    void PushCutWallStep(double AParam1, TBaseShape *AShape, const QString &AGUID) override;
+    void BeginUndoGroup() override;
+    void EndUndoGroup() override;
+    void AddPlanShape(TBaseShape *AShape) override;
+    void DeletePlanShape(const QString &AGUID) override;
+    void SetRecordingZoom(float AZoom) override;
     // Selects the wall points of the wall set under the point.
     void SelectWallPointsAt(const TMyPoint &APoint, TBaseShape *AShape);
     void GetShapeOverCenterPoint(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,

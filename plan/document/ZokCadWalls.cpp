@@ -1,10 +1,12 @@
 // The control's wall lookups: the wall under the mouse and the point on it, the wall points
 // under the mouse, and the crossings of the faces of different wall sets.
 #include "plan/core/GeometricOps.h"
+#include "plan/document/UndoRedoStack.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/Wall.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace plan {
 
@@ -123,6 +125,40 @@ void TZokCad::CalcWallIntersections()
             }
         }
     }
+}
+
+void TZokCad::PushCutWallStep(double AParam1, TBaseShape *AShape, const QString &AGUID)
+{
+    FUndoRedoStack->Push(
+        GetLangText(QStringLiteral("teilwand"), QStringLiteral("Teilwand entfernen")), uaCUTWALL,
+        AParam1, 0, 0, 0, QString(), QString(), AShape, AGUID, nullptr, 0, TScaleInfoEntry(),
+        false);
+}
+
+void TZokCad::BeginUndoGroup()
+{
+    FUndoRedoStack->BeginUndoGroup();
+}
+
+void TZokCad::EndUndoGroup()
+{
+    FUndoRedoStack->EndUndoGroup();
+}
+
+void TZokCad::AddPlanShape(TBaseShape *AShape)
+{
+    AddShape(AShape);
+}
+
+void TZokCad::DeletePlanShape(const QString &AGUID)
+{
+    DeleteShape(AGUID);
+}
+
+void TZokCad::SetRecordingZoom(float AZoom)
+{
+    if (!std::isnan(AZoom))
+        storeZoom(AZoom);
 }
 
 } // namespace plan

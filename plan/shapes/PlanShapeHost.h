@@ -3,6 +3,7 @@
 #include "plan/core/ExportUtils.h"
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanObject.h"
+#include "plan/core/TwoPoint.h"
 #include "plan/shapes/OperationMode.h"
 #include "plan/shapes/PlanViewGeometry.h"
 #include "plan/shapes/ShapeErrorLog.h"
@@ -86,6 +87,21 @@ public:
     TBaseShape *FNextWallObject = nullptr;
     // The fitted copy of a door or window while it is drawn or exported (owned).
     TBaseShape *FTempDrawObject = nullptr;
+    // ---- Wall input (the wall tools set and clear these) ----
+    // The wall set being extended by the wall tools at an open end, empty while none is; with
+    // AttachWallSetBefore the new chain starts at that set's first point.
+    QString AttachWallSetGUID;
+    bool AttachWallSetBefore = false;
+    // The wall set from whose face the new chain was started at a right angle, or empty.
+    QString OrthoWallSetGUID;
+    // A chain started at a wall's corner: the corner and a point on the wall leading to it;
+    // X and Y are -1 while not in use.
+    TMyPoint EckeRefPt1 = MyPoint(-1, -1);
+    TMyPoint EckeRefPt2 = MyPoint(-1, -1);
+    // The lines that the wall being drawn snaps to (plan metres) and the points where its own
+    // line crosses them, both rebuilt by every preview.
+    TArrTwoPoint FWallSnapRays;
+    TArrMyPoint FWallCreateSnapPts;
 
     int GetNextSelectionID() { return ++FSelectedIDCtr; }
     TShapeObject GetShapeType(const TBaseShape *AShape) const { return ShapeTypeOf(AShape); }
@@ -114,6 +130,21 @@ public:
         double AParam2, const QString &AParam5, const QString &AParam6, TBaseShape *AShape,
         const QString &AGUID)
         = 0;
+    // ---- Wall-chain edits ----
+    // One element of a wall cut's step (AParam1 0: the set before the change, 1: after it,
+    // 2: a set the change made); AShape is copied.
+    virtual void PushCutWallStep(double AParam1, TBaseShape *AShape, const QString &AGUID) = 0;
+    // The pushes between the outermost Begin and its End form one step.
+    virtual void BeginUndoGroup() = 0;
+    virtual void EndUndoGroup() = 0;
+    // Appends a shape to the plan (the plan owns it then), and removes and frees the shape
+    // with the GUID through the plan's delete, which records its own step unless blocked.
+    virtual void AddPlanShape(TBaseShape *AShape) = 0;
+    virtual void DeletePlanShape(const QString &AGUID) = 0;
+    // Stores the zoom as it is (clamped like every zoom), without moving the view or
+    // reporting it: a wall set's overlaps are recorded at a fixed zoom and the zoom is put
+    // back afterwards.
+    virtual void SetRecordingZoom(float AZoom) = 0;
     virtual bool DocumentModified() const = 0;
     virtual void SetDocumentModified(bool Value) = 0;
     // The wall under the point in the topmost wall set that has one, the foot of the point on

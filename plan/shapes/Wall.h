@@ -128,6 +128,64 @@ public:
     void MoveWalls(double XDiff, double YDiff, const TWallSet *ASrcShape);
     void AquireChildPoints(TArrMyPoint &AOutPoints) const;
 
+    // ---- Drawing the chain with the mouse (WallInput.cpp) ----
+    // Completes a last wall of one point, else appends a wall from the chain's end (the first
+    // wall starts with the point alone).
+    void AddNewPoint(const TMyPoint &nPoint);
+    // False for the start point of the last wall.
+    bool CanAddNewPoint(const TMyPoint &nPoint) const;
+    // Moves the chain's end to the point; within about 2.8 pixels or a third of the previous
+    // wall's thickness of the previous corner the last wall collapses onto that corner.
+    void UpdateLastPoint(const TMyPoint &nPoint);
+    // The last wall freed when it has zero length; the only wall is always kept.
+    void RemoveLastWallIfDouble();
+    void RemoveLastWall();
+    // Frees the last wall (never the only one) and moves the control's last clicked point to
+    // the start of the new last wall.
+    void RemoveLastPoint() override;
+    // Rebuilds the walls beside the line in HelpPoints, as thick as the point lies from the
+    // line's last segment, on the point's side.
+    void ApplyThicknessFromPoint(const TMyPoint &APoint);
+    // In the enhanced creation mode: the point turned to a 45-degree step from the previous
+    // wall at the mouse's distance, then pulled to a snap point within 0.2 m.
+    TMyPoint GetRadSnap(platform::canvas::TCanvas &ACanvas, const TMyPoint &ASnapPt);
+    // The control's snap rays: the lines of this set's walls and of the attached and the
+    // perpendicular start sets, drawn in the current pen.
+    void CreateSnapRays(platform::canvas::TCanvas &ACanvas);
+    // The control's snap points: where the last wall's line crosses the snap rays, drawn as
+    // black handle boxes.
+    void BuildWallSnapPoints(platform::canvas::TCanvas &ACanvas);
+
+    // ---- Editing the chain (WallChain.cpp) ----
+    // Cuts the wall in two at the distance from its start: the second piece (a new GUID)
+    // takes the objects that start beyond the distance, each of which is deleted from the
+    // first piece with its own step. The second piece's index, or -1 for a wall not in the
+    // set (or one without both ends).
+    int SplitWall(const TWall *AWall, double DistanceToPivot);
+    // Removes the selected walls in one undo step; where the chain breaks, the walls after
+    // each gap become a wall set of their own, added to the plan. A closed chain is opened at
+    // the gap. Every wall selected leaves the set without walls.
+    void DeleteSelectedWalls();
+    // Cuts the chain out between the two positions (wall and distance from its start), as
+    // one undo step of the set before, the set after and the set split off; for a closed set
+    // in the direction given, and sets left without walls (this one too) leave the plan.
+    void SegmentAusschneiden(const QString &Wall1GUID, const QString &Wall2GUID, double Dist1,
+        double Dist2, bool AClockWise);
+    // The view pixels along the chain between the positions; for a closed set the shorter
+    // way round (AClockWise for the forward way).
+    void GetShortestPath(int Wall1, int Wall2, double Dist1, double Dist2,
+        QList<TPoint> &ResDrawPt, bool &AClockWise);
+    // Inserts the wall p1 -> p2 in front of the wall with the GUID; the neighbours' ends
+    // follow. The new wall's GUID, empty when the set has no such wall.
+    QString SegmentEinfuegen(const QString &Wall1GUID, const QString &Wall2GUID,
+        const TMyPoint &p1, const TMyPoint &p2);
+    // Copies of the source's walls joined at this set's end (its first start moved onto the
+    // end) or, reversed, in front of its start.
+    void AddWallSet(bool ABefore, const TWallSet *ASrcWallSet, bool AReverse);
+    // Copies of the source's walls appended or put in front; the source runs reversed (each
+    // wall flipped) when ABefore and AReverse agree. Always true.
+    bool MergeWallSet(bool ABefore, const TWallSet *ASrcWallSet, bool AReverse);
+
     // ---- Doors and windows (WallObjects.cpp) ----
     // Draws a copy of every object fitted to its wall (objects beyond their wall's end are
     // skipped): blue when the object is selected, else in the set's colour and line width.
@@ -195,8 +253,11 @@ public:
     void SaveToRaw(
         platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
     void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    // In app mode the overlaps of DrawIntersections follow the walls: block 90000, then
+    // 90001 with the polygons in view pixels at zoom 1 (only when there is an overlap).
     void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
     void LoadFile(TTaggedReader &AFile) override;
+    void SaveOverlapPolygons(TTaggedWriter &AFile);
 
     double FDickeToUse = 0.365;
     TArrMySPoint FOuterPoints;

@@ -337,6 +337,11 @@ void TWallSet::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_
     ACanvas.Pen().Mode = TPenMode::pmCopy;
     ACanvas.Pen().Color = clSilver;
     ACanvas.Pen().Width = 1;
+    FOwner->FWallCreateSnapPts.clear();
+    if (FOwner->EnhancedWallCreationMode) {
+        CreateSnapRays(ACanvas);
+        BuildWallSnapPoints(ACanvas);
+    }
     SetPenPropertiesSettings_SELECTED(ACanvas);
     if (FOwner->FDrawWallsSemiTransparentMUTEX && FOwner->DrawTransparentWallsWhenModifyWalls) {
         ACanvas.Brush().Style = platform::canvas::TBrushStyle::bsClear;

@@ -3,6 +3,7 @@
 // the set's blocks with the walls' blocks nested inside.
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/RawVariant.h"
+#include "plan/core/RecordCanvas.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
 #include "plan/shapes/PlanShapeHost.h"
@@ -39,6 +40,8 @@ enum : std::int32_t {
     tagShapeEnd = 1001,
     tagCommonStart = 10000,
     tagClassData = 10006,
+    tagOverlapStart = 90000,
+    tagOverlapPolygons = 90001,
 };
 
 struct TRawItem
@@ -70,6 +73,24 @@ bool readUntil(platform::rtl::TStream &AStream, std::int32_t AId, int AValue)
     return false;
 }
 
+// Reads up to and including the child marker AIndex. False when the stream ends first or
+// when the record's own end item (AEnd with the value AEndValue) comes first: the record has
+// fewer children than it announced, and AEnded tells that its end has been read.
+bool readUntilChild(platform::rtl::TStream &AStream, int AIndex, std::int32_t AEnd,
+    int AEndValue, bool &AEnded)
+{
+    while (!IsStreamEnd(AStream)) {
+        const TRawItem item = readItem(AStream);
+        if (isItem(item, idChild, AIndex))
+            return true;
+        if (isItem(item, AEnd, AEndValue)) {
+            AEnded = true;
+            return false;
+        }
+    }
+    return false;
+}
+
 // Items up to the end item AEnd with the value AValue, each handed to AItem.
 void readValuesUntil(platform::rtl::TStream &AStream, std::int32_t AEnd, int AValue,
     const std::function<void(const TRawItem &)> &AItem)
@@ -83,12 +104,14 @@ void readValuesUntil(platform::rtl::TStream &AStream, std::int32_t AEnd, int AVa
 }
 
 // Child number AIndex of a record: its marker, its type item and its own record. Null when
-// the stream ends before the marker; a kind without a class reads as a plain shape.
+// the stream ends before the marker or the record's end item (AEnd = AEndValue, then
+// AEnded is set) comes first; a kind without a class reads as a plain shape.
 // APreviousCode is the code of the previous child, used when the type item is missing.
-std::unique_ptr<TBaseShape> readChild(TPlanShapeHost &ACad, platform::rtl::TStream &AStream, int AIndex,
-    int FVersion, std::uint16_t &APreviousCode)
+std::unique_ptr<TBaseShape> readChild(TPlanShapeHost &ACad, platform::rtl::TStream &AStream,
+    int AIndex, int FVersion, std::uint16_t &APreviousCode, std::int32_t AEnd, int AEndValue,
+    bool &AEnded)
 {
-    if (!readUntil(AStream, idChild, AIndex) || IsStreamEnd(AStream))
+    if (!readUntilChild(AStream, AIndex, AEnd, AEndValue, AEnded) || IsStreamEnd(AStream))
         return nullptr;
     const TRawItem type = readItem(AStream);
     if (type.Id == idShapeType)
@@ -128,9 +151,11 @@ std::unique_ptr<TBaseShape> readNestedShape(TBaseShape &AOwner, TTaggedReader &A
 
 // The device form of a wall or a set: the common blocks, block 10006 with the number of
 // children and a thickness, the children's own blocks, the end block.
+// AAfterChildren, when given, writes its blocks between the children and the end block.
 template <typename TChild>
 void saveWithChildren(TBaseShape &AShape, TTaggedWriter &AFile, int ShapeTag,
-    const QList<TChild *> &AChildren, double AThickness)
+    const QList<TChild *> &AChildren, double AThickness,
+    const std::function<void()> &AAfterChildren = {})
 {
     AFile.AddBlock(ShapeTag);
     AShape.SaveBaseFile(AFile, true);
@@ -139,8 +164,28 @@ void saveWithChildren(TBaseShape &AShape, TTaggedWriter &AFile, int ShapeTag,
     AFile.WriteDouble(AThickness);
     for (TChild *child : AChildren)
         child->SaveFile(AFile, tagShape);
+    if (AAfterChildren)
+        AAfterChildren();
     AFile.AddBlock(tagShapeEnd);
 }
+
+// Puts the control's zoom back however the recording ends.
+class TZoomRestore
+{
+public:
+    explicit TZoomRestore(TPlanShapeHost &AHost)
+        : FHost(AHost)
+        , FZoom(AHost.Zoom())
+    {
+    }
+    ~TZoomRestore() { FHost.SetRecordingZoom(FZoom); }
+    TZoomRestore(const TZoomRestore &) = delete;
+    TZoomRestore &operator=(const TZoomRestore &) = delete;
+
+private:
+    TPlanShapeHost &FHost;
+    float FZoom;
+};
 
 // Reads that form back: each nested shape goes to AChild in order. The count of block 10006
 // only announces the nested blocks, so it sizes nothing.
@@ -201,17 +246,20 @@ void TWall::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FV
     }
     ClearShapesOnWall();
     std::uint16_t code = 0;
-    // A count beyond the stream stops where the stream ends.
+    // A count beyond the objects stored stops at the wall's end item (or the stream's end),
+    // so that the items after the wall are never taken for its objects.
+    bool ended = false;
     for (qint64 i = 0; i < count && !IsStreamEnd(AFileStream); ++i) {
         std::unique_ptr<TBaseShape> object
-            = readChild(*FOwner, AFileStream, int(i), FVersion, code);
+            = readChild(*FOwner, AFileStream, int(i), FVersion, code, idWallEnd, ShapeID, ended);
         if (!object)
             break;
         // Walls keep only doors and windows; any other kind is read past and dropped.
         if (IsObjectOnWallKind(object.get()))
             ShapesOnWall.append(object.release());
     }
-    readUntil(AFileStream, idWallEnd, ShapeID);
+    if (!ended)
+        readUntil(AFileStream, idWallEnd, ShapeID);
 }
 
 void TWall::SaveFile(TTaggedWriter &AFile, int ShapeTag)
@@ -277,8 +325,11 @@ void TWallSet::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int
                                             : TMakeParLinesInputMode::imCenterLine;
     ClearWalls();
     std::uint16_t code = 0;
+    // As for a wall's objects: the set's end item ends an overstated count.
+    bool ended = false;
     for (qint64 i = 0; i < count && !IsStreamEnd(AFileStream); ++i) {
-        std::unique_ptr<TBaseShape> child = readChild(*FOwner, AFileStream, int(i), FVersion, code);
+        std::unique_ptr<TBaseShape> child
+            = readChild(*FOwner, AFileStream, int(i), FVersion, code, idSetEnd, ShapeID, ended);
         if (!child)
             break;
         // Only walls join the chain; anything else in its place has been read past.
@@ -290,12 +341,34 @@ void TWallSet::LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int
         child.release();
         AddWall(wall, false);
     }
-    readUntil(AFileStream, idSetEnd, ShapeID);
+    if (!ended)
+        readUntil(AFileStream, idSetEnd, ShapeID);
 }
 
 void TWallSet::SaveFile(TTaggedWriter &AFile, int ShapeTag)
 {
-    saveWithChildren(*this, AFile, ShapeTag, Walls, FDickeToUse);
+    saveWithChildren(*this, AFile, ShapeTag, Walls, FDickeToUse, [this, &AFile] {
+        if (AFile.Options().FAppMode)
+            SaveOverlapPolygons(AFile);
+    });
+}
+
+void TWallSet::SaveOverlapPolygons(TTaggedWriter &AFile)
+{
+    // At zoom 100 and without the scrolling, the recorded pixels divided by 100 are the plan
+    // points in view pixels at zoom 1, to a hundredth.
+    TZoomRestore restore(*FOwner);
+    FOwner->SetRecordingZoom(100.0f);
+    const TPoint topLeft = FOwner->TopLeft();
+    TRecordCanvas canvas(100.0f,
+        QPoint(topLeft.x() - FOwner->RulerOffset, topLeft.y() - FOwner->RulerOffset));
+    DrawIntersections(canvas);
+    if (canvas.ActionCount() == 0)
+        return;
+    AFile.AddBlock(tagOverlapStart);
+    AFile.AddBlock(tagOverlapPolygons);
+    AFile.WriteInt16(1);
+    canvas.Write(AFile);
 }
 
 void TWallSet::LoadFile(TTaggedReader &AFile)

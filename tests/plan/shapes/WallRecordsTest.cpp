@@ -4,6 +4,7 @@
 
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/Wall.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,53 @@ TEST_F(WallRecords, ShortAndOverstatedRecords)
     EXPECT_EQ(load(many)->Walls.size(), 3);
 }
 
+// Counts above what a set or a wall holds end at the record's own end item: the shapes
+// after it in the plan file all load, and no wall takes a later wall's door.
+TEST_F(WallRecords, OverstatedCountsEndAtTheirOwnRecord)
+{
+    const auto countItem = [](int id, int value) {
+        TMemoryStream m;
+        WriteRawValue(m, id, TRawVariant::Int64(value));
+        return m.Data();
+    };
+    struct Case
+    {
+        const char *name;
+        int walls;
+        int id; // the count item made larger
+        int stored;
+    };
+    for (const Case &c : { Case { "set", 1, 21003, 1 }, Case { "wall", 3, 20003, 0 } }) {
+        TZokCad source(&platform::canvas::ConverterScreenDensity());
+        source.SetRatio(100);
+        addWallShapes(source);
+        auto &set = dynamic_cast<TWallSet &>(*source.Shapes.at(0));
+        while (set.Walls.size() > c.walls)
+            delete set.Walls.takeLast();
+        source.AddShape(soPolyLine, { MyPoint(0, 0), MyPoint(1, 1) });
+        source.AddShape(soPolyLine, { MyPoint(2, 2), MyPoint(3, 1), MyPoint(4, 2) });
+        const QString expected = fields(set);
+
+        QByteArray bytes = planFileBytes(source);
+        const QByteArray item = countItem(c.id, c.stored);
+        const qsizetype at = bytes.indexOf(item);
+        ASSERT_GE(at, 0) << c.name;
+        bytes.replace(at, item.size(), countItem(c.id, 3));
+        ConverterFixture g;
+        {
+            TMemoryStream stream(bytes);
+            ASSERT_TRUE(g.cad->LoadFromFileRAW(stream)) << c.name;
+        }
+        const TArrMyShapes &shapes = g.cad->Shapes;
+        EXPECT_EQ(shapes.size(), 3) << c.name << ": every later shape loads";
+        if (shapes.size() != 3)
+            continue;
+        EXPECT_EQ(fields(dynamic_cast<TWallSet &>(*shapes.at(0))), expected) << c.name;
+        EXPECT_EQ(shapes.at(1)->Points.size(), 2) << c.name;
+        EXPECT_EQ(shapes.at(2)->Points.size(), 3) << c.name;
+    }
+}
+
 TEST_F(WallRecords, DeviceBlocksBothWays)
 {
     TWallSet &s = generated();
@@ -168,6 +216,107 @@ TEST_F(WallRecords, DeviceBlocksBothWays)
 
     const QList<int> appTags = tagsOf(QByteArray(10, '\0') + deviceRecord(s, true));
     EXPECT_EQ(appTags.count(10002), 0) << "app mode leaves out the identity blocks";
+}
+
+// In app mode a set that overlaps a set below it records the overlap after its walls, at
+// zoom 1 in view pixels without the scrolling, whatever the view's zoom; the zoom stays.
+TEST_F(WallRecords, AppModeRecordsTheOverlapWithTheSetsBelow)
+{
+    const double k = cad.GetPixelFromMeter(1); // pixels per metre at zoom 1
+    const auto addSet = [this](QPointF a, QPointF b) {
+        auto *s = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
+        auto *w = dynamic_cast<TWall *>(cad.NewShape(soWall));
+        w->FDicke = 0.3;
+        w->AddPoint(MyPoint(float(a.x()), float(a.y())));
+        w->AddPoint(MyPoint(float(b.x()), float(b.y())));
+        s->AddWall(w, false);
+        cad.AddShape(s);
+        return s;
+    };
+    TWallSet *below = addSet({ 0, 5 }, { 6, 5 });
+    TWallSet *above = addSet({ 3, 2 }, { 3, 8 });
+    TWallSet *apart = addSet({ 10, 2 }, { 10, 8 });
+    cad.SetZoom(2.5f);
+
+    const QList<int> oneWall { 1000, 10000, 10001, 10003, 10006, 1000, 10000, 10001, 10004,
+        10003, 10006, 1001 };
+    struct Case
+    {
+        const char *name;
+        TWallSet *set;
+        bool app;
+        bool overlap;
+    };
+    for (const Case &c : { Case { "above, app", above, true, true },
+             Case { "above, plain", above, false, false }, Case { "below, app", below, true, false },
+             Case { "apart, app", apart, true, false } }) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray(10, '\0') + deviceRecord(*c.set, c.app);
+        QList<int> expected = oneWall;
+        if (!c.app) {
+            expected.insert(3, 10002);
+            expected.insert(9, 10002);
+        }
+        if (c.overlap)
+            expected << 90000 << 90001;
+        expected << 1001;
+        EXPECT_EQ(tagsOf(bytes), expected);
+        EXPECT_EQ(cad.Zoom(), 2.5f);
+    }
+
+    // The polygon: the square where the two walls cross, in pixels at zoom 1 to a hundredth.
+    const QByteArray bytes = QByteArray(10, '\0') + deviceRecord(*above, true);
+    const QList<Block> blocks = blocksOf(bytes);
+    const auto block = std::find_if(
+        blocks.cbegin(), blocks.cend(), [](const Block &b) { return b.tag == 90001; });
+    ASSERT_NE(block, blocks.cend());
+    TMemoryStream in(bytes.mid(block->offset, block->size));
+    EXPECT_EQ(in.ReadInt16(), 1);
+    ASSERT_EQ(in.ReadInt32(), 1) << "one polygon";
+    EXPECT_EQ(in.ReadInt16(), 3);
+    const std::int32_t n = in.ReadInt32();
+    ASSERT_GE(n, 4);
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = in.ReadSingle();
+        const double y = in.ReadSingle();
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_EQ(in.Remaining(), 0);
+    EXPECT_NEAR(left, 2.85 * k, 0.02);
+    EXPECT_NEAR(right, 3.15 * k, 0.02);
+    EXPECT_NEAR(top, 4.85 * k, 0.02);
+    EXPECT_NEAR(bottom, 5.15 * k, 0.02);
+
+    // A write that fails while the polygons go out leaves the view's zoom as it was.
+    struct TFailingStream : TMemoryStream
+    {
+        std::int64_t limit = 0;
+        std::int64_t Write(const void *buffer, std::int64_t count) override
+        {
+            if (Position() + count > limit)
+                throw platform::rtl::EWriteError(QStringLiteral("full"));
+            return TMemoryStream::Write(buffer, count);
+        }
+    };
+    TFailingStream failing;
+    failing.limit = bytes.size() - 10 - 12; // inside the last polygon's points
+    {
+        TTaggedWriter writer(1.0f, failing);
+        writer.SetOptions(TTaggedOptions { 1.0f, true });
+        EXPECT_THROW(above->SaveFile(writer, 1000), platform::rtl::EWriteError);
+    }
+    EXPECT_EQ(cad.Zoom(), 2.5f);
+
+    // Reading the record back skips the polygons.
+    const auto back = readDeviceRecord(cad, deviceRecord(*above, true));
+    auto *set = dynamic_cast<TWallSet *>(back.get());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Walls.size(), 1);
+    EXPECT_EQ(set->Walls[0]->FDicke, 0.3);
 }
 
 // A plan with a wall set through the plan file and the device format.
