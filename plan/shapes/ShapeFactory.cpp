@@ -16,6 +16,7 @@
 #include "plan/shapes/FireBrigadeAccessCurve.h"
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
 #include "plan/shapes/PolyLine.h"
@@ -140,6 +141,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TGraphicObject>(soGraphic));
         add(ShapeClassEntry<TEnhGraphicObject>(soEnhGraphic));
         add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
+        add(ShapeClassEntry<THatch>(soHatch));
     }
 
     void add(const TShapeClassEntry &AEntry)
