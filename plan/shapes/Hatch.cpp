@@ -309,33 +309,23 @@ bool THatch::pathBounds(bool ACurves, TMyPoint &ATopLeft, TMyPoint &ARightBottom
     return any;
 }
 
-namespace {
-
-// The start values stand only for a fill object without shapes.
-TMyPoint topLeftOr(bool AAny, const TMyPoint &APoint)
+TMyPoint THatch::boundsCorner(bool ACurves, bool ATopLeft) const
 {
-    return AAny ? MyPoint(APoint.X, APoint.Y) : MyPoint(emptyLeft, emptyTop);
+    // The start values stand only for a fill object without shapes.
+    TMyPoint tl, rb;
+    if (!pathBounds(ACurves, tl, rb))
+        return ATopLeft ? MyPoint(emptyLeft, emptyTop) : MyPoint(emptyRight, emptyBottom);
+    return ATopLeft ? MyPoint(tl.X, tl.Y) : MyPoint(rb.X, rb.Y);
 }
-
-TMyPoint rightBottomOr(bool AAny, const TMyPoint &APoint)
-{
-    return AAny ? MyPoint(APoint.X, APoint.Y) : MyPoint(emptyRight, emptyBottom);
-}
-
-} // namespace
 
 TMyPoint THatch::GetTopLeft() const
 {
-    TMyPoint tl, rb;
-    const bool any = pathBounds(false, tl, rb);
-    return topLeftOr(any, tl);
+    return boundsCorner(false, true);
 }
 
 TMyPoint THatch::GetRightBottom() const
 {
-    TMyPoint tl, rb;
-    const bool any = pathBounds(false, tl, rb);
-    return rightBottomOr(any, rb);
+    return boundsCorner(false, false);
 }
 
 TMyPoint THatch::GetTopLeftWithoutPenOffset() const
@@ -350,16 +340,12 @@ TMyPoint THatch::GetRightBottomWithoutPenOffset() const
 
 TMyPoint THatch::GetCurveTopLeft() const
 {
-    TMyPoint tl, rb;
-    const bool any = pathBounds(true, tl, rb);
-    return topLeftOr(any, tl);
+    return boundsCorner(true, true);
 }
 
 TMyPoint THatch::GetCurveRightBottom() const
 {
-    TMyPoint tl, rb;
-    const bool any = pathBounds(true, tl, rb);
-    return rightBottomOr(any, rb);
+    return boundsCorner(true, false);
 }
 
 TMyPoint THatch::GetDimension() const

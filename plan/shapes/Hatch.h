@@ -84,6 +84,7 @@ private:
     // The smallest and largest coordinates of all path shapes, with the sampled outlines of
     // curves when ACurves; false (and nothing set) without shapes.
     bool pathBounds(bool ACurves, TMyPoint &ATopLeft, TMyPoint &ARightBottom) const;
+    TMyPoint boundsCorner(bool ACurves, bool ATopLeft) const;
     // Every path shape's outline into the canvas: one figure per path.
     void buildFigure(platform::canvas::TCanvas &ACanvas, bool APrint, bool APerformBBOXVisCheck);
 };
