@@ -3,6 +3,7 @@
 #include "plan/shapes/Arc.h"
 #include "plan/shapes/Arrow.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/Chairs.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
@@ -142,6 +143,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TEnhGraphicObject>(soEnhGraphic));
         add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
         add(ShapeClassEntry<THatch>(soHatch));
+        add(ShapeClassEntry<TChairs>(soChairs));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "plan/shapes/BaseShape.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace plan {
+
+// One laid-out chair: its corners in plan metres (p1-p2 is the back), its centre, its angle
+// in degrees and its number as text.
+struct TSingleChairInfo
+{
+    TMyPoint p1, p2, p3, p4;
+    TMyPoint mp;
+    double sangle = 0;
+    QString Caption;
+};
+
+// One row of the layout: where it was found, its first chair position and its chairs.
+struct TChairRowInfo
+{
+    TMyPoint AZeroPoint;
+    TMyPoint AFirstVis;
+    QList<TSingleChairInfo> Chairs;
+};
+
+// The most chairs (and rows) a layout makes; a block that would hold more shows none, so that
+// a tiny step or a huge outline cannot tie up the drawing.
+constexpr int MaxChairLayoutItems = 50000;
+
+// A chair block (shape type code 24): a quadrilateral of four points filled with rows of
+// chairs. Only the outline and the parameters are stored; the chairs are laid out from them
+// whenever the block is drawn, exported or written for the apps. P0 -> P1 is the front edge:
+// rows run parallel to it and are stacked away from it.
+class TChairs : public TBaseShape
+{
+public:
+    explicit TChairs(TPlanShapeHost *AOwner);
+
+    // Rebuilds CHAIRrows and StuhlOffset from the outline and the parameters. A step along
+    // or across the rows that is not finite and positive, a front edge of no length, an
+    // outline beyond the centimetre range or more than MaxChairLayoutItems chairs leave the
+    // rows empty.
+    void BuildRows();
+    // The chairs of the last layout; 0 before the first one.
+    int ChairsCount() const;
+
+    void CreateExportItems() override;
+    void DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_t ADrawMode) override;
+    void Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCenterPoint,
+        bool AQuickDraw, bool APrint, bool DoNotMove, bool APerformBBOXVisCheck) override;
+    void Assign(const TBaseShape *AShape) override;
+    // The outlines and backrests of the chairs of the last layout within ASensitivity pixels.
+    bool IsClicked(const TMyPoint &LogicalClickPos, platform::canvas::TCanvas *ACanvas,
+        TBaseShape *&AClickedShape, int ASensitivity) override;
+    void Create() override;
+    // Plan file: the common items, 50002-50010, then 50001 with the ShapeID.
+    void SaveToRaw(
+        platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
+    void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
+    // Device format: the common part, block 10006 with the parameters and, for the apps,
+    // block 90000 and a block 90001 per chair (centre, angle, number when numbered).
+    void SaveFile(TTaggedWriter &AFile, int ShapeTag) override;
+    void LoadFile(TTaggedReader &AFile) override;
+
+    // The layout, the chairs and their numbers.
+    void DrawInternal(platform::canvas::TCanvas &ACanvas, bool APrint, bool ADoNotMove);
+
+    double FChairWidth = 0.5;
+    double FChairHeight = 0.6;
+    double FChairDistance = 0.1;
+    double FChairRowDistance = 0.4;
+    double FNeigung = 0;
+    bool FNumbering = false;
+    std::int32_t FNumberingStart = 1;
+    std::int32_t FNumberingStartPos = 0;
+    std::int32_t FRotationMode = 0;
+    QList<TChairRowInfo> CHAIRrows;
+    TMyPoint StuhlOffset;
+    TMyPoint StuhlHOffset;
+    TMyPoint ReihenOffset;
+
+private:
+    void setDefaults();
+    void numberChairs();
+};
+
+} // namespace plan
