@@ -97,13 +97,6 @@ void line(TCanvas &ACanvas, const QPoint &a, const QPoint &b)
     ACanvas.LineTo(b.x(), b.y());
 }
 
-// The backrest line of a chair: 0.05 m inside its back p1-p2.
-void backrest(const TSingleChairInfo &c, TMyPoint &a, TMyPoint &b)
-{
-    a = PointAlongLine(c.p2, c.p3, float(backrestInset));
-    b = PointAlongLine(c.p1, c.p4, float(backrestInset));
-}
-
 } // namespace
 
 TChairs::TChairs(TPlanShapeHost *AOwner)
@@ -156,67 +149,71 @@ int TChairs::ChairsCount() const
     return int(n);
 }
 
-void TChairs::BuildRows()
+bool LayRows(const TArrMyPoint &AOutline, double AWidth, double AHeight, double AAlong,
+    double AAcross, double AInset, double ASlope, TRowLayout &ALayout)
 {
-    CHAIRrows.clear();
-    if (Points.size() < 4)
-        return;
-    const double W = FChairWidth, H = FChairHeight, D = FChairDistance, R = FChairRowDistance,
-                 N = FNeigung;
-    const double along = W + D, across = H + R;
-    if (!finitePositive(along) || !finitePositive(across) || !std::isfinite(W)
-        || !std::isfinite(H) || !std::isfinite(N))
-        return;
-    const TMyPoint P0 = Points[0], P1 = Points[1], P3 = Points[3];
+    ALayout.Rows.clear();
+    if (AOutline.size() < 4)
+        return false;
+    const double W = AWidth, H = AHeight, N = ASlope;
+    if (!finitePositive(AAlong) || !finitePositive(AAcross) || !std::isfinite(W)
+        || !std::isfinite(H) || !std::isfinite(N) || !std::isfinite(AInset))
+        return false;
+    const TMyPoint P0 = AOutline[0], P1 = AOutline[1], P3 = AOutline[3];
     if (P0.X == P1.X && P0.Y == P1.Y)
-        return;
+        return false;
     TOutlineTest outline;
-    if (!outline.Build(Points))
-        return;
+    if (!outline.Build(AOutline))
+        return false;
 
-    StuhlOffset = minus(PointAlongLine(P0, P1, float(along)), P0);
+    const TMyPoint off = minus(PointAlongLine(P0, P1, float(AAlong)), P0);
+    ALayout.Offset = off;
     // A step too small to move a point would never leave it.
-    if (StuhlOffset.X == 0 && StuhlOffset.Y == 0)
-        return;
+    if (off.X == 0 && off.Y == 0)
+        return false;
     const double alpha = LineAngle(P0.X, P0.Y, P1.X, P1.Y);
+    ALayout.Alpha = alpha;
     const double inward
         = ((P0.Y < P3.Y && P1.X < P0.X) || (P0.Y >= P3.Y && P0.X < P1.X)) ? -90 : 90;
     const TMyPoint s = PointAlongLine(P0, P1, 0.01f);
     const TMyPoint F = PointAlongLine(s, rotated(P1, s, inward), 1000.0f);
-    TMyPoint start = PointAlongLine(s, F, 0.01f);
-    ReihenOffset = minus(PointAlongLine(start, F, float(across)), start);
-    StuhlHOffset = minus(PointAlongLine(start, F, float(H)), start);
+    TMyPoint start = PointAlongLine(s, F, float(AInset));
+    ALayout.RowOffset = minus(PointAlongLine(start, F, float(AAcross)), start);
+    ALayout.HOffset = minus(PointAlongLine(start, F, float(H)), start);
 
     // Every step is counted against the item limit: a layout past it shows nothing.
     int budget = MaxChairLayoutItems;
     auto spend = [&budget] { return --budget >= 0; };
-    auto fail = [this] { CHAIRrows.clear(); };
+    QList<TChairRowInfo> &rows = ALayout.Rows;
+    auto fail = [&rows] {
+        rows.clear();
+        return false;
+    };
 
     for (;;) {
         if (!spend())
             return fail();
         TChairRowInfo row;
         row.AZeroPoint = MyPoint(start.X, start.Y);
-        CHAIRrows.append(row);
-        TMyPoint next = PointAlongLine(start, F, float(across));
+        rows.append(row);
+        TMyPoint next = PointAlongLine(start, F, float(AAcross));
         for (int k = 0; k < 10 && !outline.Inside(next); ++k)
-            next = plus(next, StuhlOffset);
+            next = plus(next, off);
         if (!outline.Inside(next))
             break;
         start = next;
     }
 
-    for (TChairRowInfo &row : CHAIRrows) {
+    for (TChairRowInfo &row : rows) {
         TMyPoint b = row.AZeroPoint;
-        for (TMyPoint back = minus(b, StuhlOffset); outline.Inside(back);
-             back = minus(b, StuhlOffset)) {
+        for (TMyPoint back = minus(b, off); outline.Inside(back); back = minus(b, off)) {
             if (!spend())
                 return fail();
             b = back;
         }
         row.AFirstVis = MyPoint(b.X, b.Y);
         int n = 1;
-        for (TMyPoint p = plus(b, StuhlOffset); outline.Inside(p); p = plus(p, StuhlOffset)) {
+        for (TMyPoint p = plus(b, off); outline.Inside(p); p = plus(p, off)) {
             if (!spend())
                 return fail();
             ++n;
@@ -225,18 +222,48 @@ void TChairs::BuildRows()
         double a = -((n - 2) / 2.0) * N, c = -((n - 1) / 2.0) * N;
         row.Chairs.reserve(n);
         for (int k = 0; k < n; ++k) {
-            TSingleChairInfo chair;
-            chair.mp = m;
-            chair.sangle = c;
-            row.Chairs.append(chair);
-            m = rotated(plus(m, StuhlOffset), m, a);
+            TSingleChairInfo item;
+            item.mp = m;
+            item.sangle = c;
+            row.Chairs.append(item);
+            m = rotated(plus(m, off), m, a);
             a += N;
             c += N;
         }
     }
+    return true;
+}
 
+void PlaceItem(TSingleChairInfo &AItem, double AWidth, double AHeight, double AAngle)
+{
+    const double hw = AWidth / 2, hh = AHeight / 2;
+    const TMyPoint &mp = AItem.mp;
+    AItem.p1 = rotated(MyPoint(float(mp.X - hw), float(mp.Y - hh)), mp, AAngle);
+    AItem.p2 = rotated(MyPoint(float(mp.X + hw), float(mp.Y - hh)), mp, AAngle);
+    AItem.p3 = rotated(MyPoint(float(mp.X + hw), float(mp.Y + hh)), mp, AAngle);
+    AItem.p4 = rotated(MyPoint(float(mp.X - hw), float(mp.Y + hh)), mp, AAngle);
+    AItem.sangle = AAngle;
+}
+
+void ChairBackrest(const TSingleChairInfo &AChair, TMyPoint &A, TMyPoint &B)
+{
+    A = PointAlongLine(AChair.p2, AChair.p3, float(backrestInset));
+    B = PointAlongLine(AChair.p1, AChair.p4, float(backrestInset));
+}
+
+void TChairs::BuildRows()
+{
+    TRowLayout layout;
+    LayRows(Points, FChairWidth, FChairHeight, FChairWidth + FChairDistance,
+        FChairHeight + FChairRowDistance, 0.01, FNeigung, layout);
+    CHAIRrows = std::move(layout.Rows);
+    if (Points.size() >= 4)
+        StuhlOffset = layout.Offset;
+    StuhlHOffset = layout.HOffset;
+    ReihenOffset = layout.RowOffset;
     numberChairs();
 
+    const double alpha = layout.Alpha;
     const TMyPoint centre = GetCenterPoint();
     for (TChairRowInfo &row : CHAIRrows) {
         for (TSingleChairInfo &chair : row.Chairs) {
@@ -245,13 +272,7 @@ void TChairs::BuildRows()
                 g = chair.sangle + alpha;
             else if (FRotationMode == 1)
                 g = LineAngle(chair.mp.X, chair.mp.Y, centre.X, centre.Y) - 90;
-            const double hw = W / 2, hh = H / 2;
-            const TMyPoint &mp = chair.mp;
-            chair.p1 = rotated(MyPoint(float(mp.X - hw), float(mp.Y - hh)), mp, g);
-            chair.p2 = rotated(MyPoint(float(mp.X + hw), float(mp.Y - hh)), mp, g);
-            chair.p3 = rotated(MyPoint(float(mp.X + hw), float(mp.Y + hh)), mp, g);
-            chair.p4 = rotated(MyPoint(float(mp.X - hw), float(mp.Y + hh)), mp, g);
-            chair.sangle = g;
+            PlaceItem(chair, FChairWidth, FChairHeight, g);
         }
     }
 }
@@ -308,7 +329,7 @@ void TChairs::DrawInternal(TCanvas &ACanvas, bool APrint, bool)
             line(ACanvas, d, e);
             line(ACanvas, e, a);
             TMyPoint r1, r2;
-            backrest(c, r1, r2);
+            ChairBackrest(c, r1, r2);
             line(ACanvas, pixelOf(*FOwner, r1), pixelOf(*FOwner, r2));
         }
     }
@@ -410,7 +431,7 @@ bool TChairs::IsClicked(
     for (const TChairRowInfo &row : std::as_const(CHAIRrows)) {
         for (const TSingleChairInfo &c : row.Chairs) {
             TMyPoint r1, r2;
-            backrest(c, r1, r2);
+            ChairBackrest(c, r1, r2);
             const TMyPoint *ends[5][2] = { { &c.p1, &c.p2 }, { &c.p2, &c.p3 }, { &c.p3, &c.p4 },
                 { &c.p4, &c.p1 }, { &r1, &r2 } };
             for (const auto &e : ends) {
@@ -442,7 +463,7 @@ void TChairs::CreateExportItems()
             exp.AddLinie(c.p3.X, c.p3.Y, c.p4.X, c.p4.Y);
             exp.AddLinie(c.p4.X, c.p4.Y, c.p1.X, c.p1.Y);
             TMyPoint r1, r2;
-            backrest(c, r1, r2);
+            ChairBackrest(c, r1, r2);
             exp.AddLinie(r1.X, r1.Y, r2.X, r2.Y);
         }
     }

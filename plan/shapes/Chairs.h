@@ -31,6 +31,27 @@ struct TChairRowInfo
 // a tiny step or a huge outline cannot tie up the drawing.
 constexpr int MaxChairLayoutItems = 50000;
 
+// The rows of a block: items of AWidth x AHeight stepped by AAlong along the front edge
+// P0 -> P1 and by AAcross away from it, starting AInset into the block, bent by the slope
+// ASlope from item to item. Each item gets its centre (mp) and its slope angle (sangle);
+// corners and captions are left to the caller. False (and no rows) for a step that is not
+// finite and positive or cannot move a point, a front edge of no length, an outline beyond
+// the centimetre range, or more than MaxChairLayoutItems steps.
+struct TRowLayout
+{
+    QList<TChairRowInfo> Rows;
+    TMyPoint Offset; // along the rows
+    TMyPoint HOffset; // the item depth across the rows
+    TMyPoint RowOffset; // from row to row
+    double Alpha = 0; // the direction of the front edge
+};
+bool LayRows(const TArrMyPoint &AOutline, double AWidth, double AHeight, double AAlong,
+    double AAcross, double AInset, double ASlope, TRowLayout &ALayout);
+// The four corners of an item of AWidth x AHeight about its centre, turned by AAngle.
+void PlaceItem(TSingleChairInfo &AItem, double AWidth, double AHeight, double AAngle);
+// The backrest line of a chair: 0.05 m inside its back p1-p2.
+void ChairBackrest(const TSingleChairInfo &AChair, TMyPoint &A, TMyPoint &B);
+
 // A chair block (shape type code 24): a quadrilateral of four points filled with rows of
 // chairs. Only the outline and the parameters are stored; the chairs are laid out from them
 // whenever the block is drawn, exported or written for the apps. P0 -> P1 is the front edge:
