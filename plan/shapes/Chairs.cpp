@@ -251,6 +251,65 @@ void ChairBackrest(const TSingleChairInfo &AChair, TMyPoint &A, TMyPoint &B)
     B = PointAlongLine(AChair.p1, AChair.p4, float(backrestInset));
 }
 
+void DrawLayoutItem(const TPlanShapeHost &ACad, TCanvas &ACanvas, const TSingleChairInfo &AItem,
+    bool AFill, bool ABackrest)
+{
+    const QPoint a = pixelOf(ACad, AItem.p1), b = pixelOf(ACad, AItem.p2),
+                 d = pixelOf(ACad, AItem.p3), e = pixelOf(ACad, AItem.p4);
+    if (AFill)
+        ACanvas.Polygon({ a, b, d, e });
+    line(ACanvas, a, b);
+    line(ACanvas, b, d);
+    line(ACanvas, d, e);
+    line(ACanvas, e, a);
+    if (ABackrest) {
+        TMyPoint r1, r2;
+        ChairBackrest(AItem, r1, r2);
+        line(ACanvas, pixelOf(ACad, r1), pixelOf(ACad, r2));
+    }
+}
+
+bool LayoutItemHit(const TPlanShapeHost &ACad, const TSingleChairInfo &AItem, const QPoint &AClick,
+    int ASensitivity, bool ABackrest)
+{
+    TMyPoint r1, r2;
+    ChairBackrest(AItem, r1, r2);
+    const TMyPoint *ends[5][2] = { { &AItem.p1, &AItem.p2 }, { &AItem.p2, &AItem.p3 },
+        { &AItem.p3, &AItem.p4 }, { &AItem.p4, &AItem.p1 }, { &r1, &r2 } };
+    for (int i = 0; i < (ABackrest ? 5 : 4); ++i)
+        if (IsPointNearLine(pixelOf(ACad, *ends[i][0]), pixelOf(ACad, *ends[i][1]), AClick,
+                ASensitivity))
+            return true;
+    return false;
+}
+
+void DrawBlockDimensions(const TBaseShape &AShape, TCanvas &ACanvas)
+{
+    const TPlanShapeHost &cad = *AShape.Owner();
+    const TMyPoint tl = AShape.GetTopLeft(), rb = AShape.GetRightBottom();
+    const QPoint a = pixelOf(cad, tl), b = pixelOf(cad, MyPoint(rb.X, tl.Y)), c = pixelOf(cad, rb);
+    const auto decimals = std::uint8_t(std::clamp(cad.Accuracy, 0, 255));
+    const auto fs = platform::rtl::RegionalSettings();
+    DrawLengthDimension(ACanvas, MyPoint(float(a.x()), float(a.y())),
+        MyPoint(float(b.x()), float(b.y())), double(rb.X) - tl.X, false, 25.0, decimals, fs);
+    DrawLengthDimension(ACanvas, MyPoint(float(b.x()), float(b.y())),
+        MyPoint(float(c.x()), float(c.y())), double(rb.Y) - tl.Y, false, 25.0, decimals, fs);
+}
+
+void SetBlockPen(TBaseShape &AShape, TCanvas &ACanvas, bool AQuickDraw, bool APrint)
+{
+    if (AQuickDraw) {
+        ACanvas.Pen().Width
+            = AShape.Owner()->GetLineWidth(AShape.GetLineWidth(), ACanvas, APrint);
+        return;
+    }
+    AShape.SetPenPropertiesSettings(ACanvas, APrint);
+    if (AShape.FSolidFuellung)
+        AShape.SetBrushPropertiesSettings(ACanvas, APrint);
+    if (!APrint && AShape.Selected())
+        AShape.SetPenPropertiesSettings_SELECTED(ACanvas);
+}
+
 void TChairs::BuildRows()
 {
     TRowLayout layout;
@@ -320,17 +379,7 @@ void TChairs::DrawInternal(TCanvas &ACanvas, bool APrint, bool)
         for (const TSingleChairInfo &c : row.Chairs) {
             for (const TMyPoint *p : { &c.p1, &c.p2, &c.p3, &c.p4 })
                 AddHelpPoint(p->X, p->Y);
-            const QPoint a = pixelOf(*FOwner, c.p1), b = pixelOf(*FOwner, c.p2),
-                         d = pixelOf(*FOwner, c.p3), e = pixelOf(*FOwner, c.p4);
-            if (FSolidFuellung)
-                ACanvas.Polygon({ a, b, d, e });
-            line(ACanvas, a, b);
-            line(ACanvas, b, d);
-            line(ACanvas, d, e);
-            line(ACanvas, e, a);
-            TMyPoint r1, r2;
-            ChairBackrest(c, r1, r2);
-            line(ACanvas, pixelOf(*FOwner, r1), pixelOf(*FOwner, r2));
+            DrawLayoutItem(*FOwner, ACanvas, c, FSolidFuellung, true);
         }
     }
     if (!FNumbering)
@@ -365,15 +414,7 @@ void TChairs::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCenterPo
     if (!FPreCalcVisible)
         return;
     try {
-        if (AQuickDraw) {
-            ACanvas.Pen().Width = FOwner->GetLineWidth(GetLineWidth(), ACanvas, APrint);
-        } else {
-            SetPenPropertiesSettings(ACanvas, APrint);
-            if (FSolidFuellung)
-                SetBrushPropertiesSettings(ACanvas, APrint);
-            if (!APrint && FSelected)
-                SetPenPropertiesSettings_SELECTED(ACanvas);
-        }
+        SetBlockPen(*this, ACanvas, AQuickDraw, APrint);
         DrawInternal(ACanvas, APrint, DoNotMove);
         if (!APrint && !AQuickDraw && FSelected) {
             if (ADrawSelectedFrame)
@@ -410,15 +451,7 @@ void TChairs::DrawWhileCreating(TCanvas &ACanvas, std::uint8_t)
     ACanvas.LineTo(p2.x(), p2.y());
     ACanvas.LineTo(p3.x(), p3.y());
     ACanvas.LineTo(p0.x(), p0.y());
-    const TMyPoint tl = GetTopLeft(), rb = GetRightBottom();
-    const QPoint a = pixelOf(*FOwner, tl), b = pixelOf(*FOwner, MyPoint(rb.X, tl.Y)),
-                 c = pixelOf(*FOwner, rb);
-    const auto decimals = std::uint8_t(std::clamp(FOwner->Accuracy, 0, 255));
-    const auto fs = platform::rtl::RegionalSettings();
-    DrawLengthDimension(ACanvas, MyPoint(float(a.x()), float(a.y())),
-        MyPoint(float(b.x()), float(b.y())), double(rb.X) - tl.X, false, 25.0, decimals, fs);
-    DrawLengthDimension(ACanvas, MyPoint(float(b.x()), float(b.y())),
-        MyPoint(float(c.x()), float(c.y())), double(rb.Y) - tl.Y, false, 25.0, decimals, fs);
+    DrawBlockDimensions(*this, ACanvas);
 }
 
 bool TChairs::IsClicked(
@@ -430,16 +463,9 @@ bool TChairs::IsClicked(
     const QPoint click = pixelOf(*FOwner, LogicalClickPos);
     for (const TChairRowInfo &row : std::as_const(CHAIRrows)) {
         for (const TSingleChairInfo &c : row.Chairs) {
-            TMyPoint r1, r2;
-            ChairBackrest(c, r1, r2);
-            const TMyPoint *ends[5][2] = { { &c.p1, &c.p2 }, { &c.p2, &c.p3 }, { &c.p3, &c.p4 },
-                { &c.p4, &c.p1 }, { &r1, &r2 } };
-            for (const auto &e : ends) {
-                if (IsPointNearLine(pixelOf(*FOwner, *e[0]), pixelOf(*FOwner, *e[1]), click,
-                        ASensitivity)) {
-                    AClickedShape = this;
-                    return true;
-                }
+            if (LayoutItemHit(*FOwner, c, click, ASensitivity, true)) {
+                AClickedShape = this;
+                return true;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "plan/shapes/BaseShape.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +52,23 @@ bool LayRows(const TArrMyPoint &AOutline, double AWidth, double AHeight, double 
 void PlaceItem(TSingleChairInfo &AItem, double AWidth, double AHeight, double AAngle);
 // The backrest line of a chair: 0.05 m inside its back p1-p2.
 void ChairBackrest(const TSingleChairInfo &AChair, TMyPoint &A, TMyPoint &B);
+
+// An item's four edges (and the backrest of a chair) between its rounded pixel corners,
+// filled first with the canvas brush when AFill.
+void DrawLayoutItem(const TPlanShapeHost &ACad, platform::canvas::TCanvas &ACanvas,
+    const TSingleChairInfo &AItem, bool AFill, bool ABackrest);
+// Whether the click pixel lies within ASensitivity of an edge (or the backrest).
+bool LayoutItemHit(const TPlanShapeHost &ACad, const TSingleChairInfo &AItem, const QPoint &AClick,
+    int ASensitivity, bool ABackrest);
+
+// The width along the top and the height along the right side of the shape's bounds, as
+// the preview of a block being drawn shows them.
+void DrawBlockDimensions(const TBaseShape &AShape, platform::canvas::TCanvas &ACanvas);
+
+// The pen of a block (only its width in quick mode), its brush when it is filled, and the
+// selection pen for a selected block on the screen.
+void SetBlockPen(
+    TBaseShape &AShape, platform::canvas::TCanvas &ACanvas, bool AQuickDraw, bool APrint);
 
 // A chair block (shape type code 24): a quadrilateral of four points filled with rows of
 // chairs. Only the outline and the parameters are stored; the chairs are laid out from them

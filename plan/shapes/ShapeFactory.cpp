@@ -26,6 +26,7 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/Stair.h"
+#include "plan/shapes/TableObject.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
@@ -144,6 +145,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
         add(ShapeClassEntry<THatch>(soHatch));
         add(ShapeClassEntry<TChairs>(soChairs));
+        add(ShapeClassEntry<TTableObject>(soTable));
     }
 
     void add(const TShapeClassEntry &AEntry)
