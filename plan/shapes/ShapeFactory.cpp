@@ -13,6 +13,7 @@
 #include "plan/shapes/Door.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
+#include "plan/shapes/Fence.h"
 #include "plan/shapes/EnhGraphicObject.h"
 #include "plan/shapes/FireBrigadeAccessCurve.h"
 #include "plan/shapes/GraphicObject.h"
@@ -146,6 +147,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<THatch>(soHatch));
         add(ShapeClassEntry<TChairs>(soChairs));
         add(ShapeClassEntry<TTableObject>(soTable));
+        add(ShapeClassEntry<TFence>(soFence));
     }
 
     void add(const TShapeClassEntry &AEntry)
