@@ -232,6 +232,8 @@ TEST_F(ChairsFixture, DrawsChairsNumbersAndTheCountLabel)
     const QSize size = canvas.TextExtent(QStringLiteral("1"));
     EXPECT_NEAR(one->Args[0] + size.width() / 2.0, m.x(), 2);
     EXPECT_NEAR(one->Args[1] + size.height() / 2.0, m.y(), 2);
+    // The number's glyphs are ink inside its text box.
+    EXPECT_GT(inkedCount(QRect(one->Args[0], one->Args[1], size.width(), size.height())), 3);
 
     // Rotation modes: all corners are ink.
     for (int mode : { 1, 2 }) {

@@ -16,6 +16,7 @@
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "plan/shapes/Stair.h"
+#include "plan/shapes/XRefObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 
@@ -322,6 +323,16 @@ TEST_F(HatchFixture, MovesCarryThePathShapes)
         c->MoveContainer(source.get(), 3, 4);
         expectMoved(*inner, "in a container");
         expectMoved(*dynamic_cast<const THatch *>(c->FContainer), "as the outline");
+    }
+    {
+        std::unique_ptr<TXRefObject> r(dynamic_cast<TXRefObject *>(cad.NewShape(soXRef)));
+        THatch *inner = filledSquare();
+        r->FChilds.append(inner);
+        std::unique_ptr<TXRefObject> source(dynamic_cast<TXRefObject *>(cad.NewShape(soXRef)));
+        source->FChilds.append(filledSquare());
+        r->MoveXRef(source.get(), 1, 1);
+        r->MoveXRef(source.get(), 3, 4);
+        expectMoved(*inner, "in a reference");
     }
 }
 
