@@ -250,6 +250,35 @@ TEST_F(HatchFixture, BoundsAndDimension)
     EXPECT_EQ(g->GetDimension(), cd);
 }
 
+// Outlines of NaN, infinite and huge points draw, hit and measure without failing.
+TEST_F(HatchFixture, DegenerateOutlines)
+{
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    const float finf = std::numeric_limits<float>::infinity();
+    const QList<QList<TMyPoint>> outlines { { MyPoint(fnan, 0), MyPoint(1, fnan), MyPoint(2, 2) },
+        { MyPoint(-finf, 0), MyPoint(finf, 0), MyPoint(0, finf) },
+        { MyPoint(0, 0), MyPoint(1e30f, 0), MyPoint(1e30f, 1e30f) },
+        { MyPoint(1e6f, 1e6f), MyPoint(1e6f + 5, 1e6f), MyPoint(1e6f, 1e6f + 5) } };
+    for (const QList<TMyPoint> &points : outlines) {
+        std::unique_ptr<THatch> h(hatch());
+        h->AddPath();
+        std::unique_ptr<TBaseShape> s(cad.NewShape(soBaseObject));
+        for (const TMyPoint &p : points)
+            s->AddPoint(p);
+        h->AddShape(s.release());
+        h->AddPath(); // an empty path besides
+        const auto start = std::chrono::steady_clock::now();
+        clear();
+        h->Draw(canvas, false, false, false, false, false, false);
+        h->SetSelected(true);
+        h->Draw(canvas, true, true, false, false, false, false);
+        hit(*h, 120, 70);
+        h->GetDimension();
+        h->GetRegionOfShape(canvas, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
 TEST_F(HatchFixture, RotateAndScaleStartFromTheOriginal)
 {
     std::unique_ptr<THatch> h(hatch());
