@@ -15,7 +15,11 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Chairs.h"
+#include "plan/shapes/Fence.h"
+#include "plan/shapes/Hatch.h"
 #include "plan/shapes/Stair.h"
+#include "plan/shapes/TableObject.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/XRefObject.h"
@@ -202,6 +206,65 @@ void addStairOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
     }
     s->FSymbolID = i;
     cad.AddShape(s);
+}
+
+void addFurnishingOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
+{
+    auto rectangle = [&](TBaseShape &s, float x0, float y0, float x1, float y1) {
+        for (const TMyPoint &p : { MyPoint(x0, y0), MyPoint(x1, y0), MyPoint(x1, y1),
+                 MyPoint(x0, y1) })
+            s.AddPoint(p);
+    };
+    TBaseShape *shape = nullptr;
+    switch (kindIndex) {
+    case 0: {
+        auto *h = dynamic_cast<THatch *>(cad.NewShape(soHatch));
+        h->FBrush.Color = 0x00A0A0;
+        for (float inset : { 0.0f, 0.2f }) {
+            TBaseShape *path = cad.NewShape(soPolyLine);
+            rectangle(*path, x + inset, y + inset, x + 0.8f - inset, y + 0.8f - inset);
+            path->AddPoint(MyPoint(x + inset, y + inset));
+            h->AddPath();
+            h->AddShape(path);
+        }
+        shape = h;
+        break;
+    }
+    case 1: {
+        auto *c = dynamic_cast<TChairs *>(cad.NewShape(soChairs));
+        c->FChairWidth = 0.2;
+        c->FChairHeight = 0.2;
+        c->FChairDistance = 0.05;
+        c->FChairRowDistance = 0.05;
+        c->FNumbering = true;
+        rectangle(*c, x, y, x + 0.8f, y + 0.8f);
+        shape = c;
+        break;
+    }
+    case 2: {
+        auto *t = dynamic_cast<TTableObject *>(cad.NewShape(soTable));
+        t->FChairWidth = 0.1;
+        t->FChairHeight = 0.1;
+        t->FChairDistance = 0.05;
+        t->FTableWidth = 0.3;
+        t->FTableHeight = 0.15;
+        t->FTableDistance = 0.05;
+        t->FTableRowDistance = 0.4;
+        rectangle(*t, x, y, x + 0.8f, y + 0.8f);
+        shape = t;
+        break;
+    }
+    default: {
+        auto *f = dynamic_cast<TFence *>(cad.NewShape(soFence));
+        f->AddPoint(MyPoint(x, y));
+        f->AddPoint(MyPoint(x + 0.8f, y));
+        f->AddPoint(MyPoint(x + 0.8f, y + 0.8f));
+        shape = f;
+        break;
+    }
+    }
+    shape->FSymbolID = i;
+    cad.AddShape(shape);
 }
 
 } // namespace planbench

@@ -39,4 +39,12 @@ constexpr int StairKindCount = 6;
 // Appends stair number i of the kind (0 .. StairKindCount - 1), about 0.4 m long, at (x, y).
 void addStairOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);
 
+// The furnishing kinds addFurnishingOfKind cycles through: a fill object (a square with a
+// square hole, each a polyline path), a chair block of 3 x 3 chairs with numbers, a table
+// block with chairs on both sides, and a fence with crosses.
+constexpr int FurnishingKindCount = 4;
+// Appends furnishing number i of the kind (0 .. FurnishingKindCount - 1), about 0.8 m
+// across, at (x, y).
+void addFurnishingOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);
+
 } // namespace planbench

@@ -6,7 +6,8 @@
 // file, loaded at the first paint), and once for the escape-plan kinds (tubes, escape areas,
 // arrows in their four forms, direction arrows and escape routes with their arrows), and once
 // for stairs (straight, L, U with landings and banisters, spirals, cut with and without
-// dashes), beside one raw QPainter.
+// dashes), and once for the furnishing kinds (fill objects with a hole, numbered chair
+// blocks, table blocks and fences), beside one raw QPainter.
 //
 // Two raw sides: for the basic kinds, a painter drawing the same outlines (lines, polygons
 // and cubic paths) with one pen, from the derived outlines (ellipse and arc curves, smoothed
@@ -242,6 +243,26 @@ void BM_ReplayStairs(benchmark::State &state)
     replay(state, stairPlan());
 }
 BENCHMARK(BM_ReplayStairs)->Unit(benchmark::kMillisecond);
+
+Plan &furnishingPlan()
+{
+    static Plan p([](TZokCad &cad, int i, float x, float y) {
+        planbench::addFurnishingOfKind(cad, i % planbench::FurnishingKindCount, i, x, y);
+    });
+    return p;
+}
+
+void BM_DrawDocumentFurnishing(benchmark::State &state)
+{
+    planbench::RunDrawDocument(state, furnishingPlan().cad, shapeCount);
+}
+BENCHMARK(BM_DrawDocumentFurnishing)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayFurnishing(benchmark::State &state)
+{
+    replay(state, furnishingPlan());
+}
+BENCHMARK(BM_ReplayFurnishing)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayCompoundKinds(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 // Plan file and device format with a generated plan of 100,000 shapes (plain shapes and the
-// basic kinds in turn, and a plan of 100,000 stairs of every kind for the plan-file load):
+// basic kinds in turn, and plans of 100,000 stairs of every kind and of 100,000 fill objects,
+// chair blocks, table blocks and fences in turn for the plan-file load):
 // saving and loading
 // each format, beside reading the same plan file item by item with ReadRawValue through the
 // same cached stream (and walking the device file's blocks) while building nothing. Loading
@@ -32,8 +33,9 @@ struct GeneratedPlan
     QString deviceFile;
     std::unique_ptr<TZokCad> cad;
 
-    // The basic kinds, or with AStairs stairs of every kind.
-    explicit GeneratedPlan(bool AStairs = false)
+    // The basic kinds, or with AStairs stairs of every kind, or with AFurnishing the
+    // furnishing kinds.
+    explicit GeneratedPlan(bool AStairs = false, bool AFurnishing = false)
         : cad(std::make_unique<TZokCad>(&platform::canvas::ConverterScreenDensity()))
     {
         planFile = dir.filePath(QStringLiteral("plan.zokcad"));
@@ -43,7 +45,10 @@ struct GeneratedPlan
         TLayer *layer = cad->AddLayer(cad->Layers, QStringLiteral("EG"), QString());
         cad->SetRatio(100);
         for (int i = 0; i < ShapeCount; ++i) {
-            if (AStairs)
+            if (AFurnishing)
+                planbench::addFurnishingOfKind(*cad, i % planbench::FurnishingKindCount, i,
+                    float(i % 1000), float(i / 1000));
+            else if (AStairs)
                 planbench::addStairOfKind(
                     *cad, i % planbench::StairKindCount, i, float(i % 1000), float(i / 1000));
             else
@@ -77,6 +82,12 @@ GeneratedPlan &plan()
 GeneratedPlan &stairPlan()
 {
     static GeneratedPlan generated(true);
+    return generated;
+}
+
+GeneratedPlan &furnishingPlan()
+{
+    static GeneratedPlan generated(false, true);
     return generated;
 }
 
@@ -118,6 +129,12 @@ void BM_PlanFileLoadStairs(benchmark::State &state)
 }
 BENCHMARK(BM_PlanFileLoadStairs)->Unit(benchmark::kMillisecond);
 
+void BM_PlanFileLoadFurnishing(benchmark::State &state)
+{
+    planFileLoad(state, furnishingPlan());
+}
+BENCHMARK(BM_PlanFileLoadFurnishing)->Unit(benchmark::kMillisecond);
+
 // The floor of a plan-file read: every item through the same cached stream, nothing built.
 void planFileReadItemsOnly(benchmark::State &state, GeneratedPlan &g)
 {
@@ -147,6 +164,12 @@ void BM_PlanFileReadItemsOnlyStairs(benchmark::State &state)
     planFileReadItemsOnly(state, stairPlan());
 }
 BENCHMARK(BM_PlanFileReadItemsOnlyStairs)->Unit(benchmark::kMillisecond);
+
+void BM_PlanFileReadItemsOnlyFurnishing(benchmark::State &state)
+{
+    planFileReadItemsOnly(state, furnishingPlan());
+}
+BENCHMARK(BM_PlanFileReadItemsOnlyFurnishing)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceFileWrite(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
 #include "plan/shapes/Wall.h"
 #include "plan/shapes/XRefObject.h"
 
@@ -49,6 +50,9 @@ void FollowSource(TBaseShape &ATarget, const TBaseShape &ASource, double XDiff, 
         reference->MoveXRef(&ASource, XDiff, YDiff);
     } else if (auto *curved = dynamic_cast<TCurvedPolygon *>(&ATarget)) {
         curved->Construct();
+    } else if (auto *hatch = dynamic_cast<THatch *>(&ATarget)) {
+        if (const auto *source = dynamic_cast<const THatch *>(&ASource))
+            hatch->FollowPaths(*source, XDiff, YDiff);
     }
 }
 
@@ -66,6 +70,8 @@ void MoveShapeSteps(TBaseShape &AShape, double XDiff, double YDiff)
             shift(child->FRefPt, XDiff, YDiff);
             for (TMyPoint &p : child->Points)
                 shift(p, XDiff, YDiff);
+            if (auto *hatch = dynamic_cast<THatch *>(child))
+                hatch->MovePathPoints(XDiff, YDiff);
             if (auto *walls = dynamic_cast<TWallSet *>(child))
                 walls->MoveWalls(XDiff, YDiff, walls);
             else if (auto *container = dynamic_cast<TContainerObject *>(child))
@@ -78,6 +84,8 @@ void MoveShapeSteps(TBaseShape &AShape, double XDiff, double YDiff)
     }
     if (auto *walls = dynamic_cast<TWallSet *>(&AShape))
         walls->MoveWalls(XDiff, YDiff, walls);
+    if (auto *hatch = dynamic_cast<THatch *>(&AShape))
+        hatch->MovePathPoints(XDiff, YDiff);
     if (auto *container = dynamic_cast<TContainerObject *>(&AShape))
         container->MoveContainer(container, XDiff, YDiff);
     if (auto *reference = dynamic_cast<TXRefObject *>(&AShape))

@@ -3,6 +3,7 @@
 
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/Hatch.h"
 #include "plan/shapes/PlanShapeHost.h"
 
 #include <algorithm>
@@ -270,6 +271,9 @@ TMyPoint TGroupedObject::GetDimension() const
         } else if (const auto *ellipse = dynamic_cast<const TEllipse *>(child)) {
             tl = ellipse->GetCurveTopLeft();
             rb = ellipse->GetCurveRightBottom();
+        } else if (const auto *hatch = dynamic_cast<const THatch *>(child)) {
+            tl = hatch->GetCurveTopLeft();
+            rb = hatch->GetCurveRightBottom();
         } else {
             tl = child->GetTopLeft();
             rb = child->GetRightBottom();

@@ -3,6 +3,7 @@
 #include "plan/shapes/Arc.h"
 #include "plan/shapes/Arrow.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/Chairs.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/CurvedPolygon.h"
@@ -12,10 +13,12 @@
 #include "plan/shapes/Door.h"
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/EscapeRoute.h"
+#include "plan/shapes/Fence.h"
 #include "plan/shapes/EnhGraphicObject.h"
 #include "plan/shapes/FireBrigadeAccessCurve.h"
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
 #include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyAngle.h"
 #include "plan/shapes/PolyLine.h"
@@ -24,6 +27,7 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/ScaleRuler.h"
 #include "plan/shapes/Stair.h"
+#include "plan/shapes/TableObject.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
@@ -140,6 +144,10 @@ struct TShapeClassTable
         add(ShapeClassEntry<TGraphicObject>(soGraphic));
         add(ShapeClassEntry<TEnhGraphicObject>(soEnhGraphic));
         add(ShapeClassEntry<TFireBrigadeAccessCurve>(soFireBrigadeAccessCurve));
+        add(ShapeClassEntry<THatch>(soHatch));
+        add(ShapeClassEntry<TChairs>(soChairs));
+        add(ShapeClassEntry<TTableObject>(soTable));
+        add(ShapeClassEntry<TFence>(soFence));
     }
 
     void add(const TShapeClassEntry &AEntry)

@@ -6,6 +6,9 @@
 # doors and windows are fitted to walls of any size and drawn from stored widths,
 # tubes build their outlines from widths and points of any value from a file,
 # stairs walk their steps and dashes by treads and lengths of any value,
+# fill objects read their paths and shapes from counts of any size,
+# chair and table blocks step their rows by sizes and outlines of any value,
+# fences step their crosses by spacings of any value,
 # and the dump writes files and a plan copy while a drawing has just failed.
 # The control's transformation and error dump tests run here with the shapes'.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
@@ -37,7 +40,11 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/DirectionArrowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/StairTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/StairGeometryTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/StairDrawTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/StairDrawTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/HatchTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ChairsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/TableObjectTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/FenceTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
