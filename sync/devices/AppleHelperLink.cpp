@@ -82,6 +82,15 @@ void TFrameReader::Feed(const char *Data, std::size_t Size)
 {
     if (!FError.isEmpty() || Size == 0)
         return;
+    if (FBodySize >= 0) {
+        // The open frame's bytes go straight to its data.
+        const std::size_t part = std::min<std::size_t>(Size, std::size_t(FBodySize - FBody.size()));
+        FBody.append(Data, qsizetype(part));
+        Data += part;
+        Size -= part;
+        if (Size == 0)
+            return;
+    }
     // Drop what was taken before the buffer grows again.
     if (FPosition > 0 && FPosition * 2 >= FBuffer.size()) {
         FBuffer.remove(0, FPosition);
@@ -95,6 +104,8 @@ TFrameReader::TStatus TFrameReader::fail(const QString &Text)
     FError = Text;
     FBuffer.clear();
     FPosition = 0;
+    FBody.clear();
+    FBodySize = -1;
     return TStatus::Error;
 }
 
@@ -102,6 +113,16 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
 {
     if (!FError.isEmpty())
         return TStatus::Error;
+    if (FBodySize >= 0) {
+        if (FBody.size() < FBodySize)
+            return TStatus::NeedMore;
+        Frame.Message = FBodyMessage;
+        Frame.Param1 = Frame.Param2 = 0;
+        Frame.Data = std::move(FBody);
+        FBody = QByteArray();
+        FBodySize = -1;
+        return TStatus::Frame;
+    }
     const std::int64_t left = FBuffer.size() - FPosition;
     if (left < 4)
         return TStatus::NeedMore;
@@ -127,8 +148,17 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
         return fail(QStringLiteral("A frame of %1 bytes exceeds the transfer limit of %2 bytes.")
                         .arg(size)
                         .arg(FMaxSize));
-    if (left - DataHead < size)
+    if (left - DataHead < size) {
+        // Collect the rest of a large frame in its own block as its bytes arrive.
+        if (size > 65536) {
+            FBodyMessage = message;
+            FBodySize = size;
+            FBody = QByteArray(head + DataHead, qsizetype(left - DataHead));
+            FBuffer.clear();
+            FPosition = 0;
+        }
         return TStatus::NeedMore;
+    }
     Frame.Message = message;
     Frame.Param1 = Frame.Param2 = 0;
     Frame.Data = QByteArray(head + DataHead, qsizetype(size));
@@ -150,6 +180,11 @@ TLink::TLink(int Socket, std::int64_t MaxSize)
     : FSocket(Socket)
     , FMaxSize(MaxSize)
 {
+    // Files travel in single frames: large socket buffers keep the two ends from waiting on
+    // each other for every few kilobytes.
+    const int buffer = 4 * 1024 * 1024;
+    ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
 }
 
 TLink::~TLink()
@@ -173,23 +208,42 @@ void TLink::Start(TFrameEvent OnFrame, TClosedEvent OnClosed)
 
 bool TLink::Send(const TFrame &Frame)
 {
-    const QByteArray bytes = EncodeFrame(Frame);
+    // The head apart, so that a data block goes out without a copy.
+    const bool data = IsDataMessage(Frame.Message);
+    char head[PlainSize];
+    const auto id = qToLittleEndian(std::int32_t(Frame.Message));
+    std::memcpy(head, &id, 4);
+    std::size_t headSize = PlainSize;
+    if (data) {
+        if (std::uint64_t(Frame.Data.size()) > 0xFFFFFFFFull)
+            throw std::length_error("frame data above 4 GiB");
+        const auto size = qToLittleEndian(std::uint32_t(Frame.Data.size()));
+        std::memcpy(head + 4, &size, 4);
+        headSize = DataHead;
+    } else {
+        const auto p1 = qToLittleEndian(Frame.Param1);
+        const auto p2 = qToLittleEndian(Frame.Param2);
+        std::memcpy(head + 4, &p1, 8);
+        std::memcpy(head + 12, &p2, 8);
+    }
     std::lock_guard lock(FSendLock);
     if (FClosed)
         return false;
-    const char *data = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t sent = ::send(FSocket, data, left, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    const auto sendAll = [this](const char *Bytes, std::size_t Left) {
+        while (Left > 0) {
+            const ssize_t sent = ::send(FSocket, Bytes, Left, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            Bytes += sent;
+            Left -= std::size_t(sent);
         }
-        data += sent;
-        left -= std::size_t(sent);
-    }
-    return true;
+        return true;
+    };
+    return sendAll(head, headSize)
+        && (!data || sendAll(Frame.Data.constData(), std::size_t(Frame.Data.size())));
 }
 
 void TLink::Close()
@@ -202,9 +256,10 @@ void TLink::run()
 {
     TFrameReader reader(FMaxSize);
     QString reason;
-    std::unique_ptr<char[]> buffer(new char[65536]);
+    constexpr std::size_t BufferSize = 1024 * 1024;
+    std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const ssize_t got = ::recv(FSocket, buffer.get(), 65536, 0);
+        const ssize_t got = ::recv(FSocket, buffer.get(), BufferSize, 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {

@@ -56,7 +56,7 @@ public:
     TStatus Next(TFrame &Frame);
     const QString &Error() const { return FError; }
     // Bytes fed and not yet taken as frames.
-    std::int64_t Pending() const { return FBuffer.size() - FPosition; }
+    std::int64_t Pending() const { return FBuffer.size() - FPosition + FBody.size(); }
 
 private:
     TStatus fail(const QString &Text);
@@ -64,6 +64,11 @@ private:
     std::int64_t FMaxSize;
     QByteArray FBuffer;
     std::int64_t FPosition = 0;
+    // The data of a frame whose head was read, collected straight from Feed; FBodySize is -1
+    // while none is open.
+    QByteArray FBody;
+    std::int64_t FBodySize = -1;
+    TMessage FBodyMessage = TMessage::End;
     QString FError;
 };
 

@@ -79,10 +79,15 @@ TEST(AppleHelperFrames, FramesAreWrittenAsIdThenParametersOrSizedBytes)
 
 TEST(AppleHelperFrames, ReaderCutsFramesFedOneByteAtATime)
 {
+    // A large frame is collected in its own block: it spans many pieces and is followed by
+    // further frames in the same piece.
+    const QByteArray large(70000, 'L');
     const QByteArray stream = EncodeFrame(TFrame{TMessage::Get, 0, 0, QByteArray(300, 'q')})
                             + EncodeFrame(TFrame{TMessage::Hnd, 42, 42, {}})
-                            + EncodeFrame(TFrame{TMessage::Con, 0, 0, {}});
-    TFrameReader reader(1000);
+                            + EncodeFrame(TFrame{TMessage::Con, 0, 0, {}})
+                            + EncodeFrame(TFrame{TMessage::Log, 0, 0, large})
+                            + EncodeFrame(TFrame{TMessage::End, 1, 2, {}});
+    TFrameReader reader(100000);
     std::vector<TFrame> frames;
     for (char c : stream) {
         reader.Feed(&c, 1);
@@ -90,14 +95,31 @@ TEST(AppleHelperFrames, ReaderCutsFramesFedOneByteAtATime)
         while (reader.Next(frame) == TFrameReader::TStatus::Frame)
             frames.push_back(frame);
     }
-    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[0].Message, TMessage::Get);
     EXPECT_EQ(frames[0].Data, QByteArray(300, 'q'));
     EXPECT_EQ(frames[1].Message, TMessage::Hnd);
     EXPECT_EQ(frames[1].Param1, 42);
     EXPECT_EQ(frames[2].Message, TMessage::Con);
     EXPECT_TRUE(frames[2].Data.isEmpty());
+    EXPECT_EQ(frames[3].Message, TMessage::Log);
+    EXPECT_TRUE(frames[3].Data == large);
+    EXPECT_EQ(frames[4].Param2, 2);
     EXPECT_EQ(reader.Pending(), 0);
+
+    // The same stream in pieces of 4099 bytes.
+    TFrameReader pieces(100000);
+    std::vector<TFrame> again;
+    for (qsizetype at = 0; at < stream.size(); at += 4099) {
+        const QByteArray piece = stream.mid(at, 4099);
+        pieces.Feed(piece.constData(), std::size_t(piece.size()));
+        TFrame frame;
+        while (pieces.Next(frame) == TFrameReader::TStatus::Frame)
+            again.push_back(frame);
+    }
+    ASSERT_EQ(again.size(), 5u);
+    EXPECT_TRUE(again[3].Data == large);
+    EXPECT_EQ(again[4].Message, TMessage::End);
 }
 
 TEST(AppleHelperFrames, HostileFramesEndTheStreamWithoutAllocating)
