@@ -327,7 +327,7 @@ int TLinkServer::Accept(pid_t Pid, std::int64_t TimeoutMs, const TRefusedEvent &
                         const std::function<bool()> &Abort)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
+    while (FSocket >= 0) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline || (Abort && Abort()))
             return -1;
@@ -341,14 +341,19 @@ int TLinkServer::Accept(pid_t Pid, std::int64_t TimeoutMs, const TRefusedEvent &
             continue;
         uid_t uid = 0;
         pid_t pid = 0;
-        if (LinkPeerCredentials(peer, uid, pid) && uid == ::getuid() && pid == Pid)
+        if (LinkPeerCredentials(peer, uid, pid) && uid == ::getuid() && pid == Pid) {
+            // One connection only: nobody else gets in afterwards.
+            ::close(FSocket);
+            FSocket = -1;
             return peer;
+        }
         ::close(peer);
         if (OnRefused)
             OnRefused(QStringLiteral("Refused a connection to the helper link from process %1 of user %2.")
                           .arg(pid)
                           .arg(uid));
     }
+    return -1;
 }
 
 int ConnectToLinkServer(const QString &Path, QString &Error)

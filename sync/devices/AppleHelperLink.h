@@ -127,7 +127,7 @@ public:
     const QString &Folder() const { return FFolder; }
     // The socket of the first peer of this user whose pid is Pid, within TimeoutMs; -1 after
     // the limit, or once Abort gives true (checked about every 50 ms). Every other peer is
-    // closed and reported to OnRefused.
+    // closed and reported to OnRefused. After the one accepted peer the server listens no more.
     int Accept(pid_t Pid, std::int64_t TimeoutMs, const TRefusedEvent &OnRefused,
                const std::function<bool()> &Abort = {});
 

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readAnswer(rest, Commands[(data[0] / 3) % std::size(Commands)]);
         break;
     default: {
-        static TAppleHandlerHelper handler(fuzzsupport::WorkFolder());
+        // A handler per input, so that reported devices do not pile up over the run.
+        TAppleHandlerHelper handler(fuzzsupport::WorkFolder());
         handler.ProcessDeviceMessage(rest);
         handler.ProcessLogMessage(rest);
         FUZZ_CHECK(handler.GetDeviceCount() >= 0);

@@ -5,16 +5,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -566,6 +569,34 @@ TEST_F(AppleHelperLinkTest, RequestInsideAWaitFailsWithMinus1000)
     EXPECT_EQ(*nested, -1000);
 }
 
+TEST_F(AppleHelperLinkTest, RequestsFromSeveralThreadsGetTheirOwnAnswers)
+{
+    auto b = bundle();
+    ASSERT_TRUE(b);
+    constexpr int Each = 25;
+    // The helper answers true exactly for the path "/t", a little later than asked.
+    helper = std::thread([this] {
+        for (int i = 0; i < 2 * Each; ++i) {
+            const TFrame request = peer->receive();
+            const bool yes = request.Data.endsWith(Bytes().str("/t").b);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            peer->send(TFrame{TMessage::Get, 0, 0, Bytes().i32(2001).u8(1).u8(yes ? 1 : 0).b});
+        }
+    });
+    std::atomic<int> wrong = 0;
+    const auto ask = [&](const QString &path, bool expected) {
+        for (int i = 0; i < Each; ++i)
+            if (b->PathExists(path) != expected)
+                ++wrong;
+    };
+    std::thread first(ask, QStringLiteral("/t"), true);
+    std::thread second(ask, QStringLiteral("/f"), false);
+    first.join();
+    second.join();
+    finish();
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(AppleHelperLinkTest, ClosedLinkEndsTheWaitAtOnceAndDisconnectsEverything)
 {
     auto b = bundle();
@@ -660,6 +691,14 @@ TEST(AppleHelperServer, OnlyTheStartedProcessOfThisUserIsAccepted)
     ::waitpid(expected, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ::waitpid(stranger, &status, 0);
+    // The server listens no more once its peer is in (the children, which held copies of its
+    // socket, are gone).
+    const int late = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    EXPECT_NE(::connect(late, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(late);
 }
 
 TEST(AppleHelperServer, HelperEndRefusesAServerThatIsNotItsParent)
