@@ -70,6 +70,25 @@ private:
     QTemporaryDir dir;
 };
 
+// Helper programs are started only inside a private network namespace (scripts/lib/netns-run),
+// where loopback is the one interface.
+bool inPrivateNetwork()
+{
+    QFile devices(QStringLiteral("/proc/net/dev"));
+    if (!devices.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : devices.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed() != "lo")
+            return false;
+    }
+    return true;
+}
+
+#define REQUIRE_PRIVATE_NETWORK()                                                                  \
+    if (!inPrivateNetwork())                                                                       \
+    GTEST_SKIP() << "starts helper programs: run inside scripts/lib/netns-run"
+
 QString fakeBuild()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/PomlinkFake");
@@ -78,6 +97,7 @@ QString fakeBuild()
 class AppleHelperProcessTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
     void start(TAppleHelperLimits Limits = {})
     {
         handler = std::make_unique<TAppleHandlerHelper>(folder.path(), Limits);
@@ -244,6 +264,7 @@ TEST_F(AppleHelperProcessTest, HandshakeAfterThreeSecondsOrNever)
 
 TEST(AppleHelperShippedTest, ShippedHelperAnswersUnknownDevicesWithMinus1002)
 {
+    REQUIRE_PRIVATE_NETWORK();
     HelperFolder folder(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Pomlink"));
     TAppleHandlerHelper handler(folder.path());
     handler.SetActive(true);
