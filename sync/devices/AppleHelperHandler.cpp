@@ -1,12 +1,14 @@
 #include "sync/devices/AppleHelperHandler.h"
 
 #include "platform/threads/MainThread.h"
+#include "sync/utils/SyncLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 
 namespace synchronisation::apple::helper {
@@ -313,6 +315,8 @@ void TAppleHandlerHelper::log(std::int32_t Level, const QString &Caption, const 
     }
     if (sink)
         sink(Level, Caption, Text);
+    else
+        LogMessage(TSyncLogLevel(std::clamp(Level, 0, 4)), Caption, Text);
 }
 
 qint64 TAppleHandlerHelper::HelperProcessId() const

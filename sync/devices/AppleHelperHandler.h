@@ -195,6 +195,7 @@ public:
     std::shared_ptr<IAppleDevice> GetDevice(std::int32_t Index) override;
     std::int32_t GetDeviceCount() override;
 
+    // Where the handler's and the helper's log lines go; without a sink, the library's log.
     void SetLogSink(TLogSink Sink);
     const QString &HelperPath() const { return FHelperPath; }
     // The helper's pid while it runs, else 0.

@@ -1,5 +1,6 @@
 #include "sync/devices/AppleHelperHandler.h"
 #include "sync/devices/AppleHelperLink.h"
+#include "sync/utils/SyncLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -353,6 +354,27 @@ TEST_F(AppleHelperLinkTest, LogReportsReachTheLogAndMalformedOnesAreDropped)
     handler->ProcessLogMessage(Bytes().i32(3).i32(1000).b);
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_EQ(std::get<0>(logs[1]), 2);
+}
+
+TEST_F(AppleHelperLinkTest, WithoutItsOwnSinkTheHandlerLogsToTheLibrarysLog)
+{
+    struct Recording : ISyncLogSink
+    {
+        bool DebugLogging() const override { return false; }
+        void Log(TSyncLogLevel Level, const QString &Caption, const QString &Text) override
+        {
+            lines.push_back(QStringLiteral("%1 %2 %3").arg(int(Level)).arg(Caption, Text));
+        }
+        void LogEx(TSyncLogLevel, const QString &, const std::exception &, const QString &) override {}
+        std::vector<QString> lines;
+    };
+    auto sink = std::make_shared<Recording>();
+    SetSyncLogSink(sink);
+    handler->ProcessLogMessage(Bytes().i32(2).str("from the helper").b);
+    handler->ProcessLogMessage(Bytes().i32(99).str("level out of range").b);
+    SetSyncLogSink(nullptr);
+    ASSERT_EQ(sink->lines.size(), 1u); // level 4 (debug) is filtered while debug logging is off
+    EXPECT_EQ(sink->lines[0], "2 Apple-Helfer-Anwendung from the helper");
 }
 
 TEST_F(AppleHelperLinkTest, UnlistedBundleSendsNothingAndListedOneSendsCommand1000)
