@@ -1,10 +1,12 @@
-#include <QApplication>
+#include "applehelper/AppleSupportForm.h"
+#include "sync/devices/AppleHandlerDirect.h"
 
-// The Apple device helper's entry point; its command loop is added with the
-// device access.
+// The Apple device helper: the direct handler on the system's device library, serving the
+// library that started it.
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pomlink"));
-    return 0;
+    return applehelper::RunPomlink(argc, argv, [] {
+        return std::make_unique<synchronisation::apple::direct::TAppleHandlerDirect>(
+            synchronisation::apple::direct::CreateSystemMobileDeviceApi());
+    });
 }

@@ -1,6 +1,7 @@
 #include "sync/devices/AppleHandler.h"
 
 #include "sync/devices/AppleHandlerDirect.h"
+#include "sync/devices/AppleHelperHandler.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include <QCoreApplication>
@@ -163,8 +164,8 @@ void CreateAppleHandler()
                                               apple::direct::CreateSystemMobileDeviceApi());
         break;
     case TAppleHandlerKind::Helper:
-        if (state.HelperMaker)
-            state.Handler = state.HelperMaker();
+        state.Handler = state.HelperMaker ? state.HelperMaker()
+                                          : std::make_unique<apple::helper::TAppleHandlerHelper>();
         break;
     case TAppleHandlerKind::None:
         break;

@@ -1,0 +1,397 @@
+#include "sync/devices/AppleHelperLink.h"
+
+#include "sync/network/NetworkSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace synchronisation::apple::helper {
+
+namespace {
+
+constexpr std::int64_t PlainSize = 4 + 8 + 8;
+constexpr std::int64_t DataHead = 4 + 4;
+
+QString systemError(const char *What)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(What), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool fillAddress(const QString &Path, sockaddr_un &Address, QString &Error)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    std::memset(&Address, 0, sizeof Address);
+    Address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof Address.sun_path) {
+        Error = QStringLiteral("The socket path %1 is too long for a Unix-domain socket (at most %2 bytes).")
+                    .arg(Path)
+                    .arg(sizeof Address.sun_path - 1);
+        return false;
+    }
+    std::memcpy(Address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+} // namespace
+
+bool IsDataMessage(TMessage Message)
+{
+    return Message == TMessage::Get || Message == TMessage::Con || Message == TMessage::Log;
+}
+
+QByteArray EncodeFrame(const TFrame &Frame)
+{
+    QByteArray bytes;
+    const auto id = qToLittleEndian(std::int32_t(Frame.Message));
+    if (IsDataMessage(Frame.Message)) {
+        if (std::uint64_t(Frame.Data.size()) > 0xFFFFFFFFull)
+            throw std::length_error("frame data above 4 GiB");
+        bytes.reserve(DataHead + Frame.Data.size());
+        const auto size = qToLittleEndian(std::uint32_t(Frame.Data.size()));
+        bytes.append(reinterpret_cast<const char *>(&id), 4);
+        bytes.append(reinterpret_cast<const char *>(&size), 4);
+        bytes.append(Frame.Data);
+    } else {
+        const auto p1 = qToLittleEndian(Frame.Param1);
+        const auto p2 = qToLittleEndian(Frame.Param2);
+        bytes.reserve(PlainSize);
+        bytes.append(reinterpret_cast<const char *>(&id), 4);
+        bytes.append(reinterpret_cast<const char *>(&p1), 8);
+        bytes.append(reinterpret_cast<const char *>(&p2), 8);
+    }
+    return bytes;
+}
+
+TFrameReader::TFrameReader(std::int64_t MaxSize)
+    : FMaxSize(MaxSize)
+{
+}
+
+void TFrameReader::Feed(const char *Data, std::size_t Size)
+{
+    if (!FError.isEmpty() || Size == 0)
+        return;
+    if (FBodySize >= 0) {
+        // The open frame's bytes go straight to its data.
+        const std::size_t part = std::min<std::size_t>(Size, std::size_t(FBodySize - FBody.size()));
+        FBody.append(Data, qsizetype(part));
+        Data += part;
+        Size -= part;
+        if (Size == 0)
+            return;
+    }
+    // Drop what was taken before the buffer grows again.
+    if (FPosition > 0 && FPosition * 2 >= FBuffer.size()) {
+        FBuffer.remove(0, FPosition);
+        FPosition = 0;
+    }
+    FBuffer.append(Data, qsizetype(Size));
+}
+
+TFrameReader::TStatus TFrameReader::fail(const QString &Text)
+{
+    FError = Text;
+    FBuffer.clear();
+    FPosition = 0;
+    FBody.clear();
+    FBodySize = -1;
+    return TStatus::Error;
+}
+
+TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
+{
+    if (!FError.isEmpty())
+        return TStatus::Error;
+    if (FBodySize >= 0) {
+        if (FBody.size() < FBodySize)
+            return TStatus::NeedMore;
+        Frame.Message = FBodyMessage;
+        Frame.Param1 = Frame.Param2 = 0;
+        Frame.Data = std::move(FBody);
+        FBody = QByteArray();
+        FBodySize = -1;
+        return TStatus::Frame;
+    }
+    const std::int64_t left = FBuffer.size() - FPosition;
+    if (left < 4)
+        return TStatus::NeedMore;
+    const char *head = FBuffer.constData() + FPosition;
+    const std::int32_t id = qFromLittleEndian<std::int32_t>(head);
+    if (id < 0 || id >= MessageCount || TMessage(id) == TMessage::Set)
+        return fail(QStringLiteral("Unknown message %1 on the helper link.").arg(id));
+    const TMessage message = TMessage(id);
+    if (!IsDataMessage(message)) {
+        if (left < PlainSize)
+            return TStatus::NeedMore;
+        Frame.Message = message;
+        Frame.Param1 = qFromLittleEndian<std::int64_t>(head + 4);
+        Frame.Param2 = qFromLittleEndian<std::int64_t>(head + 12);
+        Frame.Data.clear();
+        FPosition += PlainSize;
+        return TStatus::Frame;
+    }
+    if (left < DataHead)
+        return TStatus::NeedMore;
+    const std::int64_t size = qFromLittleEndian<std::uint32_t>(head + 4);
+    if (size > FMaxSize)
+        return fail(QStringLiteral("A frame of %1 bytes exceeds the transfer limit of %2 bytes.")
+                        .arg(size)
+                        .arg(FMaxSize));
+    if (left - DataHead < size) {
+        // Collect the rest of a large frame in its own block as its bytes arrive.
+        if (size > 65536) {
+            FBodyMessage = message;
+            FBodySize = size;
+            FBody = QByteArray(head + DataHead, qsizetype(left - DataHead));
+            FBuffer.clear();
+            FPosition = 0;
+        }
+        return TStatus::NeedMore;
+    }
+    Frame.Message = message;
+    Frame.Param1 = Frame.Param2 = 0;
+    Frame.Data = QByteArray(head + DataHead, qsizetype(size));
+    FPosition += DataHead + size;
+    if (FPosition == FBuffer.size()) {
+        FBuffer.clear();
+        FPosition = 0;
+    }
+    return TStatus::Frame;
+}
+
+std::int64_t LinkMaxFrameData()
+{
+    const std::int64_t limit = NetworkMaxTransferSize();
+    return limit > 0xFFFFFFFFll ? 0xFFFFFFFFll : limit;
+}
+
+TLink::TLink(int Socket, std::int64_t MaxSize)
+    : FSocket(Socket)
+    , FMaxSize(MaxSize)
+{
+    // Files travel in single frames: large socket buffers keep the two ends from waiting on
+    // each other for every few kilobytes.
+    const int buffer = 4 * 1024 * 1024;
+    ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+}
+
+TLink::~TLink()
+{
+    Close();
+    if (FReader.joinable()) {
+        if (FReader.get_id() == std::this_thread::get_id())
+            FReader.detach();
+        else
+            FReader.join();
+    }
+    ::close(FSocket);
+}
+
+void TLink::Start(TFrameEvent OnFrame, TClosedEvent OnClosed)
+{
+    FOnFrame = std::move(OnFrame);
+    FOnClosed = std::move(OnClosed);
+    FReader = std::thread([this] { run(); });
+}
+
+bool TLink::Send(const TFrame &Frame)
+{
+    // The head apart, so that a data block goes out without a copy.
+    const bool data = IsDataMessage(Frame.Message);
+    char head[PlainSize];
+    const auto id = qToLittleEndian(std::int32_t(Frame.Message));
+    std::memcpy(head, &id, 4);
+    std::size_t headSize = PlainSize;
+    if (data) {
+        if (std::uint64_t(Frame.Data.size()) > 0xFFFFFFFFull)
+            throw std::length_error("frame data above 4 GiB");
+        const auto size = qToLittleEndian(std::uint32_t(Frame.Data.size()));
+        std::memcpy(head + 4, &size, 4);
+        headSize = DataHead;
+    } else {
+        const auto p1 = qToLittleEndian(Frame.Param1);
+        const auto p2 = qToLittleEndian(Frame.Param2);
+        std::memcpy(head + 4, &p1, 8);
+        std::memcpy(head + 12, &p2, 8);
+    }
+    std::lock_guard lock(FSendLock);
+    if (FClosed)
+        return false;
+    const auto sendAll = [this](const char *Bytes, std::size_t Left) {
+        while (Left > 0) {
+            const ssize_t sent = ::send(FSocket, Bytes, Left, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            Bytes += sent;
+            Left -= std::size_t(sent);
+        }
+        return true;
+    };
+    return sendAll(head, headSize)
+        && (!data || sendAll(Frame.Data.constData(), std::size_t(Frame.Data.size())));
+}
+
+void TLink::Close()
+{
+    if (!FClosed.exchange(true))
+        ::shutdown(FSocket, SHUT_RDWR);
+}
+
+void TLink::run()
+{
+    TFrameReader reader(FMaxSize);
+    QString reason;
+    constexpr std::size_t BufferSize = 1024 * 1024;
+    std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    for (;;) {
+        const ssize_t got = ::recv(FSocket, buffer.get(), BufferSize, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            reason = FClosed ? QStringLiteral("The helper link was closed.")
+                             : QStringLiteral("The peer closed the helper link.");
+            break;
+        }
+        reader.Feed(buffer.get(), std::size_t(got));
+        TFrame frame;
+        TFrameReader::TStatus status;
+        while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame) {
+            if (FOnFrame)
+                FOnFrame(std::move(frame));
+            frame = TFrame();
+        }
+        if (status == TFrameReader::TStatus::Error) {
+            reason = reader.Error();
+            break;
+        }
+    }
+    Close();
+    if (FOnClosed)
+        FOnClosed(reason);
+}
+
+std::unique_ptr<TLinkServer> TLinkServer::Create(QString &Error)
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::tempPath();
+    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/pomlink-XXXXXX"));
+    // The socket's name must fit beside the folder before anything is made.
+    sockaddr_un address;
+    if (!fillAddress(QFile::decodeName(pattern) + QStringLiteral("/link"), address, Error))
+        return nullptr;
+    if (!::mkdtemp(pattern.data())) {
+        Error = systemError("Cannot make the helper link's folder");
+        return nullptr;
+    }
+    std::unique_ptr<TLinkServer> server(new TLinkServer);
+    server->FFolder = QFile::decodeName(pattern);
+    ::chmod(pattern.constData(), 0700);
+    server->FSocketPath = server->FFolder + QStringLiteral("/link");
+    fillAddress(server->FSocketPath, address, Error);
+    server->FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server->FSocket < 0 || ::bind(server->FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(server->FSocket, 4) != 0) {
+        Error = systemError("Cannot listen on the helper link");
+        return nullptr;
+    }
+    return server;
+}
+
+TLinkServer::~TLinkServer()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+    if (!FSocketPath.isEmpty())
+        ::unlink(QFile::encodeName(FSocketPath).constData());
+    if (!FFolder.isEmpty())
+        ::rmdir(QFile::encodeName(FFolder).constData());
+}
+
+int TLinkServer::Accept(pid_t Pid, std::int64_t TimeoutMs, const TRefusedEvent &OnRefused,
+                        const std::function<bool()> &Abort)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (FSocket >= 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || (Abort && Abort()))
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pollfd wait{FSocket, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::min<std::int64_t>(left, 50)));
+        if (ready <= 0)
+            continue;
+        const int peer = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            continue;
+        uid_t uid = 0;
+        pid_t pid = 0;
+        if (LinkPeerCredentials(peer, uid, pid) && uid == ::getuid() && pid == Pid) {
+            // One connection only: nobody else gets in afterwards.
+            ::close(FSocket);
+            FSocket = -1;
+            return peer;
+        }
+        ::close(peer);
+        if (OnRefused)
+            OnRefused(QStringLiteral("Refused a connection to the helper link from process %1 of user %2.")
+                          .arg(pid)
+                          .arg(uid));
+    }
+    return -1;
+}
+
+int ConnectToLinkServer(const QString &Path, QString &Error)
+{
+    sockaddr_un address;
+    if (!fillAddress(Path, address, Error))
+        return -1;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        Error = systemError("Cannot make a socket");
+        return -1;
+    }
+    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        Error = systemError("Cannot connect to the helper link");
+        ::close(socket);
+        return -1;
+    }
+    uid_t uid = 0;
+    pid_t pid = 0;
+    if (!LinkPeerCredentials(socket, uid, pid) || uid != ::getuid() || pid != ::getppid()) {
+        Error = QStringLiteral("Refused the helper link's server: process %1 of user %2 is not this program's parent.")
+                    .arg(pid)
+                    .arg(uid);
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+bool LinkPeerCredentials(int Socket, uid_t &Uid, pid_t &Pid)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    Uid = credentials.uid;
+    Pid = credentials.pid;
+    return true;
+}
+
+} // namespace synchronisation::apple::helper

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// The link between the library and its Apple helper program: the library listens on a
+// Unix-domain stream socket in a private folder, the helper connects, and both ends exchange
+// the link's messages as frames. A frame is the Int32 message id, then for a plain message its
+// two Int64 parameters, for a data message a UInt32 size and that many bytes (little-endian).
+// Each end accepts only a peer of its own user: the library the process it started, the helper
+// only the process that started it.
+namespace synchronisation::apple::helper {
+
+// The messages of the link, in the order of their names' table.
+enum class TMessage : std::int32_t { Con = 0, End = 1, Hnd = 2, Log = 3, Get = 4, Set = 5 };
+inline constexpr std::int32_t MessageCount = 6;
+inline constexpr const char *MessageNames[MessageCount]
+    = {"ZOK_MESSAGE_APPLE_CON", "ZOK_MESSAGE_APPLE_END", "ZOK_MESSAGE_APPLE_HND",
+       "ZOK_MESSAGE_APPLE_LOG", "ZOK_MESSAGE_APPLE_GET", "ZOK_MESSAGE_APPLE_SET"};
+
+// GET, CON and LOG carry bytes; HND and END two parameters; SET never travels.
+bool IsDataMessage(TMessage Message);
+
+struct TFrame
+{
+    TMessage Message = TMessage::End;
+    std::int64_t Param1 = 0;
+    std::int64_t Param2 = 0;
+    QByteArray Data;
+};
+
+// The frame's bytes. Data above 4 GiB - 1 raises std::length_error.
+QByteArray EncodeFrame(const TFrame &Frame);
+
+// Cuts received bytes into frames. The buffer only ever holds bytes that arrived, so an
+// announced size costs nothing until its bytes are there; a size above MaxSize, an unknown
+// message id and SET end the stream with an error.
+class TFrameReader
+{
+public:
+    enum class TStatus { NeedMore, Frame, Error };
+
+    explicit TFrameReader(std::int64_t MaxSize);
+
+    void Feed(const char *Data, std::size_t Size);
+    // The next complete frame out of the fed bytes; after Error every call gives Error.
+    TStatus Next(TFrame &Frame);
+    const QString &Error() const { return FError; }
+    // Bytes fed and not yet taken as frames.
+    std::int64_t Pending() const { return FBuffer.size() - FPosition + FBody.size(); }
+
+private:
+    TStatus fail(const QString &Text);
+
+    std::int64_t FMaxSize;
+    QByteArray FBuffer;
+    std::int64_t FPosition = 0;
+    // The data of a frame whose head was read, collected straight from Feed; FBodySize is -1
+    // while none is open.
+    QByteArray FBody;
+    std::int64_t FBodySize = -1;
+    TMessage FBodyMessage = TMessage::End;
+    QString FError;
+};
+
+// The largest data block a frame may carry: the network's transfer limit, capped at the
+// frame's UInt32 size.
+std::int64_t LinkMaxFrameData();
+
+// One connected end. The reader thread hands every frame to OnFrame and, once, the reason of
+// the end to OnClosed (a peer that closed, a broken frame, Close). Sends are serialised.
+class TLink
+{
+public:
+    using TFrameEvent = std::function<void(TFrame &&Frame)>;
+    using TClosedEvent = std::function<void(const QString &Reason)>;
+
+    // Takes over the connected socket.
+    TLink(int Socket, std::int64_t MaxSize = LinkMaxFrameData());
+    ~TLink();
+    TLink(const TLink &) = delete;
+    TLink &operator=(const TLink &) = delete;
+
+    void Start(TFrameEvent OnFrame, TClosedEvent OnClosed);
+    // False once the link is closed or the peer is gone.
+    bool Send(const TFrame &Frame);
+    // Ends the link; the reader thread reports the end. Safe from any thread, also the reader.
+    void Close();
+    bool IsOpen() const { return !FClosed; }
+    int Socket() const { return FSocket; }
+
+private:
+    void run();
+
+    int FSocket;
+    std::int64_t FMaxSize;
+    std::mutex FSendLock;
+    std::atomic<bool> FClosed = false;
+    TFrameEvent FOnFrame;
+    TClosedEvent FOnClosed;
+    std::thread FReader;
+};
+
+// The library's listening end: a new folder of mode 0700 under $XDG_RUNTIME_DIR (else the
+// temporary folder) holding the socket. Folder and socket go with the object.
+class TLinkServer
+{
+public:
+    using TRefusedEvent = std::function<void(const QString &Text)>;
+
+    // None, with Error set, when the folder or socket cannot be made or the path does not fit.
+    static std::unique_ptr<TLinkServer> Create(QString &Error);
+    ~TLinkServer();
+    TLinkServer(const TLinkServer &) = delete;
+    TLinkServer &operator=(const TLinkServer &) = delete;
+
+    const QString &SocketPath() const { return FSocketPath; }
+    const QString &Folder() const { return FFolder; }
+    // The socket of the first peer of this user whose pid is Pid, within TimeoutMs; -1 after
+    // the limit, or once Abort gives true (checked about every 50 ms). Every other peer is
+    // closed and reported to OnRefused. After the one accepted peer the server listens no more.
+    int Accept(pid_t Pid, std::int64_t TimeoutMs, const TRefusedEvent &OnRefused,
+               const std::function<bool()> &Abort = {});
+
+private:
+    TLinkServer() = default;
+
+    int FSocket = -1;
+    QString FFolder;
+    QString FSocketPath;
+};
+
+// The helper's end: connects to Path and keeps the socket only when the server runs as this
+// user with the pid of this process's parent. -1 with Error set otherwise.
+int ConnectToLinkServer(const QString &Path, QString &Error);
+
+// The user and process of the socket's peer; false when the system does not tell.
+bool LinkPeerCredentials(int Socket, uid_t &Uid, pid_t &Pid);
+
+} // namespace synchronisation::apple::helper
