@@ -1,8 +1,10 @@
 // The diary's host storage: the meta tree of a two-book host against its rows read with plain
 // SQL (at once and on demand), stamps after host edits, the run's brackets with the cached
 // book and report and the [InUse] mark, direct loads and the save gates.
+#include "VarnokDefectDatabases.h"
 #include "VarnokMetaDatabases.h"
 #include "VarnokRubricDatabases.h"
+#include "VarnokTalkDatabases.h"
 #include "VarnokTestDatabases.h"
 #include "VarnokTestStream.h"
 
@@ -12,9 +14,12 @@
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullNumbering.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullTalk.h"
+#include "sync/diary/SyncFullVHB411.h"
 #include "sync/diary/SyncLocalStorageVK.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -71,8 +76,9 @@ QString guidText()
 // A host of the year with two books, the meta tables and the storage on the global context.
 struct Host
 {
-    // With Rubrics the rubric tables carry every column of their records.
-    explicit Host(int Year, bool Rubrics = false)
+    // With Rubrics the rubric tables carry every column of their records; with Records the
+    // minutes, defect and form-report tables do.
+    explicit Host(int Year, bool Rubrics = false, bool Records = false)
         : year(Year)
     {
         RegisterVarnokDataInfos();
@@ -80,7 +86,18 @@ struct Host
         db.CreateHost();
         if (Rubrics)
             CreateHostRubrics(db, false);
+        if (Records) {
+            CreateHostTalks(db, true);
+            if (Year >= 2015)
+                CreateHostDefects(db, Year >= 2019);
+            if (Year >= 2017)
+                CreateHostForms(db);
+        }
         AddMetaTables(db);
+        if (Records && Year >= 2019)
+            EnsureTables(bookDb(2),
+                { { "Inhalt411",
+                    { "[Firma] BLOB", "[Arbeitskraft] BLOB", "[Arbeitsfortschritt] BLOB" } } });
         SetVarnokDataContext(&db.HostContext());
         TSyncFullBook::SetRegister(&projects);
         oldJit = SyncWindowOptions().JitLoading;
@@ -268,6 +285,15 @@ struct Content
                 { { "BerichtID", 0 }, { "RubrikID", 50 }, { "DS_ID", defect }, { "Guid", guidText() },
                     { "LastChange", stamp() }, { "Reihenfolge", 0 }, { "Caption", QStringLiteral("Fliese") } });
         }
+        if (year < 2017) {
+            const qint64 talk = H.add(1, QStringLiteral("Besprechungsprotokoll"),
+                { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", 0 },
+                    { "ProtokollNummer", 7 } },
+                true);
+            H.add(1, QStringLiteral("BesprechungsprotokollDaten"),
+                { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
+                    { "Nummer", QStringLiteral("7.1") } });
+        }
         if (year >= 2017) {
             const qint64 talk = H.add(1, QStringLiteral("Besprechungsprotokoll"),
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", 0 },
@@ -354,6 +380,12 @@ struct Content
                                      "'Marker7.png' FROM Mangel_Marker"));
             add(book, QStringLiteral("SELECT 10313, '10311:' || DS_ID, ID, Guid, Reihenfolge, "
                                      "Caption FROM RubrikBilder WHERE RubrikID = 50"));
+        }
+        if (year < 2017) {
+            add(main, QStringLiteral("SELECT 10201, '10001:1', ID, UniqueID, Reihenfolge, "
+                                     "ProtokollNummer FROM Besprechungsprotokoll"));
+            add(book, QStringLiteral("SELECT 10202, '10201:' || ProtokollID, ID, UniqueID, "
+                                     "IFNULL(Reihenfolge, 0), Nummer FROM BesprechungsprotokollDaten"));
         }
         if (year >= 2017) {
             add(main, QStringLiteral("SELECT 10210, '10001:1', ID, UniqueID, Reihenfolge, "
@@ -542,8 +574,8 @@ namespace {
 // A host with its meta tree loaded, and the references of one row of it.
 struct RunHost
 {
-    explicit RunHost(int Year, bool Rubrics = false)
-        : host(Year, Rubrics)
+    explicit RunHost(int Year, bool Rubrics = false, bool Records = false)
+        : host(Year, Rubrics, Records)
         , content(host)
     {
         root = host.load(false);
@@ -870,5 +902,166 @@ TEST(SyncLocalStorageVK, AFailingBookContentSetsTheInitStateByItsText)
         EXPECT_EQ(host.storage.InitState(), c.State);
         EXPECT_EQ(host.storage.LoadMeta(true, books->Items(1)), lsLoaded);
         EXPECT_GT(books->Items(1)->ItemCount(), 0);
+    }
+}
+
+namespace {
+
+// A text field of the minutes record that each generation writes to its own column.
+QString &talkText(TSyncFullDataVK *Talk)
+{
+    if (auto *old = dynamic_cast<TSyncFullTalk2014 *>(Talk))
+        return old->Name;
+    return dynamic_cast<TSyncFullTalk2017 &>(*Talk).Bezeichnung;
+}
+
+} // namespace
+
+// Minutes rows in the run's order: Initiate loads the cached minutes, LoadData copies them, the
+// meta item takes number and date from the record, SaveData writes at once and Finalise writes
+// the cached minutes only when they changed.
+TEST(SyncLocalStorageVK, MinutesRowsInTheRunsOrder)
+{
+    const struct
+    {
+        int Year;
+        std::int32_t Type;
+        const char *Number;
+        const char *Column;
+    } cases[] = {
+        { 2016, vkTalk2014, "7", "Bemerkung" },
+        { 2019, vkTalk2017, "P 1", "Bezeichnung" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Year);
+        RunHost run(c.Year, false, true);
+        db::TDatabaseHandler &main = run.host.db.Main();
+        const qint64 id = main.CalcInt64(QStringLiteral("SELECT MIN(ID) FROM Besprechungsprotokoll"), 0);
+        main.ExecSQL(QStringLiteral("UPDATE Besprechungsprotokoll SET Datum=:p1, Reihenfolge=4 WHERE ID=:p2"),
+            { stamp(dateTime(2021, 3, 4, 0, 0, 0)), id });
+        const QUuid guid = TextToGuID(main.CalcString(
+            QStringLiteral("SELECT UniqueID FROM Besprechungsprotokoll WHERE ID=:p1"), { id }));
+        const QString column = QStringLiteral("SELECT IFNULL([%1], '') FROM Besprechungsprotokoll WHERE ID=%2")
+                                   .arg(QLatin1String(c.Column))
+                                   .arg(id);
+        auto *meta = dynamic_cast<TSyncMetaTalk *>(run.items.value(guid));
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->TypeID(), c.Type);
+
+        TSyncMetaBook *book = run.book(0);
+        Row bookRow(vkBook, book->GuID());
+        auto bookRefs = run.refs(&bookRow, book);
+        run.host.storage.Initiate(&bookRow, bookRefs.get());
+        Row talkRow(c.Type, guid);
+        auto refs = run.refs(&talkRow, meta);
+
+        // Unchanged: nothing written at Finalise (the trigger refuses any write).
+        run.host.storage.Initiate(&talkRow, refs.get());
+        ASSERT_NE(run.host.storage.CurrentTalk(), nullptr);
+        std::unique_ptr<TSyncFullDataVK> loaded(CreateVarnokFullData(c.Type));
+        loaded->SetGuID(guid);
+        run.host.storage.LoadData(loaded.get(), refs.get(), false);
+        const auto *head = dynamic_cast<const IVarnokTalkHead *>(loaded.get());
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->TalkNumberText(), QLatin1String(c.Number));
+        EXPECT_FALSE(dynamic_cast<const IVarnokTalkHead &>(*run.host.storage.CurrentTalk()).TalkIsChanged());
+        ASSERT_TRUE(meta->Apply(loaded.get()));
+        EXPECT_EQ(meta->DisplayText(), QLatin1String(c.Number) + QStringLiteral(" (04.03.2021)"));
+        EXPECT_EQ(meta->Sort(), 4);
+        main.ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Besprechungsprotokoll] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        EXPECT_NO_THROW(run.host.storage.Finalise(&talkRow, refs.get()));
+        EXPECT_EQ(run.host.storage.CurrentTalk(), nullptr);
+        main.ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+
+        // Copied from the device: written by SaveData, nothing more at Finalise.
+        run.host.storage.Initiate(&talkRow, refs.get());
+        talkText(loaded.get()) = QStringLiteral("vom Gerät");
+        run.host.storage.SaveData(loaded.get(), refs.get(), false);
+        EXPECT_EQ(run.host.db.MainRows(column), QStringList { QStringLiteral("vom Gerät") });
+        main.ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Besprechungsprotokoll] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        EXPECT_NO_THROW(run.host.storage.Finalise(&talkRow, refs.get()));
+        main.ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+
+        // Cached minutes marked changed (their save failed before) are written at Finalise.
+        run.host.storage.Initiate(&talkRow, refs.get());
+        auto *cached = dynamic_cast<TSyncFullTalk *>(run.host.storage.CurrentTalk());
+        ASSERT_NE(cached, nullptr);
+        talkText(cached) = QStringLiteral("beim Abschluss");
+        cached->IsChanged = true;
+        run.host.storage.Finalise(&talkRow, refs.get());
+        EXPECT_EQ(run.host.db.MainRows(column), QStringList { QStringLiteral("beim Abschluss") });
+        run.host.storage.Finalise(&bookRow, bookRefs.get());
+    }
+}
+
+// Defects, markers and form reports have no cached parent: LoadData reads them from the host
+// and SaveData writes them at once, each into its book's database.
+TEST(SyncLocalStorageVK, DefectsMarkersAndFormReportsLoadAndSaveThroughTheStorage)
+{
+    RunHost run(2019, false, true);
+    const struct
+    {
+        int Book;
+        std::int32_t Type;
+        const char *Table;
+        const char *Column;
+        const char *GuidColumn;
+        bool Main;
+        std::function<QString &(TSyncFullData *)> Field;
+        const char *Before;
+    } cases[] = {
+        { 0, vkMVMangel, "Mangel_Erfassung", "Mangel", "UniqueID", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullMVMangel &>(*d).Mangel; },
+            "Fliese" },
+        { 0, vkMVMarker, "Mangel_Marker", "MarkerText", "MarkerName", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullMVMarker &>(*d).Text; },
+            "" },
+        { 1, vkVHB411Repo, "Baubericht", "Auftraggeber", "UniqueID", true,
+            [](TSyncFullData *d) -> QString & {
+                return dynamic_cast<TSyncFullVHB411Repo &>(*d).Auftraggeber;
+            },
+            "" },
+        { 1, vkVHB411Data, "Inhalt411", "Firma", "UniqueID", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullVHB411Data &>(*d).Value1; },
+            "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        db::TDatabaseHandler &database = c.Main ? run.host.db.Main() : run.host.bookDb(c.Book + 1);
+        const QString table = QLatin1String(c.Table);
+        const QString where = c.Main ? QStringLiteral(" WHERE TagebuchID=2") : QString();
+        const QUuid guid = TextToGuID(database.CalcString(QStringLiteral("SELECT [%1] FROM [%2]%3")
+                                                              .arg(QLatin1String(c.GuidColumn), table, where)));
+        TSyncMetaItem *item = run.items.value(guid);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->TypeID(), c.Type);
+        TSyncMetaBook *book = run.book(c.Book);
+        Row bookRow(book->TypeID(), book->GuID());
+        auto bookRefs = run.refs(&bookRow, book);
+        run.host.storage.Initiate(&bookRow, bookRefs.get());
+        Row row(c.Type, guid);
+        auto refs = run.refs(&row, item);
+
+        std::unique_ptr<TSyncFullDataVK> data(CreateVarnokFullData(c.Type));
+        data->SetGuID(guid);
+        run.host.storage.LoadData(data.get(), refs.get(), false);
+        EXPECT_EQ(data->GuID(), guid);
+        EXPECT_EQ(c.Field(data.get()), QLatin1String(c.Before));
+        c.Field(data.get()) = QStringLiteral("vom Gerät");
+        run.host.storage.SaveData(data.get(), refs.get(), false);
+        // Written before the book's Finalise, into the row the item names.
+        const QString read = QStringLiteral("SELECT [%1] FROM [%2] WHERE [%3]=:p1")
+                                 .arg(QLatin1String(c.Column), table, QLatin1String(c.GuidColumn));
+        const QString stored = database.CalcString(read, { GuIDToString(guid) });
+        EXPECT_TRUE(stored.contains(QStringLiteral("vom Gerät"))) << stored.toStdString();
+        EXPECT_EQ(database.CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [%1]%2").arg(table, where), 0), 1);
+        run.host.storage.Finalise(&bookRow, bookRefs.get());
+
+        std::unique_ptr<TSyncFullDataVK> again(CreateVarnokFullData(c.Type));
+        again->SetGuID(guid);
+        run.host.storage.LoadData(again.get(), refs.get(), true);
+        EXPECT_EQ(c.Field(again.get()), QStringLiteral("vom Gerät"));
     }
 }
