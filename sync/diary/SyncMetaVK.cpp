@@ -772,12 +772,37 @@ TSyncMetaItem *CreateCompanyList()
     return root;
 }
 
+namespace {
+
+// The display name of a rubric group type. Every report makes all sixteen groups: the names are
+// kept per type with the registered type and the language they were made for.
+QString rubrikGroupText(TDataInfo *Info)
+{
+    const std::int32_t index = Info->TypeID() - vkMetaRubrikAlge;
+    if (index < 0 || index > vkMetaRubrikLast - vkMetaRubrikAlge)
+        return Info->DisplayText();
+    struct Entry
+    {
+        const TDataInfo *Info = nullptr;
+        int Language = -1;
+        QString Text;
+    };
+    thread_local Entry names[vkMetaRubrikLast - vkMetaRubrikAlge + 1];
+    Entry &e = names[index];
+    const int language = GetLanguage();
+    if (e.Info != Info || e.Language != language)
+        e = { Info, language, Info->DisplayText() };
+    return e.Text;
+}
+
+} // namespace
+
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)
 {
     TDataInfo *info = infoOf(TypeID);
     const std::int32_t rubrik = VKTypeIDToRubrikID(TypeID);
     auto *group = new TSyncMetaItem(
-        info, Report, rubrik, 0, 0, info->OverrideGuID(), info->DisplayText(), rubrik, false);
+        info, Report, rubrik, 0, 0, info->OverrideGuID(), rubrikGroupText(info), rubrik, false);
     if (TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151 && TypeID != 10164)
         TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0);
     return group;

@@ -219,6 +219,31 @@ TEST(SyncMetaVK, ReportTextsFollowTheRegionalSettings)
     }
 }
 
+// The rubric groups carry the names of the language of the moment the report is made.
+TEST(SyncMetaVK, RubricGroupNamesFollowTheLanguage)
+{
+    Registry registry;
+    YearScope year(2016);
+    QStringList names[2];
+    for (int round = 0; round < 4; ++round) {
+        const bool english = round % 2 == 1;
+        SetLanguage(english ? SyncLanguageEnglish : SyncLanguageGerman);
+        TSyncMetaRepo repo(nullptr, 5, 0, 0, 0, NewGuID(), QStringLiteral("B 1"), 0, 0, 0, 0, 0);
+        QStringList texts;
+        for (int i = 0; i < repo.ItemCount(); ++i) {
+            const TSyncMetaItem *group = repo.Items(i);
+            EXPECT_EQ(group->DisplayText(), TDataInfo::Get(group->TypeID())->DisplayText());
+            texts << group->DisplayText();
+        }
+        if (round < 2)
+            names[english ? 1 : 0] = texts;
+        else
+            EXPECT_EQ(texts, names[english ? 1 : 0]);
+    }
+    SetLanguage(SyncLanguageGerman);
+    EXPECT_NE(names[0], names[1]);
+}
+
 TEST(SyncMetaVK, MinutesFormReportsAndCompanies)
 {
     Registry registry;
