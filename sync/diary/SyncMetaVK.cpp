@@ -797,6 +797,11 @@ QString rubrikGroupText(TDataInfo *Info)
 
 } // namespace
 
+QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime Value)
+{
+    return formatShort(Pattern, Value, platform::rtl::RegionalSettings());
+}
+
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)
 {
     TDataInfo *info = infoOf(TypeID);
