@@ -213,6 +213,20 @@ QSet<QString> recordLines(TSyncMetaItem *Item)
     return lines;
 }
 
+// The rubric tables besides weather, defects and daily output, with their text column.
+struct RubricTable
+{
+    std::int32_t Type;
+    const char *Table;
+    const char *Column;
+};
+const RubricTable OtherRubrics[] = { { 10112, "Beteiligte", "Beruf" },
+    { 10113, "BaustellenBesetzung", "Firma" }, { 10115, "Bautenstand", "Text" },
+    { 10116, "Abnahmen", "Leistung" }, { 10117, "Abweichungen", "Taetigkeit" },
+    { 10119, "Weisungen", "Weisung" }, { 10120, "Plan", "Bezeichnung" },
+    { 10121, "Baustoffe", "Baustoff" }, { 10122, "Grossgeraete", "Einsatz" },
+    { 10123, "Sonstige", "Text" } };
+
 // Every record type of the year in two books: book 1 a diary, book 2 (from 2019) a form-report
 // book. Answers the rows the test reads back with plain SQL.
 struct Content
@@ -250,6 +264,10 @@ struct Content
         H.add(1, QStringLiteral("Tagesleistung"),
             { { "BerichtID", reports[1] }, { "UniqueID", guidText() }, { "LastChange", stamp() },
                 { "Reihenfolge", 0 }, { "Baumassnahme", QStringLiteral("Mauern") } });
+        for (const RubricTable &t : OtherRubrics)
+            H.add(1, QLatin1String(t.Table),
+                { { "BerichtID", reports[1] }, { "UniqueID", guidText() }, { "LastChange", stamp() },
+                    { "Reihenfolge", 1 }, { t.Column, QLatin1String(t.Table) + QStringLiteral(" 1") } });
         // Pictures of the weather rubric (number 1) and of its first row.
         const qint64 weatherRow = H.bookDb(1).CalcInt64(
             QStringLiteral("SELECT MIN([ID]) FROM [Witterung]"), 0);
@@ -305,9 +323,13 @@ struct Content
             H.add(1, QStringLiteral("BesprechungsprotokollBilder"),
                 { { "Guid", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
                     { "DS_ID", item }, { "Caption", QStringLiteral("Tafel") } });
-            H.add(1, QStringLiteral("ProtokollAnwesendeFirmen"),
+            for (const char *table : TalkPersonTables)
+                H.add(1, QLatin1String(table),
+                    { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
+                        { "Firma", QStringLiteral("Bau") }, { "Nachname", QStringLiteral("Maier") } });
+            H.add(1, QStringLiteral("ProtokollVerteiler"),
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
-                    { "Firma", QStringLiteral("Bau") }, { "Nachname", QStringLiteral("Maier") } });
+                    { "EMail", QStringLiteral("a@b.de") }, { "Nachname", QStringLiteral("Maier") } });
         }
         if (year >= 2022)
             H.add(1, QStringLiteral("WeitereProjektBeteiligte"),
@@ -362,6 +384,15 @@ struct Content
                                  "Nummer || ': ' || Mangel FROM Mangel"));
         add(book, QStringLiteral("SELECT 10114, '10100:' || BerichtID, ID, UniqueID, Reihenfolge, "
                                  "Baumassnahme FROM Tagesleistung"));
+        // The two single-text rubrics are one item per report, without sort, named "[Text]".
+        for (const RubricTable &t : OtherRubrics) {
+            const bool single = t.Type == 10115 || t.Type == 10123;
+            add(book, QStringLiteral("SELECT %1, '10100:' || BerichtID, ID, UniqueID, %2 FROM [%3]")
+                          .arg(t.Type)
+                          .arg(single ? QStringLiteral("0, '[Text]'")
+                                      : QStringLiteral("Reihenfolge, [%1]").arg(QLatin1String(t.Column)))
+                          .arg(QLatin1String(t.Table)));
+        }
         add(book, QStringLiteral("SELECT 10108, CASE WHEN DS_ID > 0 THEN '10111:' || DS_ID ELSE "
                                  "'10100:' || BerichtID END, ID, Guid, Reihenfolge, Caption FROM "
                                  "RubrikBilder WHERE RubrikID <> 50"));
@@ -394,9 +425,15 @@ struct Content
                                      "IFNULL(Reihenfolge, 0), Nummer FROM ProtokollBesprechungsDetails"));
             add(book, QStringLiteral("SELECT 10212, '10211:' || DS_ID, ID, Guid, "
                                      "IFNULL(Reihenfolge, 0), Caption FROM BesprechungsprotokollBilder"));
-            add(book, QStringLiteral("SELECT 10215, '10210:' || ProtokollID, ID, UniqueID, "
-                                     "IFNULL(Reihenfolge, 0), Firma || ': ' || Nachname FROM "
-                                     "ProtokollAnwesendeFirmen"));
+            int person = 10213;
+            for (const char *table : TalkPersonTables)
+                add(book, QStringLiteral("SELECT %1, '10210:' || ProtokollID, ID, UniqueID, "
+                                         "IFNULL(Reihenfolge, 0), Firma || ': ' || Nachname FROM %2")
+                              .arg(person++)
+                              .arg(QLatin1String(table)));
+            add(book, QStringLiteral("SELECT 10217, '10210:' || ProtokollID, ID, UniqueID, "
+                                     "IFNULL(Reihenfolge, 0), EMail || ': ' || Nachname FROM "
+                                     "ProtokollVerteiler"));
         }
         if (year <= 2014) {
             // The company list below the root: the company's ID in the list's GUID.
