@@ -222,6 +222,10 @@ struct TSyncMetaRows::Query
     // than three equalities are evaluated as a filter expression instead.
     const std::vector<int> &rowsWith(const std::vector<Equality> &Filter)
     {
+        static const std::vector<int> none;
+        // Most rubric tables of a book are empty; their parents ask all the same.
+        if (Rows == 0)
+            return none;
         std::uint64_t columns = Filter.size();
         for (const Equality &e : Filter)
             columns = (columns << 16) | std::uint64_t(e.Column + 1);
@@ -245,7 +249,6 @@ struct TSyncMetaRows::Query
         GroupKey key;
         for (size_t i = 0; i < Filter.size(); ++i)
             key.Values[i] = Filter[i].Value;
-        static const std::vector<int> none;
         auto hit = group->second.find(key);
         return hit == group->second.end() ? none : hit->second;
     }
