@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/diary/SyncFullDataVK.h"
+#include "sync/diary/SyncMetaVK.h"
 
 #include <QString>
 
@@ -29,8 +30,9 @@ enum : std::int32_t {
 };
 
 // Minutes of either generation: IsChanged is set by Equalise and cleared by Clear and by
-// every load and save.
-class TSyncFullTalk : public TSyncFullDataVK
+// every load and save. The meta item and the host storage read number, date and the changed
+// flag through the head.
+class TSyncFullTalk : public TSyncFullDataVK, public IVarnokTalkHead
 {
 public:
     using TSyncFullDataVK::TSyncFullDataVK;
@@ -38,6 +40,7 @@ public:
     using TSyncFullDataVK::Write;
 
     void Clear() override;
+    bool TalkIsChanged() const override { return IsChanged; }
 
     bool IsChanged = false;
 };
@@ -61,6 +64,8 @@ public:
     void Read(TSyncDataContextVK *DataContext, TSyncBinaryReader &Reader) override;
     using TSyncFullTalk::Read;
     using TSyncFullTalk::Write;
+    QString TalkNumberText() const override { return QString::number(Nummer); }
+    TNullableDateTime TalkDate() const override { return Datum; }
 
     std::int32_t Nummer = 0;
     TNullableDateTime Datum;
@@ -126,6 +131,8 @@ public:
     bool ContainsRtf() const override;
     using TSyncFullTalk::Read;
     using TSyncFullTalk::Write;
+    QString TalkNumberText() const override { return Nummer; }
+    TNullableDateTime TalkDate() const override { return Datum; }
 
     QString Nummer;
     QString Bezeichnung;

@@ -90,8 +90,7 @@ std::int64_t bookIDOf(TSyncMetaItem *Meta)
 
 QString shortDate(platform::rtl::TDateTime Value)
 {
-    const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-    return platform::rtl::FormatDateTime(fs.ShortDateFormat, Value, fs);
+    return FormatRegionalDateTime(platform::rtl::RegionalSettings().ShortDateFormat, Value);
 }
 
 QString num(std::int64_t Value)
@@ -105,9 +104,7 @@ QString rubricText(std::int32_t TypeID, TSyncMetaRows &Rows)
     if (TypeID == vkWitterung || TypeID == 10151) {
         if (Rows.FieldIsNull(6))
             return SyncText(sNoTime);
-        const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-        return platform::rtl::FormatDateTime(
-            QStringLiteral("hh:nn"), Rows.FieldAsDateTime(6, 0), fs);
+        return FormatRegionalDateTime(QStringLiteral("hh:nn"), Rows.FieldAsDateTime(6, 0));
     }
     if (TypeID == vkMangel || TypeID == 10158)
         return JoinTexts(Rows.FieldAsString(7), Rows.FieldAsString(6), QStringLiteral(": "),

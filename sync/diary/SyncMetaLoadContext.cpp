@@ -5,6 +5,7 @@
 #include "db/DatabaseQuery.h"
 #include "db/DatabaseTypes.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncDataContextVK.h"
@@ -55,6 +56,41 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
+// A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), read to the value the
+// database layer gives for it; false for any other value, which the database layer reads then.
+// The rows of a book hold tens of thousands of these.
+bool canonicalTimeText(const QVariant &Value, platform::rtl::TDateTime &Out)
+{
+    if (Value.typeId() != QMetaType::QString)
+        return false;
+    const auto *text = static_cast<const QString *>(Value.constData());
+    if (text->size() != 19)
+        return false;
+    const QChar *c = text->constData();
+    int fields[6] = {};
+    // Start and width of year, month, day, hour, minute and second.
+    static constexpr int at[6][2] = { { 0, 4 }, { 5, 2 }, { 8, 2 }, { 11, 2 }, { 14, 2 }, { 17, 2 } };
+    for (int f = 0; f < 6; ++f) {
+        for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
+            const char16_t d = c[i].unicode();
+            if (d < u'0' || d > u'9')
+                return false;
+            fields[f] = fields[f] * 10 + (d - u'0');
+        }
+    }
+    if (c[4] != u'-' || c[7] != u'-' || c[10] != u' ' || c[13] != u':' || c[16] != u':')
+        return false;
+    platform::rtl::TDateTime value = 0;
+    if (!platform::rtl::TryEncodeDateTime(
+            fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, value))
+        return false;
+    // The first moment of year 1 is the written form of the lower limit.
+    if (value == db::MinDateTimeValue + 1)
+        value = db::MinDateTimeValue;
+    Out = value;
+    return true;
+}
+
 // The values of up to three filter columns.
 struct GroupKey
 {
@@ -91,6 +127,8 @@ struct TSyncMetaRows::Query
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
+    // Columns whose texts the database layer reads with its date-time text parser.
+    std::vector<bool> TimeText;
     bool SameStamps = false;
     std::vector<bool> ReadOnly;
     QStringList Names;
@@ -137,7 +175,10 @@ struct TSyncMetaRows::Query
             if (!TimeColumn[size_t(i)])
                 continue;
             // The server stamp column is the edit column once more in the host's heads.
-            Times[cell] = i == 3 && SameStamps ? Times[cell - 1] : Db->FieldAsDateTime(i, 0);
+            if (i == 3 && SameStamps)
+                Times[cell] = Times[cell - 1];
+            else if (!TimeText[size_t(i)] || !canonicalTimeText(Values[cell], Times[cell]))
+                Times[cell] = Db->FieldAsDateTime(i, 0);
         }
     }
 
@@ -145,14 +186,18 @@ struct TSyncMetaRows::Query
     {
         Columns = Db->FieldCount();
         TimeColumn.assign(size_t(Columns), false);
+        TimeText.assign(size_t(Columns), false);
         ReadOnly.assign(size_t(Columns), false);
         for (int i = 0; i < Columns; ++i) {
             const db::TDatabaseField &field = Db->Fields(i);
             Names << field.FieldName();
             ReadOnly[size_t(i)] = field.ReadOnly();
             const db::TFieldType type = field.DataType();
-            TimeColumn[size_t(i)] = i == 2 || i == 3 || type == db::ftDate || type == db::ftTime
+            const bool timeType = type == db::ftDate || type == db::ftTime
                 || type == db::ftDateTime || type == db::ftTimeStamp;
+            TimeColumn[size_t(i)] = i == 2 || i == 3 || timeType;
+            TimeText[size_t(i)] = timeType || type == db::ftString || type == db::ftBlob
+                || type == db::ftMemo || type == db::ftWideString || type == db::ftWideMemo;
         }
         for (int c : DateColumns) {
             if (c >= 0 && c < Columns)
@@ -177,6 +222,10 @@ struct TSyncMetaRows::Query
     // than three equalities are evaluated as a filter expression instead.
     const std::vector<int> &rowsWith(const std::vector<Equality> &Filter)
     {
+        static const std::vector<int> none;
+        // Most rubric tables of a book are empty; their parents ask all the same.
+        if (Rows == 0)
+            return none;
         std::uint64_t columns = Filter.size();
         for (const Equality &e : Filter)
             columns = (columns << 16) | std::uint64_t(e.Column + 1);
@@ -200,7 +249,6 @@ struct TSyncMetaRows::Query
         GroupKey key;
         for (size_t i = 0; i < Filter.size(); ++i)
             key.Values[i] = Filter[i].Value;
-        static const std::vector<int> none;
         auto hit = group->second.find(key);
         return hit == group->second.end() ? none : hit->second;
     }

@@ -45,16 +45,84 @@ TNullableDateTime stampOf(platform::rtl::TDateTime Value)
     return TNullableDateTime(TrimMilliseconds(Value));
 }
 
-QString shortTime(platform::rtl::TDateTime Value)
+// True when a pattern's text depends on nothing of the settings but the two separators: days,
+// months, years, hours, minutes, seconds and milliseconds as numbers, no names of months or days
+// and none of the forms that stand for another pattern.
+bool separatorsOnly(const QString &Pattern)
 {
-    const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-    return platform::rtl::FormatDateTime(fs.ShortTimeFormat, Value, fs);
+    QChar run;
+    int length = 0;
+    for (QChar c : Pattern) {
+        const QChar lower = c.toLower();
+        length = lower == run ? length + 1 : 1;
+        run = lower;
+        switch (lower.unicode()) {
+        case u'd':
+        case u'm':
+            if (length > 2)
+                return false;
+            break;
+        case u'y':
+        case u'h':
+        case u'n':
+        case u's':
+        case u'z':
+        case u'/':
+        case u':':
+        case u'.':
+        case u'-':
+        case u',':
+        case u' ':
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The short date or time text of a value. The reports of a book share their times of day and
+// often their dates: the last texts made are kept with the value, pattern and separators that
+// made them.
+QString formatShort(const QString &Pattern, platform::rtl::TDateTime Value,
+    const platform::rtl::TFormatSettings &Fs)
+{
+    struct Entry
+    {
+        platform::rtl::TDateTime Value = 0;
+        QString Pattern;
+        QChar DateSeparator;
+        QChar TimeSeparator;
+        QString Text;
+    };
+    thread_local Entry recent[8];
+    thread_local unsigned next = 0;
+    for (const Entry &e : recent) {
+        if (e.Value == Value && !e.Text.isNull() && e.DateSeparator == Fs.DateSeparator
+            && e.TimeSeparator == Fs.TimeSeparator && e.Pattern == Pattern)
+            return e.Text;
+    }
+    QString text = platform::rtl::FormatDateTime(Pattern, Value, Fs);
+    if (!std::isfinite(Value) || !separatorsOnly(Pattern))
+        return text;
+    Entry &e = recent[next++ % std::size(recent)];
+    e = { Value, Pattern, Fs.DateSeparator, Fs.TimeSeparator, text };
+    return text;
+}
+
+QString shortTime(platform::rtl::TDateTime Value, const platform::rtl::TFormatSettings &Fs)
+{
+    return formatShort(Fs.ShortTimeFormat, Value, Fs);
+}
+
+QString shortDate(platform::rtl::TDateTime Value, const platform::rtl::TFormatSettings &Fs)
+{
+    return formatShort(Fs.ShortDateFormat, Value, Fs);
 }
 
 QString shortDate(platform::rtl::TDateTime Value)
 {
-    const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-    return platform::rtl::FormatDateTime(fs.ShortDateFormat, Value, fs);
+    return shortDate(Value, platform::rtl::RegionalSettings());
 }
 
 // "<name> (<text>)", or the name alone without text.
@@ -332,19 +400,24 @@ void TSyncMetaRepo::init(platform::rtl::TDateTime Date, platform::rtl::TDateTime
 void TSyncMetaRepo::rebuildText()
 {
     QString time;
+    if (FFrom == 0 && FTill == 0 && FDate == 0) {
+        FDisplayText = FSortName;
+        return;
+    }
+    const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
     if (FFrom == 0 || FTill == 0) {
         if (FFrom != 0)
-            time = shortTime(FFrom);
+            time = shortTime(FFrom, fs);
         else if (FTill != 0)
-            time = shortTime(FTill);
+            time = shortTime(FTill, fs);
     } else if (FFrom != FTill) {
-        time = shortTime(FFrom) + QStringLiteral(" - ") + shortTime(FTill);
+        time = shortTime(FFrom, fs) + QStringLiteral(" - ") + shortTime(FTill, fs);
     } else {
-        time = shortTime(FFrom);
+        time = shortTime(FFrom, fs);
     }
     QString text = time;
     if (FDate != 0)
-        text = time.isEmpty() ? shortDate(FDate) : shortDate(FDate) + QStringLiteral(", ") + time;
+        text = time.isEmpty() ? shortDate(FDate, fs) : shortDate(FDate, fs) + QStringLiteral(", ") + time;
     FDisplayText = withBracket(FSortName, text);
 }
 
@@ -699,12 +772,42 @@ TSyncMetaItem *CreateCompanyList()
     return root;
 }
 
+namespace {
+
+// The display name of a rubric group type. Every report makes all sixteen groups: the names are
+// kept per type with the registered type and the language they were made for.
+QString rubrikGroupText(TDataInfo *Info)
+{
+    const std::int32_t index = Info->TypeID() - vkMetaRubrikAlge;
+    if (index < 0 || index > vkMetaRubrikLast - vkMetaRubrikAlge)
+        return Info->DisplayText();
+    struct Entry
+    {
+        const TDataInfo *Info = nullptr;
+        int Language = -1;
+        QString Text;
+    };
+    thread_local Entry names[vkMetaRubrikLast - vkMetaRubrikAlge + 1];
+    Entry &e = names[index];
+    const int language = GetLanguage();
+    if (e.Info != Info || e.Language != language)
+        e = { Info, language, Info->DisplayText() };
+    return e.Text;
+}
+
+} // namespace
+
+QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime Value)
+{
+    return formatShort(Pattern, Value, platform::rtl::RegionalSettings());
+}
+
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)
 {
     TDataInfo *info = infoOf(TypeID);
     const std::int32_t rubrik = VKTypeIDToRubrikID(TypeID);
     auto *group = new TSyncMetaItem(
-        info, Report, rubrik, 0, 0, info->OverrideGuID(), info->DisplayText(), rubrik, false);
+        info, Report, rubrik, 0, 0, info->OverrideGuID(), rubrikGroupText(info), rubrik, false);
     if (TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151 && TypeID != 10164)
         TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0);
     return group;

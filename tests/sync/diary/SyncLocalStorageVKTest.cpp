@@ -1,8 +1,10 @@
 // The diary's host storage: the meta tree of a two-book host against its rows read with plain
 // SQL (at once and on demand), stamps after host edits, the run's brackets with the cached
 // book and report and the [InUse] mark, direct loads and the save gates.
+#include "VarnokDefectDatabases.h"
 #include "VarnokMetaDatabases.h"
 #include "VarnokRubricDatabases.h"
+#include "VarnokTalkDatabases.h"
 #include "VarnokTestDatabases.h"
 #include "VarnokTestStream.h"
 
@@ -12,9 +14,12 @@
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullNumbering.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullTalk.h"
+#include "sync/diary/SyncFullVHB411.h"
 #include "sync/diary/SyncLocalStorageVK.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -71,8 +76,9 @@ QString guidText()
 // A host of the year with two books, the meta tables and the storage on the global context.
 struct Host
 {
-    // With Rubrics the rubric tables carry every column of their records.
-    explicit Host(int Year, bool Rubrics = false)
+    // With Rubrics the rubric tables carry every column of their records; with Records the
+    // minutes, defect and form-report tables do.
+    explicit Host(int Year, bool Rubrics = false, bool Records = false)
         : year(Year)
     {
         RegisterVarnokDataInfos();
@@ -80,7 +86,18 @@ struct Host
         db.CreateHost();
         if (Rubrics)
             CreateHostRubrics(db, false);
+        if (Records) {
+            CreateHostTalks(db, true);
+            if (Year >= 2015)
+                CreateHostDefects(db, Year >= 2019);
+            if (Year >= 2017)
+                CreateHostForms(db);
+        }
         AddMetaTables(db);
+        if (Records && Year >= 2019)
+            EnsureTables(bookDb(2),
+                { { "Inhalt411",
+                    { "[Firma] BLOB", "[Arbeitskraft] BLOB", "[Arbeitsfortschritt] BLOB" } } });
         SetVarnokDataContext(&db.HostContext());
         TSyncFullBook::SetRegister(&projects);
         oldJit = SyncWindowOptions().JitLoading;
@@ -196,6 +213,20 @@ QSet<QString> recordLines(TSyncMetaItem *Item)
     return lines;
 }
 
+// The rubric tables besides weather, defects and daily output, with their text column.
+struct RubricTable
+{
+    std::int32_t Type;
+    const char *Table;
+    const char *Column;
+};
+const RubricTable OtherRubrics[] = { { 10112, "Beteiligte", "Beruf" },
+    { 10113, "BaustellenBesetzung", "Firma" }, { 10115, "Bautenstand", "Text" },
+    { 10116, "Abnahmen", "Leistung" }, { 10117, "Abweichungen", "Taetigkeit" },
+    { 10119, "Weisungen", "Weisung" }, { 10120, "Plan", "Bezeichnung" },
+    { 10121, "Baustoffe", "Baustoff" }, { 10122, "Grossgeraete", "Einsatz" },
+    { 10123, "Sonstige", "Text" } };
+
 // Every record type of the year in two books: book 1 a diary, book 2 (from 2019) a form-report
 // book. Answers the rows the test reads back with plain SQL.
 struct Content
@@ -233,6 +264,10 @@ struct Content
         H.add(1, QStringLiteral("Tagesleistung"),
             { { "BerichtID", reports[1] }, { "UniqueID", guidText() }, { "LastChange", stamp() },
                 { "Reihenfolge", 0 }, { "Baumassnahme", QStringLiteral("Mauern") } });
+        for (const RubricTable &t : OtherRubrics)
+            H.add(1, QLatin1String(t.Table),
+                { { "BerichtID", reports[1] }, { "UniqueID", guidText() }, { "LastChange", stamp() },
+                    { "Reihenfolge", 1 }, { t.Column, QLatin1String(t.Table) + QStringLiteral(" 1") } });
         // Pictures of the weather rubric (number 1) and of its first row.
         const qint64 weatherRow = H.bookDb(1).CalcInt64(
             QStringLiteral("SELECT MIN([ID]) FROM [Witterung]"), 0);
@@ -268,6 +303,15 @@ struct Content
                 { { "BerichtID", 0 }, { "RubrikID", 50 }, { "DS_ID", defect }, { "Guid", guidText() },
                     { "LastChange", stamp() }, { "Reihenfolge", 0 }, { "Caption", QStringLiteral("Fliese") } });
         }
+        if (year < 2017) {
+            const qint64 talk = H.add(1, QStringLiteral("Besprechungsprotokoll"),
+                { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", 0 },
+                    { "ProtokollNummer", 7 } },
+                true);
+            H.add(1, QStringLiteral("BesprechungsprotokollDaten"),
+                { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
+                    { "Nummer", QStringLiteral("7.1") } });
+        }
         if (year >= 2017) {
             const qint64 talk = H.add(1, QStringLiteral("Besprechungsprotokoll"),
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", 0 },
@@ -279,9 +323,13 @@ struct Content
             H.add(1, QStringLiteral("BesprechungsprotokollBilder"),
                 { { "Guid", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
                     { "DS_ID", item }, { "Caption", QStringLiteral("Tafel") } });
-            H.add(1, QStringLiteral("ProtokollAnwesendeFirmen"),
+            for (const char *table : TalkPersonTables)
+                H.add(1, QLatin1String(table),
+                    { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
+                        { "Firma", QStringLiteral("Bau") }, { "Nachname", QStringLiteral("Maier") } });
+            H.add(1, QStringLiteral("ProtokollVerteiler"),
                 { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "ProtokollID", talk },
-                    { "Firma", QStringLiteral("Bau") }, { "Nachname", QStringLiteral("Maier") } });
+                    { "EMail", QStringLiteral("a@b.de") }, { "Nachname", QStringLiteral("Maier") } });
         }
         if (year >= 2022)
             H.add(1, QStringLiteral("WeitereProjektBeteiligte"),
@@ -336,6 +384,15 @@ struct Content
                                  "Nummer || ': ' || Mangel FROM Mangel"));
         add(book, QStringLiteral("SELECT 10114, '10100:' || BerichtID, ID, UniqueID, Reihenfolge, "
                                  "Baumassnahme FROM Tagesleistung"));
+        // The two single-text rubrics are one item per report, without sort, named "[Text]".
+        for (const RubricTable &t : OtherRubrics) {
+            const bool single = t.Type == 10115 || t.Type == 10123;
+            add(book, QStringLiteral("SELECT %1, '10100:' || BerichtID, ID, UniqueID, %2 FROM [%3]")
+                          .arg(t.Type)
+                          .arg(single ? QStringLiteral("0, '[Text]'")
+                                      : QStringLiteral("Reihenfolge, [%1]").arg(QLatin1String(t.Column)))
+                          .arg(QLatin1String(t.Table)));
+        }
         add(book, QStringLiteral("SELECT 10108, CASE WHEN DS_ID > 0 THEN '10111:' || DS_ID ELSE "
                                  "'10100:' || BerichtID END, ID, Guid, Reihenfolge, Caption FROM "
                                  "RubrikBilder WHERE RubrikID <> 50"));
@@ -355,6 +412,12 @@ struct Content
             add(book, QStringLiteral("SELECT 10313, '10311:' || DS_ID, ID, Guid, Reihenfolge, "
                                      "Caption FROM RubrikBilder WHERE RubrikID = 50"));
         }
+        if (year < 2017) {
+            add(main, QStringLiteral("SELECT 10201, '10001:1', ID, UniqueID, Reihenfolge, "
+                                     "ProtokollNummer FROM Besprechungsprotokoll"));
+            add(book, QStringLiteral("SELECT 10202, '10201:' || ProtokollID, ID, UniqueID, "
+                                     "IFNULL(Reihenfolge, 0), Nummer FROM BesprechungsprotokollDaten"));
+        }
         if (year >= 2017) {
             add(main, QStringLiteral("SELECT 10210, '10001:1', ID, UniqueID, Reihenfolge, "
                                      "ProtokollNummer FROM Besprechungsprotokoll"));
@@ -362,9 +425,15 @@ struct Content
                                      "IFNULL(Reihenfolge, 0), Nummer FROM ProtokollBesprechungsDetails"));
             add(book, QStringLiteral("SELECT 10212, '10211:' || DS_ID, ID, Guid, "
                                      "IFNULL(Reihenfolge, 0), Caption FROM BesprechungsprotokollBilder"));
-            add(book, QStringLiteral("SELECT 10215, '10210:' || ProtokollID, ID, UniqueID, "
-                                     "IFNULL(Reihenfolge, 0), Firma || ': ' || Nachname FROM "
-                                     "ProtokollAnwesendeFirmen"));
+            int person = 10213;
+            for (const char *table : TalkPersonTables)
+                add(book, QStringLiteral("SELECT %1, '10210:' || ProtokollID, ID, UniqueID, "
+                                         "IFNULL(Reihenfolge, 0), Firma || ': ' || Nachname FROM %2")
+                              .arg(person++)
+                              .arg(QLatin1String(table)));
+            add(book, QStringLiteral("SELECT 10217, '10210:' || ProtokollID, ID, UniqueID, "
+                                     "IFNULL(Reihenfolge, 0), EMail || ': ' || Nachname FROM "
+                                     "ProtokollVerteiler"));
         }
         if (year <= 2014) {
             // The company list below the root: the company's ID in the list's GUID.
@@ -542,8 +611,8 @@ namespace {
 // A host with its meta tree loaded, and the references of one row of it.
 struct RunHost
 {
-    explicit RunHost(int Year, bool Rubrics = false)
-        : host(Year, Rubrics)
+    explicit RunHost(int Year, bool Rubrics = false, bool Records = false)
+        : host(Year, Rubrics, Records)
         , content(host)
     {
         root = host.load(false);
@@ -870,5 +939,166 @@ TEST(SyncLocalStorageVK, AFailingBookContentSetsTheInitStateByItsText)
         EXPECT_EQ(host.storage.InitState(), c.State);
         EXPECT_EQ(host.storage.LoadMeta(true, books->Items(1)), lsLoaded);
         EXPECT_GT(books->Items(1)->ItemCount(), 0);
+    }
+}
+
+namespace {
+
+// A text field of the minutes record that each generation writes to its own column.
+QString &talkText(TSyncFullDataVK *Talk)
+{
+    if (auto *old = dynamic_cast<TSyncFullTalk2014 *>(Talk))
+        return old->Name;
+    return dynamic_cast<TSyncFullTalk2017 &>(*Talk).Bezeichnung;
+}
+
+} // namespace
+
+// Minutes rows in the run's order: Initiate loads the cached minutes, LoadData copies them, the
+// meta item takes number and date from the record, SaveData writes at once and Finalise writes
+// the cached minutes only when they changed.
+TEST(SyncLocalStorageVK, MinutesRowsInTheRunsOrder)
+{
+    const struct
+    {
+        int Year;
+        std::int32_t Type;
+        const char *Number;
+        const char *Column;
+    } cases[] = {
+        { 2016, vkTalk2014, "7", "Bemerkung" },
+        { 2019, vkTalk2017, "P 1", "Bezeichnung" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Year);
+        RunHost run(c.Year, false, true);
+        db::TDatabaseHandler &main = run.host.db.Main();
+        const qint64 id = main.CalcInt64(QStringLiteral("SELECT MIN(ID) FROM Besprechungsprotokoll"), 0);
+        main.ExecSQL(QStringLiteral("UPDATE Besprechungsprotokoll SET Datum=:p1, Reihenfolge=4 WHERE ID=:p2"),
+            { stamp(dateTime(2021, 3, 4, 0, 0, 0)), id });
+        const QUuid guid = TextToGuID(main.CalcString(
+            QStringLiteral("SELECT UniqueID FROM Besprechungsprotokoll WHERE ID=:p1"), { id }));
+        const QString column = QStringLiteral("SELECT IFNULL([%1], '') FROM Besprechungsprotokoll WHERE ID=%2")
+                                   .arg(QLatin1String(c.Column))
+                                   .arg(id);
+        auto *meta = dynamic_cast<TSyncMetaTalk *>(run.items.value(guid));
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->TypeID(), c.Type);
+
+        TSyncMetaBook *book = run.book(0);
+        Row bookRow(vkBook, book->GuID());
+        auto bookRefs = run.refs(&bookRow, book);
+        run.host.storage.Initiate(&bookRow, bookRefs.get());
+        Row talkRow(c.Type, guid);
+        auto refs = run.refs(&talkRow, meta);
+
+        // Unchanged: nothing written at Finalise (the trigger refuses any write).
+        run.host.storage.Initiate(&talkRow, refs.get());
+        ASSERT_NE(run.host.storage.CurrentTalk(), nullptr);
+        std::unique_ptr<TSyncFullDataVK> loaded(CreateVarnokFullData(c.Type));
+        loaded->SetGuID(guid);
+        run.host.storage.LoadData(loaded.get(), refs.get(), false);
+        const auto *head = dynamic_cast<const IVarnokTalkHead *>(loaded.get());
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->TalkNumberText(), QLatin1String(c.Number));
+        EXPECT_FALSE(dynamic_cast<const IVarnokTalkHead &>(*run.host.storage.CurrentTalk()).TalkIsChanged());
+        ASSERT_TRUE(meta->Apply(loaded.get()));
+        EXPECT_EQ(meta->DisplayText(), QLatin1String(c.Number) + QStringLiteral(" (04.03.2021)"));
+        EXPECT_EQ(meta->Sort(), 4);
+        main.ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Besprechungsprotokoll] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        EXPECT_NO_THROW(run.host.storage.Finalise(&talkRow, refs.get()));
+        EXPECT_EQ(run.host.storage.CurrentTalk(), nullptr);
+        main.ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+
+        // Copied from the device: written by SaveData, nothing more at Finalise.
+        run.host.storage.Initiate(&talkRow, refs.get());
+        talkText(loaded.get()) = QStringLiteral("vom Gerät");
+        run.host.storage.SaveData(loaded.get(), refs.get(), false);
+        EXPECT_EQ(run.host.db.MainRows(column), QStringList { QStringLiteral("vom Gerät") });
+        main.ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Besprechungsprotokoll] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        EXPECT_NO_THROW(run.host.storage.Finalise(&talkRow, refs.get()));
+        main.ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+
+        // Cached minutes marked changed (their save failed before) are written at Finalise.
+        run.host.storage.Initiate(&talkRow, refs.get());
+        auto *cached = dynamic_cast<TSyncFullTalk *>(run.host.storage.CurrentTalk());
+        ASSERT_NE(cached, nullptr);
+        talkText(cached) = QStringLiteral("beim Abschluss");
+        cached->IsChanged = true;
+        run.host.storage.Finalise(&talkRow, refs.get());
+        EXPECT_EQ(run.host.db.MainRows(column), QStringList { QStringLiteral("beim Abschluss") });
+        run.host.storage.Finalise(&bookRow, bookRefs.get());
+    }
+}
+
+// Defects, markers and form reports have no cached parent: LoadData reads them from the host
+// and SaveData writes them at once, each into its book's database.
+TEST(SyncLocalStorageVK, DefectsMarkersAndFormReportsLoadAndSaveThroughTheStorage)
+{
+    RunHost run(2019, false, true);
+    const struct
+    {
+        int Book;
+        std::int32_t Type;
+        const char *Table;
+        const char *Column;
+        const char *GuidColumn;
+        bool Main;
+        std::function<QString &(TSyncFullData *)> Field;
+        const char *Before;
+    } cases[] = {
+        { 0, vkMVMangel, "Mangel_Erfassung", "Mangel", "UniqueID", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullMVMangel &>(*d).Mangel; },
+            "Fliese" },
+        { 0, vkMVMarker, "Mangel_Marker", "MarkerText", "MarkerName", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullMVMarker &>(*d).Text; },
+            "" },
+        { 1, vkVHB411Repo, "Baubericht", "Auftraggeber", "UniqueID", true,
+            [](TSyncFullData *d) -> QString & {
+                return dynamic_cast<TSyncFullVHB411Repo &>(*d).Auftraggeber;
+            },
+            "" },
+        { 1, vkVHB411Data, "Inhalt411", "Firma", "UniqueID", false,
+            [](TSyncFullData *d) -> QString & { return dynamic_cast<TSyncFullVHB411Data &>(*d).Value1; },
+            "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        db::TDatabaseHandler &database = c.Main ? run.host.db.Main() : run.host.bookDb(c.Book + 1);
+        const QString table = QLatin1String(c.Table);
+        const QString where = c.Main ? QStringLiteral(" WHERE TagebuchID=2") : QString();
+        const QUuid guid = TextToGuID(database.CalcString(QStringLiteral("SELECT [%1] FROM [%2]%3")
+                                                              .arg(QLatin1String(c.GuidColumn), table, where)));
+        TSyncMetaItem *item = run.items.value(guid);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->TypeID(), c.Type);
+        TSyncMetaBook *book = run.book(c.Book);
+        Row bookRow(book->TypeID(), book->GuID());
+        auto bookRefs = run.refs(&bookRow, book);
+        run.host.storage.Initiate(&bookRow, bookRefs.get());
+        Row row(c.Type, guid);
+        auto refs = run.refs(&row, item);
+
+        std::unique_ptr<TSyncFullDataVK> data(CreateVarnokFullData(c.Type));
+        data->SetGuID(guid);
+        run.host.storage.LoadData(data.get(), refs.get(), false);
+        EXPECT_EQ(data->GuID(), guid);
+        EXPECT_EQ(c.Field(data.get()), QLatin1String(c.Before));
+        c.Field(data.get()) = QStringLiteral("vom Gerät");
+        run.host.storage.SaveData(data.get(), refs.get(), false);
+        // Written before the book's Finalise, into the row the item names.
+        const QString read = QStringLiteral("SELECT [%1] FROM [%2] WHERE [%3]=:p1")
+                                 .arg(QLatin1String(c.Column), table, QLatin1String(c.GuidColumn));
+        const QString stored = database.CalcString(read, { GuIDToString(guid) });
+        EXPECT_TRUE(stored.contains(QStringLiteral("vom Gerät"))) << stored.toStdString();
+        EXPECT_EQ(database.CalcInt64(QStringLiteral("SELECT COUNT(*) FROM [%1]%2").arg(table, where), 0), 1);
+        run.host.storage.Finalise(&bookRow, bookRefs.get());
+
+        std::unique_ptr<TSyncFullDataVK> again(CreateVarnokFullData(c.Type));
+        again->SetGuID(guid);
+        run.host.storage.LoadData(again.get(), refs.get(), true);
+        EXPECT_EQ(c.Field(again.get()), QStringLiteral("vom Gerät"));
     }
 }

@@ -11,6 +11,7 @@
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -261,4 +262,38 @@ TEST(SyncMetaLoadContext, MissingGuIDAndStampAreWrittenBackOnce)
     QUuid again;
     context.GetInfo(*rows, again, itm, srv, 1, 2, 3, 0, 0);
     EXPECT_EQ(GuIDToString(again), written);
+}
+
+// Stamps and times read from the texts the host keeps are the values the database layer reads
+// from them, for the plain form and for every other form it knows.
+TEST(SyncMetaLoadContext, StampsAndTimesReadAsTheDatabaseReadsThem)
+{
+    Host host(2019);
+    db::TDatabaseHandler &book = host.db.BookData();
+    // Texts of a stamp column ([LastChange]) and of a time column ([Uhrzeit]), both DATETIME.
+    const char *const texts[] = { "2021-06-07 08:09:10", "1899-12-30 07:45:00",
+        "0001-01-01 00:00:00", "0001-01-02 00:00:00", "9999-12-31 23:59:59",
+        "1850-03-04 12:00:00", "2021-06-07T08:09:10", "2021-06-07 08:09:10.123",
+        "2021-06-07 08:09:10Z", "2021-06-07", "08:09:10", "7.6.2021 8:09",
+        "2021-06-07 08:09:10 " };
+    for (const char *text : texts)
+        InsertRow(book, QStringLiteral("Witterung"),
+            { { "UniqueID", GuIDToString(NewGuID()) }, { "LastChange", QLatin1String(text) },
+                { "Uhrzeit", QLatin1String(text) }, { "TagebuchID", 1 }, { "BerichtID", 1 } });
+    QHash<qint64, QPair<double, double>> expected;
+    db::TDatabaseQuery *plain = book.OpenSQL(QStringLiteral("SELECT ID, LastChange, Uhrzeit FROM Witterung"));
+    for (plain->First(); !plain->Eof(); plain->Next())
+        expected[plain->FieldAsInt64(0, 0)] = { plain->FieldAsDateTime(1, -1), plain->FieldAsDateTime(2, -1) };
+    plain->Close();
+
+    TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+    TSyncMetaRows *rows = context.GetQuery(vkWitterung, QString());
+    int seen = 0;
+    for (; !rows->Eof(); rows->Next(), ++seen) {
+        const qint64 id = rows->FieldAsInt64(0, 0);
+        SCOPED_TRACE(texts[id - 1]);
+        EXPECT_EQ(rows->FieldAsDateTime(2, -1), expected.value(id).first);
+        EXPECT_EQ(rows->FieldAsDateTime(6, -1), expected.value(id).second);
+    }
+    EXPECT_EQ(seen, int(std::size(texts)));
 }

@@ -175,6 +175,75 @@ TEST(SyncMetaVK, ReportTextsAndRubricGroups)
     EXPECT_EQ(GetRubrikRoot(&repo, 15), nullptr);
 }
 
+// A report's text follows the regional settings of the moment it is made: the same values
+// under other patterns, separators or month names give other texts.
+TEST(SyncMetaVK, ReportTextsFollowTheRegionalSettings)
+{
+    Registry registry;
+    GermanFormats restore;
+    YearScope year(2016);
+    const TDateTime day = dateTime(2021, 3, 4, 0, 0, 0);
+    const TDateTime seven = dateTime(1899, 12, 30, 7, 0, 0);
+    const TDateTime nine = dateTime(1899, 12, 30, 9, 30, 0);
+    const struct
+    {
+        const char *Date;
+        const char *Time;
+        QChar DateSeparator;
+        QChar TimeSeparator;
+        bool EnglishMonths;
+        const char *Text;
+    } cases[] = {
+        { "dd.mm.yyyy", "hh:nn", u'.', u':', false, "B 1 (04.03.2021, 07:00 - 09:30)" },
+        { "dd/mm/yyyy", "hh:nn", u'.', u':', false, "B 1 (04.03.2021, 07:00 - 09:30)" },
+        { "dd/mm/yyyy", "hh:nn", u'-', u'.', false, "B 1 (04-03-2021, 07.00 - 09.30)" },
+        { "dd/mm/yyyy", "hh:nn", u'-', u':', false, "B 1 (04-03-2021, 07:00 - 09:30)" },
+        { "d. mmmm yyyy", "h:nn", u'.', u':', false, "B 1 (4. März 2021, 7:00 - 9:30)" },
+        { "d. mmmm yyyy", "h:nn", u'.', u':', true, "B 1 (4. March 2021, 7:00 - 9:30)" },
+        { "dd.mm.yyyy", "hh:nn", u'.', u':', false, "B 1 (04.03.2021, 07:00 - 09:30)" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        platform::rtl::TFormatSettings fs
+            = c.EnglishMonths ? platform::rtl::TFormatSettings::English() : platform::rtl::TFormatSettings::German();
+        fs.ShortDateFormat = QLatin1String(c.Date);
+        fs.ShortTimeFormat = QLatin1String(c.Time);
+        fs.DateSeparator = c.DateSeparator;
+        fs.TimeSeparator = c.TimeSeparator;
+        platform::rtl::SetRegionalSettings(fs);
+        for (int twice = 0; twice < 2; ++twice) {
+            TSyncMetaRepo repo(
+                nullptr, 5, 0, 0, 0, NewGuID(), QStringLiteral("B 1"), day, seven, nine, 0, 0);
+            EXPECT_EQ(repo.DisplayText(), QString::fromUtf8(c.Text));
+        }
+    }
+}
+
+// The rubric groups carry the names of the language of the moment the report is made.
+TEST(SyncMetaVK, RubricGroupNamesFollowTheLanguage)
+{
+    Registry registry;
+    YearScope year(2016);
+    QStringList names[2];
+    for (int round = 0; round < 4; ++round) {
+        const bool english = round % 2 == 1;
+        SetLanguage(english ? SyncLanguageEnglish : SyncLanguageGerman);
+        TSyncMetaRepo repo(nullptr, 5, 0, 0, 0, NewGuID(), QStringLiteral("B 1"), 0, 0, 0, 0, 0);
+        QStringList texts;
+        for (int i = 0; i < repo.ItemCount(); ++i) {
+            const TSyncMetaItem *group = repo.Items(i);
+            EXPECT_EQ(group->DisplayText(), TDataInfo::Get(group->TypeID())->DisplayText());
+            texts << group->DisplayText();
+        }
+        if (round < 2)
+            names[english ? 1 : 0] = texts;
+        else
+            EXPECT_EQ(texts, names[english ? 1 : 0]);
+    }
+    SetLanguage(SyncLanguageGerman);
+    EXPECT_NE(names[0], names[1]);
+}
+
 TEST(SyncMetaVK, MinutesFormReportsAndCompanies)
 {
     Registry registry;
