@@ -121,6 +121,16 @@ QByteArray BinaryFromHexText(QStringView hex)
     const char16_t *const end = p + hex.size();
     int high = -1;
     for (; p != end; ++p) {
+        // Most of a block is pairs of digits between line breaks: a byte at a time.
+        if (high < 0 && end - p >= 2 && (p[0] | p[1]) < 0x80) {
+            const int first = HexDigits[p[0]];
+            const int second = HexDigits[p[1]];
+            if (first >= 0 && second >= 0) {
+                *out++ = char(first * 16 + second);
+                ++p;
+                continue;
+            }
+        }
         const char16_t u = *p;
         int value;
         if (u < HexDigits.size()) {
