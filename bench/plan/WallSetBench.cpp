@@ -1,15 +1,14 @@
 // Wall sets with doors and windows: 10,000 closed rooms of four walls, each room carrying two
 // doors and two windows (the door styles, directions and mirroring and the window align
-// modes in turn). Drawn with DrawDocument into a 1600 x 1000 buffer at 96 dpi beside the
-// drawing calls of one paint drawn again by a raw painter, and loaded from the plan file and
-// the device file beside reading the same plan file item by item (and walking the device
-// file's blocks) while building nothing. Loading should stay within twice that bare read.
+// modes in turn). Drawn with DrawDocument into a 1600 x 1000 buffer at 96 dpi (also with a
+// tenth of the rooms), beside the drawing calls of one paint drawn again by a raw painter;
+// loaded from the plan file and the device file, beside reading the same plan file item by
+// item (and walking the device file's blocks) while building nothing. Loading should stay
+// within twice that bare read.
+#include "PlanLoadLoops.h"
 #include "PrimitiveReplay.h"
 #include "bench/plan_view/DrawDocumentLoop.h"
 
-#include "plan/core/CachedFileStream.h"
-#include "plan/core/PlanValueStream.h"
-#include "plan/core/TaggedReader.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/ShapeFactory.h"
@@ -98,138 +97,103 @@ struct WallPlan
     QString planFile;
     QString deviceFile;
     TZokCad cad { &platform::canvas::ConverterScreenDensity() };
-    QList<planbench::TPrimitive> primitives;
+    int rooms;
 
-    WallPlan()
+    explicit WallPlan(int ARooms)
+        : rooms(ARooms)
     {
         planFile = dir.filePath(QStringLiteral("walls.zokcad"));
         deviceFile = dir.filePath(QStringLiteral("walls.dev"));
         cad.BlockRebuildFonts = true;
         cad.SetRatio(100);
         cad.SetZoom(1);
-        // A grid of 40 x 40 m, over the visible part of the page (about 40 x 25 m).
-        for (int i = 0; i < RoomCount; ++i)
+        // Rows of 40 m; 10,000 rooms cover 40 x 40 m, over the visible part of the page
+        // (about 40 x 25 m).
+        for (int i = 0; i < rooms; ++i)
             addRoom(cad, i, float(i % RoomsPerRow) * RoomPitch, float(i / RoomsPerRow) * RoomPitch);
         cad.VerifySave = false;
         cad.SaveToFileRAW(planFile);
         cad.SaveTagFile(deviceFile);
-
-        QImage image(1600, 1000, QImage::Format_RGB32);
-        planbench::TPrimitiveRecorder recorder(&image);
-        cad.DrawDocument(recorder, false);
-        recorder.FinishPainting();
-        primitives = recorder.Primitives();
-        if (recorder.Unreplayed())
-            qWarning("%d drawing calls are not replayed", recorder.Unreplayed());
     }
+
+    // The drawing calls of one paint, written down at the first use.
+    const QList<planbench::TPrimitive> &primitives()
+    {
+        if (!recorded) {
+            QImage image(1600, 1000, QImage::Format_RGB32);
+            planbench::TPrimitiveRecorder recorder(&image);
+            cad.DrawDocument(recorder, false);
+            recorder.FinishPainting();
+            calls = recorder.Primitives();
+            if (recorder.Unreplayed())
+                qWarning("%d drawing calls are not replayed", recorder.Unreplayed());
+            recorded = true;
+        }
+        return calls;
+    }
+
+private:
+    QList<planbench::TPrimitive> calls;
+    bool recorded = false;
 };
 
-WallPlan &plan()
+// The plan of RoomCount rooms, or a tenth of it (the paint's growth with the count).
+WallPlan &plan(int rooms = RoomCount)
 {
-    static WallPlan generated;
-    return generated;
-}
-
-// Clear frees the old plan's shapes into the allocator's lists of small free blocks, merged
-// at its next large request: one such request outside the timing keeps that out of a load.
-void settleFreedShapes()
-{
-    auto block = std::make_unique_for_overwrite<char[]>(64 * 1024);
-    benchmark::DoNotOptimize(block.get());
+    static WallPlan full(RoomCount);
+    if (rooms == RoomCount)
+        return full;
+    static WallPlan tenth(RoomCount / 10);
+    return tenth;
 }
 
 void BM_DrawDocumentWallSets(benchmark::State &state)
 {
-    planbench::RunDrawDocument(state, plan().cad, RoomCount);
+    WallPlan &p = plan(int(state.range(0)));
+    planbench::RunDrawDocument(state, p.cad, p.rooms);
 }
-BENCHMARK(BM_DrawDocumentWallSets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDocumentWallSets)
+    ->Arg(RoomCount / 10)
+    ->Arg(RoomCount)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReplayWallSets(benchmark::State &state)
 {
-    const WallPlan &p = plan();
+    WallPlan &p = plan(int(state.range(0)));
+    const QList<planbench::TPrimitive> &calls = p.primitives();
     QImage image(1600, 1000, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&image);
-        planbench::ReplayPrimitives(painter, p.primitives);
+        planbench::ReplayPrimitives(painter, calls);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * RoomCount);
-    state.counters["calls"] = double(p.primitives.size());
+    state.SetItemsProcessed(state.iterations() * p.rooms);
+    state.counters["calls"] = double(calls.size());
 }
-BENCHMARK(BM_ReplayWallSets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayWallSets)->Arg(RoomCount / 10)->Arg(RoomCount)->Unit(benchmark::kMillisecond);
 
 void BM_PlanFileLoadWallSets(benchmark::State &state)
 {
-    WallPlan &g = plan();
-    TZokCad cad(&platform::canvas::ConverterScreenDensity());
-    cad.BlockRebuildFonts = true;
-    cad.LoadFromFileRAW(g.planFile); // the allocator's first growth is not the reader's
-    for (auto _ : state) {
-        state.PauseTiming();
-        cad.Clear();
-        settleFreedShapes();
-        state.ResumeTiming();
-        if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != RoomCount)
-            state.SkipWithError("plan not read");
-    }
-    state.SetItemsProcessed(state.iterations() * RoomCount);
+    planbench::RunPlanFileLoad(state, plan().planFile, RoomCount);
 }
 BENCHMARK(BM_PlanFileLoadWallSets)->Unit(benchmark::kMillisecond);
 
-// The floor of the plan-file read: every item through the same cached stream, nothing built.
 void BM_PlanFileReadItemsOnlyWallSets(benchmark::State &state)
 {
-    WallPlan &g = plan();
-    for (auto _ : state) {
-        TReadOnlyCachedFileStream stream(g.planFile);
-        CreateAdditionalValues();
-        std::int32_t id = -1;
-        TRawVariant value;
-        std::int64_t items = 0;
-        while (!IsStreamEnd(stream)) {
-            ReadRawValue(stream, id, value, AdditionalValues());
-            ++items;
-        }
-        benchmark::DoNotOptimize(items);
-    }
-    state.SetItemsProcessed(state.iterations() * RoomCount);
+    planbench::RunPlanFileReadItemsOnly(state, plan().planFile, RoomCount);
 }
 BENCHMARK(BM_PlanFileReadItemsOnlyWallSets)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceFileLoadWallSets(benchmark::State &state)
 {
-    WallPlan &g = plan();
-    TZokCad cad(&platform::canvas::ConverterScreenDensity());
-    cad.BlockRebuildFonts = true;
-    cad.LoadTagFile(g.deviceFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cad.Clear();
-        settleFreedShapes();
-        state.ResumeTiming();
-        cad.LoadTagFile(g.deviceFile);
-        if (cad.Shapes.size() != RoomCount)
-            state.SkipWithError("device file not read");
-    }
-    state.SetItemsProcessed(state.iterations() * RoomCount);
+    planbench::RunDeviceFileLoad(state, plan().deviceFile, RoomCount);
 }
 BENCHMARK(BM_DeviceFileLoadWallSets)->Unit(benchmark::kMillisecond);
 
-// The floor of the device read: the file's blocks walked, nothing read from them.
 void BM_DeviceFileWalkBlocksOnlyWallSets(benchmark::State &state)
 {
-    WallPlan &g = plan();
-    for (auto _ : state) {
-        TReadOnlyCachedFileStream stream(g.deviceFile);
-        stream.SetPosition(10);
-        TTaggedReader reader(stream);
-        std::int64_t blocks = 0;
-        while (reader.NextBlock())
-            ++blocks;
-        benchmark::DoNotOptimize(blocks);
-    }
-    state.SetItemsProcessed(state.iterations() * RoomCount);
+    planbench::RunDeviceFileWalkBlocksOnly(state, plan().deviceFile, RoomCount);
 }
 BENCHMARK(BM_DeviceFileWalkBlocksOnlyWallSets)->Unit(benchmark::kMillisecond);
 
