@@ -173,8 +173,31 @@ void BM_ReplayWallSets(benchmark::State &state)
 }
 BENCHMARK(BM_ReplayWallSets)->Arg(RoomCount / 10)->Arg(RoomCount)->Unit(benchmark::kMillisecond);
 
+// The doors and windows a load of the file puts on the walls: a reader dropping them would
+// make the load look fast.
+int objectsOnWallsLoaded(const QString &file, bool deviceFormat)
+{
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.BlockRebuildFonts = true;
+    if (deviceFormat)
+        cad.LoadTagFile(file);
+    else
+        cad.LoadFromFileRAW(file);
+    int objects = 0;
+    for (const TBaseShape *s : std::as_const(cad.Shapes))
+        if (const auto *set = dynamic_cast<const TWallSet *>(s))
+            for (const TWall *w : set->Walls)
+                for (const TBaseShape *o : w->ShapesOnWall)
+                    objects += IsObjectOnWallKind(o) ? 1 : 0;
+    return objects;
+}
+
 void BM_PlanFileLoadWallSets(benchmark::State &state)
 {
+    if (objectsOnWallsLoaded(plan().planFile, false) != 4 * RoomCount) {
+        state.SkipWithError("doors and windows not read");
+        return;
+    }
     planbench::RunPlanFileLoad(state, plan().planFile, RoomCount);
 }
 BENCHMARK(BM_PlanFileLoadWallSets)->Unit(benchmark::kMillisecond);
@@ -187,6 +210,10 @@ BENCHMARK(BM_PlanFileReadItemsOnlyWallSets)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceFileLoadWallSets(benchmark::State &state)
 {
+    if (objectsOnWallsLoaded(plan().deviceFile, true) != 4 * RoomCount) {
+        state.SkipWithError("doors and windows not read");
+        return;
+    }
     planbench::RunDeviceFileLoad(state, plan().deviceFile, RoomCount);
 }
 BENCHMARK(BM_DeviceFileLoadWallSets)->Unit(benchmark::kMillisecond);

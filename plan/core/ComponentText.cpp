@@ -132,16 +132,9 @@ QByteArray BinaryFromHexText(QStringView hex)
             }
         }
         const char16_t u = *p;
-        int value;
-        if (u < HexDigits.size()) {
-            value = HexDigits[u];
-            if (value == Blank)
-                continue;
-        } else {
-            value = QChar::isSpace(char32_t(u)) ? Blank : NotHex;
-            if (value == Blank)
-                continue;
-        }
+        const int value = u < 0x80 ? HexDigits[u] : QChar::isSpace(char32_t(u)) ? Blank : NotHex;
+        if (value == Blank)
+            continue;
         if (value < 0)
             parserError(QStringLiteral("Invalid binary value"));
         if (high < 0) {
