@@ -126,8 +126,8 @@ struct PicturePlan
         cad->BlockRebuildFonts = true;
         cad->SetRatio(500);
         for (int i = 0; i < count; ++i)
-            addPictureShape(*cad, onlyKind < 0 ? i : onlyKind, float((i % 40) * 2.5),
-                float((i / 40) * 2.5));
+            addPictureShape(
+                *cad, onlyKind < 0 ? i : onlyKind, float((i % 40) * 2.5), float((i / 40) * 2.5));
         cad->VerifySave = false;
         cad->SaveToFileRAW(planFile);
         cad->SaveTagFile(deviceFile);
@@ -175,7 +175,9 @@ void BM_PicturePlanFileLoadByKind(benchmark::State &state)
 {
     planbench::RunPlanFileLoad(state, kindPlan(int(state.range(0))).planFile, KindShapeCount);
 }
-BENCHMARK(BM_PicturePlanFileLoadByKind)->DenseRange(0, KindCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePlanFileLoadByKind)
+    ->DenseRange(0, KindCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PicturePlanFileReadItemsOnlyByKind(benchmark::State &state)
 {

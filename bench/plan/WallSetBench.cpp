@@ -38,7 +38,8 @@ constexpr int WindowModeCount = 4;
 
 // A door or window as the placing tools make it: the template (0, 0)-(length, 0) with its
 // centre point on the start, placed at the distance along its wall.
-template <typename T> std::unique_ptr<T> wallObject(TZokCad &cad, int code, double distance, double length)
+template <typename T>
+std::unique_ptr<T> wallObject(TZokCad &cad, int code, double distance, double length)
 {
     std::unique_ptr<T> o(dynamic_cast<T *>(cad.NewShape(code)));
     o->AddPoint(MyPoint(0, 0));
