@@ -3,10 +3,9 @@
 // thumbnails, and fire-brigade access curves, in turn), and loading their plan file and
 // device file beside reading the same plan file item by item and walking the device file's
 // blocks while building nothing. Loading should stay within twice that bare read.
-#include "plan/core/CachedFileStream.h"
+#include "PlanLoadLoops.h"
+
 #include "plan/core/PlanGraphics.h"
-#include "plan/core/PlanValueStream.h"
-#include "plan/core/TaggedReader.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/EnhGraphicObject.h"
 #include "plan/shapes/FireBrigadeAccessCurve.h"
@@ -127,8 +126,8 @@ struct PicturePlan
         cad->BlockRebuildFonts = true;
         cad->SetRatio(500);
         for (int i = 0; i < count; ++i)
-            addPictureShape(*cad, onlyKind < 0 ? i : onlyKind, float((i % 40) * 2.5),
-                float((i / 40) * 2.5));
+            addPictureShape(
+                *cad, onlyKind < 0 ? i : onlyKind, float((i % 40) * 2.5), float((i / 40) * 2.5));
         cad->VerifySave = false;
         cad->SaveToFileRAW(planFile);
         cad->SaveTagFile(deviceFile);
@@ -151,12 +150,6 @@ PicturePlan &kindPlan(int kind)
     return *plans[kind];
 }
 
-void settleFreedShapes()
-{
-    auto block = std::make_unique_for_overwrite<char[]>(64 * 1024);
-    benchmark::DoNotOptimize(block.get());
-}
-
 void BM_DrawDocumentPictureKinds(benchmark::State &state)
 {
     TZokCad &cad = *plan().cad;
@@ -166,39 +159,13 @@ BENCHMARK(BM_DrawDocumentPictureKinds)->Unit(benchmark::kMillisecond);
 
 void BM_PicturePlanFileLoad(benchmark::State &state)
 {
-    PicturePlan &g = plan();
-    TZokCad cad(&platform::canvas::ConverterScreenDensity());
-    cad.BlockRebuildFonts = true;
-    cad.LoadFromFileRAW(g.planFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cad.Clear();
-        settleFreedShapes();
-        state.ResumeTiming();
-        if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != ShapeCount)
-            state.SkipWithError("plan not read");
-    }
-    state.SetItemsProcessed(state.iterations() * ShapeCount);
+    planbench::RunPlanFileLoad(state, plan().planFile, ShapeCount);
 }
 BENCHMARK(BM_PicturePlanFileLoad)->Unit(benchmark::kMillisecond);
 
-// The floor of the plan-file read: every item through the same cached stream, nothing built.
 void BM_PicturePlanFileReadItemsOnly(benchmark::State &state)
 {
-    PicturePlan &g = plan();
-    for (auto _ : state) {
-        TReadOnlyCachedFileStream stream(g.planFile);
-        CreateAdditionalValues();
-        std::int32_t id = -1;
-        TRawVariant value;
-        std::int64_t items = 0;
-        while (!IsStreamEnd(stream)) {
-            ReadRawValue(stream, id, value, AdditionalValues());
-            ++items;
-        }
-        benchmark::DoNotOptimize(items);
-    }
-    state.SetItemsProcessed(state.iterations() * ShapeCount);
+    planbench::RunPlanFileReadItemsOnly(state, plan().planFile, ShapeCount);
 }
 BENCHMARK(BM_PicturePlanFileReadItemsOnly)->Unit(benchmark::kMillisecond);
 
@@ -206,38 +173,16 @@ BENCHMARK(BM_PicturePlanFileReadItemsOnly)->Unit(benchmark::kMillisecond);
 // plan file loaded, and its items read bare.
 void BM_PicturePlanFileLoadByKind(benchmark::State &state)
 {
-    PicturePlan &g = kindPlan(int(state.range(0)));
-    TZokCad cad(&platform::canvas::ConverterScreenDensity());
-    cad.BlockRebuildFonts = true;
-    cad.LoadFromFileRAW(g.planFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cad.Clear();
-        settleFreedShapes();
-        state.ResumeTiming();
-        if (!cad.LoadFromFileRAW(g.planFile) || cad.Shapes.size() != KindShapeCount)
-            state.SkipWithError("plan not read");
-    }
-    state.SetItemsProcessed(state.iterations() * KindShapeCount);
+    planbench::RunPlanFileLoad(state, kindPlan(int(state.range(0))).planFile, KindShapeCount);
 }
-BENCHMARK(BM_PicturePlanFileLoadByKind)->DenseRange(0, KindCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePlanFileLoadByKind)
+    ->DenseRange(0, KindCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PicturePlanFileReadItemsOnlyByKind(benchmark::State &state)
 {
-    PicturePlan &g = kindPlan(int(state.range(0)));
-    for (auto _ : state) {
-        TReadOnlyCachedFileStream stream(g.planFile);
-        CreateAdditionalValues();
-        std::int32_t id = -1;
-        TRawVariant value;
-        std::int64_t items = 0;
-        while (!IsStreamEnd(stream)) {
-            ReadRawValue(stream, id, value, AdditionalValues());
-            ++items;
-        }
-        benchmark::DoNotOptimize(items);
-    }
-    state.SetItemsProcessed(state.iterations() * KindShapeCount);
+    planbench::RunPlanFileReadItemsOnly(
+        state, kindPlan(int(state.range(0))).planFile, KindShapeCount);
 }
 BENCHMARK(BM_PicturePlanFileReadItemsOnlyByKind)
     ->DenseRange(0, KindCount - 1)
@@ -245,37 +190,13 @@ BENCHMARK(BM_PicturePlanFileReadItemsOnlyByKind)
 
 void BM_PictureDeviceFileLoad(benchmark::State &state)
 {
-    PicturePlan &g = plan();
-    TZokCad cad(&platform::canvas::ConverterScreenDensity());
-    cad.BlockRebuildFonts = true;
-    cad.LoadTagFile(g.deviceFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cad.Clear();
-        settleFreedShapes();
-        state.ResumeTiming();
-        cad.LoadTagFile(g.deviceFile);
-        if (cad.Shapes.size() != ShapeCount)
-            state.SkipWithError("device file not read");
-    }
-    state.SetItemsProcessed(state.iterations() * ShapeCount);
+    planbench::RunDeviceFileLoad(state, plan().deviceFile, ShapeCount);
 }
 BENCHMARK(BM_PictureDeviceFileLoad)->Unit(benchmark::kMillisecond);
 
-// The floor of the device read: the file's blocks walked, nothing read from them.
 void BM_PictureDeviceFileWalkBlocksOnly(benchmark::State &state)
 {
-    PicturePlan &g = plan();
-    for (auto _ : state) {
-        TReadOnlyCachedFileStream stream(g.deviceFile);
-        stream.SetPosition(10);
-        TTaggedReader reader(stream);
-        std::int64_t blocks = 0;
-        while (reader.NextBlock())
-            ++blocks;
-        benchmark::DoNotOptimize(blocks);
-    }
-    state.SetItemsProcessed(state.iterations() * ShapeCount);
+    planbench::RunDeviceFileWalkBlocksOnly(state, plan().deviceFile, ShapeCount);
 }
 BENCHMARK(BM_PictureDeviceFileWalkBlocksOnly)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -27,5 +29,9 @@ QString ComponentToText(const TGraphic *graphic);
 // this build does not know. Raises EParserError for a damaged text and EInvalidGraphic for
 // damaged picture bytes.
 std::unique_ptr<TGraphic> ComponentFromText(const QString &text);
+
+// The bytes of a binary property's hex digits (either case), white space between them
+// skipped. Raises EParserError for a character that is neither, or an odd count of digits.
+QByteArray BinaryFromHexText(QStringView hex);
 
 } // namespace plan

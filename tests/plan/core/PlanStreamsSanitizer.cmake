@@ -18,6 +18,7 @@ add_executable(plan_core_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/DegenerateValuesTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ExportUtilsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/CompressTextTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ComponentTextTest.cpp"
     ${plan_dir}/CachedFileStream.cpp
     ${plan_dir}/CompressText.cpp
     ${plan_dir}/ComponentText.cpp
