@@ -206,8 +206,8 @@ enum class TAppleHandlerKind { None, Direct, Helper };
 TAppleHandlerKind AppleHandlerKindFor(bool Is32Bit, bool HelperFilePresent);
 
 // The makers CreateAppleHandler uses for each kind: without one the direct kind runs on the
-// system's device library, and no helper link is made. The direct kind's maker is installed by the
-// direct unit.
+// system's device library and the helper kind on the helper link to Pomlink. The direct kind's
+// maker is installed by the direct unit.
 using TAppleHandlerMaker = std::function<std::unique_ptr<TAppleHandler>()>;
 void SetAppleHandlerMaker(TAppleHandlerKind Kind, TAppleHandlerMaker Maker);
 
