@@ -27,6 +27,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullMVTest.cpp
         SyncFullVHB411Test.cpp
         SyncMetaLoadContextTest.cpp
+        SyncMetaLiteContextTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
