@@ -28,6 +28,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullVHB411Test.cpp
         SyncMetaLoadContextTest.cpp
         SyncMetaLiteContextTest.cpp
+        SyncSQLiteStorageVKTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
