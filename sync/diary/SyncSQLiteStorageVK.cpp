@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace synchronisation {
 
@@ -175,8 +176,39 @@ QString TSyncSQLiteStorageVK::GetDatabasePath()
     return FLiteContext ? FLiteContext->FDatabasePath : QString();
 }
 
+void TSyncSQLiteStorageVK::InitiateSync(TSyncProcess *Process)
+{
+    FFilesToRemove.clear();
+    TSyncSQLiteStorage::InitiateSync(Process);
+}
+
+void TSyncSQLiteStorageVK::RemoveAfterUpload(const QStringList &Paths)
+{
+    for (const QString &path : Paths)
+        if (!FFilesToRemove.contains(path))
+            FFilesToRemove << path;
+}
+
+bool TSyncSQLiteStorageVK::UploadDatabase(const QString &FilePath)
+{
+    const QStringList files = std::exchange(FFilesToRemove, QStringList());
+    if (!TSyncSQLiteStorage::UploadDatabase(FilePath))
+        return false;
+    for (const QString &path : files) {
+        try {
+            if (IOHandler()->ExistsFile(path) && !IOHandler()->RemoveFile(path))
+                LogMessage(syncLogWarnings, className() + QStringLiteral(".UploadDatabase"),
+                    QStringLiteral("Couldn't delete ") + path);
+        } catch (const std::exception &ex) {
+            LogException(syncLogWarnings, className() + QStringLiteral(".UploadDatabase"), ex);
+        }
+    }
+    return true;
+}
+
 bool TSyncSQLiteStorageVK::AcceptDatabase()
 {
+    FFilesToRemove.clear();
     FTaskHandler.reset();
     FTaskHandler = std::make_unique<TSyncSQLiteTaskHandler>(this);
     if (FTaskHandler->HasTasks()) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <QStringList>
+
 // The construction-diary app's SQLite database as the other side of a synchronisation. The
 // app versions decide which record types it takes; during a run the book and the daily report
 // being synchronised are cached, so that their child rows change them in memory and the device
@@ -67,6 +69,14 @@ public:
     void DeleteRepo(TSyncMetaItem *MetaItem) override;
 
     QString GetDatabasePath() override;
+    // Forgets the device files of an earlier copy that were waiting for an upload.
+    void InitiateSync(TSyncProcess *Process) override;
+    // After a successful upload, removes the device files the deletes of this copy left
+    // unused; a failed upload keeps them (the device's rows still name them).
+    bool UploadDatabase(const QString &FilePath) override;
+    // Device paths ("/Files/name") to remove after the next successful upload.
+    void RemoveAfterUpload(const QStringList &Paths);
+    const QStringList &FilesToRemove() const { return FFilesToRemove; }
     // Makes the delete-task handler of the new copy; open delete tasks refuse the copy
     // (syncInitOpenTasks).
     bool AcceptDatabase() override;
@@ -90,6 +100,7 @@ private:
     TSyncLiteContextVK *FLiteContext;
     std::unique_ptr<TSyncFullBook> FCurrentBook;
     std::unique_ptr<TSyncFullRepo> FCurrentRepo;
+    QStringList FFilesToRemove;
 };
 
 } // namespace synchronisation

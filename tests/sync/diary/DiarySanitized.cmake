@@ -29,6 +29,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncMetaLoadContextTest.cpp
         SyncMetaLiteContextTest.cpp
         SyncSQLiteStorageVKTest.cpp
+        SyncSQLiteTaskHandlerTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
