@@ -55,6 +55,13 @@ public:
     bool AdjustTalk(
         const QUuid &GuID, const QString &Name, std::int32_t Sort, bool SaveSort) override;
 
+    // Moves a book's capabilities profile between host and app: the host's to the app, or
+    // with Reverse (host 2021 on) the app's into a new host profile, or the host's standard
+    // profile when the app has none. Each side's writes are one transaction.
+    TSyncCapsResult SaveCaps(platform::rtl::TDateTime EditTime, TSyncMetaRefs *LocalReferences,
+        TSyncMetaRefs *OtherReferences, bool Reverse, std::int64_t &ProfilID, QUuid &ProfilGuID,
+        QString &ProfilName) override;
+
     void Initiate(TSyncTreeData *Data, TSyncMetaRefs *References) override;
     void Finalise(TSyncTreeData *Data, TSyncMetaRefs *References) override;
     void SaveEdit(TSyncFullData *Data, TSyncMetaRefs *References) override;

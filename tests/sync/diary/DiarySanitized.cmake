@@ -30,6 +30,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncMetaLiteContextTest.cpp
         SyncSQLiteStorageVKTest.cpp
         SyncSQLiteTaskHandlerTest.cpp
+        SyncSaveCapsTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
