@@ -10,15 +10,21 @@
 #include "sync/core/SyncStorageIOHandler.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncFullBaseFile.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullNumbering.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncMetaVK.h"
+#include "sync/diary/SyncPlanConverter.h"
 #include "sync/diary/SyncSQLiteTaskHandler.h"
 #include "sync/diary/SyncSaveCacheEdit.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
+#include "sync/utils/SyncUtiles.h"
+
+#include <QCryptographicHash>
 
 #include "platform/rtl/Streams.h"
 
@@ -460,11 +466,17 @@ void TSyncSQLiteStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
                 if (!content || content->Size() <= 0)
                     throw EFileException(
                         QStringLiteral("The file-content is missing or empty."), QString());
-                file->CheckOtherPath(*FLiteContext, *References);
-                const QString path = file->DeviceFilePath();
-                content->Seek(0, platform::rtl::TSeekOrigin::soBeginning);
-                if (!IOHandler()->PutFile(path, *content))
-                    throw ESaveFileException(path);
+                if (type == vkBookFile || type == vkRepoFile) {
+                    placeExternalFile(dynamic_cast<TSyncFullBaseFile &>(*file));
+                } else if (type == vkMVPlan) {
+                    placePlanFile(dynamic_cast<TSyncFullMVPlan &>(*file));
+                } else {
+                    file->CheckOtherPath(*FLiteContext, *References);
+                    const QString path = file->DeviceFilePath();
+                    content->Seek(0, platform::rtl::TSeekOrigin::soBeginning);
+                    if (!IOHandler()->PutFile(path, *content))
+                        throw ESaveFileException(path);
+                }
             }
             Data->Save(*FLiteContext, *References);
         }
@@ -486,6 +498,132 @@ void TSyncSQLiteStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
                 className() + QStringLiteral(".FinaliseSync(..)")));
         }
     }
+}
+
+namespace {
+
+const QString FilesFolder = QStringLiteral("/Files/");
+
+// The [pfad] of a statement's first row as a bare device name; any other value is logged and
+// answered as none.
+QString bareName(const QString &Name, const QString &Caption)
+{
+    if (Name.isEmpty() || IsBareDeviceName(Name))
+        return Name;
+    LogMessage(syncLogWarnings, Caption,
+        QStringLiteral("A device file name with a folder part is not used: ") + Name);
+    return QString();
+}
+
+QString extensionOf(const QString &Path)
+{
+    const QString name = Path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot).toLower() : QString();
+}
+
+} // namespace
+
+void TSyncSQLiteStorageVK::placeExternalFile(TSyncFullBaseFile &File)
+{
+    const QString caption = className() + QStringLiteral(".PlaceExternalFile");
+    FLiteContext->MinVers(15, true);
+    platform::rtl::TStream &content = *File.FileContent();
+    const std::int64_t size = content.Size();
+    bool upload = true;
+    bool shared = false;
+    QString path;
+    {
+        auto own = FLiteContext->Prepare(QStringLiteral("SELECT pfad FROM extfiles WHERE guID=?1"));
+        own->BindGuID(1, File.GuID());
+        if (own->NextRow())
+            path = bareName(own->ColumnAsText(0), caption);
+    }
+    const QString ownPath = path;
+    QString candidate;
+    bool sameFile = false;
+    if (FLiteContext->MinVers(17, false)) {
+        if (File.FileHash.isEmpty()) {
+            const std::int64_t position = content.Position();
+            QCryptographicHash hash(QCryptographicHash::Sha384);
+            QByteArray buffer(64 * 1024, Qt::Uninitialized);
+            for (;;) {
+                const std::int64_t read = content.Read(buffer.data(), buffer.size());
+                if (read <= 0)
+                    break;
+                hash.addData(QByteArrayView(buffer.constData(), qsizetype(read)));
+            }
+            content.Seek(position, platform::rtl::TSeekOrigin::soBeginning);
+            File.FileHash = hash.result();
+        }
+        auto same = FLiteContext->Prepare(QStringLiteral("SELECT pfad FROM extfiles WHERE hash=?1"));
+        same->BindBlob(1, File.FileHash);
+        while (same->NextRow()) {
+            const QString name = bareName(same->ColumnAsText(0), caption);
+            if (name.isEmpty())
+                continue;
+            candidate = name;
+            if (!path.isEmpty() && candidate == path) {
+                upload = false;
+                sameFile = true;
+                break;
+            }
+        }
+    } else {
+        if (!path.isEmpty() && IOHandler()->GetFileSize(FilesFolder + path) == size) {
+            upload = false;
+            sameFile = true;
+        } else {
+            auto same = FLiteContext->Prepare(
+                QStringLiteral("SELECT pfad FROM extfiles WHERE originalpath=?1"));
+            same->BindText(1, File.OriginalPath);
+            while (same->NextRow()) {
+                candidate = bareName(same->ColumnAsText(0), caption);
+                if (candidate.isEmpty())
+                    continue;
+                if (IOHandler()->GetFileSize(FilesFolder + candidate) == size)
+                    break;
+                candidate.clear();
+            }
+        }
+    }
+    if (!sameFile && upload) {
+        if (!path.isEmpty()) {
+            auto users = FLiteContext->Prepare(
+                QStringLiteral("SELECT COUNT(rowid) FROM extfiles WHERE pfad=?1"));
+            users->BindText(1, path);
+            shared = users->NextRow() && users->ColumnAsInt64(0) >= 2;
+        }
+        if (!candidate.isEmpty()) {
+            path = candidate;
+            upload = false;
+        } else if (path.isEmpty() || shared) {
+            const QString extension = extensionOf(File.OriginalPath);
+            const QString name = GuIDToText(File.GuID()) + extension;
+            path = name != path ? name : GuIDToText(NewGuID()) + extension;
+        }
+    }
+    File.SetDeviceFileName(path);
+    if (upload) {
+        content.Seek(0, platform::rtl::TSeekOrigin::soBeginning);
+        if (!IOHandler()->PutFile(FilesFolder + path, content))
+            throw ESaveFileException(FilesFolder + path);
+    }
+    // The file's own old device file, when no other row uses it and the row names another
+    // file now: removed once the rows reach the device.
+    if (!ownPath.isEmpty() && !shared && ownPath != path)
+        RemoveAfterUpload({ FilesFolder + ownPath });
+}
+
+void TSyncSQLiteStorageVK::placePlanFile(TSyncFullMVPlan &Plan)
+{
+    const QString path = Plan.DeviceFilePath();
+    const QByteArray bytes = DevicePlanContent(Plan);
+    platform::rtl::TMemoryStream stream;
+    stream.Write(bytes.constData(), bytes.size());
+    stream.Seek(0, platform::rtl::TSeekOrigin::soBeginning);
+    if (!IOHandler()->PutFile(path, stream))
+        throw ESaveFileException(path);
 }
 
 void TSyncSQLiteStorageVK::DeleteData(std::int32_t TypeID, TSyncMetaRefs *References)

@@ -15,7 +15,9 @@
 // the current copy; the meta tree is built from the bulk statements of TSyncMetaLiteContext.
 namespace synchronisation {
 
+class TSyncFullBaseFile;
 class TSyncFullBook;
+class TSyncFullMVPlan;
 class TSyncFullRepo;
 class TSyncLiteContextVK;
 class TSyncMetaItem;
@@ -100,6 +102,13 @@ public:
 
 private:
     QString className() const;
+    // An external file into "/Files/": identical content (its SHA-384 from app version 17,
+    // else the original path and the size) reuses a device file, a shared file that changed
+    // gets a name of its own. The new file is put before anything else; an old file that no
+    // row uses any more goes only after a successful upload.
+    void placeExternalFile(TSyncFullBaseFile &File);
+    // A defect plan in the device plan format.
+    void placePlanFile(TSyncFullMVPlan &Plan);
     void freeBook();
     void freeRepo();
 

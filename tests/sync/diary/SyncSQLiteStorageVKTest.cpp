@@ -10,7 +10,9 @@
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/core/SyncTreeData.h"
+#include "sync/diary/SyncFullBaseFile.h"
 #include "sync/diary/SyncFullRubrik.h"
+#include "platform/rtl/Streams.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncSQLiteTaskHandler.h"
@@ -407,4 +409,86 @@ TEST(SyncSQLiteStorageVK, AFailedDirectSaveDiscardsTheCopy)
     ASSERT_EQ(app.load(), lsLoaded);
     EXPECT_EQ(app.book(0)->RepsRoot()->ItemCount(), 1);
     (void)repo;
+}
+
+namespace {
+
+std::unique_ptr<TSyncFullBookFile> bookFile(const QByteArray &Bytes)
+{
+    auto file = std::make_unique<TSyncFullBookFile>();
+    file->SetGuID(NewGuID());
+    file->Name = QStringLiteral("Vertrag.pdf");
+    file->OriginalPath = QStringLiteral("C:/Akten/Vertrag.PDF");
+    auto stream = std::make_unique<platform::rtl::TMemoryStream>();
+    stream->Write(Bytes.constData(), Bytes.size());
+    stream->Seek(0, platform::rtl::TSeekOrigin::soBeginning);
+    file->SetFileContent(std::move(stream));
+    return file;
+}
+
+QString deviceFile(App &App, const QString &Name)
+{
+    QFile file(QDir(App.dbs.Folder()).filePath(QStringLiteral("Files/") + Name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// Identical content reuses the device file; a shared file whose content changed gets a name of
+// its own and the other row keeps its file; the file's old name goes with the upload only.
+TEST(SyncSQLiteStorageVK, ExternalFilesShareIdenticalContent)
+{
+    App app(2022, 29);
+    QDir(app.dbs.Folder()).mkpath(QStringLiteral("Files"));
+    const qint64 book = app.dbs.AddAppBook();
+    ASSERT_EQ(app.load(), lsLoaded);
+    std::unique_ptr<TSyncMetaItem> bookItem(
+        TSyncMetaItem::CreateItem(nullptr, vkBook, book, 0, 0, 0, BookGuID, QString()));
+    TSyncMetaRefs refs(app.storage->LiteContext());
+    refs.SetMetaItem(bookItem.get());
+
+    app.storage->InitiateSync(nullptr);
+    auto first = bookFile("AAA");
+    auto second = bookFile("AAA");
+    app.storage->SaveData(first.get(), &refs, false);
+    app.storage->SaveData(second.get(), &refs, false);
+    const QString firstName = GuIDToText(first->GuID()) + QStringLiteral(".pdf");
+    EXPECT_EQ(first->Path, firstName);
+    EXPECT_EQ(second->Path, firstName);
+    app.storage->FinaliseSync(nullptr);
+    EXPECT_EQ(QDir(app.dbs.Folder() + QStringLiteral("/Files")).entryList(QDir::Files),
+        QStringList { firstName });
+
+    // The second row's content changes: the shared file stays for the first row.
+    ASSERT_EQ(app.load(), lsLoaded);
+    app.storage->InitiateSync(nullptr);
+    auto changed = bookFile("BBB");
+    changed->SetGuID(second->GuID());
+    changed->OtherID = second->OtherID;
+    app.storage->SaveData(changed.get(), &refs, false);
+    const QString secondName = GuIDToText(second->GuID()) + QStringLiteral(".pdf");
+    EXPECT_EQ(changed->Path, secondName);
+    app.storage->FinaliseSync(nullptr);
+    EXPECT_EQ(deviceFile(app, firstName), QStringLiteral("AAA"));
+    EXPECT_EQ(deviceFile(app, secondName), QStringLiteral("BBB"));
+
+    // Now unshared, its content becomes the first's again: the first file is reused and the
+    // second's own file goes, but only with the upload.
+    ASSERT_EQ(app.load(), lsLoaded);
+    app.storage->InitiateSync(nullptr);
+    auto back = bookFile("AAA");
+    back->SetGuID(second->GuID());
+    back->OtherID = second->OtherID;
+    app.storage->SaveData(back.get(), &refs, false);
+    EXPECT_EQ(back->Path, firstName);
+    EXPECT_EQ(deviceFile(app, secondName), QStringLiteral("BBB"));
+    app.storage->FinaliseSync(nullptr);
+    EXPECT_EQ(deviceFile(app, secondName), QStringLiteral("<none>"));
+    TSQLite3Database device;
+    device.Open(app.dbs.AppPath());
+    std::unique_ptr<TSQLite3Statement> rows(
+        device.Prepare(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT pfad) FROM extfiles")));
+    ASSERT_TRUE(rows->NextRow());
+    EXPECT_EQ(rows->ColumnAsInt32(0), 2);
+    EXPECT_EQ(rows->ColumnAsInt32(1), 1);
 }
