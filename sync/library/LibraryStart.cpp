@@ -5,6 +5,9 @@
 #include "platform/rtl/Paths.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
+#include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncSQLiteStorageVK.h"
+#include "sync/diary/SyncTextTransfer.h"
 #include "sync/library/DiarySwitch.h"
 #include "sync/library/LibraryWindows.h"
 #include "sync/library/PlanConverterAdapter.h"
@@ -14,6 +17,7 @@
 #include "sync/storages/SyncDataContextPX.h"
 #include "sync/texts/SyncAppDataType.h"
 #include "sync/texts/SyncLanguage.h"
+#include "sync/ui/SyncTextProcess.h"
 #include "sync/utils/ProgramLog.h"
 #include "sync/utils/SyncDatabase.h"
 #include "sync/utils/SyncUtiles.h"
@@ -23,6 +27,52 @@
 namespace synchronisation {
 
 namespace {
+
+// The diary's text modules to an app, as the window's text process.
+class TDiaryTextProcess : public TSyncTextProcess
+{
+public:
+    TDiaryTextProcess(TSyncSQLiteStorageVK *Storage, TSyncDataContextVK *Host, int Language)
+        : TSyncTextProcess(Storage, Language)
+        , FTransfer(*Storage, *Host, Language)
+    {
+    }
+
+protected:
+    void Execute() override
+    {
+        FTransfer.Run();
+        FFailed = FTransfer.Failed;
+        FCountCat = FTransfer.CountCat;
+        FCountTxt = FTransfer.CountTxt;
+    }
+
+private:
+    TSyncTextTransfer FTransfer;
+};
+
+// For the construction diary: the text transfer of its app storages and this PC's server
+// GUID for the app storages' bound books.
+void bindDiaryAppTransfers(std::int32_t DataType)
+{
+    if (DataType != syncVarnokData) {
+        SetSyncTextProcessFactory(nullptr);
+        TSyncSQLiteStorageVK::SetServerGuIDSource(nullptr);
+        return;
+    }
+    SetSyncTextProcessFactory(
+        [](TSyncStorage *Storage, int Language) -> std::unique_ptr<TSyncTextProcess> {
+            auto *app = dynamic_cast<TSyncSQLiteStorageVK *>(Storage);
+            TSyncDataContextVK *host = GetVarnokDataContext();
+            if (!app || !host)
+                return nullptr;
+            return std::make_unique<TDiaryTextProcess>(app, host, Language);
+        });
+    TSyncSQLiteStorageVK::SetServerGuIDSource([] {
+        TSyncHandler *handler = SyncHandler();
+        return handler ? handler->ServerGuID() : QString();
+    });
+}
 
 // The products' switches and the checklist types, once per load.
 void registerProducts()
@@ -113,6 +163,7 @@ bool InitialiseLibrary(void *AppHandle, std::int32_t Year, std::int32_t UserID,
         TAppContext::Initiate(library.DataType, IsClientServer, NotifyStateChange, Year, UserID,
             PreviewSize, DorvProjektNummer, DorvProjektCreate);
         BindLibraryPlanConverter(library.DataType, Year);
+        bindDiaryAppTransfers(library.DataType);
         TLogFileDorv::init(platform::rtl::JoinPath(
             TAppContext::DataPath, QStringLiteral("Log/Logfile_Synchronisation.txt")));
     } catch (const std::exception &ex) {

@@ -27,6 +27,11 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullMVTest.cpp
         SyncFullVHB411Test.cpp
         SyncMetaLoadContextTest.cpp
+        SyncMetaLiteContextTest.cpp
+        SyncSQLiteStorageVKTest.cpp
+        SyncSQLiteTaskHandlerTest.cpp
+        SyncSaveCapsTest.cpp
+        SyncTextTransferTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
