@@ -64,7 +64,8 @@ int main(int argc, char **argv)
 
     const QString delay = qEnvironmentVariable("ZOK_FAKE_POMLINK_HND_DELAY_MS");
     if (delay != QLatin1String("never")) {
-        QTimer::singleShot(delay.toInt(), [&form] {
+        // A precise timer: a coarse one may fire up to 5 % early.
+        QTimer::singleShot(delay.toInt(), Qt::PreciseTimer, [&form] {
             if (!form.FormCreate())
                 QCoreApplication::quit();
         });
