@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPlanPaint, "zok.plan.paint", QtWarningMsg)
 
@@ -287,6 +288,14 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
         DoPreCalc_VisibilityAndModifiableCheck();
 
     const double start = now();
+    // One pass over the shapes: nothing changes them until it ends.
+    ++FDrawPass;
+    struct TDrawPassScope
+    {
+        bool &Flag;
+        bool Saved;
+        ~TDrawPassScope() { Flag = Saved; }
+    } drawPass { FInDrawPass, std::exchange(FInDrawPass, true) };
     if (DrawOrder_ByLayer) {
         for (TBaseShape *shape : std::as_const(Shapes)) {
             if (shape->FPreCalcVisible)

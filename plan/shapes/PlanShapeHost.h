@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::canvas {
 class TBitmap;
@@ -80,6 +82,13 @@ public:
     TNotifyEvent OnSelectionChanged;
     // While set, assignments to the document's modified flag are ignored.
     bool FDocumentModifiedMutex = false;
+    // While the document's shapes are drawn one after another (no shape changes meanwhile),
+    // and the number of that pass: wall sets keep what they compute for their joins per pass.
+    bool FInDrawPass = false;
+    int FDrawPass = 0;
+    // The wall sets and groups of the current pass with their indices, for the joins.
+    std::vector<std::pair<int, TBaseShape *>> FWallJoinShapes;
+    int FWallJoinShapesPass = -1;
     // Set while walls are being changed: with DrawTransparentWallsWhenModifyWalls the wall
     // sets draw see-through.
     bool FDrawWallsSemiTransparentMUTEX = false;

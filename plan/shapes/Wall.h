@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 
 #include <memory>
 
@@ -260,6 +261,10 @@ public:
     void SaveOverlapPolygons(TTaggedWriter &AFile);
 
     double FDickeToUse = 0.365;
+    // The set's box for the joins (pixels, widened by its thickest wall) and the drawing pass
+    // it was taken in.
+    mutable int FJoinBoxPass = -1;
+    mutable QRect FJoinBox;
     TArrMySPoint FOuterPoints;
     TArrMySPoint FInnerPoints;
     TMakeParLinesInputMode FWallInputMode = TMakeParLinesInputMode::imCenterLine;

@@ -228,7 +228,24 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
     const int own = drawingIndex(*FOwner, this);
     if (own < 0)
         return;
+    // Within one drawing pass each set's box is taken once, when the set itself is drawn
+    // (the sets below were drawn before), and only the wall sets and groups are walked.
+    const bool pass = FOwner->FInDrawPass;
+    const auto boxOf = [this, pass](const TWallSet &ASet) {
+        if (pass && ASet.FJoinBoxPass == FOwner->FDrawPass)
+            return ASet.FJoinBox;
+        const QRect box = widenedBox(*FOwner, ASet);
+        if (pass) {
+            ASet.FJoinBox = box;
+            ASet.FJoinBoxPass = FOwner->FDrawPass;
+        }
+        return box;
+    };
     const QRect ownBox = widenedBox(*FOwner, *this);
+    if (pass) {
+        FJoinBox = ownBox;
+        FJoinBoxPass = FOwner->FDrawPass;
+    }
     ClipperLib::Paths subject, clip;
     bool haveSubject = false;
     auto take = [&](const TWallSet &AOther) {
@@ -242,20 +259,41 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
         const_cast<TWallSet &>(AOther).GetDrawPolyPolygonREAL(other.Pieces, -1, false, true, false);
         appendPaths(other.Pieces, clip);
     };
-    for (int idx = own; idx >= 0; --idx) {
-        const TBaseShape *shape = FOwner->Shapes[idx];
+    const auto consider = [&](int idx, const TBaseShape *shape) {
         if (!shape->FPreCalcVisible)
-            continue;
+            return;
         if (const auto *set = dynamic_cast<const TWallSet *>(shape)) {
-            if (idx < own && widenedBox(*FOwner, *set).intersects(ownBox))
+            if (idx < own && boxOf(*set).intersects(ownBox))
                 take(*set);
         } else if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
             for (const TBaseShape *child : group->Childs()) {
                 const auto *set = dynamic_cast<const TWallSet *>(child);
-                if (set && set->FGUID != FGUID && widenedBox(*FOwner, *set).intersects(ownBox))
+                if (set && set->FGUID != FGUID && boxOf(*set).intersects(ownBox))
                     take(*set);
             }
         }
+    };
+    if (pass) {
+        if (FOwner->FWallJoinShapesPass != FOwner->FDrawPass) {
+            FOwner->FWallJoinShapes.clear();
+            for (qsizetype i = 0; i < FOwner->Shapes.size(); ++i) {
+                TBaseShape *shape = FOwner->Shapes[i];
+                if (dynamic_cast<TWallSet *>(shape) || dynamic_cast<TGroupedObject *>(shape))
+                    FOwner->FWallJoinShapes.emplace_back(int(i), shape);
+            }
+            FOwner->FWallJoinShapesPass = FOwner->FDrawPass;
+        }
+        const auto &list = FOwner->FWallJoinShapes;
+        // From this set's own index down, as the walk over the shape list goes.
+        auto it = std::upper_bound(list.begin(), list.end(), own,
+            [](int value, const std::pair<int, TBaseShape *> &entry) { return value < entry.first; });
+        while (it != list.begin()) {
+            --it;
+            consider(it->first, it->second);
+        }
+    } else {
+        for (int idx = own; idx >= 0; --idx)
+            consider(idx, FOwner->Shapes[idx]);
     }
     if (clip.empty())
         return;

@@ -4,6 +4,7 @@
 #include "ShapeDrawFixture.h"
 
 #include "plan/document/ZokLogFile.h"
+#include "plan/shapes/CompoundMove.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/ShapeFactory.h"
@@ -256,6 +257,60 @@ TEST_F(WallDrawTest, WallsAsPixels)
     // The crossing shows no outline stroke inside it.
     EXPECT_EQ(pixel(300, 220), 0xC0C0C0);
     (void)room;
+}
+
+} // namespace
+
+namespace {
+
+// Within one drawing pass the joins reuse the boxes taken as each set was drawn: the calls are
+// those of drawing every set on its own, in order, outside a pass.
+TEST_F(WallDrawTest, AJoinedPlanDrawsAlikeInOnePass)
+{
+    for (int i = 0; i < 6; ++i) {
+        set({ { 20.0 + 50 * i, 40 }, { 60.0 + 50 * i, 40 }, { 60.0 + 50 * i, 90 },
+                { 20.0 + 50 * i, 90 }, { 20.0 + 50 * i, 40 } },
+            0.3);
+        set({ { 40.0 + 50 * i, 20 }, { 40.0 + 50 * i, 120 } }, 0.3);
+    }
+    TWallSet *a = set({ { 30, 200 }, { 200, 200 } }, 0.4, false);
+    TWallSet *b = set({ { 100, 150 }, { 100, 260 } }, 0.4, false);
+    auto *group = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
+    group->AddShape(a);
+    group->AddShape(b);
+    cad.AddShape(group);
+    const auto polygonsOf = [this] {
+        QStringList out;
+        for (const auto &call : canvas.CallsNamed(QStringLiteral("Polygon"))) {
+            QStringList args;
+            for (int v : call.Args)
+                args << QString::number(v);
+            out << args.join(u',') + QStringLiteral("/%1").arg(call.Pen.Width);
+        }
+        return out;
+    };
+    clear();
+    for (TBaseShape *s : std::as_const(cad.Shapes))
+        s->Draw(canvas, false, false, false, false, false, true);
+    const QStringList alone = polygonsOf();
+    ASSERT_FALSE(cad.FInDrawPass);
+    clear();
+    cad.DrawDocument(canvas, false);
+    EXPECT_FALSE(cad.FInDrawPass) << "the pass ends with the drawing";
+    EXPECT_EQ(polygonsOf(), alone);
+    int joins = 0;
+    for (const QString &p : alone)
+        joins += p.endsWith(QStringLiteral("/3")) ? 1 : 0;
+    EXPECT_GE(joins, 7) << "the crossings of the rooms and the group are painted";
+    // A second pass after a move sees the moved set, not the boxes of the first pass.
+    MoveShapeSteps(*cad.Shapes[1], 1, 0);
+    clear();
+    cad.DrawDocument(canvas, false);
+    const QStringList moved = polygonsOf();
+    clear();
+    for (TBaseShape *s : std::as_const(cad.Shapes))
+        s->Draw(canvas, false, false, false, false, false, true);
+    EXPECT_EQ(moved, polygonsOf());
 }
 
 } // namespace
