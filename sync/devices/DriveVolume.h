@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/devices/DroidPortable.h"
+#include "sync/devices/MountInfo.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -37,9 +38,6 @@ public:
     virtual void Watch(std::function<void()> OnChange) = 0;
     virtual void Unwatch() = 0;
 };
-
-// The mounts of /proc/self/mountinfo: mount source (a device node) to its first mount point.
-QMap<QString, QString> ParseMountInfo(const QByteArray &Text);
 
 // The drives of the system: removable block devices that udev knows, each with its mount.
 std::shared_ptr<IDriveSource> CreateSystemDriveSource();

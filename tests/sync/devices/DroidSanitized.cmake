@@ -13,7 +13,8 @@ set(droid_sanitized_sources
     ${CMAKE_SOURCE_DIR}/sync/devices/DroidDevice.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/DroidHandler.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/DroidBackends.cpp
-    ${CMAKE_SOURCE_DIR}/sync/devices/DriveVolume.cpp)
+    ${CMAKE_SOURCE_DIR}/sync/devices/DriveVolume.cpp
+    ${CMAKE_SOURCE_DIR}/sync/devices/MountInfo.cpp)
 set(droid_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 zok_add_test(sync_droid_sanitized_tests
     LABELS sync
