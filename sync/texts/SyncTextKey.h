@@ -591,6 +591,8 @@ enum TSyncTextKey : quint16 {
     sFieldTimeTill,
     sFieldWriter,
     sFieldMinuteTaker,
+    // The checking text of an instruction in the record compare.
+    sFieldCheck,
     sFieldUnnamed,
 
     // The developer window

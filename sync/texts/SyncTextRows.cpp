@@ -580,6 +580,7 @@ const TSyncTextPair SyncTextPairs[] = {
     {sFieldTimeTill, u"Bis", u"Till"},
     {sFieldWriter, u"Verfasser", u"Author"},
     {sFieldMinuteTaker, u"Protokollführer", u"Minute taker"},
+    {sFieldCheck, u"Kontrolle", u"Check"},
 
     // The developer window
     {sDebugCaption, u"Entwickler Werkzeuge", u"Developer tools"},

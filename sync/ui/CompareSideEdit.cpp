@@ -157,7 +157,8 @@ private:
     QDateEdit *FEdit;
 };
 
-// Hours and minutes, 24-hour form; the empty text is an empty time.
+// Hours and minutes, 24-hour form; the empty text is an empty time. A date-time put in keeps
+// its day: only the time is edited.
 class TTimeSide : public TCompareSideEdit
 {
 public:
@@ -177,12 +178,15 @@ public:
         if (text.isEmpty())
             return QVariant();
         const QTime time = QTime::fromString(text, QStringLiteral("H:mm"));
-        return time.isValid() ? QVariant(time) : QVariant();
+        if (!time.isValid())
+            return QVariant();
+        return FDay.isValid() ? QVariant(QDateTime(FDay, time)) : QVariant(time);
     }
     void SetValue(const QVariant &Value) override
     {
-        const QTime time
-            = Value.typeId() == QMetaType::QDateTime ? Value.toDateTime().time() : Value.toTime();
+        const bool dated = Value.typeId() == QMetaType::QDateTime;
+        FDay = dated ? Value.toDateTime().date() : QDate();
+        const QTime time = dated ? Value.toDateTime().time() : Value.toTime();
         FEdit->setText(
             Value.isNull() || !time.isValid() ? QString() : time.toString(QStringLiteral("HH:mm")));
     }
@@ -190,6 +194,7 @@ public:
 
 private:
     QLineEdit *FEdit;
+    QDate FDay;
 };
 
 // Digits only, at most nine typed (so that the value always fits an int); a longer number put
