@@ -34,6 +34,16 @@ bool usableMatrix(const TFMatrix &m)
     return true;
 }
 
+double dot(const TFPoint &a, const TFPoint &b)
+{
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+TFPoint cross(const TFPoint &a, const TFPoint &b)
+{
+    return { a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X };
+}
+
 bool usableRect(const TFRect &r)
 {
     for (const double v : { r.Left, r.Right, r.Top, r.Bottom, r.ZMin, r.ZMax })
@@ -93,10 +103,27 @@ TFMatrix TCadEntity::InsertMatrix(int col, int row) const
         m = MatXMat(m, TranslateMatrix(Point));
         return MatXMat(m, OcsToWcsMatrix(Extrusion));
     }
+    case ceDimension:
+        // The block stands in world coordinates, moved by the dimension's insertion point.
+        return TranslateMatrix(PtXMat(Point2, OcsToWcsMatrix(Extrusion)));
     case ceMText: {
-        const double angle
-            = (Point1.X || Point1.Y) ? std::atan2(Point1.Y, Point1.X) * DegPerRad : Rotation;
-        return MatXMat(RotateMatrix(angle), TranslateMatrix(Point));
+        // The text's own frame: Z the extrusion, X the text direction (Point1, in world
+        // coordinates) or the rotation in the extrusion's plane, Y across both.
+        const TFMatrix ocs = OcsToWcsMatrix(Extrusion);
+        const TFPoint z = VecXMat({ 0, 0, 1 }, ocs);
+        TFPoint x = Point1;
+        x = Sub(x, Scaled(z, dot(x, z)));
+        if (!(Length(x) > 1e-12)) {
+            const double r = Rotation / DegPerRad;
+            x = VecXMat({ std::cos(r), std::sin(r), 0 }, ocs);
+        }
+        x = Scaled(x, 1 / Length(x));
+        TFMatrix m;
+        m.EX = x;
+        m.EY = cross(z, x);
+        m.EZ = z;
+        m.E0 = Point;
+        return m;
     }
     default:
         return {};

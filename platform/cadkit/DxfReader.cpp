@@ -131,11 +131,19 @@ TFPoint *pointOf(TCadEntity &e, int k)
     }
 }
 
-// MText inline codes removed, stacked fractions written a/b; one string per paragraph.
-QStringList mtextLines(const QString &raw)
+struct MTextLine
 {
-    QStringList lines;
+    QString Text;
+    bool NewColumn = false; // a column break stands before it
+};
+
+// MText inline codes removed, stacked fractions written a/b; one string per paragraph. A
+// column break (\N) starts a new column when the text has columns, else it is dropped.
+std::vector<MTextLine> mtextLines(const QString &raw, bool columnBreaks)
+{
+    std::vector<MTextLine> lines;
     QString cur;
+    bool newColumn = false;
     const int n = int(raw.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = raw[i];
@@ -148,8 +156,16 @@ QStringList mtextLines(const QString &raw)
         const QChar k = raw[++i];
         switch (k.unicode()) {
         case 'P':
-            lines << cur;
+            lines.push_back({ cur, newColumn });
+            newColumn = false;
             cur.clear();
+            break;
+        case 'N':
+            if (columnBreaks) {
+                lines.push_back({ cur, newColumn });
+                newColumn = true;
+                cur.clear();
+            }
             break;
         case '\\':
         case '{':
@@ -165,7 +181,6 @@ QStringList mtextLines(const QString &raw)
         case 'o':
         case 'K':
         case 'k':
-        case 'N':
             break;
         case 'S': {
             // \Sa^b; or \Sa/b; or \Sa#b;
@@ -193,8 +208,149 @@ QStringList mtextLines(const QString &raw)
             break;
         }
     }
-    lines << cur;
+    // A column break that ends the text opens no column.
+    if (!(newColumn && cur.isEmpty()))
+        lines.push_back({ cur, newColumn });
     return lines;
+}
+
+bool usable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= limits::MaxMagnitude;
+}
+
+// Columns with sizes that are no usable numbers are left out.
+std::unique_ptr<TCadMTextColumns> checked(std::unique_ptr<TCadMTextColumns> c)
+{
+    if (!c || c->Type == TCadMTextColumns::None)
+        return nullptr;
+    bool ok = usable(c->Width) && usable(c->Gutter) && usable(c->DefinedHeight) && c->Width >= 0
+        && c->Gutter >= 0;
+    for (const double h : c->Heights)
+        ok = ok && usable(h);
+    return ok ? std::move(c) : nullptr;
+}
+
+enum class ColumnValue { None, Type, Count, Width, Gutter, DefinedHeight, AutoHeight, Reversed };
+
+void setColumnValue(TCadMTextColumns &c, ColumnValue what, const TDxfGroup &v)
+{
+    switch (what) {
+    case ColumnValue::Type:
+        c.Type = v.Integer == 1 ? TCadMTextColumns::Static
+            : v.Integer == 2    ? TCadMTextColumns::Dynamic
+                                : TCadMTextColumns::None;
+        break;
+    case ColumnValue::Count:
+        c.Count = int(std::clamp<long long>(v.Integer, 0, 1 << 20));
+        break;
+    case ColumnValue::Width:
+        c.Width = v.Real;
+        break;
+    case ColumnValue::Gutter:
+        c.Gutter = v.Real;
+        break;
+    case ColumnValue::DefinedHeight:
+        c.DefinedHeight = v.Real;
+        break;
+    case ColumnValue::AutoHeight:
+        c.AutoHeight = v.Integer != 0;
+        break;
+    case ColumnValue::Reversed:
+        c.FlowReversed = v.Integer != 0;
+        break;
+    case ColumnValue::None:
+        break;
+    }
+}
+
+// An MText's columns as an embedded object (from R2018 on): the groups after the 101.
+std::unique_ptr<TCadMTextColumns> embeddedColumns(const std::vector<TDxfGroup> &g, std::size_t from)
+{
+    auto c = std::make_unique<TCadMTextColumns>();
+    for (std::size_t i = from; i < g.size(); ++i) {
+        const TDxfGroup &x = g[i];
+        if (x.Code == 46)
+            c->Heights.push_back(x.Real);
+        setColumnValue(*c,
+            x.Code == 71       ? ColumnValue::Type
+                : x.Code == 72 ? ColumnValue::Count
+                : x.Code == 44 ? ColumnValue::Width
+                : x.Code == 45 ? ColumnValue::Gutter
+                : x.Code == 41 ? ColumnValue::DefinedHeight
+                : x.Code == 73 ? ColumnValue::AutoHeight
+                : x.Code == 74 ? ColumnValue::Reversed
+                               : ColumnValue::None,
+            x);
+    }
+    return checked(std::move(c));
+}
+
+// An MText's columns in its extended data (files before R2018): pairs of a 1070 naming the
+// value and the value; the heights follow their count.
+std::unique_ptr<TCadMTextColumns> xdataColumns(const std::vector<TDxfGroup> &g)
+{
+    std::unique_ptr<TCadMTextColumns> c;
+    double defined = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        if (g[i].Code != 1000)
+            continue;
+        if (g[i].Text == "ACAD_MTEXT_COLUMN_INFO_BEGIN") {
+            c = std::make_unique<TCadMTextColumns>();
+            std::size_t j = i + 1;
+            while (j + 1 < g.size() && g[j].Code == 1070) {
+                const long long key = g[j].Integer;
+                const TDxfGroup &v = g[j + 1];
+                j += 2;
+                if (key == 50)
+                    while (j < g.size() && g[j].Code == 1040)
+                        c->Heights.push_back(g[j++].Real);
+                setColumnValue(*c,
+                    key == 75       ? ColumnValue::Type
+                        : key == 76 ? ColumnValue::Count
+                        : key == 48 ? ColumnValue::Width
+                        : key == 49 ? ColumnValue::Gutter
+                        : key == 79 ? ColumnValue::AutoHeight
+                        : key == 78 ? ColumnValue::Reversed
+                                    : ColumnValue::None,
+                    v);
+            }
+            i = j - 1;
+        } else if (g[i].Text == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" && i + 2 < g.size()
+            && g[i + 1].Code == 1070 && g[i + 1].Integer == 46 && g[i + 2].Code == 1040) {
+            defined = g[i + 2].Real;
+        }
+    }
+    if (c)
+        c->DefinedHeight = defined;
+    return checked(std::move(c));
+}
+
+// The bytes of a binary group: as they stand in a binary file, hex digits in a text file.
+bool appendBinary(QByteArray &out, std::string_view value, bool raw)
+{
+    if (raw) {
+        out.append(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    value = trimmedView(value);
+    if (value.size() % 2)
+        return false;
+    auto nibble = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+                                    : -1;
+    };
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(value.size() / 2));
+    for (std::size_t k = 0; k < value.size(); k += 2) {
+        const int hi = nibble(value[k]), lo = nibble(value[k + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[start + qsizetype(k / 2)] = char(hi << 4 | lo);
+    }
+    return true;
 }
 
 } // namespace
@@ -572,15 +728,22 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
     bool valid = true;
     bool trueColor = false;
     QString mtext;
+    double definedHeight = 0;
     const TCadEntities k = e.EntType;
+    if (k == ceOle2Frame)
+        e.OleObject = std::make_unique<TCadOleObject>();
     for (std::size_t i = 0; i < g.size(); ++i) {
         const TDxfGroup &x = g[i];
         const int c = x.Code;
         if (c >= 1000 || c == 102)
             continue;
-        // An embedded object repeats codes with other meanings.
-        if (c == 101)
+        // An embedded object repeats codes with other meanings; an MText keeps its columns
+        // there.
+        if (c == 101) {
+            if (k == ceMText)
+                e.Columns = embeddedColumns(g, i + 1);
             break;
+        }
         if (DxfValueType(c) == TDxfValueType::Real
             && (!std::isfinite(x.Real) || std::fabs(x.Real) > limits::MaxMagnitude))
             valid = false;
@@ -662,7 +825,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             break;
         case ceHatch:
         case ceMPolygon:
-            if (c == 91 && k == ceHatch) {
+            if (c == 91) {
                 ++i;
                 readHatchPaths(e, g, i);
                 --i;
@@ -670,10 +833,28 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 setX(e.Point, c / 10 - 1, x.Real);
             } else if (c == 2) {
                 e.PatternName = interned(x.Text);
-            } else if (c == 70) {
+            } else if (c == (k == ceHatch ? 70 : 71)) {
+                // A polygon's 70 is its version.
                 e.SolidFill = x.Integer == 1;
             } else if (c == 78) {
-                e.HasPatternData = true;
+                e.HasPatternData = k == ceHatch || x.Integer > 0;
+            }
+            break;
+        case ceOle2Frame:
+            if (c == 310) {
+                if (!appendBinary(e.OleObject->Data, x.Text, FGroups.IsBinary()))
+                    valid = false;
+            } else if (c == 10 || c == 20 || c == 30 || c == 11 || c == 21 || c == 31) {
+                setX(c % 10 ? e.Point1 : e.Point, c / 10 - 1, x.Real);
+            } else if (c == 70) {
+                e.OleObject->Version = int(x.Integer);
+                e.Flags = int(x.Integer);
+            } else if (c == 71) {
+                e.OleObject->ObjectType = int(x.Integer);
+            } else if (c == 72) {
+                e.OleObject->TileMode = int(x.Integer);
+            } else if (c == 3) {
+                e.OleObject->TypeName = text(x.Text);
             }
             break;
         default:
@@ -744,6 +925,10 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 if (k == ceInsert)
                     e.RowSpacing = x.Real;
                 break;
+            case 46:
+                if (k == ceMText)
+                    definedHeight = x.Real;
+                break;
             case 50:
                 if (k == ceArc)
                     e.StartAngle = x.Real;
@@ -794,8 +979,13 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             break;
         }
     }
-    if (k == ceMText)
+    if (k == ceMText) {
         e.Text = mtext;
+        if (!e.Columns)
+            e.Columns = xdataColumns(g);
+        if (e.Columns && e.Columns->DefinedHeight == 0 && usable(definedHeight))
+            e.Columns->DefinedHeight = definedHeight;
+    }
     if (k == ceInsert && (!std::isfinite(e.Scale.X) || !std::isfinite(e.Scale.Y)))
         valid = false;
     if (k == ceEllipse) {
@@ -805,11 +995,11 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
         if (e.EndAngle <= e.StartAngle)
             e.EndAngle += 360;
     }
-    if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z) {
-        e.Point1 = { std::cos(e.Rotation * 3.141592653589793 / 180),
-            std::sin(e.Rotation * 3.141592653589793 / 180), 0 };
-        if (e.Rotation == 0)
-            e.Point1 = {};
+    // Without a direction the rotation turns the text in the plane of its extrusion.
+    if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z
+        && (e.Rotation != 0 || !IsIdentityExtrusion(e.Extrusion))) {
+        const double r = e.Rotation * 3.141592653589793 / 180;
+        e.Point1 = VecXMat({ std::cos(r), std::sin(r), 0 }, OcsToWcsMatrix(e.Extrusion));
     }
     return valid;
 }
@@ -838,10 +1028,13 @@ void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, 
             TCadEdge edge;
             edge.Kind = TCadEdge::Polyline;
             bool hasBulge = false;
-            if (at(72))
-                hasBulge = g[i++].Integer != 0;
-            if (at(73))
-                edge.Closed = g[i++].Integer != 0;
+            // Hatches write the bulge flag first, polygons the closed flag.
+            for (int k = 0; k < 2; ++k) {
+                if (at(72))
+                    hasBulge = g[i++].Integer != 0;
+                else if (at(73))
+                    edge.Closed = g[i++].Integer != 0;
+            }
             if (at(93))
                 ++i;
             while (at(10)) {
@@ -981,28 +1174,59 @@ void TDxfReader::makeMTextBlock(TCadEntity &e)
 {
     auto block = std::make_unique<TCadBlock>();
     block->Name = QStringLiteral("*MText%1").arg(e.Handle, 0, 16);
-    const QStringList lines = mtextLines(e.Text);
+    const TCadMTextColumns *columns = e.Columns.get();
+    const std::vector<MTextLine> lines = mtextLines(e.Text, columns != nullptr);
     const double lineHeight = e.Height * 5.0 / 3.0 * (e.LineSpacing > 0 ? e.LineSpacing : 1);
     const int ap = std::clamp(e.AttachmentPoint, 1, 9);
-    const int col = (ap - 1) % 3, row = (ap - 1) / 3;
+    const int hcol = (ap - 1) % 3, vrow = (ap - 1) / 3;
+    // The column and row of every line: a column break or a full column (when its height is
+    // known) goes on in the next column, as far as the column count allows.
+    std::vector<std::pair<int, int>> places;
+    places.reserve(lines.size());
+    int col = 0, row = 0, rows = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            bool advance = lines[i].NewColumn;
+            if (!advance && columns && lineHeight > 0
+                && (columns->Count == 0 || col + 1 < columns->Count)) {
+                const double height = std::size_t(col) < columns->Heights.size()
+                    ? columns->Heights[std::size_t(col)]
+                    : columns->DefinedHeight;
+                if (height > 0)
+                    advance = row >= std::max(1.0, std::floor(height / lineHeight + 1e-9));
+            }
+            if (advance) {
+                ++col;
+                row = 0;
+            }
+        }
+        places.emplace_back(col, row++);
+        rows = std::max(rows, row);
+    }
     // The lines stand in the MText's own frame: the first line's anchor at the origin, the
-    // others below it; a middle or bottom attachment shifts the whole column up.
-    const double shift = row == 0 ? 0
-        : row == 1                ? lineHeight * (lines.size() - 1) / 2.0
-                                  : lineHeight * (lines.size() - 1);
-    for (int i = 0; i < lines.size(); ++i) {
+    // others below it; a middle or bottom attachment shifts the columns up, a centred or right
+    // one shifts them left by the share of the width of all columns.
+    const double shift = vrow == 0 ? 0
+        : vrow == 1                ? lineHeight * (rows - 1) / 2.0
+                                   : lineHeight * (rows - 1);
+    const int used = col + 1;
+    const double width = columns ? columns->Width : 0, gutter = columns ? columns->Gutter : 0;
+    const double share = hcol / 2.0;
+    const double left = share * width - share * (used * width + (used - 1) * gutter);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         auto t = FDrawing->NewEntity();
         t->EntType = ceText;
         t->EntName = QStringLiteral("TEXT");
         t->Handle = ++FMaxHandle;
         t->Layer = QStringLiteral("0");
         t->Color = clCadByBlock;
-        t->Text = lines[i];
+        t->Text = lines[i].Text;
         t->Height = e.Height;
         t->Style = e.Style;
-        t->HAlign = col;
-        t->VAlign = 3 - row;
-        t->Point = t->Point1 = { 0, shift - lineHeight * i, 0 };
+        t->HAlign = hcol;
+        t->VAlign = 3 - vrow;
+        const auto [c, r] = places[i];
+        t->Point = t->Point1 = { left + c * (width + gutter), shift - lineHeight * r, 0 };
         block->Entities.push_back(std::move(t));
     }
     e.Block = block.get();
