@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace platform::cadkit {
 
@@ -185,8 +191,68 @@ void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
     entity->~TCadEntity();
 }
 
+namespace {
+
+// The entity pool's blocks. Large ones are mapped on their own, in huge pages where the system
+// offers them: a drawing of many entities fills tens of megabytes, and page by page the faults
+// cost more than reading the file. Builds with the address sanitizer keep the plain heap,
+// which it watches.
+class TBlockResource final : public std::pmr::memory_resource
+{
+    static constexpr std::size_t Huge = std::size_t(2) << 20;
+
+    static std::size_t mappedLength(std::size_t bytes) { return (bytes + Huge - 1) / Huge * Huge; }
+
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        if (bytes >= Huge && alignment <= Huge) {
+            const std::size_t length = mappedLength(bytes);
+            // Map one huge page more and trim, so that the block starts on a huge page.
+            void *raw = mmap(
+                nullptr, length + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                throw std::bad_alloc();
+            const auto start = reinterpret_cast<std::uintptr_t>(raw);
+            const std::uintptr_t aligned = (start + Huge - 1) / Huge * Huge;
+            if (aligned > start)
+                munmap(raw, aligned - start);
+            if (const std::size_t tail = start + length + Huge - (aligned + length))
+                munmap(reinterpret_cast<void *>(aligned + length), tail);
+            madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+            return reinterpret_cast<void *>(aligned);
+        }
+#endif
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+
+    void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        if (bytes >= Huge && alignment <= Huge) {
+            munmap(p, mappedLength(bytes));
+            return;
+        }
+#endif
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+std::pmr::memory_resource *blockResource()
+{
+    static TBlockResource resource;
+    return &resource;
+}
+
+} // namespace
+
 TCadDrawing::TCadDrawing()
-    : FPool(64 * 1024)
+    : FPool(64 * 1024, blockResource())
 {
 }
 

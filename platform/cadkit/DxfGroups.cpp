@@ -109,7 +109,7 @@ template <typename T> T readLe(const char *p)
 
 namespace {
 
-TDxfValueType valueTypeOf(int code)
+constexpr TDxfValueType valueTypeOf(int code)
 {
     if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
         || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
@@ -126,17 +126,19 @@ TDxfValueType valueTypeOf(int code)
     return TDxfValueType::String;
 }
 
+constexpr auto valueTypes = [] {
+    std::array<TDxfValueType, 1072> t {};
+    for (int c = 0; c < int(t.size()); ++c)
+        t[std::size_t(c)] = valueTypeOf(c);
+    return t;
+}();
+
 } // namespace
 
 TDxfValueType DxfValueType(int code)
 {
-    static const auto table = [] {
-        std::array<TDxfValueType, 1072> t {};
-        for (int c = 0; c < int(t.size()); ++c)
-            t[std::size_t(c)] = valueTypeOf(c);
-        return t;
-    }();
-    return code >= 0 && code < int(table.size()) ? table[std::size_t(code)] : TDxfValueType::String;
+    return code >= 0 && code < int(valueTypes.size()) ? valueTypes[std::size_t(code)]
+                                                      : TDxfValueType::String;
 }
 
 TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
@@ -194,8 +196,109 @@ bool TDxfGroupReader::readLine(std::string_view &line)
     return true;
 }
 
+// The common form of a group in one pass over its bytes: a code of up to four digits (blanks
+// before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
+// everything as it was when the group has another form, for the general way.
+bool TDxfGroupReader::plainText(TDxfGroup &group)
+{
+    const char *p = FData + FPos;
+    const char *const end = FData + FSize;
+    while (p < end && *p == ' ')
+        ++p;
+    const char *const digits = p;
+    int code = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
+        code = code * 10 + (*p++ - '0');
+    if (p == digits || p - digits > 4)
+        return false;
+    if (p < end && *p == '\r')
+        ++p;
+    if (p >= end || *p != '\n')
+        return false;
+    const char *const value = ++p;
+    // The end of a number's line: LF or CR LF right after its last character.
+    auto lineEnd = [&]() {
+        const char *q = p;
+        if (q < end && *q == '\r')
+            ++q;
+        if (q >= end || *q != '\n')
+            return false;
+        group.Text = std::string_view(value, std::size_t(p - value));
+        p = q + 1;
+        return true;
+    };
+    switch (DxfValueType(code)) {
+    case TDxfValueType::Real: {
+        static const double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+            1e11, 1e12, 1e13, 1e14, 1e15 };
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        long long mantissa = 0;
+        int count = 0, fraction = -1;
+        for (; p < end; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p - '0');
+            if (d < 10) {
+                if (++count > 15)
+                    return false;
+                mantissa = mantissa * 10 + d;
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (*p == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (count == 0 || !lineEnd())
+            return false;
+        // Exact digits divided by an exact power of ten: correctly rounded.
+        const double v = fraction > 0 ? double(mantissa) / powers[fraction] : double(mantissa);
+        group.Real = negative ? -v : v;
+        group.Integer = 0;
+        break;
+    }
+    case TDxfValueType::Integer:
+    case TDxfValueType::Bool: {
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        long long v = 0;
+        int count = 0;
+        for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+            if (++count > 18)
+                return false;
+            v = v * 10 + (*p - '0');
+        }
+        if (count == 0 || !lineEnd())
+            return false;
+        group.Integer = negative ? -v : v;
+        group.Real = double(group.Integer);
+        break;
+    }
+    default: {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!nl || nl - p > limits::MaxValueLength)
+            return false;
+        const char *last = nl;
+        if (last > p && last[-1] == '\r')
+            --last;
+        group.Text = std::string_view(value, std::size_t(last - value));
+        p = nl + 1;
+        break;
+    }
+    }
+    group.Code = code;
+    group.Where = FLine + 1;
+    FLine += 2;
+    FPos = p - FData;
+    return true;
+}
+
 bool TDxfGroupReader::nextText(TDxfGroup &group)
 {
+    if (plainText(group))
+        return true;
     std::string_view codeLine;
     // Blank lines at the very end of a file are no group.
     if (!readLine(codeLine))

@@ -42,6 +42,7 @@ public:
     QString WhereNow() const;
 
 private:
+    bool plainText(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
     bool readLine(std::string_view &line);

@@ -50,61 +50,64 @@ std::uint64_t hexHandle(std::string_view s)
 
 struct KindName
 {
-    const char *Name;
+    std::string_view Name;
     TCadEntities Kind;
+    // The name as entities keep it: static text, so copies share it without counting.
+    QString Label;
 };
+
+#define ZOK_CAD_KIND(name, kind)                                                                   \
+    {                                                                                              \
+        name, kind, QStringLiteral(name)                                                           \
+    }
 
 const KindName kinds[] = {
-    { "LINE", ceLine },
-    { "LWPOLYLINE", ceLWPolyline },
-    { "ARC", ceArc },
-    { "CIRCLE", ceCircle },
-    { "TEXT", ceText },
-    { "INSERT", ceInsert },
-    { "POLYLINE", cePolyline },
-    { "POINT", cePoint },
-    { "SOLID", ceSolid },
-    { "TRACE", ceTrace },
-    { "3DFACE", ce3dFace },
-    { "ELLIPSE", ceEllipse },
-    { "ATTDEF", ceAttdef },
-    { "ATTRIB", ceAttrib },
-    { "MTEXT", ceMText },
-    { "SPLINE", ceSpline },
-    { "HATCH", ceHatch },
-    { "MPOLYGON", ceMPolygon },
-    { "LEADER", ceLeader },
-    { "DIMENSION", ceDimension },
-    { "IMAGE", ceImageEnt },
-    { "OLE2FRAME", ceOle2Frame },
-    { "VIEWPORT", ceViewport },
-    { "WIPEOUT", ceWipeOut },
-    { "TOLERANCE", ceTolerance },
-    { "SHAPE", ceShape },
-    { "REGION", ceRegion },
-    { "BODY", ceBody },
-    { "3DSOLID", ce3DSolid },
-    { "ACAD_TABLE", ceACADTable },
-    { "MLINE", ceMLine },
-    { "RAY", ceRay },
-    { "XLINE", ceXLine },
-    { "HELIX", ceHelix },
-    { "MESH", ceMesh },
+    ZOK_CAD_KIND("LINE", ceLine),
+    ZOK_CAD_KIND("LWPOLYLINE", ceLWPolyline),
+    ZOK_CAD_KIND("ARC", ceArc),
+    ZOK_CAD_KIND("CIRCLE", ceCircle),
+    ZOK_CAD_KIND("TEXT", ceText),
+    ZOK_CAD_KIND("INSERT", ceInsert),
+    ZOK_CAD_KIND("POLYLINE", cePolyline),
+    ZOK_CAD_KIND("POINT", cePoint),
+    ZOK_CAD_KIND("SOLID", ceSolid),
+    ZOK_CAD_KIND("TRACE", ceTrace),
+    ZOK_CAD_KIND("3DFACE", ce3dFace),
+    ZOK_CAD_KIND("ELLIPSE", ceEllipse),
+    ZOK_CAD_KIND("ATTDEF", ceAttdef),
+    ZOK_CAD_KIND("ATTRIB", ceAttrib),
+    ZOK_CAD_KIND("MTEXT", ceMText),
+    ZOK_CAD_KIND("SPLINE", ceSpline),
+    ZOK_CAD_KIND("HATCH", ceHatch),
+    ZOK_CAD_KIND("MPOLYGON", ceMPolygon),
+    ZOK_CAD_KIND("LEADER", ceLeader),
+    ZOK_CAD_KIND("DIMENSION", ceDimension),
+    ZOK_CAD_KIND("IMAGE", ceImageEnt),
+    ZOK_CAD_KIND("OLE2FRAME", ceOle2Frame),
+    ZOK_CAD_KIND("VIEWPORT", ceViewport),
+    ZOK_CAD_KIND("WIPEOUT", ceWipeOut),
+    ZOK_CAD_KIND("TOLERANCE", ceTolerance),
+    ZOK_CAD_KIND("SHAPE", ceShape),
+    ZOK_CAD_KIND("REGION", ceRegion),
+    ZOK_CAD_KIND("BODY", ceBody),
+    ZOK_CAD_KIND("3DSOLID", ce3DSolid),
+    ZOK_CAD_KIND("ACAD_TABLE", ceACADTable),
+    ZOK_CAD_KIND("MLINE", ceMLine),
+    ZOK_CAD_KIND("RAY", ceRay),
+    ZOK_CAD_KIND("XLINE", ceXLine),
+    ZOK_CAD_KIND("HELIX", ceHelix),
+    ZOK_CAD_KIND("MESH", ceMesh),
 };
 
-// The kind of a type name, with the name as the entity keeps it (one shared string per kind).
+#undef ZOK_CAD_KIND
+
+// The kind of a type name, with the name as the entity keeps it.
 const QString *kindOf(std::string_view name, TCadEntities &kind)
 {
-    static const std::vector<QString> names = [] {
-        std::vector<QString> out;
-        for (const KindName &k : kinds)
-            out.push_back(QString::fromLatin1(k.Name));
-        return out;
-    }();
-    for (std::size_t i = 0; i < std::size(kinds); ++i)
-        if (name == kinds[i].Name) {
-            kind = kinds[i].Kind;
-            return &names[i];
+    for (const KindName &k : kinds)
+        if (name == k.Name) {
+            kind = k.Kind;
+            return &k.Label;
         }
     return nullptr;
 }
@@ -371,7 +374,8 @@ void TDxfReader::fail(const QString &what) const
 bool TDxfReader::next()
 {
     FHave = FGroups.Next(FCur);
-    progress();
+    if (FGroups.Position() >= FNextProgress)
+        progress();
     return FHave;
 }
 
@@ -391,6 +395,8 @@ void TDxfReader::progress()
         FLastPercent = percent - percent % 5;
         FProgress(psRunning, FLastPercent);
     }
+    // Where the share read reaches the next step.
+    FNextProgress = ((FLastPercent + 5) * FGroups.Size() + 99) / 100;
 }
 
 QString TDxfReader::text(std::string_view bytes)
@@ -630,24 +636,28 @@ void TDxfReader::readBlocks()
 
 void TDxfReader::readEntitySection()
 {
-    readEntities(FDrawing->Entities, "ENDSEC");
+    readEntities(FDrawing->Entities, "ENDSEC", &FPaperSpace);
 }
 
-void TDxfReader::readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop)
+void TDxfReader::readEntities(
+    std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<bool> *paperSpace)
 {
     while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
             fail(QStringLiteral("an entity was expected"));
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
-        if (auto e = readEntity())
+        if (auto e = readEntity()) {
+            if (paperSpace)
+                paperSpace->push_back(e->PaperSpace);
             into.push_back(std::move(e));
+        }
     }
 }
 
 TCadEntityPtr TDxfReader::readEntity()
 {
-    const std::string name(FCur.Text);
+    const std::string_view name = FCur.Text; // stays in the file's bytes
     TCadEntities kind = ceEntity;
     const QString *kindName = kindOf(name, kind);
     const bool known = kindName != nullptr;
@@ -732,6 +742,10 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
     const TCadEntities k = e.EntType;
     if (k == ceOle2Frame)
         e.OleObject = std::make_unique<TCadOleObject>();
+    // The vertices present, counted once, so that the list is made in one piece.
+    if (k == ceLWPolyline || k == ceLeader)
+        e.Vertices.reserve(std::size_t(
+            std::count_if(g.begin(), g.end(), [](const TDxfGroup &x) { return x.Code == 10; })));
     for (std::size_t i = 0; i < g.size(); ++i) {
         const TDxfGroup &x = g[i];
         const int c = x.Code;
@@ -876,7 +890,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 break;
             case 2:
                 if (k == ceInsert || k == ceDimension)
-                    e.BlockName = text(x.Text);
+                    e.BlockName = interned(x.Text);
                 else if (k == ceAttrib || k == ceAttdef)
                     e.Tag = text(x.Text);
                 break;
@@ -1285,9 +1299,10 @@ void TDxfReader::buildLayouts()
         papers.push_back(std::move(layout));
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
-    for (const auto &e : d.Entities)
-        if (!e->PaperSpace)
-            model->Entities.push_back(e.get());
+    // The space of every entity was noted while reading: no need to visit them all again.
+    for (std::size_t i = 0; i < d.Entities.size(); ++i)
+        if (!FPaperSpace[i])
+            model->Entities.push_back(d.Entities[i].get());
     if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
         for (const auto &e : b->Entities)
             model->Entities.push_back(e.get());
@@ -1295,9 +1310,9 @@ void TDxfReader::buildLayouts()
         const bool active
             = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
         if (active)
-            for (const auto &e : d.Entities)
-                if (e->PaperSpace)
-                    papers[i]->Entities.push_back(e.get());
+            for (std::size_t k = 0; k < d.Entities.size(); ++k)
+                if (FPaperSpace[k])
+                    papers[i]->Entities.push_back(d.Entities[k].get());
         const TCadBlock *b = nullptr;
         for (const auto &blk : d.Blocks)
             if (blk->Name.compare(paperBlocks[i], Qt::CaseInsensitive) == 0) {

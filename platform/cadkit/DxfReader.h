@@ -29,7 +29,9 @@ private:
     // The groups up to the next group 0; the current group is the 0 that starts them.
     void collect(std::vector<TDxfGroup> &into);
     // Reads entities while the current group starts one, until a 0 group named stop.
-    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop);
+    // paperSpace, when given, gets the space of every entity read.
+    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop,
+        std::vector<bool> *paperSpace = nullptr);
     TCadEntityPtr readEntity();
     bool interpret(TCadEntity &e, const std::vector<TDxfGroup> &groups);
     void readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i);
@@ -44,6 +46,7 @@ private:
     QString FFolder;
     TCadProgress FProgress;
     int FLastPercent = 0;
+    long long FNextProgress = 0; // the position of the next progress check
     std::unique_ptr<TCadDrawing> FDrawing;
     TDxfGroup FCur;
     bool FHave = false;
@@ -61,6 +64,7 @@ private:
     std::unordered_map<std::uint64_t, QString> FImageDefs;
     std::uint64_t FMaxHandle = 0;
     std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
+    std::vector<bool> FPaperSpace; // of the drawing's entities, in their order
 };
 
 } // namespace platform::cadkit
