@@ -166,7 +166,7 @@ QString TDxfGroupReader::WhereNow() const
     return FBinary ? QStringLiteral("offset %1").arg(FPos) : QStringLiteral("line %1").arg(FLine);
 }
 
-bool TDxfGroupReader::Next(TDxfGroup &group)
+bool TDxfGroupReader::nextGeneral(TDxfGroup &group)
 {
     for (;;) {
         const bool got = FBinary ? nextBinary(group) : nextText(group);

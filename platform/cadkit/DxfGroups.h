@@ -31,7 +31,13 @@ public:
     explicit TDxfGroupReader(const QByteArray &bytes);
 
     // The next group; false at the end of the bytes.
-    bool Next(TDxfGroup &group);
+    bool Next(TDxfGroup &group)
+    {
+        // Most groups of a text file take the plain form.
+        if (!FBinary && plainText(group) && group.Code != 999)
+            return true;
+        return nextGeneral(group);
+    }
     bool IsBinary() const { return FBinary; }
     // Bytes consumed so far.
     long long Position() const { return FPos; }
@@ -43,6 +49,7 @@ public:
 
 private:
     bool plainText(TDxfGroup &group);
+    bool nextGeneral(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
     bool readLine(std::string_view &line);

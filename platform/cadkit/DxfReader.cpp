@@ -496,10 +496,23 @@ void TDxfReader::skipSection()
 void TDxfReader::collect(std::vector<TDxfGroup> &into)
 {
     into.clear();
-    expectNext();
-    while (FCur.Code != 0) {
-        into.push_back(FCur);
-        expectNext();
+    // Read in place: the groups land where they are kept.
+    for (;;) {
+        TDxfGroup &g = into.emplace_back();
+        if (!FGroups.Next(g)) {
+            into.pop_back();
+            FHave = false;
+            throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                      .arg(FGroups.WhereNow()));
+        }
+        if (FGroups.Position() >= FNextProgress)
+            progress();
+        if (g.Code == 0) {
+            FCur = g;
+            FHave = true;
+            into.pop_back();
+            return;
+        }
     }
 }
 
