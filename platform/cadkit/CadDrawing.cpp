@@ -138,11 +138,26 @@ TFMatrix TCadEntity::InsertMatrix(int col, int row) const
 
 const std::vector<TFPoint> &TCadEntity::PolyPoints() const
 {
-    if (FPolyPointsMade)
-        return FPolyPoints;
-    FPolyPointsMade = true;
+    if (FPolyPoints)
+        return *FPolyPoints;
+    switch (EntType) {
+    case ceLWPolyline:
+    case cePolyline:
+    case ceLeader:
+    case ceCircle:
+    case ceArc:
+    case ceEllipse:
+    case ceSpline:
+        break;
+    default: {
+        // The other kinds have none.
+        static const std::vector<TFPoint> none;
+        return none;
+    }
+    }
+    FPolyPoints = std::make_unique<std::vector<TFPoint>>();
     const TCadEntity &e = *this;
-    std::vector<TFPoint> &out = FPolyPoints;
+    std::vector<TFPoint> &out = *FPolyPoints;
     auto fromVertices = [&](bool closed) {
         out.clear();
         const std::size_t n = e.Vertices.size();
@@ -183,7 +198,7 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
     default:
         break;
     }
-    return FPolyPoints;
+    return *FPolyPoints;
 }
 
 void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept

@@ -147,14 +147,15 @@ using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
 class TCadEntity
 {
 public:
+    // The small fields lie side by side: a drawing holds many entities.
     TCadEntities EntType = ceEntity;
+    bool PaperSpace = false;
+    TColor Color = clCadByLayer;
     QString EntName; // the DXF type name
     std::uint64_t Handle = 0;
     QString Layer = QStringLiteral("0");
-    TColor Color = clCadByLayer;
     QString LineType;
     TFPoint Extrusion { 0, 0, 1 };
-    bool PaperSpace = false;
 
     TFPoint Point, Point1, Point2, Point3;
     double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
@@ -163,28 +164,29 @@ public:
     int Flags = 0;
 
     // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
     bool HasPolyFaceIndexes = false;
+    std::vector<TCadVertex> Vertices;
 
     // Texts, attributes and MText.
     QString Text, Tag, Style;
     double Height = 0, Rotation = 0, WidthFactor = 1;
+    double LineSpacing = 1;
     int HAlign = 0, VAlign = 0; // groups 72 and 73
     int AttachmentPoint = 1; // MText 71
-    double LineSpacing = 1;
+    // Splines: the degree (the lists follow below).
+    int Degree = 3;
     // MText: the columns, when the text has more than one.
     std::unique_ptr<TCadMTextColumns> Columns;
 
     // Splines.
-    int Degree = 3;
     std::vector<double> Knots, Weights;
     std::vector<TFPoint> Controls, FitPoints;
 
     // Hatches and curve polygons.
     std::vector<TCadBoundaryPath> Paths;
+    QString PatternName;
     bool HasPatternData = false;
     bool SolidFill = false;
-    QString PatternName;
 
     // Leaders: the path is a spline; the annotation (an insert, MText or tolerance).
     bool IsSpline = false;
@@ -207,10 +209,10 @@ public:
     // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
     // and the attributes. Also the block of a dimension (placed at Point2, group 12) or MText
     // (in the plane of its extrusion, X along Point1).
+    int ColCount = 1, RowCount = 1;
     QString BlockName;
     const TCadBlock *Block = nullptr;
     TFPoint Scale { 1, 1, 1 };
-    int ColCount = 1, RowCount = 1;
     double ColSpacing = 0, RowSpacing = 0;
     std::vector<TCadEntityPtr> Attribs;
 
@@ -229,8 +231,8 @@ public:
     const std::vector<TFPoint> &PolyPoints() const;
 
 private:
-    mutable std::vector<TFPoint> FPolyPoints;
-    mutable bool FPolyPointsMade = false;
+    // Made on first use; most entities never need them.
+    mutable std::unique_ptr<std::vector<TFPoint>> FPolyPoints;
 };
 
 class TCadBlock

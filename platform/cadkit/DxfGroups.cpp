@@ -107,40 +107,6 @@ template <typename T> T readLe(const char *p)
 
 } // namespace
 
-namespace {
-
-constexpr TDxfValueType valueTypeOf(int code)
-{
-    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
-        || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
-        return TDxfValueType::Real;
-    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289)
-        || (code >= 370 && code <= 389) || (code >= 400 && code <= 409)
-        || (code >= 420 && code <= 429) || (code >= 440 && code <= 459)
-        || (code >= 1060 && code <= 1071))
-        return TDxfValueType::Integer;
-    if (code >= 290 && code <= 299)
-        return TDxfValueType::Bool;
-    if ((code >= 310 && code <= 319) || code == 1004)
-        return TDxfValueType::Binary;
-    return TDxfValueType::String;
-}
-
-constexpr auto valueTypes = [] {
-    std::array<TDxfValueType, 1072> t {};
-    for (int c = 0; c < int(t.size()); ++c)
-        t[std::size_t(c)] = valueTypeOf(c);
-    return t;
-}();
-
-} // namespace
-
-TDxfValueType DxfValueType(int code)
-{
-    return code >= 0 && code < int(valueTypes.size()) ? valueTypes[std::size_t(code)]
-                                                      : TDxfValueType::String;
-}
-
 TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
     : FData(bytes.constData())
     , FSize(bytes.size())
@@ -234,23 +200,21 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
         const bool negative = p < end && *p == '-';
         if (negative)
             ++p;
-        long long mantissa = 0;
-        int count = 0, fraction = -1;
-        for (; p < end; ++p) {
-            const unsigned d = static_cast<unsigned char>(*p - '0');
-            if (d < 10) {
-                if (++count > 15)
-                    return false;
-                mantissa = mantissa * 10 + d;
-                if (fraction >= 0)
-                    ++fraction;
-            } else if (*p == '.' && fraction < 0) {
-                fraction = 0;
-            } else {
-                break;
-            }
+        // Whole digits, then the fraction's; unsigned, so that too many digits wrap harmlessly
+        // before they are refused.
+        unsigned long long mantissa = 0;
+        const char *const whole = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        long long count = p - whole, fraction = 0;
+        if (p < end && *p == '.') {
+            const char *const first = ++p;
+            while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+                mantissa = mantissa * 10 + unsigned(*p++ - '0');
+            fraction = p - first;
+            count += fraction;
         }
-        if (count == 0 || !lineEnd())
+        if (count == 0 || count > 15 || !lineEnd())
             return false;
         // Exact digits divided by an exact power of ten: correctly rounded.
         const double v = fraction > 0 ? double(mantissa) / powers[fraction] : double(mantissa);

@@ -101,11 +101,14 @@ const KindName kinds[] = {
 
 #undef ZOK_CAD_KIND
 
-// The kind of a type name, with the name as the entity keeps it.
+// The kind of a type name, with the name as the entity keeps it. Asked for every entity: the
+// first letter sorts out most names before their bytes are compared.
 const QString *kindOf(std::string_view name, TCadEntities &kind)
 {
+    if (name.empty())
+        return nullptr;
     for (const KindName &k : kinds)
-        if (name == k.Name) {
+        if (k.Name[0] == name[0] && name == k.Name) {
             kind = k.Kind;
             return &k.Label;
         }
@@ -1265,21 +1268,43 @@ void TDxfReader::finish()
     TCadDrawing &d = *FDrawing;
     for (std::size_t i = 0; i < d.Blocks.size(); ++i)
         d.FBlockIndex.insert(d.Blocks[i]->Name, int(i));
+    // One pass over what refers elsewhere; leaders last, as they may point at an MText's
+    // text.
+    std::vector<TCadEntity *> leaders;
+    QString lastName;
+    const TCadBlock *lastBlock = nullptr;
     for (TCadEntity *e : FPending) {
-        if (e->EntType == ceInsert || e->EntType == ceDimension)
-            e->Block = d.BlockByName(e->BlockName);
-        if (e->EntType == ceImageEnt || e->EntType == ceWipeOut) {
+        switch (e->EntType) {
+        case ceInsert:
+        case ceDimension:
+            // Inserts of one block share the interned name.
+            if (e->BlockName.isSharedWith(lastName) && !lastName.isNull()) {
+                e->Block = lastBlock;
+            } else {
+                e->Block = lastBlock = d.BlockByName(e->BlockName);
+                lastName = e->BlockName;
+            }
+            break;
+        case ceImageEnt:
+        case ceWipeOut: {
             auto it = FImageDefs.find(e->ImageDefHandle);
             if (it != FImageDefs.end())
                 e->ImageFile = ResolveImagePath(FFolder, it->second);
+            break;
+        }
+        case ceMText:
+            makeMTextBlock(*e);
+            break;
+        case ceLeader:
+            if (e->AnnotationHandle)
+                leaders.push_back(e);
+            break;
+        default:
+            break;
         }
     }
-    for (TCadEntity *e : FPending)
-        if (e->EntType == ceMText)
-            makeMTextBlock(*e);
-    for (TCadEntity *e : FPending)
-        if (e->EntType == ceLeader && e->AnnotationHandle)
-            e->Annotation = d.EntityByHandle(e->AnnotationHandle);
+    for (TCadEntity *e : leaders)
+        e->Annotation = d.EntityByHandle(e->AnnotationHandle);
     buildLayouts();
 }
 
