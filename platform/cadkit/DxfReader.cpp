@@ -437,11 +437,22 @@ QString TDxfReader::text(std::string_view bytes)
 
 const QString &TDxfReader::interned(std::string_view bytes)
 {
-    const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    auto it = FInterned.constFind(key);
-    if (it == FInterned.constEnd())
-        it = FInterned.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), text(bytes));
-    return *it;
+    // A few names (layers, styles, line types, blocks) stand at most entities: a small cache
+    // by length and first and last byte answers before the table is asked.
+    const std::size_t slot = bytes.empty()
+        ? 0
+        : (bytes.size() * 0x9E37 + static_cast<unsigned char>(bytes.back()) * 31u
+              + static_cast<unsigned char>(bytes.front()))
+            % FInternCache.size();
+    InternSlot &cached = FInternCache[slot];
+    if (cached.Value && cached.Key == bytes)
+        return *cached.Value;
+    auto it = FInterned.find(std::string(bytes));
+    if (it == FInterned.end())
+        it = FInterned.emplace(std::string(bytes), text(bytes)).first;
+    // The table's nodes stay where they are, so the cache may point at them.
+    cached = { it->first, &it->second };
+    return it->second;
 }
 
 std::unique_ptr<TCadDrawing> TDxfReader::Read()
@@ -1338,6 +1349,7 @@ void TDxfReader::buildLayouts()
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
     // The space of every entity was noted while reading: no need to visit them all again.
+    model->Entities.reserve(std::size_t(std::count(FPaperSpace.begin(), FPaperSpace.end(), false)));
     for (std::size_t i = 0; i < d.Entities.size(); ++i)
         if (!FPaperSpace[i])
             model->Entities.push_back(d.Entities[i].get());

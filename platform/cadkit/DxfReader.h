@@ -3,6 +3,8 @@
 #include "platform/cadkit/CadDrawing.h"
 #include "platform/cadkit/DxfGroups.h"
 
+#include <array>
+#include <string>
 #include <unordered_map>
 
 namespace platform::cadkit {
@@ -52,7 +54,13 @@ private:
     bool FHave = false;
     bool FUtf8 = false;
     std::vector<TDxfGroup> FBuffer;
-    QHash<QByteArray, QString> FInterned;
+    std::unordered_map<std::string, QString> FInterned;
+    struct InternSlot
+    {
+        std::string_view Key;
+        const QString *Value = nullptr;
+    };
+    std::array<InternSlot, 64> FInternCache {};
     std::unordered_map<std::uint64_t, QString> FBlockRecords; // handle -> block name
     struct LayoutObject
     {
