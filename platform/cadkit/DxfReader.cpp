@@ -435,7 +435,7 @@ QString TDxfReader::text(std::string_view bytes)
     return s;
 }
 
-const QString &TDxfReader::interned(std::string_view bytes)
+QString TDxfReader::interned(std::string_view bytes)
 {
     // A few names (layers, styles, line types, blocks) stand at most entities: a small cache
     // by length and first and last byte answers before the table is asked.
@@ -692,7 +692,7 @@ TCadEntityPtr TDxfReader::readEntity()
     auto e = FDrawing->NewEntity();
     e->EntType = kind;
     if (known)
-        e->EntName = *kindName;
+        e->EntName = QString(*kindName); // a static text: moved in, nothing counted
     bool valid = known && interpret(*e, FBuffer);
     // Followers: an insert's attributes and a polyline's vertices, up to their SEQEND.
     const bool hasFollowers = (kind == ceInsert && e->Flags == 1) || kind == cePolyline;

@@ -41,7 +41,8 @@ private:
     void buildLayouts();
     void makeMTextBlock(TCadEntity &e);
     QString text(std::string_view bytes);
-    const QString &interned(std::string_view bytes);
+    // A copy of the one string kept for these bytes; assigned by moving it in.
+    QString interned(std::string_view bytes);
     void progress();
 
     TDxfGroupReader FGroups;
