@@ -248,6 +248,8 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
         if (last > p && last[-1] == '\r')
             --last;
         group.Text = std::string_view(value, std::size_t(last - value));
+        group.Real = 0;
+        group.Integer = 0;
         p = nl + 1;
         break;
     }
@@ -298,6 +300,8 @@ bool TDxfGroupReader::nextText(TDxfGroup &group)
         group.Real = double(group.Integer);
         break;
     default:
+        group.Real = 0;
+        group.Integer = 0;
         break;
     }
     return true;
