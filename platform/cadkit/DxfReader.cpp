@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace platform::cadkit {
 
@@ -367,6 +368,8 @@ TDxfReader::TDxfReader(const QByteArray &bytes, QString folder, TCadProgress pro
     , FProgress(std::move(progress))
     , FDrawing(new TCadDrawing)
 {
+    if (!FProgress)
+        FNextProgress = std::numeric_limits<long long>::max();
 }
 
 void TDxfReader::fail(const QString &what) const

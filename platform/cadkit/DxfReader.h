@@ -49,7 +49,8 @@ private:
     QString FFolder;
     TCadProgress FProgress;
     int FLastPercent = 0;
-    long long FNextProgress = 0; // the position of the next progress check
+    // The position of the next progress check; never without a callback.
+    long long FNextProgress = 0;
     std::unique_ptr<TCadDrawing> FDrawing;
     TDxfGroup FCur;
     bool FHave = false;
