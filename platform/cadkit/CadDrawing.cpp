@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace platform::cadkit {
 
@@ -32,6 +38,16 @@ bool usableMatrix(const TFMatrix &m)
             if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
                 return false;
     return true;
+}
+
+double dot(const TFPoint &a, const TFPoint &b)
+{
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+TFPoint cross(const TFPoint &a, const TFPoint &b)
+{
+    return { a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X };
 }
 
 bool usableRect(const TFRect &r)
@@ -93,10 +109,27 @@ TFMatrix TCadEntity::InsertMatrix(int col, int row) const
         m = MatXMat(m, TranslateMatrix(Point));
         return MatXMat(m, OcsToWcsMatrix(Extrusion));
     }
+    case ceDimension:
+        // The block stands in world coordinates, moved by the dimension's insertion point.
+        return TranslateMatrix(PtXMat(Point2, OcsToWcsMatrix(Extrusion)));
     case ceMText: {
-        const double angle
-            = (Point1.X || Point1.Y) ? std::atan2(Point1.Y, Point1.X) * DegPerRad : Rotation;
-        return MatXMat(RotateMatrix(angle), TranslateMatrix(Point));
+        // The text's own frame: Z the extrusion, X the text direction (Point1, in world
+        // coordinates) or the rotation in the extrusion's plane, Y across both.
+        const TFMatrix ocs = OcsToWcsMatrix(Extrusion);
+        const TFPoint z = VecXMat({ 0, 0, 1 }, ocs);
+        TFPoint x = Point1;
+        x = Sub(x, Scaled(z, dot(x, z)));
+        if (!(Length(x) > 1e-12)) {
+            const double r = Rotation / DegPerRad;
+            x = VecXMat({ std::cos(r), std::sin(r), 0 }, ocs);
+        }
+        x = Scaled(x, 1 / Length(x));
+        TFMatrix m;
+        m.EX = x;
+        m.EY = cross(z, x);
+        m.EZ = z;
+        m.E0 = Point;
+        return m;
     }
     default:
         return {};
@@ -105,11 +138,26 @@ TFMatrix TCadEntity::InsertMatrix(int col, int row) const
 
 const std::vector<TFPoint> &TCadEntity::PolyPoints() const
 {
-    if (FPolyPointsMade)
-        return FPolyPoints;
-    FPolyPointsMade = true;
+    if (FPolyPoints)
+        return *FPolyPoints;
+    switch (EntType) {
+    case ceLWPolyline:
+    case cePolyline:
+    case ceLeader:
+    case ceCircle:
+    case ceArc:
+    case ceEllipse:
+    case ceSpline:
+        break;
+    default: {
+        // The other kinds have none.
+        static const std::vector<TFPoint> none;
+        return none;
+    }
+    }
+    FPolyPoints = std::make_unique<std::vector<TFPoint>>();
     const TCadEntity &e = *this;
-    std::vector<TFPoint> &out = FPolyPoints;
+    std::vector<TFPoint> &out = *FPolyPoints;
     auto fromVertices = [&](bool closed) {
         out.clear();
         const std::size_t n = e.Vertices.size();
@@ -150,7 +198,7 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
     default:
         break;
     }
-    return FPolyPoints;
+    return *FPolyPoints;
 }
 
 void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
@@ -158,8 +206,68 @@ void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
     entity->~TCadEntity();
 }
 
+namespace {
+
+// The entity pool's blocks. Large ones are mapped on their own, in huge pages where the system
+// offers them: a drawing of many entities fills tens of megabytes, and page by page the faults
+// cost more than reading the file. Builds with the address sanitizer keep the plain heap,
+// which it watches.
+class TBlockResource final : public std::pmr::memory_resource
+{
+    static constexpr std::size_t Huge = std::size_t(2) << 20;
+
+    static std::size_t mappedLength(std::size_t bytes) { return (bytes + Huge - 1) / Huge * Huge; }
+
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        if (bytes >= Huge && alignment <= Huge) {
+            const std::size_t length = mappedLength(bytes);
+            // Map one huge page more and trim, so that the block starts on a huge page.
+            void *raw = mmap(
+                nullptr, length + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                throw std::bad_alloc();
+            const auto start = reinterpret_cast<std::uintptr_t>(raw);
+            const std::uintptr_t aligned = (start + Huge - 1) / Huge * Huge;
+            if (aligned > start)
+                munmap(raw, aligned - start);
+            if (const std::size_t tail = start + length + Huge - (aligned + length))
+                munmap(reinterpret_cast<void *>(aligned + length), tail);
+            madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+            return reinterpret_cast<void *>(aligned);
+        }
+#endif
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+
+    void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        if (bytes >= Huge && alignment <= Huge) {
+            munmap(p, mappedLength(bytes));
+            return;
+        }
+#endif
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+std::pmr::memory_resource *blockResource()
+{
+    static TBlockResource resource;
+    return &resource;
+}
+
+} // namespace
+
 TCadDrawing::TCadDrawing()
-    : FPool(64 * 1024)
+    : FPool(64 * 1024, blockResource())
 {
 }
 

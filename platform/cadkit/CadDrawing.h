@@ -4,6 +4,7 @@
 #include "platform/cadkit/CadErrors.h"
 #include "platform/cadkit/CadGeometry.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -105,6 +106,30 @@ struct TCadBoundaryPath
     std::vector<TCadEdge> Edges;
 };
 
+// The embedded object of an OLE frame as the file holds it.
+struct TCadOleObject
+{
+    QByteArray Data; // the object's bytes (groups 310 in order)
+    int Version = 0; // 70
+    int ObjectType = 0; // 71: 1 linked, 2 embedded, 3 static
+    int TileMode = 0; // 72: 0 model space, 1 paper space
+    int Aspect = 1; // the aspect it is drawn in: its content
+    QString TypeName; // 3, as the object's program names it
+};
+
+// The columns of an MText. Lines flow into the next column when a column is full (its height
+// is given) or at a column break.
+struct TCadMTextColumns
+{
+    enum TType { None, Static, Dynamic };
+    TType Type = None;
+    int Count = 0; // 0 when the columns are made as the text needs them
+    bool AutoHeight = false, FlowReversed = false;
+    double Width = 0, Gutter = 0;
+    double DefinedHeight = 0; // height of every column unless Heights gives them one by one
+    std::vector<double> Heights;
+};
+
 class TCadBlock;
 class TCadEntity;
 
@@ -122,14 +147,15 @@ using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
 class TCadEntity
 {
 public:
+    // The small fields lie side by side: a drawing holds many entities.
     TCadEntities EntType = ceEntity;
+    bool PaperSpace = false;
+    TColor Color = clCadByLayer;
     QString EntName; // the DXF type name
     std::uint64_t Handle = 0;
     QString Layer = QStringLiteral("0");
-    TColor Color = clCadByLayer;
     QString LineType;
     TFPoint Extrusion { 0, 0, 1 };
-    bool PaperSpace = false;
 
     TFPoint Point, Point1, Point2, Point3;
     double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
@@ -138,26 +164,29 @@ public:
     int Flags = 0;
 
     // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
     bool HasPolyFaceIndexes = false;
+    std::vector<TCadVertex> Vertices;
 
     // Texts, attributes and MText.
     QString Text, Tag, Style;
     double Height = 0, Rotation = 0, WidthFactor = 1;
+    double LineSpacing = 1;
     int HAlign = 0, VAlign = 0; // groups 72 and 73
     int AttachmentPoint = 1; // MText 71
-    double LineSpacing = 1;
+    // Splines: the degree (the lists follow below).
+    int Degree = 3;
+    // MText: the columns, when the text has more than one.
+    std::unique_ptr<TCadMTextColumns> Columns;
 
     // Splines.
-    int Degree = 3;
     std::vector<double> Knots, Weights;
     std::vector<TFPoint> Controls, FitPoints;
 
     // Hatches and curve polygons.
     std::vector<TCadBoundaryPath> Paths;
+    QString PatternName;
     bool HasPatternData = false;
     bool SolidFill = false;
-    QString PatternName;
 
     // Leaders: the path is a spline; the annotation (an insert, MText or tolerance).
     bool IsSpline = false;
@@ -170,16 +199,20 @@ public:
     std::uint64_t ImageDefHandle = 0;
     QString ImageFile;
 
+    // OLE frames: Point and Point1 the two corners; the object.
+    std::unique_ptr<TCadOleObject> OleObject;
+
     // Viewports: Point the centre, Width and Height in paper units.
     double Width = 0, ViewHeight = 0;
     int ViewportId = 0;
 
     // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
-    // and the attributes. Also the block of a dimension or MText.
+    // and the attributes. Also the block of a dimension (placed at Point2, group 12) or MText
+    // (in the plane of its extrusion, X along Point1).
+    int ColCount = 1, RowCount = 1;
     QString BlockName;
     const TCadBlock *Block = nullptr;
     TFPoint Scale { 1, 1, 1 };
-    int ColCount = 1, RowCount = 1;
     double ColSpacing = 0, RowSpacing = 0;
     std::vector<TCadEntityPtr> Attribs;
 
@@ -198,8 +231,8 @@ public:
     const std::vector<TFPoint> &PolyPoints() const;
 
 private:
-    mutable std::vector<TFPoint> FPolyPoints;
-    mutable bool FPolyPointsMade = false;
+    // Made on first use; most entities never need them.
+    mutable std::unique_ptr<std::vector<TFPoint>> FPolyPoints;
 };
 
 class TCadBlock

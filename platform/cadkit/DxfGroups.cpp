@@ -107,38 +107,6 @@ template <typename T> T readLe(const char *p)
 
 } // namespace
 
-namespace {
-
-TDxfValueType valueTypeOf(int code)
-{
-    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
-        || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
-        return TDxfValueType::Real;
-    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289)
-        || (code >= 370 && code <= 389) || (code >= 400 && code <= 409)
-        || (code >= 420 && code <= 429) || (code >= 440 && code <= 459)
-        || (code >= 1060 && code <= 1071))
-        return TDxfValueType::Integer;
-    if (code >= 290 && code <= 299)
-        return TDxfValueType::Bool;
-    if ((code >= 310 && code <= 319) || code == 1004)
-        return TDxfValueType::Binary;
-    return TDxfValueType::String;
-}
-
-} // namespace
-
-TDxfValueType DxfValueType(int code)
-{
-    static const auto table = [] {
-        std::array<TDxfValueType, 1072> t {};
-        for (int c = 0; c < int(t.size()); ++c)
-            t[std::size_t(c)] = valueTypeOf(c);
-        return t;
-    }();
-    return code >= 0 && code < int(table.size()) ? table[std::size_t(code)] : TDxfValueType::String;
-}
-
 TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
     : FData(bytes.constData())
     , FSize(bytes.size())
@@ -164,7 +132,7 @@ QString TDxfGroupReader::WhereNow() const
     return FBinary ? QStringLiteral("offset %1").arg(FPos) : QStringLiteral("line %1").arg(FLine);
 }
 
-bool TDxfGroupReader::Next(TDxfGroup &group)
+bool TDxfGroupReader::nextGeneral(TDxfGroup &group)
 {
     for (;;) {
         const bool got = FBinary ? nextBinary(group) : nextText(group);
@@ -194,8 +162,109 @@ bool TDxfGroupReader::readLine(std::string_view &line)
     return true;
 }
 
+// The common form of a group in one pass over its bytes: a code of up to four digits (blanks
+// before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
+// everything as it was when the group has another form, for the general way.
+bool TDxfGroupReader::plainText(TDxfGroup &group)
+{
+    const char *p = FData + FPos;
+    const char *const end = FData + FSize;
+    while (p < end && *p == ' ')
+        ++p;
+    const char *const digits = p;
+    int code = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
+        code = code * 10 + (*p++ - '0');
+    if (p == digits || p - digits > 4)
+        return false;
+    if (p < end && *p == '\r')
+        ++p;
+    if (p >= end || *p != '\n')
+        return false;
+    const char *const value = ++p;
+    // The end of a number's line: LF or CR LF right after its last character.
+    auto lineEnd = [&]() {
+        const char *q = p;
+        if (q < end && *q == '\r')
+            ++q;
+        if (q >= end || *q != '\n')
+            return false;
+        group.Text = std::string_view(value, std::size_t(p - value));
+        p = q + 1;
+        return true;
+    };
+    switch (DxfValueType(code)) {
+    case TDxfValueType::Real: {
+        static const double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+            1e11, 1e12, 1e13, 1e14, 1e15 };
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        // Whole digits, then the fraction's; unsigned, so that too many digits wrap harmlessly
+        // before they are refused.
+        unsigned long long mantissa = 0;
+        const char *const whole = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        long long count = p - whole, fraction = 0;
+        if (p < end && *p == '.') {
+            const char *const first = ++p;
+            while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+                mantissa = mantissa * 10 + unsigned(*p++ - '0');
+            fraction = p - first;
+            count += fraction;
+        }
+        if (count == 0 || count > 15 || !lineEnd())
+            return false;
+        // Exact digits divided by an exact power of ten: correctly rounded.
+        const double v = fraction > 0 ? double(mantissa) / powers[fraction] : double(mantissa);
+        group.Real = negative ? -v : v;
+        group.Integer = 0;
+        break;
+    }
+    case TDxfValueType::Integer:
+    case TDxfValueType::Bool: {
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        long long v = 0;
+        int count = 0;
+        for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+            if (++count > 18)
+                return false;
+            v = v * 10 + (*p - '0');
+        }
+        if (count == 0 || !lineEnd())
+            return false;
+        group.Integer = negative ? -v : v;
+        group.Real = double(group.Integer);
+        break;
+    }
+    default: {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!nl || nl - p > limits::MaxValueLength)
+            return false;
+        const char *last = nl;
+        if (last > p && last[-1] == '\r')
+            --last;
+        group.Text = std::string_view(value, std::size_t(last - value));
+        group.Real = 0;
+        group.Integer = 0;
+        p = nl + 1;
+        break;
+    }
+    }
+    group.Code = code;
+    group.Where = FLine + 1;
+    FLine += 2;
+    FPos = p - FData;
+    return true;
+}
+
 bool TDxfGroupReader::nextText(TDxfGroup &group)
 {
+    if (plainText(group))
+        return true;
     std::string_view codeLine;
     // Blank lines at the very end of a file are no group.
     if (!readLine(codeLine))
@@ -231,6 +300,8 @@ bool TDxfGroupReader::nextText(TDxfGroup &group)
         group.Real = double(group.Integer);
         break;
     default:
+        group.Real = 0;
+        group.Integer = 0;
         break;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +21,40 @@ struct TDxfGroup
 };
 
 enum class TDxfValueType { String, Real, Integer, Bool, Binary };
-TDxfValueType DxfValueType(int code);
+
+namespace detail {
+constexpr TDxfValueType dxfValueTypeOf(int code)
+{
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
+        || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return TDxfValueType::Real;
+    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289)
+        || (code >= 370 && code <= 389) || (code >= 400 && code <= 409)
+        || (code >= 420 && code <= 429) || (code >= 440 && code <= 459)
+        || (code >= 1060 && code <= 1071))
+        return TDxfValueType::Integer;
+    if (code >= 290 && code <= 299)
+        return TDxfValueType::Bool;
+    if ((code >= 310 && code <= 319) || code == 1004)
+        return TDxfValueType::Binary;
+    return TDxfValueType::String;
+}
+
+inline constexpr auto dxfValueTypes = [] {
+    std::array<TDxfValueType, 1072> t {};
+    for (int c = 0; c < int(t.size()); ++c)
+        t[std::size_t(c)] = dxfValueTypeOf(c);
+    return t;
+}();
+} // namespace detail
+
+// The type of a group code's value, by table: it is asked for every group.
+inline TDxfValueType DxfValueType(int code)
+{
+    return code >= 0 && code < int(detail::dxfValueTypes.size())
+        ? detail::dxfValueTypes[std::size_t(code)]
+        : TDxfValueType::String;
+}
 
 // Reads the groups of a DXF file one by one, text or binary (by the binary sentinel). Raises
 // ECadFormatError for a code that is no number, a number that is no number, a value above
@@ -31,7 +65,13 @@ public:
     explicit TDxfGroupReader(const QByteArray &bytes);
 
     // The next group; false at the end of the bytes.
-    bool Next(TDxfGroup &group);
+    bool Next(TDxfGroup &group)
+    {
+        // Most groups of a text file take the plain form.
+        if (!FBinary && plainText(group) && group.Code != 999)
+            return true;
+        return nextGeneral(group);
+    }
     bool IsBinary() const { return FBinary; }
     // Bytes consumed so far.
     long long Position() const { return FPos; }
@@ -42,6 +82,8 @@ public:
     QString WhereNow() const;
 
 private:
+    bool plainText(TDxfGroup &group);
+    bool nextGeneral(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
     bool readLine(std::string_view &line);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace platform::cadkit {
 
@@ -50,61 +51,67 @@ std::uint64_t hexHandle(std::string_view s)
 
 struct KindName
 {
-    const char *Name;
+    std::string_view Name;
     TCadEntities Kind;
+    // The name as entities keep it: static text, so copies share it without counting.
+    QString Label;
 };
+
+#define ZOK_CAD_KIND(name, kind)                                                                   \
+    {                                                                                              \
+        name, kind, QStringLiteral(name)                                                           \
+    }
 
 const KindName kinds[] = {
-    { "LINE", ceLine },
-    { "LWPOLYLINE", ceLWPolyline },
-    { "ARC", ceArc },
-    { "CIRCLE", ceCircle },
-    { "TEXT", ceText },
-    { "INSERT", ceInsert },
-    { "POLYLINE", cePolyline },
-    { "POINT", cePoint },
-    { "SOLID", ceSolid },
-    { "TRACE", ceTrace },
-    { "3DFACE", ce3dFace },
-    { "ELLIPSE", ceEllipse },
-    { "ATTDEF", ceAttdef },
-    { "ATTRIB", ceAttrib },
-    { "MTEXT", ceMText },
-    { "SPLINE", ceSpline },
-    { "HATCH", ceHatch },
-    { "MPOLYGON", ceMPolygon },
-    { "LEADER", ceLeader },
-    { "DIMENSION", ceDimension },
-    { "IMAGE", ceImageEnt },
-    { "OLE2FRAME", ceOle2Frame },
-    { "VIEWPORT", ceViewport },
-    { "WIPEOUT", ceWipeOut },
-    { "TOLERANCE", ceTolerance },
-    { "SHAPE", ceShape },
-    { "REGION", ceRegion },
-    { "BODY", ceBody },
-    { "3DSOLID", ce3DSolid },
-    { "ACAD_TABLE", ceACADTable },
-    { "MLINE", ceMLine },
-    { "RAY", ceRay },
-    { "XLINE", ceXLine },
-    { "HELIX", ceHelix },
-    { "MESH", ceMesh },
+    ZOK_CAD_KIND("LINE", ceLine),
+    ZOK_CAD_KIND("LWPOLYLINE", ceLWPolyline),
+    ZOK_CAD_KIND("ARC", ceArc),
+    ZOK_CAD_KIND("CIRCLE", ceCircle),
+    ZOK_CAD_KIND("TEXT", ceText),
+    ZOK_CAD_KIND("INSERT", ceInsert),
+    ZOK_CAD_KIND("POLYLINE", cePolyline),
+    ZOK_CAD_KIND("POINT", cePoint),
+    ZOK_CAD_KIND("SOLID", ceSolid),
+    ZOK_CAD_KIND("TRACE", ceTrace),
+    ZOK_CAD_KIND("3DFACE", ce3dFace),
+    ZOK_CAD_KIND("ELLIPSE", ceEllipse),
+    ZOK_CAD_KIND("ATTDEF", ceAttdef),
+    ZOK_CAD_KIND("ATTRIB", ceAttrib),
+    ZOK_CAD_KIND("MTEXT", ceMText),
+    ZOK_CAD_KIND("SPLINE", ceSpline),
+    ZOK_CAD_KIND("HATCH", ceHatch),
+    ZOK_CAD_KIND("MPOLYGON", ceMPolygon),
+    ZOK_CAD_KIND("LEADER", ceLeader),
+    ZOK_CAD_KIND("DIMENSION", ceDimension),
+    ZOK_CAD_KIND("IMAGE", ceImageEnt),
+    ZOK_CAD_KIND("OLE2FRAME", ceOle2Frame),
+    ZOK_CAD_KIND("VIEWPORT", ceViewport),
+    ZOK_CAD_KIND("WIPEOUT", ceWipeOut),
+    ZOK_CAD_KIND("TOLERANCE", ceTolerance),
+    ZOK_CAD_KIND("SHAPE", ceShape),
+    ZOK_CAD_KIND("REGION", ceRegion),
+    ZOK_CAD_KIND("BODY", ceBody),
+    ZOK_CAD_KIND("3DSOLID", ce3DSolid),
+    ZOK_CAD_KIND("ACAD_TABLE", ceACADTable),
+    ZOK_CAD_KIND("MLINE", ceMLine),
+    ZOK_CAD_KIND("RAY", ceRay),
+    ZOK_CAD_KIND("XLINE", ceXLine),
+    ZOK_CAD_KIND("HELIX", ceHelix),
+    ZOK_CAD_KIND("MESH", ceMesh),
 };
 
-// The kind of a type name, with the name as the entity keeps it (one shared string per kind).
+#undef ZOK_CAD_KIND
+
+// The kind of a type name, with the name as the entity keeps it. Asked for every entity: the
+// first letter sorts out most names before their bytes are compared.
 const QString *kindOf(std::string_view name, TCadEntities &kind)
 {
-    static const std::vector<QString> names = [] {
-        std::vector<QString> out;
-        for (const KindName &k : kinds)
-            out.push_back(QString::fromLatin1(k.Name));
-        return out;
-    }();
-    for (std::size_t i = 0; i < std::size(kinds); ++i)
-        if (name == kinds[i].Name) {
-            kind = kinds[i].Kind;
-            return &names[i];
+    if (name.empty())
+        return nullptr;
+    for (const KindName &k : kinds)
+        if (k.Name[0] == name[0] && name == k.Name) {
+            kind = k.Kind;
+            return &k.Label;
         }
     return nullptr;
 }
@@ -131,11 +138,19 @@ TFPoint *pointOf(TCadEntity &e, int k)
     }
 }
 
-// MText inline codes removed, stacked fractions written a/b; one string per paragraph.
-QStringList mtextLines(const QString &raw)
+struct MTextLine
 {
-    QStringList lines;
+    QString Text;
+    bool NewColumn = false; // a column break stands before it
+};
+
+// MText inline codes removed, stacked fractions written a/b; one string per paragraph. A
+// column break (\N) starts a new column when the text has columns, else it is dropped.
+std::vector<MTextLine> mtextLines(const QString &raw, bool columnBreaks)
+{
+    std::vector<MTextLine> lines;
     QString cur;
+    bool newColumn = false;
     const int n = int(raw.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = raw[i];
@@ -148,8 +163,16 @@ QStringList mtextLines(const QString &raw)
         const QChar k = raw[++i];
         switch (k.unicode()) {
         case 'P':
-            lines << cur;
+            lines.push_back({ cur, newColumn });
+            newColumn = false;
             cur.clear();
+            break;
+        case 'N':
+            if (columnBreaks) {
+                lines.push_back({ cur, newColumn });
+                newColumn = true;
+                cur.clear();
+            }
             break;
         case '\\':
         case '{':
@@ -165,7 +188,6 @@ QStringList mtextLines(const QString &raw)
         case 'o':
         case 'K':
         case 'k':
-        case 'N':
             break;
         case 'S': {
             // \Sa^b; or \Sa/b; or \Sa#b;
@@ -193,8 +215,149 @@ QStringList mtextLines(const QString &raw)
             break;
         }
     }
-    lines << cur;
+    // A column break that ends the text opens no column.
+    if (!(newColumn && cur.isEmpty()))
+        lines.push_back({ cur, newColumn });
     return lines;
+}
+
+bool usable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= limits::MaxMagnitude;
+}
+
+// Columns with sizes that are no usable numbers are left out.
+std::unique_ptr<TCadMTextColumns> checked(std::unique_ptr<TCadMTextColumns> c)
+{
+    if (!c || c->Type == TCadMTextColumns::None)
+        return nullptr;
+    bool ok = usable(c->Width) && usable(c->Gutter) && usable(c->DefinedHeight) && c->Width >= 0
+        && c->Gutter >= 0;
+    for (const double h : c->Heights)
+        ok = ok && usable(h);
+    return ok ? std::move(c) : nullptr;
+}
+
+enum class ColumnValue { None, Type, Count, Width, Gutter, DefinedHeight, AutoHeight, Reversed };
+
+void setColumnValue(TCadMTextColumns &c, ColumnValue what, const TDxfGroup &v)
+{
+    switch (what) {
+    case ColumnValue::Type:
+        c.Type = v.Integer == 1 ? TCadMTextColumns::Static
+            : v.Integer == 2    ? TCadMTextColumns::Dynamic
+                                : TCadMTextColumns::None;
+        break;
+    case ColumnValue::Count:
+        c.Count = int(std::clamp<long long>(v.Integer, 0, 1 << 20));
+        break;
+    case ColumnValue::Width:
+        c.Width = v.Real;
+        break;
+    case ColumnValue::Gutter:
+        c.Gutter = v.Real;
+        break;
+    case ColumnValue::DefinedHeight:
+        c.DefinedHeight = v.Real;
+        break;
+    case ColumnValue::AutoHeight:
+        c.AutoHeight = v.Integer != 0;
+        break;
+    case ColumnValue::Reversed:
+        c.FlowReversed = v.Integer != 0;
+        break;
+    case ColumnValue::None:
+        break;
+    }
+}
+
+// An MText's columns as an embedded object (from R2018 on): the groups after the 101.
+std::unique_ptr<TCadMTextColumns> embeddedColumns(const std::vector<TDxfGroup> &g, std::size_t from)
+{
+    auto c = std::make_unique<TCadMTextColumns>();
+    for (std::size_t i = from; i < g.size(); ++i) {
+        const TDxfGroup &x = g[i];
+        if (x.Code == 46)
+            c->Heights.push_back(x.Real);
+        setColumnValue(*c,
+            x.Code == 71       ? ColumnValue::Type
+                : x.Code == 72 ? ColumnValue::Count
+                : x.Code == 44 ? ColumnValue::Width
+                : x.Code == 45 ? ColumnValue::Gutter
+                : x.Code == 41 ? ColumnValue::DefinedHeight
+                : x.Code == 73 ? ColumnValue::AutoHeight
+                : x.Code == 74 ? ColumnValue::Reversed
+                               : ColumnValue::None,
+            x);
+    }
+    return checked(std::move(c));
+}
+
+// An MText's columns in its extended data (files before R2018): pairs of a 1070 naming the
+// value and the value; the heights follow their count.
+std::unique_ptr<TCadMTextColumns> xdataColumns(const std::vector<TDxfGroup> &g)
+{
+    std::unique_ptr<TCadMTextColumns> c;
+    double defined = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        if (g[i].Code != 1000)
+            continue;
+        if (g[i].Text == "ACAD_MTEXT_COLUMN_INFO_BEGIN") {
+            c = std::make_unique<TCadMTextColumns>();
+            std::size_t j = i + 1;
+            while (j + 1 < g.size() && g[j].Code == 1070) {
+                const long long key = g[j].Integer;
+                const TDxfGroup &v = g[j + 1];
+                j += 2;
+                if (key == 50)
+                    while (j < g.size() && g[j].Code == 1040)
+                        c->Heights.push_back(g[j++].Real);
+                setColumnValue(*c,
+                    key == 75       ? ColumnValue::Type
+                        : key == 76 ? ColumnValue::Count
+                        : key == 48 ? ColumnValue::Width
+                        : key == 49 ? ColumnValue::Gutter
+                        : key == 79 ? ColumnValue::AutoHeight
+                        : key == 78 ? ColumnValue::Reversed
+                                    : ColumnValue::None,
+                    v);
+            }
+            i = j - 1;
+        } else if (g[i].Text == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" && i + 2 < g.size()
+            && g[i + 1].Code == 1070 && g[i + 1].Integer == 46 && g[i + 2].Code == 1040) {
+            defined = g[i + 2].Real;
+        }
+    }
+    if (c)
+        c->DefinedHeight = defined;
+    return checked(std::move(c));
+}
+
+// The bytes of a binary group: as they stand in a binary file, hex digits in a text file.
+bool appendBinary(QByteArray &out, std::string_view value, bool raw)
+{
+    if (raw) {
+        out.append(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    value = trimmedView(value);
+    if (value.size() % 2)
+        return false;
+    auto nibble = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+                                    : -1;
+    };
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(value.size() / 2));
+    for (std::size_t k = 0; k < value.size(); k += 2) {
+        const int hi = nibble(value[k]), lo = nibble(value[k + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[start + qsizetype(k / 2)] = char(hi << 4 | lo);
+    }
+    return true;
 }
 
 } // namespace
@@ -205,6 +368,8 @@ TDxfReader::TDxfReader(const QByteArray &bytes, QString folder, TCadProgress pro
     , FProgress(std::move(progress))
     , FDrawing(new TCadDrawing)
 {
+    if (!FProgress)
+        FNextProgress = std::numeric_limits<long long>::max();
 }
 
 void TDxfReader::fail(const QString &what) const
@@ -215,7 +380,8 @@ void TDxfReader::fail(const QString &what) const
 bool TDxfReader::next()
 {
     FHave = FGroups.Next(FCur);
-    progress();
+    if (FGroups.Position() >= FNextProgress)
+        progress();
     return FHave;
 }
 
@@ -235,6 +401,8 @@ void TDxfReader::progress()
         FLastPercent = percent - percent % 5;
         FProgress(psRunning, FLastPercent);
     }
+    // Where the share read reaches the next step.
+    FNextProgress = ((FLastPercent + 5) * FGroups.Size() + 99) / 100;
 }
 
 QString TDxfReader::text(std::string_view bytes)
@@ -270,13 +438,24 @@ QString TDxfReader::text(std::string_view bytes)
     return s;
 }
 
-const QString &TDxfReader::interned(std::string_view bytes)
+QString TDxfReader::interned(std::string_view bytes)
 {
-    const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    auto it = FInterned.constFind(key);
-    if (it == FInterned.constEnd())
-        it = FInterned.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), text(bytes));
-    return *it;
+    // A few names (layers, styles, line types, blocks) stand at most entities: a small cache
+    // by length and first and last byte answers before the table is asked.
+    const std::size_t slot = bytes.empty()
+        ? 0
+        : (bytes.size() * 0x9E37 + static_cast<unsigned char>(bytes.back()) * 31u
+              + static_cast<unsigned char>(bytes.front()))
+            % FInternCache.size();
+    InternSlot &cached = FInternCache[slot];
+    if (cached.Value && cached.Key == bytes)
+        return *cached.Value;
+    auto it = FInterned.find(std::string(bytes));
+    if (it == FInterned.end())
+        it = FInterned.emplace(std::string(bytes), text(bytes)).first;
+    // The table's nodes stay where they are, so the cache may point at them.
+    cached = { it->first, &it->second };
+    return it->second;
 }
 
 std::unique_ptr<TCadDrawing> TDxfReader::Read()
@@ -334,10 +513,23 @@ void TDxfReader::skipSection()
 void TDxfReader::collect(std::vector<TDxfGroup> &into)
 {
     into.clear();
-    expectNext();
-    while (FCur.Code != 0) {
-        into.push_back(FCur);
-        expectNext();
+    // Read in place: the groups land where they are kept.
+    for (;;) {
+        TDxfGroup &g = into.emplace_back();
+        if (!FGroups.Next(g)) {
+            into.pop_back();
+            FHave = false;
+            throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
+                                      .arg(FGroups.WhereNow()));
+        }
+        if (FGroups.Position() >= FNextProgress)
+            progress();
+        if (g.Code == 0) {
+            FCur = g;
+            FHave = true;
+            into.pop_back();
+            return;
+        }
     }
 }
 
@@ -474,24 +666,28 @@ void TDxfReader::readBlocks()
 
 void TDxfReader::readEntitySection()
 {
-    readEntities(FDrawing->Entities, "ENDSEC");
+    readEntities(FDrawing->Entities, "ENDSEC", &FPaperSpace);
 }
 
-void TDxfReader::readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop)
+void TDxfReader::readEntities(
+    std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<bool> *paperSpace)
 {
     while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
             fail(QStringLiteral("an entity was expected"));
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
-        if (auto e = readEntity())
+        if (auto e = readEntity()) {
+            if (paperSpace)
+                paperSpace->push_back(e->PaperSpace);
             into.push_back(std::move(e));
+        }
     }
 }
 
 TCadEntityPtr TDxfReader::readEntity()
 {
-    const std::string name(FCur.Text);
+    const std::string_view name = FCur.Text; // stays in the file's bytes
     TCadEntities kind = ceEntity;
     const QString *kindName = kindOf(name, kind);
     const bool known = kindName != nullptr;
@@ -499,7 +695,7 @@ TCadEntityPtr TDxfReader::readEntity()
     auto e = FDrawing->NewEntity();
     e->EntType = kind;
     if (known)
-        e->EntName = *kindName;
+        e->EntName = QString(*kindName); // a static text: moved in, nothing counted
     bool valid = known && interpret(*e, FBuffer);
     // Followers: an insert's attributes and a polyline's vertices, up to their SEQEND.
     const bool hasFollowers = (kind == ceInsert && e->Flags == 1) || kind == cePolyline;
@@ -572,15 +768,26 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
     bool valid = true;
     bool trueColor = false;
     QString mtext;
+    double definedHeight = 0;
     const TCadEntities k = e.EntType;
+    if (k == ceOle2Frame)
+        e.OleObject = std::make_unique<TCadOleObject>();
+    // The vertices present, counted once, so that the list is made in one piece.
+    if (k == ceLWPolyline || k == ceLeader)
+        e.Vertices.reserve(std::size_t(
+            std::count_if(g.begin(), g.end(), [](const TDxfGroup &x) { return x.Code == 10; })));
     for (std::size_t i = 0; i < g.size(); ++i) {
         const TDxfGroup &x = g[i];
         const int c = x.Code;
         if (c >= 1000 || c == 102)
             continue;
-        // An embedded object repeats codes with other meanings.
-        if (c == 101)
+        // An embedded object repeats codes with other meanings; an MText keeps its columns
+        // there.
+        if (c == 101) {
+            if (k == ceMText)
+                e.Columns = embeddedColumns(g, i + 1);
             break;
+        }
         if (DxfValueType(c) == TDxfValueType::Real
             && (!std::isfinite(x.Real) || std::fabs(x.Real) > limits::MaxMagnitude))
             valid = false;
@@ -662,7 +869,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             break;
         case ceHatch:
         case ceMPolygon:
-            if (c == 91 && k == ceHatch) {
+            if (c == 91) {
                 ++i;
                 readHatchPaths(e, g, i);
                 --i;
@@ -670,10 +877,28 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 setX(e.Point, c / 10 - 1, x.Real);
             } else if (c == 2) {
                 e.PatternName = interned(x.Text);
-            } else if (c == 70) {
+            } else if (c == (k == ceHatch ? 70 : 71)) {
+                // A polygon's 70 is its version.
                 e.SolidFill = x.Integer == 1;
             } else if (c == 78) {
-                e.HasPatternData = true;
+                e.HasPatternData = k == ceHatch || x.Integer > 0;
+            }
+            break;
+        case ceOle2Frame:
+            if (c == 310) {
+                if (!appendBinary(e.OleObject->Data, x.Text, FGroups.IsBinary()))
+                    valid = false;
+            } else if (c == 10 || c == 20 || c == 30 || c == 11 || c == 21 || c == 31) {
+                setX(c % 10 ? e.Point1 : e.Point, c / 10 - 1, x.Real);
+            } else if (c == 70) {
+                e.OleObject->Version = int(x.Integer);
+                e.Flags = int(x.Integer);
+            } else if (c == 71) {
+                e.OleObject->ObjectType = int(x.Integer);
+            } else if (c == 72) {
+                e.OleObject->TileMode = int(x.Integer);
+            } else if (c == 3) {
+                e.OleObject->TypeName = text(x.Text);
             }
             break;
         default:
@@ -695,7 +920,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 break;
             case 2:
                 if (k == ceInsert || k == ceDimension)
-                    e.BlockName = text(x.Text);
+                    e.BlockName = interned(x.Text);
                 else if (k == ceAttrib || k == ceAttdef)
                     e.Tag = text(x.Text);
                 break;
@@ -743,6 +968,10 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             case 45:
                 if (k == ceInsert)
                     e.RowSpacing = x.Real;
+                break;
+            case 46:
+                if (k == ceMText)
+                    definedHeight = x.Real;
                 break;
             case 50:
                 if (k == ceArc)
@@ -794,8 +1023,13 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             break;
         }
     }
-    if (k == ceMText)
+    if (k == ceMText) {
         e.Text = mtext;
+        if (!e.Columns)
+            e.Columns = xdataColumns(g);
+        if (e.Columns && e.Columns->DefinedHeight == 0 && usable(definedHeight))
+            e.Columns->DefinedHeight = definedHeight;
+    }
     if (k == ceInsert && (!std::isfinite(e.Scale.X) || !std::isfinite(e.Scale.Y)))
         valid = false;
     if (k == ceEllipse) {
@@ -805,11 +1039,11 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
         if (e.EndAngle <= e.StartAngle)
             e.EndAngle += 360;
     }
-    if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z) {
-        e.Point1 = { std::cos(e.Rotation * 3.141592653589793 / 180),
-            std::sin(e.Rotation * 3.141592653589793 / 180), 0 };
-        if (e.Rotation == 0)
-            e.Point1 = {};
+    // Without a direction the rotation turns the text in the plane of its extrusion.
+    if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z
+        && (e.Rotation != 0 || !IsIdentityExtrusion(e.Extrusion))) {
+        const double r = e.Rotation * 3.141592653589793 / 180;
+        e.Point1 = VecXMat({ std::cos(r), std::sin(r), 0 }, OcsToWcsMatrix(e.Extrusion));
     }
     return valid;
 }
@@ -838,10 +1072,13 @@ void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, 
             TCadEdge edge;
             edge.Kind = TCadEdge::Polyline;
             bool hasBulge = false;
-            if (at(72))
-                hasBulge = g[i++].Integer != 0;
-            if (at(73))
-                edge.Closed = g[i++].Integer != 0;
+            // Hatches write the bulge flag first, polygons the closed flag.
+            for (int k = 0; k < 2; ++k) {
+                if (at(72))
+                    hasBulge = g[i++].Integer != 0;
+                else if (at(73))
+                    edge.Closed = g[i++].Integer != 0;
+            }
             if (at(93))
                 ++i;
             while (at(10)) {
@@ -981,28 +1218,59 @@ void TDxfReader::makeMTextBlock(TCadEntity &e)
 {
     auto block = std::make_unique<TCadBlock>();
     block->Name = QStringLiteral("*MText%1").arg(e.Handle, 0, 16);
-    const QStringList lines = mtextLines(e.Text);
+    const TCadMTextColumns *columns = e.Columns.get();
+    const std::vector<MTextLine> lines = mtextLines(e.Text, columns != nullptr);
     const double lineHeight = e.Height * 5.0 / 3.0 * (e.LineSpacing > 0 ? e.LineSpacing : 1);
     const int ap = std::clamp(e.AttachmentPoint, 1, 9);
-    const int col = (ap - 1) % 3, row = (ap - 1) / 3;
+    const int hcol = (ap - 1) % 3, vrow = (ap - 1) / 3;
+    // The column and row of every line: a column break or a full column (when its height is
+    // known) goes on in the next column, as far as the column count allows.
+    std::vector<std::pair<int, int>> places;
+    places.reserve(lines.size());
+    int col = 0, row = 0, rows = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            bool advance = lines[i].NewColumn;
+            if (!advance && columns && lineHeight > 0
+                && (columns->Count == 0 || col + 1 < columns->Count)) {
+                const double height = std::size_t(col) < columns->Heights.size()
+                    ? columns->Heights[std::size_t(col)]
+                    : columns->DefinedHeight;
+                if (height > 0)
+                    advance = row >= std::max(1.0, std::floor(height / lineHeight + 1e-9));
+            }
+            if (advance) {
+                ++col;
+                row = 0;
+            }
+        }
+        places.emplace_back(col, row++);
+        rows = std::max(rows, row);
+    }
     // The lines stand in the MText's own frame: the first line's anchor at the origin, the
-    // others below it; a middle or bottom attachment shifts the whole column up.
-    const double shift = row == 0 ? 0
-        : row == 1                ? lineHeight * (lines.size() - 1) / 2.0
-                                  : lineHeight * (lines.size() - 1);
-    for (int i = 0; i < lines.size(); ++i) {
+    // others below it; a middle or bottom attachment shifts the columns up, a centred or right
+    // one shifts them left by the share of the width of all columns.
+    const double shift = vrow == 0 ? 0
+        : vrow == 1                ? lineHeight * (rows - 1) / 2.0
+                                   : lineHeight * (rows - 1);
+    const int used = col + 1;
+    const double width = columns ? columns->Width : 0, gutter = columns ? columns->Gutter : 0;
+    const double share = hcol / 2.0;
+    const double left = share * width - share * (used * width + (used - 1) * gutter);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         auto t = FDrawing->NewEntity();
         t->EntType = ceText;
         t->EntName = QStringLiteral("TEXT");
         t->Handle = ++FMaxHandle;
         t->Layer = QStringLiteral("0");
         t->Color = clCadByBlock;
-        t->Text = lines[i];
+        t->Text = lines[i].Text;
         t->Height = e.Height;
         t->Style = e.Style;
-        t->HAlign = col;
-        t->VAlign = 3 - row;
-        t->Point = t->Point1 = { 0, shift - lineHeight * i, 0 };
+        t->HAlign = hcol;
+        t->VAlign = 3 - vrow;
+        const auto [c, r] = places[i];
+        t->Point = t->Point1 = { left + c * (width + gutter), shift - lineHeight * r, 0 };
         block->Entities.push_back(std::move(t));
     }
     e.Block = block.get();
@@ -1014,21 +1282,43 @@ void TDxfReader::finish()
     TCadDrawing &d = *FDrawing;
     for (std::size_t i = 0; i < d.Blocks.size(); ++i)
         d.FBlockIndex.insert(d.Blocks[i]->Name, int(i));
+    // One pass over what refers elsewhere; leaders last, as they may point at an MText's
+    // text.
+    std::vector<TCadEntity *> leaders;
+    QString lastName;
+    const TCadBlock *lastBlock = nullptr;
     for (TCadEntity *e : FPending) {
-        if (e->EntType == ceInsert || e->EntType == ceDimension)
-            e->Block = d.BlockByName(e->BlockName);
-        if (e->EntType == ceImageEnt || e->EntType == ceWipeOut) {
+        switch (e->EntType) {
+        case ceInsert:
+        case ceDimension:
+            // Inserts of one block share the interned name.
+            if (e->BlockName.isSharedWith(lastName) && !lastName.isNull()) {
+                e->Block = lastBlock;
+            } else {
+                e->Block = lastBlock = d.BlockByName(e->BlockName);
+                lastName = e->BlockName;
+            }
+            break;
+        case ceImageEnt:
+        case ceWipeOut: {
             auto it = FImageDefs.find(e->ImageDefHandle);
             if (it != FImageDefs.end())
                 e->ImageFile = ResolveImagePath(FFolder, it->second);
+            break;
+        }
+        case ceMText:
+            makeMTextBlock(*e);
+            break;
+        case ceLeader:
+            if (e->AnnotationHandle)
+                leaders.push_back(e);
+            break;
+        default:
+            break;
         }
     }
-    for (TCadEntity *e : FPending)
-        if (e->EntType == ceMText)
-            makeMTextBlock(*e);
-    for (TCadEntity *e : FPending)
-        if (e->EntType == ceLeader && e->AnnotationHandle)
-            e->Annotation = d.EntityByHandle(e->AnnotationHandle);
+    for (TCadEntity *e : leaders)
+        e->Annotation = d.EntityByHandle(e->AnnotationHandle);
     buildLayouts();
 }
 
@@ -1061,9 +1351,11 @@ void TDxfReader::buildLayouts()
         papers.push_back(std::move(layout));
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
-    for (const auto &e : d.Entities)
-        if (!e->PaperSpace)
-            model->Entities.push_back(e.get());
+    // The space of every entity was noted while reading: no need to visit them all again.
+    model->Entities.reserve(std::size_t(std::count(FPaperSpace.begin(), FPaperSpace.end(), false)));
+    for (std::size_t i = 0; i < d.Entities.size(); ++i)
+        if (!FPaperSpace[i])
+            model->Entities.push_back(d.Entities[i].get());
     if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
         for (const auto &e : b->Entities)
             model->Entities.push_back(e.get());
@@ -1071,9 +1363,9 @@ void TDxfReader::buildLayouts()
         const bool active
             = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
         if (active)
-            for (const auto &e : d.Entities)
-                if (e->PaperSpace)
-                    papers[i]->Entities.push_back(e.get());
+            for (std::size_t k = 0; k < d.Entities.size(); ++k)
+                if (FPaperSpace[k])
+                    papers[i]->Entities.push_back(d.Entities[k].get());
         const TCadBlock *b = nullptr;
         for (const auto &blk : d.Blocks)
             if (blk->Name.compare(paperBlocks[i], Qt::CaseInsensitive) == 0) {

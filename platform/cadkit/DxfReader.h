@@ -3,6 +3,8 @@
 #include "platform/cadkit/CadDrawing.h"
 #include "platform/cadkit/DxfGroups.h"
 
+#include <array>
+#include <string>
 #include <unordered_map>
 
 namespace platform::cadkit {
@@ -29,7 +31,9 @@ private:
     // The groups up to the next group 0; the current group is the 0 that starts them.
     void collect(std::vector<TDxfGroup> &into);
     // Reads entities while the current group starts one, until a 0 group named stop.
-    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop);
+    // paperSpace, when given, gets the space of every entity read.
+    void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop,
+        std::vector<bool> *paperSpace = nullptr);
     TCadEntityPtr readEntity();
     bool interpret(TCadEntity &e, const std::vector<TDxfGroup> &groups);
     void readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i);
@@ -37,19 +41,28 @@ private:
     void buildLayouts();
     void makeMTextBlock(TCadEntity &e);
     QString text(std::string_view bytes);
-    const QString &interned(std::string_view bytes);
+    // A copy of the one string kept for these bytes; assigned by moving it in.
+    QString interned(std::string_view bytes);
     void progress();
 
     TDxfGroupReader FGroups;
     QString FFolder;
     TCadProgress FProgress;
     int FLastPercent = 0;
+    // The position of the next progress check; never without a callback.
+    long long FNextProgress = 0;
     std::unique_ptr<TCadDrawing> FDrawing;
     TDxfGroup FCur;
     bool FHave = false;
     bool FUtf8 = false;
     std::vector<TDxfGroup> FBuffer;
-    QHash<QByteArray, QString> FInterned;
+    std::unordered_map<std::string, QString> FInterned;
+    struct InternSlot
+    {
+        std::string_view Key;
+        const QString *Value = nullptr;
+    };
+    std::array<InternSlot, 64> FInternCache {};
     std::unordered_map<std::uint64_t, QString> FBlockRecords; // handle -> block name
     struct LayoutObject
     {
@@ -61,6 +74,7 @@ private:
     std::unordered_map<std::uint64_t, QString> FImageDefs;
     std::uint64_t FMaxHandle = 0;
     std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
+    std::vector<bool> FPaperSpace; // of the drawing's entities, in their order
 };
 
 } // namespace platform::cadkit

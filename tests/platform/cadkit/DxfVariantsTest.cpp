@@ -3,6 +3,8 @@
 // drawings leave out.
 #include "tests/platform/cadkit/CadTestSupport.h"
 
+#include "platform/cadkit/DxfGroups.h"
+
 #include "platform/rtl/Cp1252.h"
 
 #include <QDir>
@@ -60,6 +62,72 @@ TEST(DxfVariants, NumbersReadExactly)
             {}, {}, { "0", "POINT", "10", QString::fromLatin1(v), "20", "0", "30", "0" }));
         ASSERT_EQ(d->Entities.size(), 1u) << v;
         EXPECT_EQ(d->Entities[0]->Point.X, std::strtod(v, nullptr)) << v;
+    }
+}
+
+// Every form of a group reads the same, whether the common form's quick way takes it or the
+// general way does: code, value, its text and the line it stands on.
+TEST(DxfVariants, GroupsReadAlikeInEveryForm)
+{
+    struct Case
+    {
+        const char *code, *value;
+        int expectCode;
+        double real;
+        long long integer;
+        const char *text;
+    };
+    const Case cases[] = {
+        { "10", "2.5", 10, 2.5, 0, "2.5" },
+        { "  10", "-0.125", 10, -0.125, 0, "-0.125" },
+        { " 20", "1.", 20, 1, 0, "1." },
+        { "20", ".5", 20, 0.5, 0, ".5" },
+        { "30", "1e3", 30, 1000, 0, "1e3" },
+        { "30", " 4.25", 30, 4.25, 0, " 4.25" },
+        { "40", "1234567890.12345", 40, 1234567890.12345, 0, "1234567890.12345" },
+        { "40", "1234567890.123456", 40, 1234567890.123456, 0, "1234567890.123456" },
+        { "70", "-5", 70, -5, -5, "-5" },
+        { " 70", "+3", 70, 3, 3, "+3" },
+        { "90", "1234567890123456789", 90, 1234567890123456789.0, 1234567890123456789LL,
+            "1234567890123456789" },
+        { "71", "2.0", 71, 2, 2, "2.0" },
+        { "290", "1", 290, 1, 1, "1" },
+        { "8", "Wände 1", 8, 0, 0, "Wände 1" },
+        { "1", "", 1, 0, 0, "" },
+        { "1071", "7", 1071, 7, 7, "7" },
+    };
+    for (const char *end : { "\n", "\r\n" }) {
+        QByteArray bytes;
+        for (const Case &c : cases)
+            bytes += QByteArray(c.code) + end + QByteArray(c.value) + end;
+        TDxfGroupReader reader(bytes);
+        TDxfGroup g;
+        int line = 1;
+        for (const Case &c : cases) {
+            const std::string what
+                = std::string(c.code) + " " + c.value + (end[0] == '\r' ? " CRLF" : " LF");
+            ASSERT_TRUE(reader.Next(g)) << what;
+            EXPECT_EQ(g.Code, c.expectCode) << what;
+            EXPECT_EQ(g.Text, std::string_view(c.text)) << what;
+            EXPECT_EQ(g.Real, c.real) << what;
+            EXPECT_EQ(g.Integer, c.integer) << what;
+            EXPECT_EQ(g.Where, line) << what;
+            line += 2;
+        }
+        EXPECT_FALSE(reader.Next(g));
+    }
+    // A damaged value after groups of the common form names its own line.
+    QByteArray damaged;
+    for (int i = 0; i < 50; ++i)
+        damaged += " 10\r\n" + QByteArray::number(i) + ".5\r\n";
+    damaged += " 20\r\n1,5\r\n";
+    TDxfGroupReader reader(damaged);
+    TDxfGroup g;
+    try {
+        while (reader.Next(g)) { }
+        ADD_FAILURE() << "the damaged value was read";
+    } catch (const ECadFormatError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("line 102"))) << e.what();
     }
 }
 
