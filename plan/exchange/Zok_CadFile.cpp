@@ -144,6 +144,7 @@ void TZok_CadFile::loadDrawing()
     roundedSide(r.tpLowerLeftZok.Y, r.tpUpperRightZok.Y, dest.Top, dest.Bottom);
     m_sgCadImage.reset();
     m_sgDXFCurrentLayoutRef = nullptr;
+    FExtentsLayout = nullptr;
     FMTextIndex = TMTextIndex();
 
     if (m_recCadFileCmd.sDxfFile.isEmpty()) {
@@ -292,7 +293,12 @@ void TZok_CadFile::SetConverterMatrix()
         return;
     TCadDrawing &d = *m_sgCadImage;
     d.Stretch = m_recDest.bStretch;
-    const TFRect extents = m_sgDXFCurrentLayoutRef ? d.Extents(*m_sgDXFCurrentLayoutRef) : TFRect();
+    // The same layout's extents serve both transformations of a read.
+    if (m_sgDXFCurrentLayoutRef && FExtentsLayout != m_sgDXFCurrentLayoutRef) {
+        FExtents = d.Extents(*m_sgDXFCurrentLayoutRef);
+        FExtentsLayout = m_sgDXFCurrentLayoutRef;
+    }
+    const TFRect extents = m_sgDXFCurrentLayoutRef ? FExtents : TFRect();
     if (m_recDest.bOri || m_recCadFileCmd.recDxfImpExpOpt.iImpVariante == 1) {
         const double f = GetZeichnungsFaktor();
         const double left = extents.Empty ? 0 : extents.Left;

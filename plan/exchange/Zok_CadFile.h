@@ -137,6 +137,8 @@ private:
 
     TZokCad &cad() const { return *m_recCadFileCmd.zokCadRef; }
 
+    const platform::cadkit::TCadLayout *FExtentsLayout = nullptr;
+    platform::cadkit::TFRect FExtents; // of FExtentsLayout
     QHash<QString, QString> FLayerGuids; // drawing layer name -> plan layer GUID, first wins
     // The top-level MTexts of one layout, for GetMText.
     struct TMTextIndex
