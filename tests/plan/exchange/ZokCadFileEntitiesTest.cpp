@@ -344,3 +344,76 @@ TEST_F(CadEntities, MessagesPerOccurrence)
 }
 
 } // namespace
+
+namespace {
+
+using platform::cadkit::TCadBlock;
+using platform::cadkit::TCadDrawing;
+using platform::cadkit::TCadEntity;
+using platform::cadkit::TCadLayout;
+
+// MTexts the kit's reader never makes (no block, an empty block, a block with a line among
+// its texts), built by hand: the messages of the scan, one per MText it passes, and of the
+// joined lines.
+TEST_F(CadImport, MTextsWithoutLines)
+{
+    auto drawing = std::make_unique<TCadDrawing>();
+    TCadDrawing &d = *drawing;
+    std::vector<std::unique_ptr<TCadBlock>> blocks;
+    auto mtext = [&](std::uint64_t handle, const QList<platform::cadkit::TCadEntities> &kinds) {
+        auto e = d.NewEntity();
+        e->EntType = platform::cadkit::ceMText;
+        e->EntName = QStringLiteral("MTEXT");
+        e->Handle = handle;
+        if (kinds.size() == 1 && kinds[0] == platform::cadkit::ceEntity) {
+            // no block at all
+        } else {
+            blocks.push_back(std::make_unique<TCadBlock>());
+            for (int i = 0; i < kinds.size(); ++i) {
+                auto line = d.NewEntity();
+                line->EntType = kinds[i];
+                line->EntName = QStringLiteral("TEXT");
+                line->Handle = handle * 10 + std::uint64_t(i);
+                line->Text = QStringLiteral("Zeile %1").arg(i);
+                line->Height = 1;
+                blocks.back()->Entities.push_back(std::move(line));
+            }
+            e->Block = blocks.back().get();
+        }
+        d.Entities.push_back(std::move(e));
+    };
+    using platform::cadkit::ceEntity;
+    using platform::cadkit::ceLine;
+    using platform::cadkit::ceText;
+    mtext(1, { ceEntity }); // "3"
+    mtext(2, {}); // "2"
+    mtext(3, { ceText, ceLine, ceText }); // "Kein ceText!!!"
+    mtext(4, { ceEntity }); // after the match: not passed by its lines
+    auto layout = std::make_unique<TCadLayout>();
+    layout->Name = QStringLiteral("Model");
+    for (const auto &e : d.Entities)
+        layout->Entities.push_back(e.get());
+    d.Layouts.push_back(std::move(layout));
+
+    TZok_CadFile exchange(&cad);
+    exchange.m_sgCadImage = std::move(drawing);
+    exchange.m_sgDXFCurrentLayoutRef = d.GetLayout(0);
+    exchange.SetConverterMatrix();
+    d.Iterate(*d.GetLayout(0), exchange.FCADParams,
+        [&](const TCadEntity &e, platform::cadkit::TCadIterate &) {
+            return exchange.ReadCADEntities(e);
+        },
+        {});
+    // The first line of MText 3 finds it, passing 1 and 2; it stands for the MText and leaves
+    // out the line entity, which is imported as a line. Its last line is no MText's first
+    // line: the scan passes every MText without lines.
+    EXPECT_EQ(messages(), QStringList({ "3", "2", "Kein ceText!!!", "3", "2", "3" }));
+    ASSERT_EQ(cad.Shapes.size(), 2);
+    auto *text = dynamic_cast<TTextObject *>(cad.Shapes[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->FText, QStringLiteral("Zeile 0\r\nZeile 2"));
+    EXPECT_TRUE(dynamic_cast<TPolyLinie *>(cad.Shapes[1]));
+    EXPECT_EQ(exchange.m_hlMTexts, std::vector<std::int64_t>({ 3 }));
+}
+
+} // namespace
