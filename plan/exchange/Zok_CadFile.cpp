@@ -496,8 +496,11 @@ int TZok_CadFile::ReadCADEntities(const TCadEntity &Entity)
     case ceMText:
         ImportMText(Entity);
         break;
+    case ceSpline:
+        ImportSpline(Entity);
+        break;
     default:
-        // Splines, hatches and their kin, leaders, dimensions, images, OLE frames and
+        // Hatches and their kin, leaders, dimensions, images, OLE frames and
         // viewports have imports of their own, not part of this exchange yet; inserts,
         // wipe-outs and the remaining kinds are not imported.
         break;

@@ -91,6 +91,10 @@ public:
     const platform::cadkit::TCadEntity *GetMText(const platform::cadkit::TCadEntity &mTextLine);
     static QString ReplaceDxfSpecialChars(const QString &AText);
 
+    // ---- Splines ----
+    // A spline as a Bezier chain (or a polyline through its points, as iFlag1 says).
+    void ImportSpline(const platform::cadkit::TCadEntity &Entity);
+
     // ---- State ----
     TRecCadFileCmd m_recCadFileCmd;
     std::unique_ptr<platform::cadkit::TCadDrawing> m_sgCadImage;

@@ -359,7 +359,6 @@ TEST_F(CadImport, MTextsWithoutLines)
 {
     auto drawing = std::make_unique<TCadDrawing>();
     TCadDrawing &d = *drawing;
-    std::vector<std::unique_ptr<TCadBlock>> blocks;
     auto mtext = [&](std::uint64_t handle, const QList<platform::cadkit::TCadEntities> &kinds) {
         auto e = d.NewEntity();
         e->EntType = platform::cadkit::ceMText;
@@ -368,7 +367,7 @@ TEST_F(CadImport, MTextsWithoutLines)
         if (kinds.size() == 1 && kinds[0] == platform::cadkit::ceEntity) {
             // no block at all
         } else {
-            blocks.push_back(std::make_unique<TCadBlock>());
+            d.Blocks.push_back(std::make_unique<TCadBlock>());
             for (int i = 0; i < kinds.size(); ++i) {
                 auto line = d.NewEntity();
                 line->EntType = kinds[i];
@@ -376,9 +375,9 @@ TEST_F(CadImport, MTextsWithoutLines)
                 line->Handle = handle * 10 + std::uint64_t(i);
                 line->Text = QStringLiteral("Zeile %1").arg(i);
                 line->Height = 1;
-                blocks.back()->Entities.push_back(std::move(line));
+                d.Blocks.back()->Entities.push_back(std::move(line));
             }
-            e->Block = blocks.back().get();
+            e->Block = d.Blocks.back().get();
         }
         d.Entities.push_back(std::move(e));
     };
