@@ -499,8 +499,16 @@ int TZok_CadFile::ReadCADEntities(const TCadEntity &Entity)
     case ceSpline:
         ImportSpline(Entity);
         break;
+    case ceGradient:
+    case cePolyPolygon:
+    case ceGradientPolygon:
+    case ceCurvePolygon:
+    case ceHatch:
+    case ceMPolygon:
+        ImportHatch(Entity);
+        break;
     default:
-        // Hatches and their kin, leaders, dimensions, images, OLE frames and
+        // Leaders, dimensions, images, OLE frames and
         // viewports have imports of their own, not part of this exchange yet; inserts,
         // wipe-outs and the remaining kinds are not imported.
         break;

@@ -91,6 +91,11 @@ public:
     const platform::cadkit::TCadEntity *GetMText(const platform::cadkit::TCadEntity &mTextLine);
     static QString ReplaceDxfSpecialChars(const QString &AText);
 
+    // ---- Fill objects ----
+    // A hatch or curve polygon as a fill object whose paths hold plan shapes; the other
+    // filled kinds pass.
+    void ImportHatch(const platform::cadkit::TCadEntity &Entity);
+
     // ---- Splines ----
     // A spline as a Bezier chain (or a polyline through its points, as iFlag1 says).
     void ImportSpline(const platform::cadkit::TCadEntity &Entity);
