@@ -1,7 +1,7 @@
 // Importing a large DXF drawing into an empty plan beside loading the same shapes from a plan
 // file. The drawing (200,000 entities on 20 layers: lines, LW polylines, arcs, texts and
 // inserts of a small block of a line and an arc) is written once into a temporary folder;
-// the plan file is what the import made, saved.
+// the plan file is what the import made, saved. A second drawing adds 20,000 hatches.
 #include "bench/plan/PlanLoadLoops.h"
 #include "plan/document/ZokCad.h"
 #include "plan/exchange/Zok_CadFile.h"
@@ -41,7 +41,9 @@ private:
     QByteArray FBytes;
 };
 
-QByteArray bigDrawing()
+// hatches: fill objects appended, each bounded by a line and a spline edge of one interior
+// knot (a Bezier chain of two segments).
+QByteArray bigDrawing(int hatches)
 {
     DxfText d;
     d(0, "SECTION")(2, "HEADER")(9, "$ACADVER")(1, "AC1015")(9, "$INSUNITS")(70, "4");
@@ -82,6 +84,19 @@ QByteArray bigDrawing()
             break;
         }
     }
+    for (int i = 0; i < hatches; ++i) {
+        const double x = (i % 200) * 6.0, y = -5.0 - (i / 200) * 6.0;
+        d(0, "HATCH")(5, QByteArray::number(0x100 + EntityCount + i, 16).toUpper());
+        d(8, "Layer " + QByteArray::number(i % 20)).point(10, 0, 0)(30, 0.0)(2, "SOLID")(70, "1");
+        d(71, "0")(91, "1")(92, "0")(93, "2");
+        d(72, "1").point(10, x, y).point(11, x + 4, y);
+        d(72, "4")(94, "3")(73, "0")(74, "0")(95, "9")(96, "5");
+        for (const double k : { 0.0, 0.0, 0.0, 0.0, 0.5, 1.0, 1.0, 1.0, 1.0 })
+            d(40, k);
+        for (int k = 0; k < 5; ++k)
+            d.point(10, x + 4 - k, y + (k % 2 ? 2.5 : 0.5 * k));
+        d(97, "0")(75, "0")(76, "1")(98, "0");
+    }
     d(0, "ENDSEC")(0, "EOF");
     return d.bytes();
 }
@@ -105,22 +120,32 @@ void importInto(TZokCad &cad, const QString &drawing)
     exchange.DoCadFileCmd(r);
 }
 
+Files makeFiles(int hatches)
+{
+    Files out;
+    out.drawing = out.dir.filePath(QStringLiteral("big.dxf"));
+    QFile file(out.drawing);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bigDrawing(hatches)) < 0)
+        qFatal("the drawing cannot be written");
+    file.close();
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    importInto(cad, out.drawing);
+    out.shapes = int(cad.Shapes.size());
+    out.plan = out.dir.filePath(QStringLiteral("big.zokcad"));
+    cad.SaveToFileRAW(out.plan);
+    return out;
+}
+
 Files &files()
 {
-    static Files f = [] {
-        Files out;
-        out.drawing = out.dir.filePath(QStringLiteral("big.dxf"));
-        QFile file(out.drawing);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bigDrawing()) < 0)
-            qFatal("the drawing cannot be written");
-        file.close();
-        TZokCad cad(&platform::canvas::ConverterScreenDensity());
-        importInto(cad, out.drawing);
-        out.shapes = int(cad.Shapes.size());
-        out.plan = out.dir.filePath(QStringLiteral("big.zokcad"));
-        cad.SaveToFileRAW(out.plan);
-        return out;
-    }();
+    static Files f = makeFiles(0);
+    return f;
+}
+
+// The same drawing with 20,000 hatches bounded by spline edges.
+Files &filesWithHatches()
+{
+    static Files f = makeFiles(20000);
     return f;
 }
 
@@ -170,6 +195,32 @@ void BM_LoadPlanFileOfTheImport(benchmark::State &state)
     planbench::RunPlanFileLoad(state, f.plan, f.shapes);
 }
 BENCHMARK(BM_LoadPlanFileOfTheImport)->Unit(benchmark::kMillisecond);
+
+void BM_ImportDxfWithHatches(benchmark::State &state)
+{
+    Files &f = filesWithHatches();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cad = std::make_unique<TZokCad>(&platform::canvas::ConverterScreenDensity());
+        state.ResumeTiming();
+        importInto(*cad, f.drawing);
+        if (cad->Shapes.size() != f.shapes)
+            state.SkipWithError("drawing not imported");
+        state.PauseTiming();
+        cad.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * f.shapes);
+    state.counters["shapes"] = f.shapes;
+}
+BENCHMARK(BM_ImportDxfWithHatches)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlanFileOfTheImportWithHatches(benchmark::State &state)
+{
+    Files &f = filesWithHatches();
+    planbench::RunPlanFileLoad(state, f.plan, f.shapes);
+}
+BENCHMARK(BM_LoadPlanFileOfTheImportWithHatches)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
