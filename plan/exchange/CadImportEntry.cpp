@@ -2,6 +2,10 @@
 
 #include "plan/document/ZokCad.h"
 #include "plan/exchange/Zok_CadFile.h"
+#include "plan/files/PlanFileDialogs.h"
+#include "plan/shapes/DimensionRoom.h"
+
+#include <QFileInfo>
 
 namespace plan::exchange {
 
@@ -92,6 +96,30 @@ void ImportFromDXF(TZokCad &ACad, const QString &, const TRecCadFileCmd *AImport
         exchange.DoCadFileCmd(r);
     }
     scope.Finish();
+}
+
+void ImportIntoRange(TZokCad &ACad, const TMyRect &AImportRange, const TPlanFileMerge &AMerge)
+{
+    QString file = SelectImportFile();
+    if (file.isEmpty())
+        return;
+    const QString suffix = QFileInfo(file).suffix();
+    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+        && ACad.OnGetDXFConvertedFileFromPDF) {
+        QString converted;
+        ACad.OnGetDXFConvertedFileFromPDF(&ACad, file, converted);
+        if (!converted.isEmpty() && QFileInfo::exists(converted))
+            file = converted;
+    }
+    const TMyPoint lowerLeft = MyPoint(float(AImportRange.Left), float(AImportRange.Top));
+    const TMyPoint upperRight = MyPoint(float(AImportRange.Right), float(AImportRange.Bottom));
+    if (QFileInfo(file).suffix().compare(QLatin1String("zokcad"), Qt::CaseInsensitive) == 0) {
+        if (ACad.Version >= 2018 && AMerge)
+            AMerge(ACad, file, lowerLeft, upperRight, true, true);
+        return;
+    }
+    if (QFileInfo::exists(file))
+        ImportFromDXF(ACad, file, lowerLeft, upperRight, true, false);
 }
 
 } // namespace plan::exchange

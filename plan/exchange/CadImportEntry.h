@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace plan {
 class TZokCad;
-}
+struct TMyRect;
+} // namespace plan
 
 namespace plan::exchange {
 
@@ -27,5 +30,16 @@ void ImportFromDXF(TZokCad &ACad, const QString &AFileName, const TMyPoint &ALow
 // Runs a copy of the caller's record on this control; AFileName is not used.
 void ImportFromDXF(
     TZokCad &ACad, const QString &AFileName, const TRecCadFileCmd *AImportRecordData);
+
+// The merge of a plan file into the range (file, the two corners, into range, as a group).
+using TPlanFileMerge = std::function<void(TZokCad &ACad, const QString &AFileName,
+    const TMyPoint &ALowerLeft, const TMyPoint &AUpperRight, bool AIntoRange, bool AMakeGroup)>;
+
+// "Insert into range": asks for a file with the plan files' import chooser. A PDF goes
+// through the host's conversion event (its DXF is taken when it exists); a plan file is
+// merged by AMerge from plan version 2018 on (nothing without a merge); any other existing
+// file is imported into the range with the settings dialog as one group. A cancelled
+// chooser changes nothing.
+void ImportIntoRange(TZokCad &ACad, const TMyRect &AImportRange, const TPlanFileMerge &AMerge = {});
 
 } // namespace plan::exchange

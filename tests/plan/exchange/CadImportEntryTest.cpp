@@ -4,8 +4,11 @@
 #include "tests/platform/cadkit/CadTestSupport.h"
 
 #include "plan/exchange/CadImportEntry.h"
+#include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/GroupedObject.h"
 #include "platform/cadkit/CadErrors.h"
+
+#include <QFileInfo>
 
 using namespace plan;
 using namespace plan::exchange;
@@ -121,6 +124,78 @@ TEST_F(CadImportEntry, ErrorsLeaveTheControlAsItWas)
         true, false, true, false);
     EXPECT_TRUE(cad.Shapes.isEmpty());
     EXPECT_EQ(countEvents, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The range import with a scripted chooser and conversion event.
+TEST_F(CadImportEntry, IntoRange)
+{
+    const QString dxf
+        = write(QStringLiteral("range.dxf"), dxfDrawing(6, {}, {}, line(0, 0, 20, 14)));
+    const QString pdf = write(QStringLiteral("scan.pdf"), "%PDF-1.4");
+    const QString plan = write(QStringLiteral("other.ZOKCAD"), "plan");
+    TMyRect range;
+    range.Left = 2.4;
+    range.Top = 3.6;
+    range.Right = 12.5;
+    range.Bottom = 9.5;
+    QStringList merged;
+    const TPlanFileMerge merge = [&](TZokCad &, const QString &file, const TMyPoint &ll,
+                                     const TMyPoint &ur, bool intoRange, bool group) {
+        merged << QStringLiteral("%1 %2,%3 %4,%5 %6 %7")
+                      .arg(QFileInfo(file).fileName())
+                      .arg(ll.X)
+                      .arg(ll.Y)
+                      .arg(ur.X)
+                      .arg(ur.Y)
+                      .arg(intoRange)
+                      .arg(group);
+    };
+    QString converted;
+    cad.OnGetDXFConvertedFileFromPDF = [&](TObject *, const QString &name, QString &out) {
+        EXPECT_EQ(name, pdf);
+        out = converted;
+    };
+
+    // Cancelled: nothing, no event.
+    ImportIntoRange(cad, range, merge);
+    EXPECT_EQ(countEvents, 0);
+    EXPECT_TRUE(cad.Shapes.isEmpty());
+    const auto calls = service->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].caption, QStringLiteral("In Bereich einfügen"));
+
+    // A PDF whose converted file is missing is passed on and imports nothing.
+    converted = dir.filePath(QStringLiteral("missing.dxf"));
+    service->AddPath(pdf);
+    ImportIntoRange(cad, range, merge);
+    EXPECT_TRUE(cad.Shapes.isEmpty());
+    EXPECT_EQ(countEvents, 1);
+
+    // The PDF's drawing goes into the range as one group.
+    converted = dxf;
+    service->AddPath(pdf);
+    ImportIntoRange(cad, range, merge);
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    EXPECT_TRUE(dynamic_cast<TGroupedObject *>(cad.Shapes[0]));
+    const TMyPoint topLeft = cad.Shapes[0]->GetTopLeftWithoutPenOffset();
+    const TMyPoint bottomRight = cad.Shapes[0]->GetRightBottomWithoutPenOffset();
+    EXPECT_GE(topLeft.X, 2 - 1e-5);
+    EXPECT_GE(topLeft.Y, 4 - 1e-5);
+    EXPECT_LE(bottomRight.X, 12 + 1e-5);
+    EXPECT_LE(bottomRight.Y, 10 + 1e-5);
+
+    // A plan file is merged from version 2018 on, whatever the case of its extension.
+    for (const int version : { 2015, 2018 }) {
+        cad.Version = version;
+        service->AddPath(plan);
+        ImportIntoRange(cad, range, merge);
+    }
+    EXPECT_EQ(merged, QStringList({ "other.ZOKCAD 2.4,3.6 12.5,9.5 1 1" }));
+    EXPECT_EQ(cad.Shapes.size(), 1);
 }
 
 } // namespace
