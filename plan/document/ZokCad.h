@@ -5,6 +5,7 @@
 #include "plan/core/PlanObject.h"
 #include "plan/core/PlanValueStream.h"
 #include "plan/core/TaggedWriter.h"
+#include "plan/document/DxfImportLayoutInfo.h"
 #include "plan/document/PlanLanguage.h"
 #include "plan/document/UndoRedoStack.h"
 #include "plan/document/ZokCadEvents.h"
@@ -114,6 +115,7 @@ public:
     TZokCad &operator=(const TZokCad &) = delete;
 
     TZokCadClipboard *Clipboard = nullptr; // not owned
+    TDXFImportLayoutInfo DXFImportLayoutInfo; // the layouts of the last CAD import
 
     bool Saving() const { return FSaving; }
     bool DocumentModified() const override { return FDocumentModified; }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "plan/core/MyPoint.h"
+#include "plan/exchange/DxfDefs.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace plan {
+class TZokCad;
+struct TMyRect;
+} // namespace plan
+
+namespace plan::exchange {
+
+// The plan control's CAD imports. Each runs one command on a TZok_CadFile of its own; the
+// control's count event guard (and, in the full form, its default options) are restored on
+// every way out, also when the exchange raises; then the count event fires and the control
+// checks visibility again.
+
+// The full form: fits the drawing into the rectangle ALowerLeft-AUpperRight (whole metres)
+// at the control's scale, after the layout information was cleared.
+void ImportFromDXF(TZokCad &ACad, const QString &AFileName, const TMyPoint &ALowerLeft,
+    const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF, bool AShowDialog,
+    bool AMakeGroup, bool AEnhancedGraphics);
+// The same with the dialog and one group.
+void ImportFromDXF(TZokCad &ACad, const QString &AFileName, const TMyPoint &ALowerLeft,
+    const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF);
+// Runs a copy of the caller's record on this control; AFileName is not used.
+void ImportFromDXF(
+    TZokCad &ACad, const QString &AFileName, const TRecCadFileCmd *AImportRecordData);
+
+// The merge of a plan file into the range (file, the two corners, into range, as a group).
+using TPlanFileMerge = std::function<void(TZokCad &ACad, const QString &AFileName,
+    const TMyPoint &ALowerLeft, const TMyPoint &AUpperRight, bool AIntoRange, bool AMakeGroup)>;
+
+// "Insert into range": asks for a file with the plan files' import chooser. A PDF goes
+// through the host's conversion event (its DXF is taken when it exists); a plan file is
+// merged by AMerge from plan version 2018 on (nothing without a merge); any other existing
+// file is imported into the range with the settings dialog as one group. A cancelled
+// chooser changes nothing.
+void ImportIntoRange(TZokCad &ACad, const TMyRect &AImportRange, const TPlanFileMerge &AMerge = {});
+
+} // namespace plan::exchange
