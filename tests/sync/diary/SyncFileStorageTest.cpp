@@ -415,7 +415,7 @@ TEST(SyncFileStorage, RubricRowsGoToTheGroupsOfTheirNumberRows)
 TEST(SyncFileStorage, LoadDataCopiesFromTheTreeAndContentFromFile)
 {
     Host host(2022);
-    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0 picture bytes", 20) + QByteArray(5000, 'j');
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0 picture bytes", 18) + QByteArray(5000, 'j');
     {
         SyncFileWriter file(host.path());
         std::unique_ptr<TSyncFullBook> b = book(1);
