@@ -1,9 +1,9 @@
 // The synchronisation-file storage's tree of one diary of the year 2022 with 10,000 daily
 // reports, each with a client, three rubric rows (weather, daily output, large equipment) in
 // their groups and two pictures (one of the weather group, one of its row): opening the file
-// and loading the whole tree, beside a raw decode that runs the same statement level by level
-// on its own connection and reads every record from its blob into a record of its type, with
-// no meta items.
+// and loading the whole tree, beside a raw decode that runs the same statements (one pass over
+// the rows' places, then each level's rows by row) on its own connection and reads every record
+// from its blob into a record of its type, with no meta items.
 
 #include "platform/rtl/Streams.h"
 #include "sync/core/AppContext.h"
@@ -24,6 +24,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -150,8 +152,13 @@ public:
     explicit RawDecode(const QString &Path)
     {
         FDb.Open(Path);
-        FRows.reset(FDb.Prepare(QStringLiteral(
-            "SELECT [ID],[VALUE] FROM [Data] WHERE [bintypID]=?1 AND [parentID]=?2")));
+        std::unique_ptr<TSQLite3Statement> heads(
+            FDb.Prepare(QStringLiteral("SELECT rowid,[bintypID],[parentID] FROM [Data]")));
+        while (heads->NextRow())
+            FLevels[{ heads->ColumnAsInt32(1), heads->ColumnAsInt64(2) }].push_back(
+                heads->ColumnAsInt64(0));
+        FRows.reset(
+            FDb.Prepare(QStringLiteral("SELECT [ID],[VALUE] FROM [Data] WHERE rowid=?1")));
     }
 
     std::size_t Run()
@@ -159,9 +166,10 @@ public:
         for (const Row &diary : rows(2, 0, vkBook)) {
             for (const Row &report : rows(3, diary.ID, vkRepo)) {
                 std::vector<std::pair<qint64, int>> groups;
-                select(99, report.ID);
-                while (FRows->NextRow())
+                for (const qint64 rowID : FLevels.value({ 99, report.ID })) {
+                    select(rowID);
                     groups.emplace_back(FRows->ColumnAsInt64(0), FRows->ColumnAsInt32(1));
+                }
                 for (const auto &[group, number] : groups) {
                     for (const auto &rubric : Rubrics) {
                         if (rubric.Number != number)
@@ -182,18 +190,18 @@ private:
     {
         qint64 ID;
     };
-    void select(int Bin, qint64 Parent)
+    void select(qint64 RowID)
     {
         FRows->Reset();
         FRows->ClearBindings();
-        FRows->BindInt32(1, Bin);
-        FRows->BindInt64(2, Parent);
+        FRows->BindInt64(1, RowID);
+        FRows->NextRow();
     }
     std::vector<Row> rows(int Bin, qint64 Parent, std::int32_t Type)
     {
         std::vector<Row> out;
-        select(Bin, Parent);
-        while (FRows->NextRow()) {
+        for (const qint64 rowID : FLevels.value({ Bin, Parent })) {
+            select(rowID);
             std::unique_ptr<TSyncFullDataVK> record(CreateVarnokFullData(Type));
             std::unique_ptr<TSQLite3BlobStream> value(FRows->ColumnAsBlob(1));
             record->Read(nullptr, *value);
@@ -204,6 +212,7 @@ private:
     }
 
     TSQLite3Database FDb;
+    QHash<QPair<std::int32_t, qint64>, std::vector<qint64>> FLevels;
     std::unique_ptr<TSQLite3Statement> FRows;
     std::vector<std::unique_ptr<TSyncFullDataVK>> FRecords;
 };

@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPair>
 #include <QSet>
 
@@ -62,8 +63,9 @@ enum : std::int32_t {
     binTalkHerr = 1801,
 };
 
-const QString DataSelect
-    = QStringLiteral("SELECT [ID],[VALUE] FROM [Data] WHERE [bintypID]=?1 AND [parentID]=?2");
+// Every row's place, in the order of the table, and one row by its place.
+const QString HeadSelect = QStringLiteral("SELECT rowid,[bintypID],[parentID] FROM [Data]");
+const QString RowSelect = QStringLiteral("SELECT [ID],[VALUE] FROM [Data] WHERE rowid=?1");
 const QString FileSelect = QStringLiteral("SELECT [Value] FROM [File] WHERE [ID]=?1");
 const QString ReadOnlyText = QStringLiteral("This Storage is ReadOnly.");
 
@@ -92,24 +94,34 @@ struct TFileRow
     std::unique_ptr<TSyncFullDataVK> Record;
 };
 
-// Builds the whole tree of the file under the root, every item holding its record. Rows are
-// read level by level through one statement: the rows of a level are taken first, then each
-// row's children are asked for. Each (binary type, parent) pair is asked for once; a file that
-// would need it twice holds one ID more than once and is refused, so no row is read twice and
-// the tree never grows beyond the rows of the file.
+// Builds the whole tree of the file under the root, every item holding its record. The rows
+// of one level are those of one binary type under one parent, in the order of the table. The
+// file's table need not have an index on the two columns, and a search of the table per level
+// would make the load grow with the square of the rows: one pass over the table first notes
+// each row under its binary type and parent, and the rows of a level are then read by row.
+// Each (binary type, parent) pair is asked for once; a file that would need it twice holds one
+// ID more than once and is refused, so no row is read twice and the tree never grows beyond
+// the rows of the file.
 class TFileTreeLoader
 {
 public:
     explicit TFileTreeLoader(TSQLite3Database &Database)
-        : FRows(Database.Prepare(DataSelect))
+        : FRow(Database.Prepare(RowSelect))
         , FContext(GetVarnokDataContext())
     {
+        std::unique_ptr<TSQLite3Statement> heads(Database.Prepare(HeadSelect));
+        while (heads->NextRow())
+            FLevels[{ heads->ColumnAsInt32(1), heads->ColumnAsInt64(2) }].push_back(
+                heads->ColumnAsInt64(0));
     }
 
     void Load(TSyncMetaItem *Parent);
 
 private:
-    void select(std::int32_t BinType, std::int64_t ParentID);
+    // The rows of a level, by row.
+    const std::vector<std::int64_t> &select(std::int32_t BinType, std::int64_t ParentID);
+    // Makes row RowID the current row of the row statement.
+    void read(std::int64_t RowID);
     std::vector<TFileRow> records(std::int32_t BinType, std::int64_t ParentID, std::int32_t TypeID);
     TSyncMetaItem *itemOf(TSyncMetaItem *Parent, std::int32_t TypeID, TFileRow &Row);
     void items(TSyncMetaItem *Parent, std::int32_t BinType, std::int32_t TypeID,
@@ -128,41 +140,50 @@ private:
     void loadDefects(TSyncMetaBook *Book);
     void loadForms(TSyncMetaBook *Book);
 
-    std::unique_ptr<TSQLite3Statement> FRows;
+    std::unique_ptr<TSQLite3Statement> FRow;
     TSyncDataContextVK *FContext;
+    QHash<QPair<std::int32_t, std::int64_t>, std::vector<std::int64_t>> FLevels;
     QSet<QPair<std::int32_t, std::int64_t>> FAsked;
 };
 
-void TFileTreeLoader::select(std::int32_t BinType, std::int64_t ParentID)
+const std::vector<std::int64_t> &TFileTreeLoader::select(std::int32_t BinType, std::int64_t ParentID)
 {
+    static const std::vector<std::int64_t> none;
     if (FAsked.contains({ BinType, ParentID }))
         throw platform::rtl::EReadError(
             QStringLiteral("The rows of type %1 under %2 belong to more than one item")
                 .arg(BinType)
                 .arg(ParentID));
     FAsked.insert({ BinType, ParentID });
-    FRows->Reset();
-    FRows->ClearBindings();
-    FRows->BindInt32(1, BinType);
-    FRows->BindInt64(2, ParentID);
+    const auto level = FLevels.constFind({ BinType, ParentID });
+    return level == FLevels.constEnd() ? none : *level;
+}
+
+void TFileTreeLoader::read(std::int64_t RowID)
+{
+    FRow->Reset();
+    FRow->ClearBindings();
+    FRow->BindInt64(1, RowID);
+    if (!FRow->NextRow())
+        throw platform::rtl::EReadError(QStringLiteral("Row %1 went away").arg(RowID));
 }
 
 std::vector<TFileRow> TFileTreeLoader::records(
     std::int32_t BinType, std::int64_t ParentID, std::int32_t TypeID)
 {
     std::vector<TFileRow> rows;
-    select(BinType, ParentID);
     TDataInfo *info = TDataInfo::Get(TypeID);
-    while (FRows->NextRow()) {
+    for (const std::int64_t rowID : select(BinType, ParentID)) {
+        read(rowID);
         TFileRow row;
-        row.ID = FRows->ColumnAsInt64(0);
-        if (FRows->ColumnType(1) != sqliteBlob)
+        row.ID = FRow->ColumnAsInt64(0);
+        if (FRow->ColumnType(1) != sqliteBlob)
             throw platform::rtl::EReadError(
                 QStringLiteral("Row %1 holds no record").arg(row.ID));
         row.Record.reset(CreateVarnokFullData(TypeID));
         if (!row.Record)
             throw ETypeException(QStringLiteral("Unknown data type ") + QString::number(TypeID));
-        std::unique_ptr<TSQLite3BlobStream> value(FRows->ColumnAsBlob(1));
+        std::unique_ptr<TSQLite3BlobStream> value(FRow->ColumnAsBlob(1));
         row.Record->Read(FContext, *value);
         if (info && info->HasOverrideGuID())
             row.Record->SetGuID(info->OverrideGuID());
@@ -293,12 +314,12 @@ void TFileTreeLoader::loadReport(TSyncMetaRepo *Report)
 {
     // The rubric groups' IDs: each number row's ID is the ID of the group of its number.
     QSet<TSyncMetaItem *> numbered;
-    select(binRubrik, Report->ID());
-    while (FRows->NextRow()) {
-        TSyncMetaItem *group = GetRubrikRoot(Report, FRows->ColumnAsInt32(1));
+    for (const std::int64_t rowID : select(binRubrik, Report->ID())) {
+        read(rowID);
+        TSyncMetaItem *group = GetRubrikRoot(Report, FRow->ColumnAsInt32(1));
         if (!group)
             continue;
-        group->SetID(FRows->ColumnAsInt64(0));
+        group->SetID(FRow->ColumnAsInt64(0));
         numbered.insert(group);
     }
     for (std::int32_t type = vkMetaRubrikAlge + 1; type <= vkMetaRubrikAlge + 13; ++type) {
