@@ -673,3 +673,50 @@ TEST(SyncFileStorage, DamagedFilesFailTheLoadAndReleaseTheFile)
         }
     }
 }
+
+TEST(SyncFileStorage, CutFilesAreRefusedOrFailTheLoadInOrder)
+{
+    Host host(2022);
+    {
+        SyncFileWriter file(host.path());
+        writeThreeDiaries(file);
+        // Enough rows for several pages of the table.
+        const qint64 diary = file.Add(0, *book(300));
+        for (int i = 0; i < 200; ++i)
+            file.Add(diary, *report(400 + i));
+    }
+    QFile whole(host.path());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    ASSERT_GT(bytes.size(), 8 * 4096);
+    int refused = 0;
+    int failed = 0;
+    for (const qsizetype cut : { qsizetype(100), qsizetype(4096), qsizetype(4096 + 1000),
+             qsizetype(3 * 4096), bytes.size() / 2, bytes.size() - 4096, bytes.size() - 1 }) {
+        SCOPED_TRACE(cut);
+        const QString path = host.path(QStringLiteral("cut%1.db3").arg(cut));
+        QFile part(path);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(bytes.left(cut));
+        part.close();
+        LogScope log;
+        std::unique_ptr<TSyncFileStorage> storage = open(path);
+        if (!storage) {
+            ++refused;
+            EXPECT_EQ(log.lines->Lines.size(), 1) << log.lines->Lines.join('\n').toStdString();
+            continue;
+        }
+        Loaded loaded(storage.get());
+        if (storage->LoadState() == lsFailed) {
+            ++failed;
+            EXPECT_EQ(storage->InitState(), syncInitOtherProblem);
+            EXPECT_FALSE(storage->IsConnected());
+            EXPECT_EQ(loaded.root->ItemCount(), 0);
+        } else {
+            EXPECT_EQ(storage->LoadState(), lsLoaded);
+        }
+    }
+    // A cut file is never taken whole.
+    EXPECT_GT(refused + failed, 0);
+}
