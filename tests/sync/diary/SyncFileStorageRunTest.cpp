@@ -1,7 +1,10 @@
 // A synchronisation file written from a third diary program runs into the host: after the
 // automatic choice and a run through the synchronisation process, every record of the file
 // loaded back from the host and written again gives the bytes the file's record gives, the
-// pictures' contents are the file's, and a second comparison finds nothing left to do.
+// pictures' contents are the file's, and a second comparison finds nothing left to do. Outside
+// the bytes are what one side keeps alone: the stamps the run agreed (the file is read-only),
+// the renumbered sorts, the host's file name of a picture, the GUIDs of a report's persons and
+// a contact's first name kept apart on the host.
 #include "SyncFileStorageFixture.h"
 #include "VarnokDefectDatabases.h"
 #include "VarnokMetaDatabases.h"
@@ -269,7 +272,9 @@ TEST(SyncFileStorageRun, AThirdDiarysFileCopiesIntoTheHostByteEqual)
         static_cast<TSyncFullTalk2017 *>(talkRecord.get())->HasVonBis = true;
         const qint64 talk = file.Add(diary, *talkRecord);
         file.Add(talk, *recordOf(vkTalkItem2017, 31));
-        crossed << guidOf(30) << guidOf(31);
+        file.Add(talk, *recordOf(vkTalkHerr, 32));
+        file.Add(talk, *recordOf(vkTalkMail, 33));
+        crossed << guidOf(30) << guidOf(31) << guidOf(32) << guidOf(33);
 
         std::unique_ptr<TSyncFullDataVK> defectRecord = recordOf(vkMVMangel, 40);
         static_cast<TSyncFullMVMangel *>(defectRecord.get())->HasDataEx2 = true;
@@ -339,6 +344,12 @@ TEST(SyncFileStorageRun, AThirdDiarysFileCopiesIntoTheHostByteEqual)
         // The host names a picture's file after the picture.
         if (auto *bild = dynamic_cast<TSyncFullBild *>(fileRecord))
             bild->Path = static_cast<TSyncFullBild *>(hostRecord)->Path;
+        // The host keeps a contact's first name apart.
+        if (auto *contact = dynamic_cast<TSyncFullDataAndKontakt *>(fileRecord)) {
+            const auto *hostContact = static_cast<TSyncFullDataAndKontakt *>(hostRecord);
+            contact->HasSeparateName = hostContact->HasSeparateName;
+            contact->Kontakt_VorName = hostContact->Kontakt_VorName;
+        }
         if (auto *repo = dynamic_cast<TSyncFullRepo *>(fileRecord)) {
             // The host keeps no GUID of a report's person.
             repo->Herr().SetGuID(static_cast<TSyncFullRepo *>(hostRecord)->Herr().GuID());
