@@ -38,6 +38,8 @@ zok_add_test(sync_diary_sanitized_tests
         StatementCacheTest.cpp
         VarnokClientServerBookTest.cpp
         VarnokRepoAppRoundTripTest.cpp
+        SyncFileStorageTest.cpp
+        SyncFileStorageRunTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
