@@ -319,8 +319,9 @@ TEST(DropBoxHostileFile, CountsSizesAndGuidTextsThatLie)
             || name.startsWith(QLatin1String("books")) || name.startsWith(QLatin1String("reports"))
             || name.startsWith(QLatin1String("100,000"));
         auto checkCount = [&] {
-            if (count)
+            if (count) {
                 EXPECT_NE(other.find("does not fit"), std::string::npos) << other;
+            }
         };
         if (c.Index) {
             std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(nullptr));
