@@ -68,6 +68,9 @@ using namespace dropboxformat;
 
 namespace {
 
+// 9999-12-31 23:59:59.999, the last day a date-time of the formats can hold.
+constexpr double LastDateTime = 2958465.99999999;
+
 // The smallest record stream: its version.
 constexpr std::int64_t MinRecordStream = 4;
 
@@ -214,6 +217,10 @@ void readRecordBlocks(
     Record.Read(DataContext, Reader);
     if (Reader.BlockNumber() <= before || Reader.BlockTag() != vkTagEnd)
         Fail(QStringLiteral("A record of type %1 has no end block.")
+                 .arg(Record.DataInfo()->TypeID()));
+    // Edit stamps that no date-time can hold would stop the file from being written again.
+    if (!(Record.FMyEdit <= LastDateTime) || !(Record.FPcEdit.GetValue() <= LastDateTime))
+        Fail(QStringLiteral("A record of type %1 has an edit stamp out of range.")
                  .arg(Record.DataInfo()->TypeID()));
 }
 

@@ -105,10 +105,11 @@ public:
     void Item(TSyncMetaItem *Item);
 
 private:
+    // Every child in its order; the children of a meta item are meta items.
     void children(TSyncMetaItem *Item)
     {
-        for (int i = 0; i < Item->ItemCount(); ++i)
-            this->Item(Item->Items(i));
+        for (TDataClassNodeBase *child : Item->ItemNodes())
+            this->Item(static_cast<TSyncMetaItem *>(child));
     }
     void guid(const QUuid &Value) { W.WriteString(GuIDToText(Value, true)); }
     void stamp(TDateTime Value) { W.WriteTimeStamp(positive(Value), true); }
@@ -1085,6 +1086,8 @@ QByteArray TDropBoxFormats::WriteIndex(TSyncMetaItem *Root)
 
 void TDropBoxFormats::ParseIndex(TStream &Stream, TSyncMetaItem *Root)
 {
+    if (!Root)
+        throw platform::rtl::EArgumentException(QStringLiteral("ParseIndex needs a meta root."));
     std::unique_ptr<TSyncMetaItem> books(TSyncMetaItem::CreateDummy(Root, BooksGroupTypeID, 0, 0));
     Guarded("TSyncDropBoxStorage.ParseIndex", [&] {
         const std::int32_t first = StreamReadInt32(TStreamSource(Stream));

@@ -127,6 +127,7 @@ struct TreeOptions
     int ReportsPerBook = 2;
     int RecordsPerRubric = 1;
     int PicturesPerRecord = 1;
+    int RubricsPerReport = 15; // rubric groups with records, from the first
     bool Everything = true; // minutes, defects, form reports, contacts, rubric 18, files
 };
 
@@ -178,7 +179,7 @@ inline TSyncMetaItem *buildTree(TSyncMetaItem *Root, const TreeOptions &Options)
                 if (group->TypeID() == vkMetaRubrikLast && !Options.Everything)
                     continue;
                 const std::int32_t child = group->DataInfo()->ChildTypeID();
-                for (int c = 0; child > 0 && c < Options.RecordsPerRubric; ++c) {
+                for (int c = 0; child > 0 && i <= Options.RubricsPerReport && c < Options.RecordsPerRubric; ++c) {
                     TSyncMetaItem *record = TSyncMetaItem::CreateItem(group, child, 0, c,
                         stampOf(k + c), stampOf(k + c + 3), next(), QStringLiteral("Eintrag %1").arg(c));
                     for (int p = 0; p < Options.PicturesPerRecord; ++p)

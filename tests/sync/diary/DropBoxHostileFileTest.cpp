@@ -282,6 +282,9 @@ TEST(DropBoxHostileFile, CountsSizesAndGuidTextsThatLie)
         { "record GUID a path", false,
             Bytes().i32(-42).f32(2015.0f).block(400001)
                 .block(600000, Bytes().str(QStringLiteral("../../x")).i32(0).f64(0).f64(0)).block(610000).b },
+        { "record stamp out of range", false,
+            Bytes().i32(-42).f32(2015.0f).block(400001)
+                .block(600000, Bytes().guid(guidOf(1)).i32(0).f64(3e290).f64(0)).block(610000).b },
         { "books 0x7FFFFFFF", true, Bytes().i32(0x7FFFFFFF).b },
         { "books -1", true, Bytes().i32(-1).b },
         { "reports 0x7FFFFFFF", true, Bytes().i32(1).f32(2014.0f).raw(bookHead).i32(0x7FFFFFFF).b },
