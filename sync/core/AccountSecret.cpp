@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -187,6 +188,53 @@ QString TAccountSecret::Restore(const QString &Stored, std::int32_t User, const 
     if (!gcm(false, FKey, nonce, associatedData(User, Email), cipher, plain, tag))
         fail(QStringLiteral("A protected value does not open with the key of this installation."));
     return QString::fromUtf8(plain);
+}
+
+namespace {
+
+struct TInstallation
+{
+    QMutex Lock;
+    QString Folder;
+    std::shared_ptr<const TAccountSecret> Secret;
+};
+
+TInstallation &installation()
+{
+    static TInstallation one;
+    return one;
+}
+
+} // namespace
+
+void SetAccountSecretFolder(const QString &Folder)
+{
+    TInstallation &one = installation();
+    QMutexLocker lock(&one.Lock);
+    if (one.Folder != Folder)
+        one.Secret.reset();
+    one.Folder = Folder;
+}
+
+std::shared_ptr<const TAccountSecret> AccountSecretOfInstallation(QString *Error)
+{
+    TInstallation &one = installation();
+    QMutexLocker lock(&one.Lock);
+    if (!one.Secret) {
+        if (one.Folder.isEmpty()) {
+            if (Error)
+                *Error = QStringLiteral("No data folder is set for the key of this installation.");
+            return nullptr;
+        }
+        try {
+            one.Secret = TAccountSecret::Open(one.Folder);
+        } catch (const EAccountSecretError &e) {
+            if (Error)
+                *Error = e.Message();
+            return nullptr;
+        }
+    }
+    return one.Secret;
 }
 
 void ProtectAccountValues(TSyncValues &Values, const TAccountSecret &Secret, std::int32_t User)

@@ -51,6 +51,12 @@ private:
     QByteArray FKey;
 };
 
+// The key of this installation: the data folder is set once at start-up; the key file is
+// opened (or made) on the first request. Null, with the reason in Error, while no folder is
+// set or when the key file is refused.
+void SetAccountSecretFolder(const QString &Folder);
+std::shared_ptr<const TAccountSecret> AccountSecretOfInstallation(QString *Error = nullptr);
+
 // The values of an account that are kept protected: "token" and "refresh".
 inline constexpr const char *ProtectedAccountKeys[] = { "token", "refresh" };
 

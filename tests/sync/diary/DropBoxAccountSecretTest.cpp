@@ -2,8 +2,14 @@
 // refused when it is a link, open to others, of another owner or of the wrong size) and the
 // protected values (fresh nonce, bound to the account's user and e-mail text; plain values
 // still read).
+#include "DropBoxFormatFixture.h"
+
+#include "db/DatabaseHandler.h"
 #include "sync/core/AccountSecret.h"
+#include "sync/core/SyncAccountInfo.h"
+#include "sync/core/SyncTypes.h"
 #include "sync/core/SyncValues.h"
+#include "sync/network/SyncSettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,4 +140,99 @@ TEST(DropBoxAccountSecret, AnAccountsTokensAreProtectedInItsValues)
     ASSERT_TRUE(RestoreAccountValues(loaded, secret, 7));
     EXPECT_EQ(loaded.AsString(QStringLiteral("token"), QString()), QStringLiteral("sl.access"));
     EXPECT_EQ(loaded.AsString(QStringLiteral("refresh"), QString()), QStringLiteral("refresh-secret"));
+}
+
+namespace {
+
+// A host database with [Synchronisation] and the installation's key in a data folder.
+struct StoredAccounts
+{
+    StoredAccounts()
+    {
+        database = db::TDatabaseHandler::FromFile(db::dftSqlite,
+            db::TDatabaseConfigOptions::Empty(), dir.filePath(QStringLiteral("Host.db3")));
+        table = std::make_unique<TSyncSettingsTable>(database.get());
+        table->EnsureTable();
+        SetAccountSecretFolder(dir.path());
+    }
+    ~StoredAccounts() { SetAccountSecretFolder(QString()); }
+    void add(std::int32_t User, const QString &Token, const QString &Email)
+    {
+        TSyncValues values;
+        values.AddOrSetValue(QStringLiteral("token"), Token);
+        values.AddOrSetValue(QStringLiteral("email"), Email);
+        values.AddOrSetValue(QStringLiteral("name"), QStringLiteral("Box %1").arg(User));
+        table->InsertRow(syncRowAccount, User, values.Encode());
+    }
+    QString token(int Index) const
+    {
+        return table->Accounts().at(std::size_t(Index))->Infos().AsString(QStringLiteral("token"), QString());
+    }
+    QString rows() const
+    {
+        QStringList all;
+        db::TDatabaseQuery *query = database->OpenSQL(
+            QStringLiteral("SELECT [Value] FROM [Synchronisation] WHERE [Type]=2 ORDER BY [ID]"), {});
+        for (; !query->Eof(); query->Next())
+            all << query->FieldAsString(0, QString());
+        query->Close();
+        return all.join(u'\n');
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<db::TDatabaseHandler> database;
+    std::unique_ptr<TSyncSettingsTable> table;
+};
+
+} // namespace
+
+TEST(DropBoxAccountSecret, TheAccountLoaderRestoresProtectedTokensAndKeepsPlainOnes)
+{
+    dropboxtest::LogScope log;
+    StoredAccounts accounts;
+    std::shared_ptr<const TAccountSecret> secret = AccountSecretOfInstallation();
+    ASSERT_NE(secret, nullptr);
+    const QString email = QStringLiteral("test@example.com");
+    accounts.add(0, secret->Protect(QStringLiteral("sl.shared"), 0, email), email);
+    accounts.add(0, QStringLiteral("sl.plain"), email);
+    // Protected by another installation: stays protected, so the storage asks to sign in.
+    accounts.add(0, TAccountSecret(QByteArray(32, 'x')).Protect(QStringLiteral("sl.foreign"), 0, email), email);
+    // Protected for user 5 but stored as user 0's row: bound to its user, it does not open.
+    accounts.add(0, secret->Protect(QStringLiteral("sl.moved"), 5, email), email);
+    accounts.add(4, secret->Protect(QStringLiteral("sl.mine"), 4, email), email);
+    accounts.table->LoadAccounts(0);
+    accounts.table->LoadAccounts(4);
+    ASSERT_EQ(accounts.table->Accounts().size(), 5u);
+    EXPECT_EQ(accounts.token(0), QStringLiteral("sl.shared"));
+    EXPECT_EQ(accounts.token(1), QStringLiteral("sl.plain"));
+    EXPECT_TRUE(TAccountSecret::IsProtected(accounts.token(2)));
+    EXPECT_TRUE(TAccountSecret::IsProtected(accounts.token(3)));
+    EXPECT_EQ(accounts.token(4), QStringLiteral("sl.mine"));
+    const QString logged = log.Sink->Entries.join(u'\n');
+    EXPECT_EQ(logged.count(QStringLiteral("has to sign in again")), 2);
+    for (const QString &secretText : { QStringLiteral("sl."), email })
+        EXPECT_FALSE(logged.contains(secretText)) << secretText.toStdString();
+    EXPECT_FALSE(accounts.rows().contains(QStringLiteral("sl.shared")));
+}
+
+TEST(DropBoxAccountSecret, WithoutAUsableKeyProtectedTokensStayProtected)
+{
+    dropboxtest::LogScope log;
+    StoredAccounts accounts;
+    const QString stored = TAccountSecret(QByteArray(32, 'k')).Protect(QStringLiteral("sl.t"), 0, QString());
+    accounts.add(0, stored, QString());
+    accounts.add(0, QStringLiteral("sl.plain"), QString());
+    // The key file open to others is refused.
+    ASSERT_NE(AccountSecretOfInstallation(), nullptr);
+    ::chmod(QFile::encodeName(keyPath(accounts.dir)).constData(), 0644);
+    SetAccountSecretFolder(QString());
+    SetAccountSecretFolder(accounts.dir.path());
+    QString error;
+    EXPECT_EQ(AccountSecretOfInstallation(&error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("group or others")));
+    accounts.table->LoadAccounts(0);
+    ASSERT_EQ(accounts.table->Accounts().size(), 2u);
+    EXPECT_EQ(accounts.token(0), stored);
+    EXPECT_EQ(accounts.token(1), QStringLiteral("sl.plain"));
+    EXPECT_TRUE(log.Sink->Entries.join(u'\n').contains(QStringLiteral("group or others")));
 }
