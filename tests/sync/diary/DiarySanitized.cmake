@@ -68,10 +68,14 @@ zok_add_test(sync_dropbox_format_sanitized_tests
         DropBoxDataFileTest.cpp
         DropBoxIndexTest.cpp
         DropBoxHostileFileTest.cpp
+        DropBoxAccountSecretTest.cpp
+        DropBoxLayoutTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Statement.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/AccountSecret.cpp
+        ${CMAKE_SOURCE_DIR}/sync/network/SyncSettingsTable.cpp
     DEPENDS sync_storages platform_richtext)
 target_compile_options(sync_dropbox_format_sanitized_tests PRIVATE ${diary_sanitize})
 target_link_options(sync_dropbox_format_sanitized_tests PRIVATE ${diary_sanitize})
