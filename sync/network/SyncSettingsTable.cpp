@@ -1,10 +1,12 @@
 #include "sync/network/SyncSettingsTable.h"
 
 #include "db/DatabaseHandler.h"
+#include "sync/core/AccountSecret.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/network/SyncDeviceInfo.h"
 #include "sync/network/SyncPortConfig.h"
+#include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include <QDir>
@@ -321,6 +323,32 @@ void TSyncSettingsTable::ClearDevices()
         entry.second->FListed = false;
 }
 
+namespace {
+
+// The tokens of a loaded account row, protected at rest, back in clear; plain ones stay as
+// they are. One that cannot be restored stays in its protected form, which the storage
+// treats as a sign-in to repeat. The log names the row only, never a token or e-mail text.
+void restoreAccountTokens(TSyncValues &Values, std::int32_t User, std::int64_t ID)
+{
+    bool anyProtected = false;
+    for (const char *key : ProtectedAccountKeys)
+        anyProtected = anyProtected
+            || TAccountSecret::IsProtected(Values.AsString(QLatin1String(key), QString()));
+    if (!anyProtected)
+        return;
+    QString error;
+    const std::shared_ptr<const TAccountSecret> secret = AccountSecretOfInstallation(&error);
+    if (secret && RestoreAccountValues(Values, *secret, User))
+        return;
+    LogMessage(syncLogWarnings, QStringLiteral("TSyncSettingsTable.LoadAccounts"),
+        QStringLiteral("The tokens of the account row %1 cannot be restored%2; the account has to "
+                       "sign in again.")
+            .arg(ID)
+            .arg(error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)));
+}
+
+} // namespace
+
 void TSyncSettingsTable::LoadAccounts(std::int32_t UserID)
 {
     forEachRow(*FDatabase,
@@ -329,8 +357,10 @@ void TSyncSettingsTable::LoadAccounts(std::int32_t UserID)
         { UserID }, [&](db::TDatabaseQuery &row) {
             TSyncValues values;
             values.Decode(row.FieldAsString(1, QString()));
-            FLoadedAccounts.push_back(std::make_unique<TSyncAccountInfo>(
-                row.FieldAsInt32(0, 0), row.FieldAsInt64(2, 0), values, this));
+            const std::int32_t user = row.FieldAsInt32(0, 0);
+            const std::int64_t id = row.FieldAsInt64(2, 0);
+            restoreAccountTokens(values, user, id);
+            FLoadedAccounts.push_back(std::make_unique<TSyncAccountInfo>(user, id, values, this));
         });
 }
 

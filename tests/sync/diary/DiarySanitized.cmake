@@ -61,3 +61,23 @@ zok_add_test(sync_diary_plan_sanitized_tests
         plan_core_asan platform_canvas platform_dialogs)
 target_compile_options(sync_diary_plan_sanitized_tests PRIVATE ${diary_sanitize})
 target_link_options(sync_diary_plan_sanitized_tests PRIVATE ${diary_sanitize})
+
+# The Dropbox folder's file formats under the sanitizers: hostile files, cut and flipped, go
+# through every reader here; allocations above 256 MiB abort the program.
+zok_add_test(sync_dropbox_format_sanitized_tests
+    LABELS sync
+    SOURCES
+        DropBoxDataFileTest.cpp
+        DropBoxIndexTest.cpp
+        DropBoxHostileFileTest.cpp
+        DropBoxAccountSecretTest.cpp
+        DropBoxLayoutTest.cpp
+        VarnokTestDatabases.cpp
+        ${diary_sources}
+        ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Statement.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/AccountSecret.cpp
+        ${CMAKE_SOURCE_DIR}/sync/network/SyncSettingsTable.cpp
+    DEPENDS sync_storages platform_richtext)
+target_compile_options(sync_dropbox_format_sanitized_tests PRIVATE ${diary_sanitize})
+target_link_options(sync_dropbox_format_sanitized_tests PRIVATE ${diary_sanitize})
