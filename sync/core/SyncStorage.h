@@ -24,7 +24,7 @@ class TSyncMetaRefs;
 class TSyncTreeData;
 class TSyncTreeRoot;
 class TSyncFullData;
-class TSyncFullNumbering;
+struct TSyncFullNumbering;
 class TSyncDataContext;
 class TSyncProcess;
 
