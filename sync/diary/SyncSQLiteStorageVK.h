@@ -42,6 +42,14 @@ public:
     bool SupportsSave(std::int32_t ForTypeID) override;
     bool SupportsProjectnumbers() override;
 
+    // This PC's server in the app's [syncservers]: not supported up to app version 15 or
+    // without an instance GUID, a copy older than the device asks for a refresh first.
+    TSyncServerRegistrationState ServerRegistrationState() override;
+    // Inserts the server's row with the token enciphered by the instance GUID and uploads the
+    // copy; a copy whose upload failed is discarded.
+    bool ServerRegistration(const QString &Token, const QString &SyncTimeSpan, std::int64_t Rights,
+        std::int64_t Flags) override;
+
     // The root copies the device database and builds the whole tree while the copy is open;
     // a refused or failed copy answers lsFailed. Any other item answers its own state.
     TSyncLoadState LoadMeta(bool AllowLoadOnDemand, TSyncMetaItem *Parent) override;
