@@ -53,6 +53,8 @@ zok_add_test(sync_diary_plan_sanitized_tests
     LABELS sync
     SOURCES
         SyncPlanConverterCases.cpp
+        PlanConversionStorageCases.cpp
+        VarnokTestDatabases.cpp
         ${CMAKE_SOURCE_DIR}/sync/library/PlanConverterAdapter.cpp
         ${CMAKE_SOURCE_DIR}/tests/plan/files/PlanFileFixture.cpp
         ${diary_sources}
