@@ -89,9 +89,11 @@ public:
     // Forgets the device files of an earlier copy that were waiting for an upload.
     void InitiateSync(TSyncProcess *Process) override;
     // After a successful upload, removes the device files the deletes of this copy left
-    // unused; a failed upload keeps them (the device's rows still name them).
+    // unused: those that no picture or file row of the uploaded copy names. A failed upload
+    // keeps them (the device's rows still name them).
     bool UploadDatabase(const QString &FilePath) override;
-    // Device paths ("/Files/name") to remove after the next successful upload.
+    // Device paths ("/Files/name") to remove after the next successful upload; pictures
+    // ("/Images/", "/Thumbs/") and files ("/Files/") only when the copy names them nowhere.
     void RemoveAfterUpload(const QStringList &Paths);
     const QStringList &FilesToRemove() const { return FFilesToRemove; }
     // Makes the delete-task handler of the new copy; open delete tasks refuse the copy
@@ -107,6 +109,11 @@ public:
     // without braces); without a source there is none and no book counts as this PC's.
     static void SetServerGuIDSource(std::function<QString()> Source);
     static QString ServerGuID();
+
+protected:
+    // The picture and file lookups of the cascade deletes (is a device file still named by
+    // another row?) and the pictures of a row, indexed for the length of a run.
+    QList<TLookupColumn> RunLookupColumns() const override;
 
 private:
     QString className() const;

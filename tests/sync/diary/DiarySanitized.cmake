@@ -34,6 +34,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp
+        AppStorageCascadeTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
