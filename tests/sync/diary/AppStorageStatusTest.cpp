@@ -284,3 +284,50 @@ TEST(AppStorageStatus, RowsOfBothSidesGetTheirStatus)
         EXPECT_EQ(ItmStatusName(r->ItmStatus()), ItmStatusName(c.status));
     }
 }
+
+// A book the device has bound to another synchronisation server is not synchronised: its row
+// is unsupported and says why. A copy with open delete tasks binds nothing of the device, so
+// every host row is new there.
+TEST(AppStorageStatus, BoundBooksAndOpenTasksKeepTheDeviceOut)
+{
+    const QString ownServer = QStringLiteral("3f2a9c1e-5b7d-4e8f-a1b2-c3d4e5f60718");
+    for (const int server : { 1, 2 }) {
+        SCOPED_TRACE(server);
+        Synced s;
+        s.appRow("syncservers", { { "guID", ownServer } });
+        s.appRow("syncservers", { { "guID", QStringLiteral("00000000-0000-4000-8000-000000000002") } });
+        AppSql(s.dbs, QStringLiteral("UPDATE diarys SET serverID=%1").arg(server));
+        TSyncSQLiteStorageVK::SetServerGuIDSource([ownServer] { return ownServer; });
+        s.bind();
+        TSyncSQLiteStorageVK::SetServerGuIDSource(nullptr);
+        TSyncTreeData *book = s.row(vkBook, BookGuID);
+        ASSERT_NE(book, nullptr);
+        if (server == 1) {
+            EXPECT_FALSE(book->IsServerBound());
+            EXPECT_EQ(ItmStatusName(s.row(vkWitterung, WeatherGuID)->ItmStatus()),
+                ItmStatusName(syncItmStat_Identical));
+            continue;
+        }
+        EXPECT_TRUE(book->IsServerBound());
+        EXPECT_EQ(ItmStatusName(book->ItmStatus()), ItmStatusName(syncItmStat_Unsupported));
+        EXPECT_FALSE(book->Note().isEmpty());
+    }
+    {
+        Synced s;
+        AppSql(s.dbs, QStringLiteral("CREATE TABLE [synctasks] ([TaskType] INTEGER, [DataType] "
+                                     "INTEGER, [DataGuID] TEXT, [BookGuID] TEXT)"));
+        AppSql(s.dbs, QStringLiteral("INSERT INTO synctasks VALUES (1, 3, 'x', 'y')"));
+        s.root = std::make_unique<TSyncTreeRoot>(&s.rootNode);
+        s.root->SetLocalStorage(&s.host);
+        s.root->SetOtherStorage(s.app.get());
+        TSyncMetaItem *hostMeta = LoadStorageMeta(&s.host);
+        ASSERT_NE(hostMeta, nullptr);
+        BindLoadedStorage(&s.host, hostMeta, s.root.get());
+        std::unique_ptr<TSyncMetaItem> appMeta(LoadStorageMeta(s.app.get()));
+        EXPECT_EQ(s.app->InitState(), syncInitOpenTasks);
+        EXPECT_EQ(s.app->LoadState(), lsFailed);
+        TSyncTreeData *repo = s.row(vkRepo, RepoGuID);
+        ASSERT_NE(repo, nullptr);
+        EXPECT_EQ(repo->OtherItem(), nullptr);
+    }
+}
