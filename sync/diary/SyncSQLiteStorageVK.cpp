@@ -186,14 +186,17 @@ QString TSyncSQLiteStorageVK::GetDatabasePath()
 void TSyncSQLiteStorageVK::InitiateSync(TSyncProcess *Process)
 {
     FFilesToRemove.clear();
+    FFilesToRemoveSet.clear();
     TSyncSQLiteStorage::InitiateSync(Process);
 }
 
 void TSyncSQLiteStorageVK::RemoveAfterUpload(const QStringList &Paths)
 {
     for (const QString &path : Paths)
-        if (!FFilesToRemove.contains(path))
+        if (!FFilesToRemoveSet.contains(path)) {
+            FFilesToRemoveSet.insert(path);
             FFilesToRemove << path;
+        }
 }
 
 namespace {
@@ -260,6 +263,7 @@ QStringList unnamedFiles(const QString &FilePath, const QStringList &Paths)
 bool TSyncSQLiteStorageVK::UploadDatabase(const QString &FilePath)
 {
     QStringList files = std::exchange(FFilesToRemove, QStringList());
+    FFilesToRemoveSet.clear();
     if (!files.isEmpty()) {
         try {
             files = unnamedFiles(FilePath, files);
@@ -294,6 +298,7 @@ QList<TSyncSQLiteStorage::TLookupColumn> TSyncSQLiteStorageVK::RunLookupColumns(
 bool TSyncSQLiteStorageVK::AcceptDatabase()
 {
     FFilesToRemove.clear();
+    FFilesToRemoveSet.clear();
     FTaskHandler.reset();
     FTaskHandler = std::make_unique<TSyncSQLiteTaskHandler>(this);
     if (FTaskHandler->HasTasks()) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QSet>
 #include <QStringList>
 
 // The construction-diary app's SQLite database as the other side of a synchronisation. The
@@ -132,6 +133,8 @@ private:
     std::unique_ptr<TSyncFullBook> FCurrentBook;
     std::unique_ptr<TSyncFullRepo> FCurrentRepo;
     QStringList FFilesToRemove;
+    // The same paths, to keep each once without a search of the list.
+    QSet<QString> FFilesToRemoveSet;
 };
 
 } // namespace synchronisation
