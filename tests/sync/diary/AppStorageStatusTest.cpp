@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace synchronisation;
 using namespace varnoktest;
@@ -84,14 +85,12 @@ struct Both
         oldJit = SyncWindowOptions().JitLoading;
         SyncWindowOptions().JitLoading = false;
         CreateAppDatabase(dbs, 29);
-        app = std::make_unique<TSyncSQLiteStorageVK>(
-            std::make_unique<TSyncHddIOHandler>(dbs.AppPath(), QStringLiteral("Backup")),
-            syncBackup, false);
     }
     ~Both()
     {
         root.reset();
         app.reset();
+        hostStorage.reset();
         SyncWindowOptions().JitLoading = oldJit;
         TSyncFullBook::SetRegister(nullptr);
         SetVarnokDataContext(nullptr);
@@ -107,13 +106,18 @@ struct Both
     {
         return AddAppRow(dbs, QLatin1String(Table), Values);
     }
+    // Both trees loaded by new storages, as the window loads them, and bound.
     void bind()
     {
         root.reset();
+        hostStorage = std::make_unique<TSyncLocalStorageVK>();
+        app = std::make_unique<TSyncSQLiteStorageVK>(
+            std::make_unique<TSyncHddIOHandler>(dbs.AppPath(), QStringLiteral("Backup")),
+            syncBackup, false);
         root = std::make_unique<TSyncTreeRoot>(&rootNode);
-        root->SetLocalStorage(&host);
+        root->SetLocalStorage(hostStorage.get());
         root->SetOtherStorage(app.get());
-        for (TSyncStorage *storage : { static_cast<TSyncStorage *>(&host), static_cast<TSyncStorage *>(app.get()) }) {
+        for (TSyncStorage *storage : { static_cast<TSyncStorage *>(hostStorage.get()), static_cast<TSyncStorage *>(app.get()) }) {
             TSyncMetaItem *meta = LoadStorageMeta(storage);
             ASSERT_NE(meta, nullptr);
             BindLoadedStorage(storage, meta, root.get());
@@ -137,7 +141,7 @@ struct Both
     VarnokTestDatabases dbs;
     NoRegister projects;
     bool oldJit = false;
-    TSyncLocalStorageVK host;
+    std::unique_ptr<TSyncLocalStorageVK> hostStorage;
     std::unique_ptr<TSyncSQLiteStorageVK> app;
     TSyncTreeNode rootNode;
     std::unique_ptr<TSyncTreeRoot> root;
@@ -177,44 +181,115 @@ struct Synced : Both
                 { "wolken", QStringLiteral("heiter") }, { "myChanged", appAt(0) },
                 { "pcChanged", appAt(0) } });
     }
-    // Host edits as the diary program makes them, at 10:20 (the app's edits are made now).
-    void hostEditTime()
+    // Host edits as the diary program makes them, at 10:<Minute> of the fixture's day.
+    void hostEditTime(int Minute = 20)
     {
         HostEditAt(dbs.Main(), QStringLiteral("Baubericht"), hostRepo, QStringLiteral("ZeitVon"),
-            db::VarFromDateTime(platform::rtl::EncodeDateTime(1899, 12, 30, 6, 30, 0, 0)),
-            QStringLiteral("LastChange"), edited);
+            db::VarFromDateTime(platform::rtl::EncodeDateTime(1899, 12, 30, 6, Minute, 0, 0)),
+            QStringLiteral("LastChange"), stamp(Minute));
     }
-    void hostEditWeather()
+    void hostEditWeather(int Minute = 20)
     {
-        HostEditAt(dbs.BookData(), QStringLiteral("Witterung"), hostWeather,
-            QStringLiteral("Bewoelkung"), QStringLiteral("bedeckt"), QStringLiteral("LastChange"), edited);
+        // The book's own file: the run closed the fixture's book.
+        auto book = db::TDatabaseHandler::FromFile(db::dftSqlite, dbs.BookPath(1));
+        HostEditAt(*book, QStringLiteral("Witterung"), hostWeather,
+            QStringLiteral("Bewoelkung"), QStringLiteral("bedeckt %1").arg(Minute),
+            QStringLiteral("LastChange"), stamp(Minute));
     }
-    void hostEditBookText()
+    void hostEditBookText(int Minute = 20)
     {
         HostEditAt(dbs.Main(), QStringLiteral("Tagebuch"), 1, QStringLiteral("Beschreibung"),
-            QByteArray("Neubau"), QStringLiteral("LastChangeBeschreibung"), edited);
+            QStringLiteral("Neubau %1").arg(Minute).toUtf8(), QStringLiteral("LastChangeBeschreibung"),
+            stamp(Minute));
     }
-    // App edits as the app makes them: the content and myChanged (of the time part: its own).
-    void appEditWeather()
+    // App edits as the app makes them: the content and myChanged (of the time part: its own),
+    // now or at 10:<Minute>.
+    void appEditWeather(int Minute = -1)
     {
-        dbs.AppEdit(QStringLiteral("witterung"), appWeather, QStringLiteral("wolken"), QStringLiteral("Regen"));
+        if (Minute < 0) {
+            dbs.AppEdit(QStringLiteral("witterung"), appWeather, QStringLiteral("wolken"), QStringLiteral("Regen"));
+            return;
+        }
+        AppSql(dbs, QStringLiteral("UPDATE witterung SET wolken='Regen %1', myChanged='%2' WHERE rowid=%3")
+                        .arg(Minute).arg(appAt(Minute)).arg(appWeather));
     }
-    void appEditTime()
+    void appEditTime(int Minute = -1)
     {
-        AppSql(dbs, QStringLiteral("UPDATE berichte SET von='1899-12-30 06:30:00', myChangedErf='%1'")
-                        .arg(nowText()));
+        AppSql(dbs, QStringLiteral("UPDATE berichte SET von='1899-12-30 06:%1:00', myChangedErf='%2'")
+                        .arg(Minute < 0 ? 45 : Minute).arg(Minute < 0 ? nowText() : appAt(Minute)));
     }
-    void appEditBookText()
+    void appEditBookText(int Minute = -1)
     {
-        AppSql(dbs, QStringLiteral("UPDATE bauvorhaben SET value='Neubau', myChanged='%1'")
-                        .arg(nowText()));
+        AppSql(dbs, QStringLiteral("UPDATE bauvorhaben SET value='Neubau %1', myChanged='%2'")
+                        .arg(Minute).arg(Minute < 0 ? nowText() : appAt(Minute)));
     }
     static QString nowText()
     {
         return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
+    static platform::rtl::TDateTime stamp(int Minute)
+    {
+        return platform::rtl::EncodeDateTime(2024, 3, 1, 10, Minute, 0, 0);
+    }
 
-    const platform::rtl::TDateTime edited = platform::rtl::EncodeDateTime(2024, 3, 1, 10, 20, 0, 0);
+    // Copies one row as a run does: inside both storages' run brackets, the book row (and the
+    // report row) initiated on both sides, the record loaded from the source, saved on the
+    // target and its stamps written back to the source, then the rows finalised.
+    void copy(std::int32_t Type, const QUuid &GuID, bool ToApp)
+    {
+        bind();
+        TSyncTreeData *bookRow = row(vkBook, BookGuID);
+        TSyncTreeData *repoRow = Type == vkBookText ? nullptr : row(vkRepo, RepoGuID);
+        TSyncTreeData *target = row(Type, GuID);
+        ASSERT_NE(bookRow, nullptr);
+        ASSERT_NE(target, nullptr);
+        std::unique_ptr<TSyncMetaRefs> local(hostStorage->GetReferences());
+        std::unique_ptr<TSyncMetaRefs> other(app->GetReferences());
+        const auto on = [&](TSyncTreeData *Row) {
+            local->SetData(Row, Row->LocalItem());
+            other->SetData(Row, Row->OtherItem());
+        };
+        hostStorage->InitiateSync(nullptr);
+        app->InitiateSync(nullptr);
+        std::vector<TSyncTreeData *> open { bookRow };
+        if (repoRow)
+            open.push_back(repoRow);
+        for (TSyncTreeData *r : open) {
+            on(r);
+            app->Initiate(r, other.get());
+            hostStorage->Initiate(r, local.get());
+        }
+        on(target);
+        TSyncMetaItem *source = ToApp ? target->LocalItem() : target->OtherItem();
+        std::unique_ptr<TSyncFullData> record(CreateVarnokFullData(Type));
+        ASSERT_NE(record, nullptr);
+        record->SetGuID(source->GuID());
+        record->SetSaveMode(TSyncItmChanges::All());
+        if (ToApp) {
+            hostStorage->LoadData(record.get(), local.get(), false);
+            app->SaveData(record.get(), other.get(), false);
+            record->SetSaveMode(TSyncItmChanges());
+            hostStorage->SaveEdit(record.get(), local.get());
+        } else {
+            app->LoadData(record.get(), other.get(), false);
+            hostStorage->SaveData(record.get(), local.get(), false);
+            record->ApplyPcEdit();
+            record->SetSaveMode(TSyncItmChanges { syncItm_EditChange });
+            app->SaveEdit(record.get(), other.get());
+        }
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            on(*it);
+            hostStorage->Finalise(*it, local.get());
+            app->Finalise(*it, other.get());
+        }
+        hostStorage->FinaliseSync(nullptr);
+        app->FinaliseSync(nullptr);
+        // The upload put a new file in the database's place: the fixture's own connection
+        // (through which the app's edits are made) opens it again.
+        dbs.AppContext().FDatabase->Close();
+        dbs.AppContext().FDatabase->Open(dbs.AppPath());
+    }
+
     qint64 appBook = 0, hostRepo = 0, hostWeather = 0, appRepo = 0, appWeather = 0;
 };
 
@@ -317,17 +392,66 @@ TEST(AppStorageStatus, BoundBooksAndOpenTasksKeepTheDeviceOut)
         AppSql(s.dbs, QStringLiteral("CREATE TABLE [synctasks] ([TaskType] INTEGER, [DataType] "
                                      "INTEGER, [DataGuID] TEXT, [BookGuID] TEXT)"));
         AppSql(s.dbs, QStringLiteral("INSERT INTO synctasks VALUES (1, 3, 'x', 'y')"));
+        s.hostStorage = std::make_unique<TSyncLocalStorageVK>();
+        s.app = std::make_unique<TSyncSQLiteStorageVK>(
+            std::make_unique<TSyncHddIOHandler>(s.dbs.AppPath(), QStringLiteral("Backup")),
+            syncBackup, false);
         s.root = std::make_unique<TSyncTreeRoot>(&s.rootNode);
-        s.root->SetLocalStorage(&s.host);
+        s.root->SetLocalStorage(s.hostStorage.get());
         s.root->SetOtherStorage(s.app.get());
-        TSyncMetaItem *hostMeta = LoadStorageMeta(&s.host);
+        TSyncMetaItem *hostMeta = LoadStorageMeta(s.hostStorage.get());
         ASSERT_NE(hostMeta, nullptr);
-        BindLoadedStorage(&s.host, hostMeta, s.root.get());
+        BindLoadedStorage(s.hostStorage.get(), hostMeta, s.root.get());
         std::unique_ptr<TSyncMetaItem> appMeta(LoadStorageMeta(s.app.get()));
         EXPECT_EQ(s.app->InitState(), syncInitOpenTasks);
         EXPECT_EQ(s.app->LoadState(), lsFailed);
         TSyncTreeData *repo = s.row(vkRepo, RepoGuID);
         ASSERT_NE(repo, nullptr);
         EXPECT_EQ(repo->OtherItem(), nullptr);
+    }
+}
+
+// After a copy from the host to the app, and after one from the app to the host, the row is
+// identical; changed on both sides afterwards it is a conflict. For a rubric row, a report's
+// time part and a book text.
+TEST(AppStorageStatus, ChangedOnBothAfterACopyIsAConflict)
+{
+    struct Case
+    {
+        const char *name;
+        std::int32_t type;
+        QUuid guid;
+        void (Synced::*hostEdit)(int);
+        void (Synced::*appEdit)(int);
+    };
+    const Case cases[] = {
+        { "rubric row", vkWitterung, WeatherGuID, &Synced::hostEditWeather, &Synced::appEditWeather },
+        { "time part", vkRepoTime, RepoGuID, &Synced::hostEditTime, &Synced::appEditTime },
+        { "book text", vkBookText, BookGuID, &Synced::hostEditBookText, &Synced::appEditBookText },
+    };
+    for (const Case &c : cases) {
+        for (const bool toApp : { true, false }) {
+            SCOPED_TRACE(testing::Message() << c.name << (toApp ? " host -> app" : " app -> host"));
+            Synced s;
+            // The change the copy takes over.
+            if (toApp)
+                (s.*c.hostEdit)(20);
+            else
+                (s.*c.appEdit)(20);
+            s.copy(c.type, c.guid, toApp);
+            if (testing::Test::HasFatalFailure())
+                return;
+            s.bind();
+            TSyncTreeData *r = s.row(c.type, c.guid);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(ItmStatusName(r->ItmStatus()), ItmStatusName(syncItmStat_Identical))
+                << "after the copy";
+            (s.*c.hostEdit)(40);
+            (s.*c.appEdit)(50);
+            s.bind();
+            r = s.row(c.type, c.guid);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(ItmStatusName(r->ItmStatus()), ItmStatusName(syncItmStat_Conflict));
+        }
     }
 }
