@@ -547,7 +547,21 @@ void TSyncSQLiteTaskHandler::DeleteReport(TSyncMetaItem *MetaItem)
     const QString sql
         = QStringLiteral("SELECT rowID, bauherr, bauleiter, sige FROM berichte WHERE guID=?1");
     inTransaction([&] {
-        const QList<TRow> rows = rowsOf(sql, QVariant(MetaItem->GuID()));
+        // The item knows the report's row: found by it when the row still has the report's
+        // GUID, which spares the search by GUID through every report.
+        QList<TRow> rows;
+        if (MetaItem->ID() > 0) {
+            TSQLite3Statement &byRow = statement(QStringLiteral(
+                "SELECT rowID, bauherr, bauleiter, sige FROM berichte WHERE rowID=?1 AND guID=?2"));
+            byRow.BindInt64(1, MetaItem->ID());
+            byRow.BindGuID(2, MetaItem->GuID());
+            if (byRow.NextRow())
+                rows << TRow { byRow.ColumnAsInt64(0),
+                    { byRow.ColumnAsText(1), byRow.ColumnAsText(2), byRow.ColumnAsText(3) } };
+            byRow.Reset();
+        }
+        if (rows.isEmpty())
+            rows = rowsOf(sql, QVariant(MetaItem->GuID()));
         if (rows.isEmpty())
             notFound(sql, MetaItem->GuID());
         const TRow &row = rows.first();

@@ -186,3 +186,21 @@ TEST(AppStorageCascade, AFileSharedByTwoDeletedReportsGoesWithTheUpload)
     for (const char *name : { "Images/own1.jpg", "Images/own2.jpg", "Images/shared.jpg" })
         EXPECT_FALSE(c.exists(QLatin1String(name))) << name;
 }
+
+// A report item whose row ID names another report (the copy changed since the item was made)
+// deletes the report of its GUID, and only that one.
+TEST(AppStorageCascade, TheReportOfTheGuidIsDeletedWhateverTheItemsRow)
+{
+    Cascade c;
+    ASSERT_NE(c.report(Repo1), nullptr);
+    const qint64 otherRow = c.dbs.AppContext().Scalar(
+        QStringLiteral("SELECT rowid FROM berichte WHERE guID=?1"), GuIDToText(Repo2), 0).toLongLong();
+    ASSERT_GT(otherRow, 0);
+    std::unique_ptr<TSyncMetaItem> stale(
+        TSyncMetaItem::CreateItem(nullptr, vkRepo, otherRow, 0, 0, 0, Repo1, QString()));
+    c.storage->InitiateSync(&c.run);
+    c.storage->DeleteRepo(stale.get());
+    c.storage->FinaliseSync(&c.run);
+    EXPECT_EQ(c.deviceCount(QStringLiteral("SELECT group_concat(guID) FROM berichte")),
+        GuIDToText(Repo2));
+}
