@@ -14,6 +14,9 @@ namespace synchronisation {
 
 namespace {
 
+// The key of the report-files statement: no data type.
+constexpr std::int32_t ReportFilesQuery = -10107;
+
 // The app version the variants are chosen by: an unknown version counts as newer than every
 // version a variant names.
 int effectiveVersion(std::int32_t Version)
@@ -153,12 +156,20 @@ TSyncMetaLiteContext::TSyncMetaLiteContext(TSyncLiteContextVK *LiteContext)
                 "[sort]"));
         prepare(10402, childSql(head, "[vhb411_content]", "NULL", "[sort]"));
     }
-    if (v >= 15)
+    if (v >= 15) {
         prepare(10107,
             head.sorted
                 + QStringLiteral(", name, rubrikID, parentID FROM extfiles WHERE IFNULL(parentID, "
                                  "0)=?1 AND ((rubrikID=?2) OR (IFNULL(parentID, 0)=0)) AND "
                                  "bookID=?3 ORDER BY name"));
+        // A report's files in one statement instead of one per rubric group; a plain parentID
+        // comparison, so that an index on it serves.
+        prepare(ReportFilesQuery,
+            head.sorted
+                + QStringLiteral(", name, rubrikID, parentID FROM extfiles WHERE parentID=?1 AND "
+                                 "bookID=?2 ORDER BY name"),
+            false);
+    }
     if (!y2017) {
         prepare(10201, childSql(head, "protokolle", "nummer, name, datum", "[sort], rowid"));
         prepare(10202, childSql(head, "protokolldetails", "nummer", "[sort]"));
@@ -217,13 +228,14 @@ TSyncMetaLiteContext::TSyncMetaLiteContext(TSyncLiteContextVK *LiteContext)
 
 TSyncMetaLiteContext::~TSyncMetaLiteContext() = default;
 
-void TSyncMetaLiteContext::prepare(std::int32_t TypeID, const QString &Sql)
+void TSyncMetaLiteContext::prepare(std::int32_t TypeID, const QString &Sql, bool Listed)
 {
     Entry entry;
     entry.Statement = FLiteContext->Prepare(Sql);
     entry.Params = parameterCount(Sql);
     FQueries[TypeID] = std::move(entry);
-    FOrder.push_back(TypeID);
+    if (Listed)
+        FOrder.push_back(TypeID);
 }
 
 TSQLite3Statement *TSyncMetaLiteContext::bound(
@@ -252,6 +264,11 @@ TSQLite3Statement *TSyncMetaLiteContext::GetQuery(std::int32_t DataTypeID,
     std::int64_t ParentID, std::int32_t RubrikID, std::int32_t BookID)
 {
     return bound(DataTypeID, { ParentID, RubrikID, BookID });
+}
+
+TSQLite3Statement *TSyncMetaLiteContext::GetReportFiles(std::int64_t ReportID, std::int32_t BookID)
+{
+    return bound(ReportFilesQuery, { ReportID, BookID });
 }
 
 TSQLite3Statement *TSyncMetaLiteContext::GetBilder(

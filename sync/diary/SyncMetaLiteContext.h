@@ -39,6 +39,9 @@ public:
     // The external-file statement form: ?1 ParentID, ?2 RubrikID, ?3 BookID.
     TSQLite3Statement *GetQuery(std::int32_t DataTypeID, std::int64_t ParentID,
         std::int32_t RubrikID, std::int32_t BookID);
+    // The external files of one report, of every rubric, ordered by name: ?1 ReportID,
+    // ?2 BookID; the columns of the external-file statement. nullptr below app version 15.
+    TSQLite3Statement *GetReportFiles(std::int64_t ReportID, std::int32_t BookID);
     // The pictures of a parent and rubric; from app version 4 on a host of 2015 or later also
     // of one row (0: the rubric's own pictures, a NULL row counts as 0).
     TSQLite3Statement *GetBilder(
@@ -58,7 +61,8 @@ private:
         // The number of ?n parameters of the text.
         int Params = 0;
     };
-    void prepare(std::int32_t TypeID, const QString &Sql);
+    // Listed: a statement of a data type (DataTypes); else one of the loader's own.
+    void prepare(std::int32_t TypeID, const QString &Sql, bool Listed = true);
     TSQLite3Statement *bound(std::int32_t DataTypeID, std::initializer_list<std::int64_t> Values);
 
     std::unordered_map<std::int32_t, Entry> FQueries;

@@ -25,6 +25,7 @@
 #include "sync/utils/SyncUtiles.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 
 #include "platform/rtl/Streams.h"
 
@@ -185,19 +186,93 @@ QString TSyncSQLiteStorageVK::GetDatabasePath()
 void TSyncSQLiteStorageVK::InitiateSync(TSyncProcess *Process)
 {
     FFilesToRemove.clear();
+    FFilesToRemoveSet.clear();
     TSyncSQLiteStorage::InitiateSync(Process);
 }
 
 void TSyncSQLiteStorageVK::RemoveAfterUpload(const QStringList &Paths)
 {
     for (const QString &path : Paths)
-        if (!FFilesToRemove.contains(path))
+        if (!FFilesToRemoveSet.contains(path)) {
+            FFilesToRemoveSet.insert(path);
             FFilesToRemove << path;
+        }
 }
+
+namespace {
+
+// The paths among Paths whose file no row of the database at FilePath names: a picture file
+// ("/Images/", "/Thumbs/") no [bilder] row, an external file ("/Files/") no [extfiles] row.
+// Other paths are kept as they are. One statement per table, whatever the number of paths.
+QStringList unnamedFiles(const QString &FilePath, const QStringList &Paths)
+{
+    const QString images = QStringLiteral("/Images/");
+    const QString thumbs = QStringLiteral("/Thumbs/");
+    const QString files = QStringLiteral("/Files/");
+    QStringList pictureNames;
+    QStringList fileNames;
+    for (const QString &path : Paths) {
+        if (path.startsWith(images) || path.startsWith(thumbs))
+            pictureNames << path.section(QLatin1Char('/'), 2);
+        else if (path.startsWith(files))
+            fileNames << path.mid(files.size());
+    }
+    if (pictureNames.isEmpty() && fileNames.isEmpty())
+        return Paths;
+    TSQLite3Database db;
+    db.Open(FilePath);
+    const auto named = [&db](const QString &Table, const QStringList &Names) {
+        QSet<QString> out;
+        if (Names.isEmpty() || !db.TableExists(Table))
+            return out;
+        db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS [syncnames] ([name] TEXT "
+                                  "PRIMARY KEY)"));
+        db.Execute(QStringLiteral("DELETE FROM temp.[syncnames]"));
+        {
+            std::unique_ptr<TSQLite3Statement> add(db.Prepare(
+                QStringLiteral("INSERT OR IGNORE INTO temp.[syncnames] ([name]) VALUES (?1)")));
+            for (const QString &name : Names) {
+                add->BindText(1, name);
+                add->StepAndReset();
+            }
+        }
+        std::unique_ptr<TSQLite3Statement> find(db.Prepare(QStringLiteral("SELECT DISTINCT pfad FROM [")
+            + Table + QStringLiteral("] WHERE pfad IN (SELECT [name] FROM temp.[syncnames])")));
+        while (find->NextRow())
+            out.insert(find->ColumnAsText(0));
+        return out;
+    };
+    const QSet<QString> pictures = named(QStringLiteral("bilder"), pictureNames);
+    const QSet<QString> external = named(QStringLiteral("extfiles"), fileNames);
+    db.Close();
+    QStringList unnamed;
+    for (const QString &path : Paths) {
+        if (path.startsWith(images) || path.startsWith(thumbs)) {
+            if (pictures.contains(path.section(QLatin1Char('/'), 2)))
+                continue;
+        } else if (path.startsWith(files) && external.contains(path.mid(files.size()))) {
+            continue;
+        }
+        unnamed << path;
+    }
+    return unnamed;
+}
+
+} // namespace
 
 bool TSyncSQLiteStorageVK::UploadDatabase(const QString &FilePath)
 {
-    const QStringList files = std::exchange(FFilesToRemove, QStringList());
+    QStringList files = std::exchange(FFilesToRemove, QStringList());
+    FFilesToRemoveSet.clear();
+    if (!files.isEmpty()) {
+        try {
+            files = unnamedFiles(FilePath, files);
+        } catch (const std::exception &ex) {
+            // Without the answer no file is known to be unused: all stay.
+            LogException(syncLogWarnings, className() + QStringLiteral(".UploadDatabase"), ex);
+            files.clear();
+        }
+    }
     if (!TSyncSQLiteStorage::UploadDatabase(FilePath))
         return false;
     for (const QString &path : files) {
@@ -212,9 +287,18 @@ bool TSyncSQLiteStorageVK::UploadDatabase(const QString &FilePath)
     return true;
 }
 
+QList<TSyncSQLiteStorage::TLookupColumn> TSyncSQLiteStorageVK::RunLookupColumns() const
+{
+    // An index that cannot be made (an app version without the table or column) is left out.
+    return { { QStringLiteral("bilder"), QStringLiteral("pfad") },
+        { QStringLiteral("bilder"), QStringLiteral("dataID") },
+        { QStringLiteral("extfiles"), QStringLiteral("pfad") } };
+}
+
 bool TSyncSQLiteStorageVK::AcceptDatabase()
 {
     FFilesToRemove.clear();
+    FFilesToRemoveSet.clear();
     FTaskHandler.reset();
     FTaskHandler = std::make_unique<TSyncSQLiteTaskHandler>(this);
     if (FTaskHandler->HasTasks()) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QSet>
 #include <QStringList>
 
 // The construction-diary app's SQLite database as the other side of a synchronisation. The
@@ -41,6 +42,14 @@ public:
     bool SupportsSave(TSyncTreeData *ForData) override;
     bool SupportsSave(std::int32_t ForTypeID) override;
     bool SupportsProjectnumbers() override;
+
+    // This PC's server in the app's [syncservers]: not supported up to app version 15 or
+    // without an instance GUID, a copy older than the device asks for a refresh first.
+    TSyncServerRegistrationState ServerRegistrationState() override;
+    // Inserts the server's row with the token enciphered by the instance GUID and uploads the
+    // copy; a copy whose upload failed is discarded.
+    bool ServerRegistration(const QString &Token, const QString &SyncTimeSpan, std::int64_t Rights,
+        std::int64_t Flags) override;
 
     // The root copies the device database and builds the whole tree while the copy is open;
     // a refused or failed copy answers lsFailed. Any other item answers its own state.
@@ -81,9 +90,11 @@ public:
     // Forgets the device files of an earlier copy that were waiting for an upload.
     void InitiateSync(TSyncProcess *Process) override;
     // After a successful upload, removes the device files the deletes of this copy left
-    // unused; a failed upload keeps them (the device's rows still name them).
+    // unused: those that no picture or file row of the uploaded copy names. A failed upload
+    // keeps them (the device's rows still name them).
     bool UploadDatabase(const QString &FilePath) override;
-    // Device paths ("/Files/name") to remove after the next successful upload.
+    // Device paths ("/Files/name") to remove after the next successful upload; pictures
+    // ("/Images/", "/Thumbs/") and files ("/Files/") only when the copy names them nowhere.
     void RemoveAfterUpload(const QStringList &Paths);
     const QStringList &FilesToRemove() const { return FFilesToRemove; }
     // Makes the delete-task handler of the new copy; open delete tasks refuse the copy
@@ -99,6 +110,11 @@ public:
     // without braces); without a source there is none and no book counts as this PC's.
     static void SetServerGuIDSource(std::function<QString()> Source);
     static QString ServerGuID();
+
+protected:
+    // The picture and file lookups of the cascade deletes (is a device file still named by
+    // another row?) and the pictures of a row, indexed for the length of a run.
+    QList<TLookupColumn> RunLookupColumns() const override;
 
 private:
     QString className() const;
@@ -117,6 +133,8 @@ private:
     std::unique_ptr<TSyncFullBook> FCurrentBook;
     std::unique_ptr<TSyncFullRepo> FCurrentRepo;
     QStringList FFilesToRemove;
+    // The same paths, to keep each once without a search of the list.
+    QSet<QString> FFilesToRemoveSet;
 };
 
 } // namespace synchronisation

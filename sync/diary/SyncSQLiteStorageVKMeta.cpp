@@ -16,6 +16,7 @@
 #include "sync/utils/SyncUtiles.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 #include <memory>
@@ -261,21 +262,30 @@ void TMetaRootLoader::loadReports(TSyncMetaBook *Book)
 void TMetaRootLoader::loadReport(TSyncMetaBook *Book, TSyncMetaRepo *Report)
 {
     const bool y2015 = TAppContext::MinYear(2015);
+    if (y2015 && minVers(15)) {
+        // The report's files, read once and put into the files group of their rubric (the
+        // rubric groups without one take none).
+        QHash<std::int32_t, TSyncMetaItem *> filesOf;
+        for (int i = 1; i < Report->ItemCount(); ++i) {
+            TSyncMetaItem *group = Report->Items(i);
+            if (group->ItemCount() > 0 && group->Items(0)->TypeID() == vkMetaRubrikFiles)
+                filesOf.insert(VKTypeIDToRubrikID(group->TypeID()), group->Items(0));
+        }
+        TSQLite3Statement *files
+            = filesOf.isEmpty() ? nullptr : FLoader.GetReportFiles(Report->ID(), std::int32_t(Book->ID()));
+        while (files && files->NextRow()) {
+            TSyncMetaItem *target = filesOf.value(files->ColumnAsInt32(7), nullptr);
+            if (!target)
+                continue;
+            const Head head = headOf(*files);
+            TSyncMetaFile *file = TSyncMetaFile::CreateRepoFile(target, std::int32_t(head.ID),
+                head.My, head.Pc, head.GuID, files->ColumnAsText(6), QString());
+            file->SetDataState(head.State);
+        }
+    }
     for (int i = 1; i < Report->ItemCount(); ++i) {
         TSyncMetaItem *group = Report->Items(i);
         const std::int32_t rubric = VKTypeIDToRubrikID(group->TypeID());
-        if (group->ItemCount() > 0 && group->Items(0)->TypeID() == vkMetaRubrikFiles && y2015
-            && minVers(15)) {
-            TSQLite3Statement *files = FLoader.GetQuery(
-                vkRepoFile, Report->ID(), rubric, std::int32_t(Book->ID()));
-            while (files && files->NextRow()) {
-                const Head head = headOf(*files);
-                TSyncMetaFile *file = TSyncMetaFile::CreateRepoFile(group->Items(0),
-                    std::int32_t(head.ID), head.My, head.Pc, head.GuID, files->ColumnAsText(6),
-                    QString());
-                file->SetDataState(head.State);
-            }
-        }
         const std::int32_t child = group->DataInfo()->ChildTypeID();
         if (child > 0) {
             TSQLite3Statement *rows = FLoader.GetQuery(child, Report->ID());

@@ -15,6 +15,8 @@
 #include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <sqlite3.h>
+
 #include <memory>
 
 namespace synchronisation {
@@ -45,11 +47,49 @@ TSyncSQLiteTaskHandler::TSyncSQLiteTaskHandler(TSyncSQLiteStorageVK *Storage)
     , FDatabase(Storage->LiteContext()->FDatabase.get())
     , FCompatMode(Storage->LiteContext()->FDatabaseVersion > 30)
 {
+    if (FDatabase)
+        FObserver = FDatabase->AddObserver([this](TSQLite3Database *, TSQLite3ConnectionState State) {
+            if (State == sqliteConnectionClosing)
+                releaseStatements();
+        });
     if (FDatabase && isOpen(FDatabase) && FDatabase->TableExists(QStringLiteral("synctasks"))) {
         std::unique_ptr<TSQLite3Statement> count(FDatabase->Prepare(
             QStringLiteral("SELECT COUNT(rowID) FROM [synctasks] WHERE [TaskType]=1")));
         FDeleteTaskCount = count->NextRow() ? count->ColumnAsInt32(0) : 0;
     }
+}
+
+TSyncSQLiteTaskHandler::~TSyncSQLiteTaskHandler()
+{
+    releaseStatements();
+    if (FDatabase && FObserver)
+        FDatabase->RemObserver(FObserver);
+}
+
+void TSyncSQLiteTaskHandler::releaseStatements()
+{
+    FStatements.clear();
+}
+
+TSQLite3Statement &TSyncSQLiteTaskHandler::statement(const QString &Sql)
+{
+    TSQLite3Database &db = database();
+    std::unique_ptr<TSQLite3Statement> &kept = FStatements[Sql];
+    if (!kept)
+        kept.reset(db.Prepare(Sql));
+    kept->Reset();
+    kept->ClearBindings();
+    return *kept;
+}
+
+void TSyncSQLiteTaskHandler::run(const QString &Sql, std::int64_t ID)
+{
+    TSQLite3Statement &s = statement(Sql);
+    s.BindInt64(1, ID);
+    const int rc = s.Step();
+    s.Reset();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw ESQLite3Error(QStringLiteral("Delete failed (%1): ").arg(rc) + Sql);
 }
 
 bool TSyncSQLiteTaskHandler::Supports(std::int32_t) const
@@ -123,36 +163,23 @@ bool TSyncSQLiteTaskHandler::minVers(std::int32_t Value) const
     return version() < 0 || version() >= Value;
 }
 
-void TSyncSQLiteTaskHandler::exec(const QString &Sql)
-{
-    database().Execute(Sql);
-}
-
-std::int64_t TSyncSQLiteTaskHandler::count(
-    const QString &Sql, std::int64_t RowID, const QString &Path)
-{
-    std::unique_ptr<TSQLite3Statement> statement(database().Prepare(Sql));
-    statement->BindInt64(1, RowID);
-    statement->BindText(2, Path);
-    return statement->NextRow() ? statement->ColumnAsInt64(0) : 0;
-}
-
 QList<TSyncSQLiteTaskHandler::TRow> TSyncSQLiteTaskHandler::rowsOf(
     const QString &Sql, const QVariant &Param)
 {
-    std::unique_ptr<TSQLite3Statement> statement(database().Prepare(Sql));
+    TSQLite3Statement &s = statement(Sql);
     if (Param.typeId() == QMetaType::QUuid)
-        statement->BindGuID(1, Param.toUuid());
+        s.BindGuID(1, Param.toUuid());
     else if (Param.isValid())
-        statement->BindInt64(1, Param.toLongLong());
+        s.BindInt64(1, Param.toLongLong());
     QList<TRow> rows;
-    while (statement->NextRow()) {
+    while (s.NextRow()) {
         TRow row;
-        row.ID = statement->ColumnAsInt64(0);
-        for (int i = 1; i < statement->ColumnCount(); ++i)
-            row.Values << statement->ColumnAsText(i);
+        row.ID = s.ColumnAsInt64(0);
+        for (int i = 1; i < s.ColumnCount(); ++i)
+            row.Values << s.ColumnAsText(i);
         rows << row;
     }
+    s.Reset();
     return rows;
 }
 
@@ -191,15 +218,15 @@ void TSyncSQLiteTaskHandler::deletePictures(std::int32_t RubrikID, std::int64_t 
 {
     if (RubrikID <= 0)
         return;
-    std::unique_ptr<TSQLite3Statement> find(database().Prepare(ByData
+    TSQLite3Statement &find = statement(ByData
             ? QStringLiteral("SELECT rowID, pfad FROM bilder WHERE rubrikID=?1 AND dataID=?2")
-            : QStringLiteral("SELECT rowID, pfad FROM bilder WHERE rubrikID=?1 AND parentID=?2")));
-    find->BindInt32(1, RubrikID);
-    find->BindInt64(2, ID);
+            : QStringLiteral("SELECT rowID, pfad FROM bilder WHERE rubrikID=?1 AND parentID=?2"));
+    find.BindInt32(1, RubrikID);
+    find.BindInt64(2, ID);
     QList<TRow> rows;
-    while (find->NextRow())
-        rows << TRow { find->ColumnAsInt64(0), { find->ColumnAsText(1) } };
-    find.reset();
+    while (find.NextRow())
+        rows << TRow { find.ColumnAsInt64(0), { find.ColumnAsText(1) } };
+    find.Reset();
     for (const TRow &row : rows)
         deletePictureRow(row.ID, row.Values.value(0));
 }
@@ -207,56 +234,50 @@ void TSyncSQLiteTaskHandler::deletePictures(std::int32_t RubrikID, std::int64_t 
 void TSyncSQLiteTaskHandler::deletePictureRow(std::int64_t ID, const QString &Path)
 {
     {
-        std::unique_ptr<TSQLite3Statement> detached(
-            database().Prepare(QStringLiteral("DELETE FROM bilder WHERE parentID<0 AND pfad=?1")));
-        detached->BindText(1, Path);
-        detached->Step();
+        TSQLite3Statement &detached
+            = statement(QStringLiteral("DELETE FROM bilder WHERE parentID<0 AND pfad=?1"));
+        detached.BindText(1, Path);
+        detached.StepAndReset();
     }
-    if (count(QStringLiteral("SELECT COUNT(rowid) FROM bilder WHERE rowid<>?1 AND pfad=?2"), ID, Path)
-        == 0) {
-        removeLater(QStringLiteral("/Thumbs/"), Path);
-        removeLater(QStringLiteral("/Images/"), Path);
-    }
-    exec(QStringLiteral("DELETE FROM bilder WHERE rowID=") + QString::number(ID));
+    // Whether another row still names the file is asked once, of the copy that is uploaded.
+    removeLater(QStringLiteral("/Thumbs/"), Path);
+    removeLater(QStringLiteral("/Images/"), Path);
+    run(QStringLiteral("DELETE FROM bilder WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteExternalFileRow(std::int64_t ID, const QString &Path)
 {
-    if (count(QStringLiteral("SELECT COUNT(rowid) FROM extfiles WHERE rowid<>?1 AND pfad=?2"), ID,
-            Path)
-        == 0)
-        removeLater(QStringLiteral("/Files/"), Path);
-    exec(QStringLiteral("DELETE FROM extfiles WHERE rowID=") + QString::number(ID));
+    removeLater(QStringLiteral("/Files/"), Path);
+    run(QStringLiteral("DELETE FROM extfiles WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteReport411Row(std::int64_t ID)
 {
-    exec(QStringLiteral("DELETE FROM vhb411_content WHERE parentID=") + QString::number(ID));
-    exec(QStringLiteral("DELETE FROM vhb411_berichte WHERE rowID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM vhb411_content WHERE parentID=?1"), ID);
+    run(QStringLiteral("DELETE FROM vhb411_berichte WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteTalk2014Row(std::int64_t ID)
 {
     deletePictures(9002, ID, false);
-    exec(QStringLiteral("DELETE FROM protokolldetails WHERE parentID=") + QString::number(ID));
-    exec(QStringLiteral("DELETE FROM protokolle WHERE rowID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM protokolldetails WHERE parentID=?1"), ID);
+    run(QStringLiteral("DELETE FROM protokolle WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteTalk2017Row(std::int64_t ID)
 {
     deletePictures(116, ID, false);
     deletePictures(117, ID, false);
-    exec(QStringLiteral("DELETE FROM kontakte WHERE [type] in (-10, -11, -12, -13, -14) AND "
-                        "parentID=")
-        + QString::number(ID));
-    exec(QStringLiteral("DELETE FROM talkdata2017 WHERE parentID=") + QString::number(ID));
-    exec(QStringLiteral("DELETE FROM talk2017 WHERE rowID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM kontakte WHERE [type] in (-10, -11, -12, -13, -14) AND "
+                        "parentID=?1"), ID);
+    run(QStringLiteral("DELETE FROM talkdata2017 WHERE parentID=?1"), ID);
+    run(QStringLiteral("DELETE FROM talk2017 WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteTalkItemRow(std::int64_t ID)
 {
     deletePictures(116, ID, true);
-    exec(QStringLiteral("DELETE FROM talkdata2017 WHERE rowID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM talkdata2017 WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deletePlanRow(
@@ -276,22 +297,21 @@ void TSyncSQLiteTaskHandler::deletePlanRow(
         unlink->BindText(1, GuID);
         unlink->Step();
     }
-    exec(QStringLiteral("DELETE FROM mangel_plan WHERE rowID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM mangel_plan WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteDefectRow(std::int64_t ID, std::int64_t Person)
 {
     deletePictures(10000, ID, true);
-    exec(QStringLiteral("DELETE FROM mangel_marker WHERE parentID=") + QString::number(ID));
+    run(QStringLiteral("DELETE FROM mangel_marker WHERE parentID=?1"), ID);
     if (!minVers(20))
-        exec(QStringLiteral("DELETE FROM kontakte WHERE rowID=") + QString::number(Person));
-    exec(QStringLiteral("DELETE FROM mangel_verfolgung WHERE rowID=") + QString::number(ID));
+        run(QStringLiteral("DELETE FROM kontakte WHERE rowID=?1"), Person);
+    run(QStringLiteral("DELETE FROM mangel_verfolgung WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteReportRow(
     std::int64_t ID, std::int64_t Herr, std::int64_t Leit, std::int64_t Sige)
 {
-    const QString id = QString::number(ID);
     if (minVers(15))
         for (const TRow &file :
             rowsOf(QStringLiteral("SELECT rowID, pfad FROM extfiles WHERE parentID=?1"), ID))
@@ -310,16 +330,16 @@ void TSyncSQLiteTaskHandler::deleteReportRow(
             for (const TRow &person : rowsOf(QStringLiteral("SELECT 0, ") + column
                          + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE parentID=?1"),
                      ID))
-                exec(QStringLiteral("DELETE FROM kontakte WHERE rowID=")
-                    + QString::number(person.Values.value(0).toLongLong()));
+                run(QStringLiteral("DELETE FROM kontakte WHERE rowID=?1"),
+                    person.Values.value(0).toLongLong());
         }
-        exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE parentID=") + id);
+        run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE parentID=?1"), ID);
     }
     if (minVers(29))
-        exec(QStringLiteral("DELETE FROM projektbeteiligte WHERE parentID=") + id);
+        run(QStringLiteral("DELETE FROM projektbeteiligte WHERE parentID=?1"), ID);
     for (std::int64_t person : { Herr, Leit, Sige })
-        exec(QStringLiteral("DELETE FROM kontakte WHERE rowID=") + QString::number(person));
-    exec(QStringLiteral("DELETE FROM berichte WHERE rowID=") + id);
+        run(QStringLiteral("DELETE FROM kontakte WHERE rowID=?1"), person);
+    run(QStringLiteral("DELETE FROM berichte WHERE rowID=?1"), ID);
 }
 
 void TSyncSQLiteTaskHandler::deleteBook(const QUuid &BookGuID, bool Form)
@@ -331,12 +351,11 @@ void TSyncSQLiteTaskHandler::deleteBook(const QUuid &BookGuID, bool Form)
     if (books.isEmpty())
         return;
     const std::int64_t id = books.first().ID;
-    const QString ids = QString::number(id);
     const QString guid = GuIDToText(BookGuID);
     TSQLite3Database &db = database();
     if (db.TableExists(QStringLiteral("exports"))) {
         removeLater(QString(), guid);
-        exec(QStringLiteral("DELETE FROM exports WHERE bookID=") + ids);
+        run(QStringLiteral("DELETE FROM exports WHERE bookID=?1"), id);
     }
     if (!Form)
         for (const TRow &talk : rowsOf(QStringLiteral("SELECT rowID FROM protokolle WHERE parentID=?1"), id))
@@ -377,15 +396,15 @@ void TSyncSQLiteTaskHandler::deleteBook(const QUuid &BookGuID, bool Form)
         byBook("synctasks");
     if (minVers(21)) {
         if (db.TableExists(QStringLiteral("karteikarten")))
-            exec(QStringLiteral("DELETE FROM [karteikarten] WHERE [TagebuchID]=") + ids);
+            run(QStringLiteral("DELETE FROM [karteikarten] WHERE [TagebuchID]=?1"), id);
         if (db.TableExists(QStringLiteral("feldnamen")))
-            exec(QStringLiteral("DELETE FROM [feldnamen] WHERE [TagebuchID]=") + ids);
+            run(QStringLiteral("DELETE FROM [feldnamen] WHERE [TagebuchID]=?1"), id);
     }
-    exec(QStringLiteral("DELETE FROM kontakte WHERE parentID=") + ids);
-    exec(QStringLiteral("DELETE FROM bauvorhaben WHERE parentID=") + ids);
+    run(QStringLiteral("DELETE FROM kontakte WHERE parentID=?1"), id);
+    run(QStringLiteral("DELETE FROM bauvorhaben WHERE parentID=?1"), id);
     if ((Form || minVers(14)) && db.TableExists(QStringLiteral("mailinggroups")))
-        exec(QStringLiteral("DELETE FROM mailinggroups WHERE parentID=") + ids);
-    exec(QStringLiteral("DELETE FROM diarys WHERE rowID=") + ids);
+        run(QStringLiteral("DELETE FROM mailinggroups WHERE parentID=?1"), id);
+    run(QStringLiteral("DELETE FROM diarys WHERE rowID=?1"), id);
 }
 
 namespace {
@@ -499,7 +518,8 @@ void TSyncSQLiteTaskHandler::DeleteData(std::int32_t TypeID, TSyncMetaRefs *Refe
             }
             const TRow row = rows.first();
             if (row.Values.value(0).toLongLong() > 0)
-                exec(QStringLiteral("DELETE FROM kontakte WHERE rowID=") + row.Values.value(0));
+                run(QStringLiteral("DELETE FROM kontakte WHERE rowID=?1"),
+                    row.Values.value(0).toLongLong());
             if (TypeID >= vkWitterung && TypeID <= vkSonstige)
                 deletePictures(TypeID - 10110, row.ID, true);
             std::unique_ptr<TSQLite3Statement> del(database().Prepare(
@@ -527,7 +547,21 @@ void TSyncSQLiteTaskHandler::DeleteReport(TSyncMetaItem *MetaItem)
     const QString sql
         = QStringLiteral("SELECT rowID, bauherr, bauleiter, sige FROM berichte WHERE guID=?1");
     inTransaction([&] {
-        const QList<TRow> rows = rowsOf(sql, QVariant(MetaItem->GuID()));
+        // The item knows the report's row: found by it when the row still has the report's
+        // GUID, which spares the search by GUID through every report.
+        QList<TRow> rows;
+        if (MetaItem->ID() > 0) {
+            TSQLite3Statement &byRow = statement(QStringLiteral(
+                "SELECT rowID, bauherr, bauleiter, sige FROM berichte WHERE rowID=?1 AND guID=?2"));
+            byRow.BindInt64(1, MetaItem->ID());
+            byRow.BindGuID(2, MetaItem->GuID());
+            if (byRow.NextRow())
+                rows << TRow { byRow.ColumnAsInt64(0),
+                    { byRow.ColumnAsText(1), byRow.ColumnAsText(2), byRow.ColumnAsText(3) } };
+            byRow.Reset();
+        }
+        if (rows.isEmpty())
+            rows = rowsOf(sql, QVariant(MetaItem->GuID()));
         if (rows.isEmpty())
             notFound(sql, MetaItem->GuID());
         const TRow &row = rows.first();

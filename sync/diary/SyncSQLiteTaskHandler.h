@@ -7,18 +7,21 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 // The deletes a run asks of the diary app's database copy. Above app version 30 the handler
 // queues one delete task per record in the app's [synctasks] table for the app to carry out
 // (while tasks are open the storage refuses the copy); up to version 30 it deletes the
 // record's rows and their dependent rows itself, each delete in one transaction of the copy.
 // The device files those rows named are not removed then: the rows reach the device only with
-// the upload, so the files that became unused are handed to the storage, which removes them
-// after a successful upload. Only bare file names (no folder part) are used as device paths;
+// the upload, so they are handed to the storage, which removes after a successful upload those
+// that no row of the uploaded copy names. Only bare file names (no folder part) are used as device paths;
 // any other [pfad] value is logged and its file left alone.
 namespace synchronisation {
 
 class TSQLite3Database;
+class TSQLite3Statement;
 class TSyncMetaItem;
 class TSyncMetaRefs;
 class TSyncSQLiteStorageVK;
@@ -29,7 +32,8 @@ class TSyncSQLiteTaskHandler
 public:
     // Counts the open delete tasks of the copy (none without [synctasks]).
     explicit TSyncSQLiteTaskHandler(TSyncSQLiteStorageVK *Storage);
-    virtual ~TSyncSQLiteTaskHandler() = default;
+    // Frees the kept statements before the copy's connection can go.
+    virtual ~TSyncSQLiteTaskHandler();
     TSyncSQLiteTaskHandler(const TSyncSQLiteTaskHandler &) = delete;
     TSyncSQLiteTaskHandler &operator=(const TSyncSQLiteTaskHandler &) = delete;
 
@@ -47,8 +51,12 @@ private:
     TSQLite3Database &database();
     std::int32_t version() const;
     bool minVers(std::int32_t Value) const;
-    void exec(const QString &Sql);
-    std::int64_t count(const QString &Sql, std::int64_t RowID, const QString &Path);
+    // The statement of Sql, prepared once per connection and kept until the connection
+    // closes; reset and with its bindings cleared.
+    TSQLite3Statement &statement(const QString &Sql);
+    // Runs Sql with ?1 bound to ID.
+    void run(const QString &Sql, std::int64_t ID);
+    void releaseStatements();
     // Runs Cascade in one transaction; on failure nothing of it stays and no file is queued.
     template <class F> void inTransaction(F &&Cascade);
     void removeLater(const QString &Folder, const QString &Name);
@@ -80,7 +88,9 @@ private:
     TSQLite3Database *FDatabase;
     bool FCompatMode;
     std::int32_t FDeleteTaskCount = 0;
-    // The device files of the current cascade that no row names any more.
+    std::unordered_map<QString, std::unique_ptr<TSQLite3Statement>> FStatements;
+    int FObserver = 0;
+    // The device files the rows of the current cascade named.
     QStringList FUnused;
 };
 

@@ -32,6 +32,9 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSQLiteTaskHandlerTest.cpp
         SyncSaveCapsTest.cpp
         SyncTextTransferTest.cpp
+        ServerRegistrationTest.cpp
+        AppStorageStatusTest.cpp
+        AppStorageCascadeTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
@@ -54,6 +57,8 @@ zok_add_test(sync_diary_plan_sanitized_tests
     LABELS sync
     SOURCES
         SyncPlanConverterCases.cpp
+        PlanConversionStorageCases.cpp
+        VarnokTestDatabases.cpp
         ${CMAKE_SOURCE_DIR}/sync/library/PlanConverterAdapter.cpp
         ${CMAKE_SOURCE_DIR}/tests/plan/files/PlanFileFixture.cpp
         ${diary_sources}

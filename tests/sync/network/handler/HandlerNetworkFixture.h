@@ -68,10 +68,12 @@ protected:
         synchronisation::FreeSyncHandler();
         synchronisation::SetSyncQuestionService(nullptr);
     }
-    void Start(bool Remote = false)
+    // Application: the product whose handler listens (its TCP port and message tag).
+    void Start(bool Remote = false,
+        synchronisation::TSyncApplication Application = synchronisation::syncAppPellix)
     {
         Handler->SetHostIdentity({ QStringLiteral("PC1"), QStringLiteral("U1"), Remote });
-        Handler->Initialise(Database.get(), synchronisation::syncAppPellix, 2015.0f, 2022);
+        Handler->Initialise(Database.get(), Application, 2015.0f, 2022);
         ASSERT_TRUE(linktest::ServeMainUntil([&] { return Handler->IsListenToNetwork(); }));
     }
 
