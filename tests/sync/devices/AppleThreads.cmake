@@ -11,6 +11,7 @@ zok_add_test(sync_devices_thread_tests
         ${CMAKE_CURRENT_SOURCE_DIR}/AppleDeviceTableThreadsTest.cpp
         ${apple_thread_sources}
         ${CMAKE_SOURCE_DIR}/tests/support/FakeAppleDevice.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/DroidTsanOptions.cpp
     DEPENDS sync_devices)
 target_compile_options(sync_devices_thread_tests PRIVATE ${apple_tsan})
 target_link_options(sync_devices_thread_tests PRIVATE ${apple_tsan})
