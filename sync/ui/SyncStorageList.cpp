@@ -1,5 +1,7 @@
 #include "sync/ui/SyncStorageList.h"
 
+#include "sync/diary/SyncFileStorage.h"
+
 #include "platform/threads/MainThread.h"
 #include "platform/widgets/RibbonItem.h"
 #include "sync/core/AppContext.h"
@@ -8,6 +10,7 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/devices/SyncDeviceHandler.h"
+#include "sync/diary/SyncFileStorage.h"
 #include "sync/network/SyncConnection.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -508,7 +511,11 @@ void TSyncStorageLists::OpenStorageFile(const QString &Path, bool Select)
         AddStorage(TSyncStoragePtr(TAppContext::GetStorage(Path)), true);
         return;
     }
-    // No synchronisation-file storage is built in yet: every other file is refused.
+    // Any other file is a synchronisation file, read only, or is refused.
+    if (TSyncFileStorage *file = TSyncFileStorage::FromPath(Path)) {
+        AddStorage(TSyncStoragePtr(file), Select);
+        return;
+    }
     FOwner.ShowFileError(SyncText(sNotASyncFile), SyncText(sError));
 }
 

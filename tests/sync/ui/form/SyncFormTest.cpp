@@ -14,6 +14,7 @@
 #include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncTreeLock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/sync/diary/SyncFileStorageFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -624,6 +625,24 @@ TEST_F(FormTest, OpeningFiles)
     EXPECT_EQ(calls[1].caption, QStringLiteral("Fehler"));
     EXPECT_EQ(calls[1].text, SyncText(sNotASyncFile));
     EXPECT_EQ(Form->Storages().StorageList(3)->size(), 1);
+
+    // A synchronisation file is listed read-only with the select asked for; a database that
+    // is none is refused like any other file.
+    const QString shared = FDir.filePath(QStringLiteral("Weitergabe.zoks"));
+    filestoragetest::SyncFileWriter(shared).Close();
+    Form->Storages().OpenStorageFile(shared, false);
+    ASSERT_EQ(Form->Storages().StorageList(3)->size(), 2);
+    TSyncStorage *file = Form->Storages().StorageList(3)->last().get();
+    EXPECT_EQ(file->StorageType(), syncFile);
+    EXPECT_TRUE(file->IsReadOnly());
+    EXPECT_EQ(Form->Storages().CurrentOtherStorage(), listed);
+    const QString otherProgram = FDir.filePath(QStringLiteral("Fremd.zoks"));
+    filestoragetest::SyncFileWriter(otherProgram, 2).Close();
+    Dialogs->ClearCalls();
+    Form->Storages().OpenStorageFile(otherProgram, true);
+    ASSERT_EQ(Dialogs->Calls().size(), 1);
+    EXPECT_EQ(Dialogs->Calls()[0].text, SyncText(sNotASyncFile));
+    EXPECT_EQ(Form->Storages().StorageList(3)->size(), 2);
 }
 
 // ---------------------------------------------------------------------------------------
