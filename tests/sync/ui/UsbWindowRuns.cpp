@@ -1,0 +1,313 @@
+// The window with the library's USB device support over the in-memory devices: an Android
+// phone and an Apple phone carrying the checklist app's database and pictures. Attaching
+// lists the device's storage, loading it shows the USB hint with the device's picture, a run
+// goes both ways, and the device then holds the result, equal to the host row by row and
+// picture by picture.
+#include "SyncFormRunFixture.h"
+
+#include "sync/devices/AppleHandler.h"
+#include "sync/devices/AppleHandlerDirect.h"
+#include "sync/devices/DroidHandler.h"
+#include "sync/library/LibraryDevices.h"
+#include "sync/ui/SyncUSBInfo.h"
+#include "sync/ui/SyncUsbHint.h"
+#include "tests/support/FakeAppleDevice.h"
+#include "tests/support/FakeDroidDevice.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+using namespace synchronisation;
+using formrun::FormRunTest;
+using testsupport::FakeAppleArea;
+using testsupport::FakeDroidManager;
+using testsupport::FakeDroidPortable;
+using testsupport::FakeMobileDevice;
+
+const QString PhoneID = QStringLiteral(
+    "\\\\?\\usb#vid_18d1&pid_4ee1#0123456789#{6AC27878-A6FA-4155-BA85-F98F491D4F33}");
+
+QString shot(const QString &Name)
+{
+    return testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/usb-") + Name
+        + QStringLiteral(".png");
+}
+
+QByteArray readAll(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &Path, const QByteArray &Data)
+{
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Data);
+}
+
+// The app folder's database and pictures, relative paths ("AppData.db3", "Images/a.jpg").
+QList<QPair<QString, QByteArray>> appFiles(const QString &Folder)
+{
+    QList<QPair<QString, QByteArray>> files;
+    files << qMakePair(QStringLiteral("AppData.db3"), readAll(Folder + QStringLiteral("/AppData.db3")));
+    QDirIterator it(Folder + QStringLiteral("/Images"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files << qMakePair(QDir(Folder).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+class UsbWindow : public FormRunTest
+{
+protected:
+    void SetUp() override
+    {
+        FormRunTest::SetUp();
+        FOldBundle = TAppContext::AppBundleID;
+        TAppContext::AppBundleID = TAppContext::DefaultPellixAppBundleID;
+        InstallLibraryDevices();
+        SetDroidBackendFactory([this] {
+            return std::make_pair(std::static_pointer_cast<IDroidDeviceManager>(droids),
+                std::unique_ptr<IDroidDeviceNotices>());
+        });
+        SetAppleHandlerMaker(TAppleHandlerKind::Direct, [this] {
+            return std::make_unique<apple::direct::TAppleHandlerDirect>(
+                apples, [](std::int32_t) {});
+        });
+        SetSyncUsbHintShowHook([this](TSyncUSBInfo &Hint) {
+            hints << Hint.DeviceType;
+            const QString name
+                = Hint.DeviceType == syncDeviceApple ? QStringLiteral("hint-apple") : QStringLiteral("hint-android");
+            QTimer::singleShot(0, &Hint, [&Hint, name] {
+                Hint.grab().save(shot(name));
+                pictureShown = Hint.cxImage1->pixmap().isNull() ? 0 : 1;
+                Hint.Button1->click();
+            });
+        });
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        WaitForAsyncTasks();
+        QCoreApplication::processEvents();
+        FreeLibraryDevices();
+        SetSyncUsbHintShowHook({});
+        SetDroidBackendFactory({});
+        SetAppleHandlerMaker(TAppleHandlerKind::Direct, {});
+        TAppContext::AppBundleID = FOldBundle;
+        FormRunTest::TearDown();
+    }
+
+    // The window with the library's device support, shown.
+    void openWindow()
+    {
+        form = std::make_unique<TSyncForm>();
+        InstallSyncUsbHintService(form.get());
+        form->resize(1000, 700);
+        form->show();
+        SetSyncLogSink(log);
+        ASSERT_TRUE(waitIdle());
+    }
+
+    // An Android phone (or drive) with the app folder's files below its "files" folder.
+    std::shared_ptr<FakeDroidPortable> androidWith(bool Drive)
+    {
+        auto phone = std::make_shared<FakeDroidPortable>();
+        const QString storage = phone->AddStorage(QStringLiteral("Interner Speicher"));
+        droidFiles = phone->AddPath(storage,
+            QStringLiteral("Android/data/") + TAppContext::AppBundleID + QStringLiteral("/files"));
+        for (const auto &[path, bytes] : appFiles(data.Folder())) {
+            const QString folder = QFileInfo(path).path();
+            const QString parent
+                = folder == u"." ? droidFiles : phone->AddPath(droidFiles, folder);
+            phone->AddFile(parent, QFileInfo(path).fileName(), bytes);
+        }
+        droids->add(Drive ? QStringLiteral("drive-1") : PhoneID,
+            { Drive ? QStringLiteral("USB-STICK") : QStringLiteral("Pixel 7"), Drive, phone });
+        return phone;
+    }
+
+    // An Apple phone with the app folder's files below "/Documents".
+    std::shared_ptr<testsupport::FakeAppleDevice> appleWith()
+    {
+        auto phone = apples->AddDevice(7, 4776, "udid-seven");
+        phone->SetValue(QStringLiteral("DeviceName"), QStringLiteral("iPad Baustelle"));
+        phone->SetValue(QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-seven"));
+        FakeAppleArea &documents
+            = phone->AddApp(TAppContext::AppBundleID, QStringLiteral("User"), QStringLiteral("3.1"));
+        for (const auto &[path, bytes] : appFiles(data.Folder()))
+            documents.AddFile(QStringLiteral("/Documents/") + path, bytes);
+        return phone;
+    }
+
+    // The listed storage of that type, once it is there.
+    TSyncStorage *listed(TSyncStorageType Type)
+    {
+        TSyncStorage *found = nullptr;
+        const bool there = QTest::qWaitFor(
+            [&] {
+                for (const auto &storage : *form->Storages().StorageList(1))
+                    if (storage->StorageType() == Type)
+                        found = storage.get();
+                return found != nullptr;
+            },
+            20000);
+        EXPECT_TRUE(there);
+        return found;
+    }
+
+    void load(TSyncStorage *Storage)
+    {
+        ASSERT_TRUE(Storage);
+        form->Storages().ApplyOtherStorage(Storage);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(form->Storages().CurrentOtherStorage(), Storage);
+        ASSERT_EQ(form->VisibleContent(), vcData) << log->Entries().join(u'\n').toStdString();
+    }
+
+    // Takes the device's database and pictures into the app folder for the comparison.
+    void takeBack(const QByteArray &Database, const QList<QPair<QString, QByteArray>> &Pictures)
+    {
+        QDir(data.ImagesPath()).removeRecursively();
+        QDir().mkpath(data.ImagesPath());
+        writeAll(data.AppPath(), Database);
+        for (const auto &[name, bytes] : Pictures)
+            writeAll(QDir(data.Folder()).filePath(name), bytes);
+    }
+
+    static inline int pictureShown = -1;
+    std::shared_ptr<FakeDroidManager> droids = std::make_shared<FakeDroidManager>();
+    std::shared_ptr<FakeMobileDevice> apples = std::make_shared<FakeMobileDevice>();
+    QList<TSyncDeviceType> hints;
+    QString droidFiles;
+
+private:
+    QString FOldBundle;
+};
+
+TEST_F(UsbWindow, AndroidPhoneBothWaysThenTheSecondRunIsRefused)
+{
+    const auto phone = androidWith(false);
+    openWindow();
+    TSyncStorage *storage = listed(syncUSBDroid);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->DisplayName(), QStringLiteral("Pixel 7"));
+    pictureShown = -1;
+    load(storage);
+    ASSERT_EQ(hints, QList<TSyncDeviceType> { syncDeviceDroid });
+    EXPECT_EQ(pictureShown, 1);
+    form->grab().save(shot(QStringLiteral("window-android")));
+    selectAll();
+    runToOK();
+
+    // The device keeps the result as "SynData.db3"; its app takes it over at its next start.
+    EXPECT_TRUE(phone->find(droidFiles, QStringLiteral("AppData.db3")).isEmpty());
+    const QStringList syn = phone->find(droidFiles, QStringLiteral("SynData.db3"));
+    ASSERT_EQ(syn.size(), 1);
+    QList<QPair<QString, QByteArray>> pictures;
+    const QStringList images = phone->find(droidFiles, QStringLiteral("Images"));
+    ASSERT_EQ(images.size(), 1);
+    for (const QString &id : phone->object(images[0]).Childs)
+        if (phone->has(id))
+            pictures << qMakePair(QStringLiteral("Images/") + *phone->object(id).Values.OriginalFileName,
+                phone->object(id).Data);
+    const QByteArray result = phone->object(syn[0]).Data;
+
+    // Once per connection: the next start shows the warning and starts nothing.
+    dialogs->ClearCalls();
+    form->StartSync(form->Storages().CurrentTreeRoot());
+    EXPECT_EQ(form->VisibleContent(), vcData);
+    const QList<platform::dialogs::TDialogCall> calls = dialogs->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].caption, SyncText(sSyncNotPossible));
+    EXPECT_EQ(calls[0].text, SyncText(sDroidRestartApp));
+
+    form.reset();
+    takeBack(result, pictures);
+    checkBothAlike();
+}
+
+TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
+{
+    const auto apple = appleWith();
+    androidWith(true);
+    openWindow();
+    apples->Attach(apple);
+    apples->WaitIdle();
+    TSyncStorage *drive = listed(syncUSBDroid);
+    TSyncStorage *storage = listed(syncUSBApple);
+    ASSERT_TRUE(storage && drive);
+    EXPECT_EQ(storage->DisplayName(), QStringLiteral("iPad Baustelle"));
+    EXPECT_EQ(drive->DisplayName(), QStringLiteral("Laufwerk USB-STICK"));
+    // Both are offered as devices in the window's source menu.
+    form->PopupSourcePopup();
+    QStringList offered;
+    for (int i = 0; i < form->LstDevices->Count(); ++i)
+        offered << form->LstDevices->Text(i);
+    offered.sort();
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("Laufwerk USB-STICK"), QStringLiteral("iPad Baustelle") }));
+
+    load(drive);
+    EXPECT_TRUE(hints.isEmpty()) << "a drive gets no hint";
+    pictureShown = -1;
+    load(storage);
+    ASSERT_EQ(hints, QList<TSyncDeviceType> { syncDeviceApple });
+    EXPECT_EQ(pictureShown, 1);
+    form->grab().save(shot(QStringLiteral("window-apple")));
+    selectAll();
+    runToOK();
+
+    FakeAppleArea &documents = apple->Area(TAppContext::AppBundleID);
+    EXPECT_FALSE(documents.Exists(QStringLiteral("/Documents/SynData.db3")));
+    const QByteArray result = documents.FileData(QStringLiteral("/Documents/AppData.db3"));
+    QList<QPair<QString, QByteArray>> pictures;
+    for (const auto &[name, node] : documents.Find(QStringLiteral("/Documents/Images"))->Children)
+        pictures << qMakePair(QStringLiteral("Images/") + name, node->Data);
+    form.reset();
+    takeBack(result, pictures);
+    checkBothAlike();
+}
+
+// The phone goes while the run saves on the host: the run ends with the lost connection,
+// nothing is uploaded and the device keeps its database as it was.
+TEST_F(UsbWindow, DetachingDuringARunEndsItWithoutUpload)
+{
+    const auto phone = androidWith(false);
+    const QStringList before = phone->find(droidFiles, QStringLiteral("AppData.db3"));
+    ASSERT_EQ(before.size(), 1);
+    const QByteArray database = phone->object(before[0]).Data;
+    openWindow();
+    load(listed(syncUSBDroid));
+    std::atomic<bool> unplugged = false;
+    probe.Step = [&](const char *Step) {
+        if (std::string(Step) != "host save" || unplugged.exchange(true))
+            return;
+        // What the device library does when the cable is pulled.
+        for (const auto &device : DroidHandler()->Devices())
+            device->DoDisconnect(true);
+    };
+    selectAll();
+    form->btnStartSyncClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    probe.Step = nullptr;
+    EXPECT_TRUE(unplugged);
+    const std::string page = formrun::pageText(form->SyncProgressTree);
+    EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
+        << page;
+    EXPECT_TRUE(phone->find(droidFiles, QStringLiteral("SynData.db3")).isEmpty());
+    const QStringList after = phone->find(droidFiles, QStringLiteral("AppData.db3"));
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(phone->object(after[0]).Data, database);
+    form.reset();
+}
+
+} // namespace
