@@ -17,3 +17,28 @@ target_include_directories(sync_usb_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE
     "${CMAKE_SOURCE_DIR}/tests/sync/core" "${usb_window_storage_tests}")
 target_link_libraries(sync_usb_window_tests PRIVATE sync_library sync_ui sync_storages
     checklists_model zok_fake_apple_device zok_fake_droid Qt6::Test Qt6::Sql)
+# The same under the address and undefined-behaviour sanitizers, with the window, its storage
+# lists, the device units and the library's device support compiled in.
+file(GLOB usb_window_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
+list(APPEND usb_window_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncSortForm.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyKontForm.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyRefs.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/SyncUsbHint.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncUSBInfo.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/library/LibraryDevices.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/FakeAppleDevice.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/FakeDroidDevice.cpp")
+network_test(sync_usb_window_asan_tests "asan."
+    "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
+    "ASAN_OPTIONS=detect_leaks=1" ${usb_window_sources} ${usb_window_asan_sources}
+    "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/form/SyncFormSupport.cpp"
+    "${usb_window_storage_tests}/PellixComparison.cpp"
+    "${usb_window_storage_tests}/PellixTestDatabases.cpp"
+    "${usb_window_storage_tests}/BothWaysChanges.cpp"
+    "${usb_window_storage_tests}/SyncRunProbes.cpp")
+target_include_directories(sync_usb_window_asan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
+    "${CMAKE_SOURCE_DIR}/tests/sync/core" "${usb_window_storage_tests}"
+    "${CMAKE_BINARY_DIR}/sync/ui/generated")
+target_link_libraries(sync_usb_window_asan_tests PRIVATE sync_library sync_ui sync_storages
+    checklists_model zok_fake_apple_device zok_fake_droid Qt6::Test Qt6::Sql)

@@ -8,6 +8,7 @@
 #include "sync/devices/AppleHandler.h"
 #include "sync/devices/AppleHandlerDirect.h"
 #include "sync/devices/DroidHandler.h"
+#include "sync/devices/UsbDeviceAdapters.h"
 #include "sync/library/LibraryDevices.h"
 #include "sync/ui/SyncUSBInfo.h"
 #include "sync/ui/SyncUsbHint.h"
@@ -308,6 +309,72 @@ TEST_F(UsbWindow, DetachingDuringARunEndsItWithoutUpload)
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(phone->object(after[0]).Data, database);
     form.reset();
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// The library's handler of a kind, with the events that pass counted: those that arrive once
+// the window began to stop its handlers are late.
+class TCountingHandler : public ISyncDeviceHandler
+{
+public:
+    TCountingHandler(TSyncDeviceKind Kind, std::shared_ptr<std::atomic<int>> Late)
+        : FInner(CreateUsbDeviceHandler(Kind))
+        , FLate(std::move(Late))
+    {
+    }
+    bool Activate(TSyncDeviceEvent Event) override
+    {
+        return FInner->Activate([this, Event](const std::shared_ptr<ISyncDevice> &Device,
+                                    int State, int Option) {
+            if (FStopping)
+                ++*FLate;
+            Event(Device, State, Option);
+        });
+    }
+    void Deactivate(bool DropEventFirst) override
+    {
+        FStopping = true;
+        FInner->Deactivate(DropEventFirst);
+    }
+    bool IsActive() const override { return FInner->IsActive(); }
+    bool HasStoreEdition() const override { return FInner->HasStoreEdition(); }
+    void Rescan() override { FInner->Rescan(); }
+
+private:
+    std::unique_ptr<ISyncDeviceHandler> FInner;
+    std::shared_ptr<std::atomic<int>> FLate;
+    std::atomic<bool> FStopping = false;
+};
+
+TEST_F(UsbWindow, ClosingTheWindowWithBothHandlersActiveSendsNoEventsAndLeavesNoThread)
+{
+    const auto apple = appleWith();
+    androidWith(false);
+    const int before = threadCount();
+    auto late = std::make_shared<std::atomic<int>>(0);
+    SetSyncDeviceHandlerFactory([late](TSyncDeviceKind Kind) -> std::unique_ptr<ISyncDeviceHandler> {
+        return std::make_unique<TCountingHandler>(Kind, late);
+    });
+    openWindow();
+    apples->Attach(apple);
+    apples->WaitIdle();
+    ASSERT_TRUE(listed(syncUSBApple));
+    ASSERT_TRUE(listed(syncUSBDroid));
+    EXPECT_TRUE(AppleHandler() && AppleHandler()->IsActive());
+    EXPECT_TRUE(DroidHandlerExists());
+    form.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late->load(), 0);
+    EXPECT_FALSE(AppleHandler());
+    EXPECT_FALSE(DroidHandlerExists());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 10000))
+        << threadCount() << " threads, " << before << " before";
 }
 
 } // namespace
