@@ -311,6 +311,90 @@ TEST_F(UsbWindow, DetachingDuringARunEndsItWithoutUpload)
     form.reset();
 }
 
+// The host's tables as text, for "nothing changed there".
+QStringList hostTables(pellixtest::PellixTestDatabases &Data)
+{
+    QStringList all;
+    for (const QString table : { "Strukture", "Checklists", "Values", "Images" })
+        all << Data.Dump(true, table);
+    return all;
+}
+
+// Devices whose app folder lies: the load fails with its message and the host keeps its
+// data.
+TEST_F(UsbWindow, HostileAndroidDevicesFailTheLoad)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakeDroidPortable &, const QString &Files)> spoil;
+    };
+    const std::vector<Case> cases = {
+        { "the database is a folder",
+            [](FakeDroidPortable &Phone, const QString &Files) {
+                for (const QString &id : Phone.find(Files, QStringLiteral("AppData.db3")))
+                    Phone.Delete(id, false);
+                Phone.AddFolder(Files, QStringLiteral("AppData.db3"));
+            } },
+        { "the database goes between info and read",
+            [](FakeDroidPortable &Phone, const QString &Files) {
+                for (const QString &id : Phone.find(Files, QStringLiteral("AppData.db3")))
+                    Phone.fail(QStringLiteral("OpenRead"), id);
+            } },
+        { "the database is shorter than its size",
+            [](FakeDroidPortable &Phone, const QString &Files) {
+                for (const QString &id : Phone.find(Files, QStringLiteral("AppData.db3")))
+                    Phone.object(id).ShortReadAt = 1000;
+            } },
+        { "the database is longer than its size",
+            [](FakeDroidPortable &Phone, const QString &Files) {
+                for (const QString &id : Phone.find(Files, QStringLiteral("AppData.db3")))
+                    Phone.object(id).Values.Size = 4096;
+            } },
+    };
+    const QStringList host = hostTables(data);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto phone = androidWith(false);
+        c.spoil(*phone, droidFiles);
+        openWindow();
+        TSyncStorage *storage = listed(syncUSBDroid);
+        ASSERT_TRUE(storage);
+        form->Storages().ApplyOtherStorage(storage);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_NE(storage->LoadState(), lsLoaded);
+        EXPECT_NE(form->VisibleContent(), vcData);
+        form.reset();
+        WaitForAsyncTasks();
+        droids->remove(PhoneID);
+        EXPECT_EQ(hostTables(data), host);
+    }
+}
+
+// A picture row of the app that names a file outside its folder: the run reports it and the
+// host gets no such picture.
+TEST_F(UsbWindow, APicturePathOutsideTheAppFolderFailsThatPicture)
+{
+    data.App().Open(data.AppPath());
+    data.App().Execute(
+        QStringLiteral("UPDATE [Images] SET [DeviceFileName] = '../../x' WHERE [UniqueID] = ?1"),
+        { changes.appPicture });
+    data.App().Close();
+    const auto phone = androidWith(false);
+    openWindow();
+    load(listed(syncUSBDroid));
+    selectAll();
+    form->btnStartSyncClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    const std::string page = formrun::pageText(form->SyncProgressTree);
+    EXPECT_NE(formrun::lastLine(form->SyncProgressTree), SyncText(sSyncFinished)) << page;
+    EXPECT_EQ(data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Images] WHERE [UniqueID] = ?1"),
+                  { changes.appPicture }),
+        QStringList()) << page;
+    form.reset();
+}
+
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task"))
