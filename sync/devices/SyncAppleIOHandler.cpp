@@ -11,17 +11,25 @@ namespace {
 const QString DocumentsFolder = QStringLiteral("/Documents/");
 const QString ClassName = QStringLiteral("TSyncAppleIOHandler");
 
-// A stream of the library as the device unit's transfers read or write it, from its
-// position on.
+// A stream of the library as the device unit's transfers read or write it: the bytes from
+// its position on, seekable within them (the helper link's transfers rewind on a retry).
 class TStreamDevice : public QIODevice
 {
 public:
     explicit TStreamDevice(platform::rtl::TStream &Stream, OpenMode Mode)
         : FStream(Stream)
+        , FBase(Stream.Position())
     {
-        open(Mode);
+        open(Mode | QIODevice::Unbuffered);
     }
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return FStream.Size() - FBase; }
+    bool seek(qint64 Pos) override
+    {
+        if (Pos < 0 || !QIODevice::seek(Pos))
+            return false;
+        return FStream.Seek(FBase + Pos, platform::rtl::TSeekOrigin::soBeginning) == FBase + Pos;
+    }
 
 protected:
     qint64 readData(char *Data, qint64 MaxSize) override
@@ -36,6 +44,7 @@ protected:
 
 private:
     platform::rtl::TStream &FStream;
+    const std::int64_t FBase;
 };
 
 QString caption(const char *Operation)

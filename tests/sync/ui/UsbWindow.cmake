@@ -4,7 +4,7 @@
 if(NOT COMMAND network_test OR NOT TARGET zok_fake_apple_device OR NOT TARGET zok_fake_droid)
     return()
 endif()
-file(GLOB usb_window_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/UsbWindow*.cpp")
+set(usb_window_sources "${CMAKE_CURRENT_SOURCE_DIR}/UsbWindowRuns.cpp")
 set(usb_window_storage_tests "${CMAKE_SOURCE_DIR}/tests/sync/storages")
 network_test(sync_usb_window_tests "" "" "" ${usb_window_sources}
     "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp"
@@ -42,3 +42,17 @@ target_include_directories(sync_usb_window_asan_tests PRIVATE "${CMAKE_CURRENT_S
     "${CMAKE_BINARY_DIR}/sync/ui/generated")
 target_link_libraries(sync_usb_window_asan_tests PRIVATE sync_library sync_ui sync_storages
     checklists_model zok_fake_apple_device zok_fake_droid Qt6::Test Qt6::Sql)
+# The helper program over the in-memory device library with the test's app folder, as
+# "Pomlink" in a folder of its own, where the tests' helper handler starts it.
+if(TARGET applehelper)
+    add_executable(UsbWindowFakePomlink ${CMAKE_CURRENT_SOURCE_DIR}/UsbWindowFakePomlink.cpp)
+    set_target_properties(UsbWindowFakePomlink PROPERTIES OUTPUT_NAME Pomlink
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/usb-window-pomlink")
+    target_compile_options(UsbWindowFakePomlink PRIVATE ${ZOK_WARNINGS})
+    target_link_libraries(UsbWindowFakePomlink PRIVATE applehelper zok_fake_apple_device)
+    foreach(target sync_usb_window_tests sync_usb_window_asan_tests)
+        add_dependencies(${target} UsbWindowFakePomlink)
+        target_compile_definitions(${target} PRIVATE
+            ZOK_USB_WINDOW_POMLINK_FOLDER="${CMAKE_BINARY_DIR}/tests/usb-window-pomlink")
+    endforeach()
+endif()

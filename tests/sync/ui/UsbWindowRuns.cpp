@@ -7,6 +7,7 @@
 
 #include "sync/devices/AppleHandler.h"
 #include "sync/devices/AppleHandlerDirect.h"
+#include "sync/devices/AppleHelperHandler.h"
 #include "sync/devices/DroidHandler.h"
 #include "sync/devices/UsbDeviceAdapters.h"
 #include "sync/library/LibraryDevices.h"
@@ -17,6 +18,7 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -276,6 +278,45 @@ TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
     takeBack(result, pictures);
     checkBothAlike();
 }
+
+#ifdef ZOK_USB_WINDOW_POMLINK_FOLDER
+// The Apple phone behind the helper program, as a 32-bit library reaches it: the same run
+// through the helper link, and what the helper's phone holds when it ends.
+TEST_F(UsbWindow, AppleThroughTheHelperProgram)
+{
+    QTemporaryDir phoneFolder;
+    QTemporaryDir resultFolder;
+    for (const auto &[path, bytes] : appFiles(data.Folder()))
+        writeAll(QDir(phoneFolder.path()).filePath(path), bytes);
+    qputenv("ZOK_USB_WINDOW_BUNDLE", TAppContext::AppBundleID.toUtf8());
+    qputenv("ZOK_USB_WINDOW_APP_FOLDER", phoneFolder.path().toUtf8());
+    qputenv("ZOK_USB_WINDOW_RESULT_FOLDER", resultFolder.path().toUtf8());
+    SetAppleHandlerMaker(TAppleHandlerKind::Direct, [] {
+        return std::make_unique<apple::helper::TAppleHandlerHelper>(
+            QStringLiteral(ZOK_USB_WINDOW_POMLINK_FOLDER));
+    });
+    openWindow();
+    TSyncStorage *storage = listed(syncUSBApple);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->DisplayName(), QStringLiteral("iPhone Helfer"));
+    load(storage);
+    EXPECT_EQ(hints, QList<TSyncDeviceType> { syncDeviceApple });
+    selectAll();
+    runToOK();
+    // Closing the window ends the helper, which leaves its phone's files behind.
+    form.reset();
+    const QString database = QDir(resultFolder.path()).filePath(QStringLiteral("AppData.db3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 20000));
+    EXPECT_FALSE(QFile::exists(QDir(resultFolder.path()).filePath(QStringLiteral("SynData.db3"))));
+    QList<QPair<QString, QByteArray>> pictures = appFiles(resultFolder.path());
+    pictures.removeFirst();
+    takeBack(readAll(database), pictures);
+    checkBothAlike();
+    for (const char *name :
+        { "ZOK_USB_WINDOW_BUNDLE", "ZOK_USB_WINDOW_APP_FOLDER", "ZOK_USB_WINDOW_RESULT_FOLDER" })
+        qunsetenv(name);
+}
+#endif
 
 // The phone goes while the run saves on the host: the run ends with the lost connection,
 // nothing is uploaded and the device keeps its database as it was.
