@@ -56,3 +56,27 @@ if(TARGET applehelper)
             ZOK_USB_WINDOW_POMLINK_FOLDER="${CMAKE_BINARY_DIR}/tests/usb-window-pomlink")
     endforeach()
 endif()
+# And under the thread sanitizer: device events from the device libraries' threads, the run's
+# thread and the window. Calls that Qt delivers across threads are not reported (the
+# suppressions of the Android handler's thread program).
+network_test(sync_usb_window_tsan_tests "tsan."
+    "-fsanitize=thread;-fno-omit-frame-pointer"
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+    ${usb_window_sources} ${usb_window_asan_sources}
+    "${CMAKE_SOURCE_DIR}/tests/sync/devices/DroidTsanOptions.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/form/SyncFormSupport.cpp"
+    "${usb_window_storage_tests}/PellixComparison.cpp"
+    "${usb_window_storage_tests}/PellixTestDatabases.cpp"
+    "${usb_window_storage_tests}/BothWaysChanges.cpp"
+    "${usb_window_storage_tests}/SyncRunProbes.cpp")
+target_include_directories(sync_usb_window_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/form"
+    "${CMAKE_SOURCE_DIR}/tests/sync/core" "${usb_window_storage_tests}"
+    "${CMAKE_BINARY_DIR}/sync/ui/generated")
+target_link_libraries(sync_usb_window_tsan_tests PRIVATE sync_library sync_ui sync_storages
+    checklists_model zok_fake_apple_device zok_fake_droid Qt6::Test Qt6::Sql)
+if(TARGET UsbWindowFakePomlink)
+    add_dependencies(sync_usb_window_tsan_tests UsbWindowFakePomlink)
+    target_compile_definitions(sync_usb_window_tsan_tests PRIVATE
+        ZOK_USB_WINDOW_POMLINK_FOLDER="${CMAKE_BINARY_DIR}/tests/usb-window-pomlink")
+endif()

@@ -436,6 +436,47 @@ TEST_F(UsbWindow, APicturePathOutsideTheAppFolderFailsThatPicture)
     form.reset();
 }
 
+// The Apple phone goes while the run saves on the host: the same end, and the window lets
+// the phone's storage go once the run is over.
+TEST_F(UsbWindow, DetachingTheApplePhoneDuringARunEndsItWithoutUpload)
+{
+    const auto apple = appleWith();
+    FakeAppleArea &documents = apple->Area(TAppContext::AppBundleID);
+    const QByteArray database = documents.FileData(QStringLiteral("/Documents/AppData.db3"));
+    openWindow();
+    apples->Attach(apple);
+    apples->WaitIdle();
+    load(listed(syncUSBApple));
+    std::atomic<bool> unplugged = false;
+    probe.Step = [&](const char *Step) {
+        if (std::string(Step) != "host save" || unplugged.exchange(true))
+            return;
+        apples->Detach(apple);
+        apples->WaitIdle();
+    };
+    selectAll();
+    form->btnStartSyncClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+    probe.Step = nullptr;
+    EXPECT_TRUE(unplugged);
+    const std::string page = formrun::pageText(form->SyncProgressTree);
+    EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
+        << page;
+    EXPECT_FALSE(documents.Exists(QStringLiteral("/Documents/SynData.db3")));
+    EXPECT_EQ(documents.FileData(QStringLiteral("/Documents/AppData.db3")), database);
+    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            for (const auto &storage : *form->Storages().StorageList(1))
+                if (storage->StorageType() == syncUSBApple)
+                    return false;
+            return true;
+        },
+        10000));
+    form.reset();
+}
+
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task"))
