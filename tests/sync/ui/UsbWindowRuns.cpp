@@ -436,45 +436,63 @@ TEST_F(UsbWindow, APicturePathOutsideTheAppFolderFailsThatPicture)
     form.reset();
 }
 
-// The Apple phone goes while the run saves on the host: the same end, and the window lets
-// the phone's storage go once the run is over.
-TEST_F(UsbWindow, DetachingTheApplePhoneDuringARunEndsItWithoutUpload)
+// Something happens to the Apple phone while the run saves on the host; the run ends with the
+// lost connection, nothing is uploaded and the device keeps its database. Afterwards the window
+// lists AppleStorages storages of the phone.
+class UsbWindowApple : public UsbWindow
 {
-    const auto apple = appleWith();
-    FakeAppleArea &documents = apple->Area(TAppContext::AppBundleID);
-    const QByteArray database = documents.FileData(QStringLiteral("/Documents/AppData.db3"));
-    openWindow();
-    apples->Attach(apple);
-    apples->WaitIdle();
-    load(listed(syncUSBApple));
-    std::atomic<bool> unplugged = false;
-    probe.Step = [&](const char *Step) {
-        if (std::string(Step) != "host save" || unplugged.exchange(true))
-            return;
-        apples->Detach(apple);
+protected:
+    void goesDuringARun(const std::function<void()> &Happening, int AppleStorages)
+    {
+        const auto apple = appleWith();
+        FakeAppleArea &documents = apple->Area(TAppContext::AppBundleID);
+        const QByteArray database = documents.FileData(QStringLiteral("/Documents/AppData.db3"));
+        openWindow();
+        apples->Attach(apple);
         apples->WaitIdle();
-    };
-    selectAll();
-    form->btnStartSyncClick();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
-    probe.Step = nullptr;
-    EXPECT_TRUE(unplugged);
-    const std::string page = formrun::pageText(form->SyncProgressTree);
-    EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
-        << page;
-    EXPECT_FALSE(documents.Exists(QStringLiteral("/Documents/SynData.db3")));
-    EXPECT_EQ(documents.FileData(QStringLiteral("/Documents/AppData.db3")), database);
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
+        load(listed(syncUSBApple));
+        std::atomic<bool> happened = false;
+        probe.Step = [&](const char *Step) {
+            if (std::string(Step) != "host save" || happened.exchange(true))
+                return;
+            Happening();
+            apples->WaitIdle();
+        };
+        phone = apple;
+        selectAll();
+        form->btnStartSyncClick();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        probe.Step = nullptr;
+        EXPECT_TRUE(happened);
+        const std::string page = formrun::pageText(form->SyncProgressTree);
+        EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
+            << page;
+        EXPECT_FALSE(documents.Exists(QStringLiteral("/Documents/SynData.db3")));
+        EXPECT_EQ(documents.FileData(QStringLiteral("/Documents/AppData.db3")), database);
+        QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+        const auto appleStorages = [this] {
+            int n = 0;
             for (const auto &storage : *form->Storages().StorageList(1))
-                if (storage->StorageType() == syncUSBApple)
-                    return false;
-            return true;
-        },
-        10000));
-    form.reset();
+                n += storage->StorageType() == syncUSBApple;
+            return n;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return appleStorages() == AppleStorages; }, 10000))
+            << appleStorages();
+        form.reset();
+    }
+    std::shared_ptr<testsupport::FakeAppleDevice> phone;
+};
+
+TEST_F(UsbWindowApple, DetachingDuringARunEndsItWithoutUpload)
+{
+    goesDuringARun([this] { apples->Detach(phone); }, 0);
+}
+
+// The device library reports the phone once more: the old connection ends with its run.
+TEST_F(UsbWindowApple, ASecondAttachDuringARunEndsItWithoutUpload)
+{
+    goesDuringARun([this] { apples->Attach(phone); }, 1);
 }
 
 int threadCount()
