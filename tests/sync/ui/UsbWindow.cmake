@@ -61,9 +61,9 @@ endif()
 # suppressions of the Android handler's thread program).
 network_test(sync_usb_window_tsan_tests "tsan."
     "-fsanitize=thread;-fno-omit-frame-pointer"
-    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 die_after_fork=0"
     ${usb_window_sources} ${usb_window_asan_sources}
-    "${CMAKE_SOURCE_DIR}/tests/sync/devices/DroidTsanOptions.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/UsbWindowTsanOptions.cpp"
     "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/form/SyncFormSupport.cpp"
     "${usb_window_storage_tests}/PellixComparison.cpp"
