@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <atomic>
 #include <thread>
 
@@ -232,6 +235,38 @@ TEST_F(UsbStorageDroid, OneRunPerConnection)
                        "App, bevor Sie das Gerät wieder anstecken und erneut Synchronisieren."));
     // A new connection is a new handler.
     EXPECT_TRUE(open().CanStartSync());
+}
+
+// The run's thread asks, the main thread shows the warning.
+TEST_F(UsbStorageDroid, TheRefusalIsShownOnTheMainThread)
+{
+    class TThreadDialogs : public platform::dialogs::TScriptedDialogService
+    {
+    public:
+        std::atomic<int> OnMain = 0, Elsewhere = 0;
+        void ShowMessage(const QString &Text, const QString &Caption, TMessageKind Kind) override
+        {
+            ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? OnMain
+                                                                                 : Elsewhere);
+            TScriptedDialogService::ShowMessage(Text, Caption, Kind);
+        }
+    };
+    auto dialogs = std::make_shared<TThreadDialogs>();
+    platform::dialogs::SetDialogService(dialogs);
+    TSyncDroidIOHandler &h = open();
+    h.FinaliseSync();
+    std::atomic<bool> done = false;
+    std::atomic<bool> answer = true;
+    std::thread run([&] {
+        answer = h.CanStartSync();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    run.join();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(dialogs->OnMain.load(), 1);
+    EXPECT_EQ(dialogs->Elsewhere.load(), 0);
 }
 
 TEST_F(UsbStorageDroid, PathsThatLeaveTheAppAreRefused)
