@@ -557,8 +557,13 @@ TEST_F(UsbWindow, ClosingTheWindowWithBothHandlersActiveSendsNoEventsAndLeavesNo
     EXPECT_EQ(late->load(), 0);
     EXPECT_FALSE(AppleHandler());
     EXPECT_FALSE(DroidHandlerExists());
+#ifndef __SANITIZE_THREAD__
+    // The thread sanitizer starts a thread of its own when it first needs it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 10000))
         << threadCount() << " threads, " << before << " before";
+#else
+    (void)before;
+#endif
 }
 
 } // namespace

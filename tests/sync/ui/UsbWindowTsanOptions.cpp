@@ -14,3 +14,11 @@ extern "C" const char *__tsan_default_suppressions()
            "race:platform::threads::RunOnMainThread\n"
            "race:qobjectdefs_impl.h\n";
 }
+
+// The window starts the helper program (a fork of this multithreaded process followed by an
+// exec); the options come with the program, as the test's environment does not reach it
+// under ctest.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0 halt_on_error=1 second_deadlock_stack=1";
+}
