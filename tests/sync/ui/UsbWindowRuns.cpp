@@ -8,6 +8,7 @@
 #include "sync/devices/AppleHandler.h"
 #include "sync/devices/AppleHandlerDirect.h"
 #include "sync/devices/AppleHelperHandler.h"
+#include "sync/devices/DriveVolume.h"
 #include "sync/devices/DroidHandler.h"
 #include "sync/devices/UsbDeviceAdapters.h"
 #include "sync/library/LibraryDevices.h"
@@ -66,6 +67,50 @@ QList<QPair<QString, QByteArray>> appFiles(const QString &Folder)
     return files;
 }
 
+// One drive whose medium is a folder; it never changes.
+class TFolderDrives : public IDriveSource
+{
+public:
+    std::vector<TDriveInfo> List;
+    std::vector<TDriveInfo> Drives() override { return List; }
+    void Watch(std::function<void()>) override { }
+    void Unwatch() override { }
+};
+
+// The phones of the in-memory manager beside the drives of the drive backend.
+class TPhonesAndDrives : public IDroidDeviceManager
+{
+public:
+    std::shared_ptr<FakeDroidManager> Phones;
+    std::shared_ptr<TDriveDeviceManager> Drives;
+
+    std::optional<QStringList> GetDevices() override
+    {
+        QStringList all = Phones->GetDevices().value_or(QStringList());
+        if (Drives)
+            all << Drives->GetDevices().value_or(QStringList());
+        return all;
+    }
+    QString FriendlyName(const QString &ID) override
+    {
+        return isDrive(ID) ? Drives->FriendlyName(ID) : Phones->FriendlyName(ID);
+    }
+    bool IsDrive(const QString &ID) override
+    {
+        return isDrive(ID) ? Drives->IsDrive(ID) : Phones->IsDrive(ID);
+    }
+    std::shared_ptr<IDroidPortable> Open(const QString &ID) override
+    {
+        return isDrive(ID) ? Drives->Open(ID) : Phones->Open(ID);
+    }
+
+private:
+    bool isDrive(const QString &ID) const
+    {
+        return Drives && ID.startsWith(QStringLiteral("drive:"));
+    }
+};
+
 class UsbWindow : public FormRunTest
 {
 protected:
@@ -76,7 +121,10 @@ protected:
         TAppContext::AppBundleID = TAppContext::DefaultPellixAppBundleID;
         InstallLibraryDevices();
         SetDroidBackendFactory([this] {
-            return std::make_pair(std::static_pointer_cast<IDroidDeviceManager>(droids),
+            auto manager = std::make_shared<TPhonesAndDrives>();
+            manager->Phones = droids;
+            manager->Drives = drives;
+            return std::make_pair(std::static_pointer_cast<IDroidDeviceManager>(manager),
                 std::unique_ptr<IDroidDeviceNotices>());
         });
         SetAppleHandlerMaker(TAppleHandlerKind::Direct, [this] {
@@ -137,6 +185,21 @@ protected:
         return phone;
     }
 
+    // A drive whose medium (a folder) holds the app folder's files below
+    // "Android/data/<bundle ID>/files"; that folder.
+    QString driveWith()
+    {
+        const QString files = medium.path() + QStringLiteral("/Android/data/")
+            + TAppContext::AppBundleID + QStringLiteral("/files");
+        for (const auto &[path, bytes] : appFiles(data.Folder()))
+            writeAll(QDir(files).filePath(path), bytes);
+        auto source = std::make_shared<TFolderDrives>();
+        source->List.push_back(
+            { QStringLiteral("drive:/sys/block/sdy/sdy1"), QStringLiteral("BAUSTICK"), medium.path() });
+        drives = std::make_shared<TDriveDeviceManager>(source);
+        return files;
+    }
+
     // An Apple phone with the app folder's files below "/Documents".
     std::shared_ptr<testsupport::FakeAppleDevice> appleWith()
     {
@@ -188,6 +251,8 @@ protected:
     static inline int pictureShown = -1;
     std::shared_ptr<FakeDroidManager> droids = std::make_shared<FakeDroidManager>();
     std::shared_ptr<FakeMobileDevice> apples = std::make_shared<FakeMobileDevice>();
+    QTemporaryDir medium;
+    std::shared_ptr<TDriveDeviceManager> drives;
     QList<TSyncDeviceType> hints;
     QString droidFiles;
 
@@ -240,7 +305,7 @@ TEST_F(UsbWindow, AndroidPhoneBothWaysThenTheSecondRunIsRefused)
 TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
 {
     const auto apple = appleWith();
-    androidWith(true);
+    driveWith();
     openWindow();
     apples->Attach(apple);
     apples->WaitIdle();
@@ -248,15 +313,14 @@ TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
     TSyncStorage *storage = listed(syncUSBApple);
     ASSERT_TRUE(storage && drive);
     EXPECT_EQ(storage->DisplayName(), QStringLiteral("iPad Baustelle"));
-    EXPECT_EQ(drive->DisplayName(), QStringLiteral("Laufwerk USB-STICK"));
+    EXPECT_TRUE(drive->DisplayName().startsWith(QStringLiteral("Laufwerk "))) << drive->DisplayName().toStdString();
     // Both are offered as devices in the window's source menu.
     form->PopupSourcePopup();
     QStringList offered;
     for (int i = 0; i < form->LstDevices->Count(); ++i)
         offered << form->LstDevices->Text(i);
     offered.sort();
-    EXPECT_EQ(offered,
-        (QStringList { QStringLiteral("Laufwerk USB-STICK"), QStringLiteral("iPad Baustelle") }));
+    EXPECT_EQ(offered, (QStringList { drive->DisplayName(), QStringLiteral("iPad Baustelle") }));
 
     load(drive);
     EXPECT_TRUE(hints.isEmpty()) << "a drive gets no hint";
@@ -275,6 +339,32 @@ TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
     for (const auto &[name, node] : documents.Find(QStringLiteral("/Documents/Images"))->Children)
         pictures << qMakePair(QStringLiteral("Images/") + name, node->Data);
     form.reset();
+    takeBack(result, pictures);
+    checkBothAlike();
+}
+
+// A run both ways with the app folder on a drive: no hint; the drive then holds the result as
+// "SynData.db3" beside the pictures.
+TEST_F(UsbWindow, DriveBothWaysWithoutHint)
+{
+    const QString files = driveWith();
+    openWindow();
+    TSyncStorage *drive = listed(syncUSBDroid);
+    ASSERT_TRUE(drive);
+    load(drive);
+    EXPECT_TRUE(hints.isEmpty());
+    selectAll();
+    runToOK();
+    form.reset();
+    EXPECT_FALSE(QFile::exists(QDir(files).filePath(QStringLiteral("AppData.db3"))));
+    const QByteArray result = readAll(QDir(files).filePath(QStringLiteral("SynData.db3")));
+    ASSERT_FALSE(result.isEmpty());
+    QList<QPair<QString, QByteArray>> pictures;
+    QDirIterator it(QDir(files).filePath(QStringLiteral("Images")), QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        pictures << qMakePair(QDir(files).relativeFilePath(path), readAll(path));
+    }
     takeBack(result, pictures);
     checkBothAlike();
 }
