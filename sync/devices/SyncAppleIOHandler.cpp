@@ -90,7 +90,10 @@ TSyncAppleIOHandler::TSyncAppleIOHandler(std::shared_ptr<IAppleAppBundle> Bundle
     }
 }
 
-TSyncAppleIOHandler::~TSyncAppleIOHandler() = default;
+TSyncAppleIOHandler::~TSyncAppleIOHandler()
+{
+    DetachEvent();
+}
 
 void TSyncAppleIOHandler::DropDevice()
 {

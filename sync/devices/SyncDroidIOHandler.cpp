@@ -52,7 +52,10 @@ TSyncDroidIOHandler::TSyncDroidIOHandler(std::shared_ptr<IDroidAppBundle> Bundle
     }
 }
 
-TSyncDroidIOHandler::~TSyncDroidIOHandler() = default;
+TSyncDroidIOHandler::~TSyncDroidIOHandler()
+{
+    DetachEvent();
+}
 
 void TSyncDroidIOHandler::DropDevice()
 {

@@ -12,7 +12,11 @@ TSyncUSBIOHandler::TSyncUSBIOHandler()
 
 TSyncUSBIOHandler::~TSyncUSBIOHandler()
 {
-    // Waits for an event that is running; later ones find no owner.
+    DetachEvent();
+}
+
+void TSyncUSBIOHandler::DetachEvent()
+{
     std::lock_guard lock(FLink->Lock);
     FLink->Owner = nullptr;
 }

@@ -37,6 +37,9 @@ protected:
     };
     // The event for the device: calls DeviceGone under the link's lock, once.
     std::function<void()> DisconnectEvent() const;
+    // Waits for an event that is running and makes later ones reach nothing; the first step
+    // of every subclass's destructor, before the fields the event drops go.
+    void DetachEvent();
     // Drops the references to bundle and device (under the link's lock); the references the
     // running operation took keep those objects until it returns.
     virtual void DropDevice() = 0;
