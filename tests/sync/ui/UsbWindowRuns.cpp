@@ -5,6 +5,7 @@
 // picture by picture.
 #include "SyncFormRunFixture.h"
 
+#include "sync/core/SyncWindowOptions.h"
 #include "sync/devices/AppleHandler.h"
 #include "sync/devices/AppleHandlerDirect.h"
 #include "sync/devices/AppleHelperHandler.h"
@@ -341,6 +342,27 @@ TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
     form.reset();
     takeBack(result, pictures);
     checkBothAlike();
+}
+
+// The user chose not to see the hint again ("nousbnote"): loading the phone shows none.
+TEST_F(UsbWindow, TheHintStaysAwayOnceTheUserChoseSo)
+{
+    for (const bool windowOption : { true, false }) {
+        SCOPED_TRACE(windowOption ? "the window's options" : "the window's own switch");
+        androidWith(false);
+        openWindow();
+        if (windowOption)
+            SyncWindowOptions().ShowUSBNote = false;
+        else
+            form->ShowUSBNote = false;
+        hints.clear();
+        load(listed(syncUSBDroid));
+        EXPECT_TRUE(hints.isEmpty());
+        SyncWindowOptions().ShowUSBNote = true;
+        form.reset();
+        WaitForAsyncTasks();
+        droids->remove(PhoneID);
+    }
 }
 
 // A run both ways with the app folder on a drive: no hint; the drive then holds the result as
