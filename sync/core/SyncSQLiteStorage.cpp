@@ -49,6 +49,15 @@ std::shared_ptr<ISyncDatabaseNetwork> network()
     return Network;
 }
 
+std::mutex UsbHintMutex;
+TSyncUsbHintService UsbHint;
+
+TSyncUsbHintService usbHint()
+{
+    std::lock_guard lock(UsbHintMutex);
+    return UsbHint;
+}
+
 bool isBackupFolder(TSyncStorageIOHandler *Handler)
 {
     return dynamic_cast<TSyncHddIOHandler *>(Handler) != nullptr;
@@ -85,6 +94,12 @@ EFatalException fatal(const QString &Message, const QString &Function)
 }
 
 } // namespace
+
+void SetSyncUsbHintService(TSyncUsbHintService Service)
+{
+    std::lock_guard lock(UsbHintMutex);
+    UsbHint = std::move(Service);
+}
 
 void SetSyncDatabaseNetwork(std::shared_ptr<ISyncDatabaseNetwork> Value)
 {
@@ -149,6 +164,30 @@ void TSyncSQLiteStorage::InitiateLoadMeta()
 {
     TSyncStorage::InitiateLoadMeta();
     ReleaseLocalCopy();
+}
+
+TActionType TSyncSQLiteStorage::NeedLoadPrepare()
+{
+    if (!FIOHandler)
+        return atNone;
+    const TSyncUsbKind kind = FIOHandler->UsbKind();
+    return kind == TSyncUsbKind::Apple || kind == TSyncUsbKind::Droid ? atSynchronous : atNone;
+}
+
+void TSyncSQLiteStorage::LoadPrepare()
+{
+    if (!FIOHandler)
+        return;
+    const TSyncUsbKind kind = FIOHandler->UsbKind();
+    if (kind != TSyncUsbKind::Apple && kind != TSyncUsbKind::Droid)
+        return;
+    if (const TSyncUsbHintService hint = usbHint())
+        hint(kind);
+}
+
+bool TSyncSQLiteStorage::CanStartSync()
+{
+    return !FIOHandler || FIOHandler->CanStartSync();
 }
 
 void TSyncSQLiteStorage::AdjustRepoNumber(TSyncFullNumbering *) { }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/core/SyncStorage.h"
+#include "sync/core/SyncStorageIOHandler.h"
 
 #include <atomic>
 #include <memory>
@@ -35,6 +36,11 @@ public:
 // Registers the network side (nullptr removes it).
 void SetSyncDatabaseNetwork(std::shared_ptr<ISyncDatabaseNetwork> Network);
 
+// Shows the hint before the database of a USB device is loaded (the window installs it; an
+// empty one removes it). Called on the main thread with the device's kind.
+using TSyncUsbHintService = std::function<void(TSyncUsbKind Kind)>;
+void SetSyncUsbHintService(TSyncUsbHintService Service);
+
 class TSyncSQLiteStorage : public TSyncStorage
 {
 public:
@@ -54,6 +60,12 @@ public:
     // True when the device database changed since the local copy was made.
     bool NeedMetaLoading() override;
     void InitiateLoadMeta() override;
+    // A phone on USB gets the hint on the main thread before its database is copied; a drive
+    // and every other device none.
+    TActionType NeedLoadPrepare() override;
+    void LoadPrepare() override;
+    // The handler decides (an Android device takes one run per connection).
+    bool CanStartSync() override;
     void AdjustRepoNumber(TSyncFullNumbering *Numbering) override;
     void AdjustTalkNumber(TSyncFullNumbering *Numbering) override;
     bool AdjustBook(

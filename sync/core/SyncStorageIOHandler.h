@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,10 @@ class TStream;
 }
 
 namespace synchronisation {
+
+// Which USB device a handler reaches: none (network, folder), an Apple device, an Android
+// device, or a plain drive that holds an Android app's folder.
+enum class TSyncUsbKind : std::uint8_t { None, Apple, Droid, Drive };
 
 // File access to the data folder of an app, wherever it lies (network device, Apple or
 // Android device, backup folder). Paths are paths inside that folder with "/" as separator,
@@ -51,6 +56,18 @@ public:
     virtual void InitiateSync() { }
     virtual void FinaliseSync() { }
     virtual bool CanStartSync() { return true; }
+    // The USB device behind the handler; None for every other handler.
+    virtual TSyncUsbKind UsbKind() const { return TSyncUsbKind::None; }
+    // The app must be at least Major.Minor, else the handler's state says the app is too old.
+    // Only the Apple handler checks it.
+    virtual void EnsureVersion(std::int32_t Major, std::int32_t Minor)
+    {
+        (void)Major;
+        (void)Minor;
+    }
+    // The app's folder must hold FileName, else the handler's state says the app is too old.
+    // Only the Android handler checks it.
+    virtual void EnsureUsbSupport(const QString &FileName) { (void)FileName; }
 
     // Copies a device file to the local file DesPath, creating its folder. The local file is
     // replaced only when the whole copy succeeded.
@@ -83,7 +100,8 @@ protected:
     QString FDisplayText;
     QString FDisplayID;
     int FIconIndex = -1;
-    bool FIsDisconnected = false;
+    // Set on the device's thread, read on the run's and the window's.
+    std::atomic<bool> FIsDisconnected = false;
     TSyncInitState FInitialisationState = syncInitOK;
     QString FInitialisationNote;
 };

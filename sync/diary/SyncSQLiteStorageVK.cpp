@@ -100,10 +100,34 @@ QString TSyncSQLiteStorageVK::ServerGuID()
     return source ? source() : QString();
 }
 
+namespace {
+
+// The diary app reaches USB devices from version 2.29 on (Apple) or with its "usbsupport"
+// file (Android); an older app leaves the handler in the state that says so.
+std::unique_ptr<TSyncStorageIOHandler> checkUsbApp(std::unique_ptr<TSyncStorageIOHandler> IO)
+{
+    if (!IO)
+        return IO;
+    switch (IO->UsbKind()) {
+    case TSyncUsbKind::Apple:
+        IO->EnsureVersion(2, 29);
+        break;
+    case TSyncUsbKind::Droid:
+    case TSyncUsbKind::Drive:
+        IO->EnsureUsbSupport(QStringLiteral("usbsupport"));
+        break;
+    case TSyncUsbKind::None:
+        break;
+    }
+    return IO;
+}
+
+} // namespace
+
 TSyncSQLiteStorageVK::TSyncSQLiteStorageVK(
     std::unique_ptr<TSyncStorageIOHandler> IO, TSyncStorageType StorageType, bool Disabled)
-    : TSyncSQLiteStorage(
-        std::move(IO), std::make_unique<TSyncLiteContextVK>(), StorageType, Disabled)
+    : TSyncSQLiteStorage(checkUsbApp(std::move(IO)), std::make_unique<TSyncLiteContextVK>(),
+        StorageType, Disabled)
     , FLiteContext(static_cast<TSyncLiteContextVK *>(DataContext()))
 {
 }

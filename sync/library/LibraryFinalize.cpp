@@ -5,6 +5,7 @@
 #include "sync/core/AsyncTask.h"
 #include "sync/core/PictureDllHandler.h"
 #include "sync/core/SyncRunRegister.h"
+#include "sync/library/LibraryDevices.h"
 #include "sync/library/LibraryState.h"
 #include "sync/library/LibraryWindows.h"
 #include "sync/storages/SyncDataContextPX.h"
@@ -54,6 +55,7 @@ void FinalizeLibrary()
     // host's blocking end notice arrive.
     guarded("run", [] { SyncRunRegister::CancelAndWait(); });
     guarded("windows", [] { FreeLibraryWindows(); });
+    guarded("devices", [] { FreeLibraryDevices(); });
     guarded("tasks", [] { WaitForAsyncTasks(); });
     guarded("checklist context", [&library] { library.PellixContext.reset(); });
     guarded("database", [&library] { library.Database.reset(); });

@@ -9,6 +9,7 @@
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncTextTransfer.h"
 #include "sync/library/DiarySwitch.h"
+#include "sync/library/LibraryDevices.h"
 #include "sync/library/LibraryWindows.h"
 #include "sync/library/PlanConverterAdapter.h"
 #include "sync/network/SyncHandler.h"
@@ -132,6 +133,7 @@ bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
         throw ESyncException(QStringLiteral("Database Initialisazion: Unknown Data-Type!"));
     }
 
+    InstallLibraryDevices();
     CreateLibraryWindows(OnDataCreate, OnDataChange, OnStateChange);
     info(QStringLiteral("... Benutzeroberflaeche erstellt"));
     TAppContext::InitializeHandler();

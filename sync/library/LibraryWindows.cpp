@@ -7,6 +7,7 @@
 #include "sync/ui/SyncInfoForm.h"
 #include "sync/ui/SyncInfoInstance.h"
 #include "sync/ui/SyncInlineHelp.h"
+#include "sync/ui/SyncUsbHint.h"
 #include "sync/utils/ProgramLog.h"
 
 #include <QEvent>
@@ -64,6 +65,7 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         MainWindow = form;
         WindowsCreated = true;
         InstallSyncAskService(form);
+        InstallSyncUsbHintService(form);
         form->installEventFilter(new InlineHelpOnFirstShow(form));
         CreateSyncInfoForm(form);
         QPointer<TSyncForm> owner(form);

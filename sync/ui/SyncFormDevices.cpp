@@ -117,13 +117,18 @@ void TSyncForm::askDeviceProblem(TSyncDeviceKind Kind)
 void TSyncForm::activateDeviceSupport()
 {
     if (FAppleUSBState == sfOK && FAppleHandler) {
+        // From the device library's thread, like the Android events: a failure is only
+        // logged, as no dialog may be shown there.
         FAppleHandler->Activate(
             [this](const std::shared_ptr<ISyncDevice> &Device, int State, int Option) {
-                guarded("OnAppleConnectionChanged", [&, this] {
+                try {
                     if (FStorages)
                         FStorages->OnDeviceConnectionChanged(
                             TSyncDeviceKind::Apple, Device, State, Option);
-                });
+                } catch (const std::exception &ex) {
+                    LogException(syncLogErrors, QStringLiteral("OnAppleConnectionChanged"), ex);
+                } catch (...) {
+                }
             });
     }
     if (FDroidUSBState == sfOK && FDroidHandler) {
