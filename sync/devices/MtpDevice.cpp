@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <libudev.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -414,11 +417,62 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether udev knows a USB device other than a hub; true when it cannot tell.
+bool anyUsbDeviceBesideHubs()
+{
+    udev *context = udev_new();
+    if (!context)
+        return true;
+    udev_enumerate *enumerate = udev_enumerate_new(context);
+    bool found = false;
+    if (enumerate && udev_enumerate_add_match_subsystem(enumerate, "usb") >= 0
+        && udev_enumerate_add_match_property(enumerate, "DEVTYPE", "usb_device") >= 0
+        && udev_enumerate_scan_devices(enumerate) >= 0) {
+        for (udev_list_entry *entry = udev_enumerate_get_list_entry(enumerate); entry && !found;
+             entry = udev_list_entry_get_next(entry)) {
+            udev_device *device
+                = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+            if (!device)
+                continue;
+            const char *deviceClass = udev_device_get_sysattr_value(device, "bDeviceClass");
+            found = !deviceClass || std::strcmp(deviceClass, "09") != 0;
+            udev_device_unref(device);
+        }
+    } else {
+        found = true;
+    }
+    if (enumerate)
+        udev_enumerate_unref(enumerate);
+    udev_unref(context);
+    return found;
+}
+
+// libmtp starts libusb on its first search, and libusb keeps an event thread of its own until
+// the process ends. So the first search waits until a USB device other than a hub is there:
+// before that no phone can be found, and no thread is left behind when the library unloads.
+LIBMTP_error_number_t detectRawDevices(LIBMTP_raw_device_t **Devices, int *Count)
+{
+    static std::atomic<bool> searched { false };
+    if (!searched.load()) {
+        if (!anyUsbDeviceBesideHubs()) {
+            *Devices = nullptr;
+            *Count = 0;
+            return LIBMTP_ERROR_NO_DEVICE_ATTACHED;
+        }
+        searched.store(true);
+    }
+    return LIBMTP_Detect_Raw_Devices(Devices, Count);
+}
+
+} // namespace
+
 const TMtpFunctions &MtpSystemFunctions()
 {
     static const TMtpFunctions functions {
         LIBMTP_Init,
-        LIBMTP_Detect_Raw_Devices,
+        detectRawDevices,
         LIBMTP_Open_Raw_Device_Uncached,
         LIBMTP_Release_Device,
         LIBMTP_Get_Serialnumber,
