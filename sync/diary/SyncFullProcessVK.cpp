@@ -464,7 +464,9 @@ void TSyncFullProcessVK::ExecuteCaps(TSyncTreeData *Item, bool IsNewOnLocal)
         if (IsNewOnLocal) {
             if (year >= 2021) {
                 TSyncMetaItem *otherCaps = caps ? caps->OtherItem() : nullptr;
-                if (otherCaps && !otherCaps->TagGuID().isNull()) {
+                // An item without a profile of its own carries the standard profile's GUID.
+                if (otherCaps && !otherCaps->TagGuID().isNull()
+                    && otherCaps->TagGuID() != VarnokCapsGuID) {
                     name = otherCaps->TagText();
                     guid = otherCaps->TagGuID();
                     std::int64_t otherBook = 0;

@@ -31,6 +31,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSQLiteStorageVKTest.cpp
         SyncSQLiteTaskHandlerTest.cpp
         SyncSaveCapsTest.cpp
+        DiaryProcessTest.cpp
         SyncTextTransferTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
