@@ -19,6 +19,7 @@
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/diary/SynContextVK.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullProcessVK.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
@@ -52,6 +53,41 @@ public:
                 + QString::fromUtf8(Ex.what());
     }
     QStringList lines;
+};
+
+// The diary's run that is cancelled as soon as it has copied the report of a GUID, as the
+// window's cancel command would while that report is being worked on.
+class CancellingRun : public TSyncFullProcessVK
+{
+public:
+    CancellingRun(TSyncTreeData *Root, TSyncProcessEvent Event, TSyncProgressBar *Bar,
+        TSyncProgressTree *Tree, const QUuid &At)
+        : TSyncFullProcessVK(Root, std::move(Event), Bar, Tree)
+        , FAt(At)
+    {
+    }
+
+protected:
+    void BeforeInner(TSyncTreeData *Item, std::int32_t TypeID) override
+    {
+        TSyncFullProcessVK::BeforeInner(Item, TypeID);
+        if (TypeID == vkRepo && Item->GuID() == FAt)
+            Cancel(false, QString());
+    }
+
+private:
+    QUuid FAt;
+};
+
+class CancellingSwitch : public TSynContextVK
+{
+public:
+    std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
+        TSyncProcessEvent Event, TSyncProgressBar *Bar, TSyncProgressTree *Tree) override
+    {
+        return std::make_unique<CancellingRun>(Root, std::move(Event), Bar, Tree, at);
+    }
+    QUuid at;
 };
 
 // The host and the app database in one folder, compared as the window compares them, with
@@ -302,4 +338,47 @@ TEST(DiaryRunBackup, AHostDiaryGoesToTheAppAndEditsOfEachSideCrossOver)
     EXPECT_EQ(int(book->ItmStatus()), int(syncItmStat_Identical));
     EXPECT_EQ(c.differences(book), QStringList())
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(DiaryRunBackup, ARunCancelledAtAReportLeavesTheBookFreeAndTheNextRunCompletesIt)
+{
+    const QUuid reportC(QStringLiteral("{7a000000-0000-4000-8000-000000000003}"));
+    DiaryComparison c;
+    c.addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
+    c.addHostReport(ReportB, 1, QStringLiteral("B 2"), 2);
+    c.addHostReport(reportC, 2, QStringLiteral("B 3"), 3);
+    c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+    CancellingSwitch cancelling;
+    cancelling.at = ReportB;
+    TAppContext::SynContext = &cancelling;
+    c.load();
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    EXPECT_EQ(c.run(), QList<int>({ 0, 1, 2 }));
+    TAppContext::SynContext = &c.diarySwitch;
+    EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abebrochen."))
+        << c.report().join(QLatin1Char('\n')).toStdString();
+    // The report being copied is there, the walk went no further; the book is free again.
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [nummer] FROM [berichte] ORDER BY [sort]")),
+        QStringList({ "B 1", "B 2" }));
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+        QStringList({ "0", "0" }));
+
+    c.load();
+    TSyncTreeData *book = c.bookRow(QStringLiteral("Haus 1"));
+    ASSERT_NE(book, nullptr);
+    EXPECT_FALSE(c.differences(book).isEmpty());
+    c.autoSelect(book);
+    c.progress.Clear();
+    c.run();
+    EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+        << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [nummer] FROM [berichte] ORDER BY [sort]")),
+        QStringList({ "B 1", "B 2", "B 3" }));
+    c.load();
+    book = c.bookRow(QStringLiteral("Haus 1"));
+    EXPECT_EQ(c.differences(book), QStringList())
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+        QStringList({ "0", "0" }));
 }

@@ -32,6 +32,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSQLiteTaskHandlerTest.cpp
         SyncSaveCapsTest.cpp
         DiaryProcessTest.cpp
+        DiaryRunBackupTest.cpp
         SyncTextTransferTest.cpp
         SyncMetaVKTest.cpp
         SyncLocalStorageVKTest.cpp
