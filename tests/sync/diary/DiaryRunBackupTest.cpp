@@ -6,6 +6,9 @@
 
 #include "sync/diary/SyncFullProcessVK.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace synchronisation;
@@ -161,4 +164,51 @@ TEST(DiaryRunBackup, ARunCancelledAtAReportLeavesTheBookFreeAndTheNextRunComplet
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
         QStringList({ "0", "0" }));
+}
+
+TEST(DiaryRunBackup, ARunWhoseUploadFailsLeavesBothSidesAsTheyWereAndTheNextRunCompletesIt)
+{
+    DiaryComparison c;
+    c.addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
+    c.addHostReport(ReportB, 1, QStringLiteral("B 2"), 2);
+    c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+    // The folder cannot take the uploaded database: its name is taken by a folder.
+    const QString blocker = QDir(c.dbs.Folder()).filePath(QStringLiteral("SynData.db3"));
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    const QByteArray appBefore = QFile(c.dbs.AppPath()).exists()
+        ? [&] {
+              QFile f(c.dbs.AppPath());
+              f.open(QIODevice::ReadOnly);
+              return f.readAll();
+          }()
+        : QByteArray();
+    c.load();
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    c.run();
+    const QString report = c.report().join(QLatin1Char('\n'));
+    EXPECT_FALSE(report.endsWith(QStringLiteral("Die Synchronisation wurde abgeschlossen.")))
+        << report.toStdString();
+    // The app's database stays as it was, no report reached it; the host's book is free.
+    {
+        QFile f(c.dbs.AppPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == appBefore);
+    }
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT COUNT(*) FROM [berichte]")), QStringList({ "0" }));
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+        QStringList({ "0", "0" }));
+
+    // With the folder writable again the next run takes everything over.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    c.load();
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    c.progress.Clear();
+    c.run();
+    EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+        << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [nummer] FROM [berichte] ORDER BY [sort]")),
+        QStringList({ "B 1", "B 2" }));
+    c.load();
+    EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList());
 }
