@@ -158,15 +158,46 @@ void copyBack(DiaryComparison &C, const QString &Work)
     QFile::copy(Work, C.dbs.AppPath());
 }
 
+// Both sides for one plain transfer: the app database copied out of the folder, both
+// databases open inside a transaction; the end commits, closes and copies the app back.
+struct RawSides
+{
+    explicit RawSides(DiaryComparison &C)
+        : c(C)
+        , work(copyOut(C))
+        , main(open(C.dbs.MainPath()))
+        , app(open(work))
+    {
+        sqlite3_exec(main, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(app, "BEGIN", nullptr, nullptr, nullptr);
+    }
+    ~RawSides()
+    {
+        sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(main, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(app);
+        sqlite3_close(main);
+        copyBack(c, work);
+    }
+    DiaryComparison &c;
+    QString work;
+    sqlite3 *main;
+    sqlite3 *app;
+};
+
+QByteArray columnText(sqlite3_stmt *Select, int I)
+{
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(Select, I)),
+        sqlite3_column_bytes(Select, I));
+}
+
 __attribute__((noinline)) int rawToApp(DiaryComparison &C)
 {
-    const QString work = copyOut(C);
-    sqlite3 *main = open(C.dbs.MainPath());
-    sqlite3 *app = open(work);
-    sqlite3_exec(main, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(app, "BEGIN", nullptr, nullptr, nullptr);
     int moved = 0;
     {
+        RawSides sides(C);
+        sqlite3 *main = sides.main;
+        sqlite3 *app = sides.app;
         Batch book(app, "INSERT INTO [diarys] ([guID], [name], [myChanged], [pcChanged]) VALUES "
                         "(?1, 'Haus 1', ?2, ?2)");
         book.text(1, GuIDToText(BookGuID).toUtf8()).text(2, Stamp).run();
@@ -181,10 +212,7 @@ __attribute__((noinline)) int rawToApp(DiaryComparison &C)
             "[Ersteller] FROM [Baubericht] WHERE [TagebuchID]=1 ORDER BY [Reihenfolge]",
             -1, &select, nullptr);
         while (sqlite3_step(select) == SQLITE_ROW) {
-            const auto column = [select](int I) {
-                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(select, I)),
-                    sqlite3_column_bytes(select, I));
-            };
+            const auto column = [select](int I) { return columnText(select, I); };
             insert.text(1, column(1).toLower().mid(1, 36))
                 .number(2, bookRow)
                 .text(3, Stamp)
@@ -198,23 +226,16 @@ __attribute__((noinline)) int rawToApp(DiaryComparison &C)
         }
         sqlite3_finalize(select);
     }
-    sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(main, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(app);
-    sqlite3_close(main);
-    copyBack(C, work);
     return moved;
 }
 
 __attribute__((noinline)) int rawToHost(DiaryComparison &C)
 {
-    const QString work = copyOut(C);
-    sqlite3 *main = open(C.dbs.MainPath());
-    sqlite3 *app = open(work);
-    sqlite3_exec(main, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(app, "BEGIN", nullptr, nullptr, nullptr);
     int moved = 0;
     {
+        RawSides sides(C);
+        sqlite3 *main = sides.main;
+        sqlite3 *app = sides.app;
         Batch insert(main,
             "INSERT INTO [Baubericht] ([TagebuchID], [UniqueID], [LastChange], [Reihenfolge], "
             "[Datum], [BerichtNummer], [Ersteller]) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)");
@@ -225,10 +246,7 @@ __attribute__((noinline)) int rawToHost(DiaryComparison &C)
             "[berichte] ORDER BY [sort]",
             -1, &select, nullptr);
         while (sqlite3_step(select) == SQLITE_ROW) {
-            const auto column = [select](int I) {
-                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(select, I)),
-                    sqlite3_column_bytes(select, I));
-            };
+            const auto column = [select](int I) { return columnText(select, I); };
             insert.text(1, "{" + column(1).toUpper() + "}")
                 .text(2, column(2))
                 .number(3, sqlite3_column_int64(select, 3) - 1)
@@ -241,11 +259,6 @@ __attribute__((noinline)) int rawToHost(DiaryComparison &C)
         }
         sqlite3_finalize(select);
     }
-    sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(main, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(app);
-    sqlite3_close(main);
-    copyBack(C, work);
     return moved;
 }
 
