@@ -8,7 +8,9 @@
 #include "db/DatabaseConfig.h"
 #include "db/DatabaseValues.h"
 #include "sync/core/SyncRunRegister.h"
+#include "sync/core/SyncStorage.h"
 #include "sync/network/SyncHandler.h"
+#include "sync/register/DorvHandler.h"
 #include "sync/ui/SyncAskForm.h"
 #include "sync/ui/SyncAskService.h"
 #include "sync/ui/SyncForm.h"
@@ -32,6 +34,13 @@ namespace {
 
 const QByteArray DeviceId("3b8e1f52-6c0d-4a97-b1e4-9d2c7a5f0e31");
 const TSyncHostCallback NoRecord;
+
+// The host's project register: it knows no project numbers.
+void noProjectNumber(void *, const TDorvMethod *Answer, const char16_t *)
+{
+    const char16_t empty[] = { 0 };
+    reinterpret_cast<TProjektNummerCBProc>(Answer->Code)(Answer->Data, empty);
+}
 
 class LibraryDiaryRunTest : public LibraryTest
 {
@@ -63,8 +72,10 @@ protected:
         ASSERT_TRUE(db::TDatabaseConfig::FromFile(db::dftSqlite, data->MainPath())
                         .Save(varnokData() + QStringLiteral("/serverdb.ini"),
                             QStringLiteral("KQ2022"), 0));
+        // The host's register, so that the run does not depend on the built-in one.
+        const TSyncHostCallback numbers { reinterpret_cast<void *>(&noProjectNumber), nullptr };
         ASSERT_EQ(InitialiseV4(nullptr, syncVarnokData, 2022, 1, 0, 0, &NoRecord, &NoRecord,
-                      &NoRecord, 0, 1, &NoRecord, &NoRecord),
+                      &NoRecord, 0, 1, &numbers, &NoRecord),
             1);
         ASSERT_TRUE(librarytest::ServeMainUntil(
             [] { return SyncHandler() && SyncHandler()->IsListenToNetwork(); }));
@@ -96,7 +107,20 @@ protected:
             if (!form || !form->isVisible())
                 return;
             if (timer.elapsed() > 60000) {
-                ADD_FAILURE() << "step " << step;
+                // What the window shows, why a side did not load.
+                QStringList shown;
+                for (int i = 0; i < form->SyncProgressTree->topLevelItemCount(); ++i)
+                    shown << form->SyncProgressTree->topLevelItem(i)->text(0);
+                TSyncStorage *local = form->Storages().CurrentLocalStorage();
+                TSyncStorage *other = form->Storages().CurrentOtherStorage();
+                ADD_FAILURE() << "step " << step << ", load states "
+                              << (local ? int(local->LoadState()) : -1) << " and "
+                              << (other ? int(other->LoadState()) : -1) << ", progress "
+                              << shown.join(u'|').toStdString() << ", errors "
+                              << logEntries(varnokData())
+                                     .filter(QStringLiteral("Fehler"))
+                                     .join(u'\n')
+                                     .toStdString();
                 poll.stop();
                 step = 3;
                 form->done(0);
