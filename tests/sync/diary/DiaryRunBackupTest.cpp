@@ -4,7 +4,9 @@
 // and then a second comparison of both sides.
 #include "DiaryRunComparison.h"
 
+#include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullProcessVK.h"
+#include "sync/register/DorvHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,4 +213,100 @@ TEST(DiaryRunBackup, ARunWhoseUploadFailsLeavesBothSidesAsTheyWereAndTheNextRunC
         QStringList({ "B 1", "B 2" }));
     c.load();
     EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList());
+}
+
+namespace {
+
+// The host's project register: every new diary gets a project of its own.
+class CreatingRegister : public TDorvHandler
+{
+public:
+    QString GetProjektNummer(const QUuid &) override { return QString(); }
+    TErstelltesElement ProjektAnlegen(
+        const QUuid &, const QString &Projektnummer, const QString &Name, int32_t) override
+    {
+        TErstelltesElement e;
+        e.guid = NewGuID();
+        e.projektNummer = Projektnummer;
+        e.name = Name;
+        return e;
+    }
+};
+
+} // namespace
+
+TEST(DiaryRunBackup, ADiaryMadeInTheAppArrivesWithItsReportsAndAProfile)
+{
+    DiaryComparison c;
+    QTemporaryDir data;
+    const QString oldData = TAppContext::DataPath;
+    TAppContext::DataPath = data.path() + QLatin1Char('/');
+    QDir(data.path()).mkpath(QStringLiteral("Daten"));
+    ASSERT_TRUE(QFile::copy(
+        c.dbs.BookPath(1), data.path() + QStringLiteral("/Daten/MasterBuchDb.db")));
+    CreatingRegister projects;
+    TSyncFullBook::SetRegister(&projects);
+    // The caption tables of both sides (the profile's on the host from 2021 on).
+    const QString pages = QStringLiteral(
+        "([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [UniqueID] TEXT, [LanguageCode] INTEGER, "
+        "[ProfilID] INTEGER, [RubrikNr] INTEGER, [PageName] TEXT, [PageVisible] BOOLEAN, "
+        "[PageCaption] TEXT, [Created] DATETIME, [LastChange] DATETIME)");
+    const QString fields = QStringLiteral(
+        "([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [UniqueID] TEXT, [RubrikUniqueID] TEXT, "
+        "[LanguageCode] INTEGER, [ProfilID] INTEGER, [TabName] TEXT, [FeldRealName] TEXT, "
+        "[FeldVisibleName] TEXT, [Created] DATETIME, [LastChange] DATETIME)");
+    c.dbs.Main().ExecSQL(QStringLiteral("CREATE TABLE [ProfilKarteikarten] ") + pages);
+    c.dbs.Main().ExecSQL(QStringLiteral("CREATE TABLE [ProfilFeldnamen] ") + fields);
+    for (const char *column : { "[ParentID] INTEGER", "[Standard] BOOLEAN",
+             "[Reihenfolge] INTEGER", "[Created] DATETIME" })
+        c.dbs.Main().ExecSQL(
+            QStringLiteral("ALTER TABLE [Profile] ADD COLUMN ") + QLatin1String(column));
+    c.dbs.Main().ExecSQL(QStringLiteral("ALTER TABLE [Tagebuch] ADD COLUMN [ProfilUniqueID] TEXT"));
+    AppSql(c.dbs, QStringLiteral("CREATE TABLE [karteikarten] ([UniqueID] TEXT, [LanguageCode] "
+                                 "INTEGER, [TagebuchID] INTEGER, [RubrikNr] INTEGER, [PageName] "
+                                 "TEXT, [PageVisible] INTEGER, [PageCaption] TEXT, [Created] "
+                                 "TEXT, [LastChange] TEXT)"));
+    AppSql(c.dbs, QStringLiteral("CREATE TABLE [feldnamen] ([UniqueID] TEXT, [RubrikUniqueID] "
+                                 "TEXT, [LanguageCode] INTEGER, [TagebuchID] INTEGER, [TabName] "
+                                 "TEXT, [FeldRealName] TEXT, [FeldVisibleName] TEXT, [Created] "
+                                 "TEXT, [LastChange] TEXT)"));
+    const QUuid diary(QStringLiteral("{5c000000-0000-4000-8000-000000000009}"));
+    const qint64 book = AddAppRow(c.dbs, QStringLiteral("diarys"),
+        { { "guID", GuIDToText(diary) }, { "name", QStringLiteral("Neubau") },
+            { "myChanged", QStringLiteral("2022-03-01 08:00:00") }, { "numAuto", 0 },
+            { "numNext", 1 }, { "numAnz", 0 } });
+    AddAppRow(c.dbs, QStringLiteral("berichte"),
+        { { "guID", GuIDToText(ReportA) }, { "parentID", book },
+            { "myChanged", QStringLiteral("2022-03-01 08:00:00") }, { "sort", 1 },
+            { "nummer", QStringLiteral("N 1") }, { "datum", QStringLiteral("2022-03-01 00:00:00") },
+            { "ersteller", QStringLiteral("Wagner") }, { "closed", 0 } });
+    c.load();
+    TSyncTreeData *row = c.bookRow(QStringLiteral("Neubau"));
+    ASSERT_NE(row, nullptr) << c.differences().join(u',').toStdString();
+    c.autoSelect(row);
+    c.run();
+    TSyncFullBook::SetRegister(nullptr);
+    TAppContext::DataPath = oldData;
+    EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+        << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    // The diary and its report on the host, the profile named after the diary.
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [TagebuchName], IFNULL([InUse], 0) FROM "
+                                            "[Tagebuch] WHERE [SyncID]=?1"),
+                  { GuIDToString(diary) }),
+        QStringList({ "Neubau|0" }));
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [BerichtNummer], [Ersteller] FROM "
+                                            "[Baubericht] WHERE [UniqueID]=?1"),
+                  { GuIDToString(ReportA) }),
+        QStringList({ "N 1|Wagner" }));
+    // The profile copy ran for the new diary and gave the app a profile named after it.
+    EXPECT_TRUE(c.report().contains(QStringLiteral("Rubrik- / Feldbeschriftungen")))
+        << c.report().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [DesktopProfilName] FROM [diarys] WHERE "
+                                       "[guID]='%1'")
+                            .arg(GuIDToText(diary))),
+        QStringList({ "Profil für Varnok Neubau" }))
+        << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+        << c.dbs.MainRows(QStringLiteral("SELECT * FROM [Profile]")).join(u',').toStdString() << '\n'
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
 }
