@@ -8,8 +8,9 @@
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncTextTransfer.h"
-#include "sync/library/DiarySwitch.h"
+#include "sync/diary/SynContextVK.h"
 #include "sync/library/LibraryDevices.h"
+#include "sync/library/LibraryDiary.h"
 #include "sync/library/LibraryWindows.h"
 #include "sync/library/PlanConverterAdapter.h"
 #include "sync/network/SyncHandler.h"
@@ -83,7 +84,7 @@ void registerProducts()
         return;
     registered = true;
     RegisterPellixProduct();
-    RegisterSynContext(syncVarnokData, [] { return std::make_unique<TDiarySwitch>(); });
+    RegisterVarnokProduct();
 }
 
 void info(const QString &Line)
@@ -110,6 +111,8 @@ bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
         TLogFileDorv::logWriteLn(logERR, QStringLiteral("Serverdb.ini nicht gefunden!"));
         return false;
     }
+    // An older diary context owns the database it was made on.
+    library.VarnokContext.reset();
     library.Database.reset();
     library.Database = CreateDatabaseHandler(TAppContext::DataPath, TAppContext::ShortCode,
         library.DataType == syncVarnokData ? db::dtfBinary : db::dtfString, db::guiString,
@@ -125,10 +128,15 @@ bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
         library.PellixContext.reset();
         library.PellixContext = std::make_unique<TSyncDataContextPX>(library.Database.get(), false);
         break;
-    case syncVarnokData:
-        // The diary's data context and its book hooks are not part of this library yet.
-        info(QStringLiteral("Der Datenkontext des Bautagebuchs ist nicht verfügbar."));
-        return false;
+    case syncVarnokData: {
+        auto context = std::make_unique<TSyncDataContextVK>(library.Database.get(), true);
+        // The context owns the database from here on.
+        (void)library.Database.release();
+        InstallDiaryHooks(*context);
+        SetVarnokDataContext(context.get());
+        library.VarnokContext = std::move(context);
+        break;
+    }
     default:
         throw ESyncException(QStringLiteral("Database Initialisazion: Unknown Data-Type!"));
     }

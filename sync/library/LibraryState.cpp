@@ -1,6 +1,7 @@
 #include "sync/library/LibraryState.h"
 
 #include "db/DatabaseHandler.h"
+#include "sync/diary/SyncDataContextVK.h"
 #include "sync/storages/SyncDataContextPX.h"
 
 namespace synchronisation {

@@ -20,6 +20,7 @@ class TDatabaseHandler;
 namespace synchronisation {
 
 class TSyncDataContextPX;
+class TSyncDataContextVK;
 
 // A host routine and the host object it belongs to; Code null means the host has none.
 struct TSyncHostCallback
@@ -51,6 +52,9 @@ public:
     QString CreatedFilePath;
     std::unique_ptr<db::TDatabaseHandler> Database;
     std::unique_ptr<TSyncDataContextPX> PellixContext;
+    // The diary's host context owns the host database it was made on (Database is then
+    // empty), so that it never outlives the database; it stays until the next start-up.
+    std::unique_ptr<TSyncDataContextVK> VarnokContext;
     bool UserLoginEnabled = false;
     bool HasPermissionEditAllData = true;
 

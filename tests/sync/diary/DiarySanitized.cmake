@@ -31,6 +31,8 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSQLiteStorageVKTest.cpp
         SyncSQLiteTaskHandlerTest.cpp
         SyncSaveCapsTest.cpp
+        DiaryProcessTest.cpp
+        DiaryRunBackupTest.cpp
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp

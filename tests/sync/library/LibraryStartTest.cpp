@@ -10,6 +10,8 @@
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/core/SyncValues.h"
+#include "sync/diary/SynContextVK.h"
+#include "sync/diary/SyncDataContextVK.h"
 #include "sync/library/LibraryStart.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/network/SyncSettingsTable.h"
@@ -146,6 +148,68 @@ TEST_F(LibraryStartTest, DamagedDeviceRowIsLoggedAndEveryStartGoesOn)
     }
 }
 
+TEST_F(LibraryStartTest, DiaryStartOpensItsHostContextWithTheBookHooks)
+{
+    struct Case
+    {
+        const char *name;
+        int generation; // 1 or 2
+        bool login;
+        QStringList tail; // after the start-up's own lines
+        bool storedPermission;
+    };
+    const Case cases[] = {
+        { "the first generation builds the file-based register", 1, false, {}, true },
+        { "login off keeps the permission", 2, false, { "Info: User-Login: No" }, true },
+        { "login on takes the permission", 2, true, { "Info: User-Login: Yes" }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        writeServerDb(varnokData(), QStringLiteral("KQ2022"));
+        const std::uint8_t result = c.generation == 1
+            ? Initialise(nullptr, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord)
+            : InitialiseV2(nullptr, 2022, 1, 0, 0, &NoRecord, &NoRecord, &NoRecord, c.login, false);
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(messages().isEmpty());
+        EXPECT_EQ(Library().HasPermissionEditAllData, c.storedPermission);
+
+        QStringList expected
+            = headLines(QStringLiteral("Synchronisation"), varnokData(), programDir());
+        const QStringList entries = startupEntries(logEntries(varnokData()));
+        ASSERT_GE(entries.size(), 7);
+        EXPECT_TRUE(entries[6].startsWith(QLatin1String("Info: Datenbank: ")))
+            << entries[6].toStdString();
+        expected << entries[6] << QStringLiteral("Info: ... Benutzeroberflaeche erstellt")
+                 << QStringLiteral("Info: ... Synchronisation initialisiert")
+                 << QStringLiteral("Info: ... Bildverwaltung initialisiert")
+                 << QStringLiteral("Info: ... Nutzer gesetzt") << c.tail;
+        EXPECT_EQ(entries.join(QLatin1Char('\n')).toStdString(),
+            expected.join(QLatin1Char('\n')).toStdString());
+
+        // The diary's context with its three hooks is the running product's; the register
+        // behind the project-register library; the handler on the diary's port.
+        TSyncDataContextVK *context = GetVarnokDataContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(GetLocalDataContext(), context);
+        EXPECT_TRUE(context->FOnTagebuchChange && context->FOnTagebuchCreate
+            && context->FOnTagebuchRename);
+        EXPECT_NE(ProjectRegister(), nullptr);
+        EXPECT_NE(dynamic_cast<TSynContextVK *>(TAppContext::SynContext), nullptr);
+        TSyncHandler *handler = SyncHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_TRUE(handler->IsInitialised());
+        EXPECT_EQ(handler->TCPPort(), QStringLiteral("8279"));
+
+        Finalize();
+        EXPECT_EQ(SyncHandler(), nullptr);
+        EXPECT_EQ(TAppContext::SynContext, nullptr);
+        EXPECT_EQ(ProjectRegister(), nullptr);
+        EXPECT_TRUE(logText(varnokData()).contains(QLatin1String("Programmende")));
+    }
+}
+
 TEST_F(LibraryStartTest, StartsThatStopEarlyAnswerFalseWithTheirReason)
 {
     struct Case
@@ -160,18 +224,6 @@ TEST_F(LibraryStartTest, StartsThatStopEarlyAnswerFalseWithTheirReason)
         bool storedPermission;
     };
     const Case cases[] = {
-        { "diary start builds the file-based register", 1, syncVarnokData, "KQ2022", false, false,
-            { "Info: Datenbank: *",
-                "Info: Der Datenkontext des Bautagebuchs ist nicht verfügbar." },
-            true },
-        { "login off keeps the permission", 2, syncVarnokData, "KQ2022", false, false,
-            { "Info: Datenbank: *", "Info: Der Datenkontext des Bautagebuchs ist nicht verfügbar.",
-                "Info: User-Login: No" },
-            true },
-        { "login on takes the permission", 2, syncVarnokData, "KQ2022", true, false,
-            { "Info: Datenbank: *", "Info: Der Datenkontext des Bautagebuchs ist nicht verfügbar.",
-                "Info: User-Login: Yes" },
-            false },
         { "no serverdb.ini", 4, syncPellixData, nullptr, false, true,
             { "Fehler: Serverdb.ini nicht gefunden!", "Info: User-Login: No" }, true },
         { "no section of the product", 4, syncPellixData, "KQ2022", false, true,
