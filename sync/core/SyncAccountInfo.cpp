@@ -1,5 +1,7 @@
 #include "sync/core/SyncAccountInfo.h"
 
+#include "sync/core/AccountSecret.h"
+
 namespace synchronisation {
 
 TSyncAccountInfo::TSyncAccountInfo(std::int32_t AUser, ISyncAccountTable *Table)
@@ -26,7 +28,22 @@ TSyncAccountInfo::~TSyncAccountInfo()
 
 void TSyncAccountInfo::Save()
 {
-    FTable->SaveAccountRow(FDBID, FUser, FInfos.Encode());
+    // Tokens are stored protected with the installation's key, never in the clear: without a
+    // key an account with a token is not saved.
+    TSyncValues stored = FInfos;
+    bool hasToken = false;
+    for (const char *key : ProtectedAccountKeys)
+        hasToken = hasToken || !stored.AsString(QLatin1String(key), QString()).isEmpty();
+    if (hasToken) {
+        QString error;
+        const std::shared_ptr<const TAccountSecret> secret = AccountSecretOfInstallation(&error);
+        if (!secret)
+            throw EAccountSecretError(
+                QStringLiteral("The account cannot be saved without the installation's key: ")
+                + error);
+        ProtectAccountValues(stored, *secret, FUser);
+    }
+    FTable->SaveAccountRow(FDBID, FUser, stored.Encode());
 }
 
 void TSyncAccountInfo::Delete()

@@ -5,6 +5,7 @@
 #include "sync/core/AsyncTask.h"
 #include "sync/core/PictureDllHandler.h"
 #include "sync/core/SyncRunRegister.h"
+#include "sync/diary/SyncDataContextVK.h"
 #include "sync/library/LibraryDevices.h"
 #include "sync/library/LibraryState.h"
 #include "sync/library/LibraryWindows.h"
@@ -57,6 +58,7 @@ void FinalizeLibrary()
     guarded("windows", [] { FreeLibraryWindows(); });
     guarded("devices", [] { FreeLibraryDevices(); });
     guarded("tasks", [] { WaitForAsyncTasks(); });
+    guarded("diary context", [&library] { library.VarnokContext.reset(); });
     guarded("checklist context", [&library] { library.PellixContext.reset(); });
     guarded("database", [&library] { library.Database.reset(); });
     // Calls the library's threads queued to the main thread before they ended: they run now,

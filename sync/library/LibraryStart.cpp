@@ -3,9 +3,11 @@
 #include "db/DatabaseHandler.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Paths.h"
+#include "sync/core/AccountSecret.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/ServerRegistration.h"
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncTextTransfer.h"
 #include "sync/diary/SynContextVK.h"
@@ -60,6 +62,7 @@ void bindDiaryAppTransfers(std::int32_t DataType)
     if (DataType != syncVarnokData) {
         SetSyncTextProcessFactory(nullptr);
         TSyncSQLiteStorageVK::SetServerGuIDSource(nullptr);
+        SetAppSyncServerAddressSource(nullptr);
         return;
     }
     SetSyncTextProcessFactory(
@@ -73,6 +76,20 @@ void bindDiaryAppTransfers(std::int32_t DataType)
     TSyncSQLiteStorageVK::SetServerGuIDSource([] {
         TSyncHandler *handler = SyncHandler();
         return handler ? handler->ServerGuID() : QString();
+    });
+    // Where a registered app reaches the synchronisation server.
+    SetAppSyncServerAddressSource([] {
+        TAppSyncServerAddress address;
+        if (TSyncHandler *handler = SyncHandler()) {
+            const TSyncServerRegistration &registration = handler->ServerRegistration();
+            address.Exists = registration.FExists;
+            address.Address = registration.FServerAddress;
+            address.StdPort = registration.FStdPortNumber;
+            address.SslPort = registration.FSslPortNumber;
+            address.SslHash = registration.FSslServerHsh;
+            address.SslActivated = registration.FSslActivated;
+        }
+        return address;
     });
 }
 
@@ -172,6 +189,8 @@ bool InitialiseLibrary(void *AppHandle, std::int32_t Year, std::int32_t UserID,
         registerProducts();
         TAppContext::Initiate(library.DataType, IsClientServer, NotifyStateChange, Year, UserID,
             PreviewSize, DorvProjektNummer, DorvProjektCreate);
+        // Stored account tokens are protected with a key kept in the data folder.
+        SetAccountSecretFolder(TAppContext::DataPath);
         BindLibraryPlanConverter(library.DataType, Year);
         bindDiaryAppTransfers(library.DataType);
         TLogFileDorv::init(platform::rtl::JoinPath(

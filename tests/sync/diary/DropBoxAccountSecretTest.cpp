@@ -236,3 +236,34 @@ TEST(DropBoxAccountSecret, WithoutAUsableKeyProtectedTokensStayProtected)
     EXPECT_EQ(accounts.token(1), QStringLiteral("sl.plain"));
     EXPECT_TRUE(log.Sink->Entries.join(u'\n').contains(QStringLiteral("group or others")));
 }
+
+TEST(DropBoxAccountSecret, SavedAccountsHoldTheirTokensProtected)
+{
+    dropboxtest::LogScope log;
+    StoredAccounts accounts;
+    accounts.add(0, QStringLiteral("sl.plain"), QStringLiteral("test@example.com"));
+    accounts.table->LoadAccounts(0);
+    ASSERT_EQ(accounts.table->Accounts().size(), 1u);
+    TSyncAccountInfo *account = accounts.table->Accounts().at(0);
+    account->Infos().AddOrSetValue(QStringLiteral("refresh"), QStringLiteral("sl.refresh"));
+    account->Save();
+    // The row holds both tokens protected; the account in memory keeps them usable.
+    const QString row = accounts.rows();
+    EXPECT_FALSE(row.contains(QStringLiteral("sl.")));
+    TSyncValues stored;
+    stored.Decode(row);
+    EXPECT_TRUE(TAccountSecret::IsProtected(stored.AsString(QStringLiteral("token"), QString())));
+    EXPECT_TRUE(TAccountSecret::IsProtected(stored.AsString(QStringLiteral("refresh"), QString())));
+    EXPECT_EQ(accounts.token(0), QStringLiteral("sl.plain"));
+    TSyncSettingsTable again(accounts.database.get());
+    again.LoadAccounts(0);
+    ASSERT_EQ(again.Accounts().size(), 1u);
+    EXPECT_EQ(again.Accounts().at(0)->Infos().AsString(QStringLiteral("refresh"), QString()),
+        QStringLiteral("sl.refresh"));
+
+    // Without the installation's key nothing is written.
+    SetAccountSecretFolder(QString());
+    account->Infos().AddOrSetValue(QStringLiteral("token"), QStringLiteral("sl.newer"));
+    EXPECT_THROW(account->Save(), EAccountSecretError);
+    EXPECT_EQ(accounts.rows(), row);
+}
