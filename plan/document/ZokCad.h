@@ -419,7 +419,7 @@ public:
     int GetPageWidth() const { return FPageWidth; }
     int GetPageHeight() const { return FPageHeight; }
     void SetDimensionMM(int AWidth, int AHeight);
-    TMyPoint GetPageDimensionInMeter() const;
+    TMyPoint GetPageDimensionInMeter() const override;
     TPoint GetLogExt() const;
     void SetPageFormat(TPageStyle APageStyle, TPrinterOrientation AOrientation);
     TPageStyle GetCurrentPageFormat() const;
