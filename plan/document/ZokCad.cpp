@@ -56,7 +56,7 @@ TZokCad::~TZokCad()
     Layers.clear();
     qDeleteAll(_impLayers);
     _impLayers.clear();
-    delete FCreatingShape;
+    FCreatingShape.reset();
     delete FNextWallObject;
     delete FTempDrawObject;
 }

@@ -7,6 +7,7 @@
 #include "plan/core/TaggedWriter.h"
 #include "plan/document/PlanLanguage.h"
 #include "plan/document/UndoRedoStack.h"
+#include "plan/document/ZokCadCursor.h"
 #include "plan/document/ZokCadEvents.h"
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
@@ -99,6 +100,17 @@ struct TScrollRange
     void SetPosition(int value);
 };
 
+// The multi-copy tool's state: Activ 1 while one of its modes is on, the two points that
+// span the copies, their count and the kind (1 linear, 2 matrix, 3 radial).
+struct TMultiCopyInfo
+{
+    int Activ = 0;
+    TMyPoint StartPt;
+    TMyPoint EndPt;
+    int Count = 0;
+    int Mode = 0;
+};
+
 // The plan control without its window: it holds one plan's settings, default options,
 // language table and undo history, and converts between plan metres, paper millimetres and
 // view pixels. The view widget shows it; the library converts plans with it on worker
@@ -121,8 +133,54 @@ public:
     void SetDocumentModified(bool Value) override;
 
     TOperationMode OperationMode() const override { return FOperationMode; }
-    void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
+    // Enters the tool: frees an unfinished shape, reports the change, resets the working
+    // state of the tools and prepares the new one (its empty shape, pointer, keyboard input
+    // and hint). Setting the current mode again prepares it again.
+    void SetOperationMode(TOperationMode Value);
     TOperationMode FLastOperationMode = omNothing;
+    static bool IsSelectionMode(TOperationMode AMode)
+    {
+        return AMode == omSelecting || AMode == omSelectingCutMode || AMode == omSelectingPOLY;
+    }
+    // The modes that change walls (walls are drawn see-through in them when asked to).
+    static bool IsWallModifyingMode(TOperationMode AMode);
+    // The selected shape (or the dynamic group) whose handle lies under the plan point and
+    // the handle's number, else null and -1; sets the pointer, NextScaleMode and the mode
+    // (omPreScale, omPreRotate, omSwitchDynamicGroupMode or back to omSelecting).
+    void CheckOperationMarkHover(const TMyPoint &APoint, TBaseShape *&AShape, int &AMark);
+    // Makes the note the only active one and fires OnShowNote with it; null leaves all notes
+    // inactive.
+    void ShowNote(TBaseShape *ANote) { SetActiveNote(ANote); }
+
+    // ---- Pointer and repaint (the view installs the hooks) ----
+    TCursor Cursor() const { return FCursor; }
+    // Stores the pointer and tells the view when it changed.
+    void SetCursor(TCursor Value);
+    std::function<void()> OnCursorChanged;
+    // Runs the paint cycle and shows it at once through the view's hook; without a view
+    // nothing is painted.
+    void Repaint();
+    std::function<void()> OnRepaint;
+
+    // ---- Working state of the tools ----
+    TMultiCopyInfo MultiCopyInfo;
+    QString CutWallStartGUID;
+    QString CutWallEndGUID;
+    double CutWallStartDist = -1;
+    double CutWallEndDist = -1;
+    QString CurWallInitialWallSet;
+    TMyPoint OrthoWallRef2 = MyPoint(-1, -1);
+    TMyPoint OrthoWallRef3 = MyPoint(-1, -1);
+    int ExtrudeEdgeMode = 0;
+    int ExtrWall1 = -1;
+    int ExtrWall2 = -1;
+    QString ExtrWallSetGUID;
+    // The first point of the ratio-by-distance tool; (-1, -1) while none is set.
+    TMyPoint FHilfPt1 = MyPoint(-1, -1);
+    // The type code of the shape selected last (12: a wall set).
+    int LastSelectedShapeType = -1;
+    // The handle that the next scaling drags (-1: none).
+    int NextScaleMode = -1;
 
     // ---- The document (shapes, layers and working lists; the control owns them) ----
     TArrLayers Layers;
@@ -138,7 +196,8 @@ public:
     TArrMyShapes StencilShapes;
     TArrMySPoint SelectPoints;
     TArrMySPoint FCreateMarkerLinePoints;
-    TBaseShape *FCreatingShape = nullptr;
+    // The shape being drawn in a creation mode. Finishing takes it over with release().
+    std::unique_ptr<TBaseShape> FCreatingShape;
     TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
 
     bool FShapesCountEventMutex = false;
@@ -617,6 +676,10 @@ private:
 
     TArrLangResources FLangResources;
     TOperationMode FOperationMode = omNothing;
+    TCursor FCursor = crDefault;
+    // The set-up of one mode (step 11 of SetOperationMode).
+    void setUpOperationMode(TOperationMode V);
+    void showHint(const QString &AHint);
     bool FSaving = false;
     bool FDocumentModified = false;
 
