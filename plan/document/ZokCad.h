@@ -257,6 +257,47 @@ public:
     // Turns the shape about the point (clockwise on the screen for a positive angle); a
     // shape that cannot rotate keeps its points, and the step is recorded all the same.
     void RotateShape(TBaseShape *AShape, const TMyPoint &RotationPt, double Angle);
+    // Scales about the point and records the reverse factors. A factor that is 0 or not
+    // finite is refused: nothing changes and nothing is recorded. A stair forgets its help
+    // points (it rebuilds them when drawn).
+    void ScaleShape(TBaseShape *AShape, const TMyPoint &ScalePT, double scaleX, double scaleY);
+    // Mirrors across a vertical axis (AVertical) and/or a horizontal one through the point,
+    // recorded as a scaling; an external reference keeps factors 1 and is recorded all the same.
+    void MirrorShape(TBaseShape *AShape, const TMyPoint &MirrorPt, bool AHorizontal, bool AVertical);
+    // Scales the shape to the width (height) without pen margin about the point; with
+    // AKeepRatio the other axis too, as a second step. Texts and shapes of no extent stay.
+    void SetWidthShape(TBaseShape *AShape, const TMyPoint &ScalePT, double ANewWidth, bool AKeepRatio);
+    void SetHeightShape(
+        TBaseShape *AShape, const TMyPoint &ScalePT, double ANewHeight, bool AKeepRatio);
+    // The second point of a two-point shape at the length from the first.
+    void SetLaengeShape(TBaseShape *AShape, double ANewLaenge);
+    void SetVertexPos(TBaseShape *AShape, int ptID, double X, double Y);
+    // An ellipse is scaled about its box's middle; an arc takes the radius and is rebuilt.
+    // An arc drawn as a polyline keeps its points under both and records nothing.
+    void SetRadiusXShape(TBaseShape *AShape, double ANewRadiusX);
+    void SetRadiusYShape(TBaseShape *AShape, double ANewRadiusY);
+    void SetPolyAngleSides(TBaseShape *AShape, int ASides);
+    // Records the property step first, always; then bands and wall sets take a positive
+    // finite thickness.
+    void SetDickeShape(TBaseShape *AShape, double ANewDicke);
+    // Scales the shape's box (with pen margin) to the size about its top-left corner, without
+    // a step; a shape of no width or height stays as it is.
+    void ScaleShapeToRect(TBaseShape *AShape, double ANewWidth, double ANewHeight);
+    // Moves the shapes' common box to (ALeft, ATop), one step each, and scales them into the
+    // rectangle without a step (KeepProportional: by the smaller factor).
+    void ScaleInto(const TArrMyShapes &AShapes, double ALeft, double ATop, double aRight,
+        double aBottom, bool KeepProportional);
+    void ScaleInto(TBaseShape *AShape, double ALeft, double ATop, double aRight, double aBottom,
+        bool KeepProportional);
+    // Scales every shape about the origin by new / old page size, as one step; sizes that are
+    // not positive change nothing.
+    void ScaleIntoNewPageDimension(
+        int AOldWidth, int AOldHeight, int ANewWidth, int ANewHeight, bool AKeepRatio);
+    // Fits the shapes from AShapesPos on (an import) into the range or onto the page by the
+    // smaller of the two ratios to the source page and moves them there, one step each; a
+    // source page that is not finite and positive places them at factor 1.
+    void ScaleMoveImported(int AShapesPos, const TMyPoint &ALowerLeft, const TMyPoint &AUpperRight,
+        const TMyPoint &filePageDim, bool AIntoRange);
 
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
