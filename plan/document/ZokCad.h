@@ -299,6 +299,57 @@ public:
     void ScaleMoveImported(int AShapesPos, const TMyPoint &ALowerLeft, const TMyPoint &AUpperRight,
         const TMyPoint &filePageDim, bool AIntoRange);
 
+    // ---- Selection and drawing order (ZokCadSelection.cpp) ----
+    // The selecting commands only add to the selection and fire OnSelectionChanged once
+    // after their pass; none records an undo step.
+    // Colour words of the current language in the text select shapes of those colours
+    // (near, or any strong red, green or blue), groups by their children.
+    void SelectShapeColor(const QString &AColorAsText);
+    // Shapes whose name, symbol name, first five language texts or text contain the text
+    // (case-insensitively); "symbol" in it selects symbols; groups by their children.
+    void SelectShapeName(const QString &APartialText);
+    void SelectShapeType(int AShapeType);
+    void SelectAll();
+    // Toggles every visible shape, locked ones too.
+    void InvertSelect();
+    // Deselects shapes, points, walls, group children and the dynamic group; resets the
+    // keyboard input and the hint. Counters and flags are put back on every way out.
+    void DeselectAll();
+    int GetIndexOfFirstSelected() const;
+    // Selected top-level shapes plus the selected doors and windows of wall sets.
+    int SelectedCount() const;
+    // The dynamic group follows the selection while it is in use.
+    void UpdateDynamicGroup();
+    // The shape whose handle the last hover found (not owned).
+    TBaseShape *LastOperationMarkShape = nullptr;
+    // To the bottom (index 0) or the top; shapes not in the list change nothing.
+    void SendToBack(const TBaseShape *AShape);
+    void SendToFront(const TBaseShape *AShape);
+    // The selected shapes, keeping their order among themselves; the document counts as
+    // modified and the view repaints.
+    void SendToBackSelected();
+    void SendToFrontSelected();
+    // Just beneath (above) the next overlapping shape below (above) it, unselected with
+    // ExcludeSelected; nothing without one.
+    void SendToBack_OneStep(const TBaseShape *AShape, bool ExcludeSelected);
+    void SendToFront_OneStep(const TBaseShape *AShape, bool ExcludeSelected);
+    void SendToBack_OneStepSelected();
+    void SendToFront_OneStepSelected();
+
+    // ---- Deleting selections, layers and reference lines (ZokCadDelete.cpp) ----
+    // Every selected modifiable shape (and the selected walls, doors and windows of wall
+    // sets) as one undo step.
+    void DeleteSelectedShapes();
+    // Removes the layer with one undo step; its shapes keep their layer text.
+    void DeleteLayer(const TLayer *ALayer);
+    // Nothing for an index outside the list.
+    void DeleteReferenceLine(int aID);
+    // The selected shapes and their parts belong to no layer and colour themselves.
+    void RemoveSelectedShapesFromLayer();
+    void EndUpdateLayers() { FTriggerVisibilityCheck = true; }
+    // Closes the notes and fires OnCloseNote.
+    void CloseNote();
+
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
     TBaseShape *NewShape(int AShapeType) override;
@@ -721,6 +772,7 @@ private:
     // The set-up of one mode (step 11 of SetOperationMode).
     void setUpOperationMode(TOperationMode V);
     void showHint(const QString &AHint);
+    void sendSelectedOneStep(bool ABack);
     bool FSaving = false;
     bool FDocumentModified = false;
 

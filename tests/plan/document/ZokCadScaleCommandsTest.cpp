@@ -1,6 +1,7 @@
 // Scaling, mirroring and sizing shapes by numbers: the recorded steps read back field by
 // field, the replay of a scaling, the refused factors and sizes, the fitting helpers and
 // degenerate shapes.
+#include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/Arc.h"
@@ -49,15 +50,7 @@ struct ScaleCommands : ::testing::Test
     }
     TWallSet *wallSet(const QList<TMyPoint> &corners)
     {
-        auto *s = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
-        for (qsizetype i = 0; i + 1 < corners.size(); ++i) {
-            auto *w = NewShapeObject<TWall>(&cad);
-            w->FDicke = 0.24;
-            w->AddPoint(corners[i]);
-            w->AddPoint(corners[i + 1]);
-            s->AddWall(w, false);
-        }
-        cad.AddShape(s);
+        TWallSet *s = AddWallSet(cad, corners);
         s->RefreshHelpPoints();
         return s;
     }
