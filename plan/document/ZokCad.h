@@ -350,6 +350,11 @@ public:
     // Closes the notes and fires OnCloseNote.
     void CloseNote();
 
+    // ---- Re-inserting shapes (ZokCadUndoReplay.cpp) ----
+    // A copy of the shape (its GUID kept) at AIndex, or appended for an index outside the
+    // list, with its creation step; the plan owns the copy.
+    TBaseShape *InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex);
+
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
     TBaseShape *NewShape(int AShapeType) override;

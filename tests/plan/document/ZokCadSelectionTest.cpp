@@ -402,6 +402,39 @@ TEST_F(Selection, RemoveSelectedShapesFromLayerReachesTheParts)
     EXPECT_TRUE(cad.FTriggerVisibilityCheck);
 }
 
+TEST_F(Selection, InsertCopyAtIndex)
+{
+    TBaseShape *a = box(0, 0), *b = box(2, 0);
+    struct Case
+    {
+        int index;
+        int at;
+    };
+    for (const Case &k : { Case { 0, 0 }, Case { 1, 1 }, Case { 2, 2 }, Case { 7, 2 },
+             Case { -1, 2 } }) {
+        cad.UndoRedoStack().Clear();
+        int counts = 0;
+        cad.OnShapesCountChanged = [&](TObject *) { ++counts; };
+        cad.FTriggerVisibilityCheck = false;
+        TBaseShape *copy = cad.InsertCopyAtIndex(a, k.index);
+        ASSERT_EQ(cad.Shapes.size(), 3) << k.index;
+        EXPECT_EQ(cad.Shapes.indexOf(copy), k.at) << k.index;
+        EXPECT_NE(copy, a);
+        EXPECT_EQ(copy->FGUID, a->FGUID);
+        EXPECT_EQ(copy->Points, a->Points);
+        EXPECT_EQ(counts, 1);
+        EXPECT_TRUE(cad.FTriggerVisibilityCheck);
+        ASSERT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+        const TUndoRedoStackEntry &e = cad.UndoRedoStack().UndoList().back();
+        EXPECT_EQ(e.ActionID, uaCREATESHAPE);
+        EXPECT_EQ(e.Caption, cad.GetLangText("objekterzeugen", "?"));
+        EXPECT_EQ(e.Elements.FGUIDS[0], a->FGUID);
+        EXPECT_EQ(e.Elements.Shapes[0], nullptr);
+        cad.FastDeleteShape(int(cad.Shapes.indexOf(copy)));
+        EXPECT_EQ(cad.Shapes, (TArrMyShapes { a, b }));
+    }
+}
+
 TEST_F(Selection, CloseNote)
 {
     auto *note = dynamic_cast<TNoteObject *>(cad.NewShape(soNoteObject));
