@@ -79,6 +79,8 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
     elements.Indizes.push_back(AIndex);
     elements.WeakRefs.push_back(AWekRef);
     elements.CenterPts.push_back(ACenterPts);
+    elements.Actions.push_back(
+        TUndoElementAction { AActionID, AParam1, AParam2, AParam3, AParam4, AParam5, AParam6 });
 
     notifyChanged();
 }

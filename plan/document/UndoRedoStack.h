@@ -71,8 +71,22 @@ struct TUndoSnapshotDeleter
 };
 using TUndoSnapshot = std::unique_ptr<TBaseShape, TUndoSnapshotDeleter>;
 
+// The kind and numbers of the push that made one element; a step merged from pushes of
+// several kinds replays each element by its own. Kept in memory only.
+struct TUndoElementAction
+{
+    TUndoAction ActionID = uaCREATESHAPE;
+    double Param1 = 0;
+    double Param2 = 0;
+    double Param3 = 0;
+    double Param4 = 0;
+    QString Param5;
+    QString Param6;
+};
+
 // The element data of one step, one element per push merged into it; the five lists always
-// have the same length. WeakRefs point at live shapes the stack does not own.
+// have the same length. WeakRefs point at live shapes the stack does not own. Actions holds
+// each element's own push (shorter for elements assembled without one).
 struct TUndoRedoStackShapesArray
 {
     std::vector<TUndoSnapshot> Shapes;
@@ -80,6 +94,7 @@ struct TUndoRedoStackShapesArray
     std::vector<QString> FGUIDS;
     std::vector<int> Indizes;
     std::vector<TScaleInfoEntry> CenterPts;
+    std::vector<TUndoElementAction> Actions;
 
     int Count() const { return int(FGUIDS.size()); }
 };

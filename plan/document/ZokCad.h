@@ -350,10 +350,15 @@ public:
     // Closes the notes and fires OnCloseNote.
     void CloseNote();
 
-    // ---- Re-inserting shapes (ZokCadUndoReplay.cpp) ----
+    // ---- Undo and redo (ZokCadUndoReplay.cpp) ----
     // A copy of the shape (its GUID kept) at AIndex, or appended for an index outside the
     // list, with its creation step; the plan owns the copy.
     TBaseShape *InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex);
+    // Reverses the newest step of the undo (redo) list; the pushes of the replay form one step
+    // of the other list. The frame ends (group closed, count event, flags) also when the
+    // replay raises. Elements whose shape, layer, wall or object is gone are skipped.
+    void UndoLastAction();
+    void ReDoLastAction();
 
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
@@ -778,6 +783,10 @@ private:
     void setUpOperationMode(TOperationMode V);
     void showHint(const QString &AHint);
     void sendSelectedOneStep(bool ABack);
+    void replayNewestStep(bool AUndo);
+    void replayStep(const TUndoRedoStackEntry &S, bool AUndo);
+    TBaseShape *replayShape(const TUndoRedoStackShapesArray &E, int i) const;
+    void replayWallObject(const TUndoElementAction &A, const QString &g, const TBaseShape *s);
     bool FSaving = false;
     bool FDocumentModified = false;
 
