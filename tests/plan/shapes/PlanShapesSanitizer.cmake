@@ -51,7 +51,8 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadOperationModeTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadScaleCommandsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadSelectionTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadUndoReplayTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadUndoReplayTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadUndoSessionTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})
