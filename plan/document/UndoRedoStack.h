@@ -3,6 +3,7 @@
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanObject.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -181,6 +182,8 @@ private:
     void ClearRedoList();
     void DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list);
     void notifyChanged();
+    // The step's weak references leave the count of references per shape.
+    void forgetWeakRefs(const TUndoRedoStackEntry &AStep);
 
     bool FEnabled = true;
     bool FBlock = false;
@@ -194,6 +197,9 @@ private:
     int FLastGrpIndex = 0;
     std::vector<TUndoRedoStackEntry> FUndo;
     std::vector<TUndoRedoStackEntry> FRedo;
+    // How many weak references of both lists point at each shape, so that freeing a shape
+    // that no step refers to costs nothing however long the steps are.
+    QHash<const TBaseShape *, int> FWeakRefCounts;
 };
 
 // Opens an undo group for the lifetime of the scope, so that a command's pushes form one

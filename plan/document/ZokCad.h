@@ -20,12 +20,14 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/ScreenDensity.h"
 
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -777,6 +779,8 @@ private:
     void removeShapeAt(int aID, bool AWithUndo);
 
     TArrLangResources FLangResources;
+    // The first text of each key per language (0 German, 1 English), for GetLangText.
+    std::array<QHash<QString, QString>, 2> FLangIndex;
     TOperationMode FOperationMode = omNothing;
     TCursor FCursor = crDefault;
     // The set-up of one mode (step 11 of SetOperationMode).

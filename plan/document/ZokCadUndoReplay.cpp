@@ -188,7 +188,10 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
         i = end - 1;
     }
 
-    // D. Every element by its own kind, from the last to the first.
+    // D. Every element by its own kind, from the last to the first. After re-inserts the
+    // weak references are forgotten once for the step (weak references count only to live
+    // plan shapes meanwhile, so the later elements find the same shapes).
+    bool reinserted = false;
     for (int i = n - 1; i >= 0; --i) {
         const TUndoElementAction A = actionOf(i);
         const QString &g = E.FGUIDS[i];
@@ -206,7 +209,7 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
         case uaDELETESHAPE:
             if (s) {
                 InsertCopyAtIndex(s, s->FTemp);
-                FUndoRedoStack->ClearWeakRefs();
+                reinserted = true;
             }
             break;
         case uaMOVESHAPE:
@@ -319,6 +322,8 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
             break;
         }
     }
+    if (reinserted)
+        FUndoRedoStack->ClearWeakRefs();
 }
 
 void TZokCad::replayWallObject(const TUndoElementAction &A, const QString &g, const TBaseShape *s)
