@@ -291,6 +291,30 @@ TEST_F(Replay, WeakReferencesOnlyToLiveShapes)
     EXPECT_NEAR(copy->Points[0].X, 0, 1e-6);
 }
 
+// Freeing a shape forgets every weak reference to it, also after older steps were trimmed
+// and redo steps dropped.
+TEST_F(Replay, FreedShapesLeaveNoWeakReferences)
+{
+    cad.MaxUndoableActions = 2;
+    TBaseShape *a = box(0, 0);
+    TBaseShape *b = box(3, 3);
+    stack.Clear();
+    for (int i = 0; i < 5; ++i)
+        cad.MoveShape(a, 1, 0);
+    cad.MoveShape(b, 1, 0);
+    cad.UndoLastAction();
+    cad.MoveShape(a, 0, 1); // drops the redo step
+    ASSERT_GE(stack.UndoCount(), 2);
+    cad.DeleteShape(cad.GetShapeID(a));
+    for (const TUndoRedoStackEntry &step : stack.UndoList())
+        for (const TBaseShape *ref : step.Elements.WeakRefs)
+            EXPECT_NE(ref, a);
+    // The steps of the freed shape find nothing and are skipped.
+    while (stack.UndoCount() > 0)
+        cad.UndoLastAction();
+    EXPECT_EQ(cad.Shapes.size(), 2) << "the deletion came back";
+}
+
 // The frame's last step runs also after a replay that raises.
 TEST_F(Replay, TheFrameEndsAlsoWhenAReplayRaises)
 {
