@@ -17,6 +17,7 @@
 #include "plan/shapes/ShapeFactory.h"
 #include "plan/shapes/Chairs.h"
 #include "plan/shapes/Fence.h"
+#include "plan/shapes/PatternGrid.h"
 #include "plan/shapes/Hatch.h"
 #include "plan/shapes/Stair.h"
 #include "plan/shapes/TableObject.h"
@@ -254,12 +255,22 @@ void addFurnishingOfKind(TZokCad &cad, int kindIndex, int i, float x, float y)
         shape = t;
         break;
     }
-    default: {
+    case 3: {
         auto *f = dynamic_cast<TFence *>(cad.NewShape(soFence));
         f->AddPoint(MyPoint(x, y));
         f->AddPoint(MyPoint(x + 0.8f, y));
         f->AddPoint(MyPoint(x + 0.8f, y + 0.8f));
         shape = f;
+        break;
+    }
+    default: {
+        // Every other grid is local and turned, with its marker.
+        auto *g = dynamic_cast<TPatternGrid *>(cad.NewShape(soPatternGrid));
+        rectangle(*g, x, y, x + 0.8f, y + 0.8f);
+        g->FDrawLocal = i % 2 == 1;
+        g->FDrawMarker = g->FDrawLocal;
+        g->FAngle = g->FDrawLocal ? float(i % 90) : 0.0f;
+        shape = g;
         break;
     }
     }

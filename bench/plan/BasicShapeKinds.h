@@ -41,8 +41,9 @@ void addStairOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);
 
 // The furnishing kinds addFurnishingOfKind cycles through: a fill object (a square with a
 // square hole, each a polyline path), a chair block of 3 x 3 chairs with numbers, a table
-// block with chairs on both sides, and a fence with crosses.
-constexpr int FurnishingKindCount = 4;
+// block with chairs on both sides, a fence with crosses, and a plan grid of the default
+// raster (every other one local, turned and with its marker).
+constexpr int FurnishingKindCount = 5;
 // Appends furnishing number i of the kind (0 .. FurnishingKindCount - 1), about 0.8 m
 // across, at (x, y).
 void addFurnishingOfKind(plan::TZokCad &cad, int kindIndex, int i, float x, float y);

@@ -78,7 +78,11 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
     elements.FGUIDS.push_back(AGUID);
     elements.Indizes.push_back(AIndex);
     elements.WeakRefs.push_back(AWekRef);
+    if (AWekRef)
+        ++FWeakRefCounts[AWekRef];
     elements.CenterPts.push_back(ACenterPts);
+    elements.Actions.push_back(
+        TUndoElementAction { AActionID, AParam1, AParam2, AParam3, AParam4, AParam5, AParam6 });
 
     notifyChanged();
 }
@@ -133,6 +137,7 @@ void TUndoRedoStack::Clear()
     FRedoGrpDepth = 0;
     FUndo.clear();
     FRedo.clear();
+    FWeakRefCounts.clear();
     notifyChanged();
 }
 
@@ -160,26 +165,44 @@ void TUndoRedoStack::DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list)
 {
     if (list.empty())
         return;
+    forgetWeakRefs(list.back());
     list.pop_back();
     notifyChanged();
 }
 
 void TUndoRedoStack::ClearWeakRefs()
 {
+    if (FWeakRefCounts.isEmpty())
+        return;
     for (auto *list : { &FUndo, &FRedo })
         for (TUndoRedoStackEntry &step : *list)
             std::fill(step.Elements.WeakRefs.begin(), step.Elements.WeakRefs.end(), nullptr);
+    FWeakRefCounts.clear();
 }
 
 void TUndoRedoStack::ClearWeakRefsTo(const TBaseShape *AShape)
 {
-    if (!AShape)
+    if (!AShape || !FWeakRefCounts.contains(AShape))
         return;
     for (auto *list : { &FUndo, &FRedo })
         for (TUndoRedoStackEntry &step : *list)
             for (TBaseShape *&ref : step.Elements.WeakRefs)
                 if (ref == AShape)
                     ref = nullptr;
+    FWeakRefCounts.remove(AShape);
+}
+
+void TUndoRedoStack::forgetWeakRefs(const TUndoRedoStackEntry &AStep)
+{
+    if (FWeakRefCounts.isEmpty())
+        return;
+    for (const TBaseShape *ref : AStep.Elements.WeakRefs) {
+        if (!ref)
+            continue;
+        const auto it = FWeakRefCounts.find(ref);
+        if (it != FWeakRefCounts.end() && --*it <= 0)
+            FWeakRefCounts.erase(it);
+    }
 }
 
 // At most one step goes per push, before the new one is added: the list may hold one step
@@ -189,12 +212,15 @@ void TUndoRedoStack::TrimUndoList()
     const int limit = std::max(FOwner->GetMaxUndoableActions(), 2);
     if (int(FUndo.size()) <= limit)
         return;
+    forgetWeakRefs(FUndo.front());
     FUndo.erase(FUndo.begin());
     notifyChanged();
 }
 
 void TUndoRedoStack::ClearRedoList()
 {
+    for (const TUndoRedoStackEntry &step : FRedo)
+        forgetWeakRefs(step);
     FRedo.clear();
 }
 

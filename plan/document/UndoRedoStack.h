@@ -3,6 +3,7 @@
 #include "plan/core/MyPoint.h"
 #include "plan/core/PlanObject.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -71,8 +72,22 @@ struct TUndoSnapshotDeleter
 };
 using TUndoSnapshot = std::unique_ptr<TBaseShape, TUndoSnapshotDeleter>;
 
+// The kind and numbers of the push that made one element; a step merged from pushes of
+// several kinds replays each element by its own. Kept in memory only.
+struct TUndoElementAction
+{
+    TUndoAction ActionID = uaCREATESHAPE;
+    double Param1 = 0;
+    double Param2 = 0;
+    double Param3 = 0;
+    double Param4 = 0;
+    QString Param5;
+    QString Param6;
+};
+
 // The element data of one step, one element per push merged into it; the five lists always
-// have the same length. WeakRefs point at live shapes the stack does not own.
+// have the same length. WeakRefs point at live shapes the stack does not own. Actions holds
+// each element's own push (shorter for elements assembled without one).
 struct TUndoRedoStackShapesArray
 {
     std::vector<TUndoSnapshot> Shapes;
@@ -80,6 +95,7 @@ struct TUndoRedoStackShapesArray
     std::vector<QString> FGUIDS;
     std::vector<int> Indizes;
     std::vector<TScaleInfoEntry> CenterPts;
+    std::vector<TUndoElementAction> Actions;
 
     int Count() const { return int(FGUIDS.size()); }
 };
@@ -166,6 +182,8 @@ private:
     void ClearRedoList();
     void DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list);
     void notifyChanged();
+    // The step's weak references leave the count of references per shape.
+    void forgetWeakRefs(const TUndoRedoStackEntry &AStep);
 
     bool FEnabled = true;
     bool FBlock = false;
@@ -179,6 +197,9 @@ private:
     int FLastGrpIndex = 0;
     std::vector<TUndoRedoStackEntry> FUndo;
     std::vector<TUndoRedoStackEntry> FRedo;
+    // How many weak references of both lists point at each shape, so that freeing a shape
+    // that no step refers to costs nothing however long the steps are.
+    QHash<const TBaseShape *, int> FWeakRefCounts;
 };
 
 // Opens an undo group for the lifetime of the scope, so that a command's pushes form one

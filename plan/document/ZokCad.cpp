@@ -56,7 +56,7 @@ TZokCad::~TZokCad()
     Layers.clear();
     qDeleteAll(_impLayers);
     _impLayers.clear();
-    delete FCreatingShape;
+    FCreatingShape.reset();
     delete FNextWallObject;
     delete FTempDrawObject;
 }
@@ -73,6 +73,8 @@ void TZokCad::SetDocumentModified(bool Value)
 void TZokCad::FillLangResources()
 {
     FLangResources.clear();
+    for (auto &index : FLangIndex)
+        index.clear();
     ForEachPlanLangEntry(
         [this](int lid, const QString &key, const QString &text) { AddLangEntry(lid, key, text); });
 }
@@ -80,11 +82,17 @@ void TZokCad::FillLangResources()
 void TZokCad::AddLangEntry(int ALID, const QString &AKey, const QString &AText)
 {
     FLangResources.append(TLangResources { ALID, AKey, AText });
+    if (ALID >= 0 && ALID < int(FLangIndex.size()) && !FLangIndex[ALID].contains(AKey))
+        FLangIndex[ALID].insert(AKey, AText);
 }
 
 QString TZokCad::GetLangText(const QString &AKey, const QString &ADefault) const
 {
     const int lid = int(FLanguage);
+    if (lid >= 0 && lid < int(FLangIndex.size())) {
+        const auto it = FLangIndex[lid].constFind(AKey);
+        return it != FLangIndex[lid].cend() ? *it : ADefault;
+    }
     for (const TLangResources &entry : FLangResources) {
         if (entry.LID == lid && entry.Identifier == AKey)
             return entry.Value;

@@ -8,6 +8,7 @@
 #include "plan/document/DxfImportLayoutInfo.h"
 #include "plan/document/PlanLanguage.h"
 #include "plan/document/UndoRedoStack.h"
+#include "plan/document/ZokCadCursor.h"
 #include "plan/document/ZokCadEvents.h"
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
@@ -20,12 +21,14 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/ScreenDensity.h"
 
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -100,6 +103,17 @@ struct TScrollRange
     void SetPosition(int value);
 };
 
+// The multi-copy tool's state: Activ 1 while one of its modes is on, the two points that
+// span the copies, their count and the kind (1 linear, 2 matrix, 3 radial).
+struct TMultiCopyInfo
+{
+    int Activ = 0;
+    TMyPoint StartPt;
+    TMyPoint EndPt;
+    int Count = 0;
+    int Mode = 0;
+};
+
 // The plan control without its window: it holds one plan's settings, default options,
 // language table and undo history, and converts between plan metres, paper millimetres and
 // view pixels. The view widget shows it; the library converts plans with it on worker
@@ -123,8 +137,54 @@ public:
     void SetDocumentModified(bool Value) override;
 
     TOperationMode OperationMode() const override { return FOperationMode; }
-    void SetOperationMode(TOperationMode Value) { FOperationMode = Value; }
+    // Enters the tool: frees an unfinished shape, reports the change, resets the working
+    // state of the tools and prepares the new one (its empty shape, pointer, keyboard input
+    // and hint). Setting the current mode again prepares it again.
+    void SetOperationMode(TOperationMode Value);
     TOperationMode FLastOperationMode = omNothing;
+    static bool IsSelectionMode(TOperationMode AMode)
+    {
+        return AMode == omSelecting || AMode == omSelectingCutMode || AMode == omSelectingPOLY;
+    }
+    // The modes that change walls (walls are drawn see-through in them when asked to).
+    static bool IsWallModifyingMode(TOperationMode AMode);
+    // The selected shape (or the dynamic group) whose handle lies under the plan point and
+    // the handle's number, else null and -1; sets the pointer, NextScaleMode and the mode
+    // (omPreScale, omPreRotate, omSwitchDynamicGroupMode or back to omSelecting).
+    void CheckOperationMarkHover(const TMyPoint &APoint, TBaseShape *&AShape, int &AMark);
+    // Makes the note the only active one and fires OnShowNote with it; null leaves all notes
+    // inactive.
+    void ShowNote(TBaseShape *ANote) { SetActiveNote(ANote); }
+
+    // ---- Pointer and repaint (the view installs the hooks) ----
+    TCursor Cursor() const { return FCursor; }
+    // Stores the pointer and tells the view when it changed.
+    void SetCursor(TCursor Value);
+    std::function<void()> OnCursorChanged;
+    // Runs the paint cycle and shows it at once through the view's hook; without a view
+    // nothing is painted.
+    void Repaint();
+    std::function<void()> OnRepaint;
+
+    // ---- Working state of the tools ----
+    TMultiCopyInfo MultiCopyInfo;
+    QString CutWallStartGUID;
+    QString CutWallEndGUID;
+    double CutWallStartDist = -1;
+    double CutWallEndDist = -1;
+    QString CurWallInitialWallSet;
+    TMyPoint OrthoWallRef2 = MyPoint(-1, -1);
+    TMyPoint OrthoWallRef3 = MyPoint(-1, -1);
+    int ExtrudeEdgeMode = 0;
+    int ExtrWall1 = -1;
+    int ExtrWall2 = -1;
+    QString ExtrWallSetGUID;
+    // The first point of the ratio-by-distance tool; (-1, -1) while none is set.
+    TMyPoint FHilfPt1 = MyPoint(-1, -1);
+    // The type code of the shape selected last (12: a wall set).
+    int LastSelectedShapeType = -1;
+    // The handle that the next scaling drags (-1: none).
+    int NextScaleMode = -1;
 
     // ---- The document (shapes, layers and working lists; the control owns them) ----
     TArrLayers Layers;
@@ -140,7 +200,8 @@ public:
     TArrMyShapes StencilShapes;
     TArrMySPoint SelectPoints;
     TArrMySPoint FCreateMarkerLinePoints;
-    TBaseShape *FCreatingShape = nullptr;
+    // The shape being drawn in a creation mode. Finishing takes it over with release().
+    std::unique_ptr<TBaseShape> FCreatingShape;
     TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
 
     bool FShapesCountEventMutex = false;
@@ -200,6 +261,108 @@ public:
     // Turns the shape about the point (clockwise on the screen for a positive angle); a
     // shape that cannot rotate keeps its points, and the step is recorded all the same.
     void RotateShape(TBaseShape *AShape, const TMyPoint &RotationPt, double Angle);
+    // Scales about the point and records the reverse factors. A factor that is 0 or not
+    // finite is refused: nothing changes and nothing is recorded. A stair forgets its help
+    // points (it rebuilds them when drawn).
+    void ScaleShape(TBaseShape *AShape, const TMyPoint &ScalePT, double scaleX, double scaleY);
+    // Mirrors across a vertical axis (AVertical) and/or a horizontal one through the point,
+    // recorded as a scaling; an external reference keeps factors 1 and is recorded all the same.
+    void MirrorShape(TBaseShape *AShape, const TMyPoint &MirrorPt, bool AHorizontal, bool AVertical);
+    // Scales the shape to the width (height) without pen margin about the point; with
+    // AKeepRatio the other axis too, as a second step. Texts and shapes of no extent stay.
+    void SetWidthShape(TBaseShape *AShape, const TMyPoint &ScalePT, double ANewWidth, bool AKeepRatio);
+    void SetHeightShape(
+        TBaseShape *AShape, const TMyPoint &ScalePT, double ANewHeight, bool AKeepRatio);
+    // The second point of a two-point shape at the length from the first.
+    void SetLaengeShape(TBaseShape *AShape, double ANewLaenge);
+    void SetVertexPos(TBaseShape *AShape, int ptID, double X, double Y);
+    // An ellipse is scaled about its box's middle; an arc takes the radius and is rebuilt.
+    // An arc drawn as a polyline keeps its points under both and records nothing.
+    void SetRadiusXShape(TBaseShape *AShape, double ANewRadiusX);
+    void SetRadiusYShape(TBaseShape *AShape, double ANewRadiusY);
+    void SetPolyAngleSides(TBaseShape *AShape, int ASides);
+    // Records the property step first, always; then bands and wall sets take a positive
+    // finite thickness.
+    void SetDickeShape(TBaseShape *AShape, double ANewDicke);
+    // Scales the shape's box (with pen margin) to the size about its top-left corner, without
+    // a step; a shape of no width or height stays as it is.
+    void ScaleShapeToRect(TBaseShape *AShape, double ANewWidth, double ANewHeight);
+    // Moves the shapes' common box to (ALeft, ATop), one step each, and scales them into the
+    // rectangle without a step (KeepProportional: by the smaller factor).
+    void ScaleInto(const TArrMyShapes &AShapes, double ALeft, double ATop, double aRight,
+        double aBottom, bool KeepProportional);
+    void ScaleInto(TBaseShape *AShape, double ALeft, double ATop, double aRight, double aBottom,
+        bool KeepProportional);
+    // Scales every shape about the origin by new / old page size, as one step; sizes that are
+    // not positive change nothing.
+    void ScaleIntoNewPageDimension(
+        int AOldWidth, int AOldHeight, int ANewWidth, int ANewHeight, bool AKeepRatio);
+    // Fits the shapes from AShapesPos on (an import) into the range or onto the page by the
+    // smaller of the two ratios to the source page and moves them there, one step each; a
+    // source page that is not finite and positive places them at factor 1.
+    void ScaleMoveImported(int AShapesPos, const TMyPoint &ALowerLeft, const TMyPoint &AUpperRight,
+        const TMyPoint &filePageDim, bool AIntoRange);
+
+    // ---- Selection and drawing order (ZokCadSelection.cpp) ----
+    // The selecting commands only add to the selection and fire OnSelectionChanged once
+    // after their pass; none records an undo step.
+    // Colour words of the current language in the text select shapes of those colours
+    // (near, or any strong red, green or blue), groups by their children.
+    void SelectShapeColor(const QString &AColorAsText);
+    // Shapes whose name, symbol name, first five language texts or text contain the text
+    // (case-insensitively); "symbol" in it selects symbols; groups by their children.
+    void SelectShapeName(const QString &APartialText);
+    void SelectShapeType(int AShapeType);
+    void SelectAll();
+    // Toggles every visible shape, locked ones too.
+    void InvertSelect();
+    // Deselects shapes, points, walls, group children and the dynamic group; resets the
+    // keyboard input and the hint. Counters and flags are put back on every way out.
+    void DeselectAll();
+    int GetIndexOfFirstSelected() const;
+    // Selected top-level shapes plus the selected doors and windows of wall sets.
+    int SelectedCount() const;
+    // The dynamic group follows the selection while it is in use.
+    void UpdateDynamicGroup();
+    // The shape whose handle the last hover found (not owned).
+    TBaseShape *LastOperationMarkShape = nullptr;
+    // To the bottom (index 0) or the top; shapes not in the list change nothing.
+    void SendToBack(const TBaseShape *AShape);
+    void SendToFront(const TBaseShape *AShape);
+    // The selected shapes, keeping their order among themselves; the document counts as
+    // modified and the view repaints.
+    void SendToBackSelected();
+    void SendToFrontSelected();
+    // Just beneath (above) the next overlapping shape below (above) it, unselected with
+    // ExcludeSelected; nothing without one.
+    void SendToBack_OneStep(const TBaseShape *AShape, bool ExcludeSelected);
+    void SendToFront_OneStep(const TBaseShape *AShape, bool ExcludeSelected);
+    void SendToBack_OneStepSelected();
+    void SendToFront_OneStepSelected();
+
+    // ---- Deleting selections, layers and reference lines (ZokCadDelete.cpp) ----
+    // Every selected modifiable shape (and the selected walls, doors and windows of wall
+    // sets) as one undo step.
+    void DeleteSelectedShapes();
+    // Removes the layer with one undo step; its shapes keep their layer text.
+    void DeleteLayer(const TLayer *ALayer);
+    // Nothing for an index outside the list.
+    void DeleteReferenceLine(int aID);
+    // The selected shapes and their parts belong to no layer and colour themselves.
+    void RemoveSelectedShapesFromLayer();
+    void EndUpdateLayers() { FTriggerVisibilityCheck = true; }
+    // Closes the notes and fires OnCloseNote.
+    void CloseNote();
+
+    // ---- Undo and redo (ZokCadUndoReplay.cpp) ----
+    // A copy of the shape (its GUID kept) at AIndex, or appended for an index outside the
+    // list, with its creation step; the plan owns the copy.
+    TBaseShape *InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex);
+    // Reverses the newest step of the undo (redo) list; the pushes of the replay form one step
+    // of the other list. The frame ends (group closed, count event, flags) also when the
+    // replay raises. Elements whose shape, layer, wall or object is gone are skipped.
+    void UndoLastAction();
+    void ReDoLastAction();
 
     // ---- Shape factory ----
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
@@ -421,7 +584,7 @@ public:
     int GetPageWidth() const { return FPageWidth; }
     int GetPageHeight() const { return FPageHeight; }
     void SetDimensionMM(int AWidth, int AHeight);
-    TMyPoint GetPageDimensionInMeter() const;
+    TMyPoint GetPageDimensionInMeter() const override;
     TPoint GetLogExt() const;
     void SetPageFormat(TPageStyle APageStyle, TPrinterOrientation AOrientation);
     TPageStyle GetCurrentPageFormat() const;
@@ -618,7 +781,18 @@ private:
     void removeShapeAt(int aID, bool AWithUndo);
 
     TArrLangResources FLangResources;
+    // The first text of each key per language (0 German, 1 English), for GetLangText.
+    std::array<QHash<QString, QString>, 2> FLangIndex;
     TOperationMode FOperationMode = omNothing;
+    TCursor FCursor = crDefault;
+    // The set-up of one mode (step 11 of SetOperationMode).
+    void setUpOperationMode(TOperationMode V);
+    void showHint(const QString &AHint);
+    void sendSelectedOneStep(bool ABack);
+    void replayNewestStep(bool AUndo);
+    void replayStep(const TUndoRedoStackEntry &S, bool AUndo);
+    TBaseShape *replayShape(const TUndoRedoStackShapesArray &E, int i) const;
+    void replayWallObject(const TUndoElementAction &A, const QString &g, const TBaseShape *s);
     bool FSaving = false;
     bool FDocumentModified = false;
 

@@ -119,6 +119,8 @@ public:
 
     // ---- Services of the control ----
     virtual TOperationMode OperationMode() const = 0;
+    // The page's width (X) and height (Y) in plan metres at the current scale.
+    virtual TMyPoint GetPageDimensionInMeter() const = 0;
     // An empty shape of the code's class; the caller owns it. Null for codes without one.
     virtual TBaseShape *NewShape(int AShapeType) = 0;
     // A new GUID in its 38-character registry form: braces, upper-case hexadecimal digits.

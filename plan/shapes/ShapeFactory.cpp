@@ -20,6 +20,7 @@
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Hatch.h"
 #include "plan/shapes/NoteObject.h"
+#include "plan/shapes/PatternGrid.h"
 #include "plan/shapes/PolyAngle.h"
 #include "plan/shapes/PolyLine.h"
 #include "plan/shapes/Polygon.h"
@@ -148,6 +149,7 @@ struct TShapeClassTable
         add(ShapeClassEntry<TChairs>(soChairs));
         add(ShapeClassEntry<TTableObject>(soTable));
         add(ShapeClassEntry<TFence>(soFence));
+        add(ShapeClassEntry<TPatternGrid>(soPatternGrid));
     }
 
     void add(const TShapeClassEntry &AEntry)

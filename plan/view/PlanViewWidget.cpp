@@ -40,6 +40,31 @@ template <typename F> void guarded(const char *where, F &&work)
 
 } // namespace
 
+Qt::CursorShape CursorShapeOf(TCursor ACursor)
+{
+    switch (ACursor) {
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crHourGlass:
+        return Qt::WaitCursor;
+    case crDefault:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
 std::unique_ptr<PointerService> SystemPointerService()
 {
     return std::make_unique<SystemPointer>();
@@ -80,6 +105,10 @@ PlanViewWidget::PlanViewWidget(
         [this](int pos) { guarded("HorzScrollerScroll", [&] { HorzScrollerScroll(pos); }); });
     connect(FVertScroller, &QScrollBar::valueChanged, this,
         [this](int pos) { guarded("VertScrollerScroll", [&] { VertScrollerScroll(pos); }); });
+    // The control's pointer and its requests to show a paint at once.
+    FCad.OnCursorChanged = [this] { setCursor(CursorShapeOf(FCad.Cursor())); };
+    FCad.OnRepaint = [this] { repaint(); };
+    setCursor(CursorShapeOf(FCad.Cursor()));
     FCad.SetClientSize(width(), height());
     UpdateScrollBars();
 }
@@ -87,6 +116,8 @@ PlanViewWidget::PlanViewWidget(
 PlanViewWidget::~PlanViewWidget()
 {
     FCad.OnHQPaintTimerChanged = nullptr;
+    FCad.OnCursorChanged = nullptr;
+    FCad.OnRepaint = nullptr;
 }
 
 void PlanViewWidget::UpdateScrollBars()

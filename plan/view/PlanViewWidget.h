@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plan/document/ZokCadCursor.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -24,6 +26,9 @@ public:
 
 // The system pointer (QCursor).
 std::unique_ptr<PointerService> SystemPointerService();
+
+// The system pointer shape that shows the control's pointer.
+Qt::CursorShape CursorShapeOf(TCursor ACursor);
 
 // The window of one plan control: its paint event runs the control's paint cycle and shows
 // the control's surface, resizing sets the client size, and two scroll bars follow TopLeft.

@@ -9,8 +9,10 @@
 # fill objects read their paths and shapes from counts of any size,
 # chair and table blocks step their rows by sizes and outlines of any value,
 # fences step their crosses by spacings of any value,
+# plan grids step their raster lines by spacings and centres of any value,
 # and the dump writes files and a plan copy while a drawing has just failed.
-# The control's transformation and error dump tests run here with the shapes'.
+# The control's transformation, mode switch, scaling and error dump tests run here with the
+# shapes'.
 # Test names get the prefix "sanitized." so that both runs stay apart in ctest.
 option(ZOK_PLAN_SHAPES_SANITIZE "Build the plan shape tests with ASan and UBSan" ON)
 if(NOT ZOK_PLAN_SHAPES_SANITIZE)
@@ -44,7 +46,13 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/HatchTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ChairsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/TableObjectTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/FenceTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/FenceTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PatternGridTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadOperationModeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadScaleCommandsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadSelectionTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadUndoReplayTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../document/ZokCadUndoSessionTest.cpp")
 set_target_properties(plan_shapes_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_shapes_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_shapes_sanitize})

@@ -4,4 +4,5 @@ zok_add_test(plan_view_tests
     LABELS plan
     SOURCES "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewWidgetOffscreen.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewOperationModeTest.cpp"
     DEPENDS plan_view Qt6::Test)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace plan {
+
+// The mouse pointer the plan control asks for; the view shows it as the matching system
+// pointer.
+enum TCursor : std::uint8_t {
+    crDefault,
+    crHandPoint,
+    crSizeNWSE,
+    crSizeNESW,
+    crSizeNS,
+    crSizeWE,
+    crVSplit,
+    crHSplit,
+    crHourGlass,
+};
+
+} // namespace plan
