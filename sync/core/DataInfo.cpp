@@ -281,22 +281,50 @@ QList<TDataInfo *> TDataInfo::GetTypeInfo()
     return QList<TDataInfo *>(r.order.begin(), r.order.end());
 }
 
+namespace {
+
+// The prefix, then the number right-justified with zeros to ten characters, written into one
+// text.
+QString sortNumberText(const QString &Prefix, std::int32_t Sort)
+{
+    char digits[16];
+    const qsizetype length = std::to_chars(std::begin(digits), std::end(digits), Sort).ptr - digits;
+    const qsizetype zeros = std::max<qsizetype>(10 - length, 0);
+    QString text(Prefix.size() + zeros + length, Qt::Uninitialized);
+    QChar *out = std::copy(Prefix.cbegin(), Prefix.cend(), text.data());
+    out = std::fill_n(out, zeros, QLatin1Char('0'));
+    for (qsizetype i = 0; i < length; ++i)
+        *out++ = QLatin1Char(digits[i]);
+    return text;
+}
+
+} // namespace
+
 QString TDataInfo::GetSortText(std::int32_t Sort, const QString &Text) const
 {
     switch (FValues.FSortMode) {
     case sortDataBySort: {
-        // The number right-justified with zeros to ten characters, written into one text: the
-        // status pass asks this of every row.
-        char digits[16];
-        const qsizetype length
-            = std::to_chars(std::begin(digits), std::end(digits), Sort).ptr - digits;
-        const qsizetype zeros = std::max<qsizetype>(10 - length, 0);
-        QString text(FValues.FSortText.size() + zeros + length, Qt::Uninitialized);
-        QChar *out = std::copy(FValues.FSortText.cbegin(), FValues.FSortText.cend(), text.data());
-        out = std::fill_n(out, zeros, QLatin1Char('0'));
-        for (qsizetype i = 0; i < length; ++i)
-            *out++ = QLatin1Char(digits[i]);
-        return text;
+        // The status pass asks this of every row, and positions are mostly small numbers that
+        // repeat under every parent: the texts of the first few are kept per thread and handed
+        // out shared, checked against the prefix they were made with.
+        struct TCached
+        {
+            std::int32_t sort = -1;
+            QString prefix;
+            QString text;
+        };
+        constexpr std::int32_t CachedSorts = 256;
+        if (Sort >= 0 && Sort < CachedSorts) {
+            thread_local std::array<TCached, CachedSorts> cache;
+            TCached &entry = cache[std::size_t(Sort)];
+            if (entry.sort != Sort || entry.prefix != FValues.FSortText) {
+                entry.text = sortNumberText(FValues.FSortText, Sort);
+                entry.prefix = FValues.FSortText;
+                entry.sort = Sort;
+            }
+            return entry.text;
+        }
+        return sortNumberText(FValues.FSortText, Sort);
     }
     case sortDataByText:
         return FValues.FSortText + Text;

@@ -1,4 +1,4 @@
-# The registry's lookups from several threads and the cutting of stamps to seconds under the
+# The registry's lookups and the rows' sort texts from several threads and the cutting of stamps to seconds under the
 # address and undefined-behaviour sanitizers (a float to integer conversion out of range
 # included), their sources compiled into the test so that they carry the instrumentation.
 set(lookup_and_stamps_sanitize -fsanitize=address,undefined,float-cast-overflow
@@ -7,6 +7,7 @@ zok_add_test(lookup_and_stamps_sanitized_tests
     LABELS sync
     SOURCES
         DataInfoLookupTest.cpp
+        SortTextTest.cpp
         TrimMillisecondsTest.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/DataInfo.cpp
         ${CMAKE_SOURCE_DIR}/sync/utils/SyncUtiles.cpp
