@@ -9,6 +9,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <atomic>
 #include <span>
 
@@ -400,12 +401,28 @@ namespace {
 
 // Parameter position and name ("p" + position) of an entry; kept when the entry already has
 // them from the last statement built from the list.
+// "p0", "p1", ...: the usual positions share one text each, so a fresh list takes its names
+// without building them again.
+QString parameterName(int position)
+{
+    constexpr int Kept = 64;
+    static const std::array<QString, Kept> names = [] {
+        std::array<QString, Kept> all;
+        for (int i = 0; i < Kept; ++i)
+            all[size_t(i)] = QStringLiteral("p") + QString::number(i);
+        return all;
+    }();
+    if (position >= 0 && position < Kept)
+        return names[size_t(position)];
+    return QStringLiteral("p") + QString::number(position);
+}
+
 inline void setParameterName(TDatabaseValues::TValueItem &item, int position)
 {
     if (item.Idx == position && !item.Par.isEmpty())
         return;
     item.Idx = position;
-    item.Par = QStringLiteral("p") + QString::number(position);
+    item.Par = parameterName(position);
 }
 
 int countParameters(const TDatabaseValues &values)
