@@ -1,4 +1,7 @@
+#include "DbTestSupport.h"
+
 #include "db/DatabaseBackend.h"
+#include "db/DatabaseHandler.h"
 #include "db/DatabaseValues.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +95,38 @@ TEST(DatabaseValuesLookupTest, ShortAndLongListsFindTheirEntries)
         EXPECT_EQ(values.Count(), 1);
         EXPECT_EQ(values.Items(QStringLiteral("Other")).toInt(), 1);
     }
+}
+
+TEST(DatabaseValuesLookupTest, ParameterNamesBeyondTheKeptOnes)
+{
+    // 70 columns, one of them NULL: the positions after it move up by one, past the names
+    // that are kept ready, and a second list with the NULL filled moves them back.
+    dbtest::SqliteFixture f;
+    QString create = QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY");
+    for (int i = 0; i < 70; ++i)
+        create += QStringLiteral(", c%1 INTEGER").arg(i);
+    f.handler->ExecSQL(create + QLatin1Char(')'));
+    const auto fill = [](int nullAt) {
+        TDatabaseValues values;
+        for (int i = 0; i < 70; ++i) {
+            if (i == nullAt)
+                values.AddNull(QStringLiteral("c%1").arg(i));
+            else
+                values.Add(QStringLiteral("c%1").arg(i), i * 10);
+        }
+        return values;
+    };
+    TDatabaseValues withNull = fill(3);
+    const std::int64_t id = f.handler->Insert(QStringLiteral("W"), withNull, true);
+    EXPECT_EQ(withNull.Item(69).Par, QStringLiteral("p68"));
+    EXPECT_EQ(withNull.Item(65).Par, QStringLiteral("p64"));
+    EXPECT_EQ(withNull.Item(4).Par, QStringLiteral("p3"));
+    TDatabaseValues full = fill(-1);
+    EXPECT_EQ(f.handler->Update(QStringLiteral("W"), full, id), 1);
+    EXPECT_EQ(full.Item(69).Par, QStringLiteral("p69"));
+    EXPECT_EQ(full.Item(3).Par, QStringLiteral("p3"));
+    for (const int column : { 2, 3, 4, 63, 64, 65, 69 })
+        EXPECT_EQ(f.handler->CalcInt64(QStringLiteral("SELECT c%1 FROM W").arg(column), -1),
+            column * 10)
+            << column;
 }
