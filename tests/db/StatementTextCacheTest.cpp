@@ -126,7 +126,7 @@ TEST(DatabaseValuesLookupTest, ParameterNamesBeyondTheKeptOnes)
     EXPECT_EQ(full.Item(69).Par, QStringLiteral("p69"));
     EXPECT_EQ(full.Item(3).Par, QStringLiteral("p3"));
     for (const int column : { 2, 3, 4, 63, 64, 65, 69 })
-        EXPECT_EQ(f.handler->CalcInt64(QStringLiteral("SELECT c%1 FROM W").arg(column), -1),
-            column * 10)
+        EXPECT_EQ(
+            f.handler->CalcInt64(QStringLiteral("SELECT c%1 FROM W").arg(column), -1), column * 10)
             << column;
 }

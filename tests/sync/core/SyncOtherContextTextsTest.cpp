@@ -78,8 +78,7 @@ TEST_F(SyncOtherContextTextsTest, InsertsFollowEachColumnList)
         { "one", { { "a", 7 }, { "c", 8 } }, "7-8" }, // a changed column set
         { "one", { { "a", 1 }, { "b", 2 }, { "c", 3 } }, "123" }, // one column more
         { "two", { { "a", 7 }, { "c", 8 } }, "7-8" }, // another table, the same columns
-        { "one", { { "c", 9 } }, "--9" },
-        { "two", { { "c", 5 }, { "b", 4 } }, "-45" },
+        { "one", { { "c", 9 } }, "--9" }, { "two", { { "c", 5 }, { "b", 4 } }, "-45" },
         { "one", { { "b", 5 }, { "a", 6 } }, "65-" }, // back to a list built before
     };
     for (const Case &c : cases) {
@@ -106,16 +105,18 @@ TEST_F(SyncOtherContextTextsTest, UpdateTextsEqualTheBuiltOnes)
             const db::TDatabaseValues values = valuesOf(list);
             EXPECT_EQ(updateText(values, table),
                 QStringLiteral("Update made no changes! ")
-                    + TSyncOtherContext::UpdateSql(values, table)
-                    + QStringLiteral(" WHERE rowid=?") + QString::number(values.Count() + 1));
+                    + TSyncOtherContext::UpdateSql(values, table) + QStringLiteral(" WHERE rowid=?")
+                    + QString::number(values.Count() + 1));
         }
     }
     // An update after inserts into the same table keeps the two kinds apart.
-    const std::int64_t id = context.Insert(valuesOf({ { "a", 1 }, { "b", 2 } }), QStringLiteral("one"), true);
-    EXPECT_EQ(context.Update(valuesOf({ { "b", 8 }, { "a", 9 } }), QStringLiteral("one"), id, true), 1);
+    const std::int64_t id
+        = context.Insert(valuesOf({ { "a", 1 }, { "b", 2 } }), QStringLiteral("one"), true);
+    EXPECT_EQ(
+        context.Update(valuesOf({ { "b", 8 }, { "a", 9 } }), QStringLiteral("one"), id, true), 1);
     EXPECT_EQ(row(QStringLiteral("one"), id), QStringLiteral("98-"));
-    EXPECT_EQ(context.Update(valuesOf({ { "c", 5 } }), QStringLiteral("one"),
-                  QStringLiteral("a=9"), true),
+    EXPECT_EQ(context.Update(
+                  valuesOf({ { "c", 5 } }), QStringLiteral("one"), QStringLiteral("a=9"), true),
         1);
     EXPECT_EQ(row(QStringLiteral("one"), id), QStringLiteral("985"));
 }
@@ -128,6 +129,7 @@ TEST_F(SyncOtherContextTextsTest, RefusedNamesAreRefusedEveryTime)
         values.Add(QStringLiteral("a]"), 1);
         EXPECT_THROW(context.Insert(values, QStringLiteral("one"), true), std::exception);
     }
-    EXPECT_EQ(row(QStringLiteral("one"), context.Insert(valuesOf({ { "a", 4 } }), QStringLiteral("one"), true)),
+    EXPECT_EQ(row(QStringLiteral("one"),
+                  context.Insert(valuesOf({ { "a", 4 } }), QStringLiteral("one"), true)),
         QStringLiteral("4--"));
 }
