@@ -4,6 +4,8 @@
 #include "db/QtSqlBackend.h"
 #include "db/SqliteBackend.h"
 
+#include <QHash>
+
 #include <mutex>
 
 namespace db {
@@ -75,7 +77,9 @@ TBackendFactory customFactory;
 
 } // namespace
 
-TStatementText ParseStatementText(const QString &sql, bool backslashEscapes)
+namespace {
+
+TStatementText parseStatementText(const QString &sql, bool backslashEscapes)
 {
     TStatementText result;
     result.Original = sql;
@@ -131,6 +135,26 @@ TStatementText ParseStatementText(const QString &sql, bool backslashEscapes)
             ++i;
         }
     }
+    return result;
+}
+
+// Texts parsed on this thread, for each escape rule. Statements are run with a few texts
+// again and again; past the limit the cache starts over rather than growing without end.
+constexpr qsizetype ParsedTextLimit = 256;
+thread_local QHash<QString, TStatementText> parsedTexts[2];
+
+} // namespace
+
+TStatementText ParseStatementText(const QString &sql, bool backslashEscapes)
+{
+    QHash<QString, TStatementText> &parsed = parsedTexts[backslashEscapes ? 1 : 0];
+    auto it = parsed.constFind(sql);
+    if (it != parsed.constEnd())
+        return *it;
+    TStatementText result = parseStatementText(sql, backslashEscapes);
+    if (parsed.size() >= ParsedTextLimit)
+        parsed.clear();
+    parsed.insert(sql, result);
     return result;
 }
 

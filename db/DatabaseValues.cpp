@@ -9,6 +9,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <atomic>
 #include <span>
 
@@ -170,19 +171,39 @@ TDatabaseValues::TDatabaseValues(bool AllowNull)
 {
 }
 
+int TDatabaseValues::indexOf(const QString &Field) const
+{
+    if (FIndex.isEmpty()) {
+        for (int i = 0; i < int(FOrder.size()); ++i)
+            if (FOrder.at(i) == Field)
+                return i;
+        return -1;
+    }
+    auto it = FIndex.constFind(Field);
+    return it == FIndex.constEnd() ? -1 : *it;
+}
+
 TDatabaseValues::TValueItem &TDatabaseValues::findOrAdd(const QString &Field)
 {
     const int count = int(FItemList.size());
-    auto it = FIndex.constFind(Field);
-    if (it != FIndex.constEnd()) {
-        FHint = *it + 1 < count ? *it + 1 : 0;
-        return *FItemList[size_t(*it)];
+    const int at = indexOf(Field);
+    if (at >= 0) {
+        FHint = at + 1 < count ? at + 1 : 0;
+        return *FItemList[size_t(at)];
     }
     FHint = 0;
     FLayout = newLayout();
-    FIndex.insert(Field, int(FItemList.size()));
     FOrder.append(Field);
     FItemList.push_back(std::make_unique<TValueItem>());
+    // A record's few columns are found faster by looking along them than by hashing; the
+    // index is only built for long lists, and then kept up.
+    if (!FIndex.isEmpty()) {
+        FIndex.insert(Field, count);
+    } else if (count + 1 > LinearLookupLimit) {
+        FIndex.reserve(count + 1);
+        for (int i = 0; i <= count; ++i)
+            FIndex.insert(FOrder.at(i), i);
+    }
     return *FItemList.back();
 }
 
@@ -277,16 +298,14 @@ void TDatabaseValues::AddMemoPath(const QString &Field, const QString &FilePath)
 
 QVariant TDatabaseValues::Items(const QString &Key) const
 {
-    auto it = FIndex.constFind(Key);
-    if (it == FIndex.constEnd())
-        return QVariant();
-    return FItemList[size_t(*it)]->Value;
+    const int at = indexOf(Key);
+    return at < 0 ? QVariant() : FItemList[size_t(at)]->Value;
 }
 
 TDatabaseValues::TValueItem *TDatabaseValues::Find(const QString &Field)
 {
-    auto it = FIndex.constFind(Field);
-    return it == FIndex.constEnd() ? nullptr : FItemList[size_t(*it)].get();
+    const int at = indexOf(Field);
+    return at < 0 ? nullptr : FItemList[size_t(at)].get();
 }
 
 void TDatabaseValues::Clear()
@@ -382,12 +401,28 @@ namespace {
 
 // Parameter position and name ("p" + position) of an entry; kept when the entry already has
 // them from the last statement built from the list.
+// "p0", "p1", ...: the usual positions share one text each, so a fresh list takes its names
+// without building them again.
+QString parameterName(int position)
+{
+    constexpr int Kept = 64;
+    static const std::array<QString, Kept> names = [] {
+        std::array<QString, Kept> all;
+        for (int i = 0; i < Kept; ++i)
+            all[size_t(i)] = QStringLiteral("p") + QString::number(i);
+        return all;
+    }();
+    if (position >= 0 && position < Kept)
+        return names[size_t(position)];
+    return QStringLiteral("p") + QString::number(position);
+}
+
 inline void setParameterName(TDatabaseValues::TValueItem &item, int position)
 {
     if (item.Idx == position && !item.Par.isEmpty())
         return;
     item.Idx = position;
-    item.Par = QStringLiteral("p") + QString::number(position);
+    item.Par = parameterName(position);
 }
 
 int countParameters(const TDatabaseValues &values)

@@ -142,11 +142,17 @@ private:
         return findOrAdd(Field);
     }
     TValueItem &findOrAdd(const QString &Field);
+    // The entry's position, or -1.
+    int indexOf(const QString &Field) const;
     void set(const QString &Field, TValueType type, QVariant value);
     // Sets an entry to a value that cannot be NULL.
     template <typename T> void put(const QString &Field, TValueType type, const T &value);
 
-    // The entries in order, their names, and each name's position.
+    // Up to this many entries a name is looked for along the list; beyond it, by FIndex.
+    static constexpr int LinearLookupLimit = 24;
+
+    // The entries in order, their names, and each name's position (empty while the list
+    // holds no more than LinearLookupLimit entries).
     std::vector<std::unique_ptr<TValueItem>> FItemList;
     QList<QString> FOrder;
     QHash<QString, int> FIndex;

@@ -125,6 +125,33 @@ QString TSyncOtherContext::InsertSql(const db::TDatabaseValues &Values, const QS
         + QStringLiteral(") VALUES (") + markers + QLatin1Char(')');
 }
 
+const QString &TSyncOtherContext::builtText(
+    bool Insert, const db::TDatabaseValues &Values, const QString &Table)
+{
+    // Records write the same columns row after row: comparing the names costs far less than
+    // quoting and joining them again.
+    QHash<QString, TBuiltText> &texts = Insert ? FInsertTexts : FUpdateTexts;
+    auto it = texts.find(Table);
+    if (it != texts.end()) {
+        const QList<QString> &names = it->Names;
+        bool same = names.size() == Values.Count();
+        for (int i = 0; same && i < Values.Count(); ++i)
+            same = names.at(i) == Values.Name(i);
+        if (same)
+            return it->Sql;
+    }
+    TBuiltText built;
+    built.Sql = Insert ? InsertSql(Values, Table) : UpdateSql(Values, Table);
+    built.Names.reserve(Values.Count());
+    for (int i = 0; i < Values.Count(); ++i)
+        built.Names.append(Values.Name(i));
+    if (it != texts.end()) {
+        *it = std::move(built);
+        return it->Sql;
+    }
+    return texts.insert(Table, std::move(built))->Sql;
+}
+
 std::int32_t TSyncOtherContext::runChange(TSQLite3Statement &Statement)
 {
     return Statement.Step() == SQLITE_DONE ? FDatabase->LastRowsAffected() : -1;
@@ -158,7 +185,7 @@ std::int32_t TSyncOtherContext::Update(const db::TDatabaseValues &Values, const 
 {
     if (Values.Count() == 0)
         return 0;
-    const QString sql = UpdateSql(Values, Table) + QStringLiteral(" WHERE rowid=?")
+    const QString sql = builtText(false, Values, Table) + QStringLiteral(" WHERE rowid=?")
         + QString::number(Values.Count() + 1);
     auto statement = Prepare(sql);
     for (int i = 0; i < Values.Count(); ++i)
@@ -175,7 +202,7 @@ std::int32_t TSyncOtherContext::Update(const db::TDatabaseValues &Values, const 
 {
     if (Values.Count() == 0)
         return 0;
-    const QString sql = UpdateSql(Values, Table) + WhereClause(Where);
+    const QString sql = builtText(false, Values, Table) + WhereClause(Where);
     auto statement = Prepare(sql);
     for (int i = 0; i < Values.Count(); ++i)
         statement->Bind(i + 1, Values.Item(i).Value);
@@ -188,7 +215,7 @@ std::int32_t TSyncOtherContext::Update(const db::TDatabaseValues &Values, const 
 std::int64_t TSyncOtherContext::Insert(
     const db::TDatabaseValues &Values, const QString &Table, bool RaiseOnNoID)
 {
-    const QString sql = InsertSql(Values, Table);
+    const QString sql = builtText(true, Values, Table);
     auto statement = Prepare(sql);
     for (int i = 0; i < Values.Count(); ++i)
         statement->Bind(i + 1, Values.Item(i).Value);

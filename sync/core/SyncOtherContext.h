@@ -4,6 +4,8 @@
 
 #include "platform/rtl/DateTime.h"
 
+#include <QHash>
+#include <QList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -80,8 +82,22 @@ public:
     TSyncSortItem *FSortItem = nullptr;
 
 private:
+    // An INSERT or UPDATE text built for a table and the column names it was built from.
+    struct TBuiltText
+    {
+        QList<QString> Names;
+        QString Sql;
+    };
+
+    // The text of InsertSql / UpdateSql for Values on Table, built once per table and column
+    // list: a table keeps the text of its last column list.
+    const QString &builtText(bool Insert, const db::TDatabaseValues &Values, const QString &Table);
+
     std::int32_t runChange(TSQLite3Statement &Statement);
     QVariant scalar(TSQLite3Statement &Statement, const QVariant &Alt);
+
+    QHash<QString, TBuiltText> FInsertTexts;
+    QHash<QString, TBuiltText> FUpdateTexts;
 };
 
 } // namespace synchronisation

@@ -426,6 +426,27 @@ void TSyncDataContextVK::SetHead(
     Data.FPcEdit = TNullableDateTime(srv);
 }
 
+const QString &TSyncDataContextVK::idLookupSql(
+    const TDatabaseInfo &Info, db::TDatabaseHandler &Database)
+{
+    // Built once per table and database; a book opened in another engine builds it again.
+    TIDLookup &lookup = FIDLookups[&Info];
+    const int engine = int(Database.DatabaseType());
+    if (lookup.Sql.isEmpty() || lookup.Database != &Database || lookup.Engine != engine
+        || lookup.Table != Info.TableName() || lookup.GuIDField != Info.GuIDFieldName()) {
+        lookup.Database = &Database;
+        lookup.Engine = engine;
+        lookup.Table = Info.TableName();
+        lookup.GuIDField = Info.GuIDFieldName();
+        lookup.Sql = QStringLiteral("SELECT [ID] FROM ")
+            + Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.Table))
+            + QStringLiteral(" WHERE ")
+            + Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.GuIDField))
+            + QStringLiteral(" = :pGuID");
+    }
+    return lookup.Sql;
+}
+
 std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
 {
     if (GuID.isNull() || !DataInfos || !DataInfos->LocalDatabase())
@@ -434,11 +455,7 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     db::TDatabaseHandler *database = DatabaseFor(info->InSeparate());
     if (!database || info->TableName().isEmpty() || info->GuIDFieldName().isEmpty())
         return 0;
-    const QString sql = QStringLiteral("SELECT [ID] FROM ")
-        + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->TableName()))
-        + QStringLiteral(" WHERE ")
-        + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->GuIDFieldName()))
-        + QStringLiteral(" = :pGuID");
+    const QString sql = idLookupSql(*info, *database);
     std::int64_t id = database->CalcInt64(sql, 0, { GuIDToString(GuID) });
     if (id <= 0 && info->CheckLowerCaseGuID())
         id = database->CalcInt64(sql, 0, { GuIDToText(GuID) });

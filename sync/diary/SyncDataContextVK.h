@@ -4,6 +4,7 @@
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncOtherContext.h"
 
+#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -20,6 +21,7 @@ class TDatabaseQuery;
 
 namespace synchronisation {
 
+class TDatabaseInfo;
 class TSyncFullDataVK;
 class TSyncSortList;
 
@@ -113,10 +115,22 @@ private:
     void writeBack(db::TDatabaseQuery &Query, int IDIndex, int EditIndex,
         platform::rtl::TDateTime Edit, int GuIDIndex, const QUuid &GuID);
 
+    // The ID look-up text of a table, kept with what it was built from.
+    struct TIDLookup
+    {
+        const db::TDatabaseHandler *Database = nullptr;
+        int Engine = 0;
+        QString Table;
+        QString GuIDField;
+        QString Sql;
+    };
+    const QString &idLookupSql(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
+
     db::TDatabaseHandler *FData = nullptr;
     std::unique_ptr<db::TDatabaseHandler> FBook;
     bool FIsCS = false;
     bool FIsMDB = false;
+    QHash<const TDatabaseInfo *, TIDLookup> FIDLookups;
 };
 
 // The host context of the diary that the records reach when they write or read their
