@@ -311,7 +311,7 @@ TCompareView::TCompareView(QWidget *Parent, int PixelsPerInch)
 
     FPanelMemo = new QFrame(this);
     FPanelMemo->setObjectName(QStringLiteral("PanelMemo"));
-    static_cast<QFrame *>(FPanelMemo)->setFrameShape(QFrame::Box);
+    FPanelMemo->setFrameShape(QFrame::Box);
     fill(FPanelMemo, CaptionColour);
     auto *memoColumn = new QVBoxLayout(FPanelMemo);
     memoColumn->setContentsMargins(5, 5, 5, 1);

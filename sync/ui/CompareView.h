@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -164,7 +165,7 @@ private:
     QLabel *FLabelOther;
     QLabel *FEditsOther;
     TCompareStackPanel *FPanelOtherEdits;
-    QWidget *FPanelMemo;
+    QFrame *FPanelMemo;
     platform::widgets::TcxButtonMemo *FMemo;
     QPushButton *FMemoSve;
     QPushButton *FMemoAbr;

@@ -184,24 +184,24 @@ TField picture()
 
 using TFields = std::vector<TField>;
 
-TFields contactOfReport()
+// The lines of a contact: company, name and address, with the trade first and the first name
+// after the name where the type shows them.
+TFields contactFields(bool Trade, bool FirstName)
 {
     using K = TSyncFullDataAndKontakt;
-    return { text(sFieldCompany, &K::Kontakt_Firma), text(sFieldName, &K::Kontakt_Name),
-        text(sFieldZip, &K::Kontakt_Plz), text(sFieldCity, &K::Kontakt_Ort),
-        text(sFieldStreet, &K::Kontakt_Str), text(sFieldMail, &K::Kontakt_Mail),
-        text(sFieldPhone, &K::Kontakt_Tel), text(sFieldMobile, &K::Kontakt_Cel),
-        text(sFieldFax, &K::Kontakt_Fax) };
-}
-
-TFields attendeeOfMinutes()
-{
-    using K = TSyncFullDataAndKontakt;
-    return { text(sFieldCompany, &K::Kontakt_Firma), text(sFieldName, &K::Kontakt_Name),
-        text(sFieldFirstName, &K::Kontakt_VorName), text(sFieldZip, &K::Kontakt_Plz),
-        text(sFieldCity, &K::Kontakt_Ort), text(sFieldStreet, &K::Kontakt_Str),
-        text(sFieldMail, &K::Kontakt_Mail), text(sFieldPhone, &K::Kontakt_Tel),
-        text(sFieldMobile, &K::Kontakt_Cel), text(sFieldFax, &K::Kontakt_Fax) };
+    TFields fields;
+    if (Trade)
+        fields.push_back(text(sFieldTrade, &K::Kontakt_Branche));
+    fields.push_back(text(sFieldCompany, &K::Kontakt_Firma));
+    fields.push_back(text(sFieldName, &K::Kontakt_Name));
+    if (FirstName)
+        fields.push_back(text(sFieldFirstName, &K::Kontakt_VorName));
+    for (TField field : { text(sFieldZip, &K::Kontakt_Plz), text(sFieldCity, &K::Kontakt_Ort),
+             text(sFieldStreet, &K::Kontakt_Str), text(sFieldMail, &K::Kontakt_Mail),
+             text(sFieldPhone, &K::Kontakt_Tel), text(sFieldMobile, &K::Kontakt_Cel),
+             text(sFieldFax, &K::Kontakt_Fax) })
+        fields.push_back(std::move(field));
+    return fields;
 }
 
 struct TTypeLines
@@ -215,20 +215,12 @@ const std::map<std::int32_t, TTypeLines> &typeLines()
 {
     using K = TSyncFullDataAndKontakt;
     static const TFields book = { memo(sFieldContent, &TSyncFullBookText::Value) };
-    static const TFields contact = [] {
-        TFields fields = { text(sFieldTrade, &K::Kontakt_Branche),
-            text(sFieldCompany, &K::Kontakt_Firma), text(sFieldName, &K::Kontakt_Name),
-            text(sFieldFirstName, &K::Kontakt_VorName), text(sFieldZip, &K::Kontakt_Plz),
-            text(sFieldCity, &K::Kontakt_Ort), text(sFieldStreet, &K::Kontakt_Str),
-            text(sFieldMail, &K::Kontakt_Mail), text(sFieldPhone, &K::Kontakt_Tel),
-            text(sFieldMobile, &K::Kontakt_Cel), text(sFieldFax, &K::Kontakt_Fax) };
-        return fields;
-    }();
+    static const TFields contact = contactFields(true, true);
     static const TFields creator = { date(sFieldDate, &TSyncFullRepoTime::Datum),
         time(sFieldTimeFrom, &TSyncFullRepoTime::Von),
         time(sFieldTimeTill, &TSyncFullRepoTime::Bis),
         text(sFieldWriter, &TSyncFullRepoTime::Ersteller) };
-    static const TFields reportPerson = contactOfReport();
+    static const TFields reportPerson = contactFields(false, false);
     static const TFields pictures = { text(sFieldName, &TSyncFullBild::Name),
         memo(sFieldDescription, &TSyncFullBild::Text, 150), picture() };
     static const TFields weather = { time(sFieldTime, &TSyncFullWitterung::Zeit),
@@ -313,7 +305,7 @@ const std::map<std::int32_t, TTypeLines> &typeLines()
         date(sFieldDate, &TSyncFullTalk2017::Datum), text(sFieldCity, &TSyncFullTalk2017::Ort),
         text(sFieldMinuteTaker, &TSyncFullTalk2017::Ersteller),
         memo(sTypeConstructionProject, &TSyncFullTalk2017::Vorhaben) };
-    static const TFields attendee = attendeeOfMinutes();
+    static const TFields attendee = contactFields(false, true);
     static const TFields mailList = { text(sFieldName, &K::Kontakt_Name),
         text(sFieldFirstName, &K::Kontakt_VorName), text(sFieldMail, &K::Kontakt_Mail) };
 

@@ -109,7 +109,6 @@ TEST_F(RecordCompareLinesTest, EveryTypesFieldsGoIntoTheirLinesAndBack)
         // The other side chosen everywhere: a fresh record takes the other record's fields.
         std::unique_ptr<TSyncFullDataVK> taken = record(type);
         lines.ReadCompareLines(*taken);
-        std::unique_ptr<TSyncFullDataVK> check = record(type);
         lines.FillCompareLines(*taken, *other);
         for (int i = 0; i < view.LineCount(); ++i) {
             TCompareLine *line = view.GetLine(i);
