@@ -157,7 +157,9 @@ void TSyncDropBoxForm::buildControls()
     DropboxLogo->setObjectName(QStringLiteral("DropboxLogo"));
     DropboxLogo->setFixedHeight(300);
     DropboxLogo->setAlignment(Qt::AlignCenter);
-    DropboxLogo->setEnabled(false);
+    // A picture only: it takes neither focus nor clicks (a disabled label would grey it).
+    DropboxLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DropboxLogo->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(DropboxLogo);
 
     auto inset = [layout](QWidget *Widget) {
@@ -271,7 +273,7 @@ void TSyncDropBoxForm::TranslateElements()
                 : QStringLiteral("Dropbox Login-Webseite\nim Standard-Browser öffnen"));
     } catch (const std::exception &ex) {
         LogException(syncLogErrors,
-            QLatin1String(metaObject()->className()).section(QStringLiteral("::"), -1)
+            QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)
                 + QStringLiteral(".TranslateElements"),
             ex);
     }
@@ -332,7 +334,7 @@ void TSyncDropBoxForm::ButtonStartLoginClick()
             Server = CreateHttpListener(FSettings.Port,
                 [this, calls](const THttpListenerRequest &Request) -> THttpListenerAnswer {
                     try {
-                        return OnServerResponse(Request);
+                        return OnServerResponse(Request, calls);
                     } catch (...) {
                         runOnMain(calls, [this] { ShowError(); });
                         THttpListenerAnswer failed;
@@ -362,7 +364,8 @@ void TSyncDropBoxForm::ButtonStartLoginClick()
     }
 }
 
-THttpListenerAnswer TSyncDropBoxForm::OnServerResponse(const THttpListenerRequest &Request)
+THttpListenerAnswer TSyncDropBoxForm::OnServerResponse(
+    const THttpListenerRequest &Request, const std::shared_ptr<TMainCalls> &Calls)
 {
     THttpListenerAnswer nothing;
     nothing.Status = 404;
@@ -396,7 +399,9 @@ THttpListenerAnswer TSyncDropBoxForm::OnServerResponse(const THttpListenerReques
         FStateUsed = true;
         RequestClose = true;
     }
-    runOnMain(FListenerCalls, [this] { ShowLoginRecognised(); });
+    // The window closing meanwhile ends the sign-in here.
+    if (!runOnMain(Calls, [this] { ShowLoginRecognised(); }))
+        return nothing;
     // The worker and the listener's end come after this answer: the listener's stop waits for
     // the request being served.
     const QString codeText = QString::fromUtf8(code);

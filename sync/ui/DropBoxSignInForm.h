@@ -23,6 +23,7 @@ class QThread;
 namespace synchronisation {
 
 class IHttpListener;
+class TSyncAccountInfo;
 class TSyncDropBox;
 class TSyncSettingsTable;
 struct THttpListenerAnswer;
@@ -88,7 +89,8 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormShow();
-    THttpListenerAnswer OnServerResponse(const THttpListenerRequest &Request);
+    THttpListenerAnswer OnServerResponse(
+        const THttpListenerRequest &Request, const std::shared_ptr<TMainCalls> &Calls);
     // Runs Step on the window's thread and waits for it; false when the window closed first
     // (the step then never runs).
     bool runOnMain(const std::shared_ptr<TMainCalls> &Calls, std::function<void()> Step);
