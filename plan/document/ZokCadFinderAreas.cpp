@@ -31,6 +31,9 @@ constexpr double nearTolerance = 0.002;
 constexpr double gapExtension = 0.02;
 constexpr float slopeCodeVertical = 10000;
 
+constexpr std::uint8_t kindGroup = 1, kindSkipped = 2, kindExported = 4, kindEllipse = 8,
+                       kindRectangle = 16, kindPolygon = 32;
+
 bool near(const TSP &p, const TSP &q)
 {
     return std::fabs(p.x - q.x) <= nearTolerance && std::fabs(p.y - q.y) <= nearTolerance;
@@ -94,10 +97,9 @@ double slopeCode(const TSP &S, const TSP &E)
     return E.x == S.x ? double(slopeCodeVertical) : (S.y - E.y) / (E.x - S.x);
 }
 
-std::tuple<double, double, double, double> key(const TSP &S, const TSP &E)
+TFinderSegmentKey key(const TSP &S, const TSP &E)
 {
-    // +0.0 folds a negative zero onto zero, which compares equal to it.
-    return { S.x + 0.0, S.y + 0.0, E.x + 0.0, E.y + 0.0 };
+    return { S.x, S.y, E.x, E.y };
 }
 
 // The default source of random numbers: one generator for the program, seeded once.
@@ -153,15 +155,40 @@ void TShapeFinder::buildGrid()
     FGrid.Build(segments, refZokCad->FinderUseGridIndex);
 }
 
+std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
+{
+    // The kinds by dynamic type, worked out once per type: a cast per kind and shape would
+    // cost more than the search on a large drawing.
+    const std::type_index type(typeid(*AShape));
+    const auto found = FKinds.find(type);
+    if (found != FKinds.end())
+        return found->second;
+    std::uint8_t kind = 0;
+    if (dynamic_cast<const TGroupedObject *>(AShape))
+        kind |= kindGroup;
+    if (dynamic_cast<const TArc *>(AShape) || dynamic_cast<const TTextObject *>(AShape))
+        kind |= kindSkipped;
+    if (dynamic_cast<const TChairs *>(AShape) || dynamic_cast<const TTableObject *>(AShape))
+        kind |= kindExported;
+    if (dynamic_cast<const TEllipse *>(AShape))
+        kind |= kindEllipse;
+    if (dynamic_cast<const TRectangle *>(AShape))
+        kind |= kindRectangle;
+    if (dynamic_cast<const TPolygon *>(AShape))
+        kind |= kindPolygon;
+    FKinds.emplace(type, kind);
+    return kind;
+}
+
 void TShapeFinder::collectShape(TBaseShape *AShape)
 {
-    if (auto *group = dynamic_cast<TGroupedObject *>(AShape))
-        for (TBaseShape *child : group->Childs())
+    const std::uint8_t kind = kindOf(AShape);
+    if (kind & kindGroup)
+        for (TBaseShape *child : static_cast<TGroupedObject *>(AShape)->Childs())
             collectShape(child);
-    if (dynamic_cast<TArc *>(AShape) || dynamic_cast<TTextObject *>(AShape) || !AShape->IsVisible()
-        || AShape->Points.isEmpty())
+    if ((kind & kindSkipped) || AShape->Points.isEmpty() || !AShape->IsVisible())
         return;
-    if (dynamic_cast<TChairs *>(AShape) || dynamic_cast<TTableObject *>(AShape)) {
+    if (kind & kindExported) {
         refZokCad->ExportUtil.ClearItems();
         AShape->CreateExportItems();
         for (const TExportItem &item : std::as_const(refZokCad->ExportUtil.ExportItems))
@@ -171,12 +198,12 @@ void TShapeFinder::collectShape(TBaseShape *AShape)
     }
     const TArrMyPoint &P = AShape->Points;
     const qsizetype n = P.size();
-    const qsizetype f = dynamic_cast<TEllipse *>(AShape) && n >= 2 ? 2 : 1;
+    const qsizetype f = (kind & kindEllipse) && n >= 2 ? 2 : 1;
     for (qsizetype i = f; i < n; ++i)
         AddLine(sp(P[i - 1]), sp(P[i]));
-    if (n > 2 && (AShape->IsClosed() || dynamic_cast<TRectangle *>(AShape)))
+    if (n > 2 && ((kind & kindRectangle) || AShape->IsClosed()))
         AddLine(sp(P[0]), sp(P[n - 1]));
-    if (dynamic_cast<TPolygon *>(AShape))
+    if (kind & kindPolygon)
         AddLine(sp(P[n - 1]), sp(P[0]));
 }
 
@@ -201,7 +228,7 @@ void TShapeFinder::Start()
 
     CutAtIntersections();
     FResLines.clear();
-    FResultSet.clear();
+    FResultSet.Clear();
 
     ScanRays();
     ExpandResultLines();
@@ -250,9 +277,9 @@ void TShapeFinder::ScanRays()
 
 void TShapeFinder::AddResultLine(const TSP &S, const TSP &E, int mode, int pt)
 {
-    if (FResultSet.count(key(S, E)) || FResultSet.count(key(E, S)))
+    // Held once in each orientation: reversed, or already there as it is.
+    if (FResultSet.Contains(key(E, S)) || !FResultSet.Insert(key(S, E)))
         return;
-    FResultSet.insert(key(S, E));
     TResultLines r;
     r.S = S;
     r.E = E;

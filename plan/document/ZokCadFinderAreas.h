@@ -3,7 +3,10 @@
 #include "plan/core/MyPoint.h"
 #include "plan/document/ZokCadFinderGrid.h"
 
+#include <cstdint>
 #include <set>
+#include <typeindex>
+#include <unordered_map>
 #include <tuple>
 #include <vector>
 
@@ -83,6 +86,7 @@ public:
 private:
     void CollectShapeLines();
     void collectShape(TBaseShape *AShape);
+    std::uint8_t kindOf(const TBaseShape *AShape);
     void AddLine(const TMySimplePoint &S, const TMySimplePoint &E);
     void buildGrid();
     void ScanRays();
@@ -104,9 +108,10 @@ private:
     bool FBuildSpanningTree;
     std::vector<TLines> FLines;
     std::vector<TResultLines> FResLines;
-    std::set<std::tuple<double, double, double, double>> FResultSet;
+    TFinderSegmentSet FResultSet;
     std::vector<SolPts> FSolutions;
     TFinderSegmentGrid FGrid;
+    std::unordered_map<std::type_index, std::uint8_t> FKinds;
 };
 
 } // namespace plan

@@ -1,6 +1,8 @@
 #include "plan/document/ZokCadFinderGrid.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace plan {
 
@@ -11,7 +13,64 @@ namespace {
 constexpr int maxCellsPerAxis = 1024;
 constexpr int longSpanCells = 8;
 
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 } // namespace
+
+std::size_t TFinderSegmentSet::slotOf(const TFinderSegmentKey &AKey) const
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (double v : { AKey.X1, AKey.Y1, AKey.X2, AKey.Y2 }) {
+        h ^= bitsOf(v);
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    return std::size_t(h) & (FSlots.size() - 1);
+}
+
+bool TFinderSegmentSet::Contains(const TFinderSegmentKey &AKey) const
+{
+    if (FSlots.empty())
+        return false;
+    for (std::size_t s = slotOf(AKey);; s = (s + 1) & (FSlots.size() - 1)) {
+        if (FSlots[s] < 0)
+            return false;
+        if (FKeys[std::size_t(FSlots[s])] == AKey)
+            return true;
+    }
+}
+
+bool TFinderSegmentSet::Insert(const TFinderSegmentKey &AKey)
+{
+    if ((FKeys.size() + 1) * 2 > FSlots.size()) {
+        // Grow to a quarter full at most after the move.
+        FSlots.assign(std::max<std::size_t>(64, std::bit_ceil((FKeys.size() + 1) * 4)), -1);
+        for (std::size_t k = 0; k < FKeys.size(); ++k) {
+            std::size_t s = slotOf(FKeys[k]);
+            while (FSlots[s] >= 0)
+                s = (s + 1) & (FSlots.size() - 1);
+            FSlots[s] = std::int32_t(k);
+        }
+    }
+    std::size_t s = slotOf(AKey);
+    for (; FSlots[s] >= 0; s = (s + 1) & (FSlots.size() - 1))
+        if (FKeys[std::size_t(FSlots[s])] == AKey)
+            return false;
+    FSlots[s] = std::int32_t(FKeys.size());
+    FKeys.push_back(AKey);
+    return true;
+}
+
+void TFinderSegmentSet::Clear()
+{
+    FKeys.clear();
+    FSlots.clear();
+}
 
 int TFinderSegmentGrid::cellOf(double AValue, double AMin, int ACount) const
 {

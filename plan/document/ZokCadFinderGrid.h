@@ -13,6 +13,36 @@ struct TFinderSegment
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
 
+// A segment's ends as a key of exact comparison (a negative zero counts as zero).
+struct TFinderSegmentKey
+{
+    double X1, Y1, X2, Y2;
+    TFinderSegmentKey(double AX1, double AY1, double AX2, double AY2)
+        : X1(AX1 + 0.0)
+        , Y1(AY1 + 0.0)
+        , X2(AX2 + 0.0)
+        , Y2(AY2 + 0.0)
+    {
+    }
+    friend bool operator==(const TFinderSegmentKey &, const TFinderSegmentKey &) = default;
+};
+
+// A set of segment keys: open addressing over the keys' bits, since the collectors ask it
+// once per segment of the plan.
+class TFinderSegmentSet
+{
+public:
+    // True when the key was not in the set yet.
+    bool Insert(const TFinderSegmentKey &AKey);
+    bool Contains(const TFinderSegmentKey &AKey) const;
+    void Clear();
+
+private:
+    std::size_t slotOf(const TFinderSegmentKey &AKey) const;
+    std::vector<TFinderSegmentKey> FKeys;
+    std::vector<std::int32_t> FSlots; // index into FKeys, -1 empty; size a power of two
+};
+
 // A uniform grid over the boxes of a set of segments. Every lookup returns the indices of a
 // superset of the segments that can meet the region asked for, ascending, so that a caller
 // that tests each candidate in index order gets the results a test of every segment would

@@ -104,9 +104,10 @@ bool TWallFinder::parallel(double A1, double A2) const
 
 void TWallFinder::CollectLines()
 {
+    FLines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
     for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
         collectShape(shape);
-    FLineSet.clear();
+    FLineSet.Clear();
     std::vector<TFinderSegment> segments;
     segments.reserve(FLines.size());
     for (const TLinesInfo &l : FLines)
@@ -117,14 +118,23 @@ void TWallFinder::CollectLines()
 
 void TWallFinder::collectShape(const TBaseShape *AShape)
 {
-    if (const auto *group = dynamic_cast<const TGroupedObject *>(AShape))
-        for (const TBaseShape *child : group->Childs())
+    // Group or rectangle by dynamic type, worked out once per type.
+    const std::type_index type(typeid(*AShape));
+    auto kind = FKinds.find(type);
+    if (kind == FKinds.end())
+        kind = FKinds.emplace(type,
+                         std::pair { dynamic_cast<const TGroupedObject *>(AShape) != nullptr,
+                             dynamic_cast<const TRectangle *>(AShape) != nullptr })
+                   .first;
+    const auto [isGroup, isRectangle] = kind->second;
+    if (isGroup)
+        for (const TBaseShape *child : static_cast<const TGroupedObject *>(AShape)->Childs())
             collectShape(child);
     const TArrMyPoint &P = AShape->Points;
     const qsizetype n = P.size();
     for (qsizetype i = 1; i < n; ++i)
         AddLine({ P[i - 1].X, P[i - 1].Y }, { P[i].X, P[i].Y });
-    if (n > 2 && (AShape->IsClosed() || dynamic_cast<const TRectangle *>(AShape)))
+    if (n > 2 && (isRectangle || AShape->IsClosed()))
         AddLine({ P[0].X, P[0].Y }, { P[n - 1].X, P[n - 1].Y });
 }
 
@@ -136,8 +146,7 @@ void TWallFinder::AddLine(const TMRdcPoint &S, const TMRdcPoint &E)
     // A segment with an end that is not finite, or of absurd length, is no wall face.
     if (!std::isfinite(d) || d > MaxSegmentLength)
         return;
-    // +0.0 folds a negative zero onto zero, which compares equal to it.
-    if (!FLineSet.emplace(S.x + 0.0, S.y + 0.0, E.x + 0.0, E.y + 0.0).second)
+    if (!FLineSet.Insert({ S.x, S.y, E.x, E.y }))
         return;
     FLines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
 }

@@ -4,6 +4,8 @@
 #include "plan/document/ZokCadFinderGrid.h"
 
 #include <set>
+#include <typeindex>
+#include <unordered_map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -102,8 +104,9 @@ private:
     std::set<std::pair<int, int>> FSolutionSet;
     std::vector<TMittellinien> FSolLines;
     std::vector<TPseudoWallset> FPseudoWalls;
-    std::set<std::tuple<double, double, double, double>> FLineSet;
+    TFinderSegmentSet FLineSet;
     TFinderSegmentGrid FGrid;
+    std::unordered_map<std::type_index, std::pair<bool, bool>> FKinds;
     double minDistance = 0, maxDistance = 0;
     double AStepWidth = 0;
     double AAngleDiff = 3.0;

@@ -641,8 +641,8 @@ TEST_F(Finder, GridAndFullSearchAgreeOnRandomRooms)
 
 TEST_F(Finder, FoundWallsAndRoomsArePictured)
 {
-    cad.SetRatio(50);
-    cad.SetZoom(1);
+    cad.SetRatio(100);
+    cad.SetZoom(1.5f);
     cad.SetClientSize(900, 650);
     Drawing plan = box(0, 0, 8, 6) + box(0.3, 0.3, 7.7, 5.7) + box(9, 0, 14, 6)
         + Drawing { { { 9, 3 }, { 14, 3 } }, { { 11.5, 0 }, { 11.5, 6 } } };
