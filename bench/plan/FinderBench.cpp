@@ -54,7 +54,8 @@ struct RoomPlan
 
 void runClicks(benchmark::State &state, bool AWalls)
 {
-    RoomPlan plan(AWalls, state.range(0) != 0);
+    RoomPlan plan(AWalls, state.range(0) == 1);
+    plan.cad.FinderUseGridIndex = state.range(0) != 2;
     const qsizetype drawn = plan.cad.Shapes.size();
     for (auto _ : state) {
         if (AWalls)
@@ -82,8 +83,9 @@ void BM_FindWallsClick(benchmark::State &state)
 
 } // namespace
 
-// Argument 0: the whole drawing; 1: the clicked room's lines alone.
-BENCHMARK(BM_FillAreaClick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindWallsClick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Argument 0: the whole drawing; 1: the clicked room's lines alone; 2: the whole drawing
+// searched without the grid.
+BENCHMARK(BM_FillAreaClick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindWallsClick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -72,16 +72,6 @@ void TFinderSegmentSet::Clear()
     FSlots.clear();
 }
 
-int TFinderSegmentGrid::cellOf(double AValue, double AMin, int ACount) const
-{
-    const double c = std::floor((AValue - AMin) / FCell);
-    if (!(c > 0))
-        return 0;
-    if (c >= ACount - 1)
-        return ACount - 1;
-    return int(c);
-}
-
 bool TFinderSegmentGrid::cellRange(
     double X1, double Y1, double X2, double Y2, TCellRange &ARange) const
 {
@@ -125,6 +115,7 @@ void TFinderSegmentGrid::Build(const std::vector<TFinderSegment> &ASegments, boo
     // About one segment per cell, no more than maxCellsPerAxis cells either way.
     FCell = std::max({ std::sqrt(w * h / std::max(FCount, 1)), w / maxCellsPerAxis,
         h / maxCellsPerAxis, 1e-3 });
+    FInvCell = 1 / FCell;
     FMinX = minX;
     FMinY = minY;
     FNX = std::clamp(int(std::ceil(w / FCell)), 1, maxCellsPerAxis);

@@ -75,7 +75,16 @@ private:
         int X1, Y1, X2, Y2;
     };
     bool cellRange(double X1, double Y1, double X2, double Y2, TCellRange &ARange) const;
-    int cellOf(double AValue, double AMin, int ACount) const;
+    // The cell column (row) of a coordinate, clamped to the grid; NaN gives 0.
+    int cellOf(double AValue, double AMin, int ACount) const
+    {
+        const double c = (AValue - AMin) * FInvCell;
+        if (!(c > 0))
+            return 0;
+        if (c >= ACount - 1)
+            return ACount - 1;
+        return int(c);
+    }
     // Cell stepping shared by the lookups along a segment: ACell gets each cell index and
     // the entry distance, returns False to stop.
     template <typename F> void traverse(double AX, double AY, double BX, double BY, F ACell) const;
@@ -84,7 +93,7 @@ private:
 
     bool FEnabled = false;
     int FCount = 0;
-    double FMinX = 0, FMinY = 0, FCell = 1, FMargin = 0, FShortLimit = 0;
+    double FMinX = 0, FMinY = 0, FCell = 1, FInvCell = 1, FMargin = 0, FShortLimit = 0;
     int FNX = 0, FNY = 0;
     std::vector<int> FCellStart; // FNX * FNY + 1 offsets into FItems
     std::vector<int> FItems;
