@@ -221,6 +221,12 @@ const std::vector<WallCase> &wallCases()
             Drawing { { { 0, 0 }, { 4, 0 } }, { { 0, 0.3 }, { 4, 0.3 } }, { { 4.2, 0 }, { 10, 0 } },
                 { { 4.2, 0.3 }, { 10, 0.3 } }, { { 4, 0 }, { 4.2, 0 } } },
             { 2, 0.15 }, { { 0.3, { { 0, 0.15 }, { 10, 0.15 } } } } },
+        // 0.5 m apart they stay two wall sets, made by the one click.
+        { "long gap",
+            Drawing { { { 0, 0 }, { 4, 0 } }, { { 0, 0.3 }, { 4, 0.3 } }, { { 4.5, 0 }, { 10, 0 } },
+                { { 4.5, 0.3 }, { 10, 0.3 } }, { { 4, 0 }, { 4.5, 0 } } },
+            { 2, 0.15 },
+            { { 0.3, { { 0, 0.15 }, { 4, 0.15 } } }, { 0.3, { { 4.5, 0.15 }, { 10, 0.15 } } } } },
     };
     return cases;
 }
@@ -430,6 +436,27 @@ TEST_F(Finder, AreaBoundsComeFromVisibleLinesOnly)
     cad.FillAreaAt(MyPoint(5, 4), *canvas, true);
     ASSERT_EQ(polygons().size(), 1u);
     EXPECT_EQ(polygons()[0]->Points.size(), 5);
+}
+
+// A chair block bounds areas with the lines of its chairs, not with its outline.
+TEST_F(Finder, ChairBlocksGiveTheLinesOfTheirChairs)
+{
+    TBaseShape *chairs = cad.AddShape(
+        soChairs, { MyPoint(0, 0), MyPoint(5, 0), MyPoint(5, 4), MyPoint(0, 4) });
+    ASSERT_NE(chairs, nullptr);
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    const TShapeFinder finder(&cad, MyPoint(2, 2), canvas.get(), true);
+    chairs->CreateExportItems();
+    std::vector<std::pair<TMyExPoint, TMyExPoint>> exported;
+    for (const TExportItem &item : std::as_const(cad.ExportUtil.ExportItems))
+        if (item.ItemType == epLine && !(item.P1 == item.P2))
+            exported.emplace_back(item.P1, item.P2);
+    ASSERT_GT(exported.size(), 4u);
+    ASSERT_EQ(finder.Lines().size(), exported.size());
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+        EXPECT_EQ(finder.Lines()[i].S.x, exported[i].first.X);
+        EXPECT_EQ(finder.Lines()[i].E.y, exported[i].second.Y);
+    }
 }
 
 TEST_F(Finder, CollinearOverlapGivesFourPointsAlongTheLine)
