@@ -459,6 +459,56 @@ TEST_F(Finder, ChairBlocksGiveTheLinesOfTheirChairs)
     }
 }
 
+// The diagnostic drawings: ray-found lines in their own orange, handle boxes at open ends,
+// and every collected line in one of the twenty pens.
+TEST_F(Finder, DiagnosticHighlightsDrawTheSearchState)
+{
+    cad.SetRatio(100);
+    draw(cad, Drawing { { { 0, 0 }, { 4, 0 } }, { { 4, 0 }, { 4, 3 } } }, {});
+    TShapeFinder finder(&cad, MyPoint(2, 1.5f), canvas.get(), false);
+    finder.Start();
+    ASSERT_FALSE(finder.ResLines().empty());
+    ASSERT_EQ(finder.ResLines()[0].Mode, 1);
+    const auto at = [&](float x, float y) {
+        const TMyPoint p = cad.DrawPointFromLogical(MyPoint(x, y));
+        return QPoint(PixelCoordinate(p.X), PixelCoordinate(p.Y));
+    };
+    // What the canvas makes of a pen colour, drawn on an image of its own.
+    const auto penPixel = [&](TColor AColor) {
+        QImage probe(4, 4, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::white);
+        {
+            platform::canvas::TCanvas c(&probe);
+            c.Pen().Color = AColor;
+            c.Pen().Width = 2;
+            c.MoveTo(0, 1);
+            c.LineTo(4, 1);
+        }
+        return probe.pixel(2, 1);
+    };
+    finder.PseudoHighlight();
+    canvas->FinishPainting();
+    EXPECT_EQ(image.pixel(at(2, 0)), penPixel(0x006BD7));
+
+    image.fill(Qt::white);
+    finder.PseudoHighlight2();
+    canvas->FinishPainting();
+    EXPECT_NE(image.pixel(at(0, 0) + QPoint(2, 0)), qRgb(255, 255, 255)) << "a box at the open end";
+    EXPECT_EQ(image.pixel(at(2, 0)), qRgb(255, 255, 255)) << "no line";
+
+    image.fill(Qt::white);
+    finder.PseudoHighlightLines();
+    canvas->FinishPainting();
+    const QRgb drawn = image.pixel(at(4, 1.5f));
+    EXPECT_NE(drawn, qRgb(255, 255, 255));
+    bool fromTable = false;
+    for (TColor c : { 0x0000C0, 0x00A000, 0xC00000, 0x00A0C0, 0xC000C0, 0xC0A000, 0x404080,
+             0x408040, 0x804040, 0x0060FF, 0x00C080, 0xFF6000, 0x8000FF, 0x6000A0, 0x00FFA0,
+             0xA0A000, 0x2020FF, 0x20A020, 0xFF2020, 0x606060 })
+        fromTable = fromTable || penPixel(c) == drawn;
+    EXPECT_TRUE(fromTable);
+}
+
 TEST_F(Finder, CollinearOverlapGivesFourPointsAlongTheLine)
 {
     using S = TShapeFinder::TMySimplePoint;
