@@ -746,6 +746,24 @@ public:
     const QImage &ControlSurface() const;
     const QImage &CanvasCopy() const;
 
+    // ---- Wall and area recognition (ZokCadFinder*.cpp) ----
+    // Turns the drawn wall faces around the point into wall sets, one undo step; the face
+    // lines found and the centre line are highlighted on the canvas. The pointer shows the
+    // hourglass meanwhile.
+    void FindWallsAt(const TMyPoint &Pt, platform::canvas::TCanvas &ACanvas);
+    // Fills the area around the point with a polygon, one undo step; without BST (build the
+    // outline) the search runs and creates nothing. The pointer shows the hourglass meanwhile.
+    void FillAreaAt(const TMyPoint &Pt, platform::canvas::TCanvas &ACanvas, bool BST);
+    // The press of the recognition tools (omFindWalls, omFindShapes, omFindShapes2) at the
+    // plan point: the back buffer restored from the copy of the view, the search drawn on
+    // it and shown, and the tool's next mode. False in any other mode.
+    bool RecognitionPress(const TMyPoint &M);
+    // The random numbers of the recognition tools, in 0 .. ARange - 1; a generator of the
+    // program's when empty. Tests set it.
+    std::function<int(int ARange)> FinderRandom;
+    // Whether the recognition tools look segments up through their grid (tests compare).
+    bool FinderUseGridIndex = true;
+
 private:
     // TUndoRedoStackOwner
     int GetMaxUndoableActions() const override { return MaxUndoableActions; }
