@@ -522,7 +522,7 @@ QString TZokCADExport::styleFor(const QString &AName, const QString &AFontName)
 TCadEntity *TZokCADExport::AddMText(TBaseShape *AShape)
 {
     auto *text = dynamic_cast<TTextObject *>(AShape);
-    if (!text || text->Points.size() < 2)
+    if (!text || text->Points.isEmpty())
         return nullptr;
     TZokCad &c = *cad();
     TCadEntityPtr e = newEntity(ceMText, GetEntityLayer(AShape), AShape->GetDrawColor());
@@ -530,7 +530,8 @@ TCadEntity *TZokCADExport::AddMText(TBaseShape *AShape)
     e->Text.replace(QLatin1String("\r\n"), QLatin1String("\\P"));
     text->PrepareExport();
     const platform::canvas::TTextMetric &tm = text->m_currTextMetric;
-    const TMyPoint &p = text->Points[1];
+    // The top left of the first glyph; a text not laid out yet has its insertion point only.
+    const TMyPoint &p = text->Points[text->Points.size() > 1 ? 1 : 0];
     e->Point = { p.X, -p.Y - c.GetMeterFromPixel(tm.tmInternalLeading + tm.tmExternalLeading), 0 };
     const platform::canvas::TFont &font = AShape->FFont;
     QString letters;
@@ -548,7 +549,10 @@ TCadEntity *TZokCADExport::AddMText(TBaseShape *AShape)
     double height = font.Height() < 0
         ? c.GetMeterFromPixel(tm.tmAscent - tm.tmInternalLeading - tm.tmExternalLeading)
         : c.GetMeterFromPixel(tm.tmAscent - tm.tmExternalLeading);
-    height = std::min(height, double(AShape->GetRightBottom().Y) - AShape->GetTopLeft().Y);
+    // A text that is laid out is no higher than its box.
+    const double box = double(AShape->GetRightBottom().Y) - AShape->GetTopLeft().Y;
+    if (box > 0)
+        height = std::min(height, box);
     e->Height = height;
     e->LineSpacing = 1.0;
     e->AttachmentPoint = 1;

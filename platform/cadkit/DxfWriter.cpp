@@ -800,7 +800,8 @@ void TWriter::hatch(const TCadEntity &e)
         for (std::size_t i = 0; i < n; ++i) {
             const TDxfPatternLine &l = x->PatternLines[i];
             o.R(53, l.Angle);
-            o.P(43, l.Base, false);
+            o.R(43, l.Base.X);
+            o.R(44, l.Base.Y);
             o.R(45, l.Offset.X);
             o.R(46, l.Offset.Y);
             o.I(79, qint64(l.Dashes.size()));

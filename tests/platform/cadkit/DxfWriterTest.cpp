@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ for e in doc.modelspace():
             s += ']'
     elif t == 'IMAGE': s += ' ' + p(e.dxf.insert) + p(e.dxf.image_size) + ' ' + e.image_def.dxf.filename.split('/')[-1]
     print(s)
+    if t == 'HATCH' and e.pattern:
+        print('PATTERN ' + ';'.join(n(l.angle) + p(l.base_point) + p(l.offset) + '%d' % len(l.dash_length_items) for l in e.pattern.lines))
 )PY";
 
 QString num(double v)
@@ -258,8 +261,12 @@ TEST_F(DxfWriter, EveryKindPassesTheAuditAndReadsBackAlike)
     const QString file = save(w);
 
     EXPECT_TRUE(audit(file).contains(QStringLiteral("No errors found."))) << audit(file).toStdString();
-    const QStringList theirs = runPython({ QStringLiteral("-c"), QString::fromUtf8(dumpScript), file })
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList theirs = runPython({ QStringLiteral("-c"), QString::fromUtf8(dumpScript), file })
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Pattern lines: our reader keeps only that there are some.
+    const QStringList patterns = theirs.filter(QRegularExpression(QStringLiteral("^PATTERN ")));
+    theirs.removeIf([](const QString &l) { return l.startsWith(QLatin1String("PATTERN ")); });
+    EXPECT_EQ(patterns, QStringList({ "PATTERN 45(0,0)(-0.001,0.001)0" }));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const auto back = LoadDxf(f.readAll(), dir.path());
