@@ -850,8 +850,8 @@ void TZokCADExport::DoExport()
     if (!m_FCADFile)
         return;
     TDxfWriter writer(*m_FCADFile);
-    for (const auto &[entity, extras] : FExtras)
-        writer.SetExtras(entity, extras);
+    writer.SetExtras(std::move(FExtras));
+    FExtras.clear();
     writer.SaveToFile(m_recCadFileCmd.sDxfFile);
 }
 

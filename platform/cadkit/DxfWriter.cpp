@@ -2,6 +2,10 @@
 
 #include <QSaveFile>
 
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,17 +19,16 @@ constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30,
     53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211 };
 
 // Group values: numbers in the shortest form that reads back exactly.
-QByteArray real(double AValue)
+void appendReal(QByteArray &AOut, double AValue)
 {
     if (!std::isfinite(AValue))
         AValue = 0;
-    QByteArray text = QByteArray::number(AValue, 'g', 17);
-    const QByteArray shorter = QByteArray::number(AValue, 'g', 15);
-    if (shorter.toDouble() == AValue)
-        text = shorter;
-    if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
-        text += ".0";
-    return text;
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+    const std::size_t n = std::size_t(r.ptr - buffer);
+    AOut.append(buffer, qsizetype(n));
+    if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr)
+        AOut.append(".0", 2);
 }
 
 // A name or text without line breaks and control characters.
@@ -65,18 +68,54 @@ public:
 
     std::uint64_t NewHandle() { return NextHandle++; }
 
+    // The group code right-aligned in three columns and its line end.
+    void code(int ACode)
+    {
+        char buffer[16];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, ACode);
+        for (auto n = r.ptr - buffer; n < 3; ++n)
+            Bytes.append(' ');
+        Bytes.append(buffer, qsizetype(r.ptr - buffer));
+        Bytes.append('\n');
+    }
     void G(int ACode, const QByteArray &AValue)
     {
-        Bytes += QByteArray::number(ACode).rightJustified(3, ' ');
-        Bytes += '\n';
+        code(ACode);
         Bytes += AValue;
         Bytes += '\n';
     }
+    void G(int ACode, const char *AValue)
+    {
+        code(ACode);
+        Bytes.append(AValue);
+        Bytes += '\n';
+    }
     void S(int ACode, const QString &AValue) { G(ACode, plainValue(AValue).toUtf8()); }
-    void S(int ACode, const char *AValue) { G(ACode, QByteArray(AValue)); }
-    void I(int ACode, long long AValue) { G(ACode, QByteArray::number(AValue)); }
-    void R(int ACode, double AValue) { G(ACode, real(AValue)); }
-    void H(int ACode, std::uint64_t AHandle) { G(ACode, QByteArray::number(qulonglong(AHandle), 16).toUpper()); }
+    void S(int ACode, const char *AValue) { G(ACode, AValue); }
+    void I(int ACode, long long AValue)
+    {
+        code(ACode);
+        char buffer[24];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+        Bytes.append(buffer, qsizetype(r.ptr - buffer));
+        Bytes += '\n';
+    }
+    void R(int ACode, double AValue)
+    {
+        code(ACode);
+        appendReal(Bytes, AValue);
+        Bytes += '\n';
+    }
+    void H(int ACode, std::uint64_t AHandle)
+    {
+        code(ACode);
+        char buffer[24];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, AHandle, 16);
+        for (char *c = buffer; c != r.ptr; ++c)
+            *c = char(std::toupper(static_cast<unsigned char>(*c)));
+        Bytes.append(buffer, qsizetype(r.ptr - buffer));
+        Bytes += '\n';
+    }
     void P(int ACode, const TFPoint &APoint, bool AZ = true)
     {
         R(ACode, APoint.X);
@@ -126,6 +165,7 @@ private:
     };
     std::vector<TImage> images;
     std::vector<const TCadEntity *> entities;
+    qsizetype seedAt = 0; // where the header's handle seed goes
 
     QString layerOf(const QString &AName) const;
     const TDxfEntityExtras *extrasOf(const TCadEntity &e) const
@@ -257,16 +297,13 @@ QByteArray TWriter::Run()
         if (e->EntType == ceImageEnt)
             images.push_back({ e, handles.back(), o.NewHandle(), o.NewHandle() });
     }
-    // The tables' handles are given out as they are written; the seed is known only after
-    // the objects, so the header is written last and put in front.
-    TOut body;
-    std::swap(o, body);
-    o.NextHandle = body.NextHandle;
+    o.Bytes.reserve(qsizetype(std::min<std::size_t>(entities.size() * 320 + 16384, 1u << 30)));
+    // The tables' handles are given out as they are written: the seed goes into the header
+    // at the end, into room left for it.
+    header();
     classes();
     tables();
     blocks();
-    const QByteArray front = o.Bytes;
-    o.Bytes.clear();
     o.G(0, "SECTION");
     o.G(2, "ENTITIES");
     for (std::size_t i = 0; i < entities.size(); ++i)
@@ -274,10 +311,12 @@ QByteArray TWriter::Run()
     o.G(0, "ENDSEC");
     objects();
     o.G(0, "EOF");
-    const QByteArray rest = o.Bytes;
-    o.Bytes.clear();
-    header();
-    return o.Bytes + front + rest;
+    char seed[24];
+    const auto r = std::to_chars(seed, seed + sizeof seed, o.NextHandle, 16);
+    const qsizetype n = r.ptr - seed;
+    for (qsizetype i = 0; i < n; ++i)
+        o.Bytes[seedAt + 16 - n + i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
+    return std::move(o.Bytes);
 }
 
 void TWriter::header()
@@ -308,7 +347,10 @@ void TWriter::header()
     o.G(9, "$LUNITS");
     o.I(70, 2);
     o.G(9, "$HANDSEED");
-    o.H(5, o.NextHandle);
+    o.code(5);
+    seedAt = o.Bytes.size();
+    o.Bytes.append(16, '0');
+    o.Bytes.append('\n');
     o.G(0, "ENDSEC");
 }
 

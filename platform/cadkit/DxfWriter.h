@@ -46,6 +46,11 @@ public:
     explicit TDxfWriter(const TCadDrawing &ADrawing);
 
     void SetExtras(const TCadEntity *AEntity, TDxfEntityExtras AExtras);
+    // All extras at once, replacing those set before.
+    void SetExtras(std::unordered_map<const TCadEntity *, TDxfEntityExtras> AExtras)
+    {
+        FExtras = std::move(AExtras);
+    }
     // The drawing as DXF bytes.
     QByteArray Write() const;
     // Writes into a temporary file beside APath and renames it over APath after the whole
