@@ -21,7 +21,8 @@ constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30,
 // Group values: numbers in the shortest form that reads back exactly.
 void appendReal(QByteArray &AOut, double AValue)
 {
-    if (!std::isfinite(AValue))
+    // Not a number, infinities and minus zero are written as zero.
+    if (!std::isfinite(AValue) || AValue == 0)
         AValue = 0;
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);

@@ -15,6 +15,7 @@
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Hatch.h"
+#include "plan/shapes/PolyAngle.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/Tubular.h"
 #include "platform/cadkit/CadErrors.h"
@@ -150,7 +151,11 @@ protected:
         add(soTable, { MyPoint(20, 4), MyPoint(26, 4), MyPoint(26, 8), MyPoint(20, 8) });
         add(soPatternGrid, { MyPoint(20, 10), MyPoint(24, 10), MyPoint(24, 13), MyPoint(20, 13) });
         add(soStair, { MyPoint(20, 15), MyPoint(24, 15), MyPoint(24, 17), MyPoint(20, 17) });
-        add(soPolyangle, { MyPoint(27, 1) });
+        auto *hexagon = dynamic_cast<TPolyAngle *>(add(soPolyangle, { MyPoint(27, 1) }));
+        hexagon->SetRadiusX(1);
+        hexagon->SetRadiusY(1);
+        hexagon->SetSides(6);
+        hexagon->Construct();
         auto *fill = dynamic_cast<THatch *>(cad.NewShape(soHatch));
         fill->AddPath();
         TBaseShape *edge = cad.NewShape(soPolygon);
@@ -162,6 +167,9 @@ protected:
         fence->FName = QStringLiteral("Zaun");
         picture(30, 14, Qt::red);
         picture(33, 14, Qt::blue);
+        cad.DrawDocumentTitle = true;
+        cad.TitleSettings.Text = QStringLiteral("Titel");
+        cad.TitleSettings.Font.Color = 0x00FF00;
     }
 
     QString exportTo(const QString &name)
@@ -209,6 +217,16 @@ TEST_F(DxfExport, FixturePlanAuditsCleanAndReadsAsConverted)
     EXPECT_TRUE(has(QStringLiteral("SOLID solid=1 paths=7 lines=45(0,0)(-0.001,0.001)")));
     EXPECT_TRUE(has(QStringLiteral("paths=7")));
     EXPECT_TRUE(has(QStringLiteral("paths=5")) || has(QStringLiteral("paths=7"))); // the fill object
+    // The polyline keeps its bulge turned; the rectangle repeats its first point; the plain
+    // polygon is closed; the regular polygon has its six corners and the first again.
+    EXPECT_TRUE(has(QStringLiteral("closed=0 n=3(0,0)-0.4(2,-0.5)0(3,-2)0")));
+    EXPECT_TRUE(has(QStringLiteral("LWPOLYLINE 0 000000 closed=0 n=5(4,0)0(6,0)0(6,-1.5)0(4,-1.5)0(4,0)0")));
+    EXPECT_TRUE(has(QStringLiteral("closed=1 n=4(7,0)0(9,-2)0(9,0)0(7,-2)0")));
+    EXPECT_TRUE(has(QStringLiteral("ELLIPSE 0 000000 (1,-4)(1.29904,-0.75) ratio=0.5")));
+    EXPECT_TRUE(has(QStringLiteral("closed=1 n=7(28,-1)0")));
+    // The title on layer "0" in its colour, top left, at the primitives' spacing.
+    EXPECT_TRUE(has(QStringLiteral("MTEXT 0 00ff00 [Titel] style=Arial_0")));
+    EXPECT_TRUE(has(QStringLiteral("ap=1 sp=1.6666666269302368")));
     // Children of the group with a layer lie on the group's layer.
     EXPECT_TRUE(has(QStringLiteral(" Gruppe ")));
     // Two pictures beside the drawing, numbered 1 and 2.
