@@ -109,6 +109,7 @@ const TDxfEntityExtras *TZokCADExport::Extras(const TCadEntity *AEntity) const
 void TZokCADExport::Shapes2List()
 {
     GrpLayerArray.clear();
+    FGroupLayerOf.clear();
     m_slShapes.clear();
     m_iIdx1 = 0;
     if (!cad())
@@ -148,9 +149,9 @@ void TZokCADExport::FilleSrcShapList(TBaseShape *AShape)
 
 void TZokCADExport::AddGrpLayerItem(const QString &AShapeGUID, const QString &GrpLayer)
 {
-    for (const TGroupLayerItem &i : GrpLayerArray)
-        if (i.ShapeGUID == AShapeGUID)
-            return;
+    if (FGroupLayerOf.contains(AShapeGUID))
+        return;
+    FGroupLayerOf.insert(AShapeGUID, GrpLayer);
     GrpLayerArray.append({ AShapeGUID, GrpLayer });
 }
 
@@ -208,16 +209,24 @@ void TZokCADExport::AddLayers()
 
 QString TZokCADExport::GetEntityLayer(const TBaseShape *AShape) const
 {
-    QString result;
-    if (const TLayer *l = cad()->GetLayerByGUID(AShape->FLayer))
-        result = ValidCadName(l->Name);
-    for (const TGroupLayerItem &i : GrpLayerArray)
-        if (i.ShapeGUID == AShape->FGUID) {
-            if (const TLayer *l = cad()->GetLayerByGUID(i.GrpLayer))
-                result = ValidCadName(l->Name);
-            break;
-        }
-    return result;
+    const auto group = FGroupLayerOf.constFind(AShape->FGUID);
+    if (group != FGroupLayerOf.cend())
+        if (const QString *name = cadLayerName(*group))
+            return *name;
+    const QString *own = cadLayerName(AShape->FLayer);
+    return own ? *own : QString();
+}
+
+const QString *TZokCADExport::cadLayerName(const QString &ALayerGUID) const
+{
+    if (ALayerGUID.isEmpty())
+        return nullptr;
+    auto it = FCadLayerNames.constFind(ALayerGUID);
+    if (it == FCadLayerNames.cend()) {
+        const TLayer *l = cad()->GetLayerByGUID(ALayerGUID);
+        it = FCadLayerNames.insert(ALayerGUID, l ? std::optional(ValidCadName(l->Name)) : std::nullopt);
+    }
+    return it->has_value() ? &**it : nullptr;
 }
 
 double TZokCADExport::GetLineWeight(const TBaseShape *AShape)
@@ -603,8 +612,8 @@ TCadEntity *TZokCADExport::AddGraphic(TBaseShape *AShape)
     TCadEntityPtr e = m_FCADFile->NewEntity();
     e->EntType = ceImageEnt;
     e->Color = clCadByLayer;
-    const TLayer *layer = cad()->GetLayerByGUID(AShape->FLayer);
-    e->Layer = layer ? ValidCadName(layer->Name) : QStringLiteral("0");
+    const QString *layer = cadLayerName(AShape->FLayer);
+    e->Layer = layer ? *layer : QStringLiteral("0");
     e->Point = { tl.X, -rb.Y, 0 };
     e->Point3 = { double(g.Width()), double(g.Height()), 0 };
     e->Point1 = { width / g.Width(), 0, 0 };
@@ -704,8 +713,8 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
     }
     // An arrow's lines also bound one fill; an arrow without lines has nothing to fill.
     if (arrow && !arrowBoundary.empty()) {
-        const TLayer *own = cad()->GetLayerByGUID(AShape->FLayer);
-        TCadEntityPtr h = solidHatch(own ? ValidCadName(own->Name) : QString(), color,
+        const QString *own = cadLayerName(AShape->FLayer);
+        TCadEntityPtr h = solidHatch(own ? *own : QString(), color,
             arrowBoundary, std::vector<double>(arrowBoundary.size(), 0));
         AddEntityToLayout(h);
     }

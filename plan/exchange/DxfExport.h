@@ -8,10 +8,12 @@
 #include "platform/cadkit/DxfWriter.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -125,6 +127,10 @@ private:
     TBaseShape *m_ABaseShapeRef = nullptr;
     TRecCadFileCmd m_recCadFileCmd;
     QList<TGroupLayerItem> GrpLayerArray;
+    QHash<QString, QString> FGroupLayerOf; // GrpLayerArray by shape GUID
+    // The kit layer name of each plan layer GUID asked for (none: no such layer).
+    mutable QHash<QString, std::optional<QString>> FCadLayerNames;
+    const QString *cadLayerName(const QString &ALayerGUID) const;
     QString m_sShapeID;
     std::unordered_map<const platform::cadkit::TCadEntity *, platform::cadkit::TDxfEntityExtras> FExtras;
     QStringList FPictureFiles;

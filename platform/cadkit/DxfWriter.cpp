@@ -169,6 +169,9 @@ private:
     qsizetype seedAt = 0; // where the header's handle seed goes
 
     QString layerOf(const QString &AName) const;
+    // The table name of an entity's layer as written, looked up once per name.
+    const QByteArray &layerBytesOf(const QString &AName);
+    QHash<QString, QByteArray> layerBytes;
     const TDxfEntityExtras *extrasOf(const TCadEntity &e) const
     {
         const auto it = extras.find(&e);
@@ -194,6 +197,14 @@ QString TWriter::layerOf(const QString &AName) const
 {
     const int i = layerIndex.value(AName.toLower(), -1);
     return i < 0 ? QStringLiteral("0") : layers[std::size_t(i)].Name;
+}
+
+const QByteArray &TWriter::layerBytesOf(const QString &AName)
+{
+    auto it = layerBytes.constFind(AName);
+    if (it == layerBytes.cend())
+        it = layerBytes.insert(AName, plainValue(layerOf(AName)).toUtf8());
+    return *it;
 }
 
 bool TWriter::writable(const TCadEntity &e)
@@ -607,7 +618,7 @@ void TWriter::common(const TCadEntity &e, const char *AType, std::uint64_t AHand
     }
     o.H(330, hModelRecord);
     o.S(100, "AcDbEntity");
-    o.S(8, layerOf(e.Layer));
+    o.G(8, layerBytesOf(e.Layer));
     if (e.Color == clCadByBlock)
         o.I(62, 0);
     else if (e.Color == clCadForeground)
