@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include <algorithm>
 #include <array>
@@ -72,10 +73,22 @@ public:
     // The group code right-aligned in three columns and its line end.
     void code(int ACode)
     {
+        // The codes in use are below 1100: their lines are made once.
+        static const std::vector<std::string> lines = [] {
+            std::vector<std::string> l(1100);
+            for (int c = 0; c < 1100; ++c) {
+                std::string t = std::to_string(c);
+                l[std::size_t(c)] = std::string(t.size() < 3 ? 3 - t.size() : 0, ' ') + t + '\n';
+            }
+            return l;
+        }();
+        if (ACode >= 0 && ACode < 1100) {
+            const std::string &l = lines[std::size_t(ACode)];
+            Bytes.append(l.data(), qsizetype(l.size()));
+            return;
+        }
         char buffer[16];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, ACode);
-        for (auto n = r.ptr - buffer; n < 3; ++n)
-            Bytes.append(' ');
         Bytes.append(buffer, qsizetype(r.ptr - buffer));
         Bytes.append('\n');
     }
