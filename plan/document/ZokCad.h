@@ -12,6 +12,7 @@
 #include "plan/document/ZokCadEvents.h"
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
@@ -35,6 +36,10 @@
 
 namespace platform::canvas {
 class TBitmap;
+}
+
+namespace plan::exchange {
+struct TRecCadFileCmd;
 }
 
 namespace plan {
@@ -763,6 +768,34 @@ public:
     std::function<int(int ARange)> FinderRandom;
     // Whether the recognition tools look segments up through their grid (tests compare).
     bool FinderUseGridIndex = true;
+
+    // ---- CAD exchange (ZokCadCadExchange.cpp, ZokCadExportTitle.cpp) ----
+    // The imports and the export forward to the process's TCadExchangeHook; without one they
+    // raise a translated error.
+    // The range marked for "insert into range", plan metres; all -1 while none is marked.
+    TMyRect ImportRange { -1, -1, -1, -1 };
+    bool ImportRangeINProcess = false;
+    // The full import: clears the layout information and fits the drawing into the rectangle
+    // ALowerLeft-AUpperRight (whole metres) at the control's scale.
+    void ImportFromDXF(const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF, bool AShowDialog,
+        bool AMakeGroup, bool AEnhancedGraphics);
+    // The same with the settings dialog, as one group.
+    void ImportFromDXF(const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF);
+    // Runs a copy of the caller's record on this control; AFileName is not used.
+    void ImportFromDXF(const QString &AFileName, const exchange::TRecCadFileCmd *AImportRecordData);
+    // Asks for a file and brings it into ImportRange.
+    void ImportIntoRange();
+    // Writes the plan as a DXF drawing, or a DWG one for the extension ".dwg" (refused).
+    void ExportIntoDXF(const QString &AFileName, int ADWGVersion);
+    // ExportUtil gets the page frame's bands and the title text (plan metres through whole
+    // pixels at the current zoom); nothing without a canvas.
+    void ExportTitle();
+    // The release of the mouse in omImportDXFInRect: back to omSelecting, ImportRange
+    // ordered and imported into when it has an extent, then cleared. An error of the
+    // import is shown through the hook and never leaves.
+    void FinishImportDXFInRect();
 
 private:
     // TUndoRedoStackOwner

@@ -70,6 +70,8 @@ enum TsgInsUnits : std::uint8_t {
 // The DWG version of an export.
 using TsgDWGVersion = std::uint8_t;
 constexpr TsgDWGVersion acR2004 = 7;
+constexpr TsgDWGVersion acR2000 = 6;
+constexpr TsgDWGVersion acR2010 = 8;
 
 struct TDxfPoint2D
 {

@@ -21,6 +21,8 @@ class TZokCad;
 
 namespace plan::exchange {
 
+class TZokCADExport;
+
 // The CAD exchange of one caller: runs command records on a plan control. A read loads the
 // drawing through the CAD kit (once per object), asks for settings and layout when the
 // options say so, sets the transformation into plan metres, maps the drawing's layers to plan
@@ -70,9 +72,11 @@ public:
     void Converter_OnRead(TObject *) { }
     // Sends a line to the record's log sink when iCmdErrLog has bit value 2.
     void WriteLog(int level, const QString &text);
-    // The export commands; the exporter is not part of this exchange yet, so nothing is
-    // written.
-    int DxfExport() { return 0; }
+    // The export command: a new exporter with this record, kept until the next export or the
+    // end of this object; raises what the export raises.
+    int DxfExport();
+    // The exporter of the last export (null before one).
+    const std::shared_ptr<TZokCADExport> &Exporter() const { return m_zokCADExport; }
 
     // ---- The basic entities ----
     void ImportLine(const platform::cadkit::TCadEntity &Entity);
@@ -112,6 +116,7 @@ public:
     const platform::cadkit::TCadLayout *m_sgDXFCurrentLayoutRef = nullptr; // not owned
     QList<TLayer *> m_olLayer; // per drawing layer, in table order; not owned
     std::vector<std::unique_ptr<TMerker>> m_olLeadInserts;
+    std::shared_ptr<TZokCADExport> m_zokCADExport;
     std::vector<std::int64_t> m_hlMTexts;
     QString m_sShapeID; // GUID of the shape made last
     TCadStrings m_slLayoutList;
