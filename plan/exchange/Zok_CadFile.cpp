@@ -392,7 +392,7 @@ TColor TZok_CadFile::effectiveColor(const TCadEntity &AEntity) const
 
 bool TZok_CadFile::registeredInsertColor(const TCadEntity &AEntity, TColor &AColor) const
 {
-    const TCadEntity *insert = GetInsert(int(AEntity.Handle));
+    const TCadEntity *insert = GetInsertByHandle(AEntity.Handle);
     if (!insert)
         return false;
     std::vector<const TCadEntity *> chain = FCADParams.Inserts;
@@ -507,10 +507,26 @@ int TZok_CadFile::ReadCADEntities(const TCadEntity &Entity)
     case ceMPolygon:
         ImportHatch(Entity);
         break;
+    case ceLeader:
+        ImportLeader(Entity);
+        break;
+    case ceDimension:
+        ImportDimension(Entity);
+        break;
+    case ceImageEnt:
+        if (m_recCadFileCmd.EnhancedGraphicsGDI)
+            ImportImageEnhanced(Entity);
+        else
+            ImportImage(Entity);
+        break;
+    case ceOle2Frame:
+        ImportOle2Frame(Entity);
+        break;
+    case ceViewport:
+        ImportViewPortBegin(Entity);
+        break;
     default:
-        // Leaders, dimensions, images, OLE frames and
-        // viewports have imports of their own, not part of this exchange yet; inserts,
-        // wipe-outs and the remaining kinds are not imported.
+        // Inserts, wipe-outs and the remaining kinds are not imported.
         break;
     }
     if (m_recCadFileCmd.hwndMsg && (m_recCadFileCmd.iCmdErrLog & 2))
