@@ -4,6 +4,7 @@
 #include "plan/exchange/CadExchangeDialogs.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Layer.h"
+#include "platform/cadkit/HpglReader.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QFileInfo>
@@ -159,8 +160,8 @@ void TZok_CadFile::loadDrawing()
     if (m_recCadFileCmd.sDxfFile.isEmpty())
         return;
     const TReader reader = readerOf(m_recCadFileCmd.sDxfFile);
-    // HPGL and SVG drawings have no reader yet: like unknown files, they give no drawing.
-    if (reader == TReader::None || reader == TReader::Hpgl || reader == TReader::Svg)
+    // SVG drawings have no reader yet: like unknown files, they give no drawing.
+    if (reader == TReader::None || reader == TReader::Svg)
         return;
 
     TCadProgress progress;
@@ -172,7 +173,10 @@ void TZok_CadFile::loadDrawing()
         };
     }
     try {
-        m_sgCadImage = LoadCadFile(m_recCadFileCmd.sDxfFile, progress);
+        if (reader == TReader::Hpgl)
+            m_sgCadImage = LoadHpglFile(m_recCadFileCmd.sDxfFile, progress);
+        else
+            m_sgCadImage = LoadCadFile(m_recCadFileCmd.sDxfFile, progress);
     } catch (const ECadUnsupportedFormat &) {
         throw ECadUnsupportedFormat(unsupportedText(
             reader == TReader::Cgm, cad().Language() == lgEnglish, m_recCadFileCmd.sDxfFile));
