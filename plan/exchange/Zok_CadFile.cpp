@@ -5,6 +5,7 @@
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Layer.h"
 #include "platform/cadkit/HpglReader.h"
+#include "platform/cadkit/SvgReader.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QFileInfo>
@@ -160,8 +161,7 @@ void TZok_CadFile::loadDrawing()
     if (m_recCadFileCmd.sDxfFile.isEmpty())
         return;
     const TReader reader = readerOf(m_recCadFileCmd.sDxfFile);
-    // SVG drawings have no reader yet: like unknown files, they give no drawing.
-    if (reader == TReader::None || reader == TReader::Svg)
+    if (reader == TReader::None)
         return;
 
     TCadProgress progress;
@@ -175,6 +175,8 @@ void TZok_CadFile::loadDrawing()
     try {
         if (reader == TReader::Hpgl)
             m_sgCadImage = LoadHpglFile(m_recCadFileCmd.sDxfFile, progress);
+        else if (reader == TReader::Svg)
+            m_sgCadImage = LoadSvgFile(m_recCadFileCmd.sDxfFile, progress);
         else
             m_sgCadImage = LoadCadFile(m_recCadFileCmd.sDxfFile, progress);
     } catch (const ECadUnsupportedFormat &) {

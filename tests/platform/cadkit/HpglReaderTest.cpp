@@ -14,6 +14,12 @@ using namespace platform::cadkit;
 
 namespace {
 
+// The lines as one text, for readable failures.
+std::string text(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
 QString num(double v)
 {
     if (std::fabs(v) < 5e-7)
@@ -165,7 +171,7 @@ TEST(HpglReader, Instructions)
             ADD_FAILURE() << c.what << ": " << e.Message().toStdString();
             continue;
         }
-        EXPECT_EQ(describe(*d), c.entities) << c.what;
+        EXPECT_EQ(text(describe(*d)), text(c.entities)) << c.what;
         EXPECT_EQ(d->HeadVarStruct.InsUnits, 4) << c.what;
         ASSERT_EQ(d->LayoutsCount(), 1) << c.what;
         EXPECT_TRUE(d->GetLayout(0)->IsModel);
@@ -198,7 +204,7 @@ TEST(HpglReader, CountsWhatItSkips)
     const auto d = LoadHpgl("IN;XX;YY1;PD" + huge + ",0,400,0;CI" + huge + ";SP99999;PD800,0;");
     EXPECT_EQ(d->Skipped.UnknownEntities, 2);
     EXPECT_EQ(d->Skipped.InvalidValues, 3);
-    EXPECT_EQ(describe(*d), QStringList({ "PD Pen 1 | (0,0) (10,0) (20,0)" }));
+    EXPECT_EQ(text(describe(*d)), text(QStringList({ "PD Pen 1 | (0,0) (10,0) (20,0)" })));
 }
 
 TEST(HpglReader, FilesMadeToHurt)
