@@ -365,6 +365,8 @@ void TZok_CadFile::Layers2ZokCad()
             layer->SetColor(source.Color);
             layer->Visible = source.Visible;
             layer->Frozen = source.Frozen;
+            // A plotter pen's width is a width on paper.
+            layer->LineWidth = source.LineWeight;
         }
         m_olLayer.append(layer);
         if (!FLayerGuids.contains(source.Name))
