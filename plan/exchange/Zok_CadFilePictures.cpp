@@ -94,7 +94,8 @@ std::unique_ptr<TGraphic> ownGraphic(const TCadPicture &APicture)
 
 } // namespace
 
-void TZok_CadFile::addFramePoints(TBaseShape *AShape, const TFPoint &ACorner1, const TFPoint &ACorner2)
+void TZok_CadFile::addFramePoints(
+    TBaseShape *AShape, const TFPoint &ACorner1, const TFPoint &ACorner2)
 {
     const TFPoint c1 = CalcPoint(ACorner1, FCADParams.Matrix);
     const TFPoint c2 = CalcPoint(ACorner2, FCADParams.Matrix);

@@ -21,8 +21,8 @@ constexpr double DefaultP2X = 10'365, DefaultP2Y = 7'962;
 // The colours of pens 0 to 7 before any PC; higher pens draw black.
 TColor defaultPenColor(int pen)
 {
-    static constexpr TColor palette[] = { 0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
-        0xFF0000, 0xFF00FF, 0xFFFF00 };
+    static constexpr TColor palette[]
+        = { 0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00 };
     return pen >= 0 && pen < 8 ? palette[pen] : 0x000000;
 }
 
@@ -100,12 +100,17 @@ private:
         return { AX * FSX, AY * FSY, 0 };
     }
     TFPoint toDrawing(const TFPoint &APlotter) const;
-    double userLength(double ALength) const { return FScale.On ? ALength * std::fabs(FSX) : ALength; }
+    double userLength(double ALength) const
+    {
+        return FScale.On ? ALength * std::fabs(FSX) : ALength;
+    }
 
     // ---- Drawing ----
     void moves(const char *AName, bool ARelative);
     void moveTo(const TFPoint &ATarget, const char *AName);
     void addVertex(std::vector<TFPoint> &AInto, const TFPoint &APoint);
+    // Vertices made, also copies of the polygon buffer: every one counts towards the bound.
+    void countVertices(long long ACount);
     void flushRun();
     void polygonMode(int AMode);
     void closeSubpolygon();
@@ -215,8 +220,8 @@ bool THpglReader::number(double &AValue)
         return false;
     if (p - start > hpgllimits::MaxNumberLength)
         throw ECadFormatError(QStringLiteral("A number longer than %1 characters at byte %2")
-                .arg(hpgllimits::MaxNumberLength)
-                .arg(start - FBegin));
+                                  .arg(hpgllimits::MaxNumberLength)
+                                  .arg(start - FBegin));
     const char *from = *start == '+' ? start + 1 : start;
     double v = 0;
     const auto result = std::from_chars(from, p, v);
@@ -454,11 +459,17 @@ QString THpglReader::penLayer()
     return layer.Name;
 }
 
-void THpglReader::addVertex(std::vector<TFPoint> &AInto, const TFPoint &APoint)
+void THpglReader::countVertices(long long ACount)
 {
-    if (++FVertices > hpgllimits::MaxVertices)
+    FVertices += ACount;
+    if (FVertices > hpgllimits::MaxVertices)
         throw ECadLimit(
             QStringLiteral("The plot has more than %1 vertices").arg(hpgllimits::MaxVertices));
+}
+
+void THpglReader::addVertex(std::vector<TFPoint> &AInto, const TFPoint &APoint)
+{
+    countVertices(1);
     AInto.push_back(APoint);
 }
 
@@ -578,6 +589,7 @@ void THpglReader::edgePolygon()
     for (const std::vector<TFPoint> &sub : FPolygon) {
         if (sub.size() < 2)
             continue;
+        countVertices(qint64(sub.size()));
         TCadEntityPtr e = newEntity(cePolyline, "EP");
         e->Flags = 1;
         for (const TFPoint &p : sub)
@@ -594,6 +606,7 @@ void THpglReader::fillPolygon(const char *AName)
     for (const std::vector<TFPoint> &sub : FPolygon) {
         if (sub.size() < 3)
             continue;
+        countVertices(qint64(sub.size()));
         TCadBoundaryPath path;
         TCadEdge edge;
         edge.Kind = TCadEdge::Polyline;
@@ -664,8 +677,8 @@ void THpglReader::arc(bool ARelative)
     const double endRad = end / DegPerRad;
     const TFPoint endPoint { c.X + r * std::cos(endRad), c.Y + r * std::sin(endRad), 0 };
     if (FPolygonMode || FPenDown) {
-        std::vector<TFPoint> points = sweep >= 0 ? ArcPoints(c, r, start, end)
-                                                 : ArcPoints(c, r, end, start);
+        std::vector<TFPoint> points
+            = sweep >= 0 ? ArcPoints(c, r, start, end) : ArcPoints(c, r, end, start);
         if (sweep < 0)
             std::reverse(points.begin(), points.end());
         if (FPolygonMode) {
@@ -733,10 +746,7 @@ void THpglReader::rectangle(bool ARelative, bool AFill, const char *AName)
     flushRun();
     if (FPen == 0)
         return;
-    FVertices += 4;
-    if (FVertices > hpgllimits::MaxVertices)
-        throw ECadLimit(
-            QStringLiteral("The plot has more than %1 vertices").arg(hpgllimits::MaxVertices));
+    countVertices(4);
     if (AFill) {
         TCadEntityPtr e = newEntity(ceCurvePolygon, AName);
         e->SolidFill = true;
@@ -763,8 +773,8 @@ void THpglReader::label()
     const char *stop = std::find(FPos, FEnd, FTerminator);
     if (stop - start > hpgllimits::MaxLabelLength)
         throw ECadFormatError(QStringLiteral("A label longer than %1 characters at byte %2")
-                .arg(hpgllimits::MaxLabelLength)
-                .arg(start - FBegin));
+                                  .arg(hpgllimits::MaxLabelLength)
+                                  .arg(start - FBegin));
     FPos = stop < FEnd ? stop + 1 : FEnd;
     flushRun();
     const double height = FCharHeight * 10; // millimetres
@@ -827,7 +837,7 @@ void THpglReader::encodedPolyline()
         const double magnitude = double(raw >> 1);
         const double v = (raw & 1) ? -magnitude : magnitude;
         if (next == Pen) {
-            if (magnitude <= hpgllimits::MaxPen)
+            if (v >= 0 && v <= hpgllimits::MaxPen)
                 selectPen(int(v));
             next = None;
             return;
@@ -996,7 +1006,7 @@ void THpglReader::instruction(char A, char B)
         rectangle(B == 'R', true, B == 'R' ? "RR" : "RA");
     } else if (is("PM")) {
         const int n = numbers(v, 1);
-        polygonMode(n == 0 ? 0 : int(v[0]));
+        polygonMode(n == 0 ? 0 : int(std::clamp(v[0], -1.0, 3.0)));
     } else if (is("EP")) {
         edgePolygon();
     } else if (is("FP")) {
@@ -1040,7 +1050,7 @@ void THpglReader::instruction(char A, char B)
                 ok = ok && usable(v[i]);
             if (ok) {
                 FScale.On = true;
-                FScale.Type = n >= 5 ? int(v[4]) : 0;
+                FScale.Type = n >= 5 ? int(std::clamp(v[4], -1.0, 3.0)) : 0;
                 std::copy(v, v + 4, FScale.Params);
                 FScale.Params[4] = n >= 6 ? v[5] : 50;
                 FScale.Params[5] = n >= 7 ? v[6] : 50;
@@ -1071,7 +1081,7 @@ void THpglReader::instruction(char A, char B)
         updateScale();
     } else if (is("RO")) {
         numbers(v, 1);
-        const int angle = int(std::fmod(std::fabs(v[0]), 360.0));
+        const int angle = usable(v[0]) ? int(std::fmod(std::fabs(v[0]), 360.0)) : 0;
         flushRun();
         FRotation = angle == 90 || angle == 180 || angle == 270 ? angle : 0;
     } else {
@@ -1100,8 +1110,8 @@ std::unique_ptr<TCadDrawing> LoadHpglFile(const QString &path, const TCadProgres
         throw ECadFormatError(QStringLiteral("The drawing cannot be opened: %1").arg(path));
     if (file.size() > hpgllimits::MaxFileBytes)
         throw ECadLimit(QStringLiteral("The drawing is larger than %1 bytes: %2")
-                .arg(hpgllimits::MaxFileBytes)
-                .arg(path));
+                            .arg(hpgllimits::MaxFileBytes)
+                            .arg(path));
     return LoadHpgl(file.readAll(), progress);
 }
 

@@ -36,10 +36,7 @@ struct TAffine
         return true;
     }
     // How much the map lengthens at most.
-    double maxScale() const
-    {
-        return std::max(std::hypot(a, b), std::hypot(c, d));
-    }
+    double maxScale() const { return std::max(std::hypot(a, b), std::hypot(c, d)); }
     bool similarity() const
     {
         const double s1 = a * a + b * b, s2 = c * c + d * d;
@@ -188,8 +185,8 @@ public:
             }
         }
         if (p - start > svglimits::MaxNumberLength)
-            throw ECadFormatError(
-                QStringLiteral("An SVG number longer than %1 characters").arg(svglimits::MaxNumberLength));
+            throw ECadFormatError(QStringLiteral("An SVG number longer than %1 characters")
+                                      .arg(svglimits::MaxNumberLength));
         char buffer[svglimits::MaxNumberLength + 1];
         int n = 0;
         for (qsizetype i = start; i < p; ++i)
@@ -287,13 +284,13 @@ std::unique_ptr<TCadDrawing> TSvgReader::Read()
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (++FElements > svglimits::MaxElements)
-            throw ECadLimit(
-                QStringLiteral("The SVG drawing has more than %1 elements").arg(svglimits::MaxElements));
+            throw ECadLimit(QStringLiteral("The SVG drawing has more than %1 elements")
+                                .arg(svglimits::MaxElements));
         const QStringView name = FXml.name();
         if (!rootSeen) {
             if (name != QLatin1String("svg"))
-                throw ECadFormatError(QStringLiteral("The drawing's root is not svg but %1")
-                        .arg(name.toString()));
+                throw ECadFormatError(
+                    QStringLiteral("The drawing's root is not svg but %1").arg(name.toString()));
             rootSeen = true;
             frames.push_back(root());
             continue;
@@ -312,9 +309,9 @@ std::unique_ptr<TCadDrawing> TSvgReader::Read()
             || name == QLatin1String("path") || name == QLatin1String("text");
         if (!group && !drawn) {
             // Definitions, pictures, references, styles and what the reader does not know.
-            static const char *const silent[] = { "defs", "title", "desc", "metadata",
-                "style", "linearGradient", "radialGradient", "clipPath", "mask", "pattern",
-                "marker", "symbol", "filter" };
+            static const char *const silent[] = { "defs", "title", "desc", "metadata", "style",
+                "linearGradient", "radialGradient", "clipPath", "mask", "pattern", "marker",
+                "symbol", "filter" };
             if (std::none_of(std::begin(silent), std::end(silent),
                     [&](const char *s) { return name == QLatin1String(s); }))
                 ++FDrawing->Skipped.UnknownEntities;
@@ -352,8 +349,8 @@ std::unique_ptr<TCadDrawing> TSvgReader::Read()
     }
     if (FXml.hasError())
         throw ECadFormatError(QStringLiteral("The SVG drawing is damaged at line %1: %2")
-                .arg(FXml.lineNumber())
-                .arg(FXml.errorString()));
+                                  .arg(FXml.lineNumber())
+                                  .arg(FXml.errorString()));
     if (!rootSeen)
         throw ECadFormatError(QStringLiteral("The file holds no SVG drawing"));
     FDrawing->Layouts.push_back(std::move(FModel));
@@ -615,11 +612,12 @@ QString TSvgReader::layerOf(const QString &AName)
 
 void TSvgReader::addPoint(std::vector<TFPoint> &AInto, const TFPoint &APoint)
 {
-    if (!(std::fabs(APoint.X) <= limits::MaxMagnitude && std::fabs(APoint.Y) <= limits::MaxMagnitude))
+    if (!(std::fabs(APoint.X) <= limits::MaxMagnitude
+            && std::fabs(APoint.Y) <= limits::MaxMagnitude))
         throw EBadValue();
     if (++FVertices > svglimits::MaxVertices)
-        throw ECadLimit(
-            QStringLiteral("The SVG drawing has more than %1 vertices").arg(svglimits::MaxVertices));
+        throw ECadLimit(QStringLiteral("The SVG drawing has more than %1 vertices")
+                            .arg(svglimits::MaxVertices));
     AInto.push_back(APoint);
 }
 
@@ -630,7 +628,10 @@ void TSvgReader::arcPoints(const TAffine &AMap, double cx, double cy, double rx,
     const double step = r > svglimits::FlatteningTolerance
         ? 2 * std::acos(1 - svglimits::FlatteningTolerance / r)
         : Pi / 2;
-    const int n = std::clamp(int(std::ceil(std::fabs(sweep) / step)), 2, 1024);
+    // In doubles first: a huge radius makes the step vanish.
+    const double segments
+        = step > 0 && std::isfinite(sweep) ? std::ceil(std::fabs(sweep) / step) : 1024;
+    const int n = int(std::clamp(segments, 2.0, 1024.0));
     const double cp = std::cos(phi), sp = std::sin(phi);
     for (int i = 1; i <= n; ++i) {
         const double t = from + sweep * i / n;
@@ -822,9 +823,10 @@ bool TSvgReader::pathOf(QStringView AData, const TAffine &m, std::vector<TSubpat
         double dd = 0;
         for (int i = 0; i + 2 <= degree; ++i)
             dd = std::max(dd,
-                std::hypot(p[i].X - 2 * p[i + 1].X + p[i + 2].X, p[i].Y - 2 * p[i + 1].Y + p[i + 2].Y));
+                std::hypot(
+                    p[i].X - 2 * p[i + 1].X + p[i + 2].X, p[i].Y - 2 * p[i + 1].Y + p[i + 2].Y));
         const double k = degree == 3 ? 0.75 : 0.25;
-        const int n = std::clamp(int(std::ceil(std::sqrt(k * dd / tolerance))), 1, 1024);
+        const int n = int(std::clamp(std::ceil(std::sqrt(k * dd / tolerance)), 1.0, 1024.0));
         TSubpath &sub = current();
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
@@ -835,8 +837,8 @@ bool TSvgReader::pathOf(QStringView AData, const TAffine &m, std::vector<TSubpat
                     b0 * p[0].Y + b1 * p[1].Y + b2 * p[2].Y + b3 * p[3].Y, 0 };
             } else {
                 const double b0 = u * u, b1 = 2 * u * t, b2 = t * t;
-                q = { b0 * p[0].X + b1 * p[1].X + b2 * p[2].X, b0 * p[0].Y + b1 * p[1].Y + b2 * p[2].Y,
-                    0 };
+                q = { b0 * p[0].X + b1 * p[1].X + b2 * p[2].X,
+                    b0 * p[0].Y + b1 * p[1].Y + b2 * p[2].Y, 0 };
             }
             addPoint(sub.Points, q);
         }
@@ -1061,8 +1063,8 @@ std::unique_ptr<TCadDrawing> LoadSvgFile(const QString &path, const TCadProgress
         throw ECadFormatError(QStringLiteral("The drawing cannot be opened: %1").arg(path));
     if (file.size() > svglimits::MaxFileBytes)
         throw ECadLimit(QStringLiteral("The drawing is larger than %1 bytes: %2")
-                .arg(svglimits::MaxFileBytes)
-                .arg(path));
+                            .arg(svglimits::MaxFileBytes)
+                            .arg(path));
     return LoadSvg(file.readAll(), progress);
 }
 

@@ -49,7 +49,7 @@ QStringList shapesOf(const TZokCad &cad)
                    .arg(kindOf(s), layer)
                    .arg(s->FPen.Color, 6, 16, QLatin1Char('0'))
                    .arg(s->FColorMode == cmLAYERDefinesColor ? QStringLiteral("by layer")
-                                                              : QStringLiteral("own"));
+                                                             : QStringLiteral("own"));
     }
     return out;
 }
@@ -120,16 +120,17 @@ TEST_F(CadImport, FloorPlansIntoARange)
                             "PU240000,200000;PM0;PD340000,200000,340000,260000;PM2;FP;"
                             "SP1;SI15,25;PU20000,40000;LBKitchen\x03;PU200000,40000;"
                             "LBLiving room\x03;PU20000,240000;LBBath\x03";
-    const QByteArray svg = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="140mm" viewBox="0 0 10000 7000">)~"
-        R"~(<g id="Walls" stroke="black" fill="none"><rect x="0" y="0" width="10000" height="7000"/>)~"
-        R"~(<path d="M4000 7000 V2000 M4000 1000 V0 M0 3500 H3000"/></g>)~"
-        R"~(<g id="Doors" stroke="#c80000" fill="none"><path d="M4000 1000 H5000 A1000 1000 0 0 1 4000 2000"/></g>)~"
-        R"~(<g id="Furniture"><rect x="7500" y="4500" width="500" height="500" fill="#0000c8"/>)~"
-        R"~(<circle cx="2000" cy="2000" r="750" fill="none" stroke="#0000c8"/>)~"
-        R"~(<path d="M6000 2000 h2500 v1500 z" fill="#0000c8"/>)~"
-        R"~(<path d="M500 6500 C1500 5500 2500 6500 3500 5500" stroke="#008000" fill="none"/></g>)~"
-        R"~(<g id="Labels" font-size="250"><text x="500" y="6000">Kitchen</text><text x="5000" y="6000">Living room</text>)~"
-        R"~(<text x="500" y="1000">Bath</text></g></svg>)~";
+    const QByteArray svg
+        = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="140mm" viewBox="0 0 10000 7000">)~"
+          R"~(<g id="Walls" stroke="black" fill="none"><rect x="0" y="0" width="10000" height="7000"/>)~"
+          R"~(<path d="M4000 7000 V2000 M4000 1000 V0 M0 3500 H3000"/></g>)~"
+          R"~(<g id="Doors" stroke="#c80000" fill="none"><path d="M4000 1000 H5000 A1000 1000 0 0 1 4000 2000"/></g>)~"
+          R"~(<g id="Furniture"><rect x="7500" y="4500" width="500" height="500" fill="#0000c8"/>)~"
+          R"~(<circle cx="2000" cy="2000" r="750" fill="none" stroke="#0000c8"/>)~"
+          R"~(<path d="M6000 2000 h2500 v1500 z" fill="#0000c8"/>)~"
+          R"~(<path d="M500 6500 C1500 5500 2500 6500 3500 5500" stroke="#008000" fill="none"/></g>)~"
+          R"~(<g id="Labels" font-size="250"><text x="500" y="6000">Kitchen</text><text x="5000" y="6000">Living room</text>)~"
+          R"~(<text x="500" y="1000">Bath</text></g></svg>)~";
     struct Case
     {
         const char *name;

@@ -4,8 +4,8 @@
 #include "tests/plan/exchange/CadImportFixture.h"
 
 #include "plan/core/PlanGraphics.h"
-#include "plan/shapes/EnhGraphicObject.h"
 #include "plan/shapes/Ellipse.h"
+#include "plan/shapes/EnhGraphicObject.h"
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/PolyLine.h"
 #include "tests/platform/cadkit/CadTestSupport.h"
@@ -87,8 +87,9 @@ TEST_F(CadPictures, PicturesByFormat)
 {
     const QImage picture = testPicture();
     // One red pixel: no GIF writer comes with the image formats.
-    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000"
-                                               "002c00000000010001000002024401003b");
+    const QByteArray gif
+        = QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000"
+                              "002c00000000010001000002024401003b");
     struct Case
     {
         const char *format;
@@ -130,7 +131,8 @@ TEST_F(CadPictures, PicturesByFormat)
         const auto *enhanced = dynamic_cast<TEnhGraphicObject *>(cad.Shapes[1]);
         ASSERT_TRUE(enhanced) << c.format;
         ASSERT_EQ(enhanced->FGDIImage.size(), c.size) << c.format;
-        const QColor centre = enhanced->FGDIImage.pixelColor(c.size.width() / 2, c.size.height() / 2);
+        const QColor centre
+            = enhanced->FGDIImage.pixelColor(c.size.width() / 2, c.size.height() / 2);
         EXPECT_NEAR(centre.red(), c.colour.red(), 8) << c.format;
         EXPECT_NEAR(centre.green(), c.colour.green(), 8) << c.format;
         EXPECT_EQ(pointsOf(*enhanced), frame43) << c.format;
@@ -247,9 +249,9 @@ TEST_F(CadImport, LeadersRegisterTheirAnnotations)
 {
     const QStringList blocks { "0", "BLOCK", "2", "B1", "8", "0", "10", "0", "20", "0", "70", "0",
         "0", "CIRCLE", "5", "C1", "8", "0", "62", "0", "10", "0", "20", "0", "40", "1", "0",
-        "ENDBLK", "0", "BLOCK", "2", "B2", "8", "0", "10", "0", "20", "0", "70", "0", "0",
-        "CIRCLE", "5", "C2", "8", "0", "62", "0", "10", "0", "20", "0", "40", "2", "0", "CIRCLE",
-        "5", "100000000C3", "8", "0", "62", "0", "10", "0", "20", "0", "40", "3", "0", "ENDBLK" };
+        "ENDBLK", "0", "BLOCK", "2", "B2", "8", "0", "10", "0", "20", "0", "70", "0", "0", "CIRCLE",
+        "5", "C2", "8", "0", "62", "0", "10", "0", "20", "0", "40", "2", "0", "CIRCLE", "5",
+        "100000000C3", "8", "0", "62", "0", "10", "0", "20", "0", "40", "3", "0", "ENDBLK" };
     QStringList entities;
     entities << QStringList { "0", "LEADER", "5", "L1", "8", "0", "72", "0", "10", "0", "20", "0",
         "10", "5", "20", "5", "340", "A1" }
@@ -341,8 +343,7 @@ TEST_F(CadImport, PicturesOnlyFromTheDrawingsFolder)
           << QStringList { "0", "ENDSEC", "0", "SECTION", "2", "OBJECTS", "0", "IMAGEDEF", "5",
                  "20", "1", QString::fromUtf8(c.stored), "0", "ENDSEC", "0", "EOF" };
         std::vector<QString> logged;
-        TRecCadFileCmd r
-            = readRecord(write(QStringLiteral("drawings/plan.dxf"), cadtest::dxf(l)));
+        TRecCadFileCmd r = readRecord(write(QStringLiteral("drawings/plan.dxf"), cadtest::dxf(l)));
         r.iCmdErrLog = 2;
         r.hwndMsg = [&](std::uint32_t, std::uintptr_t, const TInfoListItem &item) {
             logged.push_back(item.m_sShapeID);

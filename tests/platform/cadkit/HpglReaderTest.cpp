@@ -128,13 +128,15 @@ TEST(HpglReader, Instructions)
                 "EP Pen 1 | (0,0) (10,0) (10,10) (0,10) closed",
                 "EP Pen 1 | (20,0) (30,0) (30,10) closed" } },
         { "a circle in polygon mode is a subpolygon", "IN;PU400,400;PM0;CI40;PM2;EP;",
-            { "EP Pen 1 | " + [] {
-                 QStringList points;
-                 for (int a = 0; a <= 360; a += 5)
-                     points << pt({ 10 + std::cos(a * M_PI / 180), 10 + std::sin(a * M_PI / 180),
-                         0 });
-                 return points.join(QLatin1Char(' '));
-             }() + " closed" } },
+            { "EP Pen 1 | " +
+                [] {
+                    QStringList points;
+                    for (int a = 0; a <= 360; a += 5)
+                        points << pt(
+                            { 10 + std::cos(a * M_PI / 180), 10 + std::sin(a * M_PI / 180), 0 });
+                    return points.join(QLatin1Char(' '));
+                }()
+                + " closed" } },
         { "labels with size and direction", "IN;SI0.5,1;PU400,400;LBHello\x03;DI0,1;LBUp\x03",
             { "LB Pen 1 | 'Hello' (10,10) h10 rot0", "LB Pen 1 | 'Up' (47.5,10) h10 rot90" } },
         { "label terminator and lines", "IN;DT#;SI0.1,0.2;LBab\r\ncd#;",
@@ -150,18 +152,18 @@ TEST(HpglReader, Instructions)
             "IN;PE<=" + pe(0) + pe(0) + pe(400) + pe(0) + pe(0) + pe(200) + "=" + pe(0) + pe(0)
                 + ";",
             { "PE Pen 1 | (0,0) (10,0) (10,5) (0,0)" } },
-        { "encoded polyline with fractions and a pen", "IN;PE:" + pe(2) + ">" + pe(1) + pe(800)
-                + pe(-400) + ";",
+        { "encoded polyline with fractions and a pen",
+            "IN;PE:" + pe(2) + ">" + pe(1) + pe(800) + pe(-400) + ";",
             { "PE Pen 2 | (0,0) (10,-5)" } },
-        { "unknown instructions and comments",
-            "IN;ZZ1,2;CO\"PD9999,9999\";WU0;PD400,0;SM*PD0,0;",
+        { "unknown instructions and comments", "IN;ZZ1,2;CO\"PD9999,9999\";WU0;PD400,0;SM*PD0,0;",
             { "PD Pen 1 | (0,0) (10,0) (0,0)" } },
         { "PCL around the plot, raster data skipped",
             esc + "E" + esc + "%-12345X@PJL ENTER LANGUAGE=PCL\r\n" + esc + "*r1A" + esc
-                + "*b6WPD4000" + esc + "%1BIN;SP1;PD400,0;" + esc + "%0A" + esc + "*b6WPD9999"
-                + esc + "%1BPD400,400;" + esc + "%0A" + esc + "E" + esc + "%-12345X",
+                + "*b6WPD4000" + esc + "%1BIN;SP1;PD400,0;" + esc + "%0A" + esc + "*b6WPD9999" + esc
+                + "%1BPD400,400;" + esc + "%0A" + esc + "E" + esc + "%-12345X",
             { "PD Pen 1 | (0,0) (10,0) (10,10)" } },
-        { "lower case and no separators", "in;sp1;pd400 0 400 200;", { "PD Pen 1 | (0,0) (10,0) (10,5)" } },
+        { "lower case and no separators", "in;sp1;pd400 0 400 200;",
+            { "PD Pen 1 | (0,0) (10,0) (10,5)" } },
     };
     for (const Case &c : cases) {
         std::unique_ptr<TCadDrawing> d;
@@ -215,14 +217,22 @@ TEST(HpglReader, FilesMadeToHurt)
         QByteArray plot;
         bool limit; // ECadLimit rather than ECadFormatError
     };
+    // Ten million vertices, 40 MB of text.
     QByteArray manyVertices = "IN;PD";
-    manyVertices.reserve(qsizetype(hpgllimits::MaxVertices) * 4 + 16);
-    for (long long i = 0; i <= hpgllimits::MaxVertices; ++i)
-        manyVertices += "1,1,";
+    manyVertices += QByteArray("1,1,").repeated(10'000'000);
+    // One polygon edged again and again: every copy counts towards the vertex bound.
+    QByteArray edged = "IN;PM0;PD";
+    for (int i = 0; i < 1000; ++i)
+        edged += QByteArray::number(i) + "," + QByteArray::number(i % 7) + ",";
+    edged += "0,0;PM2;" + QByteArray("EP;").repeated(5000);
     const Case cases[] = {
         { "empty", "", false },
+        { "a polygon edged beyond the vertex bound", edged, true },
         { "no instruction", "hello world 123 \x01\x02", false },
-        { "only escapes", "\x1b" "E\x1b%-12345X", false },
+        { "only escapes",
+            "\x1b"
+            "E\x1b%-12345X",
+            false },
         { "a number too long", "IN;PD" + QByteArray(70, '1') + ",0;", false },
         { "a label too long", "IN;LB" + QByteArray(hpgllimits::MaxLabelLength + 1, 'a'), false },
         { "an encoded number too long", "IN;PE" + QByteArray(12, '?') + ";", false },
@@ -248,14 +258,16 @@ TEST(HpglReader, FilesMadeToHurt)
         } catch (const ECadFormatError &) {
         }
     }
+    // Modes, types and pens far outside their ranges are no numbers to cast.
+    EXPECT_NO_THROW(LoadHpgl("IN;PM1002220000000;SC0,1,0,1,9999999999999;PE:" + pe(-3) + pe(4)
+        + pe(4) + ";PD1,1;"));
     QByteArray run = "IN;PD";
     for (int i = 0; i < hpgllimits::MaxRunVertices + 10; ++i)
         run += QByteArray::number(i % 2) + "," + QByteArray::number(i) + ",";
     const auto d = LoadHpgl(run);
     ASSERT_EQ(d->Entities.size(), 2u);
     EXPECT_EQ(int(d->Entities[0]->Vertices.size()), hpgllimits::MaxRunVertices);
-    EXPECT_EQ(d->Entities[1]->Vertices.front().Point.Y,
-        d->Entities[0]->Vertices.back().Point.Y);
+    EXPECT_EQ(d->Entities[1]->Vertices.front().Point.Y, d->Entities[0]->Vertices.back().Point.Y);
 }
 
 TEST(HpglReader, FilesAndProgress)

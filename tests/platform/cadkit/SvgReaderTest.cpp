@@ -69,7 +69,8 @@ QStringList describe(const TCadDrawing &d)
                 s += QStringLiteral(" [%1]").arg(points(path.Edges.front().Vertices));
             break;
         case ceCircle:
-            s += QStringLiteral("circle (%1,%2) r%3").arg(num(e->Point.X), num(e->Point.Y), num(e->Radius));
+            s += QStringLiteral("circle (%1,%2) r%3")
+                     .arg(num(e->Point.X), num(e->Point.Y), num(e->Radius));
             break;
         case ceText:
             s += QStringLiteral("'%1' (%2,%3) h%4 rot%5")
@@ -115,37 +116,44 @@ TEST(SvgReader, Elements)
             mm(R"~(<rect x="10" y="20" width="30" height="10" fill="rgb(255,0,0)" stroke="black"/>)~"),
             { "rect 0 0000ff | fill [(10,80) (40,80) (40,70) (10,70)]",
                 "rect 0 000000 | (10,80) (40,80) (40,70) (10,70) closed" } },
-        { "rounded rect", mm(R"~(<rect x="10" y="20" width="30" height="10" rx="5" fill="none" stroke="#0f0"/>)~"),
+        { "rounded rect",
+            mm(R"~(<rect x="10" y="20" width="30" height="10" rx="5" fill="none" stroke="#0f0"/>)~"),
             { "rect 0 00ff00 | 56 points (10,70)-(40,80) closed" } },
         { "rect of no width", mm(R"~(<rect x="10" y="20" width="0" height="10"/>)~"), {} },
         { "stroked circle", mm(R"~(<circle cx="50" cy="50" r="10" stroke="blue" fill="none"/>)~"),
             { "circle 0 ff0000 | circle (50,50) r10" } },
         { "filled circle", mm(R"~(<circle cx="50" cy="50" r="10" fill="#123456"/>)~"),
             { "circle 0 563412 | fill [70 points (40.01,40.002)-(59.961,59.998)]" } },
-        { "ellipse", mm(R"~(<ellipse cx="50" cy="50" rx="20" ry="10" stroke="black" fill="none"/>)~"),
+        { "ellipse",
+            mm(R"~(<ellipse cx="50" cy="50" rx="20" ry="10" stroke="black" fill="none"/>)~"),
             { "ellipse 0 000000 | 99 points (30,40)-(69.961,60) closed" } },
         { "path lines", mm(R"~(<path d="M10 10 L20 10 H30 V20 Z" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | (10,90) (20,90) (30,90) (30,80) closed" } },
-        { "path lines relative", mm(R"~(<path d="m10 10 l10 0 h10 v10 z" stroke="black" fill="none"/>)~"),
+        { "path lines relative",
+            mm(R"~(<path d="m10 10 l10 0 h10 v10 z" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | (10,90) (20,90) (30,90) (30,80) closed" } },
-        { "implicit lines after a move", mm(R"~(<path d="M10,10 20,10 m0,10 10,0" stroke="black" fill="none"/>)~"),
+        { "implicit lines after a move",
+            mm(R"~(<path d="M10,10 20,10 m0,10 10,0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | (10,90) (20,90)", "path 0 000000 | (20,80) (30,80)" } },
         { "cubic and its smooth follower",
             mm(R"~(<path d="M0 0 C0 10 10 10 10 0 S20 -10 20 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 67 points (0,92.507)-(20,107.493)" } },
-        { "relative cubic", mm(R"~(<path d="m0 0 c0 10 10 10 10 0 s10 -10 10 0" stroke="black" fill="none"/>)~"),
+        { "relative cubic",
+            mm(R"~(<path d="m0 0 c0 10 10 10 10 0 s10 -10 10 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 67 points (0,92.507)-(20,107.493)" } },
         { "quadratic and its smooth follower",
             mm(R"~(<path d="M0 0 Q5 10 10 0 T20 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 47 points (0,95.009)-(20,104.991)" } },
-        { "relative quadratic", mm(R"~(<path d="m0 0 q5 10 10 0 t10 0" stroke="black" fill="none"/>)~"),
+        { "relative quadratic",
+            mm(R"~(<path d="m0 0 q5 10 10 0 t10 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 47 points (0,95.009)-(20,104.991)" } },
         { "arc", mm(R"~(<path d="M0 0 A10 10 0 0 1 20 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 37 points (0,100)-(20,110)" } },
         { "relative arc the other way, flags without separators",
             mm(R"~(<path d="m0 0 a10 10 0 0020 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 37 points (0,90)-(20,100)" } },
-        { "arc with radii too small grows", mm(R"~(<path d="M0 0 A1 1 0 0 1 20 0" stroke="black" fill="none"/>)~"),
+        { "arc with radii too small grows",
+            mm(R"~(<path d="M0 0 A1 1 0 0 1 20 0" stroke="black" fill="none"/>)~"),
             { "path 0 000000 | 37 points (0,100)-(20,110)" } },
         { "text", mm(R"~(<text x="10" y="20" font-size="5">Hi <tspan>there</tspan></text>)~"),
             { "text 0 000000 | 'Hi there' (10,80) h5 rot0" } },
@@ -158,7 +166,8 @@ TEST(SvgReader, Elements)
                R"~(<line transform="rotate(90 10 10) skewX(0)" x1="10" y1="10" x2="20" y2="10" stroke="black"/>)~"),
             { "line 0 000000 | (0,100) (0,90)", "line 0 000000 | (5,95) (15,95)",
                 "line 0 000000 | (10,90) (10,80)" } },
-        { "rotated text", mm(R"~(<text transform="rotate(-90 10 20)" x="10" y="20" font-size="5">Up</text>)~"),
+        { "rotated text",
+            mm(R"~(<text transform="rotate(-90 10 20)" x="10" y="20" font-size="5">Up</text>)~"),
             { "text 0 000000 | 'Up' (10,80) h5 rot90" } },
         { "styles inherit, the style attribute wins",
             mm(R"~(<g fill="#00ff00" stroke="red"><rect x="0" y="0" width="10" height="10" style="stroke: none"/>)~"
@@ -199,20 +208,25 @@ TEST(SvgReader, ViewportUnits)
         QString entity;
     };
     const Case cases[] = {
-        { "pixels, a user unit is 1/96 inch", R"~(<svg width="96px" height="96">)~" + line + "</svg>",
+        { "pixels, a user unit is 1/96 inch",
+            R"~(<svg width="96px" height="96">)~" + line + "</svg>",
             "line 0 000000 | (0,25.4) (25.4,25.4)" },
         { "no size at all", "<svg>" + line + "</svg>", "line 0 000000 | (0,0) (25.4,0)" },
-        { "viewBox in millimetres, centred", R"~(<svg width="200mm" height="100mm" viewBox="0 0 96 96">)~" + line + "</svg>",
+        { "viewBox in millimetres, centred",
+            R"~(<svg width="200mm" height="100mm" viewBox="0 0 96 96">)~" + line + "</svg>",
             "line 0 000000 | (50,100) (150,100)" },
-        { "viewBox stretched", R"~(<svg width="200mm" height="100mm" viewBox="0 0 96 96" preserveAspectRatio="none">)~"
+        { "viewBox stretched",
+            R"~(<svg width="200mm" height="100mm" viewBox="0 0 96 96" preserveAspectRatio="none">)~"
                 + line + "</svg>",
             "line 0 000000 | (0,100) (200,100)" },
-        { "viewBox at the left, with an origin", R"~(<svg width="2in" height="1in" viewBox="48 0 96 96" preserveAspectRatio="xMinYMin meet">)~"
+        { "viewBox at the left, with an origin",
+            R"~(<svg width="2in" height="1in" viewBox="48 0 96 96" preserveAspectRatio="xMinYMin meet">)~"
                 + line + "</svg>",
             "line 0 000000 | (-12.7,25.4) (12.7,25.4)" },
         { "viewBox alone", R"~(<svg viewBox="0 0 96 48">)~" + line + "</svg>",
             "line 0 000000 | (0,12.7) (25.4,12.7)" },
-        { "lengths in units", R"~(<svg width="100mm" height="100mm" viewBox="0 0 100 100"><line x1="1cm" y1="0" x2="1in" y2="0" stroke="black"/></svg>)~",
+        { "lengths in units",
+            R"~(<svg width="100mm" height="100mm" viewBox="0 0 100 100"><line x1="1cm" y1="0" x2="1in" y2="0" stroke="black"/></svg>)~",
             "line 0 000000 | (37.795,100) (96,100)" },
     };
     for (const Case &c : cases) {
@@ -238,9 +252,7 @@ TEST(SvgReader, DrawsLikeQtSvg)
         R"~(<svg width="200" height="160"><polygon points="100,10 40,150 190,60 10,60 160,150" fill="#8000ff" fill-rule="evenodd"/></svg>)~",
     };
     const QSize size(200, 160);
-    auto ink = [](const QImage &image, int x, int y) {
-        return qGray(image.pixel(x, y)) < 250;
-    };
+    auto ink = [](const QImage &image, int x, int y) { return qGray(image.pixel(x, y)) < 250; };
     int index = 0;
     for (const QByteArray &svg : drawings) {
         QImage theirs(size, QImage::Format_RGB32);
@@ -262,7 +274,8 @@ TEST(SvgReader, DrawsLikeQtSvg)
             const double k = 96 / 25.4;
             auto px = [&](const TFPoint &q) { return QPointF(q.X * k, size.height() - q.Y * k); };
             for (const TCadEntity *e : d->GetLayout(0)->Entities) {
-                const QColor colour(e->Color & 0xFF, (e->Color >> 8) & 0xFF, (e->Color >> 16) & 0xFF);
+                const QColor colour(
+                    e->Color & 0xFF, (e->Color >> 8) & 0xFF, (e->Color >> 16) & 0xFF);
                 if (e->EntType == ceCurvePolygon) {
                     QPainterPath path;
                     path.setFillRule(Qt::OddEvenFill);
@@ -294,7 +307,8 @@ TEST(SvgReader, DrawsLikeQtSvg)
         int differing = 0, inked = 0;
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x) {
-                for (const auto &[a, b] : { std::pair { &theirs, &ours }, std::pair { &ours, &theirs } }) {
+                for (const auto &[a, b] :
+                    { std::pair { &theirs, &ours }, std::pair { &ours, &theirs } }) {
                     if (!ink(*a, x, y))
                         continue;
                     ++inked;
@@ -359,8 +373,10 @@ TEST(SvgReader, FilesMadeToHurt)
         { "cut short", "<svg><line x1=\"0\"", false },
         { "another root", "<html><svg/></html>", false },
         { "a billion laughs", laughs, false },
-        { "a number too long", "<svg><line x1=\"" + QByteArray(80, '1') + "\" stroke=\"red\"/></svg>", false },
-        { "a path number too long", "<svg><path d=\"M0 0L" + QByteArray(80, '1') + " 0\"/></svg>", false },
+        { "a number too long",
+            "<svg><line x1=\"" + QByteArray(80, '1') + "\" stroke=\"red\"/></svg>", false },
+        { "a path number too long", "<svg><path d=\"M0 0L" + QByteArray(80, '1') + " 0\"/></svg>",
+            false },
         { "groups nested too deep", deep, true },
         { "more vertices than the limit", many, true },
     };
@@ -380,10 +396,11 @@ TEST(SvgReader, SkipsWhatItCannotUse)
 {
     // Outside files and addresses are never opened: pictures and references are skipped,
     // external entities are not read.
-    const QByteArray outside = R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)~"
-        R"~(<svg xmlns:xlink="http://www.w3.org/1999/xlink"><image xlink:href="file:///etc/passwd" width="9" height="9"/>)~"
-        R"~(<use xlink:href="http://127.0.0.1:9/x.svg#a"/><foreignObject><p>x</p></foreignObject>)~"
-        R"~(<text x="1" y="1">a&x;b</text><defs><rect id="r" width="9" height="9"/></defs></svg>)~";
+    const QByteArray outside
+        = R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)~"
+          R"~(<svg xmlns:xlink="http://www.w3.org/1999/xlink"><image xlink:href="file:///etc/passwd" width="9" height="9"/>)~"
+          R"~(<use xlink:href="http://127.0.0.1:9/x.svg#a"/><foreignObject><p>x</p></foreignObject>)~"
+          R"~(<text x="1" y="1">a&x;b</text><defs><rect id="r" width="9" height="9"/></defs></svg>)~";
     try {
         const auto d = LoadSvg(outside);
         EXPECT_EQ(d->Skipped.UnknownEntities, 3);
@@ -394,9 +411,12 @@ TEST(SvgReader, SkipsWhatItCannotUse)
     }
 
     // Values that are no numbers, infinite or too large skip their element.
-    const auto d = LoadSvg(mm(R"~(<line x1="1e999" x2="1" stroke="red"/><line x1="nan" x2="1" stroke="red"/>)~"
-                              R"~(<rect width="1e300" height="1" transform="scale(1e300)"/>)~"
-                              R"~(<path d="M0 0 L1e20 0" stroke="red"/><line x2="1" stroke="red"/>)~"));
+    const auto d = LoadSvg(
+        mm(R"~(<line x1="1e999" x2="1" stroke="red"/><line x1="nan" x2="1" stroke="red"/>)~"
+           R"~(<rect width="1e300" height="1" transform="scale(1e300)"/>)~"
+           R"~(<path d="M0 0 L1e20 0" stroke="red"/><line x2="1" stroke="red"/>)~"));
     EXPECT_EQ(d->Skipped.InvalidValues, 3);
-    EXPECT_EQ(text(describe(*d)), text(QStringList({ "line 0 0000ff | (0,100) (1,100)", "line 0 0000ff | (0,100) (1,100)" })));
+    EXPECT_EQ(text(describe(*d)),
+        text(
+            QStringList({ "line 0 0000ff | (0,100) (1,100)", "line 0 0000ff | (0,100) (1,100)" })));
 }
