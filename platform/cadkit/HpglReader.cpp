@@ -152,7 +152,7 @@ private:
     std::map<int, double> FPenWidths; // millimetres
     std::map<int, QString> FPenLayers;
 
-    std::vector<TFPoint> FRun; // in the drawing
+    std::vector<TCadVertex> FRun; // in the drawing; handed to its polyline whole
     const char *FRunName = "PD";
     bool FPolygonMode = false;
     std::vector<std::vector<TFPoint>> FPolygon; // closed or open subpolygons, in the drawing
@@ -211,9 +211,18 @@ bool THpglReader::number(double &AValue)
         return false;
     const char *start = FPos;
     const char *p = FPos;
+    const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
     const char *digits = p;
+    // Plots give whole numbers mostly: those up to 15 digits are exact without a conversion.
+    long long whole = 0;
+    while (p < FEnd && *p >= '0' && *p <= '9') {
+        if (p - digits < 15)
+            whole = whole * 10 + (*p - '0');
+        ++p;
+    }
+    const bool fraction = p < FEnd && *p == '.';
     while (p < FEnd && ((*p >= '0' && *p <= '9') || *p == '.'))
         ++p;
     if (p == digits)
@@ -222,6 +231,11 @@ bool THpglReader::number(double &AValue)
         throw ECadFormatError(QStringLiteral("A number longer than %1 characters at byte %2")
                                   .arg(hpgllimits::MaxNumberLength)
                                   .arg(start - FBegin));
+    if (!fraction && p - digits <= 15) {
+        FPos = p;
+        AValue = negative ? -double(whole) : double(whole);
+        return true;
+    }
     const char *from = *start == '+' ? start + 1 : start;
     double v = 0;
     const auto result = std::from_chars(from, p, v);
@@ -477,9 +491,7 @@ void THpglReader::flushRun()
 {
     if (FRun.size() >= 2) {
         TCadEntityPtr e = newEntity(cePolyline, FRunName);
-        e->Vertices.reserve(FRun.size());
-        for (const TFPoint &p : FRun)
-            e->Vertices.push_back({ p, 0, 0 });
+        e->Vertices = std::move(FRun);
         add(std::move(e));
     }
     FRun.clear();
@@ -495,11 +507,11 @@ void THpglReader::selectPen(int APen)
 
 void THpglReader::moveTo(const TFPoint &ATarget, const char *AName)
 {
-    if (!usable(ATarget) || !usable(toDrawing(ATarget))) {
+    const TFPoint to = toDrawing(ATarget);
+    if (!usable(ATarget) || !usable(to)) {
         ++FDrawing->Skipped.InvalidValues;
         return;
     }
-    const TFPoint to = toDrawing(ATarget);
     if (FPolygonMode) {
         if (FPolygon.empty())
             FPolygon.emplace_back();
@@ -518,12 +530,16 @@ void THpglReader::moveTo(const TFPoint &ATarget, const char *AName)
     } else if (FPenDown && FPen != 0) {
         if (FRun.empty()) {
             FRunName = AName;
-            addVertex(FRun, toDrawing(FCurrent));
+            FRun.reserve(128);
+            countVertices(1);
+            FRun.push_back({ toDrawing(FCurrent), 0, 0 });
         }
-        addVertex(FRun, to);
+        countVertices(1);
+        FRun.push_back({ to, 0, 0 });
         if (int(FRun.size()) >= hpgllimits::MaxRunVertices) {
             flushRun();
-            addVertex(FRun, to);
+            countVertices(1);
+            FRun.push_back({ to, 0, 0 });
         }
     } else {
         flushRun();
