@@ -3,10 +3,12 @@
 // pixels Qt Svg draws as an outside oracle, and files made to hurt.
 #include "platform/cadkit/SvgReader.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -419,4 +421,24 @@ TEST(SvgReader, SkipsWhatItCannotUse)
     EXPECT_EQ(text(describe(*d)),
         text(
             QStringList({ "line 0 0000ff | (0,100) (1,100)", "line 0 0000ff | (0,100) (1,100)" })));
+}
+
+TEST(SvgReader, FileProgressAndTheMissingFile)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plan.svg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mm(R"~(<line x2="1" stroke="red"/>)~"));
+    file.close();
+    QList<TProgressStage> stages;
+    const auto d = LoadSvgFile(file.fileName(), [&](TProgressStage s, int percent) {
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+        stages << s;
+    });
+    EXPECT_EQ(d->Entities.size(), 1u);
+    ASSERT_GE(stages.size(), 2);
+    EXPECT_EQ(stages.first(), psStarting);
+    EXPECT_EQ(stages.last(), psEnding);
+    EXPECT_THROW(LoadSvgFile(dir.filePath(QStringLiteral("missing.svg"))), ECadFormatError);
 }
