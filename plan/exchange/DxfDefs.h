@@ -203,6 +203,7 @@ public:
     }
     int m_Handle;
     const platform::cadkit::TCadEntity *m_ent; // not owned
+    std::uint64_t m_Handle64 = 0; // the whole handle, which m_Handle cuts to 32 bits
 };
 
 } // namespace plan::exchange

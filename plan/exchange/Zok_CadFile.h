@@ -104,6 +104,25 @@ public:
     // A spline as a Bezier chain (or a polyline through its points, as iFlag1 says).
     void ImportSpline(const platform::cadkit::TCadEntity &Entity);
 
+    // ---- Pictures, OLE frames, leaders, dimensions and viewports ----
+    // An image as a picture shape: its picture copied by format (JPEG, bitmap, TIFF; other
+    // formats leave an empty bitmap), framed by the image's two corners.
+    void ImportImage(const platform::cadkit::TCadEntity &Entity);
+    // An image as an enhanced picture shape holding the decoded picture of any format; the
+    // frame runs the positive way round from its first point.
+    void ImportImageEnhanced(const platform::cadkit::TCadEntity &Entity);
+    // An OLE frame as a picture shape with a 300 x 300 bitmap in the window colour: the
+    // embedded object is not run.
+    void ImportOle2Frame(const platform::cadkit::TCadEntity &Entity);
+    // A leader's path as a polyline (a spline path is not imported, with a message); the
+    // entities of its annotation block are registered with the annotation in m_olLeadInserts.
+    void ImportLeader(const platform::cadkit::TCadEntity &Entity);
+    void ImportDimension(const platform::cadkit::TCadEntity &) { }
+    void ImportViewPortBegin(const platform::cadkit::TCadEntity &Entity);
+    // The insert the leader import registered for the entity of the handle, or nullptr.
+    const platform::cadkit::TCadEntity *GetInsertByHandle(std::uint64_t AHandle) const;
+    TMerker *m_MerkerTemp1 = nullptr; // the record added last; owned by m_olLeadInserts
+
     // ---- State ----
     TRecCadFileCmd m_recCadFileCmd;
     std::unique_ptr<platform::cadkit::TCadDrawing> m_sgCadImage;
@@ -145,6 +164,12 @@ private:
     // Appends the kit's approximation of a curve as fixed points.
     void addCurvePoints(TBaseShape *AShape, const std::vector<platform::cadkit::TFPoint> &APoints,
         const platform::cadkit::TFMatrix &AMatrix) const;
+    // The four frame points of a picture shape: (x2, y2), (x1, y2), (x1, y1), (x2, y1) of
+    // the converted corners.
+    void addFramePoints(TBaseShape *AShape, const platform::cadkit::TFPoint &ACorner1,
+        const platform::cadkit::TFPoint &ACorner2);
+    // Name, layer, pen width and colours of a picture shape.
+    void finishPictureShape(TBaseShape *AShape, const platform::cadkit::TCadEntity &AEntity);
     // Name, layer and the new shape's GUID as the shape made last.
     void nameShape(
         TBaseShape *AShape, const QString &AName, const platform::cadkit::TCadEntity &AEntity);
