@@ -46,6 +46,24 @@ bool isRepoPart(std::int32_t TypeID)
     return TypeID >= vkRepo && TypeID <= vkRepoSige;
 }
 
+// The part of a cached report whose stamps a record of the report's rows takes after it was
+// merged in: a time record or a person takes its own part's, not the report's.
+TSyncFullData *repoStampsFor(TSyncFullRepo &Repo, std::int32_t TypeID)
+{
+    switch (TypeID) {
+    case vkRepoTime:
+        return &Repo.Time();
+    case vkRepoHerr:
+        return &Repo.Herr();
+    case vkRepoLeit:
+        return &Repo.Leit();
+    case vkRepoSige:
+        return &Repo.Sige();
+    default:
+        return &Repo;
+    }
+}
+
 bool talkChanged(TSyncFullDataVK *Talk)
 {
     const auto *head = dynamic_cast<const IVarnokTalkHead *>(Talk);
@@ -461,7 +479,7 @@ void TSyncLocalStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
             FRepo->Equalise(Data, Data->SaveMode());
             if (type == vkRepo)
                 FRepo->Save(host, *References);
-            Data->ApplyEdit(FRepo);
+            Data->ApplyEdit(repoStampsFor(*FRepo, type));
         } else if (isTalkType(type)) {
             if (!FTalk) {
                 FTalk = CreateVarnokFullData(type);

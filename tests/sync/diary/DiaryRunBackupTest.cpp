@@ -310,3 +310,79 @@ TEST(DiaryRunBackup, ADiaryMadeInTheAppArrivesWithItsReportsAndAProfile)
         << c.dbs.MainRows(QStringLiteral("SELECT * FROM [Profile]")).join(u',').toStdString() << '\n'
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
 }
+
+// A report changed on both sides after it crossed once, in either direction: the row whose
+// values both sides changed is a conflict, the automatic choice leaves it out and the run
+// changes neither side.
+TEST(DiaryRunBackup, AReportChangedOnBothSidesAfterARunEachWayIsAConflictLeftAsItIs)
+{
+    enum Crossing { MadeOnTheHost, MadeInTheApp, ChangedInTheApp };
+    for (const Crossing crossing : { MadeOnTheHost, MadeInTheApp, ChangedInTheApp }) {
+        SCOPED_TRACE(crossing);
+        const bool madeInApp = crossing == MadeInTheApp;
+        DiaryComparison c;
+        c.addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
+        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.run();
+        QUuid report = ReportA;
+        if (madeInApp) {
+            // A report the app made, as the app writes it, goes to the host.
+            c.reopenApp();
+            report = ReportB;
+            const qint64 book
+                = c.appRows(QStringLiteral("SELECT [parentID] FROM [berichte]")).value(0).toLongLong();
+            AddAppRow(c.dbs, QStringLiteral("berichte"),
+                { { "guID", GuIDToText(report) }, { "parentID", book },
+                    { "myChanged", QStringLiteral("2022-03-05 08:00:00") },
+                    { "myChangedErf", QStringLiteral("2022-03-05 08:00:00") },
+                    { "myChangedNum", QStringLiteral("2022-03-05 08:00:00") }, { "sort", 2 },
+                    { "nummer", QStringLiteral("N 1") },
+                    { "datum", QStringLiteral("2022-03-05 00:00:00") },
+                    { "ersteller", QStringLiteral("Wagner") }, { "closed", 0 } });
+            c.load();
+            c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+            c.progress.Clear();
+            c.run();
+            ASSERT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+        }
+        if (crossing == ChangedInTheApp) {
+            // The app's edit of the author goes to the host.
+            c.reopenApp();
+            c.appEdit(report, QStringLiteral("ersteller"), QStringLiteral("Krause"), 0.5);
+            c.load();
+            c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+            c.progress.Clear();
+            c.run();
+            ASSERT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht]")),
+                QStringList({ "Krause" }));
+        }
+        c.load();
+        ASSERT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList());
+
+        // Each side gives the report another author, the host a day later than the app.
+        c.reopenApp();
+        c.appEdit(report, QStringLiteral("ersteller"), QStringLiteral("Wagner"), 1);
+        c.hostEdit(report, QStringLiteral("Ersteller"), QStringLiteral("Meier"), 2);
+        c.load();
+        TSyncTreeData *book = c.bookRow(QStringLiteral("Haus 1"));
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(c.differences(book), QStringList({ "10101 Erfasser & Zeitraum 12" }));
+        EXPECT_EQ(book->CountKonflikte(), 1);
+        c.autoSelect(book);
+        c.progress.Clear();
+        c.run();
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht] WHERE "
+                                                "[UniqueID]=?1"),
+                      { GuIDToString(report) }),
+            QStringList({ "Meier" }));
+        EXPECT_EQ(c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte] WHERE [guID]='%1'")
+                                .arg(GuIDToText(report))),
+            QStringList({ "Wagner" }));
+        // Still the same conflict, nothing else.
+        c.load();
+        EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))),
+            QStringList({ "10101 Erfasser & Zeitraum 12" }));
+    }
+}
