@@ -56,7 +56,7 @@ public:
 // the diary as the running product.
 struct DiaryComparison
 {
-    DiaryComparison()
+    explicit DiaryComparison(int AppVersion = 31)
         : year(2022)
     {
         SetLanguage(SyncLanguageGerman);
@@ -73,7 +73,7 @@ struct DiaryComparison
         dbs.CreateHost();
         AddMetaTables(dbs);
         SetVarnokDataContext(&dbs.HostContext());
-        CreateAppDatabase(dbs, 31);
+        CreateAppDatabase(dbs, AppVersion);
     }
     ~DiaryComparison()
     {
