@@ -135,7 +135,7 @@ int expectSameRecords(DiaryComparison &C, bool SameBlocks)
     int compared = 0;
     for (auto it = host.cbegin(); it != host.cend(); ++it) {
         TSyncMetaItem *theirs = app.value(it.key());
-        if (!theirs || !CreateVarnokFullData(it.value()->TypeID()))
+        if (!theirs || !std::unique_ptr<TSyncFullData>(CreateVarnokFullData(it.value()->TypeID())))
             continue;
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(it.value()->TypeID()).arg(it.key().toString()).toStdString());
         std::unique_ptr<TSyncFullDataVK> fromHost = loaded(*C.local, it.value());
