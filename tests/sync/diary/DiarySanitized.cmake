@@ -33,6 +33,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSaveCapsTest.cpp
         DiaryProcessTest.cpp
         DiaryRunBackupTest.cpp
+        DiaryRunContentTest.cpp
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp
