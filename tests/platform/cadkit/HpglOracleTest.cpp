@@ -107,9 +107,8 @@ TEST(HpglOracle, PenDownVerticesAgreeWithHp2xx)
         "IN;SP1;PU0,0;EA4000,2000;PU500,500;ER1000,1000;PM0;PD3000,500,3500,1500;PM2;EP;",
         "IN;IP0,0,8000,8000;SC0,100,0,100;SP2;PU10,10;PD90,10,90,90,10,90,10,10;",
         "IN;RO90;SP1;PU0,0;PD4000,0,4000,2000;",
-        "\x1b"
-        "E\x1b%1BIN;SP1;PD4000,4000;PU4000,0;PD0,4000;\x1b%0A\x1b"
-        "E",
+        // Plots inside printer escape sequences are left to the reader's own tests: the
+        // outside reader takes the escapes for instructions.
     };
     QTemporaryDir dir;
     int index = 0;
