@@ -114,6 +114,20 @@ struct TMultiCopyInfo
     int Mode = 0;
 };
 
+// The container open for editing, held by its GUID: the container itself may be freed (a
+// Clear) while the GUID is still set. Assigning a shape takes its GUID, nullptr none.
+struct TActiveContainerInformation
+{
+    QString AContainerGUID;
+
+    TActiveContainerInformation &operator=(const TBaseShape *AContainer);
+    TActiveContainerInformation &operator=(std::nullptr_t)
+    {
+        AContainerGUID.clear();
+        return *this;
+    }
+};
+
 // The plan control without its window: it holds one plan's settings, default options,
 // language table and undo history, and converts between plan metres, paper millimetres and
 // view pixels. The view widget shows it; the library converts plans with it on worker
@@ -202,7 +216,7 @@ public:
     TArrMySPoint FCreateMarkerLinePoints;
     // The shape being drawn in a creation mode. Finishing takes it over with release().
     std::unique_ptr<TBaseShape> FCreatingShape;
-    TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
+    TActiveContainerInformation FActiveContainer; // the container open for editing
 
     bool FShapesCountEventMutex = false;
     bool FLockDrawing = false;
@@ -690,7 +704,7 @@ public:
     void DrawDisplayMessage(platform::canvas::TCanvas &ACanvas);
     void DrawQuickMenu2(platform::canvas::TCanvas &ACanvas);
     void CalcWallIntersections();
-    bool IsContainerActive() const { return FActiveContainer != nullptr; }
+    bool IsContainerActive() const { return !FActiveContainer.AContainerGUID.isEmpty(); }
 
     // ---- Hit tests (ZokCadHitTest.cpp), in view pixels converted on every call ----
     // The topmost active shape, or one of its points, under the plan point; nothing on the
@@ -828,6 +842,13 @@ private:
     std::unique_ptr<TZokDynamicGroup> FDynamicGroup;
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
     std::unique_ptr<TZokLogFile> FLogFile;
+
+    // ---- Replaying deletions (ZokCadUndoReplay.cpp) ----
+    // A copy of ASrcShape, made without a GUID or name of its own (Assign gives both).
+    std::unique_ptr<TBaseShape> copyOfShape(const TBaseShape *ASrcShape);
+    // Re-inserts copies of the snapshots as InsertCopyAtIndex would one after the other (each
+    // at its FTemp), with the same records, in one pass over the list when their places rise.
+    void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -135,6 +135,12 @@ void TZokCad::DeleteAllObjectsFromLayer(const TLayer *ALayer)
 
 // ---- Deleting and clearing ----
 
+TActiveContainerInformation &TActiveContainerInformation::operator=(const TBaseShape *AContainer)
+{
+    AContainerGUID = AContainer ? AContainer->FGUID : QString();
+    return *this;
+}
+
 void TZokCad::freeShape(TBaseShape *AShape) noexcept
 {
     if (!AShape)
@@ -148,7 +154,7 @@ void TZokCad::removeShapeAt(int aID, bool AWithUndo)
     if (aID < 0 || aID >= Shapes.size())
         return;
     TBaseShape *shape = Shapes[aID];
-    if (FActiveContainer && shape->FGUID == FActiveContainer->FGUID)
+    if (IsContainerActive() && shape->FGUID == FActiveContainer.AContainerGUID)
         return;
     if (AWithUndo) {
         FUndoRedoStack->Push(GetLangText(QStringLiteral("objektleoschen"), QString()),
