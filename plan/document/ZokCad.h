@@ -114,6 +114,20 @@ struct TMultiCopyInfo
     int Mode = 0;
 };
 
+// Alignment of the selected shapes to the first selected one.
+enum TAlignShapeMode : std::uint8_t {
+    asmLeft,
+    asmRight,
+    asmTop,
+    asmBottom,
+    asmHorizontalCentered,
+    asmVerticalCentered,
+    asmCenter,
+};
+enum TLayerMoveDirection : std::uint8_t { layerMoveUp, layerMoveDown };
+// The virtual-key codes of the arrow keys, as the key handler passes them.
+enum TArrowKey : std::uint16_t { vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28 };
+
 // The container open for editing, held by its GUID: the container itself may be freed (a
 // Clear) while the GUID is still set. Assigning a shape takes its GUID, nullptr none.
 struct TActiveContainerInformation
@@ -842,6 +856,39 @@ private:
     std::unique_ptr<TZokDynamicGroup> FDynamicGroup;
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
     std::unique_ptr<TZokLogFile> FLogFile;
+
+public:
+    // ---- Commands on the selection and the layers (ZokCadSelectionCommands.cpp) ----
+    // Each command that moves or turns shapes is one undo step.
+    // Selected, modifiable shapes by one pixel's length (with Shift the snap width); doors
+    // and windows with selected objects move along their walls.
+    void MoveSelectedShapesByArrow(TShiftState Shift, std::uint16_t AKey);
+    // Each selected, modifiable shape about its own centre: 1 degree, 45 with Shift.
+    void RotateSelectedShapesByArrow(TShiftState Shift, bool Positiv);
+    void RotateSelectedShapes(double AAngleChange);
+    // Moves the shapes selected after the first selected one to its bounds.
+    void AlignSelectedShapes(TAlignShapeMode alMode);
+    // Swaps the layer with its neighbour; the document counts as modified.
+    void MoveLayer(const QString &ALayerGUID, TLayerMoveDirection ADirection);
+    void AssignSelectedShapesToLayer(const TLayer &ALayer);
+    // Records the layer's properties before the host changes them.
+    void LayerPrepareChangesForUndo(const TLayer *ALayer);
+    // One fill object with a path per selected shape (texts, groups and fill objects leave
+    // theirs empty), as one undo step; the selection stays.
+    void CreateHatchFromSelected();
+    // Copies of the path shapes of every selected fill object; no undo step.
+    void CreateShapesFromHatchSelected();
+    // Four walls of a rectangular room appended to the set.
+    void CreateRoomType(TWallSet *AWallSet, const TMyPoint &ATopLeft, double AWidth, double AHeight);
+    void DoLastOperation();
+    // At most 100 selected top-level shapes at the last paint's count: only then do shapes
+    // draw their length labels and selection details.
+    bool CanDrawSelectionDetails() const { return DrawSelCount <= 100; }
+
+private:
+    void rotateSelectedEachAboutItsCentre(double AAngle);
+    // Clears the working copies' source pointers and the hovered mark naming the shape.
+    void forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept;
 
     // ---- Replaying deletions (ZokCadUndoReplay.cpp) ----
     // A copy of ASrcShape, made without a GUID or name of its own (Assign gives both).
