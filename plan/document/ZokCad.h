@@ -40,6 +40,7 @@ class TBitmap;
 namespace plan {
 
 class TZokCadClipboard;
+class TContainerObject;
 class TWall;
 class TWallSet;
 class TShapeListByLayer;
@@ -885,7 +886,61 @@ public:
     // draw their length labels and selection details.
     bool CanDrawSelectionDetails() const { return DrawSelCount <= 100; }
 
+    // ---- Groups and containers (ZokCadGroups.cpp, ZokCadContainers.cpp) ----
+    // Copies of the shapes (the children of groups among them, numbered by their former
+    // group) become one new group; the sources leave the plan. One undo step; the block
+    // flag and the locks end as they were. Returns the group's GUID.
+    QString Group(const TArrMyShapes &AShapesToGroup, const QString &AForceGUID, int ASymbolID);
+    // Groups the selection (notes left out); an empty selection gives an empty group.
+    QString GroupSelected();
+    // Copies of the children replace the group, at the end of the list; with symbols kept as
+    // groups, each symbol sub-group becomes a group again. One undo step.
+    void Ungroup(TGroupedObject *AGroup, bool AForceUngroupForSymbols);
+    void UngroupSelected(bool AForceUngroupForSymbols);
+    void UngroupSelectedSymbols();
+    // The container tool: the shape becomes the outline of a new container of the selected
+    // shapes (or, when it is a container, takes them in). Block and locks end cleared.
+    void CreateContainerItem(TBaseShape *AContainerShape);
+    // A container of copies of the shapes (the children of containers among them) with a
+    // copy of the shape as outline; the shapes and the outline leave the plan.
+    void CreateContainerItem(const TBaseShape *AContainerShape, const TArrMyShapes &AShapesToGroup);
+    // Copies of the outline and children replace the container, one undo step.
+    void DissolveContainer(TContainerObject *AContainerShape);
+    void DissolveSelectedContainer();
+
 private:
+    // The undo block and both event locks for a command: set on construction; on exit
+    // restored (RestoreOnExit) or cleared, the block left alone with KeepBlock.
+    class TUndoAndEventLocks
+    {
+    public:
+        TUndoAndEventLocks(TZokCad &ACad, bool ASetBlock);
+        ~TUndoAndEventLocks();
+        TUndoAndEventLocks(const TUndoAndEventLocks &) = delete;
+        TUndoAndEventLocks &operator=(const TUndoAndEventLocks &) = delete;
+        void RestoreOnExit(bool AValue) { FRestore = AValue; }
+        void KeepBlock() { FKeepBlock = true; }
+        bool SavedBlock() const { return FBlock; }
+        bool SavedCountLock() const { return FCount; }
+        // The exit's settings now rather than at the end of the scope.
+        void Release()
+        {
+            apply();
+            FReleased = true;
+        }
+
+    private:
+        void apply();
+        TZokCad &FCad;
+        bool FBlock;
+        bool FCount;
+        bool FSelection;
+        bool FRestore = false;
+        bool FKeepBlock = false;
+        bool FReleased = false;
+    };
+    // A deselected factory copy of the shape (its GUID kept); null for a kind without class.
+    std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
     void rotateSelectedEachAboutItsCentre(double AAngle);
     // Clears the working copies' source pointers and the hovered mark naming the shape.
     void forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept;

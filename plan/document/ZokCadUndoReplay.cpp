@@ -3,6 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/shapes/Bezier.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Wall.h"
@@ -221,6 +222,38 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
     };
     const QString cutCaption = GetLangText(QStringLiteral("teilwand"), QString());
 
+    // Copies of the plan shapes that the elements of one kind name, first to last.
+    auto copiesOf = [&](TUndoAction AKind, const TBaseShape **AFirstSnapshot) {
+        std::vector<std::unique_ptr<TBaseShape>> copies;
+        for (int i = 0; i < n; ++i) {
+            if (actionOf(i).ActionID != AKind)
+                continue;
+            if (AFirstSnapshot && !*AFirstSnapshot)
+                *AFirstSnapshot = E.Shapes[i] ? E.Shapes[i].get() : nullptr;
+            if (const TBaseShape *found = GetShapeByGUID(E.FGUIDS[i]))
+                if (std::unique_ptr<TBaseShape> copy = copyOfShape(found))
+                    copies.push_back(std::move(copy));
+        }
+        return copies;
+    };
+    auto listOf = [](const std::vector<std::unique_ptr<TBaseShape>> &ACopies) {
+        TArrMyShapes list;
+        list.reserve(qsizetype(ACopies.size()));
+        for (const auto &c : ACopies)
+            list.append(c.get());
+        return list;
+    };
+    // A. Ungrouped shapes grouped again.
+    if (const auto copies = copiesOf(uaDETACHGROUP, nullptr); !copies.empty())
+        Group(listOf(copies), QString(), 0);
+    // B. A dissolved container built again from its outline and the shapes it released.
+    {
+        const TBaseShape *outline = nullptr;
+        const auto copies = copiesOf(uaDISSOLVECONTAINER, &outline);
+        if (!copies.empty() && outline)
+            CreateContainerItem(outline, listOf(copies));
+    }
+
     // C. Wall cuts: element 0 the set before, 1 the set after, then every set split off.
     const TUndoAction cutKind = AUndo ? uaCUTWALL : uaREVERSECUTWALL;
     const TUndoAction reverseKind = AUndo ? uaREVERSECUTWALL : uaCUTWALL;
@@ -287,6 +320,14 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
             }
             break;
         }
+        case uaCREATEGROUP:
+            if (auto *group = dynamic_cast<TGroupedObject *>(GetShapeByGUID(g)))
+                Ungroup(group, false);
+            break;
+        case uaCREATECONTAINER:
+            if (auto *container = dynamic_cast<TContainerObject *>(GetShapeByGUID(g)))
+                DissolveContainer(container);
+            break;
         case uaMOVESHAPE:
             if (TBaseShape *shape = replayShape(E, i))
                 MoveShape(shape, -c.XDiff, -c.YDiff);
