@@ -941,6 +941,8 @@ private:
     };
     // A deselected factory copy of the shape (its GUID kept); null for a kind without class.
     std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
+    // Deselected copies of the selected shapes (not the outline, no container) as children.
+    void copySelectionInto(TContainerObject &AContainer, const QString &AOutlineGUID);
     void rotateSelectedEachAboutItsCentre(double AAngle);
     // Clears the working copies' source pointers and the hovered mark naming the shape.
     void forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept;

@@ -23,6 +23,22 @@ void orderRectangleCorners(TBaseShape *AShape)
 
 } // namespace
 
+void TZokCad::copySelectionInto(TContainerObject &AContainer, const QString &AOutlineGUID)
+{
+    // The outline is no child of its own container; containers are never nested.
+    for (TBaseShape *s : std::as_const(Shapes)) {
+        if (s->FGUID == AOutlineGUID) {
+            s->SetSelected(false);
+        } else if (s->Selected()) {
+            if (dynamic_cast<TContainerObject *>(s)) {
+                s->SetSelected(false);
+            } else if (std::unique_ptr<TBaseShape> copy = deselectedCopy(s)) {
+                AContainer.AddShape(copy.release());
+            }
+        }
+    }
+}
+
 void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
 {
     // Block and both locks end cleared, whatever they were, also when an exception passes.
@@ -33,17 +49,7 @@ void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
 
     if (auto *existing = dynamic_cast<TContainerObject *>(AContainerShape)) {
         // Adding the selection to a container of the plan; nothing is recorded.
-        for (TBaseShape *s : std::as_const(Shapes)) {
-            if (s->FGUID == existing->FGUID) {
-                s->SetSelected(false);
-            } else if (s->Selected()) {
-                if (dynamic_cast<TContainerObject *>(s)) {
-                    s->SetSelected(false);
-                } else if (std::unique_ptr<TBaseShape> copy = deselectedCopy(s)) {
-                    existing->AddShape(copy.release());
-                }
-            }
-        }
+        copySelectionInto(*existing, existing->FGUID);
         DeleteSelectedShapes();
         return;
     }
@@ -55,17 +61,7 @@ void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
     container->AssignContainerShape(AContainerShape);
     container->FGUID = GetNewGUID();
     const QString outlineGUID = AContainerShape->FGUID;
-    for (TBaseShape *s : std::as_const(Shapes)) {
-        if (s->FGUID == outlineGUID) {
-            s->SetSelected(false);
-        } else if (s->Selected()) {
-            if (dynamic_cast<TContainerObject *>(s)) {
-                s->SetSelected(false);
-            } else if (std::unique_ptr<TBaseShape> copy = deselectedCopy(s)) {
-                container->AddShape(copy.release());
-            }
-        }
-    }
+    copySelectionInto(*container, outlineGUID);
     if (TBaseShape *outline = container->ContainerShape())
         outline->SetSelected(false);
     if (container->Childs().isEmpty())

@@ -355,13 +355,13 @@ TEST_F(Groups, ContainersFromTheSelection)
     EXPECT_EQ(step.ActionID, uaCREATECONTAINER);
     EXPECT_EQ(step.Caption, cad.GetLangText(QStringLiteral("contcreate"), {}));
     ASSERT_EQ(step.Elements.Count(), 1);
-    EXPECT_EQ(step.Elements.FGUIDS[0], c->FGUID);
-    const QString after = text();
+    const QString containerGUID = c->FGUID;
+    EXPECT_EQ(step.Elements.FGUIDS[0], containerGUID);
 
     // Undo dissolves it: outline and parts come back (at the end); redo builds it again.
     cad.UndoLastAction();
     EXPECT_EQ(cad.Shapes.size(), 4);
-    EXPECT_EQ(cad.GetShapeByGUID(c->FGUID), nullptr);
+    EXPECT_EQ(cad.GetShapeByGUID(containerGUID), nullptr);
     ASSERT_EQ(stack.RedoCount(), 1);
     const TUndoRedoStackEntry &reverse = stack.RedoList().back();
     EXPECT_EQ(reverse.ActionID, uaDISSOLVECONTAINER);
@@ -373,7 +373,6 @@ TEST_F(Groups, ContainersFromTheSelection)
     EXPECT_EQ(cad.Shapes.size(), 2);
     EXPECT_EQ(stack.UndoCount(), 1) << "one step";
     expectFlagsClear("after the redo");
-    (void)after;
 }
 
 TEST_F(Groups, DissolvingContainers)
