@@ -908,6 +908,14 @@ public:
     void DissolveContainer(TContainerObject *AContainerShape);
     void DissolveSelectedContainer();
 
+    // ---- Working copies (ZokCadOperationShapes.cpp) ----
+    // Appends copies (AddOperationShape) of the shapes that take part in the operation.
+    void CreateOperationShapes(TOperationMode AMode);
+    // A new copy of every working copy into the plan (or into AGroup), each with new GUIDs
+    // down to its parts, on the active layer; one undo step.
+    void InsertOperationShapes(TGroupedObject *AGroup);
+    static bool IsSelectingMode(TOperationMode AMode) { return IsSelectionMode(AMode); }
+
 private:
     // The undo block and both event locks for a command: set on construction; on exit
     // restored (RestoreOnExit) or cleared, the block left alone with KeepBlock.
@@ -943,6 +951,9 @@ private:
     std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
     // Deselected copies of the selected shapes (not the outline, no container) as children.
     void copySelectionInto(TContainerObject &AContainer, const QString &AOutlineGUID);
+    // New GUIDs for the shape and every part found by GUID: walls, wall objects, children
+    // of groups, containers and references, fill paths.
+    void giveNewGUIDs(TBaseShape *AShape);
     void rotateSelectedEachAboutItsCentre(double AAngle);
     // Clears the working copies' source pointers and the hovered mark naming the shape.
     void forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept;
