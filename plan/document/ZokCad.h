@@ -949,6 +949,9 @@ private:
     };
     // A deselected factory copy of the shape (its GUID kept); null for a kind without class.
     std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
+    // Deletes, per GUID, the first plan shape bearing it (the container being edited stays);
+    // in one pass unless the deletions are recorded.
+    void removeShapesByGUIDs(const QStringList &AGUIDs);
     // Deselected copies of the selected shapes (not the outline, no container) as children.
     void copySelectionInto(TContainerObject &AContainer, const QString &AOutlineGUID);
     // New GUIDs for the shape and every part found by GUID: walls, wall objects, children

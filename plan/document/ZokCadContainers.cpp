@@ -114,14 +114,8 @@ void TZokCad::CreateContainerItem(const TBaseShape *AContainerShape, const TArrM
         if (AShapesToGroup[i])
             gone << AShapesToGroup[i]->FGUID;
     AddShape(made.release());
-    for (const QString &g : std::as_const(gone)) {
-        const int id = GetShapeID(g, Shapes);
-        if (id >= 0)
-            DeleteShape(id);
-    }
-    const int outlineID = GetShapeID(outlineGUID, Shapes);
-    if (outlineID >= 0)
-        DeleteShape(outlineID);
+    gone << outlineGUID;
+    removeShapesByGUIDs(gone);
     FUndoRedoStack->SetBlock(false);
     FUndoRedoStack->Push(GetLangText(QStringLiteral("contcreate"), QString()), uaCREATECONTAINER, 0,
         0, 0, 0, QString(), QString(), nullptr, guid, nullptr, 0, TScaleInfoEntry());

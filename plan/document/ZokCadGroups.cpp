@@ -76,6 +76,53 @@ void TZokCad::TUndoAndEventLocks::apply()
     FCad.FSelectionEventMutex = FRestore && FSelection;
 }
 
+void TZokCad::removeShapesByGUIDs(const QStringList &AGUIDs)
+{
+    // Each GUID takes the first plan shape that bears it, as DeleteShape by its GetShapeID
+    // would one after the other: the first k shapes of a GUID named k times go. One pass.
+    if (!FUndoRedoStack->Block() && FUndoRedoStack->Enabled()) {
+        // Recorded: one deletion after the other, each with its list index.
+        for (const QString &g : AGUIDs) {
+            const int id = GetShapeID(g, Shapes);
+            if (id >= 0)
+                DeleteShape(id);
+        }
+        return;
+    }
+    QHash<QString, int> wanted;
+    for (const QString &g : AGUIDs)
+        ++wanted[g];
+    if (wanted.isEmpty())
+        return;
+    const QString kept = IsContainerActive() ? FActiveContainer.AContainerGUID : QString();
+    TArrMyShapes left;
+    left.reserve(Shapes.size());
+    TArrMyShapes gone;
+    for (TBaseShape *s : std::as_const(Shapes)) {
+        const auto it = wanted.find(s->FGUID);
+        if (it != wanted.end() && *it > 0) {
+            --*it;
+            if (kept.isEmpty() || s->FGUID != kept) {
+                gone.append(s);
+                continue;
+            }
+        }
+        left.append(s);
+    }
+    if (gone.isEmpty())
+        return;
+    Shapes.swap(left);
+    for (TBaseShape *s : std::as_const(gone))
+        freeShape(s);
+    SetDocumentModified(true);
+    if (!FShapesCountEventMutex) {
+        if (OnShapesCountChanged)
+            OnShapesCountChanged(this);
+        if (OnAfterShapeDeleted)
+            OnAfterShapeDeleted(this);
+    }
+}
+
 std::unique_ptr<TBaseShape> TZokCad::deselectedCopy(const TBaseShape *ASource)
 {
     std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(ASource)));
@@ -131,17 +178,13 @@ QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForce
             group->AddShape(copy.release());
         }
     }
-    // The sources leave the plan, last first; entries no longer in it stay copied only.
-    // Their GUIDs are read before any goes: an entry may name a shape twice.
+    // The sources leave the plan; entries no longer in it stay copied only. Their GUIDs are
+    // read before any goes: an entry may name a shape twice.
     QStringList sources;
     for (qsizetype i = AShapesToGroup.size() - 1; i >= 0; --i)
         if (AShapesToGroup[i])
             sources << AShapesToGroup[i]->FGUID;
-    for (const QString &g : std::as_const(sources)) {
-        const int id = GetShapeID(g, Shapes);
-        if (id >= 0)
-            DeleteShape(id);
-    }
+    removeShapesByGUIDs(sources);
     group->SetModifyChilds(false);
     group->SetGrpTempID(0);
     if (ASymbolID != 0)
