@@ -80,13 +80,27 @@ void TZokCad::MoveSelectedShapesByArrow(TShiftState Shift, std::uint16_t AKey)
                 MoveShape(shape, dx, dy);
         // Doors and windows go along their walls: down and left back, the other keys forward.
         const double along = AKey == vkLeft || AKey == vkDown ? -step : step;
+        // The wall's step records nothing: each object moved gets its reverse here.
+        const QString caption = GetLangText(QStringLiteral("wandobjektverändern"), QString());
         for (TBaseShape *shape : shapes) {
             auto *set = dynamic_cast<TWallSet *>(shape);
             if (!set)
                 continue;
-            for (TWall *wall : std::as_const(set->Walls))
-                if (wall->SelectedShapesOnWallCount() > 0)
-                    wall->MoveSelectedObjectsByArrowKeys(along);
+            for (TWall *wall : std::as_const(set->Walls)) {
+                if (wall->SelectedShapesOnWallCount() <= 0)
+                    continue;
+                std::vector<double> before;
+                for (const TBaseShape *object : std::as_const(wall->ShapesOnWall))
+                    before.push_back(object->FDistToPivot);
+                wall->MoveSelectedObjectsByArrowKeys(along);
+                for (qsizetype j = 0; j < wall->ShapesOnWall.size() && j < qsizetype(before.size()); ++j) {
+                    const TBaseShape *object = wall->ShapesOnWall[j];
+                    if (object->FDistToPivot != before[std::size_t(j)])
+                        FUndoRedoStack->Push(caption, uaMOVEWALLOBJECT,
+                            before[std::size_t(j)] - object->FDistToPivot, 0, 0, 0, QString(),
+                            QString(), nullptr, object->FGUID, nullptr, 0, TScaleInfoEntry());
+                }
+            }
         }
         SetDocumentModified(true);
         UpdateDynamicGroup();
