@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 using namespace plan;
 using namespace plantest;
@@ -441,6 +443,72 @@ TEST_F(Groups, DissolvingContainers)
     EXPECT_EQ(cad.GetShapeType(cad.Shapes[0]), soRectangle);
     EXPECT_EQ(stack.UndoCount(), 0);
     expectFlagsClear("after DissolveSelectedContainer");
+}
+
+// When the host raises in the middle of a command (here on the modified notice), the block
+// flag and the locks end as each command leaves them: Group as it found them, the container
+// and ungrouping commands cleared; the undo group is closed.
+TEST_F(Groups, FlagsAndLocksEndAsTheCommandsSayAlsoWhenTheHostRaises)
+{
+    const struct
+    {
+        const char *Name;
+        bool LocksBefore; // block and both locks set before the command
+        std::function<void(Groups &)> Run;
+        bool WantSet; // the flags after it
+    } cases[] = {
+        { "Group, locks set before", true,
+            [](Groups &t) { t.cad.Group({ t.cad.Shapes[0] }, QString(), 0); }, true },
+        { "Group, locks clear before", false,
+            [](Groups &t) { t.cad.Group({ t.cad.Shapes[0] }, QString(), 0); }, false },
+        { "Ungroup", true,
+            [](Groups &t) {
+                t.cad.Ungroup(dynamic_cast<TGroupedObject *>(t.cad.Shapes[1]), false);
+            },
+            false },
+        { "CreateContainerItem", true,
+            [](Groups &t) { t.cad.CreateContainerItem(t.cad.Shapes[0]); }, false },
+        { "CreateContainerItem from a list", true,
+            [](Groups &t) { t.cad.CreateContainerItem(t.cad.Shapes[0], { t.cad.Shapes[2] }); },
+            false },
+        { "DissolveContainer", false,
+            [](Groups &t) {
+                t.cad.DissolveContainer(dynamic_cast<TContainerObject *>(t.cad.Shapes[3]));
+            },
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        cad.OnModifiedDocumentChanged = nullptr;
+        while (!cad.Shapes.isEmpty())
+            cad.FastDeleteShape(0);
+        box(0, 0);
+        TArrMyShapes parts { box(2), box(4) };
+        cad.Group(parts, QString(), 0);
+        box(6)->SetSelected(true);
+        auto *container = dynamic_cast<TContainerObject *>(cad.NewShape(soContainer));
+        container->AssignContainerShape(cad.Shapes[0]);
+        std::unique_ptr<TBaseShape> child(cad.NewShape(soRectangle));
+        child->AddPoint(MyPoint(0, 0));
+        child->AddPoint(MyPoint(1, 1));
+        container->AddShape(child.release());
+        cad.AddShape(container);
+        ASSERT_EQ(cad.Shapes.size(), 4);
+        stack.Clear();
+        cad.SetDocumentModified(false);
+        stack.SetBlock(c.LocksBefore);
+        cad.FShapesCountEventMutex = c.LocksBefore;
+        cad.FSelectionEventMutex = c.LocksBefore;
+        cad.OnModifiedDocumentChanged = [](TObject *) { throw std::runtime_error("host failed"); };
+        EXPECT_THROW(c.Run(*this), std::runtime_error);
+        cad.OnModifiedDocumentChanged = nullptr;
+        EXPECT_EQ(stack.Block(), c.WantSet);
+        EXPECT_EQ(cad.FShapesCountEventMutex, c.WantSet);
+        EXPECT_EQ(cad.FSelectionEventMutex, c.WantSet);
+        EXPECT_EQ(stack.UndoGroupIndex(), 0);
+        stack.SetBlock(false);
+        cad.FShapesCountEventMutex = cad.FSelectionEventMutex = false;
+    }
 }
 
 } // namespace

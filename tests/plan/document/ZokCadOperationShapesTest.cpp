@@ -227,6 +227,12 @@ TEST_F(OperationShapes, ModesCopyTheirShapes)
     auto *group = dynamic_cast<TGroupedObject *>(cad.GetShapeByGUID(groupGUID));
     ASSERT_NE(group, nullptr);
     TWallSet *set = AddWallSet(cad, { MyPoint(0, 8), MyPoint(5, 8), MyPoint(5, 12) });
+    auto *door = dynamic_cast<TDoor *>(cad.NewShape(soDoor));
+    door->AddPoint(MyPoint(1, 8));
+    door->AddPoint(MyPoint(2, 8));
+    set->Walls[0]->AddShapeOnWall(door);
+    delete door;
+    TBaseShape *onWall = set->Walls[0]->ShapesOnWall[0];
     cad.DoPreCalc_VisibilityAndModifiableCheck();
 
     const struct
@@ -249,6 +255,9 @@ TEST_F(OperationShapes, ModesCopyTheirShapes)
             { group, group } },
         { "vertex: the wall, not the set", omMoveVertex,
             [&] { set->Walls[0]->Points[1].Selected = true; }, { set->Walls[0] } },
+        { "object on a wall", omMoveObjectOnWall, [&] { onWall->SetSelected(true); }, { onWall } },
+        { "clone: the selection, nothing of other layers", omCloneObject,
+            [&] { b->SetSelected(true); }, { b } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -264,6 +273,7 @@ TEST_F(OperationShapes, ModesCopyTheirShapes)
         for (TWall *w : std::as_const(set->Walls))
             for (TMyPoint &p : w->Points)
                 p.Selected = false;
+        onWall->SetSelected(false);
         cad.ClearOperationShapes();
         c.Select();
         cad.CreateOperationShapes(c.Mode);
