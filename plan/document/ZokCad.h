@@ -949,6 +949,8 @@ private:
     };
     // A deselected factory copy of the shape (its GUID kept); null for a kind without class.
     std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
+    // AddShape that frees the shape when the plan did not take it because a notice raised.
+    void addShapeOwned(std::unique_ptr<TBaseShape> AShape);
     // Deletes, per GUID, the first plan shape bearing it (the container being edited stays);
     // in one pass unless the deletions are recorded.
     void removeShapesByGUIDs(const QStringList &AGUIDs);

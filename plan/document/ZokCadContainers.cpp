@@ -69,7 +69,7 @@ void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
     DeleteSelectedShapes();
     DeleteShape(outlineGUID);
     const QString guid = container->FGUID;
-    AddShape(made.release());
+    addShapeOwned(std::move(made));
     FUndoRedoStack->SetBlock(false);
     FUndoRedoStack->Push(GetLangText(QStringLiteral("contcreate"), QString()), uaCREATECONTAINER, 0,
         0, 0, 0, QString(), QString(), nullptr, guid, nullptr, 0, TScaleInfoEntry());
@@ -113,7 +113,7 @@ void TZokCad::CreateContainerItem(const TBaseShape *AContainerShape, const TArrM
     for (qsizetype i = AShapesToGroup.size() - 1; i >= 0; --i)
         if (AShapesToGroup[i])
             gone << AShapesToGroup[i]->FGUID;
-    AddShape(made.release());
+    addShapeOwned(std::move(made));
     gone << outlineGUID;
     removeShapesByGUIDs(gone);
     FUndoRedoStack->SetBlock(false);
@@ -132,7 +132,7 @@ void TZokCad::DissolveContainer(TContainerObject *AContainerShape)
         if (AContainerShape->ContainerShape()) {
             if (std::unique_ptr<TBaseShape> copy = deselectedCopy(AContainerShape->ContainerShape())) {
                 outline = copy.get();
-                AddShape(copy.release());
+                addShapeOwned(std::move(copy));
             }
         }
         const QString caption = GetLangText(QStringLiteral("contaufloesen"), QString());
@@ -141,7 +141,7 @@ void TZokCad::DissolveContainer(TContainerObject *AContainerShape)
             if (!copy)
                 continue;
             const QString guid = copy->FGUID;
-            AddShape(copy.release());
+            addShapeOwned(std::move(copy));
             FUndoRedoStack->Push(caption, uaDISSOLVECONTAINER, 0, 0, 0, 0, QString(), QString(),
                 outline, guid, nullptr, 0, TScaleInfoEntry());
         }

@@ -123,6 +123,20 @@ void TZokCad::removeShapesByGUIDs(const QStringList &AGUIDs)
     }
 }
 
+void TZokCad::addShapeOwned(std::unique_ptr<TBaseShape> AShape)
+{
+    TBaseShape *shape = AShape.get();
+    try {
+        AddShape(shape);
+    } catch (...) {
+        // A notice that raised before the shape joined the plan leaves it to be freed here.
+        if (FTempGroupObject || Shapes.contains(shape))
+            AShape.release();
+        throw;
+    }
+    AShape.release();
+}
+
 std::unique_ptr<TBaseShape> TZokCad::deselectedCopy(const TBaseShape *ASource)
 {
     std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(ASource)));
@@ -190,7 +204,7 @@ QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForce
     if (ASymbolID != 0)
         group->FSymbolID = ASymbolID;
     result = group->FGUID;
-    AddShape(made.release());
+    addShapeOwned(std::move(made));
 
     FUndoRedoStack->SetBlock(locks.SavedBlock());
     FUndoRedoStack->Push(GetLangText(QStringLiteral("objektgruppieren"), QString()), uaCREATEGROUP,
@@ -265,7 +279,7 @@ void TZokCad::Ungroup(TGroupedObject *AGroup, bool AForceUngroupForSymbols)
             copy->SetGrpTempID(shiftedNumber(copy->GrpTempID(), m));
             copy->SetGrpTempIDKeepSymbols(shiftedNumber(copy->GrpTempIDKeepSymbols(), m));
             const QString guid = copy->FGUID;
-            AddShape(copy.release());
+            addShapeOwned(std::move(copy));
             const SubGroup *g = keepSymbols ? subGroupOf(child->GrpTempIDKeepSymbols()) : nullptr;
             if (!g || g->Members.size() <= 1)
                 FUndoRedoStack->Push(caption, uaDETACHGROUP, 0, 0, 0, 0, QString(), QString(),

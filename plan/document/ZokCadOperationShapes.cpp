@@ -216,7 +216,7 @@ void TZokCad::InsertOperationShapes(TGroupedObject *AGroup)
             if (AGroup)
                 AGroup->AddShape(shape.release());
             else
-                AddShape(shape.release());
+                addShapeOwned(std::move(shape));
             FUndoRedoStack->Push(caption, uaPASTE, 0, 0, 0, 0, QString(), QString(), nullptr,
                 guid, nullptr, 0, TScaleInfoEntry());
             // Shapes are no notify senders: the control reports each insertion.

@@ -251,7 +251,7 @@ void TZokCad::CreateHatchFromSelected()
     }
     if (hatch->Paths().isEmpty())
         return;
-    AddShape(made.release());
+    addShapeOwned(std::move(made));
     FUndoRedoStack->Push(GetLangText(QStringLiteral("objekterzeugen"), QString()), uaCREATESHAPE, 0,
         0, 0, 0, QString(), QString(), nullptr, hatch->FGUID, nullptr, 0, TScaleInfoEntry());
 }
@@ -270,7 +270,7 @@ void TZokCad::CreateShapesFromHatchSelected()
                     if (!copy)
                         continue;
                     copy->Assign(part);
-                    AddShape(copy.release());
+                    addShapeOwned(std::move(copy));
                 }
         }
     }
