@@ -277,6 +277,23 @@ TEST_F(Groups, SymbolsStayGroupsWhenTheControlKeepsThem)
     EXPECT_EQ(cad.Shapes[0]->FSymbolID, 0);
 }
 
+// Undoing the creation of a symbol group while symbols are kept as groups changes nothing:
+// ungrouping refuses it unforced. The step still leaves the list.
+TEST_F(Groups, UndoOfAKeptSymbolGroupChangesNothing)
+{
+    cad.KeepSymbolsAsGroups = true;
+    TArrMyShapes parts { box(0), box(2) };
+    stack.Clear();
+    const QString guid = cad.Group(parts, QString(), 4);
+    const QString grouped = text();
+    cad.UndoLastAction();
+    EXPECT_EQ(text(), grouped);
+    EXPECT_NE(cad.GetShapeByGUID(guid), nullptr);
+    EXPECT_EQ(stack.UndoCount(), 0);
+    EXPECT_EQ(stack.RedoCount(), 0) << "nothing recorded";
+    cad.KeepSymbolsAsGroups = false;
+}
+
 // Undo and redo of grouping and ungrouping through the replay: the plan's shapes as before
 // (the grouping marks aside), every redo one step.
 TEST_F(Groups, GroupAndUngroupUndoAndRedo)
