@@ -1,6 +1,7 @@
 #include "sync/texts/SyncLanguage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace synchronisation {
@@ -33,14 +34,59 @@ std::unique_ptr<HandlerList> &handlerList()
     return list;
 }
 
+// Counts the tables published; a thread's copy of the table is current while the count is
+// the one it was taken at.
+std::atomic<std::uint64_t> &publishedCount()
+{
+    static std::atomic<std::uint64_t> count { 0 };
+    return count;
+}
+
 std::shared_ptr<const State> current()
 {
     return currentState().load(std::memory_order_acquire);
 }
 
+// Each thread's copy of the table in force, so that reading a row costs no load of the shared
+// pointer (a lock inside the library) while no switch came in between.
+struct ThreadCopy
+{
+    std::uint64_t count = ~std::uint64_t(0);
+    std::shared_ptr<const State> state;
+    ~ThreadCopy();
+};
+
+// Set when the thread's copy is gone at the thread's end; rows read later take the shared
+// pointer itself.
+thread_local bool threadCopyGone = false;
+thread_local ThreadCopy threadCopy;
+
+ThreadCopy::~ThreadCopy()
+{
+    threadCopyGone = true;
+}
+
+// The table in force for a read on this thread; Keep holds it where the thread has no copy.
+const State &currentForRead(std::shared_ptr<const State> &Keep)
+{
+    if (threadCopyGone) {
+        Keep = current();
+        return *Keep;
+    }
+    ThreadCopy &copy = threadCopy;
+    // The count before the table: a table published meanwhile is read again next time.
+    const std::uint64_t count = publishedCount().load(std::memory_order_acquire);
+    if (copy.count != count || !copy.state) {
+        copy.state = current();
+        copy.count = count;
+    }
+    return *copy.state;
+}
+
 void publish(std::shared_ptr<const State> state)
 {
     currentState().store(std::move(state), std::memory_order_release);
+    publishedCount().fetch_add(1, std::memory_order_release);
 }
 
 void runHandlers()
@@ -134,7 +180,8 @@ QString SyncText(TSyncTextKey key)
 {
     if (key >= SyncTextCount)
         return QString();
-    return current()->table.rows[key];
+    std::shared_ptr<const State> keep;
+    return currentForRead(keep).table.rows[key];
 }
 
 QString SyncRibbonHint(TSyncRibbonHint hint)
