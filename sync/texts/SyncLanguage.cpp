@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace synchronisation {
@@ -20,10 +21,18 @@ using HandlerList = std::vector<TTranslateHandler>;
 
 // The table in force. Replaced as a whole by each switch, never changed in place, so a
 // reader's copy of the pointer keeps one consistent table alive. Made on first use, so
-// code that runs during the library's load may already read rows.
-std::atomic<std::shared_ptr<const State>> &currentState()
+// code that runs during the library's load may already read rows. The pointer is read and
+// replaced under a lock (rows are read through each thread's copy, so readers take it
+// only after a switch).
+struct CurrentState
 {
-    static std::atomic<std::shared_ptr<const State>> state { std::make_shared<const State>() };
+    std::mutex lock;
+    std::shared_ptr<const State> state = std::make_shared<const State>();
+};
+
+CurrentState &currentState()
+{
+    static CurrentState state;
     return state;
 }
 
@@ -44,11 +53,13 @@ std::atomic<std::uint64_t> &publishedCount()
 
 std::shared_ptr<const State> current()
 {
-    return currentState().load(std::memory_order_acquire);
+    CurrentState &current = currentState();
+    std::lock_guard guard(current.lock);
+    return current.state;
 }
 
-// Each thread's copy of the table in force, so that reading a row costs no load of the shared
-// pointer (a lock inside the library) while no switch came in between.
+// Each thread's copy of the table in force, so that reading a row takes no lock while no
+// switch came in between.
 struct ThreadCopy
 {
     std::uint64_t count = ~std::uint64_t(0);
@@ -85,7 +96,12 @@ const State &currentForRead(std::shared_ptr<const State> &Keep)
 
 void publish(std::shared_ptr<const State> state)
 {
-    currentState().store(std::move(state), std::memory_order_release);
+    CurrentState &current = currentState();
+    {
+        std::lock_guard guard(current.lock);
+        // The table replaced is released after the lock.
+        std::swap(current.state, state);
+    }
     publishedCount().fetch_add(1, std::memory_order_release);
 }
 
