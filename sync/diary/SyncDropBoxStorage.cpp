@@ -5,6 +5,7 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/Encryption.h"
+#include "sync/core/SyncFullProcess.h"
 #include "sync/core/SyncAccountInfo.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncMetaRefs.h"
@@ -260,6 +261,7 @@ struct TSteps
         return listed;
     }
 
+    // Folders are listed by their path without a closing "/", as the service takes them.
     void listRoot()
     {
         S.FRootFiles.reset();
@@ -271,7 +273,7 @@ struct TSteps
         S.FBookFiles.reset();
         if (S.FRootFiles && IsDropBoxGuIDText(S.FCurrentBookGuID)
             && S.FRootFiles->ContainsName(S.FCurrentBookGuID, true))
-            S.FBookFiles = list(QLatin1Char('/') + S.FCurrentBookGuID + QLatin1Char('/'));
+            S.FBookFiles = list(QLatin1Char('/') + S.FCurrentBookGuID);
         else
             S.FBookFiles = TSyncDropBoxFileList::CreateEmpty();
     }
@@ -282,8 +284,7 @@ struct TSteps
         if (S.FBookFiles && IsDropBoxGuIDText(S.FCurrentBookGuID)
             && IsDropBoxGuIDText(S.FCurrentPathGuID)
             && S.FBookFiles->ContainsName(S.FCurrentPathGuID, true))
-            S.FPathFiles = list(QLatin1Char('/') + S.FCurrentBookGuID + QLatin1Char('/')
-                + S.FCurrentPathGuID + QLatin1Char('/'));
+            S.FPathFiles = list(QLatin1Char('/') + S.FCurrentBookGuID + QLatin1Char('/') + S.FCurrentPathGuID);
         else
             S.FPathFiles = TSyncDropBoxFileList::CreateEmpty();
     }
@@ -320,6 +321,22 @@ struct TSteps
     }
 
     void emptyCache() { S.FDatas->Clear(); }
+
+    static bool processIsFatal(TSyncProcess *Process)
+    {
+        // The run's own flag is set under its lock, also from the window's thread.
+        if (auto *full = dynamic_cast<TSyncFullProcess *>(Process))
+            return full->HadFatalErrorLocked();
+        return Process->HadFatalError();
+    }
+
+    // The references' options or the run itself say that the run turned fatal.
+    bool runIsFatal(TSyncMetaRefs *References) const
+    {
+        if (References && References->Options().FHadFatalError)
+            return true;
+        return S.FProcess && processIsFatal(S.FProcess);
+    }
 
     QString book() const { return S.FCurrentBookGuID; }
     QString item() const { return S.FCurrentPathGuID; }
@@ -476,9 +493,10 @@ TSyncLoadState TSyncDropBoxStorage::LoadMeta(bool, TSyncMetaItem *Parent)
 
 // ---- a run ---------------------------------------------------------------------------------------
 
-void TSyncDropBoxStorage::InitiateSync(TSyncProcess *)
+void TSyncDropBoxStorage::InitiateSync(TSyncProcess *Process)
 {
     TSteps steps { *this };
+    FProcess = Process;
     try {
         steps.resetCache();
         steps.listRoot();
@@ -493,7 +511,8 @@ void TSyncDropBoxStorage::FinaliseSync(TSyncProcess *Process)
     TSteps steps { *this };
     // A fatal run wrote no data file for what it left open: an index now would list records
     // whose files are not there. The caches go all the same.
-    const bool fatal = Process && Process->HadFatalError();
+    const bool fatal = steps.runIsFatal(nullptr) || (Process && steps.processIsFatal(Process));
+    FProcess = nullptr;
     try {
         if (!fatal)
             steps.uploadEncrypted(
@@ -598,9 +617,9 @@ void TSyncDropBoxStorage::Initiate(TSyncTreeData *Data, TSyncMetaRefs *)
 void TSyncDropBoxStorage::Finalise(TSyncTreeData *Data, TSyncMetaRefs *References)
 {
     // A fatal run writes and frees nothing.
-    if (References && References->Options().FHadFatalError)
-        return;
     TSteps steps { *this };
+    if (steps.runIsFatal(References))
+        return;
     const std::int32_t type = Data->TypeID();
     // The row's caches go also when writing fails.
     struct TAfter
@@ -950,7 +969,9 @@ void TSyncDropBoxStorage::DeleteRepo(TSyncMetaItem *MetaItem)
     const QString itemText = MetaItem ? GuIDToText(MetaItem->GuID()) : QString();
     if (!IsDropBoxGuIDText(bookText) || !IsDropBoxGuIDText(itemText))
         throw ETextException(SyncText(sErrExternalDelete), ClassName + QStringLiteral(".DeleteRepo(..)"));
-    steps.deletePath(QLatin1Char('/') + bookText + QLatin1Char('/') + itemText + QLatin1Char('/'));
+    // Without a closing "/": the service takes a folder's path without one, and a path it does
+    // not take would answer "not_found", which counts as deleted.
+    steps.deletePath(QLatin1Char('/') + bookText + QLatin1Char('/') + itemText);
 }
 
 // ---- numbering and renaming ---------------------------------------------------------------------
@@ -1079,7 +1100,7 @@ void dropboxstorage::TSteps::initiatePath(TSyncMetaRefs *References)
     std::vector<TSyncTreeData *> rows;
     for (TSyncTreeData *row = References ? References->TreeItem() : nullptr; row; row = row->Parent())
         rows.push_back(row);
-    S.InitiateSync(nullptr);
+    S.InitiateSync(S.FProcess);
     try {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
             S.Initiate(*it, References);
@@ -1094,8 +1115,11 @@ void dropboxstorage::TSteps::finalisePath(TSyncMetaRefs *References, bool WithIn
     try {
         for (TSyncTreeData *row = References ? References->TreeItem() : nullptr; row; row = row->Parent())
             S.Finalise(row, References);
-        if (WithIndex)
-            S.FinaliseSync(nullptr);
+        if (WithIndex) {
+            TSyncProcess *run = S.FProcess;
+            S.FinaliseSync(run);
+            S.FProcess = run;
+        }
     } catch (...) {
         resetCache();
         throw;

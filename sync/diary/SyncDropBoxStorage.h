@@ -121,6 +121,8 @@ private:
     QString FCurrentBookGuID;
     QString FCurrentPathGuID;
     bool FNeedsSignIn = false;
+    // The run between InitiateSync and FinaliseSync, asked whether it turned fatal.
+    TSyncProcess *FProcess = nullptr;
 };
 
 // The stored Dropbox accounts' storages. The maker is installed by the library for the diary
