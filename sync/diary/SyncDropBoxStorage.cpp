@@ -16,6 +16,7 @@
 #include "sync/diary/SyncDropBoxStorageLayout.h"
 #include "sync/diary/SyncDropBoxStorageTransfer.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullDataVK.h"
 #include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullNumbering.h"
 #include "sync/diary/SyncFullRepo.h"
@@ -793,7 +794,13 @@ void TSyncDropBoxStorage::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
                 TSyncFullDataVK *entry = FDatas->Find(key);
                 std::unique_ptr<TSyncFullDataVK> fresh;
                 if (!entry) {
-                    fresh.reset(dynamic_cast<TSyncFullDataVK *>(TAppContext::GetEmptyDataClass(type)));
+                    // The running product's record of the type; the diary's own where no
+                    // product switch is set.
+                    std::unique_ptr<TSyncFullData> empty(TAppContext::GetEmptyDataClass(type));
+                    if (!empty)
+                        empty.reset(CreateVarnokFullData(type));
+                    if (dynamic_cast<TSyncFullDataVK *>(empty.get()))
+                        fresh.reset(static_cast<TSyncFullDataVK *>(empty.release()));
                     if (!fresh)
                         throw ETypeException(dataClass(Data));
                     fresh->SetGuID(Data->GuID());

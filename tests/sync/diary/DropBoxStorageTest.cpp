@@ -18,6 +18,8 @@
 #include "sync/diary/SyncDropBoxStorageLayout.h"
 #include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullMV.h"
+#include "sync/diary/SyncPlanConverter.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRubrik.h"
 #include "VarnokTestDatabases.h"
@@ -522,4 +524,87 @@ TEST_F(DropBoxStorage, AFatalRowWritesNothingAndFinaliseSyncNoIndex)
     } process;
     made->FinaliseSync(&process);
     EXPECT_EQ(Fake->FilePaths(), before) << "no books.meta after a fatal run";
+}
+
+namespace {
+
+// The plan editor's conversion as a test plays it: the device format's head, then the source.
+class MarkingConverter : public ISyncPlanConverter
+{
+public:
+    QByteArray ToDeviceFormat(platform::rtl::TStream &Content) override
+    {
+        ++Calls;
+        return devicePlan(Content.ReadBytes(Content.Size() - Content.Position()));
+    }
+    static QByteArray devicePlan(const QByteArray &Body)
+    {
+        platform::rtl::TMemoryStream out;
+        out.WriteInt32(1);
+        out.WriteUInt16(3);
+        out.WriteInt32(DevicePlanMagic);
+        out.Write(Body.constData(), Body.size());
+        return out.Data();
+    }
+    int Calls = 0;
+};
+
+std::unique_ptr<TSyncFullMVPlan> planWith(const QUuid &GuID, const QByteArray &Content)
+{
+    auto plan = std::make_unique<TSyncFullMVPlan>();
+    plan->SetGuID(GuID);
+    auto stream = std::make_unique<platform::rtl::TMemoryStream>();
+    stream->Write(Content.constData(), Content.size());
+    stream->SetPosition(0);
+    plan->SetFileContent(std::move(stream));
+    return plan;
+}
+
+} // namespace
+
+TEST_F(DropBoxStorage, PlansTravelInTheDeviceFormatAndWithoutAConverterTheRowFails)
+{
+    putBookWithReport();
+    auto made = storage(account);
+    Rows tree;
+    auto *plans = new TSyncTreeData(TDataInfo::Get(10301), tree.book, QUuid(), QUuid(), nullptr);
+    TSyncMetaRefs refs(nullptr);
+    made->InitiateSync(nullptr);
+    made->Initiate(tree.book, &refs);
+    made->Initiate(plans, &refs);
+    const QUuid device(QStringLiteral("{0b000000-0000-4000-8000-0000000000a1}"));
+    const QUuid other(QStringLiteral("{0b000000-0000-4000-8000-0000000000a2}"));
+    const QByteArray devicePlan = MarkingConverter::devicePlan("already on the device");
+    const QByteArray hostPlan("a host plan file, no device head", 32);
+    const auto path = [](const QUuid &GuID) { return DropBoxFilePath(vkMVPlan, text(Book), QString(), text(GuID)); };
+
+    // No converter bound: the host plan fails its row, nothing goes up; the device plan goes.
+    SetSyncPlanConverter(nullptr);
+    std::unique_ptr<TSyncFullMVPlan> unconverted = planWith(other, hostPlan);
+    EXPECT_TRUE(failure([&] { made->SaveData(unconverted.get(), &refs, false); })
+                    .startsWith(QStringLiteral("Die Daten konnten in der externen Datenquelle nicht "
+                                               "gespeichert werden.")));
+    EXPECT_FALSE(Fake->HasPath(path(other)));
+    std::unique_ptr<TSyncFullMVPlan> onDevice = planWith(device, devicePlan);
+    EXPECT_EQ(failure([&] { made->SaveData(onDevice.get(), &refs, false); }), QString());
+    EXPECT_EQ(opened(path(device))->Data(), devicePlan) << "stored unchanged";
+
+    auto converter = std::make_shared<MarkingConverter>();
+    SetSyncPlanConverter(converter);
+    EXPECT_EQ(failure([&] { made->SaveData(unconverted.get(), &refs, false); }), QString());
+    SetSyncPlanConverter(nullptr);
+    EXPECT_EQ(converter->Calls, 1);
+    EXPECT_EQ(opened(path(other))->Data(), MarkingConverter::devicePlan(hostPlan));
+    unconverted->FileContent()->SetPosition(0);
+    EXPECT_EQ(unconverted->FileContent()->ReadBytes(unconverted->FileContent()->Size()), hostPlan)
+        << "the record's own content stays";
+
+    // The plans group's file lists both plans.
+    made->Finalise(plans, &refs);
+    made->Finalise(tree.book, &refs);
+    TDropBoxRecordCache cache;
+    TDropBoxFormats(cache, nullptr).ReadDataFile(*opened(DropBoxPlansPath(text(Book))), vkMVPlan, 0, nullptr, 0);
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_NE(cache.Find(DropBoxDataKey(vkMVPlan, text(device))), nullptr);
+    EXPECT_NE(cache.Find(DropBoxDataKey(vkMVPlan, text(other))), nullptr);
 }
