@@ -280,6 +280,9 @@ TEST_F(DropBoxStorageRun, ARefusedUploadFailsItsRowAndTheRunSaysSo)
         { "409 insufficient space", 409,
             R"({"error_summary": "path/insufficient_space/", "error": {".tag": "path", "reason": {".tag": "insufficient_space"}}})" },
         { "507", 507, "" },
+        // The transfer ended by the client's own progress event: nothing comes back, nothing
+        // is raised.
+        { "ended by the progress event", 0, "" },
     };
     for (const auto &refusal : cases) {
         SCOPED_TRACE(refusal.Name);
@@ -288,11 +291,19 @@ TEST_F(DropBoxStorageRun, ARefusedUploadFailsItsRowAndTheRunSaysSo)
         Fake->AddToken(QStringLiteral("tok-7f3a"));
         const QString refused = DropBoxItemPath(text(BookGuID), text(ReportB));
         Fake->SetInjector([&](const TReceived &Received) -> std::optional<TInjected> {
-            if (Received.Path.contains("upload") && Received.ApiArg.contains(refused.toUtf8()))
+            if (refusal.Status && Received.Path.contains("upload")
+                && Received.ApiArg.contains(refused.toUtf8()))
                 return TInjected { refusal.Status, refusal.Body, "application/json", {} };
             return std::nullopt;
         });
         load();
+        if (!refusal.Status)
+            storage().DropBox()->SetOnTransferProgress([&](TSyncDropBox &, const QString &Path,
+                                                           TSyncDropBoxTask Task, std::int64_t,
+                                                           std::int64_t, bool &Cancel) {
+                if (Task == TSyncDropBoxTask::syncDropBoxUpload && Path.contains(text(ReportB)))
+                    Cancel = true;
+            });
         runBook();
         EXPECT_NE(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
         EXPECT_FALSE(Fake->HasPath(refused));
