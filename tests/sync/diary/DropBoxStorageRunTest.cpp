@@ -5,6 +5,7 @@
 // account finds the same tree; changes made in the folder cross back; a run made fatal leaves
 // the index as it was; a refused upload fails its row.
 #include "DiaryRunComparison.h"
+#include "VarnokRubricDatabases.h"
 #include "DropBoxFixture.h"
 
 #include "sync/core/Encryption.h"
@@ -36,6 +37,7 @@ namespace {
 const QString Email = QStringLiteral("ann@site.example");
 const QUuid ReportA(QStringLiteral("{7a000000-0000-4000-8000-000000000001}"));
 const QUuid ReportB(QStringLiteral("{7a000000-0000-4000-8000-000000000002}"));
+const QUuid WeatherA(QStringLiteral("{7a000000-0000-4000-8000-0000000000a1}"));
 
 QString text(const QUuid &GuID)
 {
@@ -121,6 +123,20 @@ protected:
         c->addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
         c->addHostReport(ReportB, 1, QStringLiteral("B 2"), 2);
         c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        // The rubric tables with the host's columns, then the meta columns again; report A
+        // gets a weather row.
+        for (const RubricTable &table : RubricTables)
+            c->dbs.BookData().ExecSQL(
+                QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
+        CreateHostRubrics(c->dbs, true);
+        AddMetaTables(c->dbs);
+        const qint64 report = c->dbs.Main().CalcInt64(
+            QStringLiteral("SELECT [ID] FROM [Baubericht] WHERE [UniqueID]='%1'").arg(GuIDToString(ReportA)), 0);
+        InsertRow(c->dbs.BookData(), QStringLiteral("Witterung"),
+            { { QStringLiteral("TagebuchID"), 1 }, { QStringLiteral("BerichtID"), report },
+                { QStringLiteral("UniqueID"), GuIDToString(WeatherA) },
+                { QStringLiteral("LastChange"), db::VarFromDateTime(dateTime(2022, 3, 1, 9, 0, 0)) },
+                { QStringLiteral("Reihenfolge"), 1 }, { QStringLiteral("Bewoelkung"), QStringLiteral("heiter") } });
     }
     void TearDown() override
     {
@@ -174,7 +190,8 @@ TEST_F(DropBoxStorageRun, TheHostsBookFillsAnEmptyFolderWithExactlyTheLayoutsPat
 
     const QString book = text(BookGuID);
     QStringList expected { QStringLiteral("/books.meta"), DropBoxBookPath(book),
-        DropBoxItemPath(book, text(ReportA)), DropBoxItemPath(book, text(ReportB)) };
+        DropBoxItemPath(book, text(ReportA)), DropBoxItemPath(book, text(ReportB)),
+        DropBoxDataFilePath(book, text(ReportA), vkWitterung) };
     expected.sort();
     EXPECT_EQ(Fake->FilePaths(), expected);
 
@@ -194,6 +211,11 @@ TEST_F(DropBoxStorageRun, TheHostsBookFillsAnEmptyFolderWithExactlyTheLayoutsPat
             std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(nullptr));
             EXPECT_NO_THROW(formats.ParseIndex(*stream, root.get()));
             EXPECT_GT(root->ItemCount(), 0);
+        } else if (path.endsWith(u"/0001.data")) {
+            formats.ReadRubricFile(*stream, vkWitterung, vkBild);
+            ASSERT_EQ(cache.Count(), 1);
+            EXPECT_EQ(cache.At(0)->GuID(), WeatherA);
+            cache.Clear();
         } else if (path.endsWith(u"/item.data")) {
             TSyncFullRepo repo;
             EXPECT_NO_THROW(formats.ReadRecordStream(*stream, repo));
