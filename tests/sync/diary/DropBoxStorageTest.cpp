@@ -22,6 +22,7 @@
 #include "sync/diary/SyncPlanConverter.h"
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullTalk.h"
 #include "VarnokTestDatabases.h"
 
 #include <gtest/gtest.h>
@@ -607,4 +608,68 @@ TEST_F(DropBoxStorage, PlansTravelInTheDeviceFormatAndWithoutAConverterTheRowFai
     EXPECT_EQ(cache.Count(), 2);
     EXPECT_NE(cache.Find(DropBoxDataKey(vkMVPlan, text(device))), nullptr);
     EXPECT_NE(cache.Find(DropBoxDataKey(vkMVPlan, text(other))), nullptr);
+}
+
+TEST_F(DropBoxStorage, APictureLoadsFromTheCacheWithItsContentDownloaded)
+{
+    putBookWithReport();
+    auto made = storage(account);
+    Rows tree;
+    TSyncMetaRefs refs(nullptr);
+    open(*made, tree, refs);
+    TSyncFullBild loaded;
+    loaded.SetGuID(Picture2);
+    made->LoadData(&loaded, &refs, false);
+    EXPECT_EQ(loaded.DataGuID, Weather) << "the record comes from the rubric file";
+    ASSERT_NE(loaded.FileContent(), nullptr);
+    loaded.FileContent()->SetPosition(0);
+    EXPECT_EQ(loaded.FileContent()->ReadBytes(loaded.FileContent()->Size()), QByteArray("jpeg bytes"));
+    // The other picture's file is gone: its load fails with the read-failure text.
+    TSyncFullBild gone;
+    gone.SetGuID(Picture);
+    EXPECT_TRUE(failure([&] { made->LoadData(&gone, &refs, false); })
+                    .startsWith(QStringLiteral("Die Daten von der externen Datenquelle konnten nicht "
+                                               "gelesen werden. <- ")));
+    // The report's own record comes from the cached report.
+    TSyncFullRepo report;
+    made->LoadData(&report, &refs, false);
+    EXPECT_EQ(report.GuID(), Report);
+    EXPECT_EQ(report.Nummer, QStringLiteral("7"));
+    close(*made, tree, refs);
+    EXPECT_EQ(Fake->FilePaths().size(), 4) << "loading writes nothing";
+}
+
+TEST_F(DropBoxStorage, ANumberOf2017MinutesOutsideTheCacheRewritesTheWholeFile)
+{
+    putBookWithReport();
+    const QUuid talkGuID(QStringLiteral("{0b000000-0000-4000-8000-0000000000c1}"));
+    const QString path = DropBoxTalk2017Path(text(Book), text(talkGuID));
+    {
+        TDropBoxRecordCache cache;
+        TDropBoxFormats formats(cache, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            auto item = std::unique_ptr<TSyncFullDataVK>(CreateVarnokFullData(vkTalkItem2017));
+            item->SetGuID(QUuid(0x0b0000d0u + std::uint32_t(i), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 1));
+            cache.Add(std::move(item));
+        }
+        TSyncFullTalk2017 talk;
+        talk.SetGuID(talkGuID);
+        talk.Nummer = QStringLiteral("P 1");
+        put(path, formats.WriteDataFile(&talk, dbxTagTalk2017, false));
+    }
+    auto made = storage(account);
+    Rows tree;
+    TSyncMetaRefs refs(nullptr);
+    made->InitiateSync(nullptr);
+    made->Initiate(tree.book, &refs);
+    EXPECT_TRUE(made->AdjustTalk(talkGuID, QStringLiteral("P 9"), 3, true));
+    EXPECT_FALSE(made->AdjustTalk(Report, QStringLiteral("P 9"), 3, true)) << "no 2017.data there";
+    made->Finalise(tree.book, &refs);
+
+    TDropBoxRecordCache cache;
+    TSyncFullTalk2017 read;
+    TDropBoxFormats(cache, nullptr).ReadDataFile(*opened(path), vkTalkItem2017, vkTalkBild2017, &read, dbxTagTalk2017);
+    EXPECT_EQ(read.Nummer, QStringLiteral("P 9"));
+    EXPECT_EQ(read.Sort(), 3);
+    EXPECT_EQ(cache.Count(), 2) << "all items written back";
 }
