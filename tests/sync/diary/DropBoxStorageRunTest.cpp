@@ -365,3 +365,34 @@ TEST_F(DropBoxStorageRun, AnExpiredTokenIsRefreshedMidRun)
     EXPECT_TRUE(Fake->HasPath(DropBoxItemPath(text(BookGuID), text(ReportB))));
     EXPECT_NE(storage().DropBox()->Token(), first);
 }
+
+TEST_F(DropBoxStorageRun, DeletingAReportAndABookTakesTheirFoldersAndNothingElse)
+{
+    load();
+    runBook();
+    ASSERT_EQ(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
+    const QString book = text(BookGuID);
+    Fake->AddFile(QStringLiteral("/elsewhere/keep.data"), "not the diary's");
+    load();
+    const auto deleteRow = [this](std::int32_t Type, const QUuid &GuID) {
+        TSyncTreeData *row = nullptr;
+        ASSERT_TRUE(c->root->TryGetItem(Type, GuID, row));
+        ASSERT_NE(row->OtherItem(), nullptr);
+        std::unique_ptr<TSyncMetaRefs> refs(storage().GetReferences());
+        refs->SetData(row, row->OtherItem());
+        storage().InitiateSync(nullptr);
+        storage().DeleteData(Type, refs.get());
+        EXPECT_EQ(row->OtherItem(), nullptr) << "the row drops its other side";
+    };
+    deleteRow(vkRepo, ReportA);
+    EXPECT_FALSE(Fake->HasPath(DropBoxItemPath(book, text(ReportA))));
+    EXPECT_FALSE(Fake->HasPath(DropBoxDataFilePath(book, text(ReportA), vkWitterung)));
+    EXPECT_TRUE(Fake->HasPath(DropBoxItemPath(book, text(ReportB))));
+    deleteRow(vkBook, BookGuID);
+    EXPECT_EQ(Fake->FilePaths(), QStringList({ "/books.meta", "/elsewhere/keep.data" }));
+    storage().FinaliseSync(nullptr);
+    // The index written after the deletes lists no book.
+    load();
+    TSyncMetaItem *meta = c->other->MetaRoot();
+    EXPECT_EQ(meta->ItemCount() ? meta->Items(0)->ItemCount() : 0, 0);
+}
