@@ -123,13 +123,8 @@ protected:
         c->addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
         c->addHostReport(ReportB, 1, QStringLiteral("B 2"), 2);
         c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
-        // The rubric tables with the host's columns, then the meta columns again; report A
-        // gets a weather row.
-        for (const RubricTable &table : RubricTables)
-            c->dbs.BookData().ExecSQL(
-                QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
-        CreateHostRubrics(c->dbs, true);
-        AddMetaTables(c->dbs);
+        withRubrics();
+        // Report A gets a weather row.
         const qint64 report = c->dbs.Main().CalcInt64(
             QStringLiteral("SELECT [ID] FROM [Baubericht] WHERE [UniqueID]='%1'").arg(GuIDToString(ReportA)), 0);
         InsertRow(c->dbs.BookData(), QStringLiteral("Witterung"),
@@ -142,6 +137,16 @@ protected:
     {
         c.reset();
         DropBoxFixture::TearDown();
+    }
+
+    // The rubric tables with the host's columns, then the meta columns again.
+    void withRubrics()
+    {
+        for (const RubricTable &table : RubricTables)
+            c->dbs.BookData().ExecSQL(
+                QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
+        CreateHostRubrics(c->dbs, true);
+        AddMetaTables(c->dbs);
     }
 
     // Both sides into one comparison tree: the host and a new storage on the account.
@@ -395,4 +400,37 @@ TEST_F(DropBoxStorageRun, DeletingAReportAndABookTakesTheirFoldersAndNothingElse
     load();
     TSyncMetaItem *meta = c->other->MetaRoot();
     EXPECT_EQ(meta->ItemCount() ? meta->Items(0)->ItemCount() : 0, 0);
+}
+
+TEST_F(DropBoxStorageRun, AFolderFilledByOneHostFillsTheBookOfAnother)
+{
+    load();
+    runBook();
+    ASSERT_EQ(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
+
+    // Another host with the same book and no reports yet.
+    c.reset();
+    c = std::make_unique<DiaryComparison>();
+    c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+    withRubrics();
+    ASSERT_EQ(c->dbs.MainRows(QStringLiteral("SELECT COUNT(*) FROM [Baubericht]")), QStringList({ "0" }));
+    load();
+    runBook();
+    ASSERT_EQ(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
+    EXPECT_EQ(c->dbs.MainRows(QStringLiteral(
+                  "SELECT [UniqueID], [BerichtNummer], [Ersteller] FROM [Baubericht] ORDER BY [BerichtNummer]")),
+        QStringList({ GuIDToString(ReportA) + QStringLiteral("|B 1|Schulze"),
+            GuIDToString(ReportB) + QStringLiteral("|B 2|Schulze") }));
+    {
+        // The book's own file: the run closed the fixture's handle on it.
+        auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+        db::TDatabaseQuery *q = bookFile->OpenSQL(QStringLiteral("SELECT [UniqueID], [Bewoelkung] FROM [Witterung]"), {});
+        QStringList rows;
+        for (; !q->Eof(); q->Next())
+            rows << q->FieldAsString(0, QString()) + u'|' + q->FieldAsString(1, QString());
+        q->Close();
+        EXPECT_EQ(rows, QStringList({ GuIDToString(WeatherA) + QStringLiteral("|heiter") }));
+    }
+    load();
+    EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
 }
