@@ -323,6 +323,29 @@ struct TSteps
 
     void emptyCache() { S.FDatas->Clear(); }
 
+    // The failure being handled, to go inside a wrapper: a client failure whose text names one
+    // of the account's secrets is replaced by one with the secrets taken out, so that the run's
+    // report and log never show them.
+    std::exception_ptr maskedCurrent() const
+    {
+        const std::exception_ptr current = std::current_exception();
+        try {
+            std::rethrow_exception(current);
+        } catch (const EDropBoxException &ex) {
+            const QString clean = masked(ex.Message(), S.FDropBox.get(), S.FEmail);
+            if (clean != ex.Message())
+                return std::make_exception_ptr(
+                    EDropBoxException(clean, ex.DropBox(), ex.StatusCode(), ex.ErrorTag()));
+        } catch (...) {
+        }
+        return current;
+    }
+    template <class E> E wrap(E Ex) const
+    {
+        Ex.SetInnerException(maskedCurrent());
+        return Ex;
+    }
+
     static bool processIsFatal(TSyncProcess *Process)
     {
         // The run's own flag is set under its lock, also from the window's thread.
@@ -502,7 +525,7 @@ void TSyncDropBoxStorage::InitiateSync(TSyncProcess *Process)
         steps.resetCache();
         steps.listRoot();
     } catch (...) {
-        throw withInner(EFatalException(
+        throw steps.wrap(EFatalException(
             SyncText(sErrExternalOpen), ClassName + QStringLiteral(".InitiateSync(..)")));
     }
 }
@@ -521,7 +544,7 @@ void TSyncDropBoxStorage::FinaliseSync(TSyncProcess *Process)
     } catch (...) {
         FDatas->Clear();
         steps.resetCache();
-        throw withInner(EFatalException(
+        throw steps.wrap(EFatalException(
             SyncText(sErrExternalOperation), ClassName + QStringLiteral(".FinaliseSync(..)")));
     }
     FDatas->Clear();
@@ -610,7 +633,7 @@ void TSyncDropBoxStorage::Initiate(TSyncTreeData *Data, TSyncMetaRefs *)
             break;
         }
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrExternalOpen),
+        throw steps.wrap(ETextException(SyncText(sErrExternalOpen),
             ClassName + QStringLiteral(".Initiate(") + rowClass(Data) + QStringLiteral(", ...)")));
     }
 }
@@ -713,7 +736,7 @@ void TSyncDropBoxStorage::Finalise(TSyncTreeData *Data, TSyncMetaRefs *Reference
             break;
         }
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrExternalOperation),
+        throw steps.wrap(ETextException(SyncText(sErrExternalOperation),
             ClassName + QStringLiteral(".Finalise(") + rowClass(Data) + QStringLiteral(", ...)")));
     }
 }
@@ -770,7 +793,7 @@ void TSyncDropBoxStorage::LoadData(TSyncFullData *Data, TSyncMetaRefs *Reference
             }
         });
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrExternalRead),
+        throw steps.wrap(ETextException(SyncText(sErrExternalRead),
             ClassName + QStringLiteral(".LoadData(") + dataClass(Data) + QStringLiteral(", ...)")));
     }
 }
@@ -826,7 +849,7 @@ void TSyncDropBoxStorage::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
             }
         });
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrExternalSave),
+        throw steps.wrap(ETextException(SyncText(sErrExternalSave),
             ClassName + QStringLiteral(".SaveData(") + dataClass(Data) + QStringLiteral(", ...)")));
     }
 }
@@ -873,7 +896,7 @@ void dropboxstorage::TSteps::deleteTree(TSyncTreeData *Row)
             deleted = S.FDropBox->Delete(path);
         } catch (const EDropBoxLookupException &ex) {
             if (ex.ErrorTag() != u"not_found")
-                throw withInner(ETextException(
+                throw wrap(ETextException(
                     SyncText(sErrExternalDelete), QStringLiteral("TSyncDropBoxStorage.DeleteTree(..)")));
             gone = true;
         }
@@ -894,7 +917,7 @@ void dropboxstorage::TSteps::deletePath(const QString &Path)
     } catch (...) {
         if (S.FDropBox->LastErrorTag() == u"not_found")
             return;
-        throw withInner(ETextException(SyncText(sErrExternalDelete),
+        throw wrap(ETextException(SyncText(sErrExternalDelete),
             ClassName + QStringLiteral("DeletePath(") + Path + QStringLiteral(")")));
     }
 }
@@ -963,7 +986,7 @@ void TSyncDropBoxStorage::DeleteData(std::int32_t TypeID, TSyncMetaRefs *Referen
             steps.deleteTree(row);
         }
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrExternalDelete),
+        throw steps.wrap(ETextException(SyncText(sErrExternalDelete),
             ClassName + QStringLiteral(".DeleteData(") + QString::number(TypeID) + QStringLiteral(", ...)")));
     }
 }

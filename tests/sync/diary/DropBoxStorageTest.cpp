@@ -673,3 +673,27 @@ TEST_F(DropBoxStorage, ANumberOf2017MinutesOutsideTheCacheRewritesTheWholeFile)
     EXPECT_EQ(read.Sort(), 3);
     EXPECT_EQ(cache.Count(), 2) << "all items written back";
 }
+
+TEST_F(DropBoxStorage, AFailureOfTheServiceReachesTheRunWithoutTheAccountsSecrets)
+{
+    putBookWithReport();
+    Fake->SetInjector([](const TReceived &Received) -> std::optional<TInjected> {
+        if (Received.Path.endsWith("list_folder") && Received.Body.contains("0b000000"))
+            return TInjected { 409,
+                R"({"error_summary": "path/malformed_path/ tok-7f3a ann@site.example", "error": {".tag": "path", "path": {".tag": "malformed_path"}}})",
+                "application/json", {} };
+        return std::nullopt;
+    });
+    auto made = storage(account);
+    Rows tree;
+    TSyncMetaRefs refs(nullptr);
+    made->InitiateSync(nullptr);
+    const QString failed = failure([&] { made->Initiate(tree.book, &refs); });
+    EXPECT_TRUE(failed.startsWith(
+        QStringLiteral("Die Daten aus der externen Datenquelle konnten nicht geöffnet werden. <- ")))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.contains(QStringLiteral("malformed_path"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("tok-7f3a"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(Email)) << failed.toStdString();
+    made->Finalise(tree.book, &refs);
+}
