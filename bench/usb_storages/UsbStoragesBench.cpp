@@ -3,7 +3,8 @@
 // library, reached through the Apple file handler: the database copied from and back to the
 // phone, every picture read from it) and once with the app in a backup folder on real files.
 // Both start from the same databases, made anew (outside the timing) for each iteration; the
-// timing covers the run from its start to its end, the upload included.
+// timing covers the run from its start to its end, the upload included. BM_RunsByTurns runs
+// the two in turns and gives the ratio of the phone's run to the folder's.
 #include "PellixComparison.h"
 #include "PellixTestDatabases.h"
 #include "checklists/model/ChecklistSchema.h"
@@ -21,8 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace synchronisation;
 using namespace pellixtest;
@@ -172,6 +178,82 @@ void BM_RunOverBackupFolder(benchmark::State &State)
 
 BENCHMARK(BM_RunOverApplePhone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunOverBackupFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+double median(std::vector<double> Values)
+{
+    if (Values.empty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    const std::size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
+// One timed run on fresh databases; its wall and process CPU seconds.
+std::pair<double, double> timedRun(bool OnPhone)
+{
+    auto setup = std::make_unique<TSetup>(OnPhone);
+    setup->comparison.Load();
+    setup->comparison.AutoSelect();
+    TSyncProgressTree tree;
+    TSyncProgressBar bar;
+    const auto cpuNow = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = cpuNow();
+    setup->comparison.Run(&tree, &bar);
+    const double cpu = cpuNow() - cpuStart;
+    const double wall
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!setup->done())
+        return { -1, -1 };
+    return { wall, cpu };
+}
+
+// Both runs in turns, each pair in the other order than the one before, so that a change of
+// the shared machine's load falls on both alike: the medians of each side's times and of the
+// pairs' ratios, with the load before and after.
+void BM_RunsByTurns(benchmark::State &State)
+{
+    std::vector<double> phone, folder, wallRatio, cpuRatio;
+    bool phoneFirst = true;
+    const double loadBefore = loadAverage();
+    for (auto _ : State) {
+        std::pair<double, double> times[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool onPhone = (turn == 0) == phoneFirst;
+            times[onPhone ? 0 : 1] = timedRun(onPhone);
+        }
+        phoneFirst = !phoneFirst;
+        if (times[0].first < 0 || times[1].first < 0) {
+            State.SkipWithError("the run did not bring the app's pictures to the host");
+            break;
+        }
+        // The time shown is the phone's run.
+        State.SetIterationTime(times[0].first);
+        phone.push_back(times[0].first);
+        folder.push_back(times[1].first);
+        wallRatio.push_back(times[0].first / times[1].first);
+        cpuRatio.push_back(times[0].second / times[1].second);
+    }
+    State.counters["phone_median_ms"] = median(phone) * 1e3;
+    State.counters["folder_median_ms"] = median(folder) * 1e3;
+    State.counters["wall_ratio"] = median(wallRatio);
+    State.counters["cpu_ratio"] = median(cpuRatio);
+    State.counters["load_before"] = loadBefore;
+    State.counters["load_after"] = loadAverage();
+}
+BENCHMARK(BM_RunsByTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

@@ -51,12 +51,12 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
     if (AShape)
         snapshot.reset(FOwner->NewUndoSnapshot(AShape, !toRedo, truncatedTemp(AParam4)));
 
-    std::vector<TUndoRedoStackEntry> &list = toRedo ? FRedo : FUndo;
+    TUndoStepList &list = toRedo ? FRedo : FUndo;
     const int groupIndex = toRedo ? FRedoGrpIndex : FUndoGrpIndex;
     if (!toRedo)
         TrimUndoList();
     if (list.empty() || groupIndex == 0 || list.back().GrpIndex != groupIndex) {
-        list.emplace_back();
+        appendStep(list);
         // A new user step discards the redo history; the steps a redo records do not.
         if (!toRedo && !FReDoMutex)
             ClearRedoList();
@@ -161,13 +161,46 @@ void TUndoRedoStack::DeleteLastRedoEntry()
     DeleteLastEntry(FRedo);
 }
 
-void TUndoRedoStack::DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list)
+void TUndoRedoStack::DeleteLastEntry(TUndoStepList &list)
 {
     if (list.empty())
         return;
     forgetWeakRefs(list.back());
+    recycle(std::move(list.back()));
     list.pop_back();
     notifyChanged();
+}
+
+TUndoRedoStackEntry &TUndoRedoStack::appendStep(TUndoStepList &list)
+{
+    if (FSpareSteps.empty())
+        return list.emplace_back();
+    list.push_back(std::move(FSpareSteps.back()));
+    FSpareSteps.pop_back();
+    return list.back();
+}
+
+void TUndoRedoStack::recycle(TUndoRedoStackEntry &&AStep) noexcept
+{
+    // A few spares cover the steps that one push or replay removes.
+    constexpr std::size_t maxSpares = 4;
+    TUndoRedoStackShapesArray &e = AStep.Elements;
+    if (FSpareSteps.size() >= maxSpares || e.Shapes.capacity() > 64) {
+        e = TUndoRedoStackShapesArray();
+        return;
+    }
+    e.Shapes.clear();
+    e.WeakRefs.clear();
+    e.FGUIDS.clear();
+    e.Indizes.clear();
+    e.CenterPts.clear();
+    e.Actions.clear();
+    try {
+        FSpareSteps.emplace_back(TUndoRedoStackEntry { QString(), uaCREATESHAPE, 0, 0, 0, 0, 0,
+            QString(), QString(), std::move(e) });
+    } catch (...) {
+        // Without a spare the next step allocates its lists anew.
+    }
 }
 
 void TUndoRedoStack::ClearWeakRefs()
@@ -213,7 +246,8 @@ void TUndoRedoStack::TrimUndoList()
     if (int(FUndo.size()) <= limit)
         return;
     forgetWeakRefs(FUndo.front());
-    FUndo.erase(FUndo.begin());
+    recycle(std::move(FUndo.front()));
+    FUndo.pop_front();
     notifyChanged();
 }
 

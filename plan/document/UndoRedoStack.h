@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,10 @@ struct TUndoRedoStackEntry
     TUndoRedoStackShapesArray Elements;
 };
 
+// The steps of one side, oldest first. Steps are appended at the end and trimmed at the
+// front, neither of which moves the other steps.
+using TUndoStepList = std::deque<TUndoRedoStackEntry>;
+
 // The history of editing steps of one plan control, which owns it. Commands record steps
 // with Push; pushes inside a group form one step. While an undo is replayed, pushes go to
 // the redo list, so that replaying a step records its reverse. The replay of the steps
@@ -152,8 +157,8 @@ public:
     QString GetLastUndoCaption() const;
     QString GetLastRedoCaption() const;
     // The steps, oldest first.
-    const std::vector<TUndoRedoStackEntry> &UndoList() const { return FUndo; }
-    const std::vector<TUndoRedoStackEntry> &RedoList() const { return FRedo; }
+    const TUndoStepList &UndoList() const { return FUndo; }
+    const TUndoStepList &RedoList() const { return FRedo; }
 
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value) { FEnabled = Value; }
@@ -180,7 +185,12 @@ public:
 private:
     void TrimUndoList();
     void ClearRedoList();
-    void DeleteLastEntry(std::vector<TUndoRedoStackEntry> &list);
+    void DeleteLastEntry(TUndoStepList &list);
+    // A new empty step at the end of the list, made from a recycled step when there is one
+    // (its element lists keep their capacity).
+    TUndoRedoStackEntry &appendStep(TUndoStepList &list);
+    // Frees the step's snapshots and keeps its emptied lists for the next step.
+    void recycle(TUndoRedoStackEntry &&AStep) noexcept;
     void notifyChanged();
     // The step's weak references leave the count of references per shape.
     void forgetWeakRefs(const TUndoRedoStackEntry &AStep);
@@ -195,8 +205,10 @@ private:
     int FUndoGrpDepth = 0;
     int FRedoGrpDepth = 0;
     int FLastGrpIndex = 0;
-    std::vector<TUndoRedoStackEntry> FUndo;
-    std::vector<TUndoRedoStackEntry> FRedo;
+    TUndoStepList FUndo;
+    TUndoStepList FRedo;
+    // Emptied steps kept for reuse, so that a push at the limit allocates nothing.
+    std::vector<TUndoRedoStackEntry> FSpareSteps;
     // How many weak references of both lists point at each shape, so that freeing a shape
     // that no step refers to costs nothing however long the steps are.
     QHash<const TBaseShape *, int> FWeakRefCounts;

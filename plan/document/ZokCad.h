@@ -12,6 +12,7 @@
 #include "plan/document/ZokCadEvents.h"
 #include "plan/document/ZokLogFile.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/GraphicObject.h"
 #include "plan/shapes/Layer.h"
 #include "plan/shapes/PlanShapeHost.h"
@@ -37,9 +38,14 @@ namespace platform::canvas {
 class TBitmap;
 }
 
+namespace plan::exchange {
+struct TRecCadFileCmd;
+}
+
 namespace plan {
 
 class TZokCadClipboard;
+class TContainerObject;
 class TWall;
 class TWallSet;
 class TShapeListByLayer;
@@ -112,6 +118,34 @@ struct TMultiCopyInfo
     TMyPoint EndPt;
     int Count = 0;
     int Mode = 0;
+};
+
+// Alignment of the selected shapes to the first selected one.
+enum TAlignShapeMode : std::uint8_t {
+    asmLeft,
+    asmRight,
+    asmTop,
+    asmBottom,
+    asmHorizontalCentered,
+    asmVerticalCentered,
+    asmCenter,
+};
+enum TLayerMoveDirection : std::uint8_t { layerMoveUp, layerMoveDown };
+// The virtual-key codes of the arrow keys, as the key handler passes them.
+enum TArrowKey : std::uint16_t { vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28 };
+
+// The container open for editing, held by its GUID: the container itself may be freed (a
+// Clear) while the GUID is still set. Assigning a shape takes its GUID, nullptr none.
+struct TActiveContainerInformation
+{
+    QString AContainerGUID;
+
+    TActiveContainerInformation &operator=(const TBaseShape *AContainer);
+    TActiveContainerInformation &operator=(std::nullptr_t)
+    {
+        AContainerGUID.clear();
+        return *this;
+    }
 };
 
 // The plan control without its window: it holds one plan's settings, default options,
@@ -202,7 +236,7 @@ public:
     TArrMySPoint FCreateMarkerLinePoints;
     // The shape being drawn in a creation mode. Finishing takes it over with release().
     std::unique_ptr<TBaseShape> FCreatingShape;
-    TBaseShape *FActiveContainer = nullptr; // not owned: the container open for editing
+    TActiveContainerInformation FActiveContainer; // the container open for editing
 
     bool FShapesCountEventMutex = false;
     bool FLockDrawing = false;
@@ -690,7 +724,7 @@ public:
     void DrawDisplayMessage(platform::canvas::TCanvas &ACanvas);
     void DrawQuickMenu2(platform::canvas::TCanvas &ACanvas);
     void CalcWallIntersections();
-    bool IsContainerActive() const { return FActiveContainer != nullptr; }
+    bool IsContainerActive() const { return !FActiveContainer.AContainerGUID.isEmpty(); }
 
     // ---- Hit tests (ZokCadHitTest.cpp), in view pixels converted on every call ----
     // The topmost active shape, or one of its points, under the plan point; nothing on the
@@ -745,6 +779,52 @@ public:
     const QImage &BackBitmap() const;
     const QImage &ControlSurface() const;
     const QImage &CanvasCopy() const;
+
+    // ---- Wall and area recognition (ZokCadFinder*.cpp) ----
+    // Turns the drawn wall faces around the point into wall sets, one undo step; the face
+    // lines found and the centre line are highlighted on the canvas. The pointer shows the
+    // hourglass meanwhile.
+    void FindWallsAt(const TMyPoint &Pt, platform::canvas::TCanvas &ACanvas);
+    // Fills the area around the point with a polygon, one undo step; without BST (build the
+    // outline) the search runs and creates nothing. The pointer shows the hourglass meanwhile.
+    void FillAreaAt(const TMyPoint &Pt, platform::canvas::TCanvas &ACanvas, bool BST);
+    // The press of the recognition tools (omFindWalls, omFindShapes, omFindShapes2) at the
+    // plan point: the back buffer restored from the copy of the view, the search drawn on
+    // it and shown, and the tool's next mode. False in any other mode.
+    bool RecognitionPress(const TMyPoint &M);
+    // The random numbers of the recognition tools, in 0 .. ARange - 1; a generator of the
+    // program's when empty. Tests set it.
+    std::function<int(int ARange)> FinderRandom;
+    // Whether the recognition tools look segments up through their grid (tests compare).
+    bool FinderUseGridIndex = true;
+
+    // ---- CAD exchange (ZokCadCadExchange.cpp, ZokCadExportTitle.cpp) ----
+    // The imports and the export forward to the process's TCadExchangeHook; without one they
+    // raise a translated error.
+    // The range marked for "insert into range", plan metres; all -1 while none is marked.
+    TMyRect ImportRange { -1, -1, -1, -1 };
+    bool ImportRangeINProcess = false;
+    // The full import: clears the layout information and fits the drawing into the rectangle
+    // ALowerLeft-AUpperRight (whole metres) at the control's scale.
+    void ImportFromDXF(const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF, bool AShowDialog,
+        bool AMakeGroup, bool AEnhancedGraphics);
+    // The same with the settings dialog, as one group.
+    void ImportFromDXF(const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF);
+    // Runs a copy of the caller's record on this control; AFileName is not used.
+    void ImportFromDXF(const QString &AFileName, const exchange::TRecCadFileCmd *AImportRecordData);
+    // Asks for a file and brings it into ImportRange.
+    void ImportIntoRange();
+    // Writes the plan as a DXF drawing, or a DWG one for the extension ".dwg" (refused).
+    void ExportIntoDXF(const QString &AFileName, int ADWGVersion);
+    // ExportUtil gets the page frame's bands and the title text (plan metres through whole
+    // pixels at the current zoom); nothing without a canvas.
+    void ExportTitle();
+    // The release of the mouse in omImportDXFInRect: back to omSelecting, ImportRange
+    // ordered and imported into when it has an extent, then cleared. An error of the
+    // import is shown through the hook and never leaves.
+    void FinishImportDXFInRect();
 
 private:
     // TUndoRedoStackOwner
@@ -828,6 +908,118 @@ private:
     std::unique_ptr<TZokDynamicGroup> FDynamicGroup;
     std::unique_ptr<TUndoRedoStack> FUndoRedoStack;
     std::unique_ptr<TZokLogFile> FLogFile;
+
+public:
+    // ---- Commands on the selection and the layers (ZokCadSelectionCommands.cpp) ----
+    // Each command that moves or turns shapes is one undo step.
+    // Selected, modifiable shapes by one pixel's length (with Shift the snap width); doors
+    // and windows with selected objects move along their walls.
+    void MoveSelectedShapesByArrow(TShiftState Shift, std::uint16_t AKey);
+    // Each selected, modifiable shape about its own centre: 1 degree, 45 with Shift.
+    void RotateSelectedShapesByArrow(TShiftState Shift, bool Positiv);
+    void RotateSelectedShapes(double AAngleChange);
+    // Moves the shapes selected after the first selected one to its bounds.
+    void AlignSelectedShapes(TAlignShapeMode alMode);
+    // Swaps the layer with its neighbour; the document counts as modified.
+    void MoveLayer(const QString &ALayerGUID, TLayerMoveDirection ADirection);
+    void AssignSelectedShapesToLayer(const TLayer &ALayer);
+    // Records the layer's properties before the host changes them.
+    void LayerPrepareChangesForUndo(const TLayer *ALayer);
+    // One fill object with a path per selected shape (texts, groups and fill objects leave
+    // theirs empty), as one undo step; the selection stays.
+    void CreateHatchFromSelected();
+    // Copies of the path shapes of every selected fill object; no undo step.
+    void CreateShapesFromHatchSelected();
+    // Four walls of a rectangular room appended to the set.
+    void CreateRoomType(TWallSet *AWallSet, const TMyPoint &ATopLeft, double AWidth, double AHeight);
+    void DoLastOperation();
+    // At most 100 selected top-level shapes at the last paint's count: only then do shapes
+    // draw their length labels and selection details.
+    bool CanDrawSelectionDetails() const { return DrawSelCount <= 100; }
+
+    // ---- Groups and containers (ZokCadGroups.cpp, ZokCadContainers.cpp) ----
+    // Copies of the shapes (the children of groups among them, numbered by their former
+    // group) become one new group; the sources leave the plan. One undo step; the block
+    // flag and the locks end as they were. Returns the group's GUID.
+    QString Group(const TArrMyShapes &AShapesToGroup, const QString &AForceGUID, int ASymbolID);
+    // Groups the selection (notes left out); an empty selection gives an empty group.
+    QString GroupSelected();
+    // Copies of the children replace the group, at the end of the list; with symbols kept as
+    // groups, each symbol sub-group becomes a group again. One undo step.
+    void Ungroup(TGroupedObject *AGroup, bool AForceUngroupForSymbols);
+    void UngroupSelected(bool AForceUngroupForSymbols);
+    void UngroupSelectedSymbols();
+    // The container tool: the shape becomes the outline of a new container of the selected
+    // shapes (or, when it is a container, takes them in). Block and locks end cleared.
+    void CreateContainerItem(TBaseShape *AContainerShape);
+    // A container of copies of the shapes (the children of containers among them) with a
+    // copy of the shape as outline; the shapes and the outline leave the plan.
+    void CreateContainerItem(const TBaseShape *AContainerShape, const TArrMyShapes &AShapesToGroup);
+    // Copies of the outline and children replace the container, one undo step.
+    void DissolveContainer(TContainerObject *AContainerShape);
+    void DissolveSelectedContainer();
+
+    // ---- Working copies (ZokCadOperationShapes.cpp) ----
+    // Appends copies (AddOperationShape) of the shapes that take part in the operation.
+    void CreateOperationShapes(TOperationMode AMode);
+    // A new copy of every working copy into the plan (or into AGroup), each with new GUIDs
+    // down to its parts, on the active layer; one undo step.
+    void InsertOperationShapes(TGroupedObject *AGroup);
+    static bool IsSelectingMode(TOperationMode AMode) { return IsSelectionMode(AMode); }
+
+private:
+    // The undo block and both event locks for a command: set on construction; on exit
+    // restored (RestoreOnExit) or cleared, the block left alone with KeepBlock.
+    class TUndoAndEventLocks
+    {
+    public:
+        TUndoAndEventLocks(TZokCad &ACad, bool ASetBlock);
+        ~TUndoAndEventLocks();
+        TUndoAndEventLocks(const TUndoAndEventLocks &) = delete;
+        TUndoAndEventLocks &operator=(const TUndoAndEventLocks &) = delete;
+        void RestoreOnExit(bool AValue) { FRestore = AValue; }
+        void KeepBlock() { FKeepBlock = true; }
+        bool SavedBlock() const { return FBlock; }
+        bool SavedCountLock() const { return FCount; }
+        // The exit's settings now rather than at the end of the scope.
+        void Release()
+        {
+            apply();
+            FReleased = true;
+        }
+
+    private:
+        void apply();
+        TZokCad &FCad;
+        bool FBlock;
+        bool FCount;
+        bool FSelection;
+        bool FRestore = false;
+        bool FKeepBlock = false;
+        bool FReleased = false;
+    };
+    // A deselected factory copy of the shape (its GUID kept); null for a kind without class.
+    std::unique_ptr<TBaseShape> deselectedCopy(const TBaseShape *ASource);
+    // AddShape that frees the shape when the plan did not take it because a notice raised.
+    void addShapeOwned(std::unique_ptr<TBaseShape> AShape);
+    // Deletes, per GUID, the first plan shape bearing it (the container being edited stays);
+    // in one pass unless the deletions are recorded.
+    void removeShapesByGUIDs(const QStringList &AGUIDs);
+    // Deselected copies of the selected shapes (not the outline, no container) as children.
+    void copySelectionInto(TContainerObject &AContainer, const QString &AOutlineGUID);
+    // New GUIDs for the shape and every part found by GUID: walls, wall objects, children
+    // of groups, containers and references, fill paths.
+    void giveNewGUIDs(TBaseShape *AShape);
+    void rotateSelectedEachAboutItsCentre(double AAngle);
+    // Clears the working copies' source pointers and the hovered mark naming the shape.
+    void forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept;
+
+    // ---- Replaying deletions (ZokCadUndoReplay.cpp) ----
+    // A copy of ASrcShape, made without a GUID or name of its own (Assign gives both).
+    std::unique_ptr<TBaseShape> copyOfShape(const TBaseShape *ASrcShape);
+    // Re-inserts copies of the snapshots as InsertCopyAtIndex would one after the other (each
+    // at its FTemp), with the same records, in one pass over the list when their places rise.
+    void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

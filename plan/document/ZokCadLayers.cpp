@@ -135,12 +135,30 @@ void TZokCad::DeleteAllObjectsFromLayer(const TLayer *ALayer)
 
 // ---- Deleting and clearing ----
 
+TActiveContainerInformation &TActiveContainerInformation::operator=(const TBaseShape *AContainer)
+{
+    AContainerGUID = AContainer ? AContainer->FGUID : QString();
+    return *this;
+}
+
 void TZokCad::freeShape(TBaseShape *AShape) noexcept
 {
     if (!AShape)
         return;
     FUndoRedoStack->ClearWeakRefsTo(AShape);
+    forgetWorkingCopiesOf(AShape);
     delete AShape;
+}
+
+void TZokCad::forgetWorkingCopiesOf(const TBaseShape *AShape) noexcept
+{
+    // A drag's working copies name their sources: a source freed meanwhile (the host's
+    // undo, a deletion) ends the drag of its copies instead of being read by the next move.
+    if (LastOperationMarkShape == AShape)
+        LastOperationMarkShape = nullptr;
+    for (TBaseShape *copy : std::as_const(OperationShapes))
+        if (copy->RefShape == AShape)
+            copy->RefShape = nullptr;
 }
 
 void TZokCad::removeShapeAt(int aID, bool AWithUndo)
@@ -148,7 +166,7 @@ void TZokCad::removeShapeAt(int aID, bool AWithUndo)
     if (aID < 0 || aID >= Shapes.size())
         return;
     TBaseShape *shape = Shapes[aID];
-    if (FActiveContainer && shape->FGUID == FActiveContainer->FGUID)
+    if (IsContainerActive() && shape->FGUID == FActiveContainer.AContainerGUID)
         return;
     if (AWithUndo) {
         FUndoRedoStack->Push(GetLangText(QStringLiteral("objektleoschen"), QString()),
@@ -207,8 +225,14 @@ void TZokCad::Clear()
 
 void TZokCad::ClearOperationShapes()
 {
-    while (!OperationShapes.isEmpty())
-        freeShape(OperationShapes.takeLast());
+    // Working copies are no copy's source: freed without looking through the others.
+    while (!OperationShapes.isEmpty()) {
+        TBaseShape *copy = OperationShapes.takeLast();
+        FUndoRedoStack->ClearWeakRefsTo(copy);
+        if (LastOperationMarkShape == copy)
+            LastOperationMarkShape = nullptr;
+        delete copy;
+    }
 }
 
 } // namespace plan

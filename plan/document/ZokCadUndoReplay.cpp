@@ -3,6 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/shapes/Bezier.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Wall.h"
@@ -55,14 +56,22 @@ bool containsShape(const TArrMyShapes &AList, const TBaseShape *AShape)
 
 } // namespace
 
+std::unique_ptr<TBaseShape> TZokCad::copyOfShape(const TBaseShape *ASrcShape)
+{
+    std::unique_ptr<TBaseShape> copy
+        = TBaseShape::NewShapeForReading(*this, GetShapeType(ASrcShape));
+    if (copy)
+        copy->Assign(ASrcShape);
+    return copy;
+}
+
 TBaseShape *TZokCad::InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex)
 {
     if (!ASrcShape)
         return nullptr;
-    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(ASrcShape)));
+    std::unique_ptr<TBaseShape> copy = copyOfShape(ASrcShape);
     if (!copy)
         return nullptr;
-    copy->Assign(ASrcShape);
     SetDocumentModified(true);
     const qsizetype at = AIndex >= 0 && AIndex < Shapes.size() ? AIndex : Shapes.size();
     TBaseShape *inserted = copy.release();
@@ -73,6 +82,65 @@ TBaseShape *TZokCad::InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex)
         OnShapesCountChanged(this);
     FTriggerVisibilityCheck = true;
     return inserted;
+}
+
+void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots)
+{
+    // Where each copy lands when inserted one after the other. While every place lies above
+    // the one before, no later insert moves an earlier copy, and each place is final.
+    std::vector<qsizetype> at;
+    at.reserve(ASnapshots.size());
+    qsizetype size = Shapes.size();
+    bool rising = true;
+    for (const TBaseShape *s : ASnapshots) {
+        const qsizetype p = s->FTemp >= 0 && s->FTemp < size ? s->FTemp : size;
+        if (!at.empty() && p <= at.back())
+            rising = false;
+        at.push_back(p);
+        ++size;
+    }
+    if (!rising || ASnapshots.size() < 2) {
+        for (const TBaseShape *s : ASnapshots)
+            InsertCopyAtIndex(s, s->FTemp);
+        return;
+    }
+
+    std::vector<std::unique_ptr<TBaseShape>> copies;
+    copies.reserve(ASnapshots.size());
+    for (const TBaseShape *s : ASnapshots) {
+        std::unique_ptr<TBaseShape> copy = copyOfShape(s);
+        if (!copy) {
+            // A kind this control cannot make is skipped, which moves the places of the
+            // others: one by one, as InsertCopyAtIndex does it.
+            copies.clear();
+            for (const TBaseShape *t : ASnapshots)
+                InsertCopyAtIndex(t, t->FTemp);
+            return;
+        }
+        copies.push_back(std::move(copy));
+    }
+
+    TArrMyShapes merged;
+    merged.reserve(Shapes.size() + qsizetype(copies.size()));
+    qsizetype from = 0;
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        while (merged.size() < at[k])
+            merged.append(Shapes[from++]);
+        merged.append(copies[k].get());
+    }
+    while (from < Shapes.size())
+        merged.append(Shapes[from++]);
+    Shapes.swap(merged);
+    SetDocumentModified(true);
+    const QString caption = GetLangText(QStringLiteral("objekterzeugen"), QString());
+    for (std::unique_ptr<TBaseShape> &copy : copies) {
+        TBaseShape *inserted = copy.release();
+        FUndoRedoStack->Push(caption, uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr,
+            inserted->FGUID, nullptr, 0, TScaleInfoEntry());
+        if (!FShapesCountEventMutex && OnShapesCountChanged)
+            OnShapesCountChanged(this);
+    }
+    FTriggerVisibilityCheck = true;
 }
 
 void TZokCad::UndoLastAction()
@@ -154,6 +222,38 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
     };
     const QString cutCaption = GetLangText(QStringLiteral("teilwand"), QString());
 
+    // Copies of the plan shapes that the elements of one kind name, first to last.
+    auto copiesOf = [&](TUndoAction AKind, const TBaseShape **AFirstSnapshot) {
+        std::vector<std::unique_ptr<TBaseShape>> copies;
+        for (int i = 0; i < n; ++i) {
+            if (actionOf(i).ActionID != AKind)
+                continue;
+            if (AFirstSnapshot && !*AFirstSnapshot)
+                *AFirstSnapshot = E.Shapes[i] ? E.Shapes[i].get() : nullptr;
+            if (const TBaseShape *found = GetShapeByGUID(E.FGUIDS[i]))
+                if (std::unique_ptr<TBaseShape> copy = copyOfShape(found))
+                    copies.push_back(std::move(copy));
+        }
+        return copies;
+    };
+    auto listOf = [](const std::vector<std::unique_ptr<TBaseShape>> &ACopies) {
+        TArrMyShapes list;
+        list.reserve(qsizetype(ACopies.size()));
+        for (const auto &c : ACopies)
+            list.append(c.get());
+        return list;
+    };
+    // A. Ungrouped shapes grouped again.
+    if (const auto copies = copiesOf(uaDETACHGROUP, nullptr); !copies.empty())
+        Group(listOf(copies), QString(), 0);
+    // B. A dissolved container built again from its outline and the shapes it released.
+    {
+        const TBaseShape *outline = nullptr;
+        const auto copies = copiesOf(uaDISSOLVECONTAINER, &outline);
+        if (!copies.empty() && outline)
+            CreateContainerItem(outline, listOf(copies));
+    }
+
     // C. Wall cuts: element 0 the set before, 1 the set after, then every set split off.
     const TUndoAction cutKind = AUndo ? uaCUTWALL : uaREVERSECUTWALL;
     const TUndoAction reverseKind = AUndo ? uaREVERSECUTWALL : uaCUTWALL;
@@ -206,11 +306,27 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
             if (AUndo)
                 DeleteShape(g);
             break;
-        case uaDELETESHAPE:
-            if (s) {
-                InsertCopyAtIndex(s, s->FTemp);
+        case uaDELETESHAPE: {
+            // The deletions next to each other in the step go back in one pass.
+            std::vector<const TBaseShape *> run;
+            int j = i;
+            for (; j >= 0 && actionOf(j).ActionID == uaDELETESHAPE; --j)
+                if (E.Shapes[j])
+                    run.push_back(E.Shapes[j].get());
+            i = j + 1;
+            if (!run.empty()) {
+                insertCopiesAtTheirIndexes(run);
                 reinserted = true;
             }
+            break;
+        }
+        case uaCREATEGROUP:
+            if (auto *group = dynamic_cast<TGroupedObject *>(GetShapeByGUID(g)))
+                Ungroup(group, false);
+            break;
+        case uaCREATECONTAINER:
+            if (auto *container = dynamic_cast<TContainerObject *>(GetShapeByGUID(g)))
+                DissolveContainer(container);
             break;
         case uaMOVESHAPE:
             if (TBaseShape *shape = replayShape(E, i))

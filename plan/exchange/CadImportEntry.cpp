@@ -1,9 +1,11 @@
 #include "plan/exchange/CadImportEntry.h"
 
 #include "plan/document/ZokCad.h"
+#include "plan/document/ZokCadCadExchange.h"
 #include "plan/exchange/Zok_CadFile.h"
 #include "plan/files/PlanFileDialogs.h"
 #include "plan/shapes/DimensionRoom.h"
+#include "platform/dialogs/DialogService.h"
 
 #include <QFileInfo>
 
@@ -120,6 +122,88 @@ void ImportIntoRange(TZokCad &ACad, const TMyRect &AImportRange, const TPlanFile
     }
     if (QFileInfo::exists(file))
         ImportFromDXF(ACad, file, lowerLeft, upperRight, true, false);
+}
+
+TsgDWGVersion DwgVersionOf(int ADWGVersion)
+{
+    switch (ADWGVersion) {
+    case 2:
+        return acR2010;
+    case 4:
+        return acR2000;
+    default:
+        return acR2004;
+    }
+}
+
+void ExportIntoDXF(TZokCad &ACad, const QString &AFileName, int ADWGVersion)
+{
+    TRecCadFileCmd r;
+    r.iVers = 1;
+    r.iFlag1 = 6;
+    r.Cmd = cafcZokCad2DxfFile;
+    r.SubCommand = cafscNull;
+    r.sDxfFile = AFileName;
+    TRecDxfImpExpOpt &o = r.recDxfImpExpOpt;
+    o = TRecDxfImpExpOpt();
+    o.bDialog = false;
+    o.sgInsUnits = iuMeters;
+    o.dbMassstab = ACad.Ratio();
+    o.iZokExpAciBlack = 0;
+    o.iZokExpAciWhite = 0;
+    o.clZokExpDxfBlack = 0;
+    o.clZokExpDxfWhite = 0;
+    r.iLayoutIdx = -1;
+    r.dwgVersion = DwgVersionOf(ADWGVersion);
+    ImportFromDXF(ACad, AFileName, &r);
+}
+
+namespace {
+
+// The hook through which the plan controls reach this exchange.
+class TCadExchange : public TCadExchangeHook
+{
+public:
+    explicit TCadExchange(TPlanFileMerge AMerge)
+        : FMerge(std::move(AMerge))
+    {
+    }
+
+    void ImportFromDXF(TZokCad &ACad, const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AImportFromPDF, bool AShowDialog,
+        bool AMakeGroup, bool AEnhancedGraphics) override
+    {
+        exchange::ImportFromDXF(ACad, AFileName, ALowerLeft, AUpperRight, AIntoRange,
+            AImportFromPDF, AShowDialog, AMakeGroup, AEnhancedGraphics);
+    }
+    void ImportFromDXF(
+        TZokCad &ACad, const QString &AFileName, const TRecCadFileCmd *AImportRecordData) override
+    {
+        exchange::ImportFromDXF(ACad, AFileName, AImportRecordData);
+    }
+    void ImportIntoRange(TZokCad &ACad) override
+    {
+        exchange::ImportIntoRange(ACad, ACad.ImportRange, FMerge);
+    }
+    void ExportIntoDXF(TZokCad &ACad, const QString &AFileName, int ADWGVersion) override
+    {
+        exchange::ExportIntoDXF(ACad, AFileName, ADWGVersion);
+    }
+    void ShowError(TZokCad &, const QString &AMessage) override
+    {
+        platform::dialogs::DialogService()->ShowMessage(
+            AMessage, QString(), platform::dialogs::TMessageKind::Error);
+    }
+
+private:
+    TPlanFileMerge FMerge;
+};
+
+} // namespace
+
+void InstallCadExchange(TPlanFileMerge AMerge)
+{
+    SetCadExchangeHook(std::make_shared<TCadExchange>(std::move(AMerge)));
 }
 
 } // namespace plan::exchange

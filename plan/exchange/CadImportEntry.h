@@ -42,4 +42,16 @@ using TPlanFileMerge = std::function<void(TZokCad &ACad, const QString &AFileNam
 // chooser changes nothing.
 void ImportIntoRange(TZokCad &ACad, const TMyRect &AImportRange, const TPlanFileMerge &AMerge = {});
 
+// The export of the plan into a CAD drawing through the record form: a DXF file, or a DWG
+// file for the extension ".dwg" in any case (refused). ADWGVersion 2 asks for R2010, 4 for
+// R2000, any other value for R2004.
+void ExportIntoDXF(TZokCad &ACad, const QString &AFileName, int ADWGVersion);
+// The DWG version that ExportIntoDXF puts into its record.
+TsgDWGVersion DwgVersionOf(int ADWGVersion);
+
+// Makes this exchange the plan controls' CAD exchange hook for the process; the range import
+// merges plan files through AMerge (none: plan files import nothing). Whoever makes a control
+// with a window calls it, with InstallCadExchangeDialogs.
+void InstallCadExchange(TPlanFileMerge AMerge = {});
+
 } // namespace plan::exchange

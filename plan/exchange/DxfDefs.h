@@ -70,6 +70,8 @@ enum TsgInsUnits : std::uint8_t {
 // The DWG version of an export.
 using TsgDWGVersion = std::uint8_t;
 constexpr TsgDWGVersion acR2004 = 7;
+constexpr TsgDWGVersion acR2000 = 6;
+constexpr TsgDWGVersion acR2010 = 8;
 
 struct TDxfPoint2D
 {
@@ -201,6 +203,7 @@ public:
     }
     int m_Handle;
     const platform::cadkit::TCadEntity *m_ent; // not owned
+    std::uint64_t m_Handle64 = 0; // the whole handle, which m_Handle cuts to 32 bits
 };
 
 } // namespace plan::exchange

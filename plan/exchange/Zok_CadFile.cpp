@@ -4,6 +4,8 @@
 #include "plan/exchange/CadExchangeDialogs.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Layer.h"
+#include "platform/cadkit/HpglReader.h"
+#include "platform/cadkit/SvgReader.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QFileInfo>
@@ -159,8 +161,7 @@ void TZok_CadFile::loadDrawing()
     if (m_recCadFileCmd.sDxfFile.isEmpty())
         return;
     const TReader reader = readerOf(m_recCadFileCmd.sDxfFile);
-    // HPGL and SVG drawings have no reader yet: like unknown files, they give no drawing.
-    if (reader == TReader::None || reader == TReader::Hpgl || reader == TReader::Svg)
+    if (reader == TReader::None)
         return;
 
     TCadProgress progress;
@@ -172,7 +173,12 @@ void TZok_CadFile::loadDrawing()
         };
     }
     try {
-        m_sgCadImage = LoadCadFile(m_recCadFileCmd.sDxfFile, progress);
+        if (reader == TReader::Hpgl)
+            m_sgCadImage = LoadHpglFile(m_recCadFileCmd.sDxfFile, progress);
+        else if (reader == TReader::Svg)
+            m_sgCadImage = LoadSvgFile(m_recCadFileCmd.sDxfFile, progress);
+        else
+            m_sgCadImage = LoadCadFile(m_recCadFileCmd.sDxfFile, progress);
     } catch (const ECadUnsupportedFormat &) {
         throw ECadUnsupportedFormat(unsupportedText(
             reader == TReader::Cgm, cad().Language() == lgEnglish, m_recCadFileCmd.sDxfFile));
@@ -359,6 +365,8 @@ void TZok_CadFile::Layers2ZokCad()
             layer->SetColor(source.Color);
             layer->Visible = source.Visible;
             layer->Frozen = source.Frozen;
+            // A plotter pen's width is a width on paper.
+            layer->LineWidth = source.LineWeight;
         }
         m_olLayer.append(layer);
         if (!FLayerGuids.contains(source.Name))
@@ -392,7 +400,7 @@ TColor TZok_CadFile::effectiveColor(const TCadEntity &AEntity) const
 
 bool TZok_CadFile::registeredInsertColor(const TCadEntity &AEntity, TColor &AColor) const
 {
-    const TCadEntity *insert = GetInsert(int(AEntity.Handle));
+    const TCadEntity *insert = GetInsertByHandle(AEntity.Handle);
     if (!insert)
         return false;
     std::vector<const TCadEntity *> chain = FCADParams.Inserts;
@@ -507,10 +515,26 @@ int TZok_CadFile::ReadCADEntities(const TCadEntity &Entity)
     case ceMPolygon:
         ImportHatch(Entity);
         break;
+    case ceLeader:
+        ImportLeader(Entity);
+        break;
+    case ceDimension:
+        ImportDimension(Entity);
+        break;
+    case ceImageEnt:
+        if (m_recCadFileCmd.EnhancedGraphicsGDI)
+            ImportImageEnhanced(Entity);
+        else
+            ImportImage(Entity);
+        break;
+    case ceOle2Frame:
+        ImportOle2Frame(Entity);
+        break;
+    case ceViewport:
+        ImportViewPortBegin(Entity);
+        break;
     default:
-        // Leaders, dimensions, images, OLE frames and
-        // viewports have imports of their own, not part of this exchange yet; inserts,
-        // wipe-outs and the remaining kinds are not imported.
+        // Inserts, wipe-outs and the remaining kinds are not imported.
         break;
     }
     if (m_recCadFileCmd.hwndMsg && (m_recCadFileCmd.iCmdErrLog & 2))

@@ -21,6 +21,8 @@ class TZokCad;
 
 namespace plan::exchange {
 
+class TZokCADExport;
+
 // The CAD exchange of one caller: runs command records on a plan control. A read loads the
 // drawing through the CAD kit (once per object), asks for settings and layout when the
 // options say so, sets the transformation into plan metres, maps the drawing's layers to plan
@@ -70,9 +72,11 @@ public:
     void Converter_OnRead(TObject *) { }
     // Sends a line to the record's log sink when iCmdErrLog has bit value 2.
     void WriteLog(int level, const QString &text);
-    // The export commands; the exporter is not part of this exchange yet, so nothing is
-    // written.
-    int DxfExport() { return 0; }
+    // The export command: a new exporter with this record, kept until the next export or the
+    // end of this object; raises what the export raises.
+    int DxfExport();
+    // The exporter of the last export (null before one).
+    const std::shared_ptr<TZokCADExport> &Exporter() const { return m_zokCADExport; }
 
     // ---- The basic entities ----
     void ImportLine(const platform::cadkit::TCadEntity &Entity);
@@ -100,6 +104,25 @@ public:
     // A spline as a Bezier chain (or a polyline through its points, as iFlag1 says).
     void ImportSpline(const platform::cadkit::TCadEntity &Entity);
 
+    // ---- Pictures, OLE frames, leaders, dimensions and viewports ----
+    // An image as a picture shape: its picture copied by format (JPEG, bitmap, TIFF; other
+    // formats leave an empty bitmap), framed by the image's two corners.
+    void ImportImage(const platform::cadkit::TCadEntity &Entity);
+    // An image as an enhanced picture shape holding the decoded picture of any format; the
+    // frame runs the positive way round from its first point.
+    void ImportImageEnhanced(const platform::cadkit::TCadEntity &Entity);
+    // An OLE frame as a picture shape with a 300 x 300 bitmap in the window colour: the
+    // embedded object is not run.
+    void ImportOle2Frame(const platform::cadkit::TCadEntity &Entity);
+    // A leader's path as a polyline (a spline path is not imported, with a message); the
+    // entities of its annotation block are registered with the annotation in m_olLeadInserts.
+    void ImportLeader(const platform::cadkit::TCadEntity &Entity);
+    void ImportDimension(const platform::cadkit::TCadEntity &) { }
+    void ImportViewPortBegin(const platform::cadkit::TCadEntity &Entity);
+    // The insert the leader import registered for the entity of the handle, or nullptr.
+    const platform::cadkit::TCadEntity *GetInsertByHandle(std::uint64_t AHandle) const;
+    TMerker *m_MerkerTemp1 = nullptr; // the record added last; owned by m_olLeadInserts
+
     // ---- State ----
     TRecCadFileCmd m_recCadFileCmd;
     std::unique_ptr<platform::cadkit::TCadDrawing> m_sgCadImage;
@@ -112,6 +135,7 @@ public:
     const platform::cadkit::TCadLayout *m_sgDXFCurrentLayoutRef = nullptr; // not owned
     QList<TLayer *> m_olLayer; // per drawing layer, in table order; not owned
     std::vector<std::unique_ptr<TMerker>> m_olLeadInserts;
+    std::shared_ptr<TZokCADExport> m_zokCADExport;
     std::vector<std::int64_t> m_hlMTexts;
     QString m_sShapeID; // GUID of the shape made last
     TCadStrings m_slLayoutList;
@@ -140,6 +164,12 @@ private:
     // Appends the kit's approximation of a curve as fixed points.
     void addCurvePoints(TBaseShape *AShape, const std::vector<platform::cadkit::TFPoint> &APoints,
         const platform::cadkit::TFMatrix &AMatrix) const;
+    // The four frame points of a picture shape: (x2, y2), (x1, y2), (x1, y1), (x2, y1) of
+    // the converted corners.
+    void addFramePoints(TBaseShape *AShape, const platform::cadkit::TFPoint &ACorner1,
+        const platform::cadkit::TFPoint &ACorner2);
+    // Name, layer, pen width and colours of a picture shape.
+    void finishPictureShape(TBaseShape *AShape, const platform::cadkit::TCadEntity &AEntity);
     // Name, layer and the new shape's GUID as the shape made last.
     void nameShape(
         TBaseShape *AShape, const QString &AName, const platform::cadkit::TCadEntity &AEntity);

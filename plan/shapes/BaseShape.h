@@ -218,6 +218,14 @@ public:
     TPlanShapeHost *Owner() const { return FOwner; }
     bool Selected() const { return FSelected; }
     int SelectedID() const { return FSelectedID; }
+    // The grouping marks: the number of the sub-group a child belongs to inside its group,
+    // the same number kept for ungrouping that leaves symbols grouped, and the group's GUID.
+    int GrpTempID() const { return FGrpTempID; }
+    void SetGrpTempID(int AValue) { FGrpTempID = AValue; }
+    int GrpTempIDKeepSymbols() const { return FGrpTempID_KeepSymbols_22; }
+    void SetGrpTempIDKeepSymbols(int AValue) { FGrpTempID_KeepSymbols_22 = AValue; }
+    const QString &GrpTempGUID() const { return FGrpTempGUID; }
+    void SetGrpTempGUID(const QString &AValue) { FGrpTempGUID = AValue; }
     double LineWidthMM() const { return FLineWidthMM; }
     bool KeepRatio() const { return GetKeepRatio(); }
     std::uint32_t PenStyleBits() const { return FPenStyle; }

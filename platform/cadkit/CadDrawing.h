@@ -254,6 +254,7 @@ struct TCadLayer
     bool Frozen = false;
     bool Locked = false;
     QString LineType;
+    double LineWeight = 0; // millimetres; 0 the default width
 };
 
 struct TCadStyle

@@ -1,5 +1,6 @@
 #include "sync/core/SQLite3Statement.h"
 
+#include "sync/core/GuidParse.h"
 #include "sync/core/SQLite3Blob.h"
 #include "sync/core/SQLite3Database.h"
 
@@ -623,6 +624,15 @@ QUuid TSQLite3Statement::ColumnAsGuID(int ColumnIndex, const QUuid &NullValue) c
 {
     switch (ColumnType(ColumnIndex)) {
     case sqliteText: {
+        // Most GUIDs are stored in a canonical form, read in place; anything else takes the
+        // strict reader with its checks and errors.
+        QUuid id;
+        if (const auto *bytes
+            = reinterpret_cast<const char *>(sqlite3_column_text(FHandle, ColumnIndex));
+            bytes
+            && ParseCanonicalGuid(
+                QUtf8StringView(bytes, sqlite3_column_bytes(FHandle, ColumnIndex)), id))
+            return id;
         const QString text = ColumnAsText(ColumnIndex);
         if (text.isEmpty())
             return NullValue;

@@ -89,35 +89,59 @@ TSyncHddIOHandler::TSyncHddIOHandler(const QString &Path, const QString &ID)
     FIconIndex = backupIconIndex;
 }
 
+bool SplitAppPath(const QString &Path, TAppPathPlace Place, QStringList &Names)
+{
+    Names.clear();
+    const bool backup = Place == TAppPathPlace::BackupFolder;
+    const auto isSeparator = [backup](QChar c) { return c == u'/' || (backup && c == u'\\'); };
+    if (Path.contains(QChar(0)))
+        return false;
+    qsizetype start = !Path.isEmpty() && isSeparator(Path.at(0)) ? 1 : 0;
+    // A second separator at the start makes a rooted (or network) path.
+    if (start < Path.size() && isSeparator(Path.at(start)))
+        return false;
+    QStringList names;
+    while (start <= Path.size()) {
+        qsizetype end = start;
+        while (end < Path.size() && !isSeparator(Path.at(end)))
+            ++end;
+        const QString name = Path.mid(start, end - start);
+        start = end + 1;
+        if (name.isEmpty() || name == u".") {
+            if (backup)
+                continue;
+            return false;
+        }
+        if (name == u".." || (!backup && name.contains(u'\\')))
+            return false;
+        if (names.isEmpty() && isDrivePrefix(name))
+            return false;
+        names << name;
+    }
+    if (names.isEmpty())
+        return false;
+    Names = std::move(names);
+    return true;
+}
+
 QString TSyncHddIOHandler::MapPath(const QString &Path) const
 {
-    QString relative = Path;
-    relative.replace(u'\\', u'/');
-    if (relative.startsWith(u'/'))
-        relative.remove(0, 1);
-    if (relative.isEmpty() || relative.startsWith(u'/'))
+    const auto refuse = [&Path] {
+        QString shown = Path;
+        shown.replace(QChar(0), QStringLiteral("\\0"));
+        LogMessage(syncLogWarnings, QStringLiteral("TSyncHddIOHandler.MapPath(..)"),
+            QStringLiteral("Path outside the backup folder refused: %1").arg(shown));
         return QString();
+    };
     QStringList parts;
-    for (const QString &part : relative.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u"..")
-            return QString();
-        if (part == u".")
-            continue;
-        if (parts.isEmpty() && isDrivePrefix(part))
-            return QString();
-        parts << part;
-    }
-    if (parts.isEmpty())
-        return QString();
+    if (!SplitAppPath(Path, TAppPathPlace::BackupFolder, parts))
+        return refuse();
     const QString base = QFileInfo(FBasePath).canonicalFilePath();
     if (base.isEmpty())
         return QString();
     const QString mapped = base + u'/' + parts.join(u'/');
-    if (!staysInside(base, mapped)) {
-        LogMessage(syncLogWarnings, QStringLiteral("TSyncHddIOHandler.MapPath(..)"),
-            QStringLiteral("Path outside the backup folder refused: %1").arg(Path));
-        return QString();
-    }
+    if (!staysInside(base, mapped))
+        return refuse();
     return mapped;
 }
 

@@ -2,7 +2,25 @@
 
 #include "sync/core/SyncStorageIOHandler.h"
 
+#include <QStringList>
+
 namespace synchronisation {
+
+// Where an app path is read: on a device, or in a backup folder.
+enum class TAppPathPlace {
+    Device,
+    BackupFolder,
+};
+
+// The one rule for the paths a file-access handler takes. They are relative to the app's
+// folder (one leading separator allowed) and come partly from the app's own database, so a
+// path that could leave that folder is refused: nothing but separators, "..", a NUL, a rooted
+// path after the one leading separator, or a drive prefix ("C:") as its first name. On a
+// device "/" is the one separator, and ".", an empty name and a "\" in a name are refused
+// too. A backup folder reads paths as the Windows program and the app wrote them into its
+// database and folders: "\" separates like "/", and "." and empty names are dropped.
+// Names gets the names in order; false (Names empty) for a refused path.
+bool SplitAppPath(const QString &Path, TAppPathPlace Place, QStringList &Names);
 
 // File access to an app's data folder copied to a local backup folder. Every path is
 // resolved below the folder of the chosen database file; paths that would leave it (absolute
@@ -33,7 +51,8 @@ public:
     const QString &BasePath() const { return FBasePath; }
     const QString &OriginalPath() const { return FOriginalPath; }
 
-    // The local path of an app path, or an empty text when it would leave the base folder.
+    // The local path of an app path, or an empty text when SplitAppPath refuses it for a
+    // backup folder or it would leave the base folder through a symbolic link (logged).
     QString MapPath(const QString &Path) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "sync/devices/SyncUSBIOHandler.h"
 
+#include "sync/core/SyncHddIOHandler.h"
 #include "sync/utils/SyncLog.h"
 
 namespace synchronisation {
@@ -65,17 +66,8 @@ void TSyncUSBIOHandler::SetAppTooOld()
 
 bool TSyncUSBIOHandler::IsDevicePath(const QString &Path, const QString &Caption)
 {
-    const QString relative = Path.startsWith(u'/') ? Path.mid(1) : Path;
-    bool valid = !relative.isEmpty();
-    if (valid) {
-        for (const QString &part : relative.split(u'/')) {
-            if (part.isEmpty() || part == u"." || part == u".." || part.contains(u'\\')
-                || part.contains(QChar(0))) {
-                valid = false;
-                break;
-            }
-        }
-    }
+    QStringList names;
+    const bool valid = SplitAppPath(Path, TAppPathPlace::Device, names);
     if (!valid) {
         QString shown = Path;
         shown.replace(QChar(0), QStringLiteral("\\0"));

@@ -18,9 +18,9 @@ public:
     // The app's folder lies on a plain drive rather than on a device.
     bool IsDrive() const { return FIsDrive; }
 
-    // Whether Path may go to a device: relative to the app's folder, with or without a
-    // leading "/", each component a plain name (no "." or "..", no "\" and no NUL, nothing
-    // empty). Paths partly come from the app's own database, so anything else is refused and
+    // Whether Path may go to a device: SplitAppPath's rule for a device (relative to the
+    // app's folder, with or without a leading "/", each name a plain name: no "." or "..",
+    // no "\" and no NUL, nothing empty, no drive prefix). Anything else is refused and
     // logged under Caption.
     static bool IsDevicePath(const QString &Path, const QString &Caption);
 

@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTypes.h"
+#include "sync/devices/SyncDropBox.h"
 
 #include <QString>
 
@@ -22,14 +23,16 @@
 namespace synchronisation {
 
 class TEncryption;
-class TSyncDropBox;
 class TSyncFullBook;
 class TSyncFullDataVK;
 class TSyncFullMVMangel;
 class TSyncFullRepo;
 class TSyncFullTalk;
-class TSyncDropBoxFileList;
 class TDropBoxRecordCache;
+
+namespace dropboxstorage {
+struct TSteps;
+}
 
 // The account's values lack what the storage needs ("email"; "token" without a client).
 class EDropBoxStorageAccount : public ESyncException
@@ -100,6 +103,8 @@ public:
     bool NeedsSignIn() const { return FNeedsSignIn; }
 
 private:
+    friend struct dropboxstorage::TSteps;
+
     QString FEmail;
     std::unique_ptr<TSyncDropBox> FDropBox;
     std::unique_ptr<TEncryption> FEncrypt;
@@ -116,6 +121,8 @@ private:
     QString FCurrentBookGuID;
     QString FCurrentPathGuID;
     bool FNeedsSignIn = false;
+    // The run between InitiateSync and FinaliseSync, asked whether it turned fatal.
+    TSyncProcess *FProcess = nullptr;
 };
 
 // The stored Dropbox accounts' storages. The maker is installed by the library for the diary

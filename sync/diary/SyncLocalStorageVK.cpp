@@ -46,6 +46,53 @@ bool isRepoPart(std::int32_t TypeID)
     return TypeID >= vkRepo && TypeID <= vkRepoSige;
 }
 
+// The part of a cached report whose stamps a record of the report's rows takes after it was
+// merged in: a time record or a person takes its own part's, not the report's.
+TSyncFullData *repoStampsFor(TSyncFullRepo &Repo, std::int32_t TypeID)
+{
+    switch (TypeID) {
+    case vkRepoTime:
+        return &Repo.Time();
+    case vkRepoHerr:
+        return &Repo.Herr();
+    case vkRepoLeit:
+        return &Repo.Leit();
+    case vkRepoSige:
+        return &Repo.Sige();
+    default:
+        return &Repo;
+    }
+}
+
+// The run's rows go into the main database in batches (SQLite files only: one disk sync for
+// many rows instead of one per statement). The engine may end a batch on its own (a full disk,
+// a lost file); the rows written in it are then gone and the run must not go on as if they
+// were there.
+void raiseWhenBatchLost(TSyncDataContextVK &Host, const QString &Function)
+{
+    if (Host.InRunBatch() && !Host.FMain->IsInTransaction())
+        throw EFatalException(SyncText(sErrLocalSave), Function);
+}
+
+// A book's [InUse] mark is for the diary program to see at once: it is written outside the
+// batch, which is committed first (so the book's rows are on the disk before its mark goes)
+// and opened again afterwards.
+template <class F> void outsideBatch(TSyncDataContextVK &Host, F Write)
+{
+    const bool batch = Host.InRunBatch();
+    if (batch)
+        Host.EndRunBatch();
+    try {
+        Write();
+    } catch (...) {
+        if (batch)
+            Host.BeginRunBatch();
+        throw;
+    }
+    if (batch)
+        Host.BeginRunBatch();
+}
+
 bool talkChanged(TSyncFullDataVK *Talk)
 {
     const auto *head = dynamic_cast<const IVarnokTalkHead *>(Talk);
@@ -202,9 +249,11 @@ void TSyncLocalStorageVK::AdjustTalkNumber(TSyncFullNumbering *Numbering)
 
 // ---- run brackets --------------------------------------------------------------------------
 
-void TSyncLocalStorageVK::InitiateSync(TSyncProcess *)
+void TSyncLocalStorageVK::InitiateSync(TSyncProcess *Process)
 {
     context().ClearAllQueryCaches();
+    if (Process)
+        context().BeginRunBatch();
 }
 
 void TSyncLocalStorageVK::FinaliseSync(TSyncProcess *)
@@ -214,6 +263,12 @@ void TSyncLocalStorageVK::FinaliseSync(TSyncProcess *)
         freeBook();
         freeRepo();
         freeTalk();
+        // A batch the engine ended is closed all the same, so that the next run batches anew.
+        TSyncDataContextVK &host = context();
+        const bool lost = host.InRunBatch() && !host.FMain->IsInTransaction();
+        host.EndRunBatch();
+        if (lost)
+            throw EFatalException(SyncText(sErrLocalSave), className() + QStringLiteral(".FinaliseSync(..)"));
     } catch (...) {
         throw withInner(EFatalException(
             SyncText(sErrLocalOperation), className() + QStringLiteral(".FinaliseSync(..)")));
@@ -237,8 +292,10 @@ void TSyncLocalStorageVK::releaseInUse()
     const std::int64_t id = FInUseBookID;
     FInUseBookID = 0;
     if (id > 0)
-        context().FMain->ExecSQL(
-            QStringLiteral("UPDATE [Tagebuch] SET [InUse]=0 WHERE [ID]=:p1"), { qlonglong(id) });
+        outsideBatch(context(), [this, id] {
+            context().FMain->ExecSQL(
+                QStringLiteral("UPDATE [Tagebuch] SET [InUse]=0 WHERE [ID]=:p1"), { qlonglong(id) });
+        });
 }
 
 void TSyncLocalStorageVK::Initiate(TSyncTreeData *Data, TSyncMetaRefs *References)
@@ -259,10 +316,13 @@ void TSyncLocalStorageVK::Initiate(TSyncTreeData *Data, TSyncMetaRefs *Reference
                 // One statement reads and sets the mark: the diary program cannot open the
                 // book between a read and a write, and a refused book keeps its mark.
                 TSyncDataContextVK &host = context();
-                const std::int64_t marked = host.FMain->ExecSQL(
-                    QStringLiteral("UPDATE [Tagebuch] SET [InUse]=1 WHERE [ID]=:p1 AND "
-                                   "([InUse]=0 OR [InUse] IS NULL)"),
-                    { qlonglong(id) });
+                std::int64_t marked = 0;
+                outsideBatch(host, [&host, &marked, id] {
+                    marked = host.FMain->ExecSQL(
+                        QStringLiteral("UPDATE [Tagebuch] SET [InUse]=1 WHERE [ID]=:p1 AND "
+                                       "([InUse]=0 OR [InUse] IS NULL)"),
+                        { qlonglong(id) });
+                });
                 if (marked == 0)
                     throw ETextException(SyncText(sErrBookInEdit), function);
                 FInUseBookID = id;
@@ -356,6 +416,11 @@ void TSyncLocalStorageVK::Finalise(TSyncTreeData *Data, TSyncMetaRefs *Reference
             keep();
         }
         freeTalk();
+    }
+    try {
+        raiseWhenBatchLost(context(), className() + QStringLiteral(".Finalise(..)"));
+    } catch (...) {
+        keep();
     }
     if (!failure)
         return;
@@ -461,7 +526,7 @@ void TSyncLocalStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
             FRepo->Equalise(Data, Data->SaveMode());
             if (type == vkRepo)
                 FRepo->Save(host, *References);
-            Data->ApplyEdit(FRepo);
+            Data->ApplyEdit(repoStampsFor(*FRepo, type));
         } else if (isTalkType(type)) {
             if (!FTalk) {
                 FTalk = CreateVarnokFullData(type);
@@ -476,12 +541,15 @@ void TSyncLocalStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Reference
             Data->Save(host, *References);
         }
     } catch (...) {
-        throw withInner(ETextException(SyncText(sErrLocalSave),
-            className() + QStringLiteral(".SaveData(") + ClassNameOf(typeid(*Data))
-                + QStringLiteral(", ...)")));
+        const QString function = className() + QStringLiteral(".SaveData(")
+            + ClassNameOf(typeid(*Data)) + QStringLiteral(", ...)");
+        raiseWhenBatchLost(context(), function);
+        throw withInner(ETextException(SyncText(sErrLocalSave), function));
     }
     if (DirectSave)
         context().CloseBook();
+    else
+        context().RecordSaved();
 }
 
 void TSyncLocalStorageVK::SaveNode(TSyncFullData *Data, TSyncMetaRefs *References)

@@ -53,6 +53,24 @@ bool isRepoPart(std::int32_t TypeID)
     return TypeID >= vkRepo && TypeID <= vkRepoSige;
 }
 
+// The part of a cached report whose stamps a record of the report's rows takes after it was
+// merged in: a time record or a person takes its own part's, not the report's.
+TSyncFullData *repoStampsFor(TSyncFullRepo &Repo, std::int32_t TypeID)
+{
+    switch (TypeID) {
+    case vkRepoTime:
+        return &Repo.Time();
+    case vkRepoHerr:
+        return &Repo.Herr();
+    case vkRepoLeit:
+        return &Repo.Leit();
+    case vkRepoSige:
+        return &Repo.Sige();
+    default:
+        return &Repo;
+    }
+}
+
 // The app version a type needs, 0 for none.
 std::int32_t minimumAppVersion(std::int32_t TypeID)
 {
@@ -566,7 +584,7 @@ void TSyncSQLiteStorageVK::SaveData(TSyncFullData *Data, TSyncMetaRefs *Referenc
                 FCurrentRepo->Equalise(Data, Data->SaveMode());
                 if (FCurrentRepo->OtherID < 1)
                     FCurrentRepo->Save(*FLiteContext, *References);
-                Data->ApplyEdit(FCurrentRepo.get());
+                Data->ApplyEdit(repoStampsFor(*FCurrentRepo, type));
             }
         } else {
             if (auto *file = dynamic_cast<TSyncFullFile *>(Data); file && !References->FIgnoreFile) {

@@ -76,8 +76,12 @@ bool repoEdit(TSyncFullRepo &Repo, TSyncFullData *Data)
         changed |= takeStamps(Repo.Leit(), record->Leit());
     if (record->HasSige())
         changed |= takeStamps(Repo.Sige(), record->Sige());
-    if (record->Time().HasEdits)
-        changed |= takeStamps(Repo.Time(), record->Time());
+    // A time part that takes new stamps is itself changed: its edit state goes to the other
+    // side with it.
+    if (record->Time().HasEdits && takeStamps(Repo.Time(), record->Time())) {
+        Repo.Time().IsChanged = true;
+        changed = true;
+    }
     if (record->HasNumEdit)
         changed |= takePair(Repo.MyNumEdit, Repo.PcNumEdit, record->MyNumEdit, record->PcNumEdit);
     changed |= takeStamps(Repo, *record);
@@ -119,8 +123,10 @@ bool SaveCacheEdit(TSyncFullData *Data, TSyncFullData *CurrentBook, TSyncFullDat
     case vkRepoTime:
         if (auto *repo = dynamic_cast<TSyncFullRepo *>(CurrentRepo)) {
             const auto *time = dynamic_cast<const TSyncFullRepoTime *>(Data);
-            if (time && time->HasEdits && takeStamps(repo->Time(), *time))
+            if (time && time->HasEdits && takeStamps(repo->Time(), *time)) {
+                repo->Time().IsChanged = true;
                 repo->IsChanged = true;
+            }
             return true;
         }
         return false;

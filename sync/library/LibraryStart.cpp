@@ -7,6 +7,8 @@
 #include "sync/core/AppContext.h"
 #include "sync/core/PictureDllHandler.h"
 #include "sync/diary/SyncDataContextVK.h"
+#include "sync/diary/SyncDropBoxStorage.h"
+#include "sync/diary/SyncDropBoxStorageAccounts.h"
 #include "sync/diary/ServerRegistration.h"
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncTextTransfer.h"
@@ -151,6 +153,7 @@ bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
         (void)library.Database.release();
         InstallDiaryHooks(*context);
         SetVarnokDataContext(context.get());
+        SetSyncAccountStorageFactory(&CreateDropBoxAccountStorage);
         library.VarnokContext = std::move(context);
         break;
     }
@@ -165,8 +168,11 @@ bool startOnDatabase(std::int32_t UserID, const TSyncHostCallback &OnDataCreate,
     info(QStringLiteral("... Synchronisation initialisiert"));
     const bool pictures = InitPictureDll(TAppContext::DorvPath, TAppContext::AppPath);
     info(QStringLiteral("... Bildverwaltung initialisiert"));
-    if (TSyncHandler *handler = SyncHandler())
+    if (TSyncHandler *handler = SyncHandler()) {
+        // The storages of the previous user's accounts leave the window before the accounts go.
+        RemoveUserAccountStoragesFromWindow();
         handler->SetUser(UserID);
+    }
     info(QStringLiteral("... Nutzer gesetzt"));
     return pictures;
 }

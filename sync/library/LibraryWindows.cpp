@@ -1,5 +1,7 @@
 #include "sync/library/LibraryWindows.h"
 
+#include "sync/diary/SyncDropBoxStorage.h"
+#include "sync/diary/SyncDropBoxStorageAccounts.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/ui/DebugForm.h"
 #include "sync/ui/SyncAskService.h"
@@ -69,6 +71,7 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
         form->installEventFilter(new InlineHelpOnFirstShow(form));
         CreateSyncInfoForm(form);
         QPointer<TSyncForm> owner(form);
+        InstallAccountStorageWindow(owner);
         // The window's "show" buttons open the main window's find page with those rows.
         if (TSyncInfoForm *info = SyncInfoForm())
             info->SetOnShowFindDataPanel([owner](TSyncFindType Kind, TSyncTreeData *Row) {
@@ -93,6 +96,8 @@ void FreeLibraryWindows()
     WindowsCreated = false;
     // The window frees the handler first, so that no question it has queued makes the
     // question window again.
+    SetAccountStorageWindow({});
+    SetSyncAccountStorageFactory({});
     delete MainWindow.data();
     FreeSyncHandler();
     ReleaseSyncAskService();

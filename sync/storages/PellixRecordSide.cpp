@@ -2,6 +2,7 @@
 
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
+#include "sync/core/GuidParse.h"
 #include "sync/core/SQLite3Database.h"
 #include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncLocalContext.h"
@@ -200,7 +201,7 @@ public:
     std::int32_t readInt32(int Column) const override { return FQuery->FieldAsInt32(Column, 0); }
     std::int64_t readInt64(int Column) const override { return FQuery->FieldAsInt64(Column, 0); }
     QString readText(int Column) const override { return FQuery->FieldAsString(Column, QString()); }
-    QUuid readGuID(int Column) const override { return QUuid::fromString(readText(Column)); }
+    QUuid readGuID(int Column) const override { return ParseGuid(QStringView(readText(Column))); }
     QByteArray readBlob(int Column) const override { return FQuery->FieldAsBlob(Column); }
     bool readNull(int Column) const override { return FQuery->FieldIsNull(Column); }
 
@@ -267,7 +268,7 @@ public:
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(handle, Column));
         if (!text)
             return QUuid();
-        return QUuid::fromString(QUtf8StringView(text, sqlite3_column_bytes(handle, Column)));
+        return ParseGuid(QUtf8StringView(text, sqlite3_column_bytes(handle, Column)));
     }
     QByteArray readBlob(int Column) const override { return FStatement->ColumnAsBlobBytes(Column); }
     bool readNull(int Column) const override { return FStatement->ColumnIsNull(Column); }

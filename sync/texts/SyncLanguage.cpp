@@ -1,6 +1,8 @@
 #include "sync/texts/SyncLanguage.h"
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace synchronisation {
@@ -19,10 +21,18 @@ using HandlerList = std::vector<TTranslateHandler>;
 
 // The table in force. Replaced as a whole by each switch, never changed in place, so a
 // reader's copy of the pointer keeps one consistent table alive. Made on first use, so
-// code that runs during the library's load may already read rows.
-std::atomic<std::shared_ptr<const State>> &currentState()
+// code that runs during the library's load may already read rows. The pointer is read and
+// replaced under a lock (rows are read through each thread's copy, so readers take it
+// only after a switch).
+struct CurrentState
 {
-    static std::atomic<std::shared_ptr<const State>> state { std::make_shared<const State>() };
+    std::mutex lock;
+    std::shared_ptr<const State> state = std::make_shared<const State>();
+};
+
+CurrentState &currentState()
+{
+    static CurrentState state;
     return state;
 }
 
@@ -33,14 +43,66 @@ std::unique_ptr<HandlerList> &handlerList()
     return list;
 }
 
+// Counts the tables published; a thread's copy of the table is current while the count is
+// the one it was taken at.
+std::atomic<std::uint64_t> &publishedCount()
+{
+    static std::atomic<std::uint64_t> count { 0 };
+    return count;
+}
+
 std::shared_ptr<const State> current()
 {
-    return currentState().load(std::memory_order_acquire);
+    CurrentState &current = currentState();
+    std::lock_guard guard(current.lock);
+    return current.state;
+}
+
+// Each thread's copy of the table in force, so that reading a row takes no lock while no
+// switch came in between.
+struct ThreadCopy
+{
+    std::uint64_t count = ~std::uint64_t(0);
+    std::shared_ptr<const State> state;
+    ~ThreadCopy();
+};
+
+// Set when the thread's copy is gone at the thread's end; rows read later take the shared
+// pointer itself.
+thread_local bool threadCopyGone = false;
+thread_local ThreadCopy threadCopy;
+
+ThreadCopy::~ThreadCopy()
+{
+    threadCopyGone = true;
+}
+
+// The table in force for a read on this thread; Keep holds it where the thread has no copy.
+const State &currentForRead(std::shared_ptr<const State> &Keep)
+{
+    if (threadCopyGone) {
+        Keep = current();
+        return *Keep;
+    }
+    ThreadCopy &copy = threadCopy;
+    // The count before the table: a table published meanwhile is read again next time.
+    const std::uint64_t count = publishedCount().load(std::memory_order_acquire);
+    if (copy.count != count || !copy.state) {
+        copy.state = current();
+        copy.count = count;
+    }
+    return *copy.state;
 }
 
 void publish(std::shared_ptr<const State> state)
 {
-    currentState().store(std::move(state), std::memory_order_release);
+    CurrentState &current = currentState();
+    {
+        std::lock_guard guard(current.lock);
+        // The table replaced is released after the lock.
+        std::swap(current.state, state);
+    }
+    publishedCount().fetch_add(1, std::memory_order_release);
 }
 
 void runHandlers()
@@ -134,7 +196,8 @@ QString SyncText(TSyncTextKey key)
 {
     if (key >= SyncTextCount)
         return QString();
-    return current()->table.rows[key];
+    std::shared_ptr<const State> keep;
+    return currentForRead(keep).table.rows[key];
 }
 
 QString SyncRibbonHint(TSyncRibbonHint hint)

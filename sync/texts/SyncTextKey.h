@@ -625,6 +625,9 @@ enum TSyncTextKey : quint16 {
     // The data page's note below the tree
     sDeleteKeepsDesktopData,
 
+    // A stored Dropbox account whose sign-in cannot be used any more
+    sInfoDropboxSignInAgain,
+
     SyncTextCount
 };
 

@@ -609,6 +609,7 @@ const TSyncTextPair SyncTextPairs[] = {
     {sDebugTime, u"Zeit", u"Time"},
     {sDebugNoServerQueries, u"Auf der Datenbank eines Datenbankservers werden hier keine Abfragen ausgeführt.", u"Queries are not run here on the database of a database server."},
     {sDeleteKeepsDesktopData, u"Löschen (in der App oder beim Synchronisieren) wirkt sich NICHT auf die Daten der Desktop-Anwendung aus!", u"Deleting (in the app or while synchronizing) does NOT affect the data of the desktop application!"},
+    {sInfoDropboxSignInAgain, u"Die Anmeldung bei Dropbox kann nicht mehr verwendet werden. Bitte melden Sie sich erneut bei Dropbox an.", u"The Dropbox sign-in can no longer be used. Please sign in to Dropbox again."},
 };
 // clang-format on
 

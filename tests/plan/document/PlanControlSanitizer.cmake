@@ -24,7 +24,14 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../shapes/BaseShapeGeometryTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PlanDocumentTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../shapes/LayerTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/HatchLibraryTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCadExchangeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCadExchangeTitleTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadUndoKindsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadOperationShapesTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadGroupsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSelectionCommandsTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})

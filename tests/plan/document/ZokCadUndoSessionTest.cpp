@@ -4,6 +4,7 @@
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/Door.h"
+#include "plan/shapes/Fence.h"
 #include "plan/shapes/PolyAngle.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Window.h"
@@ -156,6 +157,96 @@ TEST_F(UndoSessionSteps, UndoAllGivesTheStartAndRedoAllTheEnd)
     EXPECT_EQ(stack.RedoCount(), 0);
     EXPECT_EQ(stack.UndoCount(), steps);
     EXPECT_TRUE(samePlan(endText, text()));
+}
+
+// A session of wall sets, a fence and plain shapes whose every number reverses exactly (moves
+// by halves and quarters, scalings by 2 and 1/2, mirrors, thickness changes, wall objects,
+// a wall cut, layers): undo all gives the start and redo all the end, byte for byte as plan
+// files.
+TEST_F(UndoSessionSteps, ExactSessionGivesTheSamePlanFiles)
+{
+    TLayer *eg = cad.AddLayer(cad.Layers, QStringLiteral("EG"), QString());
+    TBaseShape *a = cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(2, 1) });
+    TBaseShape *b = cad.AddShape(soPolyLine, { MyPoint(3, 3), MyPoint(5, 4), MyPoint(6, 2) });
+    b->FLayer = eg->GUID;
+    TBaseShape *fence = cad.AddShape(soFence, { MyPoint(0, 10), MyPoint(8, 10), MyPoint(8, 14) });
+    ASSERT_NE(dynamic_cast<TFence *>(fence), nullptr);
+    TWallSet *set = AddWallSet(cad, { MyPoint(10, 0), MyPoint(16, 0), MyPoint(16, 5), MyPoint(12, 5) });
+    TWallSet *other = AddWallSet(cad, { MyPoint(20, 0), MyPoint(20, 6) });
+    auto *door = dynamic_cast<TDoor *>(cad.NewShape(soDoor));
+    door->AddPoint(MyPoint(11, 0));
+    door->AddPoint(MyPoint(12, 0));
+    set->Walls[0]->AddShapeOnWall(door);
+    delete door;
+    TBaseShape *victim = cad.AddShape(soRectangle, { MyPoint(20, 20), MyPoint(21, 21) });
+    // Stored centres as the points give them, and wall outlines current, before the start.
+    auto settle = [&] {
+        for (TBaseShape *s : std::as_const(cad.Shapes)) {
+            if (auto *w = dynamic_cast<TWallSet *>(s))
+                w->RefreshHelpPoints();
+            if (s->FCenterPointMode == cpmCentered)
+                s->SetCenterPoint(s->GetCenterPoint());
+        }
+    };
+    auto bytes = [&] {
+        cad.DeselectAll();
+        settle();
+        return planFileBytes(cad);
+    };
+    stack.Clear();
+    const QByteArray start = bytes();
+    const QString startText = describe(cad, false);
+
+    cad.MoveShape(a, 0.5, -0.25);
+    cad.MoveShape(set, 1, 0.5);
+    cad.MoveShape(fence, -2, 1);
+    cad.ScaleShape(a, MyPoint(0, 0), 2, 2);
+    cad.ScaleShape(b, MyPoint(4, 4), 0.5, 2);
+    cad.ScaleShape(fence, MyPoint(0, 10), 2, 0.5);
+    cad.MirrorShape(a, MyPoint(1, 1), true, false);
+    cad.MirrorShape(fence, MyPoint(0, 0), false, true);
+    cad.MirrorShape(other, MyPoint(20, 0), false, true);
+    cad.SetVertexPos(b, 1, 7, 7);
+    cad.SetDickeShape(set, 0.5);
+    cad.SetDickeShape(other, 0.125);
+    cad.MoveShape(other, 0.25, 0.25);
+    auto *window = dynamic_cast<TWindow *>(cad.NewShape(soWindow));
+    window->AddPoint(MyPoint(17, 1));
+    window->AddPoint(MyPoint(17, 2));
+    set->Walls[1]->AddShapeOnWall(window);
+    delete window;
+    set->Walls[0]->MoveShapeOnWall(0, 1.5, 0.25);
+    set->Walls[0]->SortObjectsOnWall();
+    TLayer *og = cad.AddLayer(cad.Layers, QStringLiteral("OG"), QString());
+    og->LineWidth = 0.25;
+    cad.DeleteLayer(og);
+    select(victim);
+    cad.DeleteSelectedShapes();
+    select(set->Walls[1]->ShapesOnWall[0]);
+    cad.DeleteSelectedShapes();
+    // The set's last wall cut off.
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    set->Walls.last()->SetSelected(true);
+    cad.DeleteSelectedShapes();
+    cad.MoveShape(b, -0.5, 0.5);
+    cad.ScaleShape(set, MyPoint(10, 0), 2, 2);
+    cad.SetDickeShape(set, 0.25);
+    const int steps = stack.UndoCount();
+    ASSERT_GE(steps, 22);
+    const QByteArray end = bytes();
+    const QString endText = describe(cad, false);
+    ASSERT_NE(end, start);
+
+    for (int i = 0; i < steps; ++i)
+        cad.UndoLastAction();
+    EXPECT_EQ(stack.UndoCount(), 0);
+    EXPECT_TRUE(bytes() == start) << "undo all";
+    EXPECT_EQ(describe(cad, false), startText);
+    for (int i = 0; i < steps; ++i)
+        cad.ReDoLastAction();
+    EXPECT_EQ(stack.RedoCount(), 0);
+    EXPECT_TRUE(bytes() == end) << "redo all";
+    EXPECT_EQ(describe(cad, false), endText);
 }
 
 } // namespace

@@ -495,8 +495,6 @@ TEST_F(CadImport, FilesThatAreNotRead)
         { "plan.cgm", lgEnglish, "CGM drawings cannot be read: " },
         { "plan.pdf", lgGerman, {} },
         { "plan.dxb", lgGerman, {} },
-        { "plan.svg", lgGerman, {} },
-        { "plan.plt", lgGerman, {} },
     };
     for (const Case &c : cases) {
         cad.SetLanguage(c.language);

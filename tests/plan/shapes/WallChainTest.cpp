@@ -64,7 +64,7 @@ struct WallChainTest : ShapeDrawFixture
         }
         return sets;
     }
-    const std::vector<TUndoRedoStackEntry> &steps() const { return cad.UndoRedoStack().UndoList(); }
+    const auto &steps() const { return cad.UndoRedoStack().UndoList(); }
     // The elements of the newest step: the set's GUID and its wall count in each snapshot.
     QList<QPair<QString, int>> lastStep() const
     {

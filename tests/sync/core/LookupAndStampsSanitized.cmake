@@ -9,8 +9,10 @@ zok_add_test(lookup_and_stamps_sanitized_tests
         DataInfoLookupTest.cpp
         SortTextTest.cpp
         TrimMillisecondsTest.cpp
+        GuidParseTest.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/DataInfo.cpp
         ${CMAKE_SOURCE_DIR}/sync/utils/SyncUtiles.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/GuidParse.cpp
     DEPENDS sync_core)
 target_compile_options(lookup_and_stamps_sanitized_tests PRIVATE ${lookup_and_stamps_sanitize})
 target_link_options(lookup_and_stamps_sanitized_tests PRIVATE ${lookup_and_stamps_sanitize})

@@ -9,12 +9,14 @@ zok_add_test(sync_storage_bases_sanitized_tests
     SOURCES
         SyncLocalStorageTest.cpp
         SyncSQLiteStorageTest.cpp
+        SplitAppPathTest.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncLocalStorage.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncSQLiteStorage.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncStorage.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SyncOtherContext.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Statement.cpp
+        ${CMAKE_SOURCE_DIR}/sync/core/SyncHddIOHandler.cpp
     DEPENDS sync_core)
 target_compile_options(sync_storage_bases_sanitized_tests PRIVATE ${storage_bases_sanitize})
 target_link_options(sync_storage_bases_sanitized_tests PRIVATE ${storage_bases_sanitize})

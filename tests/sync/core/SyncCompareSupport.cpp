@@ -1,6 +1,7 @@
 #include "SyncCompareSupport.h"
 
 #include "sync/core/DataInfo.h"
+#include "sync/core/GuidParse.h"
 
 #include <sqlite3.h>
 
@@ -111,8 +112,9 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
         const char *value = reinterpret_cast<const char *>(sqlite3_column_text(select, column));
         return value ? std::string_view(value) : std::string_view();
     };
+    // GUIDs read as the app storage's statements read them.
     const auto uuid = [&](std::string_view Text) {
-        return QUuid::fromString(QLatin1StringView(Text.data(), qsizetype(Text.size())));
+        return ParseGuid(QUtf8StringView(Text.data(), qsizetype(Text.size())));
     };
     // Rows come folder by folder: the last parent found serves the rows that follow it, and
     // while its text repeats it is neither parsed nor looked up again.

@@ -6,6 +6,7 @@ zok_add_test(sync_usb_storage_tests
         ${CMAKE_CURRENT_LIST_DIR}/UsbStorageAppleTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/UsbStorageDroidTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/UsbStorageLoadTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/UsbDevicePathTest.cpp
     DEPENDS sync_devices sync_diary sync_storages zok_fake_apple_device zok_fake_droid)
 # The handlers under the address and undefined-behaviour sanitizers and under the thread
 # sanitizer: hostile paths, disconnections during transfers and from another thread. Their
@@ -13,6 +14,7 @@ zok_add_test(sync_usb_storage_tests
 set(usb_storage_sanitized_sources
     ${CMAKE_CURRENT_LIST_DIR}/UsbStorageAppleTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UsbStorageDroidTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UsbDevicePathTest.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/SyncUSBIOHandler.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/SyncAppleIOHandler.cpp
     ${CMAKE_SOURCE_DIR}/sync/devices/SyncDroidIOHandler.cpp

@@ -310,3 +310,154 @@ TEST(DiaryRunBackup, ADiaryMadeInTheAppArrivesWithItsReportsAndAProfile)
         << c.dbs.MainRows(QStringLiteral("SELECT * FROM [Profile]")).join(u',').toStdString() << '\n'
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
 }
+
+// A report changed on both sides after it crossed once, in either direction: the row whose
+// values both sides changed is a conflict, the automatic choice leaves it out and the run
+// changes neither side.
+TEST(DiaryRunBackup, AReportChangedOnBothSidesAfterARunEachWayIsAConflictLeftAsItIs)
+{
+    enum Crossing { MadeOnTheHost, MadeInTheApp, ChangedInTheApp };
+    for (const Crossing crossing : { MadeOnTheHost, MadeInTheApp, ChangedInTheApp }) {
+        SCOPED_TRACE(crossing);
+        const bool madeInApp = crossing == MadeInTheApp;
+        DiaryComparison c;
+        c.addHostReport(ReportA, 0, QStringLiteral("B 1"), 1);
+        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.run();
+        QUuid report = ReportA;
+        if (madeInApp) {
+            // A report the app made, as the app writes it, goes to the host.
+            c.reopenApp();
+            report = ReportB;
+            const qint64 book
+                = c.appRows(QStringLiteral("SELECT [parentID] FROM [berichte]")).value(0).toLongLong();
+            AddAppRow(c.dbs, QStringLiteral("berichte"),
+                { { "guID", GuIDToText(report) }, { "parentID", book },
+                    { "myChanged", QStringLiteral("2022-03-05 08:00:00") },
+                    { "myChangedErf", QStringLiteral("2022-03-05 08:00:00") },
+                    { "myChangedNum", QStringLiteral("2022-03-05 08:00:00") }, { "sort", 2 },
+                    { "nummer", QStringLiteral("N 1") },
+                    { "datum", QStringLiteral("2022-03-05 00:00:00") },
+                    { "ersteller", QStringLiteral("Wagner") }, { "closed", 0 } });
+            c.load();
+            c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+            c.progress.Clear();
+            c.run();
+            ASSERT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+        }
+        if (crossing == ChangedInTheApp) {
+            // The app's edit of the author goes to the host.
+            c.reopenApp();
+            c.appEdit(report, QStringLiteral("ersteller"), QStringLiteral("Krause"), 0.5);
+            c.load();
+            c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+            c.progress.Clear();
+            c.run();
+            ASSERT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht]")),
+                QStringList({ "Krause" }));
+        }
+        c.load();
+        ASSERT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList());
+
+        // Each side gives the report another author, the host a day later than the app.
+        c.reopenApp();
+        c.appEdit(report, QStringLiteral("ersteller"), QStringLiteral("Wagner"), 1);
+        c.hostEdit(report, QStringLiteral("Ersteller"), QStringLiteral("Meier"), 2);
+        c.load();
+        TSyncTreeData *book = c.bookRow(QStringLiteral("Haus 1"));
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(c.differences(book), QStringList({ "10101 Erfasser & Zeitraum 12" }));
+        EXPECT_EQ(book->CountKonflikte(), 1);
+        c.autoSelect(book);
+        c.progress.Clear();
+        c.run();
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht] WHERE "
+                                                "[UniqueID]=?1"),
+                      { GuIDToString(report) }),
+            QStringList({ "Meier" }));
+        EXPECT_EQ(c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte] WHERE [guID]='%1'")
+                                .arg(GuIDToText(report))),
+            QStringList({ "Wagner" }));
+        // Still the same conflict, nothing else.
+        c.load();
+        EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))),
+            QStringList({ "10101 Erfasser & Zeitraum 12" }));
+    }
+}
+
+// Reports of the app going to the host, one of which the host refuses halfway through the
+// run: a refusal of that report's statement alone leaves every other report on the host; one
+// that makes the database end the run's open transaction stops the run before it writes
+// anything back to the app. Either way the book is free again and, once the host takes the
+// report, the next run completes the book with nothing lost.
+TEST(DiaryRunBackup, AReportTheHostRefusesMidwayLosesNoOtherReport)
+{
+    const QUuid refused(QStringLiteral("{7a000000-0000-4000-8000-000000000003}"));
+    for (const char *raise : { "ABORT", "ROLLBACK" }) {
+        SCOPED_TRACE(raise);
+        const bool endsTransaction = QByteArray(raise) == "ROLLBACK";
+        DiaryComparison c;
+        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        const qint64 book = c.dbs.AddAppBook();
+        for (int i = 1; i <= 5; ++i)
+            AddAppRow(c.dbs, QStringLiteral("berichte"),
+                { { "guID",
+                      GuIDToText(QUuid(QStringLiteral("{7a000000-0000-4000-8000-00000000000%1}")
+                                           .arg(i))) },
+                    { "parentID", book }, { "myChanged", QStringLiteral("2022-03-01 08:00:00") },
+                    { "sort", i }, { "nummer", QStringLiteral("N %1").arg(i) },
+                    { "datum", QStringLiteral("2022-03-0%1 00:00:00").arg(i) },
+                    { "ersteller", i == 3 ? QStringLiteral("Refused") : QStringLiteral("Wagner") },
+                    { "closed", 0 } });
+        c.dbs.Main().ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [Baubericht] "
+                                            "WHEN NEW.[Ersteller]='Refused' BEGIN SELECT "
+                                            "RAISE(%1, 'refused'); END")
+                                 .arg(QLatin1String(raise)));
+        c.dbs.Main().ExecSQL(QStringLiteral("CREATE TRIGGER [refuseUpdate] BEFORE UPDATE ON "
+                                            "[Baubericht] WHEN NEW.[Ersteller]='Refused' BEGIN "
+                                            "SELECT RAISE(%1, 'refused'); END")
+                                 .arg(QLatin1String(raise)));
+        QFile appFile(c.dbs.AppPath());
+        ASSERT_TRUE(appFile.open(QIODevice::ReadOnly));
+        const QByteArray appBefore = appFile.readAll();
+        appFile.close();
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.run();
+        const QStringList hostReports = c.dbs.MainRows(
+            QStringLiteral("SELECT [BerichtNummer] FROM [Baubericht] ORDER BY [Datum]"));
+        if (endsTransaction) {
+            // The run stopped; the app's database was not written back.
+            EXPECT_NE(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+            ASSERT_TRUE(appFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(appFile.readAll() == appBefore);
+            appFile.close();
+        } else {
+            // Every report but the refused one is on the host.
+            EXPECT_EQ(hostReports, QStringList({ "N 1", "N 2", "N 4", "N 5" }))
+                << c.report().join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+            QStringList({ "0", "0" }));
+
+        c.dbs.Main().ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+        c.dbs.Main().ExecSQL(QStringLiteral("DROP TRIGGER [refuseUpdate]"));
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.progress.Clear();
+        c.run();
+        EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+            << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+            << c.log->lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral(
+                      "SELECT [BerichtNummer], [Ersteller] FROM [Baubericht] ORDER BY [Datum]")),
+            QStringList({ "N 1|Wagner", "N 2|Wagner", "N 3|Refused", "N 4|Wagner", "N 5|Wagner" }));
+        c.load();
+        EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList())
+            << c.log->lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+            QStringList({ "0", "0" }));
+    }
+}

@@ -56,7 +56,7 @@ public:
 // the diary as the running product.
 struct DiaryComparison
 {
-    DiaryComparison()
+    explicit DiaryComparison(int AppVersion = 31)
         : year(2022)
     {
         SetLanguage(SyncLanguageGerman);
@@ -73,7 +73,7 @@ struct DiaryComparison
         dbs.CreateHost();
         AddMetaTables(dbs);
         SetVarnokDataContext(&dbs.HostContext());
-        CreateAppDatabase(dbs, 31);
+        CreateAppDatabase(dbs, AppVersion);
     }
     ~DiaryComparison()
     {
@@ -179,23 +179,23 @@ struct DiaryComparison
     // An app edit of a report's author as the app writes it: the column with the stamps of
     // the report and of its time part, a day after the run so that they are later than the
     // run's own stamps.
-    void appEdit(const QUuid &GuID, const QString &Column, const QString &Value)
+    void appEdit(const QUuid &GuID, const QString &Column, const QString &Value, double Days = 1)
     {
         auto statement = dbs.AppContext().Prepare(QStringLiteral(
             "UPDATE [berichte] SET [%1]=?1, [myChanged]=?2, [myChangedErf]=?2 WHERE [guID]=?3")
                 .arg(Column));
         statement->BindText(1, Value);
-        statement->BindDateTime(2, TrimMilliseconds(platform::rtl::Now()) + 1);
+        statement->BindDateTime(2, TrimMilliseconds(platform::rtl::Now()) + Days);
         statement->BindText(3, GuIDToText(GuID));
         statement->StepAndReset();
     }
     // A host edit of a report as the diary program writes it: the column and the row's stamp.
-    void hostEdit(const QUuid &GuID, const QString &Column, const QString &Value)
+    void hostEdit(const QUuid &GuID, const QString &Column, const QString &Value, double Days = 1)
     {
         dbs.Main().ExecSQL(QStringLiteral("UPDATE [Baubericht] SET [%1]=?1, [LastChange]=?2 "
                                           "WHERE [UniqueID]=?3")
                                .arg(Column),
-            { Value, db::VarFromDateTime(TrimMilliseconds(platform::rtl::Now()) + 1),
+            { Value, db::VarFromDateTime(TrimMilliseconds(platform::rtl::Now()) + Days),
                 GuIDToString(GuID) });
     }
     QStringList report() const

@@ -4,6 +4,8 @@
 set(diary_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 file(GLOB diary_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/sync/diary/*.cpp")
+# The Dropbox storage and its accounts need the cloud client: they have a program of their own.
+list(FILTER diary_sources EXCLUDE REGEX "/SyncDropBoxStorage(Accounts)?\\.cpp$")
 zok_add_test(sync_diary_sanitized_tests
     LABELS sync
     SOURCES
@@ -33,6 +35,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncSaveCapsTest.cpp
         DiaryProcessTest.cpp
         DiaryRunBackupTest.cpp
+        DiaryRunContentTest.cpp
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp

@@ -406,4 +406,15 @@ TInjected TFakeDropbox::rpc(const QByteArray &Endpoint, const QJsonObject &Argum
     return { 400, "Unknown endpoint " + Endpoint, "text/plain", {} };
 }
 
+QStringList TFakeDropbox::FilePaths() const
+{
+    std::lock_guard lock(FLock);
+    QStringList paths;
+    for (const TEntry &entry : FEntries)
+        if (!entry.IsDir)
+            paths << entry.Path;
+    paths.sort();
+    return paths;
+}
+
 } // namespace dropboxtest

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -63,6 +64,8 @@ public:
     void AddFolder(const QString &Path);
     bool HasPath(const QString &Path) const;
     QByteArray Content(const QString &Path) const;
+    // Every file's path as displayed, sorted; folders are left out.
+    QStringList FilePaths() const;
 
     // Tokens: an access token that is valid; Calls calls, -1: for ever.
     void AddToken(const QString &Token, int Calls = -1);

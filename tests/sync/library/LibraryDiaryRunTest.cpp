@@ -92,8 +92,10 @@ protected:
     QStringList runFromTheWindow(fakeapp::FakeApp &App)
     {
         QStringList report;
-        // The fake app searches as the checklist app does: it connects to the diary's port.
-        EXPECT_TRUE(App.Connect(std::uint16_t(SyncHandler()->TCPPort().toInt())));
+        // The app finds the library by searching under the diary app's tag.
+        const std::uint16_t port = fakeapp::FakeApp::Discover(QByteArrayLiteral("001"));
+        EXPECT_EQ(port, 8279);
+        EXPECT_TRUE(App.Connect(port));
         EXPECT_TRUE(librarytest::ServeMainUntil(
             [] { return SyncAskForm() && SyncAskForm()->isVisible(); }));
         if (!SyncAskForm())
@@ -180,4 +182,14 @@ TEST_F(LibraryDiaryRunTest, TheAppsBookTakesTheHostsReportsOverTcp)
     EXPECT_EQ(data->Main().CalcInt32(
                   QStringLiteral("SELECT SUM(IFNULL([InUse], 0)) FROM [Tagebuch]"), -1),
         0);
+}
+
+// The diary's library answers the diary app's search under the diary app's tag with its port,
+// and no search of another app.
+TEST_F(LibraryDiaryRunTest, OnlyTheDiaryAppsSearchFindsTheLibrary)
+{
+    EXPECT_EQ(SyncHandler()->TCPPort(), QStringLiteral("8279"));
+    EXPECT_EQ(fakeapp::FakeApp::Discover(QByteArrayLiteral("001")), 8279);
+    EXPECT_EQ(fakeapp::FakeApp::Discover(QByteArrayLiteral("003"), 1500), 0);
+    EXPECT_EQ(fakeapp::FakeApp::Discover(QByteArrayLiteral("002"), 1500), 0);
 }

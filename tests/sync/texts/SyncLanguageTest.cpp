@@ -266,3 +266,35 @@ TEST_F(SyncLanguage, AReaderThreadSeesTheRowsOfOneTableOnly)
     reader.join();
     EXPECT_EQ(mixed.load(), 0);
 }
+
+// A thread that read rows before a switch reads the new table's rows after it, and the
+// emptied rows after the unit's end.
+TEST_F(SyncLanguage, AThreadReadsTheNewRowsOnceASwitchIsDone)
+{
+    SetLanguage(1031);
+    std::atomic<int> step { 0 };
+    QString before, after, afterEnd;
+    std::thread reader([&] {
+        before = SyncText(sYes);
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        after = SyncText(sYes);
+        step = 3;
+        while (step.load() != 4)
+            std::this_thread::yield();
+        afterEnd = SyncText(sNo);
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    SetLanguage(1033);
+    step = 2;
+    while (step.load() != 3)
+        std::this_thread::yield();
+    FinalizeLanguageUnit();
+    step = 4;
+    reader.join();
+    EXPECT_EQ(before, u"Ja");
+    EXPECT_EQ(after, u"Yes");
+    EXPECT_TRUE(afterEnd.isEmpty()) << afterEnd.toStdString();
+}

@@ -37,7 +37,7 @@ const std::set<int> rowsWithoutEnglish = { sErrBookOnDeviceOtherServer, sLocalDe
 TEST(SyncTextTable, GermanLoaderWritesEveryRowButTheUnnamedField)
 {
     // The table's rows, four of our own and the developer window's 25.
-    ASSERT_EQ(SyncTextCount - 1, 538 + 4 + 25);
+    ASSERT_EQ(SyncTextCount - 1, 538 + 4 + 25 + 1);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadGermanTexts(table, dataType);
@@ -54,7 +54,7 @@ TEST(SyncTextTable, EnglishLoaderLeavesTheRowsWithoutEnglishText)
 {
     std::set<int> expected = rowsWithoutEnglish;
     expected.insert(sFieldUnnamed);
-    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 4 + 25);
+    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 4 + 25 + 1);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadEnglishTexts(table, dataType);

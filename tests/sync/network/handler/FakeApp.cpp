@@ -49,7 +49,7 @@ FakeApp::~FakeApp()
     Close();
 }
 
-std::uint16_t FakeApp::Discover()
+std::uint16_t FakeApp::Discover(const QByteArray &ProductTag, int TimeoutMs)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -62,7 +62,8 @@ std::uint16_t FakeApp::Discover()
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&own), sizeof own) == 0) {
         sockaddr_in library = own;
         library.sin_port = htons(LibraryUdpPort);
-        const QByteArray search("Zok;003;2015;?$cmd=search&did=");
+        const QByteArray tag = "Zok;" + ProductTag + ';';
+        const QByteArray search = tag + "2015;?$cmd=search&did=";
         linktest::ServeMainUntil([&] {
             ::sendto(fd, search.constData(), size_t(search.size()), 0,
                 reinterpret_cast<const sockaddr *>(&library), sizeof library);
@@ -73,14 +74,18 @@ std::uint16_t FakeApp::Discover()
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 return false;
-            // "...?port=18279&dsp=..." : the values after the question mark.
-            const QString values = QString::fromLatin1(buffer, int(n)).section(u'?', 1);
+            // "Zok;003;2015;?$cmd=found&port=18279&dsp=..." : an answer under the app's own
+            // tag, and the values after the question mark.
+            const QString answer = QString::fromLatin1(buffer, int(n));
+            if (!answer.startsWith(QString::fromLatin1(tag), Qt::CaseInsensitive))
+                return false;
+            const QString values = answer.section(u'?', 1);
             for (const QString &pair : values.split(u'&')) {
                 if (pair.startsWith(QStringLiteral("port=")))
                     port = std::uint16_t(pair.mid(5).toUInt());
             }
             return port != 0;
-        });
+        }, TimeoutMs);
     }
     ::close(fd);
     return port;

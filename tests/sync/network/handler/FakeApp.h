@@ -30,8 +30,11 @@ public:
     FakeApp &operator=(const FakeApp &) = delete;
 
     // Asks for the library as an app does and gives the TCP port its first answer names; 0
-    // when none came. Needs the main thread served meanwhile, so it serves it.
-    static std::uint16_t Discover();
+    // when none came within the time. The app searches and takes answers under its product's
+    // tag ("003" the checklist app, "001" the diary app). Needs the main thread served
+    // meanwhile, so it serves it.
+    static std::uint16_t Discover(
+        const QByteArray &ProductTag = QByteArrayLiteral("003"), int TimeoutMs = 20000);
 
     // Connects and sends version, opening data and the infos after command 16; then serves.
     bool Connect(std::uint16_t Port, float Version = 2015.0f, std::int32_t Features = 6);

@@ -1,0 +1,210 @@
+#include "plan/document/ZokCadFinderGrid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace plan {
+
+namespace {
+
+// Cells per axis at most, and the number of cells a segment may span per axis before it
+// counts as long.
+constexpr int maxCellsPerAxis = 1024;
+constexpr int longSpanCells = 8;
+
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+} // namespace
+
+std::size_t TFinderSegmentSet::slotOf(const TFinderSegmentKey &AKey) const
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (double v : { AKey.X1, AKey.Y1, AKey.X2, AKey.Y2 }) {
+        h ^= bitsOf(v);
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    return std::size_t(h) & (FSlots.size() - 1);
+}
+
+bool TFinderSegmentSet::Contains(const TFinderSegmentKey &AKey) const
+{
+    if (FSlots.empty())
+        return false;
+    for (std::size_t s = slotOf(AKey);; s = (s + 1) & (FSlots.size() - 1)) {
+        if (FSlots[s] < 0)
+            return false;
+        if (FKeys[std::size_t(FSlots[s])] == AKey)
+            return true;
+    }
+}
+
+bool TFinderSegmentSet::Insert(const TFinderSegmentKey &AKey)
+{
+    if ((FKeys.size() + 1) * 2 > FSlots.size()) {
+        // Grow to a quarter full at most after the move.
+        FSlots.assign(std::max<std::size_t>(64, std::bit_ceil((FKeys.size() + 1) * 4)), -1);
+        for (std::size_t k = 0; k < FKeys.size(); ++k) {
+            std::size_t s = slotOf(FKeys[k]);
+            while (FSlots[s] >= 0)
+                s = (s + 1) & (FSlots.size() - 1);
+            FSlots[s] = std::int32_t(k);
+        }
+    }
+    std::size_t s = slotOf(AKey);
+    for (; FSlots[s] >= 0; s = (s + 1) & (FSlots.size() - 1))
+        if (FKeys[std::size_t(FSlots[s])] == AKey)
+            return false;
+    FSlots[s] = std::int32_t(FKeys.size());
+    FKeys.push_back(AKey);
+    return true;
+}
+
+void TFinderSegmentSet::Clear()
+{
+    FKeys.clear();
+    FSlots.clear();
+}
+
+bool TFinderSegmentGrid::cellRange(
+    double X1, double Y1, double X2, double Y2, TCellRange &ARange) const
+{
+    const double maxX = FMinX + FNX * FCell, maxY = FMinY + FNY * FCell;
+    if (!(X2 >= FMinX && Y2 >= FMinY && X1 <= maxX && Y1 <= maxY))
+        return false;
+    ARange = { cellOf(X1, FMinX, FNX), cellOf(Y1, FMinY, FNY), cellOf(X2, FMinX, FNX),
+        cellOf(Y2, FMinY, FNY) };
+    return true;
+}
+
+void TFinderSegmentGrid::Build(const std::vector<TFinderSegment> &ASegments, bool AEnabled)
+{
+    FCount = int(ASegments.size());
+    FEnabled = AEnabled && FCount > 0;
+    FCellStart.clear();
+    FItems.clear();
+    FLong.clear();
+    FStamps.assign(std::size_t(FCount), 0);
+    FStamp = 0;
+    if (!FEnabled)
+        return;
+
+    double minX = ASegments[0].X1, maxX = minX, minY = ASegments[0].Y1, maxY = minY;
+    for (const TFinderSegment &s : ASegments) {
+        minX = std::min({ minX, s.X1, s.X2 });
+        maxX = std::max({ maxX, s.X1, s.X2 });
+        minY = std::min({ minY, s.Y1, s.Y2 });
+        maxY = std::max({ maxY, s.Y1, s.Y2 });
+    }
+    // Every box is widened by this much, more than the rounding of single-precision points
+    // of the drawing's size, so that a crossing on a cell border finds the segment.
+    const double magnitude = std::max({ std::fabs(minX), std::fabs(maxX), std::fabs(minY),
+        std::fabs(maxY), maxX - minX, maxY - minY });
+    FMargin = 1e-4 + magnitude * 1e-6;
+    minX -= 2 * FMargin;
+    minY -= 2 * FMargin;
+    maxX += 2 * FMargin;
+    maxY += 2 * FMargin;
+    const double w = maxX - minX, h = maxY - minY;
+    // About one segment per cell, no more than maxCellsPerAxis cells either way.
+    FCell = std::max({ std::sqrt(w * h / std::max(FCount, 1)), w / maxCellsPerAxis,
+        h / maxCellsPerAxis, 1e-3 });
+    FInvCell = 1 / FCell;
+    FMinX = minX;
+    FMinY = minY;
+    FNX = std::clamp(int(std::ceil(w / FCell)), 1, maxCellsPerAxis);
+    FNY = std::clamp(int(std::ceil(h / FCell)), 1, maxCellsPerAxis);
+    FShortLimit = longSpanCells * FCell * std::sqrt(2.0);
+
+    // Two passes: count per cell, then fill.
+    std::vector<TCellRange> ranges(ASegments.size());
+    std::vector<char> isLong(ASegments.size(), 0);
+    FCellStart.assign(std::size_t(FNX) * FNY + 1, 0);
+    for (std::size_t i = 0; i < ASegments.size(); ++i) {
+        const TFinderSegment &s = ASegments[i];
+        TCellRange &r = ranges[i];
+        cellRange(std::min(s.X1, s.X2) - FMargin, std::min(s.Y1, s.Y2) - FMargin,
+            std::max(s.X1, s.X2) + FMargin, std::max(s.Y1, s.Y2) + FMargin, r);
+        if (r.X2 - r.X1 >= longSpanCells || r.Y2 - r.Y1 >= longSpanCells) {
+            isLong[i] = 1;
+            FLong.push_back(int(i));
+            continue;
+        }
+        for (int y = r.Y1; y <= r.Y2; ++y)
+            for (int x = r.X1; x <= r.X2; ++x)
+                ++FCellStart[std::size_t(y) * FNX + x + 1];
+    }
+    for (std::size_t c = 1; c < FCellStart.size(); ++c)
+        FCellStart[c] += FCellStart[c - 1];
+    FItems.resize(std::size_t(FCellStart.back()));
+    std::vector<int> fill(FCellStart.begin(), FCellStart.end() - 1);
+    for (std::size_t i = 0; i < ASegments.size(); ++i) {
+        if (isLong[i])
+            continue;
+        const TCellRange &r = ranges[i];
+        for (int y = r.Y1; y <= r.Y2; ++y)
+            for (int x = r.X1; x <= r.X2; ++x)
+                FItems[std::size_t(fill[std::size_t(y) * FNX + x]++)] = int(i);
+    }
+}
+
+void TFinderSegmentGrid::beginStamp() const
+{
+    if (++FStamp == 0) {
+        std::fill(FStamps.begin(), FStamps.end(), 0);
+        FStamp = 1;
+    }
+}
+
+bool TFinderSegmentGrid::stamp(int AIndex) const
+{
+    if (FStamps[std::size_t(AIndex)] == FStamp)
+        return false;
+    FStamps[std::size_t(AIndex)] = FStamp;
+    return true;
+}
+
+void TFinderSegmentGrid::Query(
+    double X1, double Y1, double X2, double Y2, std::vector<int> &AResult) const
+{
+    AResult.clear();
+    if (!FEnabled) {
+        for (int i = 0; i < FCount; ++i)
+            AResult.push_back(i);
+        return;
+    }
+    beginStamp();
+    for (int i : FLong)
+        if (stamp(i))
+            AResult.push_back(i);
+    TCellRange r;
+    if (cellRange(X1 - FMargin, Y1 - FMargin, X2 + FMargin, Y2 + FMargin, r)) {
+        for (int y = r.Y1; y <= r.Y2; ++y)
+            for (int x = r.X1; x <= r.X2; ++x) {
+                const std::size_t c = std::size_t(y) * FNX + x;
+                for (int k = FCellStart[c]; k < FCellStart[c + 1]; ++k)
+                    if (stamp(FItems[std::size_t(k)]))
+                        AResult.push_back(FItems[std::size_t(k)]);
+            }
+    }
+    std::sort(AResult.begin(), AResult.end());
+}
+
+void TFinderSegmentGrid::QueryAlong(
+    double AX, double AY, double BX, double BY, std::vector<int> &AResult) const
+{
+    AResult.clear();
+    WalkAlong(AX, AY, BX, BY, [&](const std::vector<int> &AItems, double) {
+        AResult.insert(AResult.end(), AItems.begin(), AItems.end());
+        return true;
+    });
+    std::sort(AResult.begin(), AResult.end());
+}
+
+} // namespace plan

@@ -1,0 +1,316 @@
+// Working copies of plan shapes: which shapes each operation copies, the block they span,
+// their insertion as new shapes with GUIDs of their own, and a source freed while copies
+// exist leaves no copy pointing at it.
+#include "tests/plan/document/PlanWallSets.h"
+#include "tests/plan/files/PlanFileFixture.h"
+
+#include "plan/shapes/ContainerObject.h"
+#include "plan/shapes/Door.h"
+#include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace plan;
+using namespace plantest;
+
+namespace {
+
+struct OperationShapes : ::testing::Test
+{
+    ConverterFixture f;
+    TZokCad &cad = *f.cad;
+
+    void SetUp() override { cad.SetRatio(100); }
+    TBaseShape *box(float x)
+    {
+        return cad.AddShape(soRectangle, { MyPoint(x, 0), MyPoint(x + 1, 1) });
+    }
+};
+
+// Deleting the source, undoing its creation, and a Clear: every way a plan shape is freed
+// clears the copies' source and the hovered mark naming it; copies of other shapes keep theirs.
+TEST_F(OperationShapes, FreedSourcesLeaveNoPointerBehind)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(TZokCad &, TBaseShape *)> Free;
+    } ways[] = {
+        { "DeleteShape", [](TZokCad &c, TBaseShape *s) { c.DeleteShape(s->FGUID); } },
+        { "undo of its creation",
+            [](TZokCad &c, TBaseShape *) {
+                c.UndoLastAction();
+            } },
+        { "FastDeleteShape", [](TZokCad &c, TBaseShape *s) { c.FastDeleteShape(c.GetShapeID(s)); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.Name);
+        cad.ClearOperationShapes();
+        while (!cad.Shapes.isEmpty())
+            cad.FastDeleteShape(0);
+        TBaseShape *kept = box(5);
+        cad.UndoRedoStack().Clear();
+        std::unique_ptr<TBaseShape> model(cad.NewShape(soRectangle));
+        model->AddPoint(MyPoint(0, 0));
+        model->AddPoint(MyPoint(1, 1));
+        TBaseShape *source = cad.InsertCopyAtIndex(model.get(), 0);
+        cad.AddOperationShape(source);
+        cad.AddOperationShape(kept);
+        cad.AddOperationShape(source);
+        cad.LastOperationMarkShape = source;
+        way.Free(cad, source);
+        ASSERT_EQ(cad.Shapes.size(), 1);
+        ASSERT_EQ(cad.OperationShapes.size(), 3);
+        EXPECT_EQ(cad.OperationShapes[0]->RefShape, nullptr);
+        EXPECT_EQ(cad.OperationShapes[1]->RefShape, kept);
+        EXPECT_EQ(cad.OperationShapes[2]->RefShape, nullptr);
+        EXPECT_EQ(cad.LastOperationMarkShape, nullptr);
+    }
+    cad.Clear();
+    EXPECT_EQ(cad.OperationShapes[1]->RefShape, nullptr) << "a Clear frees every source";
+    cad.ClearOperationShapes();
+    EXPECT_TRUE(cad.OperationShapes.isEmpty());
+}
+
+// Every GUID of the plan, parts included.
+void collectGUIDs(const TBaseShape *AShape, QStringList &AOut)
+{
+    AOut << AShape->FGUID;
+    if (const auto *set = dynamic_cast<const TWallSet *>(AShape)) {
+        for (const TWall *w : set->Walls) {
+            AOut << w->FGUID;
+            for (const TBaseShape *o : w->ShapesOnWall)
+                collectGUIDs(o, AOut);
+        }
+    } else if (const auto *g = dynamic_cast<const TGroupedObject *>(AShape)) {
+        for (const TBaseShape *c : g->Childs())
+            collectGUIDs(c, AOut);
+    } else if (const auto *c = dynamic_cast<const TContainerObject *>(AShape)) {
+        if (c->ContainerShape())
+            collectGUIDs(c->ContainerShape(), AOut);
+        for (const TBaseShape *k : c->Childs())
+            collectGUIDs(k, AOut);
+    } else if (const auto *h = dynamic_cast<const THatch *>(AShape)) {
+        for (const TArrMyShapes &path : h->Paths())
+            for (const TBaseShape *p : path)
+                collectGUIDs(p, AOut);
+    }
+}
+
+QStringList planGUIDs(const TZokCad &ACad)
+{
+    QStringList out;
+    for (const TBaseShape *s : ACad.Shapes)
+        collectGUIDs(s, out);
+    return out;
+}
+
+// A container of two boxes, a fill object of one box path, a wall set with a door and a group.
+void fillClipboard(TZokCad &ACad)
+{
+    auto boxShape = [&](float x) {
+        TBaseShape *b = ACad.NewShape(soRectangle);
+        b->AddPoint(MyPoint(x, 0));
+        b->AddPoint(MyPoint(x + 1, 1));
+        return b;
+    };
+    auto *container = dynamic_cast<TContainerObject *>(ACad.NewShape(soContainer));
+    std::unique_ptr<TBaseShape> outline(boxShape(0));
+    container->AssignContainerShape(outline.get());
+    container->AddShape(boxShape(0));
+    container->AddShape(boxShape(2));
+    ACad.ClipboardShapes << container;
+    auto *hatch = dynamic_cast<THatch *>(ACad.NewShape(soHatch));
+    hatch->AddPath();
+    hatch->AddShape(boxShape(4));
+    ACad.ClipboardShapes << hatch;
+    TWallSet *set = AddWallSet(ACad, { MyPoint(0, 5), MyPoint(6, 5) });
+    auto *door = dynamic_cast<TDoor *>(ACad.NewShape(soDoor));
+    door->AddPoint(MyPoint(1, 5));
+    door->AddPoint(MyPoint(2, 5));
+    set->Walls[0]->AddShapeOnWall(door);
+    delete door;
+    ACad.Shapes.removeAll(set);
+    ACad.ClipboardShapes << set;
+    auto *group = dynamic_cast<TGroupedObject *>(ACad.NewShape(soGroup));
+    group->AddShape(boxShape(8));
+    ACad.ClipboardShapes << group;
+}
+
+TEST_F(OperationShapes, PastesTwiceLeaveNoGUIDTwice)
+{
+    fillClipboard(cad);
+    TLayer *layer = cad.AddLayer(cad.Layers, QStringLiteral("EG"), QString());
+    cad.ActiveLayerGUID = layer->GUID;
+    QStringList clipboardGUIDs;
+    for (const TBaseShape *s : std::as_const(cad.ClipboardShapes))
+        collectGUIDs(s, clipboardGUIDs);
+    cad.UndoRedoStack().Clear();
+    int counts = 0;
+    cad.OnShapesCountChanged = [&](TObject *) { ++counts; };
+    for (int paste = 0; paste < 2; ++paste) {
+        cad.ClearOperationShapes();
+        cad.CreateOperationShapes(omPasteShapesFromClipboard);
+        ASSERT_EQ(cad.OperationShapes.size(), 4);
+        counts = 0;
+        cad.InsertOperationShapes(nullptr);
+        EXPECT_EQ(counts, 1);
+        EXPECT_EQ(cad.OperationShapes.size(), 4) << "the copies stay for the next paste";
+    }
+    ASSERT_EQ(cad.Shapes.size(), 8);
+    QStringList all = planGUIDs(cad);
+    const qsizetype total = all.size();
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), total) << "no GUID twice in the plan";
+    for (const QString &g : std::as_const(clipboardGUIDs))
+        EXPECT_FALSE(all.contains(g)) << "nor one of the clipboard's";
+    for (const TBaseShape *s : std::as_const(cad.Shapes)) {
+        EXPECT_EQ(s->FLayer, layer->GUID);
+        EXPECT_FALSE(s->Selected());
+    }
+    EXPECT_FALSE(cad.FShapesCountEventMutex || cad.FSelectionEventMutex || cad.FDocumentModifiedMutex);
+    // One step per paste, one element per shape.
+    ASSERT_EQ(cad.UndoRedoStack().UndoCount(), 2);
+    const TUndoRedoStackEntry &step = cad.UndoRedoStack().UndoList().back();
+    EXPECT_EQ(step.Caption, cad.GetLangText(QStringLiteral("objekteinfuegen"), {}));
+    ASSERT_EQ(step.Elements.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(step.Elements.Actions[std::size_t(i)].ActionID, uaPASTE);
+        EXPECT_EQ(step.Elements.FGUIDS[std::size_t(i)], cad.Shapes[4 + i]->FGUID);
+    }
+
+    // Both containers dissolved, one undone: it is rebuilt from its own parts.
+    auto *first = dynamic_cast<TContainerObject *>(cad.Shapes[0]);
+    auto *second = dynamic_cast<TContainerObject *>(cad.Shapes[4]);
+    ASSERT_TRUE(first && second);
+    QStringList firstParts;
+    for (const TBaseShape *k : first->Childs())
+        firstParts << k->FGUID;
+    cad.DissolveContainer(second);
+    cad.DissolveContainer(first);
+    cad.UndoLastAction();
+    const auto *rebuilt = dynamic_cast<const TContainerObject *>(cad.Shapes.last());
+    ASSERT_NE(rebuilt, nullptr);
+    QStringList rebuiltParts;
+    for (const TBaseShape *k : rebuilt->Childs())
+        rebuiltParts << k->FGUID;
+    EXPECT_EQ(rebuiltParts, firstParts);
+
+    // A deleted active layer: the copies keep their own.
+    const QString goneLayer = layer->GUID;
+    cad.DeleteLayer(layer);
+    cad.ActiveLayerGUID = goneLayer;
+    cad.OperationShapes[1]->FLayer = QStringLiteral("{OWN}");
+    cad.InsertOperationShapes(nullptr);
+    EXPECT_EQ(cad.Shapes.last()->FLayer, cad.OperationShapes.last()->FLayer);
+    EXPECT_EQ(cad.Shapes[cad.Shapes.size() - 3]->FLayer, QStringLiteral("{OWN}"));
+    qDeleteAll(cad.ClipboardShapes);
+    cad.ClipboardShapes.clear();
+}
+
+// Which shapes each mode copies, and the block a move spans.
+TEST_F(OperationShapes, ModesCopyTheirShapes)
+{
+    TBaseShape *a = box(0);
+    TBaseShape *b = box(3);
+    TLayer *l1 = cad.AddLayer(cad.Layers, QStringLiteral("A"), QString());
+    TLayer *l2 = cad.AddLayer(cad.Layers, QStringLiteral("B"), QString());
+    a->FLayer = l1->GUID;
+    b->FLayer = l2->GUID;
+    TBaseShape *onA = box(6);
+    onA->FLayer = l1->GUID;
+    TArrMyShapes parts { box(10), box(12) };
+    const QString groupGUID = cad.Group(parts, QString(), 0);
+    auto *group = dynamic_cast<TGroupedObject *>(cad.GetShapeByGUID(groupGUID));
+    ASSERT_NE(group, nullptr);
+    TWallSet *set = AddWallSet(cad, { MyPoint(0, 8), MyPoint(5, 8), MyPoint(5, 12) });
+    auto *door = dynamic_cast<TDoor *>(cad.NewShape(soDoor));
+    door->AddPoint(MyPoint(1, 8));
+    door->AddPoint(MyPoint(2, 8));
+    set->Walls[0]->AddShapeOnWall(door);
+    delete door;
+    TBaseShape *onWall = set->Walls[0]->ShapesOnWall[0];
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+
+    const struct
+    {
+        const char *Name;
+        TOperationMode Mode;
+        std::function<void()> Select;
+        QList<const TBaseShape *> Sources;
+    } cases[] = {
+        { "move: the selection", omMoveShape, [&] { a->SetSelected(true); }, { a } },
+        { "move: a wall set with a selected wall", omMoveShape,
+            [&] { set->Walls[1]->SetSelected(true); }, { set } },
+        { "layer move: the layer's visible shapes", omMoveShapeLayer,
+            [&] { a->SetSelected(true); }, { a, onA } },
+        { "vertex: a group with selected points in two children", omMoveVertex,
+            [&] {
+                const_cast<TBaseShape *>(group->Childs()[0])->Points[0].Selected = true;
+                const_cast<TBaseShape *>(group->Childs()[1])->Points[1].Selected = true;
+            },
+            { group, group } },
+        { "vertex: the wall, not the set", omMoveVertex,
+            [&] { set->Walls[0]->Points[1].Selected = true; }, { set->Walls[0] } },
+        { "object on a wall", omMoveObjectOnWall, [&] { onWall->SetSelected(true); }, { onWall } },
+        { "clone: the selection, nothing of other layers", omCloneObject,
+            [&] { b->SetSelected(true); }, { b } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        cad.DeselectAll();
+        for (TBaseShape *s : std::as_const(cad.Shapes)) {
+            for (TMyPoint &p : s->Points)
+                p.Selected = false;
+            if (auto *g = dynamic_cast<TGroupedObject *>(s))
+                for (TBaseShape *k : g->Childs())
+                    for (TMyPoint &p : k->Points)
+                        p.Selected = false;
+        }
+        for (TWall *w : std::as_const(set->Walls))
+            for (TMyPoint &p : w->Points)
+                p.Selected = false;
+        onWall->SetSelected(false);
+        cad.ClearOperationShapes();
+        c.Select();
+        cad.CreateOperationShapes(c.Mode);
+        QList<const TBaseShape *> sources;
+        for (const TBaseShape *copy : std::as_const(cad.OperationShapes))
+            sources << copy->RefShape;
+        EXPECT_EQ(sources, c.Sources);
+    }
+    EXPECT_EQ(group->Childs()[0]->FTemp, 1) << "marked for the vertex drag";
+
+    // Twice without emptying: two copies of each.
+    cad.DeselectAll();
+    cad.ClearOperationShapes();
+    a->SetSelected(true);
+    cad.CreateOperationShapes(omMoveShape);
+    cad.CreateOperationShapes(omMoveShape);
+    EXPECT_EQ(cad.OperationShapes.size(), 2);
+}
+
+// The block of (0, 0)-(2, 2) and (1, -1)-(3, 1) is (0, -1)-(3, 2): each corner axis by axis
+// (the corners carry the shapes' pen margin).
+TEST_F(OperationShapes, TheBlockHoldsEveryCopy)
+{
+    std::unique_ptr<TBaseShape> p(cad.NewShape(soRectangle)), q(cad.NewShape(soRectangle));
+    p->AddPoint(MyPoint(0, 0));
+    p->AddPoint(MyPoint(2, 2));
+    q->AddPoint(MyPoint(1, -1));
+    q->AddPoint(MyPoint(3, 1));
+    cad.StencilShapes << p.get() << q.get();
+    cad.CreateOperationShapes(omPasteFromStencil);
+    cad.StencilShapes.clear();
+    ASSERT_EQ(cad.OperationShapes.size(), 2);
+    const float margin = 0 - p->GetTopLeft().X;
+    EXPECT_FLOAT_EQ(cad.moveInitPtTopLeft.X, 0 - margin);
+    EXPECT_FLOAT_EQ(cad.moveInitPtTopLeft.Y, -1 - margin);
+    EXPECT_FLOAT_EQ(cad.moveInitPtBottomRight.X, 3 + margin);
+    EXPECT_FLOAT_EQ(cad.moveInitPtBottomRight.Y, 2 + margin);
+}
+
+} // namespace

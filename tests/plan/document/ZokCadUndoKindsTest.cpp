@@ -1,0 +1,395 @@
+// Undo and redo of every kind that a command, a mouse drag or the host records, one case per
+// kind: the plan before and after compared as plan files, and the reverse step read back.
+#include "tests/plan/document/PlanWallSets.h"
+#include "tests/plan/files/PlanFileFixture.h"
+
+#include "plan/shapes/Bezier.h"
+#include "plan/shapes/Door.h"
+#include "plan/shapes/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace plan;
+using namespace plantest;
+
+namespace {
+
+// A plan of its own for each case of a table.
+struct UndoKinds
+{
+    ConverterFixture f;
+    TZokCad &cad = *f.cad;
+    TUndoRedoStack &stack = cad.UndoRedoStack();
+
+    UndoKinds()
+    {
+        cad.SetRatio(100);
+        cad.MaxUndoableActions = 100;
+    }
+    TWallSet *wallWithDoor(TDoor *&ADoor)
+    {
+        TWallSet *set = AddWallSet(cad, { MyPoint(0, 0), MyPoint(6, 0), MyPoint(6, 4) });
+        auto *door = dynamic_cast<TDoor *>(cad.NewShape(soDoor));
+        door->AddPoint(MyPoint(1, 0));
+        door->AddPoint(MyPoint(2, 0));
+        set->Walls[0]->AddShapeOnWall(door);
+        delete door;
+        ADoor = dynamic_cast<TDoor *>(set->Walls[0]->ShapesOnWall[0]);
+        return set;
+    }
+};
+
+// One kind: what the plan holds, the recording, and the fields of the step the undo leaves on
+// the redo list (the step the redo leaves on the undo list reads as the recorded one).
+struct KindCase
+{
+    const char *Name;
+    TUndoAction Kind;
+    std::function<void(UndoKinds &)> Setup;
+    std::function<void(UndoKinds &)> Record;
+    std::function<void(UndoKinds &, const TUndoRedoStackEntry &AReverse)> CheckReverse;
+};
+
+QString guidOfDoor(TZokCad &ACad)
+{
+    for (TBaseShape *s : std::as_const(ACad.Shapes))
+        if (auto *set = dynamic_cast<TWallSet *>(s))
+            for (TWall *w : std::as_const(set->Walls))
+                if (!w->ShapesOnWall.isEmpty())
+                    return w->ShapesOnWall[0]->FGUID;
+    return {};
+}
+
+TDoor *doorOf(TZokCad &ACad)
+{
+    for (TBaseShape *s : std::as_const(ACad.Shapes))
+        if (auto *set = dynamic_cast<TWallSet *>(s))
+            for (TWall *w : std::as_const(set->Walls))
+                if (!w->ShapesOnWall.isEmpty())
+                    return dynamic_cast<TDoor *>(w->ShapesOnWall[0]);
+    return nullptr;
+}
+
+const QList<KindCase> &kindCases()
+{
+    static const QList<KindCase> cases {
+        { "flip of a door (the mouse's record)", uaFLIPWALLOBJECT,
+            [](UndoKinds &t) {
+                TDoor *door = nullptr;
+                t.wallWithDoor(door);
+                door->FMirrored = false;
+                door->FRichtung = true;
+            },
+            [](UndoKinds &t) {
+                TDoor *door = doorOf(t.cad);
+                t.stack.Push(QStringLiteral("flip"), uaFLIPWALLOBJECT, 0, 0, 0, 0,
+                    QStringLiteral("0"), QStringLiteral("-1"), nullptr, door->FGUID, nullptr, 0,
+                    TScaleInfoEntry());
+                door->FMirrored = true;
+                door->FRichtung = false;
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("wandobjektverändern"), {}));
+                EXPECT_EQ(r.Param5, QStringLiteral("-1")) << "mirrored when undone";
+                EXPECT_EQ(r.Param6, QStringLiteral("0"));
+                EXPECT_EQ(r.Elements.FGUIDS[0], guidOfDoor(t.cad));
+            } },
+        { "move of a wall object", uaMOVEWALLOBJECT,
+            [](UndoKinds &t) {
+                TDoor *door = nullptr;
+                t.wallWithDoor(door);
+            },
+            [](UndoKinds &t) {
+                auto *set = dynamic_cast<TWallSet *>(t.cad.Shapes[0]);
+                set->Walls[0]->MoveShapeOnWall(0, 1.5, 0.25);
+                set->Walls[0]->SortObjectsOnWall();
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                const TUndoRedoStackEntry &done = t.stack.RedoList().back();
+                EXPECT_EQ(done.Elements.FGUIDS[0], guidOfDoor(t.cad));
+                EXPECT_EQ(r.Elements.FGUIDS[0], guidOfDoor(t.cad));
+                EXPECT_EQ(r.Param1, 1.5) << "the undo's own move records the opposite difference";
+                EXPECT_EQ(r.Param2, 0.25);
+            } },
+        { "page size (the host's record)", uaCHANGEPAGEDIMENSION, [](UndoKinds &) {},
+            [](UndoKinds &t) {
+                t.stack.Push(QStringLiteral("page"), uaCHANGEPAGEDIMENSION, t.cad.GetPageWidth(),
+                    t.cad.GetPageHeight(), 0, 0, QString(), QString(), nullptr, QString(), nullptr,
+                    0, TScaleInfoEntry());
+                t.cad.SetDimensionMM(594, 420);
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("planformataendern"), {}));
+                EXPECT_EQ(r.Param1, 594);
+                EXPECT_EQ(r.Param2, 420);
+                EXPECT_EQ(r.Elements.FGUIDS[0], QString());
+            } },
+        { "scale of the plan (the host's record)", uaCHANGERATIO, [](UndoKinds &) {},
+            [](UndoKinds &t) {
+                t.stack.Push(QStringLiteral("ratio"), uaCHANGERATIO, t.cad.Ratio(), 0, 0, 0,
+                    QString(), QString(), nullptr, QString(), nullptr, 0, TScaleInfoEntry());
+                t.cad.SetRatio(250);
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("massstabveraendern"), {}));
+                EXPECT_EQ(r.Param1, 250);
+            } },
+        { "layer properties", uaCHANGELAYERPROP,
+            [](UndoKinds &t) {
+                TLayer *l = t.cad.AddLayer(t.cad.Layers, QStringLiteral("EG"), QString());
+                l->LineWidth = 0.35;
+                l->Visible = true;
+                l->Frozen = false;
+                l->Locked = true;
+                l->Brush.Color = 0x00FF00;
+                l->Pen.Color = 0x0000FF;
+                l->BrushColorIndex = 3;
+                l->ColorIndex = 1;
+                t.stack.Clear();
+            },
+            [](UndoKinds &t) {
+                TLayer *l = t.cad.Layers[0];
+                t.cad.LayerPrepareChangesForUndo(l);
+                l->Name = QStringLiteral("OG");
+                l->LineWidth = 0.5;
+                l->Visible = false;
+                l->Frozen = true;
+                l->Locked = false;
+                l->Brush.Color = 0x123456;
+                l->Pen.Color = 0x654321;
+                l->BrushColorIndex = 7;
+                l->ColorIndex = 9;
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("layeraendern"), {}));
+                EXPECT_EQ(r.Param1, 0.5);
+                EXPECT_EQ(r.Param5, t.cad.Layers[0]->GUID);
+                EXPECT_EQ(r.Param6, QStringLiteral("OG"));
+                EXPECT_EQ(r.Elements.FGUIDS[0], QStringLiteral("010")) << "visible, frozen, locked";
+                const TScaleInfoEntry &c = r.Elements.CenterPts[0];
+                EXPECT_EQ(c.CenterX, 0x123456);
+                EXPECT_EQ(c.CenterY, 0x654321);
+                EXPECT_EQ(c.XDiff, 7);
+                EXPECT_EQ(c.YDiff, 9);
+            } },
+        { "drag of a rotation centre (the mouse's record)", uaMOVECENTERPOINT,
+            [](UndoKinds &t) {
+                TBaseShape *s = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(2, 2) });
+                s->FCenterPointMode = cpmManual;
+                s->SetCenterPoint(MyPoint(1, 1));
+            },
+            [](UndoKinds &t) {
+                TBaseShape *s = t.cad.Shapes[0];
+                t.stack.Push(QStringLiteral("centre"), uaMOVECENTERPOINT, 1 - 3.5, 1 - 0.25, 0, 0,
+                    QString(), QString(), nullptr, s->FGUID, nullptr, 0, TScaleInfoEntry());
+                s->SetCenterPoint(MyPoint(3.5, 0.25));
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("rotationspunktbewegen"), {}));
+                EXPECT_EQ(r.Param1, 2.5);
+                EXPECT_EQ(r.Param2, -0.75);
+                EXPECT_EQ(r.Elements.FGUIDS[0], t.cad.Shapes[0]->FGUID);
+            } },
+        { "drag of a Bezier help point (the mouse's record)", uaMOVEBEZIER,
+            [](UndoKinds &t) {
+                t.cad.AddShape(soBezier,
+                    { MyPoint(0, 0), MyPoint(1, 2), MyPoint(3, 2), MyPoint(4, 0) });
+            },
+            [](UndoKinds &t) {
+                TBaseShape *b = t.cad.Shapes[0];
+                t.stack.Push(QStringLiteral("bezier"), uaMOVEBEZIER, 0, 0, 0, 0, QString(),
+                    QString(), b, b->FGUID, nullptr, 0, TScaleInfoEntry());
+                b->Points[1] = MyPoint(1, 5);
+            },
+            [](UndoKinds &t, const TUndoRedoStackEntry &r) {
+                EXPECT_EQ(r.Caption, t.cad.GetLangText(QStringLiteral("bewegehp"), {}));
+                ASSERT_NE(r.Elements.Shapes[0], nullptr);
+                EXPECT_NE(dynamic_cast<const TBezier *>(r.Elements.Shapes[0].get()), nullptr);
+                EXPECT_EQ(r.Elements.Shapes[0]->Points[1].Y, 5) << "the state the undo left";
+                EXPECT_EQ(r.Elements.FGUIDS[0], t.cad.Shapes[0]->FGUID);
+            } },
+    };
+    return cases;
+}
+
+TEST(UndoKindsTable, EveryKindUndoesAndRedoesWithItsReverseStep)
+{
+    for (const KindCase &k : kindCases()) {
+        SCOPED_TRACE(k.Name);
+        UndoKinds t;
+        k.Setup(t);
+        t.stack.Clear();
+        const QByteArray before = planFileBytes(t.cad);
+        k.Record(t);
+        const QByteArray after = planFileBytes(t.cad);
+        ASSERT_NE(before, after);
+        ASSERT_EQ(t.stack.UndoCount(), 1);
+        EXPECT_EQ(t.stack.UndoList().back().ActionID, k.Kind);
+
+        t.cad.UndoLastAction();
+        EXPECT_EQ(planFileBytes(t.cad), before);
+        EXPECT_EQ(t.stack.UndoCount(), 0);
+        ASSERT_EQ(t.stack.RedoCount(), 1);
+        const TUndoRedoStackEntry &reverse = t.stack.RedoList().back();
+        EXPECT_EQ(reverse.ActionID, k.Kind);
+        ASSERT_EQ(reverse.Elements.Count(), 1);
+        k.CheckReverse(t, reverse);
+
+        t.cad.ReDoLastAction();
+        EXPECT_EQ(planFileBytes(t.cad), after);
+        EXPECT_EQ(t.stack.RedoCount(), 0);
+        ASSERT_EQ(t.stack.UndoCount(), 1);
+        EXPECT_EQ(t.stack.UndoList().back().ActionID, k.Kind);
+
+        // Once more round: the redone step undoes as the first did.
+        t.cad.UndoLastAction();
+        EXPECT_EQ(planFileBytes(t.cad), before);
+    }
+}
+
+// A flip step's former states: "0" is False, every other text True.
+TEST(UndoKindsTable, FlipTextsOtherThanZeroCountAsTrue)
+{
+    const struct
+    {
+        const char *Mirrored, *Direction;
+        bool WantMirrored, WantDirection;
+    } cases[] = {
+        { "-1", "0", true, false },
+        { "0", "-1", false, true },
+        { "1", "x", true, true },
+        { "", "0", true, false },
+        { "0", "0", false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mirrored);
+        UndoKinds t;
+        TDoor *door = nullptr;
+        t.wallWithDoor(door);
+        door->FMirrored = !c.WantMirrored;
+        door->FRichtung = !c.WantDirection;
+        t.stack.Clear();
+        t.stack.Push(QStringLiteral("flip"), uaFLIPWALLOBJECT, 0, 0, 0, 0,
+            QString::fromLatin1(c.Mirrored), QString::fromLatin1(c.Direction), nullptr,
+            door->FGUID, nullptr, 0, TScaleInfoEntry());
+        t.cad.UndoLastAction();
+        EXPECT_EQ(door->FMirrored, c.WantMirrored);
+        EXPECT_EQ(door->FRichtung, c.WantDirection);
+    }
+}
+
+// Deletions of one step go back in one pass exactly where inserting them one after the other
+// puts them: rising places (a deleted selection), places that fall or repeat, and places
+// outside the list, which append.
+TEST(UndoKindsTable, ReinsertsLandWhereOneByOneInsertsWould)
+{
+    const struct
+    {
+        const char *Name;
+        QList<int> Temps; // FTemp of the elements, in the order they were pushed
+    } cases[] = {
+        { "a deleted selection", { 7, 5, 4, 1, 0 } },
+        { "two neighbours", { 3, 2 } },
+        { "falling places", { 1, 2, 3 } },
+        { "repeated places", { 2, 2, 2 } },
+        { "outside the list", { 40, 99, -3 } },
+        { "mixed", { 6, 0, 50, 2, 2 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        UndoKinds t;
+        // Kept shapes k0..k4, deleted ones d0..dn (their snapshots carry the places).
+        QStringList model;
+        for (int i = 0; i < 5; ++i) {
+            TBaseShape *s = t.cad.AddShape(soRectangle, { MyPoint(i, 0), MyPoint(i + 1, 1) });
+            s->FName = QStringLiteral("k%1").arg(i);
+            model << s->FName;
+        }
+        std::vector<std::unique_ptr<TBaseShape>> gone;
+        for (int i = 0; i < c.Temps.size(); ++i) {
+            gone.emplace_back(t.cad.NewShape(soRectangle));
+            gone.back()->AddPoint(MyPoint(0, float(i)));
+            gone.back()->AddPoint(MyPoint(1, float(i)));
+            gone.back()->FName = QStringLiteral("d%1").arg(i);
+        }
+        t.stack.Clear();
+        {
+            const TUndoGroupScope group(t.stack);
+            for (int i = 0; i < c.Temps.size(); ++i)
+                t.stack.Push(QStringLiteral("del"), uaDELETESHAPE, c.Temps[i], 0, 0, c.Temps[i],
+                    QString(), QString(), gone[std::size_t(i)].get(),
+                    gone[std::size_t(i)]->FGUID, nullptr, 0, TScaleInfoEntry());
+        }
+        // The one-by-one model: from the last element to the first.
+        for (qsizetype i = c.Temps.size() - 1; i >= 0; --i) {
+            const int at = c.Temps[i];
+            model.insert(at >= 0 && at < model.size() ? at : model.size(),
+                QStringLiteral("d%1").arg(i));
+        }
+        t.cad.UndoLastAction();
+        QStringList order;
+        for (const TBaseShape *s : std::as_const(t.cad.Shapes))
+            order << s->FName;
+        EXPECT_EQ(order.join(QLatin1Char(',')), model.join(QLatin1Char(',')));
+        ASSERT_EQ(t.stack.RedoCount(), 1);
+        const TUndoRedoStackEntry &redo = t.stack.RedoList().back();
+        ASSERT_EQ(redo.Elements.Count(), c.Temps.size());
+        for (int k = 0; k < redo.Elements.Count(); ++k) {
+            // Creations recorded from the last element to the first, each with its GUID.
+            EXPECT_EQ(redo.Elements.Actions[std::size_t(k)].ActionID, uaCREATESHAPE);
+            EXPECT_EQ(redo.Elements.FGUIDS[std::size_t(k)],
+                gone[std::size_t(c.Temps.size() - 1 - k)]->FGUID);
+        }
+        EXPECT_EQ(t.cad.GetShapeByGUID(gone[0]->FGUID)->FName, QStringLiteral("d0"));
+        t.cad.ReDoLastAction();
+        EXPECT_EQ(t.cad.Shapes.size(), 5);
+    }
+}
+
+// The container being edited is known by its GUID: after a Clear freed it, deleting other
+// shapes reads nothing of it, and a shape with its GUID is still kept.
+TEST(UndoKindsTable, TheContainerBeingEditedIsHeldByItsGUID)
+{
+    UndoKinds t;
+    TBaseShape *container = t.cad.NewShape(soContainer);
+    t.cad.AddShape(container);
+    const QString guid = container->FGUID;
+    t.cad.FActiveContainer = container;
+    EXPECT_TRUE(t.cad.IsContainerActive());
+    t.cad.Clear();
+    EXPECT_TRUE(t.cad.IsContainerActive());
+    TBaseShape *other = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
+    t.cad.DeleteShape(t.cad.GetShapeID(other));
+    EXPECT_TRUE(t.cad.Shapes.isEmpty());
+    TBaseShape *again = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
+    again->FGUID = guid;
+    t.cad.DeleteShape(0);
+    t.cad.FastDeleteShape(0);
+    EXPECT_EQ(t.cad.Shapes.size(), 1) << "the shape with the container's GUID stays";
+    t.cad.FActiveContainer = nullptr;
+    EXPECT_FALSE(t.cad.IsContainerActive());
+    t.cad.DeleteShape(0);
+    EXPECT_TRUE(t.cad.Shapes.isEmpty());
+}
+
+// Selection details are drawn for at most 100 selected shapes, as counted by the last paint.
+TEST(UndoKindsTable, SelectionDetailsUpToOneHundredSelectedShapes)
+{
+    for (const int selected : { 0, 99, 100, 101, 150 }) {
+        SCOPED_TRACE(selected);
+        UndoKinds t;
+        for (int i = 0; i < 120; ++i) {
+            TBaseShape *s = t.cad.AddShape(soRectangle, { MyPoint(i, 0), MyPoint(i + 0.5f, 1) });
+            s->SetSelected(i < selected);
+        }
+        if (selected > 120)
+            for (int i = 0; i < selected - 120; ++i)
+                t.cad.AddShape(soRectangle, { MyPoint(i, 3), MyPoint(i + 0.5f, 4) })->SetSelected(true);
+        t.cad.Paint();
+        EXPECT_EQ(t.cad.CanDrawSelectionDetails(), selected <= 100);
+    }
+}
+
+} // namespace
