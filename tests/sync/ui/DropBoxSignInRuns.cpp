@@ -1,6 +1,7 @@
 // The Dropbox sign-in window against the fake service on 127.0.0.1: the test plays the user's
 // browser, which follows the service's redirect to the window's listener.
 #include "DropBoxFixture.h"
+#include "DropBoxSignInBrowser.h"
 
 #include "db/DatabaseHandler.h"
 #include "tests/support/TestSupport.h"
@@ -38,43 +39,10 @@
 #include <thread>
 
 using namespace synchronisation;
+using signintest::TPageAnswer;
+using signintest::browserGet;
 
 namespace {
-
-struct TPageAnswer
-{
-    // 0: no answer (connection refused or closed).
-    int Status = 0;
-    QByteArray Body;
-    QByteArray Location;
-};
-
-// One GET as a browser sends it, without following redirects.
-TPageAnswer browserGet(const QString &Address, const QString &CaFile)
-{
-    const QUrl url(Address);
-    const std::string target = url.path(QUrl::FullyEncoded).toStdString()
-        + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
-    TPageAnswer answer;
-    auto fetch = [&](auto &Client) {
-        Client.set_connection_timeout(5, 0);
-        Client.set_read_timeout(10, 0);
-        if (auto result = Client.Get(target)) {
-            answer.Status = result->status;
-            answer.Body = QByteArray::fromStdString(result->body);
-            answer.Location = QByteArray::fromStdString(result->get_header_value("Location"));
-        }
-    };
-    if (url.scheme() == QLatin1String("https")) {
-        httplib::SSLClient client(url.host().toStdString(), url.port());
-        client.set_ca_cert_path(CaFile.toStdString());
-        fetch(client);
-    } else {
-        httplib::Client client(url.host().toStdString(), url.port());
-        fetch(client);
-    }
-    return answer;
-}
 
 // A port nobody listens on right now.
 int freePort()

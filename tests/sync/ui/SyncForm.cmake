@@ -29,3 +29,10 @@ foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
     target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test Qt6::Sql)
 endforeach()
 target_include_directories(sync_ui_form_asan_tests PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")
+# Adding a Dropbox account signs in at the fake service of the client's tests.
+foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/dropbox/FakeDropbox.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/sync/dropbox/RawServer.cpp")
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/dropbox"
+        "${CMAKE_SOURCE_DIR}/tests/sync/ui")
+endforeach()
