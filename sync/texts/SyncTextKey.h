@@ -625,6 +625,10 @@ enum TSyncTextKey : quint16 {
     // The data page's note below the tree
     sDeleteKeepsDesktopData,
 
+    // The record compare page
+    sCompareReadOnlyNote,
+    sCompareRowGone,
+
     SyncTextCount
 };
 
