@@ -296,23 +296,14 @@ void TRecordCompare::runJob(const std::shared_ptr<TJob> &Job)
                 return;
             }
             if (Job->Save) {
-                if (Job->Locked) {
-                    Job->Locked = false;
-                    if (FHost.EndTreeUpdate)
-                        FHost.EndTreeUpdate();
-                    else
-                        synchronisation::EndTreeUpdate();
-                }
-                if (FHost.EndUse)
-                    FHost.EndUse();
+                endJob(*Job);
                 Job->Compare.reset();
                 Job->Running = false;
                 if (Job->Callback)
                     Job->Callback(true);
                 return;
             }
-            if (FHost.EndUse)
-                FHost.EndUse();
+            endJob(*Job);
             try {
                 showLoaded(Job);
             } catch (const std::exception &ex) {
@@ -333,17 +324,23 @@ void TRecordCompare::runJob(const std::shared_ptr<TJob> &Job)
                 Job->Running = false;
                 return;
             }
-            if (Job->Save && Job->Locked) {
-                Job->Locked = false;
-                if (FHost.EndTreeUpdate)
-                    FHost.EndTreeUpdate();
-                else
-                    synchronisation::EndTreeUpdate();
-            }
-            if (FHost.EndUse)
-                FHost.EndUse();
+            endJob(*Job);
             failed(Job, Ex);
         });
+}
+
+void TRecordCompare::endJob(TJob &Job)
+{
+    // The tree lock goes first, so that a side left meanwhile is cleared at the end of the use.
+    if (Job.Locked) {
+        Job.Locked = false;
+        if (FHost.EndTreeUpdate)
+            FHost.EndTreeUpdate();
+        else
+            synchronisation::EndTreeUpdate();
+    }
+    if (FHost.EndUse)
+        FHost.EndUse();
 }
 
 void TRecordCompare::showLoaded(const std::shared_ptr<TJob> &Job)

@@ -71,6 +71,7 @@ private:
     struct TCompare;
     struct TJob;
     void runJob(const std::shared_ptr<TJob> &Job);
+    void endJob(TJob &Job);
     void failed(const std::shared_ptr<TJob> &Job, const std::exception &Ex);
     void showLoaded(const std::shared_ptr<TJob> &Job);
 
