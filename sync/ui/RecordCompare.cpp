@@ -241,7 +241,7 @@ void TRecordCompare::runJob(const std::shared_ptr<TJob> &Job)
                     // it: otherwise its next own edit would meet a host stamp it never saw.
                     c->OtherRecord->ApplyPcEdit();
                     if (!c->OtherReadOnly)
-                        c->Other->SaveEdit(c->OtherRecord.get(), c->OtherRefs.get());
+                        c->Other->SaveData(c->OtherRecord.get(), c->OtherRefs.get(), true);
                     row->Apply(c->OtherRecord.get(), c->OtherReadOnly ? syncTreeLocal : syncTreeAll);
                     break;
                 case compMixed: {
@@ -352,7 +352,7 @@ void TRecordCompare::showLoaded(const std::shared_ptr<TJob> &Job)
     TSyncTreeData *row = findRow(root, c.TypeID, c.GuID);
     if (!row || row->LocalStorage() != c.Local.get() || row->OtherStorage() != c.Other.get()
         || !row->LocalItem() || !row->OtherItem())
-        throw ESyncException(SyncText(sCompareRowGone));
+        throw ETextException(SyncText(sCompareRowGone), QStringLiteral("TRecordCompare.ShowCompare(..)"));
     c.Row = row;
     FLines.BuildCompareLines(c.TypeID);
     if (FLines.LinesRebuilt() && FHost.SetHeader)

@@ -1,0 +1,296 @@
+// The record compare on the diary's own databases: the host's main database and an app
+// database in a backup folder, loaded into one comparison tree. A report's time part (author
+// and times) is compared, the choice saved, and both databases and a fresh comparison read back.
+#include "DiaryRunComparison.h"
+
+#include "platform/rtl/DateTime.h"
+#include "sync/core/AsyncTask.h"
+#include "sync/diary/SyncFullRepo.h"
+#include "sync/ui/CompareView.h"
+#include "sync/ui/RecordCompare.h"
+#include "sync/ui/SyncTreeLock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace synchronisation;
+using namespace varnoktest;
+
+namespace {
+
+const QUuid Report(QStringLiteral("{7a000000-0000-4000-8000-0000000000c1}"));
+constexpr std::int32_t TimePart = 10101;
+// The lines of the time part: date, from, till, author.
+constexpr int AuthorLine = 3;
+constexpr int FromLine = 1;
+
+bool serveUntil(const std::function<bool()> &Done, int TimeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!Done() && timer.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Done();
+}
+
+TSyncTreeData *findRow(TSyncTreeData *Parent, std::int32_t Type)
+{
+    for (int i = 0; Parent && i < Parent->ItemCount(); ++i) {
+        TSyncTreeData *row = Parent->Items(i);
+        if (row->TypeID() == Type)
+            return row;
+        if (TSyncTreeData *found = findRow(row, Type))
+            return found;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TSyncStorage> held(TSyncStorage *Storage)
+{
+    return std::shared_ptr<TSyncStorage>(Storage, [](TSyncStorage *) { });
+}
+
+class RecordComparePanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A report the run has copied to the app, so that both sides hold its time part.
+        c.addHostReport(Report, 0, QStringLiteral("B 1"), 1);
+        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.run();
+        c.reopenApp();
+        view.resize(900, 600);
+        view.show();
+        TRecordCompareHost host;
+        host.Storages = [this](TSyncTreeData *) {
+            return TRecordCompareHost::TStorages(held(c.local.get()), held(otherSide()));
+        };
+        host.TreeRoot = [this] { return c.root.get(); };
+        host.BeginUse = [this] { ++uses; };
+        host.EndUse = [this] {
+            --uses;
+            if (onEndUse)
+                onEndUse();
+        };
+        host.SetHeader = [this](const QString &Text) { header = Text; };
+        host.SetReadOnlyNote = [this](bool Visible) { readOnlyNote = Visible; };
+        compare = std::make_unique<TRecordCompare>(&view, std::move(host));
+    }
+    void TearDown() override
+    {
+        compare.reset();
+        WaitForAsyncTasks();
+    }
+    virtual TSyncStorage *otherSide() { return c.other.get(); }
+
+    TSyncTreeData *timeRow() { return findRow(c.bookRow(QStringLiteral("Haus 1")), TimePart); }
+
+    // Loads the time part's two records into the view; the callback's answer.
+    bool show()
+    {
+        TSyncTreeData *row = timeRow();
+        if (!row)
+            return false;
+        int answer = -1;
+        compare->ShowCompare(row, [&answer](bool Success) { answer = Success ? 1 : 0; });
+        EXPECT_TRUE(serveUntil([&answer] { return answer >= 0; }));
+        return answer == 1;
+    }
+    bool save()
+    {
+        int answer = -1;
+        compare->SaveCompare([&answer](bool Success) { answer = Success ? 1 : 0; });
+        EXPECT_TRUE(serveUntil([&answer] { return answer >= 0; }));
+        compare->ClearCompare();
+        return answer == 1;
+    }
+    QString shown(int Line, bool Other)
+    {
+        TCompareLine *line = view.GetLine(Line);
+        auto *edit = (Other ? line->OtherEdit() : line->LocalEdit())->findChild<QLineEdit *>();
+        if (!edit)
+            edit = qobject_cast<QLineEdit *>(Other ? line->OtherEdit() : line->LocalEdit());
+        return edit ? edit->text() : QString();
+    }
+    QString hostAuthor()
+    {
+        return c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht]")).value(0);
+    }
+    QString appAuthor()
+    {
+        return c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte]")).value(0);
+    }
+    // After a reload: the time part's status, then again after a host edit of the author.
+    std::pair<int, int> statusAfterReloadAndHostEdit()
+    {
+        c.load();
+        TSyncTreeData *row = timeRow();
+        const int reloaded = row ? int(row->ItmStatus()) : -1;
+        // Later than the app's edit of a day ahead.
+        c.dbs.Main().ExecSQL(
+            QStringLiteral("UPDATE [Baubericht] SET [Ersteller]=?1, [LastChange]=?2"),
+            { QStringLiteral("Später"), db::VarFromDateTime(TrimMilliseconds(platform::rtl::Now()) + 2) });
+        c.load();
+        row = timeRow();
+        return { reloaded, row ? int(row->ItmStatus()) : -1 };
+    }
+
+    DiaryComparison c;
+    TCompareView view { nullptr, 96 };
+    std::unique_ptr<TRecordCompare> compare;
+    QString header;
+    bool readOnlyNote = true;
+    int uses = 0;
+    std::function<void()> onEndUse;
+};
+
+TEST_F(RecordComparePanel, EqualStampsChooseTheLocalSideAndTheLinesStayForTheSameType)
+{
+    ASSERT_TRUE(show()) << compare->LastErrorText().toStdString() << '\n'
+                        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(uses, 0);
+    EXPECT_EQ(header, QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
+    EXPECT_FALSE(readOnlyNote);
+    ASSERT_EQ(view.LineCount(), 4);
+    EXPECT_EQ(shown(AuthorLine, false), QStringLiteral("Schulze"));
+    EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Schulze"));
+    EXPECT_EQ(view.SelectedSides(), compAllLocal);
+    EXPECT_EQ(view.LocalEditLabel()->text(), view.OtherEditLabel()->text());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(view.LocalEditLabel()->text())
+                    .hasMatch())
+        << view.LocalEditLabel()->text().toStdString();
+    EXPECT_EQ(compare->CompareRow(), timeRow());
+
+    // The same type again: the same line objects, the header not set anew.
+    TCompareLine *first = view.GetLine(0);
+    compare->ClearCompare();
+    EXPECT_EQ(compare->CompareRow(), nullptr);
+    header.clear();
+    ASSERT_TRUE(show());
+    EXPECT_EQ(view.GetLine(0), first);
+    EXPECT_TRUE(header.isEmpty());
+
+    // Saving all-local against a writable side changes nothing the next comparison sees.
+    ASSERT_TRUE(save()) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(hostAuthor(), QStringLiteral("Schulze"));
+    EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
+}
+
+TEST_F(RecordComparePanel, ARowGoneWhileTheRecordsLoadedFailsTheLoadWithItsText)
+{
+    // The comparison is made anew while the worker runs: the row it loaded is gone.
+    onEndUse = [this] {
+        c.root = std::make_unique<TSyncTreeRoot>(&c.rootNode);
+    };
+    EXPECT_FALSE(show());
+    EXPECT_EQ(compare->LastErrorText(), QStringLiteral("Der Eintrag ist nicht mehr auf beiden Seiten vorhanden."));
+    EXPECT_EQ(compare->CompareRow(), nullptr);
+    EXPECT_EQ(uses, 0);
+    EXPECT_TRUE(c.log->lines.join(QLatin1Char('\n')).contains(QStringLiteral("ShowCompare(Baubericht)")))
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RecordComparePanel, AMergedSaveThatFailsOnTheOtherSideKeepsTheLocalSaveAndMarksTheRow)
+{
+    c.appEdit(Report, QStringLiteral("ersteller"), QStringLiteral("Wagner"));
+    c.load();
+    ASSERT_TRUE(show()) << compare->LastErrorText().toStdString();
+    // The other side's author with the local "from" time: a merged record.
+    view.GetLine(FromLine)->SetTogglePosition(0);
+    ASSERT_EQ(view.SelectedSides(), compMixed);
+    c.dbs.AppContext().Prepare(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [berichte] "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+        ->Step();
+    c.reopenApp();
+    TSyncTreeData *row = timeRow();
+    EXPECT_FALSE(save());
+    EXPECT_FALSE(compare->LastErrorText().isEmpty());
+    // Nothing is undone: the host holds the merged record, the app what it had.
+    EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
+    EXPECT_EQ(appAuthor(), QStringLiteral("Wagner"));
+    ASSERT_EQ(timeRow(), row);
+    EXPECT_TRUE(row->IsFailed());
+    EXPECT_EQ(row->FailedMsg(), compare->LastErrorText());
+    EXPECT_FALSE(synchronisation::IsTreeLocked(false));
+    EXPECT_EQ(uses, 0);
+    EXPECT_TRUE(c.log->lines.join(QLatin1Char('\n')).contains(QStringLiteral("SaveCompare(..)")));
+}
+
+// The three ways of saving, each after an app edit of the author: the database of each side
+// holds the chosen author, a reload shows the row identical, and a later host edit is a plain
+// local change, not a conflict.
+struct SavePath
+{
+    const char *name;
+    TCompareSide choice;
+    // The author and "from" time of the local line edited before the save (empty: none).
+    const char *localAuthorTyped;
+    const char *expectedAuthor;
+};
+
+class RecordCompareSave : public RecordComparePanel, public ::testing::WithParamInterface<SavePath>
+{
+};
+
+TEST_P(RecordCompareSave, BothSidesHoldTheChoiceAndAgreeAfterwards)
+{
+    const SavePath &path = GetParam();
+    c.appEdit(Report, QStringLiteral("ersteller"), QStringLiteral("Wagner"));
+    c.load();
+    ASSERT_NE(timeRow(), nullptr);
+    ASSERT_TRUE(show()) << compare->LastErrorText().toStdString();
+    // The app's stamp is the later one.
+    EXPECT_EQ(view.SelectedSides(), compAllOther);
+    EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Wagner"));
+    view.ToggleAll(path.choice == compAllLocal ? compAllLocal : compAllOther);
+    if (path.choice == compMixed) {
+        // The app's author, the host's "from" time typed anew.
+        TCompareLine *from = view.GetLine(FromLine);
+        from->SetTogglePosition(0);
+        auto *edit = qobject_cast<QLineEdit *>(from->LocalEdit());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("06:45"));
+        EXPECT_EQ(view.SelectedSides(), compMixed);
+    }
+    const platform::rtl::TDateTime before = TrimMilliseconds(platform::rtl::Now());
+    ASSERT_TRUE(save()) << compare->LastErrorText().toStdString() << '\n'
+                        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hostAuthor(), QString::fromUtf8(path.expectedAuthor));
+    EXPECT_EQ(appAuthor(), QString::fromUtf8(path.expectedAuthor));
+    if (path.choice == compMixed) {
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [ZeitVon] FROM [Baubericht]")),
+            QStringList({ "30.12.1899 06:45:00" }));
+        // Both stamps are the save's time, to the second.
+        const QDateTime host = QDateTime::fromString(
+            c.dbs.MainRows(QStringLiteral("SELECT [LastChange] FROM [Baubericht]")).value(0),
+            QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        const QString appText = c.appRows(QStringLiteral("SELECT [myChangedErf] FROM [berichte]")).value(0);
+        const QDateTime app = QDateTime::fromString(appText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_TRUE(host.isValid() && app.isValid()) << appText.toStdString();
+        EXPECT_EQ(host, app);
+        EXPECT_GE(host, platform::rtl::ToQDateTime(before));
+        EXPECT_LE(host, platform::rtl::ToQDateTime(TrimMilliseconds(platform::rtl::Now())));
+    }
+    const auto [reloaded, afterHostEdit] = statusAfterReloadAndHostEdit();
+    EXPECT_EQ(reloaded, int(syncItmStat_Identical)) << c.differences().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(afterHostEdit, int(syncItmStat_ChangedLocal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RecordCompareSave,
+    ::testing::Values(SavePath { "allLocal", compAllLocal, nullptr, "Schulze" },
+        SavePath { "allOther", compAllOther, nullptr, "Wagner" },
+        SavePath { "mixed", compMixed, nullptr, "Wagner" }),
+    [](const ::testing::TestParamInfo<SavePath> &Info) { return std::string(Info.param.name); });
+
+} // namespace
