@@ -355,8 +355,11 @@ void TRecordCompare::showLoaded(const std::shared_ptr<TJob> &Job)
         throw ETextException(SyncText(sCompareRowGone), QStringLiteral("TRecordCompare.ShowCompare(..)"));
     c.Row = row;
     FLines.BuildCompareLines(c.TypeID);
-    if (FLines.LinesRebuilt() && FHost.SetHeader)
+    // Made anew with the lines, and after a change of language.
+    if ((FLines.LinesRebuilt() || FHeaderLanguage != GetLanguage()) && FHost.SetHeader) {
         FHost.SetHeader(SyncText(sCompare) + QStringLiteral(": ") + FLines.TypeCaption());
+        FHeaderLanguage = GetLanguage();
+    }
     FLines.FillCompareLines(*c.LocalRecord, *c.OtherRecord);
     if (FHost.SetReadOnlyNote)
         FHost.SetReadOnlyNote(c.OtherReadOnly);

@@ -81,6 +81,7 @@ private:
     std::unique_ptr<TCompare> FCompare;
     std::shared_ptr<TJob> FRunning;
     QString FLastError;
+    int FHeaderLanguage = 0;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 

@@ -608,6 +608,7 @@ void TSyncForm::buildCompPage()
     help->setContentsMargins(10, 4, 10, 4);
     HelpLinkComp = new TSyncHelpLinkLabel(
         QStringLiteral("HelpLinkComp"), 4001, SyncText(sHelpCompareTitle), PanelCompHelp);
+    HelpLinkComp->setWordWrap(false);
     HelpLinkComp->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
     help->addWidget(HelpLinkComp);
     help->addStretch(1);
@@ -623,11 +624,14 @@ void TSyncForm::buildCompPage()
     LabelCompReadonly->setText(SyncText(sCompareReadOnlyNote));
     LabelCompReadonly->hide();
     footer->addWidget(LabelCompReadonly, 1);
+    // The buttons keep their width at the right end whether or not the note shows.
+    footer->addStretch(0);
     for (QPushButton **button : { &ButtonCompSve, &ButtonComp }) {
         const bool save = button == &ButtonCompSve;
         *button = new QPushButton(SyncText(save ? sSave : sClose), PanelCompFooter);
         (*button)->setObjectName(save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
         (*button)->setMinimumWidth(100);
+        (*button)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         (*button)->setEnabled(false);
         QPushButton *sender = *button;
         connect(sender, &QPushButton::clicked, this, [this, sender] {

@@ -10,7 +10,9 @@ set(netns_run "${CMAKE_SOURCE_DIR}/scripts/lib/netns-run")
 file(GLOB record_compare_sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/RecordComparePanelTest.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/RecordCompareWindowTest.cpp")
-list(APPEND record_compare_sources "${CMAKE_SOURCE_DIR}/tests/sync/diary/VarnokTestDatabases.cpp")
+list(APPEND record_compare_sources "${CMAKE_SOURCE_DIR}/tests/sync/diary/VarnokTestDatabases.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/form/SyncFormSupport.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp")
 file(GLOB record_compare_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
@@ -23,6 +25,7 @@ network_test(sync_record_compare_asan_tests "asan."
     "ASAN_OPTIONS=detect_leaks=1" ${record_compare_sources} ${record_compare_asan_sources})
 foreach(target sync_record_compare_tests sync_record_compare_asan_tests)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/diary"
-        "${CMAKE_CURRENT_SOURCE_DIR}/form" "${CMAKE_BINARY_DIR}/sync/ui/generated")
-    target_link_libraries(${target} PRIVATE sync_ui sync_diary Qt6::Test)
+        "${CMAKE_CURRENT_SOURCE_DIR}/form" "${CMAKE_SOURCE_DIR}/tests/sync/core"
+        "${CMAKE_BINARY_DIR}/sync/ui/generated")
+    target_link_libraries(${target} PRIVATE sync_ui sync_diary Qt6::Test Qt6::Sql)
 endforeach()
