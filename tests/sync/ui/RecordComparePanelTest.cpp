@@ -5,7 +5,9 @@
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncHddIOHandler.h"
 #include "sync/diary/SyncFullRepo.h"
+#include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/ui/CompareView.h"
 #include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncTreeLock.h"
@@ -233,8 +235,6 @@ struct SavePath
 {
     const char *name;
     TCompareSide choice;
-    // The author and "from" time of the local line edited before the save (empty: none).
-    const char *localAuthorTyped;
     const char *expectedAuthor;
 };
 
@@ -287,10 +287,76 @@ TEST_P(RecordCompareSave, BothSidesHoldTheChoiceAndAgreeAfterwards)
     EXPECT_EQ(afterHostEdit, int(syncItmStat_ChangedLocal));
 }
 
+// The app database as a side that cannot be written, as a synchronisation file is.
+class ReadOnlyApp : public TSyncSQLiteStorageVK
+{
+public:
+    explicit ReadOnlyApp(const QString &Path)
+        : TSyncSQLiteStorageVK(std::make_unique<TSyncHddIOHandler>(Path, QStringLiteral("BackupFolder")),
+              syncBackup, false)
+    {
+    }
+    bool IsReadOnly() override { return true; }
+};
+
+class RecordCompareReadOnly : public RecordComparePanel,
+                              public ::testing::WithParamInterface<SavePath>
+{
+protected:
+    // The comparison made anew with the read-only side.
+    void loadReadOnly()
+    {
+        c.free();
+        c.local = TAppContext::GetLocalStorage();
+        c.other = std::make_unique<ReadOnlyApp>(c.dbs.AppPath());
+        c.root = std::make_unique<TSyncTreeRoot>(&c.rootNode);
+        c.root->SetLocalStorage(c.local.get());
+        c.root->SetOtherStorage(c.other.get());
+        for (TSyncStorage *storage : { c.local.get(), c.other.get() }) {
+            TSyncMetaItem *meta = LoadStorageMeta(storage);
+            ASSERT_TRUE(meta) << c.log->lines.join(QLatin1Char('\n')).toStdString();
+            BindLoadedStorage(storage, meta, c.root.get());
+        }
+    }
+};
+
+TEST_P(RecordCompareReadOnly, OnlyTheLocalSideIsWrittenAndTheRowIsUnselected)
+{
+    const SavePath &path = GetParam();
+    c.appEdit(Report, QStringLiteral("ersteller"), QStringLiteral("Wagner"));
+    loadReadOnly();
+    ASSERT_NE(timeRow(), nullptr);
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    ASSERT_TRUE(timeRow()->IsSelected());
+    ASSERT_TRUE(show()) << compare->LastErrorText().toStdString();
+    EXPECT_TRUE(readOnlyNote);
+    view.ToggleAll(path.choice == compAllLocal ? compAllLocal : compAllOther);
+    if (path.choice == compMixed)
+        view.GetLine(FromLine)->SetTogglePosition(0);
+    ASSERT_EQ(view.SelectedSides(), path.choice);
+    const QStringList app = c.appRows(QStringLiteral("SELECT * FROM [berichte]"));
+    const QStringList host = c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]"));
+    TSyncTreeData *row = timeRow();
+    ASSERT_TRUE(save()) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT * FROM [berichte]")), app);
+    EXPECT_EQ(hostAuthor(), QString::fromUtf8(path.expectedAuthor));
+    if (path.choice == compAllLocal) {
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]")), host);
+    }
+    EXPECT_FALSE(row->IsSelected());
+    EXPECT_FALSE(row->IsFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RecordCompareReadOnly,
+    ::testing::Values(SavePath { "allLocal", compAllLocal, "Schulze" },
+        SavePath { "allOther", compAllOther, "Wagner" },
+        SavePath { "mixed", compMixed, "Wagner" }),
+    [](const ::testing::TestParamInfo<SavePath> &Info) { return std::string(Info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Paths, RecordCompareSave,
-    ::testing::Values(SavePath { "allLocal", compAllLocal, nullptr, "Schulze" },
-        SavePath { "allOther", compAllOther, nullptr, "Wagner" },
-        SavePath { "mixed", compMixed, nullptr, "Wagner" }),
+    ::testing::Values(SavePath { "allLocal", compAllLocal, "Schulze" },
+        SavePath { "allOther", compAllOther, "Wagner" },
+        SavePath { "mixed", compMixed, "Wagner" }),
     [](const ::testing::TestParamInfo<SavePath> &Info) { return std::string(Info.param.name); });
 
 } // namespace
