@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,15 @@ TEST_F(RecordCompareWindow, TheComparePageShowsTheRowAndSavesTheChoiceToBothData
     EXPECT_EQ(form->CompareView->GetLine(AuthorLine)->Caption(), QStringLiteral("Author"));
     EXPECT_EQ(form->CompareView->LocalLabel()->text(), QStringLiteral("local record"));
     form->grab().save(shot(QStringLiteral("window-en")));
+    // The author's memo editor, opened by its ellipsis button and cancelled.
+    const QList<QToolButton *> ellipsis
+        = form->CompareView->GetLine(AuthorLine)->LocalEdit()->findChildren<QToolButton *>();
+    ASSERT_FALSE(ellipsis.isEmpty());
+    QTest::mouseClick(ellipsis.first(), Qt::LeftButton);
+    ASSERT_TRUE(form->CompareView->IsMemoOpen());
+    form->grab().save(shot(QStringLiteral("window-memo-en")));
+    QTest::mouseClick(form->CompareView->MemoAbrButton(), Qt::LeftButton);
+    EXPECT_FALSE(form->CompareView->IsMemoOpen());
     const QStringList before = c.appRows(QStringLiteral("SELECT * FROM [berichte]"));
     QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
     EXPECT_NE(form->VisibleContent(), vcComp);
