@@ -264,4 +264,31 @@ TEST_F(RecordCompareWindow, ADeviceUnpluggedWhileTheChoiceIsSavedIsClearedAfterT
     EXPECT_FALSE(IsTreeLocked(false));
 }
 
+TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWorker)
+{
+    compareTimeRow();
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    form.reset();
+    EXPECT_TRUE(WaitForAsyncTasks(5000));
+    EXPECT_FALSE(IsTreeLocked(false));
+
+    form = std::make_unique<TSyncForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage(); }, 20000));
+    droid->Plug(device);
+    form->Storages().ApplyOtherStorage(form->Storages().StorageList(3)->first().get());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000));
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    form->CompareView->ToggleAll(compAllLocal);
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    form.reset();
+    EXPECT_TRUE(WaitForAsyncTasks(5000));
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
+}
+
 } // namespace
