@@ -84,12 +84,17 @@ protected:
         SetSyncBundleStorageFactory([app](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &) {
             return TAppContext::GetStorage(app);
         });
+        device = std::make_shared<synctest::TFakeDevice>(QFileInfo(app).absolutePath());
+        openWindow();
+    }
+    // The window shown with the device plugged in and its app database chosen and loaded.
+    void openWindow()
+    {
         form = std::make_unique<TSyncForm>();
         form->resize(1000, 700);
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage(); }, 20000));
         ASSERT_NE(droid, nullptr);
-        device = std::make_shared<synctest::TFakeDevice>(QFileInfo(app).absolutePath());
         droid->Plug(device);
         // The device's storage is the app folder's, listed with the folders.
         const QList<TSyncStoragePtr> *listed = form->Storages().StorageList(3);
@@ -272,13 +277,8 @@ TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWo
     EXPECT_TRUE(WaitForAsyncTasks(5000));
     EXPECT_FALSE(IsTreeLocked(false));
 
-    form = std::make_unique<TSyncForm>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage(); }, 20000));
-    droid->Plug(device);
-    form->Storages().ApplyOtherStorage(form->Storages().StorageList(3)->first().get());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000));
+    droid = nullptr;
+    openWindow();
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
