@@ -2,6 +2,7 @@
 // database in a backup folder, loaded into one comparison tree. A report's time part (author
 // and times) is compared, the choice saved, and both databases and a fresh comparison read back.
 #include "DiaryRunComparison.h"
+#include "VarnokPictures.h"
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AsyncTask.h"
@@ -13,6 +14,9 @@
 #include "sync/ui/SyncTreeLock.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +70,7 @@ protected:
         // A report the run has copied to the app, so that both sides hold its time part.
         c.addHostReport(Report, 0, QStringLiteral("B 1"), 1);
         c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        beforeFirstLoad();
         c.load();
         c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
         c.run();
@@ -93,6 +98,7 @@ protected:
         WaitForAsyncTasks();
     }
     virtual TSyncStorage *otherSide() { return c.other.get(); }
+    virtual void beforeFirstLoad() { }
 
     TSyncTreeData *timeRow() { return findRow(c.bookRow(QStringLiteral("Haus 1")), TimePart); }
 
@@ -100,10 +106,12 @@ protected:
     bool show()
     {
         TSyncTreeData *row = timeRow();
-        if (!row)
-            return false;
+        return row && showRow(row);
+    }
+    bool showRow(TSyncTreeData *Row)
+    {
         int answer = -1;
-        compare->ShowCompare(row, [&answer](bool Success) { answer = Success ? 1 : 0; });
+        compare->ShowCompare(Row, [&answer](bool Success) { answer = Success ? 1 : 0; });
         EXPECT_TRUE(serveUntil([&answer] { return answer >= 0; }));
         return answer == 1;
     }
@@ -226,6 +234,107 @@ TEST_F(RecordComparePanel, AMergedSaveThatFailsOnTheOtherSideKeepsTheLocalSaveAn
     EXPECT_FALSE(synchronisation::IsTreeLocked(false));
     EXPECT_EQ(uses, 0);
     EXPECT_TRUE(c.log->lines.join(QLatin1Char('\n')).contains(QStringLiteral("SaveCompare(..)")));
+}
+
+// A picture of the report's weather rubric on both sides.
+class RecordComparePicture : public RecordComparePanel
+{
+protected:
+    void beforeFirstLoad() override
+    {
+        // The picture tables with every column the app's version 31 and the host's year have.
+        c.dbs.AppContext().Prepare(QStringLiteral("ALTER TABLE [bilder] ADD COLUMN [taken] TEXT"))->Step();
+        c.dbs.BookData().ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [RubrikBilder]"));
+        c.dbs.BookData().ExecSQL(QStringLiteral(
+            "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
+            "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
+            "[Beschreibung] TEXT, [RubrikID] INTEGER, [Fotos] BLOB, [Vorschaubild] BLOB, "
+            "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
+            "[Bilddatum] DATETIME)"));
+        InsertRow(c.dbs.BookData(), QStringLiteral("RubrikBilder"),
+            { { QStringLiteral("Guid"), GuIDToString(Picture) }, { QStringLiteral("BerichtID"), 1 },
+                { QStringLiteral("TagebuchID"), 1 }, { QStringLiteral("RubrikID"), 1 },
+                { QStringLiteral("DS_ID"), 0 }, { QStringLiteral("Reihenfolge"), 0 },
+                { QStringLiteral("LastChange"), db::VarFromDateTime(dateTime(2022, 3, 1, 9, 0, 0)) },
+                { QStringLiteral("Caption"), QStringLiteral("Himmel") },
+                { QStringLiteral("Beschreibung"), QStringLiteral("Wolkenlos") },
+                { QStringLiteral("Fotos"), photo } });
+    }
+    TSyncTreeData *pictureRow() { return findRow(c.bookRow(QStringLiteral("Haus 1")), 10108); }
+    // The app's picture files, each with its bytes.
+    QMap<QString, QByteArray> appPictures() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(QFileInfo(c.dbs.AppPath()).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QStringLiteral(".db3")))
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                files.insert(path, file.readAll());
+        }
+        return files;
+    }
+
+    const QUuid Picture { QStringLiteral("{7a000000-0000-4000-8000-0000000000e1}") };
+    // The host's picture row: its content, and caption and description.
+    QByteArray hostPhoto() { return hostColumn(QStringLiteral("[Fotos]"), true).toByteArray(); }
+    QString hostTexts() { return hostColumn(QStringLiteral("[Caption] || '|' || [Beschreibung]"), false).toString(); }
+    QVariant hostColumn(const QString &Column, bool Blob)
+    {
+        TSQLite3Database book;
+        book.Open(c.dbs.BookPath(1));
+        std::unique_ptr<TSQLite3Statement> read(
+            book.Prepare(QStringLiteral("SELECT ") + Column + QStringLiteral(" FROM [RubrikBilder]")));
+        if (read->Step() != 100)
+            return QVariant();
+        return Blob ? QVariant(read->ColumnAsBlobBytes(0)) : QVariant(read->ColumnAsText(0));
+    }
+
+    const QByteArray photo = TestJpeg(64, 48, 0);
+    PictureScope pictures;
+};
+
+TEST_F(RecordComparePicture, OnlyNameAndDescriptionAreWrittenAndTheFilesStayByteForByte)
+{
+    TSyncTreeData *row = pictureRow();
+    ASSERT_NE(row, nullptr) << c.differences().join(QLatin1Char(',')).toStdString() << '\n'
+                            << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    const QMap<QString, QByteArray> files = appPictures();
+    ASSERT_EQ(files.size(), 1) << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hostPhoto(), photo);
+    ASSERT_TRUE(showRow(row)) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(header, QStringLiteral("Vergleichen: Bilder"));
+    ASSERT_EQ(view.LineCount(), 3);
+    // The name typed anew on the local side, the description the app's: a merged record.
+    QLineEdit *name = qobject_cast<QLineEdit *>(view.GetLine(0)->LocalEdit());
+    ASSERT_NE(name, nullptr);
+    view.GetLine(0)->SetTogglePosition(0);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Sonne"));
+    ASSERT_EQ(view.SelectedSides(), compMixed);
+    ASSERT_TRUE(save()) << compare->LastErrorText().toStdString() << '\n'
+                        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hostTexts(), QStringLiteral("Sonne|Wolkenlos"));
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [name], [beschreibung] FROM [bilder]")),
+        QStringList({ "Sonne|Wolkenlos" }));
+    EXPECT_EQ(hostPhoto(), photo);
+    EXPECT_EQ(appPictures(), files);
+}
+
+TEST_F(RecordComparePicture, AMissingPictureFileFailsTheLoadWithItsText)
+{
+    TSyncTreeData *row = pictureRow();
+    ASSERT_NE(row, nullptr);
+    const QMap<QString, QByteArray> files = appPictures();
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_TRUE(QFile::remove(files.firstKey()));
+    EXPECT_FALSE(showRow(row));
+    EXPECT_EQ(compare->LastErrorText(), QStringLiteral("Die Daten von der externen Datenquelle konnten nicht gelesen werden."));
+    EXPECT_EQ(compare->CompareRow(), nullptr);
+    EXPECT_TRUE(c.log->lines.join(QLatin1Char('\n')).contains(QStringLiteral("ShowCompare(RubrikBilder)")))
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // The three ways of saving, each after an app edit of the author: the database of each side
