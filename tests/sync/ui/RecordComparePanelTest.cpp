@@ -12,6 +12,7 @@
 #include "sync/ui/CompareView.h"
 #include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -307,6 +308,7 @@ TEST_F(RecordComparePicture, OnlyNameAndDescriptionAreWrittenAndTheFilesStayByte
     ASSERT_TRUE(showRow(row)) << compare->LastErrorText().toStdString();
     EXPECT_EQ(header, QStringLiteral("Vergleichen: Bilder"));
     ASSERT_EQ(view.LineCount(), 3);
+    view.grab().save(testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/compare-picture-de.png"));
     // The name typed anew on the local side, the description the app's: a merged record.
     QLineEdit *name = qobject_cast<QLineEdit *>(view.GetLine(0)->LocalEdit());
     ASSERT_NE(name, nullptr);
@@ -321,6 +323,13 @@ TEST_F(RecordComparePicture, OnlyNameAndDescriptionAreWrittenAndTheFilesStayByte
         QStringList({ "Sonne|Wolkenlos" }));
     EXPECT_EQ(hostPhoto(), photo);
     EXPECT_EQ(appPictures(), files);
+
+    // Once more in English, for its picture.
+    SetLanguage(SyncLanguageEnglish);
+    ASSERT_TRUE(showRow(pictureRow())) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(header, QStringLiteral("Compare: Images"));
+    view.grab().save(testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/compare-picture-en.png"));
+    SetLanguage(SyncLanguageGerman);
 }
 
 TEST_F(RecordComparePicture, AMissingPictureFileFailsTheLoadWithItsText)
