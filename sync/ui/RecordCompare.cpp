@@ -238,7 +238,10 @@ void TRecordCompare::runJob(const std::shared_ptr<TJob> &Job)
                     lines->ReadCompareLines(*c->OtherRecord, Job->Values);
                     c->Local->SaveData(c->OtherRecord.get(), c->LocalRefs.get(), true);
                     // The other side learns that the host took its record, as a run tells
-                    // it: otherwise its next own edit would meet a host stamp it never saw.
+                    // it: otherwise its next own edit would meet a host stamp it never saw and
+                    // show as a conflict. The record goes back whole (its values are the other
+                    // side's own): the stamp-only edit write of a report's parts would stamp
+                    // the report's row instead of the part's.
                     c->OtherRecord->ApplyPcEdit();
                     if (!c->OtherReadOnly)
                         c->Other->SaveData(c->OtherRecord.get(), c->OtherRefs.get(), true);
