@@ -119,6 +119,12 @@ TRecordCompare::TRecordCompare(TCompareView *View, TRecordCompareHost Host)
 
 TRecordCompare::~TRecordCompare()
 {
+    WaitForWorker();
+    FCompare.reset();
+}
+
+void TRecordCompare::WaitForWorker()
+{
     *FAlive = false;
     // The worker's last step runs on this thread: serve it until the worker let go.
     while (FRunning && FRunning->Running) {
@@ -127,7 +133,6 @@ TRecordCompare::~TRecordCompare()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     FRunning.reset();
-    FCompare.reset();
 }
 
 TSyncTreeData *TRecordCompare::CompareRow() const

@@ -58,6 +58,9 @@ public:
     void SaveCompare(TSuccessCallback Callback);
     // Frees both records and references and forgets the storages and the row.
     void ClearCompare();
+    // Lets a running worker end (serving its calls to the main thread) without calling back;
+    // the compare is unusable afterwards.
+    void WaitForWorker();
 
     const QString &LastErrorText() const { return FLastError; }
     // The row whose records are shown, null when none.

@@ -335,11 +335,9 @@ void TSyncForm::FormDestroy()
     }
     // A text transfer still running ends before its storage goes.
     FTextProcess.reset();
-    // A compare's worker ends before the storages it holds go.
-    try {
-        FRecordCompare.reset();
-    } catch (...) {
-    }
+    // A compare's worker ends before the rows and storages it uses go.
+    if (FRecordCompare)
+        FRecordCompare->WaitForWorker();
     try {
         FStorages.reset();
     } catch (...) {
