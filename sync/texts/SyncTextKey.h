@@ -627,6 +627,9 @@ enum TSyncTextKey : quint16 {
 
     // A stored Dropbox account whose sign-in cannot be used any more
     sInfoDropboxSignInAgain,
+    // The record compare page
+    sCompareReadOnlyNote,
+    sCompareRowGone,
 
     SyncTextCount
 };

@@ -610,6 +610,9 @@ const TSyncTextPair SyncTextPairs[] = {
     {sDebugNoServerQueries, u"Auf der Datenbank eines Datenbankservers werden hier keine Abfragen ausgeführt.", u"Queries are not run here on the database of a database server."},
     {sDeleteKeepsDesktopData, u"Löschen (in der App oder beim Synchronisieren) wirkt sich NICHT auf die Daten der Desktop-Anwendung aus!", u"Deleting (in the app or while synchronizing) does NOT affect the data of the desktop application!"},
     {sInfoDropboxSignInAgain, u"Die Anmeldung bei Dropbox kann nicht mehr verwendet werden. Bitte melden Sie sich erneut bei Dropbox an.", u"The Dropbox sign-in can no longer be used. Please sign in to Dropbox again."},
+    // The record compare page
+    {sCompareReadOnlyNote, u"Die externe Datenquelle kann nicht geändert werden, daher wird nur der lokale Eintrag gespeichert, wodurch unterschiedliche Stände entstehen können.", u"The external data source cannot be changed, so only the local entry is saved, which may leave the two sides different."},
+    {sCompareRowGone, u"Der Eintrag ist nicht mehr auf beiden Seiten vorhanden.", u"The entry is no longer present on both sides."},
 };
 // clang-format on
 

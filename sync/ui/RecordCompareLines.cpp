@@ -369,8 +369,12 @@ bool TRecordCompareLines::BuildCompareLines(std::int32_t TypeID)
     if (!lines)
         return false;
     FTypeCaption = lines->Caption;
-    if (TypeID == FBuiltType && FView->LineCount() == int(lines->Fields->size()))
+    if (TypeID == FBuiltType && FView->LineCount() == int(lines->Fields->size())) {
+        // The same lines, captioned in the language of now.
+        for (int i = 0; i < FView->LineCount(); ++i)
+            FView->GetLine(i)->SetCaption(SyncText((*lines->Fields)[size_t(i)].Caption));
         return true;
+    }
     FView->ClearLines();
     FBuiltType = TypeID;
     FRebuilt = true;

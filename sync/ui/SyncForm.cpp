@@ -14,6 +14,7 @@
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/network/SyncHandler.h"
 #include "sync/ui/DebugForm.h"
+#include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncInfoForm.h"
@@ -289,7 +290,7 @@ bool TSyncForm::FormCloseQuery()
     if (FShow == vcFind)
         HideRibbonlessDlg();
     else if (FShow == vcComp)
-        HideRibbonlessDlg();
+        HideComparePanel(nullptr);
     else if (FShow == vcMsg) {
         HideDlg();
         HideRibbonlessDlg();
@@ -334,6 +335,9 @@ void TSyncForm::FormDestroy()
     }
     // A text transfer still running ends before its storage goes.
     FTextProcess.reset();
+    // A compare's worker ends before the rows and storages it uses go.
+    if (FRecordCompare)
+        FRecordCompare->WaitForWorker();
     try {
         FStorages.reset();
     } catch (...) {
@@ -517,7 +521,10 @@ void TSyncForm::HideDialogs()
         return;
     if (FShow == vcHelp || FShow == vcData)
         return;
-    HideRibbonlessDlg();
+    if (FShow == vcComp)
+        HideComparePanel(nullptr);
+    else
+        HideRibbonlessDlg();
 }
 
 void TSyncForm::SetFirstSteps(bool Visible)
@@ -723,7 +730,7 @@ void TSyncForm::ToggleButtons()
 
 bool TSyncForm::IsTreeLocked()
 {
-    return synchronisation::IsTreeLocked(false);
+    return synchronisation::IsTreeLocked(false) || FCompareUses > 0;
 }
 
 void TSyncForm::BeginTreeUpdate()

@@ -41,6 +41,8 @@ class RibbonTab;
 namespace synchronisation {
 
 class ISyncDeviceHandler;
+class TCompareView;
+class TRecordCompare;
 class TServerPanel;
 class TSyncHandler;
 class TSyncHelpLinkLabel;
@@ -175,6 +177,13 @@ public:
     static QString FormatSyncSize(double Bytes);
     void MsgBoxButtonClick() { HideDlg(); }
 
+    // The record compare (SyncFormCommands.cpp): loads the row's two records and shows the
+    // compare page; leaves it, saving the choice when Sender is ButtonCompSve.
+    void ShowComparePanel(TSyncTreeData *Row);
+    void HideComparePanel(QObject *Sender);
+    void btnCompareClick();
+    TRecordCompare *RecordCompare() const { return FRecordCompare.get(); }
+
     bool ShowUSBNote = true;
 
     // Controls (object names as their fields).
@@ -248,6 +257,14 @@ public:
     QProgressBar *SyncProgressBar = nullptr;
     QFrame *PanelSyncFooter = nullptr;
     QPushButton *ButtonSync = nullptr;
+    QLabel *PanelCompHeader = nullptr;
+    QFrame *PanelCompHelp = nullptr;
+    TSyncHelpLinkLabel *HelpLinkComp = nullptr;
+    TCompareView *CompareView = nullptr;
+    QFrame *PanelCompFooter = nullptr;
+    QLabel *LabelCompReadonly = nullptr;
+    QPushButton *ButtonCompSve = nullptr;
+    QPushButton *ButtonComp = nullptr;
 
 signals:
     void ShowStarted();
@@ -269,6 +286,7 @@ private:
     void buildBackstage();
     void buildBookPage();
     void buildRunPage();
+    void buildCompPage();
     void connectCommands();
     void connectNetwork();
     void connectTexts();
@@ -361,6 +379,10 @@ private:
     int FNetworkIcon = -1;
     // The running text transfer; it ends before the storages go (FormDestroy).
     std::shared_ptr<TSyncTextProcess> FTextProcess;
+    // The compare behind the compare page, and its load or save workers running: while one
+    // runs the tree counts as locked, so a side that leaves is cleared after it.
+    std::unique_ptr<TRecordCompare> FRecordCompare;
+    int FCompareUses = 0;
 };
 
 // The window while it exists (the library's start-up makes it), else nullptr.

@@ -3,15 +3,21 @@
 
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/StyleIcons.h"
+#include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
+#include "sync/texts/SyncLanguage.h"
+#include "sync/ui/CompareView.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncFindPage.h"
 #include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncHelpLinkLabel.h"
+#include "sync/ui/RecordCompare.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -395,6 +401,9 @@ void TSyncForm::buildBookPage()
     hooks.IsOtherStorageReadOnly
         = [this] { return FStorages && FStorages->IsOtherStorageReadOnly(); };
     hooks.HelpLink = [this](int Topic) { OnFirstStep(Topic); };
+    hooks.ShowComparePanel = [this](TSyncTreeData *Row) {
+        guarded("ShowComparePanel", [this, Row] { ShowComparePanel(Row); });
+    };
     Panel15 = panel(QStringLiteral("Panel15"), bookPage, true);
     Panel15->setFixedHeight(36);
     auto *notes = new QVBoxLayout(Panel15);
@@ -578,10 +587,83 @@ void TSyncForm::buildPages()
     buildMsgPage();
     buildBackstage();
     buildRunPage();
+    buildCompPage();
     connectCommands();
     connectNetwork();
     connectOptions();
     connectTexts();
+}
+
+void TSyncForm::buildCompPage()
+{
+    auto *layout = new QVBoxLayout(compPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PanelCompHeader = label(QStringLiteral("PanelCompHeader"), compPage, true);
+    PanelCompHeader->setWordWrap(false);
+    PanelCompHeader->setFixedHeight(30);
+    PanelCompHeader->setContentsMargins(10, 0, 10, 0);
+    PanelCompHeader->setText(SyncText(sCompare) + QStringLiteral(": "));
+    layout->addWidget(PanelCompHeader);
+    PanelCompHelp = panel(QStringLiteral("PanelCompHelp"), compPage, true);
+    auto *help = new QHBoxLayout(PanelCompHelp);
+    help->setContentsMargins(10, 4, 10, 4);
+    HelpLinkComp = new TSyncHelpLinkLabel(
+        QStringLiteral("HelpLinkComp"), 4001, SyncText(sHelpCompareTitle), PanelCompHelp);
+    HelpLinkComp->setWordWrap(false);
+    HelpLinkComp->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
+    help->addWidget(HelpLinkComp);
+    help->addStretch(1);
+    layout->addWidget(PanelCompHelp);
+    CompareView = new TCompareView(compPage);
+    CompareView->setObjectName(QStringLiteral("CompareView"));
+    CompareView->setEnabled(false);
+    layout->addWidget(CompareView, 1);
+    PanelCompFooter = panel(QStringLiteral("PanelCompFooter"), compPage, false);
+    auto *footer = new QHBoxLayout(PanelCompFooter);
+    footer->setContentsMargins(10, 6, 10, 6);
+    LabelCompReadonly = label(QStringLiteral("LabelCompReadonly"), PanelCompFooter);
+    LabelCompReadonly->setText(SyncText(sCompareReadOnlyNote));
+    LabelCompReadonly->hide();
+    footer->addWidget(LabelCompReadonly, 1);
+    // The buttons keep their width at the right end whether or not the note shows.
+    footer->addStretch(0);
+    for (QPushButton **button : { &ButtonCompSve, &ButtonComp }) {
+        const bool save = button == &ButtonCompSve;
+        *button = new QPushButton(SyncText(save ? sSave : sClose), PanelCompFooter);
+        (*button)->setObjectName(save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
+        (*button)->setMinimumWidth(100);
+        (*button)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        (*button)->setEnabled(false);
+        QPushButton *sender = *button;
+        connect(sender, &QPushButton::clicked, this, [this, sender] {
+            guarded("HideComparePanel", [this, sender] { HideComparePanel(sender); });
+        });
+        footer->addWidget(sender);
+    }
+    layout->addWidget(PanelCompFooter);
+    TRecordCompareHost host;
+    host.Storages = [this](TSyncTreeData *Row) {
+        const TSyncTreeRoot *root = Row ? Row->Root() : nullptr;
+        TSyncStorage *local = root && root->LocalStorage() ? root->LocalStorage()
+                                                           : FStorages->CurrentLocalStorage();
+        TSyncStorage *other = root && root->OtherStorage() ? root->OtherStorage()
+                                                           : FStorages->CurrentOtherStorage();
+        return TRecordCompareHost::TStorages(FStorages->Find(local), FStorages->Find(other));
+    };
+    host.TreeRoot = [this] { return FStorages ? FStorages->CurrentTreeRoot() : nullptr; };
+    host.BeginUse = [this] { ++FCompareUses; };
+    host.EndUse = [this] {
+        --FCompareUses;
+        // A side that left during the worker goes now, before its rows are looked at.
+        if (FStorages)
+            FStorages->ClearPendingOther();
+    };
+    host.BeginTreeUpdate = [this] { BeginTreeUpdate(); };
+    host.EndTreeUpdate = [this] { EndTreeUpdate(); };
+    host.SetHeader = [this](const QString &Text) { PanelCompHeader->setText(Text); };
+    host.SetReadOnlyNote = [this](bool Visible) { LabelCompReadonly->setVisible(Visible); };
+    FRecordCompare = std::make_unique<TRecordCompare>(CompareView, std::move(host));
 }
 
 } // namespace synchronisation

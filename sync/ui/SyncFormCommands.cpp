@@ -2,6 +2,7 @@
 // the deletion, reloading, closing a file, selecting and marking rows, the find lists.
 #include "sync/ui/SyncForm.h"
 
+#include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/SyncHddIOHandler.h"
@@ -9,9 +10,17 @@
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/network/SyncLanIOHandler.h"
+#include "sync/texts/SyncLanguage.h"
+#include "sync/ui/CompareView.h"
+#include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncFindPage.h"
 #include "sync/ui/SyncTreeClick.h"
 #include "sync/ui/SyncTreeLock.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 namespace synchronisation {
 
@@ -64,6 +73,7 @@ void TSyncForm::connectCommands()
     on(item<RibbonItem>(*this, "btnSelAll"), "btnSelAllClick", &TSyncForm::btnSelAllClick);
     on(item<RibbonItem>(*this, "btnUnselAll"), "btnUnselAllClick", &TSyncForm::btnUnselAllClick);
     on(btnInfoToggle, "btnInfoToggleClick", &TSyncForm::btnInfoToggleClick);
+    on(btnCompare, "btnCompareClick", &TSyncForm::btnCompareClick);
     on(btnServerReg, "btnServerRegClick", &TSyncForm::btnServerRegClick);
     int target = 0;
     for (const char *name : { "btnDelItm", "btnDelBer", "btnDelPrt", "btnDelBok" }) {
@@ -94,6 +104,72 @@ void TSyncForm::ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root)
         SyncRibbonMenu->SetActiveTab(nullptr);
         ShowViewPage();
     }
+}
+
+void TSyncForm::btnCompareClick()
+{
+    if (CanInteract())
+        ShowComparePanel(SelectedTreeData());
+    else
+        platform::dialogs::DialogService()->ShowMessage(
+            SyncText(sAppBusy), QString(), platform::dialogs::TMessageKind::None);
+}
+
+void TSyncForm::ShowComparePanel(TSyncTreeData *Row)
+{
+    if (!Row || !FRecordCompare || FRecordCompare->IsBusy())
+        return;
+    LoadingBar->setProperty("marquee", true);
+    FMarquee->start();
+    ShowMsg(SyncText(sLoadingData), QString(), true);
+    FRecordCompare->ShowCompare(Row, [this](bool Success) {
+        SyncRibbonMenu->setEnabled(true);
+        FMarquee->stop();
+        LoadingBar->setProperty("marquee", false);
+        LoadingBar->setValue(0);
+        if (Success) {
+            FShow = vcComp;
+            bookTab->SetTabVisible(false);
+            SyncRibbonMenu->SetActiveTab(nullptr);
+            ShowViewPage();
+            ButtonCompSve->setEnabled(true);
+            ButtonComp->setEnabled(true);
+            CompareView->setEnabled(true);
+            return;
+        }
+        platform::dialogs::DialogService()->ShowMessage(FRecordCompare->LastErrorText(),
+            SyncText(sCompare) + QStringLiteral(" - ") + SyncText(sLoadingData),
+            platform::dialogs::TMessageKind::Error);
+        HideDlg();
+    });
+}
+
+void TSyncForm::HideComparePanel(QObject *Sender)
+{
+    CompareView->setEnabled(false);
+    ButtonCompSve->setEnabled(false);
+    ButtonComp->setEnabled(false);
+    HideRibbonlessDlg();
+    if (!FRecordCompare)
+        return;
+    if (Sender != ButtonCompSve || !FRecordCompare->CompareRow()) {
+        FRecordCompare->ClearCompare();
+        return;
+    }
+    LoadingBar->setProperty("marquee", true);
+    FMarquee->start();
+    ShowMsg(SyncText(sSavingData), QString(), true);
+    FRecordCompare->SaveCompare([this](bool Success) {
+        FMarquee->stop();
+        LoadingBar->setProperty("marquee", false);
+        LoadingBar->setValue(0);
+        FRecordCompare->ClearCompare();
+        HideDlg();
+        if (!Success)
+            platform::dialogs::DialogService()->ShowMessage(FRecordCompare->LastErrorText(),
+                SyncText(sCompare) + QStringLiteral(" - ") + SyncText(sSavingData),
+                platform::dialogs::TMessageKind::Error);
+    });
 }
 
 void TSyncForm::btnCfgPopup()

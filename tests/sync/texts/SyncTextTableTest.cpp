@@ -36,8 +36,9 @@ const std::set<int> rowsWithoutEnglish = { sErrBookOnDeviceOtherServer, sLocalDe
 
 TEST(SyncTextTable, GermanLoaderWritesEveryRowButTheUnnamedField)
 {
-    // The table's rows, four of our own and the developer window's 25.
-    ASSERT_EQ(SyncTextCount - 1, 538 + 4 + 25 + 1);
+    // The table's rows, seven of our own (the Dropbox sign-in again and the compare page's
+    // two among them) and the developer window's 25.
+    ASSERT_EQ(SyncTextCount - 1, 538 + 7 + 25);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadGermanTexts(table, dataType);
@@ -54,7 +55,7 @@ TEST(SyncTextTable, EnglishLoaderLeavesTheRowsWithoutEnglishText)
 {
     std::set<int> expected = rowsWithoutEnglish;
     expected.insert(sFieldUnnamed);
-    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 4 + 25 + 1);
+    ASSERT_EQ(SyncTextCount - int(expected.size()), 528 + 7 + 25);
     for (auto dataType : { syncVarnokData, syncPellixData, TSyncAppDataType(2) }) {
         TSyncTextTable table = sentinelTable();
         LoadEnglishTexts(table, dataType);

@@ -1,0 +1,294 @@
+// The window's compare page on the diary's databases: the host's main database as the local
+// side and an app database that a fake Android device carries, compared through the window as
+// the user does it (the compare command on a row, toggles by mouse and keys, "Speichern"), and
+// the device unplugged while the records load and while they are saved.
+#include "DiaryRunComparison.h"
+#include "SyncFakeDevices.h"
+
+#include "platform/dialogs/DialogService.h"
+#include "platform/widgets/Ribbon.h"
+#include "sync/core/AsyncTask.h"
+#include "sync/devices/SyncDeviceHandler.h"
+#include "sync/ui/CompareView.h"
+#include "sync/ui/RecordCompare.h"
+#include "sync/ui/SyncForm.h"
+#include "sync/ui/SyncTreeLock.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace synchronisation;
+using namespace varnoktest;
+
+namespace {
+
+const QUuid Report(QStringLiteral("{7a000000-0000-4000-8000-0000000000d1}"));
+constexpr std::int32_t TimePart = 10101;
+constexpr int FromLine = 1;
+constexpr int AuthorLine = 3;
+
+TSyncTreeData *findRow(TSyncTreeData *Parent, std::int32_t Type)
+{
+    for (int i = 0; Parent && i < Parent->ItemCount(); ++i) {
+        TSyncTreeData *row = Parent->Items(i);
+        if (row->TypeID() == Type)
+            return row;
+        if (TSyncTreeData *found = findRow(row, Type))
+            return found;
+    }
+    return nullptr;
+}
+
+QString shot(const QString &Name)
+{
+    return testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/compare-") + Name
+        + QStringLiteral(".png");
+}
+
+class RecordCompareWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A report the run has copied to the app, then the app's author edited a day later.
+        c.addHostReport(Report, 0, QStringLiteral("B 1"), 1);
+        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        c.load();
+        c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+        c.run();
+        c.reopenApp();
+        c.appEdit(Report, QStringLiteral("ersteller"), QStringLiteral("Wagner"));
+        c.free();
+        oldData = TAppContext::DataPath;
+        TAppContext::DataPath = c.temp.path();
+        TAppContext::AppDataType = syncVarnokData;
+        dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+        dialogs->SetDefaultAnswer(platform::dialogs::TDialogResult::Cancel);
+        platform::dialogs::SetDialogService(dialogs);
+        SetSyncDeviceHandlerFactory([this](TSyncDeviceKind Kind) -> std::unique_ptr<ISyncDeviceHandler> {
+            auto handler = std::make_unique<synctest::TFakeDeviceHandler>(Kind);
+            if (Kind == TSyncDeviceKind::Droid)
+                droid = handler.get();
+            return handler;
+        });
+        const QString app = c.dbs.AppPath();
+        SetSyncBundleStorageFactory([app](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &) {
+            return TAppContext::GetStorage(app);
+        });
+        device = std::make_shared<synctest::TFakeDevice>(QFileInfo(app).absolutePath());
+        openWindow();
+    }
+    // The window shown with the device plugged in and its app database chosen and loaded.
+    void openWindow()
+    {
+        form = std::make_unique<TSyncForm>();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage(); }, 20000));
+        ASSERT_NE(droid, nullptr);
+        droid->Plug(device);
+        // The device's storage is the app folder's, listed with the folders.
+        const QList<TSyncStoragePtr> *listed = form->Storages().StorageList(3);
+        ASSERT_TRUE(listed && listed->size() == 1);
+        form->Storages().ApplyOtherStorage(listed->first().get());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000))
+            << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        WaitForAsyncTasks();
+        QCoreApplication::processEvents();
+        SetSyncDeviceHandlerFactory(nullptr);
+        SetSyncBundleStorageFactory(nullptr);
+        platform::dialogs::SetDialogService(nullptr);
+        TAppContext::DataPath = oldData;
+        SetLanguage(SyncLanguageGerman);
+    }
+
+    TSyncTreeData *timeRow() const
+    {
+        return findRow(form->Storages().CurrentTreeRoot(), TimePart);
+    }
+    // The compare command on the time part's row, as the ribbon button gives it.
+    void compareTimeRow()
+    {
+        TSyncTreeData *row = timeRow();
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->Node(), nullptr);
+        SetSelectedTreeData(row->Node());
+        form->btnCompareClick();
+    }
+    bool idle() const
+    {
+        return !form->RecordCompare()->IsBusy() && form->VisibleContent() != vcMsg;
+    }
+    QString hostAuthor()
+    {
+        return c.dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht]")).value(0);
+    }
+    QString appAuthor()
+    {
+        return c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte]")).value(0);
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const platform::dialogs::TDialogCall &call : dialogs->Calls())
+            if (call.operation == platform::dialogs::TDialogCall::ShowMessage)
+                out << call.caption + QStringLiteral(": ") + call.text;
+        return out;
+    }
+
+    DiaryComparison c;
+    QString oldData;
+    std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
+    synctest::TFakeDeviceHandler *droid = nullptr;
+    std::shared_ptr<synctest::TFakeDevice> device;
+    std::unique_ptr<TSyncForm> form;
+};
+
+TEST_F(RecordCompareWindow, TheComparePageShowsTheRowAndSavesTheChoiceToBothDatabases)
+{
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->MainPages->currentWidget(), form->compPage);
+    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
+    EXPECT_TRUE(form->LabelCompReadonly->isHidden());
+    EXPECT_TRUE(form->ButtonCompSve->isEnabled());
+    EXPECT_TRUE(form->ButtonComp->isEnabled());
+    EXPECT_TRUE(form->CompareView->isEnabled());
+    TCompareView &view = *form->CompareView;
+    // The app's edit is the later one.
+    EXPECT_EQ(view.SelectedSides(), compAllOther);
+
+    // Back to the host's "from" time by key, the author stays the app's: a merged record.
+    QSlider *from = view.GetLine(FromLine)->Toggle();
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Left);
+    EXPECT_EQ(view.GetLine(FromLine)->TogglePosition(), 0);
+    // The author's toggle clicked at its local end and back at its other end.
+    QSlider *author = view.GetLine(AuthorLine)->Toggle();
+    QTest::mouseClick(author, Qt::LeftButton, {}, QPoint(2, author->height() / 2));
+    QTest::mouseClick(author, Qt::LeftButton, {}, QPoint(author->width() - 2, author->height() / 2));
+    EXPECT_EQ(view.GetLine(AuthorLine)->TogglePosition(), 1);
+    EXPECT_EQ(view.SelectedSides(), compMixed);
+    form->grab().save(shot(QStringLiteral("window-de")));
+
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_FALSE(form->ButtonCompSve->isEnabled());
+    EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
+    EXPECT_EQ(appAuthor(), QStringLiteral("Wagner"));
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [LastChange] FROM [Baubericht]")).value(0).left(10),
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy")));
+
+    // In English, "Schließen" leaves the page without writing.
+    SetLanguage(SyncLanguageEnglish);
+    form->TranslateElements();
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->ButtonCompSve->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Compare: Creator & Acquisition Period"));
+    EXPECT_EQ(form->CompareView->GetLine(AuthorLine)->Caption(), QStringLiteral("Author"));
+    EXPECT_EQ(form->CompareView->LocalLabel()->text(), QStringLiteral("local record"));
+    form->grab().save(shot(QStringLiteral("window-en")));
+    // The author's memo editor, opened by its ellipsis button and cancelled.
+    const QList<QToolButton *> ellipsis
+        = form->CompareView->GetLine(AuthorLine)->LocalEdit()->findChildren<QToolButton *>();
+    ASSERT_FALSE(ellipsis.isEmpty());
+    QTest::mouseClick(ellipsis.first(), Qt::LeftButton);
+    ASSERT_TRUE(form->CompareView->IsMemoOpen());
+    form->grab().save(shot(QStringLiteral("window-memo-en")));
+    QTest::mouseClick(form->CompareView->MemoAbrButton(), Qt::LeftButton);
+    EXPECT_FALSE(form->CompareView->IsMemoOpen());
+    const QStringList before = c.appRows(QStringLiteral("SELECT * FROM [berichte]"));
+    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT * FROM [berichte]")), before);
+}
+
+TEST_F(RecordCompareWindow, TheCompareCommandWhileTheTreeIsLockedOnlyTellsThatTheWindowIsBusy)
+{
+    BeginTreeUpdate(-1);
+    compareTimeRow();
+    EndTreeUpdate();
+    EXPECT_EQ(messages(), QStringList({ QStringLiteral(": Die Anwendung ist im Moment beschäftigt.") }));
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_FALSE(form->RecordCompare()->IsBusy());
+}
+
+TEST_F(RecordCompareWindow, ADeviceUnpluggedWhileTheRecordsLoadFailsTheLoadAfterTheWorker)
+{
+    compareTimeRow();
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    // The device leaves before the worker's finish: its side is cleared only after it.
+    droid->Unplug(device);
+    EXPECT_NE(form->Storages().CurrentOtherStorage(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    EXPECT_EQ(form->Storages().CurrentOtherStorage(), nullptr);
+    EXPECT_EQ(messages(),
+        QStringList({ QStringLiteral("Vergleichen - Lade Daten...: Der Eintrag ist nicht mehr auf "
+                                     "beiden Seiten vorhanden.") }));
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
+}
+
+TEST_F(RecordCompareWindow, ADeviceUnpluggedWhileTheChoiceIsSavedIsClearedAfterTheSave)
+{
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    form->CompareView->ToggleAll(compAllLocal);
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    droid->Unplug(device);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return idle() && form->Storages().CurrentOtherStorage() == nullptr; }, 20000));
+    EXPECT_EQ(messages(), QStringList());
+    // The save ran to its end on the storage it held.
+    EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
+    EXPECT_EQ(hostAuthor(), QStringLiteral("Schulze"));
+    EXPECT_FALSE(IsTreeLocked(false));
+}
+
+TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWorker)
+{
+    compareTimeRow();
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    form.reset();
+    EXPECT_TRUE(WaitForAsyncTasks(5000));
+    EXPECT_FALSE(IsTreeLocked(false));
+
+    droid = nullptr;
+    openWindow();
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    form->CompareView->ToggleAll(compAllLocal);
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    form.reset();
+    EXPECT_TRUE(WaitForAsyncTasks(5000));
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
+}
+
+} // namespace
