@@ -14,9 +14,10 @@ file(GLOB form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
 list(APPEND form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncSortForm.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyKontForm.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyRefs.cpp")
-# And the record compare of its compare page.
+# And the record compare of its compare page and the Dropbox sign-in it opens.
 file(GLOB form_compare_sources "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp"
-    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp")
+    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/DropBoxSignIn*.cpp")
 list(APPEND form_window_sources ${form_compare_sources})
 network_test(sync_ui_form_tests "" "" "" ${form_sources})
 network_test(sync_ui_form_asan_tests "asan."
