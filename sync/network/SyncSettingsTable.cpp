@@ -403,6 +403,12 @@ void TSyncSettingsTable::FreeAccount(TSyncAccountInfo *Account)
     delete Account;
 }
 
+TSyncAccountInfo *TSyncSettingsTable::NewAccount(std::int32_t User)
+{
+    FLoadedAccounts.push_back(std::make_unique<TSyncAccountInfo>(User, this));
+    return FLoadedAccounts.back().get();
+}
+
 TSyncPortConfig &TSyncSettingsTable::LoadPortConfig(
     const TSyncHostIdentity &Identity, std::int32_t DefaultPort)
 {

@@ -129,6 +129,9 @@ public:
     void UnlistAccount(TSyncAccountInfo *Account) override;
     // Frees an account: one the table loaded through its own list, any other directly.
     static void FreeAccount(TSyncAccountInfo *Account);
+    // A new account of User, listed and kept by this table like a loaded one; it has no row
+    // until it is saved.
+    TSyncAccountInfo *NewAccount(std::int32_t User);
 
     // Finds the configuration of this user on this computer or makes one: in a remote
     // session the first port from 58300 up above those of the computer's other users,

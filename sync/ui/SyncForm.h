@@ -130,6 +130,8 @@ public:
     void PopupSourcePopup();
     void BtnSourceSelect(platform::widgets::RibbonListItem *List);
     void BtnSourceFileClick();
+    // Adds a Dropbox account through the sign-in window (SyncFormDropbox.cpp).
+    void BtnAddDropboxClick();
     void WinCloseClick();
     void OnFirstStep(int Tag);
 

@@ -254,6 +254,8 @@ void TSyncForm::buildRibbon()
     }
     connect(BtnSelectFile, &RibbonItem::Click, this,
         [this] { guarded("BtnSourceFileClick", [this] { BtnSourceFileClick(); }); });
+    connect(BtnAddDropbox, &RibbonItem::Click, this,
+        [this] { guarded("BtnAddDropboxClick", [this] { BtnAddDropboxClick(); }); });
     connect(WinClose, &RibbonItem::Click, this,
         [this] { guarded("WinCloseClick", [this] { WinCloseClick(); }); });
     connect(SyncRibbonMenu, &Ribbon::ActiveTabChanged, this, [this](RibbonTab *tab) {

@@ -260,10 +260,31 @@ TInjected TFakeDropbox::tokenEndpoint(const httplib::Request &Request)
     return refused("unsupported_grant_type");
 }
 
+TInjected TFakeDropbox::authorizePage(const httplib::Request &Request)
+{
+    const auto param = [&](const char *Name) {
+        return QString::fromStdString(Request.get_param_value(Name));
+    };
+    const QString redirect = param("redirect_uri");
+    if (param("response_type") != QLatin1String("code") || param("client_id") != AppKey
+        || param("code_challenge_method") != QLatin1String("S256")
+        || param("code_challenge").isEmpty() || redirect.isEmpty())
+        return { 400, "invalid authorisation request", "text/plain", {} };
+    const QString code = QStringLiteral("code-%1").arg(++FNext);
+    FCodes[code] = { param("code_challenge"), redirect, AuthorizeTokenCalls, false };
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("code"), code);
+    query.addQueryItem(QStringLiteral("state"), param("state"));
+    const QByteArray location = (redirect + u'?' + query.toString(QUrl::FullyEncoded)).toUtf8();
+    return { 302, {}, "text/plain", { { "Location", location } } };
+}
+
 TInjected TFakeDropbox::answer(const TReceived &Received, const httplib::Request &Request)
 {
     if (Received.Path == "/oauth2/token")
         return tokenEndpoint(Request);
+    if (Received.Path == "/oauth2/authorize")
+        return authorizePage(Request);
     const QByteArray bearer = "Bearer ";
     const QString token = Received.Authorization.startsWith(bearer)
         ? QString::fromUtf8(Received.Authorization.mid(bearer.size()))

@@ -74,6 +74,10 @@ public:
     void AddCode(const QString &Code, const QString &Challenge, const QString &RedirectUri,
         int TokenCalls = -1);
     void RevokeRefreshTokens();
+    // The authorisation page plays a user who signs in at once: a request with this app key,
+    // "response_type=code", an S256 challenge and a redirect address is sent back to that
+    // address with a new code for the challenge and the request's "state".
+    int AuthorizeTokenCalls = -1;
     QString AppKey = QStringLiteral("test-app-key");
     int ListPageSize = 2;
     int SearchPageSize = 100;
@@ -105,6 +109,7 @@ private:
     void serve(const httplib::Request &Request, httplib::Response &Response);
     TInjected answer(const TReceived &Received, const httplib::Request &Request);
     TInjected tokenEndpoint(const httplib::Request &Request);
+    TInjected authorizePage(const httplib::Request &Request);
     TInjected rpc(const QByteArray &Endpoint, const QJsonObject &Argument);
     QJsonObject metadata(const TEntry &Entry) const;
     QString newToken(int Calls);

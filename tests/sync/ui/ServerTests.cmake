@@ -63,9 +63,10 @@ if(COMMAND network_test)
             SyncSortForm SyncCopyKontForm SyncCopyRefs)
         list(APPEND sync_server_window_ui "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
     endforeach()
-    # And the record compare of the window's compare page.
+    # And the record compare of the window's compare page and the Dropbox sign-in.
     file(GLOB sync_server_window_compare "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp"
-        "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp")
+        "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
+        "${CMAKE_SOURCE_DIR}/sync/ui/DropBoxSignIn*.cpp")
     list(APPEND sync_server_window_ui ${sync_server_window_compare})
     network_test(sync_server_window_tests "" "" "" ${sync_server_window_sources})
     network_test(sync_server_window_asan_tests "asan."

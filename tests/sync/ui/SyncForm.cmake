@@ -14,9 +14,10 @@ file(GLOB form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
 list(APPEND form_window_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncSortForm.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyKontForm.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncCopyRefs.cpp")
-# And the record compare of its compare page.
+# And the record compare of its compare page and the Dropbox sign-in it opens.
 file(GLOB form_compare_sources "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp"
-    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp")
+    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/DropBoxSignIn*.cpp")
 list(APPEND form_window_sources ${form_compare_sources})
 network_test(sync_ui_form_tests "" "" "" ${form_sources})
 network_test(sync_ui_form_asan_tests "asan."
@@ -33,3 +34,10 @@ foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
     target_link_libraries(${target} PRIVATE sync_ui sync_storages checklists_model Qt6::Test Qt6::Sql)
 endforeach()
 target_include_directories(sync_ui_form_asan_tests PRIVATE "${CMAKE_BINARY_DIR}/sync/ui/generated")
+# Adding a Dropbox account signs in at the fake service of the client's tests.
+foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/dropbox/FakeDropbox.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/sync/dropbox/RawServer.cpp")
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/dropbox"
+        "${CMAKE_SOURCE_DIR}/tests/sync/ui")
+endforeach()

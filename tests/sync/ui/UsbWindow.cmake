@@ -28,9 +28,10 @@ list(APPEND usb_window_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess
     "${CMAKE_SOURCE_DIR}/sync/library/LibraryDevices.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/FakeAppleDevice.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/FakeDroidDevice.cpp")
-# The record compare of the window's compare page.
+# The record compare of the window's compare page and the Dropbox sign-in.
 file(GLOB usb_window_compare_sources "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp"
-    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp")
+    "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/DropBoxSignIn*.cpp")
 list(APPEND usb_window_asan_sources ${usb_window_compare_sources})
 network_test(sync_usb_window_asan_tests "asan."
     "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer"
