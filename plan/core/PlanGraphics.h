@@ -58,6 +58,8 @@ public:
     // Takes another graphic's picture: the same class takes its file bytes unchanged, any
     // other class converts the pixels into its own file form.
     void Assign(const TGraphic &source);
+    // Takes the pixels, converted into this class's file form.
+    void AssignImage(const QImage &image) { assignImage(image); }
     // The pixels at the picture's size; a picture above the pixel bound at a reduced size
     // within it. Null when the bytes cannot be decoded.
     virtual QImage ToImage() const;

@@ -24,6 +24,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,23 @@ namespace plan::exchange {
 struct TRecCadFileCmd;
 }
 
+class QPagedPaintDevice;
+
 namespace plan {
+
+class TGraphic;
+class TWPPDFPrinter;
+
+// A print job on a paged device the host owns (a printer): its title is set before the page
+// is drawn, and a job whose drawing fails is aborted.
+struct TPrintTarget
+{
+    QPagedPaintDevice *Device = nullptr;
+    // The printable area in device pixels; invalid: the device's whole page.
+    QRect Printable;
+    std::function<void(const QString &)> SetTitle;
+    std::function<void()> Abort;
+};
 
 class TZokCadClipboard;
 class TContainerObject;
@@ -516,6 +533,33 @@ public:
     void BackUpDefaultSettings();
     void RestoreDefaultSettings();
 
+    // ---- Pictures, printing and metafiles of the page (plan/files) ----
+    // The page as a JPEG file (quality 100) whose longer side is AMaxWidth pixels, and the
+    // same picture into AGraphic (nothing for null). Zoom, scroll offset and ruler are
+    // restored on every way out; AMaxWidth <= 0, a picture above 100 megapixels and a file
+    // that cannot be written raise.
+    void SaveToJpeg(int AMaxWidth, const QString &AFileName);
+    void SaveToGraphic(int AMaxWidth, TGraphic *AGraphic);
+    // The selected visible shapes as a JPEG or bitmap file that fits into AWidth x AHeight
+    // pixels; with nothing selected and visible no file is written. The ratio is restored on
+    // every way out; a file that cannot be written raises.
+    void SaveSelecetdShapesToJPeg(const QString &AFileName, int AWidth, int AHeight);
+    void SaveSelectedShapesToBitmap(const QString &AFileName, int AWidth, int AHeight);
+    // Writes nothing.
+    void SavePreviewImage(platform::rtl::TStream &AFileStream);
+    // The page on one page of the target's device, filling its printable area. The job ends,
+    // or is aborted when drawing raises; the view is restored in every case. Raises without
+    // a device.
+    void Print(const TPrintTarget &ATarget);
+    // The page as a PDF document of one page through the host's engine, with an overlay
+    // text along the diagonal unless AOverlayText is empty.
+    void PrintToPDF(TWPPDFPrinter &APdfPrinter, const QString &AOverlayText);
+    // The outline points of pattern grids and polygons, also inside groups and containers.
+    void Prepare_PRINT();
+    // The page as an enhanced metafile, its frame the page's millimetres x 109 in hundredths
+    // of a millimetre; raises when the file cannot be written.
+    void ExportToEMF(const QString &AFileName);
+
     // ---- Device format of the apps ----
     void SaveTagFile(platform::rtl::TStream &AStream, const TTaggedOptions &Options);
     void SaveTagFile(platform::rtl::TStream &AStream);
@@ -847,6 +891,15 @@ private:
         const QString &AFileName, const std::function<void(platform::rtl::TStream &)> &AWrite);
     // The header of a new control (LoadFromStream starts from it).
     void resetHeader();
+    // Picture exports and printing (plan/files).
+    QImage pagePicture(int AMaxWidth);
+    bool selectionBox(bool AJpegRules, TMyPoint &ATopLeft, TMyPoint &ARightBottom) const;
+    void fitSelectionRatio(
+        const TMyPoint &ATopLeft, const TMyPoint &ARightBottom, TMyPoint &AP1, TMyPoint &AP2);
+    void drawSelectionForPicture(platform::canvas::TCanvas &ACanvas, bool AJpegRules);
+    void saveSelectionPicture(const QString &AFileName, int AWidth, int AHeight, bool AJpegRules);
+    void drawPdfOverlay(platform::canvas::TCanvas &ACanvas, const QString &AOverlayText);
+    class TPrintViewScope;
     // Adds a shape read from a file, or frees it when it is an empty group or polyline.
     void addLoadedShape(std::unique_ptr<TBaseShape> AShape);
     std::unique_ptr<QStringList> ALogLines;

@@ -205,11 +205,47 @@ void TCanvas::SetImage(QImage *image)
 {
     FinishPainting();
     FImage = image;
+    FDevice = nullptr;
+    FClipPixelsSize = QSize(-1, -1);
+}
+
+void TCanvas::SetDevice(QPaintDevice *device)
+{
+    FinishPainting();
+    FImage = nullptr;
+    FDevice = device;
+    FClipPixelsSize = QSize(-1, -1);
+}
+
+void TCanvas::SetDeviceWindow(const QRect &window, const QRect &viewport)
+{
+    FinishPainting();
+    FDeviceWindow = window;
+    FDeviceViewport = viewport;
+    FClipPixelsSize = QSize(-1, -1);
+}
+
+QPaintDevice *TCanvas::target() const
+{
+    if (FImage)
+        return FImage->isNull() ? nullptr : FImage;
+    return FDevice;
+}
+
+QRect TCanvas::targetRect() const
+{
+    if (FImage)
+        return FImage->rect();
+    if (!FDevice)
+        return QRect();
+    if (FDeviceWindow.isValid())
+        return FDeviceWindow;
+    return QRect(0, 0, FDevice->width(), FDevice->height());
 }
 
 QSize TCanvas::ImageSize() const
 {
-    return FImage ? FImage->size() : QSize();
+    return targetRect().size();
 }
 
 void TCanvas::FinishPainting() const
@@ -218,11 +254,17 @@ void TCanvas::FinishPainting() const
         FPainter->end();
 }
 
+bool TCanvas::BeginPainting()
+{
+    return beginRaster() != nullptr;
+}
+
 const QRegion &TCanvas::clipPixels() const
 {
-    const QSize size = FImage ? FImage->size() : QSize();
+    const QRect area = targetRect();
+    const QSize size = area.size();
     if (FClipPixelsSize != size) {
-        FClipPixels = FClip ? FClip->ToQRegion(QRect(QPoint(0, 0), size)) : QRegion();
+        FClipPixels = FClip ? FClip->ToQRegion(area) : QRegion();
         FClipPixelsSize = size;
         FClipRows.reset();
     }
@@ -239,7 +281,8 @@ const TClipRows &TCanvas::clipRows() const
 
 QPainter *TCanvas::beginRaster()
 {
-    if (!FImage || FImage->isNull())
+    QPaintDevice *const surface = target();
+    if (!surface)
         return nullptr;
     // One painter stays open over the drawing calls: beginning one costs more than most
     // of the small shapes a plan draws.
@@ -247,17 +290,27 @@ QPainter *TCanvas::beginRaster()
         FPainter = std::make_unique<QPainter>();
     QPainter *painter = FPainter.get();
     if (!painter->isActive()) {
-        if (!painter->begin(FImage))
+        if (!painter->begin(surface))
             return nullptr;
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setRenderHint(QPainter::TextAntialiasing, false);
+        if (!FImage && FDeviceWindow.isValid()) {
+            painter->setWindow(FDeviceWindow);
+            painter->setViewport(FDeviceViewport);
+        }
         FPainterClipSet = false;
     }
     if (!FPainterClipSet) {
-        if (FClip)
-            painter->setClipRegion(clipPixels());
-        else
+        if (!FClip) {
             painter->setClipping(false);
+        } else if (FImage) {
+            painter->setClipRegion(clipPixels());
+        } else {
+            // On a device the clip stays a shape: it is drawn at the device's resolution.
+            QPainterPath path;
+            path.addRegion(clipPixels());
+            painter->setClipPath(path);
+        }
         FPainterClipSet = true;
     }
     // Pen and brush stay as the last call left them: each drawing call sets the two it
@@ -583,7 +636,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
         const QBrush brush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style));
         drawWideEllipse(*painter, box, FPen.Width, ToQColor(FPen.Color),
             FBrush.Style == TBrushStyle::bsClear ? nullptr : &brush,
-            FImage ? FImage->rect() : QRect());
+            targetRect());
         return;
     }
     applyPen(*painter);
@@ -917,10 +970,16 @@ void TCanvas::FillRgn(const TRegion &region)
     if (!painter)
         return;
     // Only the region's pixels on the image are worked out, however large it is.
-    QRegion pixels = region.ToQRegion(FImage->rect());
+    QRegion pixels = region.ToQRegion(targetRect());
     if (FClip)
         pixels = pixels.intersected(clipPixels());
-    painter->setClipRegion(pixels);
+    if (FImage) {
+        painter->setClipRegion(pixels);
+    } else {
+        QPainterPath path;
+        path.addRegion(pixels);
+        painter->setClipPath(path);
+    }
     FPainterClipSet = false;
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
@@ -930,7 +989,7 @@ void TCanvas::FillRgn(const TRegion &region)
 void TCanvas::BitBlt(
     int x, int y, int width, int height, const TCanvas &source, int sx, int sy, TCopyMode mode)
 {
-    if (!FImage || FImage->isNull() || width <= 0 || height <= 0)
+    if (!target() || width <= 0 || height <= 0)
         return;
     // The source's own painter ends before its pixels are copied.
     source.FinishPainting();
@@ -989,7 +1048,7 @@ void TCanvas::Draw(int x, int y, const TBitmap &bitmap)
 
 void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
 {
-    if (!FImage || FImage->isNull() || r.IsEmpty() || bitmap.Image().isNull())
+    if (!target() || r.IsEmpty() || bitmap.Image().isNull())
         return;
     // The bitmap's painter has ended (Image()); drawn onto itself, it goes as a copy.
     const QImage source = &bitmap.Canvas() == this ? bitmap.Image().copy() : bitmap.Image();
@@ -1002,7 +1061,7 @@ void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
 
 void TCanvas::StretchDrawPicture(const TRect &r, const QImage &picture)
 {
-    if (!FImage || FImage->isNull() || r.IsEmpty() || picture.isNull())
+    if (!target() || r.IsEmpty() || picture.isNull())
         return;
     QPainter *const painter = beginRaster();
     if (!painter)
@@ -1025,7 +1084,7 @@ bool finitePoint(const QPointF &p)
 void TCanvas::PlgBlt(
     const QPointF &d0, const QPointF &d1, const QPointF &d3, const QImage &picture, bool smooth)
 {
-    if (!FImage || FImage->isNull() || picture.isNull() || !finitePoint(d0) || !finitePoint(d1)
+    if (!target() || picture.isNull() || !finitePoint(d0) || !finitePoint(d1)
         || !finitePoint(d3))
         return;
     const double w = picture.width();
@@ -1040,7 +1099,7 @@ void TCanvas::PlgBlt(
     const QTransform toPicture = toCanvas.inverted(&invertible);
     if (!invertible)
         return;
-    const QRectF canvasRect(0, 0, FImage->width(), FImage->height());
+    const QRectF canvasRect(targetRect());
     // The part of the picture that lands on the image, a pixel wider for the interpolation.
     const QRectF seen = toPicture.mapRect(canvasRect).intersected(QRectF(0, 0, w, h));
     if (seen.isEmpty())
@@ -1066,7 +1125,7 @@ void TCanvas::PlgBlt(
     // parallelogram takes the picture pixel under its centre (at this size interpolation
     // would change nothing that shows).
     const QRect target = partOnCanvas.intersected(canvasRect).toAlignedRect().intersected(
-        FImage->rect());
+        targetRect());
     if (target.isEmpty())
         return;
     const QImage source = picture.copy(part).convertToFormat(QImage::Format_ARGB32_Premultiplied);

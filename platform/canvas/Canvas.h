@@ -14,6 +14,7 @@
 #include <optional>
 
 class QImage;
+class QPaintDevice;
 class QPainter;
 class QPainterPath;
 class QFont;
@@ -93,11 +94,24 @@ public:
         return FImage;
     }
     void SetImage(QImage *image);
-    // The image's size (empty without one); the painter stays open.
+    // Draws on any paint device instead of an image (a printer, a PDF or metafile writer):
+    // the same calls, texts stay texts, clip regions become clip paths; its pixels cannot be
+    // read (Pixel answers -1, a copy from this canvas copies nothing) and lines are drawn
+    // by the device. Null draws nothing. The device is not owned.
+    void SetDevice(QPaintDevice *device);
+    QPaintDevice *Device() const { return FDevice; }
+    // On a device: the canvas's coordinates in window are drawn onto viewport of the device
+    // (each direction scaled by itself); an empty window maps nothing.
+    void SetDeviceWindow(const QRect &window, const QRect &viewport);
+    // The image's size, or the device's (its window when one is set); empty without one. The
+    // painter stays open.
     QSize ImageSize() const;
     // Ends the painter that the drawing calls keep open on the image, so that the image can
     // be read, copied, resized or handed on; the next drawing call opens it again.
     void FinishPainting() const;
+    // Opens the painter on the image or device now (a printer's job begins with it); false
+    // when the surface refuses to be painted on.
+    bool BeginPainting();
 
     TPen &Pen() { return FPen; }
     TBrush &Brush() { return FBrush; }
@@ -222,7 +236,14 @@ private:
     void addToPath(const QPainterPath &figure, bool continueFigure);
     QPainterPath recordedPath() const;
 
+    // The surface that is drawn on, and its rectangle in canvas coordinates.
+    QPaintDevice *target() const;
+    QRect targetRect() const;
+
     QImage *FImage;
+    QPaintDevice *FDevice = nullptr;
+    QRect FDeviceWindow;
+    QRect FDeviceViewport;
     TPen FPen;
     TBrush FBrush;
     TFont FFont;
