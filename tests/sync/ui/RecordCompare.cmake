@@ -15,6 +15,7 @@ list(APPEND record_compare_sources "${CMAKE_SOURCE_DIR}/tests/sync/diary/VarnokT
     "${CMAKE_SOURCE_DIR}/tests/sync/core/SyncCompareSupport.cpp")
 file(GLOB record_compare_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/RecordCompare*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/Compare*.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncForm*.cpp"
+    "${CMAKE_SOURCE_DIR}/sync/ui/DropBoxSignIn*.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncStorage*.cpp" "${CMAKE_SOURCE_DIR}/sync/devices/*.cpp")
 list(APPEND record_compare_asan_sources "${CMAKE_SOURCE_DIR}/sync/ui/SyncTextProcess.cpp"
     "${CMAKE_SOURCE_DIR}/sync/ui/SyncServerUsage.cpp" "${CMAKE_SOURCE_DIR}/sync/ui/SyncSortForm.cpp"
