@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -433,6 +434,42 @@ TEST_F(PagePicturesTest, PrintFillsThePrintableArea)
     EXPECT_TRUE(darkNear(margin, margin));
     EXPECT_TRUE(darkNear(page.width() - margin - 1, page.height() - margin - 1));
     EXPECT_FALSE(darkNear(margin / 2, margin / 2));
+
+    // The same on a printer writing PDF: its painter starts at the printable area.
+    const QString printed = file(QStringLiteral("printer.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        TPrintTarget target;
+        target.Device = &printer;
+        QString title;
+        target.SetTitle = [&](const QString &Title) {
+            title = Title;
+            printer.setDocName(Title);
+        };
+        cad.DocumentTitle = QStringLiteral("Erdgeschoss");
+        cad.Print(target);
+        EXPECT_EQ(title, QStringLiteral("Erdgeschoss"));
+    }
+    const QString printerOut = dir.filePath(QStringLiteral("printer"));
+    run(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                         QStringLiteral("-singlefile"), printed, printerOut });
+    const QImage printerPage(printerOut + QStringLiteral(".png"));
+    ASSERT_FALSE(printerPage.isNull());
+    for (const QPoint corner : { QPoint(margin, margin),
+             QPoint(printerPage.width() - margin - 1, printerPage.height() - margin - 1) }) {
+        bool dark = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                dark = dark
+                    || (printerPage.valid(corner.x() + dx, corner.y() + dy)
+                        && qGray(printerPage.pixel(corner.x() + dx, corner.y() + dy)) < 128);
+        EXPECT_TRUE(dark) << corner.x() << "," << corner.y();
+    }
 
     // A drawing that raises aborts the job; the view comes back.
     cad.PaintClock = []() -> double { throw platform::rtl::Exception(QStringLiteral("clock")); };
