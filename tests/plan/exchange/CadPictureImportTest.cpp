@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cmath>
 
@@ -38,6 +39,45 @@ QImage testPicture()
     QImage image(6, 4, QImage::Format_RGB32);
     image.fill(QColor(200, 40, 10));
     return image;
+}
+
+// A picture whose four quarters differ, so that a turned or mirrored copy shows.
+QImage quarters(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const QRgb colours[] = { qRgb(200, 40, 10), qRgb(10, 160, 30), qRgb(20, 30, 220),
+        qRgb(250, 240, 0) };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
+    return image;
+}
+
+// A TIFF as QImageWriter writes it; compression 1 is LZW.
+QByteArray tiff(const QImage &image, int compression = 0)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(compression);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+// The pixels that differ between two pictures of the same size (alpha aside); -1 when the
+// sizes differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            n += (x.pixel(col, row) & 0xFFFFFF) != (y.pixel(col, row) & 0xFFFFFF);
+    return n;
 }
 
 QList<QPointF> pointsOf(const TBaseShape &shape)
@@ -104,6 +144,7 @@ TEST_F(CadPictures, PicturesByFormat)
         { "BMP", encoded(picture, "BMP"), "TBitmap", true, { 6, 4 }, { 200, 40, 10 } },
         { "PNG", encoded(picture, "PNG"), "TBitmap", false, { 6, 4 }, { 200, 40, 10 } },
         { "GIF", gif, "TBitmap", false, { 1, 1 }, { 255, 0, 0 } },
+        { "TIFF", tiff(picture), "TWICImage", true, { 6, 4 }, { 200, 40, 10 } },
     };
     for (const Case &c : cases) {
         cad.Clear();
@@ -363,5 +404,53 @@ TEST_F(CadImport, PicturesOnlyFromTheDrawingsFolder)
             EXPECT_EQ(shape->Graphic()->SaveToBytes(), c.bytes) << c.stored;
         }
         EXPECT_EQ(logged[0], shape->FGUID) << c.stored;
+    }
+}
+
+// A TIFF beside the drawing comes into the plan with its pixels, through the plain import
+// (the general picture class keeping the file's bytes) and through the enhanced one.
+TEST_F(CadImport, TiffPicturesInADrawing)
+{
+    const QImage picture = quarters(16, 10);
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool enhanced;
+    };
+    const Case cases[] = {
+        { "uncompressed, plain import", tiff(picture), false },
+        { "LZW, plain import", tiff(picture, 1), false },
+        { "uncompressed, enhanced import", tiff(picture), true },
+        { "LZW, enhanced import", tiff(picture, 1), true },
+    };
+    for (const Case &c : cases) {
+        cad.Clear();
+        write(QStringLiteral("room.tif"), c.bytes);
+        const QStringList l { "0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "6", "0",
+            "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "IMAGE", "5", "10", "8", "0", "10",
+            "0", "20", "0", "11", "1", "21", "0", "12", "0", "22", "1", "13", "16", "23", "10",
+            "340", "20", "0", "ENDSEC", "0", "SECTION", "2", "OBJECTS", "0", "IMAGEDEF", "5",
+            "20", "1", "room.tif", "0", "ENDSEC", "0", "EOF" };
+        TRecCadFileCmd r = readRecord(write(QStringLiteral("plan.dxf"), cadtest::dxf(l)));
+        r.EnhancedGraphicsGDI = c.enhanced;
+        run(r);
+        ASSERT_EQ(cad.Shapes.size(), 1) << c.what;
+        QImage shown;
+        if (c.enhanced) {
+            const auto *shape = dynamic_cast<TEnhGraphicObject *>(cad.Shapes[0]);
+            ASSERT_TRUE(shape) << c.what;
+            shown = shape->FGDIImage;
+        } else {
+            const auto *shape = dynamic_cast<TGraphicObject *>(cad.Shapes[0]);
+            ASSERT_TRUE(shape && shape->Graphic()) << c.what;
+            EXPECT_EQ(shape->Graphic()->ClassName(), QStringLiteral("TWICImage")) << c.what;
+            EXPECT_EQ(shape->Graphic()->SaveToBytes(), c.bytes) << c.what;
+            shown = shape->Graphic()->ToImage();
+        }
+        EXPECT_EQ(differingPixels(shown, picture), 0) << c.what;
+        const QList<QPointF> frame = pointsOf(*cad.Shapes[0]);
+        ASSERT_EQ(frame.size(), 4) << c.what;
+        EXPECT_EQ(QRectF(frame[2], frame[0]).normalized().size(), QSizeF(16, 10)) << c.what;
     }
 }
