@@ -4,6 +4,7 @@
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/TextObject.h"
+#include "platform/canvas/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,40 @@ TEST_F(Annotations, RatioChangeLaysOutTextsInGroupsAndContainers)
         EXPECT_EQ(c.Text->FOriginRatio, 200);
         EXPECT_EQ(c.Text->Points, top->Points);
         EXPECT_EQ(c.Text->TextInfo.Glyphs.size(), top->TextInfo.Glyphs.size());
+    }
+}
+
+// Shapes draw their names under the selection frame only while the last paint counted at
+// most 100 selected shapes; a selection that grows after that paint changes nothing until the
+// next one.
+TEST(SelectionDetails, FollowTheLastPaintsCountOfSelectedShapes)
+{
+    const QString name = QStringLiteral("Schacht 4");
+    auto namesDrawn = [&](TBaseShape &AShape) {
+        platform::canvas::TRecordingCanvas canvas(800, 600);
+        AShape.Draw(canvas, true, false, false, false, false, true);
+        int count = 0;
+        for (const auto &call : canvas.CallsNamed(QStringLiteral("TextOut")))
+            count += call.Text == name ? 1 : 0;
+        return count;
+    };
+    for (const int selected : { 0, 99, 100, 101, 150 }) {
+        SCOPED_TRACE(selected);
+        ConverterFixture f;
+        TZokCad &cad = *f.cad;
+        cad.SetRatio(100);
+        for (int i = 0; i < std::max(selected, 120); ++i)
+            cad.AddShape(soRectangle, { MyPoint(i, 0), MyPoint(i + 0.5f, 1) })
+                ->SetSelected(i < selected);
+        TBaseShape *probe = cad.AddShape(soPolyLine, { MyPoint(1, 2), MyPoint(3, 3) });
+        probe->FName = name;
+        cad.Paint();
+        // The probe and every other shape selected after the paint.
+        for (TBaseShape *s : std::as_const(cad.Shapes))
+            s->SetSelected(true);
+        EXPECT_EQ(namesDrawn(*probe), selected <= 100 ? 1 : 0);
+        cad.Paint();
+        EXPECT_EQ(namesDrawn(*probe), 0) << "the next paint counts them all";
     }
 }
 
