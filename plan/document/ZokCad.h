@@ -988,7 +988,7 @@ public:
     void DoLastOperation();
     // At most 100 selected top-level shapes at the last paint's count: only then do shapes
     // draw their length labels and selection details.
-    bool CanDrawSelectionDetails() const { return DrawSelCount <= 100; }
+    bool CanDrawSelectionDetails() const override { return DrawSelCount <= 100; }
 
     // ---- Groups and containers (ZokCadGroups.cpp, ZokCadContainers.cpp) ----
     // Copies of the shapes (the children of groups among them, numbered by their former

@@ -193,6 +193,9 @@ public:
     virtual void FadeBackBitmap(platform::canvas::TCanvas &ACanvas) = 0;
     // The back buffer's width in pixels (0 before the first paint).
     virtual int BackBitmapWidth() const = 0;
+    // Whether shapes draw their length labels and the names under their frames: the paint
+    // decides this once from its count of selected shapes.
+    virtual bool CanDrawSelectionDetails() const = 0;
 };
 
 } // namespace plan

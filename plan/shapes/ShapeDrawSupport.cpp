@@ -84,12 +84,7 @@ template class TScratchList<TPoint>;
 
 bool CanDrawSelectionDetails(const TPlanShapeHost &ACad)
 {
-    int count = 0;
-    for (const TBaseShape *shape : ACad.Shapes) {
-        if (shape && shape->Selected() && ++count > 100)
-            return false;
-    }
-    return true;
+    return ACad.CanDrawSelectionDetails();
 }
 
 int DynamicGroupObjectCount(const TPlanShapeHost &ACad)

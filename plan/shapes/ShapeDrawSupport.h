@@ -17,8 +17,8 @@ class TPlanShapeHost;
 // What the shapes' drawing reads of the control's paint state, and the pixel helpers that
 // keep far, huge and non-finite outlines drawable. No state of its own beyond the control's.
 
-// At most 100 selected top-level shapes: only then do shapes show their length labels and
-// the names under their frames (counting stops at 101).
+// The host's answer, taken from its last paint's count of selected top-level shapes (at most
+// 100): only then do shapes show their length labels and the names under their frames.
 bool CanDrawSelectionDetails(const TPlanShapeHost &ACad);
 // How many shapes the dynamic group spans: the selected top-level shapes.
 int DynamicGroupObjectCount(const TPlanShapeHost &ACad);

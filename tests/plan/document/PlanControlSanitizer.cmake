@@ -31,7 +31,8 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadUndoKindsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadOperationShapesTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadGroupsTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSelectionCommandsTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSelectionCommandsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAnnotationsTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})

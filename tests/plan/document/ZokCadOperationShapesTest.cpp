@@ -4,12 +4,16 @@
 #include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
+#include "plan/document/ZokCadClipboard.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Hatch.h"
+#include "plan/shapes/XRefObject.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -311,6 +315,156 @@ TEST_F(OperationShapes, TheBlockHoldsEveryCopy)
     EXPECT_FLOAT_EQ(cad.moveInitPtTopLeft.Y, -1 - margin);
     EXPECT_FLOAT_EQ(cad.moveInitPtBottomRight.X, 3 + margin);
     EXPECT_FLOAT_EQ(cad.moveInitPtBottomRight.Y, 2 + margin);
+}
+
+// A plan file of n lines for the references to load.
+void writeLines(const QString &AFile, int ALines)
+{
+    TZokCad plan { &platform::canvas::ConverterScreenDensity() };
+    plan.SetRatio(100);
+    for (int i = 0; i < ALines; ++i)
+        plan.AddShape(soPolyLine, { MyPoint(2, 2 + float(i)), MyPoint(4, 2 + float(i)) });
+    plan.SaveToFileRAW(AFile);
+}
+
+// The reference itself or the one a group or container holds directly: its loaded lines, -1
+// when it was never loaded, -2 for a shape without one.
+int referenceLines(const TBaseShape *AShape)
+{
+    const TBaseShape *ref = AShape;
+    if (const auto *g = dynamic_cast<const TGroupedObject *>(AShape))
+        ref = g->Childs().value(0);
+    else if (const auto *c = dynamic_cast<const TContainerObject *>(AShape))
+        ref = c->Childs().value(0);
+    const auto *x = dynamic_cast<const TXRefObject *>(ref);
+    return !x ? -2 : x->Loaded() ? int(x->Childs().size()) : -1;
+}
+
+// Pastes copy the shared clipboard's shapes when there is one, else the control's own; only
+// those get their references refreshed: an unloaded one is loaded, one held by a group or a
+// container is loaded again, a loaded top-level one keeps what it had.
+TEST_F(OperationShapes, PasteCopiesTheClipboardsShapes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ref.zokcad"));
+    writeLines(file, 2);
+    auto reference = [&](bool ALoad) {
+        auto *x = dynamic_cast<TXRefObject *>(cad.NewShape(soXRef));
+        for (const TMyPoint &p : { MyPoint(5, 5), MyPoint(15, 5), MyPoint(15, 15), MyPoint(5, 15) })
+            x->AddPoint(p);
+        x->SetReferenceFile(file);
+        if (ALoad)
+            x->RefreshXREF(false);
+        return x;
+    };
+    auto *group = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
+    group->AddShape(reference(true));
+    group->AddShape(cad.NewShape(soRectangle));
+    auto *container = dynamic_cast<TContainerObject *>(cad.NewShape(soContainer));
+    container->AddShape(reference(true));
+    TBaseShape *plain = cad.NewShape(soRectangle);
+    plain->AddPoint(MyPoint(0, 0));
+    plain->AddPoint(MyPoint(1, 1));
+    cad.ClipboardShapes = { reference(false), reference(true), group, container, plain };
+    TZokCadClipboard shared;
+    shared.AddShape(reference(false));
+    shared.AddShape(cad.NewShape(soRectangle));
+    // The file changes after the loads: a reload shows three lines.
+    writeLines(file, 3);
+
+    const struct
+    {
+        const char *Plan;
+        TZokCadClipboard *Shared;
+        const TArrMyShapes &Sources;
+        QList<int> Lines; // per copy, in list order
+    } cases[] = {
+        { "shared clipboard: its shapes, nothing refreshed", &shared, shared.ClipboardShapes,
+            { -1, -2 } },
+        { "own clipboard: references refreshed", nullptr, cad.ClipboardShapes, { 3, 2, 3, 3, -2 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Plan);
+        cad.ClearOperationShapes();
+        cad.Clipboard = c.Shared;
+        cad.CreateOperationShapes(omPasteShapesFromClipboard);
+        ASSERT_EQ(cad.OperationShapes.size(), c.Sources.size());
+        QList<int> lines;
+        for (qsizetype i = 0; i < c.Sources.size(); ++i) {
+            const TBaseShape *copy = cad.OperationShapes[i];
+            EXPECT_EQ(copy->RefShape, c.Sources[i]);
+            EXPECT_EQ(copy->FGUID, c.Sources[i]->FGUID);
+            EXPECT_EQ(ShapeTypeOf(copy), ShapeTypeOf(c.Sources[i]));
+            lines << referenceLines(copy);
+        }
+        EXPECT_EQ(lines, c.Lines);
+    }
+    EXPECT_EQ(referenceLines(cad.ClipboardShapes[0]), 3) << "the source is loaded too";
+    cad.Clipboard = nullptr;
+    cad.ClearOperationShapes();
+    qDeleteAll(cad.ClipboardShapes);
+    cad.ClipboardShapes.clear();
+    qDeleteAll(shared.ClipboardShapes);
+    shared.ClipboardShapes.clear();
+}
+
+// A wall object paste copies the doors and windows of the shared clipboard, else the
+// control's own; the first copy becomes the object to place, its centre at (0, 0). Nothing
+// to paste leaves the object to place as it was.
+TEST_F(OperationShapes, WallObjectPasteCopiesAndPlacesTheFirst)
+{
+    auto object = [&](TShapeObject AType, float x) {
+        TBaseShape *o = cad.NewShape(AType);
+        o->AddPoint(MyPoint(x, 5));
+        o->AddPoint(MyPoint(x + 1, 5));
+        return o;
+    };
+    cad.ClipboardWallShapes = { object(soDoor, 1), object(soWindow, 3) };
+    TZokCadClipboard shared, empty;
+    shared.AddWallShape(object(soWindow, 6));
+    shared.AddShape(object(soDoor, 8)); // not a wall object of the clipboard
+
+    const struct
+    {
+        const char *Plan;
+        TZokCadClipboard *Shared;
+        const TArrMyShapes &Sources;
+    } cases[] = {
+        { "own wall objects", nullptr, cad.ClipboardWallShapes },
+        { "the shared clipboard's wall objects", &shared, shared.ClipboardWallObjects },
+        { "a shared clipboard without any", &empty, empty.ClipboardWallObjects },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Plan);
+        cad.ClearOperationShapes();
+        cad.Clipboard = c.Shared;
+        const TBaseShape *before = cad.FNextWallObject;
+        cad.CreateOperationShapes(omPasteShapesFromClipboardWallObject);
+        ASSERT_EQ(cad.OperationShapes.size(), c.Sources.size());
+        for (qsizetype i = 0; i < c.Sources.size(); ++i) {
+            EXPECT_EQ(cad.OperationShapes[i]->RefShape, c.Sources[i]);
+            EXPECT_EQ(ShapeTypeOf(cad.OperationShapes[i]), ShapeTypeOf(c.Sources[i]));
+        }
+        if (c.Sources.isEmpty()) {
+            EXPECT_EQ(cad.FNextWallObject, before);
+            continue;
+        }
+        const TBaseShape *next = cad.FNextWallObject;
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, cad.OperationShapes.first()) << "a copy of its own";
+        EXPECT_EQ(next->FGUID, c.Sources.first()->FGUID);
+        EXPECT_EQ(ShapeTypeOf(next), ShapeTypeOf(c.Sources.first()));
+        EXPECT_EQ(next->GetCenterPoint().X, 0);
+        EXPECT_EQ(next->GetCenterPoint().Y, 0);
+    }
+    EXPECT_TRUE(cad.Shapes.isEmpty()) << "nothing enters the plan";
+    cad.Clipboard = nullptr;
+    cad.ClearOperationShapes();
+    for (TArrMyShapes *list : { &cad.ClipboardWallShapes, &shared.ClipboardWallObjects,
+             &shared.ClipboardShapes }) {
+        qDeleteAll(*list);
+        list->clear();
+    }
 }
 
 } // namespace
