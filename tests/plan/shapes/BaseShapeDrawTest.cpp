@@ -277,6 +277,7 @@ TEST_F(ShapeOutline, LengthLabelWordingOnScreenAndPaper)
     shape({ { 100, 200 } })->DrawLaengenInfo(canvas, s->Points.last(), false);
     for (int i = 0; i < 101; ++i)
         add(shape({ { 10, 10 }, { 20, 20 } }))->SetSelected(true);
+    cad.Paint();
     s->DrawLaengenInfo(canvas, s->Points.last(), false);
     EXPECT_TRUE(canvas.Calls().isEmpty()) << canvas.Lines().join(' ').toStdString();
 }
