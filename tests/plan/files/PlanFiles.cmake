@@ -17,7 +17,9 @@ if(ZOK_PLAN_SANITIZE)
         "${CMAKE_CURRENT_LIST_DIR}/../shapes/BaseShapeRecordsTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanFileTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/DeviceFormatTest.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/../shapes/WallRecordsTest.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/../shapes/WallRecordsTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PagePicturesTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PageMetafileTest.cpp")
     set_target_properties(plan_files_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_files_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_files_sanitize})
@@ -25,7 +27,7 @@ if(ZOK_PLAN_SANITIZE)
     zok_use_pch(plan_files_sanitized_tests TEST)
     target_link_libraries(plan_files_sanitized_tests PRIVATE plan_core_asan plan_shapes_asan
         plan_document_asan plan_files_asan platform_canvas platform_dialogs platform_rtl Qt6::Gui
-        ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+        ZLIB::ZLIB Qt6::PrintSupport GTest::gtest GTest::gmock zok_test_main)
     target_compile_definitions(plan_files_sanitized_tests PRIVATE
         PLAN_FILE_ROBUSTNESS_SUITE=PlanFileRobustnessSanitized)
     gtest_discover_tests(plan_files_sanitized_tests
