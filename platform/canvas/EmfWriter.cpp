@@ -444,13 +444,19 @@ private:
         FRecords.append(Create.finish());
         ++FCount;
         select(next);
-        if (Current != 0) {
-            TRecord del(EMR_DELETEOBJECT);
-            del.u32(Current);
-            FRecords.append(del.finish());
-            ++FCount;
-        }
+        deleteObject(Current);
         Current = next;
+    }
+    // Deletes the object at Handle (0: none) and forgets it.
+    void deleteObject(quint32 &Handle)
+    {
+        if (Handle == 0)
+            return;
+        TRecord del(EMR_DELETEOBJECT);
+        del.u32(Handle);
+        FRecords.append(del.finish());
+        ++FCount;
+        Handle = 0;
     }
     void select(quint32 Handle)
     {
@@ -467,13 +473,7 @@ private:
         FPenDirty = false;
         if (FPen.style() == Qt::NoPen) {
             select(NullPen);
-            if (FPenHandle != 0) {
-                TRecord del(EMR_DELETEOBJECT);
-                del.u32(FPenHandle);
-                FRecords.append(del.finish());
-                ++FCount;
-                FPenHandle = 0;
-            }
+            deleteObject(FPenHandle);
             return;
         }
         quint32 style = PsSolid;
@@ -518,13 +518,7 @@ private:
         FBrushDirty = false;
         if (FBrush.style() == Qt::NoBrush) {
             select(NullBrush);
-            if (FBrushHandle != 0) {
-                TRecord del(EMR_DELETEOBJECT);
-                del.u32(FBrushHandle);
-                FRecords.append(del.finish());
-                ++FCount;
-                FBrushHandle = 0;
-            }
+            deleteObject(FBrushHandle);
             return;
         }
         quint32 style = BsSolid;
