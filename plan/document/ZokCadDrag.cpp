@@ -14,15 +14,17 @@ namespace {
 
 constexpr float noPoint = -1;
 
-TMySPoint intersection(const TMySPoint &a1, const TMySPoint &a2, const TMySPoint &b1,
-    const TMySPoint &b2, const TMySPoint &AKeep)
+// The crossing of two lines; parallel lines leave the point (and its flag) as they were.
+void intersect(const TMySPoint &a1, const TMySPoint &a2, const TMySPoint &b1, const TMySPoint &b2,
+    TMySPoint &APoint, bool &AFound)
 {
     double x = 0, y = 0;
     bool parallel = false;
     LineIntersection(a1.X, a1.Y, a2.X, a2.Y, b1.X, b1.Y, b2.X, b2.Y, x, y, parallel);
     if (parallel)
-        return AKeep;
-    return TMySPoint { ToSingle(x), ToSingle(y) };
+        return;
+    APoint = TMySPoint { ToSingle(x), ToSingle(y) };
+    AFound = true;
 }
 
 TMySPoint sp(const TMyPoint &p) { return TMySPoint { p.X, p.Y }; }
@@ -68,18 +70,19 @@ bool TZokCad::GetParallelWallCorners(int AWallIndex, const TWallSet &AWallSet,
     const TMySPoint L1 = APoint;
     const TMySPoint L2 { ToSingle(double(APoint.X) + (double(B.X) - A.X)),
         ToSingle(double(APoint.Y) + (double(B.Y) - A.Y)) };
+    // A corner counts once a line gave it: (-1, -1) is a place like any other.
+    bool startFound = false, endFound = false;
     double rx = 0, ry = 0;
     RotateCoords(B.X, B.Y, A.X, A.Y, 90, rx, ry);
-    ANewStart = intersection(L1, L2, A, TMySPoint { ToSingle(rx), ToSingle(ry) }, ANewStart);
+    intersect(L1, L2, A, TMySPoint { ToSingle(rx), ToSingle(ry) }, ANewStart, startFound);
     RotateCoords(A.X, A.Y, B.X, B.Y, 90, rx, ry);
-    ANewEnd = intersection(L1, L2, B, TMySPoint { ToSingle(rx), ToSingle(ry) }, ANewEnd);
+    intersect(L1, L2, B, TMySPoint { ToSingle(rx), ToSingle(ry) }, ANewEnd, endFound);
     TMySPoint P, Q;
     if (APrev >= 0 && ends(APrev, P, Q))
-        ANewStart = intersection(L1, L2, P, Q, ANewStart);
+        intersect(L1, L2, P, Q, ANewStart, startFound);
     if (ANext >= 0 && ends(ANext, P, Q))
-        ANewEnd = intersection(L1, L2, P, Q, ANewEnd);
-    return ANewStart.X != noPoint && ANewStart.Y != noPoint && ANewEnd.X != noPoint
-        && ANewEnd.Y != noPoint;
+        intersect(L1, L2, P, Q, ANewEnd, endFound);
+    return startFound && endFound;
 }
 
 void TZokCad::MoveWallParallel(const TMySPoint &APoint, const TArrMyShapes &AShapes,

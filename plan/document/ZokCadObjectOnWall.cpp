@@ -63,8 +63,12 @@ void TZokCad::MoveObjectOnWall(platform::canvas::TCanvas &ACanvas, const TMyPoin
             const double h = dist(pM, pS);
             const double length = dist(A, B);
             const double maxStart = std::max(0.0, length - copy->FLaenge);
-            double d = dist(A, pM) > dist(A, pS) ? source->FDistToPivot + h
-                                                 : source->FDistToPivot - h;
+            // Forward when the mouse's foot lies beyond the press point's in the wall's
+            // direction; comparing their distances from A would turn a drag behind the
+            // wall's start into a forward one.
+            const double forward = (double(pM.X) - pS.X) * (double(B.X) - A.X)
+                + (double(pM.Y) - pS.Y) * (double(B.Y) - A.Y);
+            double d = forward > 0 ? source->FDistToPivot + h : source->FDistToPivot - h;
             d = std::min(std::max(d, 0.0), maxStart);
             copy->FDistToPivot = d;
             const TMyPoint P = PointAlongLine(A, B, float(d));
