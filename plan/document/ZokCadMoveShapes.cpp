@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace plan {
 
@@ -204,17 +205,20 @@ void TZokCad::MoveShapesRelative(double AX, double AY, const TArrMyShapes &AShap
         if (!source)
             return;
         moved = true;
-        // The centre from the source's centre: the source's FScaleTemp is whatever its last
-        // scaling left there, while a manually placed centre has to move with the shape.
-        copy->SetCenterPoint(offsetPoint(source->GetCenterPoint(), AX, AY));
+        // The copy's FScaleTemp holds its source's centre from when it was made (the source
+        // does not change during the drag); a manually placed centre moves with the shape.
+        copy->SetCenterPoint(offsetPoint(MyPointFromSPoint(copy->FScaleTemp), AX, AY));
         copy->FRefPt.X = ToSingle(source->FRefPt.X + AX);
         copy->FRefPt.Y = ToSingle(source->FRefPt.Y + AY);
         pointsFromSource(*copy, *source, AX, AY);
-        compoundFromSource(*copy, *source, AX, AY);
-        if (auto *group = dynamic_cast<TGroupedObject *>(copy)) {
-            const auto *sourceGroup = dynamic_cast<const TGroupedObject *>(source);
-            if (!sourceGroup)
-                continue;
+        // The kinds with parts by their exact class (none of them has descendants): a drag
+        // recomputes every copy on every mouse move.
+        const std::type_info &kind = typeid(*copy);
+        if (kind != typeid(*source))
+            continue;
+        if (kind == typeid(TGroupedObject)) {
+            auto *group = static_cast<TGroupedObject *>(copy);
+            const auto *sourceGroup = static_cast<const TGroupedObject *>(source);
             // The children keep their centre points, as a move of the group by value (and
             // its undo) leaves them.
             const qsizetype n = std::min(group->FChilds.size(), sourceGroup->Childs().size());
@@ -230,9 +234,11 @@ void TZokCad::MoveShapesRelative(double AX, double AY, const TArrMyShapes &AShap
                 if (hatch && fromHatch)
                     hatchFromSource(*hatch, *fromHatch, AX, AY);
             }
-        } else if (auto *hatch = dynamic_cast<THatch *>(copy)) {
-            if (const auto *sourceHatch = dynamic_cast<const THatch *>(source))
-                hatchFromSource(*hatch, *sourceHatch, AX, AY);
+        } else if (kind == typeid(THatch)) {
+            hatchFromSource(*static_cast<THatch *>(copy), *static_cast<const THatch *>(source), AX, AY);
+        } else if (kind == typeid(TWallSet) || kind == typeid(TContainerObject)
+            || kind == typeid(TXRefObject) || kind == typeid(TCurvedPolygon)) {
+            compoundFromSource(*copy, *source, AX, AY);
         }
     }
     if (moved)
