@@ -4,6 +4,7 @@
 #include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
+#include "plan/document/ZokDynamicGroup.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
@@ -126,6 +127,22 @@ TEST_F(DragUndo, MoveOfThreeShapesIsOneStep)
     EXPECT_EQ(cad.moveInitPtTopLeft, MyPoint(-1, -1));
     EXPECT_EQ(afterModified, 1);
     expectReplay(before);
+}
+
+// With the dynamic group in use its frame follows the moved selection at the release.
+TEST_F(DragUndo, DynamicGroupFollowsTheRelease)
+{
+    rect(0, 0, 1, 1)->SetSelected(true);
+    rect(2, 2, 1, 1)->SetSelected(true);
+    cad.UseDynamicGroup = true;
+    cad.UpdateDynamicGroup();
+    const TMyPoint before = cad.DynamicGroup().GetTopLeft();
+    begin(omMoveShape, omMoveShape);
+    cad.MoveShapesRelative(3, 1, cad.OperationShapes, false);
+    EXPECT_FLOAT_EQ(cad.DynamicGroup().GetTopLeft().X, before.X) << "not during the drag";
+    release();
+    EXPECT_NEAR(cad.DynamicGroup().GetTopLeft().X, before.X + 3, 1e-5);
+    EXPECT_NEAR(cad.DynamicGroup().GetTopLeft().Y, before.Y + 1, 1e-5);
 }
 
 // A press and release without moving records nothing; a moved wall set ends selected as a

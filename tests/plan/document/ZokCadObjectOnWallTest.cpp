@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace plan;
@@ -210,16 +213,39 @@ TEST_F(WallObjects, SlidePreviewDimensionsAtExactPixels)
         labels << call.Text;
     EXPECT_TRUE(labels.contains(QStringLiteral("1,5 m"))) << labels.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("4 m")));
-    // Each label leaves ink where it was written.
-    const QRgb white0 = qRgb(255, 255, 255);
+    // Each glyph of each label has ink within a pixel of its box, and the text's ink beside
+    // the labels (anything but the lines' colour) lies within a pixel of a glyph box.
+    const QFontMetrics metrics(canvas.ToQFont());
+    QList<QRect> boxes;
     for (const auto &call : canvas.CallsNamed(QStringLiteral("TextOut"))) {
-        const int w = canvas.TextWidth(call.Text);
-        int n = 0;
-        for (int y = call.Args[1]; y < call.Args[1] + 12; ++y)
-            for (int x = call.Args[0]; x < call.Args[0] + w; ++x)
-                n += pic.valid(x, y) && pic.pixel(x, y) != white0;
-        EXPECT_GT(n, 0) << call.Text.toStdString();
+        QTransform turn;
+        turn.translate(call.Args[0], call.Args[1]);
+        turn.rotate(-call.Escapement / 10.0);
+        for (int i = 0; i < call.Text.size(); ++i) {
+            if (call.Text.at(i).isSpace())
+                continue;
+            const QRect box = turn.mapRect(metrics.boundingRect(call.Text.at(i))
+                    .translated(metrics.horizontalAdvance(call.Text.left(i)), metrics.ascent()))
+                                  .adjusted(-1, -1, 1, 1);
+            boxes << box;
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    n += pic.valid(x, y) && pic.pixel(x, y) != plain.pixel(x, y);
+            EXPECT_GT(n, 0) << "glyph " << i << " of " << call.Text.toStdString();
+        }
+        const QRect around = turn.mapRect(QRect(0, 0, canvas.TextWidth(call.Text), metrics.height()))
+                                 .adjusted(-3, -3, 3, 3);
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                if (!pic.valid(x, y) || pic.pixel(x, y) == plain.pixel(x, y) || pic.pixel(x, y) == ink)
+                    continue;
+                const bool inGlyph = std::any_of(boxes.cbegin(), boxes.cend(),
+                    [&](const QRect &b) { return b.contains(x, y); });
+                EXPECT_TRUE(inGlyph) << "stray text ink at " << x << "," << y;
+            }
     }
+    EXPECT_GE(boxes.size(), 9);
 
     // The preview door stands on the wall between P and Q; elsewhere along the wall the
     // preview leaves the plan as it was.
