@@ -1073,6 +1073,74 @@ private:
     // Re-inserts copies of the snapshots as InsertCopyAtIndex would one after the other (each
     // at its FTemp), with the same records, in one pass over the list when their places rise.
     void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
+
+    // Dragging working copies, walls and wall objects; leader lines; hints
+public:
+    // Fires OnSetHintMessage with the text when it is assigned.
+    void ShowHintMessage(const QString &AText);
+    // The drags recompute every working copy from its source plus the offset since the press
+    // (metres), so each call replaces the previous one. Locked copies never change.
+    // Selected points of the copies (and of the marked children of group copies).
+    void MoveVertices(double AX, double AY);
+    // The centre points, which become manually placed.
+    void MoveCenterPoints(double AX, double AY);
+    // The selected help points of Bezier copies to the absolute position.
+    void MoveBezierHandles(double xNew, double yNew);
+    // The shapes with a source, in order; a shape without one ends the pass (no hint, no
+    // event).
+    void MoveShapesRelative(double AX, double AY, const TArrMyShapes &AShapes, bool AShowHint);
+    // The scale drag of mark AMark (0..7 clockwise from the top-left) by the mouse offset;
+    // factors of 0 or below change nothing.
+    void ScaleByMark(platform::canvas::TCanvas &ACanvas, int AMark, double AX, double AY,
+        bool AProportional);
+    // The rotate drag from the press position to the current one, about each source's centre
+    // (the dynamic group's when it holds more than one object).
+    void RotateByMark(
+        platform::canvas::TCanvas &ACanvas, double AX, double AY, double AStartX, double AStartY);
+    // The parallel drag of the first selected wall of each wall set copy through the point;
+    // the four points stay (-1, -1) unless a neighbouring wall changed. The first successful
+    // step of a drag records the set as it was, once per set.
+    void MoveWallParallel(const TMySPoint &APoint, const TArrMyShapes &AShapes,
+        TMySPoint &APrevStart, TMySPoint &APrevEnd, TMySPoint &ANextEnd, TMySPoint &ANextStart);
+    // Where wall AWallIndex of the set starts and ends when moved parallel through the point,
+    // and its neighbours (-1: none); false when a corner could not be found.
+    bool GetParallelWallCorners(int AWallIndex, const TWallSet &AWallSet, const TMySPoint &APoint,
+        int &APrev, int &ANext, TMySPoint &ANewStart, TMySPoint &ANewEnd) const;
+    // The clone preview: every copy at ADistance (0: the mouse's distance) from its source's
+    // centre towards the point, drawn on the canvas with its distance.
+    void PreviewOffsetClones(
+        platform::canvas::TCanvas &ACanvas, const TMySPoint &APoint, double ADistance);
+    // Zooms so that the rectangle fills the view, centred on it.
+    void ZoomInRect(const TMyPoint &wrldTopLeft, const TMyPoint &wrldBottomRight);
+    // The rubber-band tests between two opposite corners.
+    bool ShapeInsideRect(const TMyPoint &A, const TMyPoint &B, const TBaseShape *AShape) const;
+    bool ShapeTouchesRect(const TMyPoint &A, const TMyPoint &B, const TBaseShape *AShape) const;
+    // Before RecordDragUndo: each copy takes its source's selection.
+    void SyncOperationShapeSelection();
+    // The release of a drag: what each copy changed against its source, as one undo step of
+    // the current mode, then the sources take the copies' state.
+    void RecordDragUndo();
+    // Leader lines from the sources of the copies through the clicked waypoints to the point.
+    void DrawMarkerLinePreview(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint);
+    // The leaders as polylines of the plan (and the dot at the point), one undo step.
+    void CreateMarkerLines(const TMyPoint &APoint);
+    // Slides the door and window copies along their walls to the mouse (APoint), from the
+    // press point; previews them with their distances.
+    void MoveObjectOnWall(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint,
+        double AStartX, double AStartY, const TArrMyShapes &AOperationShapes,
+        const TArrMyShapes &AShapes);
+    // Moves the start (mark 4) or end (mark 5) of the copies on their walls, kept 0.1 m from
+    // their neighbours and at least 0.1 m wide.
+    void ResizeObjectOnWall(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint,
+        double AStartX, double AStartY, const TArrMyShapes &AOperationShapes,
+        const TArrMyShapes &AShapes, int AEdge);
+
+private:
+    // FTemp of a wall set copy whose drag has recorded the set's state before it.
+    static constexpr int wallDragRecordedMark = -0x5744;
+    // The wall objects of the modifiable wall sets that bear the copy's GUID, with their wall.
+    void forEachObjectOnWall(const TBaseShape *ACopy, const TArrMyShapes &AShapes,
+        const std::function<void(TWallSet &, TWall &, int)> &AVisit) const;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
