@@ -32,7 +32,12 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadOperationShapesTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadGroupsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSelectionCommandsTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAnnotationsTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAnnotationsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadContainerEditTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallSetMergeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadRotationTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAutoFieldsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadHoverTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
