@@ -4,6 +4,7 @@
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/ContainerObject.h"
+#include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/ShapeFactory.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -260,6 +261,29 @@ TEST_F(ContainerEdit, APlanLoadedWhileAContainerIsOpenIsSavedWhole)
         else
             EXPECT_EQ(back.cad->Shapes.size(), 4);
     }
+}
+
+// Closing a grouping: nothing without one begun; with one, the collected shapes become one
+// group of the plan and the new count is reported.
+TEST_F(ContainerEdit, EndGroupClosesOnlyAGroupingBegun)
+{
+    int counts = 0;
+    cad.OnShapesCountChanged = [&](TObject *) { ++counts; };
+    cad.EndGroup();
+    EXPECT_EQ(counts, 0);
+    EXPECT_TRUE(cad.Shapes.isEmpty());
+    cad.BeginGroup(true);
+    box(1);
+    box(2);
+    EXPECT_TRUE(cad.Shapes.isEmpty()) << "collected, not yet in the plan";
+    counts = 0;
+    cad.EndGroup();
+    EXPECT_GT(counts, 0);
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    const auto *g = dynamic_cast<const TGroupedObject *>(cad.Shapes[0]);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(leftEdges(g->Childs()), (QList<float> { 1, 2 }));
+    EXPECT_EQ(cad.FTempGroupObject, nullptr);
 }
 
 struct ContainerEditFailingCopy : ContainerEdit

@@ -321,23 +321,34 @@ TEST_F(Rotation, ExitSignsUnchangedWithoutTheRequest)
 // before: the arrow points the same way and every part is back in its place.
 TEST_F(Rotation, ExitSign1028TurnedHalfwayLooksAsBefore)
 {
-    const QList<TMyPoint> arrowPts = arrow(34, 12, 0.5f, 0.5f, 0);
-    THatch *h0 = hatch({ rect(0, 0, 1, 1), arrowPts });
-    THatch *h1 = hatch({ rect(1, 0, 2, 1) });
-    TBaseShape *p2 = make(soPolygon, rect(0, 0.25f, 1, 0.75f));
-    TBaseShape *p3 = make(soPolygon, rect(1, 0.25f, 2, 0.75f));
-    QList<TMyPoint> centres;
-    for (TBaseShape *s : std::initializer_list<TBaseShape *> { h0, h1, p2, p3 }) {
-        asSign(s, 1028, 9);
-        centres << middle(s);
-        cad.AddShape(s);
-    }
-    selectAll();
-    cad.PlanRotate(180, true);
-    EXPECT_NEAR_POINT(h0->Paths()[0][1]->Points[12], arrowPts[12], 1e-4);
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR_POINT(middle(cad.Shapes[i]), centres[i], 1e-4);
+    for (const bool inGroup : { false, true }) {
+        SCOPED_TRACE(inGroup ? "in a group" : "top level");
+        cad.Clear();
+        const QList<TMyPoint> arrowPts = arrow(34, 12, 0.5f, 0.5f, 0);
+        THatch *h0 = hatch({ rect(0, 0, 1, 1), arrowPts });
+        THatch *h1 = hatch({ rect(1, 0, 2, 1) });
+        TBaseShape *p2 = make(soPolygon, rect(0, 0.25f, 1, 0.75f));
+        TBaseShape *p3 = make(soPolygon, rect(1, 0.25f, 2, 0.75f));
+        const TArrMyShapes parts { h0, h1, p2, p3 };
+        QList<TMyPoint> centres;
+        auto *g = inGroup ? dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup)) : nullptr;
+        for (TBaseShape *s : parts) {
+            asSign(s, 1028, 9);
+            centres << middle(s);
+            if (g)
+                g->AddShape(s);
+            else
+                cad.AddShape(s);
+        }
+        if (g)
+            cad.AddShape(g);
+        selectAll();
+        cad.PlanRotate(180, true);
+        EXPECT_NEAR_POINT(h0->Paths()[0][1]->Points[12], arrowPts[12], 1e-4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR_POINT(middle(parts[i]), centres[i], 1e-4);
+        }
     }
 }
 
