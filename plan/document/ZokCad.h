@@ -151,8 +151,8 @@ enum TLayerMoveDirection : std::uint8_t { layerMoveUp, layerMoveDown };
 // The virtual-key codes of the arrow keys, as the key handler passes them.
 enum TArrowKey : std::uint16_t { vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28 };
 
-// The container open for editing, held by its GUID: the container itself may be freed (a
-// Clear) while the GUID is still set. Assigning a shape takes its GUID, nullptr none.
+// The container open for editing, held by its GUID, so that a freed container is never
+// reached through it; Clear forgets it. Assigning a shape takes its GUID, nullptr none.
 struct TActiveContainerInformation
 {
     QString AContainerGUID;
@@ -578,9 +578,6 @@ public:
     bool LoadFromStream(platform::rtl::TStream &AStream);
     // The default device options: version 1.0, app mode off.
     static TTaggedOptions DefaultTaggedOptions() { return TTaggedOptions { 1.0f, false }; }
-
-    // Containers keep nothing open for editing yet.
-    void EndActiveContainer() { }
 
     // ---- External references ----
     // Reloads the reference from its file.
@@ -1141,6 +1138,59 @@ private:
     // The wall objects of the modifiable wall sets that bear the copy's GUID, with their wall.
     void forEachObjectOnWall(const TBaseShape *ACopy, const TArrMyShapes &AShapes,
         const std::function<void(TWallSet &, TWall &, int)> &AVisit) const;
+    // Container editing, wall-set merge, plan rotation, shape angle, auto fields and hover
+public:
+    // Opens the container for editing: the undo history is emptied, every shape of the plan
+    // is blocked, deselected copies of the children join the plan as working copies and the
+    // container is left without children. Nothing while a container is open. Events and the
+    // undo block end cleared on every exit; a copy that raises leaves the plan as it was.
+    void SetActiveContainer(TContainerObject *AContainer);
+    // Closes the open container: copies of the working copies become its children (an inner
+    // container gives its children instead, numbered as the parts of its symbol), the
+    // working copies leave the plan, nothing is recorded, and the view repaints. Events and
+    // the undo block end cleared on every exit.
+    void EndActiveContainer();
+    // Joins the walls of AInsertWall to AMergeToWallSet when an end of one lies exactly on an
+    // end of the other (in front of or behind the target's walls, reversed where the chain
+    // needs it); False for the same set, no walls, no matching end or null.
+    bool MergeWalls(TWallSet *AMergeToWallSet, const TWallSet *AInsertWall);
+    // Turns the selected, active shapes about the selection's centre as one undo step; texts
+    // and direction signs keep their orientation, and with AReplaceNotausgang the arrows and
+    // halves of emergency-exit signs follow the angle. Nothing is recorded without a selection.
+    void PlanRotate(double Angle, bool AReplaceNotausgang);
+    // Turns the shape about the point to the absolute angle, one rotation step.
+    void SetAngle(TBaseShape *AShape, const TMyPoint &ScalePT, double NewAngle);
+    // The folder and file name that the texts' fields "<Pfad>" and "<Datei>" show; every
+    // text, also in groups and containers, is laid out again.
+    void SetAutoFieldPathFileValues(const QString &APath, const QString &AFile);
+    // Inverts UseDynamicGroup and reports a selection change unless those events are held.
+    void SwitchDynamicGroupMode();
+    // The mouse position (FRulerMarkX, FRulerMarkY in plan metres) marked in both rulers; the
+    // marks drawn before are removed first. Only after a first paint with the rulers shown.
+    void DrawRulerMarks(platform::canvas::TCanvas &ACanvas);
+    double FRulerMarkX = 0;
+    double FRulerMarkY = 0;
+    // The selected door or window on an active wall set whose handle lies under the plan
+    // point, the handle's number and rectangle (null, -1 without one); the hot handle is
+    // drawn on the control's surface.
+    void CheckWallObjectMarkHover(const TMyPoint &APoint, TBaseShape *&AShape, int &AMark,
+        platform::canvas::TRect &ARect);
+    // The first reference line within 2 pixels of the plan point, else -1.
+    int GetReferenceLineAt(const TMyPoint &APoint) const;
+    // Whether a container is open and the pixel lies on its banner.
+    bool IsOverContainerBanner(int X, int Y) const;
+    // The banner in its hot form when the pixel lies on it.
+    void HighlightContainerBanner(int X, int Y, platform::canvas::TCanvas &ACanvas);
+
+private:
+    // The ruler strips under the marks last drawn (horizontal, vertical); each canvas goes
+    // before its picture.
+    QImage FRulerSaveImage;
+    QImage FRulerSaveImage2;
+    std::unique_ptr<platform::canvas::TCanvas> FRulerSave;
+    std::unique_ptr<platform::canvas::TCanvas> FRulerSave2;
+    void saveRulerStrip(platform::canvas::TCanvas &ASource, bool AHorizontal, int AX, int AY);
+    void restoreRulerStrip(platform::canvas::TCanvas &ATarget, bool AHorizontal, int AX, int AY);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

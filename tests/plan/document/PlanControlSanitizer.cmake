@@ -40,6 +40,13 @@ target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadDragTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadObjectOnWallTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadLeadersTest.cpp")
+# Container editing, wall-set merges, plan rotation, auto fields and hover feedback.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadContainerEditTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallSetMergeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadRotationTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAutoFieldsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadHoverTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
