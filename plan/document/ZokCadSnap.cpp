@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace plan {
 
@@ -150,11 +151,19 @@ bool TZokCad::SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint 
 
     const double px = P.X;
     const double py = P.Y;
-    // Only a strictly nearer candidate wins: among equal distances the first met stays.
+    // Only a strictly nearer candidate wins: among equal distances the first met stays. A
+    // candidate whose squared distance lies clearly beyond the best one's square cannot win
+    // after rounding, and is passed over without its root.
+    double reach = best * best * (1 + 1e-6);
     auto visit = [&](float x, float y) {
+        const double dx = x - px;
+        const double dy = y - py;
+        if (!(dx * dx + dy * dy <= reach))
+            return;
         const double d = distance(px, py, x, y);
         if (d < best) {
             best = d;
+            reach = best * best * (1 + 1e-6);
             R = TMySPoint { x, y };
             found = true;
         }
@@ -162,7 +171,36 @@ bool TZokCad::SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint 
 
     const bool withFills = ObjectSnapMode == osmIncludingHatched;
     bool intersectionsVisited = false;
-    for (const TBaseShape *shape : Shapes) {
+    // Whether a shape is a group or a fill object follows from its dynamic type; plans hold
+    // long runs of one type, so the casts run only when the type changes or one applies.
+    const std::type_info *lastType = nullptr;
+    bool mayBeGroup = false;
+    bool mayBeHatch = false;
+    const qsizetype n = Shapes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // A large plan lies in memory the caches do not hold, and a shape's points are
+        // compared faster than fetched: the objects some places ahead are requested, and the
+        // points of those nearer once their objects have arrived.
+        constexpr qsizetype objectsAhead = 16;
+        constexpr qsizetype pointsAhead = 8;
+        if (i + objectsAhead < n) {
+            const TBaseShape *ahead = Shapes.at(i + objectsAhead);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->Points);
+            __builtin_prefetch(&ahead->HelpPoints);
+        }
+        if (i + pointsAhead < n) {
+            const TBaseShape *ahead = Shapes.at(i + pointsAhead);
+            __builtin_prefetch(ahead->Points.constData());
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
+        }
+        const TBaseShape *shape = Shapes.at(i);
+        if (const std::type_info *type = &typeid(*shape); type != lastType) {
+            lastType = type;
+            mayBeGroup = dynamic_cast<const TGroupedObject *>(shape) != nullptr;
+            mayBeHatch = dynamic_cast<const THatch *>(shape) != nullptr;
+        }
         visitPoints(shape->Points, visit);
         visitPoints(shape->HelpPoints, visit);
         // The intersection points belong after every shape's own points, but once they have
@@ -172,10 +210,12 @@ bool TZokCad::SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint 
             visitPoints(FWallIntersectionPoints, visit);
             intersectionsVisited = true;
         }
-        if (withFills) {
+        if (withFills && mayBeHatch) {
             if (const auto *hatch = dynamic_cast<const THatch *>(shape))
                 visitHatchPaths(*hatch, visit);
         }
+        if (!mayBeGroup)
+            continue;
         if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
             for (const TBaseShape *child : group->Childs()) {
                 visitPoints(child->Points, visit);
