@@ -69,7 +69,9 @@ void BM_SnapPoint(benchmark::State &state)
 BENCHMARK(BM_SnapPoint)->Unit(benchmark::kMillisecond);
 
 // The same search without the plan: the nearest point strictly within the grid distance.
-void BM_NearestPointPlainLoop(benchmark::State &state)
+// ASquared passes over the candidates whose squared distance is beyond the best one's
+// square without taking their roots, as SnapPoint does.
+void nearestPointLoop(benchmark::State &state, bool ASquared)
 {
     SnapPlan &p = plan();
     int i = 0;
@@ -78,33 +80,7 @@ void BM_NearestPointPlainLoop(benchmark::State &state)
         const double px = m.X, py = m.Y;
         const double gx = std::round(px * 100) / 100, gy = std::round(py * 100) / 100;
         double best = std::sqrt((gx - px) * (gx - px) + (gy - py) * (gy - py));
-        TMySPoint r {};
-        for (const TMySPoint &c : p.flat) {
-            const double dx = c.X - px, dy = c.Y - py;
-            const double d = double(float(std::sqrt(dx * dx + dy * dy)));
-            if (d < best) {
-                best = d;
-                r = c;
-            }
-        }
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations() * qsizetype(p.flat.size()));
-}
-BENCHMARK(BM_NearestPointPlainLoop)->Unit(benchmark::kMillisecond);
-
-// The plain loop again, passing over the candidates whose squared distance is beyond the
-// best one's square without taking their roots.
-void BM_NearestPointPlainLoopSquared(benchmark::State &state)
-{
-    SnapPlan &p = plan();
-    int i = 0;
-    for (auto _ : state) {
-        const TMyPoint m = probe(i++);
-        const double px = m.X, py = m.Y;
-        const double gx = std::round(px * 100) / 100, gy = std::round(py * 100) / 100;
-        double best = std::sqrt((gx - px) * (gx - px) + (gy - py) * (gy - py));
-        double reach = best * best * (1 + 1e-6);
+        double reach = ASquared ? best * best * (1 + 1e-6) : INFINITY;
         TMySPoint r {};
         for (const TMySPoint &c : p.flat) {
             const double dx = c.X - px, dy = c.Y - py;
@@ -114,13 +90,25 @@ void BM_NearestPointPlainLoopSquared(benchmark::State &state)
             const double d = double(float(std::sqrt(d2)));
             if (d < best) {
                 best = d;
-                reach = best * best * (1 + 1e-6);
+                if (ASquared)
+                    reach = best * best * (1 + 1e-6);
                 r = c;
             }
         }
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations() * qsizetype(p.flat.size()));
+}
+
+void BM_NearestPointPlainLoop(benchmark::State &state)
+{
+    nearestPointLoop(state, false);
+}
+BENCHMARK(BM_NearestPointPlainLoop)->Unit(benchmark::kMillisecond);
+
+void BM_NearestPointPlainLoopSquared(benchmark::State &state)
+{
+    nearestPointLoop(state, true);
 }
 BENCHMARK(BM_NearestPointPlainLoopSquared)->Unit(benchmark::kMillisecond);
 
