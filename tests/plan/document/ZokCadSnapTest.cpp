@@ -1,5 +1,6 @@
 // Snapping of the mouse's plan points: the grid, shape points, reference lines and wall snap
 // points; the vertex slide along edge lines and the box snap to reference lines.
+#include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/core/GeometricOps.h"
@@ -381,6 +382,45 @@ TEST_F(VertexSlide, RectangleCornerTakesTheNearerOfBothEdgesAndTiesStay)
         EXPECT_FLOAT_EQ(q.Y, c.qy);
         EXPECT_DOUBLE_EQ(dx, c.snapped ? double(c.qx) : 0);
         EXPECT_DOUBLE_EQ(dy, c.snapped ? double(c.qy) : 0);
+    }
+}
+
+// The end of a wall in a chain slides along its own line or along the line to the far end
+// of the following wall, when that wall is dragged with it.
+TEST_F(VertexSlide, WallEndFollowsTheNextWallOfTheChain)
+{
+    TWallSet *set = AddWallSet(cad, { MyPoint(0, 0), MyPoint(4, 0), MyPoint(4, 3) });
+    ASSERT_EQ(set->Walls.size(), 2);
+    TWall *first = set->Walls[0];
+    TWall *second = set->Walls[1];
+    for (TWall *w : { first, second }) {
+        if (w->FGUID.isEmpty())
+            w->FGUID = cad.GetNewGUID();
+    }
+    ASSERT_EQ(cad.GetShapeByGUID(first->FGUID), first);
+    drag(first, 1);
+    drag(second, 0);
+    struct Case
+    {
+        bool chained; // the next wall's first point selected in its copy
+        float mx, my;
+        float qx, qy;
+    };
+    const Case cases[] = {
+        { true, 4.5f, 0.2f, 4.5f, 0 }, // nearer its own line
+        { true, 4.2f, 1.5f, 4, 1.5f }, // nearer the line to (4, 3)
+        { false, 4.2f, 1.5f, 4.2f, 0 }, // no next wall: its own line only
+    };
+    for (const Case &c : cases) {
+        cad.OperationShapes[1]->Points[0].Selected = c.chained;
+        TMyPoint q;
+        bool snapped = false;
+        double dx = 0;
+        double dy = 0;
+        cad.SnapVertexToEdgeLines(q, MyPoint(c.mx, c.my), snapped, dx, dy);
+        EXPECT_TRUE(snapped);
+        EXPECT_FLOAT_EQ(q.X, c.qx) << c.chained << " " << c.mx << "," << c.my;
+        EXPECT_FLOAT_EQ(q.Y, c.qy) << c.chained << " " << c.mx << "," << c.my;
     }
 }
 
