@@ -1191,6 +1191,66 @@ private:
     std::unique_ptr<platform::canvas::TCanvas> FRulerSave2;
     void saveRulerStrip(platform::canvas::TCanvas &ASource, bool AHorizontal, int AX, int AY);
     void restoreRulerStrip(platform::canvas::TCanvas &ATarget, bool AHorizontal, int AX, int AY);
+    // Snapping, rulers, grid, reference lines and on-canvas feedback
+public:
+    // The plan point of the press that started a vertex drag.
+    TMyPoint LastClickedPoint_2;
+    // The snapped point Q for the raw point P: the grid, then shape points, reference lines
+    // and the snap points of a wall being drawn, each overriding the one before.
+    // AObjectSnapped tells whether a shape point was taken.
+    void SnapPoint(const TMyPoint &P, TMyPoint &Q, bool &AObjectSnapped);
+    // The shape point (or wall intersection point) nearest to P and strictly nearer than the
+    // grid point G (within 2 cm when G is P); False when none is.
+    bool SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint &R) const;
+    // The dragged vertex moved onto the nearer of its two edge lines (through its neighbours)
+    // at the foot from the mouse point M, with its offset (ADX, ADY) from where it was.
+    void SnapVertexToEdgeLines(
+        TMyPoint &Q, const TMyPoint &M, bool &ASnapped, double &ADX, double &ADY);
+    // The offset AOffset that puts the moved box's nearest edge on a reference line within
+    // the zoomed snap width, separately per axis; the lines taken are marked hot, all others
+    // are cleared. P is the snapped new top-left corner, (ADX, ADY) the raw move.
+    void SnapBoxToReferenceLines(const TMyPoint &P, double ADX, double ADY,
+        const TMyPoint &ATopLeft, const TMyPoint &ABottomRight, TMySPoint &AOffset);
+    void DynReferenceLinesUnHot();
+
+    // Stores the flag and the width of the ruler strips (20 pixels or none); no repaint.
+    void SetShowRuler(bool Value);
+    // The step of rulers and grid: the smallest power of ten in metres from 0.1 mm on that
+    // is at least 20 pixels long; APixels gets its length in pixels.
+    double RulerStep(double &APixels) const;
+    // Reference lines with the pen combining not-xor (Paint) or copying (the mouse), then
+    // the hot dynamic reference lines when those are shown.
+    void DrawReferenceLines(platform::canvas::TCanvas &ACanvas, bool ANotXor);
+    // One line in the current pen, from the plan origin's row or column to the buffer's edge.
+    void DrawReferenceLine(platform::canvas::TCanvas &ACanvas, int AIndex);
+    void DrawDynReferenceLine(platform::canvas::TCanvas &ACanvas, int AIndex);
+    // The frame of the range being marked for an import; nothing with ASkip.
+    void DrawImportRange(platform::canvas::TCanvas &ACanvas, bool ASkip);
+    void DrawCoordinateLabel(platform::canvas::TCanvas &ACanvas, int X, int Y, const TMyPoint &P);
+    // The operation mode's name (or AText when not empty) below the cursor.
+    void DrawCursorLabel(platform::canvas::TCanvas &ACanvas, int X, int Y, const QString &AText);
+    // The line and angle measuring tools: SelectPoints followed by FSnapPt.
+    void DrawMeasureLine(platform::canvas::TCanvas &ACanvas);
+    void DrawMeasureAngle(platform::canvas::TCanvas &ACanvas);
+    // The first text of the note (and a count of the others) in a box below (X, Y).
+    void DrawNoteHoverBox(const class TNoteObject &ANote, platform::canvas::TCanvas &ACanvas,
+        int X, int Y);
+    // The boxes of the keyboard coordinate input at KeybInpPos, with the placeholders of the
+    // input kind in empty boxes. The caller presents the canvas it passed.
+    void DrawKeyboardInput(platform::canvas::TCanvas &ACanvas, int AKind);
+    // The hint panel while walls are drawn (from the first wall with a length on).
+    void DrawWallCreationHint(platform::canvas::TCanvas &ACanvas);
+    // The measured length as the tools label it: metres rounded to Accuracy decimals (half
+    // away from zero), or paper millimetres when MeasureUnit is 1, with the unit.
+    QString MeasureLengthText(double AMeters) const;
+
+private:
+    // The ticks of one ruler axis: from the first one at or after AFirstVisible pixels, with
+    // the pixel of plan zero at AOrigin, until AEnd; each call gets the tick's pixel and the
+    // value in metres.
+    void forEachRulerTick(double AOrigin, double AFirstVisible, double AEnd, double AStep,
+        double APixels, const std::function<void(double APixel, double AValue)> &AVisit) const;
+    void drawOneReferenceLine(platform::canvas::TCanvas &ACanvas, const TReferenceLine &ALine);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -419,11 +419,6 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
 
 // ---- Hooks that the editor fills in
 
-void TZokCad::DrawGrid(TCanvas &) { }
-void TZokCad::DrawImportRange(TCanvas &) { }
-void TZokCad::DrawReferenceLines(TCanvas &) { }
-void TZokCad::DrawRulers(TCanvas &) { }
-void TZokCad::DrawDisplayMessage(TCanvas &) { }
 void TZokCad::DrawQuickMenu2(TCanvas &) { }
 
 } // namespace plan

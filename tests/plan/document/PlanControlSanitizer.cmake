@@ -47,6 +47,12 @@ target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadRotationTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadAutoFieldsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadHoverTest.cpp")
+# Snapping and the editor's on-canvas feedback: far, tiny, huge and NaN snap steps and
+# coordinates, rulers and grid at the extreme zooms and far scroll offsets.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSnapTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadRulersTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFeedbackTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
