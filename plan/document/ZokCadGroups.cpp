@@ -150,6 +150,8 @@ std::unique_ptr<TBaseShape> TZokCad::deselectedCopy(const TBaseShape *ASource)
 QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForceGUID, int ASymbolID)
 {
     QString result;
+    // The removed sources and the new group form one step.
+    const TUndoGroupScope undoGroup(*FUndoRedoStack);
     TUndoAndEventLocks locks(*this, true);
     locks.RestoreOnExit(true);
 
@@ -193,12 +195,15 @@ QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForce
         }
     }
     // The sources leave the plan; entries no longer in it stay copied only. Their GUIDs are
-    // read before any goes: an entry may name a shape twice.
+    // read before any goes: an entry may name a shape twice. Unless the caller blocked the
+    // stack, each leaves as a recorded deletion, so that the undo puts it back where it was.
     QStringList sources;
     for (qsizetype i = AShapesToGroup.size() - 1; i >= 0; --i)
         if (AShapesToGroup[i])
             sources << AShapesToGroup[i]->FGUID;
+    FUndoRedoStack->SetBlock(locks.SavedBlock());
     removeShapesByGUIDs(sources);
+    FUndoRedoStack->SetBlock(true);
     group->SetModifyChilds(false);
     group->SetGrpTempID(0);
     if (ASymbolID != 0)
@@ -237,6 +242,9 @@ void TZokCad::Ungroup(TGroupedObject *AGroup, bool AForceUngroupForSymbols)
         const TUndoGroupScope undoGroup(*FUndoRedoStack);
         // Both locks end cleared, also when an exception passes.
         TUndoAndEventLocks locks(*this, false);
+        // The group leaves the plan at the end; its record comes first, so that the undo
+        // puts it back where it stands now.
+        pushRemoval(AGroup, groupIndex, GetLangText(QStringLiteral("gruppeauflösen"), QString()));
         int m = 0;
         for (const TBaseShape *s : std::as_const(Shapes))
             m = std::max(m, s->GrpTempID());

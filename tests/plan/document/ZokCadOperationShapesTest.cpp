@@ -186,18 +186,20 @@ TEST_F(OperationShapes, PastesTwiceLeaveNoGUIDTwice)
         EXPECT_EQ(step.Elements.FGUIDS[std::size_t(i)], cad.Shapes[4 + i]->FGUID);
     }
 
-    // Both containers dissolved, one undone: it is rebuilt from its own parts.
+    // Both containers dissolved, one undone: it comes back with its own parts, in its place.
     auto *first = dynamic_cast<TContainerObject *>(cad.Shapes[0]);
     auto *second = dynamic_cast<TContainerObject *>(cad.Shapes[4]);
     ASSERT_TRUE(first && second);
+    const QString firstGUID = first->FGUID;
     QStringList firstParts;
     for (const TBaseShape *k : first->Childs())
         firstParts << k->FGUID;
     cad.DissolveContainer(second);
     cad.DissolveContainer(first);
     cad.UndoLastAction();
-    const auto *rebuilt = dynamic_cast<const TContainerObject *>(cad.Shapes.last());
+    const auto *rebuilt = dynamic_cast<const TContainerObject *>(cad.Shapes[0]);
     ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->FGUID, firstGUID);
     QStringList rebuiltParts;
     for (const TBaseShape *k : rebuilt->Childs())
         rebuiltParts << k->FGUID;
