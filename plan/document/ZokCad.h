@@ -1085,6 +1085,22 @@ private:
         const TBaseShape *ASrcShape, int AIndex, TUndoAction AKind, const QString &ACaption);
     void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
         TUndoAction AKind, const QString &ACaption);
+
+    // Inserted working copies
+public:
+    // The Sender of OnInsertFromOperationShape: the shape just inserted, or null when it
+    // was a group that handed its children to the group it was inserted into.
+    class TInsertedShapeSender : public TObject
+    {
+    public:
+        explicit TInsertedShapeSender(TBaseShape *AShape)
+            : Shape(AShape)
+        {
+        }
+        TBaseShape *const Shape;
+    };
+
+private:
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
