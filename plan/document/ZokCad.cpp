@@ -117,19 +117,6 @@ TOperationMode TZokCad::GetLastOperation(QString &ADescription) const
     return FLastOperationMode;
 }
 
-TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
-{
-    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(shape)));
-    if (!copy)
-        throw platform::rtl::ENotSupportedException(
-            QStringLiteral("This plan control cannot copy shapes of this kind."));
-    if (sizePointsFirst)
-        copy->Points.resize(shape->Points.size());
-    copy->Assign(shape);
-    copy->FTemp = temp;
-    return copy.release();
-}
-
 void TZokCad::FreeUndoSnapshot(TBaseShape *snapshot) noexcept
 {
     delete snapshot;

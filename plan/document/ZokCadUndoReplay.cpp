@@ -7,6 +7,7 @@
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Wall.h"
 #include "plan/shapes/Window.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/MathUtils.h"
 
 namespace plan {
@@ -62,6 +63,21 @@ std::unique_ptr<TBaseShape> TZokCad::copyOfShape(const TBaseShape *ASrcShape)
     if (copy)
         copy->Assign(ASrcShape);
     return copy;
+}
+
+TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
+{
+    // The snapshot is the shape as it is, GUID and name included (Assign gives both): it
+    // draws no GUID of its own.
+    std::unique_ptr<TBaseShape> copy = TBaseShape::NewShapeForReading(*this, GetShapeType(shape));
+    if (!copy)
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("This plan control cannot copy shapes of this kind."));
+    if (sizePointsFirst)
+        copy->Points.resize(shape->Points.size());
+    copy->Assign(shape);
+    copy->FTemp = temp;
+    return copy.release();
 }
 
 TBaseShape *TZokCad::InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex)

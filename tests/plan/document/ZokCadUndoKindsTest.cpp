@@ -414,6 +414,57 @@ TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
     }
 }
 
+// A control that counts the GUIDs it draws.
+struct GUIDCountingCad : TZokCad
+{
+    mutable int NewGUIDs = 0;
+    QString GetNewGUID() const override
+    {
+        ++NewGUIDs;
+        return TZokCad::GetNewGUID();
+    }
+};
+
+// A snapshot is the shape with its GUID and name: recording deletions and property changes,
+// undoing and redoing them draws no GUID.
+TEST(UndoKindsTable, SnapshotsDrawNoGUIDOfTheirOwn)
+{
+    ConverterFixture f; // the dialog service
+    GUIDCountingCad cad;
+    cad.SetRatio(100);
+    QStringList guids, names;
+    for (int i = 0; i < 3; ++i) {
+        TBaseShape *s = cad.AddShape(soRectangle, { MyPoint(i, 0), MyPoint(i + 1, 1) });
+        guids << s->FGUID;
+        names << s->FName;
+    }
+    TUndoRedoStack &stack = cad.UndoRedoStack();
+    stack.Clear();
+    const QByteArray before = planFileBytes(cad);
+    cad.NewGUIDs = 0;
+    cad.PushPropertyChange(QStringLiteral("colour"), cad.Shapes[1]);
+    {
+        const TUndoGroupScope group(stack);
+        for (int i = 2; i >= 0; --i)
+            cad.DeleteShape(i);
+    }
+    EXPECT_EQ(cad.NewGUIDs, 0);
+    ASSERT_EQ(stack.UndoCount(), 2);
+    const TUndoRedoStackShapesArray &e = stack.UndoList().back().Elements;
+    ASSERT_EQ(e.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(e.Shapes[std::size_t(i)], nullptr);
+        EXPECT_EQ(e.Shapes[std::size_t(i)]->FGUID, guids[2 - i]);
+        EXPECT_EQ(e.Shapes[std::size_t(i)]->FName, names[2 - i]);
+    }
+    cad.UndoLastAction();
+    cad.ReDoLastAction();
+    cad.UndoLastAction();
+    cad.UndoLastAction();
+    EXPECT_EQ(planFileBytes(cad), before);
+    EXPECT_EQ(cad.NewGUIDs, 0) << "nor do undo and redo";
+}
+
 // A flip step's former states: "0" is False, every other text True.
 TEST(UndoKindsTable, FlipTextsOtherThanZeroCountAsTrue)
 {
