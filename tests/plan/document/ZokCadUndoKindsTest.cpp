@@ -323,6 +323,25 @@ TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
                 t.recordNow();
                 t.cad.Group({ g1, s }, QString(), 0);
             } },
+        { "Group of shapes named out of list order, one of them twice", uaCREATEGROUP,
+            uaDETACHGROUP,
+            [](UndoKinds &t) {
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 0);
+                namedBox(t.cad, QStringLiteral("k0"), 2);
+                TBaseShape *b = namedBox(t.cad, QStringLiteral("b"), 4);
+                namedBox(t.cad, QStringLiteral("k1"), 6);
+                TBaseShape *c = namedBox(t.cad, QStringLiteral("c"), 8);
+                namedBox(t.cad, QStringLiteral("k2"), 10);
+                t.recordNow();
+                t.cad.Group({ c, a, c, b }, QString(), 0);
+                ASSERT_EQ(t.cad.Shapes.size(), 4);
+                const TUndoRedoStackShapesArray &e = t.stack.UndoList().back().Elements;
+                ASSERT_EQ(e.Count(), 4) << "c goes once";
+                // Deleted from the last entry: b at 2, c at 3, a at 0.
+                const int at[] = { 2, 3, 0 };
+                for (std::size_t i = 0; i < 3; ++i)
+                    EXPECT_EQ(e.Actions[i].Param1, at[i]) << i;
+            } },
         { "GroupSelected", uaCREATEGROUP, uaDETACHGROUP,
             [](UndoKinds &t) {
                 namedBox(t.cad, QStringLiteral("k0"), 0);
