@@ -3,7 +3,6 @@
 #include "plan/document/ShapeListByLayer.h"
 #include "plan/document/ZokDynamicGroup.h"
 #include "platform/canvas/ScreenDensity.h"
-#include "platform/rtl/Exception.h"
 
 namespace plan {
 
