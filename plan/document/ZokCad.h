@@ -1071,6 +1071,34 @@ private:
     // at its FTemp), with the same records, in one pass over the list when their places rise.
     void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
 
+    // Undo records of groups and containers
+    // Shapes a command removes are recorded as deletions (snapshot at its list position),
+    // the shapes it adds by their GUIDs: the replay removes the added ones and re-inserts the
+    // removed ones where they were, so GUIDs, names and places come back as they were.
+    // The deletion record of a plan shape at AIndex, with the command's caption.
+    void pushRemoval(TBaseShape *AShape, int AIndex, const QString &ACaption);
+    // InsertCopyAtIndex recording AKind with ACaption instead of a creation.
+    TBaseShape *insertCopyRecorded(
+        const TBaseShape *ASrcShape, int AIndex, TUndoAction AKind, const QString &ACaption);
+    void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+        TUndoAction AKind, const QString &ACaption);
+
+    // Inserted working copies
+public:
+    // The Sender of OnInsertFromOperationShape: the shape just inserted, or null when it
+    // was a group that handed its children to the group it was inserted into.
+    class TInsertedShapeSender : public TObject
+    {
+    public:
+        explicit TInsertedShapeSender(TBaseShape *AShape)
+            : Shape(AShape)
+        {
+        }
+        TBaseShape *const Shape;
+    };
+
+private:
+
     // Dragging working copies, walls and wall objects; leader lines; hints
 public:
     // Fires OnSetHintMessage with the text when it is assigned.
