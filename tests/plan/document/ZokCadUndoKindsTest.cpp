@@ -583,8 +583,9 @@ TEST(UndoKindsTable, ReinsertsLandWhereOneByOneInsertsWould)
     }
 }
 
-// The container being edited is known by its GUID: after a Clear freed it, deleting other
-// shapes reads nothing of it, and a shape with its GUID is still kept.
+// The container being edited is known by its GUID: while it is open, the shape with that
+// GUID is never deleted; a Clear frees it and forgets it, so that the next plan's shapes are
+// deleted as any.
 TEST(UndoKindsTable, TheContainerBeingEditedIsHeldByItsGUID)
 {
     UndoKinds t;
@@ -593,18 +594,16 @@ TEST(UndoKindsTable, TheContainerBeingEditedIsHeldByItsGUID)
     const QString guid = container->FGUID;
     t.cad.FActiveContainer = container;
     EXPECT_TRUE(t.cad.IsContainerActive());
-    t.cad.Clear();
-    EXPECT_TRUE(t.cad.IsContainerActive());
     TBaseShape *other = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
     t.cad.DeleteShape(t.cad.GetShapeID(other));
-    EXPECT_TRUE(t.cad.Shapes.isEmpty());
-    TBaseShape *again = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
-    again->FGUID = guid;
+    ASSERT_EQ(t.cad.Shapes.size(), 1);
     t.cad.DeleteShape(0);
     t.cad.FastDeleteShape(0);
     EXPECT_EQ(t.cad.Shapes.size(), 1) << "the shape with the container's GUID stays";
-    t.cad.FActiveContainer = nullptr;
+    t.cad.Clear();
     EXPECT_FALSE(t.cad.IsContainerActive());
+    TBaseShape *again = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
+    again->FGUID = guid;
     t.cad.DeleteShape(0);
     EXPECT_TRUE(t.cad.Shapes.isEmpty());
 }

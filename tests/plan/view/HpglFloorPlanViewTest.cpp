@@ -73,6 +73,7 @@ TEST_F(FloorPlanView, BothFloorPlansShowInTheirRange)
         SCOPED_TRACE(c.File);
         cad.Clear();
         cad.SetRatio(100);
+        cad.ShowGrid = false; // its lines would be ink beside the range
         ImportFromDXF(cad, write(QString::fromLatin1(c.File), c.Bytes), MyPoint(2, 1),
             MyPoint(12, 8), true, false, false, false, false);
         ASSERT_EQ(cad.Shapes.size(), 12);
