@@ -75,6 +75,8 @@ TSyncValues accountValues(const QString &Mail)
 // The content of a folder file deciphered by openssl with the cipher's key and vector.
 QByteArray openssl(const QByteArray &Stored, const QString &Phrase)
 {
+    if (Stored.size() < 2)
+        return {};
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("file.enc"));
     QFile out(in);
@@ -456,15 +458,16 @@ TEST_F(DropBoxStorageRun, AFolderFilledByOneHostFillsTheBookOfAnother)
 
 // ---- a whole diary ------------------------------------------------------------------------
 //
-// A whole diary through a Dropbox folder and back: host A holds a book with a daily report, its
-// rubric rows and a picture, 2017 minutes with an item, attendee and distribution entry, a
-// defect with a marker and a picture on a plan in the device format, and the book's contacts,
-// written into the host by the host's own record writers (a run from a synchronisation file as
-// a third diary program writes it). A run takes it into an empty folder, which then holds the
-// layout's paths, each deciphering with openssl; a second host with the same, empty book takes
-// it from the folder; an edit on the second host crosses back to the first. At the end every
-// record of both hosts and of the folder, written with the record writer, gives the same bytes
-// outside the stamps and sorts the runs agree, and every picture and plan the same content.
+// A whole diary through a Dropbox folder and back. Host A holds a book with a daily report, its
+// rubric rows and a picture, 2017 minutes with an item, attendee and distribution entry, and a
+// defect with a marker and a picture, written by the host's own record writers (a run from a
+// synchronisation file as a third diary program writes it); then, as the program adds them, a
+// contact of the book, the defect's plan in the device format and an external file of a rubric.
+// A run takes it into an empty folder, which then holds exactly the layout's paths, each
+// deciphering with openssl; a second host with the same, empty book takes it from the folder
+// (external files go one way only); an edit on the second host is to cross back to the first.
+// Every record of both hosts and of the folder, written with the record writer, gives the same
+// bytes outside what each side keeps apart, and every picture and plan the same content.
 
 namespace {
 
@@ -505,15 +508,14 @@ QString chain(const std::exception &Ex)
     return text;
 }
 
-// What each side keeps on its own, cleared before the records are compared: the sort of a
-// report or minutes, which each run's numbering step sets per side (0 on the first host, 1 in
-// the folder and on the host that took it from there); a picture's file name, which the host
+// What each side keeps on its own, cleared before the records are compared: the sorts, which
+// each side sets itself (the numbering step of a run renumbers reports and minutes, a host gives
+// a new row the sort after the last one of its parent); a picture's file name, which the host
 // makes from the picture's name while the folder keeps the content under the record's GUID;
 // the GUIDs of a report's persons, which the host does not keep.
 void keptApart(TSyncFullDataVK &Record)
 {
-    if (dynamic_cast<TSyncFullRepo *>(&Record) || dynamic_cast<TSyncFullTalk *>(&Record))
-        Record.SetSort(0);
+    Record.SetSort(0);
     if (auto *picture = dynamic_cast<TSyncFullBild *>(&Record))
         picture->Path.clear();
     if (auto *report = dynamic_cast<TSyncFullRepo *>(&Record)) {
@@ -759,7 +761,46 @@ protected:
         ASSERT_TRUE(source);
         bind(std::move(source));
         runBook();
+        if (HasFatalFailure())
+            return;
+
+        // What the program adds itself: a contact of the book, the plan the defect lies on, in
+        // the device format, and an external file of the inspection rubric.
+        // The book's own file: the run closed the fixture's handle on it.
+        auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+        db::TDatabaseHandler &data = *bookFile;
+        const QVariant stamp = db::VarFromDateTime(dateTime(2023, 5, 2, 10, 0, 0));
+        InsertRow(data, QStringLiteral("Firmen"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(50)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("TagebuchID"), 1 },
+                { QStringLiteral("Firma"), QStringLiteral("Bau GmbH") },
+                { QStringLiteral("Name"), QStringLiteral("Krause") },
+                { QStringLiteral("Vorname"), QStringLiteral("Eva") },
+                { QStringLiteral("EMail"), QStringLiteral("krause@bau.example") },
+                { QStringLiteral("Telefon"), QStringLiteral("030 1234") } });
+        const qint64 planID = InsertRow(data, QStringLiteral("Mangel_Plan"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(51)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("Reihenfolge"), 0 },
+                { QStringLiteral("TagebuchID"), 1 }, { QStringLiteral("Bezeichnung"), QStringLiteral("EG") },
+                { QStringLiteral("PlanData"), plan() } });
+        data.ExecSQL(QStringLiteral("UPDATE [Mangel_Erfassung] SET [PlanID]=:p1"), { planID });
+        data.ExecSQL(QStringLiteral("UPDATE [Mangel_Marker] SET [PlanID]=:p1"), { planID });
+        crossed << guidOf(50) << guidOf(51);
+        const QString document = QDir(c->dbs.Folder()).filePath(QStringLiteral("Statik.pdf"));
+        QFile out(document);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(externalFile);
+        out.close();
+        const qint64 report = c->dbs.Main().CalcInt64(
+            QStringLiteral("SELECT [ID] FROM [Baubericht] WHERE [UniqueID]='%1'").arg(GuIDToString(guidOf(2))), 0);
+        InsertRow(data, QStringLiteral("ExterneDokumente"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(52)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("DokumentName"), QStringLiteral("Statik.pdf") },
+                { QStringLiteral("Pfad"), document }, { QStringLiteral("BerichtID"), report },
+                { QStringLiteral("RubrikID"), 2 }, { QStringLiteral("TagebuchID"), 1 } });
     }
+    // A plan in the device format: its head and a few bytes of drawing.
+    static QByteArray plan() { return QByteArray::fromHex("ea0300000300bb4b4201") + QByteArray("Grundriss EG"); }
 
     // Host A is filled, runs into the empty folder, and host B, with the same empty book,
     // takes everything from there; host B is the current host afterwards.
@@ -798,6 +839,24 @@ protected:
         EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.bild")
                                             .arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42)))), Email),
             defectPhoto);
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2.plan").arg(book, GuIDToText(guidOf(51)))), Email),
+            plan());
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.file")
+                                            .arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(52)))), Email),
+            externalFile);
+        QStringList layout { QStringLiteral("/books.meta"), DropBoxBookPath(book),
+            QStringLiteral("/%1/%1.adds").arg(book), QStringLiteral("/%1/%1.mvpl").arg(book),
+            QStringLiteral("/%1/%2.plan").arg(book, GuIDToText(guidOf(51))),
+            DropBoxItemPath(book, GuIDToText(guidOf(2))),
+            QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(20))),
+            QStringLiteral("/%1/%2/%3.file").arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(52))),
+            DropBoxTalk2017Path(book, GuIDToText(guidOf(30))),
+            DropBoxItemPath(book, GuIDToText(guidOf(40))),
+            QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42))) };
+        for (const std::int32_t type : { vkWitterung, vkBegehung, vkLeistung, vkMangel, vkBaustoff })
+            layout << DropBoxDataFilePath(book, GuIDToText(guidOf(2)), type);
+        layout.sort();
+        EXPECT_EQ(Fake->FilePaths(), layout);
 
         // Host B, with the same book and nothing in it, takes everything from the folder.
         newHost();
@@ -826,6 +885,7 @@ protected:
     PictureScope pictures;
     const QByteArray photo = TestJpeg(64, 48, 0);
     const QByteArray defectPhoto = TestJpeg(32, 32, 0);
+    const QByteArray externalFile = QByteArray("%PDF-1.4 Statik\n", 16) + QByteArray(3000, 'x');
     QList<QUuid> crossed;
 };
 
