@@ -510,7 +510,8 @@ QString chain(const std::exception &Ex)
 
 // What each side keeps on its own, cleared before the records are compared: the sorts, which
 // each side sets itself (the numbering step of a run renumbers reports and minutes, a host gives
-// a new row the sort after the last one of its parent); a picture's file name, which the host
+// a new row the sort after the last one of its parent), and the stamp of a number that the
+// numbering step gave in the folder (the time it did so); a picture's file name, which the host
 // makes from the picture's name while the folder keeps the content under the record's GUID;
 // the GUIDs of a report's persons, which the host does not keep.
 void keptApart(TSyncFullDataVK &Record)
@@ -518,7 +519,10 @@ void keptApart(TSyncFullDataVK &Record)
     Record.SetSort(0);
     if (auto *picture = dynamic_cast<TSyncFullBild *>(&Record))
         picture->Path.clear();
+    if (auto *talk = dynamic_cast<TSyncFullTalk2017 *>(&Record))
+        talk->MyNumEdit = TNullableDateTime();
     if (auto *report = dynamic_cast<TSyncFullRepo *>(&Record)) {
+        report->MyNumEdit = TNullableDateTime();
         report->Herr().SetGuID(QUuid());
         report->Leit().SetGuID(QUuid());
         report->Sige().SetGuID(QUuid());
@@ -924,4 +928,125 @@ TEST_F(DropBoxStorageWholeRun, DISABLED_AnEditOnTheSecondHostComesBackToTheFirst
     EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
     expectSame(backA, snapshot(*c->local, crossed), crossed);
     expectSame(backA, backFolder, crossed);
+}
+
+// Rows the host deleted, with the run's choice towards the folder: a picture leaves its content
+// file and its rubric file, a rubric row leaves its rubric file and takes its picture's content
+// with it; the report, its other rubric files and the index hold the rest.
+TEST_F(DropBoxStorageWholeRun, RowsTheHostDeletedLeaveTheFolderInARun)
+{
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *guidColumn;
+        int n;
+        bool rubricRowStays;
+    } cases[] = {
+        { "the weather row's picture", "RubrikBilder", "Guid", 20, true },
+        { "the weather row with its picture", "Witterung", "UniqueID", 10, false },
+    };
+    for (const auto &deletion : cases) {
+        SCOPED_TRACE(deletion.name);
+        Fake = std::make_unique<dropboxtest::TFakeDropbox>(
+            Certificates->ServerCert(), Certificates->ServerKey());
+        Fake->AddToken(QStringLiteral("tok-7f3a"));
+        crossed.clear();
+        newHost();
+        fillFromFile();
+        bindDropBox();
+        runBook();
+        if (HasFatalFailure())
+            return;
+        const QString book = GuIDToText(BookGuID);
+        const QString report = GuIDToText(guidOf(2));
+        const QString content = QStringLiteral("/%1/%2/%3.bild").arg(book, report, GuIDToText(guidOf(20)));
+        const QString weather = DropBoxDataFilePath(book, report, vkWitterung);
+        ASSERT_TRUE(Fake->HasPath(content));
+        ASSERT_TRUE(Fake->HasPath(weather));
+
+        {
+            auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+            bookFile->ExecSQL(QStringLiteral("DELETE FROM [%1] WHERE upper([%2])=upper(:p1)")
+                                  .arg(QLatin1String(deletion.table), QLatin1String(deletion.guidColumn)),
+                { GuIDToString(guidOf(deletion.n)) });
+            if (!deletion.rubricRowStays)
+                bookFile->ExecSQL(QStringLiteral("DELETE FROM [RubrikBilder] WHERE upper([Guid])=upper(:p1)"),
+                    { GuIDToString(guidOf(20)) });
+        }
+        bindDropBox();
+        TSyncTreeData *row = nullptr;
+        ASSERT_TRUE(c->root->TryGetItem(deletion.rubricRowStays ? vkBild : vkWitterung, guidOf(deletion.n), row));
+        EXPECT_EQ(int(row->ItmStatus()), int(syncItmStat_OnlyOther));
+        // The host's side wins: what the folder holds alone is deleted there.
+        TSyncSelectInfo info(c->bookRow(QStringLiteral("Haus 1")), true, true, syncToOther);
+        info.ForceTo = syncToOther;
+        info.ShowMessages = false;
+        c->bookRow(QStringLiteral("Haus 1"))->AutoSelect(info);
+        EXPECT_EQ(row->Selection(), syncDeleteOther);
+        c->progress.Clear();
+        c->run();
+        ASSERT_EQ(c->report().value(c->report().size() - 1),
+            QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+            << why();
+
+        EXPECT_FALSE(Fake->HasPath(content));
+        EXPECT_TRUE(Fake->HasPath(DropBoxItemPath(book, report)));
+        EXPECT_TRUE(Fake->HasPath(DropBoxDataFilePath(book, report, vkBegehung)));
+        EXPECT_TRUE(Fake->HasPath(QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42)))));
+        // What the weather rubric's file holds now.
+        QStringList held;
+        if (Fake->HasPath(weather)) {
+            TEncryption cipher(Email);
+            TDropBoxRecordCache cache;
+            TDropBoxFormats formats(cache, GetVarnokDataContext());
+            formats.ReadRubricFile(*TDropBoxFormats::Open(cipher, Fake->Content(weather)), vkWitterung, vkBild);
+            for (int i = 0; i < cache.Count(); ++i)
+                held << cache.At(i)->GuID().toString();
+        }
+        EXPECT_EQ(held, deletion.rubricRowStays ? QStringList({ guidOf(10).toString() }) : QStringList());
+
+        // The index no longer lists the row: both sides are alike again.
+        bindDropBox();
+        EXPECT_FALSE(c->root->TryGetItem(deletion.rubricRowStays ? vkBild : vkWitterung, guidOf(deletion.n), row));
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    }
+}
+
+// Reports kept against the order of their numbers, taken into an empty folder while the window
+// sorts by text: the run's numbering step puts both in their new places on the host and in the
+// folder, where each report's "item.data", made by this very run, is rewritten then and there
+// (neither is the cached report by then); the index and the files agree on the places.
+TEST_F(DropBoxStorageRun, ReportsSortedWithinTheRunThatMadeTheirFilesGetTheirPlacesInThem)
+{
+    c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Baubericht] SET [Reihenfolge]=1-[Reihenfolge]"));
+    const std::int32_t oldSort = SyncWindowOptions().AutoSort;
+    SyncWindowOptions().AutoSort = 3;
+    load();
+    runBook();
+    SyncWindowOptions().AutoSort = oldSort;
+    ASSERT_EQ(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
+    EXPECT_EQ(c->dbs.MainRows(QStringLiteral("SELECT [BerichtNummer] FROM [Baubericht] ORDER BY [Reihenfolge]")),
+        QStringList({ "B 1", "B 2" }));
+    const QString book = text(BookGuID);
+    const auto folderReport = [&](const QUuid &GuID) {
+        TEncryption cipher(Email);
+        TDropBoxRecordCache cache;
+        TDropBoxFormats formats(cache, GetVarnokDataContext());
+        auto repo = std::make_unique<TSyncFullRepo>();
+        formats.ReadRecordStream(*TDropBoxFormats::Open(cipher, Fake->Content(DropBoxItemPath(book, text(GuID)))), *repo);
+        return repo;
+    };
+    const std::unique_ptr<TSyncFullRepo> a = folderReport(ReportA);
+    const std::unique_ptr<TSyncFullRepo> b = folderReport(ReportB);
+    EXPECT_LT(a->Sort(), b->Sort()) << why();
+    EXPECT_EQ(a->Nummer, QStringLiteral("B 1"));
+    EXPECT_EQ(b->Nummer, QStringLiteral("B 2"));
+    load();
+    EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    TSyncTreeData *rowA = nullptr;
+    TSyncTreeData *rowB = nullptr;
+    ASSERT_TRUE(c->root->TryGetItem(vkRepo, ReportA, rowA) && c->root->TryGetItem(vkRepo, ReportB, rowB));
+    EXPECT_EQ(rowA->OtherItem()->Sort(), a->Sort()) << "the index and the file agree";
+    EXPECT_EQ(rowB->OtherItem()->Sort(), b->Sort());
 }
