@@ -462,7 +462,8 @@ TEST_F(DropBoxStorageRun, AFolderFilledByOneHostFillsTheBookOfAnother)
 // rubric rows and a picture, 2017 minutes with an item, attendee and distribution entry, and a
 // defect with a marker and a picture, written by the host's own record writers (a run from a
 // synchronisation file as a third diary program writes it); then, as the program adds them, a
-// contact of the book, the defect's plan in the device format and an external file of a rubric.
+// contact of the book, the defect's plan in the device format, an external file of a rubric, and
+// in the second book, one of form reports, a form report with a content row.
 // A run takes it into an empty folder, which then holds exactly the layout's paths, each
 // deciphering with openssl; a second host with the same, empty book takes it from the folder
 // (external files go one way only); an edit on the second host is to cross back to the first.
@@ -627,6 +628,9 @@ protected:
         CreateHostRubrics(c->dbs, true);
         CreateHostTalks(c->dbs, true);
         CreateHostDefects(c->dbs, true);
+        CreateHostForms(c->dbs);
+        // The second book is one of form reports.
+        c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [Art]=CASE WHEN [ID]=2 THEN 1 ELSE 0 END"));
         book.ExecSQL(QStringLiteral(
             "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
             "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
@@ -634,6 +638,10 @@ protected:
             "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
             "[Bilddatum] DATETIME)"));
         AddMetaTables(c->dbs);
+        auto forms = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(2));
+        for (const char *column : { "Firma", "Arbeitskraft", "Arbeitsfortschritt" })
+            if (!forms->FieldExists(QStringLiteral("Inhalt411"), QLatin1String(column)))
+                forms->ExecSQL(QStringLiteral("ALTER TABLE [Inhalt411] ADD COLUMN [%1] BLOB").arg(QLatin1String(column)));
         SetVarnokDataContext(&c->dbs.HostContext());
     }
 
@@ -656,11 +664,14 @@ protected:
     {
         bind(std::make_unique<TSyncDropBoxStorage>(&account, QStringLiteral("DE"), Client()));
     }
-    void runBook()
+    // The diary's book, with Forms the book of form reports too.
+    void runBook(bool Forms = false)
     {
-        TSyncTreeData *book = c->bookRow(QStringLiteral("Haus 1"));
-        ASSERT_NE(book, nullptr) << why();
-        c->autoSelect(book);
+        for (const QString &name : Forms ? QStringList({ "Haus 1", "Haus 2" }) : QStringList({ "Haus 1" })) {
+            TSyncTreeData *book = c->bookRow(name);
+            ASSERT_NE(book, nullptr) << name.toStdString() << '\n' << why();
+            c->autoSelect(book);
+        }
         c->progress.Clear();
         c->run();
         ASSERT_EQ(c->report().value(c->report().size() - 1),
@@ -802,6 +813,25 @@ protected:
                 { QStringLiteral("LastChange"), stamp }, { QStringLiteral("DokumentName"), QStringLiteral("Statik.pdf") },
                 { QStringLiteral("Pfad"), document }, { QStringLiteral("BerichtID"), report },
                 { QStringLiteral("RubrikID"), 2 }, { QStringLiteral("TagebuchID"), 1 } });
+
+        // A form report with a content row in the second book.
+        const qint64 form = InsertRow(c->dbs.Main(), QStringLiteral("Baubericht"),
+            { { QStringLiteral("TagebuchID"), 2 }, { QStringLiteral("UniqueID"), GuIDToString(guidOf(60)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("Reihenfolge"), 0 },
+                { QStringLiteral("BerichtNummer"), QStringLiteral("FB-1") },
+                { QStringLiteral("Datum"), db::VarFromDateTime(dateTime(2023, 5, 3, 0, 0, 0)) },
+                { QStringLiteral("Datum2"), QStringLiteral("Mittwoch") }, { QStringLiteral("Art"), 1 },
+                { QStringLiteral("Auftraggeber"), QStringLiteral("Stadt") },
+                { QStringLiteral("Bearbeiter"), QStringLiteral("Schulze") },
+                { QStringLiteral("Wetter"), QStringLiteral("sonnig") } });
+        auto formBook = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(2));
+        InsertRow(*formBook, QStringLiteral("Inhalt411"),
+            { { QStringLiteral("TagebuchID"), 2 }, { QStringLiteral("BerichtID"), form },
+                { QStringLiteral("UniqueID"), GuIDToString(guidOf(61)) }, { QStringLiteral("LastChange"), stamp },
+                { QStringLiteral("Reihenfolge"), 0 }, { QStringLiteral("Firma"), QStringLiteral("Bau GmbH") },
+                { QStringLiteral("Arbeitskraft"), QStringLiteral("3 Maurer") },
+                { QStringLiteral("Arbeitsfortschritt"), QStringLiteral("Rohbau 40 %") } });
+        crossed << guidOf(60) << guidOf(61);
     }
     // A plan in the device format: its head and a few bytes of drawing.
     static QByteArray plan() { return QByteArray::fromHex("ea0300000300bb4b4201") + QByteArray("Grundriss EG"); }
@@ -817,11 +847,12 @@ protected:
 
         // Host A into the empty folder.
         bindDropBox();
-        runBook();
+        runBook(true);
         if (HasFatalFailure())
             return;
         bindDropBox();
         EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 2"))), QStringList()) << why();
         const Snapshot hostA = snapshot(*c->local, crossed);
         const Snapshot folder = snapshot(*c->other, crossed);
         expectSame(hostA, folder, crossed);
@@ -859,13 +890,15 @@ protected:
             QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42))) };
         for (const std::int32_t type : { vkWitterung, vkBegehung, vkLeistung, vkMangel, vkBaustoff })
             layout << DropBoxDataFilePath(book, GuIDToText(guidOf(2)), type);
+        const QString forms = GuIDToText(OtherBookGuID);
+        layout << DropBoxBookPath(forms) << QStringLiteral("/%1/%2.data").arg(forms, GuIDToText(guidOf(60)));
         layout.sort();
         EXPECT_EQ(Fake->FilePaths(), layout);
 
         // Host B, with the same book and nothing in it, takes everything from the folder.
         newHost();
         bindDropBox();
-        runBook();
+        runBook(true);
         if (HasFatalFailure())
             return;
         bindDropBox();
