@@ -4,11 +4,14 @@
 // the device unplugged while the records load and while they are saved.
 #include "DiaryRunComparison.h"
 #include "SyncFakeDevices.h"
+#include "SyncFileStorageFixture.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncMetaRefs.h"
 #include "sync/devices/SyncDeviceHandler.h"
+#include "sync/diary/SyncFullRepo.h"
 #include "sync/ui/CompareView.h"
 #include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncForm.h"
@@ -17,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -67,6 +72,7 @@ protected:
         c.run();
         c.reopenApp();
         c.appEdit(Report, QStringLiteral("ersteller"), QStringLiteral("Wagner"));
+        beforeWindow();
         c.free();
         oldData = TAppContext::DataPath;
         TAppContext::DataPath = c.temp.path();
@@ -87,22 +93,28 @@ protected:
         device = std::make_shared<synctest::TFakeDevice>(QFileInfo(app).absolutePath());
         openWindow();
     }
-    // The window shown with the device plugged in and its app database chosen and loaded.
+    virtual void beforeWindow() { }
+    // The window shown with the other side chosen and loaded.
     void openWindow()
     {
         form = std::make_unique<TSyncForm>();
         form->resize(1000, 700);
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage(); }, 20000));
+        chooseOther();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000))
+            << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    }
+    // The device plugged in and its app database chosen.
+    virtual void chooseOther()
+    {
         ASSERT_NE(droid, nullptr);
         droid->Plug(device);
         // The device's storage is the app folder's, listed with the folders.
         const QList<TSyncStoragePtr> *listed = form->Storages().StorageList(3);
         ASSERT_TRUE(listed && listed->size() == 1);
         form->Storages().ApplyOtherStorage(listed->first().get());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000))
-            << c.log->lines.join(QLatin1Char('\n')).toStdString();
     }
     void TearDown() override
     {
@@ -290,5 +302,135 @@ TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWo
     EXPECT_FALSE(IsTreeLocked(false));
     EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
 }
+
+// A synchronisation file as the other side: read-only, so that every save lands on the host
+// alone and the file stays as it was, byte for byte.
+class RecordCompareFile : public RecordCompareWindow, public ::testing::WithParamInterface<TCompareSide>
+{
+protected:
+    // The host's book and report written into the file with the library's record writer, the
+    // report's author changed there a day after the run.
+    void beforeWindow() override
+    {
+        c.load();
+        TSyncTreeData *book = c.bookRow(QStringLiteral("Haus 1"));
+        ASSERT_NE(book, nullptr);
+        TSyncTreeData *report = findRow(book, vkRepo);
+        ASSERT_NE(report, nullptr);
+        std::unique_ptr<TSyncFullDataVK> bookRecord = hostRecord(book);
+        std::unique_ptr<TSyncFullDataVK> reportRecord = hostRecord(report);
+        auto &time = static_cast<TSyncFullRepo &>(*reportRecord).Time();
+        ASSERT_EQ(time.Ersteller, QStringLiteral("Schulze"));
+        time.Ersteller = QStringLiteral("Wagner");
+        time.SetMyEdit(TrimMilliseconds(platform::rtl::Now()) + 1);
+        filePath = c.temp.filePath(QStringLiteral("Weitergabe.zoks"));
+        filestoragetest::SyncFileWriter file(filePath);
+        file.Add(file.Add(0, *bookRecord), *reportRecord);
+        file.Close();
+        fileBytes = bytesOf(filePath);
+        ASSERT_FALSE(fileBytes.isEmpty());
+    }
+    void chooseOther() override
+    {
+        form->Storages().OpenStorageFile(filePath, true);
+    }
+    std::unique_ptr<TSyncFullDataVK> hostRecord(TSyncTreeData *Row)
+    {
+        std::unique_ptr<TSyncFullData> record(TAppContext::GetEmptyDataClass(Row->TypeID()));
+        record->SetGuID(Row->GuID());
+        std::unique_ptr<TSyncMetaRefs> refs(c.local->GetReferences());
+        refs->SetData(Row, Row->LocalItem());
+        c.local->LoadData(record.get(), refs.get(), true);
+        return std::unique_ptr<TSyncFullDataVK>(static_cast<TSyncFullDataVK *>(record.release()));
+    }
+    static QByteArray bytesOf(const QString &Path)
+    {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString shown(int Line, bool Other) const
+    {
+        TCompareLine *line = form->CompareView->GetLine(Line);
+        auto *edit = qobject_cast<QLineEdit *>(Other ? line->OtherEdit() : line->LocalEdit());
+        return edit ? edit->text() : QStringLiteral("<no text edit>");
+    }
+
+    QString filePath;
+    QByteArray fileBytes;
+};
+
+TEST_P(RecordCompareFile, TheFileIsShownReadOnlyAndOnlyTheHostIsWritten)
+{
+    const TCompareSide choice = GetParam();
+    ASSERT_NE(form->Storages().CurrentOtherStorage(), nullptr);
+    EXPECT_EQ(form->Storages().CurrentOtherStorage()->StorageType(), syncFile);
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    TCompareView &view = *form->CompareView;
+    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
+    // The note that only the local record is saved.
+    EXPECT_FALSE(form->LabelCompReadonly->isHidden());
+    EXPECT_TRUE(form->LabelCompReadonly->text().startsWith(QStringLiteral("Die externe Datenquelle kann nicht")))
+        << form->LabelCompReadonly->text().toStdString();
+    EXPECT_EQ(shown(AuthorLine, false), QStringLiteral("Schulze"));
+    EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Wagner"));
+    EXPECT_NE(view.LocalEditLabel()->text(), view.OtherEditLabel()->text());
+    // The file's edit is the later one.
+    EXPECT_EQ(view.SelectedSides(), compAllOther);
+    if (choice == compAllOther)
+        form->grab().save(shot(QStringLiteral("file-de")));
+
+    view.ToggleAll(choice == compAllLocal ? compAllLocal : compAllOther);
+    if (choice == compMixed) {
+        QSlider *from = view.GetLine(FromLine)->Toggle();
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Left);
+    }
+    ASSERT_EQ(view.SelectedSides(), choice);
+    TSyncTreeData *row = timeRow();
+    ASSERT_EQ(int(row->ItmStatus()), int(syncItmStat_ChangedOther));
+    const QStringList host = c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]"));
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    const int afterSave = int(row->ItmStatus());
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_EQ(bytesOf(filePath), fileBytes);
+    ASSERT_EQ(timeRow(), row);
+    EXPECT_FALSE(row->IsSelected());
+    EXPECT_FALSE(row->IsFailed()) << row->FailedMsg().toStdString();
+    if (choice == compAllLocal) {
+        EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]")), host);
+    } else {
+        EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
+    }
+
+    // The file reloaded through the window still holds what it held.
+    form->btnUpdOtherClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000));
+    // The row showed after the save what the reload shows: taking the file's record leaves
+    // nothing to do, keeping the host's leaves the file's change.
+    EXPECT_EQ(int(timeRow()->ItmStatus()), afterSave);
+    if (choice == compAllLocal) {
+        EXPECT_EQ(afterSave, int(syncItmStat_ChangedOther));
+    } else if (choice == compAllOther) {
+        EXPECT_EQ(afterSave, int(syncItmStat_Identical));
+    }
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Wagner"));
+    EXPECT_EQ(shown(AuthorLine, false), choice == compAllLocal ? QStringLiteral("Schulze") : QStringLiteral("Wagner"));
+    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    EXPECT_EQ(bytesOf(filePath), fileBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RecordCompareFile, ::testing::Values(compAllLocal, compAllOther, compMixed),
+    [](const ::testing::TestParamInfo<TCompareSide> &Info) {
+        return std::string(Info.param == compAllLocal ? "allLocal" : Info.param == compAllOther ? "allOther" : "mixed");
+    });
 
 } // namespace
