@@ -9,6 +9,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/widgets/Ribbon.h"
 #include "sync/core/AsyncTask.h"
+#include "sync/core/SyncHddIOHandler.h"
 #include "sync/core/SyncMetaRefs.h"
 #include "sync/devices/SyncDeviceHandler.h"
 #include "sync/diary/SyncFullRepo.h"
@@ -31,6 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace synchronisation;
 using namespace varnoktest;
 
@@ -52,6 +57,57 @@ TSyncTreeData *findRow(TSyncTreeData *Parent, std::int32_t Type)
     }
     return nullptr;
 }
+
+// The app folder's file access as a device gives it: the call the test arms is held until the
+// test lets it go on, and once the device is gone every access fails.
+struct TFileGate
+{
+    enum TCall { None, Info, Put };
+    std::atomic<int> armed { None };
+    std::atomic<bool> entered { false };
+    std::atomic<bool> released { false };
+    std::atomic<bool> gone { false };
+
+    bool pass(TCall Call)
+    {
+        if (Call != None && armed.load() == Call) {
+            armed = None;
+            entered = true;
+            while (!released.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return !gone.load();
+    }
+};
+
+class TGatedFiles : public TSyncHddIOHandler
+{
+public:
+    TGatedFiles(const QString &Path, std::shared_ptr<TFileGate> Gate)
+        : TSyncHddIOHandler(Path, QStringLiteral("BackupFolder"))
+        , FGate(std::move(Gate))
+    {
+    }
+    bool GetInfo(const QString &Path, bool &Exists, platform::rtl::TDateTime &LastEdit) override
+    {
+        return FGate->pass(TFileGate::Info) && TSyncHddIOHandler::GetInfo(Path, Exists, LastEdit);
+    }
+    bool GetFile(const QString &SrcPath, platform::rtl::TStream &DesStream) override
+    {
+        return FGate->pass(TFileGate::None) && TSyncHddIOHandler::GetFile(SrcPath, DesStream);
+    }
+    bool PutFile(const QString &DesPath, platform::rtl::TStream &SrcStream) override
+    {
+        return FGate->pass(TFileGate::Put) && TSyncHddIOHandler::PutFile(DesPath, SrcStream);
+    }
+    bool ReplaceFile(const QString &OldPath, const QString &NewPath) override
+    {
+        return FGate->pass(TFileGate::None) && TSyncHddIOHandler::ReplaceFile(OldPath, NewPath);
+    }
+
+private:
+    std::shared_ptr<TFileGate> FGate;
+};
 
 QString shot(const QString &Name)
 {
@@ -87,8 +143,8 @@ protected:
             return handler;
         });
         const QString app = c.dbs.AppPath();
-        SetSyncBundleStorageFactory([app](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &) {
-            return TAppContext::GetStorage(app);
+        SetSyncBundleStorageFactory([app, gate = gate](TSyncDeviceKind, const std::shared_ptr<ISyncAppBundle> &) {
+            return TAppContext::SynContext->CreateStorage(syncBackup, std::make_unique<TGatedFiles>(app, gate));
         });
         device = std::make_shared<synctest::TFakeDevice>(QFileInfo(app).absolutePath());
         openWindow();
@@ -118,6 +174,7 @@ protected:
     }
     void TearDown() override
     {
+        gate->released = true;
         form.reset();
         WaitForAsyncTasks();
         QCoreApplication::processEvents();
@@ -153,6 +210,11 @@ protected:
     {
         return c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte]")).value(0);
     }
+    static QByteArray bytesOf(const QString &Path)
+    {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QStringList messages() const
     {
         QStringList out;
@@ -163,6 +225,7 @@ protected:
     }
 
     DiaryComparison c;
+    std::shared_ptr<TFileGate> gate = std::make_shared<TFileGate>();
     QString oldData;
     std::shared_ptr<platform::dialogs::TScriptedDialogService> dialogs;
     synctest::TFakeDeviceHandler *droid = nullptr;
@@ -281,6 +344,58 @@ TEST_F(RecordCompareWindow, ADeviceUnpluggedWhileTheChoiceIsSavedIsClearedAfterT
     EXPECT_FALSE(IsTreeLocked(false));
 }
 
+// The device leaves while the worker is inside its file access: the window tells the failure
+// once the worker let go, nothing is written, the side is cleared.
+TEST_F(RecordCompareWindow, ADeviceUnpluggedInsideTheLoadsFileAccessShowsTheFailure)
+{
+    const QStringList host = c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]"));
+    const QByteArray app = bytesOf(c.dbs.AppPath());
+    gate->armed = TFileGate::Info;
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return gate->entered.load(); }, 20000));
+    ASSERT_TRUE(form->RecordCompare()->IsBusy());
+    droid->Unplug(device);
+    gate->gone = true;
+    // The side stays while the worker uses it.
+    EXPECT_NE(form->Storages().CurrentOtherStorage(), nullptr);
+    gate->released = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    EXPECT_EQ(messages(), QStringList({ QStringLiteral("Vergleichen - Lade Daten...: ") + SyncText(sErrDeviceAccess) }));
+    EXPECT_EQ(form->Storages().CurrentOtherStorage(), nullptr);
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_EQ(bytesOf(c.dbs.AppPath()), app);
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]")), host);
+}
+
+// A merged save whose upload to the device is held until the device left: the host keeps the
+// merged record, the app's database stays as it was, the window tells why.
+TEST_F(RecordCompareWindow, ADeviceUnpluggedInsideTheSavesUploadShowsTheFailureAndLosesNothing)
+{
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+    form->CompareView->GetLine(FromLine)->SetTogglePosition(0);
+    ASSERT_EQ(form->CompareView->SelectedSides(), compMixed);
+    const QByteArray app = bytesOf(c.dbs.AppPath());
+    gate->armed = TFileGate::Put;
+    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return gate->entered.load(); }, 20000));
+    droid->Unplug(device);
+    gate->gone = true;
+    EXPECT_NE(form->Storages().CurrentOtherStorage(), nullptr);
+    gate->released = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return idle() && form->Storages().CurrentOtherStorage() == nullptr; }, 20000));
+    EXPECT_EQ(messages(),
+        QStringList({ QStringLiteral("Vergleichen - Speichere Daten...: ") + SyncText(sErrDeviceDbCopyBack) }));
+    EXPECT_FALSE(IsTreeLocked(false));
+    EXPECT_NE(form->VisibleContent(), vcComp);
+    EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
+    EXPECT_EQ(bytesOf(c.dbs.AppPath()), app);
+}
+
 TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWorker)
 {
     compareTimeRow();
@@ -342,11 +457,6 @@ protected:
         refs->SetData(Row, Row->LocalItem());
         c.local->LoadData(record.get(), refs.get(), true);
         return std::unique_ptr<TSyncFullDataVK>(static_cast<TSyncFullDataVK *>(record.release()));
-    }
-    static QByteArray bytesOf(const QString &Path)
-    {
-        QFile file(Path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString shown(int Line, bool Other) const
     {
