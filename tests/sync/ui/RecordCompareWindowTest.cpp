@@ -68,6 +68,13 @@ struct TFileGate
     std::atomic<bool> released { false };
     std::atomic<bool> gone { false };
 
+    void reset()
+    {
+        armed = None;
+        entered = false;
+        released = false;
+        gone = false;
+    }
     bool pass(TCall Call)
     {
         if (Call != None && armed.load() == Call) {
@@ -394,6 +401,69 @@ TEST_F(RecordCompareWindow, ADeviceUnpluggedInsideTheSavesUploadShowsTheFailureA
     EXPECT_NE(form->VisibleContent(), vcComp);
     EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
     EXPECT_EQ(bytesOf(c.dbs.AppPath()), app);
+}
+
+// The reload buttons while a compare worker holds both storages: refused with a beep, as
+// while the tree is locked, so that the rows the worker reads stay; afterwards they reload.
+TEST_F(RecordCompareWindow, AReloadWhileACompareWorkerRunsIsRefusedWithABeep)
+{
+    gate->armed = TFileGate::Info;
+    compareTimeRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return gate->entered.load(); }, 20000));
+    TSyncTreeData *row = timeRow();
+    const int beeps = dialogs->BeepCount();
+    form->btnUpdLocalClick();
+    form->btnUpdOtherClick();
+    EXPECT_EQ(dialogs->BeepCount(), beeps + 2);
+    EXPECT_FALSE(form->Storages().IsLoadingStorage());
+    gate->released = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+    EXPECT_EQ(messages(), QStringList());
+    ASSERT_EQ(form->VisibleContent(), vcComp);
+    EXPECT_EQ(form->RecordCompare()->CompareRow(), row);
+
+    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    form->btnUpdOtherClick();
+    EXPECT_EQ(dialogs->BeepCount(), beeps + 2);
+    EXPECT_TRUE(form->Storages().IsLoadingStorage());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().IsLoadingStorage() && timeRow(); }, 20000));
+}
+
+// Closing the window while a compare loads or saves: refused with the note that running tasks
+// end, and the window closes once the worker ended, the save done.
+TEST_F(RecordCompareWindow, AWindowClosedWhileACompareWorkerRunsClosesOnceItEnds)
+{
+    for (const bool saving : { false, true }) {
+        SCOPED_TRACE(saving ? "save" : "load");
+        if (saving) {
+            droid = nullptr;
+            form.reset();
+            gate->reset();
+            openWindow();
+            compareTimeRow();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
+            ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
+            form->CompareView->ToggleAll(compAllLocal);
+            gate->armed = TFileGate::Put;
+            QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+        } else {
+            gate->armed = TFileGate::Info;
+            compareTimeRow();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return gate->entered.load(); }, 20000));
+        form->close();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->VisibleContent(), vcMsg);
+        gate->released = true;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 20000))
+            << form->VisibleContent() << ' ' << messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(form->result(), 2);
+        EXPECT_EQ(messages(), QStringList());
+        EXPECT_FALSE(form->RecordCompare()->IsBusy());
+        EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
+        EXPECT_FALSE(IsTreeLocked(false));
+    }
+    EXPECT_EQ(appAuthor(), QStringLiteral("Schulze"));
 }
 
 TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWorker)
