@@ -612,12 +612,16 @@ void TSyncForm::FinaliseLoading()
     LoadingBar->setValue(0);
     cxTreeList1->setEnabled(true);
     AutoShowView();
-    if (FWansClose) {
-        HideDlg();
-        FCloseAccepted = true;
-        QDialog::done(2);
-    }
+    if (FWansClose)
+        closeAsAsked();
     FStorages->ClearPendingOther();
+}
+
+void TSyncForm::closeAsAsked()
+{
+    HideDlg();
+    FCloseAccepted = true;
+    QDialog::done(2);
 }
 
 namespace {

@@ -287,6 +287,8 @@ private:
     void buildBookPage();
     void buildRunPage();
     void buildCompPage();
+    // A close the user asked for while a task ran: the window closes now (SyncForm.cpp).
+    void closeAsAsked();
     void connectCommands();
     void connectNetwork();
     void connectTexts();

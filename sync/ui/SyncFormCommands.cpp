@@ -127,6 +127,14 @@ void TSyncForm::ShowComparePanel(TSyncTreeData *Row)
         FMarquee->stop();
         LoadingBar->setProperty("marquee", false);
         LoadingBar->setValue(0);
+        // Asked to close meanwhile: the window closes instead of showing the records, unless
+        // a storage still loads (its end closes it).
+        if (FWansClose) {
+            FRecordCompare->ClearCompare();
+            if (!IsTreeLocked() && !FStorages->IsLoadingStorage())
+                closeAsAsked();
+            return;
+        }
         if (Success) {
             FShow = vcComp;
             bookTab->SetTabVisible(false);
@@ -169,6 +177,9 @@ void TSyncForm::HideComparePanel(QObject *Sender)
             platform::dialogs::DialogService()->ShowMessage(FRecordCompare->LastErrorText(),
                 SyncText(sCompare) + QStringLiteral(" - ") + SyncText(sSavingData),
                 platform::dialogs::TMessageKind::Error);
+        // Asked to close meanwhile: after the save (and its failure told) the window closes.
+        if (FWansClose && !IsTreeLocked() && !FStorages->IsLoadingStorage())
+            closeAsAsked();
     });
 }
 
@@ -187,7 +198,7 @@ void TSyncForm::btnCfgPopup()
         || dynamic_cast<TSyncHddIOHandler *>(other->IOHandler()) != nullptr;
     closeFile->SetVisible(!network && !cloud && file);
     removeAccount->SetVisible(!network && cloud);
-    const bool locked = synchronisation::IsTreeLocked(false);
+    const bool locked = IsTreeLocked();
     const bool busy = locked || FStorages->IsLoadingStorage();
     closeFile->SetEnabled(!busy);
     removeAccount->SetEnabled(!busy);
@@ -274,18 +285,23 @@ void TSyncForm::btnCloseFileClick()
     FStorages->RemoveStorage(FStorages->CurrentOtherStorage());
 }
 
+// A compare worker uses both storages as a locked tree does: no reload meanwhile.
 void TSyncForm::btnUpdLocalClick()
 {
-    if (synchronisation::IsTreeLocked(true))
+    if (IsTreeLocked()) {
+        platform::dialogs::DialogService()->Beep();
         return;
+    }
     if (FStorages->IsLocalStorageReady(true))
         FStorages->UpdateStorage(FStorages->CurrentLocalStorage());
 }
 
 void TSyncForm::btnUpdOtherClick()
 {
-    if (synchronisation::IsTreeLocked(true))
+    if (IsTreeLocked()) {
+        platform::dialogs::DialogService()->Beep();
         return;
+    }
     if (FStorages->IsOtherStorageReady(true))
         FStorages->UpdateStorage(FStorages->CurrentOtherStorage());
 }

@@ -140,6 +140,32 @@ protected:
     {
         return c.appRows(QStringLiteral("SELECT [ersteller] FROM [berichte]")).value(0);
     }
+    // Rows of the host's book file as it is now, each column as text.
+    QStringList bookRows(const QString &Sql) const
+    {
+        TSQLite3Database book;
+        book.Open(c.dbs.BookPath(1));
+        std::unique_ptr<TSQLite3Statement> read(book.Prepare(Sql));
+        QStringList rows;
+        while (read->Step() == 100) {
+            QStringList columns;
+            for (int i = 0; i < read->ColumnCount(); ++i)
+                columns << read->ColumnAsText(i);
+            rows << columns.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // An app edit as the app writes it: the column and the row's stamp, days ahead.
+    void appTableEdit(const QString &Table, const QString &Column, const QString &Value, double Days = 1)
+    {
+        // On the file a save wrote back.
+        c.reopenApp();
+        auto statement = c.dbs.AppContext().Prepare(
+            QStringLiteral("UPDATE [%1] SET [%2]=?1, [myChanged]=?2").arg(Table, Column));
+        statement->BindText(1, Value);
+        statement->BindDateTime(2, TrimMilliseconds(platform::rtl::Now()) + Days);
+        statement->StepAndReset();
+    }
     // After a reload: the time part's status, then again after a host edit of the author.
     std::pair<int, int> statusAfterReloadAndHostEdit()
     {
@@ -344,6 +370,122 @@ TEST_F(RecordComparePicture, AMissingPictureFileFailsTheLoadWithItsText)
     EXPECT_EQ(compare->CompareRow(), nullptr);
     EXPECT_TRUE(c.log->lines.join(QLatin1Char('\n')).contains(QStringLiteral("ShowCompare(RubrikBilder)")))
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RecordComparePicture, EitherWholeSideIsSavedWithThePictureShownAndTheFilesUnchanged)
+{
+    ASSERT_NE(pictureRow(), nullptr);
+    const QMap<QString, QByteArray> files = appPictures();
+    ASSERT_EQ(files.size(), 1);
+    struct Step
+    {
+        const char *column;
+        const char *value;
+        TCompareSide choice;
+        const char *both;
+        double days;
+    };
+    const Step steps[] = {
+        // The app's new name taken by the host.
+        { "name", "Wolke", compAllOther, "Wolke|Wolkenlos", 1 },
+        // The app's later description refused: the host's record goes back to the app.
+        { "beschreibung", "Regen", compAllLocal, "Wolke|Wolkenlos", 2 },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.column);
+        appTableEdit(QStringLiteral("bilder"), QString::fromUtf8(step.column), QString::fromUtf8(step.value),
+            step.days);
+        c.load();
+        ASSERT_TRUE(showRow(pictureRow())) << compare->LastErrorText().toStdString();
+        EXPECT_EQ(view.SelectedSides(), compAllOther);
+        // Each side shows the 64 x 48 picture (red left, blue right), scaled into its line.
+        TCompareLine *line = view.GetLine(2);
+        for (QWidget *side : { line->LocalEdit(), line->OtherEdit() }) {
+            auto *label = qobject_cast<QLabel *>(side);
+            ASSERT_NE(label, nullptr);
+            const QPixmap shownPicture = label->pixmap();
+            ASSERT_FALSE(shownPicture.isNull());
+            EXPECT_GT(shownPicture.width(), 64);
+            EXPECT_NEAR(double(shownPicture.width()) / shownPicture.height(), 64.0 / 48.0, 0.05);
+            const QImage image = shownPicture.toImage();
+            const QColor left = image.pixelColor(image.width() / 4, image.height() / 2);
+            const QColor right = image.pixelColor(image.width() * 3 / 4, image.height() / 2);
+            EXPECT_TRUE(left.red() > 200 && left.blue() < 60) << left.name().toStdString();
+            EXPECT_TRUE(right.blue() > 200 && right.red() < 60) << right.name().toStdString();
+        }
+        view.ToggleAll(step.choice);
+        ASSERT_TRUE(save()) << compare->LastErrorText().toStdString();
+        EXPECT_EQ(hostTexts(), QString::fromUtf8(step.both));
+        EXPECT_EQ(c.appRows(QStringLiteral("SELECT [name], [beschreibung] FROM [bilder]")),
+            QStringList({ QString::fromUtf8(step.both) }));
+        EXPECT_EQ(hostPhoto(), photo);
+        EXPECT_EQ(appPictures(), files);
+    }
+}
+
+// A contact of the book on both sides, all eleven of its fields.
+class RecordCompareContact : public RecordComparePanel
+{
+protected:
+    void beforeFirstLoad() override
+    {
+        c.dbs.AddHostKontakt(QStringLiteral("Firma"), QStringLiteral("Zwei"), QStringLiteral("Muster"),
+            QStringLiteral("Max"), QStringLiteral("Elektro"));
+    }
+    TSyncTreeData *contactRow() { return findRow(c.bookRow(QStringLiteral("Haus 1")), 10098); }
+};
+
+TEST_F(RecordCompareContact, EveryFieldIsShownAndTheMergedContactReachesBothSides)
+{
+    ASSERT_EQ(c.appRows(QStringLiteral("SELECT [name] FROM [kontakte]")), QStringList({ "Muster" }));
+    appTableEdit(QStringLiteral("kontakte"), QStringLiteral("tel"), QStringLiteral("0711 9"));
+    c.load();
+    ASSERT_NE(contactRow(), nullptr) << c.differences().join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(showRow(contactRow())) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(header, QStringLiteral("Vergleichen: Kontakte"));
+    const struct
+    {
+        const char *caption;
+        const char *local;
+        const char *other;
+    } lines[] = { { "Branche", "Elektro", "Elektro" }, { "Firma", "Firma Zwei", "Firma Zwei" },
+        { "Name", "Muster", "Muster" }, { "Vorname", "Max", "Max" }, { "PLZ", "70173", "70173" },
+        { "Ort", "Stuttgart", "Stuttgart" }, { "Straße", "Hauptstr. 1", "Hauptstr. 1" },
+        { "E-Mail", "a@b.de", "a@b.de" }, { "Telefon", "0711 1", "0711 9" },
+        { "Funk", "0171 2", "0171 2" }, { "Fax", "0711 3", "0711 3" } };
+    ASSERT_EQ(view.LineCount(), int(std::size(lines)));
+    for (int i = 0; i < view.LineCount(); ++i) {
+        SCOPED_TRACE(lines[i].caption);
+        EXPECT_EQ(view.GetLine(i)->Caption(), QString::fromUtf8(lines[i].caption));
+        EXPECT_EQ(shown(i, false), QString::fromUtf8(lines[i].local));
+        EXPECT_EQ(shown(i, true), QString::fromUtf8(lines[i].other));
+    }
+    // The app's phone number is the later edit; the name is typed anew on the host's side.
+    EXPECT_EQ(view.SelectedSides(), compAllOther);
+    view.GetLine(2)->SetTogglePosition(0);
+    auto *name = qobject_cast<QLineEdit *>(view.GetLine(2)->LocalEdit());
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Mustermann"));
+    ASSERT_EQ(view.SelectedSides(), compMixed);
+    view.grab().save(testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/compare-contact-de.png"));
+    ASSERT_TRUE(save()) << compare->LastErrorText().toStdString() << '\n'
+                        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bookRows(QStringLiteral("SELECT [Firma], [Name], [Vorname], [Telefon] FROM [Firmen]")),
+        QStringList({ "Firma Zwei|Mustermann|Max|0711 9" }));
+    EXPECT_EQ(c.appRows(QStringLiteral("SELECT [firma], [name], [vorname], [tel] FROM [kontakte]")),
+        QStringList({ "Firma Zwei|Mustermann|Max|0711 9" }));
+    c.load();
+    ASSERT_NE(contactRow(), nullptr);
+    EXPECT_EQ(int(contactRow()->ItmStatus()), int(syncItmStat_Identical));
+
+    // In English, for its picture.
+    SetLanguage(SyncLanguageEnglish);
+    ASSERT_TRUE(showRow(contactRow())) << compare->LastErrorText().toStdString();
+    EXPECT_EQ(header, QStringLiteral("Compare: Contakts"));
+    EXPECT_EQ(shown(2, true), QStringLiteral("Mustermann"));
+    view.grab().save(testsupport::artifactsDir(QStringLiteral("sync")) + QStringLiteral("/compare-contact-en.png"));
+    SetLanguage(SyncLanguageGerman);
 }
 
 // The three ways of saving, each after an app edit of the author: the database of each side
