@@ -335,9 +335,11 @@ void TSyncForm::FormDestroy()
     }
     // A text transfer still running ends before its storage goes.
     FTextProcess.reset();
-    // A compare's worker ends before the rows and storages it uses go.
+    // A compare's worker ends, and the compare with its records goes, before the rows and
+    // storages it uses go.
     if (FRecordCompare)
         FRecordCompare->WaitForWorker();
+    FRecordCompare.reset();
     try {
         FStorages.reset();
     } catch (...) {

@@ -451,9 +451,12 @@ TEST_F(FormCommandsTest, SimpleViewAndSortModeRefreshTheStatusUnderTheLock)
 {
     MakeForm();
     int resets = 0;
+    // The connections end with this test's locals, not with the window: its teardown resets
+    // the model after they are gone.
+    QObject scope;
     const auto watch = [&] {
         QObject::connect(
-            Form->cxTreeList1->model(), &QAbstractItemModel::modelAboutToBeReset, Form.get(), [&] {
+            Form->cxTreeList1->model(), &QAbstractItemModel::modelAboutToBeReset, &scope, [&] {
                 ++resets;
                 EXPECT_TRUE(synchronisation::IsTreeLocked(false));
             });
