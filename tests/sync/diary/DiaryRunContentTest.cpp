@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace synchronisation;
@@ -657,4 +658,33 @@ TEST(DiaryRunContent, EveryKindOfAppContentGoesToTheHost)
     EXPECT_EQ(c.differences(), QStringList())
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(expectSameRecords(c, false), 12);
+}
+
+// The host keeps its date-times as Julian day numbers: each one reads back as the very value
+// written, so that a row loaded from the host and from the app gives the same date blocks.
+TEST(DiaryRunContent, HostDateTimesReadBackAsWritten)
+{
+    YearScope year(2022);
+    VarnokTestDatabases dbs;
+    dbs.CreateHost();
+    ASSERT_EQ(dbs.Main().DatabaseTimeFormat(), db::dtfBinary);
+    dbs.Main().ExecSQL(QStringLiteral("CREATE TABLE [Zeiten] ([ID] INTEGER, [Wert] DATETIME)"));
+    const platform::rtl::TDateTime values[] = { dateTime(2022, 3, 1, 8, 0, 0),
+        dateTime(2022, 3, 7, 6, 30, 0), platform::rtl::EncodeDateTime(2022, 3, 1, 23, 59, 59, 999),
+        platform::rtl::EncodeDateTime(2022, 12, 31, 0, 0, 0, 1), dateTime(2100, 1, 1, 12, 0, 0),
+        platform::rtl::EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), 0.0 };
+    int id = 0;
+    for (const platform::rtl::TDateTime value : values)
+        dbs.Main().ExecSQL(QStringLiteral("INSERT INTO [Zeiten] VALUES (:p1, :p2)"),
+            { ++id, db::VarFromDateTime(value) });
+    db::TDatabaseQuery *q = dbs.Main().OpenSQL(QStringLiteral("SELECT [Wert] FROM [Zeiten] ORDER BY [ID]"));
+    for (const platform::rtl::TDateTime value : values) {
+        ASSERT_FALSE(q->Eof());
+        const platform::rtl::TDateTime read = q->FieldAsDateTime(0, -1);
+        EXPECT_EQ(std::memcmp(&read, &value, sizeof value), 0)
+            << QString::number(value, 'g', 17).toStdString() << " read as "
+            << QString::number(read, 'g', 17).toStdString();
+        q->Next();
+    }
+    q->Close();
 }
