@@ -10,6 +10,8 @@
 #include "VarnokRubricDatabases.h"
 
 #include "sync/core/SyncMetaRefs.h"
+#include "sync/diary/SyncFullBook.h"
+#include "sync/register/DorvHandler.h"
 #include "sync/diary/SyncFullDataVK.h"
 #include "sync/diary/SyncFullMV.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -24,6 +27,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 using namespace synchronisation;
 using namespace varnoktest;
@@ -113,11 +117,122 @@ std::unique_ptr<TSyncFullDataVK> loaded(TSyncStorage &Storage, TSyncMetaItem *It
     return std::unique_ptr<TSyncFullDataVK>(static_cast<TSyncFullDataVK *>(record.release()));
 }
 
-// "<tag>: <payload> / <payload>" of the blocks that differ.
-QStringList blockDifferences(const QByteArray &Left, const QByteArray &Right)
+// Offsets in a block payload as the record writer lays it out: a text is its 32-bit length
+// and its UTF-8 bytes, a stamp 2 bytes when empty (0x8000) and 7 bytes otherwise.
+int afterText(const QByteArray &P, int At)
 {
-    const QList<Block> left = decode(Left);
-    const QList<Block> right = decode(Right);
+    return At + 4 + qFromLittleEndian<qint32>(P.constData() + At);
+}
+
+int afterStamp(const QByteArray &P, int At)
+{
+    return At + (qFromLittleEndian<quint16>(P.constData() + At) == 0x8000 ? 2 : 7);
+}
+
+QByteArray blankInt32After(const QByteArray &P, int Texts)
+{
+    int at = 0;
+    for (int i = 0; i < Texts; ++i)
+        at = afterText(P, at);
+    return P.left(at) + QByteArray(4, '\0') + P.mid(at + 4);
+}
+
+// A contact block: its GUID text, two stamps of 8 bytes, then its texts (firm, name, mail,
+// phone, ...); the text of the index blanked.
+QByteArray blankTextOfContact(const QByteArray &P, int Index)
+{
+    int at = afterText(P, 0) + 16;
+    for (int i = 0; i < Index; ++i)
+        at = afterText(P, at);
+    return P.left(at) + QByteArray(4, '\0') + P.mid(afterText(P, at));
+}
+
+// What the two sides keep on their own, by record type and block, and why: each is blanked on
+// both sides before the blocks are compared; everything else must be byte-equal. BelowApp 0
+// holds for every app version, else only for the app databases below that version.
+struct OneSided
+{
+    std::int32_t type;
+    std::int32_t tag;
+    int belowApp;
+    const char *what;
+    QByteArray (*blank)(const QByteArray &);
+};
+
+const OneSided OneSidedFields[] = {
+    { 10001, 630000, 0, "a book's views: the host has none and answers all",
+        [](const QByteArray &P) { return blankInt32After(P, 2); } },
+    { 10001, 630001, 0,
+        "a book's edit stamps: the host reads them from [LastChange] (the load time when empty), "
+        "the app from its own stamp columns, which a run writes only when it saves the book",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 10400, 630000, 0, "a form-report book's views, as a book's",
+        [](const QByteArray &P) { return blankInt32After(P, 2); } },
+    { 10400, 630001, 0, "a form-report book's edit stamps, as a book's",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 0, 600000, 0,
+        "a row's sort: a row new on a side follows its siblings there (1 + the largest sort), "
+        "an existing row keeps its own; reports and minutes take the sort list's position only "
+        "where the run did not save them",
+        [](const QByteArray &P) { return blankInt32After(P, 1); } },
+    { 10100, 630001, 0,
+        "a report's pc stamp of the number: the host gives it the row's own stamp, the app keeps "
+        "its column until the run saves the report there",
+        [](const QByteArray &P) {
+            if (P.isEmpty() || !P[0])
+                return P;
+            const int my = afterStamp(P, 1);
+            return P.left(my) + QByteArray("\x00\x80", 2) + P.mid(afterStamp(P, my));
+        } },
+    { 10100, 621000, 0,
+        "the stamps of a report's client, site manager and coordinator: the app stamps an empty "
+        "one with the load time, the host has no row for it",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 10119, 620000, 0, "an instruction's contact phone: the host's table has no phone column",
+        [](const QByteArray &P) { return blankTextOfContact(P, 3); } },
+    { 10121, 620000, 0, "a building material's contact phone: the host's table has no phone column",
+        [](const QByteArray &P) { return blankTextOfContact(P, 3); } },
+    { 10100, 630003, 29, "a report's title: the app keeps it from version 29",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 10108, 630000, 0,
+        "a picture's size and file name: the host keeps the picture upright (a turned one has "
+        "another size) and its own name, the app the file named after the GUID",
+        [](const QByteArray &P) {
+            return QByteArray(8, '\0') + QByteArray(4, '\0') + P.mid(afterText(P, 8));
+        } },
+    { 10107, 630000, 0,
+        "an external document's file: the host names the original path, the app its own file",
+        [](const QByteArray &P) {
+            const int path = afterText(P, 0);
+            return P.left(path) + QByteArray(4, '\0') + P.mid(afterText(P, path));
+        } },
+    { 10311, 602000, 0, "a defect's trade: the host's defect tracking has no trade",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 0, 602000, 22, "a rubric row's trade: the app keeps trades from version 22",
+        [](const QByteArray &) { return QByteArray(); } },
+    { 10118, 630002, 22, "a defect's building, storey and room: the app keeps them from version 22",
+        [](const QByteArray &P) { return P.left(1); } },
+};
+
+// "<tag>: <payload> / <payload>" of the blocks that differ, outside what each side keeps alone.
+QStringList blockDifferences(
+    const QByteArray &Left, const QByteArray &Right, std::int32_t Type, int AppVersion)
+{
+    // A blank that gives no bytes at all leaves the block out.
+    const auto blanked = [Type, AppVersion](const QList<Block> &Blocks) {
+        QList<Block> out;
+        for (Block b : Blocks) {
+            for (const OneSided &field : OneSidedFields)
+                if ((field.type == 0 || field.type == Type) && field.tag == b.tag
+                    && (field.belowApp == 0 || AppVersion < field.belowApp))
+                    b.payload = field.blank(b.payload);
+            if (!b.payload.isNull())
+                out << b;
+        }
+        return out;
+    };
+    const QList<Block> left = blanked(decode(Left));
+    const QList<Block> right = blanked(decode(Right));
     QStringList out;
     for (int i = 0; i < std::max(left.size(), right.size()); ++i) {
         const QByteArray l = i < left.size() ? left[i].payload.toHex() : QByteArray("-");
@@ -133,7 +248,7 @@ QStringList blockDifferences(const QByteArray &Left, const QByteArray &Right)
 
 // Every row both sides hold, loaded from each side and read back by the test decoder; with
 // SameBlocks both writes must give the same blocks. The number of rows compared.
-int expectSameRecords(DiaryComparison &C, bool SameBlocks)
+int expectSameRecords(DiaryComparison &C, bool SameBlocks, int AppVersion = 31)
 {
     QHash<QUuid, TSyncMetaItem *> host;
     QHash<QUuid, TSyncMetaItem *> app;
@@ -156,15 +271,33 @@ int expectSameRecords(DiaryComparison &C, bool SameBlocks)
         EXPECT_FALSE(decode(hostBytes).isEmpty());
         EXPECT_FALSE(decode(appBytes).isEmpty());
         if (SameBlocks) {
-            EXPECT_EQ(blockDifferences(hostBytes, appBytes), QStringList());
+            EXPECT_EQ(blockDifferences(hostBytes, appBytes, it.value()->TypeID(), AppVersion),
+                QStringList());
         }
         ++compared;
     }
     return compared;
 }
 
+// The project register of the host: no book has a project number yet.
+class ProjectNumbers : public TDorvHandler
+{
+public:
+    QString GetProjektNummer(const QUuid &) override { return QString(); }
+    TErstelltesElement ProjektAnlegen(const QUuid &, const QString &, const QString &, int32_t) override
+    {
+        throw std::runtime_error("no new projects in this test");
+    }
+};
+
 void everyRubricCrossesAndComesBack(bool SameBlocks)
 {
+    // A project register, as the library always has one: the books then have their project
+    // numbers (none given yet) on both sides.
+    ProjectNumbers projects;
+    TSyncFullBook::SetRegister(&projects);
+    const std::unique_ptr<ProjectNumbers, void (*)(ProjectNumbers *)> unset(
+        &projects, [](ProjectNumbers *) { TSyncFullBook::SetRegister(nullptr); });
     for (const int version : { 31, 29, 20 }) {
         SCOPED_TRACE(version);
         DiaryComparison c(version);
@@ -202,7 +335,7 @@ void everyRubricCrossesAndComesBack(bool SameBlocks)
         EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList())
             << c.log->lines.join(QLatin1Char('\n')).toStdString();
         // The report, its parts and a row of every rubric at least.
-        EXPECT_GE(expectSameRecords(c, SameBlocks), 1 + int(std::size(RubricTables)));
+        EXPECT_GE(expectSameRecords(c, SameBlocks, version), 1 + int(std::size(RubricTables)));
 
         // The host changes the weather, the app the site's staff, a day later each.
         const platform::rtl::TDateTime now = TrimMilliseconds(platform::rtl::Now());
@@ -227,7 +360,7 @@ void everyRubricCrossesAndComesBack(bool SameBlocks)
         c.load();
         EXPECT_EQ(c.differences(c.bookRow(QStringLiteral("Haus 1"))), QStringList())
             << c.log->lines.join(QLatin1Char('\n')).toStdString();
-        expectSameRecords(c, SameBlocks);
+        expectSameRecords(c, SameBlocks, version);
     }
 }
 
@@ -238,11 +371,8 @@ TEST(DiaryRunContent, EveryRubricOfAnAppReportCrossesAndEachSidesEditComesBack)
     everyRubricCrossesAndComesBack(false);
 }
 
-// Byte-equal records on both sides. Open: the host's date values of the rubric rows differ from
-// the app's in their last bits for the same second, a contact's phone number of a rubric whose
-// host table has no phone column stays on the app, the book's stamps, and the report's time
-// part (start and end) are read differently on the two sides.
-TEST(DiaryRunContent, DISABLED_EveryCrossedRowWritesTheSameBlocksOnBothSides)
+// Byte-equal records on both sides, outside what each side keeps alone (OneSidedFields).
+TEST(DiaryRunContent, EveryCrossedRowWritesTheSameBlocksOnBothSides)
 {
     everyRubricCrossesAndComesBack(true);
 }
@@ -446,6 +576,10 @@ TEST(DiaryRunContent, EveryKindOfHostContentGoesToTheApp)
 {
     DiaryComparison c;
     const std::unique_ptr<TSyncDataContextVK> host = createHostContentTables(c);
+    ProjectNumbers projects;
+    TSyncFullBook::SetRegister(&projects);
+    const std::unique_ptr<ProjectNumbers, void (*)(ProjectNumbers *)> unset(
+        &projects, [](ProjectNumbers *) { TSyncFullBook::SetRegister(nullptr); });
     PictureScope pictures;
     const QByteArray picture = TestJpeg(64, 48, 1);
     const QByteArray plan = devicePlan();
@@ -492,7 +626,7 @@ TEST(DiaryRunContent, EveryKindOfHostContentGoesToTheApp)
     c.load();
     EXPECT_EQ(c.differences(), QStringList())
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GE(expectSameRecords(c, false), 13);
+    EXPECT_GE(expectSameRecords(c, true), 13);
 
     // Then the app changes the picture's text and the minutes' item, the host the defect and
     // the contact, each a day later; the next run takes every change across.
@@ -518,7 +652,7 @@ TEST(DiaryRunContent, EveryKindOfHostContentGoesToTheApp)
     c.load();
     EXPECT_EQ(c.differences(), QStringList())
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
-    expectSameRecords(c, false);
+    expectSameRecords(c, true);
 }
 
 // The same kinds made in the app, as the app writes them (rows with plain SQL, the picture and
@@ -528,6 +662,10 @@ TEST(DiaryRunContent, EveryKindOfAppContentGoesToTheHost)
 {
     DiaryComparison c;
     const std::unique_ptr<TSyncDataContextVK> host = createHostContentTables(c);
+    ProjectNumbers projects;
+    TSyncFullBook::SetRegister(&projects);
+    const std::unique_ptr<ProjectNumbers, void (*)(ProjectNumbers *)> unset(
+        &projects, [](ProjectNumbers *) { TSyncFullBook::SetRegister(nullptr); });
     PictureScope pictures;
     const QString folder = c.dbs.Folder();
     const QByteArray picture = TestJpeg(64, 48, 6);
@@ -593,6 +731,7 @@ TEST(DiaryRunContent, EveryKindOfAppContentGoesToTheHost)
             { "mtype", 1 }, { "x", 10.5 }, { "y", 20.25 }, { "text", QStringLiteral("1") } });
     const qint64 forms = AddAppRow(c.dbs, QStringLiteral("diarys"),
         { { "guID", GuIDToText(OtherBookGuID) }, { "name", QStringLiteral("Haus 2") },
+            { "myChanged", stamp }, { "numAuto", 0 }, { "numNext", 1 }, { "numAnz", 0 },
             { "type", 1 } });
     const qint64 form = AddAppRow(c.dbs, QStringLiteral("vhb411_berichte"),
         { { "guID", text(12) }, { "myChanged", stamp }, { "sort", 1 }, { "parentID", forms },
@@ -657,7 +796,7 @@ TEST(DiaryRunContent, EveryKindOfAppContentGoesToTheHost)
     c.load();
     EXPECT_EQ(c.differences(), QStringList())
         << c.log->lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GE(expectSameRecords(c, false), 12);
+    EXPECT_GE(expectSameRecords(c, true), 12);
 }
 
 // The host keeps its date-times as Julian day numbers: each one reads back as the very value
