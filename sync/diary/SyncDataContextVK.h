@@ -126,8 +126,10 @@ private:
         QString Table;
         QString GuIDField;
         QString Sql;
+        // The ID and the GUID of the rows of either GUID form.
+        QString BothSql;
     };
-    const QString &idLookupSql(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
+    const TIDLookup &idLookup(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
 
     db::TDatabaseHandler *FData = nullptr;
     std::unique_ptr<db::TDatabaseHandler> FBook;
