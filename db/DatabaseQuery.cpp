@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cmath>
 #include <limits>
 
 namespace db {
@@ -50,10 +51,29 @@ QByteArray readWholeFile(const QString &filePath)
     return file.readAll();
 }
 
+// A Julian day number as the date-time it names. The number keeps the time to some ten
+// microseconds only, so the difference alone misses the written value in its last bits: the
+// time of day is taken to the whole millisecond, the precision date-times are written with.
+TDateTime julianToDateTime(double number)
+{
+    const double value = number - JulianDayOfDateTimeZero;
+    if (!std::isfinite(value))
+        return value;
+    constexpr double msecsPerDay = 86400000.0;
+    double days = std::trunc(value);
+    double msecs = std::round(std::fabs(value - days) * msecsPerDay);
+    if (msecs >= msecsPerDay) {
+        days += value < 0 ? -1 : 1;
+        msecs = 0;
+    }
+    const double time = msecs / msecsPerDay;
+    return value < 0 ? days - time : days + time;
+}
+
 TDateTime numberToDateTime(double number, TDatabaseEngine engine, TDatabaseHandler *handler)
 {
     if (engine == deSQLite && handler && handler->DatabaseTimeFormat() == dtfBinary)
-        return number - JulianDayOfDateTimeZero;
+        return julianToDateTime(number);
     return number;
 }
 

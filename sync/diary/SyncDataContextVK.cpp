@@ -426,7 +426,7 @@ void TSyncDataContextVK::SetHead(
     Data.FPcEdit = TNullableDateTime(srv);
 }
 
-const QString &TSyncDataContextVK::idLookupSql(
+const TSyncDataContextVK::TIDLookup &TSyncDataContextVK::idLookup(
     const TDatabaseInfo &Info, db::TDatabaseHandler &Database)
 {
     // Built once per table and database; a book opened in another engine builds it again.
@@ -438,13 +438,15 @@ const QString &TSyncDataContextVK::idLookupSql(
         lookup.Engine = engine;
         lookup.Table = Info.TableName();
         lookup.GuIDField = Info.GuIDFieldName();
-        lookup.Sql = QStringLiteral("SELECT [ID] FROM ")
-            + Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.Table))
-            + QStringLiteral(" WHERE ")
-            + Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.GuIDField))
-            + QStringLiteral(" = :pGuID");
+        const QString table = Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.Table));
+        const QString column
+            = Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.GuIDField));
+        lookup.Sql = QStringLiteral("SELECT [ID] FROM ") + table + QStringLiteral(" WHERE ")
+            + column + QStringLiteral(" = :pGuID");
+        lookup.BothSql = QStringLiteral("SELECT [ID], ") + column + QStringLiteral(" FROM ")
+            + table + QStringLiteral(" WHERE ") + column + QStringLiteral(" IN (:p1, :p2)");
     }
-    return lookup.Sql;
+    return lookup;
 }
 
 std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
@@ -455,10 +457,30 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     db::TDatabaseHandler *database = DatabaseFor(info->InSeparate());
     if (!database || info->TableName().isEmpty() || info->GuIDFieldName().isEmpty())
         return 0;
-    const QString sql = idLookupSql(*info, *database);
-    std::int64_t id = database->CalcInt64(sql, 0, { GuIDToString(GuID) });
-    if (id <= 0 && info->CheckLowerCaseGuID())
-        id = database->CalcInt64(sql, 0, { GuIDToText(GuID) });
+    const TIDLookup &lookup = idLookup(*info, *database);
+    const QString hostForm = GuIDToString(GuID);
+    if (!info->CheckLowerCaseGuID())
+        return database->CalcInt64(lookup.Sql, 0, { hostForm });
+    // Both forms in one pass over the table: the first row in the host's form, else the first
+    // in the app's form.
+    std::int64_t id = 0;
+    db::TDatabaseQuery *query = database->OpenSQL(lookup.BothSql, { hostForm, GuIDToText(GuID) });
+    try {
+        for (; !query->Eof(); query->Next()) {
+            const std::int64_t row = query->FieldAsInt64(0, 0);
+            // Compared as the database compares (case-blind on server collations).
+            if (query->FieldAsString(1, QString()).compare(hostForm, Qt::CaseInsensitive) == 0) {
+                id = row;
+                break;
+            }
+            if (id <= 0)
+                id = row;
+        }
+    } catch (...) {
+        query->Close();
+        throw;
+    }
+    query->Close();
     return id;
 }
 
@@ -487,12 +509,20 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     const TDatabaseInfo *info = DataInfos->OtherDatabase();
     if (info->TableName().isEmpty())
         return 0;
-    const QString sql = QStringLiteral("SELECT [rowid] FROM ") + bracket(info->TableName())
-        + QStringLiteral(" WHERE ") + bracket(info->GuIDFieldName()) + QStringLiteral(" = ?1");
-    std::int64_t id = Scalar(sql, GuIDToText(GuID), QVariant(qint64(0))).toLongLong();
-    if (id <= 0 && info->CheckLowerCaseGuID())
-        id = Scalar(sql, GuIDToString(GuID), QVariant(qint64(0))).toLongLong();
-    return id;
+    const QString table = bracket(info->TableName());
+    const QString column = bracket(info->GuIDFieldName());
+    if (!info->CheckLowerCaseGuID())
+        return Scalar(QStringLiteral("SELECT [rowid] FROM ") + table + QStringLiteral(" WHERE ")
+                   + column + QStringLiteral(" = ?1"),
+            GuIDToText(GuID), QVariant(qint64(0)))
+            .toLongLong();
+    // Both forms in one pass over the table (the app's tables have no index on their GUIDs):
+    // the first row in the app's form, else the first in the host's form.
+    return ScalarEx(QStringLiteral("SELECT [rowid] FROM ") + table + QStringLiteral(" WHERE ")
+            + column + QStringLiteral(" IN (?1, ?2) ORDER BY ") + column
+            + QStringLiteral(" = ?1 DESC, [rowid] LIMIT 1"),
+        QVariant(qint64(0)), { GuIDToText(GuID), GuIDToString(GuID) })
+        .toLongLong();
 }
 
 TSyncTextContext::TSyncTextContext(std::int32_t Language, TSyncDataContextVK *DataContext,

@@ -34,8 +34,11 @@ public:
     virtual QString BookProjectNumber() const = 0;
 };
 
-// Host hooks for a changed, a created and a renamed book; empty by default.
+// Host hooks for a changed, a created and a renamed book; empty by default. A change names
+// the book's host ID and whether the save created its row.
 using TTagebuchEvent = std::function<void(TSyncFullDataVK *Book)>;
+using TTagebuchChangeEvent
+    = std::function<void(std::int64_t ID, TSyncFullDataVK *Book, bool IsNew)>;
 using TTagebuchRenameEvent = std::function<void(
     TSyncFullDataVK *Book, std::int32_t Iteration, QString &ProjectNumber, QString &Name)>;
 
@@ -103,7 +106,7 @@ public:
     bool FHasVHB411 = false;
     std::unique_ptr<TSyncSortList> FRepoSortList;
     std::unique_ptr<TSyncSortList> FTalkSortList;
-    TTagebuchEvent FOnTagebuchChange;
+    TTagebuchChangeEvent FOnTagebuchChange;
     TTagebuchEvent FOnTagebuchCreate;
     TTagebuchRenameEvent FOnTagebuchRename;
 
@@ -123,8 +126,10 @@ private:
         QString Table;
         QString GuIDField;
         QString Sql;
+        // The ID and the GUID of the rows of either GUID form.
+        QString BothSql;
     };
-    const QString &idLookupSql(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
+    const TIDLookup &idLookup(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
 
     db::TDatabaseHandler *FData = nullptr;
     std::unique_ptr<db::TDatabaseHandler> FBook;

@@ -572,7 +572,7 @@ void TSyncFullBook::Save(TSyncLocalContext &LocalContext, TSyncReferences &Refer
     }
     if (context.FOnTagebuchChange) {
         try {
-            context.FOnTagebuchChange(this);
+            context.FOnTagebuchChange(id, this, !exists);
         } catch (const std::exception &e) {
             LogException(syncLogErrors, QStringLiteral("DataContext.OnTagebuchChange"), e);
         }

@@ -166,9 +166,9 @@ void DllSyncTagebuchCreate(TSyncFullBook &Tagebuch, bool &Erfolgreich, bool &Umb
 
 void InstallDiaryHooks(TSyncDataContextVK &Context)
 {
-    Context.FOnTagebuchChange = [](TSyncFullDataVK *Book) {
+    Context.FOnTagebuchChange = [](std::int64_t ID, TSyncFullDataVK *Book, bool IsNew) {
         if (auto *book = dynamic_cast<TSyncFullBook *>(Book))
-            DllSyncTagebuchChange(std::int32_t(book->LocalID), *book, false);
+            DllSyncTagebuchChange(std::int32_t(ID), *book, IsNew);
     };
     Context.FOnTagebuchCreate = [](TSyncFullDataVK *Book) {
         if (auto *book = dynamic_cast<TSyncFullBook *>(Book)) {

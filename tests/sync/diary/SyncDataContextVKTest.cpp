@@ -287,6 +287,17 @@ TEST(VarnokDataContext, LooksRowsUpByGuIDInBothForms)
     EXPECT_EQ(dbs.HostContext().GetID(info, lowerGuID), lower);
     EXPECT_EQ(dbs.HostContext().GetID(info, NewGuID()), 0);
     EXPECT_EQ(dbs.HostContext().GetID(info, QUuid()), 0);
+    // A GUID in both forms: the row in the host's form, though the other comes first.
+    const QUuid twice = NewGuID();
+    const qint64 appFormFirst
+        = dbs.AddHostKontakt(QStringLiteral("C"), QString(), QStringLiteral("O"), QString());
+    const qint64 hostForm
+        = dbs.AddHostKontakt(QStringLiteral("D"), QString(), QStringLiteral("P"), QString());
+    for (const auto &[id, text] : { std::pair { appFormFirst, GuIDToText(twice) },
+             std::pair { hostForm, GuIDToString(twice) } })
+        dbs.BookData().ExecSQL(QStringLiteral("UPDATE [Firmen] SET [UniqueID]=:p1 WHERE [ID]=:p2"),
+            { text, id });
+    EXPECT_EQ(dbs.HostContext().GetID(info, twice), hostForm);
 
     db::TDatabaseValues values;
     values.Add(QStringLiteral("guID"), GuIDToString(upperGuID));
@@ -296,6 +307,16 @@ TEST(VarnokDataContext, LooksRowsUpByGuIDInBothForms)
     const qint64 row2 = dbs.AppContext().Insert(values, QStringLiteral("kontakte"), true);
     EXPECT_EQ(dbs.AppContext().GetID(info, upperGuID), row);
     EXPECT_EQ(dbs.AppContext().GetID(info, lowerGuID), row2);
+    // A GUID in both forms: the row in the app's form, though the other comes first.
+    const QUuid bothGuID = NewGuID();
+    values.Clear();
+    values.Add(QStringLiteral("guID"), GuIDToString(bothGuID));
+    dbs.AppContext().Insert(values, QStringLiteral("kontakte"), true);
+    values.Clear();
+    values.Add(QStringLiteral("guID"), GuIDToText(bothGuID));
+    const qint64 appForm = dbs.AppContext().Insert(values, QStringLiteral("kontakte"), true);
+    EXPECT_EQ(dbs.AppContext().GetID(info, bothGuID), appForm);
+    EXPECT_EQ(dbs.AppContext().GetID(info, NewGuID()), 0);
     EXPECT_EQ(dbs.AppContext().GetID(TDataInfo::Get(10005), lowerGuID), 0); // no table
 }
 

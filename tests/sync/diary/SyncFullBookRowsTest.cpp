@@ -255,16 +255,19 @@ void hostAppHost(const Combination &C)
     EXPECT_EQ(fromApp.HasProjektnummer, C.app >= 8);
     TSyncFullBook toHost;
     toHost.Equalise(&fromApp, TSyncItmChanges::All());
-    // The name of an existing book reaches the host through its change handler, whose
-    // failure does not undo the save.
+    // The name of an existing book reaches the host through its change handler, with its host
+    // ID and not as a new book; the handler's failure does not undo the save.
     QStringList changed;
-    dbs.HostContext().FOnTagebuchChange = [&](TSyncFullDataVK *Book) {
-        changed << static_cast<TSyncFullBook *>(Book)->Name;
+    dbs.HostContext().FOnTagebuchChange = [&](std::int64_t ID, TSyncFullDataVK *Book, bool IsNew) {
+        changed << QStringLiteral("%1 %2 %3")
+                       .arg(ID)
+                       .arg(static_cast<TSyncFullBook *>(Book)->Name)
+                       .arg(IsNew ? "new" : "existing");
         throw ESyncException(QStringLiteral("host busy"));
     };
     toHost.Save(dbs.HostContext(), hostRefs);
     dbs.HostContext().FOnTagebuchChange = nullptr;
-    EXPECT_EQ(changed, QStringList({ QStringLiteral("Halle 2") }));
+    EXPECT_EQ(changed, QStringList({ QStringLiteral("1 Halle 2 existing") }));
     EXPECT_EQ(toHost.LocalID, 1);
     EXPECT_TRUE(toHost.WasSavedLocal());
     QString hostExpected = QStringLiteral("Hall|Umbau|20|3|1|BT-|/B");
@@ -605,8 +608,15 @@ TEST(VarnokBookCreate, Year2022WithTheBuiltInRegister)
     book.Projektnummer = QStringLiteral("12");
     book.HasProjektnummer = true;
     TestReferences refs;
+    // A book the save creates reaches the change handler with its new ID, as a new book.
+    QStringList changed;
+    dbs.HostContext().FOnTagebuchChange = [&](std::int64_t ID, TSyncFullDataVK *, bool IsNew) {
+        changed << QStringLiteral("%1 %2").arg(ID).arg(IsNew ? "new" : "existing");
+    };
     book.Save(dbs.HostContext(), refs);
+    dbs.HostContext().FOnTagebuchChange = nullptr;
     ASSERT_EQ(book.LocalID, 3);
+    EXPECT_EQ(changed, QStringList({ QStringLiteral("3 new") }));
     TSyncFullBook loaded;
     loaded.SetGuID(book.GuID());
     loaded.Load(dbs.HostContext(), refs);

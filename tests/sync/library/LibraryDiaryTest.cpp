@@ -253,7 +253,7 @@ TEST_F(LibraryDiaryTest, ChangeAndRenameReachTheHostAndTheUser)
     diary->SetUniqueID(UsedGuID);
     diary->LocalID = 4;
     // Through the context, as the book record calls it after its save.
-    GetVarnokDataContext()->FOnTagebuchChange(diary.get());
+    GetVarnokDataContext()->FOnTagebuchChange(4, diary.get(), false);
     EXPECT_EQ(host.calls,
         QStringList({ "change " + FreeGuID + " Formulare F-1 type=1 id=12 new=1",
             "change " + UsedGuID + " Haus  type=0 id=4 new=0" }));
