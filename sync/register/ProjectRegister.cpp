@@ -16,6 +16,14 @@ std::unique_ptr<TDorvHandler> &handlerSlot()
     return handler;
 }
 
+// Whether the register library's export is the built-in register this module put there for
+// the attached start: it names that start's file, so it goes when the start detaches.
+bool &builtInExportOwned()
+{
+    static bool owned = false;
+    return owned;
+}
+
 // The built-in register's file in the data folder; "Registerdatei" in the "Dorv" section of
 // "serverdb.ini" may name another file there.
 QString builtInFile(const QString &DataPath)
@@ -38,8 +46,10 @@ void AttachProjectRegister(bool UsesProjectRegister, const TDorvMethod &DorvProj
         handlerSlot() = std::make_unique<TDorvHandlerHost>(DorvProjektNummer, DorvProjektCreate);
         return;
     }
-    if (!TDorvModule::Instance().FindExport(DorvCreateExportName))
+    if (!TDorvModule::Instance().FindExport(DorvCreateExportName)) {
         RegisterBuiltInDorvRegister(builtInFile(DataPath));
+        builtInExportOwned() = true;
+    }
     handlerSlot()
         = std::make_unique<TDorvHandlerStd>(0, DorvPath, DataPath, YearVersion, !IsClientServer);
 }
@@ -47,6 +57,11 @@ void AttachProjectRegister(bool UsesProjectRegister, const TDorvMethod &DorvProj
 void DetachProjectRegister()
 {
     handlerSlot().reset();
+    // A later start may have another data folder: it registers the built-in register anew.
+    if (builtInExportOwned()) {
+        TDorvModule::Instance().UnregisterExport(DorvCreateExportName);
+        builtInExportOwned() = false;
+    }
 }
 
 TDorvHandler *ProjectRegister()

@@ -47,8 +47,6 @@ protected:
         oldTemp = TAppContext::TempPath;
         TAppContext::TempPath = temp.path();
         CreateAppDatabase(dbs, 29);
-        // The app keeps the time a picture was taken from version 24 on.
-        AppSql(dbs, QStringLiteral("ALTER TABLE [bilder] ADD COLUMN [taken] TEXT"));
         const qint64 book = dbs.AddAppBook();
         repo = AddAppRow(dbs, QStringLiteral("berichte"),
             { { "guID", RepoGuID }, { "parentID", book }, { "nummer", QStringLiteral("3") } });

@@ -441,8 +441,6 @@ std::unique_ptr<TSyncDataContextVK> createHostContentTables(DiaryComparison &C)
         "CREATE TABLE [Inhalt411] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [TagebuchID] "
         "INTEGER, [BerichtID] INTEGER, [Firma] BLOB, [Arbeitskraft] BLOB, [Arbeitsfortschritt] "
         "BLOB, [LastChange] DATETIME, [Reihenfolge] INTEGER, [UniqueID] VARCHAR(255))"));
-    // The app's pictures carry the day they were taken from version 24 on.
-    AppSql(C.dbs, QStringLiteral("ALTER TABLE [bilder] ADD COLUMN [taken] TEXT"));
     // The context sees the tables and columns as they are now.
     auto context = std::make_unique<TSyncDataContextVK>(&C.dbs.Main(), false);
     context->OpenBook(BookGuID);

@@ -48,6 +48,9 @@ inline void CreateAppDatabase(VarnokTestDatabases &Dbs, int Version)
                                     "[extern] INTEGER, [rubrikID] INTEGER");
     if (v >= 4)
         bilder += QStringLiteral(", [dataID] INTEGER");
+    // The day a picture was taken, from version 24 on, as the app writes it.
+    if (v >= 24)
+        bilder += QStringLiteral(", [taken] TEXT");
     if (v >= 20)
         bilder += QStringLiteral(", [dataState] INTEGER");
     AppSql(Dbs, bilder + QLatin1Char(')'));

@@ -349,6 +349,29 @@ TEST(DorvHandlerTest, Year2022WithTheBuiltInRegisterCreatesAndFinds)
     EXPECT_EQ(ProjectRegister(), nullptr);
 }
 
+// A second start in the same process, with another data folder, works on that folder's
+// register file.
+TEST(DorvHandlerTest, ASecondStartUsesTheRegisterOfItsOwnDataFolder)
+{
+    DataFolder first;
+    DataFolder second;
+    TNoLibraryScope none;
+    AttachProjectRegister(true, {}, {}, first.path(), first.path(), 2022, false);
+    ASSERT_NE(ProjectRegister(), nullptr);
+    ASSERT_FALSE(ProjectRegister()
+                     ->ProjektAnlegen(QUuid(), QStringLiteral("1"), QStringLiteral("A"), 1)
+                     .guid.isNull());
+    DetachProjectRegister();
+    AttachProjectRegister(true, {}, {}, second.path(), second.path(), 2022, false);
+    ASSERT_NE(ProjectRegister(), nullptr);
+    const TErstelltesElement created = ProjectRegister()->ProjektAnlegen(
+        QUuid(), QStringLiteral("2"), QStringLiteral("B"), 1);
+    ASSERT_FALSE(created.guid.isNull());
+    EXPECT_EQ(ProjectRegister()->GetProjektNummer(created.guid), QStringLiteral("2"));
+    DetachProjectRegister();
+    EXPECT_TRUE(QFile::exists(second.dir.filePath(QStringLiteral("Projektregister.db3"))));
+}
+
 namespace {
 
 // A host program: answers the two callbacks on the calling thread, or not at all.

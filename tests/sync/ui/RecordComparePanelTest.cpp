@@ -269,8 +269,7 @@ class RecordComparePicture : public RecordComparePanel
 protected:
     void beforeFirstLoad() override
     {
-        // The picture tables with every column the app's version 31 and the host's year have.
-        c.dbs.AppContext().Prepare(QStringLiteral("ALTER TABLE [bilder] ADD COLUMN [taken] TEXT"))->Step();
+        // The host's picture table with every column its year has.
         c.dbs.BookData().ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [RubrikBilder]"));
         c.dbs.BookData().ExecSQL(QStringLiteral(
             "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
