@@ -37,7 +37,7 @@ struct TQuickMenuEntry
     TOperationMode OperationMode = omNothing;
     int X = 0; // centre in control pixels (Calc)
     int Y = 0;
-    int Radius = 45; // the button's diameter in pixels
+    int Radius = 0; // the button's diameter in pixels (none until laid out)
     QString SrcFile;
     QImage PngImg;
     QString FText; // written in the ring's centre while the button is hot
