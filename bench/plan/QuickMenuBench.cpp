@@ -1,5 +1,5 @@
-// Hovering the ring quick menu (the ring, eleven button backgrounds and eleven buttons drawn
-// into the workspace bitmap over a copy of the plan) beside one QPainter drawing the same 23
+// Hovering the ring quick menu (the ring, eleven button backgrounds, eleven buttons and the hot
+// caption drawn into the workspace bitmap) beside one QPainter drawing the same 23
 // pictures at the same places into an image of that size.
 #include "plan/document/QuickMenu.h"
 #include "plan/document/ZokCad.h"
@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QPainter>
 
 using namespace plan;
@@ -27,19 +28,33 @@ struct RingPlan
     const TQuickMenuEntry &entry(int i) { return cad.QuickMenu().Entries()[i]; }
 };
 
+// The hover alone: the copy of the plan under it is made once.
 void BM_DrawQuickMenuHover(benchmark::State &state)
 {
     RingPlan p;
+    p.cad.CopyCanvasToWorkspaceBack();
     int i = 0;
     for (auto _ : state) {
         const TQuickMenuEntry &e = p.entry(i);
-        p.cad.CopyCanvasToWorkspaceBack();
         p.cad.DrawQuickMenuHover(e.X, e.Y);
         benchmark::DoNotOptimize(p.cad.WorkSpaceBack().constBits());
         i = (i + 3) % 11;
     }
 }
 BENCHMARK(BM_DrawQuickMenuHover)->Unit(benchmark::kMicrosecond);
+
+// The same without a hot button: no caption is written.
+void BM_DrawQuickMenuHoverNoCaption(benchmark::State &state)
+{
+    RingPlan p;
+    p.cad.CopyCanvasToWorkspaceBack();
+    const QPoint c = p.cad.QuickMenu().CenterPoint();
+    for (auto _ : state) {
+        p.cad.DrawQuickMenuHover(c.x(), c.y());
+        benchmark::DoNotOptimize(p.cad.WorkSpaceBack().constBits());
+    }
+}
+BENCHMARK(BM_DrawQuickMenuHoverNoCaption)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same pictures at the same rectangles with one painter.
 void BM_PainterDrawsTheSamePictures(benchmark::State &state)
@@ -70,3 +85,15 @@ void BM_PainterDrawsTheSamePictures(benchmark::State &state)
 BENCHMARK(BM_PainterDrawsTheSamePictures)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The program also runs the guide scan's and the multi-copy preview's benchmarks.
+int main(int argc, char **argv)
+{
+    // The plan control measures and draws text through the application's fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -18,6 +18,7 @@ struct GuidePlan
     {
         cad.SetRatio(100);
         cad.ShowDynamicReferenceLines = true;
+        cad.ReferenceSnapeWidth = 0.6; // the neighbours, 0.5 m away, give guides
         for (int i = 0; i < shapeCount; ++i) {
             const float x = float(i % 1000), y = float(i / 1000);
             cad.AddShape(soRectangle, { MyPoint(x, y), MyPoint(x + 0.5f, y + 0.5f) });

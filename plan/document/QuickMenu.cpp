@@ -103,17 +103,48 @@ void TQuickMenu::Draw(TCanvas &ACanvas)
         ACanvas.StretchDrawPicture(r, e.Hot ? FBackHot : FBack);
         ACanvas.StretchDrawPicture(r, e.PngImg);
     }
-    ACanvas.Brush().Style = platform::canvas::TBrushStyle::bsClear;
-    ACanvas.Font().Name = QStringLiteral("Verdana");
-    ACanvas.Font().SetSize(15);
-    ACanvas.Font().Style = 0;
-    ACanvas.Font().Color = FOwner->Layer7Color();
     for (const TQuickMenuEntry &e : std::as_const(FQuickMenuEntries)) {
         if (!e.Hot)
             continue;
-        ACanvas.TextOut(FACenterPoint.x() - ACanvas.TextWidth(e.FText) / 2,
-            FACenterPoint.y() - ACanvas.TextHeight(e.FText) / 2, e.FText);
+        const QImage &caption = captionPicture(ACanvas, e.FText);
+        const int l = FACenterPoint.x() - caption.width() / 2;
+        const int t = FACenterPoint.y() - caption.height() / 2;
+        ACanvas.StretchDrawPicture(
+            platform::canvas::Rect(l, t, l + caption.width(), t + caption.height()), caption);
     }
+}
+
+const QImage &TQuickMenu::captionPicture(const TCanvas &ACanvas, const QString &AText)
+{
+    // Written once per caption, colour and density onto a clear picture, which hovering
+    // then only blends: laying the text out again on every mouse move costs more than all
+    // the buttons together.
+    const TColor color = FOwner->Layer7Color();
+    const QString key = QStringLiteral("%1|%2|%3").arg(color).arg(ACanvas.PixelsPerInch()).arg(AText);
+    const auto found = FCaptionPictures.constFind(key);
+    if (found != FCaptionPictures.cend())
+        return found.value();
+    TCanvas measure;
+    measure.SetPixelsPerInch(ACanvas.PixelsPerInch());
+    const auto setFont = [color](TCanvas &c) {
+        c.Brush().Style = platform::canvas::TBrushStyle::bsClear;
+        c.Font().Name = QStringLiteral("Verdana");
+        c.Font().SetSize(15);
+        c.Font().Style = 0;
+        c.Font().Color = color;
+    };
+    setFont(measure);
+    QImage picture(std::max(measure.TextWidth(AText), 1), std::max(measure.TextHeight(AText), 1),
+        QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        TCanvas writer(&picture);
+        writer.SetPixelsPerInch(ACanvas.PixelsPerInch());
+        setFont(writer);
+        writer.TextOut(0, 0, AText);
+        writer.FinishPainting();
+    }
+    return *FCaptionPictures.insert(key, picture);
 }
 
 bool TQuickMenu::isMouseOver(int aID, int aX, int aY) const

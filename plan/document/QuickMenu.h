@@ -5,6 +5,7 @@
 #include "plan/shapes/OperationMode.h"
 #include "platform/rtl/Exception.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -69,6 +70,9 @@ public:
     const QImage &Ring() const { return FRing; }
 
 private:
+    // The caption as a picture in the layer-7 colour on a clear background.
+    const QImage &captionPicture(const platform::canvas::TCanvas &ACanvas, const QString &AText);
+
     TZokCad *FOwner;
     QList<TQuickMenuEntry> FQuickMenuEntries;
     QImage FRing;
@@ -76,6 +80,7 @@ private:
     QImage FBackHot;
     bool FVisible = false;
     QPoint FACenterPoint;
+    QHash<QString, QImage> FCaptionPictures;
 };
 
 } // namespace plan

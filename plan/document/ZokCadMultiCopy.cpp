@@ -33,16 +33,22 @@ void TZokCad::UpdateMultiCopyPreview()
     if (n < 1)
         return;
 
-    // The copies by the GUID of their shape, each at its index.
+    // The copies by the GUID of their shape, each at its index. The copies of one shape
+    // stand together, so the GUID is hashed once per run of them.
     QHash<QString, QList<TBaseShape *>> copies;
+    const QString *runKey = nullptr;
+    QList<TBaseShape *> *run = nullptr;
     for (TBaseShape *op : std::as_const(OperationShapes)) {
         if (op->FTemp < 0)
             continue;
-        QList<TBaseShape *> &list = copies[op->FGUID];
-        if (list.size() <= op->FTemp)
-            list.resize(op->FTemp + 1, nullptr);
-        if (!list[op->FTemp])
-            list[op->FTemp] = op;
+        if (!runKey || *runKey != op->FGUID) {
+            runKey = &op->FGUID;
+            run = &copies[op->FGUID];
+        }
+        if (run->size() <= op->FTemp)
+            run->resize(op->FTemp + 1, nullptr);
+        if (!(*run)[op->FTemp])
+            (*run)[op->FTemp] = op;
     }
 
     QList<TMyPoint> targets;
