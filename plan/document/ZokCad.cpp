@@ -3,7 +3,6 @@
 #include "plan/document/ShapeListByLayer.h"
 #include "plan/document/ZokDynamicGroup.h"
 #include "platform/canvas/ScreenDensity.h"
-#include "platform/rtl/Exception.h"
 
 namespace plan {
 
@@ -115,19 +114,6 @@ TOperationMode TZokCad::GetLastOperation(QString &ADescription) const
 {
     ADescription = OperationModeToString(FLastOperationMode);
     return FLastOperationMode;
-}
-
-TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
-{
-    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(shape)));
-    if (!copy)
-        throw platform::rtl::ENotSupportedException(
-            QStringLiteral("This plan control cannot copy shapes of this kind."));
-    if (sizePointsFirst)
-        copy->Points.resize(shape->Points.size());
-    copy->Assign(shape);
-    copy->FTemp = temp;
-    return copy.release();
 }
 
 void TZokCad::FreeUndoSnapshot(TBaseShape *snapshot) noexcept

@@ -153,8 +153,8 @@ enum TLayerMoveDirection : std::uint8_t { layerMoveUp, layerMoveDown };
 // The virtual-key codes of the arrow keys, as the key handler passes them.
 enum TArrowKey : std::uint16_t { vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28 };
 
-// The container open for editing, held by its GUID: the container itself may be freed (a
-// Clear) while the GUID is still set. Assigning a shape takes its GUID, nullptr none.
+// The container open for editing, held by its GUID, so that a freed container is never
+// reached through it; Clear forgets it. Assigning a shape takes its GUID, nullptr none.
 struct TActiveContainerInformation
 {
     QString AContainerGUID;
@@ -580,9 +580,6 @@ public:
     bool LoadFromStream(platform::rtl::TStream &AStream);
     // The default device options: version 1.0, app mode off.
     static TTaggedOptions DefaultTaggedOptions() { return TTaggedOptions { 1.0f, false }; }
-
-    // Containers keep nothing open for editing yet.
-    void EndActiveContainer() { }
 
     // ---- External references ----
     // Reloads the reference from its file.
@@ -1075,6 +1072,215 @@ private:
     // Re-inserts copies of the snapshots as InsertCopyAtIndex would one after the other (each
     // at its FTemp), with the same records, in one pass over the list when their places rise.
     void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
+
+    // Undo records of groups and containers
+    // Shapes a command removes are recorded as deletions (snapshot at its list position),
+    // the shapes it adds by their GUIDs: the replay removes the added ones and re-inserts the
+    // removed ones where they were, so GUIDs, names and places come back as they were.
+    // The deletion record of a plan shape at AIndex, with the command's caption.
+    void pushRemoval(TBaseShape *AShape, int AIndex, const QString &ACaption);
+    // InsertCopyAtIndex recording AKind with ACaption instead of a creation.
+    TBaseShape *insertCopyRecorded(
+        const TBaseShape *ASrcShape, int AIndex, TUndoAction AKind, const QString &ACaption);
+    void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+        TUndoAction AKind, const QString &ACaption);
+
+    // Inserted working copies
+public:
+    // The Sender of OnInsertFromOperationShape: the shape just inserted, or null when it
+    // was a group that handed its children to the group it was inserted into.
+    class TInsertedShapeSender : public TObject
+    {
+    public:
+        explicit TInsertedShapeSender(TBaseShape *AShape)
+            : Shape(AShape)
+        {
+        }
+        TBaseShape *const Shape;
+    };
+
+private:
+
+    // Dragging working copies, walls and wall objects; leader lines; hints
+public:
+    // Fires OnSetHintMessage with the text when it is assigned.
+    void ShowHintMessage(const QString &AText);
+    // The drags recompute every working copy from its source plus the offset since the press
+    // (metres), so each call replaces the previous one. Locked copies never change.
+    // Selected points of the copies (and of the marked children of group copies).
+    void MoveVertices(double AX, double AY);
+    // The centre points, which become manually placed.
+    void MoveCenterPoints(double AX, double AY);
+    // The selected help points of Bezier copies to the absolute position.
+    void MoveBezierHandles(double xNew, double yNew);
+    // The shapes with a source, in order; a shape without one ends the pass (no hint, no
+    // event).
+    void MoveShapesRelative(double AX, double AY, const TArrMyShapes &AShapes, bool AShowHint);
+    // The scale drag of mark AMark (0..7 clockwise from the top-left) by the mouse offset;
+    // factors of 0 or below change nothing.
+    void ScaleByMark(platform::canvas::TCanvas &ACanvas, int AMark, double AX, double AY,
+        bool AProportional);
+    // The rotate drag from the press position to the current one, about each source's centre
+    // (the dynamic group's when it holds more than one object).
+    void RotateByMark(
+        platform::canvas::TCanvas &ACanvas, double AX, double AY, double AStartX, double AStartY);
+    // The parallel drag of the first selected wall of each wall set copy through the point;
+    // the four points stay (-1, -1) unless a neighbouring wall changed. The first successful
+    // step of a drag records the set as it was, once per set.
+    void MoveWallParallel(const TMySPoint &APoint, const TArrMyShapes &AShapes,
+        TMySPoint &APrevStart, TMySPoint &APrevEnd, TMySPoint &ANextEnd, TMySPoint &ANextStart);
+    // Where wall AWallIndex of the set starts and ends when moved parallel through the point,
+    // and its neighbours (-1: none); false when a corner could not be found.
+    bool GetParallelWallCorners(int AWallIndex, const TWallSet &AWallSet, const TMySPoint &APoint,
+        int &APrev, int &ANext, TMySPoint &ANewStart, TMySPoint &ANewEnd) const;
+    // The clone preview: every copy at ADistance (0: the mouse's distance) from its source's
+    // centre towards the point, drawn on the canvas with its distance.
+    void PreviewOffsetClones(
+        platform::canvas::TCanvas &ACanvas, const TMySPoint &APoint, double ADistance);
+    // Zooms so that the rectangle fills the view, centred on it.
+    void ZoomInRect(const TMyPoint &wrldTopLeft, const TMyPoint &wrldBottomRight);
+    // The rubber-band tests between two opposite corners.
+    bool ShapeInsideRect(const TMyPoint &A, const TMyPoint &B, const TBaseShape *AShape) const;
+    bool ShapeTouchesRect(const TMyPoint &A, const TMyPoint &B, const TBaseShape *AShape) const;
+    // Before RecordDragUndo: each copy takes its source's selection.
+    void SyncOperationShapeSelection();
+    // The release of a drag: what each copy changed against its source, as one undo step of
+    // the current mode, then the sources take the copies' state.
+    void RecordDragUndo();
+    // Leader lines from the sources of the copies through the clicked waypoints to the point.
+    void DrawMarkerLinePreview(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint);
+    // The leaders as polylines of the plan (and the dot at the point), one undo step.
+    void CreateMarkerLines(const TMyPoint &APoint);
+    // Slides the door and window copies along their walls to the mouse (APoint), from the
+    // press point; previews them with their distances.
+    void MoveObjectOnWall(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint,
+        double AStartX, double AStartY, const TArrMyShapes &AOperationShapes,
+        const TArrMyShapes &AShapes);
+    // Moves the start (mark 4) or end (mark 5) of the copies on their walls, kept 0.1 m from
+    // their neighbours and at least 0.1 m wide.
+    void ResizeObjectOnWall(platform::canvas::TCanvas &ACanvas, const TMyPoint &APoint,
+        double AStartX, double AStartY, const TArrMyShapes &AOperationShapes,
+        const TArrMyShapes &AShapes, int AEdge);
+
+private:
+    // FTemp of a wall set copy whose drag has recorded the set's state before it.
+    static constexpr int wallDragRecordedMark = -0x5744;
+    // The wall objects of the modifiable wall sets that bear the copy's GUID, with their wall.
+    void forEachObjectOnWall(const TBaseShape *ACopy, const TArrMyShapes &AShapes,
+        const std::function<void(TWallSet &, TWall &, int)> &AVisit) const;
+    // Container editing, wall-set merge, plan rotation, shape angle, auto fields and hover
+public:
+    // Opens the container for editing: the undo history is emptied, every shape of the plan
+    // is blocked, deselected copies of the children join the plan as working copies and the
+    // container is left without children. Nothing while a container is open. Events and the
+    // undo block end cleared on every exit; a copy that raises leaves the plan as it was.
+    void SetActiveContainer(TContainerObject *AContainer);
+    // Closes the open container: copies of the working copies become its children (an inner
+    // container gives its children instead, numbered as the parts of its symbol), the
+    // working copies leave the plan, nothing is recorded, and the view repaints. Events and
+    // the undo block end cleared on every exit.
+    void EndActiveContainer();
+    // Joins the walls of AInsertWall to AMergeToWallSet when an end of one lies exactly on an
+    // end of the other (in front of or behind the target's walls, reversed where the chain
+    // needs it); False for the same set, no walls, no matching end or null.
+    bool MergeWalls(TWallSet *AMergeToWallSet, const TWallSet *AInsertWall);
+    // Turns the selected, active shapes about the selection's centre as one undo step; texts
+    // and direction signs keep their orientation, and with AReplaceNotausgang the arrows and
+    // halves of emergency-exit signs follow the angle. Nothing is recorded without a selection.
+    void PlanRotate(double Angle, bool AReplaceNotausgang);
+    // Turns the shape about the point to the absolute angle, one rotation step.
+    void SetAngle(TBaseShape *AShape, const TMyPoint &ScalePT, double NewAngle);
+    // The folder and file name that the texts' fields "<Pfad>" and "<Datei>" show; every
+    // text, also in groups and containers, is laid out again.
+    void SetAutoFieldPathFileValues(const QString &APath, const QString &AFile);
+    // Inverts UseDynamicGroup and reports a selection change unless those events are held.
+    void SwitchDynamicGroupMode();
+    // The mouse position (FRulerMarkX, FRulerMarkY in plan metres) marked in both rulers; the
+    // marks drawn before are removed first. Only after a first paint with the rulers shown.
+    void DrawRulerMarks(platform::canvas::TCanvas &ACanvas);
+    double FRulerMarkX = 0;
+    double FRulerMarkY = 0;
+    // The selected door or window on an active wall set whose handle lies under the plan
+    // point, the handle's number and rectangle (null, -1 without one); the hot handle is
+    // drawn on the control's surface.
+    void CheckWallObjectMarkHover(const TMyPoint &APoint, TBaseShape *&AShape, int &AMark,
+        platform::canvas::TRect &ARect);
+    // The first reference line within 2 pixels of the plan point, else -1.
+    int GetReferenceLineAt(const TMyPoint &APoint) const;
+    // Whether a container is open and the pixel lies on its banner.
+    bool IsOverContainerBanner(int X, int Y) const;
+    // The banner in its hot form when the pixel lies on it.
+    void HighlightContainerBanner(int X, int Y, platform::canvas::TCanvas &ACanvas);
+
+private:
+    // The ruler strips under the marks last drawn (horizontal, vertical); each canvas goes
+    // before its picture.
+    QImage FRulerSaveImage;
+    QImage FRulerSaveImage2;
+    std::unique_ptr<platform::canvas::TCanvas> FRulerSave;
+    std::unique_ptr<platform::canvas::TCanvas> FRulerSave2;
+    void saveRulerStrip(platform::canvas::TCanvas &ASource, bool AHorizontal, int AX, int AY);
+    void restoreRulerStrip(platform::canvas::TCanvas &ATarget, bool AHorizontal, int AX, int AY);
+    // Snapping, rulers, grid, reference lines and on-canvas feedback
+public:
+    // The plan point of the press that started a vertex drag.
+    TMyPoint LastClickedPoint_2;
+    // The snapped point Q for the raw point P: the grid, then shape points, reference lines
+    // and the snap points of a wall being drawn, each overriding the one before.
+    // AObjectSnapped tells whether a shape point was taken.
+    void SnapPoint(const TMyPoint &P, TMyPoint &Q, bool &AObjectSnapped);
+    // The shape point (or wall intersection point) nearest to P and strictly nearer than the
+    // grid point G (within 2 cm when G is P); False when none is.
+    bool SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint &R) const;
+    // The dragged vertex moved onto the nearer of its two edge lines (through its neighbours)
+    // at the foot from the mouse point M, with its offset (ADX, ADY) from where it was.
+    void SnapVertexToEdgeLines(
+        TMyPoint &Q, const TMyPoint &M, bool &ASnapped, double &ADX, double &ADY);
+    // The offset AOffset that puts the moved box's nearest edge on a reference line within
+    // the zoomed snap width, separately per axis; the lines taken are marked hot, all others
+    // are cleared. P is the snapped new top-left corner, (ADX, ADY) the raw move.
+    void SnapBoxToReferenceLines(const TMyPoint &P, double ADX, double ADY,
+        const TMyPoint &ATopLeft, const TMyPoint &ABottomRight, TMySPoint &AOffset);
+    void DynReferenceLinesUnHot();
+
+    // Stores the flag and the width of the ruler strips (20 pixels or none); no repaint.
+    void SetShowRuler(bool Value);
+    // The step of rulers and grid: the smallest power of ten in metres from 0.1 mm on that
+    // is at least 20 pixels long; APixels gets its length in pixels.
+    double RulerStep(double &APixels) const;
+    // Reference lines with the pen combining not-xor (Paint) or copying (the mouse), then
+    // the hot dynamic reference lines when those are shown.
+    void DrawReferenceLines(platform::canvas::TCanvas &ACanvas, bool ANotXor);
+    // One line in the current pen, from the plan origin's row or column to the buffer's edge.
+    void DrawReferenceLine(platform::canvas::TCanvas &ACanvas, int AIndex);
+    void DrawDynReferenceLine(platform::canvas::TCanvas &ACanvas, int AIndex);
+    // The frame of the range being marked for an import; nothing with ASkip.
+    void DrawImportRange(platform::canvas::TCanvas &ACanvas, bool ASkip);
+    void DrawCoordinateLabel(platform::canvas::TCanvas &ACanvas, int X, int Y, const TMyPoint &P);
+    // The operation mode's name (or AText when not empty) below the cursor.
+    void DrawCursorLabel(platform::canvas::TCanvas &ACanvas, int X, int Y, const QString &AText);
+    // The line and angle measuring tools: SelectPoints followed by FSnapPt.
+    void DrawMeasureLine(platform::canvas::TCanvas &ACanvas);
+    void DrawMeasureAngle(platform::canvas::TCanvas &ACanvas);
+    // The first text of the note (and a count of the others) in a box below (X, Y).
+    void DrawNoteHoverBox(const class TNoteObject &ANote, platform::canvas::TCanvas &ACanvas,
+        int X, int Y);
+    // The boxes of the keyboard coordinate input at KeybInpPos, with the placeholders of the
+    // input kind in empty boxes. The caller presents the canvas it passed.
+    void DrawKeyboardInput(platform::canvas::TCanvas &ACanvas, int AKind);
+    // The hint panel while walls are drawn (from the first wall with a length on).
+    void DrawWallCreationHint(platform::canvas::TCanvas &ACanvas);
+    // The measured length as the tools label it: metres rounded to Accuracy decimals (half
+    // away from zero), or paper millimetres when MeasureUnit is 1, with the unit.
+    QString MeasureLengthText(double AMeters) const;
+
+private:
+    // The ticks of one ruler axis: from the first one at or after AFirstVisible pixels, with
+    // the pixel of plan zero at AOrigin, until AEnd; each call gets the tick's pixel and the
+    // value in metres.
+    void forEachRulerTick(double AOrigin, double AFirstVisible, double AEnd, double AStep,
+        double APixels, const std::function<void(double APixel, double AValue)> &AVisit) const;
+    void drawOneReferenceLine(platform::canvas::TCanvas &ACanvas, const TReferenceLine &ALine);
 
     // Quick menus and editing aids
 public:

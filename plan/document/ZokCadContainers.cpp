@@ -41,6 +41,8 @@ void TZokCad::copySelectionInto(TContainerObject &AContainer, const QString &AOu
 
 void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
 {
+    // The removed shapes and the new container form one step.
+    const TUndoGroupScope undoGroup(*FUndoRedoStack);
     // Block and both locks end cleared, whatever they were, also when an exception passes.
     TUndoAndEventLocks locks(*this, true);
     if (IsContainerActive() || !AContainerShape)
@@ -66,17 +68,20 @@ void TZokCad::CreateContainerItem(TBaseShape *AContainerShape)
         outline->SetSelected(false);
     if (container->Childs().isEmpty())
         return;
+    // The selection and the outline leave as recorded deletions: the undo puts them back
+    // where they were.
+    FUndoRedoStack->SetBlock(false);
     DeleteSelectedShapes();
     DeleteShape(outlineGUID);
     const QString guid = container->FGUID;
     addShapeOwned(std::move(made));
-    FUndoRedoStack->SetBlock(false);
     FUndoRedoStack->Push(GetLangText(QStringLiteral("contcreate"), QString()), uaCREATECONTAINER, 0,
         0, 0, 0, QString(), QString(), nullptr, guid, nullptr, 0, TScaleInfoEntry());
 }
 
 void TZokCad::CreateContainerItem(const TBaseShape *AContainerShape, const TArrMyShapes &AShapesToGroup)
 {
+    const TUndoGroupScope undoGroup(*FUndoRedoStack);
     TUndoAndEventLocks locks(*this, true);
     if (!AContainerShape)
         return;
@@ -115,8 +120,8 @@ void TZokCad::CreateContainerItem(const TBaseShape *AContainerShape, const TArrM
             gone << AShapesToGroup[i]->FGUID;
     addShapeOwned(std::move(made));
     gone << outlineGUID;
-    removeShapesByGUIDs(gone);
     FUndoRedoStack->SetBlock(false);
+    removeShapesByGUIDs(gone);
     FUndoRedoStack->Push(GetLangText(QStringLiteral("contcreate"), QString()), uaCREATECONTAINER, 0,
         0, 0, 0, QString(), QString(), nullptr, guid, nullptr, 0, TScaleInfoEntry());
 }
@@ -128,6 +133,11 @@ void TZokCad::DissolveContainer(TContainerObject *AContainerShape)
     const int index = GetShapeID(AContainerShape->FGUID, Shapes);
     {
         const TUndoGroupScope undoGroup(*FUndoRedoStack);
+        // The container leaves at the end; its record comes first, so that the undo puts it
+        // back where it stands now. Without children the dissolving records nothing.
+        if (!AContainerShape->Childs().isEmpty())
+            pushRemoval(AContainerShape, index,
+                GetLangText(QStringLiteral("contaufloesen"), QString()));
         TBaseShape *outline = nullptr;
         if (AContainerShape->ContainerShape()) {
             if (std::unique_ptr<TBaseShape> copy = deselectedCopy(AContainerShape->ContainerShape())) {

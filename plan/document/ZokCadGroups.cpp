@@ -79,41 +79,74 @@ void TZokCad::TUndoAndEventLocks::apply()
 void TZokCad::removeShapesByGUIDs(const QStringList &AGUIDs)
 {
     // Each GUID takes the first plan shape that bears it, as DeleteShape by its GetShapeID
-    // would one after the other: the first k shapes of a GUID named k times go. One pass.
-    if (!FUndoRedoStack->Block() && FUndoRedoStack->Enabled()) {
-        // Recorded: one deletion after the other, each with its list index.
-        for (const QString &g : AGUIDs) {
-            const int id = GetShapeID(g, Shapes);
-            if (id >= 0)
-                DeleteShape(id);
-        }
-        return;
-    }
-    QHash<QString, int> wanted;
-    for (const QString &g : AGUIDs)
-        ++wanted[g];
-    if (wanted.isEmpty())
+    // would one after the other: the first k shapes of a GUID named k times go; the
+    // container being edited stays. One pass over the list; when recorded, each deletion
+    // carries the list index it would have had at its turn.
+    if (AGUIDs.isEmpty())
         return;
     const QString kept = IsContainerActive() ? FActiveContainer.AContainerGUID : QString();
-    TArrMyShapes left;
-    left.reserve(Shapes.size());
-    TArrMyShapes gone;
-    for (TBaseShape *s : std::as_const(Shapes)) {
-        const auto it = wanted.find(s->FGUID);
-        if (it != wanted.end() && *it > 0) {
-            --*it;
-            if (kept.isEmpty() || s->FGUID != kept) {
-                gone.append(s);
-                continue;
-            }
-        }
-        left.append(s);
+    QHash<QString, std::vector<qsizetype>> bearers;
+    for (const QString &g : AGUIDs)
+        if (kept.isEmpty() || g != kept)
+            bearers.insert(g, {});
+    for (qsizetype i = 0; i < Shapes.size(); ++i) {
+        const auto it = bearers.find(Shapes[i]->FGUID);
+        if (it != bearers.end())
+            it->push_back(i);
     }
-    if (gone.isEmpty())
+    std::vector<qsizetype> order; // positions in the list, in the order of deletion
+    QHash<QString, std::size_t> taken;
+    for (const QString &g : AGUIDs) {
+        const auto it = bearers.constFind(g);
+        if (it == bearers.constEnd())
+            continue;
+        std::size_t &n = taken[g];
+        if (n < it->size())
+            order.push_back((*it)[n++]);
+    }
+    if (order.empty())
         return;
-    Shapes.swap(left);
-    for (TBaseShape *s : std::as_const(gone))
-        freeShape(s);
+
+    const qsizetype size = Shapes.size();
+    auto removeTaken = [&](std::size_t ACount) {
+        std::vector<bool> gone(std::size_t(size), false);
+        for (std::size_t k = 0; k < ACount; ++k)
+            gone[std::size_t(order[k])] = true;
+        TArrMyShapes left;
+        left.reserve(size - qsizetype(ACount));
+        TArrMyShapes freed;
+        freed.reserve(qsizetype(ACount));
+        for (qsizetype i = 0; i < size; ++i)
+            (gone[std::size_t(i)] ? freed : left).append(Shapes[i]);
+        Shapes.swap(left);
+        for (TBaseShape *shape : std::as_const(freed))
+            freeShape(shape);
+    };
+    if (!FUndoRedoStack->Block() && FUndoRedoStack->Enabled()) {
+        // A shape's index at its turn: its position less the deletions before it that lay
+        // below it (counted in a Fenwick tree over the positions).
+        std::vector<int> tree(std::size_t(size) + 1, 0);
+        const QString caption = GetLangText(QStringLiteral("objektleoschen"), QString());
+        std::size_t pushed = 0;
+        try {
+            for (const qsizetype pos : order) {
+                int below = 0;
+                for (qsizetype i = pos; i > 0; i -= i & -i)
+                    below += tree[std::size_t(i)];
+                pushRemoval(Shapes[pos], int(pos) - below, caption);
+                for (qsizetype i = pos + 1; i <= size; i += i & -i)
+                    ++tree[std::size_t(i)];
+                ++pushed;
+            }
+        } catch (...) {
+            // The deletions recorded so far happen, as they would have one by one.
+            removeTaken(pushed);
+            if (pushed > 0)
+                SetDocumentModified(true);
+            throw;
+        }
+    }
+    removeTaken(order.size());
     SetDocumentModified(true);
     if (!FShapesCountEventMutex) {
         if (OnShapesCountChanged)
@@ -139,10 +172,10 @@ void TZokCad::addShapeOwned(std::unique_ptr<TBaseShape> AShape)
 
 std::unique_ptr<TBaseShape> TZokCad::deselectedCopy(const TBaseShape *ASource)
 {
-    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(ASource)));
+    // Assign gives the copy the source's GUID and name: it draws none of its own.
+    std::unique_ptr<TBaseShape> copy = copyOfShape(ASource);
     if (!copy)
         return nullptr;
-    copy->Assign(ASource);
     copy->SetSelected(false);
     return copy;
 }
@@ -150,6 +183,8 @@ std::unique_ptr<TBaseShape> TZokCad::deselectedCopy(const TBaseShape *ASource)
 QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForceGUID, int ASymbolID)
 {
     QString result;
+    // The removed sources and the new group form one step.
+    const TUndoGroupScope undoGroup(*FUndoRedoStack);
     TUndoAndEventLocks locks(*this, true);
     locks.RestoreOnExit(true);
 
@@ -193,12 +228,15 @@ QString TZokCad::Group(const TArrMyShapes &AShapesToGroup, const QString &AForce
         }
     }
     // The sources leave the plan; entries no longer in it stay copied only. Their GUIDs are
-    // read before any goes: an entry may name a shape twice.
+    // read before any goes: an entry may name a shape twice. Unless the caller blocked the
+    // stack, each leaves as a recorded deletion, so that the undo puts it back where it was.
     QStringList sources;
     for (qsizetype i = AShapesToGroup.size() - 1; i >= 0; --i)
         if (AShapesToGroup[i])
             sources << AShapesToGroup[i]->FGUID;
+    FUndoRedoStack->SetBlock(locks.SavedBlock());
     removeShapesByGUIDs(sources);
+    FUndoRedoStack->SetBlock(true);
     group->SetModifyChilds(false);
     group->SetGrpTempID(0);
     if (ASymbolID != 0)
@@ -237,6 +275,9 @@ void TZokCad::Ungroup(TGroupedObject *AGroup, bool AForceUngroupForSymbols)
         const TUndoGroupScope undoGroup(*FUndoRedoStack);
         // Both locks end cleared, also when an exception passes.
         TUndoAndEventLocks locks(*this, false);
+        // The group leaves the plan at the end; its record comes first, so that the undo
+        // puts it back where it stands now.
+        pushRemoval(AGroup, groupIndex, GetLangText(QStringLiteral("gruppeauflösen"), QString()));
         int m = 0;
         for (const TBaseShape *s : std::as_const(Shapes))
             m = std::max(m, s->GrpTempID());

@@ -214,6 +214,9 @@ void TZokCad::Clear()
             freeShape(Shapes.takeLast());
         qDeleteAll(Layers.crbegin(), Layers.crend());
         Layers.clear();
+        // A container open for editing went with the shapes: a later close must not take
+        // the next plan's shapes for its working copies.
+        FActiveContainer = nullptr;
         FUndoRedoStack->Clear();
         SetDocumentModified(true);
     }

@@ -213,15 +213,21 @@ void TZokCad::InsertOperationShapes(TGroupedObject *AGroup)
             // A group added to a group hands over its children and is freed: the GUID is read
             // before.
             const QString guid = shape->FGUID;
-            if (AGroup)
+            TBaseShape *inserted = shape.get();
+            if (AGroup) {
+                if (dynamic_cast<TGroupedObject *>(inserted))
+                    inserted = nullptr;
                 AGroup->AddShape(shape.release());
-            else
+            } else {
                 addShapeOwned(std::move(shape));
+            }
             FUndoRedoStack->Push(caption, uaPASTE, 0, 0, 0, 0, QString(), QString(), nullptr,
                 guid, nullptr, 0, TScaleInfoEntry());
-            // Shapes are no notify senders: the control reports each insertion.
-            if (OnInsertFromOperationShape)
-                OnInsertFromOperationShape(this);
+            // Each insertion is reported with the new shape as the Sender.
+            if (OnInsertFromOperationShape) {
+                TInsertedShapeSender sender(inserted);
+                OnInsertFromOperationShape(&sender);
+            }
         }
     }
     SetDocumentModified(true);

@@ -417,12 +417,4 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
     FTriggerVisibilityCheck = false;
 }
 
-// ---- Hooks that the editor fills in
-
-void TZokCad::DrawGrid(TCanvas &) { }
-void TZokCad::DrawImportRange(TCanvas &) { }
-void TZokCad::DrawReferenceLines(TCanvas &) { }
-void TZokCad::DrawRulers(TCanvas &) { }
-void TZokCad::DrawDisplayMessage(TCanvas &) { }
-
 } // namespace plan

@@ -3,11 +3,11 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/shapes/Bezier.h"
-#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Wall.h"
 #include "plan/shapes/Window.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/MathUtils.h"
 
 namespace plan {
@@ -65,7 +65,29 @@ std::unique_ptr<TBaseShape> TZokCad::copyOfShape(const TBaseShape *ASrcShape)
     return copy;
 }
 
+TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
+{
+    // The snapshot is the shape as it is, GUID and name included (Assign gives both): it
+    // draws no GUID of its own.
+    std::unique_ptr<TBaseShape> copy = TBaseShape::NewShapeForReading(*this, GetShapeType(shape));
+    if (!copy)
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("This plan control cannot copy shapes of this kind."));
+    if (sizePointsFirst)
+        copy->Points.resize(shape->Points.size());
+    copy->Assign(shape);
+    copy->FTemp = temp;
+    return copy.release();
+}
+
 TBaseShape *TZokCad::InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex)
+{
+    return insertCopyRecorded(
+        ASrcShape, AIndex, uaCREATESHAPE, GetLangText(QStringLiteral("objekterzeugen"), QString()));
+}
+
+TBaseShape *TZokCad::insertCopyRecorded(
+    const TBaseShape *ASrcShape, int AIndex, TUndoAction AKind, const QString &ACaption)
 {
     if (!ASrcShape)
         return nullptr;
@@ -76,15 +98,30 @@ TBaseShape *TZokCad::InsertCopyAtIndex(const TBaseShape *ASrcShape, int AIndex)
     const qsizetype at = AIndex >= 0 && AIndex < Shapes.size() ? AIndex : Shapes.size();
     TBaseShape *inserted = copy.release();
     Shapes.insert(at, inserted);
-    FUndoRedoStack->Push(GetLangText(QStringLiteral("objekterzeugen"), QString()), uaCREATESHAPE,
-        0, 0, 0, 0, QString(), QString(), nullptr, inserted->FGUID, nullptr, 0, TScaleInfoEntry());
+    FUndoRedoStack->Push(ACaption, AKind, 0, 0, 0, 0, QString(), QString(), nullptr,
+        inserted->FGUID, nullptr, 0, TScaleInfoEntry());
     if (!FShapesCountEventMutex && OnShapesCountChanged)
         OnShapesCountChanged(this);
     FTriggerVisibilityCheck = true;
     return inserted;
 }
 
+void TZokCad::pushRemoval(TBaseShape *AShape, int AIndex, const QString &ACaption)
+{
+    // As DeleteShape records it: the list position as Param1 and as the snapshot's FTemp.
+    if (AShape && AIndex >= 0)
+        FUndoRedoStack->Push(ACaption, uaDELETESHAPE, AIndex, 0, 0, AIndex, QString(), QString(),
+            AShape, AShape->FGUID, nullptr, 0, TScaleInfoEntry());
+}
+
 void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots)
+{
+    insertCopiesAtTheirIndexes(
+        ASnapshots, uaCREATESHAPE, GetLangText(QStringLiteral("objekterzeugen"), QString()));
+}
+
+void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+    TUndoAction AKind, const QString &ACaption)
 {
     // Where each copy lands when inserted one after the other. While every place lies above
     // the one before, no later insert moves an earlier copy, and each place is final.
@@ -101,7 +138,7 @@ void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &
     }
     if (!rising || ASnapshots.size() < 2) {
         for (const TBaseShape *s : ASnapshots)
-            InsertCopyAtIndex(s, s->FTemp);
+            insertCopyRecorded(s, s->FTemp, AKind, ACaption);
         return;
     }
 
@@ -114,7 +151,7 @@ void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &
             // others: one by one, as InsertCopyAtIndex does it.
             copies.clear();
             for (const TBaseShape *t : ASnapshots)
-                InsertCopyAtIndex(t, t->FTemp);
+                insertCopyRecorded(t, t->FTemp, AKind, ACaption);
             return;
         }
         copies.push_back(std::move(copy));
@@ -132,10 +169,9 @@ void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &
         merged.append(Shapes[from++]);
     Shapes.swap(merged);
     SetDocumentModified(true);
-    const QString caption = GetLangText(QStringLiteral("objekterzeugen"), QString());
     for (std::unique_ptr<TBaseShape> &copy : copies) {
         TBaseShape *inserted = copy.release();
-        FUndoRedoStack->Push(caption, uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr,
+        FUndoRedoStack->Push(ACaption, AKind, 0, 0, 0, 0, QString(), QString(), nullptr,
             inserted->FGUID, nullptr, 0, TScaleInfoEntry());
         if (!FShapesCountEventMutex && OnShapesCountChanged)
             OnShapesCountChanged(this);
@@ -221,38 +257,31 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
             S.Param6 };
     };
     const QString cutCaption = GetLangText(QStringLiteral("teilwand"), QString());
-
-    // Copies of the plan shapes that the elements of one kind name, first to last.
-    auto copiesOf = [&](TUndoAction AKind, const TBaseShape **AFirstSnapshot) {
-        std::vector<std::unique_ptr<TBaseShape>> copies;
-        for (int i = 0; i < n; ++i) {
-            if (actionOf(i).ActionID != AKind)
-                continue;
-            if (AFirstSnapshot && !*AFirstSnapshot)
-                *AFirstSnapshot = E.Shapes[i] ? E.Shapes[i].get() : nullptr;
-            if (const TBaseShape *found = GetShapeByGUID(E.FGUIDS[i]))
-                if (std::unique_ptr<TBaseShape> copy = copyOfShape(found))
-                    copies.push_back(std::move(copy));
-        }
-        return copies;
-    };
-    auto listOf = [](const std::vector<std::unique_ptr<TBaseShape>> &ACopies) {
-        TArrMyShapes list;
-        list.reserve(qsizetype(ACopies.size()));
-        for (const auto &c : ACopies)
-            list.append(c.get());
-        return list;
-    };
-    // A. Ungrouped shapes grouped again.
-    if (const auto copies = copiesOf(uaDETACHGROUP, nullptr); !copies.empty())
-        Group(listOf(copies), QString(), 0);
-    // B. A dissolved container built again from its outline and the shapes it released.
-    {
-        const TBaseShape *outline = nullptr;
-        const auto copies = copiesOf(uaDISSOLVECONTAINER, &outline);
-        if (!copies.empty() && outline)
-            CreateContainerItem(outline, listOf(copies));
+    // Re-inserted shapes record the reverse of a grouping or container command as that
+    // command's opposite, anything else as creations.
+    TUndoAction reinsertKind = uaCREATESHAPE;
+    const char *reinsertKey = "objekterzeugen";
+    switch (S.ActionID) {
+    case uaCREATEGROUP:
+        reinsertKind = uaDETACHGROUP;
+        reinsertKey = "gruppeauflösen";
+        break;
+    case uaDETACHGROUP:
+        reinsertKind = uaCREATEGROUP;
+        reinsertKey = "objektgruppieren";
+        break;
+    case uaCREATECONTAINER:
+        reinsertKind = uaDISSOLVECONTAINER;
+        reinsertKey = "contaufloesen";
+        break;
+    case uaDISSOLVECONTAINER:
+        reinsertKind = uaCREATECONTAINER;
+        reinsertKey = "contcreate";
+        break;
+    default:
+        break;
     }
+    const QString reinsertCaption = GetLangText(QString::fromUtf8(reinsertKey), QString());
 
     // C. Wall cuts: element 0 the set before, 1 the set after, then every set split off.
     const TUndoAction cutKind = AUndo ? uaCUTWALL : uaREVERSECUTWALL;
@@ -315,18 +344,23 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
                     run.push_back(E.Shapes[j].get());
             i = j + 1;
             if (!run.empty()) {
-                insertCopiesAtTheirIndexes(run);
+                insertCopiesAtTheirIndexes(run, reinsertKind, reinsertCaption);
                 reinserted = true;
             }
             break;
         }
         case uaCREATEGROUP:
-            if (auto *group = dynamic_cast<TGroupedObject *>(GetShapeByGUID(g)))
-                Ungroup(group, false);
-            break;
+        case uaDETACHGROUP:
         case uaCREATECONTAINER:
-            if (auto *container = dynamic_cast<TContainerObject *>(GetShapeByGUID(g)))
-                DissolveContainer(container);
+            // A shape the command added; the shapes it removed come back from their own
+            // deletion elements.
+            DeleteShape(g);
+            break;
+        case uaDISSOLVECONTAINER:
+            // A released child, and the loose outline the dissolving added (its snapshot).
+            DeleteShape(g);
+            if (s)
+                DeleteShape(s->FGUID);
             break;
         case uaMOVESHAPE:
             if (TBaseShape *shape = replayShape(E, i))

@@ -806,6 +806,11 @@ void THpglReader::label()
         const TFPoint at = Add(origin, Scaled(down, 2 * height * i));
         if (line.trimmed().isEmpty() || FPen == 0)
             continue;
+        if (!usable(at) || !usable(height)) {
+            // Huge character sizes push the lines beyond the drawing's range.
+            ++FDrawing->Skipped.InvalidValues;
+            continue;
+        }
         TCadEntityPtr e = newEntity(ceText, "LB");
         e->Text = QString::fromLatin1(line);
         e->Point = at;
@@ -818,6 +823,11 @@ void THpglReader::label()
     const TFPoint end = Add(Add(origin, Scaled(down, 2 * height * (lines.size() - 1))),
         Scaled(dir, 1.5 * width * last.size()));
     const TFPoint plotter { end.X / MmPerUnit, end.Y / MmPerUnit, 0 };
+    if (!usable(plotter)) {
+        // The pen stays where the label began rather than leave the plotter's range.
+        ++FDrawing->Skipped.InvalidValues;
+        return;
+    }
     switch (FRotation) {
     case 90:
         FCurrent = { plotter.Y, -plotter.X, 0 };

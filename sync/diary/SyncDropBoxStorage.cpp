@@ -279,6 +279,19 @@ struct TSteps
             S.FBookFiles = TSyncDropBoxFileList::CreateEmpty();
     }
 
+    // The item folder for a renumbering: the report or minutes may have got their folder in
+    // this run, after the root and the book's folder were listed, so listings that do not know
+    // the book or the item are taken again first.
+    void listItemFolder()
+    {
+        if (!S.FBookFiles || !S.FBookFiles->ContainsName(S.FCurrentPathGuID, true)) {
+            if (!S.FRootFiles || !S.FRootFiles->ContainsName(S.FCurrentBookGuID, true))
+                listRoot();
+            listBookFolder();
+        }
+        listPathFolder();
+    }
+
     void listPathFolder()
     {
         S.FPathFiles.reset();
@@ -1075,7 +1088,7 @@ bool TSyncDropBoxStorage::AdjustRepo(const QUuid &GuID, const QString &Name, std
         FCurrentPathGuID.clear();
     };
     try {
-        steps.listPathFolder();
+        steps.listItemFolder();
         const QString path = DropBoxItemPath(steps.book(), FCurrentPathGuID);
         bool found = false;
         if (TSteps::listed(FPathFiles.get(), path)) {
@@ -1105,7 +1118,7 @@ bool TSyncDropBoxStorage::AdjustTalk(const QUuid &GuID, const QString &Name, std
         FCurrentPathGuID.clear();
     };
     try {
-        steps.listPathFolder();
+        steps.listItemFolder();
         const QString path = DropBoxTalk2017Path(steps.book(), FCurrentPathGuID);
         bool found = false;
         if (auto stream = steps.downloadIfListed(FPathFiles.get(), path)) {

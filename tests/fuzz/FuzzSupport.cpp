@@ -22,6 +22,16 @@ namespace fuzzsupport {
 
 namespace {
 
+// The code under test logs each piece of input it rejects; under a fuzzer that is millions of
+// lines a minute, which fill the disk and slow the runs. Only fatal messages are printed.
+void dropMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+const QtMessageHandler previousHandler = qInstallMessageHandler(dropMessages);
+
 // In memory where the system offers it: several targets write, sync and rename files for
 // every input, which on a disk costs more than the code under test. Removed when the process
 // ends normally.

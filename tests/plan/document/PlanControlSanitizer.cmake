@@ -33,6 +33,26 @@ add_executable(plan_control_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadGroupsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSelectionCommandsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadAnnotationsTest.cpp")
+# The drags of working copies, their undo steps, wall objects along walls and leader lines:
+# copies of groups, containers, wall sets and fill objects made and freed on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadMoveShapesTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadDragTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadObjectOnWallTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadLeadersTest.cpp")
+# Container editing, wall-set merges, plan rotation, auto fields and hover feedback.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadContainerEditTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallSetMergeTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadRotationTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadAutoFieldsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadHoverTest.cpp")
+# Snapping and the editor's on-canvas feedback: far, tiny, huge and NaN snap steps and
+# coordinates, rulers and grid at the extreme zooms and far scroll offsets.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadSnapTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadRulersTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFeedbackTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})

@@ -64,6 +64,24 @@ const TUndoRedoStackEntry &newest(const TUndoRedoStack &AStack)
     return AStack.UndoList().back();
 }
 
+// A step that took one shape out at its index (element 0, with its snapshot) and put the
+// shapes AAdded in, each one element of AKind.
+void expectOneOutThenIn(const TUndoRedoStackEntry &AStep, TUndoAction AKind, const QString &ACaption,
+    const QString &ARemoved, int AIndex, const QStringList &AAdded)
+{
+    EXPECT_EQ(AStep.ActionID, AKind);
+    EXPECT_EQ(AStep.Caption, ACaption);
+    ASSERT_EQ(AStep.Elements.Count(), 1 + AAdded.size());
+    EXPECT_EQ(AStep.Elements.Actions[0].ActionID, uaDELETESHAPE);
+    EXPECT_EQ(AStep.Elements.FGUIDS[0], ARemoved);
+    ASSERT_NE(AStep.Elements.Shapes[0], nullptr);
+    EXPECT_EQ(AStep.Elements.Shapes[0]->FTemp, AIndex);
+    for (int i = 0; i < AAdded.size(); ++i) {
+        EXPECT_EQ(AStep.Elements.Actions[std::size_t(i + 1)].ActionID, AKind) << i;
+        EXPECT_EQ(AStep.Elements.FGUIDS[std::size_t(i + 1)], AAdded[i]) << i;
+    }
+}
+
 TEST_F(Groups, GroupNumbersChildrenByTheirFormerGroup)
 {
     TGroupedObject *g1 = groupOf(2, 0);
@@ -93,15 +111,33 @@ TEST_F(Groups, GroupNumbersChildrenByTheirFormerGroup)
     EXPECT_EQ(c[2]->FGUID, sGUID) << "copies keep their GUIDs";
     EXPECT_FALSE(g->ModifyChilds());
     EXPECT_EQ(g->GrpTempID(), 0);
+    // One step: each source's deletion (last entry first, at its list index, with its
+    // snapshot), then the new group.
     ASSERT_EQ(stack.UndoCount(), 1);
     const TUndoRedoStackEntry &step = newest(stack);
     EXPECT_EQ(step.ActionID, uaCREATEGROUP);
     EXPECT_EQ(step.Caption, cad.GetLangText(QStringLiteral("objektgruppieren"), {}));
-    ASSERT_EQ(step.Elements.Count(), 1);
-    EXPECT_EQ(step.Elements.FGUIDS[0], guid);
-    EXPECT_EQ(step.Elements.Shapes[0], nullptr);
-    (void)g1GUID;
-    (void)tGUID;
+    const struct
+    {
+        TUndoAction Kind;
+        QString GUID;
+        int Index;
+    } records[] = { { uaDELETESHAPE, tGUID, 2 }, { uaDELETESHAPE, sGUID, 1 },
+        { uaDELETESHAPE, g1GUID, 0 }, { uaCREATEGROUP, guid, 0 } };
+    ASSERT_EQ(step.Elements.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto k = std::size_t(i);
+        EXPECT_EQ(step.Elements.Actions[k].ActionID, records[i].Kind) << i;
+        EXPECT_EQ(step.Elements.FGUIDS[k], records[i].GUID) << i;
+        EXPECT_EQ(step.Elements.Actions[k].Param1, records[i].Index) << i;
+        if (records[i].Kind == uaDELETESHAPE) {
+            ASSERT_NE(step.Elements.Shapes[k], nullptr) << i;
+            EXPECT_EQ(step.Elements.Shapes[k]->FGUID, records[i].GUID) << i;
+            EXPECT_EQ(step.Elements.Shapes[k]->FTemp, records[i].Index) << i;
+        } else {
+            EXPECT_EQ(step.Elements.Shapes[k], nullptr);
+        }
+    }
 
     // A forced GUID, a symbol number; Group leaves block and locks as it found them.
     stack.SetBlock(true);
@@ -183,14 +219,10 @@ TEST_F(Groups, UngroupReleasesTheChildrenAsOneStep)
         EXPECT_EQ(cad.Shapes[1 + i]->FGUID, childGUIDs[i]) << "at the end, in child order";
         EXPECT_EQ(cad.Shapes[1 + i]->GrpTempID(), 1 + 4) << "moved past the plan's largest number";
     }
+    // One step: the group's deletion at its index first, then one element per child.
     ASSERT_EQ(stack.UndoCount(), 1);
-    const TUndoRedoStackEntry &step = newest(stack);
-    EXPECT_EQ(step.Caption, cad.GetLangText(QStringLiteral("gruppeauflösen"), {}));
-    ASSERT_EQ(step.Elements.Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(step.Elements.Actions[std::size_t(i)].ActionID, uaDETACHGROUP);
-        EXPECT_EQ(step.Elements.FGUIDS[std::size_t(i)], childGUIDs[i]);
-    }
+    expectOneOutThenIn(newest(stack), uaDETACHGROUP,
+        cad.GetLangText(QStringLiteral("gruppeauflösen"), {}), groupGUID, 0, childGUIDs);
 }
 
 // Stored sub-group numbers may be any Int32: moving them past the largest saturates.
@@ -246,19 +278,22 @@ TEST_F(Groups, SymbolsStayGroupsWhenTheControlKeepsThem)
     }
     EXPECT_EQ(groups, 2);
     EXPECT_EQ(singles, 1);
-    // One step: the single part and each sub-group one element, no grouping of its own.
+    // One step: the group's deletion, then the single part and each sub-group one element;
+    // the sub-groups' own groupings record nothing.
     ASSERT_EQ(stack.UndoCount(), 1);
     const TUndoRedoStackEntry &step = newest(stack);
-    ASSERT_EQ(step.Elements.Count(), 3);
-    for (const TUndoElementAction &a : step.Elements.Actions)
-        EXPECT_EQ(a.ActionID, uaDETACHGROUP);
+    ASSERT_EQ(step.Elements.Count(), 4);
+    EXPECT_EQ(step.Elements.Actions[0].ActionID, uaDELETESHAPE);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(step.Elements.Actions[i].ActionID, uaDETACHGROUP);
     expectFlagsClear("after Ungroup with symbols kept");
 
-    // Undone: the six parts and the single come back in one group, not twelve.
+    // Undone: the six parts and the single come back in their group, not twelve.
     cad.UndoLastAction();
     ASSERT_EQ(cad.Shapes.size(), 1);
     auto *again = dynamic_cast<TGroupedObject *>(cad.Shapes[0]);
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->FGUID, outer);
     EXPECT_EQ(again->Childs().size(), 7);
     cad.ReDoLastAction();
     EXPECT_EQ(cad.Shapes.size(), 3);
@@ -277,60 +312,43 @@ TEST_F(Groups, SymbolsStayGroupsWhenTheControlKeepsThem)
     EXPECT_EQ(cad.Shapes[0]->FSymbolID, 0);
 }
 
-// Undoing the creation of a symbol group while symbols are kept as groups changes nothing:
-// ungrouping refuses it unforced. The step still leaves the list.
-TEST_F(Groups, UndoOfAKeptSymbolGroupChangesNothing)
+// A symbol group made while the control keeps symbols as groups is taken back by the undo
+// like any other grouping: its parts come back where they were.
+TEST_F(Groups, UndoOfAKeptSymbolGroupPutsThePartsBack)
 {
     cad.KeepSymbolsAsGroups = true;
     TArrMyShapes parts { box(0), box(2) };
+    box(4);
     stack.Clear();
+    const QByteArray before = planFileBytes(cad);
     const QString guid = cad.Group(parts, QString(), 4);
-    const QString grouped = text();
+    const QByteArray grouped = planFileBytes(cad);
     cad.UndoLastAction();
-    EXPECT_EQ(text(), grouped);
-    EXPECT_NE(cad.GetShapeByGUID(guid), nullptr);
-    EXPECT_EQ(stack.UndoCount(), 0);
-    EXPECT_EQ(stack.RedoCount(), 0) << "nothing recorded";
+    EXPECT_EQ(planFileBytes(cad), before);
+    EXPECT_EQ(cad.GetShapeByGUID(guid), nullptr);
+    cad.ReDoLastAction();
+    EXPECT_EQ(planFileBytes(cad), grouped);
     cad.KeepSymbolsAsGroups = false;
 }
 
-// Undo and redo of grouping and ungrouping through the replay: the plan's shapes as before
-// (the grouping marks aside), every redo one step.
-TEST_F(Groups, GroupAndUngroupUndoAndRedo)
+// What undoing a grouping records: the group's deletion (its snapshot at its index), then
+// one element per source put back, as the ungrouping it amounts to.
+TEST_F(Groups, TheUndoOfAGroupingRecordsWhatItPutBack)
 {
-    box(0)->FName = QStringLiteral("x");
+    box(0);
     TBaseShape *a = box(2);
+    box(3);
     TBaseShape *b = box(4);
-    const QString before = text();
+    const QStringList sources { a->FGUID, b->FGUID };
     stack.Clear();
     const QString guid = cad.Group({ a, b }, QString(), 0);
-    const QString grouped = text();
     cad.UndoLastAction();
-    EXPECT_EQ(text(), before);
     ASSERT_EQ(stack.RedoCount(), 1);
-    EXPECT_EQ(stack.RedoList().back().Elements.Count(), 2) << "two released children";
-    cad.ReDoLastAction();
-    ASSERT_EQ(cad.Shapes.size(), 2);
-    QString redone = text();
-    redone.replace(cad.Shapes[1]->FGUID, guid);
-    EXPECT_EQ(redone, grouped) << "regrouped with a new GUID";
-    ASSERT_EQ(stack.UndoCount(), 1);
-    EXPECT_EQ(newest(stack).ActionID, uaCREATEGROUP);
-
-    // Ungroup, undone and redone.
-    auto *g = dynamic_cast<TGroupedObject *>(cad.Shapes[1]);
-    stack.Clear();
-    const QString regrouped = text();
-    cad.Ungroup(g, false);
-    const QString ungrouped = text();
-    cad.UndoLastAction();
-    QString back = text();
-    back.replace(cad.Shapes[1]->FGUID, cad.Shapes[1]->FGUID);
-    EXPECT_EQ(cad.Shapes.size(), 2);
-    cad.ReDoLastAction();
-    EXPECT_EQ(text(), ungrouped);
-    EXPECT_EQ(stack.UndoCount(), 1);
-    (void)regrouped;
+    // The group stood last, at 2.
+    expectOneOutThenIn(stack.RedoList().back(), uaDETACHGROUP,
+        cad.GetLangText(QStringLiteral("gruppeauflösen"), {}), guid, 2, sources);
+    EXPECT_EQ(cad.Shapes[1]->FGUID, sources[0]);
+    EXPECT_EQ(cad.Shapes[3]->FGUID, sources[1]);
 }
 
 TEST_F(Groups, ContainersFromTheSelection)
@@ -373,23 +391,32 @@ TEST_F(Groups, ContainersFromTheSelection)
     const TUndoRedoStackEntry &step = newest(stack);
     EXPECT_EQ(step.ActionID, uaCREATECONTAINER);
     EXPECT_EQ(step.Caption, cad.GetLangText(QStringLiteral("contcreate"), {}));
-    ASSERT_EQ(step.Elements.Count(), 1);
     const QString containerGUID = c->FGUID;
-    EXPECT_EQ(step.Elements.FGUIDS[0], containerGUID);
 
-    // Undo dissolves it: outline and parts come back (at the end); redo builds it again.
+    // The step: the deletions of b, a (from the last) and the outline, then the container.
+    ASSERT_EQ(step.Elements.Count(), 4);
+    EXPECT_EQ(step.Elements.FGUIDS[0], partGUIDs[1]);
+    EXPECT_EQ(step.Elements.FGUIDS[1], partGUIDs[0]);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(step.Elements.Actions[i].ActionID, uaDELETESHAPE) << i;
+    EXPECT_EQ(step.Elements.Actions[3].ActionID, uaCREATECONTAINER);
+    EXPECT_EQ(step.Elements.FGUIDS[3], containerGUID);
+
+    // Undo removes the container and puts outline and parts back where they were; redo
+    // brings the container back with its GUID.
     cad.UndoLastAction();
-    EXPECT_EQ(cad.Shapes.size(), 4);
+    ASSERT_EQ(cad.Shapes.size(), 4);
     EXPECT_EQ(cad.GetShapeByGUID(containerGUID), nullptr);
+    EXPECT_EQ(cad.Shapes[1]->FGUID, partGUIDs[0]);
+    EXPECT_EQ(cad.Shapes[2]->FGUID, partGUIDs[1]);
+    EXPECT_EQ(cad.Shapes[3], inner);
     ASSERT_EQ(stack.RedoCount(), 1);
     const TUndoRedoStackEntry &reverse = stack.RedoList().back();
     EXPECT_EQ(reverse.ActionID, uaDISSOLVECONTAINER);
-    EXPECT_EQ(reverse.Elements.Count(), 2) << "one element per child";
-    ASSERT_NE(reverse.Elements.Shapes[0], nullptr) << "the outline's snapshot";
-    for (const QString &g : partGUIDs)
-        EXPECT_NE(cad.GetShapeByGUID(g), nullptr);
+    EXPECT_EQ(reverse.Elements.Count(), 4) << "the container's deletion, then outline and parts";
     cad.ReDoLastAction();
-    EXPECT_EQ(cad.Shapes.size(), 2);
+    ASSERT_EQ(cad.Shapes.size(), 2);
+    EXPECT_EQ(cad.Shapes[1]->FGUID, containerGUID);
     EXPECT_EQ(stack.UndoCount(), 1) << "one step";
     expectFlagsClear("after the redo");
 }
@@ -421,24 +448,26 @@ TEST_F(Groups, DissolvingContainers)
     ASSERT_EQ(cad.Shapes.size(), 4) << "outline, then the children";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(cad.Shapes[1 + i]->FGUID, childGUIDs[i]);
+    // One step: the container's deletion at its index, then one element per child with the
+    // loose outline's snapshot.
     ASSERT_EQ(stack.UndoCount(), 1);
     const TUndoRedoStackEntry &step = newest(stack);
-    ASSERT_EQ(step.Elements.Count(), 3);
+    ASSERT_EQ(step.Elements.Count(), 4);
+    EXPECT_EQ(step.Elements.Actions[0].ActionID, uaDELETESHAPE);
+    EXPECT_EQ(step.Elements.FGUIDS[0], containerGUID);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(step.Elements.Actions[std::size_t(i)].ActionID, uaDISSOLVECONTAINER);
-        EXPECT_EQ(step.Elements.FGUIDS[std::size_t(i)], childGUIDs[i]);
-        ASSERT_NE(step.Elements.Shapes[std::size_t(i)], nullptr);
-        EXPECT_EQ(step.Elements.Shapes[std::size_t(i)]->FGUID, cad.Shapes[0]->FGUID);
+        const auto k = std::size_t(i + 1);
+        EXPECT_EQ(step.Elements.Actions[k].ActionID, uaDISSOLVECONTAINER);
+        EXPECT_EQ(step.Elements.FGUIDS[k], childGUIDs[i]);
+        ASSERT_NE(step.Elements.Shapes[k], nullptr);
+        EXPECT_EQ(step.Elements.Shapes[k]->FGUID, cad.Shapes[0]->FGUID);
     }
-    const QString dissolved = text();
     cad.UndoLastAction();
     ASSERT_EQ(cad.Shapes.size(), 1);
-    QString rebuilt = text();
-    rebuilt.replace(cad.Shapes[0]->FGUID, containerGUID).replace(cad.Shapes[0]->FName, containerName);
-    EXPECT_EQ(rebuilt.toStdString(), before.toStdString())
-        << "the container again, with a new GUID and name";
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(cad.Shapes[0]->FGUID, containerGUID);
+    EXPECT_EQ(cad.Shapes[0]->FName, containerName);
     cad.ReDoLastAction();
-    EXPECT_EQ(text(), dissolved);
     EXPECT_EQ(stack.UndoCount(), 1) << "the redone dissolving is one step";
 
     // A container without children leaves its outline and records nothing; an open

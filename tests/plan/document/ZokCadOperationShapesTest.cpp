@@ -186,18 +186,20 @@ TEST_F(OperationShapes, PastesTwiceLeaveNoGUIDTwice)
         EXPECT_EQ(step.Elements.FGUIDS[std::size_t(i)], cad.Shapes[4 + i]->FGUID);
     }
 
-    // Both containers dissolved, one undone: it is rebuilt from its own parts.
+    // Both containers dissolved, one undone: it comes back with its own parts, in its place.
     auto *first = dynamic_cast<TContainerObject *>(cad.Shapes[0]);
     auto *second = dynamic_cast<TContainerObject *>(cad.Shapes[4]);
     ASSERT_TRUE(first && second);
+    const QString firstGUID = first->FGUID;
     QStringList firstParts;
     for (const TBaseShape *k : first->Childs())
         firstParts << k->FGUID;
     cad.DissolveContainer(second);
     cad.DissolveContainer(first);
     cad.UndoLastAction();
-    const auto *rebuilt = dynamic_cast<const TContainerObject *>(cad.Shapes.last());
+    const auto *rebuilt = dynamic_cast<const TContainerObject *>(cad.Shapes[0]);
     ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->FGUID, firstGUID);
     QStringList rebuiltParts;
     for (const TBaseShape *k : rebuilt->Childs())
         rebuiltParts << k->FGUID;
@@ -213,6 +215,52 @@ TEST_F(OperationShapes, PastesTwiceLeaveNoGUIDTwice)
     EXPECT_EQ(cad.Shapes[cad.Shapes.size() - 3]->FLayer, QStringLiteral("{OWN}"));
     qDeleteAll(cad.ClipboardShapes);
     cad.ClipboardShapes.clear();
+}
+
+// Each inserted copy is reported with the new shape as the Sender, once it is in the plan
+// (or the group) and recorded; a group inserted into a group hands its children over and is
+// gone, so it is reported as null.
+TEST_F(OperationShapes, EachInsertionIsReportedWithTheNewShape)
+{
+    TBaseShape *a = box(0);
+    TArrMyShapes parts { box(2), box(3) };
+    auto *g = dynamic_cast<TGroupedObject *>(cad.GetShapeByGUID(cad.Group(parts, QString(), 0)));
+    ASSERT_NE(g, nullptr);
+    for (const bool intoGroup : { false, true }) {
+        SCOPED_TRACE(intoGroup ? "into a group" : "into the plan");
+        cad.ClearOperationShapes();
+        cad.AddOperationShape(a);
+        cad.AddOperationShape(g);
+        std::unique_ptr<TGroupedObject> target(
+            intoGroup ? dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup)) : nullptr);
+        QList<TBaseShape *> senders;
+        cad.OnInsertFromOperationShape = [&](TObject *Sender) {
+            const auto *sender = dynamic_cast<const TZokCad::TInsertedShapeSender *>(Sender);
+            ASSERT_NE(sender, nullptr) << "the Sender names the shape";
+            senders << sender->Shape;
+            if (!sender->Shape)
+                return;
+            const TArrMyShapes &holder = target ? target->Childs() : cad.Shapes;
+            EXPECT_TRUE(holder.contains(sender->Shape)) << "already inserted";
+            EXPECT_EQ(cad.UndoRedoStack().UndoList().back().Elements.FGUIDS.back(),
+                sender->Shape->FGUID)
+                << "and recorded";
+        };
+        const qsizetype count = cad.Shapes.size();
+        cad.InsertOperationShapes(target.get());
+        cad.OnInsertFromOperationShape = nullptr;
+        ASSERT_EQ(senders.size(), 2);
+        if (intoGroup) {
+            EXPECT_EQ(senders[0], target->Childs()[0]);
+            EXPECT_EQ(senders[1], nullptr) << "the group handed its children over";
+            EXPECT_EQ(target->Childs().size(), 3);
+        } else {
+            EXPECT_EQ(senders[0], cad.Shapes[count]);
+            EXPECT_EQ(senders[1], cad.Shapes[count + 1]);
+            EXPECT_NE(dynamic_cast<TGroupedObject *>(senders[1]), nullptr);
+        }
+    }
+    cad.ClearOperationShapes();
 }
 
 // Which shapes each mode copies, and the block a move spans.

@@ -244,6 +244,7 @@ TEST_F(PlanPaint, SelectionCountStopsAt101)
 TEST_F(PlanPaint, PaintedPagePixels)
 {
     cad.SetZoom(0.25f); // A3 landscape: 397 x 281 pixels
+    cad.ShowGrid = false; // its line at the plan's origin passes the pixels checked
     cad.ShowFormatInfoOnDocumnet = false;
     cad.DrawDocumentFrame = true;
     cad.FrameSettings.BackGroundColor = 0x00FF00;

@@ -4,7 +4,9 @@
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/Bezier.h"
+#include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
+#include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Window.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,13 @@ struct UndoKinds
         cad.SetRatio(100);
         cad.MaxUndoableActions = 100;
     }
+    // The set-up is done: the history starts here, and the plan file as it is now.
+    void recordNow()
+    {
+        stack.Clear();
+        beforeCommand = planFileBytes(cad);
+    }
+    QByteArray beforeCommand;
     TWallSet *wallWithDoor(TDoor *&ADoor)
     {
         TWallSet *set = AddWallSet(cad, { MyPoint(0, 0), MyPoint(6, 0), MyPoint(6, 4) });
@@ -249,6 +258,232 @@ TEST(UndoKindsTable, EveryKindUndoesAndRedoesWithItsReverseStep)
     }
 }
 
+// The grouping and container commands: a box with a name at x.
+TBaseShape *namedBox(TZokCad &ACad, const QString &AName, float x, float y = 0)
+{
+    TBaseShape *s = ACad.AddShape(soRectangle, { MyPoint(x, y), MyPoint(x + 1, y + 1) });
+    s->FName = AName;
+    return s;
+}
+
+TGroupedObject *groupOfBoxes(TZokCad &ACad, int n, float x, int ASymbolID = 0)
+{
+    TArrMyShapes parts;
+    for (int i = 0; i < n; ++i)
+        parts << namedBox(ACad, QStringLiteral("part %1").arg(x + float(i)), x + float(i), 5);
+    auto *g = dynamic_cast<TGroupedObject *>(ACad.GetShapeByGUID(ACad.Group(parts, QString(), ASymbolID)));
+    if (g && ASymbolID > 0)
+        g->FSymbolName = QStringLiteral("Symbol %1").arg(ASymbolID);
+    return g;
+}
+
+TContainerObject *containerOf(TZokCad &ACad, int n, float x)
+{
+    auto *c = dynamic_cast<TContainerObject *>(ACad.NewShape(soContainer));
+    std::unique_ptr<TBaseShape> outline(ACad.NewShape(soRectangle));
+    outline->AddPoint(MyPoint(x, 0));
+    outline->AddPoint(MyPoint(x + 5, 5));
+    c->AssignContainerShape(outline.get());
+    for (int i = 0; i < n; ++i) {
+        std::unique_ptr<TBaseShape> child(ACad.NewShape(soRectangle));
+        child->AddPoint(MyPoint(x + float(i), 1));
+        child->AddPoint(MyPoint(x + float(i) + 0.5f, 2));
+        c->AddShape(child.release());
+    }
+    ACad.AddShape(c);
+    return c;
+}
+
+void select(TZokCad &ACad, std::initializer_list<TBaseShape *> AShapes)
+{
+    ACad.DoPreCalc_VisibilityAndModifiableCheck();
+    for (TBaseShape *s : AShapes)
+        s->SetSelected(true);
+}
+
+// Grouping and containers as one undo step each, between shapes that stay: undo gives the
+// plan file before byte for byte (the sources at their places, with their GUIDs, names and
+// grouping marks), redo the plan file after (the group or container with its GUID and name).
+TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
+{
+    const struct
+    {
+        const char *Name;
+        TUndoAction Kind, ReverseKind;
+        std::function<void(UndoKinds &)> Run; // builds the plan, then records (after Clear)
+    } cases[] = {
+        { "Group of a group and a plain shape", uaCREATEGROUP, uaDETACHGROUP,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TGroupedObject *g1 = groupOfBoxes(t.cad, 2, 2);
+                namedBox(t.cad, QStringLiteral("k1"), 8);
+                TBaseShape *s = namedBox(t.cad, QStringLiteral("s"), 10);
+                s->SetGrpTempIDKeepSymbols(7);
+                namedBox(t.cad, QStringLiteral("k2"), 12);
+                t.recordNow();
+                t.cad.Group({ g1, s }, QString(), 0);
+            } },
+        { "Group of shapes named out of list order, one of them twice", uaCREATEGROUP,
+            uaDETACHGROUP,
+            [](UndoKinds &t) {
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 0);
+                namedBox(t.cad, QStringLiteral("k0"), 2);
+                TBaseShape *b = namedBox(t.cad, QStringLiteral("b"), 4);
+                namedBox(t.cad, QStringLiteral("k1"), 6);
+                TBaseShape *c = namedBox(t.cad, QStringLiteral("c"), 8);
+                namedBox(t.cad, QStringLiteral("k2"), 10);
+                t.recordNow();
+                t.cad.Group({ c, a, c, b }, QString(), 0);
+                ASSERT_EQ(t.cad.Shapes.size(), 4);
+                const TUndoRedoStackShapesArray &e = t.stack.UndoList().back().Elements;
+                ASSERT_EQ(e.Count(), 4) << "c goes once";
+                // Deleted from the last entry: b at 2, c at 3, a at 0.
+                const int at[] = { 2, 3, 0 };
+                for (std::size_t i = 0; i < 3; ++i)
+                    EXPECT_EQ(e.Actions[i].Param1, at[i]) << i;
+            } },
+        { "GroupSelected", uaCREATEGROUP, uaDETACHGROUP,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 2);
+                namedBox(t.cad, QStringLiteral("k1"), 4);
+                TBaseShape *b = namedBox(t.cad, QStringLiteral("b"), 6);
+                select(t.cad, { a, b });
+                t.recordNow();
+                t.cad.GroupSelected();
+            } },
+        { "Ungroup of a group between others", uaDETACHGROUP, uaCREATEGROUP,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TGroupedObject *g = groupOfBoxes(t.cad, 3, 2);
+                g->FName = QStringLiteral("the group");
+                namedBox(t.cad, QStringLiteral("k1"), 8)->SetGrpTempID(4);
+                t.recordNow();
+                t.cad.Ungroup(g, false);
+            } },
+        { "Ungroup of two three-part symbols kept as groups", uaDETACHGROUP, uaCREATEGROUP,
+            [](UndoKinds &t) {
+                t.cad.KeepSymbolsAsGroups = true;
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TGroupedObject *s1 = groupOfBoxes(t.cad, 3, 2, 5);
+                TGroupedObject *s2 = groupOfBoxes(t.cad, 3, 10, 6);
+                auto *outer = dynamic_cast<TGroupedObject *>(
+                    t.cad.GetShapeByGUID(t.cad.Group({ s1, s2 }, QString(), 0)));
+                namedBox(t.cad, QStringLiteral("k1"), 20);
+                t.recordNow();
+                t.cad.Ungroup(outer, false);
+                ASSERT_EQ(t.cad.Shapes.size(), 4) << "two symbol groups between the boxes";
+            } },
+        { "CreateContainerItem from the selection", uaCREATECONTAINER, uaDISSOLVECONTAINER,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TBaseShape *outline = t.cad.AddShape(soRectangle,
+                    { MyPoint(0, 0), MyPoint(4, 0), MyPoint(4, 3), MyPoint(0, 3) });
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 1);
+                namedBox(t.cad, QStringLiteral("k1"), 8);
+                TBaseShape *b = namedBox(t.cad, QStringLiteral("b"), 2);
+                select(t.cad, { a, b });
+                t.recordNow();
+                t.cad.CreateContainerItem(outline);
+            } },
+        { "CreateContainerItem from a list", uaCREATECONTAINER, uaDISSOLVECONTAINER,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TBaseShape *outline = namedBox(t.cad, QStringLiteral("outline"), 0, 0);
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 1);
+                namedBox(t.cad, QStringLiteral("k1"), 8);
+                TBaseShape *b = namedBox(t.cad, QStringLiteral("b"), 2);
+                t.recordNow();
+                t.cad.CreateContainerItem(outline, { a, b });
+            } },
+        { "DissolveContainer between others", uaDISSOLVECONTAINER, uaCREATECONTAINER,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TContainerObject *c = containerOf(t.cad, 3, 2);
+                namedBox(t.cad, QStringLiteral("k1"), 8);
+                t.recordNow();
+                t.cad.DissolveContainer(c);
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        UndoKinds t;
+        c.Run(t);
+        if (HasFatalFailure())
+            return;
+        const QByteArray before = t.beforeCommand;
+        ASSERT_FALSE(before.isEmpty());
+        const QByteArray after = planFileBytes(t.cad);
+        ASSERT_NE(before, after);
+        ASSERT_EQ(t.stack.UndoCount(), 1);
+        EXPECT_EQ(t.stack.UndoList().back().ActionID, c.Kind);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            t.cad.UndoLastAction();
+            EXPECT_EQ(planFileBytes(t.cad), before);
+            EXPECT_EQ(t.stack.UndoCount(), 0);
+            ASSERT_EQ(t.stack.RedoCount(), 1);
+            EXPECT_EQ(t.stack.RedoList().back().ActionID, c.ReverseKind);
+            t.cad.ReDoLastAction();
+            EXPECT_EQ(planFileBytes(t.cad), after);
+            EXPECT_EQ(t.stack.RedoCount(), 0);
+            ASSERT_EQ(t.stack.UndoCount(), 1);
+            EXPECT_EQ(t.stack.UndoList().back().ActionID, c.Kind);
+        }
+    }
+}
+
+// A control that counts the GUIDs it draws.
+struct GUIDCountingCad : TZokCad
+{
+    mutable int NewGUIDs = 0;
+    QString GetNewGUID() const override
+    {
+        ++NewGUIDs;
+        return TZokCad::GetNewGUID();
+    }
+};
+
+// A snapshot is the shape with its GUID and name: recording deletions and property changes,
+// undoing and redoing them draws no GUID.
+TEST(UndoKindsTable, SnapshotsDrawNoGUIDOfTheirOwn)
+{
+    ConverterFixture f; // the dialog service
+    GUIDCountingCad cad;
+    cad.SetRatio(100);
+    QStringList guids, names;
+    for (int i = 0; i < 3; ++i) {
+        TBaseShape *s = cad.AddShape(soRectangle, { MyPoint(i, 0), MyPoint(i + 1, 1) });
+        guids << s->FGUID;
+        names << s->FName;
+    }
+    TUndoRedoStack &stack = cad.UndoRedoStack();
+    stack.Clear();
+    const QByteArray before = planFileBytes(cad);
+    cad.NewGUIDs = 0;
+    cad.PushPropertyChange(QStringLiteral("colour"), cad.Shapes[1]);
+    {
+        const TUndoGroupScope group(stack);
+        for (int i = 2; i >= 0; --i)
+            cad.DeleteShape(i);
+    }
+    EXPECT_EQ(cad.NewGUIDs, 0);
+    ASSERT_EQ(stack.UndoCount(), 2);
+    const TUndoRedoStackShapesArray &e = stack.UndoList().back().Elements;
+    ASSERT_EQ(e.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(e.Shapes[std::size_t(i)], nullptr);
+        EXPECT_EQ(e.Shapes[std::size_t(i)]->FGUID, guids[2 - i]);
+        EXPECT_EQ(e.Shapes[std::size_t(i)]->FName, names[2 - i]);
+    }
+    cad.UndoLastAction();
+    cad.ReDoLastAction();
+    cad.UndoLastAction();
+    cad.UndoLastAction();
+    EXPECT_EQ(planFileBytes(cad), before);
+    EXPECT_EQ(cad.NewGUIDs, 0) << "nor do undo and redo";
+}
+
 // A flip step's former states: "0" is False, every other text True.
 TEST(UndoKindsTable, FlipTextsOtherThanZeroCountAsTrue)
 {
@@ -348,8 +583,9 @@ TEST(UndoKindsTable, ReinsertsLandWhereOneByOneInsertsWould)
     }
 }
 
-// The container being edited is known by its GUID: after a Clear freed it, deleting other
-// shapes reads nothing of it, and a shape with its GUID is still kept.
+// The container being edited is known by its GUID: while it is open, the shape with that
+// GUID is never deleted; a Clear frees it and forgets it, so that the next plan's shapes are
+// deleted as any.
 TEST(UndoKindsTable, TheContainerBeingEditedIsHeldByItsGUID)
 {
     UndoKinds t;
@@ -358,18 +594,16 @@ TEST(UndoKindsTable, TheContainerBeingEditedIsHeldByItsGUID)
     const QString guid = container->FGUID;
     t.cad.FActiveContainer = container;
     EXPECT_TRUE(t.cad.IsContainerActive());
-    t.cad.Clear();
-    EXPECT_TRUE(t.cad.IsContainerActive());
     TBaseShape *other = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
     t.cad.DeleteShape(t.cad.GetShapeID(other));
-    EXPECT_TRUE(t.cad.Shapes.isEmpty());
-    TBaseShape *again = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
-    again->FGUID = guid;
+    ASSERT_EQ(t.cad.Shapes.size(), 1);
     t.cad.DeleteShape(0);
     t.cad.FastDeleteShape(0);
     EXPECT_EQ(t.cad.Shapes.size(), 1) << "the shape with the container's GUID stays";
-    t.cad.FActiveContainer = nullptr;
+    t.cad.Clear();
     EXPECT_FALSE(t.cad.IsContainerActive());
+    TBaseShape *again = t.cad.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) });
+    again->FGUID = guid;
     t.cad.DeleteShape(0);
     EXPECT_TRUE(t.cad.Shapes.isEmpty());
 }

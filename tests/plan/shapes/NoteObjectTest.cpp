@@ -222,6 +222,8 @@ TEST_F(NoteObjectTest, SelectedMarkerDrawsItsDashedFrame)
 TEST_F(NoteObjectTest, OpenNoteFadesTheViewAndDrawsItsBox)
 {
     cad.SetClientSize(400, 300);
+    // The rulers are drawn after the note, unfaded.
+    cad.ShowRuler = false;
     // The paper sign is drawn after the shapes and the markers, on top of the fading.
     cad.ShowFormatInfoOnDocumnet = false;
     cad.ShowTitleOnDocument = false;

@@ -261,6 +261,15 @@ TEST(HpglReader, FilesMadeToHurt)
     // Modes, types and pens far outside their ranges are no numbers to cast.
     EXPECT_NO_THROW(LoadHpgl("IN;PM1002220000000;SC0,1,0,1,9999999999999;PE:" + pe(-3) + pe(4)
         + pe(4) + ";PD1,1;"));
+    // Character sizes far beyond the page push a label's lines, and the pen after it, out of
+    // the drawing's range: those lines are skipped and the pen stays where the label began.
+    const auto big = LoadHpgl("IN;SR1,9" + QByteArray(14, '9') + ";LBab\ncd\x03SR;LBef\x03LBgh\x03");
+    EXPECT_GT(big->Skipped.InvalidValues, 0);
+    ASSERT_FALSE(big->Entities.empty());
+    for (const auto &e : big->Entities) {
+        EXPECT_LE(std::fabs(e->Point.X), limits::MaxMagnitude) << e->Text.toStdString();
+        EXPECT_LE(std::fabs(e->Point.Y), limits::MaxMagnitude) << e->Text.toStdString();
+    }
     QByteArray run = "IN;PD";
     for (int i = 0; i < hpgllimits::MaxRunVertices + 10; ++i)
         run += QByteArray::number(i % 2) + "," + QByteArray::number(i) + ",";

@@ -5,8 +5,12 @@
 // account finds the same tree; changes made in the folder cross back; a run made fatal leaves
 // the index as it was; a refused upload fails its row.
 #include "DiaryRunComparison.h"
-#include "VarnokRubricDatabases.h"
 #include "DropBoxFixture.h"
+#include "SyncFileStorageFixture.h"
+#include "VarnokDefectDatabases.h"
+#include "VarnokPictures.h"
+#include "VarnokRubricDatabases.h"
+#include "VarnokTalkDatabases.h"
 
 #include "sync/core/Encryption.h"
 #include "sync/core/SyncAccountInfo.h"
@@ -15,22 +19,37 @@
 #include "sync/diary/DropBoxFormat.h"
 #include "sync/diary/SyncDropBoxStorage.h"
 #include "sync/diary/SyncDropBoxStorageLayout.h"
+#include "sync/diary/SyncFileStorage.h"
+#include "sync/diary/SyncFullBild.h"
 #include "sync/diary/SyncFullBook.h"
+#include "sync/diary/SyncFullKontakt.h"
+#include "sync/diary/SyncFullMV.h"
 #include "sync/diary/SyncFullProcessVK.h"
 #include "sync/diary/SyncFullRepo.h"
+#include "sync/diary/SyncFullRubrik.h"
+#include "sync/diary/SyncFullTalk.h"
 #include "sync/diary/SyncMetaVK.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
 using namespace synchronisation;
 using namespace varnoktest;
 using dropboxtest::TInjected;
 using dropboxtest::TReceived;
+using filestoragetest::guidOf;
+using filestoragetest::recordOf;
+using filestoragetest::streamOf;
 
 namespace {
 
@@ -56,6 +75,8 @@ TSyncValues accountValues(const QString &Mail)
 // The content of a folder file deciphered by openssl with the cipher's key and vector.
 QByteArray openssl(const QByteArray &Stored, const QString &Phrase)
 {
+    if (Stored.size() < 2)
+        return {};
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("file.enc"));
     QFile out(in);
@@ -433,4 +454,632 @@ TEST_F(DropBoxStorageRun, AFolderFilledByOneHostFillsTheBookOfAnother)
     }
     load();
     EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+}
+
+// ---- a whole diary ------------------------------------------------------------------------
+//
+// A whole diary through a Dropbox folder and back. Host A holds a book with a daily report, its
+// rubric rows and a picture, 2017 minutes with an item, attendee and distribution entry, and a
+// defect with a marker and a picture, written by the host's own record writers (a run from a
+// synchronisation file as a third diary program writes it); then, as the program adds them, a
+// contact of the book, the defect's plan in the device format, an external file of a rubric, and
+// in the second book, one of form reports, a form report with a content row.
+// A run takes it into an empty folder, which then holds exactly the layout's paths, each
+// deciphering with openssl; a second host with the same, empty book takes it from the folder
+// (external files go one way only); an edit on the second host is to cross back to the first.
+// Every record of both hosts and of the folder, written with the record writer, gives the same
+// bytes outside what each side keeps apart, and every picture and plan the same content.
+
+namespace {
+
+// The records of a storage's tree by GUID, loaded each on its own and written with the record
+// writer, with the content of its file when it has one.
+struct Snapshot
+{
+    struct Row
+    {
+        std::int32_t type = 0;
+        QByteArray bytes;
+        QByteArray content;
+        std::unique_ptr<TSyncFullDataVK> record;
+    };
+    std::map<QUuid, Row> rows;
+};
+
+void collect(TSyncMetaItem *Item, QList<TSyncMetaItem *> &Out)
+{
+    for (int i = 0; i < Item->ItemCount(); ++i) {
+        TSyncMetaItem *child = Item->Items(i);
+        if (!child->GuID().isNull())
+            Out << child;
+        collect(child, Out);
+    }
+}
+
+QString chain(const std::exception &Ex)
+{
+    QString text = QString::fromUtf8(Ex.what());
+    if (auto *e = dynamic_cast<const platform::rtl::Exception *>(&Ex); e && e->InnerException()) {
+        try {
+            std::rethrow_exception(e->InnerException());
+        } catch (const std::exception &inner) {
+            text += QStringLiteral(" <- ") + chain(inner);
+        }
+    }
+    return text;
+}
+
+// What each side keeps on its own, cleared before the records are compared: the sorts, which
+// each side sets itself (the numbering step of a run renumbers reports and minutes, a host gives
+// a new row the sort after the last one of its parent), and the stamp of a number that the
+// numbering step gave in the folder (the time it did so); a picture's file name, which the host
+// makes from the picture's name while the folder keeps the content under the record's GUID;
+// the GUIDs of a report's persons, which the host does not keep.
+void keptApart(TSyncFullDataVK &Record)
+{
+    Record.SetSort(0);
+    if (auto *picture = dynamic_cast<TSyncFullBild *>(&Record))
+        picture->Path.clear();
+    if (auto *talk = dynamic_cast<TSyncFullTalk2017 *>(&Record))
+        talk->MyNumEdit = TNullableDateTime();
+    if (auto *report = dynamic_cast<TSyncFullRepo *>(&Record)) {
+        report->MyNumEdit = TNullableDateTime();
+        report->Herr().SetGuID(QUuid());
+        report->Leit().SetGuID(QUuid());
+        report->Sige().SetGuID(QUuid());
+    }
+}
+
+Snapshot snapshot(TSyncStorage &Storage, const QList<QUuid> &GuIDs)
+{
+    QList<TSyncMetaItem *> items;
+    collect(Storage.MetaRoot(), items);
+    Snapshot out;
+    for (TSyncMetaItem *item : items) {
+        if (!GuIDs.contains(item->GuID()))
+            continue;
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(item->TypeID()).arg(item->GuID().toString()).toStdString());
+        std::unique_ptr<TSyncFullData> record(CreateVarnokFullData(item->TypeID()));
+        if (!record) {
+            ADD_FAILURE() << "no record class";
+            continue;
+        }
+        record->SetGuID(item->GuID());
+        std::unique_ptr<TSyncMetaRefs> refs(Storage.GetReferences());
+        refs->SetData(item->TreeData(), item);
+        try {
+            Storage.LoadData(record.get(), refs.get(), true);
+        } catch (const std::exception &ex) {
+            ADD_FAILURE() << chain(ex).toStdString();
+            continue;
+        }
+        Snapshot::Row row;
+        row.type = item->TypeID();
+        row.record.reset(static_cast<TSyncFullDataVK *>(record.release()));
+        keptApart(*row.record);
+        row.bytes = streamOf(*row.record);
+        if (row.record->FileContent())
+            row.content = static_cast<platform::rtl::TMemoryStream *>(row.record->FileContent())->Data();
+        out.rows[item->GuID()] = std::move(row);
+    }
+    return out;
+}
+
+// "<tag>: <payload> / <payload>" of the blocks that differ.
+QStringList blockDifferences(const QByteArray &Left, const QByteArray &Right)
+{
+    const QList<Block> left = decode(Left);
+    const QList<Block> right = decode(Right);
+    QStringList out;
+    for (int i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const QByteArray l = i < left.size() ? left[i].payload.toHex() : QByteArray("-");
+        const QByteArray r = i < right.size() ? right[i].payload.toHex() : QByteArray("-");
+        const int tag = i < left.size() ? left[i].tag : right[i].tag;
+        if (l != r || (i < left.size() && i < right.size() && left[i].tag != right[i].tag))
+            out << QStringLiteral("%1: %2 / %3").arg(tag).arg(QString::fromLatin1(l), QString::fromLatin1(r));
+    }
+    return out;
+}
+
+// Every GUID in both snapshots, with the same bytes and file content.
+void expectSame(const Snapshot &Left, const Snapshot &Right, const QList<QUuid> &GuIDs)
+{
+    for (const QUuid &guid : GuIDs) {
+        SCOPED_TRACE(guid.toString().toStdString());
+        const auto l = Left.rows.find(guid);
+        const auto r = Right.rows.find(guid);
+        ASSERT_TRUE(l != Left.rows.end());
+        ASSERT_TRUE(r != Right.rows.end());
+        EXPECT_EQ(l->second.type, r->second.type);
+        EXPECT_EQ(blockDifferences(l->second.bytes, r->second.bytes), QStringList());
+        EXPECT_EQ(l->second.content, r->second.content);
+    }
+}
+
+} // namespace
+
+class DropBoxStorageWholeRun : public dropboxtest::DropBoxFixture
+{
+protected:
+    void TearDown() override
+    {
+        // Each host restores what the one before it had set.
+        for (auto it = hosts.rbegin(); it != hosts.rend(); ++it)
+            it->reset();
+        DropBoxFixture::TearDown();
+    }
+
+    // A host of 2022 with every table of the content below, and no report yet; the current one.
+    void newHost()
+    {
+        if (c)
+            c->free();
+        hosts.push_back(std::make_unique<DiaryComparison>());
+        c = hosts.back().get();
+        c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+        db::TDatabaseHandler &book = c->dbs.BookData();
+        for (const RubricTable &table : RubricTables)
+            book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
+        for (const char *table : { "Mangel_Plan", "Mangel_Erfassung", "Mangel_Marker", "RubrikBilder",
+                 "ProtokollBesprechungsDetails", "ProtokollVerteiler", "Inhalt411" })
+            book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table)));
+        for (const char *table : TalkPersonTables)
+            book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table)));
+        CreateHostRubrics(c->dbs, true);
+        CreateHostTalks(c->dbs, true);
+        CreateHostDefects(c->dbs, true);
+        CreateHostForms(c->dbs);
+        // The second book is one of form reports.
+        c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [Art]=CASE WHEN [ID]=2 THEN 1 ELSE 0 END"));
+        book.ExecSQL(QStringLiteral(
+            "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
+            "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
+            "[Beschreibung] TEXT, [RubrikID] INTEGER, [Fotos] BLOB, [Vorschaubild] BLOB, "
+            "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
+            "[Bilddatum] DATETIME)"));
+        AddMetaTables(c->dbs);
+        auto forms = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(2));
+        for (const char *column : { "Firma", "Arbeitskraft", "Arbeitsfortschritt" })
+            if (!forms->FieldExists(QStringLiteral("Inhalt411"), QLatin1String(column)))
+                forms->ExecSQL(QStringLiteral("ALTER TABLE [Inhalt411] ADD COLUMN [%1] BLOB").arg(QLatin1String(column)));
+        SetVarnokDataContext(&c->dbs.HostContext());
+    }
+
+    // Host and other side bound into one comparison tree.
+    void bind(std::unique_ptr<TSyncStorage> Other)
+    {
+        c->free();
+        c->local = TAppContext::GetLocalStorage();
+        c->other = std::move(Other);
+        c->root = std::make_unique<TSyncTreeRoot>(&c->rootNode);
+        c->root->SetLocalStorage(c->local.get());
+        c->root->SetOtherStorage(c->other.get());
+        for (TSyncStorage *storage : { c->local.get(), c->other.get() }) {
+            TSyncMetaItem *meta = LoadStorageMeta(storage);
+            ASSERT_TRUE(meta) << why();
+            BindLoadedStorage(storage, meta, c->root.get());
+        }
+    }
+    void bindDropBox()
+    {
+        bind(std::make_unique<TSyncDropBoxStorage>(&account, QStringLiteral("DE"), Client()));
+    }
+    // The diary's book, with Forms the book of form reports too.
+    void runBook(bool Forms = false)
+    {
+        for (const QString &name : Forms ? QStringList({ "Haus 1", "Haus 2" }) : QStringList({ "Haus 1" })) {
+            TSyncTreeData *book = c->bookRow(name);
+            ASSERT_NE(book, nullptr) << name.toStdString() << '\n' << why();
+            c->autoSelect(book);
+        }
+        c->progress.Clear();
+        c->run();
+        ASSERT_EQ(c->report().value(c->report().size() - 1),
+            QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+            << why();
+    }
+    std::string why() const
+    {
+        return (c->report().join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + c->log->lines.join(QLatin1Char('\n')))
+            .toStdString();
+    }
+
+    // The content of host A, from a synchronisation file of a third diary program.
+    void fillFromFile()
+    {
+        const QString path = QDir(c->dbs.Folder()).filePath(QStringLiteral("Export.db3"));
+        {
+            filestoragetest::SyncFileWriter file(path);
+            std::unique_ptr<TSyncFullDataVK> bookRecord = recordOf(vkBook, 1);
+            auto *book = static_cast<TSyncFullBook *>(bookRecord.get());
+            book->SetGuID(BookGuID);
+            book->Name = QStringLiteral("Haus 1");
+            const qint64 diary = file.Add(0, *book);
+
+            std::unique_ptr<TSyncFullDataVK> reportRecord = recordOf(vkRepo, 2);
+            auto *report = static_cast<TSyncFullRepo *>(reportRecord.get());
+            report->Nummer = QStringLiteral("BT-7");
+            report->Time().Datum = TNullableDateTime(45100);
+            report->Time().Von = TNullableDateTime(45100.25);
+            report->Time().Bis = TNullableDateTime(45100.75);
+            report->Time().Ersteller = QStringLiteral("Schulze");
+            report->Herr().HasKontakt = true;
+            report->Herr().SetGuID(guidOf(3));
+            report->Herr().Kontakt_Name = QStringLiteral("Meier");
+            const platform::rtl::TDateTime changed = 45000.75;
+            report->SetMyEdit(changed);
+            report->HasNumEdit = true;
+            report->MyNumEdit = TNullableDateTime(changed);
+            report->PcNumEdit = TNullableDateTime(changed);
+            report->Time().HasEdits = true;
+            report->Time().SetMyEdit(changed);
+            report->Time().SetPcEdit(TNullableDateTime(changed));
+            report->Herr().SetMyEdit(changed);
+            report->Herr().SetPcEdit(TNullableDateTime(changed));
+            report->HasBezeichnung = true;
+            report->Bezeichnung = QStringLiteral("Dach");
+            const qint64 repo = file.Add(diary, *report);
+            crossed << guidOf(2);
+            const struct
+            {
+                int number;
+                std::int32_t type;
+                int n;
+            } rows[] = { { 1, vkWitterung, 10 }, { 2, vkBegehung, 11 }, { 4, vkLeistung, 12 },
+                { 8, vkMangel, 13 }, { 11, vkBaustoff, 14 } };
+            for (const auto &r : rows) {
+                const qint64 group = file.Rubrik(repo, r.number);
+                std::unique_ptr<TSyncFullDataVK> row = recordOf(r.type, r.n);
+                if (auto *contact = dynamic_cast<TSyncFullRubrikKontakt *>(row.get()))
+                    contact->HasMobile = contact->HasFirma = contact->HasDataEx2 = true;
+                row->HasGewerk = true;
+                const qint64 id = file.Add(group, *row);
+                crossed << guidOf(r.n);
+                if (r.type == vkWitterung) {
+                    // The weather row's picture.
+                    std::unique_ptr<TSyncFullDataVK> bild = recordOf(vkBild, 20);
+                    auto *picture = static_cast<TSyncFullBild *>(bild.get());
+                    picture->Name = QStringLiteral("Baugrube.jpg");
+                    picture->Path = QStringLiteral("Baugrube.jpg");
+                    picture->Size = photo.size();
+                    file.File(file.Add(id, *bild), photo);
+                    crossed << guidOf(20);
+                }
+            }
+
+            std::unique_ptr<TSyncFullDataVK> talkRecord = recordOf(vkTalk2017, 30);
+            static_cast<TSyncFullTalk2017 *>(talkRecord.get())->HasBezeichnung = true;
+            static_cast<TSyncFullTalk2017 *>(talkRecord.get())->HasVonBis = true;
+            const qint64 talk = file.Add(diary, *talkRecord);
+            file.Add(talk, *recordOf(vkTalkItem2017, 31));
+            file.Add(talk, *recordOf(vkTalkHerr, 32));
+            file.Add(talk, *recordOf(vkTalkMail, 33));
+            crossed << guidOf(30) << guidOf(31) << guidOf(32) << guidOf(33);
+
+            std::unique_ptr<TSyncFullDataVK> defectRecord = recordOf(vkMVMangel, 40);
+            static_cast<TSyncFullMVMangel *>(defectRecord.get())->HasDataEx2 = true;
+            const qint64 defect = file.Add(diary, *defectRecord);
+            std::unique_ptr<TSyncFullDataVK> marker = recordOf(vkMVMarker, 41);
+            static_cast<TSyncFullMVMarker *>(marker.get())->HasDataEx1 = true;
+            file.Add(defect, *marker);
+            std::unique_ptr<TSyncFullDataVK> defectBild = recordOf(vkMVBild, 42);
+            auto *riss = static_cast<TSyncFullBild *>(defectBild.get());
+            riss->Name = QStringLiteral("Riss.jpg");
+            riss->Path = QStringLiteral("Riss.jpg");
+            riss->Size = defectPhoto.size();
+            riss->DataGuID = guidOf(40);
+            file.File(file.Add(defect, *defectBild), defectPhoto);
+            crossed << guidOf(40) << guidOf(41) << guidOf(42);
+        }
+        std::unique_ptr<TSyncStorage> source(TSyncFileStorage::FromPath(path));
+        ASSERT_TRUE(source);
+        bind(std::move(source));
+        runBook();
+        if (HasFatalFailure())
+            return;
+
+        // What the program adds itself: a contact of the book, the plan the defect lies on, in
+        // the device format, and an external file of the inspection rubric.
+        // The book's own file: the run closed the fixture's handle on it.
+        auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+        db::TDatabaseHandler &data = *bookFile;
+        const QVariant stamp = db::VarFromDateTime(dateTime(2023, 5, 2, 10, 0, 0));
+        InsertRow(data, QStringLiteral("Firmen"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(50)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("TagebuchID"), 1 },
+                { QStringLiteral("Firma"), QStringLiteral("Bau GmbH") },
+                { QStringLiteral("Name"), QStringLiteral("Krause") },
+                { QStringLiteral("Vorname"), QStringLiteral("Eva") },
+                { QStringLiteral("EMail"), QStringLiteral("krause@bau.example") },
+                { QStringLiteral("Telefon"), QStringLiteral("030 1234") } });
+        const qint64 planID = InsertRow(data, QStringLiteral("Mangel_Plan"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(51)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("Reihenfolge"), 0 },
+                { QStringLiteral("TagebuchID"), 1 }, { QStringLiteral("Bezeichnung"), QStringLiteral("EG") },
+                { QStringLiteral("PlanData"), plan() } });
+        data.ExecSQL(QStringLiteral("UPDATE [Mangel_Erfassung] SET [PlanID]=:p1"), { planID });
+        data.ExecSQL(QStringLiteral("UPDATE [Mangel_Marker] SET [PlanID]=:p1"), { planID });
+        crossed << guidOf(50) << guidOf(51);
+        const QString document = QDir(c->dbs.Folder()).filePath(QStringLiteral("Statik.pdf"));
+        QFile out(document);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(externalFile);
+        out.close();
+        const qint64 report = c->dbs.Main().CalcInt64(
+            QStringLiteral("SELECT [ID] FROM [Baubericht] WHERE [UniqueID]='%1'").arg(GuIDToString(guidOf(2))), 0);
+        InsertRow(data, QStringLiteral("ExterneDokumente"),
+            { { QStringLiteral("UniqueID"), GuIDToString(guidOf(52)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("DokumentName"), QStringLiteral("Statik.pdf") },
+                { QStringLiteral("Pfad"), document }, { QStringLiteral("BerichtID"), report },
+                { QStringLiteral("RubrikID"), 2 }, { QStringLiteral("TagebuchID"), 1 } });
+
+        // A form report with a content row in the second book.
+        const qint64 form = InsertRow(c->dbs.Main(), QStringLiteral("Baubericht"),
+            { { QStringLiteral("TagebuchID"), 2 }, { QStringLiteral("UniqueID"), GuIDToString(guidOf(60)) },
+                { QStringLiteral("LastChange"), stamp }, { QStringLiteral("Reihenfolge"), 0 },
+                { QStringLiteral("BerichtNummer"), QStringLiteral("FB-1") },
+                { QStringLiteral("Datum"), db::VarFromDateTime(dateTime(2023, 5, 3, 0, 0, 0)) },
+                { QStringLiteral("Datum2"), QStringLiteral("Mittwoch") }, { QStringLiteral("Art"), 1 },
+                { QStringLiteral("Auftraggeber"), QStringLiteral("Stadt") },
+                { QStringLiteral("Bearbeiter"), QStringLiteral("Schulze") },
+                { QStringLiteral("Wetter"), QStringLiteral("sonnig") } });
+        auto formBook = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(2));
+        InsertRow(*formBook, QStringLiteral("Inhalt411"),
+            { { QStringLiteral("TagebuchID"), 2 }, { QStringLiteral("BerichtID"), form },
+                { QStringLiteral("UniqueID"), GuIDToString(guidOf(61)) }, { QStringLiteral("LastChange"), stamp },
+                { QStringLiteral("Reihenfolge"), 0 }, { QStringLiteral("Firma"), QStringLiteral("Bau GmbH") },
+                { QStringLiteral("Arbeitskraft"), QStringLiteral("3 Maurer") },
+                { QStringLiteral("Arbeitsfortschritt"), QStringLiteral("Rohbau 40 %") } });
+        crossed << guidOf(60) << guidOf(61);
+    }
+    // A plan in the device format: its head and a few bytes of drawing.
+    static QByteArray plan() { return QByteArray::fromHex("ea0300000300bb4b4201") + QByteArray("Grundriss EG"); }
+
+    // Host A is filled, runs into the empty folder, and host B, with the same empty book,
+    // takes everything from there; host B is the current host afterwards.
+    void crossToSecondHost()
+    {
+        newHost();
+        fillFromFile();
+        if (HasFatalFailure())
+            return;
+
+        // Host A into the empty folder.
+        bindDropBox();
+        runBook(true);
+        if (HasFatalFailure())
+            return;
+        bindDropBox();
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 2"))), QStringList()) << why();
+        const Snapshot hostA = snapshot(*c->local, crossed);
+        const Snapshot folder = snapshot(*c->other, crossed);
+        expectSame(hostA, folder, crossed);
+
+        // The folder's files: each deciphers with openssl; the pictures' contents are the hosts'.
+        const QString book = GuIDToText(BookGuID);
+        TEncryption cipher(Email);
+        for (const QString &path : Fake->FilePaths()) {
+            SCOPED_TRACE(path.toStdString());
+            const QByteArray stored = Fake->Content(path);
+            ASSERT_EQ(stored.at(0), 1);
+            const QByteArray plain = openssl(stored, Email);
+            EXPECT_EQ(TDropBoxFormats::Open(cipher, stored)->Data(), plain);
+            EXPECT_FALSE(plain.isEmpty());
+        }
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.bild")
+                                            .arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(20)))), Email),
+            photo);
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.bild")
+                                            .arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42)))), Email),
+            defectPhoto);
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2.plan").arg(book, GuIDToText(guidOf(51)))), Email),
+            plan());
+        EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.file")
+                                            .arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(52)))), Email),
+            externalFile);
+        QStringList layout { QStringLiteral("/books.meta"), DropBoxBookPath(book),
+            QStringLiteral("/%1/%1.adds").arg(book), QStringLiteral("/%1/%1.mvpl").arg(book),
+            QStringLiteral("/%1/%2.plan").arg(book, GuIDToText(guidOf(51))),
+            DropBoxItemPath(book, GuIDToText(guidOf(2))),
+            QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(20))),
+            QStringLiteral("/%1/%2/%3.file").arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(52))),
+            DropBoxTalk2017Path(book, GuIDToText(guidOf(30))),
+            DropBoxItemPath(book, GuIDToText(guidOf(40))),
+            QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42))) };
+        for (const std::int32_t type : { vkWitterung, vkBegehung, vkLeistung, vkMangel, vkBaustoff })
+            layout << DropBoxDataFilePath(book, GuIDToText(guidOf(2)), type);
+        const QString forms = GuIDToText(OtherBookGuID);
+        layout << DropBoxBookPath(forms) << QStringLiteral("/%1/%2.data").arg(forms, GuIDToText(guidOf(60)));
+        layout.sort();
+        EXPECT_EQ(Fake->FilePaths(), layout);
+
+        // Host B, with the same book and nothing in it, takes everything from the folder.
+        newHost();
+        bindDropBox();
+        runBook(true);
+        if (HasFatalFailure())
+            return;
+        bindDropBox();
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+        expectSame(hostA, snapshot(*c->local, crossed), crossed);
+    }
+
+    // Another host becomes the current one.
+    void use(DiaryComparison *Host)
+    {
+        c->free();
+        c = Host;
+        SetVarnokDataContext(&c->dbs.HostContext());
+        TAppContext::SynContext = &c->diarySwitch;
+        SetSyncLogSink(c->log);
+    }
+
+    std::vector<std::unique_ptr<DiaryComparison>> hosts;
+    DiaryComparison *c = nullptr;
+    TSyncAccountInfo account { 0, 7, accountValues(Email), nullptr };
+    PictureScope pictures;
+    const QByteArray photo = TestJpeg(64, 48, 0);
+    const QByteArray defectPhoto = TestJpeg(32, 32, 0);
+    const QByteArray externalFile = QByteArray("%PDF-1.4 Statik\n", 16) + QByteArray(3000, 'x');
+    QList<QUuid> crossed;
+};
+
+TEST_F(DropBoxStorageWholeRun, AWholeDiaryGoesThroughAnEmptyFolderIntoAnEmptyHostByteEqual)
+{
+    crossToSecondHost();
+}
+
+// Open: an edit made on the second host does not come back. The comparison takes the folder's
+// stamps of the last exchange as this host's own, but the second host wrote them: the first
+// host's older record counts as changed locally, and its run writes it over the edit.
+TEST_F(DropBoxStorageWholeRun, DISABLED_AnEditOnTheSecondHostComesBackToTheFirst)
+{
+    crossToSecondHost();
+    if (HasFatalFailure())
+        return;
+    DiaryComparison *b = c;
+    c->hostEdit(guidOf(2), QStringLiteral("Ersteller"), QStringLiteral("Wagner"));
+    bindDropBox();
+    runBook();
+    if (HasFatalFailure())
+        return;
+    use(hosts.front().get());
+    bindDropBox();
+    runBook();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(c->dbs.MainRows(QStringLiteral("SELECT [Ersteller] FROM [Baubericht]")),
+        QStringList({ "Wagner" })) << why();
+    bindDropBox();
+    EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    const Snapshot backA = snapshot(*c->local, crossed);
+    const Snapshot backFolder = snapshot(*c->other, crossed);
+    use(b);
+    bindDropBox();
+    EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    expectSame(backA, snapshot(*c->local, crossed), crossed);
+    expectSame(backA, backFolder, crossed);
+}
+
+// Rows the host deleted, with the run's choice towards the folder: a picture leaves its content
+// file and its rubric file, a rubric row leaves its rubric file and takes its picture's content
+// with it; the report, its other rubric files and the index hold the rest.
+TEST_F(DropBoxStorageWholeRun, RowsTheHostDeletedLeaveTheFolderInARun)
+{
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *guidColumn;
+        int n;
+        bool rubricRowStays;
+    } cases[] = {
+        { "the weather row's picture", "RubrikBilder", "Guid", 20, true },
+        { "the weather row with its picture", "Witterung", "UniqueID", 10, false },
+    };
+    for (const auto &deletion : cases) {
+        SCOPED_TRACE(deletion.name);
+        Fake = std::make_unique<dropboxtest::TFakeDropbox>(
+            Certificates->ServerCert(), Certificates->ServerKey());
+        Fake->AddToken(QStringLiteral("tok-7f3a"));
+        crossed.clear();
+        newHost();
+        fillFromFile();
+        bindDropBox();
+        runBook();
+        if (HasFatalFailure())
+            return;
+        const QString book = GuIDToText(BookGuID);
+        const QString report = GuIDToText(guidOf(2));
+        const QString content = QStringLiteral("/%1/%2/%3.bild").arg(book, report, GuIDToText(guidOf(20)));
+        const QString weather = DropBoxDataFilePath(book, report, vkWitterung);
+        ASSERT_TRUE(Fake->HasPath(content));
+        ASSERT_TRUE(Fake->HasPath(weather));
+
+        {
+            auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+            bookFile->ExecSQL(QStringLiteral("DELETE FROM [%1] WHERE upper([%2])=upper(:p1)")
+                                  .arg(QLatin1String(deletion.table), QLatin1String(deletion.guidColumn)),
+                { GuIDToString(guidOf(deletion.n)) });
+            if (!deletion.rubricRowStays)
+                bookFile->ExecSQL(QStringLiteral("DELETE FROM [RubrikBilder] WHERE upper([Guid])=upper(:p1)"),
+                    { GuIDToString(guidOf(20)) });
+        }
+        bindDropBox();
+        TSyncTreeData *row = nullptr;
+        ASSERT_TRUE(c->root->TryGetItem(deletion.rubricRowStays ? vkBild : vkWitterung, guidOf(deletion.n), row));
+        EXPECT_EQ(int(row->ItmStatus()), int(syncItmStat_OnlyOther));
+        // The host's side wins: what the folder holds alone is deleted there.
+        TSyncSelectInfo info(c->bookRow(QStringLiteral("Haus 1")), true, true, syncToOther);
+        info.ForceTo = syncToOther;
+        info.ShowMessages = false;
+        c->bookRow(QStringLiteral("Haus 1"))->AutoSelect(info);
+        EXPECT_EQ(row->Selection(), syncDeleteOther);
+        c->progress.Clear();
+        c->run();
+        ASSERT_EQ(c->report().value(c->report().size() - 1),
+            QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+            << why();
+
+        EXPECT_FALSE(Fake->HasPath(content));
+        EXPECT_TRUE(Fake->HasPath(DropBoxItemPath(book, report)));
+        EXPECT_TRUE(Fake->HasPath(DropBoxDataFilePath(book, report, vkBegehung)));
+        EXPECT_TRUE(Fake->HasPath(QStringLiteral("/%1/%2/%3.bild").arg(book, GuIDToText(guidOf(40)), GuIDToText(guidOf(42)))));
+        // What the weather rubric's file holds now.
+        QStringList held;
+        if (Fake->HasPath(weather)) {
+            TEncryption cipher(Email);
+            TDropBoxRecordCache cache;
+            TDropBoxFormats formats(cache, GetVarnokDataContext());
+            formats.ReadRubricFile(*TDropBoxFormats::Open(cipher, Fake->Content(weather)), vkWitterung, vkBild);
+            for (int i = 0; i < cache.Count(); ++i)
+                held << cache.At(i)->GuID().toString();
+        }
+        EXPECT_EQ(held, deletion.rubricRowStays ? QStringList({ guidOf(10).toString() }) : QStringList());
+
+        // The index no longer lists the row: both sides are alike again.
+        bindDropBox();
+        EXPECT_FALSE(c->root->TryGetItem(deletion.rubricRowStays ? vkBild : vkWitterung, guidOf(deletion.n), row));
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    }
+}
+
+// Reports kept against the order of their numbers, taken into an empty folder while the window
+// sorts by text: the run's numbering step puts both in their new places on the host and in the
+// folder, where each report's "item.data", made by this very run, is rewritten then and there
+// (neither is the cached report by then); the index and the files agree on the places.
+TEST_F(DropBoxStorageRun, ReportsSortedWithinTheRunThatMadeTheirFilesGetTheirPlacesInThem)
+{
+    c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Baubericht] SET [Reihenfolge]=1-[Reihenfolge]"));
+    const std::int32_t oldSort = SyncWindowOptions().AutoSort;
+    SyncWindowOptions().AutoSort = 3;
+    load();
+    runBook();
+    SyncWindowOptions().AutoSort = oldSort;
+    ASSERT_EQ(outcome(), QStringLiteral("Die Synchronisation wurde abgeschlossen.")) << why();
+    EXPECT_EQ(c->dbs.MainRows(QStringLiteral("SELECT [BerichtNummer] FROM [Baubericht] ORDER BY [Reihenfolge]")),
+        QStringList({ "B 1", "B 2" }));
+    const QString book = text(BookGuID);
+    const auto folderReport = [&](const QUuid &GuID) {
+        TEncryption cipher(Email);
+        TDropBoxRecordCache cache;
+        TDropBoxFormats formats(cache, GetVarnokDataContext());
+        auto repo = std::make_unique<TSyncFullRepo>();
+        formats.ReadRecordStream(*TDropBoxFormats::Open(cipher, Fake->Content(DropBoxItemPath(book, text(GuID)))), *repo);
+        return repo;
+    };
+    const std::unique_ptr<TSyncFullRepo> a = folderReport(ReportA);
+    const std::unique_ptr<TSyncFullRepo> b = folderReport(ReportB);
+    EXPECT_LT(a->Sort(), b->Sort()) << why();
+    EXPECT_EQ(a->Nummer, QStringLiteral("B 1"));
+    EXPECT_EQ(b->Nummer, QStringLiteral("B 2"));
+    load();
+    EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    TSyncTreeData *rowA = nullptr;
+    TSyncTreeData *rowB = nullptr;
+    ASSERT_TRUE(c->root->TryGetItem(vkRepo, ReportA, rowA) && c->root->TryGetItem(vkRepo, ReportB, rowB));
+    EXPECT_EQ(rowA->OtherItem()->Sort(), a->Sort()) << "the index and the file agree";
+    EXPECT_EQ(rowB->OtherItem()->Sort(), b->Sort());
 }

@@ -41,3 +41,7 @@ foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/dropbox"
         "${CMAKE_SOURCE_DIR}/tests/sync/ui")
 endforeach()
+# The stored Dropbox accounts' storages in the window.
+foreach(target sync_ui_form_tests sync_ui_form_asan_tests)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/diary/DropBoxStorageWindowTest.cpp")
+endforeach()

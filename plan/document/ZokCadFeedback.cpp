@@ -1,0 +1,394 @@
+// What the editor draws over the plan while the user works: the hint panel, coordinate and
+// cursor labels, the results of the measuring tools, the hover box of a note, the boxes of
+// the keyboard input and the hint panel of the wall tool.
+#include "plan/core/GeometricOps.h"
+#include "plan/core/GraphicOps.h"
+#include "plan/document/ZokCad.h"
+#include "plan/shapes/NoteObject.h"
+#include "plan/shapes/Wall.h"
+#include "platform/canvas/ColorAdjustLuma.h"
+#include "platform/rtl/RegionalSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plan {
+
+using platform::canvas::clBlack;
+using platform::canvas::clWhite;
+using platform::canvas::Rect;
+using platform::rtl::TFloatFormat;
+
+namespace {
+
+// Half away from zero to the decimals.
+double roundHalfAway(double v, int decimals)
+{
+    const double f = std::pow(10.0, std::clamp(decimals, 0, 15));
+    const double r = std::round(v * f) / f;
+    return std::isfinite(r) ? r : v;
+}
+
+void whiteFramedBox(TCanvas &ACanvas, const TRect &r)
+{
+    SetCanvasBrush(ACanvas, clWhite, TBrushStyle::bsSolid);
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    ACanvas.Rectangle(r);
+}
+
+} // namespace
+
+QString TZokCad::MeasureLengthText(double AMeters) const
+{
+    const auto fs = platform::rtl::RegionalSettings();
+    if (MeasureUnit == 1) {
+        return platform::rtl::FloatToStr(roundHalfAway(GetMilimeterFromMeter(AMeters), Accuracy), fs)
+            + QStringLiteral(" mm");
+    }
+    return platform::rtl::FloatToStr(roundHalfAway(AMeters, Accuracy), fs) + QStringLiteral(" m");
+}
+
+void TZokCad::DrawDisplayMessage(TCanvas &ACanvas)
+{
+    const QSize size = FBackImage.isNull() ? ACanvas.ImageSize() : FBackImage.size();
+    const int left = RulerOffset + 5;
+    const int top = RulerOffset + 5;
+    const int right = size.width() - (RulerOffset + 10);
+    const int bottom = 80;
+
+    DrawGradient(ACanvas, Rect(left, top, right, top + 20),
+        platform::canvas::ColorAdjustLuma(RulerColor, 60),
+        platform::canvas::ColorAdjustLuma(RulerColor, 10), false);
+    DrawGradient(ACanvas, Rect(left, top + 20, right, bottom), RulerColor,
+        platform::canvas::ColorAdjustLuma(RulerColor, 30), false);
+
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    auto &font = ACanvas.Font();
+    font.Name = QStringLiteral("Verdana");
+    font.SetSize(FontSizeAt96Dpi(10));
+    font.Style = 0;
+    font.Color = clBlack;
+    ACanvas.Brush().Style = TBrushStyle::bsClear;
+    ACanvas.TextOut(left + 10, top + 2, GetLangText(QStringLiteral("hinweise"), QString()));
+
+    font.SetSize(FontSizeAt96Dpi(8));
+    // As many characters as fit, then a mark that the message goes on.
+    const int room = right - left - 50;
+    QString shown;
+    qsizetype i = 0;
+    while (i < DisplayMessage.size() && ACanvas.TextWidth(shown) < room)
+        shown += DisplayMessage.at(i++);
+    if (i < DisplayMessage.size())
+        shown += QStringLiteral("[...]");
+    ACanvas.TextOut(left + 10, top + 20, shown);
+
+    font.Name = QStringLiteral("Arial");
+    ACanvas.Rectangle(left, top, right, bottom);
+}
+
+void TZokCad::DrawCoordinateLabel(TCanvas &ACanvas, int X, int Y, const TMyPoint &P)
+{
+    const auto fs = platform::rtl::RegionalSettings();
+    auto number = [&fs](double v) {
+        return platform::rtl::FloatToStrF(v, TFloatFormat::ffFixed, 4, 2, fs);
+    };
+    ACanvas.TextOut(X, Y, QStringLiteral("X :") + number(P.X) + QStringLiteral(" Y :") + number(P.Y));
+}
+
+void TZokCad::DrawCursorLabel(TCanvas &ACanvas, int X, int Y, const QString &AText)
+{
+    const QString text = AText.isEmpty() ? OperationModeToString(FOperationMode) : AText;
+    ACanvas.Brush().Style = TBrushStyle::bsClear;
+    auto &font = ACanvas.Font();
+    font.Name = QStringLiteral("Arial");
+    font.SetSize(FontSizeAt96Dpi(7));
+    font.Style = 0;
+    font.Color = FLayer7Color;
+    ACanvas.TextOut(X, Y + 18, text);
+    ACanvas.Pen().Mode = platform::canvas::TPenMode::pmCopy;
+}
+
+namespace {
+
+TPoint toPixel(const TMyPoint &p)
+{
+    // DrawPointFromLogical saturates at a Single's range; the canvas takes ints.
+    constexpr double limit = MaxPixelCoordinate;
+    return TPoint(int(std::lround(std::clamp(double(p.X), -limit, limit))),
+        int(std::lround(std::clamp(double(p.Y), -limit, limit))));
+}
+
+} // namespace
+
+void TZokCad::DrawMeasureLine(TCanvas &ACanvas)
+{
+    const double t = GetMeterFromPixel(std::abs(GetFontSize(5, ACanvas, false)));
+    TArrMyPoint pts;
+    for (const TMySPoint &p : std::as_const(SelectPoints))
+        pts.append(MyPoint(p.X, p.Y));
+    pts.append(FSnapPt);
+    const qsizetype n = pts.size();
+    if (n < 2)
+        return;
+    auto pixel = [this](const TMyPoint &p) { return toPixel(DrawPointFromLogical(p)); };
+    QList<TPoint> px;
+    for (const TMyPoint &p : std::as_const(pts))
+        px.append(pixel(p));
+
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    ACanvas.Polyline(px);
+    auto line = [&](const TMyPoint &a, const TMyPoint &b) {
+        const TPoint pa = pixel(a);
+        const TPoint pb = pixel(b);
+        ACanvas.MoveTo(pa.x(), pa.y());
+        ACanvas.LineTo(pb.x(), pb.y());
+    };
+    // End marks across the first and the last segment.
+    auto endMark = [&](const TMyPoint &from, const TMyPoint &at) {
+        TMyPoint r1;
+        TMyPoint r2;
+        PerpendicularPoint(from, at, t, r1, true);
+        PerpendicularPoint(from, at, t, r2, false);
+        line(r1, r2);
+    };
+    endMark(pts.at(1), pts.at(0));
+    endMark(pts.at(n - 2), pts.at(n - 1));
+    // Corner marks across the inner angles.
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const TMyPoint &V = pts.at(i);
+        const TMyPoint &A = pts.at(i - 1);
+        const TMyPoint &B = pts.at(i + 1);
+        const double alpha = AngleBetweenLines(V, A, V, B);
+        const TMyPoint towardsA = PointAlongLine(V, A, float(t / 3));
+        const TMyPoint towardsB = PointAlongLine(V, B, float(t / 3));
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        RotatePoint(towardsA.X, towardsA.Y, V.X, V.Y, 180 - alpha / 2, x1, y1);
+        RotatePoint(towardsB.X, towardsB.Y, V.X, V.Y, alpha / 2, x2, y2);
+        line(MyPoint(toSingle(x1), toSingle(y1)), MyPoint(toSingle(x2), toSingle(y2)));
+    }
+
+    // Length labels on the segments, the total below the last one.
+    double total = 0;
+    for (qsizetype k = 1; k < n; ++k) {
+        const double L = PointDistance(pts.at(k - 1), pts.at(k));
+        total += L;
+        const QString text = MeasureLengthText(L);
+        const QSize ts = ACanvas.TextExtent(text);
+        const int mx = (px.at(k - 1).x() + px.at(k).x()) / 2;
+        const int my = (px.at(k - 1).y() + px.at(k).y()) / 2;
+        const TRect box = Rect(mx - (ts.width() / 2 + 5), my - (ts.height() / 2 + 2),
+            mx + (ts.width() / 2 + 5), my + (ts.height() / 2 + 2));
+        whiteFramedBox(ACanvas, box);
+        ACanvas.TextOut(box.Left + 5, box.Top + 2, text);
+        if (k == n - 1 && n >= 3) {
+            const QString sum = QStringLiteral("Gesamt ") + MeasureLengthText(total);
+            const QSize ss = ACanvas.TextExtent(sum);
+            const TRect below = Rect(mx - (ss.width() / 2 + 5), box.Top + ts.height() + 4,
+                mx + (ss.width() / 2 + 5), box.Bottom + ts.height() + 8);
+            whiteFramedBox(ACanvas, below);
+            ACanvas.TextOut(below.Left + 5, below.Top + 2, sum);
+        }
+    }
+}
+
+void TZokCad::DrawMeasureAngle(TCanvas &ACanvas)
+{
+    TArrMyPoint pts;
+    for (const TMySPoint &p : std::as_const(SelectPoints))
+        pts.append(MyPoint(p.X, p.Y));
+    pts.append(FSnapPt);
+    if (pts.size() < 2)
+        return;
+    auto pixel = [this](const TMyPoint &p) { return toPixel(DrawPointFromLogical(p)); };
+    auto line = [&](const TMyPoint &a, const TMyPoint &b) {
+        const TPoint pa = pixel(a);
+        const TPoint pb = pixel(b);
+        ACanvas.MoveTo(pa.x(), pa.y());
+        ACanvas.LineTo(pb.x(), pb.y());
+    };
+    const TMyPoint A = pts.at(0);
+    const TMyPoint V = pts.at(1);
+    DrawSnapMarker(ACanvas, A, false);
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    line(A, V);
+    if (pts.size() < 3)
+        return;
+
+    const TMyPoint C = pts.at(2);
+    const double va = PointDistance(V, A);
+    ACanvas.Pen().Color = 0xC0C0C0;
+    line(V, C);
+    const TMyPoint onLeg = PointAlongLine(V, C, float(va));
+    ACanvas.Pen().Color = clBlack;
+    line(V, onLeg);
+    DrawSnapMarker(ACanvas, onLeg, false);
+
+    const double r = std::min(GetMeterFromPixel(std::abs(GetFontSize(10, ACanvas, false))), va);
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    const TPoint pv = pixel(V);
+    const int rp = roundPixel(GetPixelFromMeter(r));
+    const TPoint from = pixel(PointAlongLine(V, A, float(r)));
+    const TPoint to = pixel(PointAlongLine(V, C, float(r)));
+    ACanvas.Arc(pv.x() - rp, pv.y() - rp, pv.x() + rp, pv.y() + rp, from.x(), from.y(), to.x(),
+        to.y());
+
+    const double alpha = AngleBetweenLines(A, V, C, V);
+    const QString text = platform::rtl::FloatToStr(
+                             roundHalfAway(alpha, Accuracy), platform::rtl::RegionalSettings())
+        + QStringLiteral(" °");
+    const TMyPoint half = PointAlongLine(V, A, float(r / 2));
+    double bx = 0;
+    double by = 0;
+    RotatePoint(half.X, half.Y, V.X, V.Y, -alpha / 2, bx, by);
+    const TMyPoint bisector = MyPoint(toSingle(bx), toSingle(by));
+    DrawSnapMarker(ACanvas, bisector, false);
+    const TPoint c = pixel(bisector);
+    const QSize ts = ACanvas.TextExtent(text);
+    const TRect box = Rect(c.x() - ts.width() / 2 - 5, c.y() - ts.height() / 2 - 2,
+        c.x() + ts.width() / 2 + 5, c.y() + ts.height() / 2 + 2);
+    whiteFramedBox(ACanvas, box);
+    ACanvas.TextOut(box.Left + 5, box.Top + 2, text);
+}
+
+void TZokCad::DrawNoteHoverBox(const TNoteObject &ANote, TCanvas &ACanvas, int X, int Y)
+{
+    if (ANote.Notes.isEmpty())
+        return;
+    constexpr TColor ink = 0x395E1A;
+    SetCanvasBrush(ACanvas, 0xEBFAED, TBrushStyle::bsSolid);
+    SetCanvasPen(ACanvas, ink, 1, TPenStyle::psSolid);
+    ACanvas.Font().Color = ink;
+    ACanvas.Font().SetSize(10);
+
+    QString text = ANote.Notes.first().Notiz;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (ANote.Notes.size() > 1) {
+        lines.append(QStringLiteral("[...") + QString::number(ANote.Notes.size() - 1)
+            + QStringLiteral(" weitere...]"));
+    }
+    int widest = 0;
+    int height = 0;
+    for (const QString &l : std::as_const(lines)) {
+        const QSize s = ACanvas.TextExtent(l);
+        widest = std::max(widest, s.width());
+        height += s.height();
+    }
+    const TRect box = Rect(X - 5, Y + 20, X + widest + 5, Y + 20 + height + 5);
+    ACanvas.FillRect(box);
+    int y = Y + 20;
+    for (const QString &l : std::as_const(lines)) {
+        ACanvas.TextOut(X, y, l);
+        y += ACanvas.TextHeight(l);
+    }
+    SetCanvasBrush(ACanvas, ink, TBrushStyle::bsSolid);
+    DrawRectFrame(ACanvas, box);
+    // The shadow along the bottom and the right side.
+    ACanvas.FillRect(Rect(box.Left + 3, box.Bottom, box.Right + 3, box.Bottom + 3));
+    ACanvas.FillRect(Rect(box.Right, box.Top + 3, box.Right + 3, box.Bottom + 3));
+}
+
+void TZokCad::DrawKeyboardInput(TCanvas &ACanvas, int AKind)
+{
+    const int x = KeybInpPos.x();
+    const int y = KeybInpPos.y();
+    QString placeholder1;
+    QString placeholder2;
+    switch (AKind) {
+    case 1:
+        placeholder1 = GetLangText(QStringLiteral("xglob"), QString());
+        placeholder2 = GetLangText(QStringLiteral("yglob"), QString());
+        break;
+    case 2:
+        placeholder1 = GetLangText(QStringLiteral("xlok"), QString());
+        placeholder2 = GetLangText(QStringLiteral("ylok"), QString());
+        break;
+    case 3:
+        placeholder1 = GetLangText(QStringLiteral("distanz"), QString());
+        placeholder2 = GetLangText(QStringLiteral("winkel"), QString());
+        break;
+    case 5:
+        placeholder1 = GetLangText(QStringLiteral("laenge"), QString());
+        placeholder2 = placeholder1;
+        break;
+    case 6:
+        placeholder1 = GetLangText(QStringLiteral("distanz"), QString());
+        break;
+    default:
+        break;
+    }
+    SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
+    ACanvas.Font().Color = clWhite;
+    auto box = [&ACanvas](const TRect &r, const QString &text, const QString &placeholder) {
+        const bool empty = text.isEmpty();
+        SetCanvasBrush(
+            ACanvas, empty ? platform::canvas::clGray : platform::canvas::clSilver, TBrushStyle::bsSolid);
+        ACanvas.Rectangle(r);
+        ACanvas.TextRect(r, empty ? placeholder : text, platform::canvas::tfLeft | platform::canvas::tfSingleLine);
+    };
+    const TRect box1 = Rect(x, y + 42, x + 40, y + 54);
+    const TRect box2 = Rect(x + 40, y + 42, x + 80, y + 54);
+    if (!KeyInpX.isEmpty()) {
+        box(box1, KeyInpX, placeholder1);
+        box(box2, KeyInpY.isEmpty() ? CurrKeyInp : KeyInpY, placeholder2);
+    } else {
+        box(box1, CurrKeyInp, placeholder1);
+    }
+}
+
+void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
+{
+    const auto *set = dynamic_cast<const TWallSet *>(FCreatingShape.get());
+    if (!set || set->Walls.isEmpty())
+        return;
+    const TArrMyPoint &first = set->Walls.first()->Points;
+    if (first.size() < 2 || !(PointDistance(first.at(0), first.at(1)) > 0))
+        return;
+    const int x = RulerOffset + 5;
+    const int y = RulerOffset + 5;
+
+    SetCanvasBrush(ACanvas, 0x917C6C, TBrushStyle::bsSolid);
+    ACanvas.FillRect(Rect(x, y, x + 220, y + 80));
+
+    auto &font = ACanvas.Font();
+    font.Name = QStringLiteral("Segoe UI Light");
+    font.SetSize(FontSizeAt96Dpi(14));
+    font.Style = 0;
+    font.Color = clWhite;
+    ACanvas.Brush().Style = TBrushStyle::bsClear;
+    ACanvas.TextOut(x + 7, y + 1, QStringLiteral("Wände erstellen"));
+
+    font.Name = QStringLiteral("Segoe UI");
+    font.SetSize(FontSizeAt96Dpi(8));
+    font.Color = 0xCABEB7;
+    ACanvas.TextOut(x + 7, y + 27, QStringLiteral("Drücken Sie        um die Referenzachse"));
+    ACanvas.TextOut(x + 7, y + 41, QStringLiteral("der zu erstellenden Wand zu ändern."));
+    font.Color = clWhite;
+    font.Style = platform::canvas::fsBold;
+    ACanvas.TextOut(x + 70, y + 27, QStringLiteral("[W]"));
+
+    SetCanvasPen(ACanvas, 0xB09F95, 1, TPenStyle::psSolid);
+    ACanvas.Rectangle(x + 8, y + 62, x + 19, y + 73);
+    SetCanvasPen(ACanvas, clWhite, 3, TPenStyle::psSolid);
+    int lineY = y + 67;
+    QString word = QStringLiteral("Mitte");
+    switch (set->FWallInputMode) {
+    case TMakeParLinesInputMode::imUpperLine:
+        lineY = y + 62;
+        word = QStringLiteral("Außen");
+        break;
+    case TMakeParLinesInputMode::imLowerLine:
+        lineY = y + 73;
+        word = QStringLiteral("Innen");
+        break;
+    default:
+        break;
+    }
+    ACanvas.MoveTo(x + 8, lineY);
+    ACanvas.LineTo(x + 18, lineY);
+    ACanvas.TextOut(x + 22, y + 60, word);
+    font.Style = 0;
+}
+
+} // namespace plan
