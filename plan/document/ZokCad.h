@@ -68,6 +68,8 @@ class TWallSet;
 class TShapeListByLayer;
 class TZokDynamicGroup;
 class TGroupedObject;
+class TQuickMenu;
+class TQuickMenu2;
 
 // Frees a group through its complete type, which this header does not need.
 struct TGroupedObjectDeleter
@@ -672,7 +674,7 @@ public:
     void SetClientSize(int AWidth, int AHeight);
     int GetScrollBarSize() const { return FPreviewLoadingMode ? 0 : 17; }
     bool PreviewLoadingMode() const { return FPreviewLoadingMode; }
-    void SetPreviewLoadingMode(bool Value) { FPreviewLoadingMode = Value; }
+    void SetPreviewLoadingMode(bool Value);
     void UpdatePageExtent();
     const TScrollRange &HorzScroller() const { return FHorzScroller; }
     const TScrollRange &VertScroller() const { return FVertScroller; }
@@ -1279,6 +1281,65 @@ private:
     void forEachRulerTick(double AOrigin, double AFirstVisible, double AEnd, double AStep,
         double APixels, const std::function<void(double APixel, double AValue)> &AVisit) const;
     void drawOneReferenceLine(platform::canvas::TCanvas &ACanvas, const TReferenceLine &ALine);
+
+    // Quick menus and editing aids
+public:
+    // The ring menu (QuickMenuType 0) and the tree menu (1), made with the control.
+    TQuickMenu &QuickMenu() { return *FQuickMenu; }
+    TQuickMenu2 &QuickMenu2() { return *FQuickMenu2; }
+    // Shows or hides the menu of the current QuickMenuType at the snap point (the Space key).
+    void SwitchQuickMenu();
+    // The last rendered plan picture into the workspace bitmap, pixel for pixel.
+    void CopyCanvasToWorkspaceBack();
+    // While the ring is shown: the first button under the pixel becomes the only hot one
+    // (none hit keeps the flags), and the ring is drawn into the workspace bitmap.
+    void DrawQuickMenuHover(int aX, int aY);
+    // A left click at the pixel while the ring is shown: a button under it becomes the
+    // selected one, hides the ring and sets its tool. The ring is drawn again over a clean
+    // plan and shown either way. True when a button took the click; false also while no
+    // ring is shown.
+    bool QuickMenuClick(int aX, int aY);
+    // The tree menu over the canvas at its position, with the mouse at (X, Y); nothing while
+    // it is hidden.
+    void DrawQuickMenu2(platform::canvas::TCanvas &ACanvas, int X, int Y);
+    // The drawing area of the workspace bitmap (right of and below the rulers, less the
+    // scroll bars) onto the control's surface.
+    void CopyWorkspaceToScreen();
+    const QImage &WorkSpaceBack() const { return FWorkSpaceBack; }
+    // Stores the language and gives the ring's buttons the captions of that language.
+    void SetLanguage(TZokLanguagesSet Value);
+    // The view puts its scroll bars on the control's state when told (shown or hidden).
+    std::function<void()> OnScrollBarsChanged;
+    // Rebuilds DynReferenceLines: the edges of plan shapes near the working copies' box that
+    // lie strictly within the reference snap width of one of its edges.
+    void ScanForDynReferecneLinesRange();
+    void ReferenceLinesUnHot();
+    // Builds or moves the multi-copy preview copies in OperationShapes; never an undo step.
+    void UpdateMultiCopyPreview();
+    // The [+] keys (107, 187) and [-] keys (109, 189) in the multi-copy modes: the count
+    // changes (never below 1) and the preview is built anew. False for other keys and modes.
+    bool MultiCopyCountKey(std::uint16_t AKey);
+    // Scrolls by 10 pixels towards an edge the mouse is near, in the modes that drag or draw.
+    void AutoScrollAtEdge(int X, int Y, TShiftState Shift);
+    void ResetPerformanceCounter();
+
+private:
+    static TQuickMenu *newRingQuickMenu(TZokCad *ACad);
+    static TQuickMenu2 *newTreeQuickMenu(TZokCad *ACad);
+    struct TQuickMenuDeleter
+    {
+        void operator()(TQuickMenu *AMenu) const;
+    };
+    struct TQuickMenu2Deleter
+    {
+        void operator()(TQuickMenu2 *AMenu) const;
+    };
+    // Draws the shown menu over the plan once a paint has finished.
+    void drawQuickMenusAfterPaint();
+    std::unique_ptr<TQuickMenu, TQuickMenuDeleter> FQuickMenu { newRingQuickMenu(this) };
+    std::unique_ptr<TQuickMenu2, TQuickMenu2Deleter> FQuickMenu2 { newTreeQuickMenu(this) };
+    QImage FWorkSpaceBack;
+    std::unique_ptr<platform::canvas::TCanvas> FWorkSpaceCanvas;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -239,8 +239,6 @@ void TZokCad::paintSteps()
         OnCustomDraw(this, back, platform::canvas::Rect(0, 0, w, h));
 
     surface.BitBlt(0, 0, FWidth - s, FHeight - s, back, 0, 0);
-    if (QuickMenuType == 1 && QuickMenuVisible)
-        DrawQuickMenu2(surface);
 
     sizeImage(FCanvasCopyImage, QSize(FWidth, FHeight), FCopyCanvas.get());
     if (!FCopyCanvas)
@@ -255,6 +253,8 @@ void TZokCad::paintSteps()
     } else {
         FCopyCanvas->BitBlt(0, 0, FWidth - s, FHeight - s, surface, 0, 0);
     }
+    // A shown quick menu goes over the plan after the copy, which stays clean for hovering.
+    drawQuickMenusAfterPaint();
 }
 
 void TZokCad::HQPaintTimerTimer()
@@ -416,9 +416,5 @@ void TZokCad::DoPreCalc_VisibilityAndModifiableCheck()
     }
     FTriggerVisibilityCheck = false;
 }
-
-// ---- Hooks that the editor fills in
-
-void TZokCad::DrawQuickMenu2(TCanvas &) { }
 
 } // namespace plan

@@ -108,6 +108,8 @@ PlanViewWidget::PlanViewWidget(
     // The control's pointer and its requests to show a paint at once.
     FCad.OnCursorChanged = [this] { setCursor(CursorShapeOf(FCad.Cursor())); };
     FCad.OnRepaint = [this] { repaint(); };
+    // The preview-loading mode shows or hides the scroll bars.
+    FCad.OnScrollBarsChanged = [this] { UpdateScrollBars(); };
     setCursor(CursorShapeOf(FCad.Cursor()));
     FCad.SetClientSize(width(), height());
     UpdateScrollBars();
@@ -118,6 +120,7 @@ PlanViewWidget::~PlanViewWidget()
     FCad.OnHQPaintTimerChanged = nullptr;
     FCad.OnCursorChanged = nullptr;
     FCad.OnRepaint = nullptr;
+    FCad.OnScrollBarsChanged = nullptr;
 }
 
 void PlanViewWidget::UpdateScrollBars()

@@ -66,3 +66,11 @@ gtest_discover_tests(plan_control_sanitized_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS plan TIMEOUT 600)
+# The quick menus own their trees and pictures; the multi-copy preview and the guides walk
+# the working copies.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/QuickMenuTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/QuickMenu2Test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadQuickMenuTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadEditAidsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadMultiCopyTest.cpp")

@@ -1,0 +1,235 @@
+// The control's two quick menus: the ring of drawing tools and the tree of commands, drawn
+// into the workspace bitmap over a copy of the last rendered plan and copied to the surface
+// in one block, so that hovering never renders the plan again.
+#include "plan/document/QuickMenu.h"
+#include "plan/document/QuickMenu2.h"
+#include "plan/document/ZokCad.h"
+#include "platform/rtl/MathUtils.h"
+
+#include <cstring>
+
+namespace plan {
+
+using platform::canvas::TCanvas;
+
+namespace {
+
+// The buttons of the ring in their order: tool, picture, caption key, German caption.
+struct TRingButton
+{
+    TOperationMode Mode;
+    const char16_t *Picture;
+    const char16_t *Key;
+    const char16_t *German;
+};
+constexpr TRingButton ringButtons[] = {
+    { omPolyLine, u"PolyLine", u"polylinie", u"Poly-Linie" },
+    { omPolygon, u"Polygon", u"polygon", u"Polygon" },
+    { omRectangle, u"Rectangle", u"rechteck", u"Rechteck" },
+    { omCircle, u"Kreis", u"kreis", u"Kreis" },
+    { omEllipse, u"Ellipse", u"ellipse", u"Ellipse" },
+    { omPolyangle, u"Neck", u"Neck", u"N-Eck" },
+    { omArc, u"Bogen", u"bogen", u"Bogen" },
+    { omBezier, u"Bezier", u"bezier", u"Bezierkurve" },
+    { omTubular, u"Schlauch", u"schlauch", u"Schlauch" },
+    { omTextObject, u"Text", u"text", u"Text" },
+    { omGraphic, u"Image", u"grafik", u"Grafik" },
+};
+
+// Copies the rectangle (x0, y0)-(x1, y1) between two images of one 32-bit format, clipped
+// to both.
+void copyPixels(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min({ x1, ATarget.width(), ASource.width() });
+    y1 = std::min({ y1, ATarget.height(), ASource.height() });
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const std::size_t bytes = std::size_t(x1 - x0) * 4;
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(reinterpret_cast<std::uint32_t *>(ATarget.scanLine(y)) + x0,
+            reinterpret_cast<const std::uint32_t *>(ASource.constScanLine(y)) + x0, bytes);
+}
+
+} // namespace
+
+TQuickMenu *TZokCad::newRingQuickMenu(TZokCad *ACad)
+{
+    // The language table is filled after the members: the captions start German.
+    auto menu = std::make_unique<TQuickMenu>(ACad);
+    for (const TRingButton &b : ringButtons)
+        menu->Add(b.Mode, QString::fromUtf16(b.Picture), QString::fromUtf16(b.German));
+    return menu.release();
+}
+
+TQuickMenu2 *TZokCad::newTreeQuickMenu(TZokCad *ACad)
+{
+    auto menu = std::make_unique<TQuickMenu2>(ACad);
+    menu->Initialize();
+    return menu.release();
+}
+
+void TZokCad::TQuickMenuDeleter::operator()(TQuickMenu *AMenu) const
+{
+    delete AMenu;
+}
+
+void TZokCad::TQuickMenu2Deleter::operator()(TQuickMenu2 *AMenu) const
+{
+    delete AMenu;
+}
+
+void TZokCad::SetLanguage(TZokLanguagesSet Value)
+{
+    TPlanViewGeometry::SetLanguage(Value);
+    QList<TQuickMenuEntry> &entries = FQuickMenu->Entries();
+    if (entries.size() <= 10)
+        return;
+    for (std::size_t i = 0; i < std::size(ringButtons); ++i)
+        entries[qsizetype(i)].FText = GetLangText(QString::fromUtf16(ringButtons[i].Key), QString());
+}
+
+void TZokCad::CopyCanvasToWorkspaceBack()
+{
+    const QSize size = FWorkSpaceBackSize.expandedTo(QSize(1, 1));
+    if (FWorkSpaceBack.size() != size) {
+        if (FWorkSpaceCanvas)
+            FWorkSpaceCanvas->FinishPainting();
+        FWorkSpaceBack = QImage(size, QImage::Format_RGB32);
+        FWorkSpaceBack.fill(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+    }
+    if (!FWorkSpaceCanvas)
+        FWorkSpaceCanvas = std::make_unique<TCanvas>();
+    if (FWorkSpaceCanvas->Image() != &FWorkSpaceBack)
+        FWorkSpaceCanvas->SetImage(&FWorkSpaceBack);
+    FWorkSpaceCanvas->SetPixelsPerInch(PixelsPerInch());
+    FWorkSpaceCanvas->FinishPainting();
+    if (FCopyCanvas)
+        FCopyCanvas->FinishPainting();
+    if (FCanvasCopyImage.format() == FWorkSpaceBack.format())
+        copyPixels(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
+}
+
+void TZokCad::CopyWorkspaceToScreen()
+{
+    const QSize size(std::max(FWidth, 1), std::max(FHeight, 1));
+    if (FSurfaceImage.size() != size) {
+        FCanvas.FinishPainting();
+        FSurfaceImage = QImage(size, QImage::Format_RGB32);
+        FCanvas.SetImage(&FSurfaceImage);
+    }
+    if (FWorkSpaceCanvas)
+        FWorkSpaceCanvas->FinishPainting();
+    FCanvas.FinishPainting();
+    if (FWorkSpaceBack.format() != FSurfaceImage.format())
+        return;
+    const int s = GetScrollBarSize();
+    copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+}
+
+void TZokCad::DrawQuickMenuHover(int aX, int aY)
+{
+    TQuickMenu &ring = *FQuickMenu;
+    if (!ring.Visible())
+        return;
+    QList<TQuickMenuEntry> &entries = ring.Entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!ring.isMouseOver(i, aX, aY))
+            continue;
+        for (TQuickMenuEntry &e : entries)
+            e.Hot = false;
+        entries[i].Hot = true;
+        break;
+    }
+    if (!FWorkSpaceCanvas)
+        CopyCanvasToWorkspaceBack();
+    ring.Draw(*FWorkSpaceCanvas);
+}
+
+bool TZokCad::QuickMenuClick(int aX, int aY)
+{
+    TQuickMenu &ring = *FQuickMenu;
+    if (QuickMenuType != 0 || !ring.Visible())
+        return false;
+    bool consumed = false;
+    QList<TQuickMenuEntry> &entries = ring.Entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!ring.isMouseOver(i, aX, aY))
+            continue;
+        for (TQuickMenuEntry &e : entries)
+            e.Selected = false;
+        entries[i].Selected = true;
+        ring.SetVisible(false);
+        SetOperationMode(entries[i].OperationMode);
+        consumed = true;
+        break;
+    }
+    CopyCanvasToWorkspaceBack();
+    ring.Draw(*FWorkSpaceCanvas);
+    CopyWorkspaceToScreen();
+    return consumed;
+}
+
+void TZokCad::SwitchQuickMenu()
+{
+    if (QuickMenuType == 0) {
+        TQuickMenu &ring = *FQuickMenu;
+        const bool wasVisible = ring.Visible();
+        ring.SetVisible(!wasVisible);
+        if (wasVisible) {
+            Repaint();
+            return;
+        }
+        const TMyPoint p = DrawPointFromLogical(FSnapPt);
+        ring.SetCenterPoint(QPoint(int(platform::rtl::Round(std::clamp(double(p.X), -1e9, 1e9))),
+            int(platform::rtl::Round(std::clamp(double(p.Y), -1e9, 1e9)))));
+        CopyCanvasToWorkspaceBack();
+        DrawQuickMenuHover(-1, -1);
+        CopyWorkspaceToScreen();
+    } else if (QuickMenuType == 1) {
+        TQuickMenu2 &tree = *FQuickMenu2;
+        const bool wasVisible = tree.Visible();
+        tree.SetVisible(!wasVisible);
+        QuickMenuVisible = !wasVisible;
+        if (wasVisible) {
+            tree.Elements().CollapseAll();
+            Repaint();
+            return;
+        }
+        CopyCanvasToWorkspaceBack();
+        DrawQuickMenu2(*FWorkSpaceCanvas, -1, -1);
+        CopyWorkspaceToScreen();
+    }
+}
+
+void TZokCad::DrawQuickMenu2(TCanvas &ACanvas, int X, int Y)
+{
+    TQuickMenu2 &tree = *FQuickMenu2;
+    if (!tree.Visible())
+        return;
+    tree.Elements().CalculatePositions(ACanvas, QPoint(tree.PositionX, tree.PositionY), true, 0);
+    tree.MousePosX = X;
+    tree.MousePosY = Y;
+    tree.Draw(ACanvas);
+}
+
+void TZokCad::DrawQuickMenu2(TCanvas &ACanvas)
+{
+    DrawQuickMenu2(ACanvas, FQuickMenu2->MousePosX, FQuickMenu2->MousePosY);
+}
+
+void TZokCad::drawQuickMenusAfterPaint()
+{
+    if (QuickMenuType == 0 && FQuickMenu->Visible()) {
+        CopyCanvasToWorkspaceBack();
+        FQuickMenu->Draw(*FWorkSpaceCanvas);
+        CopyWorkspaceToScreen();
+    } else if (QuickMenuType == 1 && FQuickMenu2->Visible()) {
+        CopyCanvasToWorkspaceBack();
+        DrawQuickMenu2(*FWorkSpaceCanvas);
+        CopyWorkspaceToScreen();
+    }
+}
+
+} // namespace plan
