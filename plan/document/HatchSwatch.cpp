@@ -1,6 +1,7 @@
 #include "plan/core/GeometricOps.h"
 #include "plan/document/HatchLibrary.h"
 #include "plan/document/ZokCad.h"
+#include "plan/document/ZokCadHourGlass.h"
 
 #include <QList>
 
@@ -186,6 +187,7 @@ private:
 
 void TZokCad::LoadDefaultSchraffLibrary()
 {
+    const THourGlass busy(*this);
     FillDefaultSchraffLibrary(*this);
 }
 

@@ -3,30 +3,9 @@
 #include "plan/document/ZokCad.h"
 #include "plan/document/ZokCadFinderAreas.h"
 #include "plan/document/ZokCadFinderWalls.h"
+#include "plan/document/ZokCadHourGlass.h"
 
 namespace plan {
-
-namespace {
-
-// Shows the hourglass for the lifetime of the scope and the default pointer after it, also
-// when the search raises.
-class THourGlass
-{
-public:
-    explicit THourGlass(TZokCad &ACad)
-        : FCad(ACad)
-    {
-        FCad.SetCursor(crHourGlass);
-    }
-    ~THourGlass() { FCad.SetCursor(crDefault); }
-    THourGlass(const THourGlass &) = delete;
-    THourGlass &operator=(const THourGlass &) = delete;
-
-private:
-    TZokCad &FCad;
-};
-
-} // namespace
 
 void TZokCad::FindWallsAt(const TMyPoint &Pt, platform::canvas::TCanvas &ACanvas)
 {

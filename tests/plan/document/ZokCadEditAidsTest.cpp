@@ -253,4 +253,16 @@ TEST(PerformanceCounter, ResetClearsTimesAndCountsButKeepsEnabled)
     EXPECT_EQ(p.THatch_RCount + p.TText_RCount + p.TPolyLine_RCount, 0);
 }
 
+// Loading the built-in hatch library shows the hourglass and puts the pointer back after it.
+TEST(DefaultHatchLibrary, ShowsTheHourglassWhileLoading)
+{
+    ConverterFixture f;
+    TZokCad &cad = *f.cad;
+    QList<TCursor> seen;
+    cad.OnCursorChanged = [&] { seen << cad.Cursor(); };
+    cad.LoadDefaultSchraffLibrary();
+    EXPECT_EQ(seen, QList<TCursor>({ crHourGlass, crDefault }));
+    EXPECT_EQ(cad.Cursor(), crDefault);
+}
+
 } // namespace
