@@ -1282,7 +1282,8 @@ private:
     // The mouse in the view: press, move and release
 public:
     // What the window showing the control does for the mouse handlers: the host's pop-up
-    // menus at a screen position, where the client area lies on the screen, and the focus.
+    // menus at a screen position (the press plus KeybINPosXOffset, KeybINPosYOffset, which
+    // the view keeps from the pointer) and the focus.
     // A control without a window has none and shows no menus.
     enum TPopUpMenuKind : std::uint8_t {
         pukDocument,
@@ -1296,7 +1297,6 @@ public:
         virtual ~TMouseHost() = default;
         virtual bool HasPopUpMenu(TPopUpMenuKind AKind) const = 0;
         virtual void PopUpMenu(TPopUpMenuKind AKind, const TPoint &AScreenPos) = 0;
-        virtual TPoint ClientToScreen(const TPoint &AClientPos) const = 0;
         virtual void TakeFocus() = 0;
     };
     TMouseHost *MouseHost = nullptr; // not owned; the view installs itself

@@ -89,7 +89,7 @@ void TZokCad::popUp(TPopUpMenuKind AKind, int X, int Y)
 {
     if (!MouseHost || !MouseHost->HasPopUpMenu(AKind))
         return;
-    MouseHost->PopUpMenu(AKind, MouseHost->ClientToScreen(TPoint(X, Y)));
+    MouseHost->PopUpMenu(AKind, TPoint(X + KeybINPosXOffset, Y + KeybINPosYOffset));
 }
 
 // ---- Press ----
@@ -118,12 +118,8 @@ void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     }
     if (MouseHost)
         MouseHost->TakeFocus();
+    // The view keeps KeybINPosXOffset and KeybINPosYOffset from the pointer's screen position.
     KeybInpPos = TPoint(X, Y);
-    if (MouseHost) {
-        const TPoint screen = MouseHost->ClientToScreen(TPoint(X, Y));
-        KeybINPosXOffset = screen.x() - X;
-        KeybINPosYOffset = screen.y() - Y;
-    }
     DisplayMessage.clear();
 
     if (IsOverContainerBanner(X, Y)) {
@@ -325,11 +321,6 @@ void TZokCad::startMoveOfShape(
 void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
 {
     KeybInpPos = TPoint(X, Y);
-    if (MouseHost) {
-        const TPoint screen = MouseHost->ClientToScreen(TPoint(X, Y));
-        KeybINPosXOffset = screen.x() - X;
-        KeybINPosYOffset = screen.y() - Y;
-    }
     FWallEdgeHotPt = MyPoint(-1, -1);
     SurfaceChanged = false;
     if (!FPainted)
