@@ -333,6 +333,12 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     TCanvas &surface = FCanvas;
     if (!FCopyCanvas || FSurfaceImage.size() != FCanvasCopyImage.size())
         return;
+    // The surface's painter ends with the move, so that the picture stays free.
+    struct TSurfaceEnd
+    {
+        TCanvas &Canvas;
+        ~TSurfaceEnd() { Canvas.FinishPainting(); }
+    } surfaceEnd { surface };
     surface.BitBlt(0, 0, FCanvasCopyImage.width(), FCanvasCopyImage.height(), *FCopyCanvas, 0, 0);
     SurfaceChanged = true;
     surface.Font().Name = QStringLiteral("Arial");

@@ -66,3 +66,6 @@ gtest_discover_tests(plan_control_sanitized_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS plan TIMEOUT 600)
+# The mouse handlers: drags whose shapes the host deletes or un-creates midway.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadMouseTest.cpp")

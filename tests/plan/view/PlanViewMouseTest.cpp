@@ -87,6 +87,8 @@ struct PlanViewMouse : ::testing::Test
     {
         moveHeld(AFrom, Qt::NoButton, AMods);
         press(AFrom, Qt::LeftButton, AMods);
+        // The frame starts where the first move with the button held is.
+        moveHeld(AFrom, Qt::LeftButton, AMods);
         for (int i = 1; i <= 4; ++i)
             moveHeld(AFrom + (ATo - AFrom) * i / 4, Qt::LeftButton, AMods);
         release(ATo, Qt::LeftButton, AMods);
@@ -400,7 +402,12 @@ TEST_F(PlanViewMouse, DeletingTheDraggedShapeMidDragIsSafe)
     for (const bool undoCreation : { false, true }) {
         SCOPED_TRACE(undoCreation);
         cad.Clear();
-        TBaseShape *a = rect(2, 2, 2, 1);
+        // Inserted with its creation step, which the undo takes back.
+        std::unique_ptr<TBaseShape> source(cad.NewShape(soRectangle));
+        source->AddPoint(MyPoint(2, 2));
+        source->AddPoint(MyPoint(4, 3));
+        TBaseShape *a = cad.InsertCopyAtIndex(source.get(), -1);
+        ASSERT_EQ(cad.UndoRedoStack().UndoCount(), 1);
         view->repaint();
         const QPoint at = px(2.5f, 2.25f);
         moveHeld(at, Qt::NoButton);
