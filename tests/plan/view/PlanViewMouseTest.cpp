@@ -385,8 +385,14 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
     moveHeld(px(1.5f, 1.5f), Qt::NoButton);
     moveHeld(px(4.5f, 3.5f), Qt::NoButton);
     savePicture("plan_view_mouse_zoom_frame.png");
-    cad.SelectRange = TMyRect { -1, -1, -1, -1 };
-    cad.SetOperationMode(omSelecting);
+    const float zoom = cad.Zoom();
+    release(px(4.5f, 3.5f));
+    EXPECT_GT(cad.Zoom(), zoom) << "the release zooms into the frame";
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_EQ(cad.SelectRange.Left, -1);
+    cad.SetZoom(zoom);
+    cad.SetTopLeft(0, 0);
+    view->repaint();
     // A hot scale mark: the top-left handle of the selected rectangle.
     a->SetSelected(true);
     view->repaint();
@@ -395,6 +401,21 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
             moveHeld(px(2, 2) + QPoint(dx, dy), Qt::NoButton);
     EXPECT_EQ(cad.OperationMode(), omPreScale);
     savePicture("plan_view_mouse_hot_scale_mark.png");
+
+    // A Bezier's points under the mouse: anchors light blue, handles white, the hit orange.
+    cad.DeselectAll();
+    cad.SetOperationMode(omSelecting);
+    TBaseShape *curve = cad.AddShape(soBezier,
+        { MyPoint(3, 6), MyPoint(4, 5), MyPoint(6, 5), MyPoint(7, 6), MyPoint(8, 7),
+            MyPoint(9, 7), MyPoint(10, 6) });
+    ASSERT_NE(curve, nullptr);
+    view->repaint();
+    moveHeld(px(3, 6), Qt::NoButton);
+    savePicture("plan_view_mouse_bezier_points.png");
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(px(3, 6)), QColor(0xFF, 0x80, 0x40)) << "the hit point";
+    EXPECT_EQ(shot.pixelColor(px(7, 6)), QColor(0x00, 0x80, 0xFF)) << "an anchor";
+    EXPECT_EQ(shot.pixelColor(px(4, 5)), QColor(0xFF, 0xFF, 0xFF)) << "a handle";
 }
 
 TEST_F(PlanViewMouse, DeletingTheDraggedShapeMidDragIsSafe)
