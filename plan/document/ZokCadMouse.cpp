@@ -341,6 +341,12 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     } surfaceEnd { surface };
     surface.BitBlt(0, 0, FCanvasCopyImage.width(), FCanvasCopyImage.height(), *FCopyCanvas, 0, 0);
     SurfaceChanged = true;
+    // Each move draws with fresh tools: nothing carries over from the previous one.
+    surface.Pen().Color = platform::canvas::clBlack;
+    surface.Pen().Width = 1;
+    surface.Pen().Style = TPenStyle::psSolid;
+    surface.Pen().Mode = TPenMode::pmCopy;
+    surface.Brush().Style = TBrushStyle::bsClear;
     surface.Font().Name = QStringLiteral("Arial");
     surface.Font().Style = {};
     if (CurKeyboardInputMode > 0)

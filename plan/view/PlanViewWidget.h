@@ -62,7 +62,9 @@ public:
     void MoveCursorToY(int AMode, double AValue);
     // The host's pop-up menus for presses on the plan and on shapes (the host owns them).
     PlanViewPopups &PopUps() { return FPopUps; }
-    // Whether the last paint event showed the surface with mouse feedback, without painting.
+    // Whether the surface holds the feedback of a mouse move: paint events then show it
+    // without painting the plan, until the control asks for a repaint (Repaint) or the view
+    // is shown, resized, scrolled or zoomed.
     bool ShowsFeedback() const { return FShowFeedback; }
 
 protected:

@@ -111,7 +111,7 @@ TEST_F(PlanViewMouse, ClicksSelectToggleAndClear)
 {
     TBaseShape *a = rect(2, 2, 2, 1);
     TBaseShape *b = rect(6, 2, 2, 1);
-    view->repaint();
+    cad.Repaint();
     const QPoint onA = px(2.5f, 2.25f);
     const QPoint onB = px(6.5f, 2.25f);
 
@@ -148,7 +148,7 @@ TEST_F(PlanViewMouse, FramesSelectShapesOrPoints)
 {
     TBaseShape *inside = rect(2, 2, 1, 1);
     TBaseShape *across = rect(3.5f, 2, 3, 1);
-    view->repaint();
+    cad.Repaint();
     const QPoint from = px(1.5f, 1.5f);
     const QPoint to = px(4.5f, 3.5f);
 
@@ -190,7 +190,7 @@ TEST_F(PlanViewMouse, FramesSelectShapesOrPoints)
 TEST_F(PlanViewMouse, ADragMovesTheShapeAsOneUndoStep)
 {
     TBaseShape *a = rect(2, 2, 2, 1);
-    view->repaint();
+    cad.Repaint();
     const TMyPoint before = a->Points.at(0);
     drag(px(2.5f, 2.25f), px(4.5f, 3.25f));
     EXPECT_EQ(cad.OperationMode(), omSelecting);
@@ -210,7 +210,7 @@ TEST_F(PlanViewMouse, AMoveWithinHalfASnapStepMovesNothing)
     cad.SnapWidth = 1; // half a metre of threshold
     cad.UseGrid = false;
     TBaseShape *a = rect(2, 2, 2, 1);
-    view->repaint();
+    cad.Repaint();
     const TMyPoint before = a->Points.at(0);
     const QPoint at = px(2.5f, 2.25f);
     moveHeld(at, Qt::NoButton);
@@ -303,7 +303,7 @@ TEST_F(PlanViewMouse, RightPressesShowTheHostsMenus)
     view->PopUps().SetPopUpMenu(TZokCad::pukElement, &element);
     TBaseShape *a = rect(2, 2, 2, 1);
     TBaseShape *b = rect(6, 2, 2, 1);
-    view->repaint();
+    cad.Repaint();
     b->SetSelected(true);
 
     const QPoint onA = px(2.5f, 2.25f);
@@ -334,7 +334,7 @@ TEST_F(PlanViewMouse, MovesPresentFeedbackWithoutDrawingThePlan)
     cad.AddShape(counted);
     rect(6, 2, 2, 1);
     cad.ShowCrossHair = true;
-    view->repaint();
+    cad.Repaint();
     ASSERT_GT(counted->Draws, 0);
     counted->Draws = 0;
 
@@ -367,7 +367,7 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
 {
     TBaseShape *a = rect(2, 2, 2, 1);
     rect(5, 2, 1, 1);
-    view->repaint();
+    cad.Repaint();
     // The selection frame, plain and in cut mode.
     for (const auto &[mode, file] : { std::pair { omSelecting, "plan_view_mouse_frame.png" },
              std::pair { omSelectingCutMode, "plan_view_mouse_frame_cut.png" } }) {
@@ -392,10 +392,10 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
     EXPECT_EQ(cad.SelectRange.Left, -1);
     cad.SetZoom(zoom);
     cad.SetTopLeft(0, 0);
-    view->repaint();
+    cad.Repaint();
     // A hot scale mark: the top-left handle of the selected rectangle.
     a->SetSelected(true);
-    view->repaint();
+    cad.Repaint();
     for (int dx = -6; dx <= 6 && cad.OperationMode() != omPreScale; ++dx)
         for (int dy = -6; dy <= 6 && cad.OperationMode() != omPreScale; ++dy)
             moveHeld(px(2, 2) + QPoint(dx, dy), Qt::NoButton);
@@ -409,7 +409,7 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
         { MyPoint(3, 6), MyPoint(4, 5), MyPoint(6, 5), MyPoint(7, 6), MyPoint(8, 7),
             MyPoint(9, 7), MyPoint(10, 6) });
     ASSERT_NE(curve, nullptr);
-    view->repaint();
+    cad.Repaint();
     moveHeld(px(3, 6), Qt::NoButton);
     savePicture("plan_view_mouse_bezier_points.png");
     const QImage shot = view->grab().toImage();
@@ -429,7 +429,7 @@ TEST_F(PlanViewMouse, DeletingTheDraggedShapeMidDragIsSafe)
         source->AddPoint(MyPoint(4, 3));
         TBaseShape *a = cad.InsertCopyAtIndex(source.get(), -1);
         ASSERT_EQ(cad.UndoRedoStack().UndoCount(), 1);
-        view->repaint();
+        cad.Repaint();
         const QPoint at = px(2.5f, 2.25f);
         moveHeld(at, Qt::NoButton);
         press(at);
