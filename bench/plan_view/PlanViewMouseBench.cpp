@@ -24,7 +24,8 @@ constexpr int draggedCount = 1000;
 
 TMyPoint linePoint(int i, int k)
 {
-    return MyPoint(float(i % 400) * 0.1f + float(k) * 0.07f, float(i / 400) * 0.1f + float(k) * 0.05f);
+    return MyPoint(
+        float(i % 400) * 0.1f + float(k) * 0.07f, float(i / 400) * 0.1f + float(k) * 0.05f);
 }
 
 struct Plan
@@ -98,7 +99,8 @@ void BM_RawDragMove(benchmark::State &state)
         const TMyPoint w = cad.LogicalFromDrawPoint(MyPoint(float(m.x()), float(m.y())));
         const double dx = w.X - double(cad.moveInitPt.X);
         const double dy = w.Y - double(cad.moveInitPt.Y);
-        const TMyPoint tl = MyPoint(float(cad.moveInitPtTopLeft.X + dx), float(cad.moveInitPtTopLeft.Y + dy));
+        const TMyPoint tl
+            = MyPoint(float(cad.moveInitPtTopLeft.X + dx), float(cad.moveInitPtTopLeft.Y + dy));
         // The nearest point to the mouse and to the box corner, in one loop.
         double best1 = std::numeric_limits<double>::max();
         double best2 = best1;

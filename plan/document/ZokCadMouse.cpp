@@ -414,8 +414,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             }
             SelectRange.Right = wrldPt.X;
             SelectRange.Bottom = wrldPt.Y;
-            const TMyPoint p1 = DrawPointFromLogical(
-                MyPoint(float(SelectRange.Left), float(SelectRange.Top)));
+            const TMyPoint p1
+                = DrawPointFromLogical(MyPoint(float(SelectRange.Left), float(SelectRange.Top)));
             const TMyPoint p2 = DrawPointFromLogical(
                 MyPoint(float(SelectRange.Right), float(SelectRange.Bottom)));
             surface.Pen().Color = platform::canvas::clBlack;
@@ -423,8 +423,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             surface.Pen().Style = TPenStyle::psDashDot;
             surface.Pen().Mode = TPenMode::pmNotXor;
             surface.Brush().Style = TBrushStyle::bsClear;
-            surface.Rectangle(roundPx(p1.X - 2), roundPx(p1.Y - 2), roundPx(p2.X + 2),
-                roundPx(p2.Y + 2));
+            surface.Rectangle(
+                roundPx(p1.X - 2), roundPx(p1.Y - 2), roundPx(p2.X + 2), roundPx(p2.Y + 2));
             surface.Pen().Mode = TPenMode::pmCopy;
             break;
         }
@@ -445,7 +445,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             surface.Pen().Color = GetWorkspaceContrastColor();
             const TDefaultBrushOptions &b = DefaultBrushOptions;
             if (b.UseOptions)
-                DrawFillCursorColor(surface, p, b.ColorIndex != 0 ? AciToColor(b.ColorIndex) : b.Color);
+                DrawFillCursorColor(
+                    surface, p, b.ColorIndex != 0 ? AciToColor(b.ColorIndex) : b.Color);
             else
                 DrawFillCursor(surface, p);
             break;
@@ -465,8 +466,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             const TMyPoint p = DrawPointFromLogical(wrldPt);
             FLastPipetteColor = surface.Pixel(roundPx(p.X), roundPx(p.Y));
             // The pointer hides behind the pipette mark once the cursor set has a blank one.
-            DrawPipetteCursor(surface, MyPoint(float(roundPx(p.X)), float(roundPx(p.Y))),
-                FLastPipetteColor);
+            DrawPipetteCursor(
+                surface, MyPoint(float(roundPx(p.X)), float(roundPx(p.Y))), FLastPipetteColor);
             break;
         }
         case omImportDXFInRect:
@@ -643,11 +644,11 @@ void TZokCad::selectionMove(TCanvas &ACanvas, TShiftState Shift, int X, int Y)
         ACanvas.Pen().Width = 1;
         ACanvas.Pen().Style = TPenStyle::psDash;
         ACanvas.Brush().Style = TBrushStyle::bsClear;
-        ACanvas.RoundRect(roundPx(p1.X - 2), roundPx(p1.Y - 2), roundPx(p2.X + 2),
-            roundPx(p2.Y + 2), 10, 10);
+        ACanvas.RoundRect(
+            roundPx(p1.X - 2), roundPx(p1.Y - 2), roundPx(p2.X + 2), roundPx(p2.Y + 2), 10, 10);
         if (FOperationMode == omSelectingCutMode)
-            ACanvas.RoundRect(roundPx(p1.X - 4), roundPx(p1.Y - 4), roundPx(p2.X + 4),
-                roundPx(p2.Y + 4), 10, 10);
+            ACanvas.RoundRect(
+                roundPx(p1.X - 4), roundPx(p1.Y - 4), roundPx(p2.X + 4), roundPx(p2.Y + 4), 10, 10);
     } else if (ShowReferenceLines && !frameStarted(SelectRange)) {
         NewRefLineCoord = 0;
         if (X < RulerOffset)
@@ -720,15 +721,16 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
             const double ry = wrldPt.Y - double(moveInitPt.Y);
             TMyPoint tl;
             bool objectSnapped = false;
-            SnapPoint(MyPoint(float(moveInitPtTopLeft.X + rx), float(moveInitPtTopLeft.Y + ry)),
-                tl, objectSnapped);
+            SnapPoint(MyPoint(float(moveInitPtTopLeft.X + rx), float(moveInitPtTopLeft.Y + ry)), tl,
+                objectSnapped);
             TMySPoint offset;
             bool snapped = false;
             if (ShowDynamicReferenceLines)
                 snapped = SnapToDynReferenceLines(
                     tl, rx, ry, moveInitPtTopLeft, moveInitPtBottomRight, offset);
             if (!snapped)
-                SnapBoxToReferenceLines(tl, rx, ry, moveInitPtTopLeft, moveInitPtBottomRight, offset);
+                SnapBoxToReferenceLines(
+                    tl, rx, ry, moveInitPtTopLeft, moveInitPtBottomRight, offset);
             CanProcMove = true;
             if (MoveTresholdState == 0) {
                 if (std::abs(rx) > tolerance || std::abs(ry) > tolerance)
@@ -769,8 +771,8 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
         TMySPoint pos;
         bool snapped = false;
         if (ShowDynamicReferenceLines)
-            snapped = SnapToDynReferenceLines(FSnapPt, FSnapPt.X, FSnapPt.Y, moveInitPtTopLeft,
-                moveInitPtBottomRight, pos);
+            snapped = SnapToDynReferenceLines(
+                FSnapPt, FSnapPt.X, FSnapPt.Y, moveInitPtTopLeft, moveInitPtBottomRight, pos);
         if (!snapped)
             SnapBoxToReferenceLines(FSnapPt, FSnapPt.X - double(moveInitPtTopLeft.X),
                 FSnapPt.Y - double(moveInitPtTopLeft.Y), moveInitPtTopLeft, moveInitPtBottomRight,

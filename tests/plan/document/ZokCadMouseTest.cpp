@@ -1,6 +1,7 @@
 // The control's mouse handlers without a window: the press point (snapping, Shift, the axis
 // lock, the keyboard click), the move's constraint and its state before the first paint,
 // door flips by their marks, and a drag whose shape the host deletes or un-creates midway.
+#include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/Door.h"
@@ -74,8 +75,8 @@ TEST_F(ZokCadMouse, TheMovesPointIsSnappedOrHeldToAnAxis)
         { omSelecting, 0, MyPoint(2, 3), MyPoint(5, 4), MyPoint(5, 4) },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.Mode) << " shift " << int(c.Shift) << " last "
-                                        << c.Last.X << "," << c.Last.Y);
+        SCOPED_TRACE(testing::Message()
+            << int(c.Mode) << " shift " << int(c.Shift) << " last " << c.Last.X << "," << c.Last.Y);
         cad.SetOperationMode(c.Mode);
         cad.LastClickedPoint = c.Last;
         moveTo(c.Mouse.X, c.Mouse.Y, c.Shift);
@@ -154,6 +155,70 @@ TEST_F(ZokCadMouse, AFlipMarkPressFlipsTheDoorAsOneStep)
     cad.FObjectOnWallSelectedEdge = -1;
     releaseAt(5, 5);
     EXPECT_EQ(cad.OperationMode(), omSelecting);
+}
+
+// A press on a wall set selects the set; on the set that is the only selection it selects
+// the wall under the mouse; on that wall again it drags the wall. A right press changes
+// nothing of an unselected set.
+TEST_F(ZokCadMouse, PressesOnAWallSetSelectTheSetThenOneWall)
+{
+    TWallSet *set = AddWallSet(cad, { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 5) });
+    cad.Paint();
+    const auto press = [&](TMouseButton AButton, TShiftState AShift) {
+        moveTo(4, 2);
+        pressAt(4, 2, AShift, AButton);
+    };
+
+    press(mbRight, ssRight);
+    EXPECT_FALSE(set->Selected());
+    EXPECT_FALSE(set->HasSelectedWalls());
+    releaseAt(4, 2, 0, mbRight);
+
+    press(mbLeft, ssLeft);
+    EXPECT_TRUE(set->Selected());
+    EXPECT_FALSE(set->HasSelectedWalls());
+    EXPECT_EQ(cad.OperationMode(), omMoveShape);
+    EXPECT_TRUE(cad.FDrawWallsSemiTransparentMUTEX);
+    releaseAt(4, 2);
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+
+    press(mbLeft, ssLeft);
+    EXPECT_FALSE(set->Selected());
+    ASSERT_TRUE(set->HasSelectedWalls());
+    EXPECT_TRUE(set->Walls.at(0)->Selected());
+    EXPECT_FALSE(set->Walls.at(1)->Selected());
+    releaseAt(4, 2);
+
+    press(mbLeft, ssLeft);
+    EXPECT_EQ(cad.OperationMode(), omMoveWall);
+    EXPECT_TRUE(set->Walls.at(0)->Selected());
+    releaseAt(4, 2);
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+}
+
+// The host's press event: a handled press clears the selection and starts nothing.
+TEST_F(ZokCadMouse, AHandledShapePressClearsTheSelection)
+{
+    TBaseShape *a = cad.AddShape(soRectangle, { MyPoint(2, 2), MyPoint(4, 3) });
+    TBaseShape *b = cad.AddShape(soRectangle, { MyPoint(6, 2), MyPoint(8, 3) });
+    b->SetSelected(true);
+    cad.Paint();
+    TBaseShape *sender = nullptr;
+    for (const bool handled : { false, true }) {
+        SCOPED_TRACE(handled);
+        cad.OnShapeMouseDown
+            = [&](TObject *ASender, TMouseButton, TShiftState, int, int, bool &AHandled) {
+                  sender = static_cast<TZokCad::TPressedShapeSender *>(ASender)->Shape;
+                  AHandled = handled;
+              };
+        pressAt(2.5f, 2.25f, ssLeft | ssShift);
+        EXPECT_EQ(sender, a);
+        EXPECT_EQ(a->Selected(), !handled);
+        EXPECT_EQ(b->Selected(), !handled);
+        EXPECT_EQ(cad.OperationMode(), handled ? omSelecting : omMoveShape);
+        releaseAt(2.5f, 2.25f, ssShift);
+    }
+    cad.OnShapeMouseDown = nullptr;
 }
 
 TEST_F(ZokCadMouse, TheHostTakingTheDraggedShapeAwayMidDrag)

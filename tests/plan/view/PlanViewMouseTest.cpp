@@ -63,8 +63,8 @@ struct PlanViewMouse : ::testing::Test
     void send(QEvent::Type AType, QPoint AAt, Qt::MouseButton AButton, Qt::MouseButtons AButtons,
         Qt::KeyboardModifiers AMods = Qt::NoModifier)
     {
-        QMouseEvent e(AType, QPointF(AAt), QPointF(view->mapToGlobal(AAt)), AButton, AButtons,
-            AMods);
+        QMouseEvent e(
+            AType, QPointF(AAt), QPointF(view->mapToGlobal(AAt)), AButton, AButtons, AMods);
         QCoreApplication::sendEvent(view.get(), &e);
     }
     void press(QPoint AAt, Qt::MouseButton AButton = Qt::LeftButton,
@@ -239,8 +239,8 @@ TEST_F(PlanViewMouse, ReferenceLinesFromTheRulersMovedAndDeleted)
     release(QPoint(300, 220));
     ASSERT_EQ(cad.ReferenceLines.size(), 1);
     EXPECT_EQ(cad.ReferenceLines.at(0).RTyp, 0);
-    EXPECT_NEAR(cad.ReferenceLines.at(0).Value,
-        cad.LogicalFromDrawPoint(MyPoint(300, 220)).X, 1e-4);
+    EXPECT_NEAR(
+        cad.ReferenceLines.at(0).Value, cad.LogicalFromDrawPoint(MyPoint(300, 220)).X, 1e-4);
     EXPECT_EQ(cad.OperationMode(), omSelecting);
 
     // From the corner square: a horizontal line.
@@ -252,8 +252,8 @@ TEST_F(PlanViewMouse, ReferenceLinesFromTheRulersMovedAndDeleted)
     release(QPoint(250, 150));
     ASSERT_EQ(cad.ReferenceLines.size(), 2);
     EXPECT_EQ(cad.ReferenceLines.at(1).RTyp, 1);
-    EXPECT_NEAR(cad.ReferenceLines.at(1).Value,
-        cad.LogicalFromDrawPoint(MyPoint(250, 150)).Y, 1e-4);
+    EXPECT_NEAR(
+        cad.ReferenceLines.at(1).Value, cad.LogicalFromDrawPoint(MyPoint(250, 150)).Y, 1e-4);
 
     // The vertical one dragged 40 pixels to the right.
     moveHeld(QPoint(300, 300), Qt::NoButton);
@@ -263,8 +263,8 @@ TEST_F(PlanViewMouse, ReferenceLinesFromTheRulersMovedAndDeleted)
     EXPECT_EQ(cad.OperationMode(), omModifyRefLine);
     moveHeld(QPoint(340, 300));
     release(QPoint(340, 300));
-    EXPECT_NEAR(cad.ReferenceLines.at(0).Value,
-        cad.LogicalFromDrawPoint(MyPoint(340, 300)).X, 1e-4);
+    EXPECT_NEAR(
+        cad.ReferenceLines.at(0).Value, cad.LogicalFromDrawPoint(MyPoint(340, 300)).X, 1e-4);
     EXPECT_EQ(cad.OperationMode(), omSelecting);
 
     // ... and then onto the top ruler, which deletes it.
@@ -406,8 +406,8 @@ TEST_F(PlanViewMouse, PicturesOfTheFeedback)
     cad.DeselectAll();
     cad.SetOperationMode(omSelecting);
     TBaseShape *curve = cad.AddShape(soBezier,
-        { MyPoint(3, 6), MyPoint(4, 5), MyPoint(6, 5), MyPoint(7, 6), MyPoint(8, 7),
-            MyPoint(9, 7), MyPoint(10, 6) });
+        { MyPoint(3, 6), MyPoint(4, 5), MyPoint(6, 5), MyPoint(7, 6), MyPoint(8, 7), MyPoint(9, 7),
+            MyPoint(10, 6) });
     ASSERT_NE(curve, nullptr);
     cad.Repaint();
     moveHeld(px(3, 6), Qt::NoButton);
