@@ -1340,6 +1340,78 @@ private:
     std::unique_ptr<TQuickMenu2, TQuickMenu2Deleter> FQuickMenu2 { newTreeQuickMenu(this) };
     QImage FWorkSpaceBack;
     std::unique_ptr<platform::canvas::TCanvas> FWorkSpaceCanvas;
+    // The mouse in the view: press, move and release
+public:
+    // What the window showing the control does for the mouse handlers: the host's pop-up
+    // menus at a screen position (the press plus KeybINPosXOffset, KeybINPosYOffset, which
+    // the view keeps from the pointer) and the focus.
+    // A control without a window has none and shows no menus.
+    enum TPopUpMenuKind : std::uint8_t {
+        pukDocument,
+        pukElement,
+        pukDocumentDX,
+        pukElementDX,
+    };
+    class TMouseHost
+    {
+    public:
+        virtual ~TMouseHost() = default;
+        virtual bool HasPopUpMenu(TPopUpMenuKind AKind) const = 0;
+        virtual void PopUpMenu(TPopUpMenuKind AKind, const TPoint &AScreenPos) = 0;
+        virtual void TakeFocus() = 0;
+    };
+    TMouseHost *MouseHost = nullptr; // not owned; the view installs itself
+    // The Sender of OnShapeMouseDown and OnRequestXRefEvent: the shape under the press.
+    class TPressedShapeSender : public TObject
+    {
+    public:
+        explicit TPressedShapeSender(TBaseShape *AShape)
+            : Shape(AShape)
+        {
+        }
+        TBaseShape *const Shape;
+    };
+    // A press, a move and a release at a client pixel. A double click arrives as a second
+    // press with ssDouble; (-1, -1) is the keyboard click at FMouseKeyPt. A move draws its
+    // feedback on the control's surface from the copy of the last paint and never paints the
+    // plan, unless the view pans with the pan button.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Whether the last move changed the surface, so the view shows it again.
+    bool SurfaceChanged = false;
+    TMyPoint moveInitPt;
+    TMyPoint PanningStartPt;
+    TMyPoint PanningStartTL;
+    // The wall end point the wall tools highlight; (-1, -1) while none.
+    TMyPoint FWallEdgeHotPt = MyPoint(-1, -1);
+    // The start of an orthogonal wall; (-1, -1) while none.
+    TMyPoint OrthoWallRef1 = MyPoint(-1, -1);
+    // The hot handle of a door or window (0..3 flip, 4 and 5 scale), -1 while none.
+    int FObjectOnWallSelectedEdge = -1;
+    int HotRefLineID = -1;
+    // The selection or zoom frame in plan metres; Top and Left -1 while none is drawn.
+    TMyRect SelectRange { -1, -1, -1, -1 };
+    std::uint8_t NewRefLineTyp = 0;
+    double NewRefLineCoord = 0;
+    bool FPopUPBlockDeselectShapes = false;
+    // 0 until a shape drag has passed half a snap step once, then 1.
+    int MoveTresholdState = 0;
+    bool CanProcMove = false;
+    // Alt held (the key handler keeps it): drags compute no new dynamic reference lines.
+    bool FAltPressed = false;
+    TShiftState LastShiftState = 0;
+    TColor FLastPipetteColor = 0;
+
+private:
+    void selectionPress(TMouseButton Button, TShiftState Shift, int X, int Y, const TMyPoint &M);
+    void startMoveOfShape(TBaseShape *AShape, TMouseButton Button, TShiftState Shift, bool AHadWalls);
+    void lockToAxis(TShiftState Shift);
+    void popUp(TPopUpMenuKind AKind, int X, int Y);
+    void selectionMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y);
+    void dragMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void drawOperationShapes(platform::canvas::TCanvas &ACanvas, bool ASelectedFrame, bool AQuick);
+    void frameSelectionRelease(TShiftState Shift);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

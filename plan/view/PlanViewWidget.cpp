@@ -1,6 +1,7 @@
 #include "plan/view/PlanViewWidget.h"
 
 #include "plan/document/ZokCad.h"
+#include "plan/view/PlanViewMouse.h"
 #include "platform/rtl/MathUtils.h"
 
 #include <QCursor>
@@ -85,6 +86,9 @@ PlanViewWidget::PlanViewWidget(
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // Right presses stay with the control, which shows the host's menus itself.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    FCad.MouseHost = &FPopUps;
 
     FHQPaintTimer->setObjectName(QStringLiteral("HQPaintTimer"));
     FHQPaintTimer->setSingleShot(true);
@@ -92,6 +96,7 @@ PlanViewWidget::PlanViewWidget(
     connect(FHQPaintTimer, &QTimer::timeout, this, [this] {
         guarded("HQPaintTimerTimer", [this] {
             FCad.HQPaintTimerTimer();
+            FShowFeedback = false;
             update();
         });
     });
@@ -107,7 +112,10 @@ PlanViewWidget::PlanViewWidget(
         [this](int pos) { guarded("VertScrollerScroll", [&] { VertScrollerScroll(pos); }); });
     // The control's pointer and its requests to show a paint at once.
     FCad.OnCursorChanged = [this] { setCursor(CursorShapeOf(FCad.Cursor())); };
-    FCad.OnRepaint = [this] { repaint(); };
+    FCad.OnRepaint = [this] {
+        FShowFeedback = false;
+        repaint();
+    };
     // The preview-loading mode shows or hides the scroll bars.
     FCad.OnScrollBarsChanged = [this] { UpdateScrollBars(); };
     setCursor(CursorShapeOf(FCad.Cursor()));
@@ -121,6 +129,8 @@ PlanViewWidget::~PlanViewWidget()
     FCad.OnCursorChanged = nullptr;
     FCad.OnRepaint = nullptr;
     FCad.OnScrollBarsChanged = nullptr;
+    if (FCad.MouseHost == &FPopUps)
+        FCad.MouseHost = nullptr;
 }
 
 void PlanViewWidget::UpdateScrollBars()
@@ -145,6 +155,7 @@ void PlanViewWidget::quickRepaint()
 {
     FCad.FPaintMode = 1;
     UpdateScrollBars();
+    FShowFeedback = false;
     repaint();
 }
 
@@ -182,7 +193,10 @@ void PlanViewWidget::SetFocus(bool AValue)
 void PlanViewWidget::paintEvent(QPaintEvent *)
 {
     guarded("Paint", [this] {
-        FCad.Paint();
+        // Mouse feedback lies on the surface; only exposure, resizing and the control's
+        // repaint requests paint the plan again.
+        if (!FShowFeedback || FCad.ControlSurface().size() != QSize(FCad.Width(), FCad.Height()))
+            FCad.Paint();
         QPainter painter(this);
         painter.drawImage(0, 0, FCad.ControlSurface());
     });
@@ -191,6 +205,7 @@ void PlanViewWidget::paintEvent(QPaintEvent *)
 void PlanViewWidget::resizeEvent(QResizeEvent *)
 {
     guarded("Resize", [this] {
+        FShowFeedback = false;
         FCad.SetClientSize(width(), height());
         UpdateScrollBars();
     });
@@ -221,13 +236,70 @@ void PlanViewWidget::mouseMoveEvent(QMouseEvent *event)
         FCad.KeybINPosXOffset = screen.x() - client.x();
         FCad.KeybINPosYOffset = screen.y() - client.y();
         FCad.wrldPt = FCad.LogicalFromDrawPoint(MyPoint(float(client.x()), float(client.y())));
+        FCad.MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(),
+            client.y());
+        if (FCad.SurfaceChanged)
+            presentFeedback();
     });
+}
+
+void PlanViewWidget::presentFeedback()
+{
+    FShowFeedback = true;
+    update();
+}
+
+void PlanViewWidget::mousePress(QMouseEvent *event, bool ADouble)
+{
+    event->accept();
+    const auto button = MouseButtonOf(event->button());
+    if (!button)
+        return;
+    guarded("MouseDown", [&] {
+        const QPoint client = event->position().toPoint();
+        const QPoint screen = event->globalPosition().toPoint();
+        FCad.KeybINPosXOffset = screen.x() - client.x();
+        FCad.KeybINPosYOffset = screen.y() - client.y();
+        FCad.MouseDown(*button, ShiftStateOf(event->buttons(), event->modifiers(), ADouble),
+            client.x(), client.y());
+    });
+}
+
+void PlanViewWidget::mousePressEvent(QMouseEvent *event)
+{
+    mousePress(event, false);
+}
+
+void PlanViewWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click; the first arrived as a plain press.
+    mousePress(event, true);
+}
+
+void PlanViewWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const auto button = MouseButtonOf(event->button());
+    if (!button)
+        return;
+    guarded("MouseUp", [&] {
+        const QPoint client = event->position().toPoint();
+        FCad.MouseUp(*button, ShiftStateOf(event->buttons(), event->modifiers(), false),
+            client.x(), client.y());
+    });
+}
+
+void PlanViewWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FShowFeedback = false;
 }
 
 void PlanViewWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     FCad.SetFocused(true);
+    FShowFeedback = false;
     update();
 }
 
@@ -235,6 +307,7 @@ void PlanViewWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
     FCad.SetFocused(false);
+    FShowFeedback = false;
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan/document/ZokCadCursor.h"
+#include "plan/view/PlanViewPopups.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -59,12 +60,22 @@ public:
     // cannot reach the target.
     void MoveCursorToX(int AMode, double AValue);
     void MoveCursorToY(int AMode, double AValue);
+    // The host's pop-up menus for presses on the plan and on shapes (the host owns them).
+    PlanViewPopups &PopUps() { return FPopUps; }
+    // Whether the surface holds the feedback of a mouse move: paint events then show it
+    // without painting the plan, until the control asks for a repaint (Repaint) or the view
+    // is shown, resized, scrolled or zoomed.
+    bool ShowsFeedback() const { return FShowFeedback; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -77,6 +88,12 @@ private:
     QScrollBar *FHorzScroller;
     QScrollBar *FVertScroller;
     QTimer *FHQPaintTimer;
+    // The mouse: presses, double clicks and releases go to the control's handlers; the
+    // surface then holds the move's feedback, and the next paint event shows it unpainted.
+    void mousePress(QMouseEvent *event, bool ADouble);
+    void presentFeedback();
+    PlanViewPopups FPopUps { *this };
+    bool FShowFeedback = false;
 };
 
 } // namespace plan

@@ -74,3 +74,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadQuickMenuTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadEditAidsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadMultiCopyTest.cpp")
+# The mouse handlers: drags whose shapes the host deletes or un-creates midway.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadMouseTest.cpp")

@@ -6,3 +6,5 @@ zok_add_test(plan_view_tests
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewWidgetOffscreen.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewOperationModeTest.cpp"
     DEPENDS plan_view Qt6::Test)
+# The mouse in the view: selecting, dragging, reference lines, panning and pop-up menus.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseTest.cpp")
