@@ -2,7 +2,6 @@
 // or onto the page; its header, layers, reference lines and symbol order stay out.
 #include "plan/document/ZokCad.h"
 
-#include "plan/core/CachedFileStream.h"
 #include "plan/files/ShapeFileItems.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/GroupedObject.h"
@@ -138,12 +137,8 @@ bool TZokCad::ImportFromZOKCAD(const QString &AFileName, const TMyPoint &ALowerL
     bool result = false;
     const int first = int(Shapes.size());
     if (QFileInfo(AFileName).isFile()) {
-        std::unique_ptr<TStream> stream;
-        if (IOBuffering & ciooBufferedRead)
-            stream = std::make_unique<TReadOnlyCachedFileStream>(AFileName, MergeReadCacheSize);
-        else
-            stream = std::make_unique<platform::rtl::TFileStream>(
-                AFileName, platform::rtl::TFileMode::fmOpenRead);
+        const std::unique_ptr<TStream> stream
+            = shapefile::openForReading(*this, AFileName, MergeReadCacheSize);
         qDeleteAll(_impLayers);
         _impLayers.clear();
         // The holds of the placement and grouping, released on every way out.

@@ -2,7 +2,6 @@
 // written from any shape list and read into the plan or into the stencil list.
 #include "plan/document/ZokCad.h"
 
-#include "plan/core/CachedFileStream.h"
 #include "plan/files/ShapeFileItems.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/ShapeReadNesting.h"
@@ -109,12 +108,7 @@ void TZokCad::ImportNewFromFile(const QString &AFileName, bool, bool toOperation
     };
     try {
         prepareAdditionalValues(*this);
-        std::unique_ptr<TStream> stream;
-        if (IOBuffering & ciooBufferedRead)
-            stream = std::make_unique<TReadOnlyCachedFileStream>(AFileName);
-        else
-            stream = std::make_unique<platform::rtl::TFileStream>(
-                AFileName, platform::rtl::TFileMode::fmOpenRead);
+        const std::unique_ptr<TStream> stream = openForReading(*this, AFileName);
         ImportNewFromStream(*stream, toOperationShapes);
     } catch (...) {
         release();

@@ -1,5 +1,6 @@
 #include "plan/files/ShapeFileItems.h"
 
+#include "plan/core/CachedFileStream.h"
 #include "plan/document/ZokCad.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -50,6 +51,15 @@ bool startsWithPlanMagic(TStream &AStream)
     if (got != std::int64_t(sizeof head))
         return false;
     return qFromLittleEndian<std::int32_t>(head + 6) == PlanMagic;
+}
+
+std::unique_ptr<TStream> openForReading(
+    const TZokCad &ACad, const QString &AFileName, int ACacheSize)
+{
+    if (ACad.IOBuffering & ciooBufferedRead)
+        return std::make_unique<TReadOnlyCachedFileStream>(AFileName, ACacheSize);
+    return std::make_unique<platform::rtl::TFileStream>(
+        AFileName, platform::rtl::TFileMode::fmOpenRead);
 }
 
 void prepareAdditionalValues(const TZokCad &ACad)

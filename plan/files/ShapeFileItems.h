@@ -4,7 +4,10 @@
 
 #include "plan/core/PlanValueStream.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <memory>
 
 namespace plan {
 class TZokCad;
@@ -37,6 +40,11 @@ bool scanFor(platform::rtl::TStream &AStream, std::int32_t AId, std::int64_t AVa
 // Whether the stream's first item is the plan-file magic; the position is put back. A stream
 // too short for one item is no plan file.
 bool startsWithPlanMagic(platform::rtl::TStream &AStream);
+
+// The file for reading: through the read cache (ACacheSize bytes, 0 for the default) when
+// the control's IOBuffering asks for it.
+std::unique_ptr<platform::rtl::TStream> openForReading(
+    const TZokCad &ACad, const QString &AFileName, int ACacheSize = 0);
 
 // Pens and brushes that leave attributes out take them from the control's defaults.
 void prepareAdditionalValues(const TZokCad &ACad);

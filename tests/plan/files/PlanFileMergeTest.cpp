@@ -81,6 +81,17 @@ struct PlanFileMerge : ::testing::Test
         return file;
     }
 
+    // A plan of one shape written by version 2030.
+    QString newerPlan()
+    {
+        auto newer = source();
+        newer->Version = 2030;
+        rect(*newer, 0, 0, 1, 1);
+        const QString file = path("newer.zokcad");
+        newer->SaveToFileRAW(file);
+        return file;
+    }
+
     void fiveShapes()
     {
         for (int i = 0; i < 5; ++i)
@@ -211,11 +222,7 @@ TEST_F(PlanFileMerge, TheFilesLayersDecideAndColourButStayOut)
 
 TEST_F(PlanFileMerge, RefusedOrForeignFilesAddNothing)
 {
-    auto newer = source();
-    newer->Version = 2030;
-    rect(*newer, 0, 0, 1, 1);
-    const QString newerFile = path("newer.zokcad");
-    newer->SaveToFileRAW(newerFile);
+    const QString newerFile = newerPlan();
     const QString textFile = path("text.zokcad");
     writeFile(textFile, QByteArrayLiteral("not a plan file at all"));
     const QString shortFile = path("short.zokcad");
@@ -270,11 +277,7 @@ TEST_F(PlanFileMerge, RefusedOrForeignFilesAddNothing)
 TEST_F(PlanFileMerge, MarksTheDocumentModifiedOnlyWhenShapesCame)
 {
     const QString good = threeShapes("three.zokcad");
-    auto newer = source();
-    newer->Version = 2030;
-    rect(*newer, 0, 0, 1, 1);
-    const QString newerFile = path("newer.zokcad");
-    newer->SaveToFileRAW(newerFile);
+    const QString newerFile = newerPlan();
     const QString textFile = path("text.zokcad");
     writeFile(textFile, QByteArrayLiteral("not a plan file at all"));
     cad.Version = 2025;
