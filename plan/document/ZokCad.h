@@ -1326,8 +1326,8 @@ private:
         const std::array<QString, 10> &ASP, bool AForPaste);
     // Scales the stencil into the box from (0, 0) that the height or the settings give.
     void sizeStencil(double AUseDefHeight, bool ANegativeInMetres);
-    // New GUIDs for the shapes from index AFrom on whose GUIDs the shapes before it, or the
-    // ones before them in the list, already hold.
+    // New GUIDs, down to their parts, for the shapes from index AFrom on that share a GUID
+    // with a shape before it.
     void renewTakenGUIDs(int AFrom);
 };
 

@@ -25,54 +25,62 @@ using platform::rtl::TStream;
 // The read cache of a merged file.
 constexpr int MergeReadCacheSize = 16 * 1024;
 
-// Every GUID a shape answers to: its own and those of its parts, as the look-ups by GUID
-// find them.
-void collectGUIDs(const TBaseShape *AShape, QSet<QString> &AGUIDs)
+// Calls AVisit with every GUID a shape answers to, its own and those of its parts as the
+// look-ups by GUID find them, until AVisit returns true; returns whether it did.
+template <typename F> bool anyGUID(const TBaseShape *AShape, const F &AVisit)
 {
-    if (!AShape->FGUID.isEmpty())
-        AGUIDs.insert(AShape->FGUID);
+    if (!AShape->FGUID.isEmpty() && AVisit(AShape->FGUID))
+        return true;
     if (const auto *set = dynamic_cast<const TWallSet *>(AShape)) {
         for (const TWall *wall : set->Walls) {
-            if (!wall->FGUID.isEmpty())
-                AGUIDs.insert(wall->FGUID);
+            if (!wall->FGUID.isEmpty() && AVisit(wall->FGUID))
+                return true;
             for (const TBaseShape *object : wall->ShapesOnWall)
-                collectGUIDs(object, AGUIDs);
+                if (anyGUID(object, AVisit))
+                    return true;
         }
     } else if (const auto *group = dynamic_cast<const TGroupedObject *>(AShape)) {
         for (const TBaseShape *child : group->Childs())
-            collectGUIDs(child, AGUIDs);
+            if (anyGUID(child, AVisit))
+                return true;
     } else if (const auto *container = dynamic_cast<const TContainerObject *>(AShape)) {
         if (const TBaseShape *outline = container->ContainerShape())
-            collectGUIDs(outline, AGUIDs);
+            if (anyGUID(outline, AVisit))
+                return true;
         for (const TBaseShape *child : container->Childs())
-            collectGUIDs(child, AGUIDs);
+            if (anyGUID(child, AVisit))
+                return true;
     } else if (const auto *hatch = dynamic_cast<const THatch *>(AShape)) {
         for (const TArrMyShapes &path : hatch->Paths())
             for (const TBaseShape *part : path)
-                collectGUIDs(part, AGUIDs);
+                if (anyGUID(part, AVisit))
+                    return true;
     } else if (const auto *xref = dynamic_cast<const TXRefObject *>(AShape)) {
         for (const TBaseShape *child : xref->Childs())
-            collectGUIDs(child, AGUIDs);
+            if (anyGUID(child, AVisit))
+                return true;
     }
+    return false;
 }
 
 } // namespace
 
 void TZokCad::renewTakenGUIDs(int AFrom)
 {
+    // Into an empty plan every shape keeps its GUIDs.
+    if (AFrom <= 0)
+        return;
     QSet<QString> taken;
     for (int i = 0; i < AFrom && i < Shapes.size(); ++i)
-        collectGUIDs(Shapes[i], taken);
-    for (int i = std::max(AFrom, 0); i < Shapes.size(); ++i) {
-        QSet<QString> own;
-        collectGUIDs(Shapes[i], own);
-        if (taken.intersects(own)) {
+        anyGUID(Shapes[i], [&](const QString &guid) {
+            taken.insert(guid);
+            return false;
+        });
+    const auto isTaken = [&](const QString &guid) { return taken.contains(guid); };
+    // The new GUIDs are new to every shape, so they need not join the set.
+    for (int i = AFrom; i < Shapes.size(); ++i)
+        if (anyGUID(Shapes[i], isTaken))
             giveNewGUIDs(Shapes[i]);
-            own.clear();
-            collectGUIDs(Shapes[i], own);
-        }
-        taken.unite(own);
-    }
 }
 
 bool TZokCad::ImportFromFileRAW(TStream &AStream, TMyPoint &srcPageDim)
