@@ -140,6 +140,34 @@ TEST_F(PlanFileMerge, AppendsAfterThePlanAndGroupsWhenAsked)
     }
 }
 
+TEST_F(PlanFileMerge, TheStreamFormTellsTheSourcePage)
+{
+    QFile file(threeShapes("three.zokcad"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray plan = file.readAll();
+    // A plan file: its page of 420 x 297 mm at 1:100 in metres.
+    {
+        TMemoryStream stream(plan);
+        TMyPoint page = pt(-1, -1);
+        EXPECT_TRUE(cad.ImportFromStream(stream, page));
+        EXPECT_NEAR(page.X, 42, 1e-5);
+        EXPECT_NEAR(page.Y, 29.7, 1e-5);
+        EXPECT_EQ(cad.Shapes.size(), 3);
+    }
+    // Another stream: false, the position and the page dimension untouched.
+    QByteArray other = plan;
+    other[6] = char(other[6] ^ 0x55);
+    TMemoryStream stream(other);
+    stream.SetPosition(0);
+    TMyPoint page = pt(-1, -1);
+    EXPECT_FALSE(cad.ImportFromStream(stream, page));
+    EXPECT_EQ(stream.Position(), 0);
+    EXPECT_EQ(page.X, -1);
+    EXPECT_EQ(page.Y, -1);
+    EXPECT_EQ(cad.Shapes.size(), 3);
+    EXPECT_TRUE(f.messages().isEmpty());
+}
+
 TEST_F(PlanFileMerge, PlacesIntoTheRangeOrOntoThePage)
 {
     const QString file = threeShapes("three.zokcad");
