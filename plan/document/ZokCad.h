@@ -1412,6 +1412,55 @@ private:
     void dragMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
     void drawOperationShapes(platform::canvas::TCanvas &ACanvas, bool ASelectedFrame, bool AQuick);
     void frameSelectionRelease(TShiftState Shift);
+    // Merging plan files, shape files and stencil symbols
+public:
+    // Appends the shapes of another plan file (its own layers only decide which shapes come
+    // and how they are coloured), placed into ALowerLeft-AUpperRight or relative to the page,
+    // with AMakeGroup as one group. No undo step; the document counts as modified when shapes
+    // were added. Shapes whose GUID the plan already holds get new GUIDs. A missing file
+    // changes nothing; stream errors raise with every hold released.
+    bool ImportFromZOKCAD(const QString &AFileName, const TMyPoint &ALowerLeft,
+        const TMyPoint &AUpperRight, bool AIntoRange, bool AMakeGroup);
+    // The merge of a stream at its position, when it starts with the plan-file magic (else
+    // false, the position and ASrcPageDim_ unchanged); ASrcPageDim_ becomes the file's page
+    // in plan metres.
+    bool ImportFromStream(platform::rtl::TStream &AStream, TMyPoint &ASrcPageDim_);
+    // The merge reader: false with the version message for a newer plan than Version allows.
+    bool ImportFromFileRAW(platform::rtl::TStream &AStream, TMyPoint &srcPageDim);
+    // A shape file of the shapes (with the document's layers first when asked), written
+    // through a temporary file beside it: a failed write raises and keeps the old file.
+    void SaveShapesToFile(
+        const TArrMyShapes &ShapesToSave, const QString &AFileName, bool bSaveWidthLayers);
+    // Copies of the selected shapes as a shape file; without layers each copy carries its
+    // layer's colours itself. No selection writes no file.
+    void SaveSelectedShapesToFile(const QString &AFileName, bool bSaveWidthLayers);
+    // The shapes of a shape file (or of the shape section of a plan file), each with new
+    // GUIDs, into the plan or into StencilShapes. A missing file does nothing; the file's
+    // layer section is passed over (bSaveWidthLayers is not used).
+    void ImportNewFromFile(const QString &AFileName, bool bSaveWidthLayers, bool toOperationShapes);
+    void ImportNewFromStream(platform::rtl::TStream &AStream, bool toOperationShapes);
+    // Inserts the stencil of the file with its symbol data at AInsertPoint (its box's
+    // top-left corner), into the plan or into AInsertIntoGrpShape, as one step. The height
+    // AUseDefHeight is in paper millimetres (negative: plan metres); 0 takes StencilSettings.
+    void ImportShapeFromStencil(const QString &AFileName, const QString &AObjName,
+        const TMyPoint &AInsertPoint, int ASymbolID, bool AShowInLegende, double AUseDefHeight,
+        const std::array<QString, 10> &ASP, TGroupedObject *AInsertIntoGrpShape);
+    // Reads the stencil with its symbol data and hands it to the paste tool
+    // (omPasteFromStencil) as working copies, sized as ImportShapeFromStencil does.
+    void PasteShapeFromStencil(const QString &AFileName, const QString &AObjName, int ASymbolID,
+        bool AShowInLegende, double AUseDefHeight, const std::array<QString, 10> &ASP);
+
+private:
+    // Frees the stencil list and reads the file into it with the default options off.
+    void readStencil(const QString &AFileName);
+    // The symbol data on every stencil shape and on the children of stencil groups.
+    void applyStencilSymbolData(const QString &AObjName, int ASymbolID, bool AShowInLegende,
+        const std::array<QString, 10> &ASP, bool AForPaste);
+    // Scales the stencil into the box from (0, 0) that the height or the settings give.
+    void sizeStencil(double AUseDefHeight, bool ANegativeInMetres);
+    // New GUIDs, down to their parts, for the shapes from index AFrom on that share a GUID
+    // with a shape before it.
+    void renewTakenGUIDs(int AFrom);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

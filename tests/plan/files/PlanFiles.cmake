@@ -20,6 +20,11 @@ if(ZOK_PLAN_SANITIZE)
         "${CMAKE_CURRENT_LIST_DIR}/../shapes/WallRecordsTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PagePicturesTest.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/PageMetafileTest.cpp")
+    # Merges, shape files and stencils read outside bytes as well.
+    target_sources(plan_files_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanFileMergeTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/ShapeFileTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/StencilTest.cpp")
     set_target_properties(plan_files_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_files_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_files_sanitize})
