@@ -1,5 +1,6 @@
 #include "platform/cadkit/DxfWriter.h"
 
+#include <QIODevice>
 #include <QSaveFile>
 
 #include <cctype>
@@ -67,6 +68,34 @@ class TOut
 public:
     QByteArray Bytes;
     std::uint64_t NextHandle = 1;
+    // Where the bytes go when they are written to a file: they are handed on piece by piece,
+    // so that a large drawing never lies in memory as a whole.
+    QIODevice *Sink = nullptr;
+    qint64 Spilled = 0; // bytes handed to the sink so far
+    static constexpr qsizetype PieceSize = qsizetype(1) << 20;
+
+    // Hands the bytes gathered so far to the sink once they fill a piece.
+    void spill(bool AAll = false)
+    {
+        if (!Sink || Bytes.isEmpty() || (!AAll && Bytes.size() < PieceSize))
+            return;
+        if (Sink->write(Bytes) != Bytes.size())
+            throw ECadError(Sink->errorString());
+        Spilled += Bytes.size();
+        Bytes.resize(0); // keeps the buffer for the next piece
+    }
+    // Overwrites bytes already written at the absolute position AAt of the output.
+    void patch(qint64 AAt, const char *AData, qsizetype ALength)
+    {
+        if (AAt >= Spilled) {
+            std::memcpy(Bytes.data() + (AAt - Spilled), AData, std::size_t(ALength));
+            return;
+        }
+        spill(true);
+        const qint64 end = Sink->pos();
+        if (!Sink->seek(AAt) || Sink->write(AData, ALength) != ALength || !Sink->seek(end))
+            throw ECadError(Sink->errorString());
+    }
 
     std::uint64_t NewHandle() { return NextHandle++; }
 
@@ -155,7 +184,8 @@ public:
     {
     }
 
-    QByteArray Run();
+    // The whole drawing; with a sink it is written there and nothing is returned.
+    QByteArray Run(QIODevice *ASink = nullptr);
 
 private:
     const TCadDrawing &d;
@@ -179,7 +209,7 @@ private:
     };
     std::vector<TImage> images;
     std::vector<const TCadEntity *> entities;
-    qsizetype seedAt = 0; // where the header's handle seed goes
+    qint64 seedAt = 0; // where the header's handle seed goes, from the output's start
 
     QString layerOf(const QString &AName) const;
     // The table name of an entity's layer as written, looked up once per name.
@@ -297,8 +327,9 @@ const TCadStyle *styleNamed(const TCadDrawing &d, const QString &AName)
     return nullptr;
 }
 
-QByteArray TWriter::Run()
+QByteArray TWriter::Run(QIODevice *ASink)
 {
+    o.Sink = ASink;
     collect();
     // Fixed objects first, entities and pictures after them.
     hBlockRecordTable = o.NewHandle();
@@ -322,7 +353,9 @@ QByteArray TWriter::Run()
         if (e->EntType == ceImageEnt)
             images.push_back({ e, handles.back(), o.NewHandle(), o.NewHandle() });
     }
-    o.Bytes.reserve(qsizetype(std::min<std::size_t>(entities.size() * 320 + 16384, 1u << 30)));
+    o.Bytes.reserve(ASink ? TOut::PieceSize + (TOut::PieceSize >> 2)
+                          : qsizetype(std::min<std::size_t>(
+                              entities.size() * 320 + 16384, 1u << 30)));
     // The tables' handles are given out as they are written: the seed goes into the header
     // at the end, into room left for it.
     header();
@@ -331,8 +364,10 @@ QByteArray TWriter::Run()
     blocks();
     o.G(0, "SECTION");
     o.G(2, "ENTITIES");
-    for (std::size_t i = 0; i < entities.size(); ++i)
+    for (std::size_t i = 0; i < entities.size(); ++i) {
         entity(*entities[i], handles[i]);
+        o.spill();
+    }
     o.G(0, "ENDSEC");
     objects();
     o.G(0, "EOF");
@@ -340,8 +375,12 @@ QByteArray TWriter::Run()
     const auto r = std::to_chars(seed, seed + sizeof seed, o.NextHandle, 16);
     const qsizetype n = r.ptr - seed;
     for (qsizetype i = 0; i < n; ++i)
-        o.Bytes[seedAt + 16 - n + i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
-    return std::move(o.Bytes);
+        seed[i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
+    o.patch(seedAt + 16 - n, seed, n);
+    if (!ASink)
+        return std::move(o.Bytes);
+    o.spill(true);
+    return {};
 }
 
 void TWriter::header()
@@ -373,7 +412,7 @@ void TWriter::header()
     o.I(70, 2);
     o.G(9, "$HANDSEED");
     o.code(5);
-    seedAt = o.Bytes.size();
+    seedAt = o.Spilled + o.Bytes.size();
     o.Bytes.append(16, '0');
     o.Bytes.append('\n');
     o.G(0, "ENDSEC");
@@ -1041,9 +1080,17 @@ QByteArray TDxfWriter::Write() const
 
 void TDxfWriter::SaveToFile(const QString &APath) const
 {
-    const QByteArray bytes = Write();
+    // Written into the temporary file piece by piece; a failure leaves the target alone (the
+    // temporary file goes with the uncommitted QSaveFile).
     QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
+    try {
+        TWriter(FDrawing, FExtras).Run(&file);
+    } catch (const ECadError &) {
+        throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
+    }
+    if (!file.commit())
         throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
 }
 
