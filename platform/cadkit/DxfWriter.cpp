@@ -178,9 +178,11 @@ class TWriter
 {
 public:
     TWriter(const TCadDrawing &ADrawing,
-        const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &AExtras)
+        const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &AExtras,
+        const std::vector<TDxfEntityExtras> &AExtrasByPlace)
         : d(ADrawing)
         , extras(AExtras)
+        , extrasByPlace(AExtrasByPlace)
     {
     }
 
@@ -190,6 +192,7 @@ public:
 private:
     const TCadDrawing &d;
     const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &extras;
+    const std::vector<TDxfEntityExtras> &extrasByPlace;
     TOut o;
 
     // Handles given out before anything is written, so that tables and objects can refer
@@ -209,16 +212,21 @@ private:
     };
     std::vector<TImage> images;
     std::vector<const TCadEntity *> entities;
+    std::vector<const TDxfEntityExtras *> entityExtras; // beside entities
+    const TDxfEntityExtras *currentExtras = nullptr; // of the entity being written
     qint64 seedAt = 0; // where the header's handle seed goes, from the output's start
 
     QString layerOf(const QString &AName) const;
     // The table name of an entity's layer as written, looked up once per name.
     const QByteArray &layerBytesOf(const QString &AName);
     QHash<QString, QByteArray> layerBytes;
-    const TDxfEntityExtras *extrasOf(const TCadEntity &e) const
+    // The extras of the drawing's entity at APlace.
+    const TDxfEntityExtras *extrasOf(const TCadEntity &e, std::size_t APlace) const
     {
-        const auto it = extras.find(&e);
-        return it == extras.end() ? nullptr : &it->second;
+        if (!extras.empty())
+            if (const auto it = extras.find(&e); it != extras.end())
+                return &it->second;
+        return APlace < extrasByPlace.size() ? &extrasByPlace[APlace] : nullptr;
     }
     static bool writable(const TCadEntity &e);
 
@@ -310,10 +318,12 @@ void TWriter::collect()
                 [&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; }))
             styles.push_back(name);
     };
-    for (const TCadEntityPtr &e : d.Entities) {
+    for (std::size_t place = 0; place < d.Entities.size(); ++place) {
+        const TCadEntityPtr &e = d.Entities[place];
         if (!writable(*e))
             continue;
         entities.push_back(e.get());
+        entityExtras.push_back(extrasOf(*e, place));
         if (e->EntType == ceMText)
             addStyle(e->Style);
     }
@@ -365,6 +375,7 @@ QByteArray TWriter::Run(QIODevice *ASink)
     o.G(0, "SECTION");
     o.G(2, "ENTITIES");
     for (std::size_t i = 0; i < entities.size(); ++i) {
+        currentExtras = entityExtras[i];
         entity(*entities[i], handles[i]);
         o.spill();
     }
@@ -677,7 +688,7 @@ void TWriter::common(const TCadEntity &e, const char *AType, std::uint64_t AHand
         o.I(62, 7);
     else if (e.Color >= 0 && e.Color <= 0xFFFFFF)
         o.I(420, ((e.Color & 0xFF) << 16) | (e.Color & 0xFF00) | ((e.Color >> 16) & 0xFF));
-    if (const TDxfEntityExtras *x = extrasOf(e); x && x->LineWeightMM >= 0)
+    if (const TDxfEntityExtras *x = currentExtras; x && x->LineWeightMM >= 0)
         o.I(370, DxfLineWeight(x->LineWeightMM));
 }
 
@@ -896,7 +907,7 @@ void TWriter::hatch(const TCadEntity &e)
     }
     o.I(75, 0);
     o.I(76, 1);
-    const TDxfEntityExtras *x = extrasOf(e);
+    const TDxfEntityExtras *x = currentExtras;
     if (!e.SolidFill || (x && !x->PatternLines.empty())) {
         o.R(52, 0);
         o.R(41, 1);
@@ -1075,7 +1086,7 @@ void TDxfWriter::SetExtras(const TCadEntity *AEntity, TDxfEntityExtras AExtras)
 
 QByteArray TDxfWriter::Write() const
 {
-    return TWriter(FDrawing, FExtras).Run();
+    return TWriter(FDrawing, FExtras, FExtrasByPlace).Run();
 }
 
 void TDxfWriter::SaveToFile(const QString &APath) const
@@ -1086,7 +1097,7 @@ void TDxfWriter::SaveToFile(const QString &APath) const
     if (!file.open(QIODevice::WriteOnly))
         throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
     try {
-        TWriter(FDrawing, FExtras).Run(&file);
+        TWriter(FDrawing, FExtras, FExtrasByPlace).Run(&file);
     } catch (const ECadError &) {
         throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
     }

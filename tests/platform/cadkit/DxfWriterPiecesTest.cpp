@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unordered_map>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace platform::cadkit;
@@ -89,6 +91,46 @@ TEST(DxfWriterPieces, FileHoldsTheBytesWrittenInMemory)
         ASSERT_GT(seed, 0);
         EXPECT_NE(memory.mid(seed + 14, 16), QByteArray(16, '0'));
     }
+}
+
+// Extras given by the entity's place write the same bytes as extras given by the entity; an
+// entity's own extras win over its place's, and places past the list's end have none.
+TEST(DxfWriterPieces, ExtrasByPlaceWriteAsExtrasByEntity)
+{
+    TCadDrawing d;
+    fill(d, 300, 0);
+    for (int i = 0; i < 3; ++i) {
+        d.Entities.push_back(d.NewEntity());
+        TCadEntity &h = *d.Entities.back();
+        h.EntType = ceHatch;
+        h.SolidFill = true;
+        TCadEdge poly;
+        poly.Kind = TCadEdge::Polyline;
+        poly.Closed = true;
+        poly.Vertices = { { 0, 0, 0 }, { 2, 0, 0 }, { 2, -2, 0 } };
+        h.Paths.push_back({ 7, { poly } });
+    }
+    const std::size_t n = d.Entities.size();
+    std::unordered_map<const TCadEntity *, TDxfEntityExtras> byEntity;
+    std::vector<TDxfEntityExtras> byPlace(n - 2); // the last two have none
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        TDxfEntityExtras x;
+        x.LineWeightMM = i % 4 ? 0.05 * double(i % 9) : -1;
+        if (d.Entities[i]->EntType == ceHatch)
+            x.PatternLines = { { 45, {}, { -0.001, 0.001, 0 }, {} } };
+        byEntity[d.Entities[i].get()] = x;
+        byPlace[i] = x;
+    }
+    TDxfWriter a(d), b(d);
+    a.SetExtras(byEntity);
+    b.SetExtrasByPlace(byPlace);
+    EXPECT_TRUE(a.Write() == b.Write());
+    // The entity's own extras first.
+    const TCadEntity *first = d.Entities.front().get();
+    a.SetExtras(first, { 2.0, {} });
+    b.SetExtras(first, { 2.0, {} });
+    EXPECT_TRUE(a.Write() == b.Write());
+    EXPECT_TRUE(b.Write().contains("370\n200\n"));
 }
 
 TEST(DxfWriterPieces, WriteFailingHalfWayKeepsTheOldFile)
