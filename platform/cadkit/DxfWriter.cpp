@@ -20,19 +20,6 @@ namespace {
 constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
     53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211 };
 
-// Group values: numbers in the shortest form that reads back exactly.
-void appendReal(QByteArray &AOut, double AValue)
-{
-    // Not a number, infinities and minus zero are written as zero.
-    if (!std::isfinite(AValue) || AValue == 0)
-        AValue = 0;
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
-    const std::size_t n = std::size_t(r.ptr - buffer);
-    AOut.append(buffer, qsizetype(n));
-    if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr)
-        AOut.append(".0", 2);
-}
 
 // A name or text without line breaks and control characters.
 QString plainValue(const QString &AText)
@@ -66,7 +53,6 @@ QString mtextValue(const QString &AText)
 class TOut
 {
 public:
-    QByteArray Bytes;
     std::uint64_t NextHandle = 1;
     // Where the bytes go when they are written to a file: they are handed on piece by piece,
     // so that a large drawing never lies in memory as a whole.
@@ -74,21 +60,41 @@ public:
     qint64 Spilled = 0; // bytes handed to the sink so far
     static constexpr qsizetype PieceSize = qsizetype(1) << 20;
 
+    // The bytes gathered since the last piece; the buffer is larger, its tail unused.
+    qsizetype Used = 0;
+    qint64 Written() const { return Spilled + Used; }
+
+    void reserve(qsizetype ABytes)
+    {
+        if (ABytes > FBuffer.size()) {
+            FBuffer.resize(ABytes);
+            FData = FBuffer.data();
+        }
+    }
+    // The bytes gathered, taken out of the writer.
+    QByteArray take()
+    {
+        FBuffer.resize(Used);
+        FData = nullptr;
+        Used = 0;
+        return std::move(FBuffer);
+    }
+
     // Hands the bytes gathered so far to the sink once they fill a piece.
     void spill(bool AAll = false)
     {
-        if (!Sink || Bytes.isEmpty() || (!AAll && Bytes.size() < PieceSize))
+        if (!Sink || Used == 0 || (!AAll && Used < PieceSize))
             return;
-        if (Sink->write(Bytes) != Bytes.size())
+        if (Sink->write(FData, Used) != Used)
             throw ECadError(Sink->errorString());
-        Spilled += Bytes.size();
-        Bytes.resize(0); // keeps the buffer for the next piece
+        Spilled += Used;
+        Used = 0;
     }
     // Overwrites bytes already written at the absolute position AAt of the output.
     void patch(qint64 AAt, const char *AData, qsizetype ALength)
     {
         if (AAt >= Spilled) {
-            std::memcpy(Bytes.data() + (AAt - Spilled), AData, std::size_t(ALength));
+            std::memcpy(FData + (AAt - Spilled), AData, std::size_t(ALength));
             return;
         }
         spill(true);
@@ -99,39 +105,45 @@ public:
 
     std::uint64_t NewHandle() { return NextHandle++; }
 
+    void put(const char *AData, qsizetype ALength)
+    {
+        if (FBuffer.size() - Used < ALength)
+            grow(ALength);
+        std::memcpy(FData + Used, AData, std::size_t(ALength));
+        Used += ALength;
+    }
+    void put(char AChar)
+    {
+        if (FBuffer.size() == Used)
+            grow(1);
+        FData[Used++] = AChar;
+    }
+
     // The group code right-aligned in three columns and its line end.
     void code(int ACode)
     {
-        // The codes in use are below 1100: their lines are made once.
-        static const std::vector<std::string> lines = [] {
-            std::vector<std::string> l(1100);
-            for (int c = 0; c < 1100; ++c) {
-                std::string t = std::to_string(c);
-                l[std::size_t(c)] = std::string(t.size() < 3 ? 3 - t.size() : 0, ' ') + t + '\n';
-            }
-            return l;
-        }();
-        if (ACode >= 0 && ACode < 1100) {
-            const std::string &l = lines[std::size_t(ACode)];
-            Bytes.append(l.data(), qsizetype(l.size()));
+        if (ACode >= 0 && ACode < 1000) {
+            const char line[4] = { ACode >= 100 ? char('0' + ACode / 100) : ' ',
+                ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ', char('0' + ACode % 10), '\n' };
+            put(line, 4);
             return;
         }
         char buffer[16];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, ACode);
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes.append('\n');
+        put(buffer, qsizetype(r.ptr - buffer));
+        put('\n');
     }
     void G(int ACode, const QByteArray &AValue)
     {
         code(ACode);
-        Bytes += AValue;
-        Bytes += '\n';
+        put(AValue.constData(), AValue.size());
+        put('\n');
     }
     void G(int ACode, const char *AValue)
     {
         code(ACode);
-        Bytes.append(AValue);
-        Bytes += '\n';
+        put(AValue, qsizetype(std::strlen(AValue)));
+        put('\n');
     }
     void S(int ACode, const QString &AValue) { G(ACode, plainValue(AValue).toUtf8()); }
     void S(int ACode, const char *AValue) { G(ACode, AValue); }
@@ -140,14 +152,26 @@ public:
         code(ACode);
         char buffer[24];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes += '\n';
+        *r.ptr = '\n';
+        put(buffer, qsizetype(r.ptr + 1 - buffer));
     }
+    // Numbers in the shortest form that reads back exactly; not a number, infinities and
+    // minus zero as zero.
     void R(int ACode, double AValue)
     {
         code(ACode);
-        appendReal(Bytes, AValue);
-        Bytes += '\n';
+        if (!std::isfinite(AValue) || AValue == 0)
+            AValue = 0;
+        char buffer[40];
+        const auto r = std::to_chars(buffer, buffer + 32, AValue);
+        char *end = r.ptr;
+        const std::size_t n = std::size_t(end - buffer);
+        if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        *end++ = '\n';
+        put(buffer, qsizetype(end - buffer));
     }
     void H(int ACode, std::uint64_t AHandle)
     {
@@ -156,8 +180,8 @@ public:
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, AHandle, 16);
         for (char *c = buffer; c != r.ptr; ++c)
             *c = char(std::toupper(static_cast<unsigned char>(*c)));
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes += '\n';
+        *r.ptr = '\n';
+        put(buffer, qsizetype(r.ptr + 1 - buffer));
     }
     void P(int ACode, const TFPoint &APoint, bool AZ = true)
     {
@@ -165,6 +189,15 @@ public:
         R(ACode + 10, APoint.Y);
         if (AZ)
             R(ACode + 20, APoint.Z);
+    }
+
+private:
+    QByteArray FBuffer;
+    char *FData = nullptr;
+
+    void grow(qsizetype AMore)
+    {
+        reserve(std::max<qsizetype>({ FBuffer.size() * 2, Used + AMore, 64 * 1024 }));
     }
 };
 
@@ -363,7 +396,7 @@ QByteArray TWriter::Run(QIODevice *ASink)
         if (e->EntType == ceImageEnt)
             images.push_back({ e, handles.back(), o.NewHandle(), o.NewHandle() });
     }
-    o.Bytes.reserve(ASink ? TOut::PieceSize + (TOut::PieceSize >> 2)
+    o.reserve(ASink ? TOut::PieceSize + (TOut::PieceSize >> 2)
                           : qsizetype(std::min<std::size_t>(
                               entities.size() * 320 + 16384, 1u << 30)));
     // The tables' handles are given out as they are written: the seed goes into the header
@@ -389,7 +422,7 @@ QByteArray TWriter::Run(QIODevice *ASink)
         seed[i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
     o.patch(seedAt + 16 - n, seed, n);
     if (!ASink)
-        return std::move(o.Bytes);
+        return o.take();
     o.spill(true);
     return {};
 }
@@ -423,9 +456,8 @@ void TWriter::header()
     o.I(70, 2);
     o.G(9, "$HANDSEED");
     o.code(5);
-    seedAt = o.Spilled + o.Bytes.size();
-    o.Bytes.append(16, '0');
-    o.Bytes.append('\n');
+    seedAt = o.Written();
+    o.put("0000000000000000\n", 17);
     o.G(0, "ENDSEC");
 }
 
