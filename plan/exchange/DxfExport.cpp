@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -100,8 +101,24 @@ TZokCADExport::~TZokCADExport() = default;
 
 const TDxfEntityExtras *TZokCADExport::Extras(const TCadEntity *AEntity) const
 {
-    const auto it = FExtras.find(AEntity);
-    return it == FExtras.end() ? nullptr : &it->second;
+    for (const auto &[entity, extras] : FPendingExtras)
+        if (entity == AEntity)
+            return &extras;
+    if (!m_FCADFile)
+        return nullptr;
+    const auto &all = m_FCADFile->Entities;
+    const std::size_t place = std::size_t(std::find_if(all.begin(), all.end(),
+                                              [&](const TCadEntityPtr &e) { return e.get() == AEntity; })
+        - all.begin());
+    return place < FExtras.size() ? &FExtras[place] : nullptr;
+}
+
+TDxfEntityExtras &TZokCADExport::extrasOf(const TCadEntity *AEntity)
+{
+    for (auto &[entity, extras] : FPendingExtras)
+        if (entity == AEntity)
+            return extras;
+    return FPendingExtras.emplace_back(AEntity, TDxfEntityExtras()).second;
 }
 
 // ---- The export list ----
@@ -248,6 +265,13 @@ bool TZokCADExport::AddEntityToLayout(TCadEntityPtr &AEntity, const QString &ALa
     if (!layout)
         return false;
     layout->Entities.push_back(AEntity.get());
+    const auto pending = std::find_if(FPendingExtras.begin(), FPendingExtras.end(),
+        [&](const auto &p) { return p.first == AEntity.get(); });
+    if (pending != FPendingExtras.end()) {
+        FExtras.resize(m_FCADFile->Entities.size() + 1);
+        FExtras.back() = std::move(pending->second);
+        FPendingExtras.erase(pending);
+    }
     m_FCADFile->Entities.push_back(std::move(AEntity));
     return true;
 }
@@ -275,7 +299,7 @@ TCadEntityPtr TZokCADExport::solidHatch(const QString &ALayer, platform::canvas:
     poly.Vertices = std::move(ABoundary);
     poly.Bulges = std::move(ABulges);
     h->Paths.push_back({ 7, { std::move(poly) } });
-    FExtras[h.get()].PatternLines = { solidPatternLine() };
+    extrasOf(h.get()).PatternLines = { solidPatternLine() };
     return h;
 }
 
@@ -293,7 +317,7 @@ TCadEntity *TZokCADExport::AddPolyline1(int iCmd, TBaseShape *AShape)
         const TMyPoint &p = AShape->Points.front();
         e->Vertices.push_back({ mirrored(p.X, p.Y), -p.bulge, 0 });
     }
-    FExtras[e.get()].LineWeightMM = GetLineWeight(AShape);
+    extrasOf(e.get()).LineWeightMM = GetLineWeight(AShape);
     TCadEntity *result = e.get();
     return AddEntityToLayout(e) ? result : nullptr;
 }
@@ -330,7 +354,7 @@ TCadEntity *TZokCADExport::polygonLike(const TArrMyPoint &APoints, int iStartInd
         if (AEscape)
             poly->Vertices.push_back({ mirrored(first.X, first.Y), -first.bulge, 0 });
     }
-    FExtras[poly.get()].LineWeightMM = GetLineWeight(AShape);
+    extrasOf(poly.get()).LineWeightMM = GetLineWeight(AShape);
     TCadEntityPtr hatch = solidHatch(layer, AShape->GetBrushColor(), std::move(boundary), std::move(bulges));
     AddEntityToLayout(hatch);
     TCadEntity *result = poly.get();
@@ -859,8 +883,9 @@ void TZokCADExport::DoExport()
     if (!m_FCADFile)
         return;
     TDxfWriter writer(*m_FCADFile);
-    writer.SetExtras(std::move(FExtras));
+    writer.SetExtrasByPlace(std::move(FExtras));
     FExtras.clear();
+    FPendingExtras.clear();
     writer.SaveToFile(m_recCadFileCmd.sDxfFile);
 }
 

@@ -132,7 +132,12 @@ private:
     mutable QHash<QString, std::optional<QString>> FCadLayerNames;
     const QString *cadLayerName(const QString &ALayerGUID) const;
     QString m_sShapeID;
-    std::unordered_map<const platform::cadkit::TCadEntity *, platform::cadkit::TDxfEntityExtras> FExtras;
+    // The writer's extras by the entity's place in the drawing's Entities, and those of
+    // entities made but not yet placed (an outline and its fill at most, as a rule).
+    std::vector<platform::cadkit::TDxfEntityExtras> FExtras;
+    std::vector<std::pair<const platform::cadkit::TCadEntity *, platform::cadkit::TDxfEntityExtras>>
+        FPendingExtras;
+    platform::cadkit::TDxfEntityExtras &extrasOf(const platform::cadkit::TCadEntity *AEntity);
     QStringList FPictureFiles;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/cadkit/DxfWriter.h"
 
+#include <QIODevice>
 #include <QSaveFile>
 
 #include <cctype>
@@ -19,19 +20,6 @@ namespace {
 constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
     53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211 };
 
-// Group values: numbers in the shortest form that reads back exactly.
-void appendReal(QByteArray &AOut, double AValue)
-{
-    // Not a number, infinities and minus zero are written as zero.
-    if (!std::isfinite(AValue) || AValue == 0)
-        AValue = 0;
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
-    const std::size_t n = std::size_t(r.ptr - buffer);
-    AOut.append(buffer, qsizetype(n));
-    if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr)
-        AOut.append(".0", 2);
-}
 
 // A name or text without line breaks and control characters.
 QString plainValue(const QString &AText)
@@ -65,44 +53,97 @@ QString mtextValue(const QString &AText)
 class TOut
 {
 public:
-    QByteArray Bytes;
     std::uint64_t NextHandle = 1;
+    // Where the bytes go when they are written to a file: they are handed on piece by piece,
+    // so that a large drawing never lies in memory as a whole.
+    QIODevice *Sink = nullptr;
+    qint64 Spilled = 0; // bytes handed to the sink so far
+    static constexpr qsizetype PieceSize = qsizetype(1) << 20;
+
+    // The bytes gathered since the last piece; the buffer is larger, its tail unused.
+    qsizetype Used = 0;
+    qint64 Written() const { return Spilled + Used; }
+
+    void reserve(qsizetype ABytes)
+    {
+        if (ABytes > FBuffer.size()) {
+            FBuffer.resize(ABytes);
+            FData = FBuffer.data();
+        }
+    }
+    // The bytes gathered, taken out of the writer.
+    QByteArray take()
+    {
+        FBuffer.resize(Used);
+        FData = nullptr;
+        Used = 0;
+        return std::move(FBuffer);
+    }
+
+    // Hands the bytes gathered so far to the sink once they fill a piece.
+    void spill(bool AAll = false)
+    {
+        if (!Sink || Used == 0 || (!AAll && Used < PieceSize))
+            return;
+        if (Sink->write(FData, Used) != Used)
+            throw ECadError(Sink->errorString());
+        Spilled += Used;
+        Used = 0;
+    }
+    // Overwrites bytes already written at the absolute position AAt of the output.
+    void patch(qint64 AAt, const char *AData, qsizetype ALength)
+    {
+        if (AAt >= Spilled) {
+            std::memcpy(FData + (AAt - Spilled), AData, std::size_t(ALength));
+            return;
+        }
+        spill(true);
+        const qint64 end = Sink->pos();
+        if (!Sink->seek(AAt) || Sink->write(AData, ALength) != ALength || !Sink->seek(end))
+            throw ECadError(Sink->errorString());
+    }
 
     std::uint64_t NewHandle() { return NextHandle++; }
+
+    void put(const char *AData, qsizetype ALength)
+    {
+        if (FBuffer.size() - Used < ALength)
+            grow(ALength);
+        std::memcpy(FData + Used, AData, std::size_t(ALength));
+        Used += ALength;
+    }
+    void put(char AChar)
+    {
+        if (FBuffer.size() == Used)
+            grow(1);
+        FData[Used++] = AChar;
+    }
 
     // The group code right-aligned in three columns and its line end.
     void code(int ACode)
     {
-        // The codes in use are below 1100: their lines are made once.
-        static const std::vector<std::string> lines = [] {
-            std::vector<std::string> l(1100);
-            for (int c = 0; c < 1100; ++c) {
-                std::string t = std::to_string(c);
-                l[std::size_t(c)] = std::string(t.size() < 3 ? 3 - t.size() : 0, ' ') + t + '\n';
-            }
-            return l;
-        }();
-        if (ACode >= 0 && ACode < 1100) {
-            const std::string &l = lines[std::size_t(ACode)];
-            Bytes.append(l.data(), qsizetype(l.size()));
+        if (ACode >= 0 && ACode < 1000) {
+            const char line[4] = { ACode >= 100 ? char('0' + ACode / 100) : ' ',
+                ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ', char('0' + ACode % 10), '\n' };
+            put(line, 4);
             return;
         }
         char buffer[16];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, ACode);
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes.append('\n');
+        put(buffer, qsizetype(r.ptr - buffer));
+        put('\n');
     }
     void G(int ACode, const QByteArray &AValue)
     {
         code(ACode);
-        Bytes += AValue;
-        Bytes += '\n';
+        put(AValue.constData(), AValue.size());
+        put('\n');
     }
     void G(int ACode, const char *AValue)
     {
         code(ACode);
-        Bytes.append(AValue);
-        Bytes += '\n';
+        put(AValue, qsizetype(std::strlen(AValue)));
+        put('\n');
     }
     void S(int ACode, const QString &AValue) { G(ACode, plainValue(AValue).toUtf8()); }
     void S(int ACode, const char *AValue) { G(ACode, AValue); }
@@ -111,14 +152,26 @@ public:
         code(ACode);
         char buffer[24];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes += '\n';
+        *r.ptr = '\n';
+        put(buffer, qsizetype(r.ptr + 1 - buffer));
     }
+    // Numbers in the shortest form that reads back exactly; not a number, infinities and
+    // minus zero as zero.
     void R(int ACode, double AValue)
     {
         code(ACode);
-        appendReal(Bytes, AValue);
-        Bytes += '\n';
+        if (!std::isfinite(AValue) || AValue == 0)
+            AValue = 0;
+        char buffer[40];
+        const auto r = std::to_chars(buffer, buffer + 32, AValue);
+        char *end = r.ptr;
+        const std::size_t n = std::size_t(end - buffer);
+        if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        *end++ = '\n';
+        put(buffer, qsizetype(end - buffer));
     }
     void H(int ACode, std::uint64_t AHandle)
     {
@@ -127,8 +180,8 @@ public:
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, AHandle, 16);
         for (char *c = buffer; c != r.ptr; ++c)
             *c = char(std::toupper(static_cast<unsigned char>(*c)));
-        Bytes.append(buffer, qsizetype(r.ptr - buffer));
-        Bytes += '\n';
+        *r.ptr = '\n';
+        put(buffer, qsizetype(r.ptr + 1 - buffer));
     }
     void P(int ACode, const TFPoint &APoint, bool AZ = true)
     {
@@ -136,6 +189,15 @@ public:
         R(ACode + 10, APoint.Y);
         if (AZ)
             R(ACode + 20, APoint.Z);
+    }
+
+private:
+    QByteArray FBuffer;
+    char *FData = nullptr;
+
+    void grow(qsizetype AMore)
+    {
+        reserve(std::max<qsizetype>({ FBuffer.size() * 2, Used + AMore, 64 * 1024 }));
     }
 };
 
@@ -149,17 +211,21 @@ class TWriter
 {
 public:
     TWriter(const TCadDrawing &ADrawing,
-        const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &AExtras)
+        const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &AExtras,
+        const std::vector<TDxfEntityExtras> &AExtrasByPlace)
         : d(ADrawing)
         , extras(AExtras)
+        , extrasByPlace(AExtrasByPlace)
     {
     }
 
-    QByteArray Run();
+    // The whole drawing; with a sink it is written there and nothing is returned.
+    QByteArray Run(QIODevice *ASink = nullptr);
 
 private:
     const TCadDrawing &d;
     const std::unordered_map<const TCadEntity *, TDxfEntityExtras> &extras;
+    const std::vector<TDxfEntityExtras> &extrasByPlace;
     TOut o;
 
     // Handles given out before anything is written, so that tables and objects can refer
@@ -179,16 +245,21 @@ private:
     };
     std::vector<TImage> images;
     std::vector<const TCadEntity *> entities;
-    qsizetype seedAt = 0; // where the header's handle seed goes
+    std::vector<const TDxfEntityExtras *> entityExtras; // beside entities
+    const TDxfEntityExtras *currentExtras = nullptr; // of the entity being written
+    qint64 seedAt = 0; // where the header's handle seed goes, from the output's start
 
     QString layerOf(const QString &AName) const;
     // The table name of an entity's layer as written, looked up once per name.
     const QByteArray &layerBytesOf(const QString &AName);
     QHash<QString, QByteArray> layerBytes;
-    const TDxfEntityExtras *extrasOf(const TCadEntity &e) const
+    // The extras of the drawing's entity at APlace.
+    const TDxfEntityExtras *extrasOf(const TCadEntity &e, std::size_t APlace) const
     {
-        const auto it = extras.find(&e);
-        return it == extras.end() ? nullptr : &it->second;
+        if (!extras.empty())
+            if (const auto it = extras.find(&e); it != extras.end())
+                return &it->second;
+        return APlace < extrasByPlace.size() ? &extrasByPlace[APlace] : nullptr;
     }
     static bool writable(const TCadEntity &e);
 
@@ -280,10 +351,12 @@ void TWriter::collect()
                 [&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; }))
             styles.push_back(name);
     };
-    for (const TCadEntityPtr &e : d.Entities) {
+    for (std::size_t place = 0; place < d.Entities.size(); ++place) {
+        const TCadEntityPtr &e = d.Entities[place];
         if (!writable(*e))
             continue;
         entities.push_back(e.get());
+        entityExtras.push_back(extrasOf(*e, place));
         if (e->EntType == ceMText)
             addStyle(e->Style);
     }
@@ -297,8 +370,9 @@ const TCadStyle *styleNamed(const TCadDrawing &d, const QString &AName)
     return nullptr;
 }
 
-QByteArray TWriter::Run()
+QByteArray TWriter::Run(QIODevice *ASink)
 {
+    o.Sink = ASink;
     collect();
     // Fixed objects first, entities and pictures after them.
     hBlockRecordTable = o.NewHandle();
@@ -322,7 +396,9 @@ QByteArray TWriter::Run()
         if (e->EntType == ceImageEnt)
             images.push_back({ e, handles.back(), o.NewHandle(), o.NewHandle() });
     }
-    o.Bytes.reserve(qsizetype(std::min<std::size_t>(entities.size() * 320 + 16384, 1u << 30)));
+    o.reserve(ASink ? TOut::PieceSize + (TOut::PieceSize >> 2)
+                          : qsizetype(std::min<std::size_t>(
+                              entities.size() * 320 + 16384, 1u << 30)));
     // The tables' handles are given out as they are written: the seed goes into the header
     // at the end, into room left for it.
     header();
@@ -331,8 +407,11 @@ QByteArray TWriter::Run()
     blocks();
     o.G(0, "SECTION");
     o.G(2, "ENTITIES");
-    for (std::size_t i = 0; i < entities.size(); ++i)
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        currentExtras = entityExtras[i];
         entity(*entities[i], handles[i]);
+        o.spill();
+    }
     o.G(0, "ENDSEC");
     objects();
     o.G(0, "EOF");
@@ -340,8 +419,12 @@ QByteArray TWriter::Run()
     const auto r = std::to_chars(seed, seed + sizeof seed, o.NextHandle, 16);
     const qsizetype n = r.ptr - seed;
     for (qsizetype i = 0; i < n; ++i)
-        o.Bytes[seedAt + 16 - n + i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
-    return std::move(o.Bytes);
+        seed[i] = char(std::toupper(static_cast<unsigned char>(seed[i])));
+    o.patch(seedAt + 16 - n, seed, n);
+    if (!ASink)
+        return o.take();
+    o.spill(true);
+    return {};
 }
 
 void TWriter::header()
@@ -373,9 +456,8 @@ void TWriter::header()
     o.I(70, 2);
     o.G(9, "$HANDSEED");
     o.code(5);
-    seedAt = o.Bytes.size();
-    o.Bytes.append(16, '0');
-    o.Bytes.append('\n');
+    seedAt = o.Written();
+    o.put("0000000000000000\n", 17);
     o.G(0, "ENDSEC");
 }
 
@@ -638,7 +720,7 @@ void TWriter::common(const TCadEntity &e, const char *AType, std::uint64_t AHand
         o.I(62, 7);
     else if (e.Color >= 0 && e.Color <= 0xFFFFFF)
         o.I(420, ((e.Color & 0xFF) << 16) | (e.Color & 0xFF00) | ((e.Color >> 16) & 0xFF));
-    if (const TDxfEntityExtras *x = extrasOf(e); x && x->LineWeightMM >= 0)
+    if (const TDxfEntityExtras *x = currentExtras; x && x->LineWeightMM >= 0)
         o.I(370, DxfLineWeight(x->LineWeightMM));
 }
 
@@ -857,7 +939,7 @@ void TWriter::hatch(const TCadEntity &e)
     }
     o.I(75, 0);
     o.I(76, 1);
-    const TDxfEntityExtras *x = extrasOf(e);
+    const TDxfEntityExtras *x = currentExtras;
     if (!e.SolidFill || (x && !x->PatternLines.empty())) {
         o.R(52, 0);
         o.R(41, 1);
@@ -1036,14 +1118,22 @@ void TDxfWriter::SetExtras(const TCadEntity *AEntity, TDxfEntityExtras AExtras)
 
 QByteArray TDxfWriter::Write() const
 {
-    return TWriter(FDrawing, FExtras).Run();
+    return TWriter(FDrawing, FExtras, FExtrasByPlace).Run();
 }
 
 void TDxfWriter::SaveToFile(const QString &APath) const
 {
-    const QByteArray bytes = Write();
+    // Written into the temporary file piece by piece; a failure leaves the target alone (the
+    // temporary file goes with the uncommitted QSaveFile).
     QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
+    try {
+        TWriter(FDrawing, FExtras, FExtrasByPlace).Run(&file);
+    } catch (const ECadError &) {
+        throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
+    }
+    if (!file.commit())
         throw ECadError(QStringLiteral("%1: %2").arg(APath, file.errorString()));
 }
 

@@ -51,6 +51,13 @@ public:
     {
         FExtras = std::move(AExtras);
     }
+    // Extras by the entity's place in the drawing's Entities, replacing such a list set
+    // before: no look-up per entity. An entity past the list's end has none; extras set for
+    // the entity itself come first.
+    void SetExtrasByPlace(std::vector<TDxfEntityExtras> AExtras)
+    {
+        FExtrasByPlace = std::move(AExtras);
+    }
     // The drawing as DXF bytes.
     QByteArray Write() const;
     // Writes into a temporary file beside APath and renames it over APath after the whole
@@ -61,6 +68,7 @@ public:
 private:
     const TCadDrawing &FDrawing;
     std::unordered_map<const TCadEntity *, TDxfEntityExtras> FExtras;
+    std::vector<TDxfEntityExtras> FExtrasByPlace;
 };
 
 // The DXF line weight (hundredths of a millimetre) nearest to a width in millimetres: one of
