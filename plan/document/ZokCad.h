@@ -1279,6 +1279,13 @@ private:
     void forEachRulerTick(double AOrigin, double AFirstVisible, double AEnd, double AStep,
         double APixels, const std::function<void(double APixel, double AValue)> &AVisit) const;
     void drawOneReferenceLine(platform::canvas::TCanvas &ACanvas, const TReferenceLine &ALine);
+
+    // Re-inserting the deletions of the step being replayed
+    // insertCopiesAtTheirIndexes; with AElements (the snapshots' elements in the newest step
+    // of the side replayed, AUndo), the snapshots themselves go back into the list instead
+    // of copies where their places rise: the step is dropped after its replay.
+    void insertSnapshotsAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+        const std::vector<int> *AElements, bool AUndo, TUndoAction AKind, const QString &ACaption);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
