@@ -497,6 +497,9 @@ std::function<void(UndoKinds &)> alignTo(TAlignShapeMode AMode)
 // Grouping and containers as one undo step each, between shapes that stay: undo gives the
 // plan file before byte for byte (the sources at their places, with their GUIDs, names and
 // grouping marks), redo the plan file after (the group or container with its GUID and name).
+// The same, twice round, for the commands on the selection: arrow keys, turns by key and by
+// angle, alignment, the layer's record before the host changes it and the fill object made
+// from the selection (fields a move or turn gives back otherwise set aside as said above).
 TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
 {
     const struct
