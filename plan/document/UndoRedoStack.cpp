@@ -258,6 +258,18 @@ void TUndoRedoStack::ClearRedoList()
     FRedo.clear();
 }
 
+TBaseShape *TUndoRedoStack::TakeNewestSnapshot(
+    bool AUndoList, int AIndex, const TBaseShape *ASnapshot)
+{
+    TUndoStepList &list = AUndoList ? FUndo : FRedo;
+    if (list.empty() || AIndex < 0 || AIndex >= list.back().Elements.Count())
+        return nullptr;
+    TUndoSnapshot &snapshot = list.back().Elements.Shapes[std::size_t(AIndex)];
+    if (!snapshot || snapshot.get() != ASnapshot)
+        return nullptr;
+    return snapshot.release();
+}
+
 void TUndoRedoStack::notifyChanged()
 {
     FOwner->UndoRedoStackChanged(this);

@@ -181,6 +181,11 @@ public:
     // Forgets the weak references to one shape; the plan calls it before it frees a shape,
     // so that no step follows a reference to a freed shape.
     void ClearWeakRefsTo(const TBaseShape *AShape);
+    // Hands the snapshot of element AIndex of the newest step of the undo list (or the redo
+    // list) to the caller, who owns it from then on, when it is ASnapshot; else null. The
+    // replay puts the snapshots of a step it drops afterwards back into the plan this way
+    // instead of copying them.
+    TBaseShape *TakeNewestSnapshot(bool AUndoList, int AIndex, const TBaseShape *ASnapshot);
 
 private:
     void TrimUndoList();

@@ -1461,6 +1461,12 @@ private:
     // New GUIDs, down to their parts, for the shapes from index AFrom on that share a GUID
     // with a shape before it.
     void renewTakenGUIDs(int AFrom);
+    // Re-inserting the deletions of the step being replayed
+    // insertCopiesAtTheirIndexes; with AElements (the snapshots' elements in the newest step
+    // of the side replayed, AUndo), the snapshots themselves go back into the list instead
+    // of copies where their places rise: the step is dropped after its replay.
+    void insertSnapshotsAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+        const std::vector<int> *AElements, bool AUndo, TUndoAction AKind, const QString &ACaption);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

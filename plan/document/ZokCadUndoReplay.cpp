@@ -123,6 +123,12 @@ void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &
 void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
     TUndoAction AKind, const QString &ACaption)
 {
+    insertSnapshotsAtTheirIndexes(ASnapshots, nullptr, false, AKind, ACaption);
+}
+
+void TZokCad::insertSnapshotsAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
+    const std::vector<int> *AElements, bool AUndo, TUndoAction AKind, const QString &ACaption)
+{
     // Where each copy lands when inserted one after the other. While every place lies above
     // the one before, no later insert moves an earlier copy, and each place is final.
     std::vector<qsizetype> at;
@@ -144,21 +150,36 @@ void TZokCad::insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &
 
     std::vector<std::unique_ptr<TBaseShape>> copies;
     copies.reserve(ASnapshots.size());
-    for (const TBaseShape *s : ASnapshots) {
-        std::unique_ptr<TBaseShape> copy = copyOfShape(s);
-        if (!copy) {
-            // A kind this control cannot make is skipped, which moves the places of the
-            // others: one by one, as InsertCopyAtIndex does it.
-            copies.clear();
-            for (const TBaseShape *t : ASnapshots)
-                insertCopyRecorded(t, t->FTemp, AKind, ACaption);
-            return;
+    const bool take = AElements && AElements->size() == ASnapshots.size();
+    if (!take) {
+        for (const TBaseShape *s : ASnapshots) {
+            std::unique_ptr<TBaseShape> copy = copyOfShape(s);
+            if (!copy) {
+                // A kind this control cannot make is skipped, which moves the places of the
+                // others: one by one, as InsertCopyAtIndex does it.
+                copies.clear();
+                for (const TBaseShape *t : ASnapshots)
+                    insertCopyRecorded(t, t->FTemp, AKind, ACaption);
+                return;
+            }
+            copies.push_back(std::move(copy));
         }
-        copies.push_back(std::move(copy));
     }
 
     TArrMyShapes merged;
-    merged.reserve(Shapes.size() + qsizetype(copies.size()));
+    merged.reserve(Shapes.size() + qsizetype(ASnapshots.size()));
+    if (take) {
+        // The list has room for all of them: the step gives up its snapshots, each the shape
+        // as a copy of it would be (GUID, name and place included).
+        for (std::size_t k = 0; k < ASnapshots.size(); ++k) {
+            TBaseShape *own
+                = FUndoRedoStack->TakeNewestSnapshot(AUndo, (*AElements)[k], ASnapshots[k]);
+            copies.emplace_back(own ? own : copyOfShape(ASnapshots[k]).release());
+            if (!copies.back())
+                throw platform::rtl::ENotSupportedException(
+                    QStringLiteral("This plan control cannot copy shapes of this kind."));
+        }
+    }
     qsizetype from = 0;
     for (std::size_t k = 0; k < copies.size(); ++k) {
         while (merged.size() < at[k])
@@ -338,13 +359,17 @@ void TZokCad::replayStep(const TUndoRedoStackEntry &S, bool AUndo)
         case uaDELETESHAPE: {
             // The deletions next to each other in the step go back in one pass.
             std::vector<const TBaseShape *> run;
+            std::vector<int> elements;
             int j = i;
-            for (; j >= 0 && actionOf(j).ActionID == uaDELETESHAPE; --j)
-                if (E.Shapes[j])
+            for (; j >= 0 && actionOf(j).ActionID == uaDELETESHAPE; --j) {
+                if (E.Shapes[j]) {
                     run.push_back(E.Shapes[j].get());
+                    elements.push_back(j);
+                }
+            }
             i = j + 1;
             if (!run.empty()) {
-                insertCopiesAtTheirIndexes(run, reinsertKind, reinsertCaption);
+                insertSnapshotsAtTheirIndexes(run, &elements, AUndo, reinsertKind, reinsertCaption);
                 reinserted = true;
             }
             break;

@@ -6,12 +6,18 @@
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/Door.h"
+#include "plan/shapes/Ellipse.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
+#include "plan/shapes/TextObject.h"
 #include "plan/shapes/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace plan;
 using namespace plantest;
@@ -30,13 +36,27 @@ struct UndoKinds
         cad.SetRatio(100);
         cad.MaxUndoableActions = 100;
     }
-    // The set-up is done: the history starts here, and the plan file as it is now.
+    // The set-up is done: the history starts here, and the plan file as it is now, painted
+    // once as the user sees it (drawing hands a container's selection to its outline, and
+    // commands that repaint would do it after the recording).
     void recordNow()
     {
+        cad.Paint();
         stack.Clear();
         beforeCommand = planFileBytes(cad);
+        beforeShapes = copies();
     }
     QByteArray beforeCommand;
+    std::vector<std::unique_ptr<TBaseShape>> beforeShapes;
+    std::vector<std::unique_ptr<TBaseShape>> copies()
+    {
+        std::vector<std::unique_ptr<TBaseShape>> list;
+        for (const TBaseShape *s : std::as_const(cad.Shapes)) {
+            list.emplace_back(cad.NewShape(cad.GetShapeType(s)));
+            list.back()->Assign(s);
+        }
+        return list;
+    }
     TWallSet *wallWithDoor(TDoor *&ADoor)
     {
         TWallSet *set = AddWallSet(cad, { MyPoint(0, 0), MyPoint(6, 0), MyPoint(6, 4) });
@@ -301,9 +321,185 @@ void select(TZokCad &ACad, std::initializer_list<TBaseShape *> AShapes)
         s->SetSelected(true);
 }
 
+// Two plan files alike byte for byte; else where they part, with the bytes around it.
+::testing::AssertionResult samePlanFile(const QByteArray &AHave, const QByteArray &AWant)
+{
+    if (AHave == AWant)
+        return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < AHave.size() && at < AWant.size() && AHave[at] == AWant[at])
+        ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 12);
+    return ::testing::AssertionFailure()
+        << "sizes " << AHave.size() << " and " << AWant.size() << ", first difference at byte "
+        << at << "\n  have " << AHave.mid(from, 28).toHex(' ').toStdString() << "\n  want "
+        << AWant.mid(from, 28).toHex(' ').toStdString();
+}
+
+// What the replay gives back in other bits than the command found, as the undo of a move or
+// turn does it:
+// - Turns, and moves by a length that is no binary fraction, are reversed by turning and
+//   moving back in single precision: a coordinate may come back off by its last bits (a
+//   reference point at 0 moved by a pixel's length and back lands a few 1e-10 beside 0).
+// - A move writes a centred shape's centre back as the moved points give it, plus the offset;
+//   that stored centre is never read for a centred shape (its centre is worked out from the
+//   points), and the move back cannot know what stood there before.
+// Those fields take the wanted values (coordinates only within the rounding), so that the
+// plan files then compare byte for byte in every other field.
+struct TFieldsAside
+{
+    bool Rounding = false;
+    bool StoredCentres = false;
+    bool any() const { return Rounding || StoredCentres; }
+};
+
+bool withinRounding(float AHave, float AWant)
+{
+    return std::abs(double(AHave) - double(AWant))
+        <= 8 * double(std::numeric_limits<float>::epsilon())
+        * std::max({ 1.0, std::abs(double(AHave)), std::abs(double(AWant)) });
+}
+
+::testing::AssertionResult adoptAside(TBaseShape &AHave, const TBaseShape &AWant, TFieldsAside A)
+{
+    if (AHave.Points.size() != AWant.Points.size())
+        return ::testing::AssertionFailure() << "point counts of " << AHave.FName.toStdString();
+    auto take = [&](float &AField, float AValue, const char *AWhat) {
+        if (AField != AValue && !(A.Rounding && withinRounding(AField, AValue)))
+            return ::testing::AssertionFailure()
+                << AWhat << " of " << AHave.FName.toStdString() << ": " << AField << " for " << AValue;
+        AField = AValue;
+        return ::testing::AssertionSuccess();
+    };
+    for (qsizetype i = 0; i < AHave.Points.size(); ++i) {
+        if (auto r = take(AHave.Points[i].X, AWant.Points[i].X, "x"); !r)
+            return r;
+        if (auto r = take(AHave.Points[i].Y, AWant.Points[i].Y, "y"); !r)
+            return r;
+    }
+    if (A.StoredCentres && AHave.FCenterPointMode == cpmCentered
+        && AWant.FCenterPointMode == cpmCentered)
+        AHave.FCenterPoint = AWant.FCenterPoint;
+    for (auto r : { take(AHave.FRefPt.X, AWant.FRefPt.X, "reference x"),
+             take(AHave.FRefPt.Y, AWant.FRefPt.Y, "reference y"),
+             take(AHave.FAngle, AWant.FAngle, "angle"),
+             take(AHave.FCenterPoint.X, AWant.FCenterPoint.X, "centre x"),
+             take(AHave.FCenterPoint.Y, AWant.FCenterPoint.Y, "centre y") })
+        if (!r)
+            return r;
+    // The parts of compound shapes, pair by pair.
+    auto parts = [&](const auto &AHaveParts, const auto &AWantParts) {
+        if (AHaveParts.size() != AWantParts.size())
+            return ::testing::AssertionFailure() << "part counts of " << AHave.FName.toStdString();
+        for (qsizetype i = 0; i < AHaveParts.size(); ++i)
+            if (auto r = adoptAside(*AHaveParts[i], *AWantParts[i], A); !r)
+                return r;
+        return ::testing::AssertionSuccess();
+    };
+    if (auto *h = dynamic_cast<TGroupedObject *>(&AHave))
+        if (auto *w = dynamic_cast<const TGroupedObject *>(&AWant))
+            return parts(h->Childs(), w->Childs());
+    if (auto *h = dynamic_cast<THatch *>(&AHave)) {
+        if (auto *w = dynamic_cast<const THatch *>(&AWant)) {
+            if (h->Paths().size() != w->Paths().size())
+                return ::testing::AssertionFailure() << "path counts";
+            for (qsizetype i = 0; i < h->Paths().size(); ++i)
+                if (auto r = parts(h->Paths()[i], w->Paths()[i]); !r)
+                    return r;
+        }
+    }
+    if (auto *h = dynamic_cast<TContainerObject *>(&AHave)) {
+        if (auto *w = dynamic_cast<const TContainerObject *>(&AWant)) {
+            if (h->ContainerShape() && w->ContainerShape())
+                if (auto r = adoptAside(*h->ContainerShape(), *w->ContainerShape(), A); !r)
+                    return r;
+            return parts(h->Childs(), w->Childs());
+        }
+    }
+    if (auto *h = dynamic_cast<TWallSet *>(&AHave)) {
+        if (auto *w = dynamic_cast<const TWallSet *>(&AWant)) {
+            if (auto r = parts(h->Walls, w->Walls); !r)
+                return r;
+            for (qsizetype i = 0; i < h->Walls.size(); ++i)
+                if (auto r = parts(h->Walls[i]->ShapesOnWall, w->Walls[i]->ShapesOnWall); !r)
+                    return r;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult adoptAside(
+    TZokCad &ACad, const std::vector<std::unique_ptr<TBaseShape>> &AWant, TFieldsAside A)
+{
+    if (std::size_t(ACad.Shapes.size()) != AWant.size())
+        return ::testing::AssertionFailure() << "shape counts";
+    for (std::size_t i = 0; i < AWant.size(); ++i)
+        if (auto r = adoptAside(*ACad.Shapes[qsizetype(i)], *AWant[i], A); !r)
+            return r;
+    return ::testing::AssertionSuccess();
+}
+
+// A fill object of one rectangle and a text, as compound shapes move and turn their parts.
+THatch *hatchOf(TZokCad &ACad, float x)
+{
+    auto *hatch = dynamic_cast<THatch *>(ACad.NewShape(soHatch));
+    hatch->AddPath();
+    std::unique_ptr<TBaseShape> part(ACad.NewShape(soRectangle));
+    for (const TMyPoint &p : { MyPoint(x, 8), MyPoint(x + 2, 8), MyPoint(x + 2, 9.5f), MyPoint(x, 9.5f) })
+        part->AddPoint(p);
+    hatch->AddShape(part.release());
+    ACad.AddShape(hatch);
+    return hatch;
+}
+
+TTextObject *textAt(TZokCad &ACad, float x, float y)
+{
+    auto *text = dynamic_cast<TTextObject *>(ACad.NewShape(soText));
+    text->FText = QStringLiteral("Flur");
+    text->FSizeinMM = 6;
+    text->FOriginRatio = ACad.Ratio();
+    text->AddPoint(MyPoint(x, y));
+    text->ReBuild();
+    ACad.AddShape(text);
+    return text;
+}
+
+// A wall set with its door, a fill object, a container and a text, all selected; the
+// history starts after them.
+void selectCompoundShapes(UndoKinds &t)
+{
+    TDoor *door = nullptr;
+    TWallSet *set = t.wallWithDoor(door);
+    THatch *hatch = hatchOf(t.cad, 1);
+    TContainerObject *c = containerOf(t.cad, 2, 10);
+    TTextObject *text = textAt(t.cad, 3, 12);
+    select(t.cad, { set, hatch, c, text });
+    t.recordNow();
+}
+
+// Aligning to the first selected shape: a box, then a polygon and a group selected after it,
+// and a box selected as often as the reference is not moved.
+std::function<void(UndoKinds &)> alignTo(TAlignShapeMode AMode)
+{
+    return [AMode](UndoKinds &t) {
+        namedBox(t.cad, QStringLiteral("k0"), 0);
+        TBaseShape *p = t.cad.AddShape(soPolygon,
+            { MyPoint(4, 0.5f), MyPoint(6.5f, 0.75f), MyPoint(5, 2.25f) });
+        TGroupedObject *g = groupOfBoxes(t.cad, 2, 8);
+        TBaseShape *ref = t.cad.AddShape(soRectangle, { MyPoint(1.25f, 3), MyPoint(2.5f, 4.75f) });
+        select(t.cad, { ref, p, g });
+        t.recordNow();
+        t.cad.AlignSelectedShapes(AMode);
+        ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 2);
+    };
+}
+
 // Grouping and containers as one undo step each, between shapes that stay: undo gives the
 // plan file before byte for byte (the sources at their places, with their GUIDs, names and
 // grouping marks), redo the plan file after (the group or container with its GUID and name).
+// The same, twice round, for the commands on the selection: arrow keys, turns by key and by
+// angle, alignment, the layer's record before the host changes it and the fill object made
+// from the selection (fields a move or turn gives back otherwise set aside as said above).
 TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
 {
     const struct
@@ -311,6 +507,7 @@ TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
         const char *Name;
         TUndoAction Kind, ReverseKind;
         std::function<void(UndoKinds &)> Run; // builds the plan, then records (after Clear)
+        TFieldsAside Aside {};
     } cases[] = {
         { "Group of a group and a plain shape", uaCREATEGROUP, uaDETACHGROUP,
             [](UndoKinds &t) {
@@ -404,6 +601,141 @@ TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
                 t.recordNow();
                 t.cad.DissolveContainer(c);
             } },
+        { "arrow key right by a pixel: selected shapes and a group, a locked layer's shape stays",
+            uaMOVESHAPE, uaMOVESHAPE,
+            [](UndoKinds &t) {
+                TLayer *locked = t.cad.AddLayer(t.cad.Layers, QStringLiteral("locked"), QString());
+                locked->Locked = true;
+                namedBox(t.cad, QStringLiteral("k0"), 1);
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 3.3f, 1.7f);
+                TGroupedObject *g = groupOfBoxes(t.cad, 2, 6);
+                TBaseShape *l = namedBox(t.cad, QStringLiteral("on locked"), 9);
+                l->FLayer = locked->GUID;
+                select(t.cad, { a, g, l });
+                t.recordNow();
+                t.cad.MoveSelectedShapesByArrow(TShiftState(), vkRight);
+                ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 2);
+            },
+            { true, true } },
+        { "arrow key down with Shift: a shape down, doors on two walls back along them",
+            uaMOVEWALLOBJECT, uaMOVESHAPE, // the reverse's last push is the shape's move back
+            [](UndoKinds &t) {
+                t.cad.SnapWidth = 0.25;
+                TDoor *door = nullptr;
+                TWallSet *set = t.wallWithDoor(door);
+                door->FDistToPivot = 1.5;
+                auto *other = dynamic_cast<TDoor *>(t.cad.NewShape(soDoor));
+                other->AddPoint(MyPoint(6, 1));
+                other->AddPoint(MyPoint(6, 2));
+                set->Walls[1]->AddShapeOnWall(other);
+                delete other;
+                set->Walls[1]->ShapesOnWall[0]->FDistToPivot = 1;
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 2.5f, 7);
+                select(t.cad, { a });
+                door->SetSelected(true);
+                set->Walls[1]->ShapesOnWall[0]->SetSelected(true);
+                t.recordNow();
+                t.cad.MoveSelectedShapesByArrow(ssShift, vkDown);
+                ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 3);
+            },
+            { false, true } },
+        { "rotation by key with Shift: three shapes each about its own centre", uaROTATE, uaROTATE,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 2);
+                TBaseShape *p = t.cad.AddShape(soPolygon,
+                    { MyPoint(4, 0), MyPoint(6.5f, 0.5f), MyPoint(5, 2.25f) });
+                TGroupedObject *g = groupOfBoxes(t.cad, 2, 8);
+                select(t.cad, { a, p, g });
+                t.recordNow();
+                t.cad.RotateSelectedShapesByArrow(ssShift, true);
+                ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 3);
+            },
+            { true, false } },
+        { "rotation by key, one degree back", uaROTATE, uaROTATE,
+            [](UndoKinds &t) {
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 2.75f, 1.25f);
+                auto *e = dynamic_cast<TEllipse *>(t.cad.NewShape(soEllipse));
+                e->AddPoint(MyPoint(6, 1.5f));
+                e->FRadiusX = 1.25;
+                e->FRadiusY = 0.5;
+                e->Construct();
+                t.cad.AddShape(e);
+                select(t.cad, { a, e });
+                t.recordNow();
+                t.cad.RotateSelectedShapesByArrow(TShiftState(), false);
+            },
+            { true, false } },
+        { "RotateSelectedShapes by 30 degrees", uaROTATE, uaROTATE,
+            [](UndoKinds &t) {
+                TBaseShape *a = namedBox(t.cad, QStringLiteral("a"), 1.5f, 3);
+                TGroupedObject *g = groupOfBoxes(t.cad, 3, 4);
+                select(t.cad, { a, g });
+                t.recordNow();
+                t.cad.RotateSelectedShapes(30);
+            },
+            { true, false } },
+        { "LayerPrepareChangesForUndo, then the host changes the layer", uaCHANGELAYERPROP,
+            uaCHANGELAYERPROP,
+            [](UndoKinds &t) {
+                TLayer *l = t.cad.AddLayer(t.cad.Layers, QStringLiteral("EG"), QString());
+                l->LineWidth = 0.35;
+                l->Locked = true;
+                l->Brush.Color = 0x00FF00;
+                l->BrushColorIndex = 3;
+                t.cad.AddLayer(t.cad.Layers, QStringLiteral("OG"), QString());
+                namedBox(t.cad, QStringLiteral("k0"), 0)->FLayer = l->GUID;
+                t.recordNow();
+                t.cad.LayerPrepareChangesForUndo(l);
+                l->Name = QStringLiteral("UG");
+                l->LineWidth = 0.7;
+                l->Visible = false;
+                l->Locked = false;
+                l->Pen.Color = 0x0000FF;
+                l->ColorIndex = 5;
+            } },
+        { "align left", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmLeft), { false, true } },
+        { "align right", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmRight), { false, true } },
+        { "align top", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmTop), { false, true } },
+        { "align bottom", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmBottom), { false, true } },
+        { "align centred across", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmHorizontalCentered), { false, true } },
+        { "align centred down", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmVerticalCentered), { false, true } },
+        { "align centre", uaMOVESHAPE, uaMOVESHAPE, alignTo(asmCenter), { false, true } },
+        { "arrow key left with Shift: a wall set with its door, a fill object, a container, a text",
+            uaMOVESHAPE, uaMOVESHAPE,
+            [](UndoKinds &t) {
+                t.cad.SnapWidth = 0.5;
+                selectCompoundShapes(t);
+                t.cad.MoveSelectedShapesByArrow(ssShift, vkLeft);
+                ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 4);
+            },
+            { false, true } },
+        { "rotation by key: a wall set with its door, a fill object, a container, a text", uaROTATE,
+            uaROTATE,
+            [](UndoKinds &t) {
+                selectCompoundShapes(t);
+                t.cad.RotateSelectedShapesByArrow(TShiftState(), true);
+                ASSERT_EQ(t.stack.UndoList().back().Elements.Count(), 4);
+            },
+            { true, false } },
+        { "CreateHatchFromSelected of two rectangles and a text", uaCREATESHAPE, uaDELETESHAPE,
+            [](UndoKinds &t) {
+                namedBox(t.cad, QStringLiteral("k0"), 0);
+                TBaseShape *a = t.cad.AddShape(soRectangle,
+                    { MyPoint(1, 1), MyPoint(3, 1), MyPoint(3, 2.5f), MyPoint(1, 2.5f) });
+                namedBox(t.cad, QStringLiteral("k1"), 5);
+                TBaseShape *b = t.cad.AddShape(soRectangle,
+                    { MyPoint(1.5f, 1.25f), MyPoint(2, 1.25f), MyPoint(2, 2), MyPoint(1.5f, 2) });
+                TTextObject *text = textAt(t.cad, 2, 4);
+                select(t.cad, { a, b, text });
+                t.recordNow();
+                t.cad.CreateHatchFromSelected();
+                ASSERT_EQ(t.cad.Shapes.size(), 6);
+                auto *hatch = dynamic_cast<THatch *>(t.cad.Shapes.back());
+                ASSERT_NE(hatch, nullptr);
+                ASSERT_EQ(hatch->Paths().size(), 3);
+                EXPECT_TRUE(hatch->Paths()[2].isEmpty());
+            } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -414,18 +746,25 @@ TEST(UndoKindsTable, GroupsAndContainersUndoAndRedoToTheSamePlanFile)
         const QByteArray before = t.beforeCommand;
         ASSERT_FALSE(before.isEmpty());
         const QByteArray after = planFileBytes(t.cad);
+        const std::vector<std::unique_ptr<TBaseShape>> afterShapes = t.copies();
         ASSERT_NE(before, after);
         ASSERT_EQ(t.stack.UndoCount(), 1);
         EXPECT_EQ(t.stack.UndoList().back().ActionID, c.Kind);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             t.cad.UndoLastAction();
-            EXPECT_EQ(planFileBytes(t.cad), before);
+            if (c.Aside.any()) {
+                ASSERT_TRUE(adoptAside(t.cad, t.beforeShapes, c.Aside));
+            }
+            EXPECT_TRUE(samePlanFile(planFileBytes(t.cad), before));
             EXPECT_EQ(t.stack.UndoCount(), 0);
             ASSERT_EQ(t.stack.RedoCount(), 1);
             EXPECT_EQ(t.stack.RedoList().back().ActionID, c.ReverseKind);
             t.cad.ReDoLastAction();
-            EXPECT_EQ(planFileBytes(t.cad), after);
+            if (c.Aside.any()) {
+                ASSERT_TRUE(adoptAside(t.cad, afterShapes, c.Aside));
+            }
+            EXPECT_TRUE(samePlanFile(planFileBytes(t.cad), after));
             EXPECT_EQ(t.stack.RedoCount(), 0);
             ASSERT_EQ(t.stack.UndoCount(), 1);
             EXPECT_EQ(t.stack.UndoList().back().ActionID, c.Kind);
