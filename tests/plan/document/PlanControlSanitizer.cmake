@@ -80,3 +80,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The mouse handlers: drags whose shapes the host deletes or un-creates midway.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadMouseTest.cpp")
+# A wall's parallel drag by the mouse with its neighbour's dimension.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
