@@ -1461,6 +1461,12 @@ private:
     // New GUIDs, down to their parts, for the shapes from index AFrom on that share a GUID
     // with a shape before it.
     void renewTakenGUIDs(int AFrom);
+
+    // Quick menus and multi-copy under the mouse
+    // The press on a shown quick menu (ring click or tree row); true when it took the press.
+    bool quickMenuPress(TShiftState Shift, int X, int Y);
+    // The multi-copy tools' move: start and end point, the copies and their guide marks.
+    void multiCopyMove(platform::canvas::TCanvas &ACanvas);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
