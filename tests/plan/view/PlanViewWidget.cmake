@@ -10,3 +10,5 @@ zok_add_test(plan_view_tests
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseTest.cpp")
 # The quick menus and editing aids under the mouse.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseAidsTest.cpp")
+# Stencil symbols placed with the mouse.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseStencilTest.cpp")
