@@ -427,6 +427,10 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     } clipEnd { surface };
     HighlightContainerBanner(X, Y, surface);
 
+    const TOperationMode branchMode = FOperationMode;
+    const bool selectionBranch = branchMode == omSelecting || branchMode == omSelectingCutMode
+        || branchMode == omPreScale || branchMode == omPreRotate
+        || branchMode == omSwitchDynamicGroupMode;
     // A branch that fails is logged; the common steps after it still run.
     try {
         switch (FOperationMode) {
@@ -600,6 +604,14 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             || FOperationMode == omCreateOrthoWall))
         DrawWallCreationHint(surface);
     CopyWorkspaceToScreen();
+    // The hot handle of a door or window is drawn on the control's surface by its test, so it
+    // is drawn again over the workspace just shown.
+    if (selectionBranch && FObjectOnWallSelectedEdge != -1) {
+        TBaseShape *markShape = nullptr;
+        int mark = -1;
+        platform::canvas::TRect rect;
+        CheckWallObjectMarkHover(wrldPt, markShape, mark, rect);
+    }
 
     if (FPanningMode == pmIntern) {
         SetCursor(crHandPoint);

@@ -77,6 +77,3 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The mouse handlers: drags whose shapes the host deletes or un-creates midway.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadMouseTest.cpp")
-# The mouse handlers with the quick menus and the multi-copy preview.
-target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadMouseAidsTest.cpp")

@@ -5,6 +5,8 @@
 
 #include "plan/document/QuickMenu.h"
 #include "plan/document/QuickMenu2.h"
+#include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Wall.h"
 
 using namespace plan;
 using namespace plantest;
@@ -243,6 +245,49 @@ TEST_F(PlanViewMouseAids, DragsScrollAtTheViewsEdges)
     release(QPoint(W - 30, 205));
     EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
     EXPECT_GT(a->Points.at(0).X, x0);
+}
+
+// The hot handle of a selected door is drawn by its hover test on the control's surface;
+// the widget still shows it after the move presented the workspace.
+TEST_F(PlanViewMouseAids, AHotDoorHandleStaysOnTheWidget)
+{
+    auto *set = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
+    ASSERT_NE(set, nullptr);
+    auto *wall = NewShapeObject<TWall>(&cad);
+    wall->FDicke = 0.24;
+    wall->AddPoint(MyPoint(2, 3));
+    wall->AddPoint(MyPoint(6, 3));
+    set->AddWall(wall, false);
+    cad.AddShape(set);
+    std::unique_ptr<TBaseShape> door(cad.NewShape(soDoor));
+    door->AddPoint(MyPoint(0, 0));
+    door->AddPoint(MyPoint(1, 0));
+    door->FCenterPointMode = cpmManual;
+    door->FCenterPoint = MyPoint(0, 0);
+    door->FTemp = 1;
+    door->FDistToPivot = 1;
+    door->FLaenge = 1;
+    wall->AddShapeOnWall(door.get());
+    wall->ShapesOnWall[0]->SetSelected(true);
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    cad.Repaint();
+
+    // The handles lie beside the hinge end; the first row that has one is taken.
+    bool found = false;
+    for (int cm = -30; cm <= 30 && !found; cm += 3) {
+        const QPoint at = px(3, 3 + float(cm) / 100);
+        moveHeld(at, Qt::NoButton);
+        if (cad.FObjectOnWallSelectedEdge == -1)
+            continue;
+        found = true;
+        const QImage shot = view->grab().toImage();
+        int hot = 0;
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                hot += shot.pixelColor(at + QPoint(dx, dy)) == QColor(0xFF, 0x80, 0x40);
+        EXPECT_GT(hot, 0) << "the hot handle's colour around the mouse";
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace
