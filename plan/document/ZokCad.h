@@ -1467,6 +1467,12 @@ private:
     // of copies where their places rise: the step is dropped after its replay.
     void insertSnapshotsAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots,
         const std::vector<int> *AElements, bool AUndo, TUndoAction AKind, const QString &ACaption);
+
+    // Quick menus and multi-copy under the mouse
+    // The press on a shown quick menu (ring click or tree row); true when it took the press.
+    bool quickMenuPress(TShiftState Shift, int X, int Y);
+    // The multi-copy tools' move: start and end point, the copies and their guide marks.
+    void multiCopyMove(platform::canvas::TCanvas &ACanvas);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -1,10 +1,13 @@
 // The mouse in the plan view: what a press, a move and a release do. The view turns its
 // events into these calls; document code calls them too (pastes run the move, the keyboard
-// click runs the press). Feedback of a move is drawn on the control's surface after it was
-// restored from the copy of the last paint, so a move never draws the plan.
+// click runs the press). Feedback of a move is drawn on the workspace bitmap after it was
+// restored from the copy of the last paint, and its view area then goes onto the control's
+// surface, so a move never draws the plan.
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/GraphicOps.h"
+#include "plan/document/QuickMenu.h"
+#include "plan/document/QuickMenu2.h"
 #include "plan/document/ZokDynamicGroup.h"
 #include "plan/shapes/Bezier.h"
 #include "plan/shapes/GroupedObject.h"
@@ -140,11 +143,39 @@ void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         LastClickedPoint = FWallEdgeHotPt;
     moveInitPt = shift ? M : FSnapPt;
 
-    // The ring menu's click and the tree menu's HandleClick come with the quick menus.
+    // A shown quick menu takes the press first; a press it takes ends here.
+    if (quickMenuPress(Shift, X, Y))
+        return;
 
     if (FOperationMode == omSelecting || FOperationMode == omSelectingCutMode)
         selectionPress(Button, Shift, X, Y, M);
     // The creation and tool modes' presses come with their tools.
+}
+
+bool TZokCad::quickMenuPress(TShiftState Shift, int X, int Y)
+{
+    const bool left = Shift & ssLeft;
+    if (QuickMenuType == 0 && FQuickMenu->Visible()) {
+        if (left)
+            return QuickMenuClick(X, Y);
+        // Not a left press: the ring is shown again as it is and the press goes on.
+        CopyCanvasToWorkspaceBack();
+        FQuickMenu->Draw(*FWorkSpaceCanvas);
+        CopyWorkspaceToScreen();
+        return false;
+    }
+    if (QuickMenuType == 1 && FQuickMenu2->Visible()) {
+        bool handled = false;
+        if (left)
+            FQuickMenu2->HandleClick(X, Y, handled);
+        // Any press hides the tree; the view shows the plan without it.
+        FQuickMenu2->SetVisible(false);
+        QuickMenuVisible = false;
+        CopyCanvasToWorkspaceBack();
+        CopyWorkspaceToScreen();
+        return handled;
+    }
+    return false;
 }
 
 void TZokCad::selectionPress(
@@ -327,20 +358,25 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         return;
     LastShiftState = Shift;
 
-    // Scrolling at the view's edge comes with the quick menus and editing aids.
+    AutoScrollAtEdge(X, Y, Shift);
 
-    // The surface gets back the picture of the last paint; the previous feedback goes.
-    TCanvas &surface = FCanvas;
-    if (!FCopyCanvas || FSurfaceImage.size() != FCanvasCopyImage.size())
+    // The workspace bitmap gets back the picture of the last paint, so the previous feedback
+    // goes; this move's feedback is drawn on it and its view area is shown at the end.
+    if (!FCopyCanvas || FCanvasCopyImage.isNull())
         return;
-    // The surface's painter ends with the move, so that the picture stays free.
+    CopyCanvasToWorkspaceBack();
+    TCanvas &surface = *FWorkSpaceCanvas;
+    // Both painters end with the move, so that the pictures stay free.
     struct TSurfaceEnd
     {
-        TCanvas &Canvas;
-        ~TSurfaceEnd() { Canvas.FinishPainting(); }
-    } surfaceEnd { surface };
-    surface.BitBlt(0, 0, FCanvasCopyImage.width(), FCanvasCopyImage.height(), *FCopyCanvas, 0, 0);
-    SurfaceChanged = true;
+        TCanvas &Workspace;
+        TCanvas &Control;
+        ~TSurfaceEnd()
+        {
+            Workspace.FinishPainting();
+            Control.FinishPainting();
+        }
+    } surfaceEnd { surface, FCanvas };
     // Each move draws with fresh tools: nothing carries over from the previous one.
     surface.Pen().Color = platform::canvas::clBlack;
     surface.Pen().Width = 1;
@@ -364,8 +400,18 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     DrawCoordinateLabel(surface, X, Y + 30, wrldPt);
     FRulerMarkX = wrldPt.X;
     FRulerMarkY = wrldPt.Y;
-    DrawRulerMarks(surface);
-    // The quick menus' hover comes with the quick menus.
+    // The ruler marks go on the control's own surface, which keeps the rulers.
+    DrawRulerMarks(FCanvas);
+    if (QuickMenuType == 0) {
+        DrawQuickMenuHover(X, Y);
+    } else if (QuickMenuType == 1) {
+        // The hidden tree follows the mouse, so that it opens where the mouse is.
+        if (!FQuickMenu2->Visible()) {
+            FQuickMenu2->PositionX = X;
+            FQuickMenu2->PositionY = Y;
+        }
+        DrawQuickMenu2(surface, X, Y);
+    }
 
     const int bw = FBackImage.width();
     const int bh = FBackImage.height();
@@ -378,6 +424,10 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     } clipEnd { surface };
     HighlightContainerBanner(X, Y, surface);
 
+    const TOperationMode branchMode = FOperationMode;
+    const bool selectionBranch = branchMode == omSelecting || branchMode == omSelectingCutMode
+        || branchMode == omPreScale || branchMode == omPreRotate
+        || branchMode == omSwitchDynamicGroupMode;
     // A branch that fails is logged; the common steps after it still run.
     try {
         switch (FOperationMode) {
@@ -499,6 +549,12 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omScaleObjectOnWall:
             dragMove(surface, Shift);
             break;
+        case omMultiCopyLinear:
+        case omMultiCopyMatrix:
+        case omMultiCopyRadial:
+            multiCopyMove(surface);
+            DrawSnapMarker(surface, FSnapPt, objectSnapped);
+            break;
         default:
             // The drawing, wall, measuring and multi-copy tools fill in their branches.
             break;
@@ -544,7 +600,15 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         && (FOperationMode == omWall || FOperationMode == omRoom_Type1
             || FOperationMode == omCreateOrthoWall))
         DrawWallCreationHint(surface);
-    // The feedback is on the surface; the view shows it.
+    CopyWorkspaceToScreen();
+    // The hot handle of a door or window is drawn on the control's surface by its test, so it
+    // is drawn again over the workspace just shown.
+    if (selectionBranch && FObjectOnWallSelectedEdge != -1) {
+        TBaseShape *markShape = nullptr;
+        int mark = -1;
+        platform::canvas::TRect rect;
+        CheckWallObjectMarkHover(wrldPt, markShape, mark, rect);
+    }
 
     if (FPanningMode == pmIntern) {
         SetCursor(crHandPoint);
@@ -714,7 +778,9 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
     }
     case omMoveShape: {
         ensureCopies(omMoveShape);
-        // New dynamic reference lines for the copies' bounds come with their scan.
+        // Alt keeps the guides already found; otherwise they follow the copies' bounds.
+        if (!FAltPressed)
+            ScanForDynReferecneLinesRange();
         if (!shift) {
             const double tolerance = SnapWidth / 2;
             const double rx = wrldPt.X - double(moveInitPt.X);
@@ -767,7 +833,9 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
         break;
     case omPasteShapesFromClipboard:
     case omPasteFromStencil: {
-        // New dynamic reference lines for the copies' bounds come with their scan.
+        // Stencil symbols snap to the guides already found but make no new ones.
+        if (!FAltPressed && mode == omPasteShapesFromClipboard)
+            ScanForDynReferecneLinesRange();
         TMySPoint pos;
         bool snapped = false;
         if (ShowDynamicReferenceLines)
@@ -850,6 +918,58 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
     }
     default:
         break;
+    }
+}
+
+void TZokCad::multiCopyMove(TCanvas &ACanvas)
+{
+    TMultiCopyInfo &info = MultiCopyInfo;
+    if (info.Activ == 1) {
+        info.StartPt.X = FSnapPt.X;
+        info.StartPt.Y = FSnapPt.Y;
+        // The radial tool starts at the selection's top-left corner without a press.
+        if (info.Mode == 3) {
+            bool any = false;
+            TMyPoint P = MyPoint(-1, -1);
+            for (const TBaseShape *shape : std::as_const(Shapes)) {
+                if (!shape->Selected())
+                    continue;
+                const TMyPoint tl = shape->GetTopLeft();
+                P.X = any ? std::min(P.X, tl.X) : tl.X;
+                P.Y = any ? std::min(P.Y, tl.Y) : tl.Y;
+                any = true;
+            }
+            if (any) {
+                info.Activ = 2;
+                info.StartPt.X = P.X;
+                info.StartPt.Y = P.Y;
+            }
+        }
+    }
+    if (info.Activ != 2)
+        return;
+    info.EndPt.X = FSnapPt.X;
+    info.EndPt.Y = FSnapPt.Y;
+    // The preview blocks the undo stack itself: its moves never become steps.
+    UpdateMultiCopyPreview();
+    for (TBaseShape *copy : std::as_const(OperationShapes))
+        copy->Draw(ACanvas, true, false, false, false, false, true);
+    const TMyPoint s = DrawPointFromLogical(info.StartPt);
+    const TMyPoint e = DrawPointFromLogical(info.EndPt);
+    const TPoint sp(roundPx(s.X), roundPx(s.Y));
+    const TPoint ep(roundPx(e.X), roundPx(e.Y));
+    ACanvas.Pen().Color = 0xFF0000;
+    ACanvas.Pen().Width = 1;
+    ACanvas.Pen().Style = TPenStyle::psSolid;
+    DrawCross(ACanvas, sp, 10);
+    DrawCross(ACanvas, ep, 10);
+    ACanvas.MoveTo(sp.x(), sp.y());
+    ACanvas.LineTo(ep.x(), ep.y());
+    if (info.Mode == 3) {
+        ACanvas.Brush().Style = TBrushStyle::bsClear;
+        const int r = roundPx(GetPixelFromMeter(
+            std::hypot(double(info.EndPt.X) - info.StartPt.X, double(info.EndPt.Y) - info.StartPt.Y)));
+        ACanvas.Ellipse(ep.x() - r, ep.y() - r, ep.x() + r, ep.y() + r);
     }
 }
 
@@ -989,3 +1109,4 @@ void TZokCad::MouseUp(TMouseButton, TShiftState Shift, int X, int Y)
 }
 
 } // namespace plan
+

@@ -126,6 +126,8 @@ void TZokCad::CopyWorkspaceToScreen()
         return;
     const int s = GetScrollBarSize();
     copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+    // The view shows the surface as it is now, without painting the plan.
+    SurfaceChanged = true;
 }
 
 void TZokCad::DrawQuickMenuHover(int aX, int aY)

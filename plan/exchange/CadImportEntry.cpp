@@ -203,6 +203,12 @@ private:
 
 void InstallCadExchange(TPlanFileMerge AMerge)
 {
+    // Without a merge of the caller's own, plan files are merged by the plan-file reader.
+    if (!AMerge)
+        AMerge = [](TZokCad &ACad, const QString &AFileName, const TMyPoint &ALowerLeft,
+                     const TMyPoint &AUpperRight, bool AIntoRange, bool AMakeGroup) {
+            ACad.ImportFromZOKCAD(AFileName, ALowerLeft, AUpperRight, AIntoRange, AMakeGroup);
+        };
     SetCadExchangeHook(std::make_shared<TCadExchange>(std::move(AMerge)));
 }
 

@@ -50,8 +50,8 @@ void ExportIntoDXF(TZokCad &ACad, const QString &AFileName, int ADWGVersion);
 TsgDWGVersion DwgVersionOf(int ADWGVersion);
 
 // Makes this exchange the plan controls' CAD exchange hook for the process; the range import
-// merges plan files through AMerge (none: plan files import nothing). Whoever makes a control
-// with a window calls it, with InstallCadExchangeDialogs.
+// merges plan files through AMerge (none: the plan-file reader merges them). Whoever makes a
+// control with a window calls it, with InstallCadExchangeDialogs.
 void InstallCadExchange(TPlanFileMerge AMerge = {});
 
 } // namespace plan::exchange

@@ -260,8 +260,12 @@ void PlanViewWidget::mousePress(QMouseEvent *event, bool ADouble)
         const QPoint screen = event->globalPosition().toPoint();
         FCad.KeybINPosXOffset = screen.x() - client.x();
         FCad.KeybINPosYOffset = screen.y() - client.y();
+        FCad.SurfaceChanged = false;
         FCad.MouseDown(*button, ShiftStateOf(event->buttons(), event->modifiers(), ADouble),
             client.x(), client.y());
+        // A quick menu's press shows the workspace it drew on.
+        if (FCad.SurfaceChanged)
+            presentFeedback();
     });
 }
 

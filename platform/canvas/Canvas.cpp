@@ -300,6 +300,9 @@ QPainter *TCanvas::beginRaster()
         }
         FPainterClipSet = false;
     }
+    // The transform a text call left goes first: the clip is given in the surface's pixels.
+    if (!painter->worldTransform().isIdentity())
+        painter->resetTransform();
     if (!FPainterClipSet) {
         if (!FClip) {
             painter->setClipping(false);
@@ -315,8 +318,6 @@ QPainter *TCanvas::beginRaster()
     }
     // Pen and brush stay as the last call left them: each drawing call sets the two it
     // draws with, and setting an unchanged pen again costs the painter nothing.
-    if (!painter->worldTransform().isIdentity())
-        painter->resetTransform();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return painter;
 }

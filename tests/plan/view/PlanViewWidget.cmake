@@ -8,3 +8,7 @@ zok_add_test(plan_view_tests
     DEPENDS plan_view Qt6::Test)
 # The mouse in the view: selecting, dragging, reference lines, panning and pop-up menus.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseTest.cpp")
+# The quick menus and editing aids under the mouse.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseAidsTest.cpp")
+# Stencil symbols placed with the mouse.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseStencilTest.cpp")

@@ -171,3 +171,29 @@ TEST(CanvasState, NoCallDrawsWithWhatThePreviousCallLeft)
         }
     }
 }
+
+namespace {
+
+// A clip set after a text lies where it is given: the text's placing of the painter is gone
+// before the clip is applied.
+TEST(CanvasState, AClipSetAfterATextIsNotMovedByIt)
+{
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.Font().Color = clBlack;
+    canvas.Brush().Style = TBrushStyle::bsClear;
+    canvas.TextOut(60, 60, QStringLiteral("x"));
+    const TRegion clip = TRegion::CreateRectRgn(20, 20, 40, 40);
+    canvas.SelectClipRgn(&clip);
+    canvas.Brush().Color = 0x0000FF;
+    canvas.Brush().Style = TBrushStyle::bsSolid;
+    canvas.FillRect(TRect { 0, 0, 120, 120 });
+    canvas.SelectClipRgn(nullptr);
+    canvas.FinishPainting();
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::red)) << "inside the clip";
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(90, 90), QColor(Qt::white)) << "the clip moved by the text";
+}
+
+} // namespace
