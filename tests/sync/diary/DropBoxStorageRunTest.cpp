@@ -1001,13 +1001,29 @@ TEST_F(DropBoxStorageWholeRun, MinutesOfThe2014FormGoThroughAnEmptyFolderIntoAnE
     });
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(c->dbs.MainRows(QStringLiteral(
-                  "SELECT [ProtokollNummer], [Bemerkung], [AnwesendBauleitung], [AnwesendBauherr], "
-                  "[AnwesendFirmen], CAST([WeitereAnwesende] AS TEXT), CAST([Verteiler] AS TEXT) "
-                  "FROM [BesprechungsProtokoll]")),
-        QStringList({ "3|Baubesprechung|Krause|Stadt, Herr Lenz|Bau GmbH; Dach KG|Statiker Ohm\nVermesser "
-                      "Jung|krause@bau.example; lenz@stadt.example" }))
-        << why();
+    // The minutes as the host keeps them, and their item.
+    const auto hostRows = [this] {
+        auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+        QStringList rows = c->dbs.MainRows(QStringLiteral(
+            "SELECT [ProtokollNummer], [Bemerkung], [AnwesendBauleitung], [AnwesendBauherr], "
+            "[AnwesendFirmen], CAST([WeitereAnwesende] AS TEXT), CAST([Verteiler] AS TEXT) "
+            "FROM [BesprechungsProtokoll]"));
+        db::TDatabaseQuery *q = bookFile->OpenSQL(QStringLiteral(
+            "SELECT [Nummer], [Frist], CAST([BesprochenMit] AS TEXT), CAST([Inhalt] AS TEXT), "
+            "[Erledigt], CAST([Stand] AS TEXT) FROM [BesprechungsProtokollDaten]"), {});
+        for (; !q->Eof(); q->Next()) {
+            QStringList columns;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                columns << q->FieldAsString(i, QStringLiteral("<NULL>"));
+            rows << columns.join(QLatin1Char('|'));
+        }
+        q->Close();
+        return rows;
+    };
+    const QStringList kept { QStringLiteral("3|Baubesprechung|Krause|Stadt, Herr Lenz|Bau GmbH; Dach KG|"
+                                            "Statiker Ohm\nVermesser Jung|krause@bau.example; lenz@stadt.example"),
+        QStringLiteral("1.1|KW 23|Bau GmbH|Baugrube sichern|1|in Arbeit") };
+    EXPECT_EQ(hostRows(), kept) << why();
 
     // Host A into the empty folder.
     runThroughFolder();
@@ -1055,6 +1071,7 @@ TEST_F(DropBoxStorageWholeRun, MinutesOfThe2014FormGoThroughAnEmptyFolderIntoAnE
     if (HasFatalFailure())
         return;
     expectSame(hostA, snapshot(*c->local, crossed), crossed);
+    EXPECT_EQ(hostRows(), kept) << why();
 }
 
 // Open: an edit made on the second host does not come back. The comparison takes the folder's
