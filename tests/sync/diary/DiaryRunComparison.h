@@ -53,11 +53,11 @@ public:
 };
 
 // The host and the app database in one folder, compared as the window compares them, with
-// the diary as the running product.
+// the diary as the running product; the host keeps the tables of its year version.
 struct DiaryComparison
 {
-    explicit DiaryComparison(int AppVersion = 31)
-        : year(2022)
+    explicit DiaryComparison(int AppVersion = 31, int HostYear = 2022)
+        : year(HostYear)
     {
         SetLanguage(SyncLanguageGerman);
         RegisterVarnokProduct();

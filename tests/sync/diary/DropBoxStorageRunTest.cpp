@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -609,35 +611,43 @@ protected:
         DropBoxFixture::TearDown();
     }
 
-    // A host of 2022 with every table of the content below, and no report yet; the current one.
-    void newHost()
+    // A host of a year (2022 unless told) with every table of the content below that the year
+    // has, and no report yet; the current one.
+    void newHost(int Year = 2022)
     {
         if (c)
             c->free();
-        hosts.push_back(std::make_unique<DiaryComparison>());
+        hosts.push_back(std::make_unique<DiaryComparison>(31, Year));
         c = hosts.back().get();
         c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
         db::TDatabaseHandler &book = c->dbs.BookData();
         for (const RubricTable &table : RubricTables)
             book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
-        for (const char *table : { "Mangel_Plan", "Mangel_Erfassung", "Mangel_Marker", "RubrikBilder",
+        for (const char *table : { "Mangel_Plan", "Mangel_Erfassung", "Mangel_Marker", "RubrikBilder", "BesprechungsProtokollBilder",
                  "ProtokollBesprechungsDetails", "ProtokollVerteiler", "Inhalt411" })
             book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table)));
         for (const char *table : TalkPersonTables)
             book.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table)));
-        CreateHostRubrics(c->dbs, true);
+        CreateHostRubrics(c->dbs, Year >= 2019);
         CreateHostTalks(c->dbs, true);
-        CreateHostDefects(c->dbs, true);
-        CreateHostForms(c->dbs);
-        // The second book is one of form reports.
-        c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [Art]=CASE WHEN [ID]=2 THEN 1 ELSE 0 END"));
-        book.ExecSQL(QStringLiteral(
-            "CREATE TABLE [RubrikBilder] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
-            "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
-            "[Beschreibung] TEXT, [RubrikID] INTEGER, [Fotos] BLOB, [Vorschaubild] BLOB, "
-            "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
-            "[Bilddatum] DATETIME)"));
+        CreateHostDefects(c->dbs, Year >= 2019);
+        if (Year >= 2017) {
+            CreateHostForms(c->dbs);
+            // The second book is one of form reports.
+            c->dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [Art]=CASE WHEN [ID]=2 THEN 1 ELSE 0 END"));
+        }
+        // The pictures of rubric rows and defects, and those of minutes.
+        for (const char *table : { "RubrikBilder", "BesprechungsProtokollBilder" })
+            book.ExecSQL(QStringLiteral(
+                "CREATE TABLE [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Guid] TEXT, "
+                "[LastChange] DATETIME, [Reihenfolge] INTEGER, [Caption] TEXT, [Pfad] TEXT, "
+                "[Beschreibung] TEXT, [RubrikID] INTEGER, [Fotos] BLOB, [Vorschaubild] BLOB, "
+                "[TagebuchID] INTEGER, [BerichtID] INTEGER, [ProtokollID] INTEGER, [DS_ID] INTEGER, "
+                "[Bilddatum] DATETIME)").arg(QLatin1String(table)));
         AddMetaTables(c->dbs);
+        SetVarnokDataContext(&c->dbs.HostContext());
+        if (Year < 2017)
+            return;
         auto forms = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(2));
         for (const char *column : { "Firma", "Arbeitskraft", "Arbeitsfortschritt" })
             if (!forms->FieldExists(QStringLiteral("Inhalt411"), QLatin1String(column)))
@@ -685,8 +695,21 @@ protected:
             .toStdString();
     }
 
-    // The content of host A, from a synchronisation file of a third diary program.
-    void fillFromFile()
+    // A run of the diary's book between the current host and the folder; afterwards both sides
+    // are alike.
+    void runThroughFolder(bool Forms = false)
+    {
+        bindDropBox();
+        runBook(Forms);
+        if (HasFatalFailure())
+            return;
+        bindDropBox();
+        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
+    }
+
+    // Host A takes the diary's book from a synchronisation file of a third diary program, with
+    // what Fill writes below the book's row (given that row's ID in the file).
+    void importFromFile(const std::function<void(filestoragetest::SyncFileWriter &, qint64)> &Fill)
     {
         const QString path = QDir(c->dbs.Folder()).filePath(QStringLiteral("Export.db3"));
         {
@@ -695,8 +718,45 @@ protected:
             auto *book = static_cast<TSyncFullBook *>(bookRecord.get());
             book->SetGuID(BookGuID);
             book->Name = QStringLiteral("Haus 1");
-            const qint64 diary = file.Add(0, *book);
+            Fill(file, file.Add(0, *book));
+        }
+        std::unique_ptr<TSyncStorage> source(TSyncFileStorage::FromPath(path));
+        ASSERT_TRUE(source);
+        bind(std::move(source));
+        runBook();
+    }
 
+    // Every file of the folder deciphers with openssl to what the folder's reader gives.
+    void expectFolderDeciphers()
+    {
+        TEncryption cipher(Email);
+        for (const QString &path : Fake->FilePaths()) {
+            SCOPED_TRACE(path.toStdString());
+            const QByteArray stored = Fake->Content(path);
+            ASSERT_EQ(stored.at(0), 1);
+            const QByteArray plain = openssl(stored, Email);
+            EXPECT_EQ(TDropBoxFormats::Open(cipher, stored)->Data(), plain);
+            EXPECT_FALSE(plain.isEmpty());
+        }
+    }
+
+    // A picture of a type below a row of the file, with its content.
+    static void addPicture(filestoragetest::SyncFileWriter &File, qint64 Parent, std::int32_t Type, int N,
+        const QString &Name, const QByteArray &Content, const QUuid &DataGuID = QUuid())
+    {
+        std::unique_ptr<TSyncFullDataVK> record = recordOf(Type, N);
+        auto *picture = static_cast<TSyncFullBild *>(record.get());
+        picture->Name = Name;
+        picture->Path = Name;
+        picture->Size = Content.size();
+        picture->DataGuID = DataGuID;
+        File.File(File.Add(Parent, *record), Content);
+    }
+
+    // The content of host A, from a synchronisation file of a third diary program.
+    void fillFromFile()
+    {
+        importFromFile([this](filestoragetest::SyncFileWriter &file, qint64 diary) {
             std::unique_ptr<TSyncFullDataVK> reportRecord = recordOf(vkRepo, 2);
             auto *report = static_cast<TSyncFullRepo *>(reportRecord.get());
             report->Nummer = QStringLiteral("BT-7");
@@ -738,12 +798,7 @@ protected:
                 crossed << guidOf(r.n);
                 if (r.type == vkWitterung) {
                     // The weather row's picture.
-                    std::unique_ptr<TSyncFullDataVK> bild = recordOf(vkBild, 20);
-                    auto *picture = static_cast<TSyncFullBild *>(bild.get());
-                    picture->Name = QStringLiteral("Baugrube.jpg");
-                    picture->Path = QStringLiteral("Baugrube.jpg");
-                    picture->Size = photo.size();
-                    file.File(file.Add(id, *bild), photo);
+                    addPicture(file, id, vkBild, 20, QStringLiteral("Baugrube.jpg"), photo);
                     crossed << guidOf(20);
                 }
             }
@@ -763,19 +818,9 @@ protected:
             std::unique_ptr<TSyncFullDataVK> marker = recordOf(vkMVMarker, 41);
             static_cast<TSyncFullMVMarker *>(marker.get())->HasDataEx1 = true;
             file.Add(defect, *marker);
-            std::unique_ptr<TSyncFullDataVK> defectBild = recordOf(vkMVBild, 42);
-            auto *riss = static_cast<TSyncFullBild *>(defectBild.get());
-            riss->Name = QStringLiteral("Riss.jpg");
-            riss->Path = QStringLiteral("Riss.jpg");
-            riss->Size = defectPhoto.size();
-            riss->DataGuID = guidOf(40);
-            file.File(file.Add(defect, *defectBild), defectPhoto);
+            addPicture(file, defect, vkMVBild, 42, QStringLiteral("Riss.jpg"), defectPhoto, guidOf(40));
             crossed << guidOf(40) << guidOf(41) << guidOf(42);
-        }
-        std::unique_ptr<TSyncStorage> source(TSyncFileStorage::FromPath(path));
-        ASSERT_TRUE(source);
-        bind(std::move(source));
-        runBook();
+        });
         if (HasFatalFailure())
             return;
 
@@ -846,12 +891,9 @@ protected:
             return;
 
         // Host A into the empty folder.
-        bindDropBox();
-        runBook(true);
+        runThroughFolder(true);
         if (HasFatalFailure())
             return;
-        bindDropBox();
-        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
         EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 2"))), QStringList()) << why();
         const Snapshot hostA = snapshot(*c->local, crossed);
         const Snapshot folder = snapshot(*c->other, crossed);
@@ -859,15 +901,7 @@ protected:
 
         // The folder's files: each deciphers with openssl; the pictures' contents are the hosts'.
         const QString book = GuIDToText(BookGuID);
-        TEncryption cipher(Email);
-        for (const QString &path : Fake->FilePaths()) {
-            SCOPED_TRACE(path.toStdString());
-            const QByteArray stored = Fake->Content(path);
-            ASSERT_EQ(stored.at(0), 1);
-            const QByteArray plain = openssl(stored, Email);
-            EXPECT_EQ(TDropBoxFormats::Open(cipher, stored)->Data(), plain);
-            EXPECT_FALSE(plain.isEmpty());
-        }
+        expectFolderDeciphers();
         EXPECT_EQ(openssl(Fake->Content(QStringLiteral("/%1/%2/%3.bild")
                                             .arg(book, GuIDToText(guidOf(2)), GuIDToText(guidOf(20)))), Email),
             photo);
@@ -897,12 +931,9 @@ protected:
 
         // Host B, with the same book and nothing in it, takes everything from the folder.
         newHost();
-        bindDropBox();
-        runBook(true);
+        runThroughFolder(true);
         if (HasFatalFailure())
             return;
-        bindDropBox();
-        EXPECT_EQ(c->differences(c->bookRow(QStringLiteral("Haus 1"))), QStringList()) << why();
         expectSame(hostA, snapshot(*c->local, crossed), crossed);
     }
 
@@ -929,6 +960,118 @@ protected:
 TEST_F(DropBoxStorageWholeRun, AWholeDiaryGoesThroughAnEmptyFolderIntoAnEmptyHostByteEqual)
 {
     crossToSecondHost();
+}
+
+// Minutes of the 2014 form, which a host keeps up to its year version 2016: attendees and the
+// distribution list as free texts, an item and a picture, made on a 2016 host by a run from a
+// synchronisation file of a third diary program; through an empty folder into a second 2016
+// host with the same, empty book.
+TEST_F(DropBoxStorageWholeRun, MinutesOfThe2014FormGoThroughAnEmptyFolderIntoAnEmptyHostOfTheirYear)
+{
+    const QByteArray talkPhoto = TestJpeg(40, 30, 0);
+    newHost(2016);
+    importFromFile([&](filestoragetest::SyncFileWriter &file, qint64 diary) {
+        std::unique_ptr<TSyncFullDataVK> talkRecord = recordOf(vkTalk2014, 70);
+        auto *talk = static_cast<TSyncFullTalk2014 *>(talkRecord.get());
+        talk->Nummer = 3;
+        talk->Datum = TNullableDateTime(45100);
+        talk->Name = QStringLiteral("Baubesprechung");
+        talk->Vorhaben = QStringLiteral("Neubau Haus 1");
+        talk->Bauleiter = QStringLiteral("Krause");
+        talk->Bauherr = QStringLiteral("Stadt, Herr Lenz");
+        talk->Firmen = QStringLiteral("Bau GmbH; Dach KG");
+        talk->Weitere = QStringLiteral("Statiker Ohm\nVermesser Jung");
+        talk->Notizen = QStringLiteral("Nächster Termin in zwei Wochen");
+        talk->Verteiler = QStringLiteral("krause@bau.example; lenz@stadt.example");
+        const qint64 minutes = file.Add(diary, *talk);
+
+        std::unique_ptr<TSyncFullDataVK> itemRecord = recordOf(vkTalkItem, 71);
+        auto *item = static_cast<TSyncFullTalkItem *>(itemRecord.get());
+        item->Nummer = QStringLiteral("1.1");
+        item->Datum = QStringLiteral("KW 23");
+        item->Firma = QStringLiteral("Bau GmbH");
+        item->Inhalt = QStringLiteral("Baugrube sichern");
+        item->Erledigt = true;
+        item->HasStand = true;
+        item->Stand = QStringLiteral("in Arbeit");
+        file.Add(minutes, *item);
+
+        addPicture(file, minutes, vkTalkBild, 72, QStringLiteral("Termin.jpg"), talkPhoto);
+        crossed << guidOf(70) << guidOf(71) << guidOf(72);
+    });
+    if (HasFatalFailure())
+        return;
+    // The minutes as the host keeps them, and their item.
+    const auto hostRows = [this] {
+        auto bookFile = db::TDatabaseHandler::FromFile(db::dftSqlite, c->dbs.BookPath(1));
+        QStringList rows = c->dbs.MainRows(QStringLiteral(
+            "SELECT [ProtokollNummer], [Bemerkung], [AnwesendBauleitung], [AnwesendBauherr], "
+            "[AnwesendFirmen], CAST([WeitereAnwesende] AS TEXT), CAST([Verteiler] AS TEXT) "
+            "FROM [BesprechungsProtokoll]"));
+        db::TDatabaseQuery *q = bookFile->OpenSQL(QStringLiteral(
+            "SELECT [Nummer], [Frist], CAST([BesprochenMit] AS TEXT), CAST([Inhalt] AS TEXT), "
+            "[Erledigt], CAST([Stand] AS TEXT) FROM [BesprechungsProtokollDaten]"), {});
+        for (; !q->Eof(); q->Next()) {
+            QStringList columns;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                columns << q->FieldAsString(i, QStringLiteral("<NULL>"));
+            rows << columns.join(QLatin1Char('|'));
+        }
+        q->Close();
+        return rows;
+    };
+    const QStringList kept { QStringLiteral("3|Baubesprechung|Krause|Stadt, Herr Lenz|Bau GmbH; Dach KG|"
+                                            "Statiker Ohm\nVermesser Jung|krause@bau.example; lenz@stadt.example"),
+        QStringLiteral("1.1|KW 23|Bau GmbH|Baugrube sichern|1|in Arbeit") };
+    EXPECT_EQ(hostRows(), kept) << why();
+
+    // Host A into the empty folder.
+    runThroughFolder();
+    if (HasFatalFailure())
+        return;
+    const Snapshot hostA = snapshot(*c->local, crossed);
+    expectSame(hostA, snapshot(*c->other, crossed), crossed);
+    {
+        const auto talk = hostA.rows.find(guidOf(70));
+        ASSERT_TRUE(talk != hostA.rows.end());
+        const auto &record = static_cast<const TSyncFullTalk2014 &>(*talk->second.record);
+        EXPECT_EQ(record.Weitere, QStringLiteral("Statiker Ohm\nVermesser Jung"));
+        EXPECT_EQ(record.Verteiler, QStringLiteral("krause@bau.example; lenz@stadt.example"));
+    }
+
+    // The folder holds exactly the layout's paths, each deciphering with openssl.
+    const QString book = GuIDToText(BookGuID);
+    const QString minutes = GuIDToText(guidOf(70));
+    QStringList layout { QStringLiteral("/books.meta"), DropBoxBookPath(book), DropBoxItemPath(book, minutes),
+        QStringLiteral("/%1/%2/%3.bild").arg(book, minutes, GuIDToText(guidOf(72))) };
+    layout.sort();
+    EXPECT_EQ(Fake->FilePaths(), layout);
+    expectFolderDeciphers();
+    EXPECT_EQ(openssl(Fake->Content(layout.filter(QStringLiteral(".bild")).value(0)), Email), talkPhoto);
+    {
+        // The minutes' data file reads back with its item and picture.
+        TEncryption cipher(Email);
+        TDropBoxRecordCache cache;
+        TDropBoxFormats formats(cache, GetVarnokDataContext());
+        TSyncFullTalk2014 read;
+        formats.ReadTalk2014File(*TDropBoxFormats::Open(cipher, Fake->Content(DropBoxItemPath(book, minutes))), read);
+        EXPECT_EQ(read.GuID(), guidOf(70));
+        EXPECT_EQ(read.Bauherr, QStringLiteral("Stadt, Herr Lenz"));
+        EXPECT_EQ(read.Verteiler, QStringLiteral("krause@bau.example; lenz@stadt.example"));
+        QList<QUuid> held;
+        for (int i = 0; i < cache.Count(); ++i)
+            held << cache.At(i)->GuID();
+        std::sort(held.begin(), held.end(), [](const QUuid &L, const QUuid &R) { return L.toString() < R.toString(); });
+        EXPECT_EQ(held, QList<QUuid>({ guidOf(71), guidOf(72) }));
+    }
+
+    // Host B of the same year, with the same book and nothing in it, takes everything.
+    newHost(2016);
+    runThroughFolder();
+    if (HasFatalFailure())
+        return;
+    expectSame(hostA, snapshot(*c->local, crossed), crossed);
+    EXPECT_EQ(hostRows(), kept) << why();
 }
 
 // Open: an edit made on the second host does not come back. The comparison takes the folder's
