@@ -54,13 +54,13 @@ class TOut
 {
 public:
     std::uint64_t NextHandle = 1;
-    // Where the bytes go when they are written to a file: they are handed on piece by piece,
+    // Where the bytes go when they are written to a file: they are handed on chunk by chunk,
     // so that a large drawing never lies in memory as a whole.
     QIODevice *Sink = nullptr;
     qint64 Spilled = 0; // bytes handed to the sink so far
-    static constexpr qsizetype PieceSize = qsizetype(1) << 20;
+    static constexpr qsizetype ChunkSize = qsizetype(1) << 20;
 
-    // The bytes gathered since the last piece; the buffer is larger, its tail unused.
+    // The bytes gathered since the last chunk; the buffer is larger, its tail unused.
     qsizetype Used = 0;
     qint64 Written() const { return Spilled + Used; }
 
@@ -80,10 +80,10 @@ public:
         return std::move(FBuffer);
     }
 
-    // Hands the bytes gathered so far to the sink once they fill a piece.
+    // Hands the bytes gathered so far to the sink once they fill a chunk.
     void spill(bool AAll = false)
     {
-        if (!Sink || Used == 0 || (!AAll && Used < PieceSize))
+        if (!Sink || Used == 0 || (!AAll && Used < ChunkSize))
             return;
         if (Sink->write(FData, Used) != Used)
             throw ECadError(Sink->errorString());
@@ -396,7 +396,7 @@ QByteArray TWriter::Run(QIODevice *ASink)
         if (e->EntType == ceImageEnt)
             images.push_back({ e, handles.back(), o.NewHandle(), o.NewHandle() });
     }
-    o.reserve(ASink ? TOut::PieceSize + (TOut::PieceSize >> 2)
+    o.reserve(ASink ? TOut::ChunkSize + (TOut::ChunkSize >> 2)
                           : qsizetype(std::min<std::size_t>(
                               entities.size() * 320 + 16384, 1u << 30)));
     // The tables' handles are given out as they are written: the seed goes into the header
@@ -1123,7 +1123,7 @@ QByteArray TDxfWriter::Write() const
 
 void TDxfWriter::SaveToFile(const QString &APath) const
 {
-    // Written into the temporary file piece by piece; a failure leaves the target alone (the
+    // Written into the temporary file chunk by chunk; a failure leaves the target alone (the
     // temporary file goes with the uncommitted QSaveFile).
     QSaveFile file(APath);
     if (!file.open(QIODevice::WriteOnly))

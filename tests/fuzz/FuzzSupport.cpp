@@ -22,7 +22,7 @@ namespace fuzzsupport {
 
 namespace {
 
-// The code under test logs each piece of input it rejects; under a fuzzer that is millions of
+// The code under test logs each input it rejects; under a fuzzer that is millions of
 // lines a minute, which fill the disk and slow the runs. Only fatal messages are printed.
 void dropMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {

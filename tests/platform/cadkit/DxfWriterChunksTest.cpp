@@ -1,4 +1,4 @@
-// The DXF writer's file output goes out in pieces: the file holds exactly the bytes of the
+// The DXF writer's file output goes out in chunks: the file holds exactly the bytes of the
 // drawing written in memory (the handle seed in the header included, which is only known at
 // the end), whatever the size, and a write that fails half-way keeps the old file.
 #include "platform/cadkit/DxfWriter.h"
@@ -20,7 +20,7 @@ using namespace platform::cadkit;
 namespace {
 
 // A drawing of lines on a few layers, texts with umlauts and pictures; a polyline with
-// AVertices vertices stands in the middle (one entity larger than a piece when it is large).
+// AVertices vertices stands in the middle (one entity larger than a chunk when it is large).
 void fill(TCadDrawing &d, int ALines, int AVertices)
 {
     for (int i = 0; i < 4; ++i) {
@@ -68,9 +68,9 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(DxfWriterPieces, FileHoldsTheBytesWrittenInMemory)
+TEST(DxfWriterChunks, FileHoldsTheBytesWrittenInMemory)
 {
-    // Nothing, less than a piece, many pieces, and one entity of several pieces.
+    // Nothing, less than a chunk, many chunks, and one entity of several chunks.
     const struct
     {
         int Lines, Vertices;
@@ -95,7 +95,7 @@ TEST(DxfWriterPieces, FileHoldsTheBytesWrittenInMemory)
 
 // Extras given by the entity's place write the same bytes as extras given by the entity; an
 // entity's own extras win over its place's, and places past the list's end have none.
-TEST(DxfWriterPieces, ExtrasByPlaceWriteAsExtrasByEntity)
+TEST(DxfWriterChunks, ExtrasByPlaceWriteAsExtrasByEntity)
 {
     TCadDrawing d;
     fill(d, 300, 0);
@@ -133,7 +133,7 @@ TEST(DxfWriterPieces, ExtrasByPlaceWriteAsExtrasByEntity)
     EXPECT_TRUE(b.Write().contains("370\n200\n"));
 }
 
-TEST(DxfWriterPieces, WriteFailingHalfWayKeepsTheOldFile)
+TEST(DxfWriterChunks, WriteFailingHalfWayKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("plan.dxf"));
@@ -147,7 +147,7 @@ TEST(DxfWriterPieces, WriteFailingHalfWayKeepsTheOldFile)
     TDxfWriter w(d);
     ASSERT_GT(w.Write().size(), 6 << 20);
 
-    // Files may grow to 3 MB only: the temporary file fills up after a few pieces.
+    // Files may grow to 3 MB only: the temporary file fills up after a few chunks.
     rlimit before {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
