@@ -1072,6 +1072,8 @@ private:
     // Re-inserts copies of the snapshots as InsertCopyAtIndex would one after the other (each
     // at its FTemp), with the same records, in one pass over the list when their places rise.
     void insertCopiesAtTheirIndexes(const std::vector<const TBaseShape *> &ASnapshots);
+    // A child copied out of an inner symbol container becomes its part number AIndex + 1.
+    static void takeSymbolPart(TBaseShape &ACopy, const TContainerObject &AInner, qsizetype AIndex);
 
     // Undo records of groups and containers
     // Shapes a command removes are recorded as deletions (snapshot at its list position),

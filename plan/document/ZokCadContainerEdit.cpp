@@ -90,12 +90,7 @@ void TZokCad::EndActiveContainer()
                         std::unique_ptr<TBaseShape> copy = copyOf(children[j]);
                         if (!copy)
                             continue;
-                        if (inner->FSymbolID > 0) {
-                            copy->FSymbolID = inner->FSymbolID;
-                            copy->FSymbolGrpID = int(j) + 1;
-                            copy->FSymbolName = inner->FSymbolName;
-                            copy->FShowInLegende = inner->FShowInLegende;
-                        }
+                        takeSymbolPart(*copy, *inner, j);
                         copies.push_back(std::move(copy));
                     }
                 }

@@ -99,12 +99,7 @@ void TZokCad::CreateContainerItem(const TBaseShape *AContainerShape, const TArrM
                 std::unique_ptr<TBaseShape> copy = deselectedCopy(children[j]);
                 if (!copy)
                     continue;
-                if (inner->FSymbolID > 0) {
-                    copy->FSymbolID = inner->FSymbolID;
-                    copy->FSymbolGrpID = int(j) + 1;
-                    copy->FSymbolName = inner->FSymbolName;
-                    copy->FShowInLegende = inner->FShowInLegende;
-                }
+                takeSymbolPart(*copy, *inner, j);
                 container->AddShape(copy.release());
             }
         } else if (std::unique_ptr<TBaseShape> copy = deselectedCopy(s)) {
@@ -184,6 +179,16 @@ void TZokCad::DissolveSelectedContainer()
     }
     if (OnShapesCountChanged)
         OnShapesCountChanged(this);
+}
+
+void TZokCad::takeSymbolPart(TBaseShape &ACopy, const TContainerObject &AInner, qsizetype AIndex)
+{
+    if (AInner.FSymbolID <= 0)
+        return;
+    ACopy.FSymbolID = AInner.FSymbolID;
+    ACopy.FSymbolGrpID = int(AIndex) + 1;
+    ACopy.FSymbolName = AInner.FSymbolName;
+    ACopy.FShowInLegende = AInner.FShowInLegende;
 }
 
 } // namespace plan
