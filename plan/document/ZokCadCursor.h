@@ -16,6 +16,8 @@ enum TCursor : std::uint8_t {
     crVSplit,
     crHSplit,
     crHourGlass,
+    // No pointer: a tool draws its own mark where the mouse is.
+    crNone,
 };
 
 } // namespace plan

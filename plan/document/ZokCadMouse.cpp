@@ -515,7 +515,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omPipette: {
             const TMyPoint p = DrawPointFromLogical(wrldPt);
             FLastPipetteColor = surface.Pixel(roundPx(p.X), roundPx(p.Y));
-            // The pointer hides behind the pipette mark once the cursor set has a blank one.
+            // The pipette mark stands in for the pointer.
+            SetCursor(crNone);
             DrawPipetteCursor(
                 surface, MyPoint(float(roundPx(p.X)), float(roundPx(p.Y))), FLastPipetteColor);
             break;

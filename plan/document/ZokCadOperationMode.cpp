@@ -259,7 +259,8 @@ void TZokCad::SetOperationMode(TOperationMode V)
 
 void TZokCad::setUpOperationMode(TOperationMode V)
 {
-    if (takesDefaultCursor(V))
+    // A hidden pointer belongs to the tool that hid it.
+    if (takesDefaultCursor(V) || FCursor == crNone)
         SetCursor(crDefault);
     if (copiesKeyboardMode(V))
         CurKeyboardInputMode = KeyboardInputMode;

@@ -60,6 +60,8 @@ Qt::CursorShape CursorShapeOf(TCursor ACursor)
         return Qt::SplitHCursor;
     case crHourGlass:
         return Qt::WaitCursor;
+    case crNone:
+        return Qt::BlankCursor;
     case crDefault:
         break;
     }

@@ -75,7 +75,8 @@ TEST_F(PlanViewMode, PointerFollowsTheControl)
         { crHandPoint, Qt::PointingHandCursor }, { crSizeNWSE, Qt::SizeFDiagCursor },
         { crSizeNESW, Qt::SizeBDiagCursor }, { crSizeNS, Qt::SizeVerCursor },
         { crSizeWE, Qt::SizeHorCursor }, { crVSplit, Qt::SplitVCursor },
-        { crHSplit, Qt::SplitHCursor }, { crHourGlass, Qt::WaitCursor } };
+        { crHSplit, Qt::SplitHCursor }, { crHourGlass, Qt::WaitCursor },
+        { crNone, Qt::BlankCursor } };
     for (const auto &[c, shapeOf] : map) {
         cad.SetCursor(c);
         EXPECT_EQ(view->cursor().shape(), shapeOf) << int(c);
