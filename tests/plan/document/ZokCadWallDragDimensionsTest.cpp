@@ -4,7 +4,12 @@
 #include "tests/plan/files/PlanFileFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include "plan/core/GraphicOps.h"
+#include "platform/canvas/RecordingCanvas.h"
+
 #include <QDir>
+#include <QFontMetrics>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,17 @@ struct WallDragDimensions : ::testing::Test
         else
             cad.MouseUp(mbLeft, 0, p.x(), p.y());
     }
+    // The first press at (4, 2) selects the set, the second its wall, the third starts the
+    // drag.
+    void startDragOfTheTopWall()
+    {
+        for (int i = 0; i < 3; ++i) {
+            mouse(0, 4, 2);
+            mouse(1, 4, 2);
+            if (i < 2)
+                mouse(2, 4, 2);
+        }
+    }
     // The pixels of the dimension pen in a column between two rows.
     int inkInColumn(const QImage &AImage, int x, int y1, int y2) const
     {
@@ -71,13 +87,7 @@ TEST_F(WallDragDimensions, TheLengthenedNeighbourIsDimensionedWhileTheMouseMoves
     // y = 3 to y = 5.
     TWallSet *set = AddWallSet(cad, { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 5) });
     cad.Paint();
-    // The first press selects the set, the second its wall, the third starts the drag.
-    for (int i = 0; i < 3; ++i) {
-        mouse(0, 4, 2);
-        mouse(1, 4, 2);
-        if (i < 2)
-            mouse(2, 4, 2);
-    }
+    startDragOfTheTopWall();
     ASSERT_EQ(cad.OperationMode(), omMoveWall);
     ASSERT_TRUE(set->Walls.at(0)->Selected());
     const int undoBefore = cad.UndoRedoStack().UndoCount();
@@ -126,6 +136,77 @@ TEST_F(WallDragDimensions, TheLengthenedNeighbourIsDimensionedWhileTheMouseMoves
     const QImage after = cad.ControlSurface().copy();
     EXPECT_EQ(inkInColumn(after, best, top.y() + 16, bottom.y() - 16), 0);
     EXPECT_EQ(cad.UndoRedoStack().UndoCount(), undoBefore + 1);
+}
+
+// The label of the neighbour's dimension while the mouse drags the wall: the text the
+// dimension routine writes for the neighbour's new length, at the place it gives, with ink
+// on the view within a pixel of every glyph and no text ink beside them.
+TEST_F(WallDragDimensions, TheNeighboursLengthIsLabelledBesideItWhileTheMouseMoves)
+{
+    AddWallSet(cad, { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 5) });
+    cad.Paint();
+    startDragOfTheTopWall();
+    ASSERT_EQ(cad.OperationMode(), omMoveWall);
+    const QImage plain = cad.ControlSurface().copy();
+    mouse(0, 4, 2.5f);
+    mouse(0, 4, 3);
+    const QImage shot = cad.ControlSurface().copy();
+
+    // The neighbour's moved ends as the drag computes them for the snapped mouse point, and
+    // the calls its dimension makes there.
+    TMySPoint a1, b1, a2, b2;
+    cad.MoveWallParallel(
+        TMySPoint { cad.FSnapPt.X, cad.FSnapPt.Y }, cad.OperationShapes, a1, b1, a2, b2);
+    ASSERT_NE(a2.X, -1);
+    ASSERT_NE(b2.X, -1);
+    platform::canvas::TRecordingCanvas canvas(shot.width(), shot.height());
+    canvas.SetPixelsPerInch(96);
+    canvas.Font().Name = QStringLiteral("Arial");
+    DrawLengthDimension(canvas, cad.DrawPointFromLogical(a2), cad.DrawPointFromLogical(b2),
+        std::hypot(b2.X - a2.X, b2.Y - a2.Y), true, 25, std::uint8_t(cad.Accuracy));
+    const auto texts = canvas.CallsNamed(QStringLiteral("TextOut"));
+    ASSERT_EQ(texts.size(), 1);
+    const auto &label = texts.first();
+    EXPECT_EQ(label.Text, QStringLiteral("2,01 m")) << label.Text.toStdString();
+    // Beside the right wall, which runs down the view.
+    EXPECT_GT(label.Args[0], px(6, 3).x() + 20);
+    EXPECT_GT(label.Args[1], px(6, 3).y());
+    EXPECT_LT(label.Args[1], px(6, 5).y());
+
+    const QFontMetrics metrics(canvas.ToQFont());
+    QTransform turn;
+    turn.translate(label.Args[0], label.Args[1]);
+    turn.rotate(-label.Escapement / 10.0);
+    QList<QRect> boxes;
+    for (int i = 0; i < label.Text.size(); ++i) {
+        if (label.Text.at(i).isSpace())
+            continue;
+        const QRect box = turn.mapRect(metrics.boundingRect(label.Text.at(i))
+                                           .translated(metrics.horizontalAdvance(label.Text.left(i)),
+                                               metrics.ascent()))
+                              .adjusted(-1, -1, 1, 1);
+        boxes << box;
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += shot.valid(x, y) && shot.pixel(x, y) != plain.pixel(x, y)
+                    && shot.pixelColor(x, y) != dimensionInk;
+        EXPECT_GT(n, 0) << "glyph " << i << " of " << label.Text.toStdString();
+    }
+    const QRect around = turn.mapRect(QRect(0, 0, canvas.TextWidth(label.Text), metrics.height()))
+                             .adjusted(-3, -3, 3, 3);
+    int stray = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (!shot.valid(x, y) || shot.pixel(x, y) == plain.pixel(x, y)
+                || shot.pixelColor(x, y) == dimensionInk)
+                continue;
+            const bool out = std::none_of(
+                boxes.cbegin(), boxes.cend(), [&](const QRect &b) { return b.contains(x, y); });
+            stray += out;
+        }
+    EXPECT_EQ(stray, 0);
+    mouse(2, 4, 3);
 }
 
 } // namespace
