@@ -83,3 +83,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# Wall and segment picks, finishing drawn shapes and wall chains, and the lasso.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
