@@ -219,20 +219,19 @@ bool TZokCad::IsInsideSelectionRegion(
 {
     bool outside = false;
     bool inside = false;
-    const auto visit = [&](const QList<TPoint> &APixels) {
-        for (const TPoint &p : APixels) {
-            if (!ARegion.PtInRegion(p.x(), p.y())) {
+    // The pixels as PointsToScreen and SPointsToScreen give them, one at a time.
+    const auto visit = [&](const auto &APoints) {
+        for (const auto &p : APoints) {
+            const TPoint pixel = MyPointToPoint(DrawPointFromLogical(p));
+            if (!ARegion.PtInRegion(pixel.x(), pixel.y())) {
                 outside = true;
                 return;
             }
             inside = true;
         }
     };
-    QList<TPoint> pixels;
-    PointsToScreen(AShape->Points, 0, pixels);
-    visit(pixels);
-    SPointsToScreen(AShape->HelpPoints, 0, pixels);
-    visit(pixels);
+    visit(AShape->Points);
+    visit(AShape->HelpPoints);
     if (const auto *hatch = dynamic_cast<const THatch *>(AShape)) {
         for (const TArrMyShapes &path : hatch->Paths()) {
             for (const TBaseShape *part : path) {

@@ -6,6 +6,7 @@
 #include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyLine.h"
 #include "plan/shapes/TextObject.h"
 
@@ -242,6 +243,27 @@ TEST_F(FinishShape, TextTakesThePlanScale)
     EXPECT_EQ(textEvents, 1);
 }
 
+// A new note is the one shown; a chain ended by a double click loses its wall of no length.
+TEST_F(FinishShape, NoteShownAndDoubledLastWallDropped)
+{
+    QList<TObject *> shown;
+    cad.OnShowNote = [&](TObject *ASender) { shown << ASender; };
+    draw(omNoteObject, { MyPoint(3, 3) });
+    auto *note = dynamic_cast<TNoteObject *>(cad.Shapes.value(0));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(shown, QList<TObject *> { note });
+    EXPECT_TRUE(note->FActive);
+
+    drawWalls({ MyPoint(0, 0), MyPoint(4, 0), MyPoint(4, 0) });
+    ASSERT_EQ(dynamic_cast<TWallSet *>(cad.FCreatingShape.get())->Walls.size(), 2);
+    cad.FinishCreatingShape();
+    auto *set = dynamic_cast<TWallSet *>(cad.Shapes.value(1));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(chain(*set), QStringList { "0,0>4,0" });
+    EXPECT_TRUE(set->Selected());
+    EXPECT_FALSE(note->Selected());
+}
+
 // The leaders tool ends with the leader lines to the snapped point, its copies cleared.
 TEST_F(FinishShape, LeaderToolEndsWithItsLines)
 {
@@ -389,6 +411,22 @@ TEST_F(FinishWalls, NothingToJoinGivesANewSet)
         ASSERT_EQ(stack.UndoCount(), 1);
         EXPECT_EQ(stack.UndoList().back().ActionID, uaCREATESHAPE);
     }
+}
+
+// The merge target that the mouse moves found was deleted meanwhile (the host's undo): the
+// chain is not merged into the freed set but becomes a set of its own.
+TEST_F(FinishWalls, DeletedMergeTargetIsNotReached)
+{
+    TWallSet *target = AddWallSet(cad, { MyPoint(0, 0), MyPoint(4, 0) });
+    drawWalls({ MyPoint(4, 0), MyPoint(8, 0) });
+    dynamic_cast<TWallSet *>(cad.FCreatingShape.get())->FMergeToWallSet = target;
+    cad.DeleteShape(target->FGUID);
+    ASSERT_TRUE(cad.Shapes.isEmpty());
+    cad.FinishCreatingShape();
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    auto *made = dynamic_cast<TWallSet *>(cad.Shapes.first());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(chain(*made), QStringList { "4,0>8,0" });
 }
 
 TEST_F(FinishWalls, SetWithoutWallsIsDropped)
