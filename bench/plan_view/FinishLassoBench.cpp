@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 
+#include <vector>
+
 using namespace plan;
 
 namespace {
@@ -55,21 +57,18 @@ Plan &plan()
 void BM_FinishLasso(benchmark::State &state)
 {
     TZokCad &cad = plan().cad;
-    std::int64_t selected = 0;
     for (auto _ : state) {
         cad.SetOperationMode(omSelectingPOLY);
         cad.SelectPoints = lassoCorners();
         cad.FinishSELECTINGPOLY(MySPoint(-1, -1), false);
-        selected = cad.SelectedCount();
-        benchmark::DoNotOptimize(selected);
     }
-    state.counters["selected"] = double(selected);
+    state.counters["selected"] = double(cad.SelectedCount());
     state.SetItemsProcessed(state.iterations() * shapeCount);
 }
 BENCHMARK(BM_FinishLasso)->Unit(benchmark::kMillisecond);
 
 // The same region, and each shape's points converted to pixels and tested in order until
-// one lies outside; the flags set as the lasso sets them.
+// one lies outside; a flag per shape set as the lasso selects.
 void BM_RawLasso(benchmark::State &state)
 {
     TZokCad &cad = plan().cad;
@@ -77,10 +76,12 @@ void BM_RawLasso(benchmark::State &state)
     cad.SPointsToScreen(lassoCorners(), 0, corners);
     const platform::canvas::TRegion region = platform::canvas::TRegion::CreatePolygonRgn(
         corners, platform::canvas::TFillMode::fmAlternate);
+    std::vector<char> flags(std::size_t(cad.Shapes.size()));
     std::int64_t selected = 0;
     for (auto _ : state) {
         selected = 0;
-        for (TBaseShape *shape : std::as_const(cad.Shapes)) {
+        std::size_t i = 0;
+        for (const TBaseShape *shape : std::as_const(cad.Shapes)) {
             bool inside = false;
             bool outside = false;
             for (const TMyPoint &p : std::as_const(shape->Points)) {
@@ -91,9 +92,11 @@ void BM_RawLasso(benchmark::State &state)
                 }
                 inside = true;
             }
-            shape->FSelected = inside && !outside;
-            selected += shape->FSelected ? 1 : 0;
+            const bool take = inside && !outside;
+            flags[i++] = take;
+            selected += take ? 1 : 0;
         }
+        benchmark::DoNotOptimize(flags.data());
         benchmark::DoNotOptimize(selected);
     }
     state.counters["selected"] = double(selected);

@@ -232,8 +232,10 @@ bool TZokCad::IsInsideSelectionRegion(
     };
     visit(AShape->Points);
     visit(AShape->HelpPoints);
-    if (const auto *hatch = dynamic_cast<const THatch *>(AShape)) {
-        for (const TArrMyShapes &path : hatch->Paths()) {
+    // One look-up of the kind instead of a cast per kind: the lasso asks for every shape.
+    const TShapeObject kind = GetShapeType(AShape);
+    if (kind == soHatch) {
+        for (const TArrMyShapes &path : static_cast<const THatch *>(AShape)->Paths()) {
             for (const TBaseShape *part : path) {
                 if (!IsInsideSelectionRegion(part, ARegion)) {
                     outside = true;
@@ -244,10 +246,10 @@ bool TZokCad::IsInsideSelectionRegion(
         }
     }
     const TArrMyShapes *children = nullptr;
-    if (const auto *group = dynamic_cast<const TGroupedObject *>(AShape))
-        children = &group->Childs();
-    else if (const auto *container = dynamic_cast<const TContainerObject *>(AShape))
-        children = &container->Childs();
+    if (kind == soGroup)
+        children = &static_cast<const TGroupedObject *>(AShape)->Childs();
+    else if (kind == soContainer)
+        children = &static_cast<const TContainerObject *>(AShape)->Childs();
     if (children) {
         for (const TBaseShape *child : *children) {
             if (!IsInsideSelectionRegion(child, ARegion)) {
