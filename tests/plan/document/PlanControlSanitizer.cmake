@@ -83,3 +83,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# The previews of shapes being drawn: points appended, moved and rebuilt on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")
