@@ -1542,6 +1542,33 @@ private:
     bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
     // The new plan shape made from the shape being drawn, and its follow-ups.
     void finishAsNewShape();
+
+    // The presses of the drawing and edit tools
+public:
+    // The message box at the default position that the tools show (a container press
+    // without a shape under it); the plan files install the desktop's. Without one the text
+    // goes to the log.
+    static inline void (*ToolMessage)(const QString &AText) = nullptr;
+
+private:
+    // The press in every mode but the two selection modes, after the common steps: the
+    // creation tools add points to FCreatingShape or finish it, the other tools act at once.
+    // X and Y are the press's pixel, L and M its unsnapped plan point.
+    void modePress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    // The press of a creation tool at FSnapPt; false in a mode that draws no shape.
+    bool createPress(TShiftState Shift);
+    void wallCreatePress(TShiftState Shift);
+    void stairCreatePress();
+    void pictureCreatePress();
+    void escapeRouteCreatePress(TShiftState Shift);
+    // The press of a tool that draws no shape.
+    void toolPress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    void placeObjectOnWallPress();
+    void splitWallPress();
+    void insertPointPress(const TMyPoint &L);
+    void wallCornerPress();
+    // The undo step that keeps the wall set as it is before a wall tool changes it.
+    void pushWallSetStep(TWallSet &ASet);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
