@@ -1493,6 +1493,48 @@ private:
     void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
         bool AObjectSnapped);
 
+    // Walls under the mouse: drawing chains, rooms and orthogonal walls, the corner tools,
+    // splitting, cutting, point insertion and placing doors and windows
+public:
+    // The corner between wall AWall1 (ending there) and wall AWall2 (starting there) of the
+    // set replaced by two walls at right angles to the wall lines meeting at APoint; the
+    // new walls' lengths dimensioned on the canvas. Nothing when the mouse's feet on both
+    // wall lines coincide.
+    void ExtrudeWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint);
+    // The same corner replaced by an arc of ASegments walls touching both walls, its radius
+    // the farther foot of APoint on the two wall lines, held to both walls' lengths; ticks
+    // and radius dimensions at both tangent points on the canvas.
+    void RoundWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint, int ASegments);
+    // The feedback of a move in the wall modes on the canvas (the workspace bitmap when the
+    // mouse moves), with the state the next press reads; AObjectSnapped chooses the snap
+    // marker. False for the other modes.
+    bool WallToolMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, bool AObjectSnapped);
+    // Before the first wall of omWall (enhanced creation) and omCreateOrthoWall: where a
+    // wall started at the face under FSnapPt would stand, or the wall end that it snaps to.
+    void PreviewWallStartAtWallFace(platform::canvas::TCanvas &ACanvas);
+    // The open end of another wall set at which the chain being drawn starts.
+    TMyPoint AttachWallSetPT = MyPoint(-1, -1);
+    // The mouse's distance from the face an orthogonal wall starts at.
+    double OrthoWallDist = 0;
+    // The wall cut: the set and the wall under the mouse, the distance from that wall's start,
+    // and whether the piece runs forward round a closed set.
+    QString CutWSGUID;
+    QString CurWallGUID;
+    double CurWallDist = -1;
+    bool CurWallClockWise = false;
+
+private:
+    void wallChainMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallThicknessMove(platform::canvas::TCanvas &ACanvas);
+    void roomMove(platform::canvas::TCanvas &ACanvas);
+    void orthoWallMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallCornerToolMove(platform::canvas::TCanvas &ACanvas);
+    void splitWallMove(platform::canvas::TCanvas &ACanvas);
+    void insertPointMove(platform::canvas::TCanvas &ACanvas);
+    void cutWallMove(platform::canvas::TCanvas &ACanvas);
+    void placeObjectOnWallMove(platform::canvas::TCanvas &ACanvas);
     // Wall and segment picks, finishing a drawn shape and the lasso
 public:
     // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
