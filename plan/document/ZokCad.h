@@ -1476,6 +1476,23 @@ private:
     // The multi-copy tools' move: start and end point, the copies and their guide marks.
     void multiCopyMove(platform::canvas::TCanvas &ACanvas);
 
+    // Previews of the shapes being drawn under the mouse
+public:
+    // The second point of the three-point circle; (-1, -1) while none is set.
+    TMyPoint FHilfPt2 = MyPoint(-1, -1);
+    // The reference points of L, U and spiral stairs being drawn: the rectangle's corners m
+    // and n (a spiral's centre and start point) and, in m of the second, a spiral's end
+    // direction.
+    TwoPoint TempStairRect;
+    TwoPoint TempStairRect2;
+
+private:
+    // The move of the creation tools: the free points of FCreatingShape go to FSnapPt and the
+    // shape draws itself in its creating look on the workspace surface; X and Y are the
+    // mouse's pixel, AObjectSnapped the snap marker's circle flag.
+    void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
+        bool AObjectSnapped);
+
     // Walls under the mouse: drawing chains, rooms and orthogonal walls, the corner tools,
     // splitting, cutting, point insertion and placing doors and windows
 public:
@@ -1567,6 +1584,33 @@ private:
     bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
     // The new plan shape made from the shape being drawn, and its follow-ups.
     void finishAsNewShape();
+
+    // The presses of the drawing and edit tools
+public:
+    // The message box at the default position that the tools show (a container press
+    // without a shape under it); the plan files install the desktop's. Without one the text
+    // goes to the log.
+    static inline void (*ToolMessage)(const QString &AText) = nullptr;
+
+private:
+    // The press in every mode but the two selection modes, after the common steps: the
+    // creation tools add points to FCreatingShape or finish it, the other tools act at once.
+    // X and Y are the press's pixel, L and M its unsnapped plan point.
+    void modePress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    // The press of a creation tool at FSnapPt; false in a mode that draws no shape.
+    bool createPress(TShiftState Shift);
+    void wallCreatePress(TShiftState Shift);
+    void stairCreatePress();
+    void pictureCreatePress();
+    void escapeRouteCreatePress(TShiftState Shift);
+    // The press of a tool that draws no shape.
+    void toolPress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    void placeObjectOnWallPress();
+    void splitWallPress();
+    void insertPointPress(const TMyPoint &L);
+    void wallCornerPress();
+    // The undo step that keeps the wall set as it is before a wall tool changes it.
+    void pushWallSetStep(TWallSet &ASet);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -43,3 +43,5 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS plan TIMEOUT 600)
 endif()
+# Every kind of shape drawn with its tool's presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
