@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace plan;
 using namespace plantest;
@@ -534,6 +535,98 @@ TEST_F(Lasso, ShiftAddsAndTwoCornersSelectNothing)
     cad.FinishSELECTINGPOLY(TMySPoint { 10, -1 }, false);
     EXPECT_TRUE(out->Selected());
     EXPECT_FALSE(in->Selected());
+}
+
+// ---- The same gestures through the control's mouse handlers ----
+
+struct FinishByMouse : FinishShape
+{
+    void SetUp() override
+    {
+        FinishShape::SetUp();
+        cad.UseObjectSnap = false;
+        cad.SetOperationMode(omSelecting);
+        cad.SetClientSize(800, 600);
+        cad.Paint();
+        ASSERT_TRUE(cad.FPainted);
+    }
+    QPoint px(float x, float y) const
+    {
+        const TMyPoint p = cad.DrawPointFromLogical(MyPoint(x, y));
+        return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
+    }
+    void moveTo(float x, float y, TShiftState s = 0)
+    {
+        const QPoint p = px(x, y);
+        cad.MouseMove(s, p.x(), p.y());
+    }
+    // A click: the move there, the press and the release; a double click adds the second
+    // press with ssDouble.
+    void click(float x, float y, TShiftState s = 0, bool ADouble = false)
+    {
+        const QPoint p = px(x, y);
+        cad.MouseMove(s, p.x(), p.y());
+        cad.MouseDown(mbLeft, s | ssLeft, p.x(), p.y());
+        cad.MouseUp(mbLeft, s, p.x(), p.y());
+        if (!ADouble)
+            return;
+        cad.MouseDown(mbLeft, s | ssLeft | ssDouble, p.x(), p.y());
+        cad.MouseUp(mbLeft, s, p.x(), p.y());
+    }
+};
+
+TEST_F(FinishByMouse, LassoClickedAndEndedByADoubleClick)
+{
+    TBaseShape *in = cad.AddShape(soRectangle, { MyPoint(2, 2), MyPoint(3, 3) });
+    TBaseShape *out = cad.AddShape(soRectangle, { MyPoint(14, 2), MyPoint(15, 3) });
+    for (const bool shift : { false, true }) {
+        SCOPED_TRACE(shift ? "with Shift" : "without Shift");
+        cad.DeselectAll();
+        out->SetSelected(true);
+        cad.SetOperationMode(omSelectingPOLY);
+        const TShiftState s = shift ? ssShift : 0;
+        click(1, 1, s);
+        click(8, 1, s);
+        click(8, 8, s);
+        click(1, 8, s, true);
+        EXPECT_TRUE(in->Selected());
+        EXPECT_EQ(out->Selected(), shift);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
+        EXPECT_TRUE(cad.SelectPoints.isEmpty());
+    }
+}
+
+// The chain is started at one set's open end and ended on another's start: joined to the
+// first, merged into the second, one undo step.
+TEST_F(FinishByMouse, WallChainJoinedAndMerged)
+{
+    cad.Version = 2018;
+    TWallSet *from = AddWallSet(cad, { MyPoint(1, 1), MyPoint(5, 1), MyPoint(5, 4) });
+    TWallSet *into = AddWallSet(cad, { MyPoint(9, 4), MyPoint(9, 1), MyPoint(13, 1) });
+    const QString fromGUID = from->FGUID;
+    cad.Paint();
+    stack.Clear();
+    const QByteArray before = planFileBytes(cad);
+
+    cad.SetOperationMode(omWall);
+    click(5, 4);
+    EXPECT_EQ(cad.AttachWallSetGUID, fromGUID);
+    click(9, 4);
+    moveTo(9, 4);
+    click(9, 4, 0, true);
+
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_FALSE(cad.GetShapeByGUID(fromGUID));
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    ASSERT_EQ(cad.Shapes.first(), into);
+    EXPECT_EQ(
+        chain(*into), (QStringList { "1,1>5,1", "5,1>5,4", "5,4>9,4", "9,4>9,1", "9,1>13,1" }));
+    ASSERT_EQ(stack.UndoCount(), 1);
+    const QByteArray after = planFileBytes(cad);
+    cad.UndoLastAction();
+    EXPECT_EQ(planFileBytes(cad), before);
+    cad.ReDoLastAction();
+    EXPECT_EQ(planFileBytes(cad), after);
 }
 
 } // namespace
