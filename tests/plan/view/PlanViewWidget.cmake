@@ -45,5 +45,9 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS plan TIMEOUT 600)
 endif()
+# The previews of shapes being drawn under the mouse.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewTest.cpp")
 # Every kind of shape drawn with its tool's presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
+# The same previews reached with real clicks.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
