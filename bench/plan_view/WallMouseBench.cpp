@@ -29,6 +29,8 @@ struct Plan
         cad.ShowCrossHair = false;
         cad.DrawOperationMode = false;
         cad.EnhancedWallCreationMode = true;
+        // The plans whose chain ends attach to the open ends of other sets.
+        cad.Version = 2018;
         // Open L-shaped sets of two walls on a grid of 50 by 40, 1.2 m apart.
         for (int i = 0; i < wallSetCount; ++i) {
             auto *set = dynamic_cast<TWallSet *>(cad.NewShape(soWallset));
@@ -82,6 +84,27 @@ void BM_WallChainMouseMove(benchmark::State &state)
     state.counters["wall sets"] = wallSetCount;
 }
 BENCHMARK(BM_WallChainMouseMove)->Unit(benchmark::kMicrosecond);
+
+// The wall branch of the move without the frame around it (workspace restored and shown,
+// coordinate label, rulers, keyboard boxes, hint panel): the end search over the 2,000 sets,
+// the snapping and the preview.
+void BM_WallChainBranchOfTheMove(benchmark::State &state)
+{
+    TZokCad &cad = plan().cad;
+    QImage surface(cad.WorkSpaceBack().size(), QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    platform::canvas::TCanvas canvas(&surface);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const QPoint p = mouseAt(cad, n++);
+        cad.wrldPt = cad.LogicalFromDrawPoint(MyPoint(float(p.x()), float(p.y())));
+        cad.FSnapPt = cad.wrldPt;
+        cad.WallToolMove(canvas, 0, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(surface.constBits());
+    }
+}
+BENCHMARK(BM_WallChainBranchOfTheMove)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainEndAndCreatingLookAlone(benchmark::State &state)
 {
