@@ -47,3 +47,5 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
 endif()
 # Every kind of shape drawn with its tool's presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
+# The one-click and wall tools' presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
