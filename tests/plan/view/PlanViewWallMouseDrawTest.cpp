@@ -298,7 +298,7 @@ struct WallEdit : WallDraw
 
 // The piece from (3, 2) back round the corner to (2, 4) goes; the rest of the room stays as
 // one open set, in one undo step.
-TEST_F(WallEdit, DISABLED_CutTheShorterWayRoundInOneUndoStep)
+TEST_F(WallEdit, CutTheShorterWayRoundInOneUndoStep)
 {
     const struct
     {
