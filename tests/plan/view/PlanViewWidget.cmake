@@ -16,7 +16,8 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseS
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseToolsTest.cpp")
 # The wall tools under the mouse: chains, rooms, orthogonal walls, the wall-face start,
 # corners, splits, point insertion, cuts, doors and windows.
-target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp")
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseDrawTest.cpp")
 # The same wall-tool tests once more with the view compiled in and everything built with the
 # address and undefined-behaviour sanitizers: every move copies, splits and frees walls of
 # working copies, and the chain being drawn adds and drops walls under the mouse.
@@ -28,7 +29,8 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
     add_executable(plan_view_wall_mouse_sanitized_tests
         ${plan_view_widget_sources}
         "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseDrawTest.cpp")
     set_target_properties(plan_view_wall_mouse_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_view_wall_mouse_sanitized_tests PRIVATE ${ZOK_WARNINGS}
@@ -51,3 +53,5 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreate
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
 # The same previews reached with real clicks.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
+# The one-click and wall tools' presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
