@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <cmath>
 
 using namespace plan;
@@ -213,6 +216,36 @@ TEST_F(ZokCadCreatePress, ThePictureFrameTakesThePicturesAspectRatio)
         EXPECT_EQ(q.at(3).Y, c.Bottom);
         EXPECT_EQ(q.at(1).X, 6) << "the width stays";
     }
+}
+
+TEST_F(ZokCadCreatePress, TheImageFrameTakesTheImagesAspectRatio)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    static QString chosen;
+    chosen = dir.filePath(QStringLiteral("wide.png"));
+    QImage image(300, 100, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(chosen));
+    struct ChooserEnd
+    {
+        ~ChooserEnd() { TZokCad::PictureFileChooser = nullptr; }
+    } chooserEnd;
+    TZokCad::PictureFileChooser = [](const QString &, int) { return chosen; };
+
+    cad.SetOperationMode(omEnhGrapic);
+    pressAt(2, 2);
+    TArrMyPoint &p = cad.FCreatingShape->Points;
+    p[1].X = 8;
+    p[2] = MyPoint(8, 5);
+    p[3].Y = 5;
+    pressAt(8, 5);
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    const TArrMyPoint &q = cad.Shapes.at(0)->Points;
+    ASSERT_EQ(q.size(), 4);
+    EXPECT_EQ(q.at(1).X, 8) << "the width stays";
+    EXPECT_EQ(q.at(2).Y, 4) << "6 m wide, 2 m high";
+    EXPECT_EQ(q.at(3).Y, 4);
 }
 
 TEST_F(ZokCadCreatePress, AReferenceWhoseFileIsNotChosenEndsTheTool)
