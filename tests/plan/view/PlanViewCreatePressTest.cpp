@@ -550,3 +550,43 @@ TEST_F(PlanViewCreatePress, EveryToolDrawsItsShapeAsOneUndoStep)
 }
 
 } // namespace
+
+namespace {
+
+// The presses together with the tools' own mouse moves, as the user draws.
+TEST_F(PlanViewCreatePress, ThePressesFixWhatTheMovesShow)
+{
+    const auto clickAt = [&](const TMyPoint &P) {
+        moveHeld(at(P), Qt::NoButton);
+        click(P);
+    };
+    struct
+    {
+        TOperationMode Mode;
+        QList<TMyPoint> Presses;
+        bool Double;
+        QList<QPointF> Points;
+    } cases[] = {
+        { omPolyLine, { A, B, C }, true, xy({ A, B, C }) },
+        { omRectangle, { A, C }, false, xy({ A, B, C, D }) },
+        // The note goes where the second press is.
+        { omNoteObject, { A, C }, false, xy({ C }) },
+        // The second press finds the two points the move made.
+        { omArrow, { A, B }, false, xy({ A, B }) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        cad.Clear();
+        cad.SetOperationMode(c.Mode);
+        for (const TMyPoint &P : c.Presses)
+            clickAt(P);
+        if (c.Double)
+            dbl(c.Presses.last());
+        ASSERT_EQ(cad.Shapes.size(), 1);
+        EXPECT_EQ(xy(cad.Shapes.at(0)->Points), c.Points);
+        EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
+    }
+}
+
+} // namespace
