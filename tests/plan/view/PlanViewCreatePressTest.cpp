@@ -13,6 +13,9 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/Stair.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/XRefObject.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -184,6 +187,23 @@ const Session sessions[] = {
             t.click(C);
         },
         { A, MyPoint(4, 2), MyPoint(4, 4), D } },
+    { "external reference", omXRef, soXRef,
+        [](PlanViewCreatePress &t) {
+            // The host names a plan file of its own, written here.
+            static QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("ref.zokcad"));
+            t.cad.SaveToFileRAW(file);
+            t.cad.OnGetXRefFileName = [file](TObject *, QString &AName, bool &) { AName = file; };
+            twoCorners(t);
+            t.cad.OnGetXRefFileName = nullptr;
+        },
+        {},
+        [](PlanViewCreatePress &, const TBaseShape &s) {
+            EXPECT_TRUE(dynamic_cast<const TXRefObject &>(s).ReferenceFile().endsWith(
+                QStringLiteral("ref.zokcad")));
+            // The frame keeps its top edge; the referenced page sets its height.
+            EXPECT_EQ(xy(s.Points.mid(0, 2)), xy({ A, B }));
+        } },
     // The picture dialogs are cancelled: the frame is finished without a picture.
     { "picture", omGraphic, soGraphic, twoCorners, { A, B, C, D } },
     { "circle", omCircle, soEllipse,
