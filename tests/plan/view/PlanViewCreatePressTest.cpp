@@ -13,6 +13,9 @@
 #include "plan/shapes/RevisionCloud.h"
 #include "plan/shapes/Stair.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/XRefObject.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -184,6 +187,23 @@ const Session sessions[] = {
             t.click(C);
         },
         { A, MyPoint(4, 2), MyPoint(4, 4), D } },
+    { "external reference", omXRef, soXRef,
+        [](PlanViewCreatePress &t) {
+            // The host names a plan file of its own, written here.
+            static QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("ref.zokcad"));
+            t.cad.SaveToFileRAW(file);
+            t.cad.OnGetXRefFileName = [file](TObject *, QString &AName, bool &) { AName = file; };
+            twoCorners(t);
+            t.cad.OnGetXRefFileName = nullptr;
+        },
+        {},
+        [](PlanViewCreatePress &, const TBaseShape &s) {
+            EXPECT_TRUE(dynamic_cast<const TXRefObject &>(s).ReferenceFile().endsWith(
+                QStringLiteral("ref.zokcad")));
+            // The frame keeps its top edge; the referenced page sets its height.
+            EXPECT_EQ(xy(s.Points.mid(0, 2)), xy({ A, B }));
+        } },
     // The picture dialogs are cancelled: the frame is finished without a picture.
     { "picture", omGraphic, soGraphic, twoCorners, { A, B, C, D } },
     { "circle", omCircle, soEllipse,
@@ -546,6 +566,46 @@ TEST_F(PlanViewCreatePress, EveryToolDrawsItsShapeAsOneUndoStep)
             cad.DeselectAll();
             EXPECT_EQ(planFileBytes(cad), drawnPlan) << "redone as drawn";
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The presses together with the tools' own mouse moves, as the user draws.
+TEST_F(PlanViewCreatePress, ThePressesFixWhatTheMovesShow)
+{
+    const auto clickAt = [&](const TMyPoint &P) {
+        moveHeld(at(P), Qt::NoButton);
+        click(P);
+    };
+    struct
+    {
+        TOperationMode Mode;
+        QList<TMyPoint> Presses;
+        bool Double;
+        QList<QPointF> Points;
+    } cases[] = {
+        { omPolyLine, { A, B, C }, true, xy({ A, B, C }) },
+        { omRectangle, { A, C }, false, xy({ A, B, C, D }) },
+        // The note goes where the second press is.
+        { omNoteObject, { A, C }, false, xy({ C }) },
+        // The second press finds the two points the move made.
+        { omArrow, { A, B }, false, xy({ A, B }) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        cad.Clear();
+        cad.SetOperationMode(c.Mode);
+        for (const TMyPoint &P : c.Presses)
+            clickAt(P);
+        if (c.Double)
+            dbl(c.Presses.last());
+        ASSERT_EQ(cad.Shapes.size(), 1);
+        EXPECT_EQ(xy(cad.Shapes.at(0)->Points), c.Points);
+        EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
     }
 }
 
