@@ -3,7 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/CachedFileStream.h"
-#include "plan/files/PictureFileHooks.h"
+#include "plan/files/PlanDialogHooks.h"
 #include "plan/files/PlanFileDialogs.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "platform/dialogs/DialogService.h"
@@ -49,7 +49,7 @@ void showValueWriteError(const QString &AMessage)
             },
         TPlanShapeHost::XRefFileChooser = [](TXRefFileTarget &target) { SelectXRefFile(target); },
         // Pictures are chosen and read through the plan files' dialogs as well.
-        InstallPictureFileDialogs(), true);
+        InstallPlanDialogHooks(), true);
 
 constexpr std::int32_t PlanMagic = 21121978;
 

@@ -3,7 +3,7 @@
 #include "PictureShapeFixture.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
-#include "plan/files/PictureFileHooks.h"
+#include "plan/files/PlanDialogHooks.h"
 #include "plan/shapes/EnhGraphicObject.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Streams.h"
@@ -220,7 +220,7 @@ TEST_F(EnhGraphic, RecordsOfBothFormats)
 TEST_F(EnhGraphic, TheOpenDialogTakesTheFile)
 {
     auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
-    InstallPictureFileDialogs();
+    InstallPlanDialogHooks();
     platform::dialogs::SetDialogService(dialogs);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo.JPG"));

@@ -9,7 +9,7 @@
 #include "plan/core/CompressText.h"
 #include "plan/core/TaggedReader.h"
 #include "plan/core/TaggedWriter.h"
-#include "plan/files/PictureFileHooks.h"
+#include "plan/files/PlanDialogHooks.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/TestSupport.h"
@@ -606,7 +606,7 @@ struct PictureDialogTest : GraphicObjectTest
     void SetUp() override
     {
         GraphicObjectTest::SetUp();
-        InstallPictureFileDialogs();
+        InstallPlanDialogHooks();
         platform::dialogs::SetDialogService(dialogs);
     }
     void TearDown() override { platform::dialogs::SetDialogService(nullptr); }

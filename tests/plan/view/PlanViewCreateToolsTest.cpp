@@ -5,6 +5,8 @@
 #include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/view/PlanViewMouseFixture.h"
 
+#include "plan/files/PlanDialogHooks.h"
+
 #include "plan/shapes/PolyLine.h"
 #include "plan/shapes/Wall.h"
 
@@ -156,15 +158,8 @@ TEST_F(PlanViewCreateTools, DoorsAndWindowsArePutOnTheWallUnderTheMouse)
 
 TEST_F(PlanViewCreateTools, AContainerPressOnNothingSaysSo)
 {
-    struct MessageEnd
-    {
-        ~MessageEnd() { TZokCad::ToolMessage = nullptr; }
-    } messageEnd;
-    // As the plan files install it.
-    TZokCad::ToolMessage = [](const QString &AText) {
-        platform::dialogs::DialogService()->ShowMessage(
-            AText, QString(), platform::dialogs::TMessageKind::Information);
-    };
+    // The message goes through the hook the plan files install.
+    InstallPlanDialogHooks();
     rect(6, 2, 2, 1)->SetSelected(true);
     cad.Repaint();
     cad.SetOperationMode(omBuildContainer);
