@@ -1,6 +1,6 @@
 // The joins of crossing wall sets drawn in one pass of the document: a plan of crossing rooms,
-// a room with a door, a hidden room, a group of crossing sets with a set above it, a set
-// spanning the plan, a far set and a broken one. The pass paints exactly the calls and pixels
+// a room with a door, a hidden room, a group of crossing sets with sets above it, sets
+// spanning the plan and far beyond it, a far set and a broken one. The pass paints exactly the calls and pixels
 // that were reviewed for this plan, and those of drawing each shape on its own outside a pass.
 #include "ShapeDrawFixture.h"
 
@@ -68,6 +68,8 @@ struct WallPaintIndexTest : ShapeDrawFixture
         }
         addDoor(*dynamic_cast<TWallSet &>(*cad.Shapes[9]).Walls[2], 0.3, 0.6);
         cad.Shapes[17]->FVisible = false;
+        // A thin set reaching far beyond the rooms on both sides.
+        set({ { -150, -150 }, { 550, 450 } }, 0.05)->FBrush.Color = 0x600060;
         // A group of three crossing sets, one reaching into the rooms below it.
         TWallSet *a = set({ { 280, 60 }, { 390, 60 } }, 0.4, false);
         TWallSet *b = set({ { 350, 20 }, { 350, 130 } }, 0.4, false);
@@ -87,6 +89,8 @@ struct WallPaintIndexTest : ShapeDrawFixture
         set({ { 4.0e7, 4.0e7 }, { 4.0e7 + 100, 4.0e7 } }, 0.3);
         TWallSet *broken = set({ { 100, 270 }, { 200, 270 } }, 0.3);
         broken->Walls[0]->Points[1].X = std::numeric_limits<float>::quiet_NaN();
+        // The last set crosses everything, far beyond the view.
+        set({ { -1000, 1100 }, { 1400, -800 } }, 0.05)->FBrush.Color = 0x006060;
         cad.FTriggerVisibilityCheck = true;
     }
 
