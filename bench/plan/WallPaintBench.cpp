@@ -86,6 +86,7 @@ BENCHMARK(BM_DrawDocumentCrossingWalls)
     ->Args({ 10, 10 })
     ->Args({ 25, 20 })
     ->Args({ 30, 20 })
+    ->Args({ 60, 40 })
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReplayCrossingWalls(benchmark::State &state)
@@ -105,6 +106,7 @@ BENCHMARK(BM_ReplayCrossingWalls)
     ->Args({ 10, 10 })
     ->Args({ 25, 20 })
     ->Args({ 30, 20 })
+    ->Args({ 60, 40 })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
