@@ -95,8 +95,10 @@ int drawingIndex(const TPlanShapeHost &ACad, const TBaseShape *AShape)
 // The index of the host's current drawing pass, made by the first set that asks for it.
 TWallSetJoinIndex &passIndex(TPlanShapeHost &ACad)
 {
-    if (!ACad.FWallJoinIndex || ACad.FWallJoinIndex->Pass() != ACad.FDrawPass)
-        ACad.FWallJoinIndex = std::make_shared<TWallSetJoinIndex>(ACad, ACad.FDrawPass);
+    if (!ACad.FWallJoinIndex)
+        ACad.FWallJoinIndex = std::make_shared<TWallSetJoinIndex>(ACad);
+    if (ACad.FWallJoinIndex->Pass() != ACad.FDrawPass)
+        ACad.FWallJoinIndex->Rebuild(ACad.FDrawPass);
     return *ACad.FWallJoinIndex;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace plan {
 
@@ -15,6 +16,12 @@ namespace {
 // each of its cells; a set whose own box covers more tries every entry.
 constexpr std::int64_t MaxCellsPerBox = 64;
 constexpr std::int64_t MaxCellsPerQuery = 256;
+
+bool byAddress(const std::pair<const TWallSet *, std::uint32_t> &a,
+    const std::pair<const TWallSet *, std::uint32_t> &b)
+{
+    return std::less<const TWallSet *>()(a.first, b.first);
+}
 
 std::int64_t extent(int ALow, int AHigh)
 {
@@ -41,22 +48,36 @@ QRect TWallSetJoinIndex::WidenedBox(const TPlanShapeHost &AHost, const TWallSet 
         QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
-TWallSetJoinIndex::TWallSetJoinIndex(const TPlanShapeHost &AHost, int APass)
+TWallSetJoinIndex::TWallSetJoinIndex(const TPlanShapeHost &AHost)
     : FHost(AHost)
-    , FPass(APass)
 {
+}
+
+void TWallSetJoinIndex::Rebuild(int APass)
+{
+    FPass = APass;
+    FCount = 0;
+    FEntryOf.clear();
+    FCells.clear();
+    FLarge.clear();
+    FChildGroup.clear();
+    FChildGroupBuilt = false;
     const auto add = [this](int AIndex, int AChild, const TBaseShape *ATop, TWallSet *ASet) {
-        FEntryOf.emplace(ASet, FEntries.size());
-        TEntry &entry = FEntries.emplace_back();
+        if (FCount == FEntries.size())
+            FEntries.emplace_back();
+        FEntryOf.emplace_back(ASet, std::uint32_t(FCount));
+        TEntry &entry = FEntries[FCount++];
         entry.Index = AIndex;
         entry.Child = AChild;
         entry.Top = ATop;
         entry.Set = ASet;
         entry.Box = WidenedBox(FHost, *ASet);
+        entry.Outline.clear();
+        entry.HasOutline = false;
     };
-    const qsizetype n = AHost.Shapes.size();
+    const qsizetype n = FHost.Shapes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        TBaseShape *shape = AHost.Shapes[i];
+        TBaseShape *shape = FHost.Shapes[i];
         if (!shape->FPreCalcVisible)
             continue;
         if (auto *set = dynamic_cast<TWallSet *>(shape)) {
@@ -69,25 +90,34 @@ TWallSetJoinIndex::TWallSetJoinIndex(const TPlanShapeHost &AHost, int APass)
             }
         }
     }
+    // The entries of the pass before, beyond this pass's, keep only their storage.
+    for (std::size_t i = FCount; i < FEntries.size(); ++i) {
+        FEntries[i].Top = nullptr;
+        FEntries[i].Set = nullptr;
+        FEntries[i].Outline.clear();
+    }
+    std::sort(FEntryOf.begin(), FEntryOf.end(), byAddress);
     buildGrid();
 }
 
 void TWallSetJoinIndex::buildGrid()
 {
-    if (FEntries.empty())
+    if (FCount == 0)
         return;
     // Cells about as large as a typical box: most boxes cover a few cells, and a set finds
     // its neighbours in the cells of its own box.
     std::vector<std::int64_t> extents;
-    extents.reserve(FEntries.size());
-    for (const TEntry &e : FEntries)
+    extents.reserve(FCount);
+    for (std::size_t i = 0; i < FCount; ++i) {
+        const TEntry &e = FEntries[i];
         extents.push_back(std::max(extent(e.Box.left(), e.Box.right()),
             extent(e.Box.top(), e.Box.bottom())));
+    }
     auto middle = extents.begin() + std::ptrdiff_t(extents.size() / 2);
     std::nth_element(extents.begin(), middle, extents.end());
     FCellSize = int(std::clamp<std::int64_t>(*middle, 8, std::int64_t(1) << 20));
 
-    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    for (std::size_t i = 0; i < FCount; ++i) {
         const QRect &box = FEntries[i].Box;
         const std::int64_t c0 = cellOf(box.left()), c1 = cellOf(box.right());
         const std::int64_t r0 = cellOf(box.top()), r1 = cellOf(box.bottom());
@@ -117,10 +147,10 @@ std::uint64_t TWallSetJoinIndex::key(std::int64_t AColumn, std::int64_t ARow)
 
 int TWallSetJoinIndex::DrawingIndex(const TWallSet &ASet) const
 {
-    const auto found = FEntryOf.find(&ASet);
-    if (found != FEntryOf.end() && FEntries[found->second].Child == -1)
-        return FEntries[found->second].Index;
-    if (found == FEntryOf.end()) {
+    const auto found = entryOf(ASet);
+    if (found && found->Child == -1)
+        return found->Index;
+    if (!found) {
         const qsizetype own = FHost.Shapes.indexOf(const_cast<TWallSet *>(&ASet));
         if (own >= 0)
             return int(own);
@@ -139,10 +169,16 @@ int TWallSetJoinIndex::DrawingIndex(const TWallSet &ASet) const
     return FChildGroup.value(ASet.FGUID, -1);
 }
 
+const TWallSetJoinIndex::TEntry *TWallSetJoinIndex::entryOf(const TWallSet &ASet) const
+{
+    const auto it = std::lower_bound(FEntryOf.begin(), FEntryOf.end(),
+        std::pair<const TWallSet *, std::uint32_t>(&ASet, 0), byAddress);
+    return it != FEntryOf.end() && it->first == &ASet ? &FEntries[it->second] : nullptr;
+}
+
 TWallSetJoinIndex::TEntry *TWallSetJoinIndex::Find(const TWallSet &ASet)
 {
-    const auto found = FEntryOf.find(&ASet);
-    return found == FEntryOf.end() ? nullptr : &FEntries[found->second];
+    return const_cast<TEntry *>(entryOf(ASet));
 }
 
 bool TWallSetJoinIndex::joinable(
@@ -164,7 +200,7 @@ void TWallSetJoinIndex::Candidates(
     const std::int64_t c0 = cellOf(ABox.left()), c1 = cellOf(ABox.right());
     const std::int64_t r0 = cellOf(ABox.top()), r1 = cellOf(ABox.bottom());
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxCellsPerQuery) {
-        for (std::size_t i = 0; i < FEntries.size(); ++i)
+        for (std::size_t i = 0; i < FCount; ++i)
             found.push_back(std::uint32_t(i));
     } else {
         found = FLarge;

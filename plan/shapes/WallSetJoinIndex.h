@@ -10,7 +10,6 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,10 +38,11 @@ public:
         bool HasOutline = false;
     };
 
-    // The visible wall sets of the host's shape list and of its visible groups, for the
-    // host's current drawing pass.
-    TWallSetJoinIndex(const TPlanShapeHost &AHost, int APass);
+    explicit TWallSetJoinIndex(const TPlanShapeHost &AHost);
 
+    // Takes the visible wall sets of the host's shape list and of its visible groups for
+    // the drawing pass, keeping the storage of the pass before.
+    void Rebuild(int APass);
     int Pass() const { return FPass; }
     // The place the set draws at: its own in the shape list, else that of the last group
     // holding a child with its GUID; -1 when neither.
@@ -59,15 +59,17 @@ public:
 
 private:
     void buildGrid();
+    const TEntry *entryOf(const TWallSet &ASet) const;
     bool joinable(const TEntry &AEntry, const TWallSet &ASet, int AOwn, const QRect &ABox) const;
     std::int64_t cellOf(int ACoordinate) const;
     static std::uint64_t key(std::int64_t AColumn, std::int64_t ARow);
 
     const TPlanShapeHost &FHost;
-    int FPass;
+    int FPass = -1;
     std::vector<TEntry> FEntries;
-    std::unordered_map<const TWallSet *, std::size_t> FEntryOf;
-    std::unordered_map<const TBaseShape *, int> FTopIndex;
+    std::size_t FCount = 0;
+    // The sets with their entries, sorted by address.
+    std::vector<std::pair<const TWallSet *, std::uint32_t>> FEntryOf;
     // The GUIDs of the groups' children with the last group holding each, built on demand.
     mutable QHash<QString, int> FChildGroup;
     mutable bool FChildGroupBuilt = false;
