@@ -32,6 +32,7 @@ class TXRefObject;
 class TXRefFileTarget;
 class TWall;
 class TWallSet;
+class TWallSetJoinIndex;
 
 // The undo steps that doors and windows on walls record.
 enum class TWallObjectStep { Create, Delete, Move, Flip };
@@ -86,9 +87,9 @@ public:
     // and the number of that pass: wall sets keep what they compute for their joins per pass.
     bool FInDrawPass = false;
     int FDrawPass = 0;
-    // The wall sets and groups of the current pass with their indices, for the joins.
-    std::vector<std::pair<int, TBaseShape *>> FWallJoinShapes;
-    int FWallJoinShapesPass = -1;
+    // The wall sets of the last pass with their boxes and outlines, for the joins; made
+    // again by the first wall set drawn in a pass.
+    std::shared_ptr<TWallSetJoinIndex> FWallJoinIndex;
     // Set while walls are being changed: with DrawTransparentWallsWhenModifyWalls the wall
     // sets draw see-through.
     bool FDrawWallsSemiTransparentMUTEX = false;

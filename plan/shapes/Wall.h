@@ -261,10 +261,6 @@ public:
     void SaveOverlapPolygons(TTaggedWriter &AFile);
 
     double FDickeToUse = 0.365;
-    // The set's box for the joins (pixels, widened by its thickest wall) and the drawing pass
-    // it was taken in.
-    mutable int FJoinBoxPass = -1;
-    mutable QRect FJoinBox;
     TArrMySPoint FOuterPoints;
     TArrMySPoint FInnerPoints;
     TMakeParLinesInputMode FWallInputMode = TMakeParLinesInputMode::imCenterLine;

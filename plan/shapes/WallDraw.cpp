@@ -8,6 +8,7 @@
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "plan/shapes/ShapeErrorLog.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/WallSetJoinIndex.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/RegionalSettings.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace plan {
 
@@ -89,23 +92,14 @@ int drawingIndex(const TPlanShapeHost &ACad, const TBaseShape *AShape)
     return -1;
 }
 
-// The set's box in pixels, widened on every side by its thickest wall.
-QRect widenedBox(const TPlanShapeHost &ACad, const TWallSet &ASet)
+// The index of the host's current drawing pass, made by the first set that asks for it.
+TWallSetJoinIndex &passIndex(TPlanShapeHost &ACad)
 {
-    double thickest = 0;
-    for (const TWall *wall : ASet.Walls) {
-        if (std::isfinite(wall->FDicke))
-            thickest = std::max(thickest, wall->FDicke);
-    }
-    TMyPoint tl = ASet.GetTopLeft(), br = ASet.GetRightBottom();
-    tl.X = float(tl.X - thickest);
-    tl.Y = float(tl.Y - thickest);
-    br.X = float(br.X + thickest);
-    br.Y = float(br.Y + thickest);
-    const TPoint a = MyPointToPoint(ACad.DrawPointFromLogical(tl));
-    const TPoint b = MyPointToPoint(ACad.DrawPointFromLogical(br));
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-        QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    if (!ACad.FWallJoinIndex)
+        ACad.FWallJoinIndex = std::make_shared<TWallSetJoinIndex>(ACad);
+    if (ACad.FWallJoinIndex->Pass() != ACad.FDrawPass)
+        ACad.FWallJoinIndex->Rebuild(ACad.FDrawPass);
+    return *ACad.FWallJoinIndex;
 }
 
 void appendPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
@@ -133,6 +127,15 @@ void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
             return;
         TFillModeScope winding(ACanvas, platform::canvas::TFillMode::fmWinding);
         GetDrawPolyPolygonREAL(outline.Pieces, -1, false, true, true);
+        // Within a pass the outline is taken once: the joins of this set and of the sets
+        // above it clip with it.
+        if (FOwner->FInDrawPass) {
+            TWallSetJoinIndex::TEntry *entry = passIndex(*FOwner).Find(*this);
+            if (entry && !entry->HasOutline) {
+                appendPaths(outline.Pieces, entry->Outline);
+                entry->HasOutline = true;
+            }
+        }
         log.SetMarker(QStringLiteral("TWallSet.Draw 2"));
         if (!AQuickDraw) {
             log.SetMarker(QStringLiteral("TWallSet.Draw 3"));
@@ -225,78 +228,78 @@ void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
 
 void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
 {
-    const int own = drawingIndex(*FOwner, this);
-    if (own < 0)
-        return;
-    // Within one drawing pass each set's box is taken once, when the set itself is drawn
-    // (the sets below were drawn before), and only the wall sets and groups are walked.
-    const bool pass = FOwner->FInDrawPass;
-    const auto boxOf = [this, pass](const TWallSet &ASet) {
-        if (pass && ASet.FJoinBoxPass == FOwner->FDrawPass)
-            return ASet.FJoinBox;
-        const QRect box = widenedBox(*FOwner, ASet);
-        if (pass) {
-            ASet.FJoinBox = box;
-            ASet.FJoinBoxPass = FOwner->FDrawPass;
-        }
-        return box;
-    };
-    const QRect ownBox = widenedBox(*FOwner, *this);
-    if (pass) {
-        FJoinBox = ownBox;
-        FJoinBoxPass = FOwner->FDrawPass;
-    }
     ClipperLib::Paths subject, clip;
-    bool haveSubject = false;
-    auto take = [&](const TWallSet &AOther) {
-        if (!haveSubject) {
-            TPiecesScope self;
-            GetDrawPolyPolygonREAL(self.Pieces, -1, false, true, false);
-            appendPaths(self.Pieces, subject);
-            haveSubject = true;
-        }
-        TPiecesScope other;
-        const_cast<TWallSet &>(AOther).GetDrawPolyPolygonREAL(other.Pieces, -1, false, true, false);
-        appendPaths(other.Pieces, clip);
-    };
-    const auto consider = [&](int idx, const TBaseShape *shape) {
-        if (!shape->FPreCalcVisible)
+    // Within a pass the sets below come from the pass's index, with the boxes and outlines
+    // taken once per set; the clipper receives the same paths in the same order as the walk
+    // down the shape list outside a pass.
+    std::vector<TWallSetJoinIndex::TEntry *> joined;
+    const ClipperLib::Paths *ownPaths = &subject;
+    if (FOwner->FInDrawPass) {
+        TWallSetJoinIndex &index = passIndex(*FOwner);
+        const int own = index.DrawingIndex(*this);
+        if (own < 0)
             return;
-        if (const auto *set = dynamic_cast<const TWallSet *>(shape)) {
-            if (idx < own && boxOf(*set).intersects(ownBox))
-                take(*set);
-        } else if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
-            for (const TBaseShape *child : group->Childs()) {
-                const auto *set = dynamic_cast<const TWallSet *>(child);
-                if (set && set->FGUID != FGUID && boxOf(*set).intersects(ownBox))
-                    take(*set);
+        TWallSetJoinIndex::TEntry *self = index.Find(*this);
+        index.Candidates(
+            *this, own, self ? self->Box : TWallSetJoinIndex::WidenedBox(*FOwner, *this), joined);
+        const auto outlineOf = [](TWallSetJoinIndex::TEntry &AEntry) -> const ClipperLib::Paths & {
+            if (!AEntry.HasOutline) {
+                TPiecesScope pieces;
+                AEntry.Set->GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
+                appendPaths(pieces.Pieces, AEntry.Outline);
+                AEntry.HasOutline = true;
             }
-        }
-    };
-    if (pass) {
-        if (FOwner->FWallJoinShapesPass != FOwner->FDrawPass) {
-            FOwner->FWallJoinShapes.clear();
-            for (qsizetype i = 0; i < FOwner->Shapes.size(); ++i) {
-                TBaseShape *shape = FOwner->Shapes[i];
-                if (dynamic_cast<TWallSet *>(shape) || dynamic_cast<TGroupedObject *>(shape))
-                    FOwner->FWallJoinShapes.emplace_back(int(i), shape);
-            }
-            FOwner->FWallJoinShapesPass = FOwner->FDrawPass;
-        }
-        const auto &list = FOwner->FWallJoinShapes;
-        // From this set's own index down, as the walk over the shape list goes.
-        auto it = std::upper_bound(list.begin(), list.end(), own,
-            [](int value, const std::pair<int, TBaseShape *> &entry) { return value < entry.first; });
-        while (it != list.begin()) {
-            --it;
-            consider(it->first, it->second);
+            return AEntry.Outline;
+        };
+        bool anyClip = false;
+        for (TWallSetJoinIndex::TEntry *entry : joined)
+            anyClip = !outlineOf(*entry).empty() || anyClip;
+        if (!anyClip)
+            return;
+        if (self) {
+            ownPaths = &outlineOf(*self);
+        } else {
+            TPiecesScope pieces;
+            GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
+            appendPaths(pieces.Pieces, subject);
         }
     } else {
-        for (int idx = own; idx >= 0; --idx)
-            consider(idx, FOwner->Shapes[idx]);
+        const int own = drawingIndex(*FOwner, this);
+        if (own < 0)
+            return;
+        const QRect ownBox = TWallSetJoinIndex::WidenedBox(*FOwner, *this);
+        bool haveSubject = false;
+        auto take = [&](const TWallSet &AOther) {
+            if (!haveSubject) {
+                TPiecesScope self;
+                GetDrawPolyPolygonREAL(self.Pieces, -1, false, true, false);
+                appendPaths(self.Pieces, subject);
+                haveSubject = true;
+            }
+            TPiecesScope other;
+            const_cast<TWallSet &>(AOther).GetDrawPolyPolygonREAL(
+                other.Pieces, -1, false, true, false);
+            appendPaths(other.Pieces, clip);
+        };
+        for (int idx = own; idx >= 0; --idx) {
+            const TBaseShape *shape = FOwner->Shapes[idx];
+            if (!shape->FPreCalcVisible)
+                continue;
+            if (const auto *set = dynamic_cast<const TWallSet *>(shape)) {
+                if (idx < own && TWallSetJoinIndex::WidenedBox(*FOwner, *set).intersects(ownBox))
+                    take(*set);
+            } else if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
+                for (const TBaseShape *child : group->Childs()) {
+                    const auto *set = dynamic_cast<const TWallSet *>(child);
+                    if (set && set->FGUID != FGUID
+                        && TWallSetJoinIndex::WidenedBox(*FOwner, *set).intersects(ownBox))
+                        take(*set);
+                }
+            }
+        }
+        if (clip.empty())
+            return;
     }
-    if (clip.empty())
-        return;
     SetBrushPropertiesSettings(ACanvas, false);
     const platform::canvas::TColor penColor = ACanvas.Pen().Color;
     const int penWidth = ACanvas.Pen().Width;
@@ -306,8 +309,13 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
     bool clipped = false;
     try {
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(subject, ClipperLib::ptSubject, true);
-        clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        clipper.AddPaths(*ownPaths, ClipperLib::ptSubject, true);
+        if (joined.empty()) {
+            clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        } else {
+            for (const TWallSetJoinIndex::TEntry *entry : joined)
+                clipper.AddPaths(entry->Outline, ClipperLib::ptClip, true);
+        }
         clipped = clipper.Execute(
             ClipperLib::ctIntersection, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
     } catch (const ClipperLib::clipperException &) {
