@@ -83,3 +83,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# Typed input: coordinates, wall lengths through the selected walls and their neighbours, and
+# clones inserted at a typed distance.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeyboardInputTest.cpp")
