@@ -87,3 +87,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # clones inserted at a typed distance.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeyboardInputTest.cpp")
+# Wall and segment picks, finishing drawn shapes and wall chains, and the lasso.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
