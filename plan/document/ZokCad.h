@@ -1552,6 +1552,23 @@ private:
     bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
     // The new plan shape made from the shape being drawn, and its follow-ups.
     void finishAsNewShape();
+
+    // Previews of the shapes being drawn under the mouse
+public:
+    // The second point of the three-point circle; (-1, -1) while none is set.
+    TMyPoint FHilfPt2 = MyPoint(-1, -1);
+    // The reference points of L, U and spiral stairs being drawn: the rectangle's corners m
+    // and n (a spiral's centre and start point) and, in m of the second, a spiral's end
+    // direction.
+    TwoPoint TempStairRect;
+    TwoPoint TempStairRect2;
+
+private:
+    // The move of the creation tools: the free points of FCreatingShape go to FSnapPt and the
+    // shape draws itself in its creating look on the workspace surface; X and Y are the
+    // mouse's pixel, AObjectSnapped the snap marker's circle flag.
+    void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
+        bool AObjectSnapped);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

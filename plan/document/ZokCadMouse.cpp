@@ -560,6 +560,49 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omSetRatioByDistance:
             measureMove(surface, objectSnapped);
             break;
+        case omPolyLine:
+        case omPolygon:
+        case omTubular:
+        case omStair:
+        case omDimensionRoom:
+        case omEscapeAreaPoly:
+        case omPatternGridPoly:
+        case omFence:
+        case omDirectionArrow:
+        case omCurvedPolygon:
+        case omRevisionCloud:
+        case omRevisionCloudRect:
+        case omRevisionCloudCircular:
+        case omRectangle:
+        case omEscapeArea:
+        case omPatternGrid:
+        case omChairs:
+        case omTable:
+        case omScaleRuler:
+        case omXRef:
+        case omDimensionRoomRect:
+        case omGraphic:
+        case omEnhGrapic:
+        case omCircle:
+        case omEllipse:
+        case omCircle2:
+        case omCircle3:
+        case omPolyangle:
+        case omArc:
+        case omBezier:
+        case omTextObject:
+        case omDimension:
+        case omArrow:
+        case omEscapeRoute:
+        case omEscapeRouteCircular:
+        case omNoteObject:
+        case omFireBrigadeAccessCurve:
+        case omSimpleStair:
+        case omLStair:
+        case omUStair:
+        case omSpiralStair:
+            createPreviewMove(surface, Shift, X, Y, objectSnapped);
+            break;
         default:
             // The drawing, wall, measuring and multi-copy tools fill in their branches.
             break;

@@ -91,3 +91,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
+# The previews of shapes being drawn: points appended, moved and rebuilt on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")
