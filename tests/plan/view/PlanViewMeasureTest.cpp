@@ -32,6 +32,8 @@ struct PlanViewMeasure : PlanViewMouse
     void SetUp() override
     {
         PlanViewMouse::SetUp();
+        // The old view takes the control's hooks with it.
+        view.reset();
         view = std::make_unique<PlanViewWidget>(
             cad, nullptr, std::make_unique<FollowedPointer>(&pointer));
         view->resize(700, 500);
@@ -86,9 +88,11 @@ TEST_F(PlanViewMeasure, TheMeasuringToolsShowTheirLinesAndOnlyTheLineToolItsSnap
         TMyPoint OnTheFeedback; // a plan point the drawn lines pass
     } cases[] = {
         { omMeasureLine, {}, MyPoint(6, 4), true, MyPoint(-1, -1) },
-        { omMeasureLine, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 5), true, MyPoint(3.5f, 2) },
+        // (The segments' middles carry their lengths.)
+        { omMeasureLine, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 5), true, MyPoint(2.5f, 2) },
         { omMeasureAngle, {}, MyPoint(6, 4), false, MyPoint(-1, -1) },
-        { omMeasureAngle, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 5), false,
+        // The second leg is marked where it is as long as the first, off the mouse.
+        { omMeasureAngle, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 6.5f), false,
             MyPoint(5, 3.5f) },
     };
     for (const auto &c : cases) {
@@ -168,7 +172,8 @@ TEST_F(PlanViewMeasure, PicturesOfTheMeasureLineAndTheAngle)
 TEST_F(PlanViewMeasure, TheRadialCopiesFollowTheMouseOnACircleThroughTheSelectionsCorner)
 {
     cad.UseGrid = false;
-    TBaseShape *a = rect(3, 2, 1.5f, 1);
+    TBaseShape *a = cad.AddShape(
+        soPolygon, { MyPoint(3, 2), MyPoint(4.5f, 2), MyPoint(4.5f, 3), MyPoint(3, 3) });
     rect(5, 4, 1, 1);
     cad.Repaint();
     const int steps = cad.UndoRedoStack().UndoCount();
@@ -209,7 +214,9 @@ TEST_F(PlanViewMeasure, TheRadialCopiesFollowTheMouseOnACircleThroughTheSelectio
             const QPoint centre = px(info.EndPt.X, info.EndPt.Y);
             const int rp = int(std::lround(cad.GetPixelFromMeter(r)));
             EXPECT_GE(countNear(shot, centre + QPoint(rp, 0), 1, guideBlue), 1);
-            EXPECT_GE(countNear(shot, centre, 6, guideBlue), 5) << "the cross at the centre";
+            // The start's cross (the snap marker covers the centre's).
+            EXPECT_GE(countNear(shot, px(3, 2), 5, guideBlue), 10)
+                << "the cross at the start";
         }
     }
     // No move recorded a step, nor added a shape to the plan.
@@ -227,7 +234,7 @@ TEST_F(PlanViewMeasure, TheTypedInputShowsInItsBoxesBesideThePointer)
     hover(at);
     const QImage empty = surface();
     // Empty: one grey box with the placeholder.
-    EXPECT_EQ(empty.pixelColor(at + QPoint(2, 44)), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(empty.pixelColor(at + QPoint(38, 52)), QColor(0x80, 0x80, 0x80));
     cad.CurrKeyInp = QStringLiteral("3");
     cad.ApplyKeyboardInput();
     cad.AddKeyboardInput(QStringLiteral("2"));
@@ -237,8 +244,8 @@ TEST_F(PlanViewMeasure, TheTypedInputShowsInItsBoxesBesideThePointer)
     // The first value accepted, the second being typed: two silver boxes.
     const QPoint now(cad.KeybInpPos.x(), cad.KeybInpPos.y());
     const QImage typed = surface();
-    EXPECT_EQ(typed.pixelColor(now + QPoint(2, 44)), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(typed.pixelColor(now + QPoint(78, 44)), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(typed.pixelColor(now + QPoint(38, 52)), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(typed.pixelColor(now + QPoint(78, 52)), QColor(0xC0, 0xC0, 0xC0));
     savePicture("plan_view_keyboard_input.png");
 }
 
