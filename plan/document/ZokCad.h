@@ -1475,6 +1475,86 @@ private:
     bool quickMenuPress(TShiftState Shift, int X, int Y);
     // The multi-copy tools' move: start and end point, the copies and their guide marks.
     void multiCopyMove(platform::canvas::TCanvas &ACanvas);
+    // Keys and shortcuts, zoom to fit, title heights, arrow scrolling and stencil drops
+public:
+    // The virtual-key codes that the key handlers take; the view translates Qt's keys.
+    // Letters and the main keyboard's digits are their upper-case character codes.
+    enum TVirtualKey : std::uint16_t {
+        VK_BACK = 8,
+        VK_TAB = 9,
+        VK_RETURN = 13,
+        VK_SHIFT = 16,
+        VK_CONTROL = 17,
+        VK_MENU = 18,
+        VK_ESCAPE = 27,
+        VK_SPACE = 32,
+        VK_PRIOR = 33,
+        VK_NEXT = 34,
+        VK_END = 35,
+        VK_HOME = 36,
+        VK_LEFT = 37,
+        VK_UP = 38,
+        VK_RIGHT = 39,
+        VK_DOWN = 40,
+        VK_INSERT = 45,
+        VK_DELETE = 46,
+        VK_NUMPAD0 = 96,
+        VK_MULTIPLY = 106,
+        VK_ADD = 107,
+        VK_SUBTRACT = 109,
+        VK_DECIMAL = 110,
+        VK_DIVIDE = 111,
+        VK_F1 = 112,
+        VK_OEM_PLUS = 187,
+        VK_OEM_COMMA = 188,
+        VK_OEM_MINUS = 189,
+        VK_OEM_PERIOD = 190,
+    };
+    // Every keyboard shortcut of the editor is decided here; Shift holds only ssShift, ssAlt
+    // and ssCtrl. Key is not changed.
+    void KeyDown(std::uint16_t &Key, TShiftState Shift);
+    // Keeps the modifiers of the release; nothing else.
+    void KeyUp(std::uint16_t &Key, TShiftState Shift);
+    // Shift held at the last key event (Alt: FAltPressed).
+    bool FShiftPressed = false;
+    // Backspace while drawing: the shape being created loses its last point and the mouse
+    // move runs again at KeybInpPos, so the rubber band follows at once. Only from Version
+    // 2016 on and for the kinds drawn point by point.
+    void RemoveLastCreationPoint();
+    // Zooms onto the selected shapes (the whole drawing); nothing without shapes or for a box
+    // of no width or height.
+    void ZoomIntoSelectedObjects();
+    void ApplyBestFit();
+    // The frame's top and the title's height for the page format, as the DIN sheets have them.
+    void ApplyDinConformTitleHeight();
+    // One small step of the scroll bar for VK_LEFT, VK_UP, VK_RIGHT and VK_DOWN.
+    void ScrollByArrowKey(std::uint16_t AKey);
+    // Dragging something over the control and dropping it. The host decides through its
+    // events; the control itself takes only the stencil copies of omPasteFromStencil, which
+    // follow the snapped point and are inserted by the drop as one step.
+    enum TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+    using TDragOverEvent
+        = std::function<void(TObject *Source, int X, int Y, TDragState State, bool &Accept)>;
+    using TDragDropEvent = std::function<void(TObject *Source, int X, int Y)>;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    void DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept);
+    void DragDrop(TObject *Source, int X, int Y);
+    // Releases the brush, pen, font and byte block of the readers' shared record after a read.
+    void FreeAdditionalValues();
+
+private:
+    // The keypad steps of a spiral stair being created, drawn over the last paint.
+    void spiralStairKey(std::uint16_t AKey);
+    // The count keys of the multi-copy tools; every key rebuilds and draws the copies.
+    void multiCopyKey(std::uint16_t AKey);
+    void returnKey();
+    // Step 8: the shown tree menu's answer; true when the key handling ends with it.
+    bool treeMenuKey(std::uint16_t AKey);
+    // Step 15 while typed input is active: digits, ',' and '-' become text.
+    void typedInputKey(std::uint16_t AKey);
+    // The mouse move once more where the mouse was, with its last shift state.
+    void repeatMouseMove();
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -83,3 +83,8 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# The key handlers, zoom to fit, title heights, arrow scrolling and drags: previews rebuilt
+# and freed per key, the shape being drawn losing points, walls and Bezier segments.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeysTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadZoomFitTest.cpp")
