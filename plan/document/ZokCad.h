@@ -1555,6 +1555,55 @@ private:
     void typedInputKey(std::uint16_t AKey);
     // The mouse move once more where the mouse was, with its last shift state.
     void repeatMouseMove();
+    // Wall and segment picks, finishing a drawn shape and the lasso
+public:
+    // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
+    // point: the corner, its set and the last wall of that set ending (AEndingWall) and
+    // starting (AStartingWall) there, -1 when none. True only for a corner between two
+    // different walls of which neither has collapsed onto one point.
+    bool GetWallCornerAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &ACorner, TWallSet *&AWallSet, int &AEndingWall, int &AStartingWall);
+    // The first open wall set (in list order) whose start or end lies within 20 pixels of
+    // the plan point: that end, the set and whether it is the set's start.
+    bool GetWallSetEndAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart);
+    // The first line, tube, direction arrow, polygon or escape route whose outline lies
+    // within 8 pixels of the plan point, and on it the segment nearest its end that does:
+    // the foot of the point on that segment's line and the index a point inserted there
+    // takes (a polygon's closing segment: 0). Null, (-1, -1) and -1 without one.
+    void GetSegmentAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TBaseShape *&AShape, TMyPoint &AFootPoint, int &AIndex);
+    // A selected, moveable, straight point at AIndex (0 .. point count), the shape's other
+    // points deselected. Nothing without a shape or for an index outside that range.
+    void InsertPointAt(TBaseShape *AShape, const TMySPoint &APoint, int AIndex);
+    // The smallest left and top edges of the selected shapes; (-1, -1) without any. An edge
+    // at exactly -1 counts as none yet.
+    TMySPoint GetSelectedTopLeft() const;
+    // The centre entry of undo steps that have none: everything 0.
+    static TScaleInfoEntry GetEmptyScaleInfo() { return TScaleInfoEntry(); }
+    // Turns the shape being drawn into a plan shape with one undo step, selected (empty
+    // shapes and wall sets without walls are dropped; new walls are joined to and merged
+    // into the sets the wall tools named), then returns to omSelecting, or with
+    // FSetSelectingAfterCreatingShapes off to the same tool with a new empty shape.
+    // OnAfterInsertObject and OnAfterInsertNewTextObject get a TInsertedShapeSender.
+    void FinishCreatingShape();
+    // Ends the lasso: ACurPt (unless X or Y is -1) becomes its last corner; with three
+    // corners or more every active shape lying wholly inside is selected (added to the
+    // selection with AShiftPressed) and OnSelectionChanged fires once. Always leaves
+    // omSelecting with SelectPoints empty.
+    void FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed);
+    // Whether the shape lies inside the lasso region (view pixels): some of its points, help
+    // points, fill paths' shapes or children inside, none of them outside.
+    bool IsInsideSelectionRegion(
+        const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const;
+
+private:
+    // Joins the new chain to AAttachTo (when given) and merges the result, or the new chain
+    // itself, into the chain's FMergeToWallSet; each set changed is recorded as it was
+    // before, all in one undo step. False when nothing was joined or merged.
+    bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
+    // The new plan shape made from the shape being drawn, and its follow-ups.
+    void finishAsNewShape();
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

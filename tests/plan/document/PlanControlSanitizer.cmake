@@ -88,3 +88,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeysTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadZoomFitTest.cpp")
+# Wall and segment picks, finishing drawn shapes and wall chains, and the lasso.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
