@@ -1604,6 +1604,71 @@ private:
     bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
     // The new plan shape made from the shape being drawn, and its follow-ups.
     void finishAsNewShape();
+    // The plan clipboard: copy, cut and paste within the control, through a shared clipboard
+    // and through the system clipboard
+public:
+    // The selection into the clipboard (the shared one when assigned, else the control's own
+    // lists): deselected copies of the selected shapes, and of the selected doors and windows
+    // of every wall set; the copies lie with their common top-left corner at the origin, each
+    // carrying in FScaleTemp the smallest corner up to it. Fires OnClipboardChanged.
+    void CopySelectedShapesToClipboard();
+    // The same into the control's own lists, then the shapes (or, without any, the doors and
+    // windows) as a stream onto the system clipboard; nothing copied leaves it as it was.
+    void CopySelectedShapesToClipboard2();
+    // CopySelectedShapesToClipboard2, then the selection deleted as one step.
+    void CutSelectedShapesToClipboard();
+    // Working copies of the clipboard's shapes (else of its doors and windows) in the paste
+    // mode that places them, shown at the mouse (KeybInpPos).
+    void PasteShapesFromClipboard();
+    // The clipboard's shapes n times into the plan at once, copy k moved by (k + 1) times the
+    // offset (metres) from its anchor, as one paste step; the clipboard is emptied after.
+    void PasteShapesFromClipboard(int n, double XOffset, double YOffset);
+    // The system clipboard's stream read into the control's own lists and pasted as
+    // PasteShapesFromClipboard does; a shared clipboard is left as it was.
+    void PasteShapesFromClipboard2();
+    // A text (Arial, 0.7 m high) into the clipboard, then the interactive paste.
+    void PasteTextFromClipboard(const QString &AText);
+    // A picture into the clipboard as a JPEG picture shape sized by the screen density and
+    // the scale (above MaxClipboardPicturePixels it is stored reduced), then the interactive
+    // paste. The form without a picture takes the system clipboard's. A failure is logged and
+    // starts no paste.
+    void PasteGraphicFromPicture();
+    void PasteGraphicFromPicture(const QImage &APicture);
+    // Frees the clipboard's shapes (the shared clipboard's doors and windows with them; the
+    // control's own wall-object list stays).
+    void ClearClipboard();
+    // Whether the system clipboard offers the plan editor's private format.
+    bool ClipboardHasZokFormat() const;
+    // The clipboard's shapes, with its doors and windows when asked.
+    int ClipboardShapesCount(bool AIncludingWallObjects) const;
+    // Reads a clipboard stream into ClipboardShapes and ClipboardWallShapes (not emptied
+    // first), each shape with a new GUID; returns the paste mode (omPasteShapesFromClipboard,
+    // or omPasteShapesFromClipboardWallObject once a door or window was read). The stream is
+    // outside input: a record of an unknown kind is skipped, one that fails to read is
+    // dropped and logged with the shapes before it kept, and the read ends with the stream.
+    TOperationMode CreateOperationShapesFromStream(platform::rtl::TStream &AStream);
+    // The clipboard stream of the shapes: start marker, count, the numbered records, end.
+    void WriteClipboardStream(platform::rtl::TStream &AStream, const TArrMyShapes &AShapes);
+    // The smallest top-left corner of the last copy's originals.
+    TMyPoint FPasteOffset = MyPoint(1000000, 1000000);
+    // The bytes of the last system-clipboard copy or paste.
+    platform::rtl::TMemoryStream ClpStream;
+    // A system-clipboard payload above this many bytes is refused before it is read.
+    static constexpr qsizetype MaxClipboardStreamBytes = qsizetype(128) * 1024 * 1024;
+    static constexpr qint64 MaxClipboardPicturePixels = 100000000;
+
+private:
+    class TClipboardWatch;
+    struct TClipboardWatchDeleter
+    {
+        void operator()(TClipboardWatch *AWatch) const;
+    };
+    // Tells the shared clipboard (when assigned) to warn this control before it frees its
+    // shapes, so that working copies naming them let go first.
+    void watchSharedClipboard();
+    // Working copies whose source is among the shapes lose their source.
+    void forgetClipboardSources(const TArrMyShapes &AShapes) noexcept;
+    std::unique_ptr<TClipboardWatch, TClipboardWatchDeleter> FClipboardWatch;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
