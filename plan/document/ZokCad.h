@@ -1555,6 +1555,34 @@ private:
     void typedInputKey(std::uint16_t AKey);
     // The mouse move once more where the mouse was, with its last shift state.
     void repeatMouseMove();
+    // Typed coordinates, lengths and distances; the measuring and scale-by-distance moves
+public:
+    // Enter while typed input is active (CurKeyboardInputMode 1 or more): kinds 1 to 3 take
+    // the typed point, a coordinate per Enter, and click there; kind 5 gives the wall being
+    // drawn, or every selected wall, the typed length; kind 6 places an orthogonal wall or
+    // the clones at the typed distance. Kind 4 applies nothing.
+    void ApplyKeyboardInput();
+    // The typed text as a number, with "," as its decimal separator whatever the regional
+    // settings are; KeyboardValueMissing for an empty text or one that is not a number.
+    static double KeyboardInputValue(const QString &AText);
+    static constexpr double KeyboardValueMissing = -99999999;
+    // The keyboard click stands for FMouseKeyPt: these set its X (Y) to a typed plan
+    // coordinate, nothing for a kind of 0 or less or a coordinate outside the page, and then
+    // ask the view to move the pointer there (OnMoveCursorTo). Without a view only
+    // FMouseKeyPt changes.
+    void MoveCursorToX(int AKind, double AValue);
+    void MoveCursorToY(int AKind, double AValue);
+    std::function<void(bool AHorizontal, int AKind, double AValue)> OnMoveCursorTo;
+    // The distance accepted by typed input of kind 6; 0 when none.
+    double FKeybInputDist = 0;
+
+private:
+    // The keyboard click: a left press without shift state at (-1, -1).
+    void keyboardClick();
+    // Kind 5 on the selected walls of every wall set.
+    void applyLengthToSelectedWalls(double ALength);
+    // The moves of the measuring tools and of the scale by a known distance.
+    void measureMove(platform::canvas::TCanvas &ACanvas, bool AObjectSnapped);
     // Wall and segment picks, finishing a drawn shape and the lasso
 public:
     // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
@@ -1669,6 +1697,23 @@ private:
     // Working copies whose source is among the shapes lose their source.
     void forgetClipboardSources(const TArrMyShapes &AShapes) noexcept;
     std::unique_ptr<TClipboardWatch, TClipboardWatchDeleter> FClipboardWatch;
+
+    // Previews of the shapes being drawn under the mouse
+public:
+    // The second point of the three-point circle; (-1, -1) while none is set.
+    TMyPoint FHilfPt2 = MyPoint(-1, -1);
+    // The reference points of L, U and spiral stairs being drawn: the rectangle's corners m
+    // and n (a spiral's centre and start point) and, in m of the second, a spiral's end
+    // direction.
+    TwoPoint TempStairRect;
+    TwoPoint TempStairRect2;
+
+private:
+    // The move of the creation tools: the free points of FCreatingShape go to FSnapPt and the
+    // shape draws itself in its creating look on the workspace surface; X and Y are the
+    // mouse's pixel, AObjectSnapped the snap marker's circle flag.
+    void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
+        bool AObjectSnapped);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -88,7 +88,14 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeysTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadZoomFitTest.cpp")
+# Typed input: coordinates, wall lengths through the selected walls and their neighbours, and
+# clones inserted at a typed distance.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeyboardInputTest.cpp")
 # Wall and segment picks, finishing drawn shapes and wall chains, and the lasso.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
+# The previews of shapes being drawn: points appended, moved and rebuilt on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")

@@ -1,0 +1,246 @@
+// The measuring tools, the scale by a known distance and the radial multi-copy under the
+// mouse in the view, and typed input shown beside the pointer: what each move shows, that
+// the previews record no undo step, and pictures of each.
+#include "tests/plan/view/PlanViewMouseFixture.h"
+
+#include <QKeyEvent>
+
+#include <cmath>
+
+namespace plantest {
+namespace {
+
+// A pointer that is where the test last put the mouse, so that the view can move it.
+class FollowedPointer : public PointerService
+{
+public:
+    explicit FollowedPointer(QPoint *APos)
+        : FPos(APos)
+    {
+    }
+    QPoint pos() const override { return *FPos; }
+    void setPos(const QPoint &p) override { *FPos = p; }
+
+private:
+    QPoint *FPos;
+};
+
+struct PlanViewMeasure : PlanViewMouse
+{
+    QPoint pointer;
+
+    void SetUp() override
+    {
+        PlanViewMouse::SetUp();
+        view = std::make_unique<PlanViewWidget>(
+            cad, nullptr, std::make_unique<FollowedPointer>(&pointer));
+        view->resize(700, 500);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // The typed input's pointer moves go to the view.
+        cad.OnMoveCursorTo = [this](bool AHorizontal, int AKind, double AValue) {
+            if (AHorizontal)
+                view->MoveCursorToX(AKind, AValue);
+            else
+                view->MoveCursorToY(AKind, AValue);
+        };
+        cad.UseObjectSnap = false;
+        cad.SnapWidth = 0.5;
+        view->repaint();
+    }
+    void TearDown() override { cad.OnMoveCursorTo = nullptr; }
+
+    void hover(QPoint AAt)
+    {
+        pointer = view->mapToGlobal(AAt);
+        moveHeld(AAt, Qt::NoButton);
+    }
+    QImage surface() const { return cad.ControlSurface().copy(); }
+    // The pixels of the colour within ARadius of the pixel.
+    static int countNear(const QImage &AImage, QPoint AAt, int ARadius, QColor AColor)
+    {
+        int n = 0;
+        for (int y = AAt.y() - ARadius; y <= AAt.y() + ARadius; ++y)
+            for (int x = AAt.x() - ARadius; x <= AAt.x() + ARadius; ++x)
+                if (AImage.rect().contains(x, y) && AImage.pixelColor(x, y) == AColor)
+                    ++n;
+        return n;
+    }
+    static bool dark(const QImage &AImage, QPoint AAt)
+    {
+        return AImage.pixelColor(AAt).lightness() < 100;
+    }
+};
+
+const QColor snapRed(0xFF, 0x00, 0x00);
+const QColor guideBlue(0x00, 0x00, 0xFF);
+
+TEST_F(PlanViewMeasure, TheMeasuringToolsShowTheirLinesAndOnlyTheLineToolItsSnapMarker)
+{
+    const struct
+    {
+        TOperationMode Mode;
+        QList<TMyPoint> Points;
+        TMyPoint Mouse;
+        bool SnapMarker;
+        TMyPoint OnTheFeedback; // a plan point the drawn lines pass
+    } cases[] = {
+        { omMeasureLine, {}, MyPoint(6, 4), true, MyPoint(-1, -1) },
+        { omMeasureLine, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 5), true, MyPoint(3.5f, 2) },
+        { omMeasureAngle, {}, MyPoint(6, 4), false, MyPoint(-1, -1) },
+        { omMeasureAngle, { MyPoint(2, 2), MyPoint(5, 2) }, MyPoint(5, 5), false,
+            MyPoint(5, 3.5f) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Mode) << " with " << c.Points.size());
+        cad.SetOperationMode(c.Mode);
+        for (const TMyPoint &p : c.Points)
+            cad.SelectPoints.append(TMySPoint { p.X, p.Y });
+        cad.Repaint();
+        const QImage before = surface();
+        hover(px(c.Mouse.X, c.Mouse.Y));
+        const QImage after = surface();
+        EXPECT_EQ(countNear(before, px(c.Mouse.X, c.Mouse.Y), 6, snapRed), 0);
+        if (c.SnapMarker)
+            EXPECT_GE(countNear(after, px(c.Mouse.X, c.Mouse.Y), 6, snapRed), 10);
+        else
+            EXPECT_EQ(countNear(after, px(c.Mouse.X, c.Mouse.Y), 6, snapRed), 0);
+        if (c.OnTheFeedback.X != -1) {
+            EXPECT_FALSE(dark(before, px(c.OnTheFeedback.X, c.OnTheFeedback.Y)));
+            EXPECT_TRUE(dark(after, px(c.OnTheFeedback.X, c.OnTheFeedback.Y)));
+        }
+    }
+}
+
+TEST_F(PlanViewMeasure, TheKnownDistanceShowsOnlyOnceItsFirstPointIsSet)
+{
+    cad.SetOperationMode(omSetRatioByDistance);
+    cad.Repaint();
+    const QImage plain = surface();
+    const QPoint at = px(6, 2);
+    hover(at);
+    const QImage first = surface();
+    // Before the first point only the snap marker (and the coordinate label below it) shows.
+    EXPECT_GE(countNear(first, at, 6, snapRed), 10);
+    EXPECT_EQ(cad.FHilfPt2.X, -1);
+    for (int y = cad.RulerOffset; y < first.height(); ++y)
+        for (int x = cad.RulerOffset; x < first.width(); ++x) {
+            const bool marker = std::abs(x - at.x()) <= 12 && std::abs(y - at.y()) <= 12;
+            const bool label = y >= at.y() + 20 && x >= at.x() - 10;
+            if (!marker && !label && first.pixel(x, y) != plain.pixel(x, y))
+                FAIL() << "changed at " << x << "," << y;
+        }
+
+    // With the first point the distance to the snapped mouse is drawn and kept.
+    cad.FHilfPt1 = MyPoint(2, 2);
+    hover(at);
+    EXPECT_FLOAT_EQ(cad.FHilfPt2.X, 6);
+    EXPECT_FLOAT_EQ(cad.FHilfPt2.Y, 2);
+    const QImage second = surface();
+    EXPECT_TRUE(dark(second, px(4, 2))) << "the line between the points";
+    EXPECT_TRUE(dark(second, px(2, 2) + QPoint(0, -5))) << "the cross at the first point";
+    EXPECT_GE(countNear(second, at, 6, snapRed), 10);
+    // The dimension beside the line: its ticks and label lie off the line itself.
+    int marked = 0;
+    for (int y = px(4, 2).y() - 40; y < px(4, 2).y() - 5; ++y)
+        for (int x = px(2.5f, 2).x(); x < px(5.5f, 2).x(); ++x)
+            marked += second.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GT(marked, 20);
+    savePicture("plan_view_scale_by_distance.png");
+}
+
+TEST_F(PlanViewMeasure, PicturesOfTheMeasureLineAndTheAngle)
+{
+    cad.SetOperationMode(omMeasureLine);
+    for (const TMyPoint &p : { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 5) })
+        cad.SelectPoints.append(TMySPoint { p.X, p.Y });
+    cad.Repaint();
+    hover(px(9, 7));
+    savePicture("plan_view_measure_line.png");
+    cad.SetOperationMode(omMeasureAngle);
+    for (const TMyPoint &p : { MyPoint(3, 3), MyPoint(7, 3) })
+        cad.SelectPoints.append(TMySPoint { p.X, p.Y });
+    cad.Repaint();
+    hover(px(9, 6));
+    savePicture("plan_view_measure_angle.png");
+}
+
+TEST_F(PlanViewMeasure, TheRadialCopiesFollowTheMouseOnACircleThroughTheSelectionsCorner)
+{
+    cad.UseGrid = false;
+    TBaseShape *a = rect(3, 2, 1.5f, 1);
+    rect(5, 4, 1, 1);
+    cad.Repaint();
+    const int steps = cad.UndoRedoStack().UndoCount();
+    for (const bool selected : { false, true }) {
+        SCOPED_TRACE(selected);
+        cad.DeselectAll();
+        cad.ClearOperationShapes();
+        cad.SetOperationMode(omMultiCopyRadial);
+        cad.MultiCopyInfo.Count = 5;
+        if (selected)
+            a->SetSelected(true);
+        cad.Repaint();
+        const TMultiCopyInfo &info = cad.MultiCopyInfo;
+        for (const TMyPoint mouse : { MyPoint(7, 5), MyPoint(8, 6), MyPoint(8.5f, 5.5f) }) {
+            hover(px(mouse.X, mouse.Y));
+            if (!selected) {
+                // The start follows the mouse and nothing is copied.
+                EXPECT_EQ(info.Activ, 1);
+                EXPECT_NEAR(info.StartPt.X, mouse.X, 0.02);
+                EXPECT_NEAR(info.StartPt.Y, mouse.Y, 0.02);
+                EXPECT_TRUE(cad.OperationShapes.isEmpty());
+                continue;
+            }
+            // The first move already takes the selection's corner and shows the copies.
+            EXPECT_EQ(info.Activ, 2);
+            EXPECT_FLOAT_EQ(info.StartPt.X, 3);
+            EXPECT_FLOAT_EQ(info.StartPt.Y, 2);
+            EXPECT_NEAR(info.EndPt.X, mouse.X, 0.02);
+            ASSERT_EQ(cad.OperationShapes.size(), 5);
+            const double r = std::hypot(double(info.EndPt.X) - 3, double(info.EndPt.Y) - 2);
+            for (const TBaseShape *copy : std::as_const(cad.OperationShapes)) {
+                const TMyPoint tl = copy->GetTopLeft();
+                EXPECT_NEAR(std::hypot(double(tl.X) - info.EndPt.X, double(tl.Y) - info.EndPt.Y),
+                    r, 1e-3);
+            }
+            // The circle of their path: its rightmost pixel, blue.
+            const QImage shot = surface();
+            const QPoint centre = px(info.EndPt.X, info.EndPt.Y);
+            const int rp = int(std::lround(cad.GetPixelFromMeter(r)));
+            EXPECT_GE(countNear(shot, centre + QPoint(rp, 0), 1, guideBlue), 1);
+            EXPECT_GE(countNear(shot, centre, 6, guideBlue), 5) << "the cross at the centre";
+        }
+    }
+    // No move recorded a step, nor added a shape to the plan.
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), steps);
+    EXPECT_FALSE(cad.UndoBlocked());
+    EXPECT_EQ(cad.Shapes.size(), 2);
+    savePicture("plan_view_multicopy_radial.png");
+}
+
+TEST_F(PlanViewMeasure, TheTypedInputShowsInItsBoxesBesideThePointer)
+{
+    cad.SetOperationMode(omPolyLine);
+    cad.CurKeyboardInputMode = 1;
+    const QPoint at = px(6, 4);
+    hover(at);
+    const QImage empty = surface();
+    // Empty: one grey box with the placeholder.
+    EXPECT_EQ(empty.pixelColor(at + QPoint(2, 44)), QColor(0x80, 0x80, 0x80));
+    cad.CurrKeyInp = QStringLiteral("3");
+    cad.ApplyKeyboardInput();
+    cad.AddKeyboardInput(QStringLiteral("2"));
+    cad.AddKeyboardInput(QStringLiteral(","));
+    cad.AddKeyboardInput(QStringLiteral("5"));
+    hover(px(6, 4));
+    // The first value accepted, the second being typed: two silver boxes.
+    const QPoint now(cad.KeybInpPos.x(), cad.KeybInpPos.y());
+    const QImage typed = surface();
+    EXPECT_EQ(typed.pixelColor(now + QPoint(2, 44)), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(typed.pixelColor(now + QPoint(78, 44)), QColor(0xC0, 0xC0, 0xC0));
+    savePicture("plan_view_keyboard_input.png");
+}
+
+} // namespace
+} // namespace plantest
