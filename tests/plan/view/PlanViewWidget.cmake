@@ -12,5 +12,7 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseT
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseAidsTest.cpp")
 # Stencil symbols placed with the mouse.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseStencilTest.cpp")
+# Keys and drags in the view: virtual keys, shortcuts, quick menus, multi-copy, stencil drops.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewKeysTest.cpp")
 # Measuring, the scale by a known distance, the radial multi-copy and typed input in the view.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
