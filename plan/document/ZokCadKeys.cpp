@@ -10,6 +10,7 @@
 #include "plan/shapes/Fence.h"
 #include "plan/shapes/PolyLine.h"
 #include "plan/shapes/Polygon.h"
+#include "plan/shapes/Stair.h"
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
 
@@ -34,7 +35,7 @@ bool isWallDrawingMode(TOperationMode AMode)
 }
 
 // The creation modes that Enter finishes.
-[[maybe_unused]] bool finishesOnReturn(TOperationMode AMode)
+bool finishesOnReturn(TOperationMode AMode)
 {
     switch (AMode) {
     case omPolyLine:
@@ -110,6 +111,8 @@ void TZokCad::KeyDown(std::uint16_t &Key, TShiftState Shift)
 
     if (Key == VK_BACK && CurrKeyInp.isEmpty())
         RemoveLastCreationPoint();
+    if (FOperationMode == omSpiralStair && dynamic_cast<TStair *>(FCreatingShape.get()))
+        spiralStairKey(Key);
     if (isMultiCopyMode(FOperationMode))
         multiCopyKey(Key);
     if (Key == VK_RETURN && CurrKeyInp.isEmpty())
@@ -154,6 +157,22 @@ void TZokCad::KeyDown(std::uint16_t &Key, TShiftState Shift)
         SelectAll();
         Repaint();
     }
+    if (!UseCutCopyInsertShortCuts)
+        return;
+    // From the 2018 hosts on, copies go through the system clipboard.
+    if (Key == 'C') {
+        if (Version > 2017)
+            CopySelectedShapesToClipboard2();
+        else
+            CopySelectedShapesToClipboard();
+    } else if (Key == 'V') {
+        if (Version > 2017)
+            PasteShapesFromClipboard2();
+        else
+            PasteShapesFromClipboard();
+    } else if (Key == 'X') {
+        CutSelectedShapesToClipboard();
+    }
 }
 
 void TZokCad::KeyUp(std::uint16_t &, TShiftState Shift)
@@ -165,6 +184,20 @@ void TZokCad::KeyUp(std::uint16_t &, TShiftState Shift)
 void TZokCad::repeatMouseMove()
 {
     MouseMove(LastShiftState, KeybInpPos.x(), KeybInpPos.y());
+}
+
+void TZokCad::spiralStairKey(std::uint16_t AKey)
+{
+    auto &stair = static_cast<TStair &>(*FCreatingShape);
+    CopyCanvasToWorkspaceBack();
+    // Only the keypad's keys: the main keyboard's plus and minus leave the steps alone.
+    if (AKey == VK_ADD)
+        stair.IncStepCount();
+    else if (AKey == VK_SUBTRACT)
+        stair.DecStepCount();
+    stair.ConstructFromSpiral(TempStairRect.m, TempStairRect.n, TempStairRect2.m);
+    stair.DrawWhileCreating(*FWorkSpaceCanvas, 0);
+    CopyWorkspaceToScreen();
 }
 
 void TZokCad::multiCopyKey(std::uint16_t AKey)
@@ -184,13 +217,20 @@ void TZokCad::multiCopyKey(std::uint16_t AKey)
 
 void TZokCad::returnKey()
 {
-    if (FOperationMode == omMeasureLine) {
+    if (finishesOnReturn(FOperationMode))
+        FinishCreatingShape();
+    if (FOperationMode == omSelectingPOLY) {
+        // The lasso closes at the snapped mouse point.
+        FinishSELECTINGPOLY(TMySPoint { FSnapPt.X, FSnapPt.Y }, FShiftPressed);
+    } else if (FOperationMode == omMeasureLine) {
         SelectPoints.clear();
         SetOperationMode(omSelecting);
         Repaint();
     } else if (FOperationMode == omEscapeRoute) {
         auto *route = dynamic_cast<TEscapeRoute *>(FCreatingShape.get());
-        if (route && route->FCreationMode == 0) {
+        if (route && route->FCreationMode != 0) {
+            FinishCreatingShape();
+        } else if (route) {
             // The course is fixed; from now on the mouse sets the width.
             route->FCreationMode = 1;
             if (!route->Points.isEmpty())
@@ -241,6 +281,8 @@ void TZokCad::typedInputKey(std::uint16_t AKey)
         text = QStringLiteral("-");
     if (!text.isEmpty())
         AddKeyboardInput(text);
+    if (AKey == VK_RETURN)
+        ApplyKeyboardInput();
     if (AKey == VK_BACK)
         DeleteKeyboardInput();
 }

@@ -122,6 +122,13 @@ PlanViewWidget::PlanViewWidget(
     };
     // The preview-loading mode shows or hides the scroll bars.
     FCad.OnScrollBarsChanged = [this] { UpdateScrollBars(); };
+    // Typed coordinates applied by the Enter key move the pointer there.
+    FCad.OnMoveCursorTo = [this](bool AHorizontal, int AKind, double AValue) {
+        if (AHorizontal)
+            MoveCursorToX(AKind, AValue);
+        else
+            MoveCursorToY(AKind, AValue);
+    };
     setCursor(CursorShapeOf(FCad.Cursor()));
     FCad.SetClientSize(width(), height());
     UpdateScrollBars();
@@ -133,6 +140,7 @@ PlanViewWidget::~PlanViewWidget()
     FCad.OnCursorChanged = nullptr;
     FCad.OnRepaint = nullptr;
     FCad.OnScrollBarsChanged = nullptr;
+    FCad.OnMoveCursorTo = nullptr;
     if (FCad.MouseHost == &FPopUps)
         FCad.MouseHost = nullptr;
 }
@@ -240,8 +248,8 @@ void PlanViewWidget::mouseMoveEvent(QMouseEvent *event)
         FCad.KeybINPosXOffset = screen.x() - client.x();
         FCad.KeybINPosYOffset = screen.y() - client.y();
         FCad.wrldPt = FCad.LogicalFromDrawPoint(MyPoint(float(client.x()), float(client.y())));
-        FCad.MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(),
-            client.y());
+        FCad.MouseMove(
+            ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(), client.y());
         if (FCad.SurfaceChanged)
             presentFeedback();
     });
@@ -292,8 +300,8 @@ void PlanViewWidget::mouseReleaseEvent(QMouseEvent *event)
         return;
     guarded("MouseUp", [&] {
         const QPoint client = event->position().toPoint();
-        FCad.MouseUp(*button, ShiftStateOf(event->buttons(), event->modifiers(), false),
-            client.x(), client.y());
+        FCad.MouseUp(*button, ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(),
+            client.y());
     });
 }
 

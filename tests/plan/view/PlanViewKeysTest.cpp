@@ -2,18 +2,24 @@
 // virtual-key codes, the keys the view takes before its window's shortcuts, the quick menus
 // on the keyboard, the multi-copy count, W while walls are drawn, arrow scrolling and a
 // stencil dragged over the view and dropped.
+#include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/view/PlanViewMouseFixture.h"
 
 #include "plan/document/QuickMenu.h"
 #include "plan/document/QuickMenu2.h"
+#include "plan/shapes/Stair.h"
 #include "plan/shapes/Wall.h"
 #include "plan/view/PlanViewKeys.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace plan;
 using namespace plantest;
@@ -36,6 +42,22 @@ struct PlanViewKeys : PlanViewMouse
         QCoreApplication::sendEvent(view.get(), &press);
         QKeyEvent release(QEvent::KeyRelease, AKey, AMods, AText);
         QCoreApplication::sendEvent(view.get(), &release);
+    }
+    void typeText(const QString &AText)
+    {
+        for (const QChar c : AText) {
+            const int key = c == QLatin1Char(',') ? int(Qt::Key_Comma) : int(c.toUpper().unicode());
+            type(key, {}, QString(c));
+        }
+    }
+    // Whether the picture is dark within a pixel of the point.
+    static bool dark(const QImage &AImage, QPoint AAt)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (qGray(AImage.pixel(AAt + QPoint(dx, dy))) < 100)
+                    return true;
+        return false;
     }
     // A stencil of one rectangle whose box is 4 x 2 m, away from the origin.
     QString boxStencil()
@@ -357,6 +379,210 @@ TEST_F(PlanViewKeys, InAnotherModeOnlyTheHostDecidesAndNothingIsInserted)
     EXPECT_NEAR(cad.Shapes.at(0)->GetTopLeft().X, 2, 0.05);
     EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 0);
     EXPECT_EQ(cad.OperationMode(), omSelecting);
+}
+
+// Enter finishes the shape being drawn; with text typed it applies the text and finishes
+// nothing.
+TEST_F(PlanViewKeys, EnterFinishesTheShapeUnlessTextIsTyped)
+{
+    cad.SetOperationMode(omPolyLine);
+    for (const TMyPoint &p : { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 5) })
+        cad.FCreatingShape->AddPoint(p);
+    cad.CurKeyboardInputMode = 1;
+    cad.FMouseKeyPt = MyPoint(1, 1);
+    typeText(QStringLiteral("3,5"));
+    EXPECT_EQ(cad.CurrKeyInp, QStringLiteral("3,5"));
+    type(Qt::Key_Return);
+    EXPECT_TRUE(cad.Shapes.isEmpty()) << "nothing is finished";
+    ASSERT_TRUE(cad.FCreatingShape);
+    EXPECT_EQ(cad.FCreatingShape->Points.size(), 3);
+    EXPECT_FLOAT_EQ(cad.FMouseKeyPt.X, 3.5f) << "the typed X is applied";
+    EXPECT_TRUE(cad.CurrKeyInp.isEmpty());
+    EXPECT_EQ(cad.OperationMode(), omPolyLine);
+
+    cad.CurKeyboardInputMode = 0;
+    type(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    EXPECT_EQ(cad.Shapes.at(0)->Points.size(), 3);
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+    EXPECT_EQ(cad.UndoRedoStack().UndoList().back().ActionID, uaCREATESHAPE);
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+}
+
+// "1,5" and Enter give the selected wall 1.5 m, whatever separator the locale has.
+TEST_F(PlanViewKeys, ATypedWallLengthWithACommaInEveryLocale)
+{
+    for (const char *name : { "de_DE", "en_US" }) {
+        SCOPED_TRACE(name);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        cad.Clear();
+        TWallSet *set = AddWallSet(cad, { MyPoint(1, 1), MyPoint(5, 1) });
+        set->Walls[0]->SetSelected(true);
+        cad.CurKeyboardInputMode = 5;
+        typeText(QStringLiteral("1,5"));
+        type(Qt::Key_Return);
+        QLocale::setDefault(before);
+        const TArrMyPoint &p = set->Walls[0]->Points;
+        EXPECT_NEAR(std::hypot(p[1].X - p[0].X, p[1].Y - p[0].Y), 1.5, 1e-5);
+    }
+}
+
+TEST_F(PlanViewKeys, BackspaceTakesThePointBackAndTheRubberBandFollowsAtOnce)
+{
+    cad.Version = 2016;
+    for (const TOperationMode mode : { omPolyLine, omPolygon }) {
+        SCOPED_TRACE(int(mode));
+        cad.SetOperationMode(mode);
+        // As the presses leave it: three fixed points and the one that follows the mouse.
+        for (const TMyPoint &p : { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 6), MyPoint(6, 6) })
+            cad.FCreatingShape->AddPoint(p);
+        moveHeld(px(10, 3), Qt::NoButton);
+        const QImage before = view->grab().toImage();
+        EXPECT_TRUE(dark(before, px(6, 4))) << "the segment to the third point";
+        EXPECT_FALSE(dark(before, px(8, 2.5f)));
+        type(Qt::Key_Backspace);
+        EXPECT_EQ(cad.FCreatingShape->Points.size(), 3);
+        const QImage after = view->grab().toImage();
+        EXPECT_FALSE(dark(after, px(6, 4))) << "the third point is gone";
+        EXPECT_TRUE(dark(after, px(8, 2.5f))) << "the band runs from the second point to the mouse";
+        if (mode == omPolyLine)
+            savePicture("keys-backspace-polyline.png");
+    }
+
+    // A rectangle keeps its points, and so does a polyline for a 2015 host.
+    cad.SetOperationMode(omRectangle);
+    for (int i = 0; i < 4; ++i)
+        cad.FCreatingShape->AddPoint(MyPoint(2, 2));
+    moveHeld(px(6, 5), Qt::NoButton);
+    const TArrMyPoint frame = cad.FCreatingShape->Points;
+    type(Qt::Key_Backspace);
+    EXPECT_EQ(cad.FCreatingShape->Points, frame);
+    cad.Version = 2015;
+    cad.SetOperationMode(omPolyLine);
+    for (const TMyPoint &p : { MyPoint(2, 2), MyPoint(6, 2), MyPoint(6, 2) })
+        cad.FCreatingShape->AddPoint(p);
+    type(Qt::Key_Backspace);
+    EXPECT_EQ(cad.FCreatingShape->Points.size(), 3);
+}
+
+// The spiral stair's steps change by the keypad's plus and minus only, and the stair is
+// rebuilt at once.
+TEST_F(PlanViewKeys, KeypadStepsOfASpiralStair)
+{
+    cad.SetOperationMode(omSpiralStair);
+    auto *stair = dynamic_cast<TStair *>(cad.FCreatingShape.get());
+    ASSERT_NE(stair, nullptr);
+    // As the presses leave it: centre, start and end direction fixed.
+    cad.TempStairRect.m = MyPoint(8, 6);
+    cad.TempStairRect.n = MyPoint(11, 6);
+    cad.TempStairRect2.m = MyPoint(8, 9);
+    stair->FTemp = 2;
+    moveHeld(px(8, 9), Qt::NoButton);
+    const int n0 = stair->FUserCountSteps;
+    ASSERT_GT(n0, 5) << "the stair counts its steps when built";
+    struct Case
+    {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        int Change;
+    };
+    const Case cases[] = {
+        { Qt::Key_Minus, Qt::KeypadModifier, -1 },
+        { Qt::Key_Minus, Qt::KeypadModifier, -2 },
+        { Qt::Key_Plus, Qt::KeypadModifier, -1 },
+        { Qt::Key_Plus, Qt::ShiftModifier, -1 },
+        { Qt::Key_Minus, {}, -1 },
+        { Qt::Key_Plus, Qt::KeypadModifier, 0 },
+        { Qt::Key_Plus, Qt::KeypadModifier, 1 },
+        { Qt::Key_Plus, Qt::KeypadModifier, 2 },
+    };
+    QList<qsizetype> walks;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << c.Key << " mods " << c.Mods);
+        type(c.Key, c.Mods);
+        EXPECT_EQ(stair->FUserCountSteps, n0 + c.Change);
+        EXPECT_TRUE(view->ShowsFeedback()) << "the stair is drawn over the plan";
+        walks.append(stair->Points.size());
+    }
+    EXPECT_EQ(walks.last() - walks.first(), 3) << "the walking line follows the count";
+    EXPECT_EQ(walks[2], walks[4]) << "the main keyboard's keys leave it";
+    savePicture("keys-spiral-stair-steps.png");
+}
+
+// Ctrl+C, Ctrl+V and a click put the copies in as one step; the 2018 hosts copy and paste
+// through the system clipboard, older ones through the control's own lists.
+TEST_F(PlanViewKeys, CopyPasteAndCutByKeys)
+{
+    cad.UseGrid = false;
+    cad.UseObjectSnap = false;
+    TBaseShape *small = rect(2, 2, 1, 1);
+    TBaseShape *large = rect(5, 2, 2, 3);
+    for (const int version : { 2017, 2018 }) {
+        SCOPED_TRACE(version);
+        cad.Version = version;
+        QGuiApplication::clipboard()->clear();
+        cad.ClearClipboard();
+        cad.UndoRedoStack().Clear();
+        cad.DeselectAll();
+        small->SetSelected(true);
+        type(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(cad.ClipboardHasZokFormat(), version > 2017);
+        EXPECT_EQ(cad.ClipboardShapesCount(false), 1);
+        // The control's own lists now hold the large one; the system clipboard the small one.
+        cad.DeselectAll();
+        large->SetSelected(true);
+        cad.CopySelectedShapesToClipboard();
+
+        type(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(cad.OperationMode(), omPasteShapesFromClipboard);
+        ASSERT_EQ(cad.OperationShapes.size(), 1);
+        const QPoint at = px(10, 8);
+        moveHeld(at, Qt::NoButton);
+        press(at);
+        release(at);
+        ASSERT_EQ(cad.Shapes.size(), 3);
+        ASSERT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+        EXPECT_EQ(cad.UndoRedoStack().UndoList().back().ActionID, uaPASTE);
+        const TBaseShape *pasted = cad.Shapes.last();
+        const double width = pasted->GetRightBottom().X - pasted->GetTopLeft().X;
+        const double expected = (version > 2017 ? small : large)->GetRightBottom().X
+            - (version > 2017 ? small : large)->GetTopLeft().X;
+        EXPECT_NEAR(width, expected, 1e-4) << "the clipboard the version takes";
+        cad.FastDeleteShape(2);
+    }
+
+    // Cut: both selected shapes go as one step.
+    cad.UndoRedoStack().Clear();
+    cad.SelectAll();
+    type(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(cad.Shapes.isEmpty());
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+    EXPECT_EQ(cad.ClipboardShapesCount(false), 2);
+    cad.UndoLastAction();
+    EXPECT_EQ(cad.Shapes.size(), 2);
+}
+
+TEST_F(PlanViewKeys, WithoutTheShortcutsOnlyCtrlAWorks)
+{
+    cad.UseCutCopyInsertShortCuts = false;
+    cad.Version = 2018;
+    QGuiApplication::clipboard()->clear();
+    TBaseShape *r = rect(2, 2, 1, 1);
+    r->SetSelected(true);
+    type(Qt::Key_C, Qt::ControlModifier);
+    type(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(cad.ClipboardShapesCount(false), 0);
+    EXPECT_FALSE(cad.ClipboardHasZokFormat());
+    cad.CopySelectedShapesToClipboard();
+    type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_TRUE(cad.OperationShapes.isEmpty());
+    EXPECT_EQ(cad.Shapes.size(), 1);
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 0);
+    cad.DeselectAll();
+    type(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(r->Selected());
 }
 
 } // namespace
