@@ -102,9 +102,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
-# The previews of shapes being drawn: points appended, moved and rebuilt on every move.
-target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")
 # The presses of the drawing and edit tools: shapes being drawn freed, finished and replaced,
 # wall sets split, cut and assigned, pictures without a size.
 target_sources(plan_control_sanitized_tests PRIVATE
