@@ -285,12 +285,12 @@ TEST_F(PlanViewMeasure, TypedPointsBecomeThePolylinesPoints)
         const char *Name;
         TKeyboardInputMode Kind;
         const char *Keys;
-        TMyPoint Expected;
+        TMyPoint Expected; // local and polar: from the pressed point
     } cases[] = {
         { "global", kimGlobal, "3\n2\n", MyPoint(3, 2) },
-        { "local: 1 m to the right of the press", kimLocal, "1\n0\n", MyPoint(3, 2) },
-        { "local with fractions", kimLocal, "1,5\n-0,5\n", MyPoint(3.5f, 1.5f) },
-        { "polar: 2 m below the press", kimPolar, "2\n90\n", MyPoint(2, 4) },
+        { "local: 1 m to the right of the press", kimLocal, "1\n0\n", MyPoint(1, 0) },
+        { "local with fractions", kimLocal, "1,5\n-0,5\n", MyPoint(1.5f, -0.5f) },
+        { "polar: 2 m below the press", kimPolar, "2\n90\n", MyPoint(0, 2) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -304,9 +304,18 @@ TEST_F(PlanViewMeasure, TypedPointsBecomeThePolylinesPoints)
         type(c.Keys);
         ASSERT_NE(cad.FCreatingShape, nullptr);
         const TArrMyPoint &points = cad.FCreatingShape->Points;
-        ASSERT_GE(points.size(), 2);
+        ASSERT_EQ(points.size(), 3);
         expectAt(points[0], 2, 2, 0.02);
-        expectAt(points[1], c.Expected.X, c.Expected.Y);
+        double x = c.Expected.X;
+        double y = c.Expected.Y;
+        if (c.Kind != kimGlobal) {
+            x += points[0].X;
+            y += points[0].Y;
+        }
+        // The pointer went to the typed point, so the point that followed it lies there to
+        // the pixel; the click starts the next one exactly there.
+        expectAt(points[1], x, y, cad.GetMeterFromPixel(0.75));
+        expectAt(points[2], x, y, 1e-5);
         EXPECT_EQ(cad.CurKeyboardInputMode, int(c.Kind)) << "ready for the next point";
         key(Qt::Key_Escape);
     }
@@ -342,15 +351,22 @@ TEST_F(PlanViewMeasure, ATypedWallLengthIsExactAtEveryZoom)
         release(start);
         // The rubber band shows the direction: to the right and a little down.
         hover(start + QPoint(60, 20));
-        type(c.Keys);
         auto *set = dynamic_cast<TWallSet *>(cad.FCreatingShape.get());
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->Walls.size(), 1);
+        ASSERT_EQ(set->Walls[0]->Points.size(), 2);
+        const TMyPoint band = set->Walls[0]->Points[1];
+        type(c.Keys);
+        set = dynamic_cast<TWallSet *>(cad.FCreatingShape.get());
         ASSERT_NE(set, nullptr);
         ASSERT_EQ(set->Walls.size(), 2) << "the typed length added the corner";
         const TArrMyPoint &first = set->Walls[0]->Points;
         const double dx = double(first[1].X) - first[0].X;
         const double dy = double(first[1].Y) - first[0].Y;
         EXPECT_NEAR(std::hypot(dx, dy), c.Length, 2e-6 * std::max(1.0, double(S.X)));
-        EXPECT_NEAR(std::atan2(dy, dx), std::atan2(20.0, 60.0), 0.03);
+        EXPECT_NEAR(std::atan2(dy, dx),
+            std::atan2(double(band.Y) - first[0].Y, double(band.X) - first[0].X), 1e-5)
+            << "along the rubber band";
         expectAt(first[0], S.X, S.Y, 1e-5);
         // The next wall starts exactly there.
         EXPECT_EQ(set->Walls[1]->Points.first().X, first[1].X);

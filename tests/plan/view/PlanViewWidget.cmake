@@ -49,3 +49,8 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
 endif()
 # Every kind of shape drawn with its tool's presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
+# The measuring, multi-copy and typed-input tests in the sanitized view program as well.
+if(TARGET plan_view_wall_mouse_sanitized_tests)
+    target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
+endif()
