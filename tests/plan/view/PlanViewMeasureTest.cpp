@@ -41,19 +41,10 @@ struct PlanViewMeasure : PlanViewMouse
         view->resize(700, 500);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        // The typed input's pointer moves go to the view.
-        cad.OnMoveCursorTo = [this](bool AHorizontal, int AKind, double AValue) {
-            if (AHorizontal)
-                view->MoveCursorToX(AKind, AValue);
-            else
-                view->MoveCursorToY(AKind, AValue);
-        };
         cad.UseObjectSnap = false;
         cad.SnapWidth = 0.5;
         view->repaint();
     }
-    void TearDown() override { cad.OnMoveCursorTo = nullptr; }
-
     void hover(QPoint AAt)
     {
         pointer = view->mapToGlobal(AAt);
@@ -418,6 +409,45 @@ TEST_F(PlanViewMeasure, MultiCopyInsertsEveryCopyAsOneStepOnTheSecondPress)
         expectAt(corners[k], corners[0].X + 3 * k, corners[0].Y + 3 * k, 0.05);
     cad.UndoLastAction();
     EXPECT_EQ(cad.Shapes.size(), 2);
+}
+
+TEST_F(PlanViewMeasure, RadialCopiesAreInsertedByOnePressWhenASelectionGaveTheirStart)
+{
+    cad.UseGrid = false;
+    TBaseShape *a = cad.AddShape(
+        soPolygon, { MyPoint(2, 2), MyPoint(3, 2), MyPoint(3, 3), MyPoint(2, 3) });
+    for (const bool selected : { true, false }) {
+        SCOPED_TRACE(selected);
+        cad.DeselectAll();
+        a->SetSelected(selected);
+        cad.UndoRedoStack().Clear();
+        cad.Repaint();
+        cad.SetOperationMode(omMultiCopyRadial);
+        cad.MultiCopyInfo.Count = 3;
+        hover(px(6, 4));
+        hover(px(6, 5));
+        EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 0);
+        // With a selection the moves already started the copies; this press inserts them.
+        // Without one this press fixes the start and the next one finds nothing to copy.
+        press(px(6, 5));
+        release(px(6, 5));
+        if (selected) {
+            EXPECT_EQ(cad.Shapes.size(), 4);
+            EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+            EXPECT_EQ(cad.OperationMode(), omSelecting);
+            cad.UndoLastAction();
+            EXPECT_EQ(cad.Shapes.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(cad.MultiCopyInfo.Activ, 2);
+        hover(px(8, 5));
+        EXPECT_TRUE(cad.OperationShapes.isEmpty());
+        press(px(8, 5));
+        release(px(8, 5));
+        EXPECT_EQ(cad.Shapes.size(), 1);
+        EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 0);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
+    }
 }
 
 } // namespace
