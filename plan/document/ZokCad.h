@@ -1673,6 +1673,7 @@ private:
     void placeObjectOnWallPress();
     void splitWallPress();
     void insertPointPress(const TMyPoint &L);
+    void cutWallPress();
     void wallCornerPress();
     // The undo step that keeps the wall set as it is before a wall tool changes it.
     void pushWallSetStep(TWallSet &ASet);

@@ -97,6 +97,9 @@ void TZokCad::toolPress(TShiftState Shift, int X, int Y, const TMyPoint &L, cons
     case omInsertPoint:
         insertPointPress(L);
         break;
+    case omCutWall:
+        cutWallPress();
+        break;
     case omExtrudeEdge:
     case omRoundEdge:
         wallCornerPress();
@@ -250,6 +253,36 @@ void TZokCad::insertPointPress(const TMyPoint &L)
     InsertPointAt(shape, sPointOf(foot), index);
     // The new point is selected and follows the mouse until the release.
     SetOperationMode(omMoveVertex);
+}
+
+void TZokCad::cutWallPress()
+{
+    // Third press: the end again from where the mouse is, then the cut.
+    if (!CutWallEndGUID.isEmpty() && !CutWallStartGUID.isEmpty()) {
+        CutWallEndDist = CurWallDist;
+        CutWallEndGUID = CurWallGUID;
+        TWallHit hit;
+        GetWallAt(FSnapPt, FCanvas, hit.Set, hit.Wall, hit.InsertPt, hit.Foot);
+        if (CurWallInitialWallSet == CutWSGUID && hit.Set && hit.Set->FGUID == CutWSGUID) {
+            if (auto *set = dynamic_cast<TWallSet *>(GetShapeByGUID(CutWSGUID))) {
+                set->SegmentAusschneiden(CutWallStartGUID, CutWallEndGUID, CutWallStartDist,
+                    CutWallEndDist, CurWallClockWise);
+                // A set left without walls has left the plan.
+                if (TBaseShape *rest = GetShapeByGUID(CutWSGUID))
+                    rest->SetSelected(true);
+            }
+        }
+        SetOperationMode(omSelecting);
+    }
+    if (CutWallEndGUID.isEmpty() && !CutWallStartGUID.isEmpty()) {
+        CutWallEndDist = CurWallDist;
+        CutWallEndGUID = CurWallGUID;
+    }
+    if (CutWallStartGUID.isEmpty()) {
+        CurWallInitialWallSet = CutWSGUID;
+        CutWallStartDist = CurWallDist;
+        CutWallStartGUID = CurWallGUID;
+    }
 }
 
 void TZokCad::wallCornerPress()

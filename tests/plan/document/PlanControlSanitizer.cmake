@@ -105,4 +105,4 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The presses of the drawing and edit tools: shapes being drawn freed, finished and replaced,
 # wall sets split, cut and assigned, pictures without a size.
 target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePressTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadToolPressTest.cpp")

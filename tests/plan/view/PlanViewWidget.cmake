@@ -54,3 +54,5 @@ if(TARGET plan_view_wall_mouse_sanitized_tests)
     target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
 endif()
+# The one-click and wall tools' presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
