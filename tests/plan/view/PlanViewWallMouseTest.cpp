@@ -22,6 +22,7 @@ using namespace plantest;
 
 namespace {
 
+using platform::canvas::TBrushStyle;
 using platform::canvas::TRecordingCanvas;
 
 const QRgb blue = qRgb(0, 0, 255);
@@ -49,6 +50,15 @@ struct WallMouse : PlanViewMouse
     TWallSet &creating() { return dynamic_cast<TWallSet &>(*cad.FCreatingShape); }
     QRgb at(QPoint p) const { return cad.ControlSurface().pixel(p); }
     QRgb at(int x, int y) const { return cad.ControlSurface().pixel(x, y); }
+    // A white recording canvas of the view's size and its picture before anything is drawn.
+    static QImage whiten(TRecordingCanvas &ACanvas)
+    {
+        ACanvas.Brush().Color = platform::canvas::clWhite;
+        ACanvas.Brush().Style = TBrushStyle::bsSolid;
+        ACanvas.FillRect(platform::canvas::TRect { 0, 0, 700, 500 });
+        ACanvas.ClearCalls();
+        return ACanvas.Picture().copy();
+    }
     // The branch of the current mode once more on a recording canvas at the point, as the
     // move that just ran drew it on the workspace.
     void recordMove(TRecordingCanvas &ACanvas, float x, float y, TShiftState AShift = 0)
@@ -67,13 +77,26 @@ QStringList labels(const TRecordingCanvas &ACanvas)
     return l;
 }
 
-// Each glyph of each label has ink within a pixel of its box, and every pixel of text ink
-// near a label (anything but the dimension lines' colour) lies within a pixel of a glyph box.
+// The labels of length dimensions (their text colour), in order.
+QList<TRecordingCanvas::Call> dimensionLabels(const TRecordingCanvas &ACanvas)
+{
+    QList<TRecordingCanvas::Call> l;
+    for (const auto &call : ACanvas.CallsNamed(QStringLiteral("TextOut")))
+        if (call.FontColor == platform::canvas::TColor(0x9B8979))
+            l << call;
+    return l;
+}
+
+// Each glyph of each dimension label has ink within a pixel of its box, and every pixel of
+// text ink near a label (anything but the dimension lines' colour) lies within a pixel of a
+// glyph box.
 void expectGlyphInk(const TRecordingCanvas &ACanvas, const QImage &APlain)
 {
     const QImage &pic = ACanvas.Picture();
     QList<QRect> boxes;
-    for (const auto &call : ACanvas.CallsNamed(QStringLiteral("TextOut"))) {
+    const auto calls = dimensionLabels(ACanvas);
+    EXPECT_FALSE(calls.isEmpty());
+    for (const auto &call : calls) {
         const QFontMetrics metrics(ACanvas.ToQFont());
         QTransform turn;
         turn.translate(call.Args[0], call.Args[1]);
@@ -95,7 +118,7 @@ void expectGlyphInk(const TRecordingCanvas &ACanvas, const QImage &APlain)
         }
         boxes << own;
     }
-    for (const auto &call : ACanvas.CallsNamed(QStringLiteral("TextOut"))) {
+    for (const auto &call : calls) {
         const QFontMetrics metrics(ACanvas.ToQFont());
         QTransform turn;
         turn.translate(call.Args[0], call.Args[1]);
@@ -295,10 +318,7 @@ TEST_F(WallFaceStart, FacePreviewShowsTheNewWallSquareToTheFace)
     // The length from the face's start to the near face of the new wall, 25 pixels off the
     // face (its line 35 pixels away), in the plan's decimals.
     TRecordingCanvas canvas(700, 500);
-    canvas.Brush().Color = platform::canvas::clWhite;
-    canvas.FillRect(platform::canvas::TRect { 0, 0, 700, 500 });
-    const QImage plain = canvas.Picture().copy();
-    canvas.ClearCalls();
+    const QImage plain = whiten(canvas);
     cad.Accuracy = 2;
     recordMove(canvas, 5, 4.06f);
     const double d = std::hypot(cad.OrthoWallRef1.X - cad.OrthoWallRef2.X, 0.0);
@@ -365,7 +385,9 @@ TEST_F(WallMouse, SplitPreviewShowsTheBarAndBothLengths)
     savePicture("wall-split.png");
 
     TRecordingCanvas canvas(700, 500);
+    const QImage plain = whiten(canvas);
     recordMove(canvas, 4.5f, 4.05f);
+    expectGlyphInk(canvas, plain);
     // The handle boxes at the bar's ends, a wall's thickness to either side of the foot.
     const auto moves = canvas.CallsNamed(QStringLiteral("MoveTo"));
     for (const int side : { -1, 1 }) {
@@ -396,6 +418,10 @@ TEST_F(WallMouse, PointInsertionHighlightsTheShapeAndShowsABandsCrossSection)
         cad.AddShape(soTubular, { MyPoint(8, 1), MyPoint(12, 1) }));
     ASSERT_NE(tube, nullptr);
     tube->SetBreite(0.5);
+    auto *arrow = dynamic_cast<TDirectionArrow *>(
+        cad.AddShape(soDirectionArrow, { MyPoint(8, 6), MyPoint(12, 6) }));
+    ASSERT_NE(arrow, nullptr);
+    arrow->FBreite = 0.5;
     repaintPlan();
     cad.SetOperationMode(omInsertPoint);
     struct
@@ -406,6 +432,7 @@ TEST_F(WallMouse, PointInsertionHighlightsTheShapeAndShowsABandsCrossSection)
     } rows[] = {
         { "polyline", MyPoint(5.05f, 2.5f), false },
         { "tube", MyPoint(10, 1.05f), true },
+        { "direction arrow", MyPoint(10, 6.05f), true },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Name);
@@ -416,7 +443,7 @@ TEST_F(WallMouse, PointInsertionHighlightsTheShapeAndShowsABandsCrossSection)
         const auto calls = canvas.CallsNamed(QStringLiteral("LineTo"));
         const auto highlighted = std::count_if(calls.cbegin(), calls.cend(),
             [](const auto &c) { return c.Pen.Color == platform::canvas::clBlue && c.Pen.Width == 4; });
-        // The tube draws its own preview, whatever the mode.
+        // The bands draw their own previews, whatever the mode.
         if (!row.Band) {
             EXPECT_GE(highlighted, 1);
         }
@@ -425,7 +452,7 @@ TEST_F(WallMouse, PointInsertionHighlightsTheShapeAndShowsABandsCrossSection)
         // The red handle box has four sides; the band's cross-section adds one line.
         EXPECT_EQ(red, row.Band ? 5 : 4);
         if (row.Band) {
-            const QPoint f = px(10, 1);
+            const QPoint f = px(10, row.Mouse.Y < 3 ? 1 : 6);
             const int w = int(std::lround(cad.GetPixelFromMeter(0.5)));
             const auto &cross = calls.last();
             EXPECT_EQ(cross.Args[0], f.x());
@@ -523,7 +550,11 @@ TEST_F(WallCut, PiecePenIsTheWallsThicknessHeldToThreeToTenPixels)
         for (TWall *w : room->Walls)
             w->FDicke = row.Thickness;
         TRecordingCanvas canvas(700, 500);
+        const QImage plain = whiten(canvas);
         recordMove(canvas, 5, 2.05f);
+        expectGlyphInk(canvas, plain);
+        const QStringList l = labels(canvas);
+        EXPECT_EQ(l.count(QStringLiteral("3 m")), 2) << l.join(QLatin1Char('|')).toStdString();
         const auto polylines = canvas.CallsNamed(QStringLiteral("Polyline"));
         ASSERT_EQ(polylines.size(), 1);
         EXPECT_EQ(polylines[0].Pen.Width, row.Pen);
@@ -569,7 +600,9 @@ TEST_F(DoorOnWall, PreviewFlipsAcrossTheWall)
     // The door's two dimensions: from the wall's start to the door and from the door's far
     // end to the wall's end, offset by the set's thickness for new walls.
     TRecordingCanvas canvas(700, 500);
+    const QImage plain = whiten(canvas);
     recordMove(canvas, 4, 2.08f);
+    expectGlyphInk(canvas, plain);
     const QStringList l = labels(canvas);
     EXPECT_TRUE(l.contains(QStringLiteral("2 m"))) << l.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(l.contains(QStringLiteral("3 m")));

@@ -18,7 +18,8 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewKeysTe
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
 # The wall tools under the mouse: chains, rooms, orthogonal walls, the wall-face start,
 # corners, splits, point insertion, cuts, doors and windows.
-target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp")
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseDrawTest.cpp")
 # The same wall-tool tests once more with the view compiled in and everything built with the
 # address and undefined-behaviour sanitizers: every move copies, splits and frees walls of
 # working copies, and the chain being drawn adds and drops walls under the mouse.
@@ -30,7 +31,8 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
     add_executable(plan_view_wall_mouse_sanitized_tests
         ${plan_view_widget_sources}
         "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseDrawTest.cpp")
     set_target_properties(plan_view_wall_mouse_sanitized_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(plan_view_wall_mouse_sanitized_tests PRIVATE ${ZOK_WARNINGS}
