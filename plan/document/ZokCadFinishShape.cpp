@@ -219,22 +219,23 @@ bool TZokCad::IsInsideSelectionRegion(
 {
     bool outside = false;
     bool inside = false;
-    const auto visit = [&](const QList<TPoint> &APixels) {
-        for (const TPoint &p : APixels) {
-            if (!ARegion.PtInRegion(p.x(), p.y())) {
+    // The pixels as PointsToScreen and SPointsToScreen give them, one at a time.
+    const auto visit = [&](const auto &APoints) {
+        for (const auto &p : APoints) {
+            const TPoint pixel = MyPointToPoint(DrawPointFromLogical(p));
+            if (!ARegion.PtInRegion(pixel.x(), pixel.y())) {
                 outside = true;
                 return;
             }
             inside = true;
         }
     };
-    QList<TPoint> pixels;
-    PointsToScreen(AShape->Points, 0, pixels);
-    visit(pixels);
-    SPointsToScreen(AShape->HelpPoints, 0, pixels);
-    visit(pixels);
-    if (const auto *hatch = dynamic_cast<const THatch *>(AShape)) {
-        for (const TArrMyShapes &path : hatch->Paths()) {
+    visit(AShape->Points);
+    visit(AShape->HelpPoints);
+    // One look-up of the kind instead of a cast per kind: the lasso asks for every shape.
+    const TShapeObject kind = GetShapeType(AShape);
+    if (kind == soHatch) {
+        for (const TArrMyShapes &path : static_cast<const THatch *>(AShape)->Paths()) {
             for (const TBaseShape *part : path) {
                 if (!IsInsideSelectionRegion(part, ARegion)) {
                     outside = true;
@@ -245,10 +246,10 @@ bool TZokCad::IsInsideSelectionRegion(
         }
     }
     const TArrMyShapes *children = nullptr;
-    if (const auto *group = dynamic_cast<const TGroupedObject *>(AShape))
-        children = &group->Childs();
-    else if (const auto *container = dynamic_cast<const TContainerObject *>(AShape))
-        children = &container->Childs();
+    if (kind == soGroup)
+        children = &static_cast<const TGroupedObject *>(AShape)->Childs();
+    else if (kind == soContainer)
+        children = &static_cast<const TContainerObject *>(AShape)->Childs();
     if (children) {
         for (const TBaseShape *child : *children) {
             if (!IsInsideSelectionRegion(child, ARegion)) {

@@ -6,12 +6,14 @@
 #include "plan/shapes/DimensionRoom.h"
 #include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/NoteObject.h"
 #include "plan/shapes/PolyLine.h"
 #include "plan/shapes/TextObject.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace plan;
 using namespace plantest;
@@ -242,6 +244,27 @@ TEST_F(FinishShape, TextTakesThePlanScale)
     EXPECT_EQ(textEvents, 1);
 }
 
+// A new note is the one shown; a chain ended by a double click loses its wall of no length.
+TEST_F(FinishShape, NoteShownAndDoubledLastWallDropped)
+{
+    QList<TObject *> shown;
+    cad.OnShowNote = [&](TObject *ASender) { shown << ASender; };
+    draw(omNoteObject, { MyPoint(3, 3) });
+    auto *note = dynamic_cast<TNoteObject *>(cad.Shapes.value(0));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(shown, QList<TObject *> { note });
+    EXPECT_TRUE(note->FActive);
+
+    drawWalls({ MyPoint(0, 0), MyPoint(4, 0), MyPoint(4, 0) });
+    ASSERT_EQ(dynamic_cast<TWallSet *>(cad.FCreatingShape.get())->Walls.size(), 2);
+    cad.FinishCreatingShape();
+    auto *set = dynamic_cast<TWallSet *>(cad.Shapes.value(1));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(chain(*set), QStringList { "0,0>4,0" });
+    EXPECT_TRUE(set->Selected());
+    EXPECT_FALSE(note->Selected());
+}
+
 // The leaders tool ends with the leader lines to the snapped point, its copies cleared.
 TEST_F(FinishShape, LeaderToolEndsWithItsLines)
 {
@@ -391,6 +414,22 @@ TEST_F(FinishWalls, NothingToJoinGivesANewSet)
     }
 }
 
+// The merge target that the mouse moves found was deleted meanwhile (the host's undo): the
+// chain is not merged into the freed set but becomes a set of its own.
+TEST_F(FinishWalls, DeletedMergeTargetIsNotReached)
+{
+    TWallSet *target = AddWallSet(cad, { MyPoint(0, 0), MyPoint(4, 0) });
+    drawWalls({ MyPoint(4, 0), MyPoint(8, 0) });
+    dynamic_cast<TWallSet *>(cad.FCreatingShape.get())->FMergeToWallSet = target;
+    cad.DeleteShape(target->FGUID);
+    ASSERT_TRUE(cad.Shapes.isEmpty());
+    cad.FinishCreatingShape();
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    auto *made = dynamic_cast<TWallSet *>(cad.Shapes.first());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(chain(*made), QStringList { "4,0>8,0" });
+}
+
 TEST_F(FinishWalls, SetWithoutWallsIsDropped)
 {
     TWallSet *set = AddWallSet(cad, { MyPoint(0, 0), MyPoint(4, 0) });
@@ -496,6 +535,98 @@ TEST_F(Lasso, ShiftAddsAndTwoCornersSelectNothing)
     cad.FinishSELECTINGPOLY(TMySPoint { 10, -1 }, false);
     EXPECT_TRUE(out->Selected());
     EXPECT_FALSE(in->Selected());
+}
+
+// ---- The same gestures through the control's mouse handlers ----
+
+struct FinishByMouse : FinishShape
+{
+    void SetUp() override
+    {
+        FinishShape::SetUp();
+        cad.UseObjectSnap = false;
+        cad.SetOperationMode(omSelecting);
+        cad.SetClientSize(800, 600);
+        cad.Paint();
+        ASSERT_TRUE(cad.FPainted);
+    }
+    QPoint px(float x, float y) const
+    {
+        const TMyPoint p = cad.DrawPointFromLogical(MyPoint(x, y));
+        return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
+    }
+    void moveTo(float x, float y, TShiftState s = 0)
+    {
+        const QPoint p = px(x, y);
+        cad.MouseMove(s, p.x(), p.y());
+    }
+    // A click: the move there, the press and the release; a double click adds the second
+    // press with ssDouble.
+    void click(float x, float y, TShiftState s = 0, bool ADouble = false)
+    {
+        const QPoint p = px(x, y);
+        cad.MouseMove(s, p.x(), p.y());
+        cad.MouseDown(mbLeft, s | ssLeft, p.x(), p.y());
+        cad.MouseUp(mbLeft, s, p.x(), p.y());
+        if (!ADouble)
+            return;
+        cad.MouseDown(mbLeft, s | ssLeft | ssDouble, p.x(), p.y());
+        cad.MouseUp(mbLeft, s, p.x(), p.y());
+    }
+};
+
+TEST_F(FinishByMouse, LassoClickedAndEndedByADoubleClick)
+{
+    TBaseShape *in = cad.AddShape(soRectangle, { MyPoint(2, 2), MyPoint(3, 3) });
+    TBaseShape *out = cad.AddShape(soRectangle, { MyPoint(14, 2), MyPoint(15, 3) });
+    for (const bool shift : { false, true }) {
+        SCOPED_TRACE(shift ? "with Shift" : "without Shift");
+        cad.DeselectAll();
+        out->SetSelected(true);
+        cad.SetOperationMode(omSelectingPOLY);
+        const TShiftState s = shift ? ssShift : 0;
+        click(1, 1, s);
+        click(8, 1, s);
+        click(8, 8, s);
+        click(1, 8, s, true);
+        EXPECT_TRUE(in->Selected());
+        EXPECT_EQ(out->Selected(), shift);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
+        EXPECT_TRUE(cad.SelectPoints.isEmpty());
+    }
+}
+
+// The chain is started at one set's open end and ended on another's start: joined to the
+// first, merged into the second, one undo step.
+TEST_F(FinishByMouse, WallChainJoinedAndMerged)
+{
+    cad.Version = 2018;
+    TWallSet *from = AddWallSet(cad, { MyPoint(1, 1), MyPoint(5, 1), MyPoint(5, 4) });
+    TWallSet *into = AddWallSet(cad, { MyPoint(9, 4), MyPoint(9, 1), MyPoint(13, 1) });
+    const QString fromGUID = from->FGUID;
+    cad.Paint();
+    stack.Clear();
+    const QByteArray before = planFileBytes(cad);
+
+    cad.SetOperationMode(omWall);
+    click(5, 4);
+    EXPECT_EQ(cad.AttachWallSetGUID, fromGUID);
+    click(9, 4);
+    moveTo(9, 4);
+    click(9, 4, 0, true);
+
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_FALSE(cad.GetShapeByGUID(fromGUID));
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    ASSERT_EQ(cad.Shapes.first(), into);
+    EXPECT_EQ(
+        chain(*into), (QStringList { "1,1>5,1", "5,1>5,4", "5,4>9,4", "9,4>9,1", "9,1>13,1" }));
+    ASSERT_EQ(stack.UndoCount(), 1);
+    const QByteArray after = planFileBytes(cad);
+    cad.UndoLastAction();
+    EXPECT_EQ(planFileBytes(cad), before);
+    cad.ReDoLastAction();
+    EXPECT_EQ(planFileBytes(cad), after);
 }
 
 } // namespace
