@@ -99,6 +99,14 @@ void circleOnDiameter(TEllipse &AEllipse, const TMyPoint &A, const TMyPoint &B)
 
 void TZokCad::createPreviewMove(TCanvas &ACanvas, TShiftState Shift, int X, int Y, bool AObjectSnapped)
 {
+    // Shapes set the surface's font for their labels and texts (a text its own size and
+    // turn); the next move's coordinate label must not take it over.
+    struct TFontKeeper
+    {
+        TCanvas &Canvas;
+        const platform::canvas::TFont Font;
+        ~TFontKeeper() { Canvas.Font() = Font; }
+    } fontKeeper { ACanvas, ACanvas.Font() };
     const TMyPoint S = FSnapPt;
     TBaseShape *C = FCreatingShape.get();
     const int n = C ? int(C->Points.size()) : 0;

@@ -386,6 +386,23 @@ TEST_F(ZokCadCreatePreview, ATextIsLaidOutOnceAndFollowsTheMouseWhole)
     EXPECT_NEAR(C->FRefPt.Y, 3, eps);
 }
 
+TEST_F(ZokCadCreatePreview, ATextPreviewLeavesTheLabelFontAsItWas)
+{
+    start(omPolyLine);
+    moveTo(5, 5);
+    const QImage before = cad.WorkSpaceBack().copy();
+    auto *C = startAs<TTextObject>(omTextObject);
+    ASSERT_NE(C, nullptr);
+    C->FSizeinMM = 12;
+    C->FAngle = 30;
+    moveTo(8, 8);
+    moveTo(9, 9);
+    // The coordinate label beside the mouse is drawn as before the text.
+    start(omPolyLine);
+    moveTo(5, 5);
+    EXPECT_TRUE(cad.WorkSpaceBack() == before);
+}
+
 TEST_F(ZokCadCreatePreview, ANoteHasExactlyTheMousePoint)
 {
     TBaseShape *C = start(omNoteObject);

@@ -58,3 +58,7 @@ if(TARGET plan_view_wall_mouse_sanitized_tests)
 endif()
 # The one-click and wall tools' presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
+# The previews of shapes being drawn under the mouse.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewTest.cpp")
+# The same previews reached with real clicks.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
