@@ -83,3 +83,8 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# The plan clipboard: clipboard shapes freed under a paste's working copies, and damaged
+# streams from the system clipboard.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardStreamTest.cpp")
