@@ -1,6 +1,7 @@
 // The system clipboard between two programs on one X display: what this program copies,
 // another program reads and pastes. Run on the xcb platform under Xvfb (the offscreen
 // platform has no clipboard shared between processes).
+#include "tests/plan/clipboard/PlanShapesText.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/document/SystemClipboard.h"
@@ -11,10 +12,8 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cmath>
 
 using namespace plan;
 using namespace plantest;
@@ -47,31 +46,6 @@ PeerRun runPeer(const QStringList &AArgs)
     run.Output = peer.readAllStandardOutput().trimmed();
     run.Errors = peer.readAllStandardError();
     return run;
-}
-
-// The shapes of a plan as text, GUIDs and the stored centres of self-centring shapes aside,
-// coordinates to 0.1 mm.
-QString shapesText(TZokCad &ACad)
-{
-    ACad.DeselectAll();
-    for (TBaseShape *s : ACad.Shapes)
-        if (s->FCenterPointMode == cpmCentered)
-            s->FCenterPoint = MyPoint(0, 0);
-    ACad.UpdateTextAfterRatioChanged();
-    QString text = describe(ACad, false);
-    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-    static const QRegularExpression guid(QStringLiteral("\\{[0-9A-F-]{36}\\}"));
-    text.replace(guid, QStringLiteral("{guid}"));
-    static const QRegularExpression number(QStringLiteral("-?[0-9]+\\.[0-9]+(e-?[0-9]+)?"));
-    QString out;
-    qsizetype at = 0;
-    for (const auto &m : number.globalMatch(text)) {
-        out += text.mid(at, m.capturedStart() - at);
-        const double v = std::round(m.captured().toDouble() * 10000) / 10000;
-        out += QString::number(v == 0 ? 0.0 : v, 'f', 4);
-        at = m.capturedEnd();
-    }
-    return out + text.mid(at);
 }
 
 TEST(PlanClipboardPrograms, RunsOnAnXDisplay)
@@ -116,7 +90,7 @@ TEST(PlanClipboardPrograms, ShapesCopiedHereArePastedThere)
     ASSERT_EQ(reader.cad->Shapes.size(), cad.Shapes.size());
     for (int i = 0; i < cad.Shapes.size(); ++i)
         EXPECT_NE(reader.cad->Shapes[i]->FGUID, cad.Shapes[i]->FGUID);
-    EXPECT_EQ(shapesText(*reader.cad).toStdString(), shapesText(cad).toStdString());
+    EXPECT_EQ(pastedShapesText(*reader.cad).toStdString(), pastedShapesText(cad).toStdString());
 }
 
 } // namespace

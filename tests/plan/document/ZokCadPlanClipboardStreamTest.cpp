@@ -1,6 +1,7 @@
 // The system clipboard's stream of plan shapes: the bytes a copy puts there, the paste of
 // them into another control, and the reader's answer to damaged or hostile payloads (any
 // program can offer the private format).
+#include "tests/plan/clipboard/PlanShapesText.h"
 #include "tests/plan/document/PlanWallSets.h"
 #include "tests/plan/files/PlanFileFixture.h"
 
@@ -14,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -134,37 +134,6 @@ struct ClipboardStream : ::testing::Test
         s->FLaenge = 1;
         return recordOf(*s, AIndex);
     }
-    // The plan file of a control as text, without the GUIDs of its shapes and without the
-    // stored centre of shapes that centre themselves (a drag sets it; nothing reads it).
-    static QString planWithoutGUIDs(TZokCad &ACad)
-    {
-        ACad.DeselectAll();
-        ACad.UpdateTextAfterRatioChanged();
-        for (TBaseShape *s : ACad.Shapes)
-            if (s->FCenterPointMode == cpmCentered)
-                s->FCenterPoint = MyPoint(0, 0);
-        QString text = describe(ACad, false);
-        for (const TBaseShape *s : ACad.Shapes)
-            text.replace(s->FGUID, QStringLiteral("{guid}"));
-        return text;
-    }
-    // Equal texts but for numbers within 1e-4 (coordinates moved there and back in floats).
-    static void expectSamePlan(const QString &AActual, const QString &AExpected)
-    {
-        static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?(e-?[0-9]+)?"));
-        QString a = AActual, e = AExpected;
-        QList<double> an, en;
-        for (const auto &m : number.globalMatch(AActual))
-            an << m.captured().toDouble();
-        for (const auto &m : number.globalMatch(AExpected))
-            en << m.captured().toDouble();
-        a.replace(number, QStringLiteral("#"));
-        e.replace(number, QStringLiteral("#"));
-        EXPECT_EQ(a.toStdString(), e.toStdString());
-        ASSERT_EQ(an.size(), en.size());
-        for (qsizetype i = 0; i < an.size(); ++i)
-            ASSERT_NEAR(an[i], en[i], 1e-4) << "number " << i;
-    }
 };
 
 // The stream of one shape and of one door, each against the bytes the format gives; with a
@@ -247,7 +216,7 @@ TEST_F(ClipboardStream, PasteInAnotherControlGivesTheSameShapes)
     other.ClearOperationShapes();
     other.Clipboard = nullptr;
     cad.DeselectAll();
-    expectSamePlan(planWithoutGUIDs(other), planWithoutGUIDs(cad));
+    EXPECT_EQ(pastedShapesText(other).toStdString(), pastedShapesText(cad).toStdString());
 
     TWallSet *set = nullptr;
     TBaseShape *d = door(cad, set);

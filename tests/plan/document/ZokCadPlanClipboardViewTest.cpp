@@ -2,44 +2,16 @@
 // in the second control's view: the plan file of the second equals the first but for GUIDs.
 #include "tests/plan/view/PlanViewMouseFixture.h"
 
+#include "tests/plan/clipboard/PlanShapesText.h"
+
 #include "plan/shapes/Wall.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace plan;
 using namespace plantest;
 
 namespace {
-
-// The plan as text, GUIDs and the stored centres of self-centring shapes aside (drags set
-// those; nothing reads them), coordinates rounded to 0.1 mm, without the header.
-QString planText(TZokCad &ACad, double ADX = 0, double ADY = 0)
-{
-    ACad.DeselectAll();
-    for (TBaseShape *s : ACad.Shapes) {
-        if (ADX != 0 || ADY != 0)
-            ACad.MoveShape(s, ADX, ADY);
-        if (s->FCenterPointMode == cpmCentered)
-            s->FCenterPoint = MyPoint(0, 0);
-    }
-    ACad.UpdateTextAfterRatioChanged();
-    // The shapes, not the view's header.
-    QString text = describe(ACad, false);
-    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-    static const QRegularExpression guid(QStringLiteral("\\{[0-9A-F-]{36}\\}"));
-    text.replace(guid, QStringLiteral("{guid}"));
-    static const QRegularExpression number(QStringLiteral("-?[0-9]+\\.[0-9]+(e-?[0-9]+)?"));
-    QString out;
-    qsizetype at = 0;
-    for (const auto &m : number.globalMatch(text)) {
-        out += text.mid(at, m.capturedStart() - at);
-        const double v = std::round(m.captured().toDouble() * 10000) / 10000;
-        out += QString::number(v == 0 ? 0.0 : v, 'f', 4);
-        at = m.capturedEnd();
-    }
-    return out + text.mid(at);
-}
 
 using PlanClipboardView = PlanViewMouse;
 
@@ -91,7 +63,7 @@ TEST_F(PlanClipboardView, PasteWithTheMouseInAnotherControlGivesTheSamePlan)
     ASSERT_EQ(reader.cad->Shapes.size(), a.Shapes.size());
     for (int i = 0; i < a.Shapes.size(); ++i)
         EXPECT_NE(reader.cad->Shapes[i]->FGUID, a.Shapes[i]->FGUID);
-    EXPECT_EQ(planText(*reader.cad).toStdString(), planText(a, dx, dy).toStdString());
+    EXPECT_EQ(pastedShapesText(*reader.cad).toStdString(), pastedShapesText(a, dx, dy).toStdString());
 }
 
 } // namespace
