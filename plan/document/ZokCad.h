@@ -1475,8 +1475,7 @@ private:
     bool quickMenuPress(TShiftState Shift, int X, int Y);
     // The multi-copy tools' move: start and end point, the copies and their guide marks.
     void multiCopyMove(platform::canvas::TCanvas &ACanvas);
-    // The plan clipboard: copy, cut and paste within the control, through a shared clipboard
-    // and through the system clipboard
+    // The plan clipboard: copy, cut and paste through the own, a shared and the system clipboard
 public:
     // The selection into the clipboard (the shared one when assigned, else the control's own
     // lists): deselected copies of the selected shapes, and of the selected doors and windows

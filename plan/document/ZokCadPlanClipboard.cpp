@@ -493,7 +493,10 @@ TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
                 if (first.id == idShapeType)
                     typeWord = std::uint16_t(integerOr(first.value, 0));
                 const int kind = typeWord ? int(ShapeWordToShapeObject(typeWord)) : 0;
-                std::unique_ptr<TBaseShape> shape = TBaseShape::NewShapeForReading(*this, kind);
+                // A word that names no kind maps to the plain shape: it is no kind either.
+                std::unique_ptr<TBaseShape> shape;
+                if (typeWord == 0 || kind != soBaseObject)
+                    shape = TBaseShape::NewShapeForReading(*this, kind);
                 if (!shape) {
                     // A kind without a class: its record is passed over.
                     if (!scanFor(AStream, idRecordEnd, i))

@@ -106,3 +106,8 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # wall sets split, cut and assigned, pictures without a size.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadToolPressTest.cpp")
+# The plan clipboard: clipboard shapes freed under a paste's working copies, and damaged
+# streams from the system clipboard.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardStreamTest.cpp")

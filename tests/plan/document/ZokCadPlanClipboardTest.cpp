@@ -7,12 +7,19 @@
 #include "plan/core/PlanValueStream.h"
 #include "plan/document/SystemClipboard.h"
 #include "plan/document/ZokCadClipboard.h"
+#include "plan/core/PlanGraphics.h"
 #include "plan/shapes/Door.h"
+#include "plan/shapes/GraphicObject.h"
+#include "plan/shapes/TextObject.h"
 #include "plan/shapes/Wall.h"
 
 #include <gtest/gtest.h>
 
-#include <QtEndian>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace plan;
 using namespace plantest;
@@ -237,6 +244,178 @@ TEST_F(PlanClipboard, CutCopiesToBothClipboardsAndDeletesInOneStep)
         TZokCad::MaxClipboardStreamBytes, bytes, size));
     EXPECT_EQ(bytes, cad.ClpStream.Data());
     EXPECT_EQ(itemIds(bytes).count(4000), 3);
+}
+
+// A clipboard shared by two controls: what one copies the other pastes, and the counts of
+// both follow the shared lists.
+TEST_F(PlanClipboard, SharedClipboardCarriesShapesBetweenControls)
+{
+    ConverterFixture g;
+    TZokCad &other = *g.cad;
+    other.SetRatio(100);
+    TZokCadClipboard shared;
+    cad.Clipboard = &shared;
+    other.Clipboard = &shared;
+    rect(3, 4, 2, 1)->SetSelected(true);
+    cad.CopySelectedShapesToClipboard();
+    EXPECT_EQ(other.ClipboardShapesCount(true), 1);
+    EXPECT_TRUE(other.ClipboardShapes.isEmpty());
+
+    other.PasteShapesFromClipboard(1, 0, 0);
+    ASSERT_EQ(other.Shapes.size(), 1);
+    EXPECT_NEAR(other.Shapes[0]->Points[1].X, 5, 1e-5) << "in place: anchor plus offset";
+    EXPECT_NE(other.Shapes[0]->FGUID, cad.Shapes[0]->FGUID);
+    EXPECT_EQ(cad.ClipboardShapesCount(true), 0) << "the n-fold paste empties the shared one";
+    cad.Clipboard = nullptr;
+    other.Clipboard = nullptr;
+}
+
+// The clipboard shapes that a paste's working copies follow are freed in paste mode: by the
+// control itself, by another control sharing the clipboard (a clear or a copy), with the
+// clipboard itself, or after the pasting control is gone. The copies let go first, and the
+// moves and the release that follow read nothing freed (checked under the sanitizers).
+TEST_F(PlanClipboard, FreedClipboardShapesAreNotReadByThePaste)
+{
+    const struct
+    {
+        const char *Name;
+        bool Shared;
+        std::function<void(TZokCad &AOther, std::unique_ptr<TZokCadClipboard> &AShared)> Free;
+    } rows[] = {
+        { "own clipboard cleared", false,
+            [this](TZokCad &, std::unique_ptr<TZokCadClipboard> &) { cad.ClearClipboard(); } },
+        { "text pasted over it", false,
+            [this](TZokCad &, std::unique_ptr<TZokCadClipboard> &) {
+                cad.ClearOperationShapes();
+                cad.PasteTextFromClipboard(QStringLiteral("A"));
+                cad.ClearClipboard();
+            } },
+        { "shared clipboard cleared by the other control", true,
+            [](TZokCad &AOther, std::unique_ptr<TZokCadClipboard> &) { AOther.ClearClipboard(); } },
+        { "other control copies into the shared clipboard", true,
+            [](TZokCad &AOther, std::unique_ptr<TZokCadClipboard> &) {
+                AOther.CopySelectedShapesToClipboard();
+            } },
+        { "shared clipboard destroyed", true,
+            [this](TZokCad &AOther, std::unique_ptr<TZokCadClipboard> &AShared) {
+                AShared.reset();
+                cad.Clipboard = nullptr;
+                AOther.Clipboard = nullptr;
+            } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        ConverterFixture g;
+        TZokCad &other = *g.cad;
+        auto shared = std::make_unique<TZokCadClipboard>();
+        cad.Clipboard = row.Shared ? shared.get() : nullptr;
+        other.Clipboard = row.Shared ? shared.get() : nullptr;
+        while (!cad.Shapes.isEmpty())
+            cad.FastDeleteShape(0);
+        cad.SetOperationMode(omSelecting);
+        rect(3, 4)->SetSelected(true);
+        rect(6, 4)->SetSelected(true);
+        cad.CopySelectedShapesToClipboard();
+        cad.DeselectAll();
+        cad.KeybInpPos = TPoint(200, 150);
+        cad.PasteShapesFromClipboard();
+        ASSERT_EQ(cad.OperationMode(), omPasteShapesFromClipboard);
+        ASSERT_EQ(cad.OperationShapes.size(), 2);
+
+        row.Free(other, shared);
+        for (const TBaseShape *copy : std::as_const(cad.OperationShapes))
+            EXPECT_EQ(copy->RefShape, nullptr);
+        const qsizetype copies = cad.OperationShapes.size();
+        ASSERT_GT(copies, 0);
+        cad.MouseMove(0, 220, 160);
+        cad.MouseMove(0, 240, 170);
+        cad.MouseUp(mbLeft, 0, 240, 170);
+        EXPECT_EQ(cad.Shapes.size(), 2 + copies) << "the copies are inserted where they stay";
+        cad.ClearOperationShapes();
+        cad.Clipboard = nullptr;
+    }
+
+    // The pasting control goes before the shared clipboard: the clipboard tells no one.
+    auto shared = std::make_unique<TZokCadClipboard>();
+    {
+        ConverterFixture g;
+        TZokCad &gone = *g.cad;
+        gone.Clipboard = shared.get();
+        gone.AddShape(soRectangle, { MyPoint(0, 0), MyPoint(1, 1) })->SetSelected(true);
+        gone.CopySelectedShapesToClipboard();
+        gone.PasteShapesFromClipboard();
+        ASSERT_EQ(gone.OperationShapes.size(), 1);
+    }
+    shared->Clear();
+    EXPECT_EQ(shared->Count(), 0);
+}
+
+// A text pasted as a shape: Arial, 0.7 m high, at the origin of the clipboard, then placed with
+// the mouse.
+TEST_F(PlanClipboard, TextPasteStartsTheInteractivePaste)
+{
+    cad.PasteTextFromClipboard(QStringLiteral("Baustelle"));
+    ASSERT_EQ(cad.ClipboardShapes.size(), 1);
+    const auto *text = dynamic_cast<const TTextObject *>(cad.ClipboardShapes[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), QStringLiteral("Baustelle"));
+    EXPECT_EQ(text->FFont.Name, QStringLiteral("Arial"));
+    EXPECT_EQ(cad.OperationMode(), omPasteShapesFromClipboard);
+    EXPECT_EQ(cad.OperationShapes.size(), 1);
+    cad.ClearOperationShapes();
+}
+
+// Pictures become JPEG picture shapes sized by density and scale: 96 x 48 pixels at 96 dpi and
+// 1:100 are 2.54 x 1.27 m; one of 120 megapixels is stored reduced to the pixel bound but keeps
+// the plan size of its pixels, in time. A null picture starts no paste and is logged.
+TEST_F(PlanClipboard, PicturePasteSizesThePictureByDensityAndScale)
+{
+    ASSERT_EQ(cad.PixelsPerInch(), 96);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    cad.SetErrorDumpFile(dir.path(), QStringLiteral("plan"));
+    const struct
+    {
+        const char *Name;
+        int W, H;
+        double Width, Height;
+    } rows[] = {
+        { "96 x 48", 96, 48, 2.54, 1.27 },
+        { "12000 x 10000", 12000, 10000, 317.5, 264.5833333 },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        cad.SetOperationMode(omSelecting);
+        QImage picture(row.W, row.H, QImage::Format_Grayscale8);
+        picture.fill(128);
+        QElapsedTimer clock;
+        clock.start();
+        cad.PasteGraphicFromPicture(picture);
+        EXPECT_LT(clock.elapsed(), 60000);
+        ASSERT_EQ(cad.ClipboardShapes.size(), 1);
+        const auto *shape = dynamic_cast<const TGraphicObject *>(cad.ClipboardShapes[0]);
+        ASSERT_NE(shape, nullptr);
+        ASSERT_NE(dynamic_cast<const TJPEGImage *>(shape->Graphic()), nullptr);
+        const TGraphic &graphic = *shape->Graphic();
+        EXPECT_LE(qint64(graphic.Width()) * graphic.Height(), TZokCad::MaxClipboardPicturePixels);
+        EXPECT_NEAR(double(graphic.Width()) / graphic.Height(), double(row.W) / row.H, 0.01);
+        ASSERT_EQ(shape->Points.size(), 4);
+        const float expected[4][2] = { { 0, 0 }, { float(row.Width), 0 },
+            { float(row.Width), float(row.Height) }, { 0, float(row.Height) } };
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(shape->Points[i].X, expected[i][0], 1e-4);
+            EXPECT_NEAR(shape->Points[i].Y, expected[i][1], 1e-4);
+        }
+        EXPECT_EQ(cad.OperationMode(), omPasteShapesFromClipboard);
+        cad.ClearOperationShapes();
+    }
+    EXPECT_EQ(TZokCad::MaxClipboardPicturePixels, 100000000);
+
+    cad.SetOperationMode(omSelecting);
+    cad.PasteGraphicFromPicture(QImage());
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_EQ(cad.ClipboardShapesCount(true), 0);
+    EXPECT_TRUE(QFile::exists(cad.LogFile().FullFileName()));
 }
 
 } // namespace
