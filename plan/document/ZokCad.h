@@ -1714,6 +1714,75 @@ private:
     // mouse's pixel, AObjectSnapped the snap marker's circle flag.
     void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
         bool AObjectSnapped);
+    // Walls under the mouse: drawing chains, rooms and orthogonal walls, the corner tools,
+    // splitting, cutting, point insertion and placing doors and windows
+public:
+    // The corner between wall AWall1 (ending there) and wall AWall2 (starting there) of the
+    // set replaced by two walls at right angles to the wall lines meeting at APoint; the
+    // new walls' lengths dimensioned on the canvas. Nothing when the mouse's feet on both
+    // wall lines coincide.
+    void ExtrudeWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint);
+    // The same corner replaced by an arc of ASegments walls touching both walls, its radius
+    // the farther foot of APoint on the two wall lines, held to both walls' lengths; ticks
+    // and radius dimensions at both tangent points on the canvas.
+    void RoundWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint, int ASegments);
+    // The feedback of a move in the wall modes on the canvas (the workspace bitmap when the
+    // mouse moves), with the state the next press reads; AObjectSnapped chooses the snap
+    // marker. False for the other modes.
+    bool WallToolMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, bool AObjectSnapped);
+    // Before the first wall of omWall (enhanced creation) and omCreateOrthoWall: where a
+    // wall started at the face under FSnapPt would stand, or the wall end that it snaps to.
+    void PreviewWallStartAtWallFace(platform::canvas::TCanvas &ACanvas);
+    // The open end of another wall set at which the chain being drawn starts.
+    TMyPoint AttachWallSetPT = MyPoint(-1, -1);
+    // The mouse's distance from the face an orthogonal wall starts at.
+    double OrthoWallDist = 0;
+    // The wall cut: the set and the wall under the mouse, the distance from that wall's start,
+    // and whether the piece runs forward round a closed set.
+    QString CutWSGUID;
+    QString CurWallGUID;
+    double CurWallDist = -1;
+    bool CurWallClockWise = false;
+
+private:
+    void wallChainMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallThicknessMove(platform::canvas::TCanvas &ACanvas);
+    void roomMove(platform::canvas::TCanvas &ACanvas);
+    void orthoWallMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallCornerToolMove(platform::canvas::TCanvas &ACanvas);
+    void splitWallMove(platform::canvas::TCanvas &ACanvas);
+    void insertPointMove(platform::canvas::TCanvas &ACanvas);
+    void cutWallMove(platform::canvas::TCanvas &ACanvas);
+    void placeObjectOnWallMove(platform::canvas::TCanvas &ACanvas);
+    // The presses of the drawing and edit tools
+public:
+    // The message box at the default position that the tools show (a container press
+    // without a shape under it); the plan files install the desktop's. Without one the text
+    // goes to the log.
+    static inline void (*ToolMessage)(const QString &AText) = nullptr;
+
+private:
+    // The press in every mode but the two selection modes, after the common steps: the
+    // creation tools add points to FCreatingShape or finish it, the other tools act at once.
+    // X and Y are the press's pixel, L and M its unsnapped plan point.
+    void modePress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    // The press of a creation tool at FSnapPt; false in a mode that draws no shape.
+    bool createPress(TShiftState Shift);
+    void wallCreatePress(TShiftState Shift);
+    void stairCreatePress();
+    void pictureCreatePress();
+    void escapeRouteCreatePress(TShiftState Shift);
+    // The press of a tool that draws no shape.
+    void toolPress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    void placeObjectOnWallPress();
+    void splitWallPress();
+    void insertPointPress(const TMyPoint &L);
+    void cutWallPress();
+    void wallCornerPress();
+    // The undo step that keeps the wall set as it is before a wall tool changes it.
+    void pushWallSetStep(TWallSet &ASet);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -150,6 +150,8 @@ void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (FOperationMode == omSelecting || FOperationMode == omSelectingCutMode)
         selectionPress(Button, Shift, X, Y, M);
     // The creation and tool modes' presses come with their tools.
+    else
+        modePress(Shift, X, Y, L, M);
 }
 
 bool TZokCad::quickMenuPress(TShiftState Shift, int X, int Y)
