@@ -41,6 +41,26 @@ void TZokCad::measureMove(TCanvas &ACanvas, bool AObjectSnapped)
         if (!SelectPoints.isEmpty())
             DrawMeasureAngle(ACanvas);
         break;
+    case omSetRatioByDistance:
+        // From the first press on: the known distance to the snapped mouse, dimensioned.
+        if (FHilfPt1.X != -1 && FHilfPt1.Y != -1) {
+            FHilfPt2.X = FSnapPt.X;
+            FHilfPt2.Y = FSnapPt.Y;
+            const TMyPoint p1 = DrawPointFromLogical(FHilfPt1);
+            const TMyPoint p2 = DrawPointFromLogical(FHilfPt2);
+            const TPoint a = roundedPixel(p1);
+            const TPoint b = roundedPixel(p2);
+            DrawCross(ACanvas, a, 12);
+            DrawCross(ACanvas, b, 12);
+            ACanvas.MoveTo(a.x(), a.y());
+            ACanvas.LineTo(b.x(), b.y());
+            const double d = std::hypot(
+                double(FHilfPt2.X) - FHilfPt1.X, double(FHilfPt2.Y) - FHilfPt1.Y);
+            DrawLengthDimension(
+                ACanvas, p1, p2, d, false, 25, std::uint8_t(std::clamp(Accuracy, 0, 255)));
+        }
+        DrawSnapMarker(ACanvas, FSnapPt, AObjectSnapped);
+        break;
     default:
         break;
     }
@@ -54,17 +74,8 @@ void TZokCad::multiCopyMove(TCanvas &ACanvas)
         info.StartPt.Y = FSnapPt.Y;
         // The radial tool starts at the selection's top-left corner without a press.
         if (info.Mode == 3) {
-            bool any = false;
-            TMyPoint P = MyPoint(-1, -1);
-            for (const TBaseShape *shape : std::as_const(Shapes)) {
-                if (!shape->Selected())
-                    continue;
-                const TMyPoint tl = shape->GetTopLeft();
-                P.X = any ? std::min(P.X, tl.X) : tl.X;
-                P.Y = any ? std::min(P.Y, tl.Y) : tl.Y;
-                any = true;
-            }
-            if (any) {
+            const TMySPoint P = GetSelectedTopLeft();
+            if (P.X != -1 && P.Y != -1) {
                 info.Activ = 2;
                 info.StartPt.X = P.X;
                 info.StartPt.Y = P.Y;

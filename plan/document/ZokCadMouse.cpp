@@ -562,6 +562,21 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omSetRatioByDistance:
             measureMove(surface, objectSnapped);
             break;
+        case omWall:
+        case omWallMode1:
+        case omRoom_Type1:
+        case omCreateOrthoWall:
+        case omExtrudeEdge:
+        case omRoundEdge:
+        case omSplitWall:
+        case omInsertPoint:
+        case omCutWall:
+        case omPlaceObjectOnWall:
+        case omDoor:
+        case omWindow:
+        case omPasteShapesFromClipboardWallObject:
+            WallToolMove(surface, Shift, objectSnapped);
+            break;
         case omPolyLine:
         case omPolygon:
         case omTubular:

@@ -363,6 +363,51 @@ TEST_F(SelectedWallLength, WithoutASelectedWallOrANumberNothingChanges)
     EXPECT_EQ(cad.CurKeyboardInputMode, 5);
 }
 
+TEST_F(KeyboardInput, TheWallBeingDrawnGetsExactlyTheTypedLength)
+{
+    cad.UseGrid = false;
+    cad.EnhancedWallCreationMode = true;
+    cad.Paint();
+    const auto at = [this](float x, float y) {
+        const TMyPoint p = cad.DrawPointFromLogical(MyPoint(x, y));
+        return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
+    };
+    cad.SetOperationMode(omWall);
+    ASSERT_EQ(cad.CurKeyboardInputMode, 5);
+    // No wall yet: the length only empties the input.
+    enter(QStringLiteral("4"));
+    auto *set = dynamic_cast<TWallSet *>(cad.FCreatingShape.get());
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->Walls.isEmpty());
+    EXPECT_TRUE(cad.KeyInpX.isEmpty());
+    // The first corner, then the mouse gives the direction.
+    const QPoint s = at(2, 3);
+    cad.MouseMove(0, s.x(), s.y());
+    cad.MouseDown(mbLeft, ssLeft, s.x(), s.y());
+    cad.MouseUp(mbLeft, 0, s.x(), s.y());
+    const QPoint m = at(3, 4);
+    cad.MouseMove(0, m.x(), m.y());
+    ASSERT_EQ(set->Walls.size(), 1);
+    ASSERT_EQ(set->Walls[0]->Points.size(), 2);
+    const TMyPoint S = set->Walls[0]->Points[0];
+    const TMyPoint band = set->Walls[0]->Points[1];
+    enter(QStringLiteral("2,5"));
+    set = dynamic_cast<TWallSet *>(cad.FCreatingShape.get());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Walls.size(), 2);
+    const TMyPoint Q = set->Walls[0]->Points[1];
+    EXPECT_NEAR(std::hypot(double(Q.X) - S.X, double(Q.Y) - S.Y), 2.5, 1e-5);
+    EXPECT_NEAR(std::atan2(double(Q.Y) - S.Y, double(Q.X) - S.X),
+        std::atan2(double(band.Y) - S.Y, double(band.X) - S.X), 1e-5);
+    EXPECT_EQ(set->Walls[1]->Points[0].X, Q.X);
+    EXPECT_EQ(set->Walls[1]->Points[0].Y, Q.Y);
+    // Without a view the pointer stays; the click took the typed point all the same.
+    expectAt(cad.FMouseKeyPt, Q.X, Q.Y);
+    EXPECT_EQ(cad.CurKeyboardInputMode, 5);
+    EXPECT_TRUE(cad.KeyInpX.isEmpty());
+    EXPECT_TRUE(cad.CurrKeyInp.isEmpty());
+}
+
 TEST_F(KeyboardInput, TheOrthogonalWallGoesToTheDistancePlusHalfTheThickness)
 {
     const double half = cad.GetDefaultWallThickness() / 2;
