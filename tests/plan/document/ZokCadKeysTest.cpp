@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 using namespace plan;
 using namespace plantest;
@@ -286,6 +287,80 @@ TEST_F(ZokCadKeys, EnterEndsTheLineMeasureAndFixesAnEscapeRouteFirst)
     }
 }
 
+// Enter finishes the shape in the creation modes that list it; the others keep drawing.
+TEST_F(ZokCadKeys, EnterFinishesInTheModesThatEndOnIt)
+{
+    struct Case
+    {
+        TOperationMode Mode;
+        bool Finishes;
+    };
+    const Case cases[] = {
+        { omPolyLine, true },
+        { omPolygon, true },
+        { omRectangle, true },
+        { omTubular, true },
+        { omBezier, true },
+        { omTextObject, true },
+        { omWall, true },
+        { omStair, true },
+        { omLStair, true },
+        { omDimension, true },
+        { omFence, true },
+        { omRevisionCloudCircular, true },
+        { omFireBrigadeAccessCurve, true },
+        { omCreateOrthoWall, true },
+        { omArc, false },
+        { omCircle2, false },
+        { omCircle3, false },
+        { omSpiralStair, false },
+        { omGraphic, false },
+        { omNoteObject, false },
+    };
+    cad.Version = 2018;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        cad.SetOperationMode(c.Mode);
+        ASSERT_TRUE(cad.FCreatingShape);
+        key(K::VK_RETURN);
+        EXPECT_EQ(cad.OperationMode(), c.Finishes ? omSelecting : c.Mode);
+        EXPECT_EQ(cad.FCreatingShape == nullptr, c.Finishes);
+    }
+}
+
+TEST_F(ZokCadKeys, EnterClosesTheLassoAtTheSnappedPoint)
+{
+    TBaseShape *inside = cad.AddShape(soRectangle, { MyPoint(3, 3), MyPoint(4, 4) });
+    TBaseShape *outside = cad.AddShape(soRectangle, { MyPoint(9, 3), MyPoint(10, 4) });
+    cad.DoPreCalc_VisibilityAndModifiableCheck();
+    cad.SetOperationMode(omSelectingPOLY);
+    cad.SelectPoints.append(TMySPoint { 2, 2 });
+    cad.SelectPoints.append(TMySPoint { 6, 2 });
+    cad.SelectPoints.append(TMySPoint { 6, 6 });
+    // The last corner comes from the mouse.
+    cad.FSnapPt = MyPoint(2, 6);
+    key(K::VK_RETURN);
+    EXPECT_TRUE(inside->Selected());
+    EXPECT_FALSE(outside->Selected());
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+    EXPECT_TRUE(cad.SelectPoints.isEmpty());
+}
+
+TEST_F(ZokCadKeys, TheSecondEnterFinishesTheEscapeRoute)
+{
+    cad.SetOperationMode(omEscapeRoute);
+    for (const TMyPoint &p : { MyPoint(1, 1), MyPoint(6, 1), MyPoint(6, 4) })
+        cad.FCreatingShape->AddPoint(p);
+    key(K::VK_RETURN);
+    ASSERT_TRUE(cad.FCreatingShape);
+    EXPECT_TRUE(cad.Shapes.isEmpty());
+    key(K::VK_RETURN);
+    ASSERT_EQ(cad.Shapes.size(), 1);
+    EXPECT_NE(dynamic_cast<TEscapeRoute *>(cad.Shapes.at(0)), nullptr);
+    EXPECT_EQ(cad.UndoRedoStack().UndoCount(), 1);
+    EXPECT_EQ(cad.OperationMode(), omSelecting);
+}
+
 TEST_F(ZokCadKeys, EscapeClosesContainerTreeAndCopiesAndReturnsToSelecting)
 {
     cad.QuickMenuType = 1;
@@ -332,6 +407,16 @@ TEST_F(ZokCadKeys, KeysTheTreeAnswersGoNoFurther)
     EXPECT_FALSE(tree.Visible());
     EXPECT_FALSE(plan->FExpanded);
     EXPECT_TRUE(tree.FSETHOTBYMOUSE);
+    // A failing entry leaves the highlight to the mouse again.
+    key(K::VK_SPACE);
+    ASSERT_TRUE(tree.Visible());
+    key('P');
+    key('A');
+    hoch->CallBackProc2 = [] { throw std::runtime_error("host"); };
+    std::uint16_t h = 'H';
+    EXPECT_THROW(cad.KeyDown(h, 0), std::runtime_error);
+    EXPECT_TRUE(tree.FSETHOTBYMOUSE);
+    key(K::VK_ESCAPE);
     // A key the tree does not answer goes on: Delete deletes, Space closes the tree.
     key(K::VK_SPACE);
     ASSERT_TRUE(tree.Visible());

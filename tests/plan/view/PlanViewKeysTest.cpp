@@ -466,6 +466,46 @@ TEST_F(PlanViewKeys, BackspaceTakesThePointBackAndTheRubberBandFollowsAtOnce)
     EXPECT_EQ(cad.FCreatingShape->Points.size(), 3);
 }
 
+// Drawn with the mouse in each kind that takes points back: Backspace drops the last one, and
+// the surface at once shows what a move to the same place shows.
+TEST_F(PlanViewKeys, BackspaceWhileDrawingWithTheMouseInEachKind)
+{
+    cad.Version = 2016;
+    cad.SnapWidth = 0.5;
+    cad.UseGrid = true;
+    cad.UseObjectSnap = false;
+    cad.ShowReferenceLines = false;
+    const auto count = [&] {
+        if (auto *set = dynamic_cast<const TWallSet *>(cad.FCreatingShape.get()))
+            return set->Walls.size();
+        return cad.FCreatingShape->Points.size();
+    };
+    const TOperationMode modes[] = { omPolyLine, omPolygon, omTubular, omFence, omDirectionArrow,
+        omWall, omEscapeRoute, omBezier };
+    for (const TOperationMode mode : modes) {
+        SCOPED_TRACE(int(mode));
+        cad.SetOperationMode(mode);
+        for (const QPoint p : { px(2, 2), px(6, 2), px(6, 6) }) {
+            moveHeld(p, Qt::NoButton);
+            press(p);
+            release(p);
+        }
+        const QPoint mouse = px(10, 3);
+        moveHeld(mouse, Qt::NoButton);
+        ASSERT_TRUE(cad.FCreatingShape);
+        const qsizetype before = count();
+        const QImage drawn = view->grab().toImage();
+        type(Qt::Key_Backspace);
+        ASSERT_TRUE(cad.FCreatingShape);
+        EXPECT_LT(count(), before);
+        const QImage after = view->grab().toImage();
+        EXPECT_NE(after, drawn) << "the band follows at once";
+        moveHeld(mouse, Qt::NoButton);
+        EXPECT_EQ(view->grab().toImage(), after) << "as a move to the mouse draws it";
+        type(Qt::Key_Escape);
+    }
+}
+
 // The spiral stair's steps change by the keypad's plus and minus only, and the stair is
 // rebuilt at once.
 TEST_F(PlanViewKeys, KeypadStepsOfASpiralStair)

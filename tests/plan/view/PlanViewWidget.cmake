@@ -16,6 +16,10 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseS
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewKeysTest.cpp")
 # Measuring, the scale by a known distance, the radial multi-copy and typed input in the view.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
+# Every kind of shape drawn with its tool's presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
+# The one-click and wall tools' presses.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
 # The wall tools under the mouse: chains, rooms, orthogonal walls, the wall-face start,
 # corners, splits, point insertion, cuts, doors and windows.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
@@ -49,15 +53,11 @@ if(ZOK_PLAN_SHAPES_SANITIZE AND TARGET plan_document_asan)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS plan TIMEOUT 600)
 endif()
-# Every kind of shape drawn with its tool's presses.
-target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp")
 # The measuring, multi-copy and typed-input tests in the sanitized view program as well.
 if(TARGET plan_view_wall_mouse_sanitized_tests)
     target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
 endif()
-# The one-click and wall tools' presses.
-target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
 # The previews of shapes being drawn under the mouse.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewTest.cpp")
 # The same previews reached with real clicks.
