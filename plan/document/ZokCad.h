@@ -1475,6 +1475,119 @@ private:
     bool quickMenuPress(TShiftState Shift, int X, int Y);
     // The multi-copy tools' move: start and end point, the copies and their guide marks.
     void multiCopyMove(platform::canvas::TCanvas &ACanvas);
+    // The plan clipboard: copy, cut and paste through the own, a shared and the system clipboard
+public:
+    // The selection into the clipboard (the shared one when assigned, else the control's own
+    // lists): deselected copies of the selected shapes, and of the selected doors and windows
+    // of every wall set; the copies lie with their common top-left corner at the origin, each
+    // carrying in FScaleTemp the smallest corner up to it. Fires OnClipboardChanged.
+    void CopySelectedShapesToClipboard();
+    // The same into the control's own lists, then the shapes (or, without any, the doors and
+    // windows) as a stream onto the system clipboard; nothing copied leaves it as it was.
+    void CopySelectedShapesToClipboard2();
+    // CopySelectedShapesToClipboard2, then the selection deleted as one step.
+    void CutSelectedShapesToClipboard();
+    // Working copies of the clipboard's shapes (else of its doors and windows) in the paste
+    // mode that places them, shown at the mouse (KeybInpPos).
+    void PasteShapesFromClipboard();
+    // The clipboard's shapes n times into the plan at once, copy k moved by (k + 1) times the
+    // offset (metres) from its anchor, as one paste step; the clipboard is emptied after.
+    void PasteShapesFromClipboard(int n, double XOffset, double YOffset);
+    // The system clipboard's stream read into the control's own lists and pasted as
+    // PasteShapesFromClipboard does; a shared clipboard is left as it was.
+    void PasteShapesFromClipboard2();
+    // A text (Arial, 0.7 m high) into the clipboard, then the interactive paste.
+    void PasteTextFromClipboard(const QString &AText);
+    // A picture into the clipboard as a JPEG picture shape sized by the screen density and
+    // the scale (above MaxClipboardPicturePixels it is stored reduced), then the interactive
+    // paste. The form without a picture takes the system clipboard's. A failure is logged and
+    // starts no paste.
+    void PasteGraphicFromPicture();
+    void PasteGraphicFromPicture(const QImage &APicture);
+    // Frees the clipboard's shapes (the shared clipboard's doors and windows with them; the
+    // control's own wall-object list stays).
+    void ClearClipboard();
+    // Whether the system clipboard offers the plan editor's private format.
+    bool ClipboardHasZokFormat() const;
+    // The clipboard's shapes, with its doors and windows when asked.
+    int ClipboardShapesCount(bool AIncludingWallObjects) const;
+    // Reads a clipboard stream into ClipboardShapes and ClipboardWallShapes (not emptied
+    // first), each shape with a new GUID; returns the paste mode (omPasteShapesFromClipboard,
+    // or omPasteShapesFromClipboardWallObject once a door or window was read). The stream is
+    // outside input: a record of an unknown kind is skipped, one that fails to read is
+    // dropped and logged with the shapes before it kept, and the read ends with the stream.
+    TOperationMode CreateOperationShapesFromStream(platform::rtl::TStream &AStream);
+    // The clipboard stream of the shapes: start marker, count, the numbered records, end.
+    void WriteClipboardStream(platform::rtl::TStream &AStream, const TArrMyShapes &AShapes);
+    // The smallest top-left corner of the last copy's originals.
+    TMyPoint FPasteOffset = MyPoint(1000000, 1000000);
+    // The bytes of the last system-clipboard copy or paste.
+    platform::rtl::TMemoryStream ClpStream;
+    // A system-clipboard payload above this many bytes is refused before it is read.
+    static constexpr qsizetype MaxClipboardStreamBytes = qsizetype(128) * 1024 * 1024;
+    static constexpr qint64 MaxClipboardPicturePixels = 100000000;
+
+private:
+    class TClipboardWatch;
+    struct TClipboardWatchDeleter
+    {
+        void operator()(TClipboardWatch *AWatch) const;
+    };
+    // Tells the shared clipboard (when assigned) to warn this control before it frees its
+    // shapes, so that working copies naming them let go first.
+    void watchSharedClipboard();
+    // Working copies whose source is among the shapes lose their source.
+    void forgetClipboardSources(const TArrMyShapes &AShapes) noexcept;
+    std::unique_ptr<TClipboardWatch, TClipboardWatchDeleter> FClipboardWatch;
+    // Wall and segment picks, finishing a drawn shape and the lasso
+public:
+    // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
+    // point: the corner, its set and the last wall of that set ending (AEndingWall) and
+    // starting (AStartingWall) there, -1 when none. True only for a corner between two
+    // different walls of which neither has collapsed onto one point.
+    bool GetWallCornerAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &ACorner, TWallSet *&AWallSet, int &AEndingWall, int &AStartingWall);
+    // The first open wall set (in list order) whose start or end lies within 20 pixels of
+    // the plan point: that end, the set and whether it is the set's start.
+    bool GetWallSetEndAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart);
+    // The first line, tube, direction arrow, polygon or escape route whose outline lies
+    // within 8 pixels of the plan point, and on it the segment nearest its end that does:
+    // the foot of the point on that segment's line and the index a point inserted there
+    // takes (a polygon's closing segment: 0). Null, (-1, -1) and -1 without one.
+    void GetSegmentAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TBaseShape *&AShape, TMyPoint &AFootPoint, int &AIndex);
+    // A selected, moveable, straight point at AIndex (0 .. point count), the shape's other
+    // points deselected. Nothing without a shape or for an index outside that range.
+    void InsertPointAt(TBaseShape *AShape, const TMySPoint &APoint, int AIndex);
+    // The smallest left and top edges of the selected shapes; (-1, -1) without any. An edge
+    // at exactly -1 counts as none yet.
+    TMySPoint GetSelectedTopLeft() const;
+    // The centre entry of undo steps that have none: everything 0.
+    static TScaleInfoEntry GetEmptyScaleInfo() { return TScaleInfoEntry(); }
+    // Turns the shape being drawn into a plan shape with one undo step, selected (empty
+    // shapes and wall sets without walls are dropped; new walls are joined to and merged
+    // into the sets the wall tools named), then returns to omSelecting, or with
+    // FSetSelectingAfterCreatingShapes off to the same tool with a new empty shape.
+    // OnAfterInsertObject and OnAfterInsertNewTextObject get a TInsertedShapeSender.
+    void FinishCreatingShape();
+    // Ends the lasso: ACurPt (unless X or Y is -1) becomes its last corner; with three
+    // corners or more every active shape lying wholly inside is selected (added to the
+    // selection with AShiftPressed) and OnSelectionChanged fires once. Always leaves
+    // omSelecting with SelectPoints empty.
+    void FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed);
+    // Whether the shape lies inside the lasso region (view pixels): some of its points, help
+    // points, fill paths' shapes or children inside, none of them outside.
+    bool IsInsideSelectionRegion(
+        const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const;
+
+private:
+    // Joins the new chain to AAttachTo (when given) and merges the result, or the new chain
+    // itself, into the chain's FMergeToWallSet; each set changed is recorded as it was
+    // before, all in one undo step. False when nothing was joined or merged.
+    bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
+    // The new plan shape made from the shape being drawn, and its follow-ups.
+    void finishAsNewShape();
 
     // Previews of the shapes being drawn under the mouse
 public:
@@ -1535,55 +1648,6 @@ private:
     void insertPointMove(platform::canvas::TCanvas &ACanvas);
     void cutWallMove(platform::canvas::TCanvas &ACanvas);
     void placeObjectOnWallMove(platform::canvas::TCanvas &ACanvas);
-    // Wall and segment picks, finishing a drawn shape and the lasso
-public:
-    // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
-    // point: the corner, its set and the last wall of that set ending (AEndingWall) and
-    // starting (AStartingWall) there, -1 when none. True only for a corner between two
-    // different walls of which neither has collapsed onto one point.
-    bool GetWallCornerAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
-        TMyPoint &ACorner, TWallSet *&AWallSet, int &AEndingWall, int &AStartingWall);
-    // The first open wall set (in list order) whose start or end lies within 20 pixels of
-    // the plan point: that end, the set and whether it is the set's start.
-    bool GetWallSetEndAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
-        TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart);
-    // The first line, tube, direction arrow, polygon or escape route whose outline lies
-    // within 8 pixels of the plan point, and on it the segment nearest its end that does:
-    // the foot of the point on that segment's line and the index a point inserted there
-    // takes (a polygon's closing segment: 0). Null, (-1, -1) and -1 without one.
-    void GetSegmentAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
-        TBaseShape *&AShape, TMyPoint &AFootPoint, int &AIndex);
-    // A selected, moveable, straight point at AIndex (0 .. point count), the shape's other
-    // points deselected. Nothing without a shape or for an index outside that range.
-    void InsertPointAt(TBaseShape *AShape, const TMySPoint &APoint, int AIndex);
-    // The smallest left and top edges of the selected shapes; (-1, -1) without any. An edge
-    // at exactly -1 counts as none yet.
-    TMySPoint GetSelectedTopLeft() const;
-    // The centre entry of undo steps that have none: everything 0.
-    static TScaleInfoEntry GetEmptyScaleInfo() { return TScaleInfoEntry(); }
-    // Turns the shape being drawn into a plan shape with one undo step, selected (empty
-    // shapes and wall sets without walls are dropped; new walls are joined to and merged
-    // into the sets the wall tools named), then returns to omSelecting, or with
-    // FSetSelectingAfterCreatingShapes off to the same tool with a new empty shape.
-    // OnAfterInsertObject and OnAfterInsertNewTextObject get a TInsertedShapeSender.
-    void FinishCreatingShape();
-    // Ends the lasso: ACurPt (unless X or Y is -1) becomes its last corner; with three
-    // corners or more every active shape lying wholly inside is selected (added to the
-    // selection with AShiftPressed) and OnSelectionChanged fires once. Always leaves
-    // omSelecting with SelectPoints empty.
-    void FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed);
-    // Whether the shape lies inside the lasso region (view pixels): some of its points, help
-    // points, fill paths' shapes or children inside, none of them outside.
-    bool IsInsideSelectionRegion(
-        const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const;
-
-private:
-    // Joins the new chain to AAttachTo (when given) and merges the result, or the new chain
-    // itself, into the chain's FMergeToWallSet; each set changed is recorded as it was
-    // before, all in one undo step. False when nothing was joined or merged.
-    bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
-    // The new plan shape made from the shape being drawn, and its follow-ups.
-    void finishAsNewShape();
 
     // The presses of the drawing and edit tools
 public:
@@ -1612,6 +1676,114 @@ private:
     void wallCornerPress();
     // The undo step that keeps the wall set as it is before a wall tool changes it.
     void pushWallSetStep(TWallSet &ASet);
+    // Keys and shortcuts, zoom to fit, title heights, arrow scrolling and stencil drops
+public:
+    // The virtual-key codes that the key handlers take; the view translates Qt's keys.
+    // Letters and the main keyboard's digits are their upper-case character codes.
+    enum TVirtualKey : std::uint16_t {
+        VK_BACK = 8,
+        VK_TAB = 9,
+        VK_RETURN = 13,
+        VK_SHIFT = 16,
+        VK_CONTROL = 17,
+        VK_MENU = 18,
+        VK_ESCAPE = 27,
+        VK_SPACE = 32,
+        VK_PRIOR = 33,
+        VK_NEXT = 34,
+        VK_END = 35,
+        VK_HOME = 36,
+        VK_LEFT = 37,
+        VK_UP = 38,
+        VK_RIGHT = 39,
+        VK_DOWN = 40,
+        VK_INSERT = 45,
+        VK_DELETE = 46,
+        VK_NUMPAD0 = 96,
+        VK_MULTIPLY = 106,
+        VK_ADD = 107,
+        VK_SUBTRACT = 109,
+        VK_DECIMAL = 110,
+        VK_DIVIDE = 111,
+        VK_F1 = 112,
+        VK_OEM_PLUS = 187,
+        VK_OEM_COMMA = 188,
+        VK_OEM_MINUS = 189,
+        VK_OEM_PERIOD = 190,
+    };
+    // Every keyboard shortcut of the editor is decided here; Shift holds only ssShift, ssAlt
+    // and ssCtrl. Key is not changed.
+    void KeyDown(std::uint16_t &Key, TShiftState Shift);
+    // Keeps the modifiers of the release; nothing else.
+    void KeyUp(std::uint16_t &Key, TShiftState Shift);
+    // Shift held at the last key event (Alt: FAltPressed).
+    bool FShiftPressed = false;
+    // Backspace while drawing: the shape being created loses its last point and the mouse
+    // move runs again at KeybInpPos, so the rubber band follows at once. Only from Version
+    // 2016 on and for the kinds drawn point by point.
+    void RemoveLastCreationPoint();
+    // Zooms onto the selected shapes (the whole drawing); nothing without shapes or for a box
+    // of no width or height.
+    void ZoomIntoSelectedObjects();
+    void ApplyBestFit();
+    // The frame's top and the title's height for the page format, as the DIN sheets have them.
+    void ApplyDinConformTitleHeight();
+    // One small step of the scroll bar for VK_LEFT, VK_UP, VK_RIGHT and VK_DOWN.
+    void ScrollByArrowKey(std::uint16_t AKey);
+    // Dragging something over the control and dropping it. The host decides through its
+    // events; the control itself takes only the stencil copies of omPasteFromStencil, which
+    // follow the snapped point and are inserted by the drop as one step.
+    enum TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+    using TDragOverEvent
+        = std::function<void(TObject *Source, int X, int Y, TDragState State, bool &Accept)>;
+    using TDragDropEvent = std::function<void(TObject *Source, int X, int Y)>;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    void DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept);
+    void DragDrop(TObject *Source, int X, int Y);
+    // Releases the brush, pen, font and byte block of the readers' shared record after a read.
+    void FreeAdditionalValues();
+
+private:
+    // The keypad steps of a spiral stair being created, drawn over the last paint.
+    void spiralStairKey(std::uint16_t AKey);
+    // The count keys of the multi-copy tools; every key rebuilds and draws the copies.
+    void multiCopyKey(std::uint16_t AKey);
+    void returnKey();
+    // Step 8: the shown tree menu's answer; true when the key handling ends with it.
+    bool treeMenuKey(std::uint16_t AKey);
+    // Step 15 while typed input is active: digits, ',' and '-' become text.
+    void typedInputKey(std::uint16_t AKey);
+    // The mouse move once more where the mouse was, with its last shift state.
+    void repeatMouseMove();
+    // Typed coordinates, lengths and distances; the measuring and scale-by-distance moves
+public:
+    // Enter while typed input is active (CurKeyboardInputMode 1 or more): kinds 1 to 3 take
+    // the typed point, a coordinate per Enter, and click there; kind 5 gives the wall being
+    // drawn, or every selected wall, the typed length; kind 6 places an orthogonal wall or
+    // the clones at the typed distance. Kind 4 applies nothing.
+    void ApplyKeyboardInput();
+    // The typed text as a number, with "," as its decimal separator whatever the regional
+    // settings are; KeyboardValueMissing for an empty text or one that is not a number.
+    static double KeyboardInputValue(const QString &AText);
+    static constexpr double KeyboardValueMissing = -99999999;
+    // The keyboard click stands for FMouseKeyPt: these set its X (Y) to a typed plan
+    // coordinate, nothing for a kind of 0 or less or a coordinate outside the page, and then
+    // ask the view to move the pointer there (OnMoveCursorTo). Without a view only
+    // FMouseKeyPt changes.
+    void MoveCursorToX(int AKind, double AValue);
+    void MoveCursorToY(int AKind, double AValue);
+    std::function<void(bool AHorizontal, int AKind, double AValue)> OnMoveCursorTo;
+    // The distance accepted by typed input of kind 6; 0 when none.
+    double FKeybInputDist = 0;
+
+private:
+    // The keyboard click: a left press without shift state at (-1, -1).
+    void keyboardClick();
+    // Kind 5 on the selected walls of every wall set.
+    void applyLengthToSelectedWalls(double ALength);
+    // The moves of the measuring tools and of the scale by a known distance.
+    void measureMove(platform::canvas::TCanvas &ACanvas, bool AObjectSnapped);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -558,6 +558,11 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             multiCopyMove(surface);
             DrawSnapMarker(surface, FSnapPt, objectSnapped);
             break;
+        case omMeasureLine:
+        case omMeasureAngle:
+        case omSetRatioByDistance:
+            measureMove(surface, objectSnapped);
+            break;
         case omWall:
         case omWallMode1:
         case omRoom_Type1:
@@ -979,58 +984,6 @@ void TZokCad::dragMove(TCanvas &ACanvas, TShiftState Shift)
     }
     default:
         break;
-    }
-}
-
-void TZokCad::multiCopyMove(TCanvas &ACanvas)
-{
-    TMultiCopyInfo &info = MultiCopyInfo;
-    if (info.Activ == 1) {
-        info.StartPt.X = FSnapPt.X;
-        info.StartPt.Y = FSnapPt.Y;
-        // The radial tool starts at the selection's top-left corner without a press.
-        if (info.Mode == 3) {
-            bool any = false;
-            TMyPoint P = MyPoint(-1, -1);
-            for (const TBaseShape *shape : std::as_const(Shapes)) {
-                if (!shape->Selected())
-                    continue;
-                const TMyPoint tl = shape->GetTopLeft();
-                P.X = any ? std::min(P.X, tl.X) : tl.X;
-                P.Y = any ? std::min(P.Y, tl.Y) : tl.Y;
-                any = true;
-            }
-            if (any) {
-                info.Activ = 2;
-                info.StartPt.X = P.X;
-                info.StartPt.Y = P.Y;
-            }
-        }
-    }
-    if (info.Activ != 2)
-        return;
-    info.EndPt.X = FSnapPt.X;
-    info.EndPt.Y = FSnapPt.Y;
-    // The preview blocks the undo stack itself: its moves never become steps.
-    UpdateMultiCopyPreview();
-    for (TBaseShape *copy : std::as_const(OperationShapes))
-        copy->Draw(ACanvas, true, false, false, false, false, true);
-    const TMyPoint s = DrawPointFromLogical(info.StartPt);
-    const TMyPoint e = DrawPointFromLogical(info.EndPt);
-    const TPoint sp(roundPx(s.X), roundPx(s.Y));
-    const TPoint ep(roundPx(e.X), roundPx(e.Y));
-    ACanvas.Pen().Color = 0xFF0000;
-    ACanvas.Pen().Width = 1;
-    ACanvas.Pen().Style = TPenStyle::psSolid;
-    DrawCross(ACanvas, sp, 10);
-    DrawCross(ACanvas, ep, 10);
-    ACanvas.MoveTo(sp.x(), sp.y());
-    ACanvas.LineTo(ep.x(), ep.y());
-    if (info.Mode == 3) {
-        ACanvas.Brush().Style = TBrushStyle::bsClear;
-        const int r = roundPx(GetPixelFromMeter(
-            std::hypot(double(info.EndPt.X) - info.StartPt.X, double(info.EndPt.Y) - info.StartPt.Y)));
-        ACanvas.Ellipse(ep.x() - r, ep.y() - r, ep.x() + r, ep.y() + r);
     }
 }
 

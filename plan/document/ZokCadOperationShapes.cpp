@@ -122,7 +122,10 @@ void TZokCad::CreateOperationShapes(TOperationMode AMode)
             if (!s->Selected() && s->FPreCalcActive && layers.contains(s->FLayer))
                 AddOperationShape(s);
     }
-    // Rules 5 to 7: pastes and stencils.
+    // Rules 5 to 7: pastes and stencils. A shared clipboard warns the control before it frees
+    // the shapes that the copies name.
+    if (AMode == omPasteShapesFromClipboard || AMode == omPasteShapesFromClipboardWallObject)
+        watchSharedClipboard();
     if (AMode == omPasteShapesFromClipboard) {
         if (Clipboard) {
             for (TBaseShape *s : std::as_const(Clipboard->ClipboardShapes))

@@ -1,10 +1,13 @@
 #include "plan/view/PlanViewWidget.h"
 
 #include "plan/document/ZokCad.h"
+#include "plan/view/PlanViewKeys.h"
 #include "plan/view/PlanViewMouse.h"
 #include "platform/rtl/MathUtils.h"
 
 #include <QCursor>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,6 +90,7 @@ PlanViewWidget::PlanViewWidget(
     FVertScroller->setObjectName(QStringLiteral("FVertScroller"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setMouseTracking(true);
     // Right presses stay with the control, which shows the host's menus itself.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -120,6 +124,13 @@ PlanViewWidget::PlanViewWidget(
     };
     // The preview-loading mode shows or hides the scroll bars.
     FCad.OnScrollBarsChanged = [this] { UpdateScrollBars(); };
+    // Typed coordinates applied by the Enter key move the pointer there.
+    FCad.OnMoveCursorTo = [this](bool AHorizontal, int AKind, double AValue) {
+        if (AHorizontal)
+            MoveCursorToX(AKind, AValue);
+        else
+            MoveCursorToY(AKind, AValue);
+    };
     setCursor(CursorShapeOf(FCad.Cursor()));
     FCad.SetClientSize(width(), height());
     UpdateScrollBars();
@@ -131,6 +142,7 @@ PlanViewWidget::~PlanViewWidget()
     FCad.OnCursorChanged = nullptr;
     FCad.OnRepaint = nullptr;
     FCad.OnScrollBarsChanged = nullptr;
+    FCad.OnMoveCursorTo = nullptr;
     if (FCad.MouseHost == &FPopUps)
         FCad.MouseHost = nullptr;
 }
@@ -238,8 +250,8 @@ void PlanViewWidget::mouseMoveEvent(QMouseEvent *event)
         FCad.KeybINPosXOffset = screen.x() - client.x();
         FCad.KeybINPosYOffset = screen.y() - client.y();
         FCad.wrldPt = FCad.LogicalFromDrawPoint(MyPoint(float(client.x()), float(client.y())));
-        FCad.MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(),
-            client.y());
+        FCad.MouseMove(
+            ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(), client.y());
         if (FCad.SurfaceChanged)
             presentFeedback();
     });
@@ -290,8 +302,8 @@ void PlanViewWidget::mouseReleaseEvent(QMouseEvent *event)
         return;
     guarded("MouseUp", [&] {
         const QPoint client = event->position().toPoint();
-        FCad.MouseUp(*button, ShiftStateOf(event->buttons(), event->modifiers(), false),
-            client.x(), client.y());
+        FCad.MouseUp(*button, ShiftStateOf(event->buttons(), event->modifiers(), false), client.x(),
+            client.y());
     });
 }
 
@@ -315,6 +327,103 @@ void PlanViewWidget::focusOutEvent(QFocusEvent *event)
     FCad.SetFocused(false);
     FShowFeedback = false;
     update();
+}
+
+bool PlanViewWidget::event(QEvent *event)
+{
+    // The window's shortcuts and dialogs leave these keys to the view.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (ViewWantsShortcutKey(key->key(), key->modifiers(), FCad.UseCutCopyInsertShortCuts)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PlanViewWidget::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    guarded("KeyDown", [&] {
+        std::uint16_t key = VirtualKeyOf(event->key(), event->modifiers());
+        if (key != 0) {
+            FCad.SurfaceChanged = false;
+            FCad.KeyDown(key, KeyShiftStateOf(event->key(), event->modifiers(), true));
+            UpdateScrollBars();
+            // Keys that draw over the last paint (previews, the tree menu, the rubber band).
+            if (FCad.SurfaceChanged)
+                presentFeedback();
+        }
+        if (isEnabled() && isVisible())
+            SetFocus(true);
+    });
+}
+
+void PlanViewWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+    guarded("KeyUp", [&] {
+        std::uint16_t key = VirtualKeyOf(event->key(), event->modifiers());
+        FCad.KeyUp(key, KeyShiftStateOf(event->key(), event->modifiers(), false));
+    });
+}
+
+void PlanViewWidget::dragOver(QDropEvent *event, int AState)
+{
+    FDragPos = event->position().toPoint();
+    bool accept = false;
+    guarded("DragOver", [&] {
+        TViewDragSource source(event->mimeData());
+        FCad.SurfaceChanged = false;
+        FCad.DragOver(&source, FDragPos.x(), FDragPos.y(), TZokCad::TDragState(AState), accept);
+        if (FCad.SurfaceChanged)
+            presentFeedback();
+    });
+    FDragAccepted = accept;
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlanViewWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragOver(event, TZokCad::dsDragEnter);
+}
+
+void PlanViewWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    dragOver(event, TZokCad::dsDragMove);
+}
+
+void PlanViewWidget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+    guarded("DragOver", [&] {
+        TViewDragSource source(nullptr);
+        bool accept = false;
+        FCad.DragOver(&source, FDragPos.x(), FDragPos.y(), TZokCad::dsDragLeave, accept);
+    });
+    FDragAccepted = false;
+    // The plan shows again without what the drag drew over it.
+    FShowFeedback = false;
+    update();
+}
+
+void PlanViewWidget::dropEvent(QDropEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool accepted = FDragAccepted;
+    FDragAccepted = false;
+    guarded("DragDrop", [&] {
+        TViewDragSource source(event->mimeData());
+        FCad.DragDrop(&source, at.x(), at.y());
+    });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void PlanViewWidget::MoveCursorToX(int AMode, double AValue)

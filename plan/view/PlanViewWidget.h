@@ -78,6 +78,17 @@ protected:
     void showEvent(QShowEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Keys: the arrows (and the cut, copy and paste keys) before the window's shortcuts,
+    // presses and releases to the control's KeyDown and KeyUp.
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    // Drags over the view go to the control's DragOver and DragDrop; the view takes the drop
+    // when the control or its host accepted the drag.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void quickRepaint();
@@ -94,6 +105,10 @@ private:
     void presentFeedback();
     PlanViewPopups FPopUps { *this };
     bool FShowFeedback = false;
+    // The drag over the view: where it was last, and whether the control took it.
+    void dragOver(QDropEvent *event, int AState);
+    QPoint FDragPos;
+    bool FDragAccepted = false;
 };
 
 } // namespace plan

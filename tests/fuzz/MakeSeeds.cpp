@@ -16,6 +16,8 @@
 #include "plan/core/TaggedWriter.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/BaseShape.h"
+#include "plan/shapes/ShapeFactory.h"
+#include "plan/shapes/Wall.h"
 #include "platform/canvas/ScreenDensity.h"
 #include "platform/rtl/Streams.h"
 #include "sync/core/Encryption.h"
@@ -647,6 +649,49 @@ void appDatabaseSeeds()
         text("DatabaseMeta", 0, "value", "999") + text("DatabaseMeta", 2, "value", "x.y"));
 }
 
+// The clipboard streams of the plan editor: one record of every shape kind, a wall set with a
+// door, and a door followed by a polyline.
+void planClipboardSeeds()
+{
+    using namespace plan;
+    TZokCad cad(&platform::canvas::ConverterScreenDensity());
+    cad.SetRatio(100);
+    const auto write = [&cad](const char *name, const TArrMyShapes &shapes) {
+        TMemoryStream stream;
+        cad.WriteClipboardStream(stream, shapes);
+        save("plan_clipboard", name, stream.Data());
+    };
+    for (int kind = 1; kind <= soFireBrigadeAccessCurve; ++kind) {
+        std::unique_ptr<TBaseShape> shape(cad.NewShape(kind));
+        if (!shape)
+            continue;
+        for (const TMyPoint &p : { MyPoint(0, 0), MyPoint(1, 0), MyPoint(1, 1), MyPoint(0, 1) })
+            shape->AddPoint(p);
+        shape->FLaenge = 1;
+        write(QStringLiteral("%1.bin").arg(ShapeOjectToString(kind)).toLatin1().constData(),
+            { shape.get() });
+    }
+    std::unique_ptr<TBaseShape> set(cad.NewShape(soWallset));
+    std::unique_ptr<TBaseShape> door(cad.NewShape(soDoor));
+    std::unique_ptr<TBaseShape> polyline(cad.NewShape(soPolyLine));
+    if (auto *walls = dynamic_cast<TWallSet *>(set.get())) {
+        auto *wall = NewShapeObject<TWall>(&cad);
+        wall->FDicke = 0.24;
+        wall->AddPoint(MyPoint(0, 0));
+        wall->AddPoint(MyPoint(4, 0));
+        walls->AddWall(wall, false);
+        door->AddPoint(MyPoint(0, 0));
+        door->AddPoint(MyPoint(1, 0));
+        door->FDistToPivot = 1;
+        door->FLaenge = 1;
+        wall->AddShapeOnWall(door.get());
+        write("wallset-with-door.bin", { set.get() });
+    }
+    polyline->AddPoint(MyPoint(0, 0));
+    polyline->AddPoint(MyPoint(3, 2));
+    write("door-then-polyline.bin", { door.get(), polyline.get() });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -669,5 +714,6 @@ int main(int argc, char **argv)
     devicePictureSeeds();
     richTextDropSeeds();
     appDatabaseSeeds();
+    planClipboardSeeds();
     return 0;
 }

@@ -83,6 +83,15 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# The key handlers, zoom to fit, title heights, arrow scrolling and drags: previews rebuilt
+# and freed per key, the shape being drawn losing points, walls and Bezier segments.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeysTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadZoomFitTest.cpp")
+# Typed input: coordinates, wall lengths through the selected walls and their neighbours, and
+# clones inserted at a typed distance.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeyboardInputTest.cpp")
 # The previews of shapes being drawn: points appended, moved and rebuilt on every move.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")
@@ -97,3 +106,8 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # wall sets split, cut and assigned, pictures without a size.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadToolPressTest.cpp")
+# The plan clipboard: clipboard shapes freed under a paste's working copies, and damaged
+# streams from the system clipboard.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardStreamTest.cpp")

@@ -29,3 +29,14 @@ gtest_discover_tests(plan_view_sanitized_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS plan TIMEOUT 600)
+# The view window's keys and drags offscreen: previews, working copies and the shape being
+# drawn rebuilt per key and per drag event. The view's sources are compiled in with the
+# sanitizers, so that they use the sanitized control.
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+target_sources(plan_view_sanitized_tests PRIVATE
+    "${CMAKE_SOURCE_DIR}/plan/view/PlanViewWidget.cpp"
+    "${CMAKE_SOURCE_DIR}/plan/view/PlanViewMouse.cpp"
+    "${CMAKE_SOURCE_DIR}/plan/view/PlanViewPopups.cpp"
+    "${CMAKE_SOURCE_DIR}/plan/view/PlanViewKeys.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../view/PlanViewKeysTest.cpp")
+target_link_libraries(plan_view_sanitized_tests PRIVATE Qt6::Widgets Qt6::Test)

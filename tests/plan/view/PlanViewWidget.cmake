@@ -14,6 +14,10 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseA
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseStencilTest.cpp")
 # The pipette's pointer and the request to open an external reference.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMouseToolsTest.cpp")
+# Keys and drags in the view: virtual keys, shortcuts, quick menus, multi-copy, stencil drops.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewKeysTest.cpp")
+# Measuring, the scale by a known distance, the radial multi-copy and typed input in the view.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
 # The wall tools under the mouse: chains, rooms, orthogonal walls, the wall-face start,
 # corners, splits, point insertion, cuts, doors and windows.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewWallMouseTest.cpp"
@@ -55,3 +59,8 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreate
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
 # The one-click and wall tools' presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
+# The measuring, multi-copy and typed-input tests in the sanitized view program as well.
+if(TARGET plan_view_wall_mouse_sanitized_tests)
+    target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
+endif()
