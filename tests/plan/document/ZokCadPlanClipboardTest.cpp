@@ -315,6 +315,10 @@ TEST_F(PlanClipboard, FreedClipboardShapesAreNotReadByThePaste)
         cad.SetOperationMode(omSelecting);
         rect(3, 4)->SetSelected(true);
         rect(6, 4)->SetSelected(true);
+        // A painted control: its moves draw the copies from their sources.
+        cad.SetClientSize(800, 600);
+        cad.Paint();
+        ASSERT_TRUE(cad.FPainted);
         cad.CopySelectedShapesToClipboard();
         cad.DeselectAll();
         cad.KeybInpPos = TPoint(200, 150);
