@@ -30,11 +30,14 @@ void placeAt(TMyPoint &APoint, const TMyPoint &AAt)
 double TZokCad::KeyboardInputValue(const QString &AText)
 {
     // The keys give "," for both decimal keys, so the text is read with "," whatever the
-    // regional settings say.
+    // regional settings say. A clicked wall's length is shown in the regional format and may
+    // be edited before Enter, so a "." in a text without "," is its decimal point too.
     platform::rtl::TFormatSettings typed;
     typed.DecimalSeparator = QLatin1Char(',');
     typed.ThousandSeparator = QChar();
-    const QString text = AText.trimmed();
+    QString text = AText.trimmed();
+    if (!text.contains(QLatin1Char(',')))
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
     double value = 0;
     if (text.isEmpty() || !platform::rtl::TryStrToFloat(text, value, typed)
         || !std::isfinite(value))

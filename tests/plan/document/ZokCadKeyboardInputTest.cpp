@@ -110,7 +110,10 @@ TEST_F(KeyboardInput, TheTypedTextIsReadWithACommaInEveryRegionalSetting)
         { "-", missing },
         { ",", missing },
         { "1,2,3", missing },
-        { "1.5", missing },
+        // A wall length shown in the regional format and edited.
+        { "1.5", 1.5 },
+        { "1.2,5", missing },
+        { "1.2.5", missing },
         { "INF", missing },
         { "NAN", missing },
     };
@@ -129,6 +132,17 @@ TEST_F(KeyboardInput, TheTypedTextIsReadWithACommaInEveryRegionalSetting)
         enter(QStringLiteral("1,5"));
         EXPECT_NEAR(length(set->Walls[0]), 1.5, 1e-6);
         expectAt(set->Walls[0]->Points[1], 2.5, 1);
+
+        // A click shows the wall's length in the regional format; with its last digit taken
+        // back, Enter gives the shortened length.
+        clearPlan();
+        set = AddWallSet(cad, { MyPoint(1, 1), MyPoint(1 + 3.14159f, 1) });
+        ASSERT_TRUE(set->SelectWallByClick(MyPoint(2, 1), nullptr));
+        EXPECT_EQ(cad.CurrKeyInp,
+            QString::fromLatin1(r.Settings.DecimalSeparator == QLatin1Char(',') ? "3,142" : "3.142"));
+        cad.DeleteKeyboardInput();
+        cad.ApplyKeyboardInput();
+        EXPECT_NEAR(length(set->Walls[0]), 3.14, 1e-5);
     }
 }
 
