@@ -263,7 +263,17 @@ void TZokCad::CopySelectedShapesToClipboard()
             const TMyPoint centre = copy->RefShape->GetCenterPoint();
             copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
         }
-        MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), shapes, false);
+        {
+            // The copies are not the plan's: moving them leaves the document as it was.
+            struct TModifiedHold
+            {
+                bool &Hold;
+                const bool Was = Hold;
+                ~TModifiedHold() { Hold = Was; }
+            } hold { FDocumentModifiedMutex };
+            FDocumentModifiedMutex = true;
+            MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), shapes, false);
+        }
         for (qsizetype i = 0; i < shapes.size(); ++i) {
             shapes[i]->FScaleTemp = anchors[i];
             // The originals may go before the next copy: nothing reads them through the copies.

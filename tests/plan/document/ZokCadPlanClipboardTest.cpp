@@ -70,9 +70,11 @@ TEST_F(PlanClipboard, CopyAnchorsEachShapeAtTheSmallestCornerSoFar)
         originals[i]->SetSelected(true);
     const double m = originals[0]->GetPenWidthOffset() / 2;
 
+    cad.SetDocumentModified(false);
     cad.CopySelectedShapesToClipboard();
 
     ASSERT_EQ(cad.ClipboardShapes.size(), 3) << "the unselected shape is not copied";
+    EXPECT_FALSE(cad.DocumentModified()) << "a copy changes nothing in the plan";
     EXPECT_EQ(clipboardEvents, 1);
     EXPECT_FLOAT_EQ(cad.FPasteOffset.X, float(1 - m));
     EXPECT_FLOAT_EQ(cad.FPasteOffset.Y, float(1 - m));
