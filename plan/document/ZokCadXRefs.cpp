@@ -17,6 +17,10 @@ void TZokCad::UpdateRef(TXRefObject *AShape, bool AdjustPtsRatio)
 
 void TZokCad::UpdateAllXRefs(bool AdjustPtsRatio, bool ALoadedOnly)
 {
+    // A plan without references is not walked (a large plan's load spent a tenth of its
+    // time here).
+    if (TXRefObject::Existing() == 0)
+        return;
     const auto refresh = [&](TXRefObject &AReference) {
         if (!ALoadedOnly || AReference.Loaded())
             AReference.RefreshXREF(AdjustPtsRatio);

@@ -99,11 +99,13 @@ bool finitePositive(double v)
 TXRefObject::TXRefObject(TPlanShapeHost *AOwner)
     : TBaseShape(AOwner)
 {
+    FExisting.fetch_add(1, std::memory_order_relaxed);
 }
 
 TXRefObject::~TXRefObject()
 {
     freeChilds();
+    FExisting.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void TXRefObject::freeChilds()

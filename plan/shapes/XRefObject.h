@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <atomic>
+
 namespace plan {
 
 using TArrMyShapes = QList<TBaseShape *>;
@@ -51,6 +53,9 @@ public:
     void FitChildsToFrame(const TMyPoint &SourcePageDim);
 
     const TArrMyShapes &Childs() const { return FChilds; }
+    // How many references exist in the process, on any thread: with none, nothing needs to
+    // look for them.
+    static int Existing() { return FExisting.load(std::memory_order_relaxed); }
     bool Loaded() const { return FLoaded; }
     const QString &ReferenceFile() const { return FReferenceFile; }
     void SetReferenceFile(const QString &AFile) { FReferenceFile = AFile; }
@@ -106,6 +111,9 @@ private:
     bool FSignatureKnown = false;
     // The loaded file's canonical path, which the children are drawn under.
     QString FCanonicalFile;
+
+private:
+    static inline std::atomic<int> FExisting { 0 };
 };
 
 } // namespace plan
