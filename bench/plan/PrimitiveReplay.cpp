@@ -17,6 +17,17 @@ TPrimitive &TPrimitiveRecorder::add(TPrimitive::Kind what, QList<QPoint> points)
     p.PenColor = platform::canvas::ToQColor(Pen().Color);
     p.PenWidth = Pen().Width;
     p.PenClear = Pen().Style == TPenStyle::psClear;
+    switch (Pen().Style) {
+    case TPenStyle::psDash:
+    case TPenStyle::psDot:
+    case TPenStyle::psDashDot:
+    case TPenStyle::psDashDotDot:
+    case TPenStyle::psAlternate:
+        p.PenDashed = true;
+        break;
+    default:
+        break;
+    }
     p.BrushColor = platform::canvas::ToQColor(Brush().Color);
     p.BrushClear = Brush().Style == TBrushStyle::bsClear;
     p.OddEven = PolyFillMode() == platform::canvas::TFillMode::fmAlternate;
@@ -162,12 +173,27 @@ void TPrimitiveRecorder::FillRgn(const platform::canvas::TRegion &region)
 
 namespace {
 
+// The pens the canvas makes: one pixel wide lines without their end pixel, wide solid lines
+// with round ends and corners, broken lines with flat ends (their pattern Qt's dashes).
 void applyPen(QPainter &painter, const TPrimitive &p)
 {
-    if (p.PenClear)
+    if (p.PenClear) {
         painter.setPen(Qt::NoPen);
-    else
-        painter.setPen(QPen(p.PenColor, p.PenWidth <= 1 ? 0 : p.PenWidth));
+        return;
+    }
+    const bool cosmetic = p.PenWidth <= 1;
+    QPen pen(p.PenColor, cosmetic ? 0 : p.PenWidth);
+    if (p.PenDashed) {
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+    } else if (cosmetic) {
+        pen.setCapStyle(Qt::FlatCap);
+    } else {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    painter.setPen(pen);
 }
 
 void applyBrush(QPainter &painter, const TPrimitive &p)

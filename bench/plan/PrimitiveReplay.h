@@ -46,6 +46,8 @@ struct TPrimitive
     QColor PenColor;
     int PenWidth = 1;
     bool PenClear = false;
+    // Broken lines (dashes, dots) rather than solid ones.
+    bool PenDashed = false;
     QColor BrushColor;
     bool BrushClear = false;
     bool OddEven = true;

@@ -1,11 +1,9 @@
 // Drawing many crossing wall sets: DrawDocument of a plan of closed rooms whose walls cross
 // their neighbours' (so every set paints its joins with the sets below it), into a 1600 x
 // 1000 buffer at 96 dpi, beside one raw QPainter that draws the drawing calls of one paint
-// written down once, with the same pen colours, widths and brushes. The difference is the
-// plan's own work (the outlines, the overlap clipping, the visibility and the conversions)
-// and the pens' ends and corners: the replay strokes wide pens with Qt's square ends and
-// bevelled corners, the canvas with round ones, which cost more on the 3-pixel borders of
-// the joins.
+// written down once, with the same pens (colours, widths, ends and corners) and brushes. The
+// difference is the plan's own work: the outlines, the overlap clipping, the visibility and
+// the conversions.
 #include "PrimitiveReplay.h"
 #include "bench/plan_view/DrawDocumentLoop.h"
 
