@@ -1475,6 +1475,142 @@ private:
     bool quickMenuPress(TShiftState Shift, int X, int Y);
     // The multi-copy tools' move: start and end point, the copies and their guide marks.
     void multiCopyMove(platform::canvas::TCanvas &ACanvas);
+
+    // Previews of the shapes being drawn under the mouse
+public:
+    // The second point of the three-point circle; (-1, -1) while none is set.
+    TMyPoint FHilfPt2 = MyPoint(-1, -1);
+    // The reference points of L, U and spiral stairs being drawn: the rectangle's corners m
+    // and n (a spiral's centre and start point) and, in m of the second, a spiral's end
+    // direction.
+    TwoPoint TempStairRect;
+    TwoPoint TempStairRect2;
+
+private:
+    // The move of the creation tools: the free points of FCreatingShape go to FSnapPt and the
+    // shape draws itself in its creating look on the workspace surface; X and Y are the
+    // mouse's pixel, AObjectSnapped the snap marker's circle flag.
+    void createPreviewMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, int X, int Y,
+        bool AObjectSnapped);
+
+    // Walls under the mouse: drawing chains, rooms and orthogonal walls, the corner tools,
+    // splitting, cutting, point insertion and placing doors and windows
+public:
+    // The corner between wall AWall1 (ending there) and wall AWall2 (starting there) of the
+    // set replaced by two walls at right angles to the wall lines meeting at APoint; the
+    // new walls' lengths dimensioned on the canvas. Nothing when the mouse's feet on both
+    // wall lines coincide.
+    void ExtrudeWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint);
+    // The same corner replaced by an arc of ASegments walls touching both walls, its radius
+    // the farther foot of APoint on the two wall lines, held to both walls' lengths; ticks
+    // and radius dimensions at both tangent points on the canvas.
+    void RoundWallCorner(platform::canvas::TCanvas &ACanvas, TWallSet *AWallSet, int AWall1,
+        int AWall2, const TMyPoint &APoint, int ASegments);
+    // The feedback of a move in the wall modes on the canvas (the workspace bitmap when the
+    // mouse moves), with the state the next press reads; AObjectSnapped chooses the snap
+    // marker. False for the other modes.
+    bool WallToolMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift, bool AObjectSnapped);
+    // Before the first wall of omWall (enhanced creation) and omCreateOrthoWall: where a
+    // wall started at the face under FSnapPt would stand, or the wall end that it snaps to.
+    void PreviewWallStartAtWallFace(platform::canvas::TCanvas &ACanvas);
+    // The open end of another wall set at which the chain being drawn starts.
+    TMyPoint AttachWallSetPT = MyPoint(-1, -1);
+    // The mouse's distance from the face an orthogonal wall starts at.
+    double OrthoWallDist = 0;
+    // The wall cut: the set and the wall under the mouse, the distance from that wall's start,
+    // and whether the piece runs forward round a closed set.
+    QString CutWSGUID;
+    QString CurWallGUID;
+    double CurWallDist = -1;
+    bool CurWallClockWise = false;
+
+private:
+    void wallChainMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallThicknessMove(platform::canvas::TCanvas &ACanvas);
+    void roomMove(platform::canvas::TCanvas &ACanvas);
+    void orthoWallMove(platform::canvas::TCanvas &ACanvas, TShiftState Shift);
+    void wallCornerToolMove(platform::canvas::TCanvas &ACanvas);
+    void splitWallMove(platform::canvas::TCanvas &ACanvas);
+    void insertPointMove(platform::canvas::TCanvas &ACanvas);
+    void cutWallMove(platform::canvas::TCanvas &ACanvas);
+    void placeObjectOnWallMove(platform::canvas::TCanvas &ACanvas);
+    // Wall and segment picks, finishing a drawn shape and the lasso
+public:
+    // The wall corner nearest (in metres) among the wall ends within 20 pixels of the plan
+    // point: the corner, its set and the last wall of that set ending (AEndingWall) and
+    // starting (AStartingWall) there, -1 when none. True only for a corner between two
+    // different walls of which neither has collapsed onto one point.
+    bool GetWallCornerAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &ACorner, TWallSet *&AWallSet, int &AEndingWall, int &AStartingWall);
+    // The first open wall set (in list order) whose start or end lies within 20 pixels of
+    // the plan point: that end, the set and whether it is the set's start.
+    bool GetWallSetEndAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart);
+    // The first line, tube, direction arrow, polygon or escape route whose outline lies
+    // within 8 pixels of the plan point, and on it the segment nearest its end that does:
+    // the foot of the point on that segment's line and the index a point inserted there
+    // takes (a polygon's closing segment: 0). Null, (-1, -1) and -1 without one.
+    void GetSegmentAt(const TMyPoint &APoint, platform::canvas::TCanvas &ACanvas,
+        TBaseShape *&AShape, TMyPoint &AFootPoint, int &AIndex);
+    // A selected, moveable, straight point at AIndex (0 .. point count), the shape's other
+    // points deselected. Nothing without a shape or for an index outside that range.
+    void InsertPointAt(TBaseShape *AShape, const TMySPoint &APoint, int AIndex);
+    // The smallest left and top edges of the selected shapes; (-1, -1) without any. An edge
+    // at exactly -1 counts as none yet.
+    TMySPoint GetSelectedTopLeft() const;
+    // The centre entry of undo steps that have none: everything 0.
+    static TScaleInfoEntry GetEmptyScaleInfo() { return TScaleInfoEntry(); }
+    // Turns the shape being drawn into a plan shape with one undo step, selected (empty
+    // shapes and wall sets without walls are dropped; new walls are joined to and merged
+    // into the sets the wall tools named), then returns to omSelecting, or with
+    // FSetSelectingAfterCreatingShapes off to the same tool with a new empty shape.
+    // OnAfterInsertObject and OnAfterInsertNewTextObject get a TInsertedShapeSender.
+    void FinishCreatingShape();
+    // Ends the lasso: ACurPt (unless X or Y is -1) becomes its last corner; with three
+    // corners or more every active shape lying wholly inside is selected (added to the
+    // selection with AShiftPressed) and OnSelectionChanged fires once. Always leaves
+    // omSelecting with SelectPoints empty.
+    void FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed);
+    // Whether the shape lies inside the lasso region (view pixels): some of its points, help
+    // points, fill paths' shapes or children inside, none of them outside.
+    bool IsInsideSelectionRegion(
+        const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const;
+
+private:
+    // Joins the new chain to AAttachTo (when given) and merges the result, or the new chain
+    // itself, into the chain's FMergeToWallSet; each set changed is recorded as it was
+    // before, all in one undo step. False when nothing was joined or merged.
+    bool finishWallChain(TWallSet &ANewSet, TWallSet *AAttachTo);
+    // The new plan shape made from the shape being drawn, and its follow-ups.
+    void finishAsNewShape();
+
+    // The presses of the drawing and edit tools
+public:
+    // The message box at the default position that the tools show (a container press
+    // without a shape under it); the plan files install the desktop's. Without one the text
+    // goes to the log.
+    static inline void (*ToolMessage)(const QString &AText) = nullptr;
+
+private:
+    // The press in every mode but the two selection modes, after the common steps: the
+    // creation tools add points to FCreatingShape or finish it, the other tools act at once.
+    // X and Y are the press's pixel, L and M its unsnapped plan point.
+    void modePress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    // The press of a creation tool at FSnapPt; false in a mode that draws no shape.
+    bool createPress(TShiftState Shift);
+    void wallCreatePress(TShiftState Shift);
+    void stairCreatePress();
+    void pictureCreatePress();
+    void escapeRouteCreatePress(TShiftState Shift);
+    // The press of a tool that draws no shape.
+    void toolPress(TShiftState Shift, int X, int Y, const TMyPoint &L, const TMyPoint &M);
+    void placeObjectOnWallPress();
+    void splitWallPress();
+    void insertPointPress(const TMyPoint &L);
+    void wallCornerPress();
+    // The undo step that keeps the wall set as it is before a wall tool changes it.
+    void pushWallSetStep(TWallSet &ASet);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

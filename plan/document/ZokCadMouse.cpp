@@ -150,6 +150,8 @@ void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (FOperationMode == omSelecting || FOperationMode == omSelectingCutMode)
         selectionPress(Button, Shift, X, Y, M);
     // The creation and tool modes' presses come with their tools.
+    else
+        modePress(Shift, X, Y, L, M);
 }
 
 bool TZokCad::quickMenuPress(TShiftState Shift, int X, int Y)
@@ -555,6 +557,64 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omMultiCopyRadial:
             multiCopyMove(surface);
             DrawSnapMarker(surface, FSnapPt, objectSnapped);
+            break;
+        case omWall:
+        case omWallMode1:
+        case omRoom_Type1:
+        case omCreateOrthoWall:
+        case omExtrudeEdge:
+        case omRoundEdge:
+        case omSplitWall:
+        case omInsertPoint:
+        case omCutWall:
+        case omPlaceObjectOnWall:
+        case omDoor:
+        case omWindow:
+        case omPasteShapesFromClipboardWallObject:
+            WallToolMove(surface, Shift, objectSnapped);
+            break;
+        case omPolyLine:
+        case omPolygon:
+        case omTubular:
+        case omStair:
+        case omDimensionRoom:
+        case omEscapeAreaPoly:
+        case omPatternGridPoly:
+        case omFence:
+        case omDirectionArrow:
+        case omCurvedPolygon:
+        case omRevisionCloud:
+        case omRevisionCloudRect:
+        case omRevisionCloudCircular:
+        case omRectangle:
+        case omEscapeArea:
+        case omPatternGrid:
+        case omChairs:
+        case omTable:
+        case omScaleRuler:
+        case omXRef:
+        case omDimensionRoomRect:
+        case omGraphic:
+        case omEnhGrapic:
+        case omCircle:
+        case omEllipse:
+        case omCircle2:
+        case omCircle3:
+        case omPolyangle:
+        case omArc:
+        case omBezier:
+        case omTextObject:
+        case omDimension:
+        case omArrow:
+        case omEscapeRoute:
+        case omEscapeRouteCircular:
+        case omNoteObject:
+        case omFireBrigadeAccessCurve:
+        case omSimpleStair:
+        case omLStair:
+        case omUStair:
+        case omSpiralStair:
+            createPreviewMove(surface, Shift, X, Y, objectSnapped);
             break;
         default:
             // The drawing, wall, measuring and multi-copy tools fill in their branches.

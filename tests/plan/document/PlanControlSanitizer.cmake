@@ -83,3 +83,17 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # A wall's parallel drag by the mouse with its neighbour's dimension.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallDragDimensionsTest.cpp")
+# The previews of shapes being drawn: points appended, moved and rebuilt on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePreviewTest.cpp")
+# The wall corner tools' working copies: walls split, inserted and reassigned on every move.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallCornersTest.cpp")
+# Wall and segment picks, finishing drawn shapes and wall chains, and the lasso.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallPicksTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinishShapeTest.cpp")
+# The presses of the drawing and edit tools: shapes being drawn freed, finished and replaced,
+# wall sets split, cut and assigned, pictures without a size.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePressTest.cpp")
