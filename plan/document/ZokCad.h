@@ -1611,6 +1611,39 @@ private:
     void wallCornerPress();
     // The undo step that keeps the wall set as it is before a wall tool changes it.
     void pushWallSetStep(TWallSet &ASet);
+
+    // The selection walk: DeselectAll's pass, shared with the lasso's
+public:
+    // What a pass over the shapes asks of a shape's class, looked up again only when the
+    // class changes from one shape to the next.
+    struct TSelectionWalkClass
+    {
+        const std::type_info *Type = nullptr;
+        TShapeObject Kind = soBaseObject;
+        bool WallSet = false;
+        bool Group = false;
+        void Take(const TBaseShape &AShape);
+    };
+
+private:
+    // DeselectAll's work on one shape: its points, its flag, a wall set's walls and objects,
+    // a group's children.
+    void deselectInWalk(TBaseShape &AShape, TSelectionWalkClass &AClass);
+    // DeselectAll's work after every shape was deselected: the frame, the selected points,
+    // the selection event, the typed input and the hint.
+    void endDeselectAll();
+    // IsInsideSelectionRegion with the shape's kind known.
+    bool insideSelectionRegion(const TBaseShape *AShape, TShapeObject AKind,
+        const platform::canvas::TRegion &ARegion) const;
+    // The shapes a lasso without Shift selects after the deselection's event, with the
+    // frame's part of each; kept between lassos so that its room is not made again each time.
+    struct TLassoShape
+    {
+        TBaseShape *Shape;
+        TMyPoint TopLeft, RightBottom;
+        bool Spans, Inside;
+    };
+    std::vector<TLassoShape> FLassoShapes;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
