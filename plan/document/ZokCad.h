@@ -1644,6 +1644,18 @@ private:
         bool Spans, Inside;
     };
     std::vector<TLassoShape> FLassoShapes;
+
+    // The scale commands' step caption
+private:
+    // The text of "objektskalieren", looked up again when the language or the number of
+    // language entries changes (a scale command per shape of a large selection pushes one).
+    const QString &scaleCaption();
+    struct TCachedCaption
+    {
+        int Language = -1;
+        qsizetype Entries = -1;
+        QString Text;
+    } FScaleCaption;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -97,3 +97,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # wall sets split, cut and assigned, pictures without a size.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadCreatePressTest.cpp")
+# The lasso's single pass over the plan: deselection, selection numbers and the frame.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostLassoTest.cpp")
