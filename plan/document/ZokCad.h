@@ -1612,8 +1612,8 @@ private:
     // The undo step that keeps the wall set as it is before a wall tool changes it.
     void pushWallSetStep(TWallSet &ASet);
 
-    // The selection walk: DeselectAll's pass, shared with the lasso's
-public:
+    // The cheap paths of the lasso, the deselection and the scale commands
+private:
     // What a pass over the shapes asks of a shape's class, looked up again only when the
     // class changes from one shape to the next.
     struct TSelectionWalkClass
@@ -1624,8 +1624,6 @@ public:
         bool Group = false;
         void Take(const TBaseShape &AShape);
     };
-
-private:
     // DeselectAll's work on one shape: its points, its flag, a wall set's walls and objects,
     // a group's children.
     void deselectInWalk(TBaseShape &AShape, TSelectionWalkClass &AClass);
@@ -1644,9 +1642,6 @@ private:
         bool Spans, Inside;
     };
     std::vector<TLassoShape> FLassoShapes;
-
-    // The scale commands' step caption
-private:
     // The text of "objektskalieren", looked up again when the language or the number of
     // language entries changes (a scale command per shape of a large selection pushes one).
     const QString &scaleCaption();
