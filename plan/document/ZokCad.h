@@ -1784,6 +1784,46 @@ private:
     void applyLengthToSelectedWalls(double ALength);
     // The moves of the measuring tools and of the scale by a known distance.
     void measureMove(platform::canvas::TCanvas &ACanvas, bool AObjectSnapped);
+
+    // The cheap paths of the lasso, the deselection and the scale commands
+private:
+    // What a pass over the shapes asks of a shape's class, looked up again only when the
+    // class changes from one shape to the next.
+    struct TSelectionWalkClass
+    {
+        const std::type_info *Type = nullptr;
+        TShapeObject Kind = soBaseObject;
+        bool WallSet = false;
+        bool Group = false;
+        void Take(const TBaseShape &AShape);
+    };
+    // DeselectAll's work on one shape: its points, its flag, a wall set's walls and objects,
+    // a group's children.
+    void deselectInWalk(TBaseShape &AShape, TSelectionWalkClass &AClass);
+    // DeselectAll's work after every shape was deselected: the frame, the selected points,
+    // the selection event, the typed input and the hint.
+    void endDeselectAll();
+    // IsInsideSelectionRegion with the shape's kind known.
+    bool insideSelectionRegion(const TBaseShape *AShape, TShapeObject AKind,
+        const platform::canvas::TRegion &ARegion) const;
+    // The shapes a lasso without Shift selects after the deselection's event, with the
+    // frame's part of each; kept between lassos so that its room is not made again each time.
+    struct TLassoShape
+    {
+        TBaseShape *Shape;
+        TMyPoint TopLeft, RightBottom;
+        bool Spans, Inside;
+    };
+    std::vector<TLassoShape> FLassoShapes;
+    // The text of "objektskalieren", looked up again when the language or the number of
+    // language entries changes (a scale command per shape of a large selection pushes one).
+    const QString &scaleCaption();
+    struct TCachedCaption
+    {
+        int Language = -1;
+        qsizetype Entries = -1;
+        QString Text;
+    } FScaleCaption;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -24,6 +24,8 @@
 #include "plan/shapes/Tubular.h"
 #include "plan/shapes/Wall.h"
 
+#include <vector>
+
 namespace plan {
 
 namespace {
@@ -180,8 +182,6 @@ void TZokCad::FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed)
     if (ACurPt.X != -1 && ACurPt.Y != -1)
         SelectPoints.append(ACurPt);
     if (SelectPoints.size() > 2) {
-        if (!AShiftPressed)
-            DeselectAll();
         struct Hold
         {
             TZokCad &Cad;
@@ -200,10 +200,61 @@ void TZokCad::FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed)
         pathCanvas.EndPath();
         pathCanvas.FlattenPath();
         const platform::canvas::TRegion region = pathCanvas.PathToRegion();
-        for (TBaseShape *shape : std::as_const(Shapes))
-            if (shape->FPreCalcActive && IsInsideSelectionRegion(shape, region))
-                shape->SetSelected(true);
-        FDynamicGroup->UpdateFromSelection();
+        // One pass over the shapes deselects each (but with Shift), tests it and measures the
+        // frame's part of it while its points are at hand. The deselection's event has to see
+        // nothing selected, so without Shift the lasso's shapes are selected after it, from
+        // the list this pass makes.
+        std::vector<TLassoShape> taken = std::move(FLassoShapes);
+        taken.clear();
+        FDynamicGroup->BeginSpan();
+        const auto take = [this](const TLassoShape &t) {
+            if (t.Inside)
+                t.Shape->SetSelected(true);
+            if (t.Spans && t.Shape->FSelected)
+                FDynamicGroup->SpanBounds(t.TopLeft, t.RightBottom, t.Shape->FCanRotate);
+        };
+        const int numberBefore = FSelectedIDCtr;
+        TSelectionWalkClass walkClass;
+        for (TBaseShape *shape : std::as_const(Shapes)) {
+            if (AShiftPressed)
+                walkClass.Take(*shape);
+            else
+                deselectInWalk(*shape, walkClass);
+            const bool inside
+                = shape->FPreCalcActive && insideSelectionRegion(shape, walkClass.Kind, region);
+            // A shape that stays selected (one that cannot be deselected, or with Shift) is
+            // part of the frame too.
+            if (!inside && !shape->FSelected)
+                continue;
+            TLassoShape t { shape, {}, {}, walkClass.Kind != soNoteObject, inside };
+            if (t.Spans) {
+                t.TopLeft = shape->GetTopLeft();
+                t.RightBottom = shape->GetRightBottom();
+            }
+            if (AShiftPressed)
+                take(t);
+            else
+                taken.push_back(t);
+        }
+        if (!AShiftPressed) {
+            // DeselectAll's end; a handler of its event that selected shapes (and so drew
+            // selection numbers) gets them in the frame by a span over the selection.
+            endDeselectAll();
+            const bool selectedByHandler = FSelectedIDCtr != numberBefore;
+            LastOperationMarkShape = nullptr;
+            FSelectedIDCtr = 0;
+            FSelectionEventMutex = true;
+            for (const TLassoShape &t : taken)
+                take(t);
+            if (selectedByHandler)
+                FDynamicGroup->UpdateFromSelection();
+            else
+                FDynamicGroup->EndSpan();
+        } else {
+            FDynamicGroup->EndSpan();
+        }
+        taken.clear();
+        FLassoShapes = std::move(taken);
         FSelectionEventMutex = false;
         if (OnSelectionChanged)
             OnSelectionChanged(this);
@@ -216,6 +267,12 @@ void TZokCad::FinishSELECTINGPOLY(const TMySPoint &ACurPt, bool AShiftPressed)
 
 bool TZokCad::IsInsideSelectionRegion(
     const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const
+{
+    return insideSelectionRegion(AShape, GetShapeType(AShape), ARegion);
+}
+
+bool TZokCad::insideSelectionRegion(const TBaseShape *AShape, TShapeObject AKind,
+    const platform::canvas::TRegion &ARegion) const
 {
     bool outside = false;
     bool inside = false;
@@ -232,8 +289,8 @@ bool TZokCad::IsInsideSelectionRegion(
     };
     visit(AShape->Points);
     visit(AShape->HelpPoints);
-    // One look-up of the kind instead of a cast per kind: the lasso asks for every shape.
-    const TShapeObject kind = GetShapeType(AShape);
+    // The kind is looked up once instead of a cast per kind: the lasso asks for every shape.
+    const TShapeObject kind = AKind;
     if (kind == soHatch) {
         for (const TArrMyShapes &path : static_cast<const THatch *>(AShape)->Paths()) {
             for (const TBaseShape *part : path) {

@@ -33,13 +33,24 @@ bool positiveFinite(double v)
 
 } // namespace
 
+const QString &TZokCad::scaleCaption()
+{
+    const int language = int(Language());
+    if (FScaleCaption.Language != language || FScaleCaption.Entries != FLangResources.size()) {
+        FScaleCaption.Text = GetLangText(QStringLiteral("objektskalieren"), QString());
+        FScaleCaption.Language = language;
+        FScaleCaption.Entries = FLangResources.size();
+    }
+    return FScaleCaption.Text;
+}
+
 void TZokCad::ScaleShape(TBaseShape *AShape, const TMyPoint &ScalePT, double scaleX, double scaleY)
 {
     if (!AShape || !usableFactor(scaleX) || !usableFactor(scaleY))
         return;
     SetDocumentModified(true);
     AShape->Scale(ScalePT, scaleX, scaleY, AShape, &GetCanvas());
-    FUndoRedoStack->Push(GetLangText(QStringLiteral("objektskalieren"), QString()), uaSCALE,
+    FUndoRedoStack->Push(scaleCaption(), uaSCALE,
         1 / scaleX, 1 / scaleY, 0, 0, QString(), QString(), nullptr, AShape->FGUID, AShape, 0,
         ScaleInfoEntry(AShape->FScaleTemp.X, AShape->FScaleTemp.Y, 1 / scaleX, 1 / scaleY));
     if (auto *stair = dynamic_cast<TStair *>(AShape))
@@ -57,7 +68,7 @@ void TZokCad::MirrorShape(TBaseShape *AShape, const TMyPoint &MirrorPt, bool AHo
     if (dynamic_cast<TXRefObject *>(AShape))
         fx = fy = 1;
     AShape->Scale(MirrorPt, fx, fy, AShape, &GetCanvas());
-    FUndoRedoStack->Push(GetLangText(QStringLiteral("objektskalieren"), QString()), uaSCALE, 1 / fx,
+    FUndoRedoStack->Push(scaleCaption(), uaSCALE, 1 / fx,
         1 / fy, 0, 0, QString(), QString(), nullptr, AShape->FGUID, AShape, 0,
         ScaleInfoEntry(AShape->FScaleTemp.X, AShape->FScaleTemp.Y, 1 / fx, 1 / fy));
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace plan {
 
@@ -198,6 +199,47 @@ void TZokCad::SelectShapeColor(const QString &AColorAsText)
     UpdateDynamicGroup();
 }
 
+void TZokCad::TSelectionWalkClass::Take(const TBaseShape &AShape)
+{
+    const std::type_info *type = &typeid(AShape);
+    if (type == Type)
+        return;
+    Type = type;
+    Kind = ShapeTypeOf(&AShape);
+    WallSet = dynamic_cast<const TWallSet *>(&AShape) != nullptr;
+    Group = dynamic_cast<const TGroupedObject *>(&AShape) != nullptr;
+}
+
+void TZokCad::deselectInWalk(TBaseShape &AShape, TSelectionWalkClass &AClass)
+{
+    AShape.DeselectAllPoints();
+    if (AShape.FSelected)
+        AShape.SetSelected(false);
+    AClass.Take(AShape);
+    if (AClass.WallSet)
+        static_cast<TWallSet &>(AShape).Deselect();
+    else if (AClass.Group) {
+        for (TBaseShape *child : static_cast<const TGroupedObject &>(AShape).Childs())
+            child->SetSelected(false);
+    }
+}
+
+void TZokCad::endDeselectAll()
+{
+    if (FDynamicGroup)
+        FDynamicGroup->Deselect();
+    FSelectedPointsList.clear();
+    FSelectionEventMutex = false;
+    if (OnSelectionChanged)
+        OnSelectionChanged(this);
+    CurKeyboardInputMode = 0;
+    CurrKeyInp.clear();
+    KeyInpX.clear();
+    KeyInpY.clear();
+    KeyInpWallClear = false;
+    showHint(QString());
+}
+
 void TZokCad::DeselectAll()
 {
     struct Reset
@@ -211,29 +253,10 @@ void TZokCad::DeselectAll()
         }
     } reset { *this };
     FSelectionEventMutex = true;
-    for (TBaseShape *shape : std::as_const(Shapes)) {
-        shape->DeselectAllPoints();
-        if (shape->FSelected)
-            shape->SetSelected(false);
-        if (auto *set = dynamic_cast<TWallSet *>(shape))
-            set->Deselect();
-        else if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
-            for (TBaseShape *child : group->Childs())
-                child->SetSelected(false);
-        }
-    }
-    if (FDynamicGroup)
-        FDynamicGroup->Deselect();
-    FSelectedPointsList.clear();
-    FSelectionEventMutex = false;
-    if (OnSelectionChanged)
-        OnSelectionChanged(this);
-    CurKeyboardInputMode = 0;
-    CurrKeyInp.clear();
-    KeyInpX.clear();
-    KeyInpY.clear();
-    KeyInpWallClear = false;
-    showHint(QString());
+    TSelectionWalkClass walkClass;
+    for (TBaseShape *shape : std::as_const(Shapes))
+        deselectInWalk(*shape, walkClass);
+    endDeselectAll();
 }
 
 int TZokCad::GetIndexOfFirstSelected() const

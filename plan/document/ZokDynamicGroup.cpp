@@ -27,37 +27,55 @@ void TZokDynamicGroup::Deselect()
     FObjectCount = 0;
 }
 
+bool TZokDynamicGroup::Spans(const TBaseShape &AShape)
+{
+    return ShapeTypeOf(&AShape) != soNoteObject;
+}
+
 void TZokDynamicGroup::UpdateFromSelection()
+{
+    BeginSpan();
+    if (TPlanShapeHost *cad = Owner()) {
+        for (const TBaseShape *shape : std::as_const(cad->Shapes)) {
+            if (shape->Selected() && Spans(*shape))
+                SpanBounds(shape->GetTopLeft(), shape->GetRightBottom(), shape->FCanRotate);
+        }
+    }
+    EndSpan();
+}
+
+void TZokDynamicGroup::BeginSpan()
 {
     Deselect();
     FCanRotate = true;
-    bool anyCanRotate = false;
+    FSpanCanRotate = false;
+}
+
+void TZokDynamicGroup::SpanBounds(
+    const TMyPoint &ATopLeft, const TMyPoint &ARightBottom, bool ACanRotate)
+{
+    FSpanCanRotate = FSpanCanRotate || ACanRotate;
     // The frame starts from the first counted shape, not from a fixed range, so that a
     // selection anywhere in the plan (beyond 10 km too) gets its frame.
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    if (TPlanShapeHost *cad = Owner()) {
-        for (const TBaseShape *shape : std::as_const(cad->Shapes)) {
-            if (!shape->Selected() || ShapeTypeOf(shape) == soNoteObject)
-                continue;
-            anyCanRotate = anyCanRotate || shape->FCanRotate;
-            const TMyPoint tl = shape->GetTopLeft();
-            const TMyPoint br = shape->GetRightBottom();
-            if (FObjectCount == 0) {
-                minX = maxX = tl.X;
-                minY = maxY = tl.Y;
-            }
-            minX = std::min({ minX, double(tl.X), double(br.X) });
-            minY = std::min({ minY, double(tl.Y), double(br.Y) });
-            maxX = std::max({ maxX, double(tl.X), double(br.X) });
-            maxY = std::max({ maxY, double(tl.Y), double(br.Y) });
-            ++FObjectCount;
-        }
+    if (FObjectCount == 0) {
+        FSpanMinX = FSpanMaxX = ATopLeft.X;
+        FSpanMinY = FSpanMaxY = ATopLeft.Y;
     }
+    FSpanMinX = std::min({ FSpanMinX, double(ATopLeft.X), double(ARightBottom.X) });
+    FSpanMinY = std::min({ FSpanMinY, double(ATopLeft.Y), double(ARightBottom.Y) });
+    FSpanMaxX = std::max({ FSpanMaxX, double(ATopLeft.X), double(ARightBottom.X) });
+    FSpanMaxY = std::max({ FSpanMaxY, double(ATopLeft.Y), double(ARightBottom.Y) });
+    ++FObjectCount;
+}
+
+void TZokDynamicGroup::EndSpan()
+{
     if (FObjectCount == 0)
         return;
-    Points = { MyPoint(float(minX), float(minY)), MyPoint(float(maxX), float(maxY)) };
+    Points = { MyPoint(float(FSpanMinX), float(FSpanMinY)),
+        MyPoint(float(FSpanMaxX), float(FSpanMaxY)) };
     InitOperationMarks();
-    FCanRotate = anyCanRotate;
+    FCanRotate = FSpanCanRotate;
 }
 
 void TZokDynamicGroup::Draw(

@@ -22,9 +22,22 @@ public:
     // none is selected.
     void UpdateFromSelection();
 
+    // The frame spanned during a walk of the caller's over the shapes: BeginSpan empties it,
+    // SpanBounds takes one counted shape's bounds (in any order), EndSpan sets the frame.
+    // UpdateFromSelection is these three over the selected shapes.
+    void BeginSpan();
+    void SpanBounds(const TMyPoint &ATopLeft, const TMyPoint &ARightBottom, bool ACanRotate);
+    void EndSpan();
+    // Whether the frame spans AShape once it is selected: notes do not count.
+    static bool Spans(const TBaseShape &AShape);
+
     int ObjectCount() const { return FObjectCount; }
     void SetObjectCount(int Value) { FObjectCount = Value; }
     int FObjectCount = 0;
+
+private:
+    double FSpanMinX = 0, FSpanMinY = 0, FSpanMaxX = 0, FSpanMaxY = 0;
+    bool FSpanCanRotate = false;
 };
 
 } // namespace plan

@@ -305,9 +305,13 @@ void TBaseShape::Scale(const TMyPoint &CP, double scaleFX, double scaleFY,
 {
     const TBaseShape &original = AOriginalShape ? *AOriginalShape : *this;
     const qsizetype count = std::min(Points.size(), original.Points.size());
+    // The list detached once, not at every point; a shape scaled from itself reads each
+    // coordinate before it writes it.
+    TMyPoint *target = count > 0 ? Points.data() : nullptr;
+    const TMyPoint *source = count > 0 ? original.Points.constData() : nullptr;
     for (qsizetype i = 0; i < count; ++i) {
-        Points[i].X = toSingle(CP.X + (double(original.Points[i].X) - CP.X) * scaleFX);
-        Points[i].Y = toSingle(CP.Y + (double(original.Points[i].Y) - CP.Y) * scaleFY);
+        target[i].X = toSingle(CP.X + (double(source[i].X) - CP.X) * scaleFX);
+        target[i].Y = toSingle(CP.Y + (double(source[i].Y) - CP.Y) * scaleFY);
     }
     FRefPt.X = toSingle(CP.X + (double(original.FRefPt.X) - CP.X) * scaleFX);
     FRefPt.Y = toSingle(CP.Y + (double(original.FRefPt.Y) - CP.Y) * scaleFY);

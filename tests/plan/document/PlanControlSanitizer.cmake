@@ -111,3 +111,9 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardStreamTest.cpp")
+# The lasso's single pass over the plan: deselection, selection numbers and the frame.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostLassoTest.cpp")
+# Scaling points of shapes that share their point lists, and the scale step's caption.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostScaleTest.cpp")
