@@ -72,6 +72,14 @@ TArrMyPoint wholeSegments(const TArrMyPoint &APoints)
     return APoints.mid(0, (APoints.size() - 1) / 3 * 3 + 1);
 }
 
+// A four-corner fill's closed outline, in a list whose storage is kept from fill to fill.
+const QList<TMyExPoint> &corners(const TExportItem &AItem, QList<TMyExPoint> &AOutline)
+{
+    AOutline.clear();
+    AOutline << AItem.P1 << AItem.P2 << AItem.P3 << AItem.P4 << AItem.P1;
+    return AOutline;
+}
+
 // The solid hatch's one pattern line.
 TDxfPatternLine solidPatternLine()
 {
@@ -311,6 +319,7 @@ TCadEntity *TZokCADExport::AddPolyline1(int iCmd, TBaseShape *AShape)
         return nullptr;
     TCadEntityPtr e = newEntity(ceLWPolyline, GetEntityLayer(AShape), AShape->GetDrawColor());
     e->Flags = AShape->IsClosed() ? 1 : 0;
+    e->Vertices.reserve(std::size_t(AShape->Points.size()) + (iCmd == 1 ? 1 : 0));
     for (const TMyPoint &p : AShape->Points)
         e->Vertices.push_back({ mirrored(p.X, p.Y), -p.bulge, 0 });
     if (iCmd == 1) {
@@ -340,6 +349,10 @@ TCadEntity *TZokCADExport::polygonLike(const TArrMyPoint &APoints, int iStartInd
     poly->Flags = 1;
     std::vector<TFPoint> boundary;
     std::vector<double> bulges;
+    const std::size_t count = std::size_t(APoints.size() - iStartIndex) + 1;
+    poly->Vertices.reserve(count);
+    boundary.reserve(count);
+    bulges.reserve(count);
     for (qsizetype i = iStartIndex; i < APoints.size(); ++i) {
         const TMyPoint &p = APoints[i];
         poly->Vertices.push_back({ mirrored(p.X, p.Y), -p.bulge, 0 });
@@ -671,13 +684,18 @@ void TZokCADExport::fillPoly(
     const QList<TMyExPoint> &APoints, const QString &ALayer, platform::canvas::TColor AColor)
 {
     TCadEntityPtr poly = newEntity(ceLWPolyline, ALayer, AColor);
+    // Both lists are made in one piece each: a plan exports many small fills.
     std::vector<TFPoint> boundary;
+    boundary.reserve(std::size_t(APoints.size()));
+    poly->Vertices.reserve(std::size_t(APoints.size()));
     for (const TMyExPoint &p : APoints) {
-        poly->Vertices.push_back({ mirrored(p.X, p.Y), 0, 0 });
-        boundary.push_back(mirrored(p.X, p.Y));
+        const TFPoint point = mirrored(p.X, p.Y);
+        poly->Vertices.push_back({ point, 0, 0 });
+        boundary.push_back(point);
     }
     if (!boundary.empty()) {
-        TCadEntityPtr hatch = solidHatch(ALayer, AColor, boundary, std::vector<double>(boundary.size(), 0));
+        std::vector<double> bulges(boundary.size(), 0);
+        TCadEntityPtr hatch = solidHatch(ALayer, AColor, std::move(boundary), std::move(bulges));
         AddEntityToLayout(hatch);
     }
     if (!poly->Vertices.empty())
@@ -700,6 +718,7 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
     const platform::canvas::TColor color = AShape->GetDrawColor();
     const bool arrow = as<TArrow>(AShape) != nullptr;
     std::vector<TFPoint> arrowBoundary;
+    QList<TMyExPoint> outline;
     const QList<TExportItem> items = cad()->ExportUtil.ExportItems;
     for (const TExportItem &i : items) {
         switch (i.ItemType) {
@@ -728,7 +747,7 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
             break;
         }
         case epFillPoly:
-            fillPoly({ i.P1, i.P2, i.P3, i.P4, i.P1 }, layer, i.FColor);
+            fillPoly(corners(i, outline), layer, i.FColor);
             break;
         case epMultiFillPoly:
             fillPoly(i.MultiPoints, layer, i.FColor);
@@ -738,14 +757,16 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
     // An arrow's lines also bound one fill; an arrow without lines has nothing to fill.
     if (arrow && !arrowBoundary.empty()) {
         const QString *own = cadLayerName(AShape->FLayer);
-        TCadEntityPtr h = solidHatch(own ? *own : QString(), color,
-            arrowBoundary, std::vector<double>(arrowBoundary.size(), 0));
+        std::vector<double> bulges(arrowBoundary.size(), 0);
+        TCadEntityPtr h = solidHatch(
+            own ? *own : QString(), color, std::move(arrowBoundary), std::move(bulges));
         AddEntityToLayout(h);
     }
 }
 
 void TZokCADExport::AddExportTitle()
 {
+    QList<TMyExPoint> outline;
     const QList<TExportItem> items = cad()->ExportUtil.ExportItems;
     for (const TExportItem &i : items) {
         if (i.ItemType == epText) {
@@ -753,7 +774,7 @@ void TZokCADExport::AddExportTitle()
             e->Rotation = 0;
             AddEntityToLayout(e);
         } else if (i.ItemType == epFillPoly) {
-            fillPoly({ i.P1, i.P2, i.P3, i.P4, i.P1 }, QStringLiteral("0"), i.FColor);
+            fillPoly(corners(i, outline), QStringLiteral("0"), i.FColor);
         }
     }
 }

@@ -147,10 +147,22 @@ using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
 class TCadEntity
 {
 public:
-    // The small fields lie side by side: a drawing holds many entities.
+    // The small fields of every kind lie side by side ahead of the rest: a drawing holds many
+    // entities, and each gap between a small field and a larger one is paid by every entity.
     TCadEntities EntType = ceEntity;
     bool PaperSpace = false;
+    bool HasPolyFaceIndexes = false; // polylines
+    bool HasPatternData = false; // hatches
+    bool SolidFill = false; // hatches
+    bool IsSpline = false; // leaders: the path is a spline
     TColor Color = clCadByLayer;
+    int Flags = 0;
+    int HAlign = 0, VAlign = 0; // texts: groups 72 and 73
+    int AttachmentPoint = 1; // MText 71
+    int Degree = 3; // splines
+    int ViewportId = 0; // viewports
+    int ColCount = 1, RowCount = 1; // the cells of a multiple insert
+
     QString EntName; // the DXF type name
     std::uint64_t Handle = 0;
     QString Layer = QStringLiteral("0");
@@ -161,20 +173,14 @@ public:
     double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
     double Ratio = 1, StartParam = 0, EndParam = 0; // ellipse: radians
     double Thickness = 0;
-    int Flags = 0;
 
     // Polylines and leaders: the vertices.
-    bool HasPolyFaceIndexes = false;
     std::vector<TCadVertex> Vertices;
 
     // Texts, attributes and MText.
     QString Text, Tag, Style;
     double Height = 0, Rotation = 0, WidthFactor = 1;
     double LineSpacing = 1;
-    int HAlign = 0, VAlign = 0; // groups 72 and 73
-    int AttachmentPoint = 1; // MText 71
-    // Splines: the degree (the lists follow below).
-    int Degree = 3;
     // MText: the columns, when the text has more than one.
     std::unique_ptr<TCadMTextColumns> Columns;
 
@@ -185,11 +191,8 @@ public:
     // Hatches and curve polygons.
     std::vector<TCadBoundaryPath> Paths;
     QString PatternName;
-    bool HasPatternData = false;
-    bool SolidFill = false;
 
-    // Leaders: the path is a spline; the annotation (an insert, MText or tolerance).
-    bool IsSpline = false;
+    // Leaders: the annotation (an insert, MText or tolerance).
     std::uint64_t AnnotationHandle = 0;
     const TCadEntity *Annotation = nullptr;
 
@@ -204,12 +207,10 @@ public:
 
     // Viewports: Point the centre, Width and Height in paper units.
     double Width = 0, ViewHeight = 0;
-    int ViewportId = 0;
 
     // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
     // and the attributes. Also the block of a dimension (placed at Point2, group 12) or MText
     // (in the plane of its extrusion, X along Point1).
-    int ColCount = 1, RowCount = 1;
     QString BlockName;
     const TCadBlock *Block = nullptr;
     TFPoint Scale { 1, 1, 1 };
