@@ -113,7 +113,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardStreamTest.cpp")
 # The lasso's single pass over the plan: deselection, selection numbers and the frame.
 target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostLassoTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/LassoPassTest.cpp")
 # Scaling points of shapes that share their point lists, and the scale step's caption.
 target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostScaleTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ScaleCostTest.cpp")
