@@ -98,17 +98,40 @@ void TZokCad::CopyCanvasToWorkspaceBack()
             FWorkSpaceCanvas->FinishPainting();
         FWorkSpaceBack = QImage(size, QImage::Format_RGB32);
         FWorkSpaceBack.fill(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+        FMoveFrameWorkspaceValid = false;
     }
     if (!FWorkSpaceCanvas)
         FWorkSpaceCanvas = std::make_unique<TCanvas>();
-    if (FWorkSpaceCanvas->Image() != &FWorkSpaceBack)
+    if (FWorkSpaceCanvas->Image() != &FWorkSpaceBack) {
         FWorkSpaceCanvas->SetImage(&FWorkSpaceBack);
+        FMoveFrameWorkspaceValid = false;
+    }
     FWorkSpaceCanvas->SetPixelsPerInch(PixelsPerInch());
     FWorkSpaceCanvas->FinishPainting();
     if (FCopyCanvas)
         FCopyCanvas->FinishPainting();
-    if (FCanvasCopyImage.format() == FWorkSpaceBack.format())
+    // Outside what the workspace's canvas drew since the last restore, the workspace still
+    // holds the paint copy, unless the copy was painted again (its key changes with every
+    // write) or the workspace is new: then the whole copy goes.
+    const QRect drawn = FWorkSpaceCanvas->DrawnBounds();
+    FWorkSpaceCanvas->ResetDrawnBounds();
+    if (FCanvasCopyImage.format() != FWorkSpaceBack.format()) {
+        FMoveFrameWorkspaceValid = false;
+        FMoveFrameRestored = FWorkSpaceBack.rect();
+        return;
+    }
+    const qint64 key = FCanvasCopyImage.cacheKey();
+    if (WholeBufferMoveFrames || !FMoveFrameWorkspaceValid || key != FMoveFrameCopyKey) {
         copyPixels(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
+        FMoveFrameRestored = FWorkSpaceBack.rect();
+        FMoveFrameWorkspaceValid = true;
+        FMoveFrameCopyKey = key;
+        return;
+    }
+    if (!drawn.isEmpty())
+        copyPixels(FWorkSpaceBack, FCanvasCopyImage, drawn.left(), drawn.top(),
+            drawn.right() + 1, drawn.bottom() + 1);
+    FMoveFrameRestored |= drawn;
 }
 
 void TZokCad::CopyWorkspaceToScreen()
@@ -118,6 +141,7 @@ void TZokCad::CopyWorkspaceToScreen()
         FCanvas.FinishPainting();
         FSurfaceImage = QImage(size, QImage::Format_RGB32);
         FCanvas.SetImage(&FSurfaceImage);
+        FMoveFrameSurfaceValid = false;
     }
     if (FWorkSpaceCanvas)
         FWorkSpaceCanvas->FinishPainting();
@@ -125,7 +149,24 @@ void TZokCad::CopyWorkspaceToScreen()
     if (FWorkSpaceBack.format() != FSurfaceImage.format())
         return;
     const int s = GetScrollBarSize();
-    copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+    // The surface needs what was restored and what was drawn on the workspace since it was
+    // last shown, and what was drawn on the surface itself since (a paint, a mark on the
+    // surface); a new surface image (its key's upper half) takes the whole drawing area.
+    QRect changed = FMoveFrameRestored | FCanvas.DrawnBounds();
+    if (FWorkSpaceCanvas)
+        changed |= FWorkSpaceCanvas->DrawnBounds();
+    FMoveFrameRestored = QRect();
+    FCanvas.ResetDrawnBounds();
+    if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
+        || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
+        copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+    } else if (!changed.isEmpty()) {
+        copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, changed.left()),
+            std::max(RulerOffset, changed.top()), std::min(FWidth - s, changed.right() + 1),
+            std::min(FHeight - s, changed.bottom() + 1));
+    }
+    FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;
+    FMoveFrameSurfaceValid = true;
     // The view shows the surface as it is now, without painting the plan.
     SurfaceChanged = true;
 }

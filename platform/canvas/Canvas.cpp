@@ -433,8 +433,35 @@ bool TCanvas::drawsCosmeticLines() const
         && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
 }
 
+void TCanvas::noteDrawn(const QRectF &ABox, bool APen)
+{
+    if (!FImage)
+        return;
+    const double reach = APen ? std::max(1, FPen.Width) + 2.0 : 1.0;
+    const QRectF box = ABox.normalized().adjusted(-reach, -reach, reach, reach);
+    const QRectF seen = box.intersected(QRectF(FImage->rect()));
+    if (seen.isEmpty() || !std::isfinite(seen.width()) || !std::isfinite(seen.height()))
+        return;
+    FDrawn |= seen.toAlignedRect().intersected(FImage->rect());
+}
+
+void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
+{
+    if (!FImage || ACount <= 0)
+        return;
+    int x0 = APoints[0].x(), x1 = x0, y0 = APoints[0].y(), y1 = y0;
+    for (qsizetype i = 1; i < ACount; ++i) {
+        x0 = std::min(x0, APoints[i].x());
+        x1 = std::max(x1, APoints[i].x());
+        y0 = std::min(y0, APoints[i].y());
+        y1 = std::max(y1, APoints[i].y());
+    }
+    noteDrawn(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+}
+
 void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
+    noteDrawn(points, count);
     TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
     pen.Polyline(points, count);
 }
@@ -464,6 +491,8 @@ void TCanvas::LineTo(int x, int y)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    const QPoint segment[] = { from, FPenPos };
+    noteDrawn(segment, 2);
     applyPen(*painter);
     painter->drawLine(from, FPenPos);
 }
@@ -503,6 +532,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(points.constData(), points.size());
     applyPen(*painter);
     painter->drawPolyline(points.constData(), int(points.size()));
 }
@@ -522,6 +552,7 @@ void TCanvas::Polygon(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(points.constData(), points.size());
     applyPen(*painter);
     applyBrush(*painter);
     painter->drawPolygon(points.constData(), int(points.size()),
@@ -542,6 +573,7 @@ void TCanvas::PolyBezier(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -563,6 +595,7 @@ void TCanvas::PolyBezierTo(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -574,6 +607,7 @@ void TCanvas::SetPixel(int x, int y, TColor color)
         return;
     if (FClip && !FClip->PtInRegion(x, y))
         return;
+    FDrawn |= QRect(x, y, 1, 1);
     FImage->setPixel(x, y, ToQColor(color).rgb());
 }
 
@@ -599,6 +633,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (!painter)
         return;
     const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    noteDrawn(box);
     if (FBrush.Style != TBrushStyle::bsClear) {
         // The brush fills only inside the pen, so that a combining pen mode (not-xor for
         // rubber bands) meets every pixel once and the border stays visible.
@@ -632,6 +667,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     if (!painter)
         return;
     const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    noteDrawn(box);
     const bool solid = FPen.Style == TPenStyle::psSolid || FPen.Style == TPenStyle::psInsideFrame;
     if (solid && FPen.Width > 1 && box.width() >= 0 && box.height() >= 0) {
         const QBrush brush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style));
@@ -657,6 +693,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, i
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(strokeBox(left, top, right, bottom, FPen));
     applyPen(*painter);
     applyBrush(*painter);
     painter->drawRoundedRect(
@@ -681,6 +718,7 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int 
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -693,6 +731,7 @@ void TCanvas::FillRect(const TRect &r)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(r.ToQRect());
@@ -727,6 +766,13 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    {
+        // The text's box turned about its corner lies within its diagonal around it; glyphs
+        // may reach out of their advances by a part of their height.
+        const double reach = std::hypot(double(shape.Width), double(shape.Height))
+            + shape.Height / 2.0 + 2;
+        noteDrawn(QRectF(x - reach, y - reach, 2 * reach, 2 * reach), false);
+    }
     painter->translate(x, y);
     painter->rotate(angle);
     if (FBrush.Style != TBrushStyle::bsClear)
@@ -749,6 +795,7 @@ void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
                                         : Qt::AlignTop;
     if (!(flags & tfSingleLine))
         align |= Qt::TextWordWrap;
+    noteDrawn(QRectF(r.ToQRect()), false);
     const QFont font = ToQFont();
     painter->setFont(font);
     painter->setClipRect(r.ToQRect(), FClip ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -830,6 +877,7 @@ void TCanvas::FillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect(), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawPath(path);
@@ -844,6 +892,7 @@ void TCanvas::StrokePath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(path);
@@ -858,6 +907,7 @@ void TCanvas::StrokeAndFillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect());
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     QPainterPath closed = path;
@@ -982,6 +1032,7 @@ void TCanvas::FillRgn(const TRegion &region)
         painter->setClipPath(path);
     }
     FPainterClipSet = false;
+    noteDrawn(QRectF(pixels.boundingRect()), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(pixels.boundingRect());
@@ -999,6 +1050,7 @@ void TCanvas::BitBlt(
     if (!painter)
         return;
     const QRect target(x, y, width, height);
+    noteDrawn(QRectF(target), false);
     switch (mode) {
     case TCopyMode::cmBlackness:
         painter->fillRect(target, Qt::black);
@@ -1056,6 +1108,7 @@ void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(r.ToQRect(), source);
 }
@@ -1067,6 +1120,7 @@ void TCanvas::StretchDrawPicture(const TRect &r, const QImage &picture)
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->drawImage(r.ToQRect(), picture);
 }
 
@@ -1110,6 +1164,7 @@ void TCanvas::PlgBlt(
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(partOnCanvas.intersected(canvasRect), false);
     const bool inRange = std::abs(partOnCanvas.left()) < MaxRasterCoordinate
         && std::abs(partOnCanvas.right()) < MaxRasterCoordinate
         && std::abs(partOnCanvas.top()) < MaxRasterCoordinate

@@ -208,6 +208,13 @@ public:
     // The Qt font for this canvas's font (pixel size, escapement not applied).
     QFont ToQFont() const;
 
+    // A box around every pixel the drawing calls may have changed since the record was last
+    // reset, on the image (pens, text and raster copies included; it may be larger than what
+    // was drawn, never smaller); empty when nothing was drawn. Paths being recorded draw
+    // nothing. Clip regions are not taken into account.
+    QRect DrawnBounds() const { return FDrawn; }
+    void ResetDrawnBounds() { FDrawn = QRect(); }
+
 protected:
     struct PathPoint
     {
@@ -235,6 +242,9 @@ private:
     void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
     void addToPath(const QPainterPath &figure, bool continueFigure);
     QPainterPath recordedPath() const;
+    // Adds a box (with the pen's reach around it when APen) to the drawn bounds.
+    void noteDrawn(const QRectF &ABox, bool APen = true);
+    void noteDrawn(const QPoint *APoints, qsizetype ACount);
 
     // The surface that is drawn on, and its rectangle in canvas coordinates.
     QPaintDevice *target() const;
@@ -270,6 +280,7 @@ private:
     bool FPathEnded = false;
     QList<PathPoint> FPath;
     QList<QPoint> FPolylineTo;
+    QRect FDrawn;
 };
 
 } // namespace platform::canvas

@@ -55,3 +55,9 @@ target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreate
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
 # The one-click and wall tools' presses.
 target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp")
+# Mouse moves that restore and show only what their feedback changed, against whole copies.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMoveDamageTest.cpp")
+if(TARGET plan_view_wall_mouse_sanitized_tests)
+    target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewMoveDamageTest.cpp")
+endif()
