@@ -1624,8 +1624,8 @@ private:
     // copy outside what its canvas drew since.
     qint64 FMoveFrameCopyKey = 0;
     bool FMoveFrameWorkspaceValid = false;
-    // The workspace area restored since it was last shown.
-    QRect FMoveFrameRestored;
+    // The workspace areas restored since it was last shown.
+    QList<QRect> FMoveFrameRestored;
     // The surface image's identity (the upper half of its key) at the last showing, and
     // whether it holds the workspace's drawing area as shown then, apart from what its
     // canvas drew since.

@@ -113,25 +113,27 @@ void TZokCad::CopyCanvasToWorkspaceBack()
     // Outside what the workspace's canvas drew since the last restore, the workspace still
     // holds the paint copy, unless the copy was painted again (its key changes with every
     // write) or the workspace is new: then the whole copy goes.
-    const QRect drawn = FWorkSpaceCanvas->DrawnBounds();
+    const QList<QRect> drawn = FWorkSpaceCanvas->DrawnAreas();
     FWorkSpaceCanvas->ResetDrawnBounds();
     if (FCanvasCopyImage.format() != FWorkSpaceBack.format()) {
         FMoveFrameWorkspaceValid = false;
-        FMoveFrameRestored = FWorkSpaceBack.rect();
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
         return;
     }
     const qint64 key = FCanvasCopyImage.cacheKey();
     if (WholeBufferMoveFrames || !FMoveFrameWorkspaceValid || key != FMoveFrameCopyKey) {
         copyPixels(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
-        FMoveFrameRestored = FWorkSpaceBack.rect();
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
         FMoveFrameWorkspaceValid = true;
         FMoveFrameCopyKey = key;
         return;
     }
-    if (!drawn.isEmpty())
-        copyPixels(FWorkSpaceBack, FCanvasCopyImage, drawn.left(), drawn.top(),
-            drawn.right() + 1, drawn.bottom() + 1);
-    FMoveFrameRestored |= drawn;
+    for (const QRect &r : drawn)
+        copyPixels(FWorkSpaceBack, FCanvasCopyImage, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    FMoveFrameRestored << drawn;
+    // Restores without a showing between them (rare): a long list goes as the whole area.
+    if (FMoveFrameRestored.size() > 4096)
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
 }
 
 void TZokCad::CopyWorkspaceToScreen()
@@ -152,18 +154,21 @@ void TZokCad::CopyWorkspaceToScreen()
     // The surface needs what was restored and what was drawn on the workspace since it was
     // last shown, and what was drawn on the surface itself since (a paint, a mark on the
     // surface); a new surface image (its key's upper half) takes the whole drawing area.
-    QRect changed = FMoveFrameRestored | FCanvas.DrawnBounds();
+    QList<QRect> changed = FMoveFrameRestored;
+    changed << FCanvas.DrawnAreas();
     if (FWorkSpaceCanvas)
-        changed |= FWorkSpaceCanvas->DrawnBounds();
-    FMoveFrameRestored = QRect();
+        changed << FWorkSpaceCanvas->DrawnAreas();
+    FMoveFrameRestored.clear();
     FCanvas.ResetDrawnBounds();
     if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
         copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
-    } else if (!changed.isEmpty()) {
-        copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, changed.left()),
-            std::max(RulerOffset, changed.top()), std::min(FWidth - s, changed.right() + 1),
-            std::min(FHeight - s, changed.bottom() + 1));
+    } else {
+        // Areas may overlap (restored, then drawn on again): those pixels are copied twice.
+        for (const QRect &r : std::as_const(changed))
+            copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, r.left()),
+                std::max(RulerOffset, r.top()), std::min(FWidth - s, r.right() + 1),
+                std::min(FHeight - s, r.bottom() + 1));
     }
     FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;
     FMoveFrameSurfaceValid = true;

@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::canvas {
@@ -442,7 +443,9 @@ void TCanvas::noteDrawn(const QRectF &ABox, bool APen)
     const QRectF seen = box.intersected(QRectF(FImage->rect()));
     if (seen.isEmpty() || !std::isfinite(seen.width()) || !std::isfinite(seen.height()))
         return;
-    FDrawn |= seen.toAlignedRect().intersected(FImage->rect());
+    const QRect r = seen.toAlignedRect().intersected(FImage->rect());
+    FDrawn |= r;
+    noteTiles(r);
 }
 
 void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
@@ -459,9 +462,112 @@ void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
     noteDrawn(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
 }
 
+void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount)
+{
+    if (!FImage || ACount <= 0)
+        return;
+    if (ACount == 1) {
+        noteDrawn(APoints, 1);
+        return;
+    }
+    const double reach = std::max(1, FPen.Width) + 2.0;
+    const QRectF area = QRectF(FImage->rect()).adjusted(-reach, -reach, reach, reach);
+    const double step = DrawnTileSize / 2.0;
+    for (qsizetype i = 0; i + 1 < ACount; ++i) {
+        // The segment clipped to the image (and the pen's reach around it).
+        double ax = APoints[i].x(), ay = APoints[i].y();
+        double bx = APoints[i + 1].x(), by = APoints[i + 1].y();
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = { -dx, dx, -dy, dy };
+        const double q[4] = { ax - area.left(), area.right() - ax, ay - area.top(),
+            area.bottom() - ay };
+        bool outside = false;
+        for (int k = 0; k < 4 && !outside; ++k) {
+            if (p[k] == 0) {
+                outside = q[k] < 0;
+                continue;
+            }
+            const double t = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            outside = t0 > t1;
+        }
+        if (outside)
+            continue;
+        const double sx = ax + t0 * dx, sy = ay + t0 * dy;
+        const double ex = ax + t1 * dx, ey = ay + t1 * dy;
+        const double length = std::hypot(ex - sx, ey - sy);
+        const int samples = int(std::ceil(length / step));
+        const double half = reach + step / 2 + 1;
+        for (int k = 0; k <= samples; ++k) {
+            const double f = samples == 0 ? 0 : double(k) / samples;
+            const double x = sx + f * (ex - sx), y = sy + f * (ey - sy);
+            const QRect r = QRectF(x - half, y - half, 2 * half, 2 * half)
+                                .toAlignedRect()
+                                .intersected(FImage->rect());
+            if (r.isEmpty())
+                continue;
+            FDrawn |= r;
+            noteTiles(r);
+        }
+    }
+}
+
+void TCanvas::noteTiles(const QRect &ARect)
+{
+    if (!FImage || ARect.isEmpty())
+        return;
+    const int columns = (FImage->width() + DrawnTileSize - 1) / DrawnTileSize;
+    const int rows = (FImage->height() + DrawnTileSize - 1) / DrawnTileSize;
+    if (FDrawnTilesFor != FImage->size()) {
+        FDrawnTiles.assign(std::size_t(columns) * std::size_t(rows), 0);
+        FDrawnTilesFor = FImage->size();
+    }
+    const int c0 = ARect.left() / DrawnTileSize, c1 = ARect.right() / DrawnTileSize;
+    const int r0 = ARect.top() / DrawnTileSize, r1 = ARect.bottom() / DrawnTileSize;
+    for (int r = r0; r <= r1 && r < rows; ++r)
+        std::fill_n(FDrawnTiles.begin() + std::ptrdiff_t(r) * columns + c0,
+            std::min(c1, columns - 1) - c0 + 1, std::uint8_t(1));
+}
+
+QList<QRect> TCanvas::DrawnAreas() const
+{
+    QList<QRect> areas;
+    if (!FImage || FDrawn.isEmpty() || FDrawnTilesFor != FImage->size())
+        return areas;
+    const int columns = (FImage->width() + DrawnTileSize - 1) / DrawnTileSize;
+    const int rows = (FImage->height() + DrawnTileSize - 1) / DrawnTileSize;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t *row = FDrawnTiles.data() + std::ptrdiff_t(r) * columns;
+        for (int c = 0; c < columns;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e < columns && row[e])
+                ++e;
+            areas.append(QRect(c * DrawnTileSize, r * DrawnTileSize, (e - c) * DrawnTileSize,
+                DrawnTileSize)
+                    .intersected(FImage->rect()));
+            c = e;
+        }
+    }
+    return areas;
+}
+
+void TCanvas::ResetDrawnBounds()
+{
+    FDrawn = QRect();
+    std::fill(FDrawnTiles.begin(), FDrawnTiles.end(), std::uint8_t(0));
+}
+
 void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
-    noteDrawn(points, count);
+    noteLines(points, count);
     TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
     pen.Polyline(points, count);
 }
@@ -492,7 +598,7 @@ void TCanvas::LineTo(int x, int y)
     if (!painter)
         return;
     const QPoint segment[] = { from, FPenPos };
-    noteDrawn(segment, 2);
+    noteLines(segment, 2);
     applyPen(*painter);
     painter->drawLine(from, FPenPos);
 }
@@ -532,7 +638,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
-    noteDrawn(points.constData(), points.size());
+    noteLines(points.constData(), points.size());
     applyPen(*painter);
     painter->drawPolyline(points.constData(), int(points.size()));
 }
@@ -608,6 +714,7 @@ void TCanvas::SetPixel(int x, int y, TColor color)
     if (FClip && !FClip->PtInRegion(x, y))
         return;
     FDrawn |= QRect(x, y, 1, 1);
+    noteTiles(QRect(x, y, 1, 1));
     FImage->setPixel(x, y, ToQColor(color).rgb());
 }
 

@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include "plan/document/ZokCadEvents.h"
-#include "plan/shapes/Door.h"
 #include "plan/shapes/Wall.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +27,11 @@ struct Ink
 
 struct DoorSide : ::testing::Test
 {
+    // A control with the view geometry of every plan of the test, for pixel positions.
     ConverterFixture f;
     TZokCad &cad = *f.cad;
-    TWallSet *room = nullptr;
 
-    void SetUp() override
-    {
-        prepare(cad);
-        // Drawn clockwise on the screen: the top wall runs from (2, 2) to (8, 2).
-        room = AddWallSet(cad,
-            { MyPoint(2, 2), MyPoint(8, 2), MyPoint(8, 6), MyPoint(2, 6), MyPoint(2, 2) });
-        cad.Paint();
-    }
+    void SetUp() override { prepare(cad); }
     static void prepare(TZokCad &ACad)
     {
         ACad.SetRatio(100);
@@ -56,17 +48,6 @@ struct DoorSide : ::testing::Test
     {
         const TMyPoint p = ACad.DrawPointFromLogical(MyPoint(x, y));
         return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
-    }
-    void hover(float x, float y)
-    {
-        const QPoint p = px(cad, x, y);
-        cad.MouseMove(0, p.x(), p.y());
-    }
-    void click(float x, float y)
-    {
-        const QPoint p = px(cad, x, y);
-        cad.MouseDown(mbLeft, ssLeft, p.x(), p.y());
-        cad.MouseUp(mbLeft, 0, p.x(), p.y());
     }
     // Pixels that differ from the plan without the door, in the two bands 0.25 to 0.62 m
     // from the top wall's line on either face, between 0.15 and 0.97 m along a door from
@@ -105,6 +86,7 @@ TEST_F(DoorSide, PreviewAndPlacedDoorOpenToTheMouseSide)
         ConverterFixture g;
         TZokCad &c = *g.cad;
         prepare(c);
+        // Drawn clockwise on the screen: the top wall runs from (2, 2) to (8, 2).
         TWallSet *set = AddWallSet(c,
             { MyPoint(2, 2), MyPoint(8, 2), MyPoint(8, 6), MyPoint(2, 6), MyPoint(2, 2) });
         c.Paint();
