@@ -7,6 +7,7 @@
 #include "platform/rtl/MathUtils.h"
 
 #include <cstring>
+#include <vector>
 
 namespace plan {
 
@@ -164,11 +165,36 @@ void TZokCad::CopyWorkspaceToScreen()
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
         copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
     } else {
-        // Areas may overlap (restored, then drawn on again): those pixels are copied twice.
-        for (const QRect &r : std::as_const(changed))
-            copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, r.left()),
-                std::max(RulerOffset, r.top()), std::min(FWidth - s, r.right() + 1),
-                std::min(FHeight - s, r.bottom() + 1));
+        // The areas overlap (restored, then drawn on again): merged into tiles, each pixel
+        // goes once.
+        constexpr int T = TCanvas::DrawnTileSize;
+        const int columns = (size.width() + T - 1) / T;
+        const int rows = (size.height() + T - 1) / T;
+        std::vector<std::uint8_t> tiles(std::size_t(columns) * std::size_t(rows), 0);
+        for (const QRect &area : std::as_const(changed)) {
+            const QRect r = area.intersected(QRect(QPoint(0, 0), size));
+            if (r.isEmpty())
+                continue;
+            for (int y = r.top() / T; y <= r.bottom() / T; ++y)
+                std::fill_n(tiles.begin() + std::ptrdiff_t(y) * columns + r.left() / T,
+                    r.right() / T - r.left() / T + 1, std::uint8_t(1));
+        }
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t *row = tiles.data() + std::ptrdiff_t(y) * columns;
+            for (int x = 0; x < columns;) {
+                if (!row[x]) {
+                    ++x;
+                    continue;
+                }
+                int e = x;
+                while (e < columns && row[e])
+                    ++e;
+                copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, x * T),
+                    std::max(RulerOffset, y * T), std::min(FWidth - s, e * T),
+                    std::min(FHeight - s, (y + 1) * T));
+                x = e;
+            }
+        }
     }
     FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;
     FMoveFrameSurfaceValid = true;
