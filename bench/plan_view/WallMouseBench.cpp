@@ -1,8 +1,9 @@
 // One mouse move while a wall chain is drawn over a plan of 2,000 wall sets: through the
-// control's MouseMove (workspace restored from the last paint, the open set ends searched,
-// the point snapped in direction and to the crossings of the wall lines, the chain's end moved
-// and its creating look drawn), beside the chain alone: UpdateLastPoint and the creating look
-// of the same chain on a canvas of the same size.
+// control's MouseMove (the previous move's feedback area restored from the last paint, the
+// open set ends searched, the point snapped in direction and to the crossings of the wall
+// lines, the chain's end moved and its creating look drawn, the changed area shown), the
+// same with whole-buffer copies, and beside them the chain alone: UpdateLastPoint and the
+// creating look of the same chain on a canvas of the same size.
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/Wall.h"
 #include "platform/canvas/ScreenDensity.h"
@@ -84,6 +85,23 @@ void BM_WallChainMouseMove(benchmark::State &state)
     state.counters["wall sets"] = wallSetCount;
 }
 BENCHMARK(BM_WallChainMouseMove)->Unit(benchmark::kMicrosecond);
+
+// The same move with the workspace restored and shown in whole buffers (1600 x 1000 each),
+// as before the moves kept to the areas their feedback changed.
+void BM_WallChainMouseMoveWholeBuffers(benchmark::State &state)
+{
+    TZokCad &cad = plan().cad;
+    cad.WholeBufferMoveFrames = true;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const QPoint p = mouseAt(cad, n++);
+        cad.MouseMove(0, p.x(), p.y());
+        benchmark::DoNotOptimize(cad.ControlSurface().constBits());
+    }
+    cad.WholeBufferMoveFrames = false;
+    state.counters["wall sets"] = wallSetCount;
+}
+BENCHMARK(BM_WallChainMouseMoveWholeBuffers)->Unit(benchmark::kMicrosecond);
 
 // The wall branch of the move without the frame around it (workspace restored and shown,
 // coordinate label, rulers, keyboard boxes, hint panel): the end search over the 2,000 sets,

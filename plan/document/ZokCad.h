@@ -1824,6 +1824,25 @@ private:
         qsizetype Entries = -1;
         QString Text;
     } FScaleCaption;
+
+    // Move frames that restore and show only what changed
+public:
+    // True: every restore of the workspace and every showing of it copy the whole buffers
+    // (the pictures are the same; tests compare the two ways).
+    bool WholeBufferMoveFrames = false;
+
+private:
+    // The paint copy's contents key at the last restore, and whether the workspace holds that
+    // copy outside what its canvas drew since.
+    qint64 FMoveFrameCopyKey = 0;
+    bool FMoveFrameWorkspaceValid = false;
+    // The workspace areas restored since it was last shown.
+    QList<QRect> FMoveFrameRestored;
+    // The surface image's identity (the upper half of its key) at the last showing, and
+    // whether it holds the workspace's drawing area as shown then, apart from what its
+    // canvas drew since.
+    qint64 FMoveFrameSurfaceKey = 0;
+    bool FMoveFrameSurfaceValid = false;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -7,6 +7,7 @@
 #include "platform/rtl/MathUtils.h"
 
 #include <cstring>
+#include <vector>
 
 namespace plan {
 
@@ -98,17 +99,42 @@ void TZokCad::CopyCanvasToWorkspaceBack()
             FWorkSpaceCanvas->FinishPainting();
         FWorkSpaceBack = QImage(size, QImage::Format_RGB32);
         FWorkSpaceBack.fill(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+        FMoveFrameWorkspaceValid = false;
     }
     if (!FWorkSpaceCanvas)
         FWorkSpaceCanvas = std::make_unique<TCanvas>();
-    if (FWorkSpaceCanvas->Image() != &FWorkSpaceBack)
+    if (FWorkSpaceCanvas->Image() != &FWorkSpaceBack) {
         FWorkSpaceCanvas->SetImage(&FWorkSpaceBack);
+        FMoveFrameWorkspaceValid = false;
+    }
     FWorkSpaceCanvas->SetPixelsPerInch(PixelsPerInch());
     FWorkSpaceCanvas->FinishPainting();
     if (FCopyCanvas)
         FCopyCanvas->FinishPainting();
-    if (FCanvasCopyImage.format() == FWorkSpaceBack.format())
+    // Outside what the workspace's canvas drew since the last restore, the workspace still
+    // holds the paint copy, unless the copy was painted again (its key changes with every
+    // write) or the workspace is new: then the whole copy goes.
+    const QList<QRect> drawn = FWorkSpaceCanvas->DrawnAreas();
+    FWorkSpaceCanvas->ResetDrawnBounds();
+    if (FCanvasCopyImage.format() != FWorkSpaceBack.format()) {
+        FMoveFrameWorkspaceValid = false;
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
+        return;
+    }
+    const qint64 key = FCanvasCopyImage.cacheKey();
+    if (WholeBufferMoveFrames || !FMoveFrameWorkspaceValid || key != FMoveFrameCopyKey) {
         copyPixels(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
+        FMoveFrameWorkspaceValid = true;
+        FMoveFrameCopyKey = key;
+        return;
+    }
+    for (const QRect &r : drawn)
+        copyPixels(FWorkSpaceBack, FCanvasCopyImage, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    FMoveFrameRestored << drawn;
+    // Restores without a showing between them (rare): a long list goes as the whole area.
+    if (FMoveFrameRestored.size() > 4096)
+        FMoveFrameRestored = { FWorkSpaceBack.rect() };
 }
 
 void TZokCad::CopyWorkspaceToScreen()
@@ -118,6 +144,7 @@ void TZokCad::CopyWorkspaceToScreen()
         FCanvas.FinishPainting();
         FSurfaceImage = QImage(size, QImage::Format_RGB32);
         FCanvas.SetImage(&FSurfaceImage);
+        FMoveFrameSurfaceValid = false;
     }
     if (FWorkSpaceCanvas)
         FWorkSpaceCanvas->FinishPainting();
@@ -125,7 +152,52 @@ void TZokCad::CopyWorkspaceToScreen()
     if (FWorkSpaceBack.format() != FSurfaceImage.format())
         return;
     const int s = GetScrollBarSize();
-    copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+    // The surface needs what was restored and what was drawn on the workspace since it was
+    // last shown, and what was drawn on the surface itself since (a paint, a mark on the
+    // surface); a new surface image (its key's upper half) takes the whole drawing area.
+    QList<QRect> changed = FMoveFrameRestored;
+    changed << FCanvas.DrawnAreas();
+    if (FWorkSpaceCanvas)
+        changed << FWorkSpaceCanvas->DrawnAreas();
+    FMoveFrameRestored.clear();
+    FCanvas.ResetDrawnBounds();
+    if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
+        || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
+        copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+    } else {
+        // The areas overlap (restored, then drawn on again): merged into tiles, each pixel
+        // goes once.
+        constexpr int T = TCanvas::DrawnTileSize;
+        const int columns = (size.width() + T - 1) / T;
+        const int rows = (size.height() + T - 1) / T;
+        std::vector<std::uint8_t> tiles(std::size_t(columns) * std::size_t(rows), 0);
+        for (const QRect &area : std::as_const(changed)) {
+            const QRect r = area.intersected(QRect(QPoint(0, 0), size));
+            if (r.isEmpty())
+                continue;
+            for (int y = r.top() / T; y <= r.bottom() / T; ++y)
+                std::fill_n(tiles.begin() + std::ptrdiff_t(y) * columns + r.left() / T,
+                    r.right() / T - r.left() / T + 1, std::uint8_t(1));
+        }
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t *row = tiles.data() + std::ptrdiff_t(y) * columns;
+            for (int x = 0; x < columns;) {
+                if (!row[x]) {
+                    ++x;
+                    continue;
+                }
+                int e = x;
+                while (e < columns && row[e])
+                    ++e;
+                copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, x * T),
+                    std::max(RulerOffset, y * T), std::min(FWidth - s, e * T),
+                    std::min(FHeight - s, (y + 1) * T));
+                x = e;
+            }
+        }
+    }
+    FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;
+    FMoveFrameSurfaceValid = true;
     // The view shows the surface as it is now, without painting the plan.
     SurfaceChanged = true;
 }

@@ -33,6 +33,19 @@ std::unique_ptr<TBaseShape> copyOf(TPlanShapeHost &ACad, const TBaseShape &AShap
     return copy;
 }
 
+// Turns a door over to the other face of its wall, its hinge staying where it is. The door
+// opens to the left of its first-to-second point direction, so exchanging the two points
+// (the mirror flag) turns it over and the hinge flag moves the hinge back. A scale across the
+// wall cannot do this: both points of a door lie on the wall's line. A window's symbol is the
+// same on both faces.
+void turnOverOnWall(TBaseShape &AObject)
+{
+    if (auto *door = dynamic_cast<TDoor *>(&AObject)) {
+        door->FMirrored = !door->FMirrored;
+        door->FRichtung = !door->FRichtung;
+    }
+}
+
 // Puts a flag back when the scope ends, however it ends.
 class TFlagKeeper
 {
@@ -80,6 +93,13 @@ void TWall::AddShapeOnWall(const TBaseShape *AShape)
     std::unique_ptr<TBaseShape> copy = copyOf(*FOwner, *AShape);
     if (!copy)
         return;
+    // The object being placed keeps the face the mouse chose (its side value, set by the
+    // placing move) as its own flags: the side value itself is not stored with the plan.
+    if (AShape == FOwner->FNextWallObject) {
+        if (copy->FTemp != 1)
+            turnOverOnWall(*copy);
+        copy->FTemp = 0;
+    }
     // After every object at the same distance, before the first one farther away.
     const auto at = std::upper_bound(ShapesOnWall.begin(), ShapesOnWall.end(), copy.get(),
         [](const TBaseShape *a, const TBaseShape *b) { return a->FDistToPivot < b->FDistToPivot; });
@@ -151,6 +171,9 @@ void TWall::PrepareObjectForWall(
         if (!FOwner->FNextWallObject)
             return;
         Obj->Assign(FOwner->FNextWallObject);
+        // The object being placed goes to the face of the wall the mouse is on.
+        if (Obj->FTemp != 1)
+            turnOverOnWall(*Obj);
     }
     const TMyPoint tl = Obj->GetTopLeftWithoutPenOffset();
     const TMyPoint br = Obj->GetRightBottomWithoutPenOffset();

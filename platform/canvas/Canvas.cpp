@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::canvas {
@@ -433,8 +434,140 @@ bool TCanvas::drawsCosmeticLines() const
         && FImage->depth() == 32 && FPen.Mode != TPenMode::pmNop;
 }
 
+void TCanvas::noteDrawn(const QRectF &ABox, bool APen)
+{
+    if (!FImage)
+        return;
+    const double reach = APen ? std::max(1, FPen.Width) + 2.0 : 1.0;
+    const QRectF box = ABox.normalized().adjusted(-reach, -reach, reach, reach);
+    const QRectF seen = box.intersected(QRectF(FImage->rect()));
+    if (seen.isEmpty() || !std::isfinite(seen.width()) || !std::isfinite(seen.height()))
+        return;
+    const QRect r = seen.toAlignedRect().intersected(FImage->rect());
+    FDrawn |= r;
+    noteTiles(r);
+}
+
+void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
+{
+    if (!FImage || ACount <= 0)
+        return;
+    int x0 = APoints[0].x(), x1 = x0, y0 = APoints[0].y(), y1 = y0;
+    for (qsizetype i = 1; i < ACount; ++i) {
+        x0 = std::min(x0, APoints[i].x());
+        x1 = std::max(x1, APoints[i].x());
+        y0 = std::min(y0, APoints[i].y());
+        y1 = std::max(y1, APoints[i].y());
+    }
+    noteDrawn(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+}
+
+void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount)
+{
+    if (!FImage || ACount <= 0)
+        return;
+    if (ACount == 1) {
+        noteDrawn(APoints, 1);
+        return;
+    }
+    const double reach = std::max(1, FPen.Width) + 2.0;
+    const QRectF area = QRectF(FImage->rect()).adjusted(-reach, -reach, reach, reach);
+    const double step = DrawnTileSize / 2.0;
+    for (qsizetype i = 0; i + 1 < ACount; ++i) {
+        // The segment clipped to the image (and the pen's reach around it).
+        double ax = APoints[i].x(), ay = APoints[i].y();
+        double bx = APoints[i + 1].x(), by = APoints[i + 1].y();
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = { -dx, dx, -dy, dy };
+        const double q[4] = { ax - area.left(), area.right() - ax, ay - area.top(),
+            area.bottom() - ay };
+        bool outside = false;
+        for (int k = 0; k < 4 && !outside; ++k) {
+            if (p[k] == 0) {
+                outside = q[k] < 0;
+                continue;
+            }
+            const double t = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            outside = t0 > t1;
+        }
+        if (outside)
+            continue;
+        const double sx = ax + t0 * dx, sy = ay + t0 * dy;
+        const double ex = ax + t1 * dx, ey = ay + t1 * dy;
+        const double length = std::hypot(ex - sx, ey - sy);
+        const int samples = int(std::ceil(length / step));
+        const double half = reach + step / 2 + 1;
+        for (int k = 0; k <= samples; ++k) {
+            const double f = samples == 0 ? 0 : double(k) / samples;
+            const double x = sx + f * (ex - sx), y = sy + f * (ey - sy);
+            const QRect r = QRectF(x - half, y - half, 2 * half, 2 * half)
+                                .toAlignedRect()
+                                .intersected(FImage->rect());
+            if (r.isEmpty())
+                continue;
+            FDrawn |= r;
+            noteTiles(r);
+        }
+    }
+}
+
+void TCanvas::noteTiles(const QRect &ARect)
+{
+    if (!FImage || ARect.isEmpty())
+        return;
+    const int columns = (FImage->width() + DrawnTileSize - 1) / DrawnTileSize;
+    const int rows = (FImage->height() + DrawnTileSize - 1) / DrawnTileSize;
+    if (FDrawnTilesFor != FImage->size()) {
+        FDrawnTiles.assign(std::size_t(columns) * std::size_t(rows), 0);
+        FDrawnTilesFor = FImage->size();
+    }
+    const int c0 = ARect.left() / DrawnTileSize, c1 = ARect.right() / DrawnTileSize;
+    const int r0 = ARect.top() / DrawnTileSize, r1 = ARect.bottom() / DrawnTileSize;
+    for (int r = r0; r <= r1 && r < rows; ++r)
+        std::fill_n(FDrawnTiles.begin() + std::ptrdiff_t(r) * columns + c0,
+            std::min(c1, columns - 1) - c0 + 1, std::uint8_t(1));
+}
+
+QList<QRect> TCanvas::DrawnAreas() const
+{
+    QList<QRect> areas;
+    if (!FImage || FDrawn.isEmpty() || FDrawnTilesFor != FImage->size())
+        return areas;
+    const int columns = (FImage->width() + DrawnTileSize - 1) / DrawnTileSize;
+    const int rows = (FImage->height() + DrawnTileSize - 1) / DrawnTileSize;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t *row = FDrawnTiles.data() + std::ptrdiff_t(r) * columns;
+        for (int c = 0; c < columns;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e < columns && row[e])
+                ++e;
+            areas.append(QRect(c * DrawnTileSize, r * DrawnTileSize, (e - c) * DrawnTileSize,
+                DrawnTileSize)
+                    .intersected(FImage->rect()));
+            c = e;
+        }
+    }
+    return areas;
+}
+
+void TCanvas::ResetDrawnBounds()
+{
+    FDrawn = QRect();
+    std::fill(FDrawnTiles.begin(), FDrawnTiles.end(), std::uint8_t(0));
+}
+
 void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
+    noteLines(points, count);
     TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
     pen.Polyline(points, count);
 }
@@ -464,6 +597,8 @@ void TCanvas::LineTo(int x, int y)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    const QPoint segment[] = { from, FPenPos };
+    noteLines(segment, 2);
     applyPen(*painter);
     painter->drawLine(from, FPenPos);
 }
@@ -503,6 +638,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteLines(points.constData(), points.size());
     applyPen(*painter);
     painter->drawPolyline(points.constData(), int(points.size()));
 }
@@ -522,6 +658,7 @@ void TCanvas::Polygon(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(points.constData(), points.size());
     applyPen(*painter);
     applyBrush(*painter);
     painter->drawPolygon(points.constData(), int(points.size()),
@@ -542,6 +679,7 @@ void TCanvas::PolyBezier(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -563,6 +701,7 @@ void TCanvas::PolyBezierTo(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -574,6 +713,8 @@ void TCanvas::SetPixel(int x, int y, TColor color)
         return;
     if (FClip && !FClip->PtInRegion(x, y))
         return;
+    FDrawn |= QRect(x, y, 1, 1);
+    noteTiles(QRect(x, y, 1, 1));
     FImage->setPixel(x, y, ToQColor(color).rgb());
 }
 
@@ -599,6 +740,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (!painter)
         return;
     const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    noteDrawn(box);
     if (FBrush.Style != TBrushStyle::bsClear) {
         // The brush fills only inside the pen, so that a combining pen mode (not-xor for
         // rubber bands) meets every pixel once and the border stays visible.
@@ -632,6 +774,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     if (!painter)
         return;
     const QRectF box = strokeBox(left, top, right, bottom, FPen);
+    noteDrawn(box);
     const bool solid = FPen.Style == TPenStyle::psSolid || FPen.Style == TPenStyle::psInsideFrame;
     if (solid && FPen.Width > 1 && box.width() >= 0 && box.height() >= 0) {
         const QBrush brush(ToQColor(FBrush.Color), qtBrushStyle(FBrush.Style));
@@ -657,6 +800,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, i
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(strokeBox(left, top, right, bottom, FPen));
     applyPen(*painter);
     applyBrush(*painter);
     painter->drawRoundedRect(
@@ -681,6 +825,7 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int 
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(figure.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(figure);
@@ -693,6 +838,7 @@ void TCanvas::FillRect(const TRect &r)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(r.ToQRect());
@@ -727,6 +873,13 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    {
+        // The text's box turned about its corner lies within its diagonal around it; glyphs
+        // may reach out of their advances by a part of their height.
+        const double reach = std::hypot(double(shape.Width), double(shape.Height))
+            + shape.Height / 2.0 + 2;
+        noteDrawn(QRectF(x - reach, y - reach, 2 * reach, 2 * reach), false);
+    }
     painter->translate(x, y);
     painter->rotate(angle);
     if (FBrush.Style != TBrushStyle::bsClear)
@@ -749,6 +902,7 @@ void TCanvas::TextRect(const TRect &r, const QString &text, unsigned flags)
                                         : Qt::AlignTop;
     if (!(flags & tfSingleLine))
         align |= Qt::TextWordWrap;
+    noteDrawn(QRectF(r.ToQRect()), false);
     const QFont font = ToQFont();
     painter->setFont(font);
     painter->setClipRect(r.ToQRect(), FClip ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -830,6 +984,7 @@ void TCanvas::FillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect(), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawPath(path);
@@ -844,6 +999,7 @@ void TCanvas::StrokePath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect());
     applyPen(*painter);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(path);
@@ -858,6 +1014,7 @@ void TCanvas::StrokeAndFillPath()
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
+    noteDrawn(path.boundingRect());
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     QPainterPath closed = path;
@@ -982,6 +1139,7 @@ void TCanvas::FillRgn(const TRegion &region)
         painter->setClipPath(path);
     }
     FPainterClipSet = false;
+    noteDrawn(QRectF(pixels.boundingRect()), false);
     painter->setPen(Qt::NoPen);
     applyBrush(*painter);
     painter->drawRect(pixels.boundingRect());
@@ -999,6 +1157,7 @@ void TCanvas::BitBlt(
     if (!painter)
         return;
     const QRect target(x, y, width, height);
+    noteDrawn(QRectF(target), false);
     switch (mode) {
     case TCopyMode::cmBlackness:
         painter->fillRect(target, Qt::black);
@@ -1056,6 +1215,7 @@ void TCanvas::StretchDraw(const TRect &r, const TBitmap &bitmap)
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(r.ToQRect(), source);
 }
@@ -1067,6 +1227,7 @@ void TCanvas::StretchDrawPicture(const TRect &r, const QImage &picture)
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(QRectF(r.ToQRect()), false);
     painter->drawImage(r.ToQRect(), picture);
 }
 
@@ -1110,6 +1271,7 @@ void TCanvas::PlgBlt(
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
+    noteDrawn(partOnCanvas.intersected(canvasRect), false);
     const bool inRange = std::abs(partOnCanvas.left()) < MaxRasterCoordinate
         && std::abs(partOnCanvas.right()) < MaxRasterCoordinate
         && std::abs(partOnCanvas.top()) < MaxRasterCoordinate

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QImage;
 class QPaintDevice;
@@ -208,6 +209,18 @@ public:
     // The Qt font for this canvas's font (pixel size, escapement not applied).
     QFont ToQFont() const;
 
+    // A box around every pixel the drawing calls may have changed since the record was last
+    // reset, on the image (pens, text and raster copies included; it may be larger than what
+    // was drawn, never smaller); empty when nothing was drawn. Paths being recorded draw
+    // nothing. Clip regions are not taken into account.
+    QRect DrawnBounds() const { return FDrawn; }
+    // The same record kept finer, in square tiles of DrawnTileSize pixels (a line across
+    // the image takes only the tiles along it): the runs of tiles drawn on, row by row, each
+    // as its rectangle on the image.
+    QList<QRect> DrawnAreas() const;
+    void ResetDrawnBounds();
+    static constexpr int DrawnTileSize = 32;
+
 protected:
     struct PathPoint
     {
@@ -235,6 +248,13 @@ private:
     void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
     void addToPath(const QPainterPath &figure, bool continueFigure);
     QPainterPath recordedPath() const;
+    // Adds a box (with the pen's reach around it when APen) to the drawn bounds.
+    void noteDrawn(const QRectF &ABox, bool APen = true);
+    // The box of the points (a figure that fills), and the pen's path along them (lines).
+    void noteDrawn(const QPoint *APoints, qsizetype ACount);
+    void noteLines(const QPoint *APoints, qsizetype ACount);
+    // Marks the tiles under a rectangle on the image.
+    void noteTiles(const QRect &ARect);
 
     // The surface that is drawn on, and its rectangle in canvas coordinates.
     QPaintDevice *target() const;
@@ -270,6 +290,9 @@ private:
     bool FPathEnded = false;
     QList<PathPoint> FPath;
     QList<QPoint> FPolylineTo;
+    QRect FDrawn;
+    std::vector<std::uint8_t> FDrawnTiles;
+    QSize FDrawnTilesFor;
 };
 
 } // namespace platform::canvas

@@ -67,3 +67,5 @@ gtest_discover_tests(plan_shapes_sanitized_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS plan TIMEOUT 600)
+# Doors placed with the mouse on the face of the wall it is on.
+target_sources(plan_shapes_sanitized_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/DoorSideTest.cpp")

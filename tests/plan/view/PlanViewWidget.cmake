@@ -64,3 +64,9 @@ if(TARGET plan_view_wall_mouse_sanitized_tests)
     target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewMeasureTest.cpp")
 endif()
+# Mouse moves that restore and show only what their feedback changed, against whole copies.
+target_sources(plan_view_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/PlanViewMoveDamageTest.cpp")
+if(TARGET plan_view_wall_mouse_sanitized_tests)
+    target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewMoveDamageTest.cpp")
+endif()
