@@ -236,6 +236,9 @@ bool TSyncFullDataVK::LocateHost(TSyncDataContextVK &Context, TSyncReferences &R
             ID = 0;
         LocalID = ID;
     }
+    // A located row may be updated, its sort or parent with it.
+    if (ID > 0)
+        Context.RowsMayChange(*info);
     return ID > 0;
 }
 
@@ -277,15 +280,8 @@ void TSyncFullDataVK::AddHostSortValue(
         return;
     std::int64_t sort = FSort;
     const QString parentColumn = TDatabaseInfo::PlainName(info->ParentIDFieldName());
-    if (ParentID > 0 && !parentColumn.isEmpty()) {
-        db::TDatabaseHandler *database = Context.DatabaseFor(info->InSeparate());
-        const QString sql = QStringLiteral("SELECT MAX(") + database->QuoteIdentifier(sortColumn)
-            + QStringLiteral(") FROM ")
-            + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->TableName()))
-            + QStringLiteral(" WHERE ") + database->QuoteIdentifier(parentColumn)
-            + QStringLiteral("=:p1");
-        sort = 1 + database->CalcInt64(sql, 0, { qint64(ParentID) });
-    }
+    if (ParentID > 0 && !parentColumn.isEmpty())
+        sort = 1 + Context.MaxSort(*info, ParentID);
     Values.Add(sortColumn, static_cast<long long>(sort));
 }
 
