@@ -137,10 +137,11 @@ private:
 class TAppTableSource : public ISyncRunTableSource
 {
 public:
-    TAppTableSource(TSyncOtherContext &Context, const QString &Table, const QString &GuID)
+    TAppTableSource(TSyncOtherContext &Context, const QString &Table, const QString &GuID, bool Sorts)
         : FContext(Context)
         , FTable(Table)
         , FGuID(GuID)
+        , FSorts(Sorts)
     {
     }
     std::int64_t Last() override
@@ -163,18 +164,35 @@ public:
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
         auto statement = FContext.Prepare(QStringLiteral("SELECT [rowid], ") + FGuID
+            + (FSorts ? QStringLiteral(", [parentID], [sort]") : QString())
             + QStringLiteral(" FROM ") + FTable
             + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]"));
         statement->BindInt64(1, After);
-        while (statement->Step() == 100)
-            Table.AddRow(statement->ColumnAsInt64(0, 0),
-                statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString()));
+        while (statement->Step() == 100) {
+            const std::int64_t id = statement->ColumnAsInt64(0, 0);
+            const QString guid
+                = statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString());
+            if (!FSorts) {
+                Table.AddRow(id, guid);
+                continue;
+            }
+            const bool parentNull = statement->ColumnIsNull(2);
+            const bool sortNull = statement->ColumnIsNull(3);
+            const bool plain = (parentNull || statement->ColumnType(2) == sqliteInteger)
+                && (sortNull || statement->ColumnType(3) == sqliteInteger);
+            if (parentNull)
+                Table.AddRow(id, guid, 0, true, 0, plain);
+            else
+                Table.AddRow(id, guid, statement->ColumnAsInt64(2, 0), sortNull,
+                    statement->ColumnAsInt64(3, 0), plain);
+        }
     }
 
 private:
     TSyncOtherContext &FContext;
     QString FTable;
     QString FGuID;
+    bool FSorts;
 };
 
 QString bracketName(const QString &Name)
@@ -717,7 +735,7 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
         // The first row in the app's form, else (where the host's form counts) the first in
         // the host's form.
         std::int64_t id = 0;
-        withRunTable(table, column, [&](TSyncRunTable &Rows, ISyncRunTableSource &Source) {
+        withRunTable(table, column, false, [&](TSyncRunTable &Rows, ISyncRunTableSource &Source) {
             id = Rows.Find(Source, GuIDToText(GuID));
             if (id <= 0 && info->CheckLowerCaseGuID())
                 id = Rows.Find(Source, GuIDToString(GuID));
@@ -738,15 +756,21 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
         .toLongLong();
 }
 
-void TSyncLiteContextVK::withRunTable(
-    const QString &Table, const QString &GuIDField, const TRunTableUse &Use)
+QString TSyncLiteContextVK::runTableKey(
+    const QString &Table, const QString &GuIDField, bool Sorts) const
 {
-    const QString key = QString::number(quintptr(FDatabase.get())) + QLatin1Char('|') + Table
-        + QLatin1Char('|') + GuIDField;
+    return QString::number(quintptr(FDatabase.get())) + QLatin1Char('|') + bracketName(Table)
+        + QLatin1Char('|') + bracketName(GuIDField) + (Sorts ? QStringLiteral("|sorts") : QString());
+}
+
+void TSyncLiteContextVK::withRunTable(
+    const QString &Table, const QString &GuIDField, bool Sorts, const TRunTableUse &Use)
+{
+    const QString key = runTableKey(Table, GuIDField, Sorts);
     TSyncRunTable &rows = FRunTables.Table(key, false);
-    TAppTableSource source(*this, Table, GuIDField);
+    TAppTableSource source(*this, bracketName(Table), bracketName(GuIDField), Sorts);
     try {
-        rows.Refresh(source, false);
+        rows.Refresh(source, Sorts);
         Use(rows, source);
     } catch (...) {
         FRunTables.Forget(key);
@@ -758,9 +782,29 @@ QList<std::int64_t> TSyncLiteContextVK::RowIDs(
     const QString &Table, const QString &GuIDField, const QString &GuID)
 {
     QList<std::int64_t> rows;
-    withRunTable(bracketName(Table), bracketName(GuIDField),
+    withRunTable(Table, GuIDField, false,
         [&](TSyncRunTable &Rows, ISyncRunTableSource &) { rows = Rows.IDs(GuID); });
     return rows;
+}
+
+bool TSyncLiteContextVK::MaxSort(const QString &Table, std::int64_t ParentID, std::int64_t &Sort)
+{
+    bool known = false;
+    Sort = 0;
+    if (!FRunTables.IsActive())
+        return false;
+    withRunTable(Table, QStringLiteral("guID"), true, [&](TSyncRunTable &Rows, ISyncRunTableSource &) {
+        known = Rows.SortsPlain();
+        if (known && !Rows.MaxSort(ParentID, Sort))
+            Sort = 0;
+    });
+    return known;
+}
+
+void TSyncLiteContextVK::RowsMayChange(const QString &Table)
+{
+    if (TSyncRunTable *rows = FRunTables.Find(runTableKey(Table, QStringLiteral("guID"), true)))
+        rows->MarkSortsStale();
 }
 
 TSyncTextContext::TSyncTextContext(std::int32_t Language, TSyncDataContextVK *DataContext,

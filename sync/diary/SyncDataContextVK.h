@@ -164,12 +164,19 @@ public:
     std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
     // The rowids of a table's rows with this GUID text, as WHERE guID=... finds them.
     QList<std::int64_t> RowIDs(const QString &Table, const QString &GuIDField, const QString &GuID);
+    // The largest sort of the table's rows under a parent as SELECT MAX(sort) ... WHERE
+    // parentID answers it (0 when there is none); false when the maps cannot answer.
+    bool MaxSort(const QString &Table, std::int64_t ParentID, std::int64_t &Sort);
+    // A row of the table was located for an update: its sort or parent may change.
+    void RowsMayChange(const QString &Table);
     // As on the host's context.
     TSyncRunTables &RunLookups() { return FRunTables; }
 
 private:
     using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
-    void withRunTable(const QString &Table, const QString &GuIDField, const TRunTableUse &Use);
+    void withRunTable(const QString &Table, const QString &GuIDField, bool Sorts,
+        const TRunTableUse &Use);
+    QString runTableKey(const QString &Table, const QString &GuIDField, bool Sorts) const;
 
     TSyncRunTables FRunTables;
 };

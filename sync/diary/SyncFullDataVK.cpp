@@ -243,7 +243,7 @@ bool TSyncFullDataVK::LocateHost(TSyncDataContextVK &Context, TSyncReferences &R
 }
 
 bool TSyncFullDataVK::LocateDevice(
-    TSyncOtherContext &, TSyncReferences &References, QString &Table, std::int64_t &ID)
+    TSyncOtherContext &Context, TSyncReferences &References, QString &Table, std::int64_t &ID)
 {
     if (FGuID.isNull() && FDataInfo->NeedGuID())
         throw EGuIDException(QStringLiteral("GuID is missing!"));
@@ -256,6 +256,9 @@ bool TSyncFullDataVK::LocateDevice(
             ID = 0;
         OtherID = ID;
     }
+    // A located row may be updated, its sort or parent with it.
+    if (auto *app = dynamic_cast<TSyncLiteContextVK *>(&Context); app && ID > 0)
+        app->RowsMayChange(Table);
     return ID > 0;
 }
 
@@ -295,7 +298,11 @@ void TSyncFullDataVK::AddDeviceHeadValues(TSyncOtherContext &Context, const QStr
     if (!book) {
         Values.AddDateTime(QStringLiteral("myChanged"), FMyEdit);
         Values.AddDateTime(QStringLiteral("pcChanged"), FPcEdit.GetValue());
-        if (!contact && !IsUpdate && ParentID > 0) {
+        auto *app = dynamic_cast<TSyncLiteContextVK *>(&Context);
+        std::int64_t mapped = 0;
+        if (!contact && !IsUpdate && ParentID > 0 && app && app->MaxSort(Table, ParentID, mapped)) {
+            Values.Add(QStringLiteral("sort"), static_cast<long long>(mapped + 1));
+        } else if (!contact && !IsUpdate && ParentID > 0) {
             const std::int64_t sort = Context
                                           .Scalar(QStringLiteral("SELECT MAX([Sort]) FROM ") + Table
                                                   + QStringLiteral(" WHERE parentID=?1"),

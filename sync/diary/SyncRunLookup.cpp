@@ -59,6 +59,7 @@ void TSyncRunTable::Clear()
 {
     FLoaded = false;
     FSortsStale = false;
+    FSortsPlain = true;
     FLast = 0;
     FLastGuID = QString();
     FIDs.clear();
@@ -120,10 +121,11 @@ void TSyncRunTable::AddRow(std::int64_t ID, const QString &GuID)
         FIDs[key(GuID)].append(ID);
 }
 
-void TSyncRunTable::AddRow(
-    std::int64_t ID, const QString &GuID, std::int64_t Parent, bool SortIsNull, std::int64_t Sort)
+void TSyncRunTable::AddRow(std::int64_t ID, const QString &GuID, std::int64_t Parent,
+    bool SortIsNull, std::int64_t Sort, bool Plain)
 {
     AddRow(ID, GuID);
+    FSortsPlain = FSortsPlain && Plain;
     if (SortIsNull)
         return;
     auto it = FMaxSorts.find(Parent);

@@ -63,8 +63,12 @@ public:
 
     // Called by the sources while reading rows, in ascending ID order.
     void AddRow(std::int64_t ID, const QString &GuID);
+    // Plain: parent and sort are stored as integers; otherwise the database compares them in
+    // ways the map does not follow, and the table's sorts are asked of the database.
     void AddRow(std::int64_t ID, const QString &GuID, std::int64_t Parent, bool SortIsNull,
-        std::int64_t Sort);
+        std::int64_t Sort, bool Plain = true);
+    // False when a parent or sort was stored other than as an integer.
+    bool SortsPlain() const { return FSortsPlain; }
 
     bool IsLoaded() const { return FLoaded; }
 
@@ -75,6 +79,7 @@ private:
     bool FCaseBlind;
     bool FLoaded = false;
     bool FSortsStale = false;
+    bool FSortsPlain = true;
     std::int64_t FLast = 0;
     QString FLastGuID;
     QHash<QString, QList<std::int64_t>> FIDs;

@@ -408,6 +408,8 @@ bool renameRow(TSyncLiteContextVK &Context, const char *Table, const QUuid &GuID
             + (SaveSort ? QStringLiteral(" SET nummer=?1, sort=?2 WHERE rowid=?3 AND guID=?4")
                         : QStringLiteral(" SET nummer=?1 WHERE rowid=?3 AND guID=?4")));
         bool changed = false;
+        if (SaveSort)
+            Context.RowsMayChange(table);
         for (const std::int64_t row : rows) {
             update->BindText(1, Name);
             if (SaveSort)
