@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/SQLite3Statement.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/diary/SyncFullDataVK.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -53,6 +54,152 @@ platform::rtl::TDateTime now()
     } catch (const platform::rtl::Exception &e) {
         throw platform::rtl::Exception(Sql + cr + e.Message());
     }
+}
+
+// Closes a query of the handler when it goes out of scope.
+class TQueryGuard
+{
+public:
+    explicit TQueryGuard(db::TDatabaseQuery *Query)
+        : FQuery(Query)
+    {
+    }
+    ~TQueryGuard() { FQuery->Close(); }
+    TQueryGuard(const TQueryGuard &) = delete;
+    TQueryGuard &operator=(const TQueryGuard &) = delete;
+    db::TDatabaseQuery *operator->() const { return FQuery; }
+
+private:
+    db::TDatabaseQuery *FQuery;
+};
+
+// The rows of a host table by [ID]: GUID and, where the table has them, parent and sort.
+class THostTableSource : public ISyncRunTableSource
+{
+public:
+    THostTableSource(db::TDatabaseHandler &Database, const QString &Table, const QString &GuID,
+        const QString &Parent, const QString &Sort)
+        : FDatabase(Database)
+        , FTable(Table)
+        , FGuID(GuID)
+        , FParent(Parent)
+        , FSort(Sort)
+    {
+    }
+    std::int64_t Last() override
+    {
+        return FDatabase.CalcInt64(QStringLiteral("SELECT MAX([ID]) FROM ") + FTable, 0);
+    }
+    bool GuIDOf(std::int64_t ID, QString &GuID) override
+    {
+        TQueryGuard query(FDatabase.OpenSQL(QStringLiteral("SELECT ") + FGuID
+                + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE [ID]=:p1"),
+            { qint64(ID) }));
+        if (query->Eof())
+            return false;
+        GuID = query->FieldIsNull(0) ? QString() : query->FieldAsString(0, QString());
+        return true;
+    }
+    void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
+    {
+        const bool sorts = !FParent.isEmpty() && !FSort.isEmpty();
+        QString sql = QStringLiteral("SELECT [ID], ") + FGuID;
+        if (sorts)
+            sql += QStringLiteral(", ") + FParent + QStringLiteral(", ") + FSort;
+        sql += QStringLiteral(" FROM ") + FTable;
+        QVariantList params;
+        if (After != NoRows) {
+            sql += QStringLiteral(" WHERE [ID]>:p1");
+            params << qint64(After);
+        }
+        sql += QStringLiteral(" ORDER BY [ID]");
+        TQueryGuard query(FDatabase.OpenSQL(sql, params));
+        for (; !query->Eof(); query->Next()) {
+            const std::int64_t id = query->FieldAsInt64(0, 0);
+            const QString guid = query->FieldIsNull(1) ? QString() : query->FieldAsString(1, QString());
+            if (sorts)
+                Table.AddRow(id, guid, query->FieldAsInt64(2, 0), query->FieldIsNull(3),
+                    query->FieldAsInt64(3, 0));
+            else
+                Table.AddRow(id, guid);
+        }
+    }
+
+private:
+    db::TDatabaseHandler &FDatabase;
+    QString FTable;
+    QString FGuID;
+    QString FParent;
+    QString FSort;
+};
+
+// The rows of an app table by rowid.
+class TAppTableSource : public ISyncRunTableSource
+{
+public:
+    TAppTableSource(TSyncOtherContext &Context, const QString &Table, const QString &GuID, bool Sorts)
+        : FContext(Context)
+        , FTable(Table)
+        , FGuID(GuID)
+        , FSorts(Sorts)
+    {
+    }
+    std::int64_t Last() override
+    {
+        auto statement
+            = FContext.Prepare(QStringLiteral("SELECT IFNULL(MAX([rowid]), 0) FROM ") + FTable);
+        statement->Step();
+        return statement->ColumnAsInt64(0, 0);
+    }
+    bool GuIDOf(std::int64_t ID, QString &GuID) override
+    {
+        auto statement = FContext.Prepare(QStringLiteral("SELECT ") + FGuID
+            + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE [rowid]=?1"));
+        statement->BindInt64(1, ID);
+        if (statement->Step() != 100) // SQLITE_ROW
+            return false;
+        GuID = statement->ColumnIsNull(0) ? QString() : statement->ColumnAsText(0, QString());
+        return true;
+    }
+    void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
+    {
+        auto statement = FContext.Prepare(QStringLiteral("SELECT [rowid], ") + FGuID
+            + (FSorts ? QStringLiteral(", [parentID], [sort]") : QString())
+            + QStringLiteral(" FROM ") + FTable
+            + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]"));
+        statement->BindInt64(1, After);
+        while (statement->Step() == 100) {
+            const std::int64_t id = statement->ColumnAsInt64(0, 0);
+            const QString guid
+                = statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString());
+            if (!FSorts) {
+                Table.AddRow(id, guid);
+                continue;
+            }
+            const bool parentNull = statement->ColumnIsNull(2);
+            const bool sortNull = statement->ColumnIsNull(3);
+            const bool plain = (parentNull || statement->ColumnType(2) == sqliteInteger)
+                && (sortNull || statement->ColumnType(3) == sqliteInteger);
+            if (parentNull)
+                Table.AddRow(id, guid, 0, true, 0, plain);
+            else
+                Table.AddRow(id, guid, statement->ColumnAsInt64(2, 0), sortNull,
+                    statement->ColumnAsInt64(3, 0), plain);
+        }
+    }
+
+private:
+    TSyncOtherContext &FContext;
+    QString FTable;
+    QString FGuID;
+    bool FSorts;
+};
+
+QString bracketName(const QString &Name)
+{
+    if (Name.startsWith(QLatin1Char('[')))
+        return Name;
+    return QLatin1Char('[') + Name + QLatin1Char(']');
 }
 
 } // namespace
@@ -266,6 +413,7 @@ bool TSyncDataContextVK::openBookRow(const QString &Sql, const QVariant &Key)
         ? db::TDatabaseHandler::FromFile(db::dftAccess, path, QStringLiteral("Admin"), QString())
         : db::TDatabaseHandler::FromFile(db::dftSqlite, path);
     ClearAllQueryCaches();
+    FRunTables.Drop();
     FBook = std::move(book);
     FData = FBook.get();
     FIsMDB = mdb;
@@ -283,6 +431,7 @@ void TSyncDataContextVK::CloseBook()
     FCurrentBookGuID = QUuid();
     FCurrentBookID = -1;
     ClearAllQueryCaches();
+    FRunTables.Drop();
     FData = nullptr;
     FBook.reset();
 }
@@ -320,6 +469,8 @@ void TSyncDataContextVK::writeBack(db::TDatabaseQuery &Query, int IDIndex, int E
     platform::rtl::TDateTime Edit, int GuIDIndex, const QUuid &GuID)
 {
     db::TDatabaseHandler *handler = Query.Handler();
+    // A repaired GUID is not in the maps of the run.
+    FRunTables.Drop();
     for (int i = 0; i < Query.FieldCount(); ++i) {
         db::TDatabaseField &field = Query.Fields(i);
         if (i == EditIndex || i == GuIDIndex) {
@@ -457,8 +608,19 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     db::TDatabaseHandler *database = DatabaseFor(info->InSeparate());
     if (!database || info->TableName().isEmpty() || info->GuIDFieldName().isEmpty())
         return 0;
-    const TIDLookup &lookup = idLookup(*info, *database);
     const QString hostForm = GuIDToString(GuID);
+    if (FRunTables.IsActive()) {
+        // The first row in the host's form, else (where the app's form counts) the first in
+        // the app's form.
+        std::int64_t id = 0;
+        withRunTable(*info, *database, false, [&](TSyncRunTable &Rows, ISyncRunTableSource &Source) {
+            id = Rows.Find(Source, hostForm);
+            if (id <= 0 && info->CheckLowerCaseGuID())
+                id = Rows.Find(Source, GuIDToText(GuID));
+        });
+        return id;
+    }
+    const TIDLookup &lookup = idLookup(*info, *database);
     if (!info->CheckLowerCaseGuID())
         return database->CalcInt64(lookup.Sql, 0, { hostForm });
     // Both forms in one pass over the table: the first row in the host's form, else the first
@@ -482,6 +644,64 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     }
     query->Close();
     return id;
+}
+
+QString TSyncDataContextVK::runTableKey(
+    const TDatabaseInfo &Info, const db::TDatabaseHandler &Database) const
+{
+    return QString::number(quintptr(&Database)) + QLatin1Char('|') + Info.TableName()
+        + QLatin1Char('|') + Info.GuIDFieldName() + QLatin1Char('|') + Info.ParentIDFieldName()
+        + QLatin1Char('|') + Info.SortFieldName();
+}
+
+void TSyncDataContextVK::withRunTable(const TDatabaseInfo &Info, db::TDatabaseHandler &Database,
+    bool NeedSorts, const TRunTableUse &Use)
+{
+    const QString key = runTableKey(Info, Database);
+    TSyncRunTable &rows = FRunTables.Table(key, Database.DatabaseType() != db::deSQLite);
+    const auto quoted = [&Database](const QString &Name) {
+        const QString plain = TDatabaseInfo::PlainName(Name);
+        return plain.isEmpty() ? QString() : Database.QuoteIdentifier(plain);
+    };
+    THostTableSource source(Database, quoted(Info.TableName()), quoted(Info.GuIDFieldName()),
+        quoted(Info.ParentIDFieldName()), quoted(Info.SortFieldName()));
+    try {
+        rows.Refresh(source, NeedSorts);
+        Use(rows, source);
+    } catch (...) {
+        FRunTables.Forget(key);
+        throw;
+    }
+}
+
+std::int64_t TSyncDataContextVK::MaxSort(const TDatabaseInfo &Info, std::int64_t ParentID)
+{
+    db::TDatabaseHandler *database = DatabaseFor(Info.InSeparate());
+    const QString sortColumn = TDatabaseInfo::PlainName(Info.SortFieldName());
+    const QString parentColumn = TDatabaseInfo::PlainName(Info.ParentIDFieldName());
+    if (FRunTables.IsActive() && !Info.GuIDFieldName().isEmpty()) {
+        std::int64_t sort = 0;
+        withRunTable(Info, *database, true, [&](TSyncRunTable &Rows, ISyncRunTableSource &) {
+            if (!Rows.MaxSort(ParentID, sort))
+                sort = 0;
+        });
+        return sort;
+    }
+    const QString sql = QStringLiteral("SELECT MAX(") + database->QuoteIdentifier(sortColumn)
+        + QStringLiteral(") FROM ")
+        + database->QuoteIdentifier(TDatabaseInfo::PlainName(Info.TableName()))
+        + QStringLiteral(" WHERE ") + database->QuoteIdentifier(parentColumn)
+        + QStringLiteral("=:p1");
+    return database->CalcInt64(sql, 0, { qint64(ParentID) });
+}
+
+void TSyncDataContextVK::RowsMayChange(const TDatabaseInfo &Info)
+{
+    db::TDatabaseHandler *database = DatabaseFor(Info.InSeparate());
+    if (!database)
+        return;
+    if (TSyncRunTable *rows = FRunTables.Find(runTableKey(Info, *database)))
+        rows->MarkSortsStale();
 }
 
 void TSyncDataContextVK::RenameBook(
@@ -511,6 +731,17 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
         return 0;
     const QString table = bracket(info->TableName());
     const QString column = bracket(info->GuIDFieldName());
+    if (FRunTables.IsActive()) {
+        // The first row in the app's form, else (where the host's form counts) the first in
+        // the host's form.
+        std::int64_t id = 0;
+        withRunTable(table, column, false, [&](TSyncRunTable &Rows, ISyncRunTableSource &Source) {
+            id = Rows.Find(Source, GuIDToText(GuID));
+            if (id <= 0 && info->CheckLowerCaseGuID())
+                id = Rows.Find(Source, GuIDToString(GuID));
+        });
+        return id;
+    }
     if (!info->CheckLowerCaseGuID())
         return Scalar(QStringLiteral("SELECT [rowid] FROM ") + table + QStringLiteral(" WHERE ")
                    + column + QStringLiteral(" = ?1"),
@@ -523,6 +754,57 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
             + QStringLiteral(" = ?1 DESC, [rowid] LIMIT 1"),
         QVariant(qint64(0)), { GuIDToText(GuID), GuIDToString(GuID) })
         .toLongLong();
+}
+
+QString TSyncLiteContextVK::runTableKey(
+    const QString &Table, const QString &GuIDField, bool Sorts) const
+{
+    return QString::number(quintptr(FDatabase.get())) + QLatin1Char('|') + bracketName(Table)
+        + QLatin1Char('|') + bracketName(GuIDField) + (Sorts ? QStringLiteral("|sorts") : QString());
+}
+
+void TSyncLiteContextVK::withRunTable(
+    const QString &Table, const QString &GuIDField, bool Sorts, const TRunTableUse &Use)
+{
+    const QString key = runTableKey(Table, GuIDField, Sorts);
+    TSyncRunTable &rows = FRunTables.Table(key, false);
+    TAppTableSource source(*this, bracketName(Table), bracketName(GuIDField), Sorts);
+    try {
+        rows.Refresh(source, Sorts);
+        Use(rows, source);
+    } catch (...) {
+        FRunTables.Forget(key);
+        throw;
+    }
+}
+
+QList<std::int64_t> TSyncLiteContextVK::RowIDs(
+    const QString &Table, const QString &GuIDField, const QString &GuID)
+{
+    QList<std::int64_t> rows;
+    withRunTable(Table, GuIDField, false,
+        [&](TSyncRunTable &Rows, ISyncRunTableSource &) { rows = Rows.IDs(GuID); });
+    return rows;
+}
+
+bool TSyncLiteContextVK::MaxSort(const QString &Table, std::int64_t ParentID, std::int64_t &Sort)
+{
+    bool known = false;
+    Sort = 0;
+    if (!FRunTables.IsActive())
+        return false;
+    withRunTable(Table, QStringLiteral("guID"), true, [&](TSyncRunTable &Rows, ISyncRunTableSource &) {
+        known = Rows.SortsPlain();
+        if (known && !Rows.MaxSort(ParentID, Sort))
+            Sort = 0;
+    });
+    return known;
+}
+
+void TSyncLiteContextVK::RowsMayChange(const QString &Table)
+{
+    if (TSyncRunTable *rows = FRunTables.Find(runTableKey(Table, QStringLiteral("guID"), true)))
+        rows->MarkSortsStale();
 }
 
 TSyncTextContext::TSyncTextContext(std::int32_t Language, TSyncDataContextVK *DataContext,

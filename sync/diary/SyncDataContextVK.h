@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "sync/core/SyncLocalContext.h"
 #include "sync/core/SyncOtherContext.h"
+#include "sync/diary/SyncRunLookup.h"
 
 #include <QHash>
 #include <QString>
@@ -81,6 +82,13 @@ public:
         db::TDatabaseQuery &Query, TSyncFullDataVK &Data, platform::rtl::TDateTime EditFallBack);
 
     std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
+    // The largest sort of the table's rows under a parent (0 when there is none).
+    std::int64_t MaxSort(const TDatabaseInfo &Info, std::int64_t ParentID);
+    // A row of the table was located for an update: its sort or parent may change.
+    void RowsMayChange(const TDatabaseInfo &Info);
+    // A book's run answers the look-ups from these maps between their Begin and End; outside
+    // them each look-up asks the database.
+    TSyncRunTables &RunLookups() { return FRunTables; }
 
     // The new name of a book copied under a name that is taken.
     void RenameBook(
@@ -130,12 +138,18 @@ private:
         QString BothSql;
     };
     const TIDLookup &idLookup(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
+    // Hands the map of a table's rows, up to date with the table, and the table's rows.
+    using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
+    void withRunTable(const TDatabaseInfo &Info, db::TDatabaseHandler &Database, bool NeedSorts,
+        const TRunTableUse &Use);
+    QString runTableKey(const TDatabaseInfo &Info, const db::TDatabaseHandler &Database) const;
 
     db::TDatabaseHandler *FData = nullptr;
     std::unique_ptr<db::TDatabaseHandler> FBook;
     bool FIsCS = false;
     bool FIsMDB = false;
     QHash<const TDatabaseInfo *, TIDLookup> FIDLookups;
+    TSyncRunTables FRunTables;
 };
 
 // The host context of the diary that the records reach when they write or read their
@@ -148,6 +162,23 @@ class TSyncLiteContextVK : public TSyncOtherContext
 {
 public:
     std::int64_t GetID(TDataInfo *DataInfos, const QUuid &GuID) override;
+    // The rowids of a table's rows with this GUID text, as WHERE guID=... finds them.
+    QList<std::int64_t> RowIDs(const QString &Table, const QString &GuIDField, const QString &GuID);
+    // The largest sort of the table's rows under a parent as SELECT MAX(sort) ... WHERE
+    // parentID answers it (0 when there is none); false when the maps cannot answer.
+    bool MaxSort(const QString &Table, std::int64_t ParentID, std::int64_t &Sort);
+    // A row of the table was located for an update: its sort or parent may change.
+    void RowsMayChange(const QString &Table);
+    // As on the host's context.
+    TSyncRunTables &RunLookups() { return FRunTables; }
+
+private:
+    using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
+    void withRunTable(const QString &Table, const QString &GuIDField, bool Sorts,
+        const TRunTableUse &Use);
+    QString runTableKey(const QString &Table, const QString &GuIDField, bool Sorts) const;
+
+    TSyncRunTables FRunTables;
 };
 
 using TSyncTextCategoryCallback = std::function<void(std::int32_t Category)>;

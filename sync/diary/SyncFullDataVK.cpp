@@ -236,11 +236,14 @@ bool TSyncFullDataVK::LocateHost(TSyncDataContextVK &Context, TSyncReferences &R
             ID = 0;
         LocalID = ID;
     }
+    // A located row may be updated, its sort or parent with it.
+    if (ID > 0)
+        Context.RowsMayChange(*info);
     return ID > 0;
 }
 
 bool TSyncFullDataVK::LocateDevice(
-    TSyncOtherContext &, TSyncReferences &References, QString &Table, std::int64_t &ID)
+    TSyncOtherContext &Context, TSyncReferences &References, QString &Table, std::int64_t &ID)
 {
     if (FGuID.isNull() && FDataInfo->NeedGuID())
         throw EGuIDException(QStringLiteral("GuID is missing!"));
@@ -253,6 +256,9 @@ bool TSyncFullDataVK::LocateDevice(
             ID = 0;
         OtherID = ID;
     }
+    // A located row may be updated, its sort or parent with it.
+    if (auto *app = dynamic_cast<TSyncLiteContextVK *>(&Context); app && ID > 0)
+        app->RowsMayChange(Table);
     return ID > 0;
 }
 
@@ -277,15 +283,8 @@ void TSyncFullDataVK::AddHostSortValue(
         return;
     std::int64_t sort = FSort;
     const QString parentColumn = TDatabaseInfo::PlainName(info->ParentIDFieldName());
-    if (ParentID > 0 && !parentColumn.isEmpty()) {
-        db::TDatabaseHandler *database = Context.DatabaseFor(info->InSeparate());
-        const QString sql = QStringLiteral("SELECT MAX(") + database->QuoteIdentifier(sortColumn)
-            + QStringLiteral(") FROM ")
-            + database->QuoteIdentifier(TDatabaseInfo::PlainName(info->TableName()))
-            + QStringLiteral(" WHERE ") + database->QuoteIdentifier(parentColumn)
-            + QStringLiteral("=:p1");
-        sort = 1 + database->CalcInt64(sql, 0, { qint64(ParentID) });
-    }
+    if (ParentID > 0 && !parentColumn.isEmpty())
+        sort = 1 + Context.MaxSort(*info, ParentID);
     Values.Add(sortColumn, static_cast<long long>(sort));
 }
 
@@ -299,7 +298,11 @@ void TSyncFullDataVK::AddDeviceHeadValues(TSyncOtherContext &Context, const QStr
     if (!book) {
         Values.AddDateTime(QStringLiteral("myChanged"), FMyEdit);
         Values.AddDateTime(QStringLiteral("pcChanged"), FPcEdit.GetValue());
-        if (!contact && !IsUpdate && ParentID > 0) {
+        auto *app = dynamic_cast<TSyncLiteContextVK *>(&Context);
+        std::int64_t mapped = 0;
+        if (!contact && !IsUpdate && ParentID > 0 && app && app->MaxSort(Table, ParentID, mapped)) {
+            Values.Add(QStringLiteral("sort"), static_cast<long long>(mapped + 1));
+        } else if (!contact && !IsUpdate && ParentID > 0) {
             const std::int64_t sort = Context
                                           .Scalar(QStringLiteral("SELECT MAX([Sort]) FROM ") + Table
                                                   + QStringLiteral(" WHERE parentID=?1"),

@@ -16,6 +16,7 @@
 #include "sync/diary/SyncFullBook.h"
 #include "sync/diary/SyncFullDataVK.h"
 #include "sync/diary/SyncMetaVK.h"
+#include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncTreeVK.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
@@ -75,6 +76,21 @@ QString TSyncFullProcessVK::GetMetaItemText(const TSyncMetaItem *Meta)
     return Meta->GetText(true);
 }
 
+namespace {
+
+// Starts or ends the look-ups from maps of a book's run on the host and on an app database.
+void runLookups(bool Begin, TSyncStorage *Local, TSyncStorage *Other)
+{
+    const auto apply = [Begin](TSyncRunTables &Tables) { Begin ? Tables.Begin() : Tables.End(); };
+    if (TSyncDataContextVK *context = GetVarnokDataContext())
+        apply(context->RunLookups());
+    for (TSyncStorage *storage : { Local, Other })
+        if (auto *app = dynamic_cast<TSyncSQLiteStorageVK *>(storage); app && app->LiteContext())
+            apply(app->LiteContext()->RunLookups());
+}
+
+} // namespace
+
 TSyncDataContextVK &TSyncFullProcessVK::hostContext() const
 {
     TSyncDataContextVK *context = GetVarnokDataContext();
@@ -101,6 +117,8 @@ QString TSyncFullProcessVK::errorCaption(TSyncTreeData *Item, const QString &Ste
 
 void TSyncFullProcessVK::EnterDiaryRow(TSyncTreeData *)
 {
+    // The maps of the look-ups are the run's own: either side may have been changed before.
+    runLookups(true, FLocalStorage, FOtherStorage);
     // Every diary keeps its own Access file with its own size limit.
     TSyncDataContextVK *context = GetVarnokDataContext();
     if (context && context->IsMDB())
@@ -179,6 +197,10 @@ void TSyncFullProcessVK::AfterInner(TSyncTreeData *, std::int32_t TypeID)
         ProcessSortAndNumbers(false);
     else if (TypeID == vkBookVHB411)
         ProcessSortAndNumbers(true);
+    else
+        return;
+    // The book is done; its tables belong to their programs again.
+    runLookups(false, FLocalStorage, FOtherStorage);
 }
 
 void TSyncFullProcessVK::AddSortListItem(
@@ -307,10 +329,13 @@ void TSyncFullProcessVK::processSort(bool Talks)
             try {
                 TSyncMetaItem *local = row->LocalItem();
                 if (!item->FWasSavedOnLocal && local
-                    && item->HasRelevantChanges(GetMetaItemText(local), local->Sort()))
+                    && item->HasRelevantChanges(GetMetaItemText(local), local->Sort())) {
+                    // Renumbered sorts are not in the maps of the look-ups.
+                    hostContext().RunLookups().Drop();
                     main->ExecSQL(update,
                         { QVariant(item->FSort), QVariant(item->FCurText),
                             QVariant(qint64(item->FLocal_ID)) });
+                }
                 TSyncMetaItem *other = row->OtherItem();
                 if (otherWritable && !item->FWasSavedOnOther && other
                     && item->HasRelevantChanges(GetMetaItemText(other), other->Sort())) {

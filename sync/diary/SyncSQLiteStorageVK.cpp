@@ -17,6 +17,7 @@
 #include "sync/diary/SyncFullRepo.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncPlanConverter.h"
+#include "sync/diary/SyncRunLookup.h"
 #include "sync/diary/SyncSQLiteTaskHandler.h"
 #include "sync/diary/SyncSaveCacheEdit.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -395,6 +396,33 @@ bool renameRow(TSyncLiteContextVK &Context, const char *Table, const QUuid &GuID
     const QString &Name, std::int32_t Sort, bool SaveSort)
 {
     const QString table = QLatin1String(Table);
+    if (Context.RunLookups().IsActive()) {
+        // The rows of the GUID by rowid (the app's tables have no index on their GUIDs); the
+        // GUID is checked again so that a row given another GUID since is left alone.
+        const QString guid = GuID.toString(QUuid::WithoutBraces).toLower();
+        const QList<std::int64_t> rows = Context.RowIDs(table, QStringLiteral("guID"), guid);
+        if (rows.isEmpty())
+            return false;
+        std::unique_ptr<TSQLite3Statement> update = Context.Prepare(QStringLiteral("UPDATE ")
+            + table
+            + (SaveSort ? QStringLiteral(" SET nummer=?1, sort=?2 WHERE rowid=?3 AND guID=?4")
+                        : QStringLiteral(" SET nummer=?1 WHERE rowid=?3 AND guID=?4")));
+        bool changed = false;
+        if (SaveSort)
+            Context.RowsMayChange(table);
+        for (const std::int64_t row : rows) {
+            update->BindText(1, Name);
+            if (SaveSort)
+                update->BindInt32(2, Sort);
+            update->BindInt64(3, row);
+            update->BindText(4, guid);
+            if (update->Step() != 101)
+                return false;
+            changed = changed || Context.FDatabase->LastRowsAffected() > 0;
+            update->Reset();
+        }
+        return changed;
+    }
     std::unique_ptr<TSQLite3Statement> update = SaveSort
         ? Context.Prepare(QStringLiteral("UPDATE ") + table
               + QStringLiteral(" SET nummer=?1, sort=?2 WHERE guID=?3"))
@@ -469,6 +497,10 @@ void TSyncSQLiteStorageVK::Finalise(TSyncTreeData *Data, TSyncMetaRefs *Referenc
     const std::int32_t type = Data->TypeID();
     try {
         if (isBookType(type)) {
+            // The book's run is over, whatever became of it.
+            FLiteContext->RunLookups().End();
+            if (TSyncDataContextVK *host = GetVarnokDataContext())
+                host->RunLookups().End();
             std::unique_ptr<TSyncFullBook> book = std::move(FCurrentBook);
             if (book && book->IsChanged)
                 book->Save(*FLiteContext, *References);
@@ -758,6 +790,7 @@ void TSyncSQLiteStorageVK::DeleteData(std::int32_t TypeID, TSyncMetaRefs *Refere
         if (!FTaskHandler)
             throw platform::rtl::Exception(QStringLiteral("No delete-task handler"));
         FTaskHandler->DeleteData(TypeID, References);
+        FLiteContext->RunLookups().Drop();
     } catch (...) {
         throw withInner(ETextException(SyncText(sErrExternalDelete),
             className() + QStringLiteral(".DeleteData(") + QString::number(TypeID)
@@ -771,6 +804,7 @@ void TSyncSQLiteStorageVK::DeleteRepo(TSyncMetaItem *MetaItem)
         if (!FTaskHandler)
             throw platform::rtl::Exception(QStringLiteral("No delete-task handler"));
         FTaskHandler->DeleteReport(MetaItem);
+        FLiteContext->RunLookups().Drop();
     } catch (...) {
         throw withInner(ETextException(
             SyncText(sErrExternalDelete), className() + QStringLiteral(".DeleteRepo(..)")));

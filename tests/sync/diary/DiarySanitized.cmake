@@ -48,6 +48,7 @@ zok_add_test(sync_diary_sanitized_tests
         VarnokRepoAppRoundTripTest.cpp
         SyncFileStorageTest.cpp
         SyncFileStorageRunTest.cpp
+        SyncRunLookupTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
