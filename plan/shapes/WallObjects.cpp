@@ -46,6 +46,25 @@ void turnOverOnWall(TBaseShape &AObject)
     }
 }
 
+// Whether a door fitted to the wall as it comes opens towards the middle of the wall's set
+// (the middle of its box) rather than away from it: it opens to the left of the wall's
+// direction as the view shows it (y growing downwards). A wall without its set, or one whose
+// line runs through the middle, takes the middle as lying to the right.
+bool opensTowardsTheMiddle(const TWall &AWall)
+{
+    if (AWall.Points.size() < 2 || !AWall.FParent)
+        return false;
+    const TMyPoint tl = AWall.FParent->GetTopLeft();
+    const TMyPoint rb = AWall.FParent->GetRightBottom();
+    const double mx = (double(tl.X) + rb.X) / 2;
+    const double my = (double(tl.Y) + rb.Y) / 2;
+    const TMyPoint &a = AWall.Points[0];
+    const TMyPoint &b = AWall.Points[1];
+    const double cross
+        = (double(b.X) - a.X) * (my - a.Y) - (double(b.Y) - a.Y) * (mx - a.X);
+    return cross < 0;
+}
+
 // Puts a flag back when the scope ends, however it ends.
 class TFlagKeeper
 {
@@ -96,7 +115,7 @@ void TWall::AddShapeOnWall(const TBaseShape *AShape)
     // The object being placed keeps the face the mouse chose (its side value, set by the
     // placing move) as its own flags: the side value itself is not stored with the plan.
     if (AShape == FOwner->FNextWallObject) {
-        if (copy->FTemp != 1)
+        if (opensTowardsTheMiddle(*this) != (copy->FTemp != 1))
             turnOverOnWall(*copy);
         copy->FTemp = 0;
     }
@@ -171,8 +190,9 @@ void TWall::PrepareObjectForWall(
         if (!FOwner->FNextWallObject)
             return;
         Obj->Assign(FOwner->FNextWallObject);
-        // The object being placed goes to the face of the wall the mouse is on.
-        if (Obj->FTemp != 1)
+        // The object being placed goes to the face of the wall the mouse is on: its side
+        // value 1 is the face away from the set's middle.
+        if (opensTowardsTheMiddle(*this) != (Obj->FTemp != 1))
             turnOverOnWall(*Obj);
     }
     const TMyPoint tl = Obj->GetTopLeftWithoutPenOffset();
