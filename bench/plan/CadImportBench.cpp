@@ -3,6 +3,7 @@
 // inserts of a small block of a line and an arc) is written once into a temporary folder;
 // the plan file is what the import made, saved. A second drawing adds 20,000 hatches.
 #include "bench/plan/PlanLoadLoops.h"
+#include "plan/core/NewGuid.h"
 #include "plan/document/ZokCad.h"
 #include "plan/exchange/Zok_CadFile.h"
 #include "platform/canvas/ScreenDensity.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QUuid>
 
 using namespace plan;
 using namespace plan::exchange;
@@ -221,6 +223,22 @@ void BM_LoadPlanFileOfTheImportWithHatches(benchmark::State &state)
     planbench::RunPlanFileLoad(state, f.plan, f.shapes);
 }
 BENCHMARK(BM_LoadPlanFileOfTheImportWithHatches)->Unit(benchmark::kMillisecond);
+
+// Every imported shape and layer takes a fresh GUID: the plan's generator beside one
+// QUuid::createUuid per GUID in the same text form.
+void BM_NewGuidText(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NewGuidText());
+}
+BENCHMARK(BM_NewGuidText);
+
+void BM_QUuidCreateUuidText(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+}
+BENCHMARK(BM_QUuidCreateUuidText);
 
 } // namespace
 

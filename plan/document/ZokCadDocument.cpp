@@ -1,13 +1,13 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/GeometricOps.h"
+#include "plan/core/NewGuid.h"
 #include "plan/shapes/ContainerObject.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Wall.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/DateTimeFormat.h"
 
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +72,7 @@ TBaseShape *TZokCad::AddShape(TShapeObject AShapeType, const QList<TMyPoint> &AP
 
 QString TZokCad::GetNewGUID() const
 {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return NewGuidText();
 }
 
 int TZokCad::GetShapeID(const TBaseShape *AShape) const

@@ -8,9 +8,14 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace plan {
 
@@ -18,6 +23,50 @@ namespace {
 
 // Pasted and imported texts are measured at this many pixels when their font is smaller.
 constexpr int insertMeasureHeight = 200;
+
+// The installed font families, case-folded. Listing them costs far more than laying out one
+// text, and an import places many: the list is kept until the application's fonts change.
+class InstalledFamilies
+{
+public:
+    bool contains(const QString &AName)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        // Without an application there is no signal to tell of new fonts: the list is then
+        // read each time. A new application is watched afresh.
+        if (FWatched != qGuiApp) {
+            FWatched = qGuiApp;
+            FFilled = false;
+            if (qGuiApp)
+                QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                    [this] { FGeneration.fetch_add(1, std::memory_order_acq_rel); },
+                    Qt::DirectConnection);
+        }
+        const unsigned generation = FGeneration.load(std::memory_order_acquire);
+        if (!FWatched || !FFilled || FFilledGeneration != generation) {
+            FFolded.clear();
+            for (const QString &family : QFontDatabase::families())
+                FFolded.insert(family.toCaseFolded());
+            FFilled = true;
+            FFilledGeneration = generation;
+        }
+        return FFolded.contains(AName.toCaseFolded());
+    }
+
+private:
+    std::mutex FMutex;
+    std::atomic<unsigned> FGeneration { 0 };
+    unsigned FFilledGeneration = 0;
+    bool FFilled = false;
+    QPointer<QObject> FWatched;
+    QSet<QString> FFolded;
+};
+
+InstalledFamilies &installedFamilies()
+{
+    static InstalledFamilies families;
+    return families;
+}
 
 } // namespace
 
@@ -30,7 +79,7 @@ void TTextObject::InsertTextAt(platform::canvas::TCanvas *ACanvas, const TMyPoin
     TextInfo.Glyphs.clear();
     Points.clear();
     // The screen's font list: a font that is not installed is measured as Arial.
-    canvas.Font().Name = QFontDatabase::families().contains(AFontName, Qt::CaseInsensitive)
+    canvas.Font().Name = installedFamilies().contains(AFontName)
         ? AFontName
         : QStringLiteral("Arial");
     canvas.Font().Style = AFontStyle;

@@ -19,6 +19,7 @@ add_executable(plan_core_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ExportUtilsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/CompressTextTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ComponentTextTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/NewGuidTest.cpp"
     ${plan_dir}/CachedFileStream.cpp
     ${plan_dir}/CompressText.cpp
     ${plan_dir}/ComponentText.cpp
@@ -26,6 +27,7 @@ add_executable(plan_core_sanitized_tests
     ${plan_dir}/GeometricOps.cpp
     ${plan_dir}/GraphicOps.cpp
     ${plan_dir}/MyPoint.cpp
+    ${plan_dir}/NewGuid.cpp
     ${plan_dir}/PlanGraphics.cpp
     ${plan_dir}/PlanValueStream.cpp
     ${plan_dir}/RawVariant.cpp
