@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace plan {
@@ -114,6 +115,48 @@ void appendPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
     }
 }
 
+// The pixels a plain canvas on an image can show; empty for a device, a canvas that records
+// its calls, or one without a target, which take every call.
+QRect shownRect(const platform::canvas::TCanvas &ACanvas)
+{
+    if (typeid(ACanvas) != typeid(platform::canvas::TCanvas) || ACanvas.Device())
+        return QRect();
+    return QRect(QPoint(0, 0), ACanvas.ImageSize());
+}
+
+// The pixels the outline pieces cover, the corners included.
+QRect piecesBounds(const TPolyPolygonArr &APieces)
+{
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool any = false;
+    for (const TPolyPolygonWall &piece : APieces) {
+        for (const QPoint &p : piece.AFinalPoly) {
+            if (!any) {
+                left = right = p.x();
+                top = bottom = p.y();
+                any = true;
+                continue;
+            }
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    }
+    return any ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+}
+
+bool hasSelectedPoint(const TWallSet &ASet)
+{
+    for (const TWall *wall : ASet.Walls) {
+        for (const TMyPoint &p : wall->Points) {
+            if (p.Selected)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
@@ -151,6 +194,23 @@ void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
         }
         if (FSelected && !APrint)
             SetPenPropertiesSettings_SELECTED(ACanvas);
+        // Within a pass, a set whose outline (with room for the widest pen) lies wholly
+        // outside the image paints nothing there: its fill, joins and colours are left out.
+        // Its outline is still taken above, for its faces and for the sets above it.
+        if (FOwner->FInDrawPass && !FSelected && !HasSelectedWalls() && !HasShapesOnWalls()
+            && !hasSelectedPoint(*this)) {
+            const QRect shown = shownRect(ACanvas);
+            const int margin = std::max(ACanvas.Pen().Width, 6) + 4;
+            if (!shown.isEmpty()
+                && !shown.adjusted(-margin, -margin, margin, margin)
+                        .intersects(piecesBounds(outline.Pieces))) {
+                ReleasePolyPoly(outline.Pieces);
+                SetPenPropertiesSettings(ACanvas, APrint);
+                ACanvas.Pen().Mode = TPenMode::pmCopy;
+                log.SetMarker(QStringLiteral("TWallSet.Draw 12"));
+                return;
+            }
+        }
         for (qsizetype i = 0; i < outline.Pieces.size(); ++i) {
             const QList<QPoint> &poly = outline.Pieces[i].AFinalPoly;
             if (poly.isEmpty())

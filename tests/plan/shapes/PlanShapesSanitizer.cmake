@@ -34,6 +34,7 @@ add_executable(plan_shapes_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/DoorWindowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallDrawTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallPaintIndexTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/WallPaintCullTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallInputTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallRecordsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/WallChainTest.cpp"
