@@ -2,6 +2,7 @@
 // memory or through the stream's calls: each text of the table is read both ways, and the
 // value, the error and the position after it must agree with the common GUID parse.
 #include "DropBoxFormatFixture.h"
+#include "VarnokTestDatabases.h"
 
 #include "platform/rtl/Streams.h"
 #include "sync/core/SyncBinaryReader.h"
@@ -16,6 +17,7 @@
 using namespace synchronisation;
 using namespace dropboxtest;
 using platform::rtl::TMemoryStream;
+using varnoktest::YearScope;
 
 namespace {
 
@@ -156,12 +158,10 @@ struct Root
 TEST(DropBoxIndexParse, IndexReadsTheSameTreeFromEveryStream)
 {
     registerDiary();
-    const std::int32_t year = TAppContext::YearVersion;
-    TAppContext::YearVersion = 2022;
+    YearScope year(2022);
     TreeOptions options;
     options.Books = 2;
     options.ReportsPerBook = 3;
-    options.RecordsPerRubric = 2;
     Root written;
     buildTree(written.item.get(), options);
     TDropBoxRecordCache cache;
@@ -178,7 +178,6 @@ TEST(DropBoxIndexParse, IndexReadsTheSameTreeFromEveryStream)
     TCallsStream calls(index);
     formats.ParseIndex(calls, fromCalls.item.get());
     EXPECT_EQ(dump(fromCalls.item.get()), expected);
-    TAppContext::YearVersion = year;
 }
 
 } // namespace
