@@ -44,6 +44,24 @@ TreeOptions benchOptions()
     return options;
 }
 
+// One item of the tree as the parse takes it from the index, for building the tree
+// straight from the values.
+struct Value
+{
+    enum Kind { Book, Repo, Record, Picture } What = Book;
+    std::int32_t TypeID = 0;
+    std::int32_t Sort = 0;
+    int Group = 0; // a record's group, as the report's child position
+    QUuid GuID;
+    double My = 0, Pc = 0;
+    QString Text; // name of books and reports, caption of records and pictures
+    QString Number;
+    double Date = 0, From = 0, Till = 0;
+    std::int32_t Closed = 0;
+    double Edits[4] = { 0, 0, 0, 0 };
+    double Persons[6] = { 0, 0, 0, 0, 0, 0 };
+};
+
 struct Folder
 {
     Folder()
@@ -53,6 +71,7 @@ struct Folder
         root.reset(TSyncMetaItem::CreateRoot(nullptr));
         buildTree(root.get(), benchOptions());
         flatten(root.get());
+        collect(root.get(), 0);
         TDropBoxRecordCache cache;
         index = TDropBoxFormats(cache, nullptr).WriteIndex(root.get());
         plain = writePlain();
@@ -69,6 +88,66 @@ struct Folder
                 Item->PcEditTime(), Item->DisplayText() });
         for (int i = 0; i < Item->ItemCount(); ++i)
             flatten(Item->Items(i));
+    }
+
+    void collect(TSyncMetaItem *Item, int Group)
+    {
+        const std::int32_t type = Item->TypeID();
+        if (auto *book = dynamic_cast<TSyncMetaBook *>(Item)) {
+            Value v;
+            v.What = Value::Book;
+            v.Sort = book->Sort();
+            v.GuID = book->GuID();
+            v.Text = book->Name();
+            v.Number = book->ProjektNummer();
+            v.Edits[0] = book->MyTextEdit().GetValue();
+            v.Edits[1] = book->PcTextEdit().GetValue();
+            values.push_back(v);
+        } else if (auto *repo = dynamic_cast<TSyncMetaRepo *>(Item)) {
+            Value v;
+            v.What = Value::Repo;
+            v.Sort = repo->Sort();
+            v.GuID = repo->GuID();
+            v.My = repo->MyEditTime();
+            v.Pc = repo->PcEditTime();
+            v.Text = repo->SortName();
+            v.Date = repo->Date();
+            v.From = repo->From();
+            v.Till = repo->Till();
+            v.Closed = repo->Closed() ? 1 : 0;
+            v.Edits[0] = repo->MyNumEdit().GetValue();
+            v.Edits[1] = repo->PcNumEdit().GetValue();
+            v.Edits[2] = repo->MyErfEdit().GetValue();
+            v.Edits[3] = repo->PcErfEdit().GetValue();
+            const std::int32_t persons[3] = { vkRepoHerr, vkRepoLeit, vkRepoSige };
+            for (int i = 0; i < 3; ++i) {
+                if (TSyncMetaItem *person = childOfType(repo->AlgeItem(), persons[i])) {
+                    v.Persons[2 * i] = person->MyEditTime();
+                    v.Persons[2 * i + 1] = person->PcEditTime();
+                }
+            }
+            values.push_back(v);
+            for (int i = 1; i < repo->ItemCount(); ++i)
+                for (TDataClassNodeBase *child : repo->Items(i)->ItemNodes())
+                    collect(static_cast<TSyncMetaItem *>(child), i);
+            return;
+        } else if (type == vkBild || (type >= vkWitterung && type <= vkSonstige)) {
+            // A picture of the rubric itself goes in as its records do.
+            const bool inGroup = Item->Parent()->TypeID() >= vkMetaRubrikAlge
+                && Item->Parent()->TypeID() <= vkMetaRubrikLast;
+            Value v;
+            v.What = type == vkBild && !inGroup ? Value::Picture : Value::Record;
+            v.TypeID = type;
+            v.Sort = Item->Sort();
+            v.Group = Group;
+            v.GuID = Item->GuID();
+            v.My = Item->MyEditTime();
+            v.Pc = Item->PcEditTime();
+            v.Text = Item->DisplayText();
+            values.push_back(v);
+        }
+        for (TDataClassNodeBase *child : Item->ItemNodes())
+            collect(static_cast<TSyncMetaItem *>(child), Group);
     }
 
     QByteArray writePlain() const
@@ -96,6 +175,7 @@ struct Folder
 
     std::unique_ptr<TSyncMetaItem> root;
     std::vector<Plain> items;
+    std::vector<Value> values;
     QByteArray index;
     QByteArray plain;
 };
@@ -205,6 +285,55 @@ void BM_BuildTree(benchmark::State &State)
     counters(State);
 }
 
+// The tree ParseIndex makes, built straight from the values it reads, with the same
+// constructors and setters and no file: the part of the parse the reading does not decide.
+void BM_BuildTreeFromValues(benchmark::State &State)
+{
+    Folder &f = folder();
+    for (auto _ : State) {
+        std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(nullptr));
+        TSyncMetaItem *books = TSyncMetaItem::CreateDummy(root.get(), vkMetaBooks, 0, 0);
+        TSyncMetaBook *book = nullptr;
+        TSyncMetaRepo *repo = nullptr;
+        TSyncMetaItem *record = nullptr;
+        for (const Value &v : f.values) {
+            switch (v.What) {
+            case Value::Book:
+                book = newBook(books, vkBook, v.Sort, v.GuID, v.Text);
+                book->SetProjektNummer(v.Number);
+                book->SetTextEdits(v.Edits[0], v.Edits[1]);
+                book->SetHasDataEx2(true);
+                break;
+            case Value::Repo:
+                repo = new TSyncMetaRepo(book->RepsRoot(), 0, v.Sort, v.My, v.Pc, v.GuID, v.Text,
+                    v.Date, v.From, v.Till, v.Closed, 0);
+                repo->SetNumEdits(v.Edits[0], v.Edits[1]);
+                repo->SetTimeEdits(v.Edits[2], v.Edits[3]);
+                repo->SetHasDataEx1(true);
+                if (v.Persons[0] != 0)
+                    CreateRepoHerrItem(repo->AlgeItem(), 0, v.Persons[0], v.Persons[1]);
+                if (v.Persons[2] != 0)
+                    CreateRepoLeitItem(repo->AlgeItem(), 0, v.Persons[2], v.Persons[3]);
+                if (v.Persons[4] != 0)
+                    CreateRepoSigeItem(repo->AlgeItem(), 0, v.Persons[4], v.Persons[5]);
+                break;
+            case Value::Record:
+                record = TSyncMetaItem::CreateItem(
+                    repo->Items(v.Group), v.TypeID, 0, v.Sort, v.My, v.Pc, v.GuID, v.Text);
+                break;
+            case Value::Picture:
+                TSyncMetaItem::CreateItem(record, vkBild, 0, v.Sort, v.My, v.Pc, v.GuID, v.Text);
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(root.get());
+        State.PauseTiming();
+        root.reset();
+        State.ResumeTiming();
+    }
+    counters(State);
+}
+
 void BM_PlainRead(benchmark::State &State)
 {
     Folder &f = folder();
@@ -247,4 +376,5 @@ BENCHMARK(BM_PlainWriteFromTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeFromValues)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

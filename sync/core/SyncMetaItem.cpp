@@ -16,6 +16,13 @@ constexpr std::int32_t RootTypeID = 1;
 constexpr std::int32_t BookFileTypeID = 10009;
 constexpr std::int32_t RepoFileTypeID = 10107;
 
+// Groups and placeholders, several for every report, come without stamps: a zero stays
+// zero without the trimming's arithmetic.
+platform::rtl::TDateTime trimmedStamp(platform::rtl::TDateTime Value)
+{
+    return Value == 0 ? 0 : TrimMilliseconds(Value);
+}
+
 TDataInfo *registeredInfo(std::int32_t TypeID)
 {
     TDataInfo *info = TDataInfo::Get(TypeID);
@@ -34,8 +41,8 @@ TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::i
     , FID(ID)
     , FLoadState(DelayedLoading ? lsPeeding : lsLoaded)
     , FSort(Sort)
-    , FMyEdit(TrimMilliseconds(MyEdit))
-    , FPcEdit(TrimMilliseconds(PcEdit))
+    , FMyEdit(trimmedStamp(MyEdit))
+    , FPcEdit(trimmedStamp(PcEdit))
     , FDisplayText(DisplayText)
 {
     FGuID = GuID;

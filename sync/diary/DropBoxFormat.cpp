@@ -40,8 +40,80 @@ void CheckBlockEnd(TSyncBinaryReader &Reader)
         Fail(QStringLiteral("Block %1 ends inside a value.").arg(Reader.BlockTag()));
 }
 
+namespace {
+
+int hexValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+// The 36 characters "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in either case; false for
+// anything else.
+bool parsePlainGuID(const char *Text, QUuid &Value)
+{
+    unsigned char bytes[16];
+    int at = 0;
+    for (int i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (Text[i] != '-')
+                return false;
+            continue;
+        }
+        const int high = hexValue(Text[i]);
+        const int low = high < 0 ? -1 : hexValue(Text[++i]);
+        if (low < 0)
+            return false;
+        bytes[at++] = static_cast<unsigned char>(high << 4 | low);
+    }
+    Value = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
+            | std::uint32_t(bytes[2]) << 8 | bytes[3],
+        std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]),
+        bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return true;
+}
+
+// A GUID text of 36 or, braced, 38 bytes taken straight out of a stream held in memory;
+// false (nothing read) for any other text, which then goes the common way. The index holds
+// one of these per item.
+bool takeGuIDText(TSyncBinaryReader &Reader, QUuid &Value)
+{
+    if (Reader.BlockNumber() < 0)
+        return false;
+    const TStreamSource source = TStreamSource::Direct(*Reader.Stream());
+    const char *head = source.Look(4);
+    if (!head)
+        return false;
+    const std::int32_t count = qFromLittleEndian<std::int32_t>(head);
+    if (count != 36 && count != 38)
+        return false;
+    const char *text = source.Look(4 + count);
+    if (!text)
+        return false;
+    text += 4;
+    if (count == 38) {
+        if (text[0] != '{' || text[37] != '}')
+            return false;
+        ++text;
+    }
+    if (!parsePlainGuID(text, Value))
+        return false;
+    source.Take(4 + count);
+    return true;
+}
+
+} // namespace
+
 QUuid ReadGuIDText(TSyncBinaryReader &Reader)
 {
+    QUuid fast;
+    if (takeGuIDText(Reader, fast))
+        return fast;
     const QString text = Reader.ReadString();
     try {
         return TextToGuID(text);

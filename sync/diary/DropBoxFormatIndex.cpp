@@ -86,6 +86,25 @@ TSyncMetaItem *childOfType(TSyncMetaItem *Parent, std::int32_t TypeID)
     return nullptr;
 }
 
+// The report's group of a rubric number. The report makes its groups as its own children:
+// they are looked for there first, and only then the whole report is searched as the common
+// look-up does, so that a report without its group finds what that finds.
+TSyncMetaItem *rubricGroup(TSyncMetaItem *Report, std::int32_t Number)
+{
+    std::int32_t type = 0;
+    if (Number >= 0 && Number <= 14)
+        type = vkMetaRubrikAlge + Number;
+    else if (Number == 18)
+        type = vkMetaRubrikLast;
+    else
+        return nullptr;
+    for (TDataClassNodeBase *child : Report->ItemNodes()) {
+        if (child->TypeID() == type)
+            return static_cast<TSyncMetaItem *>(child);
+    }
+    return GetRubrikRoot(Report, Number);
+}
+
 bool isRubricRecord(std::int32_t TypeID)
 {
     return (TypeID >= vkWitterung && TypeID <= vkSonstige) || TypeID == vkRepoBtlg;
@@ -683,7 +702,7 @@ void TIndexReader::repo(TSyncMetaBook *Book)
             if (FDebug)
                 caption(QStringLiteral("TSyncDropBoxStorage.ReadRepo_2015 -> BINTAG_RUBRIK: ")
                     + QString::number(number));
-            group = GetRubrikRoot(report, number);
+            group = rubricGroup(report, number);
             files = childOfType(group, vkMetaRubrikFiles);
             childType = group ? group->DataInfo()->ChildTypeID() : 0;
             if (!group)

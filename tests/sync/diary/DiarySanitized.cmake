@@ -83,6 +83,7 @@ zok_add_test(sync_dropbox_format_sanitized_tests
         DropBoxHostileFileTest.cpp
         DropBoxAccountSecretTest.cpp
         DropBoxLayoutTest.cpp
+        DropBoxIndexParseTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
