@@ -134,7 +134,10 @@ TEST_F(DoorSide, PreviewAndPlacedDoorOpenToTheMouseSide)
         const float to = clockwise ? 4.97f : 3.03f;
         const Ink inPreview = inkBeside(cad, in.Preview, in.Plain, from, to);
         const Ink outPreview = inkBeside(cad, out.Preview, out.Plain, from, to);
-        EXPECT_GT(inPreview.Inside, outPreview.Inside + 8);
+        // The preview's length dimensions lie on the wall's left, so for the anticlockwise room
+        // they cross the inner band in both previews: only the leaf's own pixels tell them
+        // apart there.
+        EXPECT_GT(inPreview.Inside, outPreview.Inside + (clockwise ? 8 : 2));
         EXPECT_GT(outPreview.Outside, inPreview.Outside + 8);
         // Read back, the wall set draws each door on the face chosen, and nothing on the other.
         const Ink inPlaced = inkBeside(cad, in.Placed, in.Plain, from, to);
