@@ -70,3 +70,12 @@ if(TARGET plan_view_wall_mouse_sanitized_tests)
     target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
         "${CMAKE_CURRENT_LIST_DIR}/PlanViewMoveDamageTest.cpp")
 endif()
+# The drawing tools' presses and previews in the sanitized view program as well: shapes being
+# drawn are made, finished, replaced and freed under the mouse.
+if(TARGET plan_view_wall_mouse_sanitized_tests)
+    target_sources(plan_view_wall_mouse_sanitized_tests PRIVATE
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePressTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreateToolsTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewTest.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/PlanViewCreatePreviewPressTest.cpp")
+endif()
