@@ -47,6 +47,7 @@ void TZok_CadFile::nameShape(TBaseShape *AShape, const QString &AName, const TCa
 void TZok_CadFile::addCurvePoints(
     TBaseShape *AShape, const std::vector<TFPoint> &APoints, const TFMatrix &AMatrix) const
 {
+    AShape->Points.reserve(AShape->Points.size() + qsizetype(APoints.size()));
     for (const TFPoint &q : APoints) {
         const TMyPoint p = planPoint(q, AMatrix);
         AShape->AddPoint(p.X, p.Y, 0, false, false, 0, 0);
@@ -313,6 +314,9 @@ QString TZok_CadFile::ReplaceDxfSpecialChars(const QString &AText)
         { u"\u2593", u"²" },
         { u"%%228", u"ä" },
     };
+    // Every code starts with '%' or is the one character.
+    if (!AText.contains(QLatin1Char('%')) && !AText.contains(QChar(0x2593)))
+        return AText;
     QString s = AText;
     for (const auto &[found, replacement] : table)
         s.replace(QString::fromUtf16(found), QString::fromUtf16(replacement), Qt::CaseInsensitive);

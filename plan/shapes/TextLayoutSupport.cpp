@@ -6,7 +6,10 @@
 #include "platform/rtl/DateTimeFormat.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QRawFont>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -67,11 +70,8 @@ int bigEndian16(const QByteArray &table, int offset, bool isSigned)
     return isSigned && value >= 0x8000 ? value - 0x10000 : value;
 }
 
-} // namespace
-
-int TextMacAscent(const platform::canvas::TCanvas &ACanvas)
+int macAscentOf(const QFont &font)
 {
-    const QFont font = ACanvas.ToQFont();
     const QRawFont raw = QRawFont::fromFont(font);
     if (raw.isValid()) {
         const QByteArray hhea = raw.fontTable("hhea");
@@ -84,6 +84,88 @@ int TextMacAscent(const platform::canvas::TCanvas &ACanvas)
         }
     }
     return QFontMetrics(font).ascent();
+}
+
+// The fonts of the application's thread by what the canvas makes them of, with their Mac
+// ascents once asked for. A font made afresh looks its engine up again, which costs more than
+// laying out a short text; the fonts are dropped when the application's fonts change and
+// with the application.
+class TextFonts
+{
+public:
+    struct TEntry
+    {
+        QFont Font;
+        int MacAscent = -1; // not measured yet
+    };
+
+    // Null off the application's thread and without an application.
+    static TextFonts *ofThisThread()
+    {
+        if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+            return nullptr;
+        static TextFonts *fonts = nullptr;
+        if (!fonts) {
+            fonts = new TextFonts;
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                [] { fonts->FEntries.clear(); });
+            QObject::connect(qGuiApp, &QObject::destroyed, [] {
+                delete fonts;
+                fonts = nullptr;
+            });
+        }
+        return fonts;
+    }
+
+    TEntry &entryOf(const platform::canvas::TCanvas &ACanvas)
+    {
+        const platform::canvas::TFont &f = ACanvas.Font();
+        const TKey key { f.Name, std::max(1, std::abs(f.Height())), f.Style };
+        auto it = FEntries.find(key);
+        if (it == FEntries.end()) {
+            // Plans use few fonts; a run of sizes never grows the list without bound.
+            if (FEntries.size() >= 512)
+                FEntries.clear();
+            it = FEntries.insert(key, TEntry { ACanvas.ToQFont() });
+        }
+        return *it;
+    }
+
+private:
+    struct TKey
+    {
+        QString Name;
+        int Pixels;
+        platform::canvas::TFontStyles Style;
+        bool operator==(const TKey &o) const
+        {
+            return Pixels == o.Pixels && Style == o.Style && Name == o.Name;
+        }
+        friend size_t qHash(const TKey &k, size_t seed)
+        {
+            return qHashMulti(seed, k.Name, k.Pixels, k.Style);
+        }
+    };
+    QHash<TKey, TEntry> FEntries;
+};
+
+} // namespace
+
+QFont TextQFont(const platform::canvas::TCanvas &ACanvas)
+{
+    TextFonts *fonts = TextFonts::ofThisThread();
+    return fonts ? fonts->entryOf(ACanvas).Font : ACanvas.ToQFont();
+}
+
+int TextMacAscent(const platform::canvas::TCanvas &ACanvas)
+{
+    TextFonts *fonts = TextFonts::ofThisThread();
+    if (!fonts)
+        return macAscentOf(ACanvas.ToQFont());
+    TextFonts::TEntry &entry = fonts->entryOf(ACanvas);
+    if (entry.MacAscent < 0)
+        entry.MacAscent = macAscentOf(entry.Font);
+    return entry.MacAscent;
 }
 
 } // namespace plan

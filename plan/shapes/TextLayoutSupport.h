@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -35,5 +36,9 @@ int TextDrawingFontHeight(double ASizeMM, double AZoom, int APixelsPerInch);
 // The Mac ascent of the canvas font at its pixel size, from the font's horizontal header
 // table; a font without such tables gives its ascent.
 int TextMacAscent(const platform::canvas::TCanvas &ACanvas);
+
+// The canvas font as TCanvas::ToQFont makes it; on the application's thread the same font
+// object for the same name, height and style, until the application's fonts change.
+QFont TextQFont(const platform::canvas::TCanvas &ACanvas);
 
 } // namespace plan

@@ -77,8 +77,10 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
 {
     TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = ACanvas ? *ACanvas : cad.GetCanvas();
-    const QString text = ReplaceTextAutoFields(
-        AText, cad, platform::rtl::Date(), platform::rtl::RegionalSettings());
+    // Every auto field starts with '<': other texts skip the date, which reads the zone.
+    const QString text = AText.contains(QLatin1Char('<')) ? ReplaceTextAutoFields(
+                             AText, cad, platform::rtl::Date(), platform::rtl::RegionalSettings())
+                                                          : AText;
     TextInfo.Glyphs.clear();
     Points.clear();
     FRefPt = TMySPoint { float(aX), float(aY) };
@@ -106,7 +108,7 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
     const platform::canvas::TTextMetric tm = canvas.GetTextMetrics();
     const double h = (tm.tmHeight - TextMacAscent(canvas)) / g;
     const double L = tm.tmHeight / g;
-    const QFontMetrics metrics(canvas.ToQFont());
+    const QFontMetrics metrics(TextQFont(canvas));
     const double lineStep = metrics.height() / g;
 
     layOutLines(TextLines(text), metrics, g, ViewPixelD(cad, aX, aY), AHorzAlignment, lineStep,

@@ -118,7 +118,7 @@ void TTextObject::InsertTextAt(platform::canvas::TCanvas *ACanvas, const TMyPoin
         canvas.Font().SetHeight(MaxTextFontPixels);
         d = MaxTextFontPixels / cell;
     }
-    const QFontMetrics metrics(canvas.ToQFont());
+    const QFontMetrics metrics(TextQFont(canvas));
     const double lineStep = metrics.height() / d;
 
     const QStringList lines = TextLines(AText);
