@@ -78,9 +78,10 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
     TPlanShapeHost &cad = *FOwner;
     platform::canvas::TCanvas &canvas = ACanvas ? *ACanvas : cad.GetCanvas();
     // Every auto field starts with '<': other texts skip the date, which reads the zone.
-    const QString text = AText.contains(QLatin1Char('<')) ? ReplaceTextAutoFields(
-                             AText, cad, platform::rtl::Date(), platform::rtl::RegionalSettings())
-                                                          : AText;
+    QString text = AText;
+    if (AText.contains(QLatin1Char('<')))
+        text = ReplaceTextAutoFields(
+            AText, cad, platform::rtl::Date(), platform::rtl::RegionalSettings());
     TextInfo.Glyphs.clear();
     Points.clear();
     FRefPt = TMySPoint { float(aX), float(aY) };
@@ -105,10 +106,11 @@ void TTextObject::VectorizeFont(platform::canvas::TCanvas *ACanvas, double aX, d
     canvas.Font().Name = AFontName;
     canvas.Font().Style = AFontStyle;
     canvas.Font().SetHeight(measureHeight);
-    const platform::canvas::TTextMetric tm = canvas.GetTextMetrics();
-    const double h = (tm.tmHeight - TextMacAscent(canvas)) / g;
-    const double L = tm.tmHeight / g;
     const QFontMetrics metrics(TextQFont(canvas));
+    // The cell height of the canvas's text metrics.
+    const int cellHeight = metrics.ascent() + metrics.descent();
+    const double h = (cellHeight - TextMacAscent(canvas)) / g;
+    const double L = cellHeight / g;
     const double lineStep = metrics.height() / g;
 
     layOutLines(TextLines(text), metrics, g, ViewPixelD(cad, aX, aY), AHorzAlignment, lineStep,
@@ -124,11 +126,14 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
     const TGlyphBox &ABox)
 {
     const TPlanShapeHost &cad = *FOwner;
+    // The line widths place the lines of right and centred texts only.
     QList<double> widths;
     double W = 0;
-    for (const QString &line : ALines) {
-        widths.append(AMetrics.horizontalAdvance(line) / ADivisor);
-        W = std::max(W, widths.last());
+    if (AAlignment == 1 || AAlignment == 2) {
+        for (const QString &line : ALines) {
+            widths.append(AMetrics.horizontalAdvance(line) / ADivisor);
+            W = std::max(W, widths.last());
+        }
     }
     qsizetype characters = 0;
     for (const QString &line : ALines)

@@ -96,7 +96,7 @@ void TTextObject::InsertTextAt(platform::canvas::TCanvas *ACanvas, const TMyPoin
     auto descentAt = [&](double height) {
         const double cap = std::min(std::abs(height), double(MaxTextFontPixels));
         canvas.Font().SetHeight(std::max(1, int(std::lrint(cap))));
-        return canvas.GetTextMetrics().tmDescent * (std::abs(height) / cap);
+        return QFontMetrics(TextQFont(canvas)).descent() * (std::abs(height) / cap);
     };
     double descent = descentAt(hp);
     if (AImportFromDXF) {

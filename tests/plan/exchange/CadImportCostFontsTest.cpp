@@ -68,6 +68,9 @@ TEST(CadImportCostFonts, KeptFontsMeasureAsFreshOnes)
         ASSERT_EQ(k.ascent(), f.ascent());
         ASSERT_EQ(k.descent(), f.descent());
         ASSERT_EQ(k.height(), f.height());
+        const platform::canvas::TTextMetric tm = canvas.GetTextMetrics();
+        ASSERT_EQ(k.ascent() + k.descent(), tm.tmHeight);
+        ASSERT_EQ(k.descent(), tm.tmDescent);
         const QString text = sample.left(int(random() % sample.size()) + 1);
         ASSERT_EQ(k.horizontalAdvance(text), f.horizontalAdvance(text));
         for (const QChar c : text)
