@@ -4,6 +4,7 @@
 #include "plan/exchange/CadExchangeDialogs.h"
 #include "plan/shapes/BaseShape.h"
 #include "plan/shapes/Layer.h"
+#include "plan/shapes/TextObject.h"
 #include "platform/cadkit/HpglReader.h"
 #include "platform/cadkit/SvgReader.h"
 #include "platform/dialogs/DialogService.h"
@@ -124,9 +125,22 @@ int TZok_CadFile::DoCadFileCmd(const TRecCadFileCmd &recCadFileCmd)
             Layers2ZokCad();
             chooseLayout();
             SetConverterMatrix();
+            // Into a plan without shapes, and with no group or shape-count handler that could
+            // add others, the texts the ratio change lays out again are the texts of this read,
+            // all at the top of the plan in the order they were made.
+            const bool onlyOwnTexts = cad().Shapes.isEmpty() && !cad().FTempGroupObject
+                && !m_recCadFileCmd.recDxfImpExpOpt.bMakeGroup
+                && (!cad().OnShapesCountChanged || cad().FShapesCountEventMutex);
+            FReadTexts.clear();
             walkLayout();
             cad().SetRatio(float(m_recCadFileCmd.recDxfImpExpOpt.dbMassstab));
-            cad().UpdateTextAfterRatioChanged();
+            if (onlyOwnTexts) {
+                for (TTextObject *text : FReadTexts)
+                    text->ReBuild();
+            } else {
+                cad().UpdateTextAfterRatioChanged();
+            }
+            FReadTexts.clear();
             if (m_recCadFileCmd.SubCommand == cafscNull)
                 fillResultLists();
         }

@@ -16,6 +16,7 @@
 namespace plan {
 class TBaseShape;
 class TLayer;
+class TTextObject;
 class TZokCad;
 } // namespace plan
 
@@ -188,6 +189,8 @@ private:
         std::vector<int> Faulty; // positions of MTexts without block or with an empty one
     };
     TMTextIndex FMTextIndex;
+    // The texts the walk made, in order; not owned.
+    std::vector<TTextObject *> FReadTexts;
 };
 
 } // namespace plan::exchange

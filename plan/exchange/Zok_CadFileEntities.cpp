@@ -256,6 +256,7 @@ void TZok_CadFile::ImportText(const TCadEntity &Entity)
     auto *text = dynamic_cast<TTextObject *>(cad().AddShape(soText, {}));
     if (!text)
         return;
+    FReadTexts.push_back(text);
     text->FText = ReplaceDxfSpecialChars(content);
     text->InsertTextAt(&cad().GetCanvas(), anchor, Entity.HAlign, Entity.VAlign,
         style ? style->FontName : QString(), {}, sizeWorld, text->FText, 0, true);

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <iterator>
+#include <random>
+
 using namespace plan;
 using namespace plan::exchange;
 using namespace cadimport;
@@ -37,6 +40,44 @@ QByteArray mixedDrawing()
             QString::number(i % 4 == 3 ? 30 : 0), "1", QStringLiteral("Raum %1 Gr%%252n").arg(i) };
     }
     return dxfDrawing(6, styledLayers, {}, e);
+}
+
+// Seeded random texts: every alignment, turned or not, of random heights and characters
+// (spaces and special codes among them), at the top and in turned and scaled inserts.
+QByteArray randomTextDrawing(std::mt19937 &random)
+{
+    auto n = [](double v) { return QString::number(v, 'g', 12); };
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    static const QString pieces[]
+        = { "A", "b", " ", "%%223", "7", "Wand", "%%176", "\u2593", "x y", ".", "\u00FC" };
+    auto words = [&] {
+        QString t;
+        const int count = 1 + int(random() % 6);
+        for (int i = 0; i < count; ++i)
+            t += pieces[random() % std::size(pieces)];
+        return t.trimmed().isEmpty() ? QStringLiteral("Q") + t : t;
+    };
+    auto text = [&](double x, double y) {
+        return QStringList { "0", "TEXT", "8", "Walls", "7", random() % 2 ? "Own" : "Missing", "10",
+            n(x), "20", n(y), "11", n(x + uniform(-1, 1)), "21", n(y + uniform(-1, 1)), "40",
+            n(uniform(0.05, 1.5)), "72", n(random() % 3), "73", n(random() % 4), "50",
+            n(random() % 3 ? 0 : uniform(-180, 360)), "1", words() };
+    };
+    QStringList blocks { "0", "BLOCK", "2", "Label", "10", "0", "20", "0", "70", "0" };
+    for (int i = 0; i < 3; ++i)
+        blocks << text(uniform(-1, 1), uniform(-1, 1));
+    blocks << QStringList { "0", "ENDBLK" };
+    QStringList e;
+    for (int i = 0; i < 40; ++i) {
+        e << text(uniform(0, 30), uniform(0, 20));
+        if (i % 8 == 0)
+            e << QStringList { "0", "INSERT", "8", "Walls", "2", "Label", "10", n(uniform(0, 30)),
+                "20", n(uniform(0, 20)), "41", n(uniform(0.5, 2)), "42", n(uniform(0.5, 2)), "50",
+                n(uniform(0, 360)) };
+    }
+    return dxfDrawing(6, styledLayers, blocks, e);
 }
 
 // The saved plan file with every GUID blanked out, in one-byte and in UTF-16 form.
@@ -178,3 +219,39 @@ INSTANTIATE_TEST_SUITE_P(OwnScaleAndFitted, CadImportCostOfFills,
     [](const ::testing::TestParamInfo<FillAndCurveCase> &info) {
         return std::string(info.param.name);
     });
+
+// The texts of a read come out as laid out again for the plan's new ratio: a further pass over
+// the plan's texts changes nothing, whether the plan was empty before the read or held a text
+// that the read lays out again with its own.
+TEST_F(CadImportCost, ReadTextsEndLaidOutForTheNewRatio)
+{
+    std::mt19937 random(107108);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const bool heldAText = round % 2 == 1;
+        cad.Clear();
+        cad.SetRatio(1);
+        if (heldAText) {
+            auto *before = dynamic_cast<TTextObject *>(cad.AddShape(soText, {}));
+            ASSERT_TRUE(before);
+            before->FText = QStringLiteral("Vorher");
+            before->InsertTextAt(&cad.GetCanvas(), MyPoint(1, 2), 0, 0, QStringLiteral("Arial"), {},
+                0.5, before->FText, 0, true);
+        }
+        TRecCadFileCmd r
+            = readRecord(write(QStringLiteral("texts.dxf"), randomTextDrawing(random)));
+        r.recDxfImpExpOpt.dbMassstab = round < 2 ? 100 : 20 + 30 * round;
+        run(r);
+        ASSERT_GT(cad.Shapes.size(), 40);
+        auto bytes = [&] {
+            const QString file = dir.filePath(QStringLiteral("texts.zokcad"));
+            cad.SaveToFileRAW(file);
+            QFile saved(file);
+            EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+            return saved.readAll();
+        };
+        const QByteArray read = bytes();
+        cad.UpdateTextAfterRatioChanged();
+        EXPECT_TRUE(bytes() == read) << "a text of the read was not laid out for the new ratio";
+    }
+}
