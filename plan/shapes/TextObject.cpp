@@ -139,6 +139,7 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
     for (const QString &line : ALines)
         characters += line.size();
     Points.reserve(Points.size() + 5 * characters + 1);
+    TextInfo.Glyphs.reserve(TextInfo.Glyphs.size() + characters);
     double y = AOrigin.y();
     for (qsizetype k = 0; k < ALines.size(); ++k) {
         double x = AOrigin.x();
