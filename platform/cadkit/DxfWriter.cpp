@@ -1,9 +1,7 @@
 #include "platform/cadkit/DxfWriter.h"
 
-#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cctype>
 #include <charconv>
@@ -14,6 +12,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace platform::cadkit {
 
@@ -52,12 +53,81 @@ QString mtextValue(const QString &AText)
     return out;
 }
 
+// Bytes kept in memory until the file around them is written, block by block. The blocks are
+// mapped in huge pages where the system offers them: a large plan's entities fill a hundred
+// megabytes, and page by page the faults cost more than the writing. Builds with the address
+// sanitizer keep the plain heap, which it watches.
+class TKeptBytes
+{
+public:
+    static constexpr std::size_t BlockSize = std::size_t(8) << 20;
+
+    TKeptBytes() = default;
+    TKeptBytes(const TKeptBytes &) = delete;
+    TKeptBytes &operator=(const TKeptBytes &) = delete;
+    ~TKeptBytes()
+    {
+        for (const TBlock &b : FBlocks)
+            release(b.Data);
+    }
+
+    void append(const char *AData, std::size_t ALength)
+    {
+        while (ALength > 0) {
+            if (FBlocks.empty() || FBlocks.back().Used == BlockSize)
+                FBlocks.push_back({ acquire(), 0 });
+            TBlock &b = FBlocks.back();
+            const std::size_t n = std::min(ALength, BlockSize - b.Used);
+            std::memcpy(b.Data + b.Used, AData, n);
+            b.Used += n;
+            AData += n;
+            ALength -= n;
+        }
+    }
+    template <class F> void each(F AWrite) const
+    {
+        for (const TBlock &b : FBlocks)
+            AWrite(b.Data, b.Used);
+    }
+
+private:
+    struct TBlock
+    {
+        char *Data;
+        std::size_t Used;
+    };
+    std::vector<TBlock> FBlocks;
+
+    static char *acquire()
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        void *p = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, BlockSize, MADV_HUGEPAGE);
+        return static_cast<char *>(p);
+#else
+        return new char[BlockSize];
+#endif
+    }
+    static void release(char *AData)
+    {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        munmap(AData, BlockSize);
+#else
+        delete[] AData;
+#endif
+    }
+};
+
 class TOut
 {
 public:
     // Where the bytes go when they are written to a file: they are handed on chunk by chunk,
     // so that a large drawing never lies in memory as a whole.
     QIODevice *Sink = nullptr;
+    // Or where they are kept in memory instead.
+    TKeptBytes *Keep = nullptr;
     qint64 Spilled = 0; // bytes handed to the sink so far
     static constexpr qsizetype ChunkSize = qsizetype(1) << 20;
 
@@ -84,39 +154,38 @@ public:
     // Hands the bytes gathered so far to the sink once they fill a chunk.
     void spill(bool AAll = false)
     {
-        if (!Sink || Used == 0 || (!AAll && Used < ChunkSize))
+        if ((!Sink && !Keep) || Used == 0 || (!AAll && Used < ChunkSize))
             return;
+        if (Keep) {
+            Keep->append(FData, std::size_t(Used));
+            Spilled += Used;
+            Used = 0;
+            return;
+        }
         if (Sink->write(FData, Used) != Used)
             throw ECadError(Sink->errorString());
         Spilled += Used;
         Used = 0;
     }
-    // Appends everything written into AOther, its sink read back from the start.
+    // Appends everything written into AOther.
     void append(TOut &AOther)
     {
-        if (!AOther.Sink) {
+        AOther.spill(true);
+        if (!AOther.Keep) {
             put(AOther.FData, AOther.Used);
             return;
         }
-        AOther.spill(true);
         spill(true);
-        if (!AOther.Sink->seek(0))
-            throw ECadError(AOther.Sink->errorString());
-        QByteArray chunk(ChunkSize * 4, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = AOther.Sink->read(chunk.data(), chunk.size());
-            if (n < 0)
-                throw ECadError(AOther.Sink->errorString());
-            if (n == 0)
-                break;
+        AOther.Keep->each([&](const char *AData, std::size_t ALength) {
+            const qint64 n = qint64(ALength);
             if (!Sink) {
-                put(chunk.constData(), qsizetype(n));
-                continue;
+                put(AData, qsizetype(n));
+                return;
             }
-            if (Sink->write(chunk.constData(), n) != n)
+            if (Sink->write(AData, n) != n)
                 throw ECadError(Sink->errorString());
             Spilled += n;
-        }
+        });
     }
     // Overwrites bytes already written at the absolute position AAt of the output.
     void patch(qint64 AAt, const char *AData, qsizetype ALength)
@@ -249,8 +318,9 @@ public:
     QByteArray Run(QIODevice *ASink = nullptr);
 
     // Entities handed over one by one: Begin before the first, with the drawing's layers
-    // complete; each written at once into ASpill; End writes the file into ASink around them.
-    void Begin(QIODevice *ASpill);
+    // complete; each written at once, kept in memory; End writes the file into ASink around
+    // them.
+    void Begin();
     void Add(const TCadEntity &e, const TDxfEntityExtras *AExtras);
     void End(QIODevice *ASink);
 
@@ -261,6 +331,7 @@ private:
     TOut out;
     // The entity section while entities are handed over one by one.
     TOut ents;
+    TKeptBytes kept;
     TOut *o = &out;
     std::uint64_t nextHandle = 1;
     std::uint64_t newHandle() { return nextHandle++; }
@@ -499,11 +570,11 @@ void TWriter::tail()
     o->patch(seedAt + 16 - n, seed, n);
 }
 
-void TWriter::Begin(QIODevice *ASpill)
+void TWriter::Begin()
 {
     collectLayers();
     assignFixedHandles();
-    ents.Sink = ASpill;
+    ents.Keep = &kept;
     ents.reserve(TOut::ChunkSize + (TOut::ChunkSize >> 2));
 }
 
@@ -1254,34 +1325,26 @@ struct TDxfStreamWriter::TImpl
     TImpl(const TCadDrawing &ADrawing, const QString &APath)
         : Writer(ADrawing, NoExtras, NoExtrasByPlace)
         , Path(APath)
-        , Spill(QFileInfo(APath).absolutePath() + QStringLiteral("/.dxf-entities-XXXXXX"))
     {
     }
     const std::unordered_map<const TCadEntity *, TDxfEntityExtras> NoExtras;
     const std::vector<TDxfEntityExtras> NoExtrasByPlace;
     TWriter Writer;
     QString Path;
-    QTemporaryFile Spill;
     bool Ended = false;
 };
 
 TDxfStreamWriter::TDxfStreamWriter(const TCadDrawing &ADrawing, const QString &APath)
     : FImpl(std::make_unique<TImpl>(ADrawing, APath))
 {
-    if (!FImpl->Spill.open())
-        throw ECadError(QStringLiteral("%1: %2").arg(APath, FImpl->Spill.errorString()));
-    FImpl->Writer.Begin(&FImpl->Spill);
+    FImpl->Writer.Begin();
 }
 
 TDxfStreamWriter::~TDxfStreamWriter() = default;
 
 void TDxfStreamWriter::Add(const TCadEntity &AEntity, const TDxfEntityExtras *AExtras)
 {
-    try {
-        FImpl->Writer.Add(AEntity, AExtras);
-    } catch (const ECadError &) {
-        throw ECadError(QStringLiteral("%1: %2").arg(FImpl->Path, FImpl->Spill.errorString()));
-    }
+    FImpl->Writer.Add(AEntity, AExtras);
 }
 
 void TDxfStreamWriter::Finish()
@@ -1289,17 +1352,15 @@ void TDxfStreamWriter::Finish()
     if (FImpl->Ended)
         return;
     FImpl->Ended = true;
+    // As SaveToFile: a failure leaves the target alone.
     QSaveFile file(FImpl->Path);
     if (!file.open(QIODevice::WriteOnly))
         throw ECadError(QStringLiteral("%1: %2").arg(FImpl->Path, file.errorString()));
     try {
         FImpl->Writer.End(&file);
     } catch (const ECadError &) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : FImpl->Spill.errorString();
-        throw ECadError(QStringLiteral("%1: %2").arg(FImpl->Path, why));
+        throw ECadError(QStringLiteral("%1: %2").arg(FImpl->Path, file.errorString()));
     }
-    FImpl->Spill.close();
     if (!file.commit())
         throw ECadError(QStringLiteral("%1: %2").arg(FImpl->Path, file.errorString()));
 }
