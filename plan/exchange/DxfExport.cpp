@@ -35,6 +35,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -95,8 +96,15 @@ QString ExportShapeTypeName(int ACode)
         "soTextObject", "soGroupedObject", "soGraphic", "soWallSet", "soWall", "soHatch",
         "soStair", "soDoor", "soWindow", "soDimension", "soDimensionRoom", "soEscapeArea",
         "soArrow", "soContainer", "soPatternGrid" };
+    // Made once: every shape of an export asks.
+    static const auto texts = [] {
+        std::array<QString, std::size(names)> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = QString::fromLatin1(names[i]);
+        return t;
+    }();
     if (ACode >= 0 && ACode < int(std::size(names)))
-        return QString::fromLatin1(names[ACode]);
+        return texts[std::size_t(ACode)];
     return QStringLiteral("unbekannter ShapeType \"%1\"").arg(ACode);
 }
 
@@ -165,11 +173,16 @@ void TZokCADExport::FilleSrcShapList(TBaseShape *AShape)
 {
     ++m_iIdx1;
     const TLayer *layer = cad()->GetLayerByGUID(AShape->FLayer);
-    m_slShapes.append({ QStringLiteral("%1: (%2) %3 %4")
-                            .arg(m_iIdx1)
-                            .arg(layer ? layer->Name : QString(),
-                                ExportShapeTypeName(ShapeTypeOf(AShape)), AShape->FName),
-        AShape });
+    // "<n>: (<layer>) <type> <name>", put together without a pass over placeholders.
+    QString line = QString::number(m_iIdx1);
+    line += QLatin1String(": (");
+    if (layer)
+        line += layer->Name;
+    line += QLatin1String(") ");
+    line += ExportShapeTypeName(ShapeTypeOf(AShape));
+    line += QLatin1Char(' ');
+    line += AShape->FName;
+    m_slShapes.append({ std::move(line), AShape });
 }
 
 void TZokCADExport::AddGrpLayerItem(const QString &AShapeGUID, const QString &GrpLayer)

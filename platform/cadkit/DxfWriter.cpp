@@ -218,9 +218,12 @@ public:
     void code(int ACode)
     {
         if (ACode >= 0 && ACode < 1000) {
-            const char line[4] = { ACode >= 100 ? char('0' + ACode / 100) : ' ',
-                ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ', char('0' + ACode % 10), '\n' };
-            put(line, 4);
+            char *const line = room(4);
+            line[0] = ACode >= 100 ? char('0' + ACode / 100) : ' ';
+            line[1] = ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ';
+            line[2] = char('0' + ACode % 10);
+            line[3] = '\n';
+            Used += 4;
             return;
         }
         char buffer[16];
@@ -242,41 +245,54 @@ public:
     }
     void S(int ACode, const QString &AValue) { G(ACode, plainValue(AValue).toUtf8()); }
     void S(int ACode, const char *AValue) { G(ACode, AValue); }
+    // Room for ALength more bytes at FData + Used.
+    char *room(qsizetype ALength)
+    {
+        if (FBuffer.size() - Used < ALength)
+            grow(ALength);
+        return FData + Used;
+    }
     void I(int ACode, long long AValue)
     {
         code(ACode);
-        char buffer[24];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+        char *const start = room(24);
+        const auto r = std::to_chars(start, start + 23, AValue);
         *r.ptr = '\n';
-        put(buffer, qsizetype(r.ptr + 1 - buffer));
+        Used += qsizetype(r.ptr + 1 - start);
     }
     // Numbers in the shortest form that reads back exactly; not a number, infinities and
-    // minus zero as zero.
+    // minus zero as zero. Formatted in place: a drawing holds millions of them.
     void R(int ACode, double AValue)
     {
         code(ACode);
         if (!std::isfinite(AValue) || AValue == 0)
             AValue = 0;
-        char buffer[40];
-        const auto r = std::to_chars(buffer, buffer + 32, AValue);
+        char *const start = room(40);
+        const auto r = std::to_chars(start, start + 32, AValue);
         char *end = r.ptr;
-        const std::size_t n = std::size_t(end - buffer);
-        if (std::memchr(buffer, '.', n) == nullptr && std::memchr(buffer, 'e', n) == nullptr) {
+        bool plain = true;
+        for (const char *c = start; c != end; ++c)
+            if (*c == '.' || *c == 'e') {
+                plain = false;
+                break;
+            }
+        if (plain) {
             *end++ = '.';
             *end++ = '0';
         }
         *end++ = '\n';
-        put(buffer, qsizetype(end - buffer));
+        Used += qsizetype(end - start);
     }
     void H(int ACode, std::uint64_t AHandle)
     {
         code(ACode);
-        char buffer[24];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, AHandle, 16);
-        for (char *c = buffer; c != r.ptr; ++c)
-            *c = char(std::toupper(static_cast<unsigned char>(*c)));
+        char *const start = room(24);
+        const auto r = std::to_chars(start, start + 23, AHandle, 16);
+        for (char *c = start; c != r.ptr; ++c)
+            if (*c >= 'a')
+                *c = char(*c - 'a' + 'A');
         *r.ptr = '\n';
-        put(buffer, qsizetype(r.ptr + 1 - buffer));
+        Used += qsizetype(r.ptr + 1 - start);
     }
     void P(int ACode, const TFPoint &APoint, bool AZ = true)
     {
