@@ -268,6 +268,18 @@ public:
         if (!std::isfinite(AValue) || AValue == 0)
             AValue = 0;
         char *const start = room(40);
+        // Whole numbers of up to five digits, zero above all, print as their integer does.
+        if (AValue > -100000 && AValue < 100000) {
+            const int whole = int(AValue);
+            if (double(whole) == AValue) {
+                char *end = std::to_chars(start, start + 32, whole).ptr;
+                *end++ = '.';
+                *end++ = '0';
+                *end++ = '\n';
+                Used += qsizetype(end - start);
+                return;
+            }
+        }
         const auto r = std::to_chars(start, start + 32, AValue);
         char *end = r.ptr;
         bool plain = true;
