@@ -20,7 +20,10 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QDir>
 #include <QImage>
+
+#include <random>
 
 using namespace plan;
 using namespace plan::exchange;
@@ -119,17 +122,45 @@ protected:
     }
 
     // The export as ExportIntoDXF runs it, with the pictures' date fixed.
-    QString exportTo(const QString &name)
+    QString exportTo(const QString &name, TZokCad *APlan = nullptr)
     {
         const QString file = dir.filePath(name);
         TRecCadFileCmd r;
-        r.zokCadRef = &cad;
+        r.zokCadRef = APlan ? APlan : &cad;
         r.sDxfFile = file;
         r.recDxfImpExpOpt.bDialog = false;
         r.recDxfImpExpOpt.sgInsUnits = iuMeters;
         TZokCADExport exporter(r);
         exporter.Today = QDate(2026, 3, 14);
         exporter.ExportDxf();
+        return file;
+    }
+
+    // The same export step by step through the exporter's parts, every entity kept in the
+    // drawing until the whole drawing is written at the end.
+    QString exportWhole(const QString &name, TZokCad &APlan)
+    {
+        const QString file = dir.filePath(name);
+        TRecCadFileCmd r;
+        r.zokCadRef = &APlan;
+        r.sDxfFile = file;
+        TZokCADExport exporter(r);
+        exporter.Today = QDate(2026, 3, 14);
+        exporter.Shapes2List();
+        exporter.CreateCADFile();
+        exporter.AddLayers();
+        platform::cadkit::TCadDrawing &d = *exporter.Drawing();
+        d.HeadVarStruct.InsUnits = iuMeters;
+        APlan.ExportTitle();
+        exporter.AddExportTitle();
+        for (const auto &[line, shape] : exporter.ShapeList())
+            exporter.ExportShape(shape);
+        const platform::cadkit::TFRect ext = d.Extents(*d.Layouts.front());
+        if (!ext.Empty) {
+            d.HeadVarStruct.ExtMin = { ext.Left, ext.Bottom, 0 };
+            d.HeadVarStruct.ExtMax = { ext.Right, ext.Top, 0 };
+        }
+        exporter.DoExport();
         return file;
     }
 };
@@ -151,6 +182,47 @@ TEST_F(DxfExportBytes, PlanWithEveryDispatchRow)
     dispatchPlan();
     const QString file = exportTo(QStringLiteral("dispatch.dxf"));
     EXPECT_EQ(sha256Of(file), "33a815216d8fcf7ea1c019a58b473d04f97f5cd962d6cf0057ec1e8c47a0560d");
+}
+
+// Seeded random plans of every generated kind on random layers: the export that writes each
+// entity as it is made gives the bytes of the drawing kept whole.
+TEST_F(DxfExportBytes, WrittenAsMadeEqualsKeptWhole)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("made"));
+    QDir(dir.path()).mkpath(QStringLiteral("whole"));
+    for (const unsigned seed : { 3u, 11u, 42u, 1234u }) {
+        SCOPED_TRACE(seed);
+        TZokCad plan(&density);
+        std::mt19937 rng(seed);
+        const TLayer *layers[] = { nullptr, plan.AddLayer(plan.Layers, QStringLiteral("EG"), QString()),
+            plan.AddLayer(plan.Layers, QStringLiteral("eg"), QString()),
+            plan.AddLayer(plan.Layers, QStringLiteral(" Keller; Süd "), QString()) };
+        const int shapes = 60 + int(rng() % 60);
+        for (int i = 0; i < shapes; ++i) {
+            const float x = float(rng() % 4000) / 100, y = float(rng() % 4000) / 100;
+            switch (rng() % 3) {
+            case 0:
+                planbench::addShapeOfKind(plan, int(rng() % planbench::BasicKindCount), i, x, y);
+                break;
+            case 1:
+                planbench::addStairOfKind(plan, int(rng() % planbench::StairKindCount), i, x, y);
+                break;
+            default:
+                planbench::addFurnishingOfKind(plan, int(rng() % planbench::FurnishingKindCount), i, x, y);
+                break;
+            }
+            if (const TLayer *l = layers[rng() % std::size(layers)])
+                plan.Shapes.last()->FLayer = l->GUID;
+        }
+        const QString made = exportTo(QStringLiteral("made/plan.dxf"), &plan);
+        const QString whole = exportWhole(QStringLiteral("whole/plan.dxf"), plan);
+        QFile a(made), b(whole);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = b.readAll();
+        ASSERT_GT(bytes.size(), 10000);
+        EXPECT_TRUE(a.readAll() == bytes);
+    }
 }
 
 } // namespace
