@@ -174,12 +174,16 @@ void TZokCADExport::FilleSrcShapList(TBaseShape *AShape)
     ++m_iIdx1;
     const TLayer *layer = cad()->GetLayerByGUID(AShape->FLayer);
     // "<n>: (<layer>) <type> <name>", put together without a pass over placeholders.
-    QString line = QString::number(m_iIdx1);
+    const QString number = QString::number(m_iIdx1);
+    const QString type = ExportShapeTypeName(ShapeTypeOf(AShape));
+    QString line;
+    line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size() + AShape->FName.size() + 6);
+    line += number;
     line += QLatin1String(": (");
     if (layer)
         line += layer->Name;
     line += QLatin1String(") ");
-    line += ExportShapeTypeName(ShapeTypeOf(AShape));
+    line += type;
     line += QLatin1Char(' ');
     line += AShape->FName;
     m_slShapes.append({ std::move(line), AShape });
