@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <algorithm>
@@ -280,20 +281,30 @@ public:
                 return;
             }
         }
-        const auto r = std::to_chars(start, start + 32, AValue);
-        char *end = r.ptr;
-        bool plain = true;
-        for (const char *c = start; c != end; ++c)
-            if (*c == '.' || *c == 'e') {
-                plain = false;
-                break;
+        // A drawing repeats its coordinates (an outline and its fill, the ends of joined
+        // lines): the text of a value seen lately is copied instead of searched for again.
+        std::uint64_t bits;
+        std::memcpy(&bits, &AValue, sizeof bits);
+        TNumberText &slot = FNumbers[(bits * 0x9E3779B97F4A7C15ull) >> (64 - NumberSlotBits)];
+        if (slot.Length == 0 || slot.Bits != bits) {
+            const auto r = std::to_chars(slot.Text, slot.Text + 32, AValue);
+            char *end = r.ptr;
+            bool plain = true;
+            for (const char *c = slot.Text; c != end; ++c)
+                if (*c == '.' || *c == 'e') {
+                    plain = false;
+                    break;
+                }
+            if (plain) {
+                *end++ = '.';
+                *end++ = '0';
             }
-        if (plain) {
-            *end++ = '.';
-            *end++ = '0';
+            *end++ = '\n';
+            slot.Bits = bits;
+            slot.Length = std::uint8_t(end - slot.Text);
         }
-        *end++ = '\n';
-        Used += qsizetype(end - start);
+        std::memcpy(start, slot.Text, sizeof slot.Text);
+        Used += slot.Length;
     }
     void H(int ACode, std::uint64_t AHandle)
     {
@@ -317,6 +328,15 @@ public:
 private:
     QByteArray FBuffer;
     char *FData = nullptr;
+    // The texts of values written lately, by a hash of their bits; each ends in its line end.
+    struct TNumberText
+    {
+        std::uint64_t Bits = 0;
+        std::uint8_t Length = 0; // 0: empty
+        char Text[40] {};
+    };
+    static constexpr int NumberSlotBits = 12;
+    std::unique_ptr<TNumberText[]> FNumbers = std::make_unique<TNumberText[]>(std::size_t(1) << NumberSlotBits);
 
     void grow(qsizetype AMore)
     {

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <random>
+#include <string_view>
 #include <vector>
 
 using namespace platform::cadkit;
@@ -172,6 +175,63 @@ TEST(DxfStreamWriter, NothingIsWrittenBeforeFinishAndAFailureKeepsTheOldFile)
     stream.Add(*r.d().Entities.front(), nullptr);
     EXPECT_THROW(stream.Finish(), ECadError);
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+// The writer keeps the texts of values written lately: every coordinate still reads as the
+// shortest form of its own value, over values that repeat, differ in their last bit, share
+// slots and span the magnitudes.
+TEST(DxfWriterNumbers, RepeatedValuesKeepTheirOwnText)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> pool;
+    for (int i = 0; i < 3000; ++i) {
+        const double magnitude = std::pow(10.0, double(int(rng() % 40)) - 20);
+        double v = std::uniform_real_distribution<double>(-1, 1)(rng) * magnitude;
+        if (i % 7 == 0)
+            v = double(std::int64_t(rng() % 2000000) - 1000000);
+        pool.push_back(v);
+        pool.push_back(std::nextafter(v, 1e300));
+    }
+    pool.insert(pool.end(), { 0.0, -0.0, 1e5, -1e5, 99999.0, 1e300, -2.5e-308, 0.1, 1.0 / 3 });
+    TCadDrawing d;
+    std::vector<double> written;
+    for (int i = 0; i < 20000; ++i) {
+        d.Entities.push_back(d.NewEntity());
+        TCadEntity &e = *d.Entities.back();
+        e.EntType = ceLine;
+        auto value = [&] {
+            written.push_back(pool[std::size_t(rng() % pool.size())]);
+            return written.back();
+        };
+        e.Point.X = value();
+        e.Point.Y = value();
+        e.Point.Z = value();
+        e.Point1.X = value();
+        e.Point1.Y = value();
+        e.Point1.Z = value();
+    }
+    const QByteArray bytes = TDxfWriter(d).Write();
+    const QList<QByteArray> lines = bytes.split('\n');
+    std::size_t next = 0;
+    bool inLine = false;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code == 0)
+            inLine = lines[i + 1] == "LINE";
+        if (!inLine || !((code >= 10 && code <= 31) && code % 10 <= 1))
+            continue;
+        ASSERT_LT(next, written.size());
+        const double v = written[next++] == 0 ? 0.0 : written[next - 1];
+        char expected[40];
+        char *end = std::to_chars(expected, expected + 32, v).ptr;
+        if (std::string_view(expected, std::size_t(end - expected)).find_first_of(".e") == std::string_view::npos) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        ASSERT_EQ(lines[i + 1].toStdString(), std::string(expected, std::size_t(end - expected)))
+            << "value " << next - 1;
+    }
+    EXPECT_EQ(next, written.size());
 }
 
 } // namespace
