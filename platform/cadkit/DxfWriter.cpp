@@ -1,6 +1,9 @@
 #include "platform/cadkit/DxfWriter.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
 #include <QSaveFile>
 
 #include <cctype>
@@ -13,9 +16,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <new>
 
-#include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform::cadkit {
 
@@ -54,81 +56,12 @@ QString mtextValue(const QString &AText)
     return out;
 }
 
-// Bytes kept in memory until the file around them is written, block by block. The blocks are
-// mapped in huge pages where the system offers them: a large plan's entities fill a hundred
-// megabytes, and page by page the faults cost more than the writing. Builds with the address
-// sanitizer keep the plain heap, which it watches.
-class TKeptBytes
-{
-public:
-    static constexpr std::size_t BlockSize = std::size_t(8) << 20;
-
-    TKeptBytes() = default;
-    TKeptBytes(const TKeptBytes &) = delete;
-    TKeptBytes &operator=(const TKeptBytes &) = delete;
-    ~TKeptBytes()
-    {
-        for (const TBlock &b : FBlocks)
-            release(b.Data);
-    }
-
-    void append(const char *AData, std::size_t ALength)
-    {
-        while (ALength > 0) {
-            if (FBlocks.empty() || FBlocks.back().Used == BlockSize)
-                FBlocks.push_back({ acquire(), 0 });
-            TBlock &b = FBlocks.back();
-            const std::size_t n = std::min(ALength, BlockSize - b.Used);
-            std::memcpy(b.Data + b.Used, AData, n);
-            b.Used += n;
-            AData += n;
-            ALength -= n;
-        }
-    }
-    template <class F> void each(F AWrite) const
-    {
-        for (const TBlock &b : FBlocks)
-            AWrite(b.Data, b.Used);
-    }
-
-private:
-    struct TBlock
-    {
-        char *Data;
-        std::size_t Used;
-    };
-    std::vector<TBlock> FBlocks;
-
-    static char *acquire()
-    {
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-        void *p = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(p, BlockSize, MADV_HUGEPAGE);
-        return static_cast<char *>(p);
-#else
-        return new char[BlockSize];
-#endif
-    }
-    static void release(char *AData)
-    {
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-        munmap(AData, BlockSize);
-#else
-        delete[] AData;
-#endif
-    }
-};
-
 class TOut
 {
 public:
     // Where the bytes go when they are written to a file: they are handed on chunk by chunk,
     // so that a large drawing never lies in memory as a whole.
     QIODevice *Sink = nullptr;
-    // Or where they are kept in memory instead.
-    TKeptBytes *Keep = nullptr;
     qint64 Spilled = 0; // bytes handed to the sink so far
     static constexpr qsizetype ChunkSize = qsizetype(1) << 20;
 
@@ -155,38 +88,46 @@ public:
     // Hands the bytes gathered so far to the sink once they fill a chunk.
     void spill(bool AAll = false)
     {
-        if ((!Sink && !Keep) || Used == 0 || (!AAll && Used < ChunkSize))
+        if (!Sink || Used == 0 || (!AAll && Used < ChunkSize))
             return;
-        if (Keep) {
-            Keep->append(FData, std::size_t(Used));
-            Spilled += Used;
-            Used = 0;
-            return;
-        }
         if (Sink->write(FData, Used) != Used)
             throw ECadError(Sink->errorString());
         Spilled += Used;
         Used = 0;
     }
-    // Appends everything written into AOther.
+    // Appends everything written into AOther: the file it wrote into from its start, or its
+    // bytes in memory.
     void append(TOut &AOther)
     {
         AOther.spill(true);
-        if (!AOther.Keep) {
-            put(AOther.FData, AOther.Used);
+        auto *source = qobject_cast<QFileDevice *>(AOther.Sink);
+        auto *target = qobject_cast<QFileDevice *>(Sink);
+        if (source && target) {
+            spill(true);
+            if (!source->flush() || !target->flush())
+                throw ECadError(target->errorString());
+            const qint64 size = AOther.Spilled;
+            loff_t in = 0, at = loff_t(target->pos());
+            // Within the kernel where it can, without a copy through this process.
+            while (in < size) {
+                const ssize_t n = copy_file_range(source->handle(), &in, target->handle(), &at,
+                    std::size_t(size - in), 0);
+                if (n <= 0)
+                    break;
+            }
+            if (!target->seek(at) || !source->seek(in))
+                throw ECadError(target->errorString());
+            QByteArray chunk(ChunkSize, Qt::Uninitialized);
+            while (in < size) {
+                const qint64 n = source->read(chunk.data(), std::min<qint64>(chunk.size(), size - in));
+                if (n <= 0 || target->write(chunk.constData(), n) != n)
+                    throw ECadError(target->errorString());
+                in += n;
+            }
+            Spilled += size;
             return;
         }
-        spill(true);
-        AOther.Keep->each([&](const char *AData, std::size_t ALength) {
-            const qint64 n = qint64(ALength);
-            if (!Sink) {
-                put(AData, qsizetype(n));
-                return;
-            }
-            if (Sink->write(AData, n) != n)
-                throw ECadError(Sink->errorString());
-            Spilled += n;
-        });
+        put(AOther.FData, AOther.Used);
     }
     // Overwrites bytes already written at the absolute position AAt of the output.
     void patch(qint64 AAt, const char *AData, qsizetype ALength)
@@ -366,9 +307,9 @@ public:
     QByteArray Run(QIODevice *ASink = nullptr);
 
     // Entities handed over one by one: Begin before the first, with the drawing's layers
-    // complete; each written at once, kept in memory; End writes the file into ASink around
-    // them.
-    void Begin();
+    // complete; each written at once into the file ASpill; End writes the file into ASink
+    // around them.
+    void Begin(QIODevice *ASpill);
     void Add(const TCadEntity &e, const TDxfEntityExtras *AExtras);
     void End(QIODevice *ASink);
 
@@ -379,7 +320,6 @@ private:
     TOut out;
     // The entity section while entities are handed over one by one.
     TOut ents;
-    TKeptBytes kept;
     TOut *o = &out;
     std::uint64_t nextHandle = 1;
     std::uint64_t newHandle() { return nextHandle++; }
@@ -618,11 +558,11 @@ void TWriter::tail()
     o->patch(seedAt + 16 - n, seed, n);
 }
 
-void TWriter::Begin()
+void TWriter::Begin(QIODevice *ASpill)
 {
     collectLayers();
     assignFixedHandles();
-    ents.Keep = &kept;
+    ents.Sink = ASpill;
     ents.reserve(TOut::ChunkSize + (TOut::ChunkSize >> 2));
 }
 
@@ -1373,19 +1313,23 @@ struct TDxfStreamWriter::TImpl
     TImpl(const TCadDrawing &ADrawing, const QString &APath)
         : Writer(ADrawing, NoExtras, NoExtrasByPlace)
         , Path(APath)
+        , Spill(QFileInfo(APath).absolutePath() + QStringLiteral("/.dxf-entities-XXXXXX"))
     {
     }
     const std::unordered_map<const TCadEntity *, TDxfEntityExtras> NoExtras;
     const std::vector<TDxfEntityExtras> NoExtrasByPlace;
     TWriter Writer;
     QString Path;
+    QTemporaryFile Spill;
     bool Ended = false;
 };
 
 TDxfStreamWriter::TDxfStreamWriter(const TCadDrawing &ADrawing, const QString &APath)
     : FImpl(std::make_unique<TImpl>(ADrawing, APath))
 {
-    FImpl->Writer.Begin();
+    if (!FImpl->Spill.open())
+        throw ECadError(QStringLiteral("%1: %2").arg(APath, FImpl->Spill.errorString()));
+    FImpl->Writer.Begin(&FImpl->Spill);
 }
 
 TDxfStreamWriter::~TDxfStreamWriter() = default;

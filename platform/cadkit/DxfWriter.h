@@ -73,8 +73,9 @@ private:
 };
 
 // Writes a drawing whose model-space entities are handed over one by one as they are made, so
-// that they need not be kept: each is written at once into bytes kept in memory, and the
-// file is put together at Finish, written beside the target and renamed over it. The bytes are those TDxfWriter::SaveToFile writes for the drawing holding the same
+// that they need not be kept: each is written at once into a temporary file beside the target,
+// and the file is put together at Finish (the entities copied within the system where it
+// can), written beside the target and renamed over it. The bytes are those TDxfWriter::SaveToFile writes for the drawing holding the same
 // entities in the same order with the same extras. The drawing's layers must be complete
 // when the writer is made; its header (extents included) and text styles are read at Finish.
 // Raises ECadError when a file cannot be written; an existing target stays as it was.

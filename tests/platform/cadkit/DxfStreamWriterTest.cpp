@@ -156,9 +156,9 @@ TEST(DxfStreamWriter, GivesTheWholeDrawingsBytes)
     }
 }
 
-// A writer dropped before Finish leaves no file behind, and an unwritable target raises at
-// Finish with the old file kept.
-TEST(DxfStreamWriter, NothingIsWrittenBeforeFinishAndAFailureKeepsTheOldFile)
+// A writer dropped before Finish leaves no file behind (its temporary file goes too), and a
+// target in a folder that is not there raises at once.
+TEST(DxfStreamWriter, NothingIsLeftBeforeFinishAndAMissingFolderRaises)
 {
     QTemporaryDir dir;
     TRandomDrawing r(5);
@@ -171,9 +171,7 @@ TEST(DxfStreamWriter, NothingIsWrittenBeforeFinishAndAFailureKeepsTheOldFile)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const QString blocked = dir.filePath(QStringLiteral("missing/plan.dxf"));
-    TDxfStreamWriter stream(r.d(), blocked);
-    stream.Add(*r.d().Entities.front(), nullptr);
-    EXPECT_THROW(stream.Finish(), ECadError);
+    EXPECT_THROW(TDxfStreamWriter(r.d(), blocked), ECadError);
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
