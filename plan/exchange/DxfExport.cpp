@@ -35,6 +35,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -95,8 +96,15 @@ QString ExportShapeTypeName(int ACode)
         "soTextObject", "soGroupedObject", "soGraphic", "soWallSet", "soWall", "soHatch",
         "soStair", "soDoor", "soWindow", "soDimension", "soDimensionRoom", "soEscapeArea",
         "soArrow", "soContainer", "soPatternGrid" };
+    // Made once: every shape of an export asks.
+    static const auto texts = [] {
+        std::array<QString, std::size(names)> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = QString::fromLatin1(names[i]);
+        return t;
+    }();
     if (ACode >= 0 && ACode < int(std::size(names)))
-        return QString::fromLatin1(names[ACode]);
+        return texts[std::size_t(ACode)];
     return QStringLiteral("unbekannter ShapeType \"%1\"").arg(ACode);
 }
 
@@ -165,11 +173,20 @@ void TZokCADExport::FilleSrcShapList(TBaseShape *AShape)
 {
     ++m_iIdx1;
     const TLayer *layer = cad()->GetLayerByGUID(AShape->FLayer);
-    m_slShapes.append({ QStringLiteral("%1: (%2) %3 %4")
-                            .arg(m_iIdx1)
-                            .arg(layer ? layer->Name : QString(),
-                                ExportShapeTypeName(ShapeTypeOf(AShape)), AShape->FName),
-        AShape });
+    // "<n>: (<layer>) <type> <name>", put together without a pass over placeholders.
+    const QString number = QString::number(m_iIdx1);
+    const QString type = ExportShapeTypeName(ShapeTypeOf(AShape));
+    QString line;
+    line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size() + AShape->FName.size() + 6);
+    line += number;
+    line += QLatin1String(": (");
+    if (layer)
+        line += layer->Name;
+    line += QLatin1String(") ");
+    line += type;
+    line += QLatin1Char(' ');
+    line += AShape->FName;
+    m_slShapes.append({ std::move(line), AShape });
 }
 
 void TZokCADExport::AddGrpLayerItem(const QString &AShapeGUID, const QString &GrpLayer)
@@ -272,9 +289,24 @@ bool TZokCADExport::AddEntityToLayout(TCadEntityPtr &AEntity, const QString &ALa
                 layout = l.get();
     if (!layout)
         return false;
-    layout->Entities.push_back(AEntity.get());
     const auto pending = std::find_if(FPendingExtras.begin(), FPendingExtras.end(),
         [&](const auto &p) { return p.first == AEntity.get(); });
+    if (FStream) {
+        TDxfEntityExtras extras;
+        const bool hasExtras = pending != FPendingExtras.end();
+        if (hasExtras) {
+            extras = std::move(pending->second);
+            FPendingExtras.erase(pending);
+        }
+        if (layout == m_FCADFile->Layouts.front().get())
+            FStreamExtents.Add(m_FCADFile->EntityExtents(*AEntity));
+        FStream->Add(*AEntity, hasExtras ? &extras : nullptr);
+        TCadEntity *spare = AEntity.release();
+        spare->~TCadEntity();
+        FSpareEntities.push_back(spare);
+        return true;
+    }
+    layout->Entities.push_back(AEntity.get());
     if (pending != FPendingExtras.end()) {
         FExtras.resize(m_FCADFile->Entities.size() + 1);
         FExtras.back() = std::move(pending->second);
@@ -284,10 +316,19 @@ bool TZokCADExport::AddEntityToLayout(TCadEntityPtr &AEntity, const QString &ALa
     return true;
 }
 
+TCadEntityPtr TZokCADExport::freshEntity()
+{
+    if (FSpareEntities.empty())
+        return m_FCADFile->NewEntity();
+    TCadEntity *spare = FSpareEntities.back();
+    FSpareEntities.pop_back();
+    return TCadEntityPtr(new (spare) TCadEntity);
+}
+
 TCadEntityPtr TZokCADExport::newEntity(
     TCadEntities AKind, const QString &ALayer, platform::canvas::TColor AColor)
 {
-    TCadEntityPtr e = m_FCADFile->NewEntity();
+    TCadEntityPtr e = freshEntity();
     e->EntType = AKind;
     e->Layer = ALayer.isEmpty() ? QStringLiteral("0") : ALayer;
     e->Color = cadColor(AColor);
@@ -646,7 +687,7 @@ TCadEntity *TZokCADExport::AddGraphic(TBaseShape *AShape)
     const TMyPoint rb = AShape->GetRightBottom();
     const double width = std::abs(double(rb.X) - tl.X);
     const double height = std::abs(double(rb.Y) - tl.Y);
-    TCadEntityPtr e = m_FCADFile->NewEntity();
+    TCadEntityPtr e = freshEntity();
     e->EntType = ceImageEnt;
     e->Color = clCadByLayer;
     const QString *layer = cadLayerName(AShape->FLayer);
@@ -881,28 +922,42 @@ void TZokCADExport::ExportDxf()
             }
         }
     }
-    cad()->ExportTitle();
-    AddExportTitle();
-    for (const auto &[line, shape] : m_slShapes) {
-        const bool matched = ExportShape(shape);
-        m_ABaseShapeRef = shape;
-        WriteExportLog(0,
-            (matched ? QStringLiteral("ShapeName: %1 (->DXF)")
-                     : QStringLiteral("ShapeName: %1 (nicht übernommen)"))
-                .arg(shape->FName));
+    FStream = std::make_unique<TDxfStreamWriter>(*m_FCADFile, m_recCadFileCmd.sDxfFile);
+    FStreamExtents = {};
+    try {
+        cad()->ExportTitle();
+        AddExportTitle();
+        for (const auto &[line, shape] : m_slShapes) {
+            const bool matched = ExportShape(shape);
+            m_ABaseShapeRef = shape;
+            WriteExportLog(0,
+                (matched ? QStringLiteral("ShapeName: %1 (->DXF)")
+                         : QStringLiteral("ShapeName: %1 (nicht übernommen)"))
+                    .arg(shape->FName));
+        }
+        const TFRect ext = FStreamExtents;
+        if (!ext.Empty) {
+            h.ExtMin = { ext.Left, ext.Bottom, 0 };
+            h.ExtMax = { ext.Right, ext.Top, 0 };
+        }
+        DoExport();
+    } catch (...) {
+        // The entities written so far go with their temporary file.
+        FStream.reset();
+        throw;
     }
-    const TFRect ext = m_FCADFile->Extents(*m_FCADFile->Layouts.front());
-    if (!ext.Empty) {
-        h.ExtMin = { ext.Left, ext.Bottom, 0 };
-        h.ExtMax = { ext.Right, ext.Top, 0 };
-    }
-    DoExport();
 }
 
 void TZokCADExport::DoExport()
 {
     if (!m_FCADFile)
         return;
+    if (FStream) {
+        FStream->Finish();
+        FStream.reset();
+        FPendingExtras.clear();
+        return;
+    }
     TDxfWriter writer(*m_FCADFile);
     writer.SetExtrasByPlace(std::move(FExtras));
     FExtras.clear();

@@ -68,7 +68,8 @@ public:
     // The picture files this export wrote, in order.
     const QStringList &PictureFiles() const { return FPictureFiles; }
 
-    // Converts one shape by the dispatch rules; true when one of them matched.
+    // Converts one shape by the dispatch rules; true when one of them matched. The Add
+    // functions return the entity placed; while ExportDxf runs it is written at once and gone.
     bool ExportShape(TBaseShape *AShape);
     platform::cadkit::TCadEntity *AddPolyline1(int iCmd, TBaseShape *AShape);
     platform::cadkit::TCadEntity *AddRect(TBaseShape *AShape);
@@ -139,6 +140,12 @@ private:
         FPendingExtras;
     platform::cadkit::TDxfEntityExtras &extrasOf(const platform::cadkit::TCadEntity *AEntity);
     QStringList FPictureFiles;
+    // While ExportDxf runs, every entity placed in the model is written at once and its
+    // record goes back to the spares, so that a large plan never holds all its entities.
+    std::unique_ptr<platform::cadkit::TDxfStreamWriter> FStream;
+    platform::cadkit::TFRect FStreamExtents;
+    std::vector<platform::cadkit::TCadEntity *> FSpareEntities; // destroyed records in the pool
+    platform::cadkit::TCadEntityPtr freshEntity();
 };
 
 // The log's name of a shape type code, or "unbekannter ShapeType "<code>"".

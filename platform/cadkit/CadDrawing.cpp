@@ -472,6 +472,12 @@ TFRect TCadDrawing::Extents(const TCadLayout &layout) const
     return r;
 }
 
+TFRect TCadDrawing::EntityExtents(const TCadEntity &entity) const
+{
+    std::vector<const TCadBlock *> open;
+    return entityExtents(entity, open);
+}
+
 TFMatrix TCadDrawing::FitMatrix(
     const TFRect &extents, double left, double top, double right, double bottom) const
 {

@@ -350,6 +350,8 @@ public:
 
     // The box of everything the layout shows, blocks expanded; empty for an empty layout.
     TFRect Extents(const TCadLayout &layout) const;
+    // The box of one entity as Extents counts it, blocks expanded.
+    TFRect EntityExtents(const TCadEntity &entity) const;
     // Fits extents into the rectangle left, top, right, bottom (top the smaller Y: plan
     // coordinates grow downwards):
     // one scale for both axes unless Stretch, Y flipped, centre on centre. Extents of zero

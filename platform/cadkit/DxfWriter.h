@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,30 @@ private:
     const TCadDrawing &FDrawing;
     std::unordered_map<const TCadEntity *, TDxfEntityExtras> FExtras;
     std::vector<TDxfEntityExtras> FExtrasByPlace;
+};
+
+// Writes a drawing whose model-space entities are handed over one by one as they are made, so
+// that they need not be kept: each is written at once into a temporary file beside the target,
+// and the file is put together at Finish (the entities copied within the system where it
+// can), written beside the target and renamed over it. The bytes are those TDxfWriter::SaveToFile writes for the drawing holding the same
+// entities in the same order with the same extras. The drawing's layers must be complete
+// when the writer is made; its header (extents included) and text styles are read at Finish.
+// Raises ECadError when a file cannot be written; an existing target stays as it was.
+class TDxfStreamWriter
+{
+public:
+    TDxfStreamWriter(const TCadDrawing &ADrawing, const QString &APath);
+    ~TDxfStreamWriter();
+    TDxfStreamWriter(const TDxfStreamWriter &) = delete;
+    TDxfStreamWriter &operator=(const TDxfStreamWriter &) = delete;
+
+    // Writes the entity (left out as TDxfWriter leaves it out); it may go right after.
+    void Add(const TCadEntity &AEntity, const TDxfEntityExtras *AExtras);
+    void Finish();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
 };
 
 // The DXF line weight (hundredths of a millimetre) nearest to a width in millimetres: one of
