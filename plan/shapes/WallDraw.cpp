@@ -104,6 +104,24 @@ TWallSetJoinIndex &passIndex(TPlanShapeHost &ACad)
     return *ACad.FWallJoinIndex;
 }
 
+// The pieces' pixel polygons as the entry's clipper paths, in the storage of the pass before.
+void setPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
+{
+    std::size_t n = 0;
+    for (const TPolyPolygonWall &piece : APieces)
+        n += piece.AFinalPoly.isEmpty() ? 0 : 1;
+    APaths.resize(n);
+    auto path = APaths.begin();
+    for (const TPolyPolygonWall &piece : APieces) {
+        if (piece.AFinalPoly.isEmpty())
+            continue;
+        path->clear();
+        for (const QPoint &p : piece.AFinalPoly)
+            path->emplace_back(ClipperLib::cInt(p.x()), ClipperLib::cInt(p.y()));
+        ++path;
+    }
+}
+
 void appendPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
 {
     for (const TPolyPolygonWall &piece : APieces) {
@@ -183,7 +201,7 @@ void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
         if (FOwner->FInDrawPass) {
             TWallSetJoinIndex::TEntry *entry = passIndex(*FOwner).Find(*this);
             if (entry && !entry->HasOutline) {
-                appendPaths(outline.Pieces, entry->Outline);
+                setPaths(outline.Pieces, entry->Outline);
                 entry->HasOutline = true;
             }
         }
@@ -319,7 +337,7 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
                     AEntry.Kept->Outline(*FOwner, *AEntry.Set, pieces.Pieces, false);
                 else
                     AEntry.Set->GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
-                appendPaths(pieces.Pieces, AEntry.Outline);
+                setPaths(pieces.Pieces, AEntry.Outline);
                 AEntry.HasOutline = true;
             }
             return AEntry.Outline;

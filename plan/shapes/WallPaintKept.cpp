@@ -3,6 +3,7 @@
 #include "plan/shapes/PlanShapeHost.h"
 
 #include <bit>
+#include <utility>
 
 namespace plan {
 
@@ -106,18 +107,21 @@ void TWallPaintKept::Outline(
         ASet.FInnerPoints = FInnerPoints;
         ASet.FOuterPoints = FOuterPoints;
     }
+    // Only the polygons, as the outline leaves them. The points in metres are shared; the
+    // pixels are converted into the storage of the pass before.
+    APieces.clear();
     APieces.resize(FWorldPolys.size());
+    FPixelPolys.resize(FWorldPolys.size());
     for (qsizetype i = 0; i < FWorldPolys.size(); ++i) {
         TPolyPolygonWall &piece = APieces[i];
-        piece.AOuter.clear();
-        piece.AInner.clear();
-        piece.AWrld.clear();
-        piece.ADicke.clear();
-        piece.AFinalWrldPoly = FWorldPolys[i];
-        piece.AFinalPoly.clear();
-        piece.AFinalPoly.reserve(FWorldPolys[i].size());
-        for (const TMySPoint &p : FWorldPolys[i])
-            piece.AFinalPoly.append(MyPointToPoint(AHost.DrawPointFromLogical(p)));
+        const TArrMySPoint &world = std::as_const(FWorldPolys)[i];
+        QList<QPoint> &pixels = FPixelPolys[i];
+        pixels.resize(world.size());
+        QPoint *out = pixels.data();
+        for (const TMySPoint &p : world)
+            *out++ = MyPointToPoint(AHost.DrawPointFromLogical(p));
+        piece.AFinalWrldPoly = world;
+        piece.AFinalPoly = pixels;
     }
 }
 

@@ -47,6 +47,7 @@ private:
     bool FHasOutline = false;
     bool FHasFaces = false;
     QList<TArrMySPoint> FWorldPolys;
+    QList<QList<QPoint>> FPixelPolys;
     TArrMySPoint FHelpPoints;
     TArrMySPoint FInnerPoints;
     TArrMySPoint FOuterPoints;

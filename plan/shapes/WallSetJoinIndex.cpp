@@ -72,7 +72,7 @@ void TWallSetJoinIndex::Rebuild(int APass)
         entry.Top = ATop;
         entry.Set = ASet;
         entry.Box = WidenedBox(FHost, *ASet);
-        entry.Outline.clear();
+        // The outline is taken again in this pass, into the storage of the pass before.
         entry.HasOutline = false;
         entry.Kept = nullptr;
     };

@@ -37,7 +37,7 @@ public:
         TWallSet *Set = nullptr;
         // In pixels, widened on every side by the set's thickest wall.
         QRect Box;
-        // The pixel outline as the clipper takes it, once it has been taken.
+        // The pixel outline as the clipper takes it, valid once it has been taken.
         ClipperLib::Paths Outline;
         bool HasOutline = false;
         // What the set's drawing keeps from pass to pass.
