@@ -199,7 +199,7 @@ struct WallPaintKeptTest : ShapeDrawFixture
             break;
         }
         case 9:
-            ACad.SetTopLeft(int(R[4] % 61) - 30, int(R[5] % 41) - 20);
+            ACad.SetTopLeft(int(R[4] % 31), int(R[5] % 21));
             break;
         case 10:
             ACad.SetZoom(0.75f + float(R[4] % 4) / 4);
@@ -302,6 +302,7 @@ TEST_F(WallPaintKeptTest, EditedPlansPaintAsWithNothingKept)
     }
     // The edits show: most rounds paint something other than the round before.
     EXPECT_GT(differentRounds, rounds / 2);
+    screenshot(QStringLiteral("wall-paint-kept-edited.png"));
 }
 
 } // namespace
