@@ -3,7 +3,9 @@
 // 1000 buffer at 96 dpi, beside one raw QPainter that draws the drawing calls of one paint
 // written down once, with the same pens (colours, widths, ends and corners) and brushes. The
 // difference is the plan's own work: the outlines, the overlap clipping, the visibility and
-// the conversions.
+// the conversions. Wall sets keep their outlines and overlaps from pass to pass while nothing
+// they were computed from changes; the scrolled variant moves the view by a pixel before
+// every pass, so that each overlap is clipped again from outlines kept in metres.
 #include "PrimitiveReplay.h"
 #include "bench/plan_view/DrawDocumentLoop.h"
 
@@ -85,6 +87,32 @@ BENCHMARK(BM_DrawDocumentCrossingWalls)
     ->Args({ 25, 20 })
     ->Args({ 30, 20 })
     ->Args({ 60, 40 })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DrawDocumentCrossingWallsScrolled(benchmark::State &state)
+{
+    WallPlan &p = plan(int(state.range(0)), int(state.range(1)));
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    int pass = 0;
+    p.cad.SetTopLeft(1, 0);
+    if (p.cad.TopLeft().x() != 1) {
+        state.SkipWithError("the view does not scroll");
+        return;
+    }
+    for (auto _ : state) {
+        p.cad.SetTopLeft(++pass % 2, 0);
+        p.cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    p.cad.SetTopLeft(0, 0);
+    state.SetItemsProcessed(state.iterations() * p.sets);
+    state.counters["sets"] = double(p.sets);
+}
+BENCHMARK(BM_DrawDocumentCrossingWallsScrolled)
+    ->Args({ 10, 10 })
+    ->Args({ 25, 20 })
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReplayCrossingWalls(benchmark::State &state)

@@ -8,6 +8,7 @@
 #include "plan/shapes/ShapeDrawSupport.h"
 #include "plan/shapes/ShapeErrorLog.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/WallPaintKept.h"
 #include "plan/shapes/WallSetJoinIndex.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/FloatFormat.h"
@@ -103,6 +104,24 @@ TWallSetJoinIndex &passIndex(TPlanShapeHost &ACad)
     return *ACad.FWallJoinIndex;
 }
 
+// The pieces' pixel polygons as the entry's clipper paths, in the storage of the pass before.
+void setPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
+{
+    std::size_t n = 0;
+    for (const TPolyPolygonWall &piece : APieces)
+        n += piece.AFinalPoly.isEmpty() ? 0 : 1;
+    APaths.resize(n);
+    auto path = APaths.begin();
+    for (const TPolyPolygonWall &piece : APieces) {
+        if (piece.AFinalPoly.isEmpty())
+            continue;
+        path->clear();
+        for (const QPoint &p : piece.AFinalPoly)
+            path->emplace_back(ClipperLib::cInt(p.x()), ClipperLib::cInt(p.y()));
+        ++path;
+    }
+}
+
 void appendPaths(const TPolyPolygonArr &APieces, ClipperLib::Paths &APaths)
 {
     for (const TPolyPolygonWall &piece : APieces) {
@@ -169,13 +188,20 @@ void TWallSet::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
         if (!FPreCalcVisible)
             return;
         TFillModeScope winding(ACanvas, platform::canvas::TFillMode::fmWinding);
-        GetDrawPolyPolygonREAL(outline.Pieces, -1, false, true, true);
-        // Within a pass the outline is taken once: the joins of this set and of the sets
+        // Within a pass the outline comes from what the set kept in the pass before while
+        // its walls are unchanged; it is taken once: the joins of this set and of the sets
         // above it clip with it.
+        TWallPaintKept *kept = FOwner->FInDrawPass && FOwner->FWallJoinIndex
+            ? FOwner->FWallJoinIndex->KeptOf(*this)
+            : nullptr;
+        if (kept)
+            kept->Outline(*FOwner, *this, outline.Pieces, true);
+        else
+            GetDrawPolyPolygonREAL(outline.Pieces, -1, false, true, true);
         if (FOwner->FInDrawPass) {
             TWallSetJoinIndex::TEntry *entry = passIndex(*FOwner).Find(*this);
             if (entry && !entry->HasOutline) {
-                appendPaths(outline.Pieces, entry->Outline);
+                setPaths(outline.Pieces, entry->Outline);
                 entry->HasOutline = true;
             }
         }
@@ -294,19 +320,24 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
     // down the shape list outside a pass.
     std::vector<TWallSetJoinIndex::TEntry *> joined;
     const ClipperLib::Paths *ownPaths = &subject;
+    TWallSetJoinIndex::TEntry *self = nullptr;
     if (FOwner->FInDrawPass) {
         TWallSetJoinIndex &index = passIndex(*FOwner);
         const int own = index.DrawingIndex(*this);
         if (own < 0)
             return;
-        TWallSetJoinIndex::TEntry *self = index.Find(*this);
+        self = index.Find(*this);
         index.Candidates(
             *this, own, self ? self->Box : TWallSetJoinIndex::WidenedBox(*FOwner, *this), joined);
-        const auto outlineOf = [](TWallSetJoinIndex::TEntry &AEntry) -> const ClipperLib::Paths & {
+        const auto outlineOf
+            = [this](TWallSetJoinIndex::TEntry &AEntry) -> const ClipperLib::Paths & {
             if (!AEntry.HasOutline) {
                 TPiecesScope pieces;
-                AEntry.Set->GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
-                appendPaths(pieces.Pieces, AEntry.Outline);
+                if (AEntry.Kept)
+                    AEntry.Kept->Outline(*FOwner, *AEntry.Set, pieces.Pieces, false);
+                else
+                    AEntry.Set->GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
+                setPaths(pieces.Pieces, AEntry.Outline);
                 AEntry.HasOutline = true;
             }
             return AEntry.Outline;
@@ -331,9 +362,9 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
         bool haveSubject = false;
         auto take = [&](const TWallSet &AOther) {
             if (!haveSubject) {
-                TPiecesScope self;
-                GetDrawPolyPolygonREAL(self.Pieces, -1, false, true, false);
-                appendPaths(self.Pieces, subject);
+                TPiecesScope pieces;
+                GetDrawPolyPolygonREAL(pieces.Pieces, -1, false, true, false);
+                appendPaths(pieces.Pieces, subject);
                 haveSubject = true;
             }
             TPiecesScope other;
@@ -360,37 +391,28 @@ void TWallSet::DrawIntersections(platform::canvas::TCanvas &ACanvas)
         if (clip.empty())
             return;
     }
+    // The clipper takes the paths in the order of the walk down the shape list; within a
+    // pass the overlap is the one kept while those paths are unchanged.
+    std::vector<const ClipperLib::Paths *> clips;
+    if (joined.empty()) {
+        clips.push_back(&clip);
+    } else {
+        clips.reserve(joined.size());
+        for (const TWallSetJoinIndex::TEntry *entry : joined)
+            clips.push_back(&entry->Outline);
+    }
+    TPixelPolygons fresh;
+    const TPixelPolygons *overlap = &fresh;
+    const bool clipped = self && self->Kept ? self->Kept->Overlap(*ownPaths, clips, overlap)
+                                            : ClipWallOverlap(*ownPaths, clips, fresh);
     SetBrushPropertiesSettings(ACanvas, false);
     const platform::canvas::TColor penColor = ACanvas.Pen().Color;
     const int penWidth = ACanvas.Pen().Width;
     ACanvas.Pen().Color = ACanvas.Brush().Color;
     ACanvas.Pen().Width = FOwner->FINPDFPRINTINGMODE ? 6 : 3;
-    ClipperLib::Paths solution;
-    bool clipped = false;
-    try {
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(*ownPaths, ClipperLib::ptSubject, true);
-        if (joined.empty()) {
-            clipper.AddPaths(clip, ClipperLib::ptClip, true);
-        } else {
-            for (const TWallSetJoinIndex::TEntry *entry : joined)
-                clipper.AddPaths(entry->Outline, ClipperLib::ptClip, true);
-        }
-        clipped = clipper.Execute(
-            ClipperLib::ctIntersection, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    } catch (const ClipperLib::clipperException &) {
-        // A clipping failure only means nothing is painted.
-        clipped = false;
-    }
     if (clipped) {
-        for (const ClipperLib::Path &path : solution) {
-            QList<QPoint> poly;
-            poly.reserve(qsizetype(path.size()));
-            for (const ClipperLib::IntPoint &p : path)
-                poly.append(QPoint(int(p.X), int(p.Y)));
-            if (!poly.isEmpty())
-                ACanvas.Polygon(poly);
-        }
+        for (const QList<QPoint> &poly : *overlap)
+            ACanvas.Polygon(poly);
     }
     ACanvas.Pen().Color = penColor;
     ACanvas.Pen().Width = penWidth;
@@ -466,7 +488,8 @@ void TWallSet::DrawWhileCreating(platform::canvas::TCanvas &ACanvas, std::uint8_
     for (const TPolyPolygonWall &piece : std::as_const(outline.Pieces)) {
         const TArrMySPoint &line = FWallInputMode == TMakeParLinesInputMode::imLowerLine
             ? piece.AInner
-            : FWallInputMode == TMakeParLinesInputMode::imUpperLine ? piece.AOuter : piece.AWrld;
+            : FWallInputMode == TMakeParLinesInputMode::imUpperLine ? piece.AOuter
+                                                                    : piece.AWrld;
         TPixelScratch pixels;
         for (const TMySPoint &p : line)
             *pixels << ViewPixel(*FOwner, MyPoint(p.X, p.Y));

@@ -72,8 +72,9 @@ void TWallSetJoinIndex::Rebuild(int APass)
         entry.Top = ATop;
         entry.Set = ASet;
         entry.Box = WidenedBox(FHost, *ASet);
-        entry.Outline.clear();
+        // The outline is taken again in this pass, into the storage of the pass before.
         entry.HasOutline = false;
+        entry.Kept = nullptr;
     };
     const qsizetype n = FHost.Shapes.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -95,9 +96,41 @@ void TWallSetJoinIndex::Rebuild(int APass)
         FEntries[i].Top = nullptr;
         FEntries[i].Set = nullptr;
         FEntries[i].Outline.clear();
+        FEntries[i].Kept = nullptr;
     }
     std::sort(FEntryOf.begin(), FEntryOf.end(), byAddress);
+    keepResults();
     buildGrid();
+}
+
+void TWallSetJoinIndex::keepResults()
+{
+    // Both lists are sorted by address: one walk hands each set of this pass the results it
+    // kept in the pass before, and drops those of the sets no longer drawn.
+    FKeptBefore.swap(FKept);
+    FKept.clear();
+    auto before = FKeptBefore.begin();
+    for (const auto &[set, index] : FEntryOf) {
+        if (FKept.empty() || FKept.back().first != set) {
+            while (before != FKeptBefore.end() && std::less<const TWallSet *>()(before->first, set))
+                ++before;
+            if (before != FKeptBefore.end() && before->first == set)
+                FKept.emplace_back(set, std::move(before->second));
+            else
+                FKept.emplace_back(set, std::make_unique<TWallPaintKept>());
+        }
+        FEntries[index].Kept = FKept.back().second.get();
+    }
+    FKeptBefore.clear();
+}
+
+TWallPaintKept *TWallSetJoinIndex::KeptOf(const TWallSet &ASet)
+{
+    const auto it = std::lower_bound(
+        FKept.begin(), FKept.end(), &ASet, [](const TKeptOf &a, const TWallSet *b) {
+            return std::less<const TWallSet *>()(a.first, b);
+        });
+    return it != FKept.end() && it->first == &ASet ? it->second.get() : nullptr;
 }
 
 void TWallSetJoinIndex::buildGrid()
@@ -110,8 +143,8 @@ void TWallSetJoinIndex::buildGrid()
     extents.reserve(FCount);
     for (std::size_t i = 0; i < FCount; ++i) {
         const TEntry &e = FEntries[i];
-        extents.push_back(std::max(extent(e.Box.left(), e.Box.right()),
-            extent(e.Box.top(), e.Box.bottom())));
+        extents.push_back(
+            std::max(extent(e.Box.left(), e.Box.right()), extent(e.Box.top(), e.Box.bottom())));
     }
     auto middle = extents.begin() + std::ptrdiff_t(extents.size() / 2);
     std::nth_element(extents.begin(), middle, extents.end());
@@ -207,8 +240,8 @@ void TWallSetJoinIndex::Candidates(
         for (std::int64_t r = r0; r <= r1; ++r) {
             for (std::int64_t c = c0; c <= c1; ++c) {
                 const std::uint64_t k = key(c, r);
-                auto it = std::lower_bound(FCells.begin(), FCells.end(),
-                    std::pair<std::uint64_t, std::uint32_t>(k, 0));
+                auto it = std::lower_bound(
+                    FCells.begin(), FCells.end(), std::pair<std::uint64_t, std::uint32_t>(k, 0));
                 for (; it != FCells.end() && it->first == k; ++it)
                     found.push_back(it->second);
             }

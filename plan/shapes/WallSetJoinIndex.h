@@ -2,7 +2,10 @@
 
 // The wall sets of one drawing pass for their joins: each set's widened box and pixel outline
 // taken once, and a grid over the boxes, so that a set finds the sets below it that it may
-// cross without walking the whole shape list.
+// cross without walking the whole shape list. Each set of the pass also has the results its
+// drawing keeps for the next pass (kept while the set is in the passes, by its address).
+#include "plan/shapes/WallPaintKept.h"
+
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,9 +37,11 @@ public:
         TWallSet *Set = nullptr;
         // In pixels, widened on every side by the set's thickest wall.
         QRect Box;
-        // The pixel outline as the clipper takes it, once it has been taken.
+        // The pixel outline as the clipper takes it, valid once it has been taken.
         ClipperLib::Paths Outline;
         bool HasOutline = false;
+        // What the set's drawing keeps from pass to pass.
+        TWallPaintKept *Kept = nullptr;
     };
 
     explicit TWallSetJoinIndex(const TPlanShapeHost &AHost);
@@ -49,6 +55,9 @@ public:
     int DrawingIndex(const TWallSet &ASet) const;
     // The set's entry, or nullptr for a set that is not in the index.
     TEntry *Find(const TWallSet &ASet);
+    // What the set's drawing kept in the last pass it was in (also before this pass's
+    // Rebuild), or nullptr.
+    TWallPaintKept *KeptOf(const TWallSet &ASet);
     // The entries the set may be joined with: their box meets ABox, top-level sets below
     // AOwn, sets in groups at or below AOwn other than ASet's GUID, their shape visible; in
     // the order of a walk down the shape list (a group's children in their order).
@@ -59,6 +68,7 @@ public:
 
 private:
     void buildGrid();
+    void keepResults();
     const TEntry *entryOf(const TWallSet &ASet) const;
     bool joinable(const TEntry &AEntry, const TWallSet &ASet, int AOwn, const QRect &ABox) const;
     std::int64_t cellOf(int ACoordinate) const;
@@ -78,6 +88,11 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> FCells;
     std::vector<std::uint32_t> FLarge;
     int FCellSize = 1;
+    // The kept results of the sets of the last pass, sorted by address; a set that leaves
+    // the passes leaves this list at the next Rebuild.
+    using TKeptOf = std::pair<const TWallSet *, std::unique_ptr<TWallPaintKept>>;
+    std::vector<TKeptOf> FKept;
+    std::vector<TKeptOf> FKeptBefore;
 };
 
 } // namespace plan

@@ -70,3 +70,5 @@ gtest_discover_tests(plan_shapes_sanitized_tests
     PROPERTIES LABELS plan TIMEOUT 600)
 # Doors placed with the mouse on the face of the wall it is on.
 target_sources(plan_shapes_sanitized_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/DoorSideTest.cpp")
+# Wall sets' kept outlines and overlaps against plans drawn with nothing kept.
+target_sources(plan_shapes_sanitized_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/WallPaintKeptTest.cpp")
