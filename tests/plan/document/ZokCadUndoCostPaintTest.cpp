@@ -225,7 +225,7 @@ TEST_F(OffImagePaint, FarSelectedShapeHandsOnItsStateAndPlacesItsMarks)
         s->SetSelected(true);
         far.push_back(s);
     }
-    // Unselected after selected: the brush colour comes from the selected ones' marks.
+    // An unselected shape of the other kind ends the run.
     cad.AddShape(soPolyLine, { MyPoint(400, 200), MyPoint(401, 201) });
     addWitness(1, 1);
     cad.DoPreCalc_VisibilityAndModifiableCheck();
