@@ -173,6 +173,8 @@ struct OffImagePaint : ::testing::Test
         cad.SetZoom(float(uniform(0.3, 3)));
         cad.SetTopLeft(pick(-300, 1500), pick(-300, 1100));
         cad.ShowCenterPoint = chance(0.7);
+        // Drawing by layer reorders the shapes, so the runs left out fall elsewhere.
+        cad.DrawOrder_ByLayer = round % 4 == 3;
         // Some rounds keep at most 100 shapes selected, so that names and labels show.
         const double selected = round % 3 == 0 ? 0.0 : (round % 3 == 1 ? 0.9 : 0.3);
         int count = 0;
