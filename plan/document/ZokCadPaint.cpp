@@ -488,9 +488,17 @@ void TZokCad::finishOffImageRun()
     dry.Font() = real->Font();
     dry.SetPolyFillMode(real->PolyFillMode());
     dry.MoveTo(real->PenPos().x(), real->PenPos().y());
+    // Guarded as DrawShape guards a shape's drawing: the shape after the run still draws.
     for (const TOffImageLast &entry : last) {
-        if (entry.Shape)
+        if (!entry.Shape)
+            continue;
+        try {
             drawShapeSteps(dry, entry.Shape, false);
+        } catch (const std::exception &e) {
+            reportPaintFailure("DrawShape", QString::fromUtf8(e.what()));
+        } catch (...) {
+            reportPaintFailure("DrawShape", QStringLiteral("unknown failure"));
+        }
     }
     real->Pen() = dry.Pen();
     real->Brush() = dry.Brush();
