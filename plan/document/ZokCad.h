@@ -1843,6 +1843,39 @@ private:
     // canvas drew since.
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
+
+    // Shapes drawn wholly beside the view's image during a paint
+public:
+    // True: a plain outline shape whose drawing lies wholly beside the back buffer is not
+    // drawn; what its drawing sets apart from pixels (its operation marks' places, the
+    // canvas's pen, brush and pen position for the shapes after it) is set all the same.
+    // False draws every shape on the back buffer (the pixels are the same; tests compare
+    // the two ways).
+    bool SkipOffImageShapes = true;
+
+private:
+    // Whether all that the shape's drawing in the paint would put on the canvas lies
+    // beside its image.
+    bool drawsOffImage(const platform::canvas::TCanvas &ACanvas, TBaseShape *AShape);
+    void skipOffImageShape(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape);
+    // Ends a run of skipped shapes: the last one of each way of drawing (kind, selection,
+    // marks) is drawn in its order on a canvas without an image that starts from the
+    // canvas's state and hands its state back, so that the canvas leaves the run as
+    // drawing them all would leave it.
+    void finishOffImageRun();
+    // DrawShape's fill, outline and hatch on the canvas chosen for the shape.
+    void drawShapeSteps(platform::canvas::TCanvas &ACanvas, TBaseShape *AShape, bool APrint);
+    std::unique_ptr<platform::canvas::TCanvas> FDryCanvas;
+    // The canvas of the run of skipped shapes, else null; the last shape of each way of
+    // drawing in the run with its place in it.
+    platform::canvas::TCanvas *FOffImageRunCanvas = nullptr;
+    struct TOffImageLast
+    {
+        TBaseShape *Shape = nullptr;
+        quint64 Seq = 0;
+    };
+    std::array<TOffImageLast, 8> FOffImageLast {};
+    quint64 FOffImageSeq = 0;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -4,6 +4,10 @@
 #include "plan/document/ShapeListByLayer.h"
 #include "plan/document/ZokDynamicGroup.h"
 #include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/PolyLine.h"
+#include "plan/shapes/Rectangle.h"
+#include "plan/shapes/ShapeCurves.h"
+#include "plan/shapes/ShapeDrawSupport.h"
 #include "platform/canvas/Region.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/MathUtils.h"
@@ -11,8 +15,11 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <typeinfo>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPlanPaint, "zok.plan.paint", QtWarningMsg)
@@ -296,6 +303,12 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
         bool Saved;
         ~TDrawPassScope() { Flag = Saved; }
     } drawPass { FInDrawPass, std::exchange(FInDrawPass, true) };
+    // A pass that raises ends its run of skipped shapes as well.
+    struct TOffImageRunScope
+    {
+        TZokCad &Cad;
+        ~TOffImageRunScope() { Cad.finishOffImageRun(); }
+    } offImageRun { *this };
     if (DrawOrder_ByLayer) {
         for (TBaseShape *shape : std::as_const(Shapes)) {
             if (shape->FPreCalcVisible)
@@ -315,6 +328,8 @@ void TZokCad::DrawDocument(TCanvas &ACanvas, bool APrint)
                 AddPerformanceTime(now() - t0, shape);
         }
     }
+    // What follows draws on the canvas with the state the last shape left.
+    finishOffImageRun();
     if (!APrint) {
         DrawNoteMarkers(ACanvas, APrint);
         if (UseDynamicGroup)
@@ -346,11 +361,24 @@ void TZokCad::DrawShape(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
 {
     if (FPaintMode == 1) {
+        finishOffImageRun();
         if (ShapeTypeOf(AShape) == soText)
             return;
         AShape->Draw(ACanvas, true, true, true, APrint, false, true);
         return;
     }
+    // A shape drawn wholly beside the back buffer changes none of its pixels.
+    if (!APrint && &ACanvas == FBackCanvas.get() && SkipOffImageShapes
+        && drawsOffImage(ACanvas, AShape)) {
+        skipOffImageShape(ACanvas, AShape);
+        return;
+    }
+    finishOffImageRun();
+    drawShapeSteps(ACanvas, AShape, APrint);
+}
+
+void TZokCad::drawShapeSteps(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
+{
     // Chair blocks, tables and escape routes fill themselves inside their own drawing. The
     // kind is looked up only for a shape that has a fill to draw: the lookup walks every
     // shape class, which a large plan feels on every paint.
@@ -363,6 +391,120 @@ void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint
     // The dashed pen of this drawing is not kept with the shape between paints.
     AShape->ResetPenHandle();
     AShape->DrawSchraffur(ACanvas, APrint, nullptr);
+}
+
+bool TZokCad::drawsOffImage(const TCanvas &ACanvas, TBaseShape *AShape)
+{
+    // Only the kinds whose drawing is their outline through their points with handles at
+    // them, and the selection frame, the operation marks and the centre mark about their
+    // bounds. Arcs between points, arrow heads, fills and hatches are left to their drawing.
+    const std::type_info &kind = typeid(*AShape);
+    if (kind != typeid(TRectangle) && kind != typeid(TPolyLinie))
+        return false;
+    if (!AShape->FPreCalcVisible || AShape->Points.isEmpty() || AShape->FArrowType != 0
+        || !AShape->Schraffur.isEmpty()
+        || (AShape->CanDrawSolidFuellung() && AShape->FSolidFuellung))
+        return false;
+    // A name or a length label reaches as far as its text.
+    if (CanDrawSelectionDetails() && (AShape->Selected() || FOperationMode == omMoveVertex))
+        return false;
+    for (const TMyPoint &p : std::as_const(AShape->Points)) {
+        if (!(p.bulge == 0) || !IsDrawable(p)) // NaN counts as a bulge
+            return false;
+    }
+    // Every point lies in the bounds, and the view maps each axis on its own.
+    const QPointF a = ViewPixel(*this, AShape->GetTopLeft());
+    const QPointF b = ViewPixel(*this, AShape->GetRightBottom());
+    double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+    double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+    if (AShape->FCenterPointMode == cpmManual) {
+        const QPointF c = ViewPixel(*this, AShape->GetCenterPoint());
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+        top = std::min(top, c.y());
+        bottom = std::max(bottom, c.y());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right)
+        || !std::isfinite(bottom))
+        return false;
+    const QSize image = ACanvas.ImageSize();
+    const auto beside = [&](double AReach) {
+        return right + AReach < 0 || bottom + AReach < 0 || left - AReach > image.width()
+            || top - AReach > image.height();
+    };
+    // The marks reach 30 pixels beyond the bounds and 12 before them, the centre mark 9; the
+    // outline and the handles at the points half the pen's width more.
+    constexpr double markReach = 34;
+    if (!beside(markReach))
+        return false;
+    // The pen the shape's drawing takes, set on the imageless canvas and put back there.
+    if (!FDryCanvas)
+        FDryCanvas = std::make_unique<TCanvas>();
+    TCanvas &probe = *FDryCanvas;
+    probe.SetPixelsPerInch(ACanvas.PixelsPerInch());
+    SetShapeDrawPen(*AShape, probe, false, false);
+    const double reach = markReach + std::max(1, probe.Pen().Width);
+    // Inside the band where the shape's drawing takes the same way on any canvas, the
+    // imageless one included.
+    const QRectF band = PixelBand(QSize());
+    if (left - reach < band.left() || top - reach < band.top() || right + reach > band.right()
+        || bottom + reach > band.bottom())
+        return false;
+    return beside(reach);
+}
+
+void TZokCad::skipOffImageShape(TCanvas &ACanvas, TBaseShape *AShape)
+{
+    if (FOffImageRunCanvas != &ACanvas) {
+        finishOffImageRun();
+        FOffImageRunCanvas = &ACanvas;
+    }
+    // The selection frame places the marks that the mouse finds.
+    const bool selected = AShape->Selected();
+    bool marks = false;
+    if (selected && AShape->IsModifiable() && !UseDynamicGroup) {
+        AShape->InitOperationMarks();
+        marks = AShape->FOperationMark[0]->Position != -1;
+    }
+    // The dashed pen the pen's test made.
+    AShape->ResetPenHandle();
+    const int way = (typeid(*AShape) == typeid(TRectangle) ? 0 : 1) | (selected ? 2 : 0)
+        | (marks ? 4 : 0);
+    FOffImageLast[way] = { AShape, ++FOffImageSeq };
+}
+
+void TZokCad::finishOffImageRun()
+{
+    TCanvas *real = std::exchange(FOffImageRunCanvas, nullptr);
+    if (!real)
+        return;
+    std::array<TOffImageLast, 8> last = std::exchange(FOffImageLast, {});
+    std::sort(last.begin(), last.end(),
+        [](const TOffImageLast &x, const TOffImageLast &y) { return x.Seq < y.Seq; });
+    TCanvas &dry = *FDryCanvas;
+    dry.SetPixelsPerInch(real->PixelsPerInch());
+    dry.Pen() = real->Pen();
+    dry.Brush() = real->Brush();
+    dry.Font() = real->Font();
+    dry.SetPolyFillMode(real->PolyFillMode());
+    dry.MoveTo(real->PenPos().x(), real->PenPos().y());
+    // Guarded as DrawShape guards a shape's drawing: the shape after the run still draws.
+    for (const TOffImageLast &entry : last) {
+        if (!entry.Shape)
+            continue;
+        try {
+            drawShapeSteps(dry, entry.Shape, false);
+        } catch (const std::exception &e) {
+            reportPaintFailure("DrawShape", QString::fromUtf8(e.what()));
+        } catch (...) {
+            reportPaintFailure("DrawShape", QStringLiteral("unknown failure"));
+        }
+    }
+    real->Pen() = dry.Pen();
+    real->Brush() = dry.Brush();
+    real->Font() = dry.Font();
+    real->SetPolyFillMode(dry.PolyFillMode());
+    real->MoveTo(dry.PenPos().x(), dry.PenPos().y());
 }
 
 void TZokCad::AddPerformanceTime(double ATime, TBaseShape *AShape)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace plan {
 
@@ -24,6 +25,13 @@ namespace {
 bool usableFactor(double f)
 {
     return std::isfinite(f) && f != 0;
+}
+
+// The address where the header of a list's or text's elements starts, counted as a number
+// (it is only asked for, never read).
+const void *headerOf(const void *AElements)
+{
+    return reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(AElements) - 16);
 }
 
 bool positiveFinite(double v)
@@ -48,13 +56,22 @@ void TZokCad::ScaleShape(TBaseShape *AShape, const TMyPoint &ScalePT, double sca
 {
     if (!AShape || !usableFactor(scaleX) || !usableFactor(scaleY))
         return;
+    // The points and the GUID text (which the step shares) lie apart on the heap: both are
+    // asked for at once, so that the step does not wait for memory after the points did. A
+    // list's or text's header with its share count lies just before its first element.
+    __builtin_prefetch(headerOf(AShape->Points.constData()), 1);
+    __builtin_prefetch(AShape->Points.constData(), 1);
+    __builtin_prefetch(headerOf(AShape->FGUID.constData()), 1);
     SetDocumentModified(true);
     AShape->Scale(ScalePT, scaleX, scaleY, AShape, &GetCanvas());
     FUndoRedoStack->Push(scaleCaption(), uaSCALE,
         1 / scaleX, 1 / scaleY, 0, 0, QString(), QString(), nullptr, AShape->FGUID, AShape, 0,
         ScaleInfoEntry(AShape->FScaleTemp.X, AShape->FScaleTemp.Y, 1 / scaleX, 1 / scaleY));
-    if (auto *stair = dynamic_cast<TStair *>(AShape))
-        stair->HelpPoints.clear();
+    // Only a stair with help points has any to empty (the kind is looked up only then).
+    if (!AShape->HelpPoints.isEmpty()) {
+        if (auto *stair = dynamic_cast<TStair *>(AShape))
+            stair->HelpPoints.clear();
+    }
 }
 
 void TZokCad::MirrorShape(TBaseShape *AShape, const TMyPoint &MirrorPt, bool AHorizontal,

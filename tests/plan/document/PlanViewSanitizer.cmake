@@ -40,3 +40,7 @@ target_sources(plan_view_sanitized_tests PRIVATE
     "${CMAKE_SOURCE_DIR}/plan/view/PlanViewKeys.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../view/PlanViewKeysTest.cpp")
 target_link_libraries(plan_view_sanitized_tests PRIVATE Qt6::Widgets Qt6::Test)
+# Plain shapes beside the back buffer left out of the paint: their marks, the canvas state
+# handed on through a canvas without an image, and the pixels compared over seeded plans.
+target_sources(plan_view_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadUndoCostPaintTest.cpp")
