@@ -1862,6 +1862,9 @@ private:
     std::uint64_t FPlanChangeCount = 0;
     // Built by the first object snap after a change of the count.
     mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
+    // After a shape was drawn: moves the count when the snap's candidates of the shape are no
+    // longer what it holds (shapes rebuild some of their points while they are drawn).
+    void checkSnapCandidates(const TBaseShape &AShape);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -3,8 +3,7 @@
 // reference lines while shapes are dragged.
 #include "plan/core/GeometricOps.h"
 #include "plan/document/ZokCad.h"
-#include "plan/shapes/GroupedObject.h"
-#include "plan/shapes/Hatch.h"
+#include "plan/document/ZokCadSnapIndex.h"
 #include "plan/shapes/Polygon.h"
 #include "plan/shapes/Rectangle.h"
 #include "plan/shapes/Wall.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <typeinfo>
 
 namespace plan {
 
@@ -62,20 +60,6 @@ template <typename Visit> void visitPoints(const TArrMyPoint &APoints, Visit &vi
 {
     for (const TMyPoint &p : APoints)
         visit(p.X, p.Y);
-}
-
-template <typename Visit> void visitPoints(const TArrMySPoint &APoints, Visit &visit)
-{
-    for (const TMySPoint &p : APoints)
-        visit(p.X, p.Y);
-}
-
-template <typename Visit> void visitHatchPaths(const THatch &AHatch, Visit &visit)
-{
-    for (const TArrMyShapes &path : AHatch.Paths()) {
-        for (const TBaseShape *shape : path)
-            visitPoints(shape->Points, visit);
-    }
 }
 
 bool sameXY(const TMyPoint &a, const TMyPoint &b)
@@ -169,65 +153,41 @@ bool TZokCad::SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint 
         }
     };
 
+    // Without any shape the intersection points are never visited.
+    if (Shapes.isEmpty())
+        return found;
     const bool withFills = ObjectSnapMode == osmIncludingHatched;
-    bool intersectionsVisited = false;
-    // Whether a shape is a group or a fill object follows from its dynamic type; plans hold
-    // long runs of one type, so the casts run only when the type changes or one applies.
-    const std::type_info *lastType = nullptr;
-    bool mayBeGroup = false;
-    bool mayBeHatch = false;
-    const qsizetype n = Shapes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // A large plan lies in memory the caches do not hold, and a shape's points are
-        // compared faster than fetched: the objects some places ahead are requested, and the
-        // points of those nearer once their objects have arrived.
-        constexpr qsizetype objectsAhead = 16;
-        constexpr qsizetype pointsAhead = 8;
-        if (i + objectsAhead < n) {
-            const TBaseShape *ahead = Shapes.at(i + objectsAhead);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(&ahead->Points);
-            __builtin_prefetch(&ahead->HelpPoints);
-        }
-        if (i + pointsAhead < n) {
-            const TBaseShape *ahead = Shapes.at(i + pointsAhead);
-            __builtin_prefetch(ahead->Points.constData());
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
-        }
-        const TBaseShape *shape = Shapes.at(i);
-        if (const std::type_info *type = &typeid(*shape); type != lastType) {
-            lastType = type;
-            mayBeGroup = dynamic_cast<const TGroupedObject *>(shape) != nullptr;
-            mayBeHatch = dynamic_cast<const THatch *>(shape) != nullptr;
-        }
-        visitPoints(shape->Points, visit);
-        visitPoints(shape->HelpPoints, visit);
-        // The intersection points belong after every shape's own points, but once they have
-        // been visited no later visit can come strictly nearer: one visit, after the first
-        // shape's points, gives the same point in time linear in the points.
-        if (!intersectionsVisited) {
-            visitPoints(FWallIntersectionPoints, visit);
-            intersectionsVisited = true;
-        }
-        if (withFills && mayBeHatch) {
-            if (const auto *hatch = dynamic_cast<const THatch *>(shape))
-                visitHatchPaths(*hatch, visit);
-        }
-        if (!mayBeGroup)
-            continue;
-        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
-            for (const TBaseShape *child : group->Childs()) {
-                visitPoints(child->Points, visit);
-                visitPoints(child->HelpPoints, visit);
-                if (withFills) {
-                    if (const auto *hatch = dynamic_cast<const THatch *>(child))
-                        visitHatchPaths(*hatch, visit);
-                }
-            }
-        }
-    }
+    if (!FSnapIndex)
+        FSnapIndex = std::make_shared<TSnapIndex>();
+    if (!FSnapIndex->IsCurrent(Shapes, FPlanChangeCount, withFills))
+        FSnapIndex->Rebuild(Shapes, FPlanChangeCount, withFills);
+
+    // The first shape's own points and help points, the intersection points, then every
+    // other candidate in the order the shapes hold them. The intersection points belong
+    // after every shape's own points, but once they have been visited no later visit can
+    // come strictly nearer: one visit, after the first shape's points, gives the same point
+    // in time linear in the points.
+    const std::vector<TMySPoint> &points = FSnapIndex->Points();
+    const std::size_t first = FSnapIndex->FirstShapeEnd();
+    for (std::size_t i = 0; i < first; ++i)
+        visit(points[i].X, points[i].Y);
+    visitPoints(FWallIntersectionPoints, visit);
+    for (std::size_t i = first; i < points.size(); ++i)
+        visit(points[i].X, points[i].Y);
     return found;
+}
+
+void TZokCad::checkSnapCandidates(const TBaseShape &AShape)
+{
+    if (!FSnapIndex || !FSnapIndex->IsCurrent(FPlanChangeCount))
+        return;
+    // A paint never raises: a check that cannot be made counts as a change.
+    try {
+        if (FSnapIndex->Matches(AShape))
+            return;
+    } catch (...) {
+    }
+    NotePlanChanged();
 }
 
 void TZokCad::SnapVertexToEdgeLines(

@@ -1,0 +1,125 @@
+#include "plan/document/ZokCadSnapIndex.h"
+
+#include "plan/shapes/BaseShape.h"
+#include "plan/shapes/GroupedObject.h"
+#include "plan/shapes/Hatch.h"
+
+#include <cstring>
+#include <utility>
+
+namespace plan {
+
+namespace {
+
+void appendPoints(const TArrMyPoint &APoints, std::vector<TMySPoint> &AOut)
+{
+    for (const TMyPoint &p : APoints)
+        AOut.push_back(TMySPoint { p.X, p.Y });
+}
+
+void appendPoints(const TArrMySPoint &APoints, std::vector<TMySPoint> &AOut)
+{
+    AOut.insert(AOut.end(), APoints.cbegin(), APoints.cend());
+}
+
+// The same bits: a NaN matches itself, and 0 and -0 count as different.
+bool sameBits(const TMySPoint *a, const TMySPoint *b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(TMySPoint)) == 0;
+}
+
+} // namespace
+
+void TSnapIndex::readOwn(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const
+{
+    appendPoints(AShape.Points, AOut);
+    appendPoints(AShape.HelpPoints, AOut);
+}
+
+void TSnapIndex::readFills(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const
+{
+    if (!FWithFills)
+        return;
+    const auto *hatch = dynamic_cast<const THatch *>(&AShape);
+    if (!hatch)
+        return;
+    for (const TArrMyShapes &path : hatch->Paths()) {
+        for (const TBaseShape *shape : path)
+            appendPoints(shape->Points, AOut);
+    }
+}
+
+void TSnapIndex::readRest(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const
+{
+    readFills(AShape, AOut);
+    const auto *group = dynamic_cast<const TGroupedObject *>(&AShape);
+    if (!group)
+        return;
+    for (const TBaseShape *child : group->Childs()) {
+        readOwn(*child, AOut);
+        readFills(*child, AOut);
+    }
+}
+
+void TSnapIndex::Rebuild(const TArrMyShapes &AShapes, std::uint64_t AChangeCount, bool AWithFills)
+{
+    FBuilt = false;
+    FWithFills = AWithFills;
+    FPoints.clear();
+    FBegins.clear();
+    FShapes.clear();
+    FPositions.clear();
+    FPositionsMade = false;
+    FNextPosition = 0;
+    FFirstShapeEnd = 0;
+    const qsizetype n = AShapes.size();
+    FBegins.reserve(std::size_t(n) + 1);
+    FShapes.reserve(std::size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        // The shapes lie all over the memory: the ones some places ahead are requested.
+        constexpr qsizetype ahead = 8;
+        if (i + ahead < n)
+            __builtin_prefetch(&AShapes.at(i + ahead)->Points);
+        const TBaseShape &shape = *AShapes.at(i);
+        FBegins.push_back(FPoints.size());
+        FShapes.push_back(&shape);
+        readOwn(shape, FPoints);
+        if (i == 0)
+            FFirstShapeEnd = FPoints.size();
+        readRest(shape, FPoints);
+    }
+    FBegins.push_back(FPoints.size());
+    FChangeCount = AChangeCount;
+    FShapesData = AShapes.constData();
+    FShapesSize = n;
+    FBuilt = true;
+}
+
+bool TSnapIndex::Matches(const TBaseShape &AShape)
+{
+    if (!FBuilt)
+        return true;
+    // A paint draws the shapes in the list's order: the next position is tried first.
+    std::size_t at = FNextPosition;
+    if (at >= FShapes.size() || FShapes[at] != &AShape) {
+        if (!FPositionsMade) {
+            FPositions.reserve(qsizetype(FShapes.size()));
+            for (std::size_t i = 0; i < FShapes.size(); ++i)
+                FPositions.insert(FShapes[i], i);
+            FPositionsMade = true;
+        }
+        const auto it = FPositions.constFind(&AShape);
+        if (it == FPositions.cend())
+            return true;
+        at = *it;
+    }
+    FNextPosition = at + 1;
+    FScratch.clear();
+    readOwn(AShape, FScratch);
+    readRest(AShape, FScratch);
+    const std::size_t begin = FBegins[at];
+    return FScratch.size() == FBegins[at + 1] - begin
+        && sameBits(FScratch.data(), FPoints.data() + begin, FScratch.size());
+}
+
+} // namespace plan
