@@ -142,6 +142,7 @@ bool TZokCad::UndoBlocked() const
 
 void TZokCad::SetUndoBlocked(bool AValue)
 {
+    NotePlanChanged();
     FUndoRedoStack->SetBlock(AValue);
 }
 

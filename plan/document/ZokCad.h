@@ -1857,6 +1857,13 @@ public:
     // Code that writes to the shapes outside the control's edit paths calls this after the
     // write (before the next reading of the count).
     void NotePlanChanged() { ++FPlanChangeCount; }
+    // Moves the count on every way out of the scope that holds it: the input handlers and
+    // the commands that may change shapes without recording a step hold one.
+    struct TPlanChangeNote
+    {
+        TZokCad &Cad;
+        ~TPlanChangeNote() { Cad.NotePlanChanged(); }
+    };
 
 private:
     std::uint64_t FPlanChangeCount = 0;

@@ -5,6 +5,7 @@
 #include "plan/shapes/Hatch.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 namespace plan {
@@ -49,9 +50,19 @@ void TSnapIndex::readFills(const TBaseShape &AShape, std::vector<TMySPoint> &AOu
     }
 }
 
-void TSnapIndex::readRest(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const
+void TSnapIndex::readRest(const TBaseShape &AShape, std::vector<TMySPoint> &AOut)
 {
-    readFills(AShape, AOut);
+    // Whether a shape is a group or a fill object follows from its dynamic type; plans hold
+    // long runs of one type, so the casts run only when the type changes or one applies.
+    if (const std::type_info *type = &typeid(AShape); type != FLastType) {
+        FLastType = type;
+        FMayBeGroup = dynamic_cast<const TGroupedObject *>(&AShape) != nullptr;
+        FMayBeHatch = dynamic_cast<const THatch *>(&AShape) != nullptr;
+    }
+    if (FMayBeHatch)
+        readFills(AShape, AOut);
+    if (!FMayBeGroup)
+        return;
     const auto *group = dynamic_cast<const TGroupedObject *>(&AShape);
     if (!group)
         return;
@@ -65,21 +76,37 @@ void TSnapIndex::Rebuild(const TArrMyShapes &AShapes, std::uint64_t AChangeCount
 {
     FBuilt = false;
     FWithFills = AWithFills;
+    // A plan read again mostly holds as many points as before.
+    const std::size_t before = FPoints.size();
     FPoints.clear();
+    FPoints.reserve(before);
     FBegins.clear();
     FShapes.clear();
     FPositions.clear();
     FPositionsMade = false;
     FNextPosition = 0;
     FFirstShapeEnd = 0;
+    FLastType = nullptr;
     const qsizetype n = AShapes.size();
     FBegins.reserve(std::size_t(n) + 1);
     FShapes.reserve(std::size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
-        // The shapes lie all over the memory: the ones some places ahead are requested.
-        constexpr qsizetype ahead = 8;
-        if (i + ahead < n)
-            __builtin_prefetch(&AShapes.at(i + ahead)->Points);
+        // A large plan lies in memory the caches do not hold: the objects some places ahead
+        // are requested, and the points of those nearer once their objects have arrived.
+        constexpr qsizetype objectsAhead = 16;
+        constexpr qsizetype pointsAhead = 8;
+        if (i + objectsAhead < n) {
+            const TBaseShape *ahead = AShapes.at(i + objectsAhead);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->Points);
+            __builtin_prefetch(&ahead->HelpPoints);
+        }
+        if (i + pointsAhead < n) {
+            const TBaseShape *ahead = AShapes.at(i + pointsAhead);
+            __builtin_prefetch(ahead->Points.constData());
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
+        }
         const TBaseShape &shape = *AShapes.at(i);
         FBegins.push_back(FPoints.size());
         FShapes.push_back(&shape);
@@ -115,6 +142,7 @@ bool TSnapIndex::Matches(const TBaseShape &AShape)
     }
     FNextPosition = at + 1;
     FScratch.clear();
+    FLastType = nullptr;
     readOwn(AShape, FScratch);
     readRest(AShape, FScratch);
     const std::size_t begin = FBegins[at];

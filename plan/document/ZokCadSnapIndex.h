@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace plan {
@@ -34,8 +35,15 @@ public:
     // Reads the candidates of AShapes: each shape's points and help points, its fill paths
     // with AWithFills, and the same of a group's direct children.
     void Rebuild(const TArrMyShapes &AShapes, std::uint64_t AChangeCount, bool AWithFills);
-    // Forgets the candidates.
-    void Reset() { FBuilt = false; }
+    // Whether the last question was asked at the same count: true on the second snap in a
+    // row that finds the candidates out of date at AChangeCount.
+    bool SecondMissAt(std::uint64_t AChangeCount)
+    {
+        const bool second = FMissed && FMissCount == AChangeCount;
+        FMissed = true;
+        FMissCount = AChangeCount;
+        return second;
+    }
 
     // The candidates, and how many of them are the first shape's own points and help points
     // (the wall intersection points are visited after those).
@@ -50,11 +58,13 @@ private:
     // Append AShape's candidates in the snap's order: its own points and help points, then
     // (readRest) its fill paths and a group's children with theirs.
     void readOwn(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const;
-    void readRest(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const;
+    void readRest(const TBaseShape &AShape, std::vector<TMySPoint> &AOut);
     void readFills(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const;
 
     bool FBuilt = false;
     bool FWithFills = false;
+    bool FMissed = false;
+    std::uint64_t FMissCount = 0;
     std::uint64_t FChangeCount = 0;
     const void *FShapesData = nullptr;
     qsizetype FShapesSize = 0;
@@ -69,6 +79,10 @@ private:
     bool FPositionsMade = false;
     std::size_t FNextPosition = 0;
     std::vector<TMySPoint> FScratch;
+    // The class of the shape read last, and whether it may be a group or a fill object.
+    const std::type_info *FLastType = nullptr;
+    bool FMayBeGroup = false;
+    bool FMayBeHatch = false;
 };
 
 } // namespace plan
