@@ -93,23 +93,7 @@ void visitShapes(const TArrMyShapes &AShapes, const TArrMyPoint &AIntersections,
     bool mayBeHatch = false;
     const qsizetype n = AShapes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        // A large plan lies in memory the caches do not hold, and a shape's points are
-        // compared faster than fetched: the objects some places ahead are requested, and the
-        // points of those nearer once their objects have arrived.
-        constexpr qsizetype objectsAhead = 16;
-        constexpr qsizetype pointsAhead = 8;
-        if (i + objectsAhead < n) {
-            const TBaseShape *ahead = AShapes.at(i + objectsAhead);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(&ahead->Points);
-            __builtin_prefetch(&ahead->HelpPoints);
-        }
-        if (i + pointsAhead < n) {
-            const TBaseShape *ahead = AShapes.at(i + pointsAhead);
-            __builtin_prefetch(ahead->Points.constData());
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
-        }
+        PrefetchSnapCandidates(AShapes, i);
         const TBaseShape *shape = AShapes.at(i);
         if (const std::type_info *type = &typeid(*shape); type != lastType) {
             lastType = type;

@@ -31,6 +31,26 @@ bool sameBits(const TMySPoint *a, const TMySPoint *b, std::size_t n)
 
 } // namespace
 
+void PrefetchSnapCandidates(const TArrMyShapes &AShapes, qsizetype AIndex)
+{
+    constexpr qsizetype objectsAhead = 16;
+    constexpr qsizetype pointsAhead = 8;
+    const qsizetype n = AShapes.size();
+    if (AIndex + objectsAhead < n) {
+        const TBaseShape *ahead = AShapes.at(AIndex + objectsAhead);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->Points);
+        __builtin_prefetch(&ahead->HelpPoints);
+    }
+    if (AIndex + pointsAhead < n) {
+        const auto *points
+            = reinterpret_cast<const char *>(AShapes.at(AIndex + pointsAhead)->Points.constData());
+        __builtin_prefetch(points);
+        __builtin_prefetch(points + 64);
+        __builtin_prefetch(points + 128);
+    }
+}
+
 void TSnapIndex::readOwn(const TBaseShape &AShape, std::vector<TMySPoint> &AOut) const
 {
     appendPoints(AShape.Points, AOut);
@@ -91,22 +111,7 @@ void TSnapIndex::Rebuild(const TArrMyShapes &AShapes, std::uint64_t AChangeCount
     FBegins.reserve(std::size_t(n) + 1);
     FShapes.reserve(std::size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
-        // A large plan lies in memory the caches do not hold: the objects some places ahead
-        // are requested, and the points of those nearer once their objects have arrived.
-        constexpr qsizetype objectsAhead = 16;
-        constexpr qsizetype pointsAhead = 8;
-        if (i + objectsAhead < n) {
-            const TBaseShape *ahead = AShapes.at(i + objectsAhead);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(&ahead->Points);
-            __builtin_prefetch(&ahead->HelpPoints);
-        }
-        if (i + pointsAhead < n) {
-            const TBaseShape *ahead = AShapes.at(i + pointsAhead);
-            __builtin_prefetch(ahead->Points.constData());
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
-        }
+        PrefetchSnapCandidates(AShapes, i);
         const TBaseShape &shape = *AShapes.at(i);
         FBegins.push_back(FPoints.size());
         FShapes.push_back(&shape);

@@ -16,6 +16,11 @@ namespace plan {
 class TBaseShape;
 using TArrMyShapes = QList<TBaseShape *>;
 
+// A large plan lies in memory the caches do not hold, and a shape's points are compared
+// faster than fetched: while shape AIndex is read, the objects some places ahead are
+// requested, and the points of those nearer once their objects have arrived.
+void PrefetchSnapCandidates(const TArrMyShapes &AShapes, qsizetype AIndex);
+
 class TSnapIndex
 {
 public:

@@ -27,7 +27,8 @@ namespace {
 bool searchShapesNow(const TZokCad &ACad, const TMyPoint &P, const TMyPoint &G, TMySPoint &R)
 {
     const auto distance = [](const TMyPoint &a, const TMyPoint &b) {
-        return double(float(std::min(Distance(a.X, a.Y, b.X, b.Y), double(std::numeric_limits<float>::max()))));
+        return double(float(
+            std::min(Distance(a.X, a.Y, b.X, b.Y), double(std::numeric_limits<float>::max()))));
     };
     double best = distance(P, G);
     if (best == 0)
@@ -90,7 +91,8 @@ struct SnapIndex : ::testing::Test
     }
     TBaseShape *line(float x, float y)
     {
-        return cad.AddShape(soPolyLine, { MyPoint(x, y), MyPoint(x + 0.3f, y), MyPoint(x, y + 0.2f) });
+        return cad.AddShape(
+            soPolyLine, { MyPoint(x, y), MyPoint(x + 0.3f, y), MyPoint(x, y + 0.2f) });
     }
     QPoint px(const TMyPoint &APoint) const
     {
@@ -104,8 +106,9 @@ struct SnapIndex : ::testing::Test
         std::uniform_real_distribution<float> offset(-0.03f, 0.03f);
         std::uniform_real_distribution<float> anywhere(-1, 7);
         for (int probe = 0; probe < 200; ++probe) {
-            const TMyPoint P = probe % 3 == 0 ? MyPoint(anywhere(random), anywhere(random))
-                                              : MyPoint(near.X + offset(random), near.Y + offset(random));
+            const TMyPoint P = probe % 3 == 0
+                ? MyPoint(anywhere(random), anywhere(random))
+                : MyPoint(near.X + offset(random), near.Y + offset(random));
             TMyPoint G = P;
             if (probe % 2 == 0) {
                 G.X = std::round(P.X * 20) / 20;
@@ -125,7 +128,8 @@ TEST_F(SnapIndex, EditsOfEveryKindBetweenSnapsGiveWhatTheShapesHoldNow)
 {
     for (int i = 0; i < 30; ++i)
         line(float(i % 6) * 0.8f, float(i / 6) * 0.9f);
-    TWallSet *walls = AddWallSet(cad, { MyPoint(0.5f, 5.5f), MyPoint(4.5f, 5.5f), MyPoint(4.5f, 6.5f) });
+    TWallSet *walls
+        = AddWallSet(cad, { MyPoint(0.5f, 5.5f), MyPoint(4.5f, 5.5f), MyPoint(4.5f, 6.5f) });
     cad.FWallIntersectionPoints = { MyPoint(2.05f, 2.05f) };
 
     auto *group = dynamic_cast<TGroupedObject *>(cad.NewShape(soGroup));
@@ -294,7 +298,8 @@ TEST_F(SnapIndex, APaintKeepsTheCountUnlessItChangedACandidate)
     for (int i = 0; i < 40; ++i)
         line(float(i % 8) * 0.7f, float(i / 8) * 0.6f);
     AddWallSet(cad, { MyPoint(0, 4), MyPoint(3, 4), MyPoint(3, 6) });
-    auto *band = dynamic_cast<TTubular *>(cad.AddShape(soTubular, { MyPoint(1, 7), MyPoint(4, 7) }));
+    auto *band
+        = dynamic_cast<TTubular *>(cad.AddShape(soTubular, { MyPoint(1, 7), MyPoint(4, 7) }));
     ASSERT_NE(band, nullptr);
     cad.Paint();
     // The first snap after a change searches the shapes, the second keeps their candidates.
