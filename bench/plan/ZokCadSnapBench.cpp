@@ -127,6 +127,22 @@ void BM_PaintAlone(benchmark::State &state)
 }
 BENCHMARK(BM_PaintAlone)->Unit(benchmark::kMillisecond);
 
+// The same paint with the candidates out of date: no shape is compared with them, which is
+// what the comparison of the paint above costs.
+void BM_PaintWithoutKeptCandidates(benchmark::State &state)
+{
+    SnapPlan &p = plan();
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    for (auto _ : state) {
+        p.cad.NotePlanChanged();
+        p.cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintWithoutKeptCandidates)->Unit(benchmark::kMillisecond);
+
 // The same search without the plan: the nearest point strictly within the grid distance.
 // ASquared passes over the candidates whose squared distance is beyond the best one's
 // square without taking their roots, as SnapPoint does.

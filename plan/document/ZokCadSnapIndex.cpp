@@ -23,10 +23,20 @@ void appendPoints(const TArrMySPoint &APoints, std::vector<TMySPoint> &AOut)
     AOut.insert(AOut.end(), APoints.cbegin(), APoints.cend());
 }
 
-// The same bits: a NaN matches itself, and 0 and -0 count as different.
+// The same bits: a NaN matches itself, and 0 and -0 count as different. Shapes hold a few
+// points, which a loop compares faster than a call.
 bool sameBits(const TMySPoint *a, const TMySPoint *b, std::size_t n)
 {
-    return n == 0 || std::memcmp(a, b, n * sizeof(TMySPoint)) == 0;
+    static_assert(sizeof(TMySPoint) == sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -146,13 +156,35 @@ bool TSnapIndex::Matches(const TBaseShape &AShape)
         at = *it;
     }
     FNextPosition = at + 1;
+    // The kept candidates are not in the caches while a paint draws: those of the shapes
+    // some places ahead are requested.
+    constexpr std::size_t listsAhead = 16;
+    constexpr std::size_t pointsAhead = 8;
+    if (at + listsAhead < FShapes.size()) {
+        __builtin_prefetch(&FShapes[at + listsAhead]);
+        __builtin_prefetch(&FBegins[at + listsAhead]);
+    }
+    if (at + pointsAhead < FShapes.size())
+        __builtin_prefetch(FPoints.data() + FBegins[at + pointsAhead]);
+    // The shape's own points straight against the kept ones, the rest (fill paths, children)
+    // read first.
+    const TMySPoint *kept = FPoints.data() + FBegins[at];
+    const TMySPoint *const keptEnd = FPoints.data() + FBegins[at + 1];
+    const qsizetype own = AShape.Points.size() + AShape.HelpPoints.size();
+    if (own > keptEnd - kept)
+        return false;
+    for (const TMyPoint &p : AShape.Points) {
+        const TMySPoint now { p.X, p.Y };
+        if (!sameBits(&now, kept++, 1))
+            return false;
+    }
+    if (!sameBits(AShape.HelpPoints.constData(), kept, std::size_t(AShape.HelpPoints.size())))
+        return false;
+    kept += AShape.HelpPoints.size();
     FScratch.clear();
-    FLastType = nullptr;
-    readOwn(AShape, FScratch);
     readRest(AShape, FScratch);
-    const std::size_t begin = FBegins[at];
-    return FScratch.size() == FBegins[at + 1] - begin
-        && sameBits(FScratch.data(), FPoints.data() + begin, FScratch.size());
+    return FScratch.size() == std::size_t(keptEnd - kept)
+        && sameBits(FScratch.data(), kept, FScratch.size());
 }
 
 } // namespace plan
