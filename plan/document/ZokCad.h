@@ -1851,8 +1851,9 @@ public:
     // that changed in between; the value itself means nothing. What moves it: every undo
     // step recorded (and every copy made for one), every undo and redo replayed, every
     // assignment of the modified flag (adding, deleting, loading and clearing all make
-    // one), a paint that changed the points a shape rebuilds while it is drawn, and the
-    // edits that change shapes without either, which call NotePlanChanged themselves.
+    // one), every switch of the undo block, every press, release and key (on its way out),
+    // a drag's release, the commands that change shapes without a step, and a paint that
+    // found a shape's snap candidates changed (shapes rebuild help points while drawn).
     std::uint64_t PlanChangeCount() const { return FPlanChangeCount; }
     // Code that writes to the shapes outside the control's edit paths calls this after the
     // write (before the next reading of the count).
@@ -1867,7 +1868,7 @@ public:
 
 private:
     std::uint64_t FPlanChangeCount = 0;
-    // Built by the first object snap after a change of the count.
+    // Built by the second object snap in a row at one count.
     mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
     // After a shape was drawn: moves the count when the snap's candidates of the shape are no
     // longer what it holds (shapes rebuild some of their points while they are drawn).
