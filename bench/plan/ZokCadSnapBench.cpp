@@ -2,11 +2,15 @@
 // points, beside one loop that finds the nearest of the same points in a flat array: the ratio
 // is what the grid, the walk over the shapes and the other snap steps add to the search.
 #include "plan/document/ZokCad.h"
+#include "platform/canvas/Canvas.h"
 #include "platform/canvas/ScreenDensity.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace plan;
@@ -67,6 +71,77 @@ void BM_SnapPoint(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * qsizetype(p.flat.size()));
 }
 BENCHMARK(BM_SnapPoint)->Unit(benchmark::kMillisecond);
+
+// A snap after every change of the plan: the candidates are read from the shapes again each
+// time (what a drag that reports a change on every move costs).
+void BM_SnapPointAfterChange(benchmark::State &state)
+{
+    SnapPlan &p = plan();
+    int i = 0;
+    for (auto _ : state) {
+        p.cad.NotePlanChanged();
+        TMyPoint q;
+        bool snapped = false;
+        p.cad.SnapPoint(probe(i++), q, snapped);
+        benchmark::DoNotOptimize(q);
+    }
+    state.SetItemsProcessed(state.iterations() * qsizetype(p.flat.size()));
+}
+BENCHMARK(BM_SnapPointAfterChange)->Unit(benchmark::kMillisecond);
+
+// Snap, paint the whole plan, snap: the paint between two snaps leaves the candidates as they
+// are. The paint alone is measured beside it; "rereads" counts the paints that made the
+// second snap read the shapes again (0 when the candidates stay).
+void BM_SnapPaintSnap(benchmark::State &state)
+{
+    SnapPlan &p = plan();
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    int i = 0;
+    std::int64_t rereads = 0;
+    for (auto _ : state) {
+        TMyPoint q;
+        bool snapped = false;
+        p.cad.SnapPoint(probe(i++), q, snapped);
+        const std::uint64_t count = p.cad.PlanChangeCount();
+        p.cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        rereads += p.cad.PlanChangeCount() != count;
+        p.cad.SnapPoint(probe(i++), q, snapped);
+        benchmark::DoNotOptimize(q);
+    }
+    state.counters["rereads"] = double(rereads);
+}
+BENCHMARK(BM_SnapPaintSnap)->Unit(benchmark::kMillisecond);
+
+void BM_PaintAlone(benchmark::State &state)
+{
+    SnapPlan &p = plan();
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    for (auto _ : state) {
+        p.cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintAlone)->Unit(benchmark::kMillisecond);
+
+// The same paint with the candidates out of date: no shape is compared with them, which is
+// what the comparison of the paint above costs.
+void BM_PaintWithoutKeptCandidates(benchmark::State &state)
+{
+    SnapPlan &p = plan();
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    platform::canvas::TCanvas canvas(&image);
+    for (auto _ : state) {
+        p.cad.NotePlanChanged();
+        p.cad.DrawDocument(canvas, false);
+        canvas.FinishPainting();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintWithoutKeptCandidates)->Unit(benchmark::kMillisecond);
 
 // The same search without the plan: the nearest point strictly within the grid distance.
 // ASquared passes over the candidates whose squared distance is beyond the best one's

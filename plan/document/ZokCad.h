@@ -1876,6 +1876,35 @@ private:
     };
     std::array<TOffImageLast, 8> FOffImageLast {};
     quint64 FOffImageSeq = 0;
+    // The plan change counter and the object snap's candidates kept between snaps
+public:
+    // The count moves whenever the shapes may have changed: their list, their points and
+    // help points, group children and fill paths. Two equal readings mean that nothing of
+    // that changed in between; the value itself means nothing. What moves it: every undo
+    // step recorded (and every copy made for one), every undo and redo replayed, every
+    // assignment of the modified flag (adding, deleting, loading and clearing all make
+    // one), every switch of the undo block, every press, release and key (on its way out),
+    // a drag's release, the commands that change shapes without a step, and a paint that
+    // found a shape's snap candidates changed (shapes rebuild help points while drawn).
+    std::uint64_t PlanChangeCount() const { return FPlanChangeCount; }
+    // Code that writes to the shapes outside the control's edit paths calls this after the
+    // write (before the next reading of the count).
+    void NotePlanChanged() { ++FPlanChangeCount; }
+    // Moves the count on every way out of the scope that holds it: the input handlers and
+    // the commands that may change shapes without recording a step hold one.
+    struct TPlanChangeNote
+    {
+        TZokCad &Cad;
+        ~TPlanChangeNote() { Cad.NotePlanChanged(); }
+    };
+
+private:
+    std::uint64_t FPlanChangeCount = 0;
+    // Built by the second object snap in a row at one count.
+    mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
+    // After a shape was drawn: moves the count when the snap's candidates of the shape are no
+    // longer what it holds (shapes rebuild some of their points while they are drawn).
+    void checkSnapCandidates(const TBaseShape &AShape);
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

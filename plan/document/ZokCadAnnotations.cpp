@@ -30,6 +30,7 @@ int TZokCad::CountDimensionRooms() const
 
 void TZokCad::UpdateTextAfterRatioChanged()
 {
+    const TPlanChangeNote planChange { *this };
     for (TBaseShape *shape : std::as_const(Shapes)) {
         if (auto *text = dynamic_cast<TTextObject *>(shape)) {
             text->ReBuild();

@@ -249,6 +249,7 @@ void TZokCad::RecordDragUndo()
         if (UseDynamicGroup)
             FDynamicGroup->UpdateFromSelection();
     }
+    NotePlanChanged();
     if (OnAfterShapesModified)
         OnAfterShapesModified(this);
 }

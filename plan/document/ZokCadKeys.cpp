@@ -104,6 +104,7 @@ TMakeParLinesInputMode nextWallInputMode(TMakeParLinesInputMode AMode)
 
 void TZokCad::KeyDown(std::uint16_t &Key, TShiftState Shift)
 {
+    const TPlanChangeNote planChange { *this };
     const bool ctrl = Shift & ssCtrl;
     const bool shift = Shift & ssShift;
     FShiftPressed = shift;
@@ -177,6 +178,7 @@ void TZokCad::KeyDown(std::uint16_t &Key, TShiftState Shift)
 
 void TZokCad::KeyUp(std::uint16_t &, TShiftState Shift)
 {
+    const TPlanChangeNote planChange { *this };
     FShiftPressed = Shift & ssShift;
     FAltPressed = Shift & ssAlt;
 }

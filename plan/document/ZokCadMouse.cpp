@@ -99,6 +99,7 @@ void TZokCad::popUp(TPopUpMenuKind AKind, int X, int Y)
 
 void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TPlanChangeNote planChange { *this };
     const bool shift = Shift & ssShift;
     LastSelectedShapeType = 0;
     if (FOperationMode == omSelecting)
@@ -1048,6 +1049,7 @@ void TZokCad::frameSelectionRelease(TShiftState Shift)
 
 void TZokCad::MouseUp(TMouseButton, TShiftState Shift, int X, int Y)
 {
+    const TPlanChangeNote planChange { *this };
     SetCursor(crDefault);
     FPopUPBlockDeselectShapes = false;
     if (FPanningMode == pmIntern) {

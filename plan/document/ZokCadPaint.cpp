@@ -356,6 +356,7 @@ void TZokCad::DrawShape(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)
     } catch (...) {
         reportPaintFailure("DrawShape", QStringLiteral("unknown failure"));
     }
+    checkSnapCandidates(*AShape);
 }
 
 void TZokCad::drawShapeGuarded(TCanvas &ACanvas, TBaseShape *AShape, bool APrint)

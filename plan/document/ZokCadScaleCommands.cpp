@@ -227,6 +227,7 @@ void TZokCad::SetDickeShape(TBaseShape *AShape, double ANewDicke)
 
 void TZokCad::ScaleShapeToRect(TBaseShape *AShape, double ANewWidth, double ANewHeight)
 {
+    const TPlanChangeNote planChange { *this };
     if (!AShape)
         return;
     const TMyPoint tl = AShape->GetTopLeft(), rb = AShape->GetRightBottom();

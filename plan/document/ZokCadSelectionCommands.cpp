@@ -106,6 +106,7 @@ void TZokCad::MoveSelectedShapesByArrow(TShiftState Shift, std::uint16_t AKey)
         UpdateDynamicGroup();
         Paint();
     }
+    NotePlanChanged();
     if (OnAfterShapesModified)
         OnAfterShapesModified(this);
 }
@@ -126,6 +127,7 @@ void TZokCad::RotateSelectedShapesByArrow(TShiftState Shift, bool Positiv)
 {
     const double angle = (Shift & ssShift) ? 45 : 1;
     rotateSelectedEachAboutItsCentre(Positiv ? angle : -angle);
+    NotePlanChanged();
     if (OnAfterShapesModified)
         OnAfterShapesModified(this);
 }
@@ -280,6 +282,7 @@ void TZokCad::CreateShapesFromHatchSelected()
 void TZokCad::CreateRoomType(
     TWallSet *AWallSet, const TMyPoint &ATopLeft, double AWidth, double AHeight)
 {
+    const TPlanChangeNote planChange { *this };
     if (!AWallSet)
         return;
     const double x = ATopLeft.X, y = ATopLeft.Y;

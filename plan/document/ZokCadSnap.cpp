@@ -3,6 +3,7 @@
 // reference lines while shapes are dragged.
 #include "plan/core/GeometricOps.h"
 #include "plan/document/ZokCad.h"
+#include "plan/document/ZokCadSnapIndex.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Hatch.h"
 #include "plan/shapes/Polygon.h"
@@ -75,6 +76,52 @@ template <typename Visit> void visitHatchPaths(const THatch &AHatch, Visit &visi
     for (const TArrMyShapes &path : AHatch.Paths()) {
         for (const TBaseShape *shape : path)
             visitPoints(shape->Points, visit);
+    }
+}
+
+// Every candidate straight from the shapes, in the order of TSnapIndex::Rebuild with the
+// intersection points after the first shape's own points and help points.
+template <typename Visit>
+void visitShapes(const TArrMyShapes &AShapes, const TArrMyPoint &AIntersections, bool AWithFills,
+    Visit &visit)
+{
+    bool intersectionsVisited = false;
+    // Whether a shape is a group or a fill object follows from its dynamic type; plans hold
+    // long runs of one type, so the casts run only when the type changes or one applies.
+    const std::type_info *lastType = nullptr;
+    bool mayBeGroup = false;
+    bool mayBeHatch = false;
+    const qsizetype n = AShapes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        PrefetchSnapCandidates(AShapes, i);
+        const TBaseShape *shape = AShapes.at(i);
+        if (const std::type_info *type = &typeid(*shape); type != lastType) {
+            lastType = type;
+            mayBeGroup = dynamic_cast<const TGroupedObject *>(shape) != nullptr;
+            mayBeHatch = dynamic_cast<const THatch *>(shape) != nullptr;
+        }
+        visitPoints(shape->Points, visit);
+        visitPoints(shape->HelpPoints, visit);
+        if (!intersectionsVisited) {
+            visitPoints(AIntersections, visit);
+            intersectionsVisited = true;
+        }
+        if (AWithFills && mayBeHatch) {
+            if (const auto *hatch = dynamic_cast<const THatch *>(shape))
+                visitHatchPaths(*hatch, visit);
+        }
+        if (!mayBeGroup)
+            continue;
+        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
+            for (const TBaseShape *child : group->Childs()) {
+                visitPoints(child->Points, visit);
+                visitPoints(child->HelpPoints, visit);
+                if (AWithFills) {
+                    if (const auto *hatch = dynamic_cast<const THatch *>(child))
+                        visitHatchPaths(*hatch, visit);
+                }
+            }
+        }
     }
 }
 
@@ -169,65 +216,49 @@ bool TZokCad::SnapToObjectPoint(const TMyPoint &P, const TMyPoint &G, TMySPoint 
         }
     };
 
+    // Without any shape the intersection points are never visited.
+    if (Shapes.isEmpty())
+        return found;
     const bool withFills = ObjectSnapMode == osmIncludingHatched;
-    bool intersectionsVisited = false;
-    // Whether a shape is a group or a fill object follows from its dynamic type; plans hold
-    // long runs of one type, so the casts run only when the type changes or one applies.
-    const std::type_info *lastType = nullptr;
-    bool mayBeGroup = false;
-    bool mayBeHatch = false;
-    const qsizetype n = Shapes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // A large plan lies in memory the caches do not hold, and a shape's points are
-        // compared faster than fetched: the objects some places ahead are requested, and the
-        // points of those nearer once their objects have arrived.
-        constexpr qsizetype objectsAhead = 16;
-        constexpr qsizetype pointsAhead = 8;
-        if (i + objectsAhead < n) {
-            const TBaseShape *ahead = Shapes.at(i + objectsAhead);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(&ahead->Points);
-            __builtin_prefetch(&ahead->HelpPoints);
+    if (!FSnapIndex)
+        FSnapIndex = std::make_shared<TSnapIndex>();
+    // The intersection points belong after every shape's own points, but once they have been
+    // visited no later visit can come strictly nearer: one visit, after the first shape's
+    // points, gives the same point in time linear in the points.
+    if (!FSnapIndex->IsCurrent(Shapes, FPlanChangeCount, withFills)) {
+        // Reading the candidates costs more than one search over the shapes: they are read
+        // only by the second snap in a row at the same count, so that a drag that reports a
+        // change on every move searches the shapes as before.
+        if (!FSnapIndex->SecondMissAt(FPlanChangeCount)) {
+            visitShapes(Shapes, FWallIntersectionPoints, withFills, visit);
+            return found;
         }
-        if (i + pointsAhead < n) {
-            const TBaseShape *ahead = Shapes.at(i + pointsAhead);
-            __builtin_prefetch(ahead->Points.constData());
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 64);
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead->Points.constData()) + 128);
-        }
-        const TBaseShape *shape = Shapes.at(i);
-        if (const std::type_info *type = &typeid(*shape); type != lastType) {
-            lastType = type;
-            mayBeGroup = dynamic_cast<const TGroupedObject *>(shape) != nullptr;
-            mayBeHatch = dynamic_cast<const THatch *>(shape) != nullptr;
-        }
-        visitPoints(shape->Points, visit);
-        visitPoints(shape->HelpPoints, visit);
-        // The intersection points belong after every shape's own points, but once they have
-        // been visited no later visit can come strictly nearer: one visit, after the first
-        // shape's points, gives the same point in time linear in the points.
-        if (!intersectionsVisited) {
-            visitPoints(FWallIntersectionPoints, visit);
-            intersectionsVisited = true;
-        }
-        if (withFills && mayBeHatch) {
-            if (const auto *hatch = dynamic_cast<const THatch *>(shape))
-                visitHatchPaths(*hatch, visit);
-        }
-        if (!mayBeGroup)
-            continue;
-        if (const auto *group = dynamic_cast<const TGroupedObject *>(shape)) {
-            for (const TBaseShape *child : group->Childs()) {
-                visitPoints(child->Points, visit);
-                visitPoints(child->HelpPoints, visit);
-                if (withFills) {
-                    if (const auto *hatch = dynamic_cast<const THatch *>(child))
-                        visitHatchPaths(*hatch, visit);
-                }
-            }
-        }
+        FSnapIndex->Rebuild(Shapes, FPlanChangeCount, withFills);
     }
+
+    // The first shape's own points and help points, the intersection points, then every
+    // other candidate in the order the shapes hold them.
+    const std::vector<TMySPoint> &points = FSnapIndex->Points();
+    const std::size_t first = FSnapIndex->FirstShapeEnd();
+    for (std::size_t i = 0; i < first; ++i)
+        visit(points[i].X, points[i].Y);
+    visitPoints(FWallIntersectionPoints, visit);
+    for (std::size_t i = first; i < points.size(); ++i)
+        visit(points[i].X, points[i].Y);
     return found;
+}
+
+void TZokCad::checkSnapCandidates(const TBaseShape &AShape)
+{
+    if (!FSnapIndex || !FSnapIndex->IsCurrent(FPlanChangeCount))
+        return;
+    // A paint never raises: a check that cannot be made counts as a change.
+    try {
+        if (FSnapIndex->Matches(AShape))
+            return;
+    } catch (...) {
+    }
+    NotePlanChanged();
 }
 
 void TZokCad::SnapVertexToEdgeLines(
