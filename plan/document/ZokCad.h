@@ -1843,6 +1843,17 @@ private:
     // canvas drew since.
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
+
+    // The segments the recognition tools collected, kept between clicks (ZokCadFinderCache.cpp)
+public:
+    // Whether the recognition tools keep the plan's segments and their grid between clicks
+    // while the plan is unchanged (tests compare with collecting on every click).
+    bool FinderKeepSegments = true;
+    // What the recognition tools keep; made on first use.
+    class TFinderCache &FinderCache();
+
+private:
+    std::shared_ptr<class TFinderCache> FFinderCache;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,
