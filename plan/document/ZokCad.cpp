@@ -62,6 +62,7 @@ TZokCad::~TZokCad()
 
 void TZokCad::SetDocumentModified(bool Value)
 {
+    NotePlanChanged();
     if (FDocumentModifiedMutex)
         return;
     FDocumentModified = Value;
@@ -123,6 +124,7 @@ void TZokCad::FreeUndoSnapshot(TBaseShape *snapshot) noexcept
 
 void TZokCad::UndoRedoStackChanged(TUndoRedoStack *sender)
 {
+    NotePlanChanged();
     if (OnUndoRedoStackChanged)
         OnUndoRedoStackChanged(sender);
 }

@@ -1844,6 +1844,25 @@ private:
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
 
+    // The plan change counter and the object snap's candidates kept between snaps
+public:
+    // The count moves whenever the shapes may have changed: their list, their points and
+    // help points, group children and fill paths. Two equal readings mean that nothing of
+    // that changed in between; the value itself means nothing. What moves it: every undo
+    // step recorded (and every copy made for one), every undo and redo replayed, every
+    // assignment of the modified flag (adding, deleting, loading and clearing all make
+    // one), a paint that changed the points a shape rebuilds while it is drawn, and the
+    // edits that change shapes without either, which call NotePlanChanged themselves.
+    std::uint64_t PlanChangeCount() const { return FPlanChangeCount; }
+    // Code that writes to the shapes outside the control's edit paths calls this after the
+    // write (before the next reading of the count).
+    void NotePlanChanged() { ++FPlanChangeCount; }
+
+private:
+    std::uint64_t FPlanChangeCount = 0;
+    // Built by the first object snap after a change of the count.
+    mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
+
     // The segments the recognition tools collected, kept between clicks (ZokCadFinderCache.cpp)
 public:
     // Whether the recognition tools keep the plan's segments and their grid between clicks

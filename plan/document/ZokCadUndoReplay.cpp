@@ -67,6 +67,7 @@ std::unique_ptr<TBaseShape> TZokCad::copyOfShape(const TBaseShape *ASrcShape)
 
 TBaseShape *TZokCad::NewUndoSnapshot(TBaseShape *shape, bool sizePointsFirst, int temp)
 {
+    NotePlanChanged();
     // The snapshot is the shape as it is, GUID and name included (Assign gives both): it
     // draws no GUID of its own.
     std::unique_ptr<TBaseShape> copy = TBaseShape::NewShapeForReading(*this, GetShapeType(shape));
@@ -221,6 +222,7 @@ void TZokCad::replayNewestStep(bool AUndo)
         bool Undo;
         ~Frame()
         {
+            Cad.NotePlanChanged();
             if (Undo)
                 Stack.EndReDoGroup();
             else
