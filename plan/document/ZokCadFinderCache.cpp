@@ -9,17 +9,6 @@ namespace plan {
 
 namespace {
 
-// The plan's change count, where the control has one.
-template <typename TCad> bool changeCountOf(const TCad &ACad, std::uint64_t &ACount)
-{
-    if constexpr (requires { ACad.PlanChangeCount(); }) {
-        ACount = ACad.PlanChangeCount();
-        return true;
-    } else {
-        return false;
-    }
-}
-
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 {
     h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
@@ -31,7 +20,7 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 TFinderPlanState TFinderPlanState::Of(const TZokCad &ACad)
 {
     TFinderPlanState state;
-    state.Known = changeCountOf(ACad, state.Changes);
+    state.Changes = ACad.PlanChangeCount();
     state.Grid = ACad.FinderUseGridIndex;
     std::uint64_t h = std::uint64_t(ACad.Layers.size());
     for (const TLayer *layer : ACad.Layers) {
@@ -45,26 +34,26 @@ TFinderPlanState TFinderPlanState::Of(const TZokCad &ACad)
 
 std::shared_ptr<const TAreaSegments> TFinderCache::Areas(const TFinderPlanState &AState) const
 {
-    return AState.Known && FAreas && FAreaState == AState ? FAreas : nullptr;
+    return FAreas && FAreaState == AState ? FAreas : nullptr;
 }
 
 std::shared_ptr<const TWallSegments> TFinderCache::Walls(const TFinderPlanState &AState) const
 {
-    return AState.Known && FWalls && FWallState == AState ? FWalls : nullptr;
+    return FWalls && FWallState == AState ? FWalls : nullptr;
 }
 
 void TFinderCache::KeepAreas(
     const TFinderPlanState &AState, std::shared_ptr<const TAreaSegments> ASegments)
 {
     FAreaState = AState;
-    FAreas = AState.Known ? std::move(ASegments) : nullptr;
+    FAreas = std::move(ASegments);
 }
 
 void TFinderCache::KeepWalls(
     const TFinderPlanState &AState, std::shared_ptr<const TWallSegments> ASegments)
 {
     FWallState = AState;
-    FWalls = AState.Known ? std::move(ASegments) : nullptr;
+    FWalls = std::move(ASegments);
 }
 
 void TFinderCache::Clear()

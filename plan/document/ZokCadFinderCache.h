@@ -20,8 +20,6 @@ struct TFinderPlanState
     std::uint64_t Changes = 0;
     std::uint64_t Layers = 0;
     bool Grid = false;
-    // False where the plan has no change count: nothing is kept then.
-    bool Known = false;
     friend bool operator==(const TFinderPlanState &, const TFinderPlanState &) = default;
 
     static TFinderPlanState Of(const TZokCad &ACad);
