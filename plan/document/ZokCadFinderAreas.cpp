@@ -163,11 +163,9 @@ void TShapeFinder::CollectShapeLines()
 
 void TShapeFinder::buildGrid(const std::vector<TLines> &ALines, TFinderSegmentGrid &AGrid) const
 {
-    std::vector<TFinderSegment> segments;
-    segments.reserve(ALines.size());
-    for (const TLines &l : ALines)
-        segments.push_back({ l.S.x, l.S.y, l.E.x, l.E.y });
-    AGrid.Build(segments, refZokCad->FinderUseGridIndex);
+    AGrid.BuildFrom(
+        ALines, [](const TLines &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
+        refZokCad->FinderUseGridIndex);
 }
 
 const std::vector<TShapeFinder::TLines> &TShapeFinder::lines() const
@@ -184,10 +182,16 @@ std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
 {
     // The kinds by dynamic type, worked out once per type: a cast per kind and shape would
     // cost more than the search on a large drawing.
-    const std::type_index type(typeid(*AShape));
+    const std::type_info &info = typeid(*AShape);
+    if (FLastType && *FLastType == info)
+        return FLastKind;
+    const std::type_index type(info);
     const auto found = FKinds.find(type);
-    if (found != FKinds.end())
+    if (found != FKinds.end()) {
+        FLastType = &info;
+        FLastKind = found->second;
         return found->second;
+    }
     std::uint8_t kind = 0;
     if (dynamic_cast<const TGroupedObject *>(AShape))
         kind |= kindGroup;
@@ -202,6 +206,8 @@ std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
     if (dynamic_cast<const TPolygon *>(AShape))
         kind |= kindPolygon;
     FKinds.emplace(type, kind);
+    FLastType = &info;
+    FLastKind = kind;
     return kind;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <tuple>
 #include <vector>
@@ -122,6 +123,8 @@ private:
     TFinderSegmentSet FResultSet;
     std::vector<SolPts> FSolutions;
     std::unordered_map<std::type_index, std::uint8_t> FKinds;
+    const std::type_info *FLastType = nullptr; // shapes of one type mostly come in runs
+    std::uint8_t FLastKind = 0;
 };
 
 } // namespace plan

@@ -115,15 +115,15 @@ void TWallFinder::CollectLines()
         fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
         FCollecting = fresh.get();
         FLineSet.Clear();
+        FLineSet.Reserve(std::size_t(refZokCad->Shapes.size()) * 2);
         for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
             collectShape(shape, true);
         FCollecting = nullptr;
         FLineSet.Clear();
-        std::vector<TFinderSegment> segments;
-        segments.reserve(fresh->Lines.size());
-        for (const TLinesInfo &l : fresh->Lines)
-            segments.push_back({ l.S.x, l.S.y, l.E.x, l.E.y });
-        fresh->Grid.Build(segments, refZokCad->FinderUseGridIndex);
+        fresh->Grid.BuildFrom(
+            fresh->Lines,
+            [](const TLinesInfo &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
+            refZokCad->FinderUseGridIndex);
         FPlanSegments = fresh;
         if (refZokCad->FinderKeepSegments)
             cache.KeepWalls(state, FPlanSegments);
@@ -143,16 +143,21 @@ const TFinderSegmentGrid &TWallFinder::grid() const
 
 void TWallFinder::collectShape(const TBaseShape *AShape, bool ATopLevel)
 {
-    // Group, rectangle or wall set by dynamic type, worked out once per type.
-    const std::type_index type(typeid(*AShape));
-    auto kind = FKinds.find(type);
-    if (kind == FKinds.end())
-        kind = FKinds.emplace(type,
-                         std::tuple { dynamic_cast<const TGroupedObject *>(AShape) != nullptr,
-                             dynamic_cast<const TRectangle *>(AShape) != nullptr,
-                             dynamic_cast<const TWallSet *>(AShape) != nullptr })
-                   .first;
-    const auto [isGroup, isRectangle, isWallSet] = kind->second;
+    // Group, rectangle or wall set by dynamic type, worked out once per type; shapes of one
+    // type mostly come in runs.
+    const std::type_info &type = typeid(*AShape);
+    if (!FLastType || *FLastType != type) {
+        auto kind = FKinds.find(std::type_index(type));
+        if (kind == FKinds.end())
+            kind = FKinds.emplace(std::type_index(type),
+                             std::tuple { dynamic_cast<const TGroupedObject *>(AShape) != nullptr,
+                                 dynamic_cast<const TRectangle *>(AShape) != nullptr,
+                                 dynamic_cast<const TWallSet *>(AShape) != nullptr })
+                       .first;
+        FLastType = &type;
+        FLastKind = kind->second;
+    }
+    const auto [isGroup, isRectangle, isWallSet] = FLastKind;
     if (isWallSet && ATopLevel)
         FCollecting->WallSets.push_back(static_cast<const TWallSet *>(AShape));
     if (isGroup)

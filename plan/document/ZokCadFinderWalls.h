@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <tuple>
 #include <utility>
@@ -113,6 +114,8 @@ private:
     TFinderSegmentSet FLineSet;
     // Group, rectangle, wall set.
     std::unordered_map<std::type_index, std::tuple<bool, bool, bool>> FKinds;
+    const std::type_info *FLastType = nullptr;
+    std::tuple<bool, bool, bool> FLastKind;
     std::vector<int> FCandidates, FFirst, FSecond; // grid lookups' results, reused
     double minDistance = 0, maxDistance = 0;
     double AStepWidth = 0;
