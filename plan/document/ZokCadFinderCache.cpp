@@ -3,32 +3,16 @@
 
 #include "plan/document/ZokCad.h"
 
-#include <QHash>
-
 namespace plan {
-
-namespace {
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v)
-{
-    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-    return h;
-}
-
-} // namespace
 
 TFinderPlanState TFinderPlanState::Of(const TZokCad &ACad)
 {
     TFinderPlanState state;
     state.Changes = ACad.PlanChangeCount();
     state.Grid = ACad.FinderUseGridIndex;
-    std::uint64_t h = std::uint64_t(ACad.Layers.size());
-    for (const TLayer *layer : ACad.Layers) {
-        h = mix(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(layer)));
-        h = mix(h, qHash(layer->GUID));
-        h = mix(h, (layer->Visible ? 1U : 0U) | (layer->Frozen ? 2U : 0U));
-    }
-    state.Layers = h;
+    state.Layers.reserve(std::size_t(ACad.Layers.size()));
+    for (const TLayer *layer : ACad.Layers)
+        state.Layers.push_back({ layer, layer->GUID, layer->Visible, layer->Frozen });
     return state;
 }
 
@@ -54,12 +38,6 @@ void TFinderCache::KeepWalls(
 {
     FWallState = AState;
     FWalls = std::move(ASegments);
-}
-
-void TFinderCache::Clear()
-{
-    FAreas.reset();
-    FWalls.reset();
 }
 
 TFinderCache &TZokCad::FinderCache()

@@ -4,6 +4,8 @@
 #include "plan/document/ZokCadFinderGrid.h"
 #include "plan/document/ZokCadFinderWalls.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,13 +14,21 @@ namespace plan {
 
 class TZokCad;
 class TWallSet;
+class TLayer;
 
 // What a set of collected segments depends on: the plan's change count, the layers'
 // visibility (a layer is shown or hidden without an edit of the shapes) and the grid switch.
 struct TFinderPlanState
 {
+    struct TLayerState
+    {
+        const TLayer *Layer = nullptr;
+        QString GUID;
+        bool Visible = false, Frozen = false;
+        friend bool operator==(const TLayerState &, const TLayerState &) = default;
+    };
     std::uint64_t Changes = 0;
-    std::uint64_t Layers = 0;
+    std::vector<TLayerState> Layers;
     bool Grid = false;
     friend bool operator==(const TFinderPlanState &, const TFinderPlanState &) = default;
 
@@ -52,7 +62,6 @@ public:
     std::shared_ptr<const TWallSegments> Walls(const TFinderPlanState &AState) const;
     void KeepAreas(const TFinderPlanState &AState, std::shared_ptr<const TAreaSegments> ASegments);
     void KeepWalls(const TFinderPlanState &AState, std::shared_ptr<const TWallSegments> ASegments);
-    void Clear();
 
 private:
     TFinderPlanState FAreaState, FWallState;
