@@ -1,12 +1,14 @@
 // A click of the recognition tools in one room of a 20,000-line drawing, beside the same
 // click on that room's lines alone: the grid over the segments keeps the searches near the
-// click, so what the large drawing adds is collecting and indexing its lines.
+// click, and the segments and their grid are kept while the plan is unchanged, so what the
+// large drawing adds is collecting and indexing its lines on the first click after a change.
 #include "plan/document/ZokCad.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/ScreenDensity.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 using namespace plan;
@@ -52,11 +54,26 @@ struct RoomPlan
     }
 };
 
+// Argument 0: the whole drawing; 1: the clicked room's lines alone; 2: the whole drawing
+// searched without the grid; 3: the whole drawing, each click the first after a change.
+// Each click is undone. Where the click is not the first after a change, a search that
+// finds nothing (the outline search without creating the polygon; the wall search from far
+// outside the drawing) follows the undo outside the timing, so that the click meets the
+// plan as the tool last saw it, as it does after a click that found nothing.
 void runClicks(benchmark::State &state, bool AWalls)
 {
-    RoomPlan plan(AWalls, state.range(0) == 1);
+    const bool alone = state.range(0) == 1, afterChange = state.range(0) == 3;
+    RoomPlan plan(AWalls, alone);
     plan.cad.FinderUseGridIndex = state.range(0) != 2;
     const qsizetype drawn = plan.cad.Shapes.size();
+    const auto findNothing = [&] {
+        if (AWalls)
+            plan.cad.FindWallsAt(MyPoint(-50000, -50000), plan.canvas);
+        else
+            plan.cad.FillAreaAt(plan.click, plan.canvas, false);
+    };
+    if (!afterChange)
+        findNothing();
     for (auto _ : state) {
         if (AWalls)
             plan.cad.FindWallsAt(plan.click, plan.canvas);
@@ -66,6 +83,12 @@ void runClicks(benchmark::State &state, bool AWalls)
         if (plan.cad.Shapes.size() != drawn + 1)
             state.SkipWithError("the click did not create one shape");
         plan.cad.UndoLastAction();
+        if (!afterChange) {
+            const int undoSteps = plan.cad.UndoRedoStack().UndoCount();
+            findNothing();
+            if (plan.cad.Shapes.size() != drawn || plan.cad.UndoRedoStack().UndoCount() != undoSteps)
+                state.SkipWithError("the search that finds nothing changed the plan");
+        }
         state.ResumeTiming();
     }
     state.counters["lines"] = double(drawn);
@@ -83,9 +106,21 @@ void BM_FindWallsClick(benchmark::State &state)
 
 } // namespace
 
-// Argument 0: the whole drawing; 1: the clicked room's lines alone; 2: the whole drawing
-// searched without the grid.
-BENCHMARK(BM_FillAreaClick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindWallsClick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// A fixed number of clicks: the undo and the search outside the timing take milliseconds on
+// the whole drawing, many times a kept click.
+BENCHMARK(BM_FillAreaClick)->Arg(0)->Arg(1)->Arg(3)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillAreaClick)->Arg(2)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindWallsClick)->Arg(0)->Arg(1)->Arg(3)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindWallsClick)->Arg(2)->Iterations(5)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The click repaints the plan, whose rulers lay out their labels with the application's
+// fonts.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1905,6 +1905,17 @@ private:
     // After a shape was drawn: moves the count when the snap's candidates of the shape are no
     // longer what it holds (shapes rebuild some of their points while they are drawn).
     void checkSnapCandidates(const TBaseShape &AShape);
+
+    // The segments the recognition tools collected, kept between clicks (ZokCadFinderCache.cpp)
+public:
+    // Whether the recognition tools keep the plan's segments and their grid between clicks
+    // while the plan is unchanged (tests compare with collecting on every click).
+    bool FinderKeepSegments = true;
+    // What the recognition tools keep; made on first use.
+    class TFinderCache &FinderCache();
+
+private:
+    std::shared_ptr<class TFinderCache> FFinderCache;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

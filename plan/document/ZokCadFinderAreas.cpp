@@ -5,6 +5,7 @@
 #include "plan/core/GraphicOps.h"
 #include "plan/document/UndoRedoStack.h"
 #include "plan/document/ZokCad.h"
+#include "plan/document/ZokCadFinderCache.h"
 #include "plan/shapes/Arc.h"
 #include "plan/shapes/Chairs.h"
 #include "plan/shapes/Ellipse.h"
@@ -140,29 +141,57 @@ int TShapeFinder::random255() const
 
 void TShapeFinder::CollectShapeLines()
 {
-    FLines.clear();
+    FCut = false;
+    const TFinderPlanState state = TFinderPlanState::Of(*refZokCad);
+    TFinderCache &cache = refZokCad->FinderCache();
+    if (refZokCad->FinderKeepSegments) {
+        FPlanSegments = cache.Areas(state);
+        if (FPlanSegments)
+            return;
+    }
+    auto fresh = std::make_shared<TAreaSegments>();
+    fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
+    FCollecting = &fresh->Lines;
     for (TBaseShape *shape : std::as_const(refZokCad->Shapes))
         collectShape(shape);
-    buildGrid();
+    FCollecting = nullptr;
+    buildGrid(fresh->Lines, fresh->Grid);
+    FPlanSegments = fresh;
+    if (refZokCad->FinderKeepSegments)
+        cache.KeepAreas(state, FPlanSegments);
 }
 
-void TShapeFinder::buildGrid()
+void TShapeFinder::buildGrid(const std::vector<TLines> &ALines, TFinderSegmentGrid &AGrid) const
 {
-    std::vector<TFinderSegment> segments;
-    segments.reserve(FLines.size());
-    for (const TLines &l : FLines)
-        segments.push_back({ l.S.x, l.S.y, l.E.x, l.E.y });
-    FGrid.Build(segments, refZokCad->FinderUseGridIndex);
+    AGrid.BuildFrom(
+        ALines, [](const TLines &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
+        refZokCad->FinderUseGridIndex);
+}
+
+const std::vector<TShapeFinder::TLines> &TShapeFinder::lines() const
+{
+    return FCut ? FCutLines : FPlanSegments->Lines;
+}
+
+const TFinderSegmentGrid &TShapeFinder::grid() const
+{
+    return FCut ? FCutGrid : FPlanSegments->Grid;
 }
 
 std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
 {
     // The kinds by dynamic type, worked out once per type: a cast per kind and shape would
     // cost more than the search on a large drawing.
-    const std::type_index type(typeid(*AShape));
+    const std::type_info &info = typeid(*AShape);
+    if (FLastType && *FLastType == info)
+        return FLastKind;
+    const std::type_index type(info);
     const auto found = FKinds.find(type);
-    if (found != FKinds.end())
+    if (found != FKinds.end()) {
+        FLastType = &info;
+        FLastKind = found->second;
         return found->second;
+    }
     std::uint8_t kind = 0;
     if (dynamic_cast<const TGroupedObject *>(AShape))
         kind |= kindGroup;
@@ -177,6 +206,8 @@ std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
     if (dynamic_cast<const TPolygon *>(AShape))
         kind |= kindPolygon;
     FKinds.emplace(type, kind);
+    FLastType = &info;
+    FLastKind = kind;
     return kind;
 }
 
@@ -215,7 +246,7 @@ void TShapeFinder::AddLine(const TSP &S, const TSP &E)
     const double d = Distance(S.x, S.y, E.x, E.y);
     if (!std::isfinite(d) || d > MaxSegmentLength)
         return;
-    FLines.push_back({ S, E });
+    FCollecting->push_back({ S, E });
 }
 
 void TShapeFinder::Start()
@@ -244,6 +275,7 @@ void TShapeFinder::ScanRays()
     const TSP C = sp(ClickPos);
     if (!std::isfinite(C.x) || !std::isfinite(C.y))
         return;
+    const std::vector<TLines> &L = lines();
     TSP end { C.x, C.y - 1000 };
     for (int k = 0; k < 18; ++k) {
         if (k > 0) {
@@ -255,12 +287,12 @@ void TShapeFinder::ScanRays()
         int bestLine = -1;
         // Cells come nearest first: once a cell starts beyond the nearest crossing, no
         // later one can hold a nearer (or an equally near) crossing.
-        FGrid.WalkAlong(C.x, C.y, end.x, end.y, [&](const std::vector<int> &AItems, double AFrom) {
+        grid().WalkAlong(C.x, C.y, end.x, end.y, [&](const std::vector<int> &AItems, double AFrom) {
             if (bestLine >= 0 && AFrom > best + 0.01)
                 return false;
             for (int i : AItems) {
                 TSP X;
-                if (!crossPoint(C, end, FLines[std::size_t(i)].S, FLines[std::size_t(i)].E, X))
+                if (!crossPoint(C, end, L[std::size_t(i)].S, L[std::size_t(i)].E, X))
                     continue;
                 const double d = Distance(C.x, C.y, X.x, X.y);
                 if (d < best || (d == best && i < bestLine)) {
@@ -271,7 +303,7 @@ void TShapeFinder::ScanRays()
             return true;
         });
         if (bestLine >= 0)
-            AddResultLine(FLines[std::size_t(bestLine)].S, FLines[std::size_t(bestLine)].E, 1, 3);
+            AddResultLine(L[std::size_t(bestLine)].S, L[std::size_t(bestLine)].E, 1, 3);
     }
 }
 
@@ -310,12 +342,13 @@ void TShapeFinder::ExpandLine(int r)
     const TSP Sr = FResLines[std::size_t(r)].S, Er = FResLines[std::size_t(r)].E;
     // A line that overlaps r collinearly and is no longer than the grid's short segments
     // comes within this distance of r's box; longer ones are always candidates.
-    const double margin = std::max(nearTolerance, 0.002 * FGrid.ShortSegmentLimit()) + 0.01;
-    std::vector<int> candidates;
-    FGrid.Query(std::min(Sr.x, Er.x) - margin, std::min(Sr.y, Er.y) - margin,
+    const double margin = std::max(nearTolerance, 0.002 * grid().ShortSegmentLimit()) + 0.01;
+    std::vector<int> &candidates = FCandidates;
+    grid().Query(std::min(Sr.x, Er.x) - margin, std::min(Sr.y, Er.y) - margin,
         std::max(Sr.x, Er.x) + margin, std::max(Sr.y, Er.y) + margin, candidates);
+    const std::vector<TLines> &L = lines();
     for (int k : candidates) {
-        const TLines l = FLines[std::size_t(k)];
+        const TLines l = L[std::size_t(k)];
         if (same(l.S, Sr) && same(l.E, Er))
             continue;
         TSP P1, P2, P3, P4;
@@ -387,7 +420,8 @@ void TShapeFinder::ClassifyEnds(bool setPt, bool setPt2)
 void TShapeFinder::CloseGaps()
 {
     const std::size_t n = FResLines.size();
-    std::vector<int> candidates;
+    const std::vector<TLines> &L = lines();
+    std::vector<int> &candidates = FCandidates;
     for (std::size_t i = 0; i < n; ++i) {
         const TResultLines r = FResLines[i];
         if (r.Pt2 == 3)
@@ -395,12 +429,12 @@ void TShapeFinder::CloseGaps()
         TSP S2, E2;
         bool changed = false;
         lengthened(r.S, r.E, r.Pt2, S2, E2, changed);
-        FGrid.Query(std::min(S2.x, E2.x), std::min(S2.y, E2.y), std::max(S2.x, E2.x),
+        grid().Query(std::min(S2.x, E2.x), std::min(S2.y, E2.y), std::max(S2.x, E2.x),
             std::max(S2.y, E2.y), candidates);
         for (int k : candidates) {
             TSP X;
-            if (crossPoint(S2, E2, FLines[std::size_t(k)].S, FLines[std::size_t(k)].E, X))
-                AddResultLine(FLines[std::size_t(k)].S, FLines[std::size_t(k)].E, 2, 3);
+            if (crossPoint(S2, E2, L[std::size_t(k)].S, L[std::size_t(k)].E, X))
+                AddResultLine(L[std::size_t(k)].S, L[std::size_t(k)].E, 2, 3);
         }
     }
 }
@@ -487,11 +521,12 @@ void TShapeFinder::CutAtIntersections()
         if (!split)
             work[a].Mode = 0;
     }
-    FLines.clear();
+    FCutLines.clear();
     for (const TInterSectLines &w : work)
         if (w.Mode != 2)
-            FLines.push_back({ w.Sbu, w.Ebu });
-    buildGrid();
+            FCutLines.push_back({ w.Sbu, w.Ebu });
+    buildGrid(FCutLines, FCutGrid);
+    FCut = true;
 }
 
 double TShapeFinder::AngleOfLines(const TSP &P1, const TSP &P2, const TSP &Q1, const TSP &Q2)
@@ -650,7 +685,7 @@ void TShapeFinder::PseudoHighlightLines()
     std::minstd_rand pick(refZokCad->FinderRandom
             ? std::uint_fast32_t(refZokCad->FinderRandom(1 << 30))
             : std::random_device {}());
-    for (const TLines &l : FLines) {
+    for (const TLines &l : lines()) {
         FCanvas->Pen().Width = 2;
         FCanvas->Pen().Color = highlightColours[pick() % highlightColours.size()];
         drawSegment(l.S, l.E);

@@ -4,8 +4,10 @@
 #include "plan/document/ZokCadFinderGrid.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <tuple>
 #include <vector>
@@ -18,13 +20,15 @@ namespace plan {
 
 class TZokCad;
 class TBaseShape;
+struct TAreaSegments;
 
 // The closed-area finder: fills the area around a clicked point with a polygon. It collects
 // the segments of the visible shapes, finds the lines around the click with a fan of rays,
 // grows that set by joined, overlapping and nearly touching lines, cuts them at their
 // crossings, finds the lines around the click again among the pieces and, when asked to,
 // traces the outline by the sharpest turns and creates the polygon in one undo step. It
-// lives for one click.
+// lives for one click; the plan's segments and their grid are kept between clicks while the
+// plan is unchanged.
 class TShapeFinder
 {
 public:
@@ -72,7 +76,7 @@ public:
     void PseudoHighlightLines();
 
     // The state after Start, for the tests.
-    const std::vector<TLines> &Lines() const { return FLines; }
+    const std::vector<TLines> &Lines() const { return lines(); }
     const std::vector<TResultLines> &ResLines() const { return FResLines; }
     const std::vector<SolPts> &Solutions() const { return FSolutions; }
 
@@ -88,7 +92,10 @@ private:
     void collectShape(TBaseShape *AShape);
     std::uint8_t kindOf(const TBaseShape *AShape);
     void AddLine(const TMySimplePoint &S, const TMySimplePoint &E);
-    void buildGrid();
+    void buildGrid(const std::vector<TLines> &ALines, TFinderSegmentGrid &AGrid) const;
+    // The lines searched and their grid: the plan's until the cut, then the pieces.
+    const std::vector<TLines> &lines() const;
+    const TFinderSegmentGrid &grid() const;
     void ScanRays();
     void AddResultLine(const TMySimplePoint &S, const TMySimplePoint &E, int mode, int pt);
     void ExpandResultLines();
@@ -106,12 +113,18 @@ private:
     platform::canvas::TCanvas *FCanvas;
     TMyPoint ClickPos;
     bool FBuildSpanningTree;
-    std::vector<TLines> FLines;
+    std::shared_ptr<const TAreaSegments> FPlanSegments;
+    std::vector<TLines> *FCollecting = nullptr;
+    bool FCut = false;
+    std::vector<TLines> FCutLines;
+    TFinderSegmentGrid FCutGrid;
     std::vector<TResultLines> FResLines;
+    std::vector<int> FCandidates; // grid lookups' results, reused
     TFinderSegmentSet FResultSet;
     std::vector<SolPts> FSolutions;
-    TFinderSegmentGrid FGrid;
     std::unordered_map<std::type_index, std::uint8_t> FKinds;
+    const std::type_info *FLastType = nullptr; // shapes of one type mostly come in runs
+    std::uint8_t FLastKind = 0;
 };
 
 } // namespace plan

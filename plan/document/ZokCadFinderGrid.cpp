@@ -45,18 +45,30 @@ bool TFinderSegmentSet::Contains(const TFinderSegmentKey &AKey) const
     }
 }
 
+void TFinderSegmentSet::rehash(std::size_t ASlots)
+{
+    FSlots.assign(ASlots, -1);
+    for (std::size_t k = 0; k < FKeys.size(); ++k) {
+        std::size_t s = slotOf(FKeys[k]);
+        while (FSlots[s] >= 0)
+            s = (s + 1) & (FSlots.size() - 1);
+        FSlots[s] = std::int32_t(k);
+    }
+}
+
+void TFinderSegmentSet::Reserve(std::size_t ACount)
+{
+    FKeys.reserve(ACount);
+    const std::size_t slotCount = std::max<std::size_t>(64, std::bit_ceil(ACount * 4));
+    if (slotCount > FSlots.size())
+        rehash(slotCount);
+}
+
 bool TFinderSegmentSet::Insert(const TFinderSegmentKey &AKey)
 {
-    if ((FKeys.size() + 1) * 2 > FSlots.size()) {
-        // Grow to a quarter full at most after the move.
-        FSlots.assign(std::max<std::size_t>(64, std::bit_ceil((FKeys.size() + 1) * 4)), -1);
-        for (std::size_t k = 0; k < FKeys.size(); ++k) {
-            std::size_t s = slotOf(FKeys[k]);
-            while (FSlots[s] >= 0)
-                s = (s + 1) & (FSlots.size() - 1);
-            FSlots[s] = std::int32_t(k);
-        }
-    }
+    // Grow to a quarter full at most after the move.
+    if ((FKeys.size() + 1) * 2 > FSlots.size())
+        rehash(std::max<std::size_t>(64, std::bit_ceil((FKeys.size() + 1) * 4)));
     std::size_t s = slotOf(AKey);
     for (; FSlots[s] >= 0; s = (s + 1) & (FSlots.size() - 1))
         if (FKeys[std::size_t(FSlots[s])] == AKey)
@@ -83,25 +95,8 @@ bool TFinderSegmentGrid::cellRange(
     return true;
 }
 
-void TFinderSegmentGrid::Build(const std::vector<TFinderSegment> &ASegments, bool AEnabled)
+void TFinderSegmentGrid::layOut(double minX, double minY, double maxX, double maxY)
 {
-    FCount = int(ASegments.size());
-    FEnabled = AEnabled && FCount > 0;
-    FCellStart.clear();
-    FItems.clear();
-    FLong.clear();
-    FStamps.assign(std::size_t(FCount), 0);
-    FStamp = 0;
-    if (!FEnabled)
-        return;
-
-    double minX = ASegments[0].X1, maxX = minX, minY = ASegments[0].Y1, maxY = minY;
-    for (const TFinderSegment &s : ASegments) {
-        minX = std::min({ minX, s.X1, s.X2 });
-        maxX = std::max({ maxX, s.X1, s.X2 });
-        minY = std::min({ minY, s.Y1, s.Y2 });
-        maxY = std::max({ maxY, s.Y1, s.Y2 });
-    }
     // Every box is widened by this much, more than the rounding of single-precision points
     // of the drawing's size, so that a crossing on a cell border finds the segment.
     const double magnitude = std::max({ std::fabs(minX), std::fabs(maxX), std::fabs(minY),
@@ -121,37 +116,40 @@ void TFinderSegmentGrid::Build(const std::vector<TFinderSegment> &ASegments, boo
     FNX = std::clamp(int(std::ceil(w / FCell)), 1, maxCellsPerAxis);
     FNY = std::clamp(int(std::ceil(h / FCell)), 1, maxCellsPerAxis);
     FShortLimit = longSpanCells * FCell * std::sqrt(2.0);
-
-    // Two passes: count per cell, then fill.
-    std::vector<TCellRange> ranges(ASegments.size());
-    std::vector<char> isLong(ASegments.size(), 0);
     FCellStart.assign(std::size_t(FNX) * FNY + 1, 0);
-    for (std::size_t i = 0; i < ASegments.size(); ++i) {
-        const TFinderSegment &s = ASegments[i];
-        TCellRange &r = ranges[i];
-        cellRange(std::min(s.X1, s.X2) - FMargin, std::min(s.Y1, s.Y2) - FMargin,
-            std::max(s.X1, s.X2) + FMargin, std::max(s.Y1, s.Y2) + FMargin, r);
-        if (r.X2 - r.X1 >= longSpanCells || r.Y2 - r.Y1 >= longSpanCells) {
-            isLong[i] = 1;
-            FLong.push_back(int(i));
-            continue;
-        }
-        for (int y = r.Y1; y <= r.Y2; ++y)
-            for (int x = r.X1; x <= r.X2; ++x)
-                ++FCellStart[std::size_t(y) * FNX + x + 1];
+    FRanges.resize(std::size_t(FCount));
+}
+
+void TFinderSegmentGrid::placeSegment(int AIndex, double X1, double Y1, double X2, double Y2)
+{
+    TCellRange &r = FRanges[std::size_t(AIndex)];
+    cellRange(std::min(X1, X2) - FMargin, std::min(Y1, Y2) - FMargin, std::max(X1, X2) + FMargin,
+        std::max(Y1, Y2) + FMargin, r);
+    if (r.X2 - r.X1 >= longSpanCells || r.Y2 - r.Y1 >= longSpanCells) {
+        FLong.push_back(AIndex);
+        r.X1 = 1;
+        r.X2 = 0; // no cells
+        return;
     }
+    for (int y = r.Y1; y <= r.Y2; ++y)
+        for (int x = r.X1; x <= r.X2; ++x)
+            ++FCellStart[std::size_t(y) * FNX + x + 1];
+}
+
+void TFinderSegmentGrid::fillCells()
+{
     for (std::size_t c = 1; c < FCellStart.size(); ++c)
         FCellStart[c] += FCellStart[c - 1];
     FItems.resize(std::size_t(FCellStart.back()));
     std::vector<int> fill(FCellStart.begin(), FCellStart.end() - 1);
-    for (std::size_t i = 0; i < ASegments.size(); ++i) {
-        if (isLong[i])
-            continue;
-        const TCellRange &r = ranges[i];
+    for (std::size_t i = 0; i < FRanges.size(); ++i) {
+        const TCellRange &r = FRanges[i];
         for (int y = r.Y1; y <= r.Y2; ++y)
             for (int x = r.X1; x <= r.X2; ++x)
                 FItems[std::size_t(fill[std::size_t(y) * FNX + x]++)] = int(i);
     }
+    FRanges.clear();
+    FRanges.shrink_to_fit();
 }
 
 void TFinderSegmentGrid::beginStamp() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,9 +37,12 @@ public:
     bool Insert(const TFinderSegmentKey &AKey);
     bool Contains(const TFinderSegmentKey &AKey) const;
     void Clear();
+    // Room for this many keys without growing.
+    void Reserve(std::size_t ACount);
 
 private:
     std::size_t slotOf(const TFinderSegmentKey &AKey) const;
+    void rehash(std::size_t ASlots);
     std::vector<TFinderSegmentKey> FKeys;
     std::vector<std::int32_t> FSlots; // index into FKeys, -1 empty; size a power of two
 };
@@ -51,7 +55,13 @@ private:
 class TFinderSegmentGrid
 {
 public:
-    void Build(const std::vector<TFinderSegment> &ASegments, bool AEnabled);
+    void Build(const std::vector<TFinderSegment> &ASegments, bool AEnabled)
+    {
+        BuildFrom(ASegments, [](const TFinderSegment &s) { return s; }, AEnabled);
+    }
+    // The same over any list: AEnds gives the segment of an entry.
+    template <typename T, typename F>
+    void BuildFrom(const std::vector<T> &AItems, F AEnds, bool AEnabled);
 
     // The segments whose box, widened a little, meets the box [X1, X2] x [Y1, Y2].
     void Query(double X1, double Y1, double X2, double Y2, std::vector<int> &AResult) const;
@@ -75,6 +85,11 @@ private:
         int X1, Y1, X2, Y2;
     };
     bool cellRange(double X1, double Y1, double X2, double Y2, TCellRange &ARange) const;
+    // The building steps: the cells for the drawing's box, each segment counted into its
+    // cells (or the long list), then the cells filled.
+    void layOut(double minX, double minY, double maxX, double maxY);
+    void placeSegment(int AIndex, double X1, double Y1, double X2, double Y2);
+    void fillCells();
     // The cell column (row) of a coordinate, clamped to the grid; NaN gives 0.
     int cellOf(double AValue, double AMin, int ACount) const
     {
@@ -98,10 +113,40 @@ private:
     std::vector<int> FCellStart; // FNX * FNY + 1 offsets into FItems
     std::vector<int> FItems;
     std::vector<int> FLong;
+    std::vector<TCellRange> FRanges; // while building
     mutable std::vector<std::uint32_t> FStamps;
     mutable std::uint32_t FStamp = 0;
     mutable std::vector<int> FScratch;
 };
+
+template <typename T, typename F>
+void TFinderSegmentGrid::BuildFrom(const std::vector<T> &AItems, F AEnds, bool AEnabled)
+{
+    FCount = int(AItems.size());
+    FEnabled = AEnabled && FCount > 0;
+    FCellStart.clear();
+    FItems.clear();
+    FLong.clear();
+    FStamps.assign(std::size_t(FCount), 0);
+    FStamp = 0;
+    if (!FEnabled)
+        return;
+    const TFinderSegment first = AEnds(AItems[0]);
+    double minX = first.X1, maxX = minX, minY = first.Y1, maxY = minY;
+    for (const T &item : AItems) {
+        const TFinderSegment s = AEnds(item);
+        minX = std::min({ minX, s.X1, s.X2 });
+        maxX = std::max({ maxX, s.X1, s.X2 });
+        minY = std::min({ minY, s.Y1, s.Y2 });
+        maxY = std::max({ maxY, s.Y1, s.Y2 });
+    }
+    layOut(minX, minY, maxX, maxY);
+    for (int i = 0; i < FCount; ++i) {
+        const TFinderSegment s = AEnds(AItems[std::size_t(i)]);
+        placeSegment(i, s.X1, s.Y1, s.X2, s.Y2);
+    }
+    fillCells();
+}
 
 template <typename F>
 void TFinderSegmentGrid::WalkAlong(double AX, double AY, double BX, double BY, F AVisit) const

@@ -5,6 +5,7 @@
 #include "plan/core/GraphicOps.h"
 #include "plan/document/UndoRedoStack.h"
 #include "plan/document/ZokCad.h"
+#include "plan/document/ZokCadFinderCache.h"
 #include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/Rectangle.h"
 #include "plan/shapes/Wall.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plan {
 
@@ -104,32 +106,63 @@ bool TWallFinder::parallel(double A1, double A2) const
 
 void TWallFinder::CollectLines()
 {
-    FLines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
-    for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
-        collectShape(shape);
-    FLineSet.Clear();
-    std::vector<TFinderSegment> segments;
-    segments.reserve(FLines.size());
-    for (const TLinesInfo &l : FLines)
-        segments.push_back({ l.S.x, l.S.y, l.E.x, l.E.y });
-    FGrid.Build(segments, refZokCad->FinderUseGridIndex);
-    FOnStack.assign(FLines.size(), 0);
+    const TFinderPlanState state = TFinderPlanState::Of(*refZokCad);
+    TFinderCache &cache = refZokCad->FinderCache();
+    if (refZokCad->FinderKeepSegments)
+        FPlanSegments = cache.Walls(state);
+    if (!FPlanSegments) {
+        auto fresh = std::make_shared<TWallSegments>();
+        fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
+        FCollecting = fresh.get();
+        FLineSet.Clear();
+        FLineSet.Reserve(std::size_t(refZokCad->Shapes.size()) * 2);
+        for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
+            collectShape(shape, true);
+        FCollecting = nullptr;
+        FLineSet.Clear();
+        fresh->Grid.BuildFrom(
+            fresh->Lines,
+            [](const TLinesInfo &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
+            refZokCad->FinderUseGridIndex);
+        FPlanSegments = fresh;
+        if (refZokCad->FinderKeepSegments)
+            cache.KeepWalls(state, FPlanSegments);
+    }
+    FOnStack.assign(lines().size(), 0);
 }
 
-void TWallFinder::collectShape(const TBaseShape *AShape)
+const std::vector<TWallFinder::TLinesInfo> &TWallFinder::lines() const
 {
-    // Group or rectangle by dynamic type, worked out once per type.
-    const std::type_index type(typeid(*AShape));
-    auto kind = FKinds.find(type);
-    if (kind == FKinds.end())
-        kind = FKinds.emplace(type,
-                         std::pair { dynamic_cast<const TGroupedObject *>(AShape) != nullptr,
-                             dynamic_cast<const TRectangle *>(AShape) != nullptr })
-                   .first;
-    const auto [isGroup, isRectangle] = kind->second;
+    return FPlanSegments->Lines;
+}
+
+const TFinderSegmentGrid &TWallFinder::grid() const
+{
+    return FPlanSegments->Grid;
+}
+
+void TWallFinder::collectShape(const TBaseShape *AShape, bool ATopLevel)
+{
+    // Group, rectangle or wall set by dynamic type, worked out once per type; shapes of one
+    // type mostly come in runs.
+    const std::type_info &type = typeid(*AShape);
+    if (!FLastType || *FLastType != type) {
+        auto kind = FKinds.find(std::type_index(type));
+        if (kind == FKinds.end())
+            kind = FKinds.emplace(std::type_index(type),
+                             std::tuple { dynamic_cast<const TGroupedObject *>(AShape) != nullptr,
+                                 dynamic_cast<const TRectangle *>(AShape) != nullptr,
+                                 dynamic_cast<const TWallSet *>(AShape) != nullptr })
+                       .first;
+        FLastType = &type;
+        FLastKind = kind->second;
+    }
+    const auto [isGroup, isRectangle, isWallSet] = FLastKind;
+    if (isWallSet && ATopLevel)
+        FCollecting->WallSets.push_back(static_cast<const TWallSet *>(AShape));
     if (isGroup)
         for (const TBaseShape *child : static_cast<const TGroupedObject *>(AShape)->Childs())
-            collectShape(child);
+            collectShape(child, false);
     const TArrMyPoint &P = AShape->Points;
     const qsizetype n = P.size();
     for (qsizetype i = 1; i < n; ++i)
@@ -148,7 +181,7 @@ void TWallFinder::AddLine(const TMRdcPoint &S, const TMRdcPoint &E)
         return;
     if (!FLineSet.Insert({ S.x, S.y, E.x, E.y }))
         return;
-    FLines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
+    FCollecting->Lines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
 }
 
 void TWallFinder::Start()
@@ -177,52 +210,85 @@ void TWallFinder::FindFirstWall()
         int line;
         double distance;
         int side;
-        int angle;
     };
+    // Rays both ways from the click every 10 degrees over half a turn, 10 km long.
+    constexpr int rayAngles = 19;
+    TMyPoint rays[rayAngles][2];
+    const TMyPoint B = pt(PP.X, double(PP.Y) - 10000);
+    for (int k = 0; k < rayAngles; ++k) {
+        rays[k][0] = rotated(B, PP, k * 10);
+        rays[k][1] = rotated(B, PP, k * 10 + 180);
+    }
+    const std::vector<TLinesInfo> &L = lines();
+
+    // The nearest hit of all becomes the first face, its partner the nearest parallel hit of
+    // the same ray angle on the other side; a nearest hit without partner hands the choice
+    // back to the nearest hit before it in ray order, and so on. The hits are gathered
+    // nearest first out to a reach: the choice made among the hits within the reach is the
+    // one all hits give once the nearest hit there has a partner there, since every hit
+    // beyond is farther than both. Otherwise the reach grows, at last to the whole rays.
+    const double fullReach = std::numeric_limits<double>::infinity();
     std::vector<THit> hits;
     std::vector<std::size_t> blockStart; // the hits of one ray angle lie together
-    std::vector<int> first, second, candidates;
-    const TMyPoint B = pt(PP.X, double(PP.Y) - 10000);
-    for (int theta = 0; theta <= 180; theta += 10) {
-        blockStart.push_back(hits.size());
-        const TMyPoint R1 = rotated(B, PP, theta);
-        const TMyPoint R2 = rotated(B, PP, theta + 180);
-        FGrid.QueryAlong(PP.X, PP.Y, R1.X, R1.Y, first);
-        FGrid.QueryAlong(PP.X, PP.Y, R2.X, R2.Y, second);
-        candidates.clear();
-        std::set_union(first.begin(), first.end(), second.begin(), second.end(),
-            std::back_inserter(candidates));
-        for (int i : candidates) {
-            const TMyPoint S = pt(FLines[std::size_t(i)].S), E = pt(FLines[std::size_t(i)].E);
-            double x = 0, y = 0;
-            if (SegmentIntersection(PP, R1, S, E, x, y))
-                hits.push_back({ i, Distance(PP.X, PP.Y, x, y), 0, theta });
-            if (SegmentIntersection(PP, R2, S, E, x, y))
-                hits.push_back({ i, Distance(PP.X, PP.Y, x, y), 1, theta });
-        }
-    }
-    blockStart.push_back(hits.size());
-
-    double best = 100000;
     int L1 = -1, L2 = -1;
-    for (std::size_t b = 0; b + 1 < blockStart.size(); ++b) {
-        for (std::size_t h = blockStart[b]; h < blockStart[b + 1]; ++h) {
-            if (!(hits[h].distance < best))
-                continue;
-            best = hits[h].distance;
-            double partnerBest = 1000000;
-            const double ah = FLines[std::size_t(hits[h].line)].A;
-            // Partners share the ray angle, so only the hits of the same block qualify.
-            for (std::size_t q = blockStart[b]; q < blockStart[b + 1]; ++q) {
-                const THit &Q = hits[q];
-                if (Q.distance < partnerBest && Q.line != hits[h].line && Q.side != hits[h].side
-                    && parallel(FLines[std::size_t(Q.line)].A, ah)) {
-                    partnerBest = Q.distance;
-                    L1 = hits[h].line;
-                    L2 = Q.line;
+    for (double reach = grid().Enabled() ? 2.0 : fullReach;; reach *= 8) {
+        if (reach > 20000)
+            reach = fullReach;
+        hits.clear();
+        blockStart.clear();
+        for (int k = 0; k < rayAngles; ++k) {
+            const std::size_t first = hits.size();
+            blockStart.push_back(first);
+            for (int side = 0; side < 2; ++side) {
+                const TMyPoint &R = rays[k][side];
+                grid().WalkAlong(PP.X, PP.Y, R.X, R.Y, [&](const std::vector<int> &AItems, double AFrom) {
+                    if (AFrom > reach + 0.01)
+                        return false;
+                    for (int i : AItems) {
+                        double x = 0, y = 0;
+                        if (!SegmentIntersection(PP, R, pt(L[std::size_t(i)].S), pt(L[std::size_t(i)].E), x, y))
+                            continue;
+                        const double d = Distance(PP.X, PP.Y, x, y);
+                        if (d <= reach)
+                            hits.push_back({ i, d, side });
+                    }
+                    return true;
+                });
+            }
+            // Within an angle the hits go by line, the ray's own side first.
+            std::sort(hits.begin() + std::ptrdiff_t(first), hits.end(), [](const THit &a, const THit &b) {
+                return a.line != b.line ? a.line < b.line : a.side < b.side;
+            });
+        }
+        blockStart.push_back(hits.size());
+
+        double best = 100000;
+        bool nearestHasPartner = false;
+        L1 = -1;
+        L2 = -1;
+        for (std::size_t b = 0; b + 1 < blockStart.size(); ++b) {
+            for (std::size_t h = blockStart[b]; h < blockStart[b + 1]; ++h) {
+                if (!(hits[h].distance < best))
+                    continue;
+                best = hits[h].distance;
+                nearestHasPartner = false;
+                double partnerBest = 1000000;
+                const double ah = L[std::size_t(hits[h].line)].A;
+                // Partners share the ray angle, so only the hits of the same block qualify.
+                for (std::size_t q = blockStart[b]; q < blockStart[b + 1]; ++q) {
+                    const THit &Q = hits[q];
+                    if (Q.distance < partnerBest && Q.line != hits[h].line && Q.side != hits[h].side
+                        && parallel(L[std::size_t(Q.line)].A, ah)) {
+                        partnerBest = Q.distance;
+                        L1 = hits[h].line;
+                        L2 = Q.line;
+                        nearestHasPartner = true;
+                    }
                 }
             }
         }
+        if (nearestHasPartner || reach == fullReach)
+            break;
     }
     if (L1 < 0)
         return;
@@ -231,8 +297,8 @@ void TWallFinder::FindFirstWall()
         FCanvas->Pen().Color = 0x00FF00;
         FCanvas->Pen().Width = 3;
     }
-    drawSegment(pt(FLines[std::size_t(L1)].S), pt(FLines[std::size_t(L1)].E));
-    drawSegment(pt(FLines[std::size_t(L2)].S), pt(FLines[std::size_t(L2)].E));
+    drawSegment(pt(lines()[std::size_t(L1)].S), pt(lines()[std::size_t(L1)].E));
+    drawSegment(pt(lines()[std::size_t(L2)].S), pt(lines()[std::size_t(L2)].E));
     TMyPoint S, E;
     double D = 0;
     if (!CalcCenterLine(L1, L2, S, E, D))
@@ -244,7 +310,7 @@ void TWallFinder::FindFirstWall()
     const TMyPoint Q1 = PointAlongLine(S, E, 1000);
     const TMyPoint Q2 = PointAlongLine(E, S, 1000);
     for (int L : { L1, L2 }) {
-        const TMyPoint SL = pt(FLines[std::size_t(L)].S), EL = pt(FLines[std::size_t(L)].E);
+        const TMyPoint SL = pt(lines()[std::size_t(L)].S), EL = pt(lines()[std::size_t(L)].E);
         const TMyPoint T = rotated(EL, SL, 90);
         const TMyPoint P90 = PointAlongLine(SL, T, 1000);
         PushLine(L, SegmentsCross(SL, P90, Q1, Q2));
@@ -255,8 +321,8 @@ void TWallFinder::FindFirstWall()
 
 bool TWallFinder::CalcCenterLine(int a, int b, TMyPoint &S, TMyPoint &E, double &D)
 {
-    const TMyPoint A1 = pt(FLines[std::size_t(a)].S), B1 = pt(FLines[std::size_t(a)].E);
-    TMyPoint A2 = pt(FLines[std::size_t(b)].S), B2 = pt(FLines[std::size_t(b)].E);
+    const TMyPoint A1 = pt(lines()[std::size_t(a)].S), B1 = pt(lines()[std::size_t(a)].E);
+    TMyPoint A2 = pt(lines()[std::size_t(b)].S), B2 = pt(lines()[std::size_t(b)].E);
     if (Distance(A1.X, A1.Y, B2.X, B2.Y) < Distance(A1.X, A1.Y, A2.X, A2.Y))
         std::swap(A2, B2);
 
@@ -295,9 +361,9 @@ bool TWallFinder::CalcCenterLine(int a, int b, TMyPoint &S, TMyPoint &E, double 
         const int i = FindLineAtPoint(e1, a), j = FindLineAtPoint(e2, b);
         if (i < 0 || j < 0)
             return;
-        const double Ai = FLines[std::size_t(i)].A;
-        if (!(std::fabs(Ai - FLines[std::size_t(a)].A) > AAngleDiff)
-            || !(std::fabs(Ai - FLines[std::size_t(j)].A) < AAngleDiff)
+        const double Ai = lines()[std::size_t(i)].A;
+        if (!(std::fabs(Ai - lines()[std::size_t(a)].A) > AAngleDiff)
+            || !(std::fabs(Ai - lines()[std::size_t(j)].A) < AAngleDiff)
             || !(Distance(e1.x, e1.y, e2.x, e2.y) <= 2 * D))
             return;
         const TMyPoint p1 = pt(e1), p2 = pt(e2);
@@ -317,10 +383,10 @@ bool TWallFinder::CalcCenterLine(int a, int b, TMyPoint &S, TMyPoint &E, double 
 int TWallFinder::FindLineAtPoint(const TMRdcPoint &p, int x) const
 {
     std::vector<int> candidates;
-    FGrid.Query(p.x - samePointTolerance, p.y - samePointTolerance, p.x + samePointTolerance,
+    grid().Query(p.x - samePointTolerance, p.y - samePointTolerance, p.x + samePointTolerance,
         p.y + samePointTolerance, candidates);
     for (int i : candidates)
-        if (i != x && (samePoint(FLines[std::size_t(i)].S, p) || samePoint(FLines[std::size_t(i)].E, p)))
+        if (i != x && (samePoint(lines()[std::size_t(i)].S, p) || samePoint(lines()[std::size_t(i)].E, p)))
             return i;
     return -1;
 }
@@ -350,7 +416,7 @@ void TWallFinder::WalkLines()
         FSuchstack[next].Cmp = true;
         const int c = FSuchstack[next].lineID;
         const bool side = FSuchstack[next].dir;
-        const TLinesInfo line = FLines[std::size_t(c)];
+        const TLinesInfo line = lines()[std::size_t(c)];
         const double b = line.A;
         // In double and capped: a very long line must not give an endless or undefined count.
         const double n = std::min(std::nearbyint(line.D / AStepWidth), MaxWalkProbes);
@@ -361,14 +427,14 @@ void TWallFinder::WalkLines()
             const TMyPoint Pk = PointAlongLine(S, far, float(t));
             const TMyPoint probeEnd = rotated(far, Pk, side ? 90 : -90);
             const double reach = maxDistance + 0.01;
-            FGrid.Query(double(Pk.X) - reach, double(Pk.Y) - reach, double(Pk.X) + reach,
+            grid().Query(double(Pk.X) - reach, double(Pk.Y) - reach, double(Pk.X) + reach,
                 double(Pk.Y) + reach, candidates);
             for (int i : candidates) {
-                if (i == c || !parallel(FLines[std::size_t(i)].A, b))
+                if (i == c || !parallel(lines()[std::size_t(i)].A, b))
                     continue;
                 double x = 0, y = 0;
-                if (!SegmentIntersection(Pk, probeEnd, pt(FLines[std::size_t(i)].S),
-                        pt(FLines[std::size_t(i)].E), x, y))
+                if (!SegmentIntersection(Pk, probeEnd, pt(lines()[std::size_t(i)].S),
+                        pt(lines()[std::size_t(i)].E), x, y))
                     continue;
                 const double d = PointDistance(Pk, pt(x, y));
                 if (minDistance <= d && d <= maxDistance)
@@ -381,17 +447,18 @@ void TWallFinder::WalkLines()
 
 void TWallFinder::PushNeighbours(int c, bool side)
 {
-    const TMRdcPoint Sc = FLines[std::size_t(c)].S, Ec = FLines[std::size_t(c)].E;
-    std::vector<int> first, second, candidates;
+    const TMRdcPoint Sc = lines()[std::size_t(c)].S, Ec = lines()[std::size_t(c)].E;
+    std::vector<int> &first = FFirst, &second = FSecond, &candidates = FCandidates;
+    candidates.clear();
     const double r = samePointTolerance;
-    FGrid.Query(Sc.x - r, Sc.y - r, Sc.x + r, Sc.y + r, first);
-    FGrid.Query(Ec.x - r, Ec.y - r, Ec.x + r, Ec.y + r, second);
+    grid().Query(Sc.x - r, Sc.y - r, Sc.x + r, Sc.y + r, first);
+    grid().Query(Ec.x - r, Ec.y - r, Ec.x + r, Ec.y + r, second);
     std::set_union(first.begin(), first.end(), second.begin(), second.end(),
         std::back_inserter(candidates));
     for (int i : candidates) {
         if (i == c)
             continue;
-        const TLinesInfo &l = FLines[std::size_t(i)];
+        const TLinesInfo &l = lines()[std::size_t(i)];
         if (samePoint(Ec, l.S))
             PushLine(i, side);
         if (samePoint(Ec, l.E))
@@ -474,10 +541,7 @@ void TWallFinder::BuildWallSets()
     }
 
     // Walls that exist already are not created twice.
-    for (const TBaseShape *shape : std::as_const(refZokCad->Shapes)) {
-        const auto *set = dynamic_cast<const TWallSet *>(shape);
-        if (!set)
-            continue;
+    for (const TWallSet *set : FPlanSegments->WallSets) {
         for (const TWall *wall : set->Walls) {
             if (wall->Points.size() < 2)
                 continue;

@@ -3,8 +3,10 @@
 #include "plan/core/MyPoint.h"
 #include "plan/document/ZokCadFinderGrid.h"
 
+#include <memory>
 #include <set>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <tuple>
 #include <utility>
@@ -18,12 +20,14 @@ namespace plan {
 
 class TZokCad;
 class TBaseShape;
+struct TWallSegments;
 
 // The wall finder: turns a wall drawn as two parallel face lines (with lines closing its ends
 // and corners) into wall sets. It collects every segment of the plan, finds the pair of
 // parallel faces around the clicked point, follows the lines joined end to end for further
 // faces at the same thickness, and creates one wall set per chain of centre lines, all in
-// one undo step. It lives for one click.
+// one undo step. It lives for one click; the plan's segments and their grid are kept between
+// clicks while the plan is unchanged.
 class TWallFinder
 {
 public:
@@ -69,7 +73,7 @@ public:
     void Start();
 
     // The state after Start, for the tests.
-    const std::vector<TLinesInfo> &Lines() const { return FLines; }
+    const std::vector<TLinesInfo> &Lines() const { return lines(); }
     const std::vector<TSuchstackInfo> &Suchstack() const { return FSuchstack; }
     const std::vector<TSolutions> &Solutions() const { return FSolutions; }
     const std::vector<TMittellinien> &SolLines() const { return FSolLines; }
@@ -79,7 +83,9 @@ public:
 
 private:
     void CollectLines();
-    void collectShape(const TBaseShape *AShape);
+    void collectShape(const TBaseShape *AShape, bool ATopLevel);
+    const std::vector<TLinesInfo> &lines() const;
+    const TFinderSegmentGrid &grid() const;
     void AddLine(const TMRdcPoint &S, const TMRdcPoint &E);
     void FindFirstWall();
     bool CalcCenterLine(int a, int b, TMyPoint &S, TMyPoint &E, double &D);
@@ -97,7 +103,8 @@ private:
     TZokCad *refZokCad;
     platform::canvas::TCanvas *FCanvas;
     TMyPoint PP;
-    std::vector<TLinesInfo> FLines;
+    std::shared_ptr<const TWallSegments> FPlanSegments;
+    TWallSegments *FCollecting = nullptr;
     std::vector<TSuchstackInfo> FSuchstack;
     std::vector<char> FOnStack;
     std::vector<TSolutions> FSolutions;
@@ -105,8 +112,11 @@ private:
     std::vector<TMittellinien> FSolLines;
     std::vector<TPseudoWallset> FPseudoWalls;
     TFinderSegmentSet FLineSet;
-    TFinderSegmentGrid FGrid;
-    std::unordered_map<std::type_index, std::pair<bool, bool>> FKinds;
+    // Group, rectangle, wall set.
+    std::unordered_map<std::type_index, std::tuple<bool, bool, bool>> FKinds;
+    const std::type_info *FLastType = nullptr;
+    std::tuple<bool, bool, bool> FLastKind;
+    std::vector<int> FCandidates, FFirst, FSecond; // grid lookups' results, reused
     double minDistance = 0, maxDistance = 0;
     double AStepWidth = 0;
     double AAngleDiff = 3.0;

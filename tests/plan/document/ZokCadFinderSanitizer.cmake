@@ -13,7 +13,8 @@ set(plan_finder_sanitize -fsanitize=address,undefined -fno-sanitize-recover=unde
     -fsanitize=float-cast-overflow -fno-omit-frame-pointer)
 add_executable(plan_finder_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinderTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinderTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFinderCacheTest.cpp")
 set_target_properties(plan_finder_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_finder_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_finder_sanitize})
