@@ -1843,6 +1843,24 @@ private:
     // canvas drew since.
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
+
+    // The system clipboard's stream written while the selection is copied
+private:
+    // CopySelectedShapesToClipboard into the current target lists; with ARecords, the
+    // stream of the copied shapes is written as each copy is placed. A write that raises
+    // stops the writing (its message in AWriteError), not the copy. Returns whether the
+    // stream of the shapes was written whole.
+    bool copySelection(platform::rtl::TStream *ARecords, QString &AWriteError);
+    // The working copies of a system-clipboard paste of shapes (omPasteShapesFromClipboard)
+    // from the control's own lists, as CreateOperationShapes makes them for the mode.
+    void createPasteCopies();
+    // The block the records are written into, kept for the next copy.
+    struct TClipboardWriteBufferDeleter
+    {
+        // (plan::TClipboardWriteBuffer, declared here: plan/document/ZokCadClipboardBuffer.h)
+        void operator()(class TClipboardWriteBuffer *ABuffer) const;
+    };
+    std::unique_ptr<TClipboardWriteBuffer, TClipboardWriteBufferDeleter> FClipboardRecords;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -4,18 +4,24 @@
 
 #include "plan/core/PlanGraphics.h"
 #include "plan/document/SystemClipboard.h"
+#include "plan/document/ZokCadClipboardBuffer.h"
 #include "plan/document/ZokCadClipboard.h"
+#include "plan/shapes/ContainerObject.h"
+#include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/GraphicObject.h"
+#include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/UndoBlockScope.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/XRefObject.h"
 #include "platform/rtl/Exception.h"
 
 #include <QSet>
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace plan {
 
@@ -172,6 +178,11 @@ void TZokCad::TClipboardWatchDeleter::operator()(TClipboardWatch *AWatch) const
     delete AWatch;
 }
 
+void TZokCad::TClipboardWriteBufferDeleter::operator()(TClipboardWriteBuffer *ABuffer) const
+{
+    delete ABuffer;
+}
+
 void TZokCad::watchSharedClipboard()
 {
     if (!Clipboard && !FClipboardWatch)
@@ -215,75 +226,8 @@ void TZokCad::ClearClipboard()
 
 void TZokCad::CopySelectedShapesToClipboard()
 {
-    {
-        const TFlagHold selectionMutex(FSelectionEventMutex, true);
-        // The working copies may name clipboard shapes that are freed now.
-        for (TBaseShape *copy : std::as_const(OperationShapes))
-            copy->RefShape = nullptr;
-        if (Clipboard) {
-            Clipboard->Clear();
-        } else {
-            freeShapes(ClipboardShapes);
-            freeShapes(ClipboardWallShapes);
-        }
-        TArrMyShapes &shapes = Clipboard ? Clipboard->ClipboardShapes : ClipboardShapes;
-        TArrMyShapes &objects = Clipboard ? Clipboard->ClipboardWallObjects : ClipboardWallShapes;
-        const auto copyOf = [this](TBaseShape *ASource, TArrMyShapes &ATarget) {
-            std::unique_ptr<TBaseShape> copy = deselectedCopy(ASource);
-            if (!copy)
-                return;
-            copy->RefShape = ASource;
-            ATarget.append(copy.release());
-        };
-        for (TBaseShape *shape : std::as_const(Shapes)) {
-            if (shape->Selected())
-                copyOf(shape, shapes);
-            if (auto *set = dynamic_cast<TWallSet *>(shape))
-                for (const TWall *wall : std::as_const(set->Walls))
-                    for (TBaseShape *object : std::as_const(wall->ShapesOnWall))
-                        if (object->Selected())
-                            copyOf(object, objects);
-        }
-
-        // Each copy's anchor: the smallest top-left corner of the originals up to it.
-        FPasteOffset = MyPoint(1000000, 1000000);
-        QList<TMySPoint> anchors;
-        anchors.reserve(shapes.size());
-        for (TBaseShape *copy : std::as_const(shapes)) {
-            if (copy->RefShape) {
-                const TMyPoint tl = copy->RefShape->GetTopLeft();
-                FPasteOffset.X = std::min(FPasteOffset.X, tl.X);
-                FPasteOffset.Y = std::min(FPasteOffset.Y, tl.Y);
-            }
-            anchors.append(TMySPoint { FPasteOffset.X, FPasteOffset.Y });
-        }
-        // The move takes each copy's centre from FScaleTemp, as it does for working copies;
-        // the anchors go there afterwards.
-        for (TBaseShape *copy : std::as_const(shapes)) {
-            const TMyPoint centre = copy->RefShape->GetCenterPoint();
-            copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
-        }
-        {
-            // The copies are not the plan's: moving them leaves the document as it was.
-            struct TModifiedHold
-            {
-                bool &Hold;
-                const bool Was = Hold;
-                ~TModifiedHold() { Hold = Was; }
-            } hold { FDocumentModifiedMutex };
-            FDocumentModifiedMutex = true;
-            MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), shapes, false);
-        }
-        for (qsizetype i = 0; i < shapes.size(); ++i) {
-            shapes[i]->FScaleTemp = anchors[i];
-            // The originals may go before the next copy: nothing reads them through the copies.
-            shapes[i]->RefShape = nullptr;
-        }
-        for (TBaseShape *copy : std::as_const(objects))
-            copy->RefShape = nullptr;
-    }
-    if (OnClipboardChanged)
-        OnClipboardChanged(this);
+    QString unused;
+    copySelection(nullptr, unused);
 }
 
 void TZokCad::PasteShapesFromClipboard()
@@ -417,24 +361,150 @@ void TZokCad::WriteClipboardStream(TStream &AStream, const TArrMyShapes &AShapes
     WriteRawValue(AStream, idRecordEnd, TRawVariant::Int8(-1));
 }
 
+bool TZokCad::copySelection(TStream *ARecords, QString &AWriteError)
+{
+    bool written = false;
+    {
+        const TFlagHold selectionMutex(FSelectionEventMutex, true);
+        // The working copies may name clipboard shapes that are freed now.
+        for (TBaseShape *copy : std::as_const(OperationShapes))
+            copy->RefShape = nullptr;
+        if (Clipboard) {
+            Clipboard->Clear();
+        } else {
+            freeShapes(ClipboardShapes);
+            freeShapes(ClipboardWallShapes);
+        }
+        TArrMyShapes &shapes = Clipboard ? Clipboard->ClipboardShapes : ClipboardShapes;
+        TArrMyShapes &objects = Clipboard ? Clipboard->ClipboardWallObjects : ClipboardWallShapes;
+
+        // One pass over the plan makes the copies and takes what the move needs from each
+        // original while it is at hand: its top-left corner for the anchors, its centre for
+        // the move (which takes it from FScaleTemp, as for working copies).
+        FPasteOffset = MyPoint(1000000, 1000000);
+        std::vector<TMySPoint> anchors;
+        anchors.reserve(size_t(Shapes.size()));
+        const auto copyOf = [this](TBaseShape *ASource, TArrMyShapes &ATarget) -> TBaseShape * {
+            std::unique_ptr<TBaseShape> copy = deselectedCopy(ASource);
+            if (!copy)
+                return nullptr;
+            copy->RefShape = ASource;
+            ATarget.append(copy.get());
+            return copy.release();
+        };
+        for (TBaseShape *shape : std::as_const(Shapes)) {
+            if (shape->Selected()) {
+                if (TBaseShape *copy = copyOf(shape, shapes)) {
+                    const TMyPoint tl = shape->GetTopLeft();
+                    FPasteOffset.X = std::min(FPasteOffset.X, tl.X);
+                    FPasteOffset.Y = std::min(FPasteOffset.Y, tl.Y);
+                    anchors.push_back(TMySPoint { FPasteOffset.X, FPasteOffset.Y });
+                    const TMyPoint centre = shape->GetCenterPoint();
+                    copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
+                }
+            }
+            if (auto *set = dynamic_cast<TWallSet *>(shape))
+                for (const TWall *wall : std::as_const(set->Walls))
+                    for (TBaseShape *object : std::as_const(wall->ShapesOnWall))
+                        if (object->Selected())
+                            copyOf(object, objects);
+        }
+
+        // The second pass moves each copy to the origin and writes its record while it is
+        // at hand. The moves are one change of the copies: the event goes once, after them.
+        bool writing = ARecords && !shapes.isEmpty();
+        const auto write = [&](const auto &AWrite) {
+            if (!writing)
+                return;
+            try {
+                AWrite();
+            } catch (const std::exception &e) {
+                AWriteError = QString::fromUtf8(e.what());
+                writing = false;
+            }
+        };
+        write([&] {
+            WriteRawValue(*ARecords, idRecordStart, TRawVariant::Int8(-1));
+            WriteRawValue(*ARecords, idRecordCount, TRawVariant(std::int32_t(shapes.size())));
+        });
+        {
+            // The copies are not the plan's: moving them leaves the document as it was.
+            const TFlagHold modifiedMutex(FDocumentModifiedMutex, true);
+            TNotifyEvent modifying;
+            std::swap(modifying, OnShapesModifying);
+            struct TEventHold
+            {
+                TNotifyEvent &Event, &Held;
+                ~TEventHold() { std::swap(Event, Held); }
+            } eventHold { OnShapesModifying, modifying };
+            TArrMyShapes one(1, nullptr);
+            for (qsizetype i = 0; i < shapes.size(); ++i) {
+                TBaseShape *copy = shapes[i];
+                one[0] = copy;
+                MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), one, false);
+                copy->FScaleTemp = anchors[size_t(i)];
+                // The originals may go before the next copy: nothing reads them through
+                // the copies.
+                copy->RefShape = nullptr;
+                write([&] {
+                    const auto index = std::int32_t(i);
+                    WriteRawValue(*ARecords, idRecordStart, TRawVariant(index));
+                    copy->SaveToRaw(*ARecords, index, 0, 0);
+                    WriteRawValue(*ARecords, idRecordEnd, TRawVariant(index));
+                });
+            }
+            write([&] {
+                WriteRawValue(*ARecords, idRecordEnd, TRawVariant::Int8(-1));
+                written = true;
+            });
+        }
+        if (OnShapesModifying)
+            OnShapesModifying(this);
+        for (TBaseShape *copy : std::as_const(objects))
+            copy->RefShape = nullptr;
+        // Without shapes the doors and windows are the records; they stay where they are.
+        if (ARecords && shapes.isEmpty() && !objects.isEmpty()) {
+            try {
+                WriteClipboardStream(*ARecords, objects);
+                written = true;
+            } catch (const std::exception &e) {
+                AWriteError = QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (OnClipboardChanged)
+        OnClipboardChanged(this);
+    return written;
+}
+
 void TZokCad::CopySelectedShapesToClipboard2()
 {
     ClpStream.Clear();
+    QString error;
+    bool written;
     {
-        const TClipboardDetach detach(Clipboard);
-        CopySelectedShapesToClipboard();
+        // The records are many small items: they go into a block of their own first, kept
+        // for the next copy unless it grew beyond what a paste takes.
+        if (!FClipboardRecords)
+            FClipboardRecords.reset(new TClipboardWriteBuffer);
+        TClipboardWriteBuffer &records = *FClipboardRecords;
+        records.Clear();
+        {
+            const TClipboardDetach detach(Clipboard);
+            written = copySelection(&records, error);
+        }
+        ClpStream.Write(records.Bytes(), records.Size());
+        if (records.Size() > MaxClipboardStreamBytes)
+            records.Release();
+        else
+            records.Clear();
     }
-    const TArrMyShapes &records = ClipboardShapes.isEmpty() ? ClipboardWallShapes : ClipboardShapes;
-    if (records.isEmpty())
+    if (ClipboardShapes.isEmpty() && ClipboardWallShapes.isEmpty())
         return;
-    try {
-        WriteClipboardStream(ClpStream, records);
-        if (!systemclipboard::SetData(systemclipboard::ZokFormatMimeType(), ClpStream.Data()))
-            throw platform::rtl::Exception(QStringLiteral("No system clipboard"));
-    } catch (const std::exception &e) {
-        LogFile().Log(QStringLiteral("Copying to the system clipboard failed: %1")
-                          .arg(QString::fromUtf8(e.what())));
-    }
+    if (written && !systemclipboard::SetData(systemclipboard::ZokFormatMimeType(), ClpStream.Data()))
+        error = QStringLiteral("No system clipboard");
+    if (!error.isEmpty())
+        LogFile().Log(QStringLiteral("Copying to the system clipboard failed: %1").arg(error));
     ClpStream.SetPosition(0);
 }
 
@@ -456,8 +526,13 @@ void TZokCad::PasteShapesFromClipboard2()
                               .arg(size)
                               .arg(MaxClipboardStreamBytes));
         } else {
-            ClpStream.Clear();
+            // A block the stream holds alone is written over; one it shares (with the
+            // clipboard, after a copy) is left to its other holder.
+            if (!ClpStream.Data().isDetached())
+                ClpStream.Clear();
+            ClpStream.SetPosition(0);
             ClpStream.Write(bytes.constData(), bytes.size());
+            ClpStream.SetSize(bytes.size());
             bytes = QByteArray();
             ClpStream.SetPosition(0);
             ClearOperationShapes();
@@ -468,12 +543,62 @@ void TZokCad::PasteShapesFromClipboard2()
             const TClipboardDetach detach(Clipboard);
             if (!ClipboardShapes.isEmpty() || !ClipboardWallShapes.isEmpty()) {
                 // The copies first: the wall-object mode takes its shape from them.
-                CreateOperationShapes(mode);
+                if (mode == omPasteShapesFromClipboard)
+                    createPasteCopies();
+                else
+                    CreateOperationShapes(mode);
                 SetOperationMode(mode);
             }
         }
     }
     MouseMove(0, KeybInpPos.x(), KeybInpPos.y());
+}
+
+void TZokCad::createPasteCopies()
+{
+    // What CreateOperationShapes does for the paste mode, for the control's own lists: the
+    // copies are made as undo snapshots are, taking GUID and name from their source by
+    // Assign instead of drawing their own first.
+    watchSharedClipboard();
+    OperationShapes.reserve(OperationShapes.size() + ClipboardShapes.size());
+    for (TBaseShape *s : std::as_const(ClipboardShapes)) {
+        // References are loaded before they are copied.
+        if (auto *x = dynamic_cast<TXRefObject *>(s)) {
+            if (!x->Loaded())
+                x->RefreshXREF(false);
+        } else {
+            const TArrMyShapes *children = nullptr;
+            if (const auto *g = dynamic_cast<const TGroupedObject *>(s))
+                children = &g->Childs();
+            else if (const auto *c = dynamic_cast<const TContainerObject *>(s))
+                children = &c->Childs();
+            if (children)
+                for (TBaseShape *child : *children)
+                    if (auto *x = dynamic_cast<TXRefObject *>(child))
+                        x->RefreshXREF(false);
+        }
+        std::unique_ptr<TBaseShape> copy = copyOfShape(s);
+        if (!copy)
+            throw platform::rtl::ENotSupportedException(
+                QStringLiteral("This plan control cannot copy shapes of this kind."));
+        copy->RefShape = s;
+        const TMyPoint centre = s->GetCenterPoint();
+        copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
+        // The block that the move snaps and places holds every copy.
+        if (auto *curved = dynamic_cast<TCurvedPolygon *>(copy.get()))
+            curved->Construct();
+        const TMyPoint tl = copy->GetTopLeft(), rb = copy->GetRightBottom();
+        if (OperationShapes.isEmpty()) {
+            moveInitPtTopLeft = tl;
+            moveInitPtBottomRight = rb;
+        } else {
+            moveInitPtTopLeft.X = std::min(moveInitPtTopLeft.X, tl.X);
+            moveInitPtTopLeft.Y = std::min(moveInitPtTopLeft.Y, tl.Y);
+            moveInitPtBottomRight.X = std::max(moveInitPtBottomRight.X, rb.X);
+            moveInitPtBottomRight.Y = std::max(moveInitPtBottomRight.Y, rb.Y);
+        }
+        OperationShapes.append(copy.release());
+    }
 }
 
 TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
