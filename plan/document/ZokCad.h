@@ -1851,9 +1851,16 @@ private:
     // stops the writing (its message in AWriteError), not the copy. Returns whether the
     // stream of the shapes was written whole.
     bool copySelection(platform::rtl::TStream *ARecords, QString &AWriteError);
-    // The working copies of a system-clipboard paste of shapes (omPasteShapesFromClipboard)
-    // from the control's own lists, as CreateOperationShapes makes them for the mode.
-    void createPasteCopies();
+    // CreateOperationShapesFromStream; with ACopies, the working copies of a paste of shapes
+    // (omPasteShapesFromClipboard) are made as the shapes are read, those of shapes that load
+    // references left for finishPasteCopies. A copy that fails raises at once; the shapes
+    // read up to it stay in the lists.
+    struct TPasteCopies;
+    TOperationMode readClipboardStream(platform::rtl::TStream &AStream, TPasteCopies *ACopies);
+    // The rest of CreateOperationShapes for the paste mode from the control's own lists: the
+    // references loaded and the copies left for after the read made, the copies in
+    // OperationShapes and the block they span.
+    void finishPasteCopies(TPasteCopies &ACopies);
     // The block the records are written into, kept for the next copy.
     struct TClipboardWriteBufferDeleter
     {

@@ -74,6 +74,23 @@ private:
     TZokCadClipboard *FHeld;
 };
 
+// The default options as they were before the read, for the scope, switched off again after.
+class TDefaultSettingsRestore
+{
+public:
+    explicit TDefaultSettingsRestore(TZokCad &ACad)
+        : FCad(ACad)
+    {
+        FCad.RestoreDefaultSettings();
+    }
+    ~TDefaultSettingsRestore() { FCad.BackUpDefaultSettings(); }
+    TDefaultSettingsRestore(const TDefaultSettingsRestore &) = delete;
+    TDefaultSettingsRestore &operator=(const TDefaultSettingsRestore &) = delete;
+
+private:
+    TZokCad &FCad;
+};
+
 void freeShapes(TArrMyShapes &AShapes)
 {
     while (!AShapes.isEmpty())
@@ -514,6 +531,51 @@ void TZokCad::CutSelectedShapesToClipboard()
     DeleteSelectedShapes();
 }
 
+// The working copies of a paste of shapes, in the order of ClipboardShapes; a copy whose
+// source loads references is made after the read, when the references are loaded.
+struct TZokCad::TPasteCopies
+{
+    struct TCopy
+    {
+        std::unique_ptr<TBaseShape> Shape;
+        TMyPoint TopLeft, RightBottom;
+    };
+    std::vector<TCopy> Copies;
+
+    // Made as undo snapshots are: Assign gives the source's GUID and name, none is drawn.
+    static void Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy);
+};
+
+namespace {
+
+// Whether the paste loads references of the shape before it copies it, and loads them.
+bool loadsReferences(TBaseShape *AShape, bool ALoad)
+{
+    if (auto *x = dynamic_cast<TXRefObject *>(AShape)) {
+        if (x->Loaded())
+            return false;
+        if (ALoad)
+            x->RefreshXREF(false);
+        return true;
+    }
+    const TArrMyShapes *children = nullptr;
+    if (const auto *g = dynamic_cast<const TGroupedObject *>(AShape))
+        children = &g->Childs();
+    else if (const auto *c = dynamic_cast<const TContainerObject *>(AShape))
+        children = &c->Childs();
+    bool loads = false;
+    if (children)
+        for (TBaseShape *child : *children)
+            if (auto *x = dynamic_cast<TXRefObject *>(child)) {
+                loads = true;
+                if (ALoad)
+                    x->RefreshXREF(false);
+            }
+    return loads;
+}
+
+} // namespace
+
 void TZokCad::PasteShapesFromClipboard2()
 {
     const QString mime = systemclipboard::ZokFormatMimeType();
@@ -538,15 +600,19 @@ void TZokCad::PasteShapesFromClipboard2()
             ClearOperationShapes();
             freeShapes(ClipboardShapes);
             freeShapes(ClipboardWallShapes);
-            const TOperationMode mode = CreateOperationShapesFromStream(ClpStream);
+            // The working copies of a paste of shapes are made as the shapes are read.
+            TPasteCopies copies;
+            const TOperationMode mode = readClipboardStream(ClpStream, &copies);
             ClpStream.SetPosition(0);
             const TClipboardDetach detach(Clipboard);
             if (!ClipboardShapes.isEmpty() || !ClipboardWallShapes.isEmpty()) {
                 // The copies first: the wall-object mode takes its shape from them.
-                if (mode == omPasteShapesFromClipboard)
-                    createPasteCopies();
-                else
+                if (mode == omPasteShapesFromClipboard) {
+                    watchSharedClipboard();
+                    finishPasteCopies(copies);
+                } else {
                     CreateOperationShapes(mode);
+                }
                 SetOperationMode(mode);
             }
         }
@@ -554,54 +620,55 @@ void TZokCad::PasteShapesFromClipboard2()
     MouseMove(0, KeybInpPos.x(), KeybInpPos.y());
 }
 
-void TZokCad::createPasteCopies()
+void TZokCad::TPasteCopies::Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy)
 {
-    // What CreateOperationShapes does for the paste mode, for the control's own lists: the
-    // copies are made as undo snapshots are, taking GUID and name from their source by
-    // Assign instead of drawing their own first.
-    watchSharedClipboard();
-    OperationShapes.reserve(OperationShapes.size() + ClipboardShapes.size());
-    for (TBaseShape *s : std::as_const(ClipboardShapes)) {
-        // References are loaded before they are copied.
-        if (auto *x = dynamic_cast<TXRefObject *>(s)) {
-            if (!x->Loaded())
-                x->RefreshXREF(false);
-        } else {
-            const TArrMyShapes *children = nullptr;
-            if (const auto *g = dynamic_cast<const TGroupedObject *>(s))
-                children = &g->Childs();
-            else if (const auto *c = dynamic_cast<const TContainerObject *>(s))
-                children = &c->Childs();
-            if (children)
-                for (TBaseShape *child : *children)
-                    if (auto *x = dynamic_cast<TXRefObject *>(child))
-                        x->RefreshXREF(false);
+    std::unique_ptr<TBaseShape> copy = ACad.copyOfShape(ASource);
+    if (!copy)
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("This plan control cannot copy shapes of this kind."));
+    copy->RefShape = ASource;
+    const TMyPoint centre = ASource->GetCenterPoint();
+    copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
+    if (auto *curved = dynamic_cast<TCurvedPolygon *>(copy.get()))
+        curved->Construct();
+    ACopy.TopLeft = copy->GetTopLeft();
+    ACopy.RightBottom = copy->GetRightBottom();
+    ACopy.Shape = std::move(copy);
+}
+
+void TZokCad::finishPasteCopies(TPasteCopies &ACopies)
+{
+    // What CreateOperationShapes does for the paste mode: references loaded, then the copies
+    // and the block that the move snaps and places, holding every copy.
+    for (qsizetype k = 0; k < qsizetype(ACopies.Copies.size()) && k < ClipboardShapes.size(); ++k) {
+        TPasteCopies::TCopy &copy = ACopies.Copies[size_t(k)];
+        if (!copy.Shape) {
+            loadsReferences(ClipboardShapes[k], true);
+            TPasteCopies::Make(*this, ClipboardShapes[k], copy);
         }
-        std::unique_ptr<TBaseShape> copy = copyOfShape(s);
-        if (!copy)
-            throw platform::rtl::ENotSupportedException(
-                QStringLiteral("This plan control cannot copy shapes of this kind."));
-        copy->RefShape = s;
-        const TMyPoint centre = s->GetCenterPoint();
-        copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
-        // The block that the move snaps and places holds every copy.
-        if (auto *curved = dynamic_cast<TCurvedPolygon *>(copy.get()))
-            curved->Construct();
-        const TMyPoint tl = copy->GetTopLeft(), rb = copy->GetRightBottom();
-        if (OperationShapes.isEmpty()) {
-            moveInitPtTopLeft = tl;
-            moveInitPtBottomRight = rb;
-        } else {
-            moveInitPtTopLeft.X = std::min(moveInitPtTopLeft.X, tl.X);
-            moveInitPtTopLeft.Y = std::min(moveInitPtTopLeft.Y, tl.Y);
-            moveInitPtBottomRight.X = std::max(moveInitPtBottomRight.X, rb.X);
-            moveInitPtBottomRight.Y = std::max(moveInitPtBottomRight.Y, rb.Y);
-        }
-        OperationShapes.append(copy.release());
     }
+    OperationShapes.reserve(OperationShapes.size() + qsizetype(ACopies.Copies.size()));
+    for (TPasteCopies::TCopy &copy : ACopies.Copies) {
+        if (OperationShapes.isEmpty()) {
+            moveInitPtTopLeft = copy.TopLeft;
+            moveInitPtBottomRight = copy.RightBottom;
+        } else {
+            moveInitPtTopLeft.X = std::min(moveInitPtTopLeft.X, copy.TopLeft.X);
+            moveInitPtTopLeft.Y = std::min(moveInitPtTopLeft.Y, copy.TopLeft.Y);
+            moveInitPtBottomRight.X = std::max(moveInitPtBottomRight.X, copy.RightBottom.X);
+            moveInitPtBottomRight.Y = std::max(moveInitPtBottomRight.Y, copy.RightBottom.Y);
+        }
+        OperationShapes.append(copy.Shape.release());
+    }
+    ACopies.Copies.clear();
 }
 
 TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
+{
+    return readClipboardStream(AStream, nullptr);
+}
+
+TOperationMode TZokCad::readClipboardStream(TStream &AStream, TPasteCopies *ACopies)
 {
     TOperationMode result = omPasteShapesFromClipboard;
     const TDefaultSettingsBackup defaults(*this);
@@ -612,56 +679,85 @@ TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
     additional._pen = FDefaultShapePen;
     additional._brush.Color = FDefaultShapeBrush.Color;
     additional._brush.Style = FDefaultShapeBrush.Style;
+    // Left as after a plan file's read on every way out.
+    struct TReadValuesReset
+    {
+        TZokCad &Cad;
+        ~TReadValuesReset()
+        {
+            Cad.CreateAdditionalValues();
+            AdditionalValues()._ptArray.clear();
+        }
+    } readValuesReset { *this };
 
     std::int32_t i = 0;
-    try {
-        if (scanFor(AStream, idRecordStart, -1) && !IsStreamEnd(AStream)) {
-            // The count announces the records; the stream bounds them.
-            const std::int64_t n = integerOr(readItem(AStream).value, 0);
-            std::uint16_t typeWord = 0;
-            for (; i < n && !IsStreamEnd(AStream); ++i) {
-                if (!scanFor(AStream, idRecordStart, i) || IsStreamEnd(AStream))
-                    break;
-                const TItem first = readItem(AStream);
-                if (first.id == idRecordEnd && carries(first.value, i))
-                    continue; // an empty record
-                if (first.id == idShapeType)
-                    typeWord = std::uint16_t(integerOr(first.value, 0));
-                const int kind = typeWord ? int(ShapeWordToShapeObject(typeWord)) : 0;
-                // A word that names no kind maps to the plain shape: it is no kind either.
-                std::unique_ptr<TBaseShape> shape;
-                if (typeWord == 0 || kind != soBaseObject)
-                    shape = TBaseShape::NewShapeForReading(*this, kind);
-                if (!shape) {
-                    // A kind without a class: its record is passed over.
-                    if (!scanFor(AStream, idRecordEnd, i))
-                        break;
-                    continue;
-                }
-                {
-                    TShapeReadNesting nesting(FShapeReadDepth);
-                    shape->LoadFromRaw(AStream, i, Version);
-                }
-                shape->CompleteReadIdentity();
-                shape->FGUID = GetNewGUID();
-                // Only doors and windows go on walls; once one was met the paste places
-                // wall objects.
-                if (isWallObjectKind(kind)) {
-                    result = omPasteShapesFromClipboardWallObject;
-                    ClipboardWallShapes.append(shape.release());
-                } else {
-                    ClipboardShapes.append(shape.release());
-                }
-            }
-        }
-    } catch (const std::exception &e) {
+    const auto logFailure = [&](const std::exception &AError) {
         // The damaged record is dropped; the shapes before it stay.
         LogFile().Log(QStringLiteral("Reading shape %1 of the clipboard failed: %2")
                           .arg(i)
-                          .arg(QString::fromUtf8(e.what())));
+                          .arg(QString::fromUtf8(AError.what())));
+    };
+    std::int64_t n = 0;
+    try {
+        // The count announces the records; the stream bounds them.
+        if (scanFor(AStream, idRecordStart, -1) && !IsStreamEnd(AStream))
+            n = integerOr(readItem(AStream).value, 0);
+    } catch (const std::exception &e) {
+        logFailure(e);
     }
-    CreateAdditionalValues();
-    AdditionalValues()._ptArray.clear();
+    std::uint16_t typeWord = 0;
+    for (; i < n && !IsStreamEnd(AStream); ++i) {
+        TBaseShape *read = nullptr;
+        try {
+            if (!scanFor(AStream, idRecordStart, i) || IsStreamEnd(AStream))
+                break;
+            const TItem first = readItem(AStream);
+            if (first.id == idRecordEnd && carries(first.value, i))
+                continue; // an empty record
+            if (first.id == idShapeType)
+                typeWord = std::uint16_t(integerOr(first.value, 0));
+            const int kind = typeWord ? int(ShapeWordToShapeObject(typeWord)) : 0;
+            // A word that names no kind maps to the plain shape: it is no kind either.
+            std::unique_ptr<TBaseShape> shape;
+            if (typeWord == 0 || kind != soBaseObject)
+                shape = TBaseShape::NewShapeForReading(*this, kind);
+            if (!shape) {
+                // A kind without a class: its record is passed over.
+                if (!scanFor(AStream, idRecordEnd, i))
+                    break;
+                continue;
+            }
+            {
+                TShapeReadNesting nesting(FShapeReadDepth);
+                shape->LoadFromRaw(AStream, i, Version);
+            }
+            shape->CompleteReadIdentity();
+            shape->FGUID = GetNewGUID();
+            // Only doors and windows go on walls; once one was met the paste places wall
+            // objects.
+            if (isWallObjectKind(kind)) {
+                result = omPasteShapesFromClipboardWallObject;
+                ClipboardWallShapes.append(shape.release());
+            } else {
+                read = shape.get();
+                ClipboardShapes.append(shape.release());
+            }
+        } catch (const std::exception &e) {
+            logFailure(e);
+            break;
+        }
+        // The working copy while its source is at hand, made with the default options on as
+        // after the read; sources that load references are copied after the read.
+        if (ACopies && read && result == omPasteShapesFromClipboard) {
+            ACopies->Copies.emplace_back();
+            if (!loadsReferences(read, false)) {
+                const TDefaultSettingsRestore options(*this);
+                TPasteCopies::Make(*this, read, ACopies->Copies.back());
+            }
+        }
+    }
+    if (ACopies && result != omPasteShapesFromClipboard)
+        ACopies->Copies.clear();
     return result;
 }
 
