@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -540,7 +541,8 @@ struct TZokCad::TPasteCopies
         std::unique_ptr<TBaseShape> Shape;
         TMyPoint TopLeft, RightBottom;
     };
-    std::vector<TCopy> Copies;
+    // Appended one by one without moving the ones before (and without ever larger blocks).
+    std::deque<TCopy> Copies;
 
     // Made as undo snapshots are: Assign gives the source's GUID and name, none is drawn.
     static void Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy);
