@@ -1844,7 +1844,7 @@ private:
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
 
-    // The system clipboard's stream written while the selection is copied
+    // The system clipboard's copy and paste, each in one pass over the shapes
 private:
     // CopySelectedShapesToClipboard into the current target lists; with ARecords, the
     // stream of the copied shapes is written as each copy is placed. A write that raises
@@ -1864,7 +1864,8 @@ private:
     // The block the records are written into, kept for the next copy.
     struct TClipboardWriteBufferDeleter
     {
-        // (plan::TClipboardWriteBuffer, declared here: plan/document/ZokCadClipboardBuffer.h)
+        // (The elaborated name declares plan::TClipboardWriteBuffer, which
+        // plan/document/ZokCadClipboardBuffer.h defines.)
         void operator()(class TClipboardWriteBuffer *ABuffer) const;
     };
     std::unique_ptr<TClipboardWriteBuffer, TClipboardWriteBufferDeleter> FClipboardRecords;
