@@ -1864,8 +1864,7 @@ private:
     // The block the records are written into, kept for the next copy.
     struct TClipboardWriteBufferDeleter
     {
-        // (The elaborated name declares plan::TClipboardWriteBuffer, which
-        // plan/document/ZokCadClipboardBuffer.h defines.)
+        // (This declares plan::TClipboardWriteBuffer, of ZokCadClipboardBuffer.h.)
         void operator()(class TClipboardWriteBuffer *ABuffer) const;
     };
     std::unique_ptr<TClipboardWriteBuffer, TClipboardWriteBufferDeleter> FClipboardRecords;
