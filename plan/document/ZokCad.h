@@ -1916,6 +1916,31 @@ public:
 
 private:
     std::shared_ptr<class TFinderCache> FFinderCache;
+
+    // The system clipboard's copy and paste, each in one pass over the shapes
+private:
+    // CopySelectedShapesToClipboard into the current target lists; with ARecords, the
+    // stream of the copied shapes is written as each copy is placed. A write that raises
+    // stops the writing (its message in AWriteError), not the copy. Returns whether the
+    // stream of the shapes was written whole.
+    bool copySelection(platform::rtl::TStream *ARecords, QString &AWriteError);
+    // CreateOperationShapesFromStream; with ACopies, the working copies of a paste of shapes
+    // (omPasteShapesFromClipboard) are made as the shapes are read, those of shapes that load
+    // references left for finishPasteCopies. A copy that fails raises at once; the shapes
+    // read up to it stay in the lists.
+    struct TPasteCopies;
+    TOperationMode readClipboardStream(platform::rtl::TStream &AStream, TPasteCopies *ACopies);
+    // The rest of CreateOperationShapes for the paste mode from the control's own lists: the
+    // references loaded and the copies left for after the read made, the copies in
+    // OperationShapes and the block they span.
+    void finishPasteCopies(TPasteCopies &ACopies);
+    // The block the records are written into, kept for the next copy.
+    struct TClipboardWriteBufferDeleter
+    {
+        // (This declares plan::TClipboardWriteBuffer, of ZokCadClipboardBuffer.h.)
+        void operator()(class TClipboardWriteBuffer *ABuffer) const;
+    };
+    std::unique_ptr<TClipboardWriteBuffer, TClipboardWriteBufferDeleter> FClipboardRecords;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

@@ -4,18 +4,25 @@
 
 #include "plan/core/PlanGraphics.h"
 #include "plan/document/SystemClipboard.h"
+#include "plan/document/ZokCadClipboardBuffer.h"
 #include "plan/document/ZokCadClipboard.h"
+#include "plan/shapes/ContainerObject.h"
+#include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/GraphicObject.h"
+#include "plan/shapes/GroupedObject.h"
 #include "plan/shapes/ShapeReadNesting.h"
 #include "plan/shapes/TextObject.h"
 #include "plan/shapes/UndoBlockScope.h"
 #include "plan/shapes/Wall.h"
+#include "plan/shapes/XRefObject.h"
 #include "platform/rtl/Exception.h"
 
 #include <QSet>
 
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <vector>
 
 namespace plan {
 
@@ -66,6 +73,23 @@ public:
 private:
     TZokCadClipboard *&FClipboard;
     TZokCadClipboard *FHeld;
+};
+
+// The default options as they were before the read, for the scope, switched off again after.
+class TDefaultSettingsRestore
+{
+public:
+    explicit TDefaultSettingsRestore(TZokCad &ACad)
+        : FCad(ACad)
+    {
+        FCad.RestoreDefaultSettings();
+    }
+    ~TDefaultSettingsRestore() { FCad.BackUpDefaultSettings(); }
+    TDefaultSettingsRestore(const TDefaultSettingsRestore &) = delete;
+    TDefaultSettingsRestore &operator=(const TDefaultSettingsRestore &) = delete;
+
+private:
+    TZokCad &FCad;
 };
 
 void freeShapes(TArrMyShapes &AShapes)
@@ -172,6 +196,11 @@ void TZokCad::TClipboardWatchDeleter::operator()(TClipboardWatch *AWatch) const
     delete AWatch;
 }
 
+void TZokCad::TClipboardWriteBufferDeleter::operator()(TClipboardWriteBuffer *ABuffer) const
+{
+    delete ABuffer;
+}
+
 void TZokCad::watchSharedClipboard()
 {
     if (!Clipboard && !FClipboardWatch)
@@ -215,75 +244,8 @@ void TZokCad::ClearClipboard()
 
 void TZokCad::CopySelectedShapesToClipboard()
 {
-    {
-        const TFlagHold selectionMutex(FSelectionEventMutex, true);
-        // The working copies may name clipboard shapes that are freed now.
-        for (TBaseShape *copy : std::as_const(OperationShapes))
-            copy->RefShape = nullptr;
-        if (Clipboard) {
-            Clipboard->Clear();
-        } else {
-            freeShapes(ClipboardShapes);
-            freeShapes(ClipboardWallShapes);
-        }
-        TArrMyShapes &shapes = Clipboard ? Clipboard->ClipboardShapes : ClipboardShapes;
-        TArrMyShapes &objects = Clipboard ? Clipboard->ClipboardWallObjects : ClipboardWallShapes;
-        const auto copyOf = [this](TBaseShape *ASource, TArrMyShapes &ATarget) {
-            std::unique_ptr<TBaseShape> copy = deselectedCopy(ASource);
-            if (!copy)
-                return;
-            copy->RefShape = ASource;
-            ATarget.append(copy.release());
-        };
-        for (TBaseShape *shape : std::as_const(Shapes)) {
-            if (shape->Selected())
-                copyOf(shape, shapes);
-            if (auto *set = dynamic_cast<TWallSet *>(shape))
-                for (const TWall *wall : std::as_const(set->Walls))
-                    for (TBaseShape *object : std::as_const(wall->ShapesOnWall))
-                        if (object->Selected())
-                            copyOf(object, objects);
-        }
-
-        // Each copy's anchor: the smallest top-left corner of the originals up to it.
-        FPasteOffset = MyPoint(1000000, 1000000);
-        QList<TMySPoint> anchors;
-        anchors.reserve(shapes.size());
-        for (TBaseShape *copy : std::as_const(shapes)) {
-            if (copy->RefShape) {
-                const TMyPoint tl = copy->RefShape->GetTopLeft();
-                FPasteOffset.X = std::min(FPasteOffset.X, tl.X);
-                FPasteOffset.Y = std::min(FPasteOffset.Y, tl.Y);
-            }
-            anchors.append(TMySPoint { FPasteOffset.X, FPasteOffset.Y });
-        }
-        // The move takes each copy's centre from FScaleTemp, as it does for working copies;
-        // the anchors go there afterwards.
-        for (TBaseShape *copy : std::as_const(shapes)) {
-            const TMyPoint centre = copy->RefShape->GetCenterPoint();
-            copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
-        }
-        {
-            // The copies are not the plan's: moving them leaves the document as it was.
-            struct TModifiedHold
-            {
-                bool &Hold;
-                const bool Was = Hold;
-                ~TModifiedHold() { Hold = Was; }
-            } hold { FDocumentModifiedMutex };
-            FDocumentModifiedMutex = true;
-            MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), shapes, false);
-        }
-        for (qsizetype i = 0; i < shapes.size(); ++i) {
-            shapes[i]->FScaleTemp = anchors[i];
-            // The originals may go before the next copy: nothing reads them through the copies.
-            shapes[i]->RefShape = nullptr;
-        }
-        for (TBaseShape *copy : std::as_const(objects))
-            copy->RefShape = nullptr;
-    }
-    if (OnClipboardChanged)
-        OnClipboardChanged(this);
+    QString unused;
+    copySelection(nullptr, unused);
 }
 
 void TZokCad::PasteShapesFromClipboard()
@@ -417,24 +379,150 @@ void TZokCad::WriteClipboardStream(TStream &AStream, const TArrMyShapes &AShapes
     WriteRawValue(AStream, idRecordEnd, TRawVariant::Int8(-1));
 }
 
+bool TZokCad::copySelection(TStream *ARecords, QString &AWriteError)
+{
+    bool written = false;
+    {
+        const TFlagHold selectionMutex(FSelectionEventMutex, true);
+        // The working copies may name clipboard shapes that are freed now.
+        for (TBaseShape *copy : std::as_const(OperationShapes))
+            copy->RefShape = nullptr;
+        if (Clipboard) {
+            Clipboard->Clear();
+        } else {
+            freeShapes(ClipboardShapes);
+            freeShapes(ClipboardWallShapes);
+        }
+        TArrMyShapes &shapes = Clipboard ? Clipboard->ClipboardShapes : ClipboardShapes;
+        TArrMyShapes &objects = Clipboard ? Clipboard->ClipboardWallObjects : ClipboardWallShapes;
+
+        // One pass over the plan makes the copies and takes what the move needs from each
+        // original while it is at hand: its top-left corner for the anchors, its centre for
+        // the move (which takes it from FScaleTemp, as for working copies).
+        FPasteOffset = MyPoint(1000000, 1000000);
+        std::vector<TMySPoint> anchors;
+        anchors.reserve(size_t(Shapes.size()));
+        const auto copyOf = [this](TBaseShape *ASource, TArrMyShapes &ATarget) -> TBaseShape * {
+            std::unique_ptr<TBaseShape> copy = deselectedCopy(ASource);
+            if (!copy)
+                return nullptr;
+            copy->RefShape = ASource;
+            ATarget.append(copy.get());
+            return copy.release();
+        };
+        for (TBaseShape *shape : std::as_const(Shapes)) {
+            if (shape->Selected()) {
+                if (TBaseShape *copy = copyOf(shape, shapes)) {
+                    const TMyPoint tl = shape->GetTopLeft();
+                    FPasteOffset.X = std::min(FPasteOffset.X, tl.X);
+                    FPasteOffset.Y = std::min(FPasteOffset.Y, tl.Y);
+                    anchors.push_back(TMySPoint { FPasteOffset.X, FPasteOffset.Y });
+                    const TMyPoint centre = shape->GetCenterPoint();
+                    copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
+                }
+            }
+            if (auto *set = dynamic_cast<TWallSet *>(shape))
+                for (const TWall *wall : std::as_const(set->Walls))
+                    for (TBaseShape *object : std::as_const(wall->ShapesOnWall))
+                        if (object->Selected())
+                            copyOf(object, objects);
+        }
+
+        // The second pass moves each copy to the origin and writes its record while it is
+        // at hand. The moves are one change of the copies: the event goes once, after them.
+        bool writing = ARecords && !shapes.isEmpty();
+        const auto write = [&](const auto &AWrite) {
+            if (!writing)
+                return;
+            try {
+                AWrite();
+            } catch (const std::exception &e) {
+                AWriteError = QString::fromUtf8(e.what());
+                writing = false;
+            }
+        };
+        write([&] {
+            WriteRawValue(*ARecords, idRecordStart, TRawVariant::Int8(-1));
+            WriteRawValue(*ARecords, idRecordCount, TRawVariant(std::int32_t(shapes.size())));
+        });
+        {
+            // The copies are not the plan's: moving them leaves the document as it was.
+            const TFlagHold modifiedMutex(FDocumentModifiedMutex, true);
+            TNotifyEvent modifying;
+            std::swap(modifying, OnShapesModifying);
+            struct TEventHold
+            {
+                TNotifyEvent &Event, &Held;
+                ~TEventHold() { std::swap(Event, Held); }
+            } eventHold { OnShapesModifying, modifying };
+            TArrMyShapes one(1, nullptr);
+            for (qsizetype i = 0; i < shapes.size(); ++i) {
+                TBaseShape *copy = shapes[i];
+                one[0] = copy;
+                MoveShapesRelative(-double(FPasteOffset.X), -double(FPasteOffset.Y), one, false);
+                copy->FScaleTemp = anchors[size_t(i)];
+                // The originals may go before the next copy: nothing reads them through
+                // the copies.
+                copy->RefShape = nullptr;
+                write([&] {
+                    const auto index = std::int32_t(i);
+                    WriteRawValue(*ARecords, idRecordStart, TRawVariant(index));
+                    copy->SaveToRaw(*ARecords, index, 0, 0);
+                    WriteRawValue(*ARecords, idRecordEnd, TRawVariant(index));
+                });
+            }
+            write([&] {
+                WriteRawValue(*ARecords, idRecordEnd, TRawVariant::Int8(-1));
+                written = true;
+            });
+        }
+        if (OnShapesModifying)
+            OnShapesModifying(this);
+        for (TBaseShape *copy : std::as_const(objects))
+            copy->RefShape = nullptr;
+        // Without shapes the doors and windows are the records; they stay where they are.
+        if (ARecords && shapes.isEmpty() && !objects.isEmpty()) {
+            try {
+                WriteClipboardStream(*ARecords, objects);
+                written = true;
+            } catch (const std::exception &e) {
+                AWriteError = QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (OnClipboardChanged)
+        OnClipboardChanged(this);
+    return written;
+}
+
 void TZokCad::CopySelectedShapesToClipboard2()
 {
     ClpStream.Clear();
+    QString error;
+    bool written;
     {
-        const TClipboardDetach detach(Clipboard);
-        CopySelectedShapesToClipboard();
+        // The records are many small items: they go into a block of their own first, kept
+        // for the next copy unless it grew beyond what a paste takes.
+        if (!FClipboardRecords)
+            FClipboardRecords.reset(new TClipboardWriteBuffer);
+        TClipboardWriteBuffer &records = *FClipboardRecords;
+        records.Clear();
+        {
+            const TClipboardDetach detach(Clipboard);
+            written = copySelection(&records, error);
+        }
+        ClpStream.Write(records.Bytes(), records.Size());
+        if (records.Size() > MaxClipboardStreamBytes)
+            records.Release();
+        else
+            records.Clear();
     }
-    const TArrMyShapes &records = ClipboardShapes.isEmpty() ? ClipboardWallShapes : ClipboardShapes;
-    if (records.isEmpty())
+    if (ClipboardShapes.isEmpty() && ClipboardWallShapes.isEmpty())
         return;
-    try {
-        WriteClipboardStream(ClpStream, records);
-        if (!systemclipboard::SetData(systemclipboard::ZokFormatMimeType(), ClpStream.Data()))
-            throw platform::rtl::Exception(QStringLiteral("No system clipboard"));
-    } catch (const std::exception &e) {
-        LogFile().Log(QStringLiteral("Copying to the system clipboard failed: %1")
-                          .arg(QString::fromUtf8(e.what())));
-    }
+    if (written && !systemclipboard::SetData(systemclipboard::ZokFormatMimeType(), ClpStream.Data()))
+        error = QStringLiteral("No system clipboard");
+    if (!error.isEmpty())
+        LogFile().Log(QStringLiteral("Copying to the system clipboard failed: %1").arg(error));
     ClpStream.SetPosition(0);
 }
 
@@ -443,6 +531,52 @@ void TZokCad::CutSelectedShapesToClipboard()
     CopySelectedShapesToClipboard2();
     DeleteSelectedShapes();
 }
+
+// The working copies of a paste of shapes, in the order of ClipboardShapes; a copy whose
+// source loads references is made after the read, when the references are loaded.
+struct TZokCad::TPasteCopies
+{
+    struct TCopy
+    {
+        std::unique_ptr<TBaseShape> Shape;
+        TMyPoint TopLeft, RightBottom;
+    };
+    // Appended one by one without moving the ones before (and without ever larger blocks).
+    std::deque<TCopy> Copies;
+
+    // Made as undo snapshots are: Assign gives the source's GUID and name, none is drawn.
+    static void Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy);
+};
+
+namespace {
+
+// Whether the paste loads references of the shape before it copies it, and loads them.
+bool loadsReferences(TBaseShape *AShape, bool ALoad)
+{
+    if (auto *x = dynamic_cast<TXRefObject *>(AShape)) {
+        if (x->Loaded())
+            return false;
+        if (ALoad)
+            x->RefreshXREF(false);
+        return true;
+    }
+    const TArrMyShapes *children = nullptr;
+    if (const auto *g = dynamic_cast<const TGroupedObject *>(AShape))
+        children = &g->Childs();
+    else if (const auto *c = dynamic_cast<const TContainerObject *>(AShape))
+        children = &c->Childs();
+    bool loads = false;
+    if (children)
+        for (TBaseShape *child : *children)
+            if (auto *x = dynamic_cast<TXRefObject *>(child)) {
+                loads = true;
+                if (ALoad)
+                    x->RefreshXREF(false);
+            }
+    return loads;
+}
+
+} // namespace
 
 void TZokCad::PasteShapesFromClipboard2()
 {
@@ -456,19 +590,31 @@ void TZokCad::PasteShapesFromClipboard2()
                               .arg(size)
                               .arg(MaxClipboardStreamBytes));
         } else {
-            ClpStream.Clear();
+            // A block the stream holds alone is written over; one it shares (with the
+            // clipboard, after a copy) is left to its other holder.
+            if (!ClpStream.Data().isDetached())
+                ClpStream.Clear();
+            ClpStream.SetPosition(0);
             ClpStream.Write(bytes.constData(), bytes.size());
+            ClpStream.SetSize(bytes.size());
             bytes = QByteArray();
             ClpStream.SetPosition(0);
             ClearOperationShapes();
             freeShapes(ClipboardShapes);
             freeShapes(ClipboardWallShapes);
-            const TOperationMode mode = CreateOperationShapesFromStream(ClpStream);
+            // The working copies of a paste of shapes are made as the shapes are read.
+            TPasteCopies copies;
+            const TOperationMode mode = readClipboardStream(ClpStream, &copies);
             ClpStream.SetPosition(0);
             const TClipboardDetach detach(Clipboard);
             if (!ClipboardShapes.isEmpty() || !ClipboardWallShapes.isEmpty()) {
                 // The copies first: the wall-object mode takes its shape from them.
-                CreateOperationShapes(mode);
+                if (mode == omPasteShapesFromClipboard) {
+                    watchSharedClipboard();
+                    finishPasteCopies(copies);
+                } else {
+                    CreateOperationShapes(mode);
+                }
                 SetOperationMode(mode);
             }
         }
@@ -476,7 +622,55 @@ void TZokCad::PasteShapesFromClipboard2()
     MouseMove(0, KeybInpPos.x(), KeybInpPos.y());
 }
 
+void TZokCad::TPasteCopies::Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy)
+{
+    std::unique_ptr<TBaseShape> copy = ACad.copyOfShape(ASource);
+    if (!copy)
+        throw platform::rtl::ENotSupportedException(
+            QStringLiteral("This plan control cannot copy shapes of this kind."));
+    copy->RefShape = ASource;
+    const TMyPoint centre = ASource->GetCenterPoint();
+    copy->FScaleTemp = TMySPoint { centre.X, centre.Y };
+    if (auto *curved = dynamic_cast<TCurvedPolygon *>(copy.get()))
+        curved->Construct();
+    ACopy.TopLeft = copy->GetTopLeft();
+    ACopy.RightBottom = copy->GetRightBottom();
+    ACopy.Shape = std::move(copy);
+}
+
+void TZokCad::finishPasteCopies(TPasteCopies &ACopies)
+{
+    // What CreateOperationShapes does for the paste mode: references loaded, then the copies
+    // and the block that the move snaps and places, holding every copy.
+    for (qsizetype k = 0; k < qsizetype(ACopies.Copies.size()) && k < ClipboardShapes.size(); ++k) {
+        TPasteCopies::TCopy &copy = ACopies.Copies[size_t(k)];
+        if (!copy.Shape) {
+            loadsReferences(ClipboardShapes[k], true);
+            TPasteCopies::Make(*this, ClipboardShapes[k], copy);
+        }
+    }
+    OperationShapes.reserve(OperationShapes.size() + qsizetype(ACopies.Copies.size()));
+    for (TPasteCopies::TCopy &copy : ACopies.Copies) {
+        if (OperationShapes.isEmpty()) {
+            moveInitPtTopLeft = copy.TopLeft;
+            moveInitPtBottomRight = copy.RightBottom;
+        } else {
+            moveInitPtTopLeft.X = std::min(moveInitPtTopLeft.X, copy.TopLeft.X);
+            moveInitPtTopLeft.Y = std::min(moveInitPtTopLeft.Y, copy.TopLeft.Y);
+            moveInitPtBottomRight.X = std::max(moveInitPtBottomRight.X, copy.RightBottom.X);
+            moveInitPtBottomRight.Y = std::max(moveInitPtBottomRight.Y, copy.RightBottom.Y);
+        }
+        OperationShapes.append(copy.Shape.release());
+    }
+    ACopies.Copies.clear();
+}
+
 TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
+{
+    return readClipboardStream(AStream, nullptr);
+}
+
+TOperationMode TZokCad::readClipboardStream(TStream &AStream, TPasteCopies *ACopies)
 {
     TOperationMode result = omPasteShapesFromClipboard;
     const TDefaultSettingsBackup defaults(*this);
@@ -487,56 +681,85 @@ TOperationMode TZokCad::CreateOperationShapesFromStream(TStream &AStream)
     additional._pen = FDefaultShapePen;
     additional._brush.Color = FDefaultShapeBrush.Color;
     additional._brush.Style = FDefaultShapeBrush.Style;
+    // Left as after a plan file's read on every way out.
+    struct TReadValuesReset
+    {
+        TZokCad &Cad;
+        ~TReadValuesReset()
+        {
+            Cad.CreateAdditionalValues();
+            AdditionalValues()._ptArray.clear();
+        }
+    } readValuesReset { *this };
 
     std::int32_t i = 0;
-    try {
-        if (scanFor(AStream, idRecordStart, -1) && !IsStreamEnd(AStream)) {
-            // The count announces the records; the stream bounds them.
-            const std::int64_t n = integerOr(readItem(AStream).value, 0);
-            std::uint16_t typeWord = 0;
-            for (; i < n && !IsStreamEnd(AStream); ++i) {
-                if (!scanFor(AStream, idRecordStart, i) || IsStreamEnd(AStream))
-                    break;
-                const TItem first = readItem(AStream);
-                if (first.id == idRecordEnd && carries(first.value, i))
-                    continue; // an empty record
-                if (first.id == idShapeType)
-                    typeWord = std::uint16_t(integerOr(first.value, 0));
-                const int kind = typeWord ? int(ShapeWordToShapeObject(typeWord)) : 0;
-                // A word that names no kind maps to the plain shape: it is no kind either.
-                std::unique_ptr<TBaseShape> shape;
-                if (typeWord == 0 || kind != soBaseObject)
-                    shape = TBaseShape::NewShapeForReading(*this, kind);
-                if (!shape) {
-                    // A kind without a class: its record is passed over.
-                    if (!scanFor(AStream, idRecordEnd, i))
-                        break;
-                    continue;
-                }
-                {
-                    TShapeReadNesting nesting(FShapeReadDepth);
-                    shape->LoadFromRaw(AStream, i, Version);
-                }
-                shape->CompleteReadIdentity();
-                shape->FGUID = GetNewGUID();
-                // Only doors and windows go on walls; once one was met the paste places
-                // wall objects.
-                if (isWallObjectKind(kind)) {
-                    result = omPasteShapesFromClipboardWallObject;
-                    ClipboardWallShapes.append(shape.release());
-                } else {
-                    ClipboardShapes.append(shape.release());
-                }
-            }
-        }
-    } catch (const std::exception &e) {
+    const auto logFailure = [&](const std::exception &AError) {
         // The damaged record is dropped; the shapes before it stay.
         LogFile().Log(QStringLiteral("Reading shape %1 of the clipboard failed: %2")
                           .arg(i)
-                          .arg(QString::fromUtf8(e.what())));
+                          .arg(QString::fromUtf8(AError.what())));
+    };
+    std::int64_t n = 0;
+    try {
+        // The count announces the records; the stream bounds them.
+        if (scanFor(AStream, idRecordStart, -1) && !IsStreamEnd(AStream))
+            n = integerOr(readItem(AStream).value, 0);
+    } catch (const std::exception &e) {
+        logFailure(e);
     }
-    CreateAdditionalValues();
-    AdditionalValues()._ptArray.clear();
+    std::uint16_t typeWord = 0;
+    for (; i < n && !IsStreamEnd(AStream); ++i) {
+        TBaseShape *read = nullptr;
+        try {
+            if (!scanFor(AStream, idRecordStart, i) || IsStreamEnd(AStream))
+                break;
+            const TItem first = readItem(AStream);
+            if (first.id == idRecordEnd && carries(first.value, i))
+                continue; // an empty record
+            if (first.id == idShapeType)
+                typeWord = std::uint16_t(integerOr(first.value, 0));
+            const int kind = typeWord ? int(ShapeWordToShapeObject(typeWord)) : 0;
+            // A word that names no kind maps to the plain shape: it is no kind either.
+            std::unique_ptr<TBaseShape> shape;
+            if (typeWord == 0 || kind != soBaseObject)
+                shape = TBaseShape::NewShapeForReading(*this, kind);
+            if (!shape) {
+                // A kind without a class: its record is passed over.
+                if (!scanFor(AStream, idRecordEnd, i))
+                    break;
+                continue;
+            }
+            {
+                TShapeReadNesting nesting(FShapeReadDepth);
+                shape->LoadFromRaw(AStream, i, Version);
+            }
+            shape->CompleteReadIdentity();
+            shape->FGUID = GetNewGUID();
+            // Only doors and windows go on walls; once one was met the paste places wall
+            // objects.
+            if (isWallObjectKind(kind)) {
+                result = omPasteShapesFromClipboardWallObject;
+                ClipboardWallShapes.append(shape.release());
+            } else {
+                read = shape.get();
+                ClipboardShapes.append(shape.release());
+            }
+        } catch (const std::exception &e) {
+            logFailure(e);
+            break;
+        }
+        // The working copy while its source is at hand, made with the default options on as
+        // after the read; sources that load references are copied after the read.
+        if (ACopies && read && result == omPasteShapesFromClipboard) {
+            ACopies->Copies.emplace_back();
+            if (!loadsReferences(read, false)) {
+                const TDefaultSettingsRestore options(*this);
+                TPasteCopies::Make(*this, read, ACopies->Copies.back());
+            }
+        }
+    }
+    if (ACopies && result != omPasteShapesFromClipboard)
+        ACopies->Copies.clear();
     return result;
 }
 

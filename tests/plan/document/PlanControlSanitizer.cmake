@@ -120,3 +120,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # Scaling points of shapes that share their point lists, and the scale step's caption.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ScaleCostTest.cpp")
+# The clipboard copy that writes each record as it places the copy, the paste that copies each
+# shape as it reads it, and the block the records are written into.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardPayloadTest.cpp")
