@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/DataClassNode.h"
+#include "sync/core/SyncMetaPool.h"
 
 #include <QList>
 #include <QString>
@@ -43,6 +44,8 @@ class TSyncMetaItem : public TDataClassNode<TSyncMetaItem>
 {
 public:
     static constexpr int MaxEditAspects = 4;
+
+    ZOK_SYNC_POOLED(SyncMetaItemPool)
 
     TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
         platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,

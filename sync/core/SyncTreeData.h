@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/DataClassNode.h"
+#include "sync/core/SyncMetaPool.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,8 @@ class TSyncFullData;
 class TSyncTreeData : public TDataClassNode<TSyncTreeData>
 {
 public:
+    ZOK_SYNC_POOLED(SyncTreeRowPool)
+
     // A row for Source under Parent.
     TSyncTreeData(TSyncTreeData *Parent, TSyncMetaItem *Source);
     // The full constructor; without Node the row makes its own node at the next status pass.
