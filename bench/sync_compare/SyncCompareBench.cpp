@@ -3,6 +3,7 @@
 // that pairs GUIDs and stamps in a hash map.
 #include "SyncCompareSupport.h"
 
+#include "sync/core/GuidParse.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
@@ -171,8 +172,9 @@ QHash<QUuid, TStamps> scan(const QString &Path)
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db, "SELECT guid, myedit, pcedit FROM Meta", -1, &select, nullptr);
     while (sqlite3_step(select) == SQLITE_ROW) {
-        const QUuid guid(
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 0))));
+        // GUIDs read as the storages read them.
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(select, 0));
+        const QUuid guid = ParseGuid(QUtf8StringView(text ? text : ""));
         rows.insert(guid, { sqlite3_column_double(select, 1), sqlite3_column_double(select, 2) });
     }
     sqlite3_finalize(select);

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace synchronisation {
 
 namespace {
@@ -36,14 +38,14 @@ TDataInfo *registeredInfo(std::int32_t TypeID)
 
 TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
     platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
-    const QString &DisplayText, std::int64_t ID, bool DelayedLoading)
+    QString DisplayText, std::int64_t ID, bool DelayedLoading)
     : TDataClassNode<TSyncMetaItem>(DataInfos)
     , FID(ID)
     , FLoadState(DelayedLoading ? lsPeeding : lsLoaded)
     , FSort(Sort)
     , FMyEdit(trimmedStamp(MyEdit))
     , FPcEdit(trimmedStamp(PcEdit))
-    , FDisplayText(DisplayText)
+    , FDisplayText(std::move(DisplayText))
 {
     FGuID = GuID;
     AddTo(Parent);
@@ -51,10 +53,10 @@ TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::i
 
 TSyncMetaItem *TSyncMetaItem::CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID,
     std::int64_t ID, std::int32_t Sort, platform::rtl::TDateTime MyEdit,
-    platform::rtl::TDateTime PcEdit, const QUuid &GuID, const QString &Text)
+    platform::rtl::TDateTime PcEdit, const QUuid &GuID, QString Text)
 {
     return new TSyncMetaItem(
-        registeredInfo(TypeID), Parent, Sort, MyEdit, PcEdit, GuID, Text, ID, false);
+        registeredInfo(TypeID), Parent, Sort, MyEdit, PcEdit, GuID, std::move(Text), ID, false);
 }
 
 TSyncMetaItem *TSyncMetaItem::CreateDummy(

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/DataClassNode.h"
+#include "sync/core/SyncMetaPool.h"
 
 #include <QList>
 #include <QString>
@@ -44,13 +45,16 @@ class TSyncMetaItem : public TDataClassNode<TSyncMetaItem>
 public:
     static constexpr int MaxEditAspects = 4;
 
+    ZOK_SYNC_POOLED(SyncMetaItemPool)
+
     TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
         platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
-        const QString &DisplayText, std::int64_t ID, bool DelayedLoading);
-    // Item of the registered type TypeID (raises when it is not registered).
+        QString DisplayText, std::int64_t ID, bool DelayedLoading);
+    // Item of the registered type TypeID (raises when it is not registered). A text made for
+    // the item alone is taken over, not copied.
     static TSyncMetaItem *CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ID,
         std::int32_t Sort, platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit,
-        const QUuid &GuID, const QString &Text);
+        const QUuid &GuID, QString Text);
     // A group or placeholder item: the type's fixed GUID, no stamps, default text.
     static TSyncMetaItem *CreateDummy(
         TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort, std::int64_t ID);

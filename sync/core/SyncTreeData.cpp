@@ -283,12 +283,26 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
     ReserveIndex(Item->IndexCount());
     // Each child's look-up reads a slot of a large index; fetching the slot of a child a few
     // places ahead lets that wait overlap the binding of the ones before it.
-    constexpr qsizetype Ahead = 4;
+    // The child item itself is fetched before that, as its GUID names the slot; and the row a
+    // child two places ahead already has is fetched once its slot has come. While those
+    // look-ups find nothing (the first side bound), only every eighth child is looked up.
+    constexpr qsizetype Ahead = 4, ItemsAhead = 8, RowsAhead = 2;
     const QList<TDataClassNodeBase *> children = Item->ItemNodes();
+    const bool rowsIndexed = IndexCount() > 0 || (FRoot && FRoot->IndexCount() > 0);
+    bool rowFound = true;
     for (qsizetype i = 0; i < children.size(); ++i) {
+        if (i + ItemsAhead < children.size())
+            prefetchObject(static_cast<const TSyncMetaItem *>(children[i + ItemsAhead]));
         if (i + Ahead < children.size()) {
             const TDataClassNodeBase *next = children[i + Ahead];
             PrefetchNode(next->DataInfo(), next->GetHashGuID());
+        }
+        if (rowsIndexed && i + RowsAhead < children.size() && (rowFound || i % 8 == 0)) {
+            TSyncTreeData *row = nullptr;
+            rowFound
+                = TryGetItem(static_cast<const TDataClassBase *>(children[i + RowsAhead]), row);
+            if (rowFound)
+                prefetchObject(row);
         }
         Bind(static_cast<TSyncMetaItem *>(children[i]), Side, RemoveEmptyTree);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "sync/core/DataClassNode.h"
+#include "sync/core/SyncMetaPool.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -32,6 +34,8 @@ class TSyncFullData;
 class TSyncTreeData : public TDataClassNode<TSyncTreeData>
 {
 public:
+    ZOK_SYNC_POOLED(SyncTreeRowPool)
+
     // A row for Source under Parent.
     TSyncTreeData(TSyncTreeData *Parent, TSyncMetaItem *Source);
     // The full constructor; without Node the row makes its own node at the next status pass.
@@ -213,6 +217,24 @@ protected:
         if (!hit)
             notC.store(type, std::memory_order_relaxed);
         return hit;
+    }
+
+    // Asks the processor to fetch an object's memory ahead of its use: binding and the status
+    // pass visit every row and both of its items once, and fetching them a few rows ahead lets
+    // those waits overlap the work on the rows before. Changes nothing.
+    template <class T> static void prefetchObject(const T *Object)
+    {
+        if (!Object)
+            return;
+        const char *at = reinterpret_cast<const char *>(Object);
+        for (std::size_t offset = 0; offset < sizeof(T); offset += 64) {
+            // As in the GUID index: GCC 12 drops __builtin_prefetch on some paths.
+#if defined(__x86_64__) || defined(__i386__)
+            asm volatile("prefetcht0 (%0)" : : "r"(at + offset));
+#else
+            __builtin_prefetch(at + offset);
+#endif
+        }
     }
 
     void setItem(TSyncSide Side, TSyncMetaItem *Item);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/core/SyncMetaPool.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
 class TSyncTreeNode
 {
 public:
+    ZOK_SYNC_POOLED(SyncTreeNodePool)
+
     // A root node; its children tell Observer (which may be empty) of their changes.
     explicit TSyncTreeNode(ISyncTreeNodeObserver *Observer = nullptr);
     ~TSyncTreeNode();

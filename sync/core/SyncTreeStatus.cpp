@@ -246,9 +246,19 @@ void TSyncTreeData::childStatus(bool &ExpandNode)
     for (TDataClassNodeBase *child : ItemNodes())
         static_cast<TSyncTreeData *>(child)->ensureNode();
     bool local = false, other = false, allEmpty = true;
+    // The rows are fetched further ahead than their items, whose addresses the rows hold.
+    constexpr qsizetype RowsAhead = 8, ItemsAhead = 4;
     for (qsizetype i = ItemNodes().size() - 1; i >= 0; --i) {
         if (i >= ItemNodes().size())
             continue;
+        if (i >= RowsAhead)
+            prefetchObject(static_cast<const TSyncTreeData *>(ItemNodes()[i - RowsAhead]));
+        if (i >= ItemsAhead) {
+            const auto *ahead = static_cast<const TSyncTreeData *>(ItemNodes()[i - ItemsAhead]);
+            prefetchObject(ahead->FItemLocal);
+            prefetchObject(ahead->FItemOther);
+            prefetchObject(ahead->FTreeNode);
+        }
         TSyncTreeData *child = Items(int(i));
         const qsizetype before = ItemNodes().size();
         child->RefreshStatus(false);

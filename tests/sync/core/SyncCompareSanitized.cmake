@@ -11,8 +11,10 @@ zok_add_test(sync_compare_sanitized_tests
         SyncCompareTest.cpp
         SyncRebindTest.cpp
         SyncRecordsTest.cpp
+        SyncCompareCostPoolTest.cpp
         SyncCompareSupport.cpp
         ${compare_core_dir}/SyncMetaItem.cpp
+        ${compare_core_dir}/SyncMetaPool.cpp
         ${compare_core_dir}/SyncMetaRefs.cpp
         ${compare_core_dir}/SyncTreeData.cpp
         ${compare_core_dir}/SyncTreeStatus.cpp
