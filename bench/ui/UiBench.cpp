@@ -32,6 +32,7 @@ namespace {
 // (valgrind --tool=callgrind --dump-before='*reportShown*' ui_bench --child <mode> <folder>).
 [[gnu::noinline]] void reportShown()
 {
+    checklists::StartMark("shown");
     std::fputs("shown\n", stdout);
     std::fflush(stdout);
 }
@@ -39,6 +40,7 @@ namespace {
 // Child mode: one start, then the program ends.
 int runChild(const QString &mode, const QString &programFolder)
 {
+    checklists::StartMark("application made");
     if (mode.startsWith(QLatin1String("pellix"))) {
         checklists::TPellixStartOptions options;
         options.ProgramFolder = programFolder;
@@ -269,6 +271,7 @@ BENCHMARK(BM_StartPairsProgramToEmptyMainWindow)
 int main(int argc, char **argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--child") {
+        checklists::StartMark("main");
         QApplication app(argc, argv);
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }

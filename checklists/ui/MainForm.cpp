@@ -8,6 +8,7 @@
 #include "checklists/texts/ScreenTip.h"
 #include "checklists/ui/ArchForm.h"
 #include "checklists/ui/BildForm.h"
+#include "checklists/ui/PellixStart.h"
 #include "checklists/ui/BildListForm.h"
 #include "checklists/ui/CheckListEditPage.h"
 #include "checklists/ui/CheckListFillPage.h"
@@ -158,8 +159,11 @@ TMainForm::TMainForm(QWidget *parent)
     resize(1079, 600 + 150);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    StartMark("main window: begin");
     buildRibbon();
+    StartMark("main window: ribbon");
     buildClient();
+    StartMark("main window: client");
     FormCreate();
 }
 
@@ -294,6 +298,7 @@ void TMainForm::FormCreate()
     SetRichTextLocalisation(FWPLanguageControl);
     FIsTreeLoading = false;
 
+    StartMark("main window: layout");
     FProjTree = CreateTree(FPanelTree);
     FProjTree->setObjectName(QStringLiteral("ProjTree"));
     setBackground(FProjTree, palette().color(QPalette::Base));
@@ -305,6 +310,7 @@ void TMainForm::FormCreate()
     FTmplRoot = AddStruktureChild(FTmplTree->Nodes().Root(), false);
     FTmplRoot->Load(stListTree);
     FTmplTree->hide();
+    StartMark("main window: trees");
 
     FScreenTips = new TdxScreenTipRepository(this);
     SetScreenTipRepository(FScreenTips);
@@ -317,6 +323,7 @@ void TMainForm::FormCreate()
     if (!checker.isLoaded())
         checker.loadDictionaries(CommonPath);
     SetMainSpellChecker(&checker);
+    StartMark("main window: spelling");
 
     connect(FContentPages, &QTabWidget::currentChanged, this,
         [this] { runGuarded([this] { ContentPagesChange(); }); });
@@ -328,11 +335,13 @@ void TMainForm::FormCreate()
     FLastUsedList->installEventFilter(new LastUsedKeys(FLastUsedList));
 
     ToggleTree(1, nullptr);
+    StartMark("main window: toggle tree");
 
     SyncDllHandler::Initialise(
         syncPellixData, ProductYearVersion, 0, 150,
         ChecklistDatabase && ChecklistDatabase->IsClientServer(), nullptr, nullptr,
         [this](TSyncState State) { OnSyncStateChange(State); }, false, true);
+    StartMark("main window: library initialised");
 
     FStatusVersion->setText(ProgramText(TextId::VersionLabel));
     UpdateStatusServerLabel();
@@ -398,8 +407,10 @@ void TMainForm::showEvent(QShowEvent *event)
             if (Screen)
                 screenDensityChanged(qRound(Screen->logicalDotsPerInch()));
         });
+    StartMark("main window: show event");
     try {
         FormShow();
+        StartMark("main window: form show");
     } catch (const std::exception &error) {
         ApplyError(error, QString::fromUtf8(error.what()));
     }

@@ -21,11 +21,43 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
+
+#include <unistd.h>
 
 namespace checklists {
 
 namespace {
+
+// The steady-clock time of the process's start in milliseconds: the kernel's start time of
+// the process is counted on the same clock (in clock ticks since boot).
+double processStartMilliseconds()
+{
+    std::FILE *file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return 0;
+    char line[1024] = {};
+    const size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[length] = 0;
+    // The fields after the program's name, which is in parentheses and may hold blanks.
+    const char *p = std::strrchr(line, ')');
+    if (!p)
+        return 0;
+    unsigned long long start = 0;
+    // Field 22 is the start time; the fields after the name begin with field 3.
+    int field = 2;
+    for (; *p && field < 22; ++p)
+        if (*p == ' ')
+            ++field;
+    start = std::strtoull(p, nullptr, 10);
+    return double(start) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
 
 void showStartError(const QString &text)
 {
@@ -108,11 +140,25 @@ protected:
 
 } // namespace
 
+void StartMark(const char *Step)
+{
+    static const bool enabled = std::getenv("ZOK_START_TRACE") != nullptr;
+    if (!enabled)
+        return;
+    static const double processStart = processStartMilliseconds();
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    std::fprintf(stderr, "start %8.2f ms %s\n", ms - processStart, Step);
+}
+
 int RunPellix(const TPellixStartOptions &Options)
 {
+    StartMark("run");
     StartState state;
     try {
         SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);
+        StartMark("library loaded");
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));
         return 1;
@@ -121,11 +167,13 @@ int RunPellix(const TPellixStartOptions &Options)
     state.splash = std::make_unique<TfrmSplash>();
     state.splash->show();
     setSplash(state, Options, UiText(UiTextId::SplashInitialize));
+    StartMark("splash shown");
     try {
         const bool found = Options.ProgramFolder.isEmpty() ? InitDataFolders()
                                                            : InitDataFolders(Options.ProgramFolder);
         if (!found)
             return 1;
+        StartMark("folders");
         try {
             OpenDatabase();
         } catch (const std::exception &error) {
@@ -135,6 +183,7 @@ int RunPellix(const TPellixStartOptions &Options)
                                .arg(DatabaseFileName(), QString::fromUtf8(error.what())));
             return 1;
         }
+        StartMark("database open");
         SetEditionQuery([]() -> std::optional<bool> {
             if (!ChecklistDatabase)
                 return std::nullopt;
@@ -152,11 +201,14 @@ int RunPellix(const TPellixStartOptions &Options)
         platform::dialogs::SetApplicationTitle(ProgramText(TextId::ProgramTitle).trimmed());
         QGuiApplication::setApplicationDisplayName(ProgramText(TextId::ProgramTitle).trimmed());
 
+        StartMark("options and texts");
         UpdateSampleContent();
+        StartMark("sample content");
 
         setSplash(state, Options, UiText(UiTextId::SplashCreateUserInterface));
         state.mainForm = std::make_unique<TMainForm>();
         MainForm = state.mainForm.get();
+        StartMark("main window made");
         state.bildForm = std::make_unique<TBildForm>();
         BildForm = state.bildForm.get();
         // The row-layout dialog is made when it is first needed: the first window does not
@@ -191,6 +243,7 @@ int RunPellix(const TPellixStartOptions &Options)
             return Brevand;
         })));
         state.splash.reset();
+        StartMark("picture window made, splash closed");
     } catch (const std::exception &error) {
         showStartError(QString::fromUtf8(error.what()));
         return 1;
@@ -201,6 +254,7 @@ int RunPellix(const TPellixStartOptions &Options)
     // The entry editor hyphenates German text; its dictionary loads once the window shows.
     new PreloadAfterFirstPaint(MainForm);
     MainForm->show();
+    StartMark("main window shown");
     if (Options.OnMainWindowShown) {
         TMainForm *form = MainForm;
         QTimer::singleShot(0, form, [form, &Options] { Options.OnMainWindowShown(form); });

@@ -29,4 +29,8 @@ struct TPellixStartOptions
 // start failed (its message has been shown). Needs a QApplication.
 int RunPellix(const TPellixStartOptions &Options = {});
 
+// With ZOK_START_TRACE set in the environment, writes one line to standard error: the step's
+// name with the milliseconds since the process started (steady clock). Nothing otherwise.
+void StartMark(const char *Step);
+
 } // namespace checklists

@@ -13,12 +13,19 @@ StruktureFindPanel::StruktureFindPanel(TCheckListItemTree *Tree)
     , FTree(Tree)
 {
     setObjectName(QStringLiteral("FindPanel"));
-    setClearButtonEnabled(true);
+    // The clear button shows only while the panel holds a text, and its picture is read
+    // through the image readers, whose plugins load on their first use: a cost the start
+    // would pay before the main window appears. The button is made when the panel first
+    // takes the focus (before anything is typed) or gets a text from elsewhere; either way
+    // it is there before a text could show it.
     if (QWidget *parent = parentWidget(); parent && parent->layout())
         parent->layout()->addWidget(this);
     setVisible(!Tree->isHidden());
     Tree->installEventFilter(this);
-    connect(this, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        ensureClearButton();
+        ApplyFilter();
+    });
     // A reload builds the rows anew: filter them again.
     TTreeListModel *model = Tree->ListModel();
     connect(model, &QAbstractItemModel::modelReset, this, [this] { ApplyFilter(); });
@@ -38,6 +45,20 @@ StruktureFindPanel *StruktureFindPanel::Of(const TCheckListItemTree *Tree)
         if (panel->Tree() == Tree)
             return panel;
     return nullptr;
+}
+
+void StruktureFindPanel::ensureClearButton()
+{
+    // Made with a text already there, the button shows at once.
+    if (!isClearButtonEnabled())
+        setClearButtonEnabled(true);
+}
+
+bool StruktureFindPanel::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn)
+        ensureClearButton();
+    return QLineEdit::event(Event);
 }
 
 bool StruktureFindPanel::eventFilter(QObject *Watched, QEvent *Event)

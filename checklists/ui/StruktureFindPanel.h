@@ -29,8 +29,11 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool event(QEvent *Event) override;
 
 private:
+    // The clear button, made when the panel is first used (see the constructor).
+    void ensureClearButton();
     // Shows or hides the rows below Parent; answers whether any of them is shown.
     bool filterRows(const QModelIndex &Parent, const QString &Text);
     void restoreRows(const QModelIndex &Parent);
