@@ -755,6 +755,8 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
     if (!listed)
         return;
     AShape->CreateExportItems();
+    // Making the export items rebuilds help points: the object snap's kept candidates go.
+    cad()->NotePlanChanged();
     const QString layer = GetEntityLayer(AShape);
     const platform::canvas::TColor color = AShape->GetDrawColor();
     const bool arrow = as<TArrow>(AShape) != nullptr;

@@ -226,6 +226,8 @@ void TZokCad::drawSelectionForPicture(TCanvas &ACanvas, bool AJpegRules)
             drawOne(shape);
         }
     }
+    // Drawing rebuilds texts and help points: the object snap's kept candidates go.
+    NotePlanChanged();
 }
 
 void TZokCad::saveSelectionPicture(
