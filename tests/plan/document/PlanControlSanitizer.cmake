@@ -56,6 +56,9 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # Undo steps handing their snapshots back to the plan.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadUndoBytesTest.cpp")
+# Weak references of the undo steps counted only while shapes are freed.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostWeakRefsTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
