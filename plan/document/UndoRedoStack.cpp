@@ -83,7 +83,6 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
 
     TUndoRedoStackShapesArray &elements = step.Elements;
     elements.Shapes.push_back(std::move(snapshot));
-    elements.FGUIDS.push_back(AGUID);
     elements.Indizes.push_back(AIndex);
     elements.WeakRefs.push_back(AWekRef);
     if (AWekRef && FWeakRefsCounted) {
@@ -97,6 +96,9 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
     elements.CenterPts.push_back(ACenterPts);
     elements.Actions.push_back(
         TUndoElementAction { AActionID, AParam1, AParam2, AParam3, AParam4, AParam5, AParam6 });
+    // The GUID's text usually lies apart from the shape on the heap; sharing it comes last,
+    // when the caller had the longest time to fetch it.
+    elements.FGUIDS.push_back(AGUID);
 
     notifyChanged();
 }
