@@ -28,6 +28,14 @@ int truncatedTemp(double value)
     return int(value);
 }
 
+// A recycled step mostly holds the texts of the push before it, the same caption and no
+// parameters: a text is taken over only when it differs.
+void assignText(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from) && !(to.isNull() && from.isNull()))
+        to = from;
+}
+
 } // namespace
 
 TUndoRedoStack::TUndoRedoStack(TUndoRedoStackOwner *AOwner)
@@ -63,26 +71,34 @@ void TUndoRedoStack::Push(const QString &ACaption, TUndoAction AActionID, double
     }
 
     TUndoRedoStackEntry &step = list.back();
-    step.Caption = ACaption;
+    assignText(step.Caption, ACaption);
     step.ActionID = AActionID;
     step.Param1 = AParam1;
     step.Param2 = AParam2;
     step.Param3 = AParam3;
     step.Param4 = AParam4;
-    step.Param5 = AParam5;
-    step.Param6 = AParam6;
+    assignText(step.Param5, AParam5);
+    assignText(step.Param6, AParam6);
     step.GrpIndex = groupIndex;
 
     TUndoRedoStackShapesArray &elements = step.Elements;
     elements.Shapes.push_back(std::move(snapshot));
-    elements.FGUIDS.push_back(AGUID);
     elements.Indizes.push_back(AIndex);
     elements.WeakRefs.push_back(AWekRef);
-    if (AWekRef)
+    if (AWekRef && FWeakRefsCounted) {
         ++FWeakRefCounts[AWekRef];
+        ++FWeakRefTotal;
+        if (++FWeakRefPushesSinceFree > 64 + FWeakRefTotal && !FKeepWeakRefCounts) {
+            FWeakRefCounts.clear();
+            FWeakRefsCounted = false;
+        }
+    }
     elements.CenterPts.push_back(ACenterPts);
     elements.Actions.push_back(
         TUndoElementAction { AActionID, AParam1, AParam2, AParam3, AParam4, AParam5, AParam6 });
+    // The GUID's text usually lies apart from the shape on the heap; sharing it comes last,
+    // when the caller had the longest time to fetch it.
+    elements.FGUIDS.push_back(AGUID);
 
     notifyChanged();
 }
@@ -135,9 +151,12 @@ void TUndoRedoStack::Clear()
     FRedoGrpIndex = 0;
     FUndoGrpDepth = 0;
     FRedoGrpDepth = 0;
-    FUndo.clear();
-    FRedo.clear();
+    FUndo.FSlots.clear();
+    FRedo.FSlots.clear();
     FWeakRefCounts.clear();
+    FWeakRefsCounted = false;
+    if (FKeepWeakRefCounts)
+        countWeakRefs();
     notifyChanged();
 }
 
@@ -166,29 +185,31 @@ void TUndoRedoStack::DeleteLastEntry(TUndoStepList &list)
     if (list.empty())
         return;
     forgetWeakRefs(list.back());
-    recycle(std::move(list.back()));
-    list.pop_back();
+    std::unique_ptr<TUndoRedoStackEntry> step = std::move(list.FSlots.back());
+    list.FSlots.pop_back();
+    recycle(std::move(step));
     notifyChanged();
 }
 
 TUndoRedoStackEntry &TUndoRedoStack::appendStep(TUndoStepList &list)
 {
-    if (FSpareSteps.empty())
-        return list.emplace_back();
-    list.push_back(std::move(FSpareSteps.back()));
-    FSpareSteps.pop_back();
-    return list.back();
+    if (FSpareSteps.empty()) {
+        list.FSlots.push_back(std::make_unique<TUndoRedoStackEntry>());
+    } else {
+        list.FSlots.push_back(std::move(FSpareSteps.back()));
+        FSpareSteps.pop_back();
+    }
+    return *list.FSlots.back();
 }
 
-void TUndoRedoStack::recycle(TUndoRedoStackEntry &&AStep) noexcept
+void TUndoRedoStack::recycle(std::unique_ptr<TUndoRedoStackEntry> AStep) noexcept
 {
-    // A few spares cover the steps that one push or replay removes.
+    // A few spares cover the steps that one push or replay removes. The fields of the step
+    // itself are all set by the push that takes it.
     constexpr std::size_t maxSpares = 4;
-    TUndoRedoStackShapesArray &e = AStep.Elements;
-    if (FSpareSteps.size() >= maxSpares || e.Shapes.capacity() > 64) {
-        e = TUndoRedoStackShapesArray();
+    TUndoRedoStackShapesArray &e = AStep->Elements;
+    if (FSpareSteps.size() >= maxSpares || e.Shapes.capacity() > 64)
         return;
-    }
     e.Shapes.clear();
     e.WeakRefs.clear();
     e.FGUIDS.clear();
@@ -196,8 +217,7 @@ void TUndoRedoStack::recycle(TUndoRedoStackEntry &&AStep) noexcept
     e.CenterPts.clear();
     e.Actions.clear();
     try {
-        FSpareSteps.emplace_back(TUndoRedoStackEntry { QString(), uaCREATESHAPE, 0, 0, 0, 0, 0,
-            QString(), QString(), std::move(e) });
+        FSpareSteps.push_back(std::move(AStep));
     } catch (...) {
         // Without a spare the next step allocates its lists anew.
     }
@@ -205,36 +225,70 @@ void TUndoRedoStack::recycle(TUndoRedoStackEntry &&AStep) noexcept
 
 void TUndoRedoStack::ClearWeakRefs()
 {
-    if (FWeakRefCounts.isEmpty())
-        return;
-    for (auto *list : { &FUndo, &FRedo })
-        for (TUndoRedoStackEntry &step : *list)
-            std::fill(step.Elements.WeakRefs.begin(), step.Elements.WeakRefs.end(), nullptr);
+    if (!FWeakRefsCounted || !FWeakRefCounts.isEmpty())
+        for (auto *list : { &FUndo, &FRedo })
+            for (TUndoRedoStackEntry &step : *list)
+                std::fill(step.Elements.WeakRefs.begin(), step.Elements.WeakRefs.end(), nullptr);
     FWeakRefCounts.clear();
+    FWeakRefsCounted = true;
+    FWeakRefTotal = 0;
+    FWeakRefPushesSinceFree = 0;
+}
+
+void TUndoRedoStack::SetKeepWeakRefCounts(bool Value)
+{
+    FKeepWeakRefCounts = Value;
+    if (Value && !FWeakRefsCounted)
+        countWeakRefs();
+}
+
+void TUndoRedoStack::countWeakRefs()
+{
+    FWeakRefCounts.clear();
+    FWeakRefTotal = 0;
+    for (auto *list : { &FUndo, &FRedo })
+        for (const TUndoRedoStackEntry &step : *list)
+            for (const TBaseShape *ref : step.Elements.WeakRefs)
+                if (ref) {
+                    ++FWeakRefCounts[ref];
+                    ++FWeakRefTotal;
+                }
+    FWeakRefsCounted = true;
+    FWeakRefPushesSinceFree = 0;
 }
 
 void TUndoRedoStack::ClearWeakRefsTo(const TBaseShape *AShape)
 {
-    if (!AShape || !FWeakRefCounts.contains(AShape))
+    if (!AShape)
         return;
+    if (!FWeakRefsCounted)
+        countWeakRefs();
+    FWeakRefPushesSinceFree = 0;
+    const auto it = FWeakRefCounts.find(AShape);
+    if (it == FWeakRefCounts.end())
+        return;
+    FWeakRefTotal -= *it;
+    FWeakRefCounts.erase(it);
     for (auto *list : { &FUndo, &FRedo })
         for (TUndoRedoStackEntry &step : *list)
             for (TBaseShape *&ref : step.Elements.WeakRefs)
                 if (ref == AShape)
                     ref = nullptr;
-    FWeakRefCounts.remove(AShape);
 }
 
 void TUndoRedoStack::forgetWeakRefs(const TUndoRedoStackEntry &AStep)
 {
-    if (FWeakRefCounts.isEmpty())
+    if (!FWeakRefsCounted || FWeakRefCounts.isEmpty())
         return;
     for (const TBaseShape *ref : AStep.Elements.WeakRefs) {
         if (!ref)
             continue;
         const auto it = FWeakRefCounts.find(ref);
-        if (it != FWeakRefCounts.end() && --*it <= 0)
-            FWeakRefCounts.erase(it);
+        if (it != FWeakRefCounts.end()) {
+            --FWeakRefTotal;
+            if (--*it <= 0)
+                FWeakRefCounts.erase(it);
+        }
     }
 }
 
@@ -246,8 +300,9 @@ void TUndoRedoStack::TrimUndoList()
     if (int(FUndo.size()) <= limit)
         return;
     forgetWeakRefs(FUndo.front());
-    recycle(std::move(FUndo.front()));
-    FUndo.pop_front();
+    std::unique_ptr<TUndoRedoStackEntry> step = std::move(FUndo.FSlots.front());
+    FUndo.FSlots.pop_front();
+    recycle(std::move(step));
     notifyChanged();
 }
 
@@ -255,7 +310,7 @@ void TUndoRedoStack::ClearRedoList()
 {
     for (const TUndoRedoStackEntry &step : FRedo)
         forgetWeakRefs(step);
-    FRedo.clear();
+    FRedo.FSlots.clear();
 }
 
 TBaseShape *TUndoRedoStack::TakeNewestSnapshot(

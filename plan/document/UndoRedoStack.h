@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -118,8 +120,71 @@ struct TUndoRedoStackEntry
 };
 
 // The steps of one side, oldest first. Steps are appended at the end and trimmed at the
-// front, neither of which moves the other steps.
-using TUndoStepList = std::deque<TUndoRedoStackEntry>;
+// front, neither of which moves the other steps. Each step lives apart on the heap, so that
+// the stack hands emptied steps on to new ones whole, their element lists with them.
+class TUndoStepList
+{
+    using Slots = std::deque<std::unique_ptr<TUndoRedoStackEntry>>;
+
+    template <class Base, class Entry>
+    class Iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TUndoRedoStackEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Entry *;
+        using reference = Entry &;
+
+        Iterator() = default;
+        explicit Iterator(Base it)
+            : FIt(it)
+        {
+        }
+        Entry &operator*() const { return **FIt; }
+        Entry *operator->() const { return FIt->get(); }
+        Iterator &operator++()
+        {
+            ++FIt;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++FIt;
+            return old;
+        }
+        bool operator==(const Iterator &other) const { return FIt == other.FIt; }
+        bool operator!=(const Iterator &other) const { return FIt != other.FIt; }
+
+    private:
+        Base FIt {};
+    };
+
+public:
+    using value_type = TUndoRedoStackEntry;
+    using size_type = std::size_t;
+    using iterator = Iterator<Slots::iterator, TUndoRedoStackEntry>;
+    using const_iterator = Iterator<Slots::const_iterator, const TUndoRedoStackEntry>;
+
+    size_type size() const { return FSlots.size(); }
+    bool empty() const { return FSlots.empty(); }
+    TUndoRedoStackEntry &operator[](size_type i) { return *FSlots[i]; }
+    const TUndoRedoStackEntry &operator[](size_type i) const { return *FSlots[i]; }
+    const TUndoRedoStackEntry &at(size_type i) const { return *FSlots.at(i); }
+    TUndoRedoStackEntry &front() { return *FSlots.front(); }
+    const TUndoRedoStackEntry &front() const { return *FSlots.front(); }
+    TUndoRedoStackEntry &back() { return *FSlots.back(); }
+    const TUndoRedoStackEntry &back() const { return *FSlots.back(); }
+    iterator begin() { return iterator(FSlots.begin()); }
+    iterator end() { return iterator(FSlots.end()); }
+    const_iterator begin() const { return const_iterator(FSlots.begin()); }
+    const_iterator end() const { return const_iterator(FSlots.end()); }
+
+private:
+    friend class TUndoRedoStack;
+    Slots FSlots;
+};
 
 // The history of editing steps of one plan control, which owns it. Commands record steps
 // with Push; pushes inside a group form one step. While an undo is replayed, pushes go to
@@ -178,6 +243,9 @@ public:
     void DeleteLastRedoEntry();
     // Forgets every weak reference of both lists; steps then find their shapes by GUID.
     void ClearWeakRefs();
+    // Keeps the count of references per shape up to date on every push and trim, as it is
+    // while shapes are being freed (tests compare both ways of keeping it).
+    void SetKeepWeakRefCounts(bool Value);
     // Forgets the weak references to one shape; the plan calls it before it frees a shape,
     // so that no step follows a reference to a freed shape.
     void ClearWeakRefsTo(const TBaseShape *AShape);
@@ -194,11 +262,13 @@ private:
     // A new empty step at the end of the list, made from a recycled step when there is one
     // (its element lists keep their capacity).
     TUndoRedoStackEntry &appendStep(TUndoStepList &list);
-    // Frees the step's snapshots and keeps its emptied lists for the next step.
-    void recycle(TUndoRedoStackEntry &&AStep) noexcept;
+    // Frees the step's snapshots and keeps the emptied step for the next one.
+    void recycle(std::unique_ptr<TUndoRedoStackEntry> AStep) noexcept;
     void notifyChanged();
     // The step's weak references leave the count of references per shape.
     void forgetWeakRefs(const TUndoRedoStackEntry &AStep);
+    // Counts the weak references of both lists anew.
+    void countWeakRefs();
 
     bool FEnabled = true;
     bool FBlock = false;
@@ -213,10 +283,19 @@ private:
     TUndoStepList FUndo;
     TUndoStepList FRedo;
     // Emptied steps kept for reuse, so that a push at the limit allocates nothing.
-    std::vector<TUndoRedoStackEntry> FSpareSteps;
+    std::vector<std::unique_ptr<TUndoRedoStackEntry>> FSpareSteps;
     // How many weak references of both lists point at each shape, so that freeing a shape
-    // that no step refers to costs nothing however long the steps are.
+    // that no step refers to costs nothing however long the steps are. The counts are kept
+    // only while shapes are being freed: once more references were pushed since the last
+    // free than the counts hold, they are dropped (FWeakRefsCounted false) and pushes and
+    // trims skip them, and the next free counts the lists anew. A count thus costs at most
+    // one push's worth of work per reference pushed.
     QHash<const TBaseShape *, int> FWeakRefCounts;
+    bool FWeakRefsCounted = false;
+    bool FKeepWeakRefCounts = false;
+    // References in the counts, and references pushed since the last free.
+    qsizetype FWeakRefTotal = 0;
+    qsizetype FWeakRefPushesSinceFree = 0;
 };
 
 // Opens an undo group for the lifetime of the scope, so that a command's pushes form one

@@ -59,6 +59,9 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The object snap's candidates kept between snaps while the plan changes.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSnapIndexTest.cpp")
+# Weak references of the undo steps counted only while shapes are freed.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostWeakRefsTest.cpp")
 set_target_properties(plan_control_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_control_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_control_sanitize})
