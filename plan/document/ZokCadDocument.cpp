@@ -192,8 +192,10 @@ void TZokCad::AddOperationShape(TBaseShape *AShape)
         if (moveInitPtBottomRight.X == -1 && moveInitPtBottomRight.Y == -1)
             moveInitPtBottomRight = AShape->GetRightBottom();
     }
-    std::unique_ptr<TBaseShape> copy(NewShape(GetShapeType(AShape)));
-    copy->Assign(AShape);
+    // Assign gives the copy its source's GUID and name: none is drawn for it.
+    std::unique_ptr<TBaseShape> copy = copyOfShape(AShape);
+    if (!copy)
+        return;
     copy->RefShape = AShape;
     const TMyPoint centre = AShape->GetCenterPoint();
     copy->FScaleTemp = TMySPoint { centre.X, centre.Y };

@@ -127,3 +127,6 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # shape as it reads it, and the block the records are written into.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardPayloadTest.cpp")
+# The working copies made without drawing identities of their own.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardCostTest.cpp")
