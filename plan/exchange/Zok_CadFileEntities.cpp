@@ -22,6 +22,15 @@ bool isTextKind(const TCadEntity &e)
     return e.EntType == ceText || e.EntType == ceAttrib || e.EntType == ceAttdef;
 }
 
+// A word and a value, read as QStringLiteral("<word>%1").arg(AValue) reads: one copy.
+QString named(QLatin1StringView AWord, const QString &AValue)
+{
+    QString name;
+    name.reserve(AWord.size() + AValue.size());
+    name.append(AWord).append(AValue);
+    return name;
+}
+
 } // namespace
 
 TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
@@ -61,8 +70,13 @@ void TZok_CadFile::ImportLine(const TCadEntity &Entity)
         = cad().AddShape(soPolyLine, { planPoint(Entity.Point, m), planPoint(Entity.Point1, m) });
     if (!shape)
         return;
-    nameShape(
-        shape, QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle), Entity);
+    // A kind name holding a '%' may hold a place holder that the second arg fills.
+    nameShape(shape,
+        Entity.EntName.contains(QLatin1Char('%'))
+            ? QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle)
+            : named(QLatin1StringView("Linie "), Entity.EntName) + QLatin1StringView(" ( ")
+                + QString::number(Entity.Handle) + QLatin1StringView(" ) "),
+        Entity);
     SetColor(shape, &Entity);
     shape->SetColor(effectiveColor(Entity), cmOBJECTDefinesColor);
 }
@@ -96,7 +110,7 @@ void TZok_CadFile::ImportCircle(const TCadEntity &Entity)
         return;
     shape->FRadiusX = GetLenX(Entity.Radius);
     shape->FRadiusY = GetLenY(Entity.Radius);
-    nameShape(shape, QStringLiteral("Kreis %1").arg(Entity.Handle), Entity);
+    nameShape(shape, named(QLatin1StringView("Kreis "), QString::number(Entity.Handle)), Entity);
     SetColor(shape, &Entity);
 }
 
@@ -114,7 +128,7 @@ void TZok_CadFile::ImportEllipse(const TCadEntity &Entity)
         // The plan ellipse is axis-parallel: the direction of the major axis is not kept.
         shape->FRadiusX = GetLenX(Entity.Radius);
         shape->FRadiusY = GetLenY(Entity.Radius * Entity.Ratio);
-        nameShape(shape, QStringLiteral("Ellipse %1").arg(Entity.EntName), Entity);
+        nameShape(shape, named(QLatin1StringView("Ellipse "), Entity.EntName), Entity);
         SetColor(shape, &Entity);
         return;
     }
@@ -125,7 +139,7 @@ void TZok_CadFile::ImportEllipse(const TCadEntity &Entity)
     shape->FRadiusX = GetLenX(Entity.Radius);
     shape->FRadiusY = GetLenY(Entity.Radius);
     shape->FDrawAsPolyLine = true;
-    nameShape(shape, QStringLiteral("Elliptic Arc %1").arg(Entity.EntName), Entity);
+    nameShape(shape, named(QLatin1StringView("Elliptic Arc "), Entity.EntName), Entity);
     shape->FPen.Width = 1;
     SetColor(shape, &Entity);
 }
@@ -139,7 +153,7 @@ void TZok_CadFile::ImportArc(const TCadEntity &Entity)
     shape->FRadiusX = GetLenX(Entity.Radius);
     shape->FRadiusY = GetLenY(Entity.Radius);
     shape->FDrawAsPolyLine = true;
-    nameShape(shape, QStringLiteral("Arc %1").arg(Entity.EntName), Entity);
+    nameShape(shape, named(QLatin1StringView("Arc "), Entity.EntName), Entity);
     shape->FPen.Width = 1;
     SetColor(shape, &Entity);
     // An approximation that comes back to its start ends there.
@@ -172,7 +186,7 @@ void TZok_CadFile::ImportPolyLine(const TCadEntity &Entity)
     TBaseShape *shape = cad().AddShape(soPolyLine, points);
     if (!shape)
         return;
-    nameShape(shape, QStringLiteral("PolyLinie %1").arg(Entity.EntName), Entity);
+    nameShape(shape, named(QLatin1StringView("PolyLinie "), Entity.EntName), Entity);
     shape->FPen.Width = 1;
     SetColor(shape, &Entity);
 }
@@ -196,7 +210,7 @@ void TZok_CadFile::ImportLwPolyLine(const TCadEntity &Entity)
     TBaseShape *shape = cad().AddShape(soPolyLine, points);
     if (!shape)
         return;
-    nameShape(shape, QStringLiteral("LWPolyline %1").arg(Entity.EntName), Entity);
+    nameShape(shape, named(QLatin1StringView("LWPolyline "), Entity.EntName), Entity);
     const TColor c = effectiveColor(Entity);
     shape->SetColor(c, cmOBJECTDefinesColor);
     shape->SetBrushColor(c, cmOBJECTDefinesColor);
@@ -262,7 +276,7 @@ void TZok_CadFile::ImportText(const TCadEntity &Entity)
         style ? style->FontName : QString(), {}, sizeWorld, text->FText, 0, true);
     if (rotation != 0)
         text->Rotate(anchor, -rotation, text, nullptr);
-    nameShape(text, QStringLiteral("DxfText %1").arg(Entity.EntName), Entity);
+    nameShape(text, named(QLatin1StringView("DxfText "), Entity.EntName), Entity);
     text->SetColor(colour, cmOBJECTDefinesColor);
 }
 

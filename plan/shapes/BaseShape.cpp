@@ -10,6 +10,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace plan {
@@ -25,10 +26,26 @@ constexpr TColor maxPlainColor = 0xFFFFFF;
 // worker threads too).
 thread_local bool identityLeftToRecords = false;
 
+// Written in one piece: every shape a drawing import or a paste makes gets one.
 QString defaultName(const TPlanShapeHost &cad, qsizetype index)
 {
-    return (cad.Language() == lgGerman ? QStringLiteral("Objekt ") : QStringLiteral("Object "))
-        + QString::number(index);
+    char16_t text[32] = { u'O', u'b', u'j', u'e', u'c', u't', u' ' };
+    if (cad.Language() == lgGerman)
+        text[4] = u'k';
+    char16_t digits[24];
+    int n = 0;
+    // The magnitude as unsigned, so that the smallest value has one too.
+    auto rest = index < 0 ? 0 - std::uint64_t(index) : std::uint64_t(index);
+    do {
+        digits[n++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    int length = 7;
+    if (index < 0)
+        text[length++] = u'-';
+    while (n > 0)
+        text[length++] = digits[--n];
+    return QString(reinterpret_cast<const QChar *>(text), length);
 }
 
 } // namespace

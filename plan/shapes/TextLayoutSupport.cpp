@@ -11,8 +11,11 @@
 #include <QRawFont>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace plan {
 
@@ -108,7 +111,10 @@ public:
         if (!fonts) {
             fonts = new TextFonts;
             QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
-                [] { fonts->FEntries.clear(); });
+                [] {
+                    fonts->FEntries.clear();
+                    fonts->FAdvances.clear();
+                });
             QObject::connect(qGuiApp, &QObject::destroyed, [] {
                 delete fonts;
                 fonts = nullptr;
@@ -131,6 +137,23 @@ public:
         return *it;
     }
 
+    // The advance table of the metrics' font: the fonts of one layout come in runs, so the
+    // last asked stands first.
+    TTextAdvances &advancesOf(const QFontMetrics &AMetrics)
+    {
+        for (auto it = FAdvances.begin(); it != FAdvances.end(); ++it) {
+            if ((*it)->Metrics() == AMetrics) {
+                if (it != FAdvances.begin())
+                    std::rotate(FAdvances.begin(), it, it + 1);
+                return *FAdvances.front();
+            }
+        }
+        if (FAdvances.size() >= 64)
+            FAdvances.pop_back();
+        FAdvances.insert(FAdvances.begin(), std::make_unique<TTextAdvances>(AMetrics));
+        return *FAdvances.front();
+    }
+
 private:
     struct TKey
     {
@@ -147,6 +170,7 @@ private:
         }
     };
     QHash<TKey, TEntry> FEntries;
+    std::vector<std::unique_ptr<TTextAdvances>> FAdvances;
 };
 
 } // namespace
@@ -155,6 +179,26 @@ QFont TextQFont(const platform::canvas::TCanvas &ACanvas)
 {
     TextFonts *fonts = TextFonts::ofThisThread();
     return fonts ? fonts->entryOf(ACanvas).Font : ACanvas.ToQFont();
+}
+
+TTextAdvances::TTextAdvances(const QFontMetrics &AMetrics)
+    : FMetrics(AMetrics)
+{
+    FLatin.fill(NotMeasured);
+}
+
+int TTextAdvances::other(QChar AChar)
+{
+    auto it = FOther.constFind(AChar.unicode());
+    if (it == FOther.constEnd())
+        it = FOther.insert(AChar.unicode(), FMetrics.horizontalAdvance(AChar));
+    return *it;
+}
+
+TTextAdvances *TextAdvancesOf(const QFontMetrics &AMetrics)
+{
+    TextFonts *fonts = TextFonts::ofThisThread();
+    return fonts ? &fonts->advancesOf(AMetrics) : nullptr;
 }
 
 int TextMacAscent(const platform::canvas::TCanvas &ACanvas)

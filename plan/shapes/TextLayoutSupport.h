@@ -3,7 +3,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 
+#include <array>
+#include <limits>
+
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,5 +45,37 @@ int TextMacAscent(const platform::canvas::TCanvas &ACanvas);
 // The canvas font as TCanvas::ToQFont makes it; on the application's thread the same font
 // object for the same name, height and style, until the application's fonts change.
 QFont TextQFont(const platform::canvas::TCanvas &ACanvas);
+
+// The advances of single characters of one font, each exactly as the metrics'
+// horizontalAdvance(QChar) gives it, measured at the first ask. Every measurement locks the
+// font engine's lock; a text laid out character by character asks the table instead.
+class TTextAdvances
+{
+public:
+    explicit TTextAdvances(const QFontMetrics &AMetrics);
+    int Of(QChar AChar)
+    {
+        const char16_t u = AChar.unicode();
+        if (u < FLatin.size()) {
+            int &a = FLatin[u];
+            if (a == NotMeasured)
+                a = FMetrics.horizontalAdvance(AChar);
+            return a;
+        }
+        return other(AChar);
+    }
+    const QFontMetrics &Metrics() const { return FMetrics; }
+
+private:
+    static constexpr int NotMeasured = std::numeric_limits<int>::min();
+    int other(QChar AChar);
+    QFontMetrics FMetrics;
+    std::array<int, 256> FLatin;
+    QHash<char16_t, int> FOther;
+};
+
+// The table of the metrics' font on the application's thread, kept with the font until the
+// application's fonts change; null off that thread and without an application.
+TTextAdvances *TextAdvancesOf(const QFontMetrics &AMetrics);
 
 } // namespace plan

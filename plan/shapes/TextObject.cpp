@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace plan {
 
@@ -135,6 +136,12 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
             W = std::max(W, widths.last());
         }
     }
+    // Single characters are measured once per font; off the application's thread once per
+    // text.
+    std::optional<TTextAdvances> own;
+    TTextAdvances *advances = TextAdvancesOf(AMetrics);
+    if (!advances)
+        advances = &own.emplace(AMetrics);
     qsizetype characters = 0;
     for (const QString &line : ALines)
         characters += line.size();
@@ -148,7 +155,7 @@ void TTextObject::layOutLines(const QStringList &ALines, const QFontMetrics &AMe
         else if (AAlignment == 2)
             x += (W - widths[k]) / 2;
         for (const QChar c : ALines[k]) {
-            const double w = AMetrics.horizontalAdvance(c) / ADivisor;
+            const double w = advances->Of(c) / ADivisor;
             if (c != QLatin1Char(' ')) {
                 TextInfo.Glyphs.append(TTFGlyph { c, int(k), int(Points.size()) });
                 for (const QPointF &p : ABox(x, y, w)) {

@@ -18,7 +18,8 @@ add_executable(plan_annotations_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/DimensionRoomTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScaleRulerTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/NoteObjectTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/AnnotationRecordsTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/AnnotationRecordsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/TextAdvanceTest.cpp")
 set_target_properties(plan_annotations_sanitized_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 target_compile_options(plan_annotations_sanitized_tests PRIVATE ${ZOK_WARNINGS}
