@@ -2,15 +2,51 @@
 
 namespace db {
 
+namespace {
+
+// A few freed blocks kept per thread for the next results. Most results are a row or two, and
+// a block given back to the allocator right after each small query made the heap grow and
+// shrink again (two system calls and fresh pages per query).
+constexpr int KeptBlocks = 4;
+
+// Set when the thread's kept blocks are gone (its thread-local objects are being destroyed):
+// blocks given back after that go straight to the allocator.
+thread_local bool keptBlocksGone = false;
+
+struct TKeptBlocks
+{
+    void *Blocks[KeptBlocks] = {};
+    int Count = 0;
+
+    ~TKeptBlocks()
+    {
+        for (int i = 0; i < Count; ++i)
+            ::operator delete(Blocks[i]);
+        Count = 0;
+        keptBlocksGone = true;
+    }
+};
+
+thread_local TKeptBlocks keptBlocks;
+
+} // namespace
+
 void TResultRows::TBlockFree::operator()(TCell *cells) const
 {
+    if (!keptBlocksGone && keptBlocks.Count < KeptBlocks) {
+        keptBlocks.Blocks[keptBlocks.Count++] = cells;
+        return;
+    }
     ::operator delete(cells);
 }
 
 void TResultRows::addBlock()
 {
     // Raw memory: the cells are made one by one as they are appended.
-    TBlock block(static_cast<TCell *>(::operator new(BlockSize * sizeof(TCell))));
+    void *memory = !keptBlocksGone && keptBlocks.Count > 0
+        ? keptBlocks.Blocks[--keptBlocks.Count]
+        : ::operator new(BlockSize * sizeof(TCell));
+    TBlock block(static_cast<TCell *>(memory));
     FBlocks.push_back(std::move(block));
     FNext = FBlocks.back().get();
     FFree = BlockSize;

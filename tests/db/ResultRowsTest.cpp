@@ -9,6 +9,10 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 
 using namespace db;
 
@@ -126,6 +130,81 @@ TEST(ResultRowsTest, ALargeResultKeepsEveryRowInPlace)
         ASSERT_EQ(rows.Text(i, 1), QString::number(i)) << i;
         ASSERT_EQ(rows.Float(i, 2), i / 4.0) << i;
     }
+}
+
+// Freed storage blocks are kept for the next results of the thread: results that live at the
+// same time, results of several sizes and results freed on another thread than the one that
+// filled them each keep exactly their own rows.
+TEST(ResultRowsTest, ResultsOnSeveralThreadsKeepTheirOwnRowsAsStorageIsReused)
+{
+    constexpr int Threads = 4;
+    std::vector<std::unique_ptr<TResultRows>> handedOver(Threads);
+    std::vector<std::string> failures(Threads);
+    const auto fill = [](TResultRows &rows, int seed, int count) {
+        rows.Reset(2);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray text = QByteArray::number(seed * 100000 + i);
+            rows.AppendInteger(seed * 100000 + i);
+            rows.AppendText(text.constData(), int(text.size()));
+        }
+    };
+    const auto intact = [](const TResultRows &rows, int seed, int count) {
+        if (rows.RowCount() != count)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (rows.Integer(i, 0) != seed * 100000 + i
+                || rows.Text(i, 1) != QString::number(seed * 100000 + i))
+                return false;
+        return true;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(unsigned(1234 + t));
+            std::vector<std::pair<std::unique_ptr<TResultRows>, std::pair<int, int>>> live;
+            for (int round = 0; round < 300; ++round) {
+                // Up to three results alive at once, of a row, a block's worth or several blocks.
+                const int sizes[] = { 1, 2, 2047, 2048, 2049, 6000 };
+                const int count = sizes[random() % 6];
+                const int seed = t * 1000 + round;
+                auto rows = std::make_unique<TResultRows>();
+                fill(*rows, seed, count);
+                live.emplace_back(std::move(rows), std::pair(seed, count));
+                if (live.size() > 3 || random() % 2) {
+                    const size_t gone = random() % live.size();
+                    if (!intact(*live[gone].first, live[gone].second.first, live[gone].second.second))
+                        failures[size_t(t)] = "rows changed before they were freed";
+                    live.erase(live.begin() + std::ptrdiff_t(gone));
+                }
+                if (round % 50 == 0) {
+                    // Reused in place: Restart keeps the first block, Reset gives all back.
+                    TResultRows again;
+                    fill(again, seed, 5000);
+                    again.Restart();
+                    again.Reset(2);
+                    fill(again, seed + 1, 3);
+                    if (!intact(again, seed + 1, 3))
+                        failures[size_t(t)] = "a restarted result kept old rows";
+                }
+            }
+            for (auto &[rows, key] : live)
+                if (!intact(*rows, key.first, key.second))
+                    failures[size_t(t)] = "rows changed before they were freed";
+            // One result is freed by another thread.
+            handedOver[size_t(t)] = std::make_unique<TResultRows>();
+            fill(*handedOver[size_t(t)], t, 5000);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(failures[size_t(t)], "") << "thread " << t;
+        EXPECT_TRUE(intact(*handedOver[size_t(t)], t, 5000)) << "thread " << t;
+        handedOver[size_t(t)].reset();
+    }
+    TResultRows after;
+    fill(after, 7, 9000);
+    EXPECT_TRUE(intact(after, 7, 9000));
 }
 
 TEST(ResultRowsTest, SetValueReplacesOnlyItsOwnValue)
