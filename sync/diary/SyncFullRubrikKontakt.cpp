@@ -252,6 +252,8 @@ void TSyncFullRubrikKontakt::Read(TSyncDataContextVK *DataContext, TSyncBinaryRe
 TSyncFullRubrikKontakt::Layout TSyncFullRubrikKontakt::withKontakt(Layout Own)
 {
     Own.own = Own.fields.size();
+    // Room for the contact fields that kontaktField appends.
+    Own.fields.reserve(Own.own + 10);
     return Own;
 }
 
