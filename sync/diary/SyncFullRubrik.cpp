@@ -46,15 +46,15 @@ void TSyncFullRubrik::Load(TSyncLocalContext &LocalContext, TSyncReferences &Ref
         throw ERefsException(QStringLiteral("ID"));
     Clear();
     const Layout fields = layout();
-    std::vector<int> read;
-    const QString sql = context.FSelectHeadSorted + rubrik::hostSelect(context, fields, read).mid(1)
-        + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [ID]=:p1");
+    const rubrik::RowSelect &select
+        = rubrik::hostRowSelect(typeid(*this), context, fields, context.FSelectHeadSorted, table);
+    const QString &sql = select.sql;
     db::TDatabaseQuery *query = database->OpenSQL(sql, { qint64(id) });
     try {
         if (query->Eof())
             throw ELoadException(QStringLiteral("No result on: ") + sql);
         context.SetHead(*query, *this, 0);
-        rubrik::readHost(*query, 5, fields, read);
+        rubrik::readHost(*query, 5, fields, select.read);
         query->Close();
     } catch (...) {
         query->Close();
@@ -84,16 +84,15 @@ void TSyncFullRubrik::Load(TSyncOtherContext &Context, TSyncReferences &Referenc
     if (!LocateDevice(Context, References, table, id))
         throw ERefsException(QStringLiteral("ID"));
     const Layout fields = layout();
-    std::vector<int> read;
-    const QString sql = QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [sort]")
-        + rubrik::appSelect(Context, fields, read) + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE [rowid]=?1");
+    const rubrik::RowSelect &select = rubrik::appRowSelect(typeid(*this), Context, fields,
+        QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [sort]"), table);
+    const QString &sql = select.sql;
     auto statement = Context.Prepare(sql);
     statement->BindInt64(1, id);
     if (statement->Step() != 100)
         throw ELoadException(QStringLiteral("No result on: ") + sql);
     readDeviceHead(*statement);
-    rubrik::readApp(*statement, 5, fields, read);
+    rubrik::readApp(*statement, 5, fields, select.read);
     CheckEdit(*this, editMy);
 }
 

@@ -40,8 +40,7 @@ protected:
             Values.Add(QStringLiteral("BerichtID"), static_cast<long long>(RepoID));
         }
         if (exists) {
-            database->Update(table, Values,
-                database->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
+            database->Update(table, Values, rubrik::hostUpdateWhere(*database),
                 QVariantList { QVariant(qint64(id)) }, true);
         } else {
             id = database->Insert(table, Values, true);

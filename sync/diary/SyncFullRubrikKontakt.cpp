@@ -27,6 +27,21 @@ const char kontaktColumns[] = ", kontakt_firma, kontakt_name, kontakt_mail, kont
                               "kontakt_cel, kontakt_fax, kontakt_plz, kontakt_ort, kontakt_str, "
                               "0, kontakt_branche, kontakt_vorname";
 
+// The head of an app row's select with the contact columns in the row, and with the link to
+// the row's kontakte row (the link column's name in brackets at 5).
+const QString &appKontaktHead()
+{
+    static const QString head = QStringLiteral("SELECT rowid, guID, myChanged, pcChanged, sort")
+        + QLatin1String(kontaktColumns);
+    return head;
+}
+
+QString appLinkHead(const QString &LinkColumn)
+{
+    return QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [sort], [")
+        + LinkColumn + QLatin1Char(']');
+}
+
 } // namespace
 
 // ---- TSyncFullRubrikKontakt ----------------------------------------------------------------
@@ -49,15 +64,15 @@ void TSyncFullRubrikKontakt::Load(TSyncLocalContext &LocalContext, TSyncReferenc
         throw ERefsException(QStringLiteral("ID"));
     Clear();
     const Layout fields = layout();
-    std::vector<int> read;
-    const QString sql = context.FSelectHeadSorted + rubrik::hostSelect(context, fields, read).mid(1)
-        + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [ID]=:p1");
+    const rubrik::RowSelect &select
+        = rubrik::hostRowSelect(typeid(*this), context, fields, context.FSelectHeadSorted, table);
+    const QString &sql = select.sql;
     db::TDatabaseQuery *query = database->OpenSQL(sql, { qint64(id) });
     try {
         if (query->Eof())
             throw ELoadException(QStringLiteral("No result on: ") + sql);
         context.SetHead(*query, *this, 0);
-        rubrik::readHost(*query, 5, fields, read);
+        rubrik::readHost(*query, 5, fields, select.read);
         query->Close();
     } catch (...) {
         query->Close();
@@ -96,15 +111,11 @@ void TSyncFullRubrikKontakt::Load(TSyncOtherContext &Context, TSyncReferences &R
     if (!LocateDevice(Context, References, table, id))
         throw ERefsException(QStringLiteral("ID"));
     const Layout fields = layout();
-    std::vector<int> read;
-    const QString columns = rubrik::appSelect(Context, fields, read);
     const bool inRow = Context.MinVers(20, false);
-    const QString sql = (inRow ? QStringLiteral("SELECT rowid, guID, myChanged, pcChanged, sort")
-                                + QLatin1String(kontaktColumns)
-                               : QStringLiteral("SELECT [rowid], [guID], [myChanged], "
-                                                "[pcChanged], [sort], [")
-                                + linkColumn() + QLatin1Char(']'))
-        + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [rowid]=?1");
+    const rubrik::RowSelect &select = rubrik::appRowSelect(typeid(*this), Context, fields,
+        inRow ? appKontaktHead() : appLinkHead(linkColumn()), table);
+    const std::vector<int> &read = select.read;
+    const QString &sql = select.sql;
     auto statement = Context.Prepare(sql);
     statement->BindInt64(1, id);
     if (statement->Step() != 100)
@@ -241,6 +252,8 @@ void TSyncFullRubrikKontakt::Read(TSyncDataContextVK *DataContext, TSyncBinaryRe
 TSyncFullRubrikKontakt::Layout TSyncFullRubrikKontakt::withKontakt(Layout Own)
 {
     Own.own = Own.fields.size();
+    // Room for the contact fields that kontaktField appends.
+    Own.fields.reserve(Own.own + 10);
     return Own;
 }
 

@@ -24,6 +24,9 @@ namespace {
 
 using rubrik::referenceID;
 
+// The statement texts a single text makes once per thread.
+enum : int { textHostLoad, textHostTable, textHostRow, textAppLoad, textAppTable, textAppRow };
+
 } // namespace
 
 void TSyncFullSingleText::Load(TSyncLocalContext &LocalContext, TSyncReferences &References)
@@ -34,9 +37,11 @@ void TSyncFullSingleText::Load(TSyncLocalContext &LocalContext, TSyncReferences 
     std::int64_t id = 0;
     if (!LocateHost(context, References, database, table, id))
         throw ERefsException(QStringLiteral("ID"));
-    const QString sql = context.FSelectHeadSingle + QLatin1Char(' ')
-        + QLatin1String(hostColumn()) + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE [ID]=:p1");
+    const QString &sql = rubrik::cachedText(typeid(*this), textHostLoad, 0,
+        context.FSelectHeadSingle, table, [&] {
+            return context.FSelectHeadSingle + QLatin1Char(' ') + QLatin1String(hostColumn())
+                + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE [ID]=:p1");
+        });
     Clear();
     db::TDatabaseQuery *query = database->OpenSQL(sql, { qint64(id) });
     try {
@@ -68,11 +73,17 @@ void TSyncFullSingleText::Save(TSyncLocalContext &LocalContext, TSyncReferences 
     if (!database)
         throw ESyncException(QStringLiteral("No book database is open for ")
             + QLatin1String(hostTable()));
-    const QString table = database->QuoteIdentifier(QLatin1String(hostTable()));
+    const unsigned engine = unsigned(database->DatabaseType());
+    const QString table = rubrik::cachedText(typeid(*this), textHostTable, engine, QString(),
+        QString(), [&] { return database->QuoteIdentifier(QLatin1String(hostTable())); });
     // One text per report: the report's row, whatever GUID it has.
     if (LocalID <= 0)
-        LocalID = database->CalcInt64(QStringLiteral("SELECT [ID] FROM ") + table
-                + QStringLiteral(" WHERE BerichtID=:pBID"),
+        LocalID = database->CalcInt64(
+            rubrik::cachedText(typeid(*this), textHostRow, engine, QString(), table,
+                [&] {
+                    return QStringLiteral("SELECT [ID] FROM ") + table
+                        + QStringLiteral(" WHERE BerichtID=:pBID");
+                }),
             0, { qint64(repoID) });
     db::TDatabaseValues values;
     if (FMyEdit > 0)
@@ -87,8 +98,7 @@ void TSyncFullSingleText::Save(TSyncLocalContext &LocalContext, TSyncReferences 
         LocalID = database->Insert(table, values, true);
         References.SetID(FDataInfo->TypeID(), LocalID, false);
     } else {
-        database->Update(table, values,
-            database->QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID"),
+        database->Update(table, values, rubrik::hostUpdateWhere(*database),
             QVariantList { QVariant(qint64(LocalID)) }, true);
     }
     FPcEdit = TNullableDateTime(FMyEdit);
@@ -100,9 +110,12 @@ void TSyncFullSingleText::Load(TSyncOtherContext &Context, TSyncReferences &Refe
     const std::int64_t repoID = referenceID(References, vkRepo);
     if (repoID <= 0)
         throw ERefsException(QStringLiteral("RepoID"));
-    const QString sql = QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [value] "
-                                       "FROM [")
-        + QLatin1String(appTable()) + QStringLiteral("] WHERE [parentID]=?1");
+    const QString &sql
+        = rubrik::cachedText(typeid(*this), textAppLoad, 0, QString(), QString(), [&] {
+              return QStringLiteral("SELECT [rowid], [guID], [myChanged], [pcChanged], [value] "
+                                    "FROM [")
+                  + QLatin1String(appTable()) + QStringLiteral("] WHERE [parentID]=?1");
+          });
     auto statement = Context.Prepare(sql);
     statement->BindInt64(1, repoID);
     if (statement->Step() != 100)
@@ -123,11 +136,15 @@ void TSyncFullSingleText::Save(TSyncOtherContext &Context, TSyncReferences &Refe
     const std::int64_t repoID = referenceID(References, vkRepo);
     if (repoID <= 0)
         throw ERefsException(QStringLiteral("RepoID"));
-    const QString table = QLatin1Char('[') + QLatin1String(appTable()) + QLatin1Char(']');
+    const QString table = rubrik::cachedText(typeid(*this), textAppTable, 0, QString(), QString(),
+        [&] { return QLatin1Char('[') + QLatin1String(appTable()) + QLatin1Char(']'); });
     if (OtherID <= 0)
         OtherID = Context
-                      .Scalar(QStringLiteral("SELECT [rowid] FROM ") + table
-                              + QStringLiteral(" WHERE [parentID]=?1"),
+                      .Scalar(rubrik::cachedText(typeid(*this), textAppRow, 0, QString(), table,
+                                  [&] {
+                                      return QStringLiteral("SELECT [rowid] FROM ") + table
+                                          + QStringLiteral(" WHERE [parentID]=?1");
+                                  }),
                           qint64(repoID), QVariant(qint64(0)))
                       .toLongLong();
     const bool exists = OtherID > 0;

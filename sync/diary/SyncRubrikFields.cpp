@@ -12,6 +12,12 @@
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncFullDataVK.h"
 
+#include "db/DatabaseHandler.h"
+
+#include <QHash>
+
+#include <deque>
+
 namespace synchronisation::rubrik {
 
 namespace {
@@ -44,6 +50,63 @@ void clearValue(const Field &F)
         count(F).Clear();
         break;
     }
+}
+
+// A column's name as the values lists take it; the names are the layouts' literals, so the
+// text is made once per thread for each.
+const QString &columnName(const char *Name)
+{
+    thread_local QHash<const void *, QString> names;
+    auto found = names.constFind(Name);
+    if (found == names.constEnd())
+        found = names.insert(Name, QString::fromUtf8(Name));
+    return found.value();
+}
+
+// Which of the gated columns the side has, as bits.
+unsigned hostGates(TSyncDataContextVK &Context)
+{
+    return (hostGate(Context, Gate::Host2019Ex) ? 1u : 0u)
+        | (hostGate(Context, Gate::Host2016) ? 2u : 0u);
+}
+
+unsigned appGates(TSyncOtherContext &Context)
+{
+    return (appGate(Context, Gate::App11) ? 1u : 0u) | (appGate(Context, Gate::App22) ? 2u : 0u);
+}
+
+struct CachedSelect
+{
+    const std::type_info *type = nullptr;
+    int purpose = 0;
+    unsigned gates = 0;
+    QString head;
+    QString table;
+    RowSelect select;
+};
+
+// The texts built on this thread. A run touches a few classes only; the list starts again
+// when it grows past them, between two calls (no reference of an earlier call is in use).
+CachedSelect *findSelect(const std::type_info &Class, int Purpose, unsigned Gates,
+    const QString &Head, const QString &Table, bool &Found)
+{
+    thread_local std::deque<CachedSelect> selects;
+    for (CachedSelect &entry : selects)
+        if (entry.type == &Class && entry.purpose == Purpose && entry.gates == Gates
+            && entry.table == Table && entry.head == Head) {
+            Found = true;
+            return &entry;
+        }
+    if (selects.size() >= 64)
+        selects.clear();
+    CachedSelect &entry = selects.emplace_back();
+    entry.type = &Class;
+    entry.purpose = Purpose;
+    entry.gates = Gates;
+    entry.head = Head;
+    entry.table = Table;
+    Found = false;
+    return &entry;
 }
 
 } // namespace
@@ -129,7 +192,7 @@ void addHost(TSyncDataContextVK &Context, db::TDatabaseValues &Values, const Lay
         const Field &field = Fields.fields[column.field];
         if (!hostGate(Context, column.gate) || (field.known && !*field.known))
             continue;
-        const QString name = QString::fromUtf8(column.name);
+        const QString &name = columnName(column.name);
         switch (field.kind) {
         case Kind::Text: {
             const QString &value = column.field == NameField ? Name : text(field);
@@ -174,6 +237,66 @@ QString appSelect(TSyncOtherContext &Context, const Layout &Fields, std::vector<
     return sql;
 }
 
+const RowSelect &hostRowSelect(const std::type_info &Class, TSyncDataContextVK &Context,
+    const Layout &Fields, const QString &Head, const QString &Table)
+{
+    bool found = false;
+    CachedSelect *entry = findSelect(Class, -1, hostGates(Context), Head, Table, found);
+    if (!found) {
+        entry->select.sql = Head + hostSelect(Context, Fields, entry->select.read).mid(1)
+            + QStringLiteral(" FROM ") + Table + QStringLiteral(" WHERE [ID]=:p1");
+        return entry->select;
+    }
+    for (const Column &column : Fields.host) {
+        const Field &field = Fields.fields[column.field];
+        if (field.known && column.gate != Gate::Always)
+            *field.known = hostGate(Context, column.gate);
+    }
+    return entry->select;
+}
+
+const RowSelect &appRowSelect(const std::type_info &Class, TSyncOtherContext &Context,
+    const Layout &Fields, const QString &Head, const QString &Table)
+{
+    bool found = false;
+    CachedSelect *entry = findSelect(Class, -2, appGates(Context), Head, Table, found);
+    if (!found) {
+        entry->select.sql = Head + appSelect(Context, Fields, entry->select.read)
+            + QStringLiteral(" FROM ") + Table + QStringLiteral(" WHERE [rowid]=?1");
+        return entry->select;
+    }
+    for (const Column &column : Fields.app) {
+        if (appGate(Context, column.gate))
+            continue;
+        const Field &field = Fields.fields[column.field];
+        if (field.known)
+            *field.known = false;
+        clearValue(field);
+    }
+    return entry->select;
+}
+
+const QString &cachedText(const std::type_info &Class, int Purpose, unsigned Key,
+    const QString &Head, const QString &Table, const std::function<QString()> &Make)
+{
+    bool found = false;
+    CachedSelect *entry = findSelect(Class, Purpose, Key, Head, Table, found);
+    if (!found)
+        entry->select.sql = Make();
+    return entry->select.sql;
+}
+
+const QString &hostUpdateWhere(const db::TDatabaseHandler &Database)
+{
+    thread_local int engine = -1;
+    thread_local QString where;
+    if (engine != int(Database.DatabaseType())) {
+        where = Database.QuoteIdentifier(QStringLiteral("ID")) + QStringLiteral("=:pID");
+        engine = int(Database.DatabaseType());
+    }
+    return where;
+}
+
 void readApp(
     TSQLite3Statement &Statement, int First, const Layout &Fields, const std::vector<int> &Read)
 {
@@ -207,7 +330,7 @@ void addApp(TSyncOtherContext &Context, db::TDatabaseValues &Values, const Layou
         const Field &field = Fields.fields[column.field];
         if (!appGate(Context, column.gate) || (field.known && !*field.known))
             continue;
-        const QString name = QString::fromUtf8(column.name);
+        const QString &name = columnName(column.name);
         switch (field.kind) {
         case Kind::Text:
             Values.Add(name, text(field));

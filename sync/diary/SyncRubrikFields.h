@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <typeinfo>
 #include <vector>
 
 // The described fields of a rubric entry: each field's kind and place, its host and app
 // columns with the version that introduced them, its order in the record stream. The rubric
 // classes describe their fields once, and these routines load, save, copy and stream them.
 namespace db {
+class TDatabaseHandler;
 class TDatabaseQuery;
 class TDatabaseValues;
 } // namespace db
@@ -89,6 +92,30 @@ void addHost(TSyncDataContextVK &Context, db::TDatabaseValues &Values, const Lay
 
 // The same for the app: a field whose column the app lacks is emptied and unknown.
 QString appSelect(TSyncOtherContext &Context, const Layout &Fields, std::vector<int> &Read);
+
+// The select of one row of a record class: Head, the present columns, " FROM " Table and
+// the key condition (host "[ID]=:p1", app "[rowid]=?1"), with the columns read. The text is
+// built once per thread for each class, head, table and column set; each call still sets
+// the fields' known flags (and empties the fields the app lacks) as hostSelect and appSelect.
+// The reference holds until the next call on the thread.
+struct RowSelect
+{
+    QString sql;
+    std::vector<int> read;
+};
+const RowSelect &hostRowSelect(const std::type_info &Class, TSyncDataContextVK &Context,
+    const Layout &Fields, const QString &Head, const QString &Table);
+const RowSelect &appRowSelect(const std::type_info &Class, TSyncOtherContext &Context,
+    const Layout &Fields, const QString &Head, const QString &Table);
+
+// A statement text of a record class, made by Make once per thread for each Purpose (0 and
+// up, the class's own numbering), Key bits, Head and Table. The reference holds until the
+// next call on the thread.
+const QString &cachedText(const std::type_info &Class, int Purpose, unsigned Key,
+    const QString &Head, const QString &Table, const std::function<QString()> &Make);
+
+// The key condition of a host row update on Database, "[ID]=:pID" quoted for its engine.
+const QString &hostUpdateWhere(const db::TDatabaseHandler &Database);
 void readApp(TSQLite3Statement &Statement, int First, const Layout &Fields,
     const std::vector<int> &Read);
 void addApp(TSyncOtherContext &Context, db::TDatabaseValues &Values, const Layout &Fields);

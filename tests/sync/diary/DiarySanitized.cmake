@@ -49,6 +49,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFileStorageTest.cpp
         SyncFileStorageRunTest.cpp
         SyncRunLookupTest.cpp
+        SyncRubricCostTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
