@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTextFormat>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 class QTextTableCell;
@@ -22,9 +25,15 @@ inline qreal twipsToPx(qreal twips)
     return twips / TwipsPerPixel;
 }
 
+// A length beyond what an int holds (a huge border or size in pasted text) saturates, so that
+// it still compares as larger than any page; a length that is not a number counts as none.
 inline int pxToTwips(qreal px)
 {
-    return qRound(px * TwipsPerPixel);
+    const qreal twips = px * TwipsPerPixel;
+    if (std::isnan(twips))
+        return 0;
+    constexpr qreal Largest = qreal(std::numeric_limits<int>::max() - 1);
+    return qRound(std::clamp(twips, -Largest, Largest));
 }
 
 // Kind of a field run: a character run whose text is a placeholder that is replaced when

@@ -42,3 +42,17 @@ TEST(RichTextEditPaste, DataWithoutAnyFormatChangesNothing)
 }
 
 } // namespace
+
+// Pasted HTML whose table border is far beyond any page (as a damaged clipboard may hold)
+// is measured as too high for the page and taken back, not turned into a wrong height.
+TEST(RichTextEditPaste, ATableBorderBeyondAnyPageIsRefused)
+{
+    PastingEdit edit;
+    edit.clearContent();
+    QTextCursor(edit.document()).insertText(QStringLiteral("Mängel: keine"));
+    QMimeData html;
+    html.setHtml(QStringLiteral("<p>Ersatz</p><table border=") + QString(46, QLatin1Char('5'))
+        + QStringLiteral("1><tr><td rowspan=2>a</td><td>b</td></tr></table>"));
+    edit.insert(&html);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("Mängel: keine"));
+}
