@@ -794,16 +794,30 @@ bool TAppleHandlerHelper::FileFromDeviceToComputer(const TAppleService &Target,
 bool TAppleHandlerHelper::FileFromComputerToDevice(const TAppleService &Target,
                                                    const QString &FullDesPath, QIODevice &SrcStream)
 {
-    auto request = Target.GetStream(commands::FileFromComputerToDevice);
-    StreamWriteString(*request, FullDesPath);
-    QByteArray piece;
+    auto head = Target.GetStream(commands::FileFromComputerToDevice);
+    StreamWriteString(*head, FullDesPath);
+    // The file is read straight into the request, in one block when its size is known.
+    QByteArray bytes = head->Data();
+    head.reset();
+    const qint64 known = SrcStream.isSequential() ? 0 : SrcStream.size() - SrcStream.pos();
+    if (known > 0 && known <= TMemoryStream::MaxSize - bytes.size())
+        bytes.reserve(bytes.size() + qsizetype(known));
     while (!SrcStream.atEnd()) {
-        piece = SrcStream.read(TransferPiece);
-        if (piece.isEmpty())
+        const qsizetype at = bytes.size();
+        const qsizetype spare = bytes.capacity() - at;
+        const qint64 want = spare > 0 ? std::min<qint64>(TransferPiece, spare) : TransferPiece;
+        if (at + want > TMemoryStream::MaxSize)
+            throw platform::rtl::EWriteError(
+                QStringLiteral("The file is too large for a request to the helper (at most %1 bytes).")
+                    .arg(TMemoryStream::MaxSize));
+        bytes.resize(at + qsizetype(want));
+        const qint64 got = SrcStream.read(bytes.data() + at, want);
+        bytes.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
             break;
-        request->WriteBuffer(piece.constData(), piece.size());
     }
-    return valueRequest(*request, Target, FLimits.Transfer);
+    const TMemoryStream request(std::move(bytes));
+    return valueRequest(request, Target, FLimits.Transfer);
 }
 
 } // namespace synchronisation::apple::helper

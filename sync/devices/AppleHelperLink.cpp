@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::int64_t PlainSize = 4 + 8 + 8;
 constexpr std::int64_t DataHead = 4 + 4;
+// A frame's data block grows by at least this much at a time, and by at most what arrived.
+constexpr std::int64_t BodyStep = 64 * 1024;
 
 QString systemError(const char *What)
 {
@@ -99,6 +101,31 @@ void TFrameReader::Feed(const char *Data, std::size_t Size)
     FBuffer.append(Data, qsizetype(Size));
 }
 
+char *TFrameReader::BodyRoom(std::size_t &Room)
+{
+    Room = 0;
+    if (!FError.isEmpty() || FBodySize < 0)
+        return nullptr;
+    const qsizetype filled = FBody.size();
+    const std::int64_t left = FBodySize - filled;
+    if (left <= 0)
+        return nullptr;
+    const std::int64_t room = std::min<std::int64_t>(left, std::max<std::int64_t>(BodyStep, filled));
+    // The block holds the room until BodyWritten cuts it back to what arrived.
+    FBody.resize(filled + qsizetype(room));
+    FRoomAt = filled;
+    Room = std::size_t(room);
+    return FBody.data() + filled;
+}
+
+void TFrameReader::BodyWritten(std::size_t Count)
+{
+    if (FRoomAt < 0)
+        return;
+    FBody.resize(FRoomAt + qsizetype(std::min<std::size_t>(Count, std::size_t(FBody.size() - FRoomAt))));
+    FRoomAt = -1;
+}
+
 TFrameReader::TStatus TFrameReader::fail(const QString &Text)
 {
     FError = Text;
@@ -153,7 +180,10 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
         if (size > 65536) {
             FBodyMessage = message;
             FBodySize = size;
-            FBody = QByteArray(head + DataHead, qsizetype(left - DataHead));
+            const std::int64_t arrived = left - DataHead;
+            FBody.clear();
+            FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + BodyStep)));
+            FBody.append(head + DataHead, qsizetype(arrived));
             FBuffer.clear();
             FPosition = 0;
         }
@@ -259,15 +289,22 @@ void TLink::run()
     constexpr std::size_t BufferSize = 1024 * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const ssize_t got = ::recv(FSocket, buffer.get(), BufferSize, 0);
-        if (got < 0 && errno == EINTR)
+        // A large frame's data goes from the socket straight into its block.
+        std::size_t room = 0;
+        char *body = reader.BodyRoom(room);
+        const ssize_t got = body ? ::recv(FSocket, body, room, 0) : ::recv(FSocket, buffer.get(), BufferSize, 0);
+        const int error = errno;
+        if (body)
+            reader.BodyWritten(got > 0 ? std::size_t(got) : 0);
+        if (got < 0 && error == EINTR)
             continue;
         if (got <= 0) {
             reason = FClosed ? QStringLiteral("The helper link was closed.")
                              : QStringLiteral("The peer closed the helper link.");
             break;
         }
-        reader.Feed(buffer.get(), std::size_t(got));
+        if (!body)
+            reader.Feed(buffer.get(), std::size_t(got));
         TFrame frame;
         TFrameReader::TStatus status;
         while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame) {

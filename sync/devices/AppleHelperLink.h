@@ -57,6 +57,12 @@ public:
     const QString &Error() const { return FError; }
     // Bytes fed and not yet taken as frames.
     std::int64_t Pending() const { return FBuffer.size() - FPosition + FBody.size(); }
+    // While a large frame's data is arriving: room for its next bytes, to be received
+    // straight into it (Room is set to the byte count that may be written); null otherwise.
+    // The room grows with what arrived, never to the announced size at once. Written tells
+    // how many of those bytes arrived, before anything else is called.
+    char *BodyRoom(std::size_t &Room);
+    void BodyWritten(std::size_t Count);
 
 private:
     TStatus fail(const QString &Text);
@@ -68,6 +74,8 @@ private:
     // while none is open.
     QByteArray FBody;
     std::int64_t FBodySize = -1;
+    // Where BodyRoom's room starts in FBody until BodyWritten; -1 outside.
+    qsizetype FRoomAt = -1;
     TMessage FBodyMessage = TMessage::End;
     QString FError;
 };

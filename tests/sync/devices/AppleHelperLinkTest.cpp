@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace synchronisation;
@@ -124,6 +125,94 @@ TEST(AppleHelperFrames, ReaderCutsFramesFedOneByteAtATime)
     ASSERT_EQ(again.size(), 5u);
     EXPECT_TRUE(again[3].Data == large);
     EXPECT_EQ(again[4].Message, TMessage::End);
+}
+
+TEST(AppleHelperFrames, LargeFramesReceivedStraightIntoTheirBlockComeOutWhole)
+{
+    // Random streams of small and large frames, taken the way the link's reader takes them:
+    // into the open large frame's room while there is one, else in pieces through Feed.
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<TFrame> sent;
+        QByteArray stream;
+        const int count = 1 + int(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            TFrame frame;
+            switch (random() % 4) {
+            case 0:
+                frame = TFrame{TMessage::Hnd, std::int64_t(random()), -1, {}};
+                break;
+            case 1:
+                frame = TFrame{TMessage::Log, 0, 0, QByteArray(int(random() % 300), char('a' + i))};
+                break;
+            default: {
+                QByteArray data(65537 + int(random() % 400000), '\0');
+                for (qsizetype at = 0; at < data.size(); at += 4093)
+                    data[at] = char(random());
+                frame = TFrame{random() % 2 ? TMessage::Get : TMessage::Con, 0, 0, data};
+                break;
+            }
+            }
+            sent.push_back(frame);
+            stream += EncodeFrame(frame);
+        }
+        TFrameReader reader(0x7FFFFFFF);
+        std::vector<TFrame> got;
+        qsizetype at = 0;
+        while (at < stream.size()) {
+            const std::size_t piece = 1 + random() % 200000;
+            std::size_t room = 0;
+            if (char *body = reader.BodyRoom(room)) {
+                const std::size_t n = std::min<std::size_t>({room, piece, std::size_t(stream.size() - at)});
+                std::memcpy(body, stream.constData() + at, n);
+                reader.BodyWritten(n);
+                at += qsizetype(n);
+            } else {
+                const std::size_t n = std::min<std::size_t>(piece, std::size_t(stream.size() - at));
+                reader.Feed(stream.constData() + at, n);
+                at += qsizetype(n);
+            }
+            TFrame frame;
+            while (reader.Next(frame) == TFrameReader::TStatus::Frame)
+                got.push_back(frame);
+        }
+        ASSERT_EQ(got.size(), sent.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(got[i].Message, sent[i].Message) << "seed " << seed << " frame " << i;
+            EXPECT_EQ(got[i].Param1, sent[i].Param1) << "seed " << seed << " frame " << i;
+            EXPECT_TRUE(got[i].Data == sent[i].Data) << "seed " << seed << " frame " << i;
+        }
+        EXPECT_EQ(reader.Pending(), 0) << "seed " << seed;
+    }
+}
+
+TEST(AppleHelperFrames, AnAnnouncedSizeGetsRoomOnlyAsItsBytesArrive)
+{
+    // A peer announcing nearly 2 GiB gets room in steps no larger than what already came.
+    TFrameReader reader(0x7FFFFFFF);
+    const QByteArray head = Bytes().i32(0).u32(0x7FFFFFF0).b + QByteArray(70000, 'x');
+    reader.Feed(head.constData(), std::size_t(head.size()));
+    TFrame frame;
+    ASSERT_EQ(reader.Next(frame), TFrameReader::TStatus::NeedMore);
+    std::int64_t arrived = 70000;
+    for (int step = 0; step < 6; ++step) {
+        std::size_t room = 0;
+        char *body = reader.BodyRoom(room);
+        ASSERT_NE(body, nullptr);
+        EXPECT_LE(std::int64_t(room), std::max<std::int64_t>(arrived, 64 * 1024)) << step;
+        // Only a part arrives; what did not is not counted.
+        const std::size_t part = room / 3;
+        std::memset(body, 'y', part);
+        reader.BodyWritten(part);
+        arrived += std::int64_t(part);
+        EXPECT_EQ(reader.Pending(), arrived) << step;
+    }
+    EXPECT_EQ(reader.Next(frame), TFrameReader::TStatus::NeedMore);
+    // Outside an open frame there is no room.
+    TFrameReader idle(1024);
+    std::size_t room = 7;
+    EXPECT_EQ(idle.BodyRoom(room), nullptr);
+    EXPECT_EQ(room, 0u);
 }
 
 TEST(AppleHelperFrames, HostileFramesEndTheStreamWithoutAllocating)

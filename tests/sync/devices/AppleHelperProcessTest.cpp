@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 using namespace synchronisation;
@@ -124,6 +126,34 @@ protected:
     std::vector<std::pair<std::shared_ptr<IAppleDevice>, std::uint8_t>> events;
 };
 
+// A stream without a size that hands out its bytes a few thousand at a time.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray Bytes)
+        : FBytes(std::move(Bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FBytes.size() - FAt + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return FAt >= FBytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *Data, qint64 Max) override
+    {
+        const qint64 n = std::min<qint64>({Max, 7919, FBytes.size() - FAt});
+        std::memcpy(Data, FBytes.constData() + FAt, std::size_t(n));
+        FAt += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FBytes;
+    qint64 FAt = 0;
+};
+
 TEST_F(AppleHelperProcessTest, StartedHelperServesEveryCommandOnItsDevice)
 {
     start();
@@ -178,6 +208,26 @@ TEST_F(AppleHelperProcessTest, StartedHelperServesEveryCommandOnItsDevice)
         again.open(QIODevice::ReadWrite);
         EXPECT_TRUE(bundle->FileFromDeviceToComputer(up, again)) << name;
         EXPECT_TRUE(again.data() == pattern(size)) << name;
+    }
+
+    // An upload takes the source from where it stands, also from a stream of unknown size.
+    {
+        const QByteArray whole = pattern(3 * 1024 * 1024 + 17);
+        QBuffer src;
+        src.setData(whole);
+        src.open(QIODevice::ReadOnly);
+        src.seek(5);
+        ASSERT_TRUE(bundle->FileFromComputerToDevice(QStringLiteral("/Documents/up-mid"), src));
+        TrickleDevice trickle(whole);
+        ASSERT_TRUE(bundle->FileFromComputerToDevice(QStringLiteral("/Documents/up-trickle"), trickle));
+        const std::pair<const char *, QByteArray> ups[] = {{"/Documents/up-mid", whole.mid(5)},
+                                                           {"/Documents/up-trickle", whole}};
+        for (const auto &[path, expected] : ups) {
+            QBuffer again;
+            again.open(QIODevice::ReadWrite);
+            EXPECT_TRUE(bundle->FileFromDeviceToComputer(QString::fromLatin1(path), again)) << path;
+            EXPECT_TRUE(again.data() == expected) << path;
+        }
     }
 
     // The device library's error comes back with its code and text.
