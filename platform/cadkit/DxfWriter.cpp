@@ -1091,7 +1091,11 @@ void TWriter::hatch(const TCadEntity &e)
     o->S(100, "AcDbHatch");
     o->P(10, {});
     o->P(210, { 0, 0, 1 });
-    o->S(2, e.PatternName.isEmpty() ? QStringLiteral("SOLID") : e.PatternName);
+    // Most fills are solid: their name needs no conversion.
+    if (e.PatternName.isEmpty() || e.PatternName == QLatin1String("SOLID"))
+        o->G(2, "SOLID");
+    else
+        o->S(2, e.PatternName);
     o->I(70, e.SolidFill ? 1 : 0);
     o->I(71, 0);
     o->I(91, qint64(e.Paths.size()));
