@@ -52,7 +52,8 @@ public:
     // The whole export; raises when the file cannot be written.
     void ExportDxf();
 
-    // The export list: one line per shape with the shape, in export order.
+    // The export list: one line per shape with the shape, in export order. The lines are
+    // made when they are first asked for, from the shapes and layers as they are then.
     void Shapes2List();
     void ShapeToTree(int iCmd, TBaseShape *AShape);
     void FilleSrcShapList(TBaseShape *AShape);
