@@ -81,6 +81,76 @@ const QList<TMyExPoint> &corners(const TExportItem &AItem, QList<TMyExPoint> &AO
     return AOutline;
 }
 
+// The classes the dispatch asks about, as bits of one mask per shape class.
+enum : std::uint32_t {
+    kPolyLinie = 1u << 0,
+    kEscapeArea = 1u << 1,
+    kArrow = 1u << 2,
+    kWallSet = 1u << 3,
+    kStair = 1u << 4,
+    kPatternGrid = 1u << 5,
+    kTubular = 1u << 6,
+    kChairs = 1u << 7,
+    kTableObject = 1u << 8,
+    kDimension = 1u << 9,
+    kDimensionRoom = 1u << 10,
+    kEscapeRoute = 1u << 11,
+    kRectangle = 1u << 12,
+    kDirectionArrow = 1u << 13,
+    kCurvedPolygon = 1u << 14,
+    kPolygon = 1u << 15,
+    kHatch = 1u << 16,
+    kArc = 1u << 17,
+    kEllipse = 1u << 18,
+    kTextObject = 1u << 19,
+    kPolyAngle = 1u << 20,
+    kBezier = 1u << 21,
+    kRevisionCloud = 1u << 22,
+    kGraphicObject = 1u << 23,
+    kContainer = 1u << 24,
+    kGroup = 1u << 25,
+};
+
+// The shapes whose export items the dispatch converts, besides direction arrows.
+constexpr std::uint32_t kListed = kArrow | kWallSet | kStair | kPatternGrid | kTubular | kChairs
+    | kTableObject | kPolyLinie | kDimension | kDimensionRoom | kEscapeRoute | kRectangle;
+
+std::uint32_t kindsOfClass(const TBaseShape *AShape)
+{
+    std::uint32_t k = 0;
+    const auto bit = [&](bool AIs, std::uint32_t ABit) {
+        if (AIs)
+            k |= ABit;
+    };
+    bit(as<TPolyLinie>(AShape), kPolyLinie);
+    bit(as<TEscapeArea>(AShape), kEscapeArea);
+    bit(as<TArrow>(AShape), kArrow);
+    bit(as<TWallSet>(AShape), kWallSet);
+    bit(as<TStair>(AShape), kStair);
+    bit(as<TPatternGrid>(AShape), kPatternGrid);
+    bit(as<TTubular>(AShape), kTubular);
+    bit(as<TChairs>(AShape), kChairs);
+    bit(as<TTableObject>(AShape), kTableObject);
+    bit(as<TDimension>(AShape), kDimension);
+    bit(as<TDimensionRoom>(AShape), kDimensionRoom);
+    bit(as<TEscapeRoute>(AShape), kEscapeRoute);
+    bit(as<TRectangle>(AShape), kRectangle);
+    bit(as<TDirectionArrow>(AShape), kDirectionArrow);
+    bit(as<TCurvedPolygon>(AShape), kCurvedPolygon);
+    bit(as<TPolygon>(AShape), kPolygon);
+    bit(as<THatch>(AShape), kHatch);
+    bit(as<TArc>(AShape), kArc);
+    bit(as<TEllipse>(AShape), kEllipse);
+    bit(as<TTextObject>(AShape), kTextObject);
+    bit(as<TPolyAngle>(AShape), kPolyAngle);
+    bit(as<TBezier>(AShape), kBezier);
+    bit(as<TRevisionCloud>(AShape), kRevisionCloud);
+    bit(as<TGraphicObject>(AShape), kGraphicObject);
+    bit(as<TContainerObject>(AShape), kContainer);
+    bit(as<TGroupedObject>(AShape), kGroup);
+    return k;
+}
+
 // The solid hatch's one pattern line.
 TDxfPatternLine solidPatternLine()
 {
@@ -129,6 +199,18 @@ const TDxfEntityExtras *TZokCADExport::Extras(const TCadEntity *AEntity) const
     return place < FExtras.size() ? &FExtras[place] : nullptr;
 }
 
+std::uint32_t TZokCADExport::kindsOf(const TBaseShape *AShape) const
+{
+    // A plan holds many shapes of few classes: the casts are made once per class.
+    const std::type_info *type = &typeid(*AShape);
+    for (const auto &[known, kinds] : FShapeKinds)
+        if (known == type)
+            return kinds;
+    const std::uint32_t kinds = kindsOfClass(AShape);
+    FShapeKinds.emplace_back(type, kinds);
+    return kinds;
+}
+
 TDxfEntityExtras &TZokCADExport::extrasOf(const TCadEntity *AEntity)
 {
     for (auto &[entity, extras] : FPendingExtras)
@@ -143,7 +225,9 @@ void TZokCADExport::Shapes2List()
 {
     GrpLayerArray.clear();
     FGroupLayerOf.clear();
+    FListedShapes.clear();
     m_slShapes.clear();
+    FShapeLinesMade = true;
     m_iIdx1 = 0;
     if (!cad())
         return;
@@ -153,11 +237,12 @@ void TZokCADExport::Shapes2List()
 
 void TZokCADExport::ShapeToTree(int iCmd, TBaseShape *AShape)
 {
-    if (const auto *container = as<TContainerObject>(AShape)) {
+    const std::uint32_t kinds = kindsOf(AShape);
+    if (kinds & kContainer) {
         FilleSrcShapList(AShape);
-        for (TBaseShape *child : container->Childs())
+        for (TBaseShape *child : as<TContainerObject>(AShape)->Childs())
             ShapeToTree(iCmd, child);
-    } else if (const auto *group = as<TGroupedObject>(AShape)) {
+    } else if (const auto *group = kinds & kGroup ? as<TGroupedObject>(AShape) : nullptr) {
         FilleSrcShapList(AShape);
         for (TBaseShape *child : group->Childs()) {
             if (!group->FLayer.isEmpty())
@@ -172,21 +257,35 @@ void TZokCADExport::ShapeToTree(int iCmd, TBaseShape *AShape)
 void TZokCADExport::FilleSrcShapList(TBaseShape *AShape)
 {
     ++m_iIdx1;
-    const TLayer *layer = cad()->GetLayerByGUID(AShape->FLayer);
-    // "<n>: (<layer>) <type> <name>", put together without a pass over placeholders.
-    const QString number = QString::number(m_iIdx1);
-    const QString type = ExportShapeTypeName(ShapeTypeOf(AShape));
-    QString line;
-    line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size() + AShape->FName.size() + 6);
-    line += number;
-    line += QLatin1String(": (");
-    if (layer)
-        line += layer->Name;
-    line += QLatin1String(") ");
-    line += type;
-    line += QLatin1Char(' ');
-    line += AShape->FName;
-    m_slShapes.append({ std::move(line), AShape });
+    // The export needs the shapes only: their lines are put together when they are asked for.
+    FListedShapes.push_back({ m_iIdx1, AShape });
+    FShapeLinesMade = false;
+}
+
+const QList<std::pair<QString, TBaseShape *>> &TZokCADExport::ShapeList() const
+{
+    if (FShapeLinesMade)
+        return m_slShapes;
+    FShapeLinesMade = true;
+    for (std::size_t i = std::size_t(m_slShapes.size()); i < FListedShapes.size(); ++i) {
+        const auto &[index, shape] = FListedShapes[i];
+        const TLayer *layer = cad()->GetLayerByGUID(shape->FLayer);
+        // "<n>: (<layer>) <type> <name>", put together without a pass over placeholders.
+        const QString number = QString::number(index);
+        const QString type = ExportShapeTypeName(ShapeTypeOf(shape));
+        QString line;
+        line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size() + shape->FName.size() + 6);
+        line += number;
+        line += QLatin1String(": (");
+        if (layer)
+            line += layer->Name;
+        line += QLatin1String(") ");
+        line += type;
+        line += QLatin1Char(' ');
+        line += shape->FName;
+        m_slShapes.append({ std::move(line), shape });
+    }
+    return m_slShapes;
 }
 
 void TZokCADExport::AddGrpLayerItem(const QString &AShapeGUID, const QString &GrpLayer)
@@ -747,19 +846,15 @@ void TZokCADExport::AddExportListe(TBaseShape *AShape)
 {
     if (!cad())
         return;
-    const bool listed = as<TArrow>(AShape) || as<TWallSet>(AShape) || as<TStair>(AShape)
-        || as<TPatternGrid>(AShape) || as<TTubular>(AShape) || as<TChairs>(AShape)
-        || as<TTableObject>(AShape) || as<TPolyLinie>(AShape) || as<TDimension>(AShape)
-        || as<TDimensionRoom>(AShape) || as<TEscapeRoute>(AShape) || as<TRectangle>(AShape)
-        || as<TDirectionArrow>(AShape);
-    if (!listed)
+    const std::uint32_t kinds = kindsOf(AShape);
+    if (!(kinds & (kListed | kDirectionArrow)))
         return;
     AShape->CreateExportItems();
     // Making the export items rebuilds help points: the object snap's kept candidates go.
     cad()->NotePlanChanged();
     const QString layer = GetEntityLayer(AShape);
     const platform::canvas::TColor color = AShape->GetDrawColor();
-    const bool arrow = as<TArrow>(AShape) != nullptr;
+    const bool arrow = (kinds & kArrow) != 0;
     std::vector<TFPoint> arrowBoundary;
     QList<TMyExPoint> outline;
     const QList<TExportItem> items = cad()->ExportUtil.ExportItems;
@@ -826,50 +921,48 @@ void TZokCADExport::AddExportTitle()
 
 bool TZokCADExport::ExportShape(TBaseShape *AShape)
 {
+    const std::uint32_t kinds = kindsOf(AShape);
     bool matched = false;
-    if (as<TPolyLinie>(AShape)) {
+    if (kinds & kPolyLinie) {
         AddPolyline1(0, AShape);
         matched = true;
     }
-    if (as<TEscapeArea>(AShape)) {
+    if (kinds & kEscapeArea) {
         AddEscapeArea(0, AShape);
         matched = true;
     }
-    if (as<TArrow>(AShape) || as<TWallSet>(AShape) || as<TStair>(AShape)
-        || as<TPatternGrid>(AShape) || as<TTubular>(AShape) || as<TChairs>(AShape)
-        || as<TTableObject>(AShape) || as<TPolyLinie>(AShape) || as<TDimension>(AShape)
-        || as<TDimensionRoom>(AShape) || as<TEscapeRoute>(AShape) || as<TRectangle>(AShape)) {
+    if (kinds & kListed) {
         AddExportListe(AShape);
         matched = true;
     }
-    if (const auto *curved = as<TCurvedPolygon>(AShape)) {
-        if (!curved->DPoints.isEmpty())
+    if (kinds & kCurvedPolygon) {
+        if (!as<TCurvedPolygon>(AShape)->DPoints.isEmpty())
             AddCurvedPolygon(0, AShape);
-    } else if (as<TPolygon>(AShape) && !as<TPatternGrid>(AShape)) {
+    } else if ((kinds & kPolygon) && !(kinds & kPatternGrid)) {
         if (!AShape->Points.isEmpty())
             AddPolygon(0, AShape);
-    } else if (as<THatch>(AShape)) {
+    } else if (kinds & kHatch) {
         AddHatch(AShape);
-    } else if (const auto *arc = as<TArc>(AShape)) {
-        if (arc->FDrawAsPolyLine)
+    } else if (kinds & kArc) {
+        if (as<TArc>(AShape)->FDrawAsPolyLine)
             AddPolyline1(0, AShape);
         else
             AddArcAsSpline(AShape);
-    } else if (as<TEllipse>(AShape)) {
+    } else if (kinds & kEllipse) {
         AddEllipse(AShape);
-    } else if (as<TTextObject>(AShape)) {
+    } else if (kinds & kTextObject) {
         AddMText(AShape);
-    } else if (as<TRectangle>(AShape)) {
+    } else if (kinds & kRectangle) {
         AddRect(AShape);
-    } else if (as<TPolyAngle>(AShape)) {
+    } else if (kinds & kPolyAngle) {
         AddPolyAngle(AShape);
-    } else if (as<TDirectionArrow>(AShape)) {
+    } else if (kinds & kDirectionArrow) {
         AddExportListe(AShape);
-    } else if (as<TBezier>(AShape)) {
+    } else if (kinds & kBezier) {
         AddSpline(AShape);
-    } else if (as<TRevisionCloud>(AShape)) {
+    } else if (kinds & kRevisionCloud) {
         AddSpline_RVCLOUD(AShape);
-    } else if (as<TGraphicObject>(AShape)) {
+    } else if (kinds & kGraphicObject) {
         AddGraphic(AShape);
     } else {
         return matched;
@@ -877,9 +970,14 @@ bool TZokCADExport::ExportShape(TBaseShape *AShape)
     return true;
 }
 
+bool TZokCADExport::logging() const
+{
+    return (m_recCadFileCmd.iCmdErrLog & 2) && m_recCadFileCmd.hwndMsg && m_ABaseShapeRef;
+}
+
 void TZokCADExport::WriteExportLog(int, const QString &text)
 {
-    if (!(m_recCadFileCmd.iCmdErrLog & 2) || !m_recCadFileCmd.hwndMsg || !m_ABaseShapeRef)
+    if (!logging())
         return;
     m_sShapeID = m_ABaseShapeRef->FGUID;
     TInfoListItem item;
@@ -929,13 +1027,15 @@ void TZokCADExport::ExportDxf()
     try {
         cad()->ExportTitle();
         AddExportTitle();
-        for (const auto &[line, shape] : m_slShapes) {
+        for (const auto &[index, shape] : FListedShapes) {
             const bool matched = ExportShape(shape);
             m_ABaseShapeRef = shape;
-            WriteExportLog(0,
-                (matched ? QStringLiteral("ShapeName: %1 (->DXF)")
-                         : QStringLiteral("ShapeName: %1 (nicht übernommen)"))
-                    .arg(shape->FName));
+            // The line is only made for a log that takes it.
+            if (logging())
+                WriteExportLog(0,
+                    (matched ? QStringLiteral("ShapeName: %1 (->DXF)")
+                             : QStringLiteral("ShapeName: %1 (nicht übernommen)"))
+                        .arg(shape->FName));
         }
         const TFRect ext = FStreamExtents;
         if (!ext.Empty) {

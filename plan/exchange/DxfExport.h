@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -50,12 +52,13 @@ public:
     // The whole export; raises when the file cannot be written.
     void ExportDxf();
 
-    // The export list: one line per shape with the shape, in export order.
+    // The export list: one line per shape with the shape, in export order. The lines are
+    // made when they are first asked for, from the shapes and layers as they are then.
     void Shapes2List();
     void ShapeToTree(int iCmd, TBaseShape *AShape);
     void FilleSrcShapList(TBaseShape *AShape);
     void AddGrpLayerItem(const QString &AShapeGUID, const QString &GrpLayer);
-    const QList<std::pair<QString, TBaseShape *>> &ShapeList() const { return m_slShapes; }
+    const QList<std::pair<QString, TBaseShape *>> &ShapeList() const;
     const QList<TGroupLayerItem> &GroupLayers() const { return GrpLayerArray; }
 
     // A new drawing with the model and one paper layout.
@@ -120,7 +123,15 @@ private:
     void fillPoly(const QList<TMyExPoint> &APoints, const QString &ALayer, platform::canvas::TColor AColor);
     QString styleFor(const QString &AName, const QString &AFontName);
 
-    QList<std::pair<QString, TBaseShape *>> m_slShapes;
+    // The shapes listed, with their numbers, and the lines of those asked for so far.
+    std::vector<std::pair<int, TBaseShape *>> FListedShapes;
+    mutable QList<std::pair<QString, TBaseShape *>> m_slShapes;
+    mutable bool FShapeLinesMade = true;
+    // The dispatch's classes of each shape class met (bits of DxfExport.cpp's mask).
+    mutable std::vector<std::pair<const std::type_info *, std::uint32_t>> FShapeKinds;
+    std::uint32_t kindsOf(const TBaseShape *AShape) const;
+    // Whether WriteExportLog hands its lines on.
+    bool logging() const;
     int m_iImgNr = 0;
     int m_iIdx1 = 0;
     std::unique_ptr<platform::cadkit::TCadDrawing> m_FCADFile;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ QString mtextValue(const QString &AText)
     }
     return out;
 }
+
+// The lines of the group codes below 1000: the code right-aligned in three columns and the
+// line end.
+constexpr auto codeLines = [] {
+    std::array<std::array<char, 4>, 1000> lines {};
+    for (int c = 0; c < 1000; ++c)
+        lines[std::size_t(c)] = { c >= 100 ? char('0' + c / 100) : ' ',
+            c >= 10 ? char('0' + c / 10 % 10) : ' ', char('0' + c % 10), '\n' };
+    return lines;
+}();
 
 class TOut
 {
@@ -160,11 +171,7 @@ public:
     void code(int ACode)
     {
         if (ACode >= 0 && ACode < 1000) {
-            char *const line = room(4);
-            line[0] = ACode >= 100 ? char('0' + ACode / 100) : ' ';
-            line[1] = ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ';
-            line[2] = char('0' + ACode % 10);
-            line[3] = '\n';
+            std::memcpy(room(4), codeLines[std::size_t(ACode)].data(), 4);
             Used += 4;
             return;
         }
@@ -355,6 +362,8 @@ private:
     // The table name of an entity's layer as written, looked up once per name.
     const QByteArray &layerBytesOf(const QString &AName);
     QHash<QString, QByteArray> layerBytes;
+    QString lastLayerName;
+    std::optional<QByteArray> lastLayerBytes; // of lastLayerName
     // The extras of the drawing's entity at APlace.
     const TDxfEntityExtras *extrasOf(const TCadEntity &e, std::size_t APlace) const
     {
@@ -392,10 +401,15 @@ QString TWriter::layerOf(const QString &AName) const
 
 const QByteArray &TWriter::layerBytesOf(const QString &AName)
 {
+    // Entities come in runs of one layer.
+    if (lastLayerBytes && AName == lastLayerName)
+        return *lastLayerBytes;
     auto it = layerBytes.constFind(AName);
     if (it == layerBytes.cend())
         it = layerBytes.insert(AName, plainValue(layerOf(AName)).toUtf8());
-    return *it;
+    lastLayerName = AName;
+    lastLayerBytes = *it;
+    return *lastLayerBytes;
 }
 
 bool TWriter::writable(const TCadEntity &e)
@@ -1077,7 +1091,11 @@ void TWriter::hatch(const TCadEntity &e)
     o->S(100, "AcDbHatch");
     o->P(10, {});
     o->P(210, { 0, 0, 1 });
-    o->S(2, e.PatternName.isEmpty() ? QStringLiteral("SOLID") : e.PatternName);
+    // Most fills are solid: their name needs no conversion.
+    if (e.PatternName.isEmpty() || e.PatternName == QLatin1String("SOLID"))
+        o->G(2, "SOLID");
+    else
+        o->S(2, e.PatternName);
     o->I(70, e.SolidFill ? 1 : 0);
     o->I(71, 0);
     o->I(91, qint64(e.Paths.size()));
