@@ -361,6 +361,16 @@ QRegion TRegion::ToQRegion(const QRect &within) const
             std::int64_t(within.top()) + within.height() });
     if (box.Empty())
         return QRegion();
+    // A pixel set shifted by an offset that fits is already what the rows would give.
+    constexpr std::int64_t intMin = std::numeric_limits<int>::min();
+    constexpr std::int64_t intMax = std::numeric_limits<int>::max();
+    if (FNode->NodeKind == Node::Kind::Pixels && FNode->Dx >= intMin && FNode->Dx <= intMax
+        && FNode->Dy >= intMin && FNode->Dy <= intMax) {
+        const Box shifted = FNode->Bounds();
+        if (shifted.Left >= intMin && shifted.Right <= intMax && shifted.Top >= intMin
+            && shifted.Bottom <= intMax)
+            return FNode->Pixels.translated(int(FNode->Dx), int(FNode->Dy)).intersected(within);
+    }
     // Rows with the same runs become one band of rectangles.
     QList<QRect> rects;
     Spans band;

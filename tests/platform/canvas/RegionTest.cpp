@@ -94,6 +94,39 @@ TEST(Regions, CombinationsAgreeWithTheirParts)
     }
 }
 
+// Pixel sets (rectangles and unions of them, shifted, also far out) give exactly their
+// pixels inside the asked rectangle, as the row-by-row walk of their combination does.
+TEST(Regions, PixelSetsGiveTheirPixelsWithinTheAskedRectangle)
+{
+    QRandomGenerator random(77);
+    for (int round = 0; round < 300; ++round) {
+        QRegion pixels;
+        const int parts = 1 + int(random.bounded(4));
+        for (int i = 0; i < parts; ++i)
+            pixels += QRect(random.bounded(-30, 60), random.bounded(-30, 60), random.bounded(1, 50),
+                random.bounded(1, 50));
+        TRegion region(pixels);
+        const int dx = round % 7 == 0 ? 2000000000 : random.bounded(-20, 20);
+        const int dy = round % 11 == 0 ? -2000000000 : random.bounded(-20, 20);
+        region.Offset(dx, dy);
+        if (round % 5 == 0)
+            region.Offset(-dx, -dy);
+        // The same pixels as a combination, which the rows always work out.
+        TRegion walked;
+        walked.CombineRgn(region, region, TRegionCombine::RGN_OR);
+        const QRect within(random.bounded(-40, 40), random.bounded(-40, 40), random.bounded(0, 90),
+            random.bounded(0, 90));
+        const QRegion got = region.ToQRegion(within);
+        const QRegion rows = walked.ToQRegion(within);
+        for (int y = within.top() - 1; y <= within.bottom() + 1; ++y)
+            for (int x = within.left() - 1; x <= within.right() + 1; ++x) {
+                const bool expected = within.contains(x, y) && region.PtInRegion(x, y);
+                ASSERT_EQ(got.contains(QPoint(x, y)), expected) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(rows.contains(QPoint(x, y)), expected) << "round " << round << " at " << x << "," << y;
+            }
+    }
+}
+
 // The polygon test agrees with Qt's own even-odd and winding rules where no pixel centre
 // lies on an edge (odd coordinates times two never meet the half pixels).
 TEST(Regions, PolygonPixelsFollowTheFillRules)
