@@ -1,5 +1,7 @@
 // ScaleShape over 100,000 polylines with the undo recording, beside scaling the same points in
 // a plain loop: the ratio of the two is what the command and its step add to the arithmetic.
+// The same command with the undo stack switched off tells, in the same run and on the same
+// shapes, how much of that is the step and how much the command itself.
 #include "plan/document/ZokCad.h"
 #include "platform/canvas/ScreenDensity.h"
 
@@ -37,15 +39,20 @@ ScalePlan &plan()
 }
 
 // Alternating factors keep the points where they started over the iterations.
+void scaleEveryShape(ScalePlan &p, bool AUp)
+{
+    const TMyPoint pivot = MyPoint(500, 50);
+    const double f = AUp ? 1.25 : 0.8;
+    for (TBaseShape *shape : std::as_const(p.cad.Shapes))
+        p.cad.ScaleShape(shape, pivot, f, f);
+}
+
 void BM_ScaleShapeWithUndo(benchmark::State &state)
 {
     ScalePlan &p = plan();
-    const TMyPoint pivot = MyPoint(500, 50);
     bool up = true;
     for (auto _ : state) {
-        const double f = up ? 1.25 : 0.8;
-        for (TBaseShape *shape : std::as_const(p.cad.Shapes))
-            p.cad.ScaleShape(shape, pivot, f, f);
+        scaleEveryShape(p, up);
         up = !up;
         state.PauseTiming();
         p.cad.UndoRedoStack().Clear();
@@ -54,6 +61,22 @@ void BM_ScaleShapeWithUndo(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * shapeCount);
 }
 BENCHMARK(BM_ScaleShapeWithUndo)->Unit(benchmark::kMillisecond);
+
+void BM_ScaleShapeUndoSwitchedOff(benchmark::State &state)
+{
+    ScalePlan &p = plan();
+    TUndoRedoStack &stack = p.cad.UndoRedoStack();
+    stack.Clear();
+    stack.SetEnabled(false);
+    bool up = true;
+    for (auto _ : state) {
+        scaleEveryShape(p, up);
+        up = !up;
+    }
+    stack.SetEnabled(true);
+    state.SetItemsProcessed(state.iterations() * shapeCount);
+}
+BENCHMARK(BM_ScaleShapeUndoSwitchedOff)->Unit(benchmark::kMillisecond);
 
 void BM_ScalePointsPlainLoop(benchmark::State &state)
 {
