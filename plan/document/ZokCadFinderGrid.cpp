@@ -152,6 +152,35 @@ void TFinderSegmentGrid::fillCells()
     FRanges.shrink_to_fit();
 }
 
+void TFinderSegmentGrid::Append(const TFinderSegment &ASegment)
+{
+    const int index = FCount++;
+    FStamps.push_back(0);
+    ++FAdded;
+    if (!FEnabled)
+        return;
+    const double x1 = std::min(ASegment.X1, ASegment.X2) - FMargin,
+                 y1 = std::min(ASegment.Y1, ASegment.Y2) - FMargin,
+                 x2 = std::max(ASegment.X1, ASegment.X2) + FMargin,
+                 y2 = std::max(ASegment.Y1, ASegment.Y2) + FMargin;
+    // Cells clamp what lies beyond the grid's box, and the walks along a segment stop at
+    // the box: a segment reaching out of it is found through the long list only. So is a
+    // segment that is not finite.
+    const bool inside = x1 >= FMinX && y1 >= FMinY && x2 <= FMinX + FNX * FCell
+        && y2 <= FMinY + FNY * FCell;
+    TCellRange r;
+    if (!inside || !cellRange(x1, y1, x2, y2, r) || r.X2 - r.X1 >= longSpanCells
+        || r.Y2 - r.Y1 >= longSpanCells) {
+        FLong.push_back(index);
+        return;
+    }
+    for (int y = r.Y1; y <= r.Y2; ++y)
+        for (int x = r.X1; x <= r.X2; ++x) {
+            const std::pair<int, int> entry { y * FNX + x, index };
+            FExtra.insert(std::upper_bound(FExtra.begin(), FExtra.end(), entry), entry);
+        }
+}
+
 void TFinderSegmentGrid::beginStamp() const
 {
     if (++FStamp == 0) {
@@ -189,6 +218,15 @@ void TFinderSegmentGrid::Query(
                 for (int k = FCellStart[c]; k < FCellStart[c + 1]; ++k)
                     if (stamp(FItems[std::size_t(k)]))
                         AResult.push_back(FItems[std::size_t(k)]);
+            }
+        if (!FExtra.empty())
+            for (int y = r.Y1; y <= r.Y2; ++y) {
+                const int row = y * FNX;
+                auto it = std::lower_bound(
+                    FExtra.begin(), FExtra.end(), std::pair<int, int> { row + r.X1, -1 });
+                for (; it != FExtra.end() && it->first <= row + r.X2; ++it)
+                    if (stamp(it->second))
+                        AResult.push_back(it->second);
             }
     }
     std::sort(AResult.begin(), AResult.end());

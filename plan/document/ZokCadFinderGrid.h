@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace plan {
@@ -63,6 +64,15 @@ public:
     template <typename T, typename F>
     void BuildFrom(const std::vector<T> &AItems, F AEnds, bool AEnabled);
 
+    // Adds a segment after the last one, keeping the cells as they are: it goes into the
+    // cells its box meets, or into the long list when that box leaves the grid or spans many
+    // cells. Lookups cost more with every segment added this way; AddedSinceBuild tells when
+    // a build over all segments pays.
+    void Append(const TFinderSegment &ASegment);
+    int AddedSinceBuild() const { return FAdded; }
+    // Whether the segments added since the build are enough to build the grid again.
+    bool WorthRebuilding() const { return FAdded > 64 && FAdded * 8 > FCount; }
+
     // The segments whose box, widened a little, meets the box [X1, X2] x [Y1, Y2].
     void Query(double X1, double Y1, double X2, double Y2, std::vector<int> &AResult) const;
     // The segments in the cells that the segment from (AX, AY) to (BX, BY) passes through.
@@ -105,6 +115,8 @@ private:
     template <typename F> void traverse(double AX, double AY, double BX, double BY, F ACell) const;
     void beginStamp() const;
     bool stamp(int AIndex) const;
+    // The segments added to cell ACell after the build, ascending.
+    template <typename F> void forExtra(int ACell, F AItem) const;
 
     bool FEnabled = false;
     int FCount = 0;
@@ -114,6 +126,9 @@ private:
     std::vector<int> FItems;
     std::vector<int> FLong;
     std::vector<TCellRange> FRanges; // while building
+    // The cells of the segments added after the build: (cell, segment), sorted.
+    std::vector<std::pair<int, int>> FExtra;
+    int FAdded = 0;
     mutable std::vector<std::uint32_t> FStamps;
     mutable std::uint32_t FStamp = 0;
     mutable std::vector<int> FScratch;
@@ -127,6 +142,8 @@ void TFinderSegmentGrid::BuildFrom(const std::vector<T> &AItems, F AEnds, bool A
     FCellStart.clear();
     FItems.clear();
     FLong.clear();
+    FExtra.clear();
+    FAdded = 0;
     FStamps.assign(std::size_t(FCount), 0);
     FStamp = 0;
     if (!FEnabled)
@@ -168,10 +185,23 @@ void TFinderSegmentGrid::WalkAlong(double AX, double AY, double BX, double BY, F
         for (int k = FCellStart[ACell]; k < FCellStart[ACell + 1]; ++k)
             if (stamp(FItems[k]))
                 FScratch.push_back(FItems[k]);
+        forExtra(ACell, [&](int AItem) {
+            if (stamp(AItem))
+                FScratch.push_back(AItem);
+        });
         if (FScratch.empty())
             return true;
         return bool(AVisit(FScratch, ADistance));
     });
+}
+
+template <typename F> void TFinderSegmentGrid::forExtra(int ACell, F AItem) const
+{
+    if (FExtra.empty())
+        return;
+    auto it = std::lower_bound(FExtra.begin(), FExtra.end(), std::pair<int, int> { ACell, -1 });
+    for (; it != FExtra.end() && it->first == ACell; ++it)
+        AItem(it->second);
 }
 
 template <typename F>
