@@ -174,10 +174,20 @@ void TFinderSegmentGrid::Append(const TFinderSegment &ASegment)
         FLong.push_back(index);
         return;
     }
+    if (FExtraFirst.empty()) {
+        FExtraFirst.assign(std::size_t(FNX) * FNY, -1);
+        FExtraLast.assign(std::size_t(FNX) * FNY, -1);
+    }
     for (int y = r.Y1; y <= r.Y2; ++y)
         for (int x = r.X1; x <= r.X2; ++x) {
-            const std::pair<int, int> entry { y * FNX + x, index };
-            FExtra.insert(std::upper_bound(FExtra.begin(), FExtra.end(), entry), entry);
+            const std::size_t c = std::size_t(y) * FNX + x;
+            const int node = int(FExtra.size());
+            FExtra.push_back({ index, -1 });
+            if (FExtraLast[c] >= 0)
+                FExtra[std::size_t(FExtraLast[c])].Next = node;
+            else
+                FExtraFirst[c] = node;
+            FExtraLast[c] = node;
         }
 }
 
@@ -220,14 +230,12 @@ void TFinderSegmentGrid::Query(
                         AResult.push_back(FItems[std::size_t(k)]);
             }
         if (!FExtra.empty())
-            for (int y = r.Y1; y <= r.Y2; ++y) {
-                const int row = y * FNX;
-                auto it = std::lower_bound(
-                    FExtra.begin(), FExtra.end(), std::pair<int, int> { row + r.X1, -1 });
-                for (; it != FExtra.end() && it->first <= row + r.X2; ++it)
-                    if (stamp(it->second))
-                        AResult.push_back(it->second);
-            }
+            for (int y = r.Y1; y <= r.Y2; ++y)
+                for (int x = r.X1; x <= r.X2; ++x)
+                    forExtra(y * FNX + x, [&](int AItem) {
+                        if (stamp(AItem))
+                            AResult.push_back(AItem);
+                    });
     }
     std::sort(AResult.begin(), AResult.end());
 }

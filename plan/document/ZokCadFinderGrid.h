@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace plan {
@@ -126,8 +125,14 @@ private:
     std::vector<int> FItems;
     std::vector<int> FLong;
     std::vector<TCellRange> FRanges; // while building
-    // The cells of the segments added after the build: (cell, segment), sorted.
-    std::vector<std::pair<int, int>> FExtra;
+    // The segments added after the build, a chain per cell in the order added: the first
+    // and last node of each cell (-1 none; empty until the first is added) and the nodes.
+    struct TExtraNode
+    {
+        int Item, Next;
+    };
+    std::vector<int> FExtraFirst, FExtraLast;
+    std::vector<TExtraNode> FExtra;
     int FAdded = 0;
     mutable std::vector<std::uint32_t> FStamps;
     mutable std::uint32_t FStamp = 0;
@@ -142,6 +147,8 @@ void TFinderSegmentGrid::BuildFrom(const std::vector<T> &AItems, F AEnds, bool A
     FCellStart.clear();
     FItems.clear();
     FLong.clear();
+    FExtraFirst.clear();
+    FExtraLast.clear();
     FExtra.clear();
     FAdded = 0;
     FStamps.assign(std::size_t(FCount), 0);
@@ -199,9 +206,8 @@ template <typename F> void TFinderSegmentGrid::forExtra(int ACell, F AItem) cons
 {
     if (FExtra.empty())
         return;
-    auto it = std::lower_bound(FExtra.begin(), FExtra.end(), std::pair<int, int> { ACell, -1 });
-    for (; it != FExtra.end() && it->first == ACell; ++it)
-        AItem(it->second);
+    for (int k = FExtraFirst[std::size_t(ACell)]; k >= 0; k = FExtra[std::size_t(k)].Next)
+        AItem(FExtra[std::size_t(k)].Item);
 }
 
 template <typename F>
