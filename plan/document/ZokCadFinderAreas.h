@@ -23,7 +23,7 @@ struct TAreaSegments;
 // crossings, finds the lines around the click again among the pieces and, when asked to,
 // traces the outline by the sharpest turns and creates the polygon in one undo step. It
 // lives for one click; the plan's segments and their grid are kept between clicks while the
-// plan is unchanged.
+// plan is unchanged, and take the lines of what the recognition tools' own clicks create.
 class TShapeFinder
 {
 public:

@@ -23,7 +23,8 @@ struct TWallSegments;
 // parallel faces around the clicked point, follows the lines joined end to end for further
 // faces at the same thickness, and creates one wall set per chain of centre lines, all in
 // one undo step. It lives for one click; the plan's segments and their grid are kept between
-// clicks while the plan is unchanged.
+// clicks while the plan is unchanged, and take the lines of what the recognition tools' own
+// clicks create.
 class TWallFinder
 {
 public:

@@ -1,6 +1,7 @@
-// The recognition tools keep the plan's segments and their grid between clicks: after any
-// edit (move, turn, delete, added lines, undo, redo, a layer shown or hidden, the grid
-// switched) a click finds what a click that collects the plan afresh finds.
+// The recognition tools keep the plan's segments and their grid between clicks and add the
+// lines of the shapes their own clicks make: after any edit (move, turn, delete, added lines,
+// undo, redo, a layer shown or hidden, the grid switched, areas and wall sets made) a click
+// finds what a click that collects the plan afresh finds.
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/document/ZokCadFinderAreas.h"
