@@ -217,10 +217,9 @@ void TAreaLineCollector::addLine(const TSP &S, const TSP &E)
     FLines.push_back({ S, E });
 }
 
-TFinderSegment segmentOf(const TShapeFinder::TLines &l)
-{
-    return { l.S.x, l.S.y, l.E.x, l.E.y };
-}
+// The ends of a line for the grid; an object, so that building the grid inlines it.
+constexpr auto segmentOf
+    = [](const TShapeFinder::TLines &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; };
 
 } // namespace
 

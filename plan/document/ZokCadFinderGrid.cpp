@@ -175,16 +175,16 @@ void TFinderSegmentGrid::Append(const TFinderSegment &ASegment)
         return;
     }
     if (FExtraFirst.empty()) {
-        FExtraFirst.assign(std::size_t(FNX) * FNY, -1);
-        FExtraLast.assign(std::size_t(FNX) * FNY, -1);
+        FExtraFirst.resize(std::size_t(FNX) * FNY);
+        FExtraLast.resize(std::size_t(FNX) * FNY);
     }
     for (int y = r.Y1; y <= r.Y2; ++y)
         for (int x = r.X1; x <= r.X2; ++x) {
             const std::size_t c = std::size_t(y) * FNX + x;
+            FExtra.push_back({ index, 0 });
             const int node = int(FExtra.size());
-            FExtra.push_back({ index, -1 });
-            if (FExtraLast[c] >= 0)
-                FExtra[std::size_t(FExtraLast[c])].Next = node;
+            if (FExtraLast[c] > 0)
+                FExtra[std::size_t(FExtraLast[c] - 1)].Next = node;
             else
                 FExtraFirst[c] = node;
             FExtraLast[c] = node;

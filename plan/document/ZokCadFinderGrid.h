@@ -126,7 +126,8 @@ private:
     std::vector<int> FLong;
     std::vector<TCellRange> FRanges; // while building
     // The segments added after the build, a chain per cell in the order added: the first
-    // and last node of each cell (-1 none; empty until the first is added) and the nodes.
+    // and last node of each cell, counted from 1 (0 none; empty until the first is added),
+    // and the nodes.
     struct TExtraNode
     {
         int Item, Next;
@@ -206,8 +207,8 @@ template <typename F> void TFinderSegmentGrid::forExtra(int ACell, F AItem) cons
 {
     if (FExtra.empty())
         return;
-    for (int k = FExtraFirst[std::size_t(ACell)]; k >= 0; k = FExtra[std::size_t(k)].Next)
-        AItem(FExtra[std::size_t(k)].Item);
+    for (int k = FExtraFirst[std::size_t(ACell)]; k > 0; k = FExtra[std::size_t(k - 1)].Next)
+        AItem(FExtra[std::size_t(k - 1)].Item);
 }
 
 template <typename F>

@@ -174,10 +174,9 @@ void TWallLineCollector::addLine(const TWallFinder::TMRdcPoint &S, const TWallFi
     FSegments.Lines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
 }
 
-TFinderSegment segmentOf(const TWallFinder::TLinesInfo &l)
-{
-    return { l.S.x, l.S.y, l.E.x, l.E.y };
-}
+// The ends of a line for the grid; an object, so that building the grid inlines it.
+constexpr auto segmentOf
+    = [](const TWallFinder::TLinesInfo &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; };
 
 } // namespace
 
