@@ -65,10 +65,8 @@ public:
 
     // Adds a segment after the last one, keeping the cells as they are: it goes into the
     // cells its box meets, or into the long list when that box leaves the grid or spans many
-    // cells. Lookups cost more with every segment added this way; AddedSinceBuild tells when
-    // a build over all segments pays.
+    // cells. Lookups cost more with every segment added this way.
     void Append(const TFinderSegment &ASegment);
-    int AddedSinceBuild() const { return FAdded; }
     // Whether the segments added since the build are enough to build the grid again.
     bool WorthRebuilding() const { return FAdded > 64 && FAdded * 8 > FCount; }
 
