@@ -21,6 +21,9 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace plan {
 
@@ -117,6 +120,109 @@ constexpr std::array<TColor, 20> highlightColours { 0x0000C0, 0x00A000, 0xC00000
 
 } // namespace
 
+namespace {
+
+// Collects the segments of shapes into a list as the area finder sees them: arcs, texts,
+// hidden shapes and shapes without points give none, chairs and tables their exported
+// lines, a polygon its closing edge twice.
+class TAreaLineCollector
+{
+public:
+    TAreaLineCollector(TZokCad &ACad, std::vector<TShapeFinder::TLines> &ALines)
+        : FCad(ACad)
+        , FLines(ALines)
+    {
+    }
+    void Shape(TBaseShape *AShape);
+
+private:
+    std::uint8_t kindOf(const TBaseShape *AShape);
+    void addLine(const TSP &S, const TSP &E);
+
+    TZokCad &FCad;
+    std::vector<TShapeFinder::TLines> &FLines;
+    std::unordered_map<std::type_index, std::uint8_t> FKinds;
+    const std::type_info *FLastType = nullptr; // shapes of one type mostly come in runs
+    std::uint8_t FLastKind = 0;
+};
+
+std::uint8_t TAreaLineCollector::kindOf(const TBaseShape *AShape)
+{
+    // The kinds by dynamic type, worked out once per type: a cast per kind and shape would
+    // cost more than the search on a large drawing.
+    const std::type_info &info = typeid(*AShape);
+    if (FLastType && *FLastType == info)
+        return FLastKind;
+    const std::type_index type(info);
+    const auto found = FKinds.find(type);
+    if (found != FKinds.end()) {
+        FLastType = &info;
+        FLastKind = found->second;
+        return found->second;
+    }
+    std::uint8_t kind = 0;
+    if (dynamic_cast<const TGroupedObject *>(AShape))
+        kind |= kindGroup;
+    if (dynamic_cast<const TArc *>(AShape) || dynamic_cast<const TTextObject *>(AShape))
+        kind |= kindSkipped;
+    if (dynamic_cast<const TChairs *>(AShape) || dynamic_cast<const TTableObject *>(AShape))
+        kind |= kindExported;
+    if (dynamic_cast<const TEllipse *>(AShape))
+        kind |= kindEllipse;
+    if (dynamic_cast<const TRectangle *>(AShape))
+        kind |= kindRectangle;
+    if (dynamic_cast<const TPolygon *>(AShape))
+        kind |= kindPolygon;
+    FKinds.emplace(type, kind);
+    FLastType = &info;
+    FLastKind = kind;
+    return kind;
+}
+
+void TAreaLineCollector::Shape(TBaseShape *AShape)
+{
+    const std::uint8_t kind = kindOf(AShape);
+    if (kind & kindGroup)
+        for (TBaseShape *child : static_cast<TGroupedObject *>(AShape)->Childs())
+            Shape(child);
+    if ((kind & kindSkipped) || AShape->Points.isEmpty() || !AShape->IsVisible())
+        return;
+    if (kind & kindExported) {
+        FCad.ExportUtil.ClearItems();
+        AShape->CreateExportItems();
+        for (const TExportItem &item : std::as_const(FCad.ExportUtil.ExportItems))
+            if (item.ItemType == epLine)
+                addLine({ item.P1.X, item.P1.Y }, { item.P2.X, item.P2.Y });
+        return;
+    }
+    const TArrMyPoint &P = AShape->Points;
+    const qsizetype n = P.size();
+    const qsizetype f = (kind & kindEllipse) && n >= 2 ? 2 : 1;
+    for (qsizetype i = f; i < n; ++i)
+        addLine(sp(P[i - 1]), sp(P[i]));
+    if (n > 2 && ((kind & kindRectangle) || AShape->IsClosed()))
+        addLine(sp(P[0]), sp(P[n - 1]));
+    if (kind & kindPolygon)
+        addLine(sp(P[n - 1]), sp(P[0]));
+}
+
+void TAreaLineCollector::addLine(const TSP &S, const TSP &E)
+{
+    if (same(S, E))
+        return;
+    // A segment with an end that is not finite, or of absurd length, bounds no area.
+    const double d = Distance(S.x, S.y, E.x, E.y);
+    if (!std::isfinite(d) || d > TShapeFinder::MaxSegmentLength)
+        return;
+    FLines.push_back({ S, E });
+}
+
+// The ends of a line for the grid; an object, so that building the grid inlines it.
+constexpr auto segmentOf
+    = [](const TShapeFinder::TLines &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; };
+
+} // namespace
+
 TShapeFinder::TShapeFinder(
     TZokCad *AOwner, const TMyPoint &Pt, platform::canvas::TCanvas *ACanvas, bool BuildSpanningTree)
     : refZokCad(AOwner)
@@ -151,21 +257,18 @@ void TShapeFinder::CollectShapeLines()
     }
     auto fresh = std::make_shared<TAreaSegments>();
     fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
-    FCollecting = &fresh->Lines;
+    TAreaLineCollector collector(*refZokCad, fresh->Lines);
     for (TBaseShape *shape : std::as_const(refZokCad->Shapes))
-        collectShape(shape);
-    FCollecting = nullptr;
+        collector.Shape(shape);
     buildGrid(fresh->Lines, fresh->Grid);
     FPlanSegments = fresh;
     if (refZokCad->FinderKeepSegments)
-        cache.KeepAreas(state, FPlanSegments);
+        cache.KeepAreas(state, std::move(fresh));
 }
 
 void TShapeFinder::buildGrid(const std::vector<TLines> &ALines, TFinderSegmentGrid &AGrid) const
 {
-    AGrid.BuildFrom(
-        ALines, [](const TLines &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
-        refZokCad->FinderUseGridIndex);
+    AGrid.BuildFrom(ALines, segmentOf, refZokCad->FinderUseGridIndex);
 }
 
 const std::vector<TShapeFinder::TLines> &TShapeFinder::lines() const
@@ -178,75 +281,17 @@ const TFinderSegmentGrid &TShapeFinder::grid() const
     return FCut ? FCutGrid : FPlanSegments->Grid;
 }
 
-std::uint8_t TShapeFinder::kindOf(const TBaseShape *AShape)
+void TShapeFinder::AppendShapeLines(
+    TZokCad &ACad, const std::vector<TBaseShape *> &AShapes, TAreaSegments &ASegments)
 {
-    // The kinds by dynamic type, worked out once per type: a cast per kind and shape would
-    // cost more than the search on a large drawing.
-    const std::type_info &info = typeid(*AShape);
-    if (FLastType && *FLastType == info)
-        return FLastKind;
-    const std::type_index type(info);
-    const auto found = FKinds.find(type);
-    if (found != FKinds.end()) {
-        FLastType = &info;
-        FLastKind = found->second;
-        return found->second;
-    }
-    std::uint8_t kind = 0;
-    if (dynamic_cast<const TGroupedObject *>(AShape))
-        kind |= kindGroup;
-    if (dynamic_cast<const TArc *>(AShape) || dynamic_cast<const TTextObject *>(AShape))
-        kind |= kindSkipped;
-    if (dynamic_cast<const TChairs *>(AShape) || dynamic_cast<const TTableObject *>(AShape))
-        kind |= kindExported;
-    if (dynamic_cast<const TEllipse *>(AShape))
-        kind |= kindEllipse;
-    if (dynamic_cast<const TRectangle *>(AShape))
-        kind |= kindRectangle;
-    if (dynamic_cast<const TPolygon *>(AShape))
-        kind |= kindPolygon;
-    FKinds.emplace(type, kind);
-    FLastType = &info;
-    FLastKind = kind;
-    return kind;
-}
-
-void TShapeFinder::collectShape(TBaseShape *AShape)
-{
-    const std::uint8_t kind = kindOf(AShape);
-    if (kind & kindGroup)
-        for (TBaseShape *child : static_cast<TGroupedObject *>(AShape)->Childs())
-            collectShape(child);
-    if ((kind & kindSkipped) || AShape->Points.isEmpty() || !AShape->IsVisible())
-        return;
-    if (kind & kindExported) {
-        refZokCad->ExportUtil.ClearItems();
-        AShape->CreateExportItems();
-        for (const TExportItem &item : std::as_const(refZokCad->ExportUtil.ExportItems))
-            if (item.ItemType == epLine)
-                AddLine({ item.P1.X, item.P1.Y }, { item.P2.X, item.P2.Y });
-        return;
-    }
-    const TArrMyPoint &P = AShape->Points;
-    const qsizetype n = P.size();
-    const qsizetype f = (kind & kindEllipse) && n >= 2 ? 2 : 1;
-    for (qsizetype i = f; i < n; ++i)
-        AddLine(sp(P[i - 1]), sp(P[i]));
-    if (n > 2 && ((kind & kindRectangle) || AShape->IsClosed()))
-        AddLine(sp(P[0]), sp(P[n - 1]));
-    if (kind & kindPolygon)
-        AddLine(sp(P[n - 1]), sp(P[0]));
-}
-
-void TShapeFinder::AddLine(const TSP &S, const TSP &E)
-{
-    if (same(S, E))
-        return;
-    // A segment with an end that is not finite, or of absurd length, bounds no area.
-    const double d = Distance(S.x, S.y, E.x, E.y);
-    if (!std::isfinite(d) || d > MaxSegmentLength)
-        return;
-    FCollecting->push_back({ S, E });
+    const std::size_t first = ASegments.Lines.size();
+    TAreaLineCollector collector(ACad, ASegments.Lines);
+    for (TBaseShape *shape : AShapes)
+        collector.Shape(shape);
+    for (std::size_t i = first; i < ASegments.Lines.size(); ++i)
+        ASegments.Grid.Append(segmentOf(ASegments.Lines[i]));
+    if (ASegments.Grid.WorthRebuilding())
+        ASegments.Grid.BuildFrom(ASegments.Lines, segmentOf, ACad.FinderUseGridIndex);
 }
 
 void TShapeFinder::Start()
@@ -610,28 +655,35 @@ void TShapeFinder::CreatePolygon()
 {
     if (FSolutions.empty())
         return;
-    TUndoRedoStack &stack = refZokCad->UndoRedoStack();
-    const TUndoGroupScope group(stack);
-    const SolPts &outline = FSolutions[0];
-    if (outline.isEmpty())
-        return;
-    TBaseShape *polygon = refZokCad->NewShape(soPolygon);
-    if (!polygon)
-        return;
-    for (const TMyPoint &p : outline)
-        if (p.Tag >= 0)
-            polygon->AddPoint(p.X, p.Y, 0);
-    const int r = random255();
-    const int g = random255();
-    const int b = random255();
-    polygon->FBrush.Color = TColor(r + g * 256 + b * 65536);
-    if (refZokCad->DefaultBrushOptions.UseOptions)
-        polygon->FBrush.Color = refZokCad->DefaultBrushOptions.Color;
-    refZokCad->AddShape(polygon);
-    stack.Push(
-        refZokCad->GetLangText(QStringLiteral("objekterzeugen"), QStringLiteral("Objekt erzeugen")),
-        uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr, polygon->FGUID, nullptr, 0,
-        TScaleInfoEntry(), false);
+    const TFinderPlanState before = TFinderPlanState::Of(*refZokCad);
+    const qsizetype shapeCount = refZokCad->Shapes.size();
+    TBaseShape *polygon = nullptr;
+    {
+        TUndoRedoStack &stack = refZokCad->UndoRedoStack();
+        const TUndoGroupScope group(stack);
+        const SolPts &outline = FSolutions[0];
+        if (outline.isEmpty())
+            return;
+        polygon = refZokCad->NewShape(soPolygon);
+        if (!polygon)
+            return;
+        for (const TMyPoint &p : outline)
+            if (p.Tag >= 0)
+                polygon->AddPoint(p.X, p.Y, 0);
+        const int r = random255();
+        const int g = random255();
+        const int b = random255();
+        polygon->FBrush.Color = TColor(r + g * 256 + b * 65536);
+        if (refZokCad->DefaultBrushOptions.UseOptions)
+            polygon->FBrush.Color = refZokCad->DefaultBrushOptions.Color;
+        refZokCad->AddShape(polygon);
+        stack.Push(refZokCad->GetLangText(
+                       QStringLiteral("objekterzeugen"), QStringLiteral("Objekt erzeugen")),
+            uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr, polygon->FGUID, nullptr, 0,
+            TScaleInfoEntry(), false);
+    }
+    // The kept segments take the polygon's lines instead of being collected again.
+    refZokCad->FinderCache().ShapesAdded(*refZokCad, before, shapeCount, { polygon }, FPlanSegments.get());
     refZokCad->Repaint();
 }
 

@@ -5,11 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
-#include <typeindex>
-#include <typeinfo>
-#include <unordered_map>
-#include <tuple>
 #include <vector>
 
 namespace platform::canvas {
@@ -28,7 +23,7 @@ struct TAreaSegments;
 // crossings, finds the lines around the click again among the pieces and, when asked to,
 // traces the outline by the sharpest turns and creates the polygon in one undo step. It
 // lives for one click; the plan's segments and their grid are kept between clicks while the
-// plan is unchanged.
+// plan is unchanged, and take the lines of what the recognition tools' own clicks create.
 class TShapeFinder
 {
 public:
@@ -80,6 +75,11 @@ public:
     const std::vector<TResultLines> &ResLines() const { return FResLines; }
     const std::vector<SolPts> &Solutions() const { return FSolutions; }
 
+    // Appends the lines the finder collects of AShapes, shapes just added at the end of the
+    // plan, to ASegments and its grid, as collecting the whole plan would give them.
+    static void AppendShapeLines(
+        TZokCad &ACad, const std::vector<TBaseShape *> &AShapes, TAreaSegments &ASegments);
+
     // Exposed for the tests: the collinear overlap of two segments and its four points.
     static bool CollinearOverlap(const TMySimplePoint &S1, const TMySimplePoint &E1,
         const TMySimplePoint &S2, const TMySimplePoint &E2, TMySimplePoint &P1,
@@ -89,9 +89,6 @@ public:
 
 private:
     void CollectShapeLines();
-    void collectShape(TBaseShape *AShape);
-    std::uint8_t kindOf(const TBaseShape *AShape);
-    void AddLine(const TMySimplePoint &S, const TMySimplePoint &E);
     void buildGrid(const std::vector<TLines> &ALines, TFinderSegmentGrid &AGrid) const;
     // The lines searched and their grid: the plan's until the cut, then the pieces.
     const std::vector<TLines> &lines() const;
@@ -114,7 +111,6 @@ private:
     TMyPoint ClickPos;
     bool FBuildSpanningTree;
     std::shared_ptr<const TAreaSegments> FPlanSegments;
-    std::vector<TLines> *FCollecting = nullptr;
     bool FCut = false;
     std::vector<TLines> FCutLines;
     TFinderSegmentGrid FCutGrid;
@@ -122,9 +118,6 @@ private:
     std::vector<int> FCandidates; // grid lookups' results, reused
     TFinderSegmentSet FResultSet;
     std::vector<SolPts> FSolutions;
-    std::unordered_map<std::type_index, std::uint8_t> FKinds;
-    const std::type_info *FLastType = nullptr; // shapes of one type mostly come in runs
-    std::uint8_t FLastKind = 0;
 };
 
 } // namespace plan

@@ -152,6 +152,45 @@ void TFinderSegmentGrid::fillCells()
     FRanges.shrink_to_fit();
 }
 
+void TFinderSegmentGrid::Append(const TFinderSegment &ASegment)
+{
+    const int index = FCount++;
+    FStamps.push_back(0);
+    ++FAdded;
+    if (!FEnabled)
+        return;
+    const double x1 = std::min(ASegment.X1, ASegment.X2) - FMargin,
+                 y1 = std::min(ASegment.Y1, ASegment.Y2) - FMargin,
+                 x2 = std::max(ASegment.X1, ASegment.X2) + FMargin,
+                 y2 = std::max(ASegment.Y1, ASegment.Y2) + FMargin;
+    // Cells clamp what lies beyond the grid's box, and the walks along a segment stop at
+    // the box: a segment reaching out of it is found through the long list only. So is a
+    // segment that is not finite.
+    const bool inside = x1 >= FMinX && y1 >= FMinY && x2 <= FMinX + FNX * FCell
+        && y2 <= FMinY + FNY * FCell;
+    TCellRange r;
+    if (!inside || !cellRange(x1, y1, x2, y2, r) || r.X2 - r.X1 >= longSpanCells
+        || r.Y2 - r.Y1 >= longSpanCells) {
+        FLong.push_back(index);
+        return;
+    }
+    if (FExtraFirst.empty()) {
+        FExtraFirst.resize(std::size_t(FNX) * FNY);
+        FExtraLast.resize(std::size_t(FNX) * FNY);
+    }
+    for (int y = r.Y1; y <= r.Y2; ++y)
+        for (int x = r.X1; x <= r.X2; ++x) {
+            const std::size_t c = std::size_t(y) * FNX + x;
+            FExtra.push_back({ index, 0 });
+            const int node = int(FExtra.size());
+            if (FExtraLast[c] > 0)
+                FExtra[std::size_t(FExtraLast[c] - 1)].Next = node;
+            else
+                FExtraFirst[c] = node;
+            FExtraLast[c] = node;
+        }
+}
+
 void TFinderSegmentGrid::beginStamp() const
 {
     if (++FStamp == 0) {
@@ -190,6 +229,13 @@ void TFinderSegmentGrid::Query(
                     if (stamp(FItems[std::size_t(k)]))
                         AResult.push_back(FItems[std::size_t(k)]);
             }
+        if (!FExtra.empty())
+            for (int y = r.Y1; y <= r.Y2; ++y)
+                for (int x = r.X1; x <= r.X2; ++x)
+                    forExtra(y * FNX + x, [&](int AItem) {
+                        if (stamp(AItem))
+                            AResult.push_back(AItem);
+                    });
     }
     std::sort(AResult.begin(), AResult.end());
 }

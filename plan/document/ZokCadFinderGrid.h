@@ -63,6 +63,13 @@ public:
     template <typename T, typename F>
     void BuildFrom(const std::vector<T> &AItems, F AEnds, bool AEnabled);
 
+    // Adds a segment after the last one, keeping the cells as they are: it goes into the
+    // cells its box meets, or into the long list when that box leaves the grid or spans many
+    // cells. Lookups cost more with every segment added this way.
+    void Append(const TFinderSegment &ASegment);
+    // Whether the segments added since the build are enough to build the grid again.
+    bool WorthRebuilding() const { return FAdded > 64 && FAdded * 8 > FCount; }
+
     // The segments whose box, widened a little, meets the box [X1, X2] x [Y1, Y2].
     void Query(double X1, double Y1, double X2, double Y2, std::vector<int> &AResult) const;
     // The segments in the cells that the segment from (AX, AY) to (BX, BY) passes through.
@@ -105,6 +112,8 @@ private:
     template <typename F> void traverse(double AX, double AY, double BX, double BY, F ACell) const;
     void beginStamp() const;
     bool stamp(int AIndex) const;
+    // The segments added to cell ACell after the build, ascending.
+    template <typename F> void forExtra(int ACell, F AItem) const;
 
     bool FEnabled = false;
     int FCount = 0;
@@ -114,6 +123,16 @@ private:
     std::vector<int> FItems;
     std::vector<int> FLong;
     std::vector<TCellRange> FRanges; // while building
+    // The segments added after the build, a chain per cell in the order added: the first
+    // and last node of each cell, counted from 1 (0 none; empty until the first is added),
+    // and the nodes.
+    struct TExtraNode
+    {
+        int Item, Next;
+    };
+    std::vector<int> FExtraFirst, FExtraLast;
+    std::vector<TExtraNode> FExtra;
+    int FAdded = 0;
     mutable std::vector<std::uint32_t> FStamps;
     mutable std::uint32_t FStamp = 0;
     mutable std::vector<int> FScratch;
@@ -127,6 +146,10 @@ void TFinderSegmentGrid::BuildFrom(const std::vector<T> &AItems, F AEnds, bool A
     FCellStart.clear();
     FItems.clear();
     FLong.clear();
+    FExtraFirst.clear();
+    FExtraLast.clear();
+    FExtra.clear();
+    FAdded = 0;
     FStamps.assign(std::size_t(FCount), 0);
     FStamp = 0;
     if (!FEnabled)
@@ -168,10 +191,22 @@ void TFinderSegmentGrid::WalkAlong(double AX, double AY, double BX, double BY, F
         for (int k = FCellStart[ACell]; k < FCellStart[ACell + 1]; ++k)
             if (stamp(FItems[k]))
                 FScratch.push_back(FItems[k]);
+        forExtra(ACell, [&](int AItem) {
+            if (stamp(AItem))
+                FScratch.push_back(AItem);
+        });
         if (FScratch.empty())
             return true;
         return bool(AVisit(FScratch, ADistance));
     });
+}
+
+template <typename F> void TFinderSegmentGrid::forExtra(int ACell, F AItem) const
+{
+    if (FExtra.empty())
+        return;
+    for (int k = FExtraFirst[std::size_t(ACell)]; k > 0; k = FExtra[std::size_t(k - 1)].Next)
+        AItem(FExtra[std::size_t(k - 1)].Item);
 }
 
 template <typename F>

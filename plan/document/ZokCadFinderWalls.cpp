@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace plan {
 
@@ -104,44 +108,30 @@ bool TWallFinder::parallel(double A1, double A2) const
     return std::fabs(A1 - A2) < AAngleDiff;
 }
 
-void TWallFinder::CollectLines()
+namespace {
+
+// Collects the segments of shapes as the wall finder sees them: every shape's, each segment
+// once, and the top-level wall sets.
+class TWallLineCollector
 {
-    const TFinderPlanState state = TFinderPlanState::Of(*refZokCad);
-    TFinderCache &cache = refZokCad->FinderCache();
-    if (refZokCad->FinderKeepSegments)
-        FPlanSegments = cache.Walls(state);
-    if (!FPlanSegments) {
-        auto fresh = std::make_shared<TWallSegments>();
-        fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
-        FCollecting = fresh.get();
-        FLineSet.Clear();
-        FLineSet.Reserve(std::size_t(refZokCad->Shapes.size()) * 2);
-        for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
-            collectShape(shape, true);
-        FCollecting = nullptr;
-        FLineSet.Clear();
-        fresh->Grid.BuildFrom(
-            fresh->Lines,
-            [](const TLinesInfo &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; },
-            refZokCad->FinderUseGridIndex);
-        FPlanSegments = fresh;
-        if (refZokCad->FinderKeepSegments)
-            cache.KeepWalls(state, FPlanSegments);
+public:
+    explicit TWallLineCollector(TWallSegments &ASegments)
+        : FSegments(ASegments)
+    {
     }
-    FOnStack.assign(lines().size(), 0);
-}
+    void Shape(const TBaseShape *AShape, bool ATopLevel);
 
-const std::vector<TWallFinder::TLinesInfo> &TWallFinder::lines() const
-{
-    return FPlanSegments->Lines;
-}
+private:
+    void addLine(const TWallFinder::TMRdcPoint &S, const TWallFinder::TMRdcPoint &E);
 
-const TFinderSegmentGrid &TWallFinder::grid() const
-{
-    return FPlanSegments->Grid;
-}
+    TWallSegments &FSegments;
+    // Group, rectangle, wall set.
+    std::unordered_map<std::type_index, std::tuple<bool, bool, bool>> FKinds;
+    const std::type_info *FLastType = nullptr;
+    std::tuple<bool, bool, bool> FLastKind;
+};
 
-void TWallFinder::collectShape(const TBaseShape *AShape, bool ATopLevel)
+void TWallLineCollector::Shape(const TBaseShape *AShape, bool ATopLevel)
 {
     // Group, rectangle or wall set by dynamic type, worked out once per type; shapes of one
     // type mostly come in runs.
@@ -159,29 +149,79 @@ void TWallFinder::collectShape(const TBaseShape *AShape, bool ATopLevel)
     }
     const auto [isGroup, isRectangle, isWallSet] = FLastKind;
     if (isWallSet && ATopLevel)
-        FCollecting->WallSets.push_back(static_cast<const TWallSet *>(AShape));
+        FSegments.WallSets.push_back(static_cast<const TWallSet *>(AShape));
     if (isGroup)
         for (const TBaseShape *child : static_cast<const TGroupedObject *>(AShape)->Childs())
-            collectShape(child, false);
+            Shape(child, false);
     const TArrMyPoint &P = AShape->Points;
     const qsizetype n = P.size();
     for (qsizetype i = 1; i < n; ++i)
-        AddLine({ P[i - 1].X, P[i - 1].Y }, { P[i].X, P[i].Y });
+        addLine({ P[i - 1].X, P[i - 1].Y }, { P[i].X, P[i].Y });
     if (n > 2 && (isRectangle || AShape->IsClosed()))
-        AddLine({ P[0].X, P[0].Y }, { P[n - 1].X, P[n - 1].Y });
+        addLine({ P[0].X, P[0].Y }, { P[n - 1].X, P[n - 1].Y });
 }
 
-void TWallFinder::AddLine(const TMRdcPoint &S, const TMRdcPoint &E)
+void TWallLineCollector::addLine(const TWallFinder::TMRdcPoint &S, const TWallFinder::TMRdcPoint &E)
 {
     if (S.x == E.x && S.y == E.y)
         return;
     const double d = Distance(S.x, S.y, E.x, E.y);
     // A segment with an end that is not finite, or of absurd length, is no wall face.
-    if (!std::isfinite(d) || d > MaxSegmentLength)
+    if (!std::isfinite(d) || d > TWallFinder::MaxSegmentLength)
         return;
-    if (!FLineSet.Insert({ S.x, S.y, E.x, E.y }))
+    if (!FSegments.LineSet.Insert({ S.x, S.y, E.x, E.y }))
         return;
-    FCollecting->Lines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
+    FSegments.Lines.push_back({ S, E, foldedAngle(S.x, S.y, E.x, E.y), d });
+}
+
+// The ends of a line for the grid; an object, so that building the grid inlines it.
+constexpr auto segmentOf
+    = [](const TWallFinder::TLinesInfo &l) { return TFinderSegment { l.S.x, l.S.y, l.E.x, l.E.y }; };
+
+} // namespace
+
+void TWallFinder::AppendShapeLines(
+    TZokCad &ACad, const std::vector<TBaseShape *> &AShapes, TWallSegments &ASegments)
+{
+    const std::size_t first = ASegments.Lines.size();
+    TWallLineCollector collector(ASegments);
+    for (const TBaseShape *shape : AShapes)
+        collector.Shape(shape, true);
+    for (std::size_t i = first; i < ASegments.Lines.size(); ++i)
+        ASegments.Grid.Append(segmentOf(ASegments.Lines[i]));
+    if (ASegments.Grid.WorthRebuilding())
+        ASegments.Grid.BuildFrom(ASegments.Lines, segmentOf, ACad.FinderUseGridIndex);
+}
+
+void TWallFinder::CollectLines()
+{
+    const TFinderPlanState state = TFinderPlanState::Of(*refZokCad);
+    TFinderCache &cache = refZokCad->FinderCache();
+    if (refZokCad->FinderKeepSegments)
+        FPlanSegments = cache.Walls(state);
+    if (!FPlanSegments) {
+        auto fresh = std::make_shared<TWallSegments>();
+        fresh->Lines.reserve(std::size_t(refZokCad->Shapes.size()) * 2);
+        fresh->LineSet.Reserve(std::size_t(refZokCad->Shapes.size()) * 2);
+        TWallLineCollector collector(*fresh);
+        for (const TBaseShape *shape : std::as_const(refZokCad->Shapes))
+            collector.Shape(shape, true);
+        fresh->Grid.BuildFrom(fresh->Lines, segmentOf, refZokCad->FinderUseGridIndex);
+        FPlanSegments = fresh;
+        if (refZokCad->FinderKeepSegments)
+            cache.KeepWalls(state, std::move(fresh));
+    }
+    FOnStack.assign(lines().size(), 0);
+}
+
+const std::vector<TWallFinder::TLinesInfo> &TWallFinder::lines() const
+{
+    return FPlanSegments->Lines;
+}
+
+const TFinderSegmentGrid &TWallFinder::grid() const
+{
+    return FPlanSegments->Grid;
 }
 
 void TWallFinder::Start()
@@ -572,25 +612,35 @@ void TWallFinder::BuildWallSets()
 
     JoinCenterLines();
 
-    TUndoRedoStack &stack = refZokCad->UndoRedoStack();
-    const TUndoGroupScope group(stack);
-    for (const TPseudoWallset &w : FPseudoWalls) {
-        if (w.Paths.isEmpty())
-            continue;
-        auto *set = dynamic_cast<TWallSet *>(refZokCad->NewShape(soWallset));
-        if (!set)
-            continue;
-        set->FDickeToUse = w.dicke;
-        for (const TMyPoint &p : w.Paths)
-            set->AddNewPoint(p);
-        for (TWall *wall : std::as_const(set->Walls))
-            wall->FDicke = w.dicke;
-        refZokCad->AddShape(set);
-        stack.Push(refZokCad->GetLangText(QStringLiteral("objekterzeugen"),
-                       QStringLiteral("Objekt erzeugen")),
-            uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr, set->FGUID, nullptr, 0,
-            TScaleInfoEntry(), false);
+    const TFinderPlanState before = TFinderPlanState::Of(*refZokCad);
+    const qsizetype shapeCount = refZokCad->Shapes.size();
+    std::vector<TBaseShape *> made;
+    {
+        TUndoRedoStack &stack = refZokCad->UndoRedoStack();
+        const TUndoGroupScope group(stack);
+        for (const TPseudoWallset &w : FPseudoWalls) {
+            if (w.Paths.isEmpty())
+                continue;
+            auto *set = dynamic_cast<TWallSet *>(refZokCad->NewShape(soWallset));
+            if (!set)
+                continue;
+            set->FDickeToUse = w.dicke;
+            for (const TMyPoint &p : w.Paths)
+                set->AddNewPoint(p);
+            for (TWall *wall : std::as_const(set->Walls))
+                wall->FDicke = w.dicke;
+            refZokCad->AddShape(set);
+            made.push_back(set);
+            stack.Push(refZokCad->GetLangText(QStringLiteral("objekterzeugen"),
+                           QStringLiteral("Objekt erzeugen")),
+                uaCREATESHAPE, 0, 0, 0, 0, QString(), QString(), nullptr, set->FGUID, nullptr, 0,
+                TScaleInfoEntry(), false);
+        }
     }
+    // The kept segments take the wall sets' lines instead of being collected again.
+    if (!made.empty())
+        refZokCad->FinderCache().ShapesAdded(
+            *refZokCad, before, shapeCount, made, FPlanSegments.get());
 }
 
 void TWallFinder::JoinCenterLines()

@@ -5,10 +5,6 @@
 
 #include <memory>
 #include <set>
-#include <typeindex>
-#include <typeinfo>
-#include <unordered_map>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,7 +23,8 @@ struct TWallSegments;
 // parallel faces around the clicked point, follows the lines joined end to end for further
 // faces at the same thickness, and creates one wall set per chain of centre lines, all in
 // one undo step. It lives for one click; the plan's segments and their grid are kept between
-// clicks while the plan is unchanged.
+// clicks while the plan is unchanged, and take the lines of what the recognition tools' own
+// clicks create.
 class TWallFinder
 {
 public:
@@ -72,6 +69,12 @@ public:
     TWallFinder(TZokCad *AOwner, const TMyPoint &Pt, platform::canvas::TCanvas *ACanvas);
     void Start();
 
+    // Appends the lines the finder collects of AShapes, shapes just added at the end of the
+    // plan, to ASegments and its grid (and the wall sets among them to its wall sets), as
+    // collecting the whole plan would give them.
+    static void AppendShapeLines(
+        TZokCad &ACad, const std::vector<TBaseShape *> &AShapes, TWallSegments &ASegments);
+
     // The state after Start, for the tests.
     const std::vector<TLinesInfo> &Lines() const { return lines(); }
     const std::vector<TSuchstackInfo> &Suchstack() const { return FSuchstack; }
@@ -83,10 +86,8 @@ public:
 
 private:
     void CollectLines();
-    void collectShape(const TBaseShape *AShape, bool ATopLevel);
     const std::vector<TLinesInfo> &lines() const;
     const TFinderSegmentGrid &grid() const;
-    void AddLine(const TMRdcPoint &S, const TMRdcPoint &E);
     void FindFirstWall();
     bool CalcCenterLine(int a, int b, TMyPoint &S, TMyPoint &E, double &D);
     int FindLineAtPoint(const TMRdcPoint &p, int x) const;
@@ -104,18 +105,12 @@ private:
     platform::canvas::TCanvas *FCanvas;
     TMyPoint PP;
     std::shared_ptr<const TWallSegments> FPlanSegments;
-    TWallSegments *FCollecting = nullptr;
     std::vector<TSuchstackInfo> FSuchstack;
     std::vector<char> FOnStack;
     std::vector<TSolutions> FSolutions;
     std::set<std::pair<int, int>> FSolutionSet;
     std::vector<TMittellinien> FSolLines;
     std::vector<TPseudoWallset> FPseudoWalls;
-    TFinderSegmentSet FLineSet;
-    // Group, rectangle, wall set.
-    std::unordered_map<std::type_index, std::tuple<bool, bool, bool>> FKinds;
-    const std::type_info *FLastType = nullptr;
-    std::tuple<bool, bool, bool> FLastKind;
     std::vector<int> FCandidates, FFirst, FSecond; // grid lookups' results, reused
     double minDistance = 0, maxDistance = 0;
     double AStepWidth = 0;
