@@ -3,6 +3,7 @@
 // is then the window one made at once would be.
 
 #include "LibraryFixture.h"
+#include "LibraryWindowsLateTest.h"
 
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonItem.h"
@@ -21,10 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 using namespace synchronisation;
+using latewindows::namedWidgets;
+using latewindows::viewRows;
 using librarytest::LibraryTest;
 
 namespace {
@@ -34,41 +36,6 @@ const TSyncHostCallback NoRecord;
 class LibraryWindowsLateTest : public LibraryTest
 {
 };
-
-// Every named widget of the window with its class and its parent's name, sorted.
-QStringList namedWidgets(const QWidget *Window)
-{
-    QStringList names;
-    for (const QWidget *widget : Window->findChildren<QWidget *>()) {
-        if (widget->objectName().isEmpty())
-            continue;
-        const QObject *parent = widget->parent();
-        names << widget->objectName() + QLatin1Char(':')
-                + QLatin1String(widget->metaObject()->className()) + QLatin1Char('<')
-                + (parent ? parent->objectName() : QString());
-    }
-    names.sort();
-    return names;
-}
-
-// The rows of a model as "caption|text", children indented, with the expanded state the
-// view gives each.
-QStringList shownRows(const QTreeView &View)
-{
-    QStringList rows;
-    const QAbstractItemModel &model = *View.model();
-    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &Parent,
-                                                             int Depth) {
-        for (int row = 0; row < model.rowCount(Parent); ++row) {
-            const QModelIndex index = model.index(row, 0, Parent);
-            rows << QString(Depth * 2, QLatin1Char(' ')) + index.siblingAtColumn(1).data().toString()
-                    + (View.isExpanded(index) ? QStringLiteral(" [open]") : QString());
-            walk(index, Depth + 1);
-        }
-    };
-    walk(QModelIndex(), 0);
-    return rows;
-}
 
 // The same entries through the handler's log sink: notes, an error with its exception
 // (a top row with child rows, opened) and a line after it.
@@ -132,9 +99,9 @@ TEST_F(LibraryWindowsLateTest, TheDeveloperWindowMadeOnItsFirstShowingIsTheWindo
 
     EXPECT_EQ(namedWidgets(late).join(QLatin1Char('\n')).toStdString(),
         namedWidgets(eager).join(QLatin1Char('\n')).toStdString());
-    const QStringList rows = shownRows(*late->DebugLog);
+    const QStringList rows = viewRows(*late->DebugLog);
     EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
-        shownRows(*eager->DebugLog).join(QLatin1Char('\n')).toStdString());
+        viewRows(*eager->DebugLog).join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(rows.join(QLatin1Char('\n')).contains(QStringLiteral(" [open]")))
         << rows.join(QLatin1Char('\n')).toStdString();
     // Same captions in the current language.
