@@ -78,8 +78,9 @@ void CreateLibraryWindows(const TSyncHostCallback &OnDataCreate,
                 if (owner)
                     owner->ShowFindDataPanel(Kind, Row);
             });
-        // The developer window is the network handler's log sink from its creation on.
-        auto *debug = new TDebugForm(form);
+        // The developer window is the network handler's log sink from its creation on; its
+        // controls are made when it first shows (Alt+D or Alt+S in the main window).
+        auto *debug = new TDebugForm(form, TDebugFormBuild::OnFirstShow);
         debug->SetOtherStorageSource([owner]() -> std::shared_ptr<TSyncStorage> {
             if (!owner || !owner->Storages().IsOtherStorageReady(false))
                 return nullptr;

@@ -109,7 +109,7 @@ TSyncLocalContext *DebugDataContext()
     return dynamic_cast<TSyncLocalContext *>(GetLocalDataContext());
 }
 
-TDebugForm::TDebugForm(QWidget *parent)
+TDebugForm::TDebugForm(QWidget *parent, TDebugFormBuild Build)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("DebugForm"));
@@ -119,6 +119,52 @@ TDebugForm::TDebugForm(QWidget *parent)
     if (parent && parent->screen())
         setScreen(parent->screen());
 
+    // Made on the first showing, the window holds the entries logged until then in its
+    // model, as a window that was never shown holds them.
+    if (Build == TDebugFormBuild::Now)
+        buildWindow();
+    else
+        makeLogModel();
+
+    auto handler = MakeTranslateHandler([this] { retranslate(); });
+    FTranslateHandler = handler;
+    RegisterTranslateHandler(handler);
+
+    // FormCreate: the window is the network handler's log sink from now on.
+    if (TSyncHandler *syncHandler = SyncHandler()) {
+        QPointer<TDebugForm> self(this);
+        syncHandler->OnLog
+            = [self](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
+                  if (self)
+                      self->OnLog(Level, Caption, Text);
+              };
+        syncHandler->OnLogEx = [self](TSyncLogLevel Level, const QString &Caption,
+                                   const std::exception &Ex, const QString &ExtraText) {
+            if (self)
+                self->OnLogEx(Level, Caption, Ex, ExtraText);
+        };
+    }
+    TheForm = this;
+}
+
+void TDebugForm::makeLogModel()
+{
+    FLogModel = new TDebugLogModel(this);
+    // Rows the view never showed go with the model's rows.
+    connect(FLogModel, &QAbstractItemModel::modelAboutToBeReset, this,
+        [this] { FPendingRows.clear(); });
+}
+
+void TDebugForm::EnsureBuilt()
+{
+    if (dxRibbon1)
+        return;
+    buildWindow();
+    retranslate();
+}
+
+void TDebugForm::buildWindow()
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -138,7 +184,8 @@ TDebugForm::TDebugForm(QWidget *parent)
     pageLog->setObjectName(QStringLiteral("pageLog"));
     auto *logLayout = new QVBoxLayout(pageLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    FLogModel = new TDebugLogModel(this);
+    if (!FLogModel)
+        makeLogModel();
     DebugLog = new QTreeView(pageLog);
     DebugLog->setObjectName(QStringLiteral("DebugLog"));
     DebugLog->setModel(FLogModel);
@@ -155,9 +202,6 @@ TDebugForm::TDebugForm(QWidget *parent)
     connect(DebugLog->header(), &QHeaderView::sectionResized, DebugLog,
         [this] { DebugLog->doItemsLayout(); });
     DebugLog->installEventFilter(this);
-    // Rows the view never showed go with the model's rows.
-    connect(FLogModel, &QAbstractItemModel::modelAboutToBeReset, this,
-        [this] { FPendingRows.clear(); });
     logLayout->addWidget(DebugLog);
     MainPages->addWidget(pageLog);
     pageDBs = new QWidget(MainPages);
@@ -185,26 +229,6 @@ TDebugForm::TDebugForm(QWidget *parent)
             [this](RibbonItem *item) { guarded([this, item] { itemClicked(item); }); });
     connect(btnDBOptions, &RibbonSubMenu::Popup, this,
         [this] { guarded([this] { btnDBOptionsPopup(); }); });
-
-    auto handler = MakeTranslateHandler([this] { retranslate(); });
-    FTranslateHandler = handler;
-    RegisterTranslateHandler(handler);
-
-    // FormCreate: the window is the network handler's log sink from now on.
-    if (TSyncHandler *syncHandler = SyncHandler()) {
-        QPointer<TDebugForm> self(this);
-        syncHandler->OnLog
-            = [self](TSyncLogLevel Level, const QString &Caption, const QString &Text) {
-                  if (self)
-                      self->OnLog(Level, Caption, Text);
-              };
-        syncHandler->OnLogEx = [self](TSyncLogLevel Level, const QString &Caption,
-                                   const std::exception &Ex, const QString &ExtraText) {
-            if (self)
-                self->OnLogEx(Level, Caption, Ex, ExtraText);
-        };
-    }
-    TheForm = this;
 }
 
 TDebugForm::~TDebugForm()
@@ -212,7 +236,8 @@ TDebugForm::~TDebugForm()
     try {
         UnregisterTranslateHandler(FTranslateHandler);
         WaitForFetch();
-        FBrowser->ReleaseDatabases();
+        if (FBrowser)
+            FBrowser->ReleaseDatabases();
     } catch (...) {
     }
 }
@@ -286,6 +311,9 @@ void TDebugForm::paintRibbon()
 void TDebugForm::retranslate()
 {
     setWindowTitle(SyncText(sDebugCaption));
+    FLogModel->setHeaderData(0, Qt::Horizontal, SyncText(sDebugTime));
+    if (!dxRibbon1)
+        return;
     tabLog->SetCaption(SyncText(sDebugTabLog));
     tabDBs->SetCaption(SyncText(sDebugTabDatabases));
     BarLog->SetCaption(SyncText(sDebugTabLog));
@@ -310,7 +338,6 @@ void TDebugForm::retranslate()
     dxBarSeparator3->SetCaption(SyncText(sDebugSelectedTable));
     FixGuIDButton->SetCaption(SyncText(sDebugFixGuid));
     FBrowser->DB_Structure_Caption->setText(SyncText(sDebugStructureCaption));
-    FLogModel->setHeaderData(0, Qt::Horizontal, SyncText(sDebugTime));
 }
 
 void TDebugForm::guarded(const std::function<void()> &Body)
@@ -365,11 +392,17 @@ void TDebugForm::expandRows(const TDebugLogRow *Row, bool ExpandTop)
             DebugLog->expand(FLogModel->IndexOf(at));
 }
 
+void TDebugForm::setLogUpdates(bool Enabled)
+{
+    if (DebugLog)
+        DebugLog->setUpdatesEnabled(Enabled);
+}
+
 void TDebugForm::showRow(const TDebugLogRow *Row, bool ExpandTop)
 {
     // A hidden view lays out all its rows for each scroll: a start that logs much and never
     // shows the window would pay for it with every line.
-    if (!DebugLog->isVisible()) {
+    if (!DebugLog || !DebugLog->isVisible()) {
         FPendingRows.emplace_back(Row, ExpandTop);
         return;
     }
@@ -392,13 +425,13 @@ void TDebugForm::Log(const QString &Caption, const QString &Text, TSyncLogLevel 
 {
     writeFileEntry(Level, Caption, Text, nullptr);
     try {
-        DebugLog->setUpdatesEnabled(false);
+        setLogUpdates(false);
         const TDebugLogRow *row = FLogModel->AddEntry(Caption, Text, Level,
             platform::rtl::DateTimeToStr(DebugFormNow(), platform::rtl::RegionalSettings()));
         showRow(row, false);
-        DebugLog->setUpdatesEnabled(true);
+        setLogUpdates(true);
     } catch (...) {
-        DebugLog->setUpdatesEnabled(true);
+        setLogUpdates(true);
     }
 }
 
@@ -411,13 +444,13 @@ void TDebugForm::LogEx(
     }
     writeFileEntry(Level, Caption, ExtraText, Ex);
     try {
-        DebugLog->setUpdatesEnabled(false);
+        setLogUpdates(false);
         const TDebugLogRow *last = FLogModel->AddExceptionEntry(Caption, *Ex, Level, ExtraText,
             platform::rtl::TimeToStr(DebugFormNow(), platform::rtl::RegionalSettings()));
         showRow(last, true);
-        DebugLog->setUpdatesEnabled(true);
+        setLogUpdates(true);
     } catch (...) {
-        DebugLog->setUpdatesEnabled(true);
+        setLogUpdates(true);
     }
 }
 
@@ -450,6 +483,7 @@ void TDebugForm::SetSources(const std::shared_ptr<TSyncStorage> &Storage,
 
 void TDebugForm::ShowTab(bool Databases)
 {
+    EnsureBuilt();
     dxRibbon1->SetActiveTab(Databases ? tabDBs : tabLog);
     MainPages->setCurrentIndex(Databases ? 1 : 0);
     show();

@@ -37,12 +37,15 @@ class TSyncStorage;
 // current other storage, the host's data context and the app copy's path before each show.
 // It holds the storage only weakly: a storage that goes away is simply gone for the window.
 // Main thread only.
+// Whether the developer window makes its controls at once or on its first showing.
+enum class TDebugFormBuild { Now, OnFirstShow };
+
 class TDebugForm : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TDebugForm(QWidget *parent = nullptr);
+    explicit TDebugForm(QWidget *parent = nullptr, TDebugFormBuild Build = TDebugFormBuild::Now);
     ~TDebugForm() override;
 
     // Log entries: first into the program log at the same level, then into the tree.
@@ -66,6 +69,9 @@ public:
     }
     // Shows the window without modality on the log tab or the databases tab.
     void ShowTab(bool Databases);
+    // Makes the window's controls if they are not made yet (showing the window does so).
+    void EnsureBuilt();
+    bool IsBuilt() const { return dxRibbon1 != nullptr; }
 
     TDebugLogModel *LogModel() const { return FLogModel; }
     TDbBrowser *Browser() const { return FBrowser; }
@@ -118,6 +124,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeLogModel();
+    void buildWindow();
+    void setLogUpdates(bool Enabled);
     void buildRibbon();
     // The ribbon's pictures, made for the first show.
     void paintRibbon();

@@ -26,6 +26,8 @@ void TDebugForm::setVisible(bool visible)
         FHidePending = true;
         return;
     }
+    if (visible)
+        EnsureBuilt();
     QDialog::setVisible(visible);
 }
 

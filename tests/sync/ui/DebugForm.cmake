@@ -13,6 +13,7 @@ zok_add_test(sync_debug_form_tests
         "${CMAKE_CURRENT_SOURCE_DIR}/debug/GuidRepairTests.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/debug/FileStreamTests.cpp"
         "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixTestDatabases.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/sync/library/LibraryWindowsLateFormTest.cpp"
     DEPENDS sync_ui sync_storages checklists_model Qt6::Test)
 target_include_directories(sync_debug_form_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests/sync/storages")
 target_compile_definitions(sync_debug_form_tests PRIVATE

@@ -11,7 +11,8 @@ set(debug_form_sanitized_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/DbBrowserTests.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/GuidRepairTests.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/debug/FileStreamTests.cpp"
-    "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixTestDatabases.cpp")
+    "${CMAKE_SOURCE_DIR}/tests/sync/storages/PellixTestDatabases.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/sync/library/LibraryWindowsLateFormTest.cpp")
 foreach(name DebugForm DebugFormTools DebugFormGuid DebugFormFileStream GuidRepair FileStreamSetup DebugLogModel DebugLogExport DbBrowser SyncLogThread)
     list(APPEND debug_form_sanitized_sources "${CMAKE_SOURCE_DIR}/sync/ui/${name}.cpp")
 endforeach()
