@@ -577,6 +577,25 @@ TEST_F(Finder, PressesOfTheRecognitionToolsRunTheirSearch)
     EXPECT_FALSE(cad.RecognitionPress(MyPoint(5, 0.15f)));
 }
 
+// The area tool as the user works it: a press and release of the mouse inside the room.
+TEST_F(Finder, AMouseClickOfTheAreaToolMakesTheRoomsPolygon)
+{
+    cad.SetClientSize(400, 300);
+    cad.Paint();
+    draw(cad, box(0, 2, 4, 5) + box(10, 2, 14, 5), {});
+    // The tool ends after each click; chosen again, it takes the next room.
+    for (const float x : { 2.0f, 12.0f }) {
+        SCOPED_TRACE(x);
+        const int before = int(polygons().size());
+        cad.SetOperationMode(omFindShapes);
+        const TMyPoint at = cad.DrawPointFromLogical(MyPoint(x, 3.5f));
+        cad.MouseDown(mbLeft, ssLeft, int(at.X), int(at.Y));
+        cad.MouseUp(mbLeft, 0, int(at.X), int(at.Y));
+        EXPECT_EQ(int(polygons().size()), before + 1);
+        EXPECT_EQ(cad.OperationMode(), omSelecting);
+    }
+}
+
 // ---- Ending on any drawing ----
 
 TEST_F(Finder, SearchesEndOnHardDrawings)
