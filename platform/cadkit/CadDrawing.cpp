@@ -274,6 +274,12 @@ TCadDrawing::TCadDrawing()
 TCadEntityPtr TCadDrawing::NewEntity()
 {
     void *memory = FPool.allocate(sizeof(TCadEntity), alignof(TCadEntity));
+    // The pool hands out records one after the other: the next one's lines are fetched for
+    // writing while this one is filled. A hint only, which never faults, also past the pool's
+    // block (so the address is made as a number).
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(memory) + sizeof(TCadEntity);
+    for (std::size_t line = 0; line < sizeof(TCadEntity); line += 64)
+        __builtin_prefetch(reinterpret_cast<const void *>(next + line), 1, 3);
     return TCadEntityPtr(new (memory) TCadEntity);
 }
 TCadDrawing::~TCadDrawing() = default;

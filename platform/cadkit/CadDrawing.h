@@ -163,10 +163,7 @@ public:
     int ViewportId = 0; // viewports
     int ColCount = 1, RowCount = 1; // the cells of a multiple insert
 
-    QString EntName; // the DXF type name
     std::uint64_t Handle = 0;
-    QString Layer = QStringLiteral("0");
-    QString LineType;
     TFPoint Extrusion { 0, 0, 1 };
 
     TFPoint Point, Point1, Point2, Point3;
@@ -174,47 +171,52 @@ public:
     double Ratio = 1, StartParam = 0, EndParam = 0; // ellipse: radians
     double Thickness = 0;
 
-    // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
-
     // Texts, attributes and MText.
-    QString Text, Tag, Style;
     double Height = 0, Rotation = 0, WidthFactor = 1;
     double LineSpacing = 1;
-    // MText: the columns, when the text has more than one.
-    std::unique_ptr<TCadMTextColumns> Columns;
-
-    // Splines.
-    std::vector<double> Knots, Weights;
-    std::vector<TFPoint> Controls, FitPoints;
-
-    // Hatches and curve polygons.
-    std::vector<TCadBoundaryPath> Paths;
-    QString PatternName;
 
     // Leaders: the annotation (an insert, MText or tolerance).
     std::uint64_t AnnotationHandle = 0;
     const TCadEntity *Annotation = nullptr;
 
     // Images: Point the insertion point, Point1 and Point2 the U and V vectors of one pixel,
-    // Point3 the size in pixels; ImageFile the resolved file of the image definition (empty
-    // when it leaves the drawing's folder or is missing).
+    // Point3 the size in pixels; ImageFile (below) the resolved file of the image definition
+    // (empty when it leaves the drawing's folder or is missing).
     std::uint64_t ImageDefHandle = 0;
-    QString ImageFile;
-
-    // OLE frames: Point and Point1 the two corners; the object.
-    std::unique_ptr<TCadOleObject> OleObject;
 
     // Viewports: Point the centre, Width and Height in paper units.
     double Width = 0, ViewHeight = 0;
 
     // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
-    // and the attributes. Also the block of a dimension (placed at Point2, group 12) or MText
-    // (in the plane of its extrusion, X along Point1).
-    QString BlockName;
+    // and the attributes (below). Also the block of a dimension (placed at Point2, group 12)
+    // or MText (in the plane of its extrusion, X along Point1).
     const TCadBlock *Block = nullptr;
     TFPoint Scale { 1, 1, 1 };
     double ColSpacing = 0, RowSpacing = 0;
+
+    // The members that own memory stand together at the end: when a drawing goes, its
+    // entities' destructors read only these lines of every record.
+    QString EntName; // the DXF type name
+    QString Layer = QStringLiteral("0");
+    QString LineType;
+    // Polylines and leaders: the vertices.
+    std::vector<TCadVertex> Vertices;
+    // Texts, attributes and MText.
+    QString Text, Tag, Style;
+    // MText: the columns, when the text has more than one.
+    std::unique_ptr<TCadMTextColumns> Columns;
+    // Splines.
+    std::vector<double> Knots, Weights;
+    std::vector<TFPoint> Controls, FitPoints;
+    // Hatches and curve polygons.
+    std::vector<TCadBoundaryPath> Paths;
+    QString PatternName;
+    // Images.
+    QString ImageFile;
+    // OLE frames: Point and Point1 the two corners; the object.
+    std::unique_ptr<TCadOleObject> OleObject;
+    // Inserts.
+    QString BlockName;
     std::vector<TCadEntityPtr> Attribs;
 
     // The two opposite corners of an image as the drawing places them.

@@ -3,13 +3,57 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace platform::cadkit {
+
+namespace {
+
+struct TKeptNames
+{
+    std::mutex Lock;
+    QSet<QString> Names;
+    qsizetype Characters = 0;
+};
+
+// Made once and never destroyed: strings over its characters may outlive static objects.
+TKeptNames &keptNames()
+{
+    static TKeptNames *const names = new TKeptNames;
+    return *names;
+}
+
+} // namespace
+
+QString KeptName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > KeptNameLength)
+        return name;
+    TKeptNames &kept = keptNames();
+    std::lock_guard lock(kept.Lock);
+    auto it = kept.Names.constFind(name);
+    if (it == kept.Names.constEnd()) {
+        if (kept.Characters + name.size() > KeptNameCharacters)
+            return name;
+        // A copy of its own, so that nothing the caller does with its string reaches it.
+        it = kept.Names.insert(QString(name.constData(), name.size()));
+        kept.Characters += name.size();
+    }
+    return QString::fromRawData(it->constData(), it->size());
+}
+
+qsizetype KeptNamesSize()
+{
+    TKeptNames &kept = keptNames();
+    std::lock_guard lock(kept.Lock);
+    return kept.Characters;
+}
 
 namespace {
 
@@ -452,7 +496,7 @@ QString TDxfReader::interned(std::string_view bytes)
         return *cached.Value;
     auto it = FInterned.find(std::string(bytes));
     if (it == FInterned.end())
-        it = FInterned.emplace(std::string(bytes), text(bytes)).first;
+        it = FInterned.emplace(std::string(bytes), KeptName(text(bytes))).first;
     // The table's nodes stay where they are, so the cache may point at them.
     cached = { it->first, &it->second };
     return it->second;
@@ -1291,8 +1335,9 @@ void TDxfReader::finish()
         switch (e->EntType) {
         case ceInsert:
         case ceDimension:
-            // Inserts of one block share the interned name.
-            if (e->BlockName.isSharedWith(lastName) && !lastName.isNull()) {
+            // Inserts of one block share the interned name's characters.
+            if (!lastName.isNull() && e->BlockName.constData() == lastName.constData()
+                && e->BlockName.size() == lastName.size()) {
                 e->Block = lastBlock;
             } else {
                 e->Block = lastBlock = d.BlockByName(e->BlockName);
