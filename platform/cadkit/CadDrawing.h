@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -130,6 +131,92 @@ struct TCadMTextColumns
     std::vector<double> Heights;
 };
 
+// A list most entities leave empty: the record holds one pointer, and the list itself is made
+// on its first change. It reads like the std::vector it holds and converts to it.
+template <typename T> class TCadList
+{
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    TCadList() noexcept = default;
+    TCadList(std::initializer_list<T> items) { *this = items; }
+    TCadList(TCadList &&) noexcept = default;
+    TCadList &operator=(TCadList &&) noexcept = default;
+    TCadList &operator=(std::initializer_list<T> items)
+    {
+        if (items.size() == 0)
+            FItems.reset();
+        else
+            FItems = std::make_unique<std::vector<T>>(items);
+        return *this;
+    }
+    TCadList &operator=(std::vector<T> items)
+    {
+        if (items.empty())
+            FItems.reset();
+        else
+            FItems = std::make_unique<std::vector<T>>(std::move(items));
+        return *this;
+    }
+
+    operator const std::vector<T> &() const noexcept { return FItems ? *FItems : none(); }
+    const std::vector<T> &Items() const noexcept { return *this; }
+    // The list itself, made when there is none yet.
+    std::vector<T> &Items()
+    {
+        if (!FItems)
+            FItems = std::make_unique<std::vector<T>>();
+        return *FItems;
+    }
+
+    bool empty() const noexcept { return !FItems || FItems->empty(); }
+    size_type size() const noexcept { return FItems ? FItems->size() : 0; }
+    const_iterator begin() const noexcept { return Items().begin(); }
+    const_iterator end() const noexcept { return Items().end(); }
+    iterator begin() noexcept { return FItems ? FItems->begin() : iterator(); }
+    iterator end() noexcept { return FItems ? FItems->end() : iterator(); }
+    const T &operator[](size_type i) const noexcept { return (*FItems)[i]; }
+    T &operator[](size_type i) noexcept { return (*FItems)[i]; }
+    const T &at(size_type i) const { return Items().at(i); }
+    T &at(size_type i) { return Items().at(i); }
+    const T &front() const noexcept { return FItems->front(); }
+    T &front() noexcept { return FItems->front(); }
+    const T &back() const noexcept { return FItems->back(); }
+    T &back() noexcept { return FItems->back(); }
+    const T *data() const noexcept { return FItems ? FItems->data() : nullptr; }
+    T *data() noexcept { return FItems ? FItems->data() : nullptr; }
+
+    void push_back(const T &item) { Items().push_back(item); }
+    void push_back(T &&item) { Items().push_back(std::move(item)); }
+    template <typename... A> T &emplace_back(A &&...args)
+    {
+        return Items().emplace_back(std::forward<A>(args)...);
+    }
+    void pop_back() noexcept { FItems->pop_back(); }
+    void clear() noexcept { FItems.reset(); }
+    void reserve(size_type n)
+    {
+        if (n)
+            Items().reserve(n);
+    }
+    void resize(size_type n)
+    {
+        if (n || FItems)
+            Items().resize(n);
+    }
+
+private:
+    static const std::vector<T> &none() noexcept
+    {
+        static const std::vector<T> empty;
+        return empty;
+    }
+    std::unique_ptr<std::vector<T>> FItems;
+};
+
 class TCadBlock;
 class TCadEntity;
 
@@ -206,10 +293,10 @@ public:
     // MText: the columns, when the text has more than one.
     std::unique_ptr<TCadMTextColumns> Columns;
     // Splines.
-    std::vector<double> Knots, Weights;
-    std::vector<TFPoint> Controls, FitPoints;
+    TCadList<double> Knots, Weights;
+    TCadList<TFPoint> Controls, FitPoints;
     // Hatches and curve polygons.
-    std::vector<TCadBoundaryPath> Paths;
+    TCadList<TCadBoundaryPath> Paths;
     QString PatternName;
     // Images.
     QString ImageFile;
@@ -217,7 +304,7 @@ public:
     std::unique_ptr<TCadOleObject> OleObject;
     // Inserts.
     QString BlockName;
-    std::vector<TCadEntityPtr> Attribs;
+    TCadList<TCadEntityPtr> Attribs;
 
     // The two opposite corners of an image as the drawing places them.
     TFPoint ImageCorner1() const;
