@@ -57,9 +57,15 @@ qsizetype KeptNamesSize()
 
 namespace {
 
+// Names and keywords are short: compared in place, without a call.
 bool is(std::string_view a, std::string_view b)
 {
-    return a == b;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Names compare without case where writers differ (section and table names).
@@ -153,7 +159,7 @@ const QString *kindOf(std::string_view name, TCadEntities &kind)
     if (name.empty())
         return nullptr;
     for (const KindName &k : kinds)
-        if (k.Name[0] == name[0] && name == k.Name) {
+        if (k.Name[0] == name[0] && is(name, k.Name)) {
             kind = k.Kind;
             return &k.Label;
         }
@@ -492,7 +498,7 @@ QString TDxfReader::interned(std::string_view bytes)
               + static_cast<unsigned char>(bytes.front()))
             % FInternCache.size();
     InternSlot &cached = FInternCache[slot];
-    if (cached.Value && cached.Key == bytes)
+    if (cached.Value && is(cached.Key, bytes))
         return *cached.Value;
     auto it = FInterned.find(std::string(bytes));
     if (it == FInterned.end())
@@ -716,7 +722,7 @@ void TDxfReader::readEntitySection()
 void TDxfReader::readEntities(
     std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<bool> *paperSpace)
 {
-    while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
+    while (!(FCur.Code == 0 && (is(FCur.Text, stop) || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
             fail(QStringLiteral("an entity was expected"));
         if (is(FCur.Text, "EOF"))

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 using namespace platform::cadkit;
 
@@ -232,6 +234,84 @@ TEST(CadLoadCost, NamesBeyondTheBoundReadTheSameAsKeptNames)
             << seed;
     }
     EXPECT_LE(KeptNamesSize(), KeptNameCharacters);
+}
+
+// An entity's rarely filled lists against std::vector under the same seeded edits: every
+// state reads the same, through the list's own calls and through the vector it converts to.
+TEST(CadLoadCost, RareListsBehaveAsVectorsUnderSeededEdits)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        TCadList<double> list;
+        std::vector<double> model;
+        auto check = [&](int step) {
+            const TCadList<double> &view = list;
+            ASSERT_EQ(list.size(), model.size()) << seed << '/' << step;
+            ASSERT_EQ(list.empty(), model.empty()) << seed << '/' << step;
+            ASSERT_EQ(static_cast<const std::vector<double> &>(view), model) << seed << '/' << step;
+            ASSERT_EQ(std::vector<double>(list.begin(), list.end()), model);
+            ASSERT_EQ(std::vector<double>(view.begin(), view.end()), model);
+            if (!model.empty()) {
+                ASSERT_EQ(list.back(), model.back());
+                ASSERT_EQ(view.front(), model.front());
+                ASSERT_EQ(list[model.size() / 2], model[model.size() / 2]);
+            }
+            EXPECT_THROW(view.at(model.size()), std::out_of_range);
+        };
+        for (int step = 0; step < 300; ++step) {
+            const double v = double(rng() % 1000) / 8;
+            switch (rng() % 10) {
+            case 0:
+            case 1:
+            case 2:
+                list.push_back(v);
+                model.push_back(v);
+                break;
+            case 3:
+                list.emplace_back(v) += 1;
+                model.emplace_back(v) += 1;
+                break;
+            case 4:
+                if (!model.empty()) {
+                    list.pop_back();
+                    model.pop_back();
+                }
+                break;
+            case 5:
+                if (rng() % 4 == 0) {
+                    list.clear();
+                    model.clear();
+                }
+                break;
+            case 6: {
+                const std::size_t n = rng() % 6;
+                list.resize(n);
+                model.resize(n);
+                break;
+            }
+            case 7:
+                list = { v, v + 1 };
+                model = { v, v + 1 };
+                break;
+            case 8: {
+                // Moved out and back, and edited through the vector it holds.
+                TCadList<double> other = std::move(list);
+                list = std::move(other);
+                list.Items().insert(list.Items().begin(), v);
+                model.insert(model.begin(), v);
+                break;
+            }
+            default:
+                list.reserve(rng() % 3);
+                for (double &x : list)
+                    x *= 2;
+                for (double &x : model)
+                    x *= 2;
+                break;
+            }
+            check(step);
+        }
+    }
 }
 
 } // namespace
