@@ -282,7 +282,39 @@ TCadEntityPtr TCadDrawing::NewEntity()
         __builtin_prefetch(reinterpret_cast<const void *>(next + line), 1, 3);
     return TCadEntityPtr(new (memory) TCadEntity);
 }
-TCadDrawing::~TCadDrawing() = default;
+TCadDrawing::~TCadDrawing()
+{
+    // The entities go in file order, which is the order of their records in the pool. A few
+    // places ahead, a record's lines and the heap blocks its vertices and text own are fetched
+    // while the entity in hand is destroyed: the drawing's end then waits on no memory.
+    const std::size_t n = Entities.size();
+    constexpr std::size_t RecordAhead = 12, HeapAhead = 6;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + RecordAhead < n) {
+            // The members that own memory stand together from EntName to the record's end;
+            // their addresses are made without reading the record.
+            const TCadEntity *ahead = Entities[i + RecordAhead].get();
+            const auto *end = reinterpret_cast<const char *>(ahead + 1);
+            for (auto *line = reinterpret_cast<const char *>(&ahead->EntName); line < end;
+                 line += 64)
+                __builtin_prefetch(line, 1, 1);
+            __builtin_prefetch(end - 1, 1, 1);
+        }
+        if (i + HeapAhead < n) {
+            const TCadEntity &next = *Entities[i + HeapAhead];
+            // Where the heap keeps a block's size, and the block that follows it.
+            if (const TCadVertex *v = next.Vertices.data()) {
+                // A hint only: the address ahead of the block is made as a number.
+                const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(v);
+                __builtin_prefetch(reinterpret_cast<const void *>(block - 16), 1, 1);
+                __builtin_prefetch(v + next.Vertices.capacity(), 1, 1);
+            }
+            if (!next.Text.isNull())
+                __builtin_prefetch(next.Text.constData(), 0, 1);
+        }
+        Entities[i].reset();
+    }
+}
 
 TCadIterate TCadDrawing::DrawParams() const
 {

@@ -58,7 +58,7 @@ qsizetype KeptNamesSize()
 namespace {
 
 // Names and keywords are short: compared in place, without a call.
-bool is(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool is(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
