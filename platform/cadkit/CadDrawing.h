@@ -475,6 +475,9 @@ private:
     mutable QHash<const TCadBlock *, TFRect> FBlockExtents;
     // Blocks made for MText, not in the block table.
     std::vector<std::unique_ptr<TCadBlock>> FGeneratedBlocks;
+    // The stretch of the pool's current block whose pages are ready for new entities.
+    std::uintptr_t FPreparedStart = 0, FPreparedEnd = 0;
+    void preparePages(std::uintptr_t at);
     TFRect blockExtents(const TCadBlock &block, std::vector<const TCadBlock *> &open) const;
     TFRect entityExtents(const TCadEntity &e, std::vector<const TCadBlock *> &open) const;
 };
