@@ -212,6 +212,15 @@ namespace {
 // offers them: a drawing of many entities fills tens of megabytes, and page by page the faults
 // cost more than reading the file. Builds with the address sanitizer keep the plain heap,
 // which it watches.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// The block this thread mapped last, for the drawing that fills it (TCadDrawing::NewEntity).
+struct TMappedBlock
+{
+    std::uintptr_t Start = 0, End = 0;
+};
+thread_local TMappedBlock lastMappedBlock;
+#endif
+
 class TBlockResource final : public std::pmr::memory_resource
 {
     static constexpr std::size_t Huge = std::size_t(2) << 20;
@@ -235,6 +244,7 @@ class TBlockResource final : public std::pmr::memory_resource
             if (const std::size_t tail = start + length + Huge - (aligned + length))
                 munmap(reinterpret_cast<void *>(aligned + length), tail);
             madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+            lastMappedBlock = { aligned, aligned + length };
             return reinterpret_cast<void *>(aligned);
         }
 #endif
@@ -245,6 +255,8 @@ class TBlockResource final : public std::pmr::memory_resource
     {
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
         if (bytes >= Huge && alignment <= Huge) {
+            if (lastMappedBlock.Start == reinterpret_cast<std::uintptr_t>(p))
+                lastMappedBlock = {};
             munmap(p, mappedLength(bytes));
             return;
         }
@@ -274,9 +286,79 @@ TCadDrawing::TCadDrawing()
 TCadEntityPtr TCadDrawing::NewEntity()
 {
     void *memory = FPool.allocate(sizeof(TCadEntity), alignof(TCadEntity));
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(memory);
+    if (at < FPreparedStart || at + sizeof(TCadEntity) > FPreparedEnd)
+        preparePages(at);
+#endif
+    // The pool hands out records one after the other: the next one's lines are fetched for
+    // writing while this one is filled. A hint only, which never faults, also past the pool's
+    // block (so the address is made as a number).
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(memory) + sizeof(TCadEntity);
+    for (std::size_t line = 0; line < sizeof(TCadEntity); line += 64)
+        __builtin_prefetch(reinterpret_cast<const void *>(next + line), 1, 3);
     return TCadEntityPtr(new (memory) TCadEntity);
 }
-TCadDrawing::~TCadDrawing() = default;
+void TCadDrawing::preparePages(std::uintptr_t at)
+{
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    // The pages of a mapped block are made ready a stretch at a time, ahead of the records: one
+    // call for the stretch instead of a fault per page where the system gives no huge page.
+    // The stretch stays small enough for the cleared pages to be in the cache when the
+    // records are written.
+    constexpr std::uintptr_t Page = 4096, Stretch = 256 * 1024;
+    const TMappedBlock block = lastMappedBlock;
+    if (at < block.Start || at >= block.End) {
+        // Not in a mapped block: the heap's pages come as they are.
+        FPreparedStart = FPreparedEnd = 0;
+        return;
+    }
+    const std::uintptr_t page = at / Page * Page;
+    const std::uintptr_t from
+        = at >= FPreparedStart && at < FPreparedEnd && FPreparedEnd > page ? FPreparedEnd : page;
+    const std::uintptr_t to = std::min(block.End, page + Stretch);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    FPreparedStart = page;
+    FPreparedEnd = to;
+#else
+    (void)at;
+#endif
+}
+
+TCadDrawing::~TCadDrawing()
+{
+    // The entities go in file order, which is the order of their records in the pool. A few
+    // places ahead, a record's lines and the heap blocks its vertices and text own are fetched
+    // while the entity in hand is destroyed: the drawing's end then waits on no memory.
+    const std::size_t n = Entities.size();
+    constexpr std::size_t RecordAhead = 12, HeapAhead = 6;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + RecordAhead < n) {
+            // The members that own memory stand together from EntName to the record's end;
+            // their addresses are made without reading the record.
+            const TCadEntity *ahead = Entities[i + RecordAhead].get();
+            const auto *end = reinterpret_cast<const char *>(ahead + 1);
+            for (auto *line = reinterpret_cast<const char *>(&ahead->EntName); line < end;
+                 line += 64)
+                __builtin_prefetch(line, 1, 1);
+            __builtin_prefetch(end - 1, 1, 1);
+        }
+        if (i + HeapAhead < n) {
+            const TCadEntity &next = *Entities[i + HeapAhead];
+            // Where the heap keeps a block's size, and the block that follows it.
+            if (const TCadVertex *v = next.Vertices.data()) {
+                // A hint only: the address ahead of the block is made as a number.
+                const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(v);
+                __builtin_prefetch(reinterpret_cast<const void *>(block - 16), 1, 1);
+                __builtin_prefetch(v + next.Vertices.capacity(), 1, 1);
+            }
+            if (!next.Text.isNull())
+                __builtin_prefetch(next.Text.constData(), 0, 1);
+        }
+        Entities[i].reset();
+    }
+}
 
 TCadIterate TCadDrawing::DrawParams() const
 {

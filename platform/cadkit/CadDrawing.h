@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -130,6 +131,92 @@ struct TCadMTextColumns
     std::vector<double> Heights;
 };
 
+// A list most entities leave empty: the record holds one pointer, and the list itself is made
+// on its first change. It reads like the std::vector it holds and converts to it.
+template <typename T> class TCadList
+{
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    TCadList() noexcept = default;
+    TCadList(std::initializer_list<T> items) { *this = items; }
+    TCadList(TCadList &&) noexcept = default;
+    TCadList &operator=(TCadList &&) noexcept = default;
+    TCadList &operator=(std::initializer_list<T> items)
+    {
+        if (items.size() == 0)
+            FItems.reset();
+        else
+            FItems = std::make_unique<std::vector<T>>(items);
+        return *this;
+    }
+    TCadList &operator=(std::vector<T> items)
+    {
+        if (items.empty())
+            FItems.reset();
+        else
+            FItems = std::make_unique<std::vector<T>>(std::move(items));
+        return *this;
+    }
+
+    operator const std::vector<T> &() const noexcept { return FItems ? *FItems : none(); }
+    const std::vector<T> &Items() const noexcept { return *this; }
+    // The list itself, made when there is none yet.
+    std::vector<T> &Items()
+    {
+        if (!FItems)
+            FItems = std::make_unique<std::vector<T>>();
+        return *FItems;
+    }
+
+    bool empty() const noexcept { return !FItems || FItems->empty(); }
+    size_type size() const noexcept { return FItems ? FItems->size() : 0; }
+    const_iterator begin() const noexcept { return Items().begin(); }
+    const_iterator end() const noexcept { return Items().end(); }
+    iterator begin() noexcept { return FItems ? FItems->begin() : iterator(); }
+    iterator end() noexcept { return FItems ? FItems->end() : iterator(); }
+    const T &operator[](size_type i) const noexcept { return (*FItems)[i]; }
+    T &operator[](size_type i) noexcept { return (*FItems)[i]; }
+    const T &at(size_type i) const { return Items().at(i); }
+    T &at(size_type i) { return Items().at(i); }
+    const T &front() const noexcept { return FItems->front(); }
+    T &front() noexcept { return FItems->front(); }
+    const T &back() const noexcept { return FItems->back(); }
+    T &back() noexcept { return FItems->back(); }
+    const T *data() const noexcept { return FItems ? FItems->data() : nullptr; }
+    T *data() noexcept { return FItems ? FItems->data() : nullptr; }
+
+    void push_back(const T &item) { Items().push_back(item); }
+    void push_back(T &&item) { Items().push_back(std::move(item)); }
+    template <typename... A> T &emplace_back(A &&...args)
+    {
+        return Items().emplace_back(std::forward<A>(args)...);
+    }
+    void pop_back() noexcept { FItems->pop_back(); }
+    void clear() noexcept { FItems.reset(); }
+    void reserve(size_type n)
+    {
+        if (n)
+            Items().reserve(n);
+    }
+    void resize(size_type n)
+    {
+        if (n || FItems)
+            Items().resize(n);
+    }
+
+private:
+    static const std::vector<T> &none() noexcept
+    {
+        static const std::vector<T> empty;
+        return empty;
+    }
+    std::unique_ptr<std::vector<T>> FItems;
+};
+
 class TCadBlock;
 class TCadEntity;
 
@@ -163,10 +250,7 @@ public:
     int ViewportId = 0; // viewports
     int ColCount = 1, RowCount = 1; // the cells of a multiple insert
 
-    QString EntName; // the DXF type name
     std::uint64_t Handle = 0;
-    QString Layer = QStringLiteral("0");
-    QString LineType;
     TFPoint Extrusion { 0, 0, 1 };
 
     TFPoint Point, Point1, Point2, Point3;
@@ -174,48 +258,53 @@ public:
     double Ratio = 1, StartParam = 0, EndParam = 0; // ellipse: radians
     double Thickness = 0;
 
-    // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
-
     // Texts, attributes and MText.
-    QString Text, Tag, Style;
     double Height = 0, Rotation = 0, WidthFactor = 1;
     double LineSpacing = 1;
-    // MText: the columns, when the text has more than one.
-    std::unique_ptr<TCadMTextColumns> Columns;
-
-    // Splines.
-    std::vector<double> Knots, Weights;
-    std::vector<TFPoint> Controls, FitPoints;
-
-    // Hatches and curve polygons.
-    std::vector<TCadBoundaryPath> Paths;
-    QString PatternName;
 
     // Leaders: the annotation (an insert, MText or tolerance).
     std::uint64_t AnnotationHandle = 0;
     const TCadEntity *Annotation = nullptr;
 
     // Images: Point the insertion point, Point1 and Point2 the U and V vectors of one pixel,
-    // Point3 the size in pixels; ImageFile the resolved file of the image definition (empty
-    // when it leaves the drawing's folder or is missing).
+    // Point3 the size in pixels; ImageFile (below) the resolved file of the image definition
+    // (empty when it leaves the drawing's folder or is missing).
     std::uint64_t ImageDefHandle = 0;
-    QString ImageFile;
-
-    // OLE frames: Point and Point1 the two corners; the object.
-    std::unique_ptr<TCadOleObject> OleObject;
 
     // Viewports: Point the centre, Width and Height in paper units.
     double Width = 0, ViewHeight = 0;
 
     // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
-    // and the attributes. Also the block of a dimension (placed at Point2, group 12) or MText
-    // (in the plane of its extrusion, X along Point1).
-    QString BlockName;
+    // and the attributes (below). Also the block of a dimension (placed at Point2, group 12)
+    // or MText (in the plane of its extrusion, X along Point1).
     const TCadBlock *Block = nullptr;
     TFPoint Scale { 1, 1, 1 };
     double ColSpacing = 0, RowSpacing = 0;
-    std::vector<TCadEntityPtr> Attribs;
+
+    // The members that own memory stand together at the end: when a drawing goes, its
+    // entities' destructors read only these lines of every record.
+    QString EntName; // the DXF type name
+    QString Layer = QStringLiteral("0");
+    QString LineType;
+    // Polylines and leaders: the vertices.
+    std::vector<TCadVertex> Vertices;
+    // Texts, attributes and MText.
+    QString Text, Tag, Style;
+    // MText: the columns, when the text has more than one.
+    std::unique_ptr<TCadMTextColumns> Columns;
+    // Splines.
+    TCadList<double> Knots, Weights;
+    TCadList<TFPoint> Controls, FitPoints;
+    // Hatches and curve polygons.
+    TCadList<TCadBoundaryPath> Paths;
+    QString PatternName;
+    // Images.
+    QString ImageFile;
+    // OLE frames: Point and Point1 the two corners; the object.
+    std::unique_ptr<TCadOleObject> OleObject;
+    // Inserts.
+    QString BlockName;
+    TCadList<TCadEntityPtr> Attribs;
 
     // The two opposite corners of an image as the drawing places them.
     TFPoint ImageCorner1() const;
@@ -386,6 +475,9 @@ private:
     mutable QHash<const TCadBlock *, TFRect> FBlockExtents;
     // Blocks made for MText, not in the block table.
     std::vector<std::unique_ptr<TCadBlock>> FGeneratedBlocks;
+    // The stretch of the pool's current block whose pages are ready for new entities.
+    std::uintptr_t FPreparedStart = 0, FPreparedEnd = 0;
+    void preparePages(std::uintptr_t at);
     TFRect blockExtents(const TCadBlock &block, std::vector<const TCadBlock *> &open) const;
     TFRect entityExtents(const TCadEntity &e, std::vector<const TCadBlock *> &open) const;
 };

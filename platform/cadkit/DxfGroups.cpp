@@ -2,6 +2,7 @@
 
 #include "platform/cadkit/CadErrors.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -241,7 +242,18 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
         break;
     }
     default: {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        // Most texts are short (names, handles): a plain look at their first bytes finds the
+        // line end before a call would.
+        constexpr std::ptrdiff_t Short = 24;
+        const std::ptrdiff_t left = end - p;
+        const char *nl = nullptr;
+        for (const char *q = p, *stop = p + std::min(left, Short); q < stop; ++q)
+            if (*q == '\n') {
+                nl = q;
+                break;
+            }
+        if (!nl && left > Short)
+            nl = static_cast<const char *>(std::memchr(p + Short, '\n', std::size_t(left - Short)));
         if (!nl || nl - p > limits::MaxValueLength)
             return false;
         const char *last = nl;

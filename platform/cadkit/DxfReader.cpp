@@ -3,19 +3,69 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace platform::cadkit {
 
 namespace {
 
-bool is(std::string_view a, std::string_view b)
+struct TKeptNames
 {
-    return a == b;
+    std::mutex Lock;
+    QSet<QString> Names;
+    qsizetype Characters = 0;
+};
+
+// Made once and never destroyed: strings over its characters may outlive static objects.
+TKeptNames &keptNames()
+{
+    static TKeptNames *const names = new TKeptNames;
+    return *names;
+}
+
+} // namespace
+
+QString KeptName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > KeptNameLength)
+        return name;
+    TKeptNames &kept = keptNames();
+    std::lock_guard lock(kept.Lock);
+    auto it = kept.Names.constFind(name);
+    if (it == kept.Names.constEnd()) {
+        if (kept.Characters + name.size() > KeptNameCharacters)
+            return name;
+        // A copy of its own, so that nothing the caller does with its string reaches it.
+        it = kept.Names.insert(QString(name.constData(), name.size()));
+        kept.Characters += name.size();
+    }
+    return QString::fromRawData(it->constData(), it->size());
+}
+
+qsizetype KeptNamesSize()
+{
+    TKeptNames &kept = keptNames();
+    std::lock_guard lock(kept.Lock);
+    return kept.Characters;
+}
+
+namespace {
+
+// Names and keywords are short: compared in place, without a call.
+[[gnu::always_inline]] inline bool is(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Names compare without case where writers differ (section and table names).
@@ -109,7 +159,7 @@ const QString *kindOf(std::string_view name, TCadEntities &kind)
     if (name.empty())
         return nullptr;
     for (const KindName &k : kinds)
-        if (k.Name[0] == name[0] && name == k.Name) {
+        if (k.Name[0] == name[0] && is(name, k.Name)) {
             kind = k.Kind;
             return &k.Label;
         }
@@ -448,11 +498,11 @@ QString TDxfReader::interned(std::string_view bytes)
               + static_cast<unsigned char>(bytes.front()))
             % FInternCache.size();
     InternSlot &cached = FInternCache[slot];
-    if (cached.Value && cached.Key == bytes)
+    if (cached.Value && is(cached.Key, bytes))
         return *cached.Value;
     auto it = FInterned.find(std::string(bytes));
     if (it == FInterned.end())
-        it = FInterned.emplace(std::string(bytes), text(bytes)).first;
+        it = FInterned.emplace(std::string(bytes), KeptName(text(bytes))).first;
     // The table's nodes stay where they are, so the cache may point at them.
     cached = { it->first, &it->second };
     return it->second;
@@ -672,7 +722,7 @@ void TDxfReader::readEntitySection()
 void TDxfReader::readEntities(
     std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<bool> *paperSpace)
 {
-    while (!(FCur.Code == 0 && (FCur.Text == stop || is(FCur.Text, "ENDSEC")))) {
+    while (!(FCur.Code == 0 && (is(FCur.Text, stop) || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
             fail(QStringLiteral("an entity was expected"));
         if (is(FCur.Text, "EOF"))
@@ -1291,8 +1341,9 @@ void TDxfReader::finish()
         switch (e->EntType) {
         case ceInsert:
         case ceDimension:
-            // Inserts of one block share the interned name.
-            if (e->BlockName.isSharedWith(lastName) && !lastName.isNull()) {
+            // Inserts of one block share the interned name's characters.
+            if (!lastName.isNull() && e->BlockName.constData() == lastName.constData()
+                && e->BlockName.size() == lastName.size()) {
                 e->Block = lastBlock;
             } else {
                 e->Block = lastBlock = d.BlockByName(e->BlockName);

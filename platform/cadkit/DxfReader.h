@@ -9,6 +9,18 @@
 
 namespace platform::cadkit {
 
+// Names (layers, line types, styles, blocks) are few and stand at most entities. KeptName
+// keeps one copy of a name's characters for the program's life and returns a string over it:
+// copies of that string share the characters without counting references, and an entity
+// holding it has nothing to release at its end. What is kept is bounded (KeptNameCharacters in
+// all, names up to KeptNameLength); beyond that, and for an empty name, the name is returned
+// as it is.
+constexpr qsizetype KeptNameLength = 256;
+constexpr qsizetype KeptNameCharacters = 256 * 1024;
+QString KeptName(const QString &name);
+// The characters kept so far.
+qsizetype KeptNamesSize();
+
 // Reads a DXF file's sections into a new drawing. Lists grow by the groups present; no count
 // in the file sizes anything. Entities of kinds the kit does not know and entities with
 // values that are not finite or too large are skipped and counted.
