@@ -1883,7 +1883,8 @@ public:
     // that changed in between; the value itself means nothing. What moves it: every undo
     // step recorded (and every copy made for one), every undo and redo replayed, every
     // assignment of the modified flag (adding, deleting, loading and clearing all make
-    // one), every switch of the undo block, every press, release and key (on its way out),
+    // one), every switch of the undo block, every press, release and key (on its way out;
+    // not a press of the recognition tools, whose shapes move it, nor its release),
     // a drag's release, the commands that change shapes without a step, and a paint that
     // found a shape's snap candidates changed (shapes rebuild help points while drawn).
     std::uint64_t PlanChangeCount() const { return FPlanChangeCount; }
@@ -1891,11 +1892,17 @@ public:
     // write (before the next reading of the count).
     void NotePlanChanged() { ++FPlanChangeCount; }
     // Moves the count on every way out of the scope that holds it: the input handlers and
-    // the commands that may change shapes without recording a step hold one.
+    // the commands that may change shapes without recording a step hold one. A handler that
+    // knows its own edits move the count and nothing else of the shapes changed clears Needed.
     struct TPlanChangeNote
     {
         TZokCad &Cad;
-        ~TPlanChangeNote() { Cad.NotePlanChanged(); }
+        bool Needed = true;
+        ~TPlanChangeNote()
+        {
+            if (Needed)
+                Cad.NotePlanChanged();
+        }
     };
 
 private:
@@ -1941,6 +1948,11 @@ private:
         void operator()(class TClipboardWriteBuffer *ABuffer) const;
     };
     std::unique_ptr<TClipboardWriteBuffer, TClipboardWriteBufferDeleter> FClipboardRecords;
+
+    // The recognition tools' press and release
+private:
+    // Set by a press of the recognition tools, for the release that follows it.
+    bool FRecognitionRelease = false;
 };
 
 // Switches the default options off for the shapes a read creates and always puts them back,

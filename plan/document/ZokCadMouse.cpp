@@ -99,7 +99,8 @@ void TZokCad::popUp(TPopUpMenuKind AKind, int X, int Y)
 
 void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    const TPlanChangeNote planChange { *this };
+    TPlanChangeNote planChange { *this };
+    FRecognitionRelease = false;
     const bool shift = Shift & ssShift;
     LastSelectedShapeType = 0;
     if (FOperationMode == omSelecting)
@@ -151,8 +152,16 @@ void TZokCad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (FOperationMode == omSelecting || FOperationMode == omSelectingCutMode)
         selectionPress(Button, Shift, X, Y, M);
     // The creation and tool modes' presses come with their tools.
-    else
+    else {
+        // The recognition tools change the shapes only by the shapes they add, which move the
+        // count themselves and keep the tools' collected segments current for the next click.
+        if (FOperationMode == omFindWalls || FOperationMode == omFindShapes
+            || FOperationMode == omFindShapes2) {
+            planChange.Needed = false;
+            FRecognitionRelease = true;
+        }
         modePress(Shift, X, Y, L, M);
+    }
 }
 
 bool TZokCad::quickMenuPress(TShiftState Shift, int X, int Y)
@@ -1049,7 +1058,9 @@ void TZokCad::frameSelectionRelease(TShiftState Shift)
 
 void TZokCad::MouseUp(TMouseButton, TShiftState Shift, int X, int Y)
 {
-    const TPlanChangeNote planChange { *this };
+    TPlanChangeNote planChange { *this };
+    planChange.Needed = !FRecognitionRelease;
+    FRecognitionRelease = false;
     SetCursor(crDefault);
     FPopUPBlockDeselectShapes = false;
     if (FPanningMode == pmIntern) {

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "plan/document/ZokCadFinderAreas.h"
+#include "plan/document/ZokCadFinderCache.h"
 #include "plan/document/ZokCadFinderWalls.h"
 #include "plan/shapes/Polygon.h"
 #include "plan/shapes/TextObject.h"
@@ -593,6 +594,9 @@ TEST_F(Finder, AMouseClickOfTheAreaToolMakesTheRoomsPolygon)
         cad.MouseUp(mbLeft, 0, int(at.X), int(at.Y));
         EXPECT_EQ(int(polygons().size()), before + 1);
         EXPECT_EQ(cad.OperationMode(), omSelecting);
+        // Neither the press nor its release counts as a change of its own: the segments the
+        // click collected, with its polygon's lines, serve the next click.
+        EXPECT_NE(cad.FinderCache().Areas(TFinderPlanState::Of(cad)), nullptr);
     }
 }
 
