@@ -81,8 +81,11 @@ void TCurvedPolygon::Iterate(int n)
         smoothOnce(from.data(), qsizetype(from.size()), to.data());
         from.swap(to);
     }
-    DPoints.resize(smoothedCount(qsizetype(from.size())));
-    smoothOnce(from.data(), qsizetype(from.size()), DPoints.data());
+    // A list of the exact size: growing one in place would round its block up to a power of
+    // two, where the heap's slow large blocks begin.
+    TArrMyPoint smoothed(smoothedCount(qsizetype(from.size())));
+    smoothOnce(from.data(), qsizetype(from.size()), smoothed.data());
+    DPoints = std::move(smoothed);
 }
 
 void TCurvedPolygon::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,
