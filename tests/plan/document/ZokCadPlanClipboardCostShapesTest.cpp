@@ -1,7 +1,9 @@
 // What copies and pastes of many shapes spend on single shapes: the curved polygon's further
 // smoothing passes give exactly what repeated BuildCurvedPoints over the bare points gives,
-// and references stay below the block size for which the heap tidies its free lists.
+// references stay below the block size for which the heap tidies its free lists, and the
+// clipboard read makes room for its shapes at once, within what the stream can hold.
 #include "plan/core/GeometricOps.h"
+#include "plan/core/PlanValueStream.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/CurvedPolygon.h"
 #include "plan/shapes/XRefObject.h"
@@ -115,4 +117,42 @@ TEST(ClipboardCostShapes, ReferencesAreSmallHeapBlocks)
     constexpr std::size_t header = sizeof(std::size_t);
     const std::size_t block = (sizeof(TXRefObject) + header + 15) / 16 * 16;
     EXPECT_LT(block, 1024u);
+}
+
+// The read makes room for the announced records up front, but never more than the stream's
+// bytes could hold: a count of 2^31 - 1 before three records reserves next to nothing.
+TEST(ClipboardCostShapes, AnnouncedCountReservesOnlyWhatTheStreamCanHold)
+{
+    const platform::canvas::FixedScreenDensity density(96);
+    TZokCad cad(&density);
+    TArrMyShapes shapes;
+    for (int k = 0; k < 3; ++k) {
+        TBaseShape *s = cad.NewShape(soRectangle);
+        for (const TMyPoint &p : { MyPoint(k, 0), MyPoint(k + 1, 0), MyPoint(k + 1, 1), MyPoint(k, 1) })
+            s->AddPoint(p);
+        shapes.append(s);
+    }
+    platform::rtl::TMemoryStream written;
+    cad.WriteClipboardStream(written, shapes);
+    qDeleteAll(shapes);
+    const auto countItem = [](std::int32_t ACount) {
+        platform::rtl::TMemoryStream item;
+        WriteRawValue(item, 4002, TRawVariant(ACount));
+        return item.Data();
+    };
+    for (const std::int32_t count : { 3, std::numeric_limits<std::int32_t>::max() }) {
+        SCOPED_TRACE(count);
+        QByteArray bytes = written.Data();
+        const qsizetype at = bytes.indexOf(countItem(3));
+        ASSERT_GT(at, 0);
+        bytes.replace(at, countItem(3).size(), countItem(count));
+        qDeleteAll(cad.ClipboardShapes);
+        cad.ClipboardShapes = TArrMyShapes();
+        platform::rtl::TMemoryStream stream(bytes);
+        EXPECT_EQ(cad.CreateOperationShapesFromStream(stream), omPasteShapesFromClipboard);
+        EXPECT_EQ(cad.ClipboardShapes.size(), 3);
+        EXPECT_LE(cad.ClipboardShapes.capacity(), 3 + bytes.size() / 256);
+    }
+    qDeleteAll(cad.ClipboardShapes);
+    cad.ClipboardShapes.clear();
 }
