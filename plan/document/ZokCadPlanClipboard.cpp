@@ -19,8 +19,8 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <vector>
 
@@ -36,6 +36,9 @@ enum : std::int32_t {
     idRecordEnd = 4001,
     idRecordCount = 4002,
 };
+
+// About the fewest bytes a shape's record takes: its common items alone are more.
+constexpr std::int64_t PlainRecordBytes = 256;
 
 // Sets the flag for the scope and puts back what it held on every way out.
 class TFlagHold
@@ -541,8 +544,8 @@ struct TZokCad::TPasteCopies
         std::unique_ptr<TBaseShape> Shape;
         TMyPoint TopLeft, RightBottom;
     };
-    // Appended one by one without moving the ones before (and without ever larger blocks).
-    std::deque<TCopy> Copies;
+    // Room for the announced records is made before the read (see readClipboardStream).
+    std::vector<TCopy> Copies;
 
     // Made as undo snapshots are: Assign gives the source's GUID and name, none is drawn.
     static void Make(TZokCad &ACad, TBaseShape *ASource, TCopy &ACopy);
@@ -706,6 +709,17 @@ TOperationMode TZokCad::readClipboardStream(TStream &AStream, TPasteCopies *ACop
             n = integerOr(readItem(AStream).value, 0);
     } catch (const std::exception &e) {
         logFailure(e);
+    }
+    // Room for the announced records, as far as the stream could hold records of a plain
+    // shape: the lists are then not grown step by step into ever larger blocks while the
+    // shapes are read (each such block makes the heap tidy all the small blocks freed so
+    // far). A count that lies costs at most this room.
+    if (n > 0) {
+        const std::int64_t room = std::min<std::int64_t>(
+            n, std::max<std::int64_t>(0, AStream.Size() - AStream.Position()) / PlainRecordBytes);
+        ClipboardShapes.reserve(ClipboardShapes.size() + qsizetype(room));
+        if (ACopies)
+            ACopies->Copies.reserve(size_t(room));
     }
     std::uint16_t typeWord = 0;
     for (; i < n && !IsStreamEnd(AStream); ++i) {

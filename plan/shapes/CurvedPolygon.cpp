@@ -9,12 +9,48 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
+#include <vector>
 
 namespace plan {
 
 namespace {
 
 constexpr std::int32_t idCurvedPolygonEnd = 110002;
+
+// How many points one smoothing pass makes of ACount.
+qsizetype smoothedCount(qsizetype ACount)
+{
+    return ACount < 3 ? ACount : 2 * ACount - 1;
+}
+
+TMyPoint halfway(const TMyPoint &a, const TMyPoint &b)
+{
+    return PointAlongLine(a, b, PointDistance(a, b) / 2);
+}
+
+// One pass of BuildCurvedPoints over ACount points without marks, into smoothedCount(ACount)
+// points at ATarget. Each inner corner c cuts slots 2c - 1 to 2c + 1; the slot two corners
+// share is the halfway point of both cuts, the first corner's taken first.
+void smoothOnce(const TMyPoint *ASource, qsizetype ACount, TMyPoint *ATarget)
+{
+    if (ACount < 3) {
+        std::copy(ASource, ASource + ACount, ATarget);
+        return;
+    }
+    for (qsizetype c = 1; c <= ACount - 2; ++c) {
+        const TMyPoint &a = ASource[c - 1];
+        const TMyPoint &b = ASource[c];
+        const TMyPoint &cc = ASource[c + 1];
+        const TMyPoint q = halfway(halfway(a, cc), b);
+        const TMyPoint cut = halfway(a, q);
+        ATarget[2 * c - 1] = c == 1 ? cut : halfway(ATarget[2 * c - 1], cut);
+        ATarget[2 * c] = q;
+        ATarget[2 * c + 1] = halfway(q, cc);
+    }
+    ATarget[0] = ASource[0];
+    ATarget[2 * ACount - 2] = ASource[ACount - 1];
+}
 
 } // namespace
 
@@ -31,14 +67,25 @@ void TCurvedPolygon::Construct()
 
 void TCurvedPolygon::Iterate(int n)
 {
-    for (int pass = 0; pass < n; ++pass) {
-        TArrMyPoint source(DPoints.size());
-        for (qsizetype i = 0; i < DPoints.size(); ++i) {
-            source[i].X = DPoints[i].X;
-            source[i].Y = DPoints[i].Y;
-        }
-        BuildCurvedPoints(source, DPoints);
+    if (n <= 0)
+        return;
+    // The passes smooth the bare outline points (their marks left behind), from one block
+    // into the next; the last one writes straight into DPoints.
+    std::vector<TMyPoint> from(size_t(DPoints.size())), to;
+    for (size_t i = 0; i < from.size(); ++i) {
+        from[i].X = DPoints[qsizetype(i)].X;
+        from[i].Y = DPoints[qsizetype(i)].Y;
     }
+    for (int pass = 1; pass < n; ++pass) {
+        to.resize(size_t(smoothedCount(qsizetype(from.size()))));
+        smoothOnce(from.data(), qsizetype(from.size()), to.data());
+        from.swap(to);
+    }
+    // A list of the exact size: growing one in place would round its block up to a power of
+    // two, where the heap's slow large blocks begin.
+    TArrMyPoint smoothed(smoothedCount(qsizetype(from.size())));
+    smoothOnce(from.data(), qsizetype(from.size()), smoothed.data());
+    DPoints = std::move(smoothed);
 }
 
 void TCurvedPolygon::Draw(platform::canvas::TCanvas &ACanvas, bool ADrawSelectedFrame,

@@ -108,6 +108,19 @@ TXRefObject::~TXRefObject()
     FExisting.fetch_sub(1, std::memory_order_relaxed);
 }
 
+TXRefObject::TFileLook &TXRefObject::look()
+{
+    if (!FLook)
+        FLook = std::make_unique<TFileLook>();
+    return *FLook;
+}
+
+const QString &TXRefObject::canonicalFile() const
+{
+    static const QString none;
+    return FLook ? FLook->CanonicalFile : none;
+}
+
 void TXRefObject::freeChilds()
 {
     while (!FChilds.isEmpty())
@@ -216,10 +229,10 @@ bool TXRefObject::CheckForUpdate()
         return false;
     // The file is read and hashed again only when what the path shows has changed.
     const TXRefFileSignature now = XRefFileSignature(FReferenceFile);
-    if (FSignatureKnown && now == FSignature)
+    if (FLook && FLook->SignatureKnown && now == FLook->Signature)
         return false;
-    FSignature = now;
-    FSignatureKnown = true;
+    look().Signature = now;
+    look().SignatureKnown = true;
     // After a load that found nothing usable, any change of the file is worth a new try.
     if (!FFileNotFound && GetFileHash() == FHash)
         return false;
@@ -236,7 +249,8 @@ void TXRefObject::RefreshXREF(bool AdjustPtsRatio)
     TUndoBlockRestore undoBlock(cad);
     FFileNotFound = true;
     FReadFailed = false;
-    FCanonicalFile.clear();
+    if (FLook)
+        FLook->CanonicalFile.clear();
     freeChilds();
 
     const TXRefFileSignature stored = XRefFileSignature(FReferenceFile);
@@ -259,8 +273,8 @@ void TXRefObject::RefreshXREF(bool AdjustPtsRatio)
     } loadedRelease { loaded };
 
     const TXRefFileSignature found = XRefFileSignature(FReferenceFile);
-    FSignature = found;
-    FSignatureKnown = true;
+    look().Signature = found;
+    look().SignatureKnown = true;
     if (!found.Missing) {
         const QString canonical = canonicalPath(FReferenceFile);
         const bool self = canonical == canonicalPath(cad.FBaseFile);
@@ -280,14 +294,14 @@ void TXRefObject::RefreshXREF(bool AdjustPtsRatio)
                 cad.LogFile().Log(text);
             FLoaded = false;
             FReferenceFile.clear();
-            FSignatureKnown = false;
+            look().SignatureKnown = false;
             return;
         }
-        FCanonicalFile = canonical;
+        look().CanonicalFile = canonical;
         QByteArray content;
         TXRefFileSignature read;
         const bool readable = ReadXRefFile(FReferenceFile, content, read);
-        FSignature = read;
+        look().Signature = read;
         FHash = readable ? XRefContentHash(content) : QString();
         bool ok = false;
         if (readable) {
@@ -440,9 +454,7 @@ void TXRefObject::Assign(const TBaseShape *AShape)
     FCheckForUpdateByFileHash = other->FCheckForUpdateByFileHash;
     FFileNotFound = other->FFileNotFound;
     FReadFailed = other->FReadFailed;
-    FSignature = other->FSignature;
-    FSignatureKnown = other->FSignatureKnown;
-    FCanonicalFile = other->FCanonicalFile;
+    FLook = other->FLook ? std::make_unique<TFileLook>(*other->FLook) : nullptr;
 }
 
 TMyPoint TXRefObject::bounds(bool ARightBottom) const
@@ -611,7 +623,7 @@ void TXRefObject::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADrawCent
         if (!FLoaded)
             RefreshXREF(false);
         {
-            TXRefChainEntry entry(FOwner->FXRefChain, FCanonicalFile);
+            TXRefChainEntry entry(FOwner->FXRefChain, canonicalFile());
             for (TBaseShape *child : std::as_const(FChilds)) {
                 if (child->CanDrawSolidFuellung())
                     child->DrawSolidFuellung(ACanvas, APrint, true);

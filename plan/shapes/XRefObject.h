@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <atomic>
+#include <memory>
 
 namespace plan {
 
@@ -106,11 +107,20 @@ private:
     TMyPoint bounds(bool ARightBottom) const;
 
     bool FReadFailed = false;
-    // What was at the file when it was last looked at, and whether that look found one.
-    TXRefFileSignature FSignature;
-    bool FSignatureKnown = false;
-    // The loaded file's canonical path, which the children are drawn under.
-    QString FCanonicalFile;
+    // What the file's last look found. Made when the file is first looked at (a reference
+    // that is never drawn needs none) and held apart, so that the object stays below the
+    // block sizes for which the heap tidies its free lists on every allocation.
+    struct TFileLook
+    {
+        // What was at the file when it was last looked at, and whether that look found one.
+        TXRefFileSignature Signature;
+        bool SignatureKnown = false;
+        // The loaded file's canonical path, which the children are drawn under.
+        QString CanonicalFile;
+    };
+    std::unique_ptr<TFileLook> FLook;
+    TFileLook &look();
+    const QString &canonicalFile() const;
 
 private:
     static inline std::atomic<int> FExisting { 0 };

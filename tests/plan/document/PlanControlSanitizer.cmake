@@ -130,3 +130,7 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The working copies made without drawing identities of their own.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardCostTest.cpp")
+# The curved polygons' smoothing passes against repeated corner cutting, and the references'
+# heap block size.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadPlanClipboardCostShapesTest.cpp")
