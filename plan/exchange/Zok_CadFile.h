@@ -171,6 +171,10 @@ private:
         const platform::cadkit::TFPoint &ACorner2);
     // Name, layer, pen width and colours of a picture shape.
     void finishPictureShape(TBaseShape *AShape, const platform::cadkit::TCadEntity &AEntity);
+    // Appends a count in decimals, as QString::number writes it.
+    static void appendCount(QString &AText, std::uint64_t ACount);
+    static QString borderName(
+        std::size_t APath, QLatin1StringView AKind, std::size_t AEdge, qsizetype ACount);
     // Name, layer and the new shape's GUID as the shape made last.
     void nameShape(
         TBaseShape *AShape, const QString &AName, const platform::cadkit::TCadEntity &AEntity);

@@ -7,7 +7,9 @@
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/TextObject.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace plan::exchange {
 
@@ -46,6 +48,13 @@ TMyPoint TZok_CadFile::planPoint(const TFPoint &APoint, const TFMatrix &AMatrix)
     return MyPoint(float(p.X), float(p.Y));
 }
 
+void TZok_CadFile::appendCount(QString &AText, std::uint64_t ACount)
+{
+    char digits[24];
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), ACount).ptr;
+    AText.append(QLatin1StringView(digits, end - digits));
+}
+
 void TZok_CadFile::nameShape(TBaseShape *AShape, const QString &AName, const TCadEntity &AEntity)
 {
     m_sShapeID = AShape->FGUID;
@@ -56,10 +65,18 @@ void TZok_CadFile::nameShape(TBaseShape *AShape, const QString &AName, const TCa
 void TZok_CadFile::addCurvePoints(
     TBaseShape *AShape, const std::vector<TFPoint> &APoints, const TFMatrix &AMatrix) const
 {
-    AShape->Points.reserve(AShape->Points.size() + qsizetype(APoints.size()));
+    // The points as AddPoint(x, y, 0, false, false, 0, 0) makes them: fixed, not selected,
+    // without bulge, type or tag; written in place.
+    TArrMyPoint &points = AShape->Points;
+    const qsizetype first = points.size();
+    points.resize(first + qsizetype(APoints.size()));
+    TMyPoint *out = points.data() + first;
     for (const TFPoint &q : APoints) {
-        const TMyPoint p = planPoint(q, AMatrix);
-        AShape->AddPoint(p.X, p.Y, 0, false, false, 0, 0);
+        const TFPoint p = CalcPoint(q, AMatrix);
+        *out = TMyPoint();
+        out->X = float(p.X);
+        out->Y = float(p.Y);
+        ++out;
     }
 }
 
@@ -71,12 +88,18 @@ void TZok_CadFile::ImportLine(const TCadEntity &Entity)
     if (!shape)
         return;
     // A kind name holding a '%' may hold a place holder that the second arg fills.
-    nameShape(shape,
-        Entity.EntName.contains(QLatin1Char('%'))
-            ? QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle)
-            : named(QLatin1StringView("Linie "), Entity.EntName) + QLatin1StringView(" ( ")
-                + QString::number(Entity.Handle) + QLatin1StringView(" ) "),
-        Entity);
+    QString name;
+    if (Entity.EntName.contains(QLatin1Char('%'))) {
+        name = QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle);
+    } else {
+        // "Linie <kind> ( <handle> ) " in one piece.
+        name.reserve(6 + Entity.EntName.size() + 3 + 20 + 3);
+        name.append(QLatin1StringView("Linie ")).append(Entity.EntName);
+        name.append(QLatin1StringView(" ( "));
+        appendCount(name, Entity.Handle);
+        name.append(QLatin1StringView(" ) "));
+    }
+    nameShape(shape, name, Entity);
     SetColor(shape, &Entity);
     shape->SetColor(effectiveColor(Entity), cmOBJECTDefinesColor);
 }
