@@ -33,6 +33,14 @@ QString named(QLatin1StringView AWord, const QString &AValue)
     return name;
 }
 
+// The plan's X and Y of a drawing point: CalcPoint's first two coordinates, summed in its
+// order, without the height the plan does not keep.
+void planXY(const TFPoint &p, const TFMatrix &m, float &x, float &y)
+{
+    x = float(p.X * m.EX.X + p.Y * m.EY.X + p.Z * m.EZ.X + m.E0.X);
+    y = float(p.X * m.EX.Y + p.Y * m.EY.Y + p.Z * m.EZ.Y + m.E0.Y);
+}
+
 } // namespace
 
 TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
@@ -44,8 +52,10 @@ TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
 
 TMyPoint TZok_CadFile::planPoint(const TFPoint &APoint, const TFMatrix &AMatrix) const
 {
-    const TFPoint p = CalcPoint(APoint, AMatrix);
-    return MyPoint(float(p.X), float(p.Y));
+    TMyPoint p;
+    planXY(APoint, AMatrix, p.X, p.Y);
+    p.Moveable = true; // as MyPoint makes it
+    return p;
 }
 
 void TZok_CadFile::appendCount(QString &AText, std::uint64_t ACount)
@@ -72,10 +82,8 @@ void TZok_CadFile::addCurvePoints(
     points.resize(first + qsizetype(APoints.size()));
     TMyPoint *out = points.data() + first;
     for (const TFPoint &q : APoints) {
-        const TFPoint p = CalcPoint(q, AMatrix);
         *out = TMyPoint();
-        out->X = float(p.X);
-        out->Y = float(p.Y);
+        planXY(q, AMatrix, out->X, out->Y);
         ++out;
     }
 }
