@@ -184,6 +184,9 @@ private:
     const platform::cadkit::TCadLayout *FExtentsLayout = nullptr;
     platform::cadkit::TFRect FExtents; // of FExtentsLayout
     QHash<QString, QString> FLayerGuids; // drawing layer name -> plan layer GUID, first wins
+    // The drawing's layer colours by name, first wins (the kit's LayerByName), for
+    // effectiveColor.
+    QHash<QString, platform::canvas::TColor> FLayerColors;
     // The top-level MTexts of one layout, for GetMText.
     struct TMTextIndex
     {

@@ -313,3 +313,21 @@ TEST(CadExtentsCost, BulgeArcsAtQuarterTurns)
 }
 
 } // namespace
+
+// Zeros of either sign come out as the transformation makes them: a negative zero is a zero.
+TEST(CadExtentsCost, NegativeZerosAsTheTransformationGivesThem)
+{
+    TCadDrawing d;
+    const TFPoint zero { -0.0, -0.0, -0.0 };
+    std::vector<TCadEntityPtr> entities;
+    for (const TCadEntities kind : { ceLine, ceText, ceLWPolyline, cePolyline, ceArc }) {
+        TCadEntityPtr e = d.NewEntity();
+        e->EntType = kind;
+        e->Point = zero;
+        e->Point1 = zero;
+        e->Radius = -0.0;
+        e->Vertices = { { zero, 0, 0 }, { { -0.0, -1, -0.0 }, 0, 0 } };
+        TPlainExtents plain;
+        expectSame(plain.entity(*e), d.EntityExtents(*e), "kind " + std::to_string(int(kind)));
+    }
+}
