@@ -6,6 +6,7 @@
 #include "plan/core/NewGuid.h"
 #include "plan/document/ZokCad.h"
 #include "plan/exchange/Zok_CadFile.h"
+#include "platform/cadkit/CadDrawing.h"
 #include "platform/canvas/ScreenDensity.h"
 
 #include <benchmark/benchmark.h>
@@ -223,6 +224,23 @@ void BM_LoadPlanFileOfTheImportWithHatches(benchmark::State &state)
     planbench::RunPlanFileLoad(state, f.plan, f.shapes);
 }
 BENCHMARK(BM_LoadPlanFileOfTheImportWithHatches)->Unit(benchmark::kMillisecond);
+
+// The box of the drawing the import fits from, on a drawing just read (no box or curve points
+// made yet).
+void BM_DrawingExtents(benchmark::State &state)
+{
+    Files &f = files();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drawing = platform::cadkit::LoadCadFile(f.drawing);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(drawing->Extents(*drawing->GetLayout(0)));
+        state.PauseTiming();
+        drawing.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DrawingExtents)->Unit(benchmark::kMillisecond);
 
 // Every imported shape and layer takes a fresh GUID: the plan's generator beside one
 // QUuid::createUuid per GUID in the same text form.

@@ -372,7 +372,10 @@ void TZok_CadFile::Layers2ZokCad()
 {
     m_olLayer.clear();
     FLayerGuids.clear();
+    FLayerColors.clear();
     for (const TCadLayer &source : m_sgCadImage->Layers) {
+        if (!FLayerColors.contains(source.Name))
+            FLayerColors.insert(source.Name, source.Color);
         TLayer *layer = cad().GetLayerByName(source.Name);
         if (!layer) {
             layer = cad().AddLayer(cad().Layers, source.Name, QString());
@@ -409,7 +412,26 @@ void TZok_CadFile::showMessage(const QString &AText) const
 
 TColor TZok_CadFile::effectiveColor(const TCadEntity &AEntity) const
 {
-    return m_sgCadImage->EffectiveColor(AEntity, FCADParams.Inserts);
+    // The drawing's EffectiveColor along the walk's inserts, with the layer colours from the
+    // table Layers2ZokCad made: by layer through the effective layer (layer "0" takes the
+    // insert's), by block through the inserts, unresolved the foreground colour.
+    const std::vector<const TCadEntity *> &inserts = FCADParams.Inserts;
+    const TCadEntity *current = &AEntity;
+    std::size_t level = inserts.size();
+    for (;;) {
+        const TColor c = current->Color;
+        if (c == clCadByLayer) {
+            const QString *layer = &current->Layer;
+            for (std::size_t i = level; i > 0 && *layer == QLatin1String("0"); --i)
+                layer = &inserts[i - 1]->Layer;
+            return FLayerColors.value(*layer, clCadForeground);
+        }
+        if (c != clCadByBlock)
+            return c;
+        if (level == 0)
+            return clCadForeground;
+        current = inserts[--level];
+    }
 }
 
 bool TZok_CadFile::registeredInsertColor(const TCadEntity &AEntity, TColor &AColor) const

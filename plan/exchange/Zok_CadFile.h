@@ -171,6 +171,10 @@ private:
         const platform::cadkit::TFPoint &ACorner2);
     // Name, layer, pen width and colours of a picture shape.
     void finishPictureShape(TBaseShape *AShape, const platform::cadkit::TCadEntity &AEntity);
+    // Appends a count in decimals, as QString::number writes it.
+    static void appendCount(QString &AText, std::uint64_t ACount);
+    static QString borderName(
+        std::size_t APath, QLatin1StringView AKind, std::size_t AEdge, qsizetype ACount);
     // Name, layer and the new shape's GUID as the shape made last.
     void nameShape(
         TBaseShape *AShape, const QString &AName, const platform::cadkit::TCadEntity &AEntity);
@@ -180,6 +184,9 @@ private:
     const platform::cadkit::TCadLayout *FExtentsLayout = nullptr;
     platform::cadkit::TFRect FExtents; // of FExtentsLayout
     QHash<QString, QString> FLayerGuids; // drawing layer name -> plan layer GUID, first wins
+    // The drawing's layer colours by name, first wins (the kit's LayerByName), for
+    // effectiveColor.
+    QHash<QString, platform::canvas::TColor> FLayerColors;
     // The top-level MTexts of one layout, for GetMText.
     struct TMTextIndex
     {

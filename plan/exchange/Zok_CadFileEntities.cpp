@@ -7,7 +7,9 @@
 #include "plan/shapes/Ellipse.h"
 #include "plan/shapes/TextObject.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace plan::exchange {
 
@@ -31,6 +33,14 @@ QString named(QLatin1StringView AWord, const QString &AValue)
     return name;
 }
 
+// The plan's X and Y of a drawing point: CalcPoint's first two coordinates, summed in its
+// order, without the height the plan does not keep.
+void planXY(const TFPoint &p, const TFMatrix &m, float &x, float &y)
+{
+    x = float(p.X * m.EX.X + p.Y * m.EY.X + p.Z * m.EZ.X + m.E0.X);
+    y = float(p.X * m.EX.Y + p.Y * m.EY.Y + p.Z * m.EZ.Y + m.E0.Y);
+}
+
 } // namespace
 
 TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
@@ -42,8 +52,17 @@ TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
 
 TMyPoint TZok_CadFile::planPoint(const TFPoint &APoint, const TFMatrix &AMatrix) const
 {
-    const TFPoint p = CalcPoint(APoint, AMatrix);
-    return MyPoint(float(p.X), float(p.Y));
+    TMyPoint p;
+    planXY(APoint, AMatrix, p.X, p.Y);
+    p.Moveable = true; // as MyPoint makes it
+    return p;
+}
+
+void TZok_CadFile::appendCount(QString &AText, std::uint64_t ACount)
+{
+    char digits[24];
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), ACount).ptr;
+    AText.append(QLatin1StringView(digits, end - digits));
 }
 
 void TZok_CadFile::nameShape(TBaseShape *AShape, const QString &AName, const TCadEntity &AEntity)
@@ -56,10 +75,16 @@ void TZok_CadFile::nameShape(TBaseShape *AShape, const QString &AName, const TCa
 void TZok_CadFile::addCurvePoints(
     TBaseShape *AShape, const std::vector<TFPoint> &APoints, const TFMatrix &AMatrix) const
 {
-    AShape->Points.reserve(AShape->Points.size() + qsizetype(APoints.size()));
+    // The points as AddPoint(x, y, 0, false, false, 0, 0) makes them: fixed, not selected,
+    // without bulge, type or tag; written in place.
+    TArrMyPoint &points = AShape->Points;
+    const qsizetype first = points.size();
+    points.resize(first + qsizetype(APoints.size()));
+    TMyPoint *out = points.data() + first;
     for (const TFPoint &q : APoints) {
-        const TMyPoint p = planPoint(q, AMatrix);
-        AShape->AddPoint(p.X, p.Y, 0, false, false, 0, 0);
+        *out = TMyPoint();
+        planXY(q, AMatrix, out->X, out->Y);
+        ++out;
     }
 }
 
@@ -71,12 +96,18 @@ void TZok_CadFile::ImportLine(const TCadEntity &Entity)
     if (!shape)
         return;
     // A kind name holding a '%' may hold a place holder that the second arg fills.
-    nameShape(shape,
-        Entity.EntName.contains(QLatin1Char('%'))
-            ? QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle)
-            : named(QLatin1StringView("Linie "), Entity.EntName) + QLatin1StringView(" ( ")
-                + QString::number(Entity.Handle) + QLatin1StringView(" ) "),
-        Entity);
+    QString name;
+    if (Entity.EntName.contains(QLatin1Char('%'))) {
+        name = QStringLiteral("Linie %1 ( %2 ) ").arg(Entity.EntName).arg(Entity.Handle);
+    } else {
+        // "Linie <kind> ( <handle> ) " in one piece.
+        name.reserve(6 + Entity.EntName.size() + 3 + 20 + 3);
+        name.append(QLatin1StringView("Linie ")).append(Entity.EntName);
+        name.append(QLatin1StringView(" ( "));
+        appendCount(name, Entity.Handle);
+        name.append(QLatin1StringView(" ) "));
+    }
+    nameShape(shape, name, Entity);
     SetColor(shape, &Entity);
     shape->SetColor(effectiveColor(Entity), cmOBJECTDefinesColor);
 }

@@ -15,6 +15,21 @@ namespace plan::exchange {
 
 using namespace platform::cadkit;
 
+// "HatchBorder_List_<path>_Border(<kind>)_<edge>_Points_<count>", in one piece.
+QString TZok_CadFile::borderName(
+    std::size_t APath, QLatin1StringView AKind, std::size_t AEdge, qsizetype ACount)
+{
+    QString name;
+    name.reserve(48);
+    name.append(QLatin1StringView("HatchBorder_List_"));
+    appendCount(name, APath);
+    name.append(QLatin1StringView("_Border(")).append(AKind).append(QLatin1StringView(")_"));
+    appendCount(name, AEdge);
+    name.append(QLatin1StringView("_Points_"));
+    appendCount(name, std::uint64_t(ACount));
+    return name;
+}
+
 void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
 {
     QString prefix;
@@ -28,7 +43,9 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
     auto *hatch = dynamic_cast<THatch *>(cad().AddShape(soHatch, {}));
     if (!hatch)
         return;
-    nameShape(hatch, QStringLiteral("Hatch_%1%2").arg(prefix).arg(m_iHatchCount), Entity);
+    QString name = QLatin1StringView("Hatch_") + prefix;
+    appendCount(name, std::uint64_t(m_iHatchCount));
+    nameShape(hatch, name, Entity);
     SetColor(hatch, &Entity);
 
     const TFMatrix m = entityMatrix(Entity);
@@ -59,10 +76,7 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
                 if (!shape)
                     break;
                 shape->Points = points;
-                shape->FName = QStringLiteral("HatchBorder_List_%1_Border(PL)_%2_Points_%3")
-                                   .arg(i)
-                                   .arg(j)
-                                   .arg(points.size() - 1);
+                shape->FName = borderName(i, QLatin1StringView("PL"), j, points.size() - 1);
                 shape->FLayer = layer;
                 SetColor(shape.get(), &Entity);
                 hatch->AddShape(shape.release());
@@ -74,10 +88,7 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
                     break;
                 shape->Points = { planPoint({ edge.Start.X, edge.Start.Y, 0 }, m),
                     planPoint({ edge.End.X, edge.End.Y, 0 }, m) };
-                shape->FName = QStringLiteral("HatchBorder_List_%1_Border(L)_%2_Points_%3")
-                                   .arg(i)
-                                   .arg(j)
-                                   .arg(1);
+                shape->FName = borderName(i, QLatin1StringView("L"), j, 1);
                 SetColor(shape.get(), &Entity);
                 shape->FLayer = layer;
                 hatch->AddShape(shape.release());
@@ -114,7 +125,7 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
                         shape->AddPoint(planPoint({ p.X, p.Y, 0 }, m));
                 }
                 m_sShapeID = shape->FGUID;
-                shape->FName = QStringLiteral("Spline2Bezier %1").arg(Entity.EntName);
+                shape->FName = QLatin1StringView("Spline2Bezier ") + Entity.EntName;
                 shape->FLayer = layer;
                 shape->FPen.Width = 1;
                 hatch->AddShape(shape.release());
@@ -125,7 +136,7 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
                 auto *arc = dynamic_cast<TArc *>(shape.get());
                 if (!arc)
                     break;
-                arc->FName = QStringLiteral("Arc %1").arg(Entity.EntName);
+                arc->FName = QLatin1StringView("Arc ") + Entity.EntName;
                 arc->FLayer = layer;
                 arc->FPen.Width = 1;
                 SetColor(arc, &Entity);

@@ -50,14 +50,6 @@ TFPoint cross(const TFPoint &a, const TFPoint &b)
     return { a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X };
 }
 
-bool usableRect(const TFRect &r)
-{
-    for (const double v : { r.Left, r.Right, r.Top, r.Bottom, r.ZMin, r.ZMax })
-        if (!(std::fabs(v) <= limits::MaxTransformMagnitude))
-            return false;
-    return true;
-}
-
 } // namespace
 
 TFPoint TCadEntity::ImageCorner1() const
@@ -451,113 +443,6 @@ TColor TCadDrawing::EffectiveColor(
             return clCadForeground;
         current = inserts[--level];
     }
-}
-
-TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlock *> &open) const
-{
-    TFRect r;
-    if (e.IsInsertLike() && e.Block) {
-        if (std::find(open.begin(), open.end(), e.Block) != open.end()
-            || int(open.size()) >= limits::MaxInsertDepth)
-            return r;
-        const TFRect inner = blockExtents(*e.Block, open);
-        if (!inner.Empty) {
-            const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
-            const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
-            // The box of all cells is the box of the corner cells: the cells move linearly.
-            for (int c : { 0, cols - 1 })
-                for (int w : { 0, rows - 1 }) {
-                    const TFRect cell = TransformRect(inner, e.InsertMatrix(c, w));
-                    if (usableRect(cell))
-                        r.Add(cell);
-                }
-        }
-        for (const auto &a : e.Attribs)
-            r.Add(entityExtents(*a, open));
-        return r;
-    }
-    const TFMatrix ocs = e.UsesOcs() ? OcsToWcsMatrix(e.Extrusion) : TFMatrix {};
-    auto add = [&](const TFPoint &p) { r.Add(PtXMat(p, ocs)); };
-    if (!e.PolyPoints().empty()) {
-        for (const TFPoint &p : e.PolyPoints())
-            add(p);
-        return r;
-    }
-    switch (e.EntType) {
-    case ceLine:
-        add(e.Point);
-        add(e.Point1);
-        break;
-    case ceSolid:
-    case ceTrace:
-    case ce3dFace:
-        add(e.Point);
-        add(e.Point1);
-        add(e.Point2);
-        add(e.Point3);
-        break;
-    case ceHatch:
-    case ceMPolygon:
-        for (const TCadBoundaryPath &path : e.Paths)
-            for (const TCadEdge &edge : path.Edges) {
-                for (const TFPoint &p : edge.Vertices)
-                    add({ p.X, p.Y, e.Point.Z });
-                for (const TFPoint &p : edge.Controls)
-                    add({ p.X, p.Y, e.Point.Z });
-                if (edge.Kind == TCadEdge::Line) {
-                    add({ edge.Start.X, edge.Start.Y, e.Point.Z });
-                    add({ edge.End.X, edge.End.Y, e.Point.Z });
-                } else if (edge.Kind == TCadEdge::Arc || edge.Kind == TCadEdge::Ellipse) {
-                    add({ edge.Centre.X - edge.Radius, edge.Centre.Y - edge.Radius, e.Point.Z });
-                    add({ edge.Centre.X + edge.Radius, edge.Centre.Y + edge.Radius, e.Point.Z });
-                }
-            }
-        break;
-    case ceImageEnt:
-    case ceWipeOut:
-        add(e.ImageCorner1());
-        add(e.ImageCorner2());
-        break;
-    case ceOle2Frame:
-        add(e.Point);
-        add(e.Point1);
-        break;
-    case ceViewport:
-        break;
-    default:
-        add(e.Point);
-        break;
-    }
-    return r;
-}
-
-TFRect TCadDrawing::blockExtents(const TCadBlock &block, std::vector<const TCadBlock *> &open) const
-{
-    const auto it = FBlockExtents.constFind(&block);
-    if (it != FBlockExtents.constEnd())
-        return *it;
-    open.push_back(&block);
-    TFRect r;
-    for (const auto &e : block.Entities)
-        r.Add(entityExtents(*e, open));
-    open.pop_back();
-    FBlockExtents.insert(&block, r);
-    return r;
-}
-
-TFRect TCadDrawing::Extents(const TCadLayout &layout) const
-{
-    TFRect r;
-    std::vector<const TCadBlock *> open;
-    for (const TCadEntity *e : layout.Entities)
-        r.Add(entityExtents(*e, open));
-    return r;
-}
-
-TFRect TCadDrawing::EntityExtents(const TCadEntity &entity) const
-{
-    std::vector<const TCadBlock *> open;
-    return entityExtents(entity, open);
 }
 
 TFMatrix TCadDrawing::FitMatrix(
