@@ -131,8 +131,6 @@ public:
     void SetMyEditTime(platform::rtl::TDateTime Value);
     void SetPcEditTime(platform::rtl::TDateTime Value);
     QString DisplayText() const { return GetDisplayText(); }
-    // The item's own text as it holds it (empty: the type's text stands in).
-    const QString &OwnDisplayText() const { return FDisplayText; }
     const QString &TagText() const { return FTagText; }
     void SetTagText(const QString &Value) { FTagText = Value; }
     const QUuid &TagGuID() const { return FTagGuID; }

@@ -24,14 +24,6 @@ TDataInfo *rootInfo()
     return TDataInfo::Get(RootTypeID);
 }
 
-// Only ever grows; relaxed, as a reader only compares it with what it read itself before.
-std::atomic<std::uint64_t> indexChanges { 0 };
-
-void countIndexChange()
-{
-    indexChanges.fetch_add(1, std::memory_order_relaxed);
-}
-
 std::int32_t rubrikIDOf(std::int32_t TypeID)
 {
     const auto &factory = SyncDiaryRowFactories().RubrikIDOfType;
@@ -81,9 +73,6 @@ TSyncTreeData::TSyncTreeData(TDataInfo *DataInfos, TSyncTreeData *Parent, const 
 
 TSyncTreeData::~TSyncTreeData()
 {
-    // The node's own end takes the row out of its parent's index, or of the index it stays in
-    // when its parent went first.
-    countIndexChange();
     FDestroying = true;
     try {
         ClearSelection(0, true);
@@ -114,23 +103,6 @@ TSyncTreeData::~TSyncTreeData()
         FTreeNode = nullptr;
         FLoadingNode = nullptr;
     }
-}
-
-void TSyncTreeData::InsertNode(TDataClassNodeBase *Item)
-{
-    countIndexChange();
-    TDataClassNode<TSyncTreeData>::InsertNode(Item);
-}
-
-void TSyncTreeData::RemoveNode(TDataClassNodeBase *Item)
-{
-    countIndexChange();
-    TDataClassNode<TSyncTreeData>::RemoveNode(Item);
-}
-
-std::uint64_t TSyncTreeData::IndexChanges()
-{
-    return indexChanges.load(std::memory_order_relaxed);
 }
 
 TSyncTreeData *TSyncTreeData::FindAnyParentBook() const
@@ -247,17 +219,10 @@ void TSyncTreeData::Bind(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTr
         return;
     }
     TSyncTreeData *row = nullptr;
-    TryGetItem(static_cast<const TDataClassBase *>(Item), row);
-    bindItem(Item, Side, RemoveEmptyTree, row);
-}
-
-void TSyncTreeData::bindItem(
-    TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree, TSyncTreeData *Indexed)
-{
-    TSyncTreeData *row = Indexed;
     // A row of another type under the same key is no partner: making the item's own row
     // then meets the key in the index and raises the hash error.
-    if (row && row->DataInfo() == Item->DataInfo()) {
+    if (TryGetItem(static_cast<const TDataClassBase *>(Item), row)
+        && row->DataInfo() == Item->DataInfo()) {
         row->FItemMove = syncOnNone;
         // Only an earlier item of this side is detached, with its subtree. A row without one
         // lost it together with its subtree, so what its subtree holds of this side now was
@@ -319,18 +284,9 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
     // Each child's look-up reads a slot of a large index; fetching the slot of a child a few
     // places ahead lets that wait overlap the binding of the ones before it.
     // The child item itself is fetched before that, as its GUID names the slot; and the row a
-    // child two places ahead already has is looked up and fetched once its slot has come.
-    // That look-up serves the child's binding too, unless a row list or index changed in
-    // between. While those look-ups find nothing (the first side bound), only every eighth
-    // child is looked up.
+    // child two places ahead already has is fetched once its slot has come. While those
+    // look-ups find nothing (the first side bound), only every eighth child is looked up.
     constexpr qsizetype Ahead = 4, ItemsAhead = 8, RowsAhead = 2;
-    struct TFound
-    {
-        qsizetype Child = -1;
-        TSyncTreeData *Row = nullptr;
-        std::uint64_t Changes = 0;
-    };
-    TFound found[RowsAhead + 1];
     const QList<TDataClassNodeBase *> children = Item->ItemNodes();
     const bool rowsIndexed = IndexCount() > 0 || (FRoot && FRoot->IndexCount() > 0);
     bool rowFound = true;
@@ -342,21 +298,13 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
             PrefetchNode(next->DataInfo(), next->GetHashGuID());
         }
         if (rowsIndexed && i + RowsAhead < children.size() && (rowFound || i % 8 == 0)) {
-            TFound &ahead = found[(i + RowsAhead) % (RowsAhead + 1)];
-            ahead.Child = i + RowsAhead;
-            ahead.Changes = IndexChanges();
-            ahead.Row = nullptr;
-            rowFound = TryGetItem(
-                static_cast<const TDataClassBase *>(children[i + RowsAhead]), ahead.Row);
+            TSyncTreeData *row = nullptr;
+            rowFound
+                = TryGetItem(static_cast<const TDataClassBase *>(children[i + RowsAhead]), row);
             if (rowFound)
-                prefetchObject(ahead.Row);
+                prefetchObject(row);
         }
-        auto *child = static_cast<TSyncMetaItem *>(children[i]);
-        const TFound &mine = found[i % (RowsAhead + 1)];
-        if (mine.Child == i && mine.Changes == IndexChanges())
-            bindItem(child, Side, RemoveEmptyTree, mine.Row);
-        else
-            Bind(child, Side, RemoveEmptyTree);
+        Bind(static_cast<TSyncMetaItem *>(children[i]), Side, RemoveEmptyTree);
     }
 }
 

@@ -47,14 +47,6 @@ public:
 
     QUuid GetHashGuID() const override { return FHashGuID; }
 
-    // Count every change of a row list or of a GUID index in any comparison tree (see
-    // IndexChanges), then insert or remove as the node does.
-    void InsertNode(TDataClassNodeBase *Item) override;
-    void RemoveNode(TDataClassNodeBase *Item) override;
-    // Grows whenever a row is inserted, moved, removed or freed in any comparison tree: a
-    // look-up made while it stood still would find the same row now.
-    static std::uint64_t IndexChanges();
-
     virtual std::int64_t Ext_ID() const;
     // The local item's ID; without one, the running product's host context is asked by GUID
     // (0 without context).
@@ -245,20 +237,9 @@ protected:
         }
     }
 
-    // The same for a text's characters (with the count kept before them), as copying a text
-    // counts its use there.
-    static void prefetchText(const QString &Text)
-    {
-        // d_ptr() only answers the pointer; it is not const in every Qt 6 release.
-        if (!Text.isNull())
-            prefetchObject(const_cast<QString::DataPointer &>(Text.data_ptr()).d_ptr());
-    }
-
     void setItem(TSyncSide Side, TSyncMetaItem *Item);
     // Binds Item's children under this row.
     void bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree);
-    // Bind with the row the index holds under Item's key (nullptr: none), looked up already.
-    void bindItem(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree, TSyncTreeData *Indexed);
     TSyncMetaItem *&itemOf(TSyncSide Side)
     {
         return Side == syncSideLocal ? FItemLocal : FItemOther;

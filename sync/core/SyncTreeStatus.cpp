@@ -246,9 +246,8 @@ void TSyncTreeData::childStatus(bool &ExpandNode)
     for (TDataClassNodeBase *child : ItemNodes())
         static_cast<TSyncTreeData *>(child)->ensureNode();
     bool local = false, other = false, allEmpty = true;
-    // The rows are fetched further ahead than their items, whose addresses the rows hold,
-    // and the items further ahead than the texts the row's node takes from them.
-    constexpr qsizetype RowsAhead = 8, ItemsAhead = 4, TextsAhead = 2;
+    // The rows are fetched further ahead than their items, whose addresses the rows hold.
+    constexpr qsizetype RowsAhead = 8, ItemsAhead = 4;
     for (qsizetype i = ItemNodes().size() - 1; i >= 0; --i) {
         if (i >= ItemNodes().size())
             continue;
@@ -259,14 +258,6 @@ void TSyncTreeData::childStatus(bool &ExpandNode)
             prefetchObject(ahead->FItemLocal);
             prefetchObject(ahead->FItemOther);
             prefetchObject(ahead->FTreeNode);
-        }
-        if (i >= TextsAhead) {
-            const auto *ahead = static_cast<const TSyncTreeData *>(ItemNodes()[i - TextsAhead]);
-            if (ahead->FItemWasSet) {
-                const TSyncMetaItem *item = ahead->FItemLocal ? ahead->FItemLocal : ahead->FItemOther;
-                if (item)
-                    prefetchText(item->OwnDisplayText());
-            }
         }
         TSyncTreeData *child = Items(int(i));
         const qsizetype before = ItemNodes().size();
