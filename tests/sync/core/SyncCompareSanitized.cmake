@@ -12,6 +12,7 @@ zok_add_test(sync_compare_sanitized_tests
         SyncRebindTest.cpp
         SyncRecordsTest.cpp
         SyncCompareCostPoolTest.cpp
+        SyncCompareCostBindTest.cpp
         SyncCompareSupport.cpp
         ${compare_core_dir}/SyncMetaItem.cpp
         ${compare_core_dir}/SyncMetaPool.cpp
