@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace plan {
@@ -58,14 +57,24 @@ void copyPixels(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, 
         std::memcpy(to, from, bytes);
 }
 
-// The rectangles in order, each once (the same box is often restored and drawn again).
-void sortAndDropRepeats(QList<QRect> &ARects)
+// Drops the boxes that repeat a large one before them (a label, a panel or a mark is often
+// restored and drawn again at the same place); small boxes are cheaper to copy twice than
+// to look up.
+void dropRepeatedLargeBoxes(QList<QRect> &ARects)
 {
-    std::sort(ARects.begin(), ARects.end(), [](const QRect &a, const QRect &b) {
-        return std::tuple(a.top(), a.left(), a.bottom(), a.right())
-            < std::tuple(b.top(), b.left(), b.bottom(), b.right());
-    });
-    ARects.erase(std::unique(ARects.begin(), ARects.end()), ARects.end());
+    constexpr qint64 large = 1024;
+    QList<QRect> seen;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < ARects.size(); ++i) {
+        const QRect r = ARects[i];
+        if (qint64(r.width()) * r.height() >= large) {
+            if (seen.contains(r))
+                continue;
+            seen.append(r);
+        }
+        ARects[kept++] = r;
+    }
+    ARects.resize(kept);
 }
 
 } // namespace
@@ -180,9 +189,9 @@ void TZokCad::CopyWorkspaceToScreen()
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
         copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
     } else {
-        // What was restored is mostly drawn again at the same place: each box goes once
-        // (boxes that only overlap are copied as they are).
-        sortAndDropRepeats(changed);
+        // What was restored is mostly drawn again at the same place: each large box goes
+        // once (boxes that only overlap are copied as they are).
+        dropRepeatedLargeBoxes(changed);
         const QRect area(QPoint(RulerOffset, RulerOffset), QPoint(FWidth - s - 1, FHeight - s - 1));
         for (const QRect &box : std::as_const(changed)) {
             const QRect r = box.intersected(area);
