@@ -6,6 +6,7 @@
 #include "plan/document/ZokCad.h"
 #include "platform/rtl/MathUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -48,9 +49,32 @@ void copyPixels(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, 
     if (x1 <= x0 || y1 <= y0)
         return;
     const std::size_t bytes = std::size_t(x1 - x0) * 4;
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(reinterpret_cast<std::uint32_t *>(ATarget.scanLine(y)) + x0,
-            reinterpret_cast<const std::uint32_t *>(ASource.constScanLine(y)) + x0, bytes);
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *to = ATarget.bits() + y0 * targetStride + std::ptrdiff_t(x0) * 4;
+    const uchar *from = ASource.constBits() + y0 * sourceStride + std::ptrdiff_t(x0) * 4;
+    for (int y = y0; y < y1; ++y, to += targetStride, from += sourceStride)
+        std::memcpy(to, from, bytes);
+}
+
+// Drops the boxes that repeat a large one before them (a label, a panel or a mark is often
+// restored and drawn again at the same place); small boxes are cheaper to copy twice than
+// to look up.
+void dropRepeatedLargeBoxes(QList<QRect> &ARects)
+{
+    constexpr qint64 large = 1024;
+    QList<QRect> seen;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < ARects.size(); ++i) {
+        const QRect r = ARects[i];
+        if (qint64(r.width()) * r.height() >= large) {
+            if (seen.contains(r))
+                continue;
+            seen.append(r);
+        }
+        ARects[kept++] = r;
+    }
+    ARects.resize(kept);
 }
 
 } // namespace
@@ -114,7 +138,7 @@ void TZokCad::CopyCanvasToWorkspaceBack()
     // Outside what the workspace's canvas drew since the last restore, the workspace still
     // holds the paint copy, unless the copy was painted again (its key changes with every
     // write) or the workspace is new: then the whole copy goes.
-    const QList<QRect> drawn = FWorkSpaceCanvas->DrawnAreas();
+    const QList<QRect> drawn = FWorkSpaceCanvas->DrawnBands();
     FWorkSpaceCanvas->ResetDrawnBounds();
     if (FCanvasCopyImage.format() != FWorkSpaceBack.format()) {
         FMoveFrameWorkspaceValid = false;
@@ -133,7 +157,7 @@ void TZokCad::CopyCanvasToWorkspaceBack()
         copyPixels(FWorkSpaceBack, FCanvasCopyImage, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     FMoveFrameRestored << drawn;
     // Restores without a showing between them (rare): a long list goes as the whole area.
-    if (FMoveFrameRestored.size() > 4096)
+    if (FMoveFrameRestored.size() > 2 * TCanvas::DrawnBandLimit)
         FMoveFrameRestored = { FWorkSpaceBack.rect() };
 }
 
@@ -156,44 +180,24 @@ void TZokCad::CopyWorkspaceToScreen()
     // last shown, and what was drawn on the surface itself since (a paint, a mark on the
     // surface); a new surface image (its key's upper half) takes the whole drawing area.
     QList<QRect> changed = FMoveFrameRestored;
-    changed << FCanvas.DrawnAreas();
+    changed << FCanvas.DrawnBands();
     if (FWorkSpaceCanvas)
-        changed << FWorkSpaceCanvas->DrawnAreas();
+        changed << FWorkSpaceCanvas->DrawnBands();
     FMoveFrameRestored.clear();
     FCanvas.ResetDrawnBounds();
     if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
         copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
     } else {
-        // The areas overlap (restored, then drawn on again): merged into tiles, each pixel
-        // goes once.
-        constexpr int T = TCanvas::DrawnTileSize;
-        const int columns = (size.width() + T - 1) / T;
-        const int rows = (size.height() + T - 1) / T;
-        std::vector<std::uint8_t> tiles(std::size_t(columns) * std::size_t(rows), 0);
-        for (const QRect &area : std::as_const(changed)) {
-            const QRect r = area.intersected(QRect(QPoint(0, 0), size));
-            if (r.isEmpty())
-                continue;
-            for (int y = r.top() / T; y <= r.bottom() / T; ++y)
-                std::fill_n(tiles.begin() + std::ptrdiff_t(y) * columns + r.left() / T,
-                    r.right() / T - r.left() / T + 1, std::uint8_t(1));
-        }
-        for (int y = 0; y < rows; ++y) {
-            const std::uint8_t *row = tiles.data() + std::ptrdiff_t(y) * columns;
-            for (int x = 0; x < columns;) {
-                if (!row[x]) {
-                    ++x;
-                    continue;
-                }
-                int e = x;
-                while (e < columns && row[e])
-                    ++e;
-                copyPixels(FSurfaceImage, FWorkSpaceBack, std::max(RulerOffset, x * T),
-                    std::max(RulerOffset, y * T), std::min(FWidth - s, e * T),
-                    std::min(FHeight - s, (y + 1) * T));
-                x = e;
-            }
+        // What was restored is mostly drawn again at the same place: each large box goes
+        // once (boxes that only overlap are copied as they are).
+        dropRepeatedLargeBoxes(changed);
+        const QRect area(QPoint(RulerOffset, RulerOffset), QPoint(FWidth - s - 1, FHeight - s - 1));
+        for (const QRect &box : std::as_const(changed)) {
+            const QRect r = box.intersected(area);
+            if (!r.isEmpty())
+                copyPixels(FSurfaceImage, FWorkSpaceBack, r.left(), r.top(), r.right() + 1,
+                    r.bottom() + 1);
         }
     }
     FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;

@@ -5,18 +5,131 @@
 #include "platform/canvas/TextShapes.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform::canvas {
 
 namespace {
+// The boxes of a filled polygon's strips of AStrip rows: a filled pixel has an edge on its
+// row to the left and one to the right, so each strip's fill lies between the leftmost and
+// the rightmost point of the edges within the strip. Each box has AReach around it (the
+// pen along the edges).
+// Only the strips over the rows of AImage are made, and the boxes are cut to it.
+QList<QRectF> polygonStrips(const QPoint *APoints, qsizetype ACount, int AStrip, double AReach,
+    const QRect &AImage)
+{
+    QList<QRectF> boxes;
+    if (ACount < 2)
+        return boxes;
+    int top = APoints[0].y(), bottom = top;
+    for (qsizetype i = 1; i < ACount; ++i) {
+        top = std::min(top, APoints[i].y());
+        bottom = std::max(bottom, APoints[i].y());
+    }
+    const int margin = AStrip + int(std::ceil(AReach)) + 1;
+    top = std::max(top, AImage.top() - margin);
+    bottom = std::min(bottom, AImage.bottom() + margin);
+    if (bottom < top)
+        return boxes;
+    const qsizetype strips = (qsizetype(bottom) - top) / AStrip + 1;
+    std::vector<double> left(std::size_t(strips), std::numeric_limits<double>::infinity());
+    std::vector<double> right(std::size_t(strips), -std::numeric_limits<double>::infinity());
+    for (qsizetype i = 0; i < ACount; ++i) {
+        const QPoint a = APoints[i], b = APoints[(i + 1) % ACount];
+        const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        const double y0 = std::min(ay, by), y1 = std::max(ay, by);
+        if (y1 < top || y0 > bottom)
+            continue;
+        const qsizetype s0 = std::max(qsizetype(0), qsizetype(std::floor((y0 - top) / AStrip)));
+        const qsizetype s1 = std::min(strips - 1, qsizetype((y1 - top) / AStrip));
+        for (qsizetype k = s0; k <= s1; ++k) {
+            // The edge's piece within the strip's rows.
+            const double t0 = std::max(y0, double(top + k * AStrip));
+            const double t1 = std::min(y1, double(top + (k + 1) * AStrip));
+            double x0 = ax, x1 = bx;
+            if (by != ay) {
+                x0 = ax + (t0 - ay) * (bx - ax) / (by - ay);
+                x1 = ax + (t1 - ay) * (bx - ax) / (by - ay);
+            }
+            left[std::size_t(k)] = std::min({ left[std::size_t(k)], x0, x1 });
+            right[std::size_t(k)] = std::max({ right[std::size_t(k)], x0, x1 });
+        }
+    }
+    for (qsizetype k = 0; k < strips; ++k) {
+        if (left[std::size_t(k)] > right[std::size_t(k)])
+            continue;
+        const double y0 = top + k * AStrip, y1 = std::min(double(bottom), y0 + AStrip);
+        const double x0 = std::max(left[std::size_t(k)] - AReach, double(AImage.left()));
+        const double x1 = std::min(right[std::size_t(k)] + AReach + 1, double(AImage.right() + 1));
+        if (x0 < x1)
+            boxes.append(QRectF(QPointF(x0, y0 - AReach), QPointF(x1, y1 + AReach + 1)));
+    }
+    return boxes;
+}
+
+
+// A text's glyphs in one font as shaped for one line, with that line's ascent. Labels are
+// written again at every mouse move (lengths, hints, coordinates): shaping them each time
+// cost more than drawing their glyphs, so the runs are kept per thread for the texts seen
+// last. Null for texts that the plain drawing call must lay out itself (control characters,
+// underlined or struck-out fonts).
+struct TTextGlyphs
+{
+    QList<QGlyphRun> Runs;
+    qreal LineAscent = 0;
+};
+
+const TTextGlyphs *glyphsOfText(const QFont &AFont, const QString &AText)
+{
+    if (AFont.underline() || AFont.strikeOut() || AText.isEmpty())
+        return nullptr;
+    for (const QChar c : AText)
+        if (c.unicode() < 0x20 || c == QChar(0x7F) || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return nullptr;
+    constexpr qsizetype maxTexts = 1024;
+    thread_local QHash<QString, TTextGlyphs> cache;
+    const int size = AFont.pixelSize();
+    const int style = int(AFont.bold()) | int(AFont.italic()) << 1
+        | int(AFont.styleStrategy()) << 4 | int(AFont.hintingPreference()) << 20;
+    QString key = AFont.family();
+    key.reserve(key.size() + AText.size() + 6);
+    key += QChar(0);
+    key += QChar(char16_t(size >> 16));
+    key += QChar(char16_t(size));
+    key += QChar(char16_t(style >> 16));
+    key += QChar(char16_t(style));
+    key += AText;
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return &*it;
+    if (cache.size() >= maxTexts)
+        cache.clear();
+    QTextLayout layout(AText, AFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    TTextGlyphs glyphs;
+    if (line.isValid()) {
+        glyphs.Runs = layout.glyphRuns();
+        glyphs.LineAscent = line.ascent();
+    }
+    return &*cache.insert(key, std::move(glyphs));
+}
 
 QPainter::CompositionMode compositionFor(TPenMode mode)
 {
@@ -446,6 +559,7 @@ void TCanvas::noteDrawn(const QRectF &ABox, bool APen)
     const QRect r = seen.toAlignedRect().intersected(FImage->rect());
     FDrawn |= r;
     noteTiles(r);
+    noteBand(r);
 }
 
 void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
@@ -513,7 +627,52 @@ void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount)
             FDrawn |= r;
             noteTiles(r);
         }
+        // The fine record: pieces whose extent across the main direction is about the
+        // pen's reach, each boxed with the reach around it (a horizontal or vertical line is
+        // one box).
+        if (FDrawnBandsFull)
+            continue;
+        const double across = std::min(std::abs(ex - sx), std::abs(ey - sy));
+        const int pieces = std::max(1, int(std::ceil(across / std::max(2.0, 2 * reach))));
+        for (int k = 0; k < pieces; ++k) {
+            const double f0 = double(k) / pieces, f1 = double(k + 1) / pieces;
+            const double x0 = sx + f0 * (ex - sx), y0 = sy + f0 * (ey - sy);
+            const double x1 = sx + f1 * (ex - sx), y1 = sy + f1 * (ey - sy);
+            const QRect r = QRectF(QPointF(std::min(x0, x1) - reach, std::min(y0, y1) - reach),
+                QPointF(std::max(x0, x1) + reach + 1, std::max(y0, y1) + reach + 1))
+                                .toAlignedRect()
+                                .intersected(FImage->rect());
+            noteBand(r);
+        }
     }
+}
+
+void TCanvas::noteJoins(const QPoint *APoints, qsizetype ACount)
+{
+    // A mitred join (wide dashed pens) reaches out of the corner by up to twice the pen's
+    // width (the painter's miter limit).
+    if (!FImage || FPen.Width <= 1 || ACount < 3)
+        return;
+    const double reach = 2.0 * FPen.Width + 2;
+    for (qsizetype i = 0; i < ACount; ++i)
+        noteDrawn(QRectF(APoints[i].x() - reach, APoints[i].y() - reach, 2 * reach + 1,
+                      2 * reach + 1),
+            false);
+}
+
+void TCanvas::noteBand(const QRect &ARect)
+{
+    if (FDrawnBandsFull || ARect.isEmpty())
+        return;
+    if (FDrawnBands.size() >= DrawnBandLimit) {
+        FDrawnBandsFull = true;
+        FDrawnBands.clear();
+        return;
+    }
+    // A box the same as the last one (a mark drawn twice, a text and its frame) is kept once.
+    if (!FDrawnBands.isEmpty() && FDrawnBands.last().contains(ARect))
+        return;
+    FDrawnBands.append(ARect);
 }
 
 void TCanvas::noteTiles(const QRect &ARect)
@@ -525,6 +684,8 @@ void TCanvas::noteTiles(const QRect &ARect)
     if (FDrawnTilesFor != FImage->size()) {
         FDrawnTiles.assign(std::size_t(columns) * std::size_t(rows), 0);
         FDrawnTilesFor = FImage->size();
+        FDrawnBands.clear();
+        FDrawnBandsFull = false;
     }
     const int c0 = ARect.left() / DrawnTileSize, c1 = ARect.right() / DrawnTileSize;
     const int r0 = ARect.top() / DrawnTileSize, r1 = ARect.bottom() / DrawnTileSize;
@@ -559,10 +720,30 @@ QList<QRect> TCanvas::DrawnAreas() const
     return areas;
 }
 
+QList<QRect> TCanvas::DrawnBands() const
+{
+    if (!FImage || FDrawn.isEmpty() || FDrawnTilesFor != FImage->size())
+        return {};
+    if (FDrawnBandsFull)
+        return DrawnAreas();
+    qint64 bandPixels = 0;
+    for (const QRect &r : FDrawnBands)
+        bandPixels += qint64(r.width()) * r.height();
+    qint64 tilePixels = 0;
+    for (const std::uint8_t t : FDrawnTiles)
+        tilePixels += t;
+    tilePixels *= qint64(DrawnTileSize) * DrawnTileSize;
+    if (bandPixels > tilePixels)
+        return DrawnAreas();
+    return FDrawnBands;
+}
+
 void TCanvas::ResetDrawnBounds()
 {
     FDrawn = QRect();
     std::fill(FDrawnTiles.begin(), FDrawnTiles.end(), std::uint8_t(0));
+    FDrawnBands.clear();
+    FDrawnBandsFull = false;
 }
 
 void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
@@ -639,6 +820,7 @@ void TCanvas::strokePolyline(const QList<QPoint> &points, bool continueFigure)
     if (!painter)
         return;
     noteLines(points.constData(), points.size());
+    noteJoins(points.constData(), points.size());
     applyPen(*painter);
     painter->drawPolyline(points.constData(), int(points.size()));
 }
@@ -658,7 +840,28 @@ void TCanvas::Polygon(const QList<QPoint> &points)
     QPainter *const painter = beginPaint();
     if (!painter)
         return;
-    noteDrawn(points.constData(), points.size());
+    if (FBrush.Style == TBrushStyle::bsClear) {
+        // Without a fill only the outline is drawn: the record follows its sides.
+        QList<QPoint> outline = points;
+        outline.append(points.first());
+        noteLines(outline.constData(), outline.size());
+    } else if (FImage) {
+        // The bounds and tiles take the whole box; the fine record the polygon's strips.
+        const QRect box = QPolygon(points).boundingRect();
+        const double reach = std::max(1, FPen.Width) + 2.0;
+        const QRectF seen = QRectF(QPointF(box.left(), box.top()), QPointF(box.right(), box.bottom()))
+                                .adjusted(-reach, -reach, reach, reach)
+                                .intersected(QRectF(FImage->rect()));
+        if (!seen.isEmpty()) {
+            const QRect r = seen.toAlignedRect().intersected(FImage->rect());
+            FDrawn |= r;
+            noteTiles(r);
+            for (const QRectF &strip : polygonStrips(points.constData(), points.size(), 16, reach, FImage->rect()))
+                noteBand(strip.toAlignedRect().intersected(FImage->rect()));
+        }
+    }
+    if (points.size() >= 3)
+        noteJoins(points.constData(), points.size());
     applyPen(*painter);
     applyBrush(*painter);
     painter->drawPolygon(points.constData(), int(points.size()),
@@ -874,11 +1077,14 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     if (!painter)
         return;
     {
-        // The text's box turned about its corner lies within its diagonal around it; glyphs
-        // may reach out of their advances by a part of their height.
-        const double reach = std::hypot(double(shape.Width), double(shape.Height))
-            + shape.Height / 2.0 + 2;
-        noteDrawn(QRectF(x - reach, y - reach, 2 * reach, 2 * reach), false);
+        // The text's box turned about its corner; glyphs may reach out of their advances by
+        // a part of their height.
+        const double reach = shape.Height / 2.0 + 2;
+        const QRectF box = QRectF(0, 0, shape.Width, shape.Height).adjusted(-reach, -reach, reach, reach);
+        QTransform turn;
+        turn.translate(x, y);
+        turn.rotate(angle);
+        noteDrawn(angle == 0 ? box.translated(x, y) : turn.mapRect(box), false);
     }
     painter->translate(x, y);
     painter->rotate(angle);
@@ -886,6 +1092,13 @@ void TCanvas::TextOut(int x, int y, const QString &text)
         painter->fillRect(QRect(0, 0, shape.Width, shape.Height), ToQColor(FBrush.Color));
     painter->setFont(font);
     painter->setPen(ToQColor(FFont.Color));
+    if (const TTextGlyphs *glyphs = FImage ? glyphsOfText(font, text) : nullptr) {
+        // The same glyphs at the same places as the plain call, without shaping again.
+        const QPointF baseline(0, shape.Ascent - glyphs->LineAscent);
+        for (const QGlyphRun &run : glyphs->Runs)
+            painter->drawGlyphRun(baseline, run);
+        return;
+    }
     painter->drawText(QPoint(0, shape.Ascent), text);
 }
 

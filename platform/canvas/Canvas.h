@@ -218,8 +218,15 @@ public:
     // the image takes only the tiles along it): the runs of tiles drawn on, row by row, each
     // as its rectangle on the image.
     QList<QRect> DrawnAreas() const;
+    // The same record as boxes that follow each line closely (short pieces along it with
+    // the pen's reach around them) and the box of every other drawing call; the boxes may
+    // overlap. When these cover more pixels than the tiles, or there were too many calls to
+    // keep them, the tiles' runs (DrawnAreas) are answered instead.
+    QList<QRect> DrawnBands() const;
     void ResetDrawnBounds();
     static constexpr int DrawnTileSize = 32;
+    // The most boxes DrawnBands keeps before it answers tiles.
+    static constexpr int DrawnBandLimit = 8192;
 
 protected:
     struct PathPoint
@@ -253,8 +260,12 @@ private:
     // The box of the points (a figure that fills), and the pen's path along them (lines).
     void noteDrawn(const QPoint *APoints, qsizetype ACount);
     void noteLines(const QPoint *APoints, qsizetype ACount);
+    // The corners of a polyline or polygon of three points or more drawn with a wide pen.
+    void noteJoins(const QPoint *APoints, qsizetype ACount);
     // Marks the tiles under a rectangle on the image.
     void noteTiles(const QRect &ARect);
+    // Keeps a rectangle on the image in the fine record (until the record is full).
+    void noteBand(const QRect &ARect);
 
     // The surface that is drawn on, and its rectangle in canvas coordinates.
     QPaintDevice *target() const;
@@ -293,6 +304,8 @@ private:
     QRect FDrawn;
     std::vector<std::uint8_t> FDrawnTiles;
     QSize FDrawnTilesFor;
+    QList<QRect> FDrawnBands;
+    bool FDrawnBandsFull = false;
 };
 
 } // namespace platform::canvas
