@@ -27,7 +27,7 @@ namespace {
 // Stock objects and the values of the records' fields.
 constexpr quint32 NullBrush = 0x80000005;
 constexpr quint32 NullPen = 0x80000008;
-constexpr quint32 PsSolid = 0, PsDash = 1, PsDot = 2, PsDashDot = 3, PsDashDotDot = 4, PsNull = 5;
+constexpr quint32 PsSolid = 0, PsDash = 1, PsDot = 2, PsDashDot = 3, PsDashDotDot = 4;
 constexpr quint32 BsSolid = 0, BsHatched = 2;
 constexpr quint32 Alternate = 1, Winding = 2;
 constexpr quint32 Transparent = 1;

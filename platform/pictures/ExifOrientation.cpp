@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <memory>
 #include <mutex>
 
 namespace platform::pictures {
@@ -27,10 +28,12 @@ QByteArray readAll(const QString &Path, bool &Ok)
     return Ok ? file.readAll() : QByteArray();
 }
 
-Exiv2::Image::AutoPtr openBytes(const QByteArray &Bytes)
+// The library hands images out in its own owning pointer; ours takes them over.
+std::unique_ptr<Exiv2::Image> openBytes(const QByteArray &Bytes)
 {
-    return Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte *>(Bytes.constData()), long(Bytes.size()));
+    return std::unique_ptr<Exiv2::Image>(Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte *>(Bytes.constData()), long(Bytes.size()))
+                                             .release());
 }
 
 bool readBack(Exiv2::Image &Image, QByteArray &Bytes)
