@@ -39,31 +39,48 @@ public:
 
     bool Plain() const { return FPlain; }
 
+    // A point beyond the doubles has no place in a box: finite coordinates can still sum past
+    // them (a hatch edge's centre plus its radius).
     void operator()(const TFPoint &p)
     {
-        FRect.Add(FPlain ? TFPoint { p.X + 0.0, p.Y + 0.0, p.Z + 0.0 } : PtXMat(p, FOcs));
+        const TFPoint q = FPlain ? TFPoint { p.X + 0.0, p.Y + 0.0, p.Z + 0.0 } : PtXMat(p, FOcs);
+        if (finite(q))
+            FRect.Add(q);
     }
 
     void operator()(const std::vector<TFPoint> &APoints)
     {
-        if (APoints.empty())
-            return;
         if (!FPlain) {
             for (const TFPoint &p : APoints)
-                FRect.Add(PtXMat(p, FOcs));
+                (*this)(p);
             return;
         }
         // One pass of minima and maxima, then one box of the two corners.
-        TFPoint low = APoints.front(), high = low;
+        const TFPoint *first = nullptr;
+        TFPoint low, high;
         for (const TFPoint &p : APoints) {
+            if (!finite(p))
+                continue;
+            if (!first) {
+                first = &p;
+                low = high = p;
+                continue;
+            }
             low = { std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z) };
             high = { std::max(high.X, p.X), std::max(high.Y, p.Y), std::max(high.Z, p.Z) };
         }
+        if (!first)
+            return;
         (*this)(low);
         (*this)(high);
     }
 
 private:
+    static bool finite(const TFPoint &p)
+    {
+        return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+    }
+
     TFRect &FRect;
     bool FPlain;
     TFMatrix FOcs;

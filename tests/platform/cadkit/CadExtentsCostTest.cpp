@@ -331,3 +331,44 @@ TEST(CadExtentsCost, NegativeZerosAsTheTransformationGivesThem)
         expectSame(plain.entity(*e), d.EntityExtents(*e), "kind " + std::to_string(int(kind)));
     }
 }
+
+// Finite values can still sum past the doubles: a hatch arc with its centre and radius near
+// the largest double has no box of its own, and the layout's box stays that of the rest,
+// whichever entity comes first.
+TEST(CadExtentsCost, PointsBeyondTheDoublesStayOutOfTheBox)
+{
+    for (const bool hatchFirst : { true, false }) {
+        TCadDrawing d;
+        TCadLayout model;
+        model.IsModel = true;
+        TCadEntityPtr hatch = d.NewEntity();
+        hatch->EntType = ceHatch;
+        TCadEdge arc;
+        arc.Kind = TCadEdge::Arc;
+        arc.Centre = { 1e308, 1e308, 0 };
+        arc.Radius = 1.5e308;
+        TCadBoundaryPath path;
+        path.Edges.push_back(arc);
+        hatch->Paths.push_back(path);
+        TCadEntityPtr line = d.NewEntity();
+        line->EntType = ceLine;
+        line->Point = { 1, 2, 0 };
+        line->Point1 = { 5, 7, 0 };
+        const TFRect alone = d.EntityExtents(*hatch);
+        EXPECT_TRUE(alone.Empty || (std::isfinite(alone.Left) && std::isfinite(alone.Top)
+                                       && std::isfinite(alone.Right) && std::isfinite(alone.Bottom)));
+        if (hatchFirst) {
+            model.Entities.push_back(hatch.get());
+            model.Entities.push_back(line.get());
+        } else {
+            model.Entities.push_back(line.get());
+            model.Entities.push_back(hatch.get());
+        }
+        const TFRect box = d.Extents(model);
+        ASSERT_FALSE(box.Empty) << hatchFirst;
+        EXPECT_TRUE(std::isfinite(box.Left) && std::isfinite(box.Right) && std::isfinite(box.Top)
+            && std::isfinite(box.Bottom)) << hatchFirst;
+        EXPECT_LE(box.Left, 1);
+        EXPECT_GE(box.Top, 7);
+    }
+}
