@@ -11,9 +11,8 @@ namespace platform::cadkit {
 
 namespace {
 
-// As the curve flattening counts it.
+// The quarter turns of the arcs a box samples.
 constexpr double Pi = 3.141592653589793;
-constexpr double DegPerRad = 180.0 / Pi;
 
 bool usableRect(const TFRect &r)
 {
@@ -92,27 +91,16 @@ private:
 // (the samples lie at least 2.5 degrees apart, so no other sample comes near a maximum).
 void addBulgeSegment(TBoxAdder &add, const TFPoint &a, const TFPoint &b, double bulge)
 {
-    const double chord = std::hypot(b.X - a.X, b.Y - a.Y);
-    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || chord < 1e-12) {
+    const TBulgeArc arc = BulgeArcOf(a, b, bulge);
+    if (arc.Straight) {
         add(b);
         return;
     }
-    const double theta = 4 * std::atan(bulge);
-    const double radius = chord / 2 * (1 + bulge * bulge) / (2 * std::fabs(bulge));
-    const double offset = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
-    const double ux = -(b.Y - a.Y) / chord, uy = (b.X - a.X) / chord;
-    const double cx = (a.X + b.X) / 2 + ux * offset, cy = (a.Y + b.Y) / 2 + uy * offset;
-    const double start = std::atan2(a.Y - cy, a.X - cx);
-    const int steps = std::max(1, int(std::ceil(std::fabs(theta) * DegPerRad / 5.0)));
-    auto sample = [&](int i) {
-        const double t = start + theta * i / steps;
-        add({ cx + radius * std::cos(t), cy + radius * std::sin(t),
-            a.Z + (b.Z - a.Z) * i / steps });
-    };
+    const int steps = arc.Steps;
     constexpr int FewSamples = 8;
     if (!add.Plain() || steps - 1 <= FewSamples) {
         for (int i = 1; i < steps; ++i)
-            sample(i);
+            add(arc.Sample(a, b, i));
         add(b);
         return;
     }
@@ -121,15 +109,16 @@ void addBulgeSegment(TBoxAdder &add, const TFPoint &a, const TFPoint &b, double 
     if (a.Z != b.Z)
         for (int i = 1; i < steps; ++i)
             add({ b.X, b.Y, a.Z + (b.Z - a.Z) * i / steps });
-    sample(1);
-    sample(steps - 1);
+    add(arc.Sample(a, b, 1));
+    add(arc.Sample(a, b, steps - 1));
     const double quarter = Pi / 2;
-    const double from = std::min(start, start + theta), to = std::max(start, start + theta);
+    const double from = std::min(arc.Start, arc.Start + arc.Theta);
+    const double to = std::max(arc.Start, arc.Start + arc.Theta);
     for (double k = std::ceil(from / quarter); k * quarter <= to; ++k) {
         // The position of the quarter turn among the samples, and the samples about it.
-        const int at = int(std::floor((k * quarter - start) / theta * steps));
+        const int at = int(std::floor((k * quarter - arc.Start) / arc.Theta * steps));
         for (int i = std::max(1, at - 1); i <= std::min(steps - 1, at + 2); ++i)
-            sample(i);
+            add(arc.Sample(a, b, i));
     }
     add(b);
 }

@@ -175,27 +175,37 @@ std::vector<TFPoint> ArcPoints(const TFPoint &centre, double radius, double star
     return out;
 }
 
-void AppendBulgeSegment(std::vector<TFPoint> &out, const TFPoint &a, const TFPoint &b, double bulge)
+TBulgeArc BulgeArcOf(const TFPoint &a, const TFPoint &b, double bulge)
 {
+    TBulgeArc arc;
     const double chord = std::hypot(b.X - a.X, b.Y - a.Y);
-    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || chord < 1e-12) {
-        out.push_back(b);
-        return;
-    }
+    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || chord < 1e-12)
+        return arc;
     // The included angle is 4 atan(bulge), counterclockwise for a positive bulge; the centre
     // lies on the chord's left normal at (chord / 2) (1 - bulge^2) / (2 bulge).
-    const double theta = 4 * std::atan(bulge);
-    const double radius = chord / 2 * (1 + bulge * bulge) / (2 * std::fabs(bulge));
+    arc.Straight = false;
+    arc.Theta = 4 * std::atan(bulge);
+    arc.Radius = chord / 2 * (1 + bulge * bulge) / (2 * std::fabs(bulge));
     const double offset = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
     const double ux = -(b.Y - a.Y) / chord, uy = (b.X - a.X) / chord;
-    const double cx = (a.X + b.X) / 2 + ux * offset, cy = (a.Y + b.Y) / 2 + uy * offset;
-    const double start = std::atan2(a.Y - cy, a.X - cx);
-    const int steps = std::max(1, int(std::ceil(std::fabs(theta) * DegPerRad / 5.0)));
-    for (int i = 1; i < steps; ++i) {
-        const double t = start + theta * i / steps;
-        out.push_back({ cx + radius * std::cos(t), cy + radius * std::sin(t),
-            a.Z + (b.Z - a.Z) * i / steps });
-    }
+    arc.Cx = (a.X + b.X) / 2 + ux * offset;
+    arc.Cy = (a.Y + b.Y) / 2 + uy * offset;
+    arc.Start = std::atan2(a.Y - arc.Cy, a.X - arc.Cx);
+    arc.Steps = std::max(1, int(std::ceil(std::fabs(arc.Theta) * DegPerRad / 5.0)));
+    return arc;
+}
+
+TFPoint TBulgeArc::Sample(const TFPoint &a, const TFPoint &b, int i) const
+{
+    const double t = Start + Theta * i / Steps;
+    return { Cx + Radius * std::cos(t), Cy + Radius * std::sin(t), a.Z + (b.Z - a.Z) * i / Steps };
+}
+
+void AppendBulgeSegment(std::vector<TFPoint> &out, const TFPoint &a, const TFPoint &b, double bulge)
+{
+    const TBulgeArc arc = BulgeArcOf(a, b, bulge);
+    for (int i = 1; !arc.Straight && i < arc.Steps; ++i)
+        out.push_back(arc.Sample(a, b, i));
     out.push_back(b);
 }
 

@@ -62,6 +62,18 @@ bool IsFinite(const TFPoint &p);
 // not above the start goes round once more), at most 5 degrees apart, both ends included.
 std::vector<TFPoint> ArcPoints(
     const TFPoint &centre, double radius, double startDeg, double endDeg);
+// The arc of a polyline segment from a to b with a bulge: its centre, radius, start angle and
+// included angle (radians), flattened into Steps parts; Straight when the segment is drawn as
+// its chord (a bulge that is not finite or nearly zero, a chord nearly zero).
+struct TBulgeArc
+{
+    bool Straight = true;
+    double Cx = 0, Cy = 0, Radius = 0, Start = 0, Theta = 0;
+    int Steps = 1;
+    // Sample i of Steps (i from 1 to Steps - 1 lie inside the arc).
+    TFPoint Sample(const TFPoint &a, const TFPoint &b, int i) const;
+};
+TBulgeArc BulgeArcOf(const TFPoint &a, const TFPoint &b, double bulge);
 // The arc of a polyline segment from a to b with the given bulge, without a, with b.
 void AppendBulgeSegment(
     std::vector<TFPoint> &out, const TFPoint &a, const TFPoint &b, double bulge);
