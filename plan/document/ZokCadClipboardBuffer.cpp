@@ -42,17 +42,35 @@ std::int64_t TClipboardWriteBuffer::Read(void *buffer, std::int64_t count)
     return n;
 }
 
-void TClipboardWriteBuffer::reserve(std::int64_t ASize)
+void TClipboardWriteBuffer::takeBlock()
 {
-    if (ASize <= FBlock.size())
-        return;
-    // Doubling up to the stream's bound; the block's new bytes are zero.
-    const std::int64_t grown = std::max<std::int64_t>(
-        ASize, std::min<std::int64_t>(TMemoryStream::MaxSize, std::max<std::int64_t>(FBlock.size() * 2, 64 * 1024)));
-    FBlock.resize(qsizetype(grown), '\0');
+    // Up to what the block holds: no new block is made.
+    FBlock.resize(FBlock.capacity());
+    FBytes = FBlock.data();
+    FRoom = FBlock.size();
 }
 
-std::int64_t TClipboardWriteBuffer::Write(const void *buffer, std::int64_t count)
+void TClipboardWriteBuffer::reserve(std::int64_t ASize)
+{
+    if (ASize <= FRoom)
+        return;
+    // Doubling up to the stream's bound.
+    const std::int64_t grown = std::max<std::int64_t>(ASize,
+        std::min<std::int64_t>(
+            TMemoryStream::MaxSize, std::max<std::int64_t>(std::max(FRoom, FSize) * 2, 64 * 1024)));
+    if (FBlock.isDetached()) {
+        FBlock.resize(qsizetype(grown));
+    } else {
+        // The block was handed out: the bytes written so far go into one of the stream's own.
+        QByteArray own(qsizetype(grown), Qt::Uninitialized);
+        if (FSize > 0)
+            std::memcpy(own.data(), FBlock.constData(), size_t(FSize));
+        FBlock = std::move(own);
+    }
+    takeBlock();
+}
+
+std::int64_t TClipboardWriteBuffer::writeElsewhere(const void *buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
@@ -61,14 +79,14 @@ std::int64_t TClipboardWriteBuffer::Write(const void *buffer, std::int64_t count
     if (FPosition > TMemoryStream::MaxSize || count > TMemoryStream::MaxSize - FPosition)
         throwTooLarge();
     const std::int64_t end = FPosition + count;
+    reserve(std::max(end, FSize));
     if (end > FSize) {
-        reserve(end);
         // A gap left by seeking past the end reads as zeros.
         if (FPosition > FSize)
-            std::memset(FBlock.data() + FSize, 0, size_t(FPosition - FSize));
+            std::memset(FBytes + FSize, 0, size_t(FPosition - FSize));
         FSize = end;
     }
-    std::memcpy(FBlock.data() + FPosition, buffer, size_t(count));
+    std::memcpy(FBytes + FPosition, buffer, size_t(count));
     FPosition = end;
     return count;
 }
@@ -92,22 +110,48 @@ void TClipboardWriteBuffer::SetSize(std::int64_t newSize)
         throwTooLarge();
     if (newSize > FSize) {
         reserve(newSize);
-        std::memset(FBlock.data() + FSize, 0, size_t(newSize - FSize));
+        std::memset(FBytes + FSize, 0, size_t(newSize - FSize));
     }
     FSize = newSize;
     FPosition = std::min(FPosition, newSize);
+}
+
+QByteArray TClipboardWriteBuffer::Data()
+{
+    // Within its own block the size goes down without a copy.
+    if (FBlock.size() != FSize)
+        FBlock.resize(qsizetype(FSize));
+    FBytes = nullptr;
+    FRoom = 0;
+    return FBlock;
 }
 
 void TClipboardWriteBuffer::Clear()
 {
     FSize = 0;
     FPosition = 0;
+    if (!FBlock.isDetached()) {
+        // Handed out: the block handed out before it may be free again.
+        std::swap(FBlock, FSpare);
+        if (!FBlock.isDetached())
+            FBlock = QByteArray();
+    }
+    if (FBlock.isDetached()) {
+        takeBlock();
+    } else {
+        FBytes = nullptr;
+        FRoom = 0;
+    }
 }
 
 void TClipboardWriteBuffer::Release()
 {
     FBlock = QByteArray();
-    Clear();
+    FSpare = QByteArray();
+    FBytes = nullptr;
+    FRoom = 0;
+    FSize = 0;
+    FPosition = 0;
 }
 
 } // namespace plan

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace plan {
@@ -94,6 +95,13 @@ public:
 private:
     TZokCad &FCad;
 };
+
+// Makes the stream hold the bytes, shared and not copied, from their start.
+void holdBytes(platform::rtl::TMemoryStream &AStream, QByteArray ABytes) noexcept
+{
+    std::destroy_at(&AStream);
+    std::construct_at(&AStream, std::move(ABytes));
+}
 
 void freeShapes(TArrMyShapes &AShapes)
 {
@@ -505,7 +513,7 @@ void TZokCad::CopySelectedShapesToClipboard2()
     bool written;
     {
         // The records are many small items: they go into a block of their own first, kept
-        // for the next copy unless it grew beyond what a paste takes.
+        // for a later copy unless it grew beyond what a paste takes.
         if (!FClipboardRecords)
             FClipboardRecords.reset(new TClipboardWriteBuffer);
         TClipboardWriteBuffer &records = *FClipboardRecords;
@@ -514,11 +522,12 @@ void TZokCad::CopySelectedShapesToClipboard2()
             const TClipboardDetach detach(Clipboard);
             written = copySelection(&records, error);
         }
-        ClpStream.Write(records.Bytes(), records.Size());
+        // The stream and the system clipboard share the records' block; the next copy writes
+        // into another one.
+        if (records.Size() > 0)
+            holdBytes(ClpStream, records.Data());
         if (records.Size() > MaxClipboardStreamBytes)
             records.Release();
-        else
-            records.Clear();
     }
     if (ClipboardShapes.isEmpty() && ClipboardWallShapes.isEmpty())
         return;

@@ -22,6 +22,7 @@
 #include <random>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
 
 using namespace plan;
 using namespace plantest;
@@ -276,6 +277,8 @@ TEST_F(ClipboardPayload, CopyAndPasteMatchTheEarlierWayOverSeededSelections)
     ASSERT_EQ(objects.size(), 4); // the opening of the three walls, two doors and a window
     std::mt19937 random(20261220);
     int written = 0, wallObjectPastes = 0;
+    // Payloads read from the clipboard two and one copies ago, still held, with their bytes.
+    QList<std::pair<QByteArray, QByteArray>> held;
     for (int seed = 0; seed < 300; ++seed) {
         SCOPED_TRACE(seed);
         const double shapeShare = std::array { 0.0, 0.05, 0.3, 0.7, 1.0 }[seed % 5];
@@ -292,6 +295,12 @@ TEST_F(ClipboardPayload, CopyAndPasteMatchTheEarlierWayOverSeededSelections)
         EXPECT_EQ(cad.ClpStream.Data(), earlier.payload);
         EXPECT_EQ(systemClipboardBytes(), earlier.payload.isEmpty() ? before : earlier.payload);
         EXPECT_EQ(cad.ClpStream.Position(), 0);
+        for (const auto &[bytes, kept] : held)
+            EXPECT_EQ(bytes, kept) << "a payload held from an earlier copy changed";
+        const QByteArray now = systemClipboardBytes();
+        held.append({ now, QByteArray(now.constData(), now.size()) });
+        if (held.size() > 2)
+            held.removeFirst();
         EXPECT_EQ(savedShapes(cad, cad.ClipboardShapes), earlier.shapes);
         EXPECT_EQ(savedShapes(cad, cad.ClipboardWallShapes), earlier.objects);
         EXPECT_EQ(cad.FPasteOffset.X, earlier.offset.X);
@@ -403,6 +412,58 @@ TEST(ClipboardWriteBuffer, FollowsTheMemoryStream)
         buffer.WriteBuffer("new", 3);
         EXPECT_EQ(QByteArray(buffer.Bytes(), 3), QByteArray("new"));
         EXPECT_EQ(buffer.Size(), 3);
+    }
+}
+
+// Hundreds of seeded runs of writes (the small items of records and longer runs), seeks
+// inside and past the end, sizes set, clears, and the bytes handed out between them: the
+// block follows the memory stream, and bytes handed out keep what they held while the
+// stream writes on, is cleared and written again, whether or not they are still held.
+TEST(ClipboardWriteBuffer, HandedOutBytesStayWhileTheStreamWritesOn)
+{
+    std::mt19937 random(1220);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    for (int run = 0; run < 400; ++run) {
+        SCOPED_TRACE(run);
+        TMemoryStream memory;
+        TClipboardWriteBuffer buffer;
+        QList<std::pair<QByteArray, QByteArray>> held;
+        const int steps = 20 + below(200);
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE(step);
+            const int what = below(100);
+            if (what < 70) {
+                static const int sizes[] = { 1, 2, 4, 8, 3, 16, 100, 5000, 70000 };
+                const int n = sizes[below(run % 4 == 0 ? 9 : 6)];
+                QByteArray bytes(n, '\0');
+                for (char &c : bytes)
+                    c = char(random());
+                memory.WriteBuffer(bytes.constData(), n);
+                buffer.WriteBuffer(bytes.constData(), n);
+            } else if (what < 78) {
+                const std::int64_t to = below(int(memory.Size()) + 20);
+                memory.SetPosition(to);
+                buffer.SetPosition(to);
+            } else if (what < 82) {
+                const std::int64_t size = below(int(memory.Size()) + 40);
+                memory.SetSize(size);
+                buffer.SetSize(size);
+            } else if (what < 90) {
+                const QByteArray out = buffer.Data();
+                EXPECT_EQ(out, memory.Data());
+                held.append({ out, QByteArray(out.constData(), out.size()) });
+            } else if (what < 95) {
+                memory.Clear();
+                buffer.Clear();
+            } else if (!held.isEmpty()) {
+                held.removeAt(below(int(held.size())));
+            }
+            ASSERT_EQ(buffer.Size(), memory.Size());
+            ASSERT_EQ(buffer.Position(), memory.Position());
+            ASSERT_EQ(QByteArray(buffer.Bytes(), qsizetype(buffer.Size())), memory.Data());
+            for (const auto &[bytes, kept] : held)
+                ASSERT_EQ(bytes, kept) << "bytes handed out changed";
+        }
     }
 }
 
