@@ -399,6 +399,10 @@ void TSyncSQLiteStorage::prepareRunCopy()
     // The rollback journal of each row's transaction stays in memory instead of a file made
     // and removed per row; a rolled back row still leaves the copy as it was.
     database.Execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    // Nothing else opens the copy while the run works on it: the run keeps the file's lock
+    // from its first statement to the close, instead of taking it anew (and looking for a
+    // journal left by a crash) for every statement.
+    database.Execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     for (const TLookupColumn &lookup : RunLookupColumns()) {
         const QString name = QStringLiteral("SyncRun_%1_%2").arg(lookup.Table, lookup.Column);
         try {

@@ -9,6 +9,7 @@
 #include "sync/core/SyncHddIOHandler.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncSQLiteStorageVK.h"
 #include "sync/diary/SyncVarnokType.h"
@@ -102,6 +103,11 @@ struct Cascade
     {
         TSQLite3Database db;
         db.Open(Path);
+        return indexes(db);
+    }
+    // The same through an open connection: the run's copy is held by the run's own one.
+    static QStringList indexes(TSQLite3Database &db)
+    {
         std::unique_ptr<TSQLite3Statement> s(db.Prepare(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name")));
         QStringList names;
@@ -139,7 +145,7 @@ TEST(AppStorageCascade, DeletesAcrossTwoRuns)
     TSyncMetaItem *first = c.report(Repo1);
     ASSERT_NE(first, nullptr);
     c.storage->InitiateSync(&c.run);
-    const QStringList runIndexes = Cascade::indexes(c.storage->GetDatabasePath());
+    const QStringList runIndexes = Cascade::indexes(*c.storage->LiteContext()->FDatabase);
     EXPECT_TRUE(runIndexes.contains(QStringLiteral("SyncRun_bilder_pfad"))) << runIndexes.join(u' ').toStdString();
     EXPECT_TRUE(runIndexes.contains(QStringLiteral("SyncRun_extfiles_pfad")));
     c.storage->DeleteRepo(first);
