@@ -102,10 +102,11 @@ class TBlockResource final : public std::pmr::memory_resource
         if (bytes >= Huge && alignment <= Huge) {
             const std::size_t length = mappedLength(bytes);
             void *block = takeSpare(length);
-            if (!block)
+            const bool reused = block != nullptr;
+            if (!reused)
                 block = mapBlock(length);
             const auto start = reinterpret_cast<std::uintptr_t>(block);
-            lastMappedBlock = { start, start + length };
+            lastMappedBlock = { start, start + length, reused };
             return block;
         }
 #endif

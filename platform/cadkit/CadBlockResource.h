@@ -20,9 +20,11 @@ constexpr std::size_t SpareBlockLimit = std::size_t(256) << 20;
 std::size_t SpareBlockBytes();
 
 // The mapped block this thread was handed last, [Start, End); both 0 when there is none.
+// Reused when a drawing had it before: its pages are in place unless the system took them.
 struct TMappedBlock
 {
     std::uintptr_t Start = 0, End = 0;
+    bool Reused = false;
 };
 TMappedBlock LastMappedBlock();
 

@@ -234,6 +234,12 @@ void TCadDrawing::preparePages(std::uintptr_t at)
         FPreparedStart = FPreparedEnd = 0;
         return;
     }
+    if (block.Reused) {
+        // The pages are in place: asking for them again would only walk them.
+        FPreparedStart = block.Start;
+        FPreparedEnd = block.End;
+        return;
+    }
     const std::uintptr_t page = at / Page * Page;
     const std::uintptr_t from
         = at >= FPreparedStart && at < FPreparedEnd && FPreparedEnd > page ? FPreparedEnd : page;
