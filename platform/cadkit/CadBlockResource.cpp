@@ -13,8 +13,14 @@ namespace platform::cadkit {
 
 namespace {
 
-// Builds with the address sanitizer keep the plain heap, which it watches.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Builds with the address sanitizer keep the plain heap, which it watches (clang names the
+// sanitizer by a feature only).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOK_CAD_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(ZOK_CAD_ADDRESS_SANITIZER)
 #define ZOK_CAD_MAPPED_BLOCKS 1
 #endif
 
