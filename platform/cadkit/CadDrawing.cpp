@@ -1,5 +1,6 @@
 #include "platform/cadkit/CadDrawing.h"
 
+#include "platform/cadkit/CadBlockResource.h"
 #include "platform/cadkit/DxfReader.h"
 
 #include <QDir>
@@ -198,80 +199,8 @@ void TCadEntityDelete::operator()(TCadEntity *entity) const noexcept
     entity->~TCadEntity();
 }
 
-namespace {
-
-// The entity pool's blocks. Large ones are mapped on their own, in huge pages where the system
-// offers them: a drawing of many entities fills tens of megabytes, and page by page the faults
-// cost more than reading the file. Builds with the address sanitizer keep the plain heap,
-// which it watches.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-// The block this thread mapped last, for the drawing that fills it (TCadDrawing::NewEntity).
-struct TMappedBlock
-{
-    std::uintptr_t Start = 0, End = 0;
-};
-thread_local TMappedBlock lastMappedBlock;
-#endif
-
-class TBlockResource final : public std::pmr::memory_resource
-{
-    static constexpr std::size_t Huge = std::size_t(2) << 20;
-
-    static std::size_t mappedLength(std::size_t bytes) { return (bytes + Huge - 1) / Huge * Huge; }
-
-    void *do_allocate(std::size_t bytes, std::size_t alignment) override
-    {
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-        if (bytes >= Huge && alignment <= Huge) {
-            const std::size_t length = mappedLength(bytes);
-            // Map one huge page more and trim, so that the block starts on a huge page.
-            void *raw = mmap(
-                nullptr, length + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (raw == MAP_FAILED)
-                throw std::bad_alloc();
-            const auto start = reinterpret_cast<std::uintptr_t>(raw);
-            const std::uintptr_t aligned = (start + Huge - 1) / Huge * Huge;
-            if (aligned > start)
-                munmap(raw, aligned - start);
-            if (const std::size_t tail = start + length + Huge - (aligned + length))
-                munmap(reinterpret_cast<void *>(aligned + length), tail);
-            madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
-            lastMappedBlock = { aligned, aligned + length };
-            return reinterpret_cast<void *>(aligned);
-        }
-#endif
-        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-    }
-
-    void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
-    {
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-        if (bytes >= Huge && alignment <= Huge) {
-            if (lastMappedBlock.Start == reinterpret_cast<std::uintptr_t>(p))
-                lastMappedBlock = {};
-            munmap(p, mappedLength(bytes));
-            return;
-        }
-#endif
-        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
-    }
-
-    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
-    {
-        return this == &other;
-    }
-};
-
-std::pmr::memory_resource *blockResource()
-{
-    static TBlockResource resource;
-    return &resource;
-}
-
-} // namespace
-
 TCadDrawing::TCadDrawing()
-    : FPool(64 * 1024, blockResource())
+    : FPool(64 * 1024, CadBlockResource())
 {
 }
 
@@ -299,10 +228,16 @@ void TCadDrawing::preparePages(std::uintptr_t at)
     // The stretch stays small enough for the cleared pages to be in the cache when the
     // records are written.
     constexpr std::uintptr_t Page = 4096, Stretch = 256 * 1024;
-    const TMappedBlock block = lastMappedBlock;
+    const TMappedBlock block = LastMappedBlock();
     if (at < block.Start || at >= block.End) {
         // Not in a mapped block: the heap's pages come as they are.
         FPreparedStart = FPreparedEnd = 0;
+        return;
+    }
+    if (block.Reused) {
+        // The pages are in place: asking for them again would only walk them.
+        FPreparedStart = block.Start;
+        FPreparedEnd = block.End;
         return;
     }
     const std::uintptr_t page = at / Page * Page;

@@ -2,6 +2,7 @@
 // records. Built without the sanitizers, as the program is (their builds keep the plain heap):
 // every record of a seeded drawing must read what was written, also with drawings alive side by
 // side and gone in between, and with pages that come one by one (no huge pages).
+#include "platform/cadkit/CadBlockResource.h"
 #include "platform/cadkit/CadDrawing.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,41 @@ TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWrittenWithoutHugePages)
     const long recordPages = long(sizeof(TCadEntity) * written.size() / 4096);
     EXPECT_LT(during, recordPages / 4) << during << " faults, " << recordPages << " pages";
     prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+}
+
+TEST(CadLoadCostMapped, BlocksOfGoneDrawingsServeTheNextOnesWithinTheLimit)
+{
+    std::vector<Written> written;
+    const QByteArray bytes = seededDrawing(11, 30000, written);
+    auto first = LoadDxf(bytes);
+    const std::size_t before = SpareBlockBytes();
+    first.reset();
+    const std::size_t kept = SpareBlockBytes();
+    // What one drawing of these gives back.
+    const std::size_t given = kept - before;
+    ASSERT_GT(given, 0u) << "a large drawing's blocks are kept when it goes";
+    // The next drawings take the kept blocks, side by side with drawings on fresh blocks, and
+    // every record reads what its own file holds.
+    std::vector<std::unique_ptr<TCadDrawing>> alive;
+    std::vector<std::vector<Written>> values;
+    for (unsigned seed = 20; seed < 23; ++seed) {
+        values.emplace_back();
+        alive.push_back(LoadDxf(seededDrawing(seed, 30000 - int(seed) * 500, values.back())));
+        if (seed == 20) {
+            EXPECT_LT(SpareBlockBytes(), kept) << "the first drawing after took kept blocks";
+        }
+    }
+    for (std::size_t i = 0; i < alive.size(); ++i)
+        expectRead(*alive[i], values[i], unsigned(20 + i));
+    alive.clear();
+    // More drawings going at once than the limit holds keep no more than the limit.
+    for (std::size_t i = 0; i < SpareBlockLimit / given + 2; ++i)
+        alive.push_back(LoadDxf(bytes));
+    for (const auto &d : alive)
+        expectRead(*d, written, 11);
+    alive.clear();
+    EXPECT_GT(SpareBlockBytes(), 0u);
+    EXPECT_LE(SpareBlockBytes(), SpareBlockLimit) << given << " bytes given back by one drawing";
 }
 
 } // namespace
