@@ -3,6 +3,8 @@
 # network namespace (scripts/lib/netns-run); the offscreen platform shares no clipboard.
 find_program(ZOK_XVFB_RUN xvfb-run)
 if(NOT ZOK_XVFB_RUN)
+    message(WARNING "xvfb-run not found: the clipboard test between two programs is left out "
+        "(scripts/install-deps installs it)")
     return()
 endif()
 set(plan_clipboard_dir "${CMAKE_SOURCE_DIR}/tests/plan/clipboard")
