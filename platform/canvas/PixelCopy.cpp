@@ -1,8 +1,8 @@
 #include "platform/canvas/PixelCopy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace platform::canvas {
@@ -28,23 +28,38 @@ void CopyPixelBoxes(
     QImage &ATarget, const QImage &ASource, const QList<QRect> &ABoxes, const QRect &AWithin)
 {
     const QRect within = AWithin.intersected(ATarget.rect()).intersected(ASource.rect());
-    if (within.isEmpty())
+    if (within.isEmpty() || ABoxes.isEmpty())
         return;
-    std::vector<QRect> boxes;
-    boxes.reserve(std::size_t(ABoxes.size()));
+    // The boxes copied so far, by a hash of their corners (open addressing, at most half
+    // full): a repeated box is found in a step or two.
+    std::size_t capacity = 16;
+    while (capacity < 2 * std::size_t(ABoxes.size()))
+        capacity *= 2;
+    std::vector<QRect> seen(capacity);
+    std::vector<bool> used(capacity, false);
     for (const QRect &box : ABoxes) {
         const QRect r = box.intersected(within);
-        if (!r.isEmpty())
-            boxes.push_back(r);
-    }
-    const auto before = [](const QRect &a, const QRect &b) {
-        return std::tuple(a.top(), a.left(), a.bottom(), a.right())
-            < std::tuple(b.top(), b.left(), b.bottom(), b.right());
-    };
-    std::sort(boxes.begin(), boxes.end(), before);
-    boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
-    for (const QRect &r : boxes)
+        if (r.isEmpty())
+            continue;
+        std::uint64_t h = (std::uint64_t(std::uint32_t(r.left())) << 32 | std::uint32_t(r.top()))
+            * 0x9E3779B97F4A7C15ull;
+        h ^= (std::uint64_t(std::uint32_t(r.right())) << 32 | std::uint32_t(r.bottom()))
+            * 0xC2B2AE3D27D4EB4Full;
+        std::size_t slot = std::size_t(h >> 20) & (capacity - 1);
+        bool repeated = false;
+        while (used[slot]) {
+            if (seen[slot] == r) {
+                repeated = true;
+                break;
+            }
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (repeated)
+            continue;
+        used[slot] = true;
+        seen[slot] = r;
         CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    }
 }
 
 } // namespace platform::canvas
