@@ -1915,6 +1915,8 @@ private:
     mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
     // The open wall-set ends, built by the second end search in a row at one count and view.
     std::shared_ptr<class TWallEndIndex> FWallEndIndex;
+    // The wall tools' hint panel as its last drawing left it, for the moves after it.
+    std::shared_ptr<class TWallHintPicture> FWallHintPicture;
     // After a shape was drawn: moves the count when the snap's candidates of the shape are no
     // longer what it holds (shapes rebuild some of their points while they are drawn).
     void checkSnapCandidates(const TBaseShape &AShape);
