@@ -1582,6 +1582,10 @@ public:
         const TBaseShape *AShape, const platform::canvas::TRegion &ARegion) const;
 
 private:
+    // The end search through every set, as GetWallSetEndAt answers it, for the plan point's
+    // pixel APixel.
+    bool searchWallSetEnds(
+        const TMyPoint &APixel, TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart);
     // Joins the new chain to AAttachTo (when given) and merges the result, or the new chain
     // itself, into the chain's FMergeToWallSet; each set changed is recorded as it was
     // before, all in one undo step. False when nothing was joined or merged.
@@ -1909,6 +1913,10 @@ private:
     std::uint64_t FPlanChangeCount = 0;
     // Built by the second object snap in a row at one count.
     mutable std::shared_ptr<class TSnapIndex> FSnapIndex;
+    // The open wall-set ends, built by the second end search in a row at one count and view.
+    std::shared_ptr<class TWallEndIndex> FWallEndIndex;
+    // The wall tools' hint panel as its last drawing left it, for the moves after it.
+    std::shared_ptr<class TWallHintPicture> FWallHintPicture;
     // After a shape was drawn: moves the count when the snap's candidates of the shape are no
     // longer what it holds (shapes rebuild some of their points while they are drawn).
     void checkSnapCandidates(const TBaseShape &AShape);

@@ -1,11 +1,10 @@
 // What the editor draws over the plan while the user works: the hint panel, coordinate and
-// cursor labels, the results of the measuring tools, the hover box of a note, the boxes of
-// the keyboard input and the hint panel of the wall tool.
+// cursor labels, the results of the measuring tools, the hover box of a note and the boxes
+// of the keyboard input.
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/NoteObject.h"
-#include "plan/shapes/Wall.h"
 #include "platform/canvas/ColorAdjustLuma.h"
 #include "platform/rtl/RegionalSettings.h"
 
@@ -335,60 +334,6 @@ void TZokCad::DrawKeyboardInput(TCanvas &ACanvas, int AKind)
     } else {
         box(box1, CurrKeyInp, placeholder1);
     }
-}
-
-void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
-{
-    const auto *set = dynamic_cast<const TWallSet *>(FCreatingShape.get());
-    if (!set || set->Walls.isEmpty())
-        return;
-    const TArrMyPoint &first = set->Walls.first()->Points;
-    if (first.size() < 2 || !(PointDistance(first.at(0), first.at(1)) > 0))
-        return;
-    const int x = RulerOffset + 5;
-    const int y = RulerOffset + 5;
-
-    SetCanvasBrush(ACanvas, 0x917C6C, TBrushStyle::bsSolid);
-    ACanvas.FillRect(Rect(x, y, x + 220, y + 80));
-
-    auto &font = ACanvas.Font();
-    font.Name = QStringLiteral("Segoe UI Light");
-    font.SetSize(FontSizeAt96Dpi(14));
-    font.Style = 0;
-    font.Color = clWhite;
-    ACanvas.Brush().Style = TBrushStyle::bsClear;
-    ACanvas.TextOut(x + 7, y + 1, QStringLiteral("Wände erstellen"));
-
-    font.Name = QStringLiteral("Segoe UI");
-    font.SetSize(FontSizeAt96Dpi(8));
-    font.Color = 0xCABEB7;
-    ACanvas.TextOut(x + 7, y + 27, QStringLiteral("Drücken Sie        um die Referenzachse"));
-    ACanvas.TextOut(x + 7, y + 41, QStringLiteral("der zu erstellenden Wand zu ändern."));
-    font.Color = clWhite;
-    font.Style = platform::canvas::fsBold;
-    ACanvas.TextOut(x + 70, y + 27, QStringLiteral("[W]"));
-
-    SetCanvasPen(ACanvas, 0xB09F95, 1, TPenStyle::psSolid);
-    ACanvas.Rectangle(x + 8, y + 62, x + 19, y + 73);
-    SetCanvasPen(ACanvas, clWhite, 3, TPenStyle::psSolid);
-    int lineY = y + 67;
-    QString word = QStringLiteral("Mitte");
-    switch (set->FWallInputMode) {
-    case TMakeParLinesInputMode::imUpperLine:
-        lineY = y + 62;
-        word = QStringLiteral("Außen");
-        break;
-    case TMakeParLinesInputMode::imLowerLine:
-        lineY = y + 73;
-        word = QStringLiteral("Innen");
-        break;
-    default:
-        break;
-    }
-    ACanvas.MoveTo(x + 8, lineY);
-    ACanvas.LineTo(x + 18, lineY);
-    ACanvas.TextOut(x + 22, y + 60, word);
-    font.Style = 0;
 }
 
 } // namespace plan

@@ -4,14 +4,15 @@
 #include "plan/document/QuickMenu.h"
 #include "plan/document/QuickMenu2.h"
 #include "plan/document/ZokCad.h"
+#include "platform/canvas/PixelCopy.h"
 #include "platform/rtl/MathUtils.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace plan {
 
+using platform::canvas::CopyPixelBoxes;
+using platform::canvas::CopyPixelRect;
 using platform::canvas::TCanvas;
 
 namespace {
@@ -37,45 +38,6 @@ constexpr TRingButton ringButtons[] = {
     { omTextObject, u"Text", u"text", u"Text" },
     { omGraphic, u"Image", u"grafik", u"Grafik" },
 };
-
-// Copies the rectangle (x0, y0)-(x1, y1) between two images of one 32-bit format, clipped
-// to both.
-void copyPixels(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min({ x1, ATarget.width(), ASource.width() });
-    y1 = std::min({ y1, ATarget.height(), ASource.height() });
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const std::size_t bytes = std::size_t(x1 - x0) * 4;
-    const qsizetype targetStride = ATarget.bytesPerLine();
-    const qsizetype sourceStride = ASource.bytesPerLine();
-    uchar *to = ATarget.bits() + y0 * targetStride + std::ptrdiff_t(x0) * 4;
-    const uchar *from = ASource.constBits() + y0 * sourceStride + std::ptrdiff_t(x0) * 4;
-    for (int y = y0; y < y1; ++y, to += targetStride, from += sourceStride)
-        std::memcpy(to, from, bytes);
-}
-
-// Drops the boxes that repeat a large one before them (a label, a panel or a mark is often
-// restored and drawn again at the same place); small boxes are cheaper to copy twice than
-// to look up.
-void dropRepeatedLargeBoxes(QList<QRect> &ARects)
-{
-    constexpr qint64 large = 1024;
-    QList<QRect> seen;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < ARects.size(); ++i) {
-        const QRect r = ARects[i];
-        if (qint64(r.width()) * r.height() >= large) {
-            if (seen.contains(r))
-                continue;
-            seen.append(r);
-        }
-        ARects[kept++] = r;
-    }
-    ARects.resize(kept);
-}
 
 } // namespace
 
@@ -147,14 +109,13 @@ void TZokCad::CopyCanvasToWorkspaceBack()
     }
     const qint64 key = FCanvasCopyImage.cacheKey();
     if (WholeBufferMoveFrames || !FMoveFrameWorkspaceValid || key != FMoveFrameCopyKey) {
-        copyPixels(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
+        CopyPixelRect(FWorkSpaceBack, FCanvasCopyImage, 0, 0, size.width(), size.height());
         FMoveFrameRestored = { FWorkSpaceBack.rect() };
         FMoveFrameWorkspaceValid = true;
         FMoveFrameCopyKey = key;
         return;
     }
-    for (const QRect &r : drawn)
-        copyPixels(FWorkSpaceBack, FCanvasCopyImage, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    CopyPixelBoxes(FWorkSpaceBack, FCanvasCopyImage, drawn, FWorkSpaceBack.rect());
     FMoveFrameRestored << drawn;
     // Restores without a showing between them (rare): a long list goes as the whole area.
     if (FMoveFrameRestored.size() > 2 * TCanvas::DrawnBandLimit)
@@ -187,18 +148,13 @@ void TZokCad::CopyWorkspaceToScreen()
     FCanvas.ResetDrawnBounds();
     if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {
-        copyPixels(FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
+        CopyPixelRect(
+            FSurfaceImage, FWorkSpaceBack, RulerOffset, RulerOffset, FWidth - s, FHeight - s);
     } else {
-        // What was restored is mostly drawn again at the same place: each large box goes
-        // once (boxes that only overlap are copied as they are).
-        dropRepeatedLargeBoxes(changed);
+        // What was restored is mostly drawn again at the same place: a box that repeats
+        // another goes once.
         const QRect area(QPoint(RulerOffset, RulerOffset), QPoint(FWidth - s - 1, FHeight - s - 1));
-        for (const QRect &box : std::as_const(changed)) {
-            const QRect r = box.intersected(area);
-            if (!r.isEmpty())
-                copyPixels(FSurfaceImage, FWorkSpaceBack, r.left(), r.top(), r.right() + 1,
-                    r.bottom() + 1);
-        }
+        CopyPixelBoxes(FSurfaceImage, FWorkSpaceBack, changed, area);
     }
     FMoveFrameSurfaceKey = FSurfaceImage.cacheKey() >> 32;
     FMoveFrameSurfaceValid = true;

@@ -3,6 +3,7 @@
 #include "plan/document/ZokCad.h"
 
 #include "plan/core/GeometricOps.h"
+#include "plan/document/ZokCadWallEndIndex.h"
 #include "plan/shapes/DirectionArrow.h"
 #include "plan/shapes/EscapeRoute.h"
 #include "plan/shapes/PolyLine.h"
@@ -109,8 +110,32 @@ bool TZokCad::GetWallSetEndAt(const TMyPoint &APoint, platform::canvas::TCanvas 
     AWallSet = nullptr;
     AIsStart = false;
     const TMyPoint pixel = DrawPointFromLogical(APoint);
+    const TWallEndView view { PixelsPerInch(), FPaperScale, FTopLeft.x(), FTopLeft.y() };
+    if (!FWallEndIndex)
+        FWallEndIndex = std::make_shared<TWallEndIndex>();
+    TWallEndIndex &index = *FWallEndIndex;
+    if (!index.IsCurrent(Shapes, FPlanChangeCount, view)) {
+        // One search goes through the sets; the second in a row at the same count and view
+        // reads their ends for the searches after it.
+        if (!index.SecondMissAt(FPlanChangeCount, view))
+            return searchWallSetEnds(pixel, AEndPoint, AWallSet, AIsStart);
+        index.Rebuild(Shapes, FPlanChangeCount, view,
+            [this](const TMyPoint &p) { return DrawPointFromLogical(p); });
+    }
+    const TWallEndIndex::TEnd *end = index.FirstNear(pixel, wallEndPixels);
+    if (!end)
+        return false;
+    AEndPoint = end->Point;
+    AWallSet = end->Set;
+    AIsStart = end->IsStart;
+    return true;
+}
+
+bool TZokCad::searchWallSetEnds(
+    const TMyPoint &APixel, TMyPoint &AEndPoint, TWallSet *&AWallSet, bool &AIsStart)
+{
     const auto nearInPixels = [&](const TMyPoint &p) {
-        return PointDistance(DrawPointFromLogical(p), pixel) < wallEndPixels;
+        return PointDistance(DrawPointFromLogical(p), APixel) < wallEndPixels;
     };
     for (TBaseShape *shape : std::as_const(Shapes)) {
         auto *set = dynamic_cast<TWallSet *>(shape);

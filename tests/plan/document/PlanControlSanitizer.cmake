@@ -59,6 +59,12 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The object snap's candidates kept between snaps while the plan changes.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSnapIndexTest.cpp")
+# The open wall-set ends kept between end searches while the plan and the view change.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallEndIndexTest.cpp")
+# The wall tools' hint panel drawn from its kept pixels.
+target_sources(plan_control_sanitized_tests PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadWallHintTest.cpp")
 # Weak references of the undo steps counted only while shapes are freed.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/UndoStackCostWeakRefsTest.cpp")

@@ -1,7 +1,7 @@
 // A wall chain drawn over open wall sets with the snap rays, the faces' lengths and the hint
 // panel: the moves that restore and show only what their feedback changed leave the same
 // picture as moves that copy the whole buffers, after every one of seeded random moves,
-// with presses, modifier keys, paints and resizes between them.
+// with presses, modifier keys, paints, zooms and resizes between them.
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/document/ZokCad.h"
@@ -124,6 +124,12 @@ TEST_F(WallMoveCost, SeededMovesPressesAndPaintsMatchWholeBufferMoves)
                 c.SetOperationMode(omSelecting);
                 c.Paint();
                 c.SetOperationMode(omWall);
+            });
+        } else if (event == 99) {
+            // A zoom: the open ends lie at other pixels now.
+            both([&](TZokCad &c) {
+                c.SetZoom(step % 2 == 0 ? 1.3f : 1.0f);
+                c.Paint();
             });
         }
         both([&](TZokCad &c) { c.MouseMove(shift, x, y); });

@@ -1,0 +1,19 @@
+// Copies of pixel areas between two images of one 32-bit format: one rectangle, or a list
+// of boxes that may overlap and repeat.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+namespace platform::canvas {
+
+// The rectangle (x0, y0)-(x1, y1), right and bottom exclusive, clipped to both images.
+void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1);
+
+// Every pixel of the boxes that lies within AWithin and on both images; a box that repeats
+// another (a mark restored and drawn again at the same place) is copied once.
+void CopyPixelBoxes(
+    QImage &ATarget, const QImage &ASource, const QList<QRect> &ABoxes, const QRect &AWithin);
+
+} // namespace platform::canvas

@@ -1,0 +1,84 @@
+// Copies of pixel boxes between images: the boxes' union copied once gives what copying
+// every box in turn gives, for seeded random boxes that overlap, repeat, leave the images or
+// the area, and for images of different sizes.
+#include "platform/canvas/PixelCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace platform::canvas;
+
+namespace {
+
+QImage noise(QSize ASize, std::mt19937 &ARandom)
+{
+    QImage image(ASize, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = 0xFF000000u | (ARandom() & 0xFFFFFFu);
+    }
+    return image;
+}
+
+// Every box in turn, row by row, clipped to the area and both images.
+void copyEachBox(
+    QImage &ATarget, const QImage &ASource, const QList<QRect> &ABoxes, const QRect &AWithin)
+{
+    const QRect within = AWithin.intersected(ATarget.rect()).intersected(ASource.rect());
+    for (const QRect &box : ABoxes) {
+        const QRect r = box.intersected(within);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ATarget.setPixel(x, y, ASource.pixel(x, y));
+    }
+}
+
+TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
+{
+    std::mt19937 random(102);
+    for (int round = 0; round < 300; ++round) {
+        std::uniform_int_distribution<int> side(1, 90);
+        const QSize targetSize(side(random), side(random));
+        const QSize sourceSize = round % 4 == 0 ? QSize(side(random), side(random)) : targetSize;
+        const QImage source = noise(sourceSize, random);
+        const QImage start = noise(targetSize, random);
+        std::uniform_int_distribution<int> coordinate(-20, 100), extent(-3, 60), count(0, 30);
+        QList<QRect> boxes;
+        const int n = count(random);
+        for (int i = 0; i < n; ++i) {
+            // Now and then the last box again, or one inside it.
+            if (!boxes.isEmpty() && i % 5 == 0)
+                boxes << boxes.last();
+            else if (!boxes.isEmpty() && i % 7 == 0)
+                boxes << boxes.last().adjusted(1, 1, -1, -1);
+            else
+                boxes << QRect(
+                    coordinate(random), coordinate(random), extent(random), extent(random));
+        }
+        const QRect within = round % 3 == 0 ? QRect(coordinate(random), coordinate(random),
+                                 extent(random) + 20, extent(random) + 20)
+                                            : QRect(0, 0, 1000, 1000);
+
+        QImage expected = start.copy();
+        copyEachBox(expected, source, boxes, within);
+        QImage copied = start.copy();
+        CopyPixelBoxes(copied, source, boxes, within);
+        ASSERT_EQ(copied, expected) << "round " << round << ", " << boxes.size() << " boxes";
+    }
+}
+
+TEST(PixelCopy, RectangleIsClippedToBothImages)
+{
+    std::mt19937 random(7);
+    const QImage source = noise(QSize(30, 20), random);
+    QImage target = noise(QSize(20, 30), random);
+    QImage expected = target.copy();
+    copyEachBox(expected, source, { QRect(QPoint(-5, 3), QPoint(39, 49)) }, QRect(0, 0, 99, 99));
+    CopyPixelRect(target, source, -5, 3, 40, 50);
+    EXPECT_EQ(target, expected);
+}
+
+} // namespace
