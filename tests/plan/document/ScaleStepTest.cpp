@@ -1,7 +1,7 @@
 // The scale command against the way it was first written, over seeded plans of every shape
-// kind: scaling (alone, in groups, while a replay runs, with the history switched off),
-// undoing and redoing give the same saved plan, the same steps, the same change count and
-// the same modified flag.
+// kind: scaling (alone, in groups, while a replay runs, with the history switched off, the
+// whole plan in its order), undoing and redoing give the same saved plan, the same steps,
+// the same change count and the same modified flag.
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/shapes/GroupedObject.h"
@@ -226,7 +226,7 @@ TEST(ScaleStep, CommandMatchesTheEarlierWayOverSeededPlans)
 {
     std::mt19937 random(20261220);
     int scaled = 0;
-    for (int plan = 0; plan < 40; ++plan) {
+    for (int plan = 0; plan < 30; ++plan) {
         SCOPED_TRACE(plan);
         QByteArray bytes;
         {
@@ -238,7 +238,7 @@ TEST(ScaleStep, CommandMatchesTheEarlierWayOverSeededPlans)
         twin.expectAlike("read");
         std::uniform_int_distribution<int> limit(2, 25);
         twin.cad.MaxUndoableActions = twin.reference.MaxUndoableActions = limit(random);
-        std::uniform_int_distribution<int> operation(0, 9);
+        std::uniform_int_distribution<int> operation(0, 10);
         for (int round = 0; round < 16; ++round) {
             SCOPED_TRACE(round);
             const QList<TBaseShape *> shapes = scalableShapes(twin.cad);
@@ -286,10 +286,29 @@ TEST(ScaleStep, CommandMatchesTheEarlierWayOverSeededPlans)
                 twin.cad.UndoLastAction();
                 twin.reference.UndoLastAction();
                 twin.expectAlike("undo");
-            } else {
+            } else if (op == 9) {
                 twin.cad.ReDoLastAction();
                 twin.reference.ReDoLastAction();
                 twin.expectAlike("redo");
+            } else {
+                // The whole plan in its order, as one step, and once more without one.
+                const TMyPoint pivot = randomPivot(random);
+                const double f = randomFactor(random);
+                for (const bool grouped : { true, false }) {
+                    for (TZokCad *c : { &twin.cad, &twin.reference })
+                        if (grouped)
+                            c->UndoRedoStack().BeginUndoGroup();
+                    const TArrMyShapes planShapes = twin.cad.Shapes;
+                    const TArrMyShapes referencePlanShapes = twin.reference.Shapes;
+                    for (qsizetype i = 0; i < planShapes.size(); ++i) {
+                        twin.cad.ScaleShape(planShapes[i], pivot, f, 1 / f);
+                        scaleTheEarlierWay(twin.reference, referencePlanShapes[i], pivot, f, 1 / f);
+                    }
+                    for (TZokCad *c : { &twin.cad, &twin.reference })
+                        if (grouped)
+                            c->UndoRedoStack().EndUndoGroup();
+                    twin.expectAlike(grouped ? "the plan in one step" : "the plan shape by shape");
+                }
             }
             if (HasFailure())
                 return;
