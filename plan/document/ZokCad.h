@@ -1828,6 +1828,11 @@ private:
         qsizetype Entries = -1;
         QString Text;
     } FScaleCaption;
+    // Commands that scale many shapes go through the plan in its order: while the shapes
+    // scaled one after the other are those of the plan from its first on, the ones some
+    // places ahead are fetched from memory (FScaleRunNext: where such a run goes on, or -1).
+    void prefetchScaleRun(const TBaseShape *AShape);
+    qsizetype FScaleRunNext = -1;
 
     // Move frames that restore and show only what changed
 public:

@@ -52,10 +52,49 @@ const QString &TZokCad::scaleCaption()
     return FScaleCaption.Text;
 }
 
+void TZokCad::prefetchScaleRun(const TBaseShape *AShape)
+{
+    constexpr qsizetype objectsAhead = 16;
+    constexpr qsizetype pointsAhead = 8;
+    // Of a large shape only the start of its points; the rest follows as a stream.
+    constexpr qsizetype maxPointLines = 6;
+    const qsizetype count = Shapes.size();
+    qsizetype i = FScaleRunNext;
+    if (i < 0 || i >= count || Shapes.at(i) != AShape) {
+        if (count == 0 || Shapes.first() != AShape) {
+            FScaleRunNext = -1;
+            return;
+        }
+        i = 0;
+    }
+    FScaleRunNext = i + 1;
+    // The objects first (the fields a scale touches lie at their start), their points and
+    // GUID texts once the objects have arrived.
+    if (i + objectsAhead < count) {
+        const auto *object = reinterpret_cast<const char *>(Shapes.at(i + objectsAhead));
+        __builtin_prefetch(object, 1);
+        __builtin_prefetch(object + 64, 1);
+        __builtin_prefetch(object + 127, 1);
+    }
+    if (i + pointsAhead < count) {
+        const TBaseShape *next = Shapes.at(i + pointsAhead);
+        if (!next->Points.isEmpty()) {
+            const auto *start = static_cast<const char *>(headerOf(next->Points.constData()));
+            const auto *end
+                = reinterpret_cast<const char *>(next->Points.constData() + next->Points.size());
+            for (qsizetype line = 0; line < maxPointLines && start + 64 * line < end; ++line)
+                __builtin_prefetch(start + 64 * line, 1);
+        }
+        if (FUndoRedoStack->Enabled() && !FUndoRedoStack->Block())
+            __builtin_prefetch(headerOf(next->FGUID.constData()), 1);
+    }
+}
+
 void TZokCad::ScaleShape(TBaseShape *AShape, const TMyPoint &ScalePT, double scaleX, double scaleY)
 {
     if (!AShape || !usableFactor(scaleX) || !usableFactor(scaleY))
         return;
+    prefetchScaleRun(AShape);
     // The points and the GUID text (which the step shares) lie apart on the heap: both are
     // asked for at once, so that the step does not wait for memory after the points did. A
     // list's or text's header with its share count lies just before its first element.

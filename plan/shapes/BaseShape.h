@@ -238,19 +238,23 @@ public:
     std::uint8_t DetailSaveMode() const { return FDetailSaveMode; }
 
     // ---- Fields (read and written directly, as the properties of the same name) ----
+    // What a transform of a whole plan reads and writes of each shape comes first, beside the
+    // table pointer: the shape's object then costs a large plan one or two fetched lines.
+    TArrMyPoint Points;
+    TArrMySPoint HelpPoints;
+    TMySPoint FRefPt;
+    QString FGUID;
+    TMySPoint FScaleTemp;
+    double FScaleTempX = 0;
+    double FScaleTempY = 0;
     float FAngle = 0;
     QString FLayer;
     bool FLocked = false;
-    QString FGUID;
     bool FSelectable = true;
     bool FShowNameWhenSelected = true;
     QString FName;
     int FTemp = 0;
     bool FCanRotate = true;
-    TMySPoint FScaleTemp;
-    double FScaleTempX = 0;
-    double FScaleTempY = 0;
-    TMySPoint FRefPt;
     int FSymbolID = 0;
     QString FSymbolName;
     int FSymbolGrpID = 0;
@@ -278,8 +282,6 @@ public:
     TOBJColorMode FColorMode = cmOBJECTDefinesColor;
     bool FClippingShape = false;
 
-    TArrMyPoint Points;
-    TArrMySPoint HelpPoints;
     TArrSchraffur Schraffur;
     TBaseShape *RefShape = nullptr; // not owned
 

@@ -126,9 +126,11 @@ target_sources(plan_control_sanitized_tests PRIVATE
 # The lasso's single pass over the plan: deselection, selection numbers and the frame.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/LassoPassTest.cpp")
-# Scaling points of shapes that share their point lists, and the scale step's caption.
+# Scaling points of shapes that share their point lists, the scale step's caption, and the
+# command against its first form over seeded plans of every kind.
 target_sources(plan_control_sanitized_tests PRIVATE
-    "${CMAKE_CURRENT_LIST_DIR}/ScaleCostTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ScaleCostTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ScaleStepTest.cpp")
 # The clipboard copy that writes each record as it places the copy, the paste that copies each
 # shape as it reads it, and the block the records are written into.
 target_sources(plan_control_sanitized_tests PRIVATE
