@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace db {
 
 // ---- transactions ----------------------------------------------------------------------------
@@ -22,6 +24,9 @@ void requireConnection(const IDatabaseBackend *connection)
 
 void TDatabaseHandler::BeginTransaction()
 {
+    // The connection is used by one thread at a time: another thread's statement may be
+    // running on it.
+    std::lock_guard guard(FLockObject);
     requireConnection(FConnection.get());
     const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
     // The depth follows the engine: it changes only after the engine call succeeded.
@@ -36,6 +41,7 @@ void TDatabaseHandler::BeginTransaction()
 
 void TDatabaseHandler::endTransaction(bool commit)
 {
+    std::lock_guard guard(FLockObject);
     requireConnection(FConnection.get());
     const int32_t depth = FMultipleTransaktionsCount > 0 ? FMultipleTransaktionsCount - 1 : 0;
     const bool nested = FSupportsMultipleTransaktions && FAllowMultipleTransaktions;
@@ -82,6 +88,7 @@ void TDatabaseHandler::RollbackTransaction()
 
 bool TDatabaseHandler::IsInTransaction() const
 {
+    std::lock_guard guard(FLockObject);
     return FConnection && FConnection->InTransaction();
 }
 

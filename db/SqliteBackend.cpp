@@ -503,7 +503,9 @@ void TSqliteBackend::Open(const QStringList &params)
         throw EDatabaseEngineException(
             QStringLiteral("Encrypted SQLite databases are not supported on this system."));
     const QString path = ParamValue(params, QStringLiteral("Database"));
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // The handler's statement lock already keeps every use of a connection to one thread at a
+    // time: the engine's own lock around each call would only be taken a second time.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -29,6 +29,8 @@ struct TSqliteColumnDescription
 // (a file path or ":memory:"), "Password" (must be empty: encrypted files are not supported),
 // "Synchronous", "LockingMode", "ForeignKeys" and "UpdateOptions.LockWait". Prepared
 // statements that a query gives back are kept for the next query with the same text.
+// Connections are opened without the engine's own lock: whoever uses a backend keeps other
+// threads off it (the handler does so with its statement lock).
 class TSqliteBackend final : public IDatabaseBackend
 {
 public:

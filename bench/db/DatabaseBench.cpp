@@ -178,6 +178,8 @@ Phases runRaw(const QTemporaryDir &dir)
 {
     const RowData &data = rowData();
     sqlite3 *db = nullptr;
+    // In the engine's default (serialized) threading mode, which a plain sqlite3_open gives;
+    // the layer opens its connections without it, as its own lock serialises them.
     check(sqlite3_open_v2(dir.filePath(QStringLiteral("raw.db3")).toUtf8().constData(), &db,
               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr),
         db);

@@ -1,10 +1,13 @@
 #include "DbTestSupport.h"
 
 #include "db/DatabaseHandler.h"
+#include "db/DatabaseValues.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace db;
@@ -95,6 +98,53 @@ TEST(HandlerThreadTest, TwoThreadsTakeQueriesFromThePoolDirectly)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_LE(h.QueryPoolCount(), 4);
+}
+
+// The connection takes no lock of its own: every call that reaches it waits while another
+// thread holds the handler's statement lock (as a running statement or a streaming cursor
+// does), and goes on once the lock is given back.
+TEST(HandlerThreadTest, CallsThatReachTheConnectionWaitForTheStatementLock)
+{
+    dbtest::SqliteFixture f;
+    TDatabaseHandler &h = *f.handler;
+    h.ExecSQL(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, Text TEXT)"));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        { "BeginTransaction", [&] { h.BeginTransaction(); } },
+        { "CommitTransaction", [&] { h.CommitTransaction(); } },
+        { "IsInTransaction", [&] { (void)h.IsInTransaction(); } },
+        { "ExecSQL", [&] { h.ExecSQL(QStringLiteral("INSERT INTO L (Text) VALUES ('a')")); } },
+        { "Insert",
+            [&] {
+                TDatabaseValues values;
+                values.Add(QStringLiteral("Text"), QStringLiteral("b"));
+                h.Insert(QStringLiteral("L"), values);
+            } },
+        { "GetTableNames", [&] { (void)h.GetTableNames(false); } },
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> done { false };
+        std::unique_lock held(h.Lock());
+        std::thread other([&] {
+            try {
+                c.call();
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << c.name << ": " << e.what();
+            }
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done.load()) << c.name << " reached the connection past the lock";
+        held.unlock();
+        other.join();
+        EXPECT_TRUE(done.load()) << c.name;
+    }
+    EXPECT_FALSE(h.IsInTransaction());
+    EXPECT_EQ(h.CalcInt32(QStringLiteral("SELECT count(*) FROM L"), -1), 2);
 }
 
 } // namespace
