@@ -88,26 +88,6 @@ Loaded loadDecodingAtOnce(EnhGraphicKeptPicture &t, const QString &mime, const Q
     return r;
 }
 
-// The image readers leave the rows of some damaged bitmaps undefined: such pictures decode
-// to other pixels each time, so only their sizes can be compared.
-bool decodesAlike(const QString &text)
-{
-    if (text.isEmpty())
-        return true;
-    const QByteArray file = ZDecompress(platform::rtl::StringToCp1252(text));
-    return platform::pictures::DecodePictureBounded(file)
-        == platform::pictures::DecodePictureBounded(file);
-}
-
-// Equal pictures, or pictures of equal size and format where the pixels are undefined.
-testing::AssertionResult alike(const QImage &a, const QImage &b, bool pixels)
-{
-    if (pixels ? a == b : (a.size() == b.size() && a.format() == b.format()))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << a.size().width() << "x" << a.size().height() << " vs "
-                                       << b.size().width() << "x" << b.size().height();
-}
-
 QByteArray savedItems(TEnhGraphicObject &s)
 {
     TMemoryStream out;
@@ -176,7 +156,7 @@ QString randomPictureText(QRandomGenerator &rng, const QByteArray &file)
 TEST_F(EnhGraphicKeptPicture, ReadsAsDecodingAtOnceDid)
 {
     QRandomGenerator rng(20261220);
-    int raised = 0, undecodable = 0, decoded = 0, undefined = 0;
+    int raised = 0, undecodable = 0, decoded = 0;
     for (int i = 0; i < 400; ++i) {
         QString mime;
         const QByteArray file = randomPictureFile(rng, mime);
@@ -190,20 +170,14 @@ TEST_F(EnhGraphicKeptPicture, ReadsAsDecodingAtOnceDid)
             continue;
         }
         TEnhGraphicObject &s = *got.shape;
-        const bool defined = decodesAlike(text);
-        undefined += defined ? 0 : 1;
         // Whatever is asked for first decodes the picture.
         const int k = rng.bounded(10);
         switch (rng.bounded(7)) {
         case 0:
-            if (defined) {
-                EXPECT_EQ(savedItems(s), savedItems(*expected.shape)) << i;
-            } else {
-                EXPECT_EQ(s.Picture().size(), expected.shape->Picture().size()) << i;
-            }
+            EXPECT_EQ(savedItems(s), savedItems(*expected.shape)) << i;
             break;
         case 1:
-            EXPECT_TRUE(alike(s.Thumbnail(k), expected.shape->Thumbnail(k), defined)) << i;
+            EXPECT_EQ(s.Thumbnail(k), expected.shape->Thumbnail(k)) << i;
             break;
         case 2:
             EXPECT_EQ(s.ThumbnailState(k), expected.shape->ThumbnailState(k)) << i;
@@ -213,8 +187,7 @@ TEST_F(EnhGraphicKeptPicture, ReadsAsDecodingAtOnceDid)
             const double width = rng.bounded(200.0);
             const bool print = rng.bounded(2) == 1;
             const QImage shown = s.GetThumbnail(width, print, false, id);
-            EXPECT_TRUE(alike(
-                shown, expected.shape->GetThumbnail(width, print, false, expectedId), defined))
+            EXPECT_EQ(shown, expected.shape->GetThumbnail(width, print, false, expectedId))
                 << i;
             EXPECT_EQ(id, expectedId) << i;
             break;
@@ -230,31 +203,26 @@ TEST_F(EnhGraphicKeptPicture, ReadsAsDecodingAtOnceDid)
             std::unique_ptr<TEnhGraphicObject> copy(
                 dynamic_cast<TEnhGraphicObject *>(cad.NewShape(soEnhGraphic)));
             copy->Assign(&s);
-            EXPECT_TRUE(alike(copy->Picture(), expected.shape->Picture(), defined)) << i;
-            if (defined) {
-                EXPECT_EQ(savedItems(*copy), savedItems(*expected.shape)) << i;
-            }
+            EXPECT_EQ(copy->Picture(), expected.shape->Picture()) << i;
+            EXPECT_EQ(savedItems(*copy), savedItems(*expected.shape)) << i;
             break;
         }
         default:
             break;
         }
-        EXPECT_TRUE(alike(s.Picture(), expected.shape->Picture(), defined)) << i;
+        EXPECT_EQ(s.Picture(), expected.shape->Picture()) << i;
         for (int t = 0; t < TEnhGraphicObject::ThumbnailCount; ++t) {
-            EXPECT_TRUE(alike(s.Thumbnail(t), expected.shape->Thumbnail(t), defined))
+            EXPECT_EQ(s.Thumbnail(t), expected.shape->Thumbnail(t))
                 << i << " " << t;
             EXPECT_EQ(s.ThumbnailState(t), expected.shape->ThumbnailState(t)) << i << " " << t;
         }
-        if (defined) {
-            EXPECT_EQ(savedItems(s), savedItems(*expected.shape)) << i;
-        }
+        EXPECT_EQ(savedItems(s), savedItems(*expected.shape)) << i;
         ++(s.Picture().isNull() ? undecodable : decoded);
     }
     // The mix reaches every outcome.
     EXPECT_GT(raised, 10);
     EXPECT_GT(undecodable, 10);
     EXPECT_GT(decoded, 100);
-    EXPECT_LT(undefined, 40);
 }
 
 // A picture taken over before the kept bytes were decoded is not replaced by them later.
