@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace plan {
 
@@ -135,14 +137,44 @@ template <typename Unit> struct Units
     }
 };
 
+// The byte of two hex digits by the pair of characters (the first in the high byte); -1
+// where either is not a digit.
+const std::array<std::int16_t, 65536> &HexPairs()
+{
+    static const auto pairs = [] {
+        auto t = std::make_unique<std::array<std::int16_t, 65536>>();
+        for (int pair = 0; pair < 65536; ++pair) {
+            const int first = (pair >> 8) < 0x80 ? HexDigits[pair >> 8] : NotHex;
+            const int second = (pair & 0xFF) < 0x80 ? HexDigits[pair & 0xFF] : NotHex;
+            (*t)[pair] = std::int16_t(first >= 0 && second >= 0 ? first * 16 + second : -1);
+        }
+        return t;
+    }();
+    return *pairs;
+}
+
 // Hex digits (either case) into out, white space between them skipped; the end of what was
 // written.
 template <typename Unit> char *hexInto(const Unit *p, const Unit *const end, char *out)
 {
     int high = -1;
+    [[maybe_unused]] const std::array<std::int16_t, 65536> &pairs = HexPairs();
     for (; p != end; ++p) {
-        // Most of a block is pairs of digits between line breaks: a byte at a time.
-        if (high < 0 && end - p >= 2 && (p[0] | p[1]) < 0x80) {
+        // Most of a block is pairs of digits between line breaks: a byte at a time, for
+        // bytes in one look-up of the pair while the pairs last.
+        if constexpr (sizeof(Unit) == 1) {
+            if (high < 0) {
+                while (end - p >= 2) {
+                    const int byte = pairs[(p[0] << 8) | p[1]];
+                    if (byte < 0)
+                        break;
+                    *out++ = char(byte);
+                    p += 2;
+                }
+                if (p == end)
+                    break;
+            }
+        } else if (high < 0 && end - p >= 2 && (p[0] | p[1]) < 0x80) {
             const int first = HexDigits[p[0]];
             const int second = HexDigits[p[1]];
             if (first >= 0 && second >= 0) {
