@@ -103,7 +103,7 @@ void addPictureShape(TZokCad &cad, int i, float x, float y)
             break;
         }
     } else if (auto *e = dynamic_cast<TEnhGraphicObject *>(s)) {
-        e->FGDIImage = enhanced;
+        e->SetPicture(enhanced);
         e->FMIMETYPE = QStringLiteral("image/jpeg");
         e->BuildThumbnails();
     }

@@ -4,7 +4,11 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace plan {
 
@@ -69,29 +73,165 @@ QString ComponentToText(const TGraphic *graphic)
     return text;
 }
 
-std::unique_ptr<TGraphic> ComponentFromText(const QString &text)
+namespace {
+
+// White space as the text's characters have it: for a text held as Windows-1252 bytes only
+// the no-break space (0xA0) lies above ASCII.
+bool isBlank(char16_t u)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (!trimmed.startsWith(QLatin1String("object")) || !trimmed.endsWith(QLatin1String("end")))
+    return u < 0x80 ? HexDigits[u] == Blank : QChar::isSpace(char32_t(u));
+}
+
+bool isBlank(unsigned char b)
+{
+    return b < 0x80 ? HexDigits[b] == Blank : b == 0xA0;
+}
+
+// The text's units, either UTF-16 characters or Windows-1252 bytes: every character that is
+// ASCII in the one is the same ASCII byte in the other.
+template <typename Unit> struct Units
+{
+    const Unit *begin;
+    const Unit *end;
+
+    qsizetype size() const { return end - begin; }
+    bool isAscii(qsizetype at, char c) const { return begin[at] == Unit(c); }
+    bool startsWith(const char *ascii) const
+    {
+        const qsizetype n = qsizetype(std::strlen(ascii));
+        return size() >= n && std::equal(ascii, ascii + n, begin, [](char a, Unit u) {
+            return u == Unit(a);
+        });
+    }
+    bool endsWith(const char *ascii) const
+    {
+        const qsizetype n = qsizetype(std::strlen(ascii));
+        return size() >= n && std::equal(ascii, ascii + n, end - n, [](char a, Unit u) {
+            return u == Unit(a);
+        });
+    }
+    qsizetype indexOf(char ascii, qsizetype from) const
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            const void *found = std::memchr(begin + from, ascii, std::size_t(size() - from));
+            return found ? static_cast<const Unit *>(found) - begin : -1;
+        } else {
+            return QStringView(begin, end).indexOf(QLatin1Char(ascii), from);
+        }
+    }
+    qsizetype indexOf(const char *ascii) const
+    {
+        const char *const last = ascii + std::strlen(ascii);
+        const Unit *found = std::search(begin, end, ascii, last,
+            [](Unit u, char a) { return u == Unit(a); });
+        return found == end && ascii != last ? -1 : found - begin;
+    }
+    Units trimmed() const
+    {
+        Units t = *this;
+        while (t.begin != t.end && isBlank(t.begin[0]))
+            ++t.begin;
+        while (t.begin != t.end && isBlank(t.end[-1]))
+            --t.end;
+        return t;
+    }
+};
+
+// The byte of two hex digits by the pair of characters (the first in the high byte); -1
+// where either is not a digit.
+const std::array<std::int16_t, 65536> &HexPairs()
+{
+    static const auto pairs = [] {
+        auto t = std::make_unique<std::array<std::int16_t, 65536>>();
+        for (int pair = 0; pair < 65536; ++pair) {
+            const int first = (pair >> 8) < 0x80 ? HexDigits[pair >> 8] : NotHex;
+            const int second = (pair & 0xFF) < 0x80 ? HexDigits[pair & 0xFF] : NotHex;
+            (*t)[pair] = std::int16_t(first >= 0 && second >= 0 ? first * 16 + second : -1);
+        }
+        return t;
+    }();
+    return *pairs;
+}
+
+// Hex digits (either case) into out, white space between them skipped; the end of what was
+// written.
+template <typename Unit> char *hexInto(const Unit *p, const Unit *const end, char *out)
+{
+    int high = -1;
+    [[maybe_unused]] const std::array<std::int16_t, 65536> &pairs = HexPairs();
+    for (; p != end; ++p) {
+        // Most of a block is pairs of digits between line breaks: a byte at a time, for
+        // bytes in one look-up of the pair while the pairs last.
+        if constexpr (sizeof(Unit) == 1) {
+            if (high < 0) {
+                while (end - p >= 2) {
+                    const int byte = pairs[(p[0] << 8) | p[1]];
+                    if (byte < 0)
+                        break;
+                    *out++ = char(byte);
+                    p += 2;
+                }
+                if (p == end)
+                    break;
+            }
+        } else if (high < 0 && end - p >= 2 && (p[0] | p[1]) < 0x80) {
+            const int first = HexDigits[p[0]];
+            const int second = HexDigits[p[1]];
+            if (first >= 0 && second >= 0) {
+                *out++ = char(first * 16 + second);
+                ++p;
+                continue;
+            }
+        }
+        const Unit u = *p;
+        const int value = u < 0x80 ? HexDigits[u] : isBlank(u) ? Blank : NotHex;
+        if (value == Blank)
+            continue;
+        if (value < 0)
+            parserError(QStringLiteral("Invalid binary value"));
+        if (high < 0) {
+            high = value;
+        } else {
+            *out++ = char(high * 16 + value);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        parserError(QStringLiteral("Invalid binary value"));
+    return out;
+}
+
+template <typename Unit> QByteArray binaryFromHex(const Unit *begin, const Unit *end)
+{
+    // Two digits a byte at most: the result is cut to what was written.
+    QByteArray data((end - begin) / 2, Qt::Uninitialized);
+    data.truncate(hexInto(begin, end, data.data()) - data.constData());
+    return data;
+}
+
+template <typename Unit> std::unique_ptr<TGraphic> componentFrom(const Units<Unit> text)
+{
+    const Units<Unit> trimmed = text.trimmed();
+    if (!trimmed.startsWith("object") || !trimmed.endsWith("end"))
         parserError(QStringLiteral("Invalid component text"));
-    const qsizetype property = trimmed.indexOf(QLatin1String("Picture.Data"));
+    const qsizetype property = trimmed.indexOf("Picture.Data");
     if (property < 0)
         return nullptr;
     qsizetype at = property + 12;
-    while (at < trimmed.size() && trimmed[at].isSpace())
+    while (at < trimmed.size() && isBlank(trimmed.begin[at]))
         ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('='))
+    if (at >= trimmed.size() || !trimmed.isAscii(at, '='))
         parserError(QStringLiteral("'=' expected"));
     ++at;
-    while (at < trimmed.size() && trimmed[at].isSpace())
+    while (at < trimmed.size() && isBlank(trimmed.begin[at]))
         ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('{'))
+    if (at >= trimmed.size() || !trimmed.isAscii(at, '{'))
         parserError(QStringLiteral("'{' expected"));
-    const qsizetype close = trimmed.indexOf(QLatin1Char('}'), at);
+    const qsizetype close = trimmed.indexOf('}', at);
     if (close < 0)
         parserError(QStringLiteral("'}' expected"));
 
-    QByteArray data = BinaryFromHexText(trimmed.sliced(at + 1, close - at - 1));
+    QByteArray data = binaryFromHex(trimmed.begin + at + 1, trimmed.begin + close);
     if (data.isEmpty())
         parserError(QStringLiteral("Invalid binary value"));
 
@@ -112,42 +252,28 @@ std::unique_ptr<TGraphic> ComponentFromText(const QString &text)
     return graphic;
 }
 
+Units<char16_t> unitsOf(QStringView text)
+{
+    return { text.utf16(), text.utf16() + text.size() };
+}
+
+} // namespace
+
+std::unique_ptr<TGraphic> ComponentFromText(const QString &text)
+{
+    return componentFrom(unitsOf(text));
+}
+
+std::unique_ptr<TGraphic> ComponentFromCp1252(const QByteArray &text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    return componentFrom(Units<unsigned char> { bytes, bytes + text.size() });
+}
+
 QByteArray BinaryFromHexText(QStringView hex)
 {
-    // Two digits a byte at most: the result is cut to what was written.
-    QByteArray data(hex.size() / 2, Qt::Uninitialized);
-    char *out = data.data();
-    const char16_t *p = hex.utf16();
-    const char16_t *const end = p + hex.size();
-    int high = -1;
-    for (; p != end; ++p) {
-        // Most of a block is pairs of digits between line breaks: a byte at a time.
-        if (high < 0 && end - p >= 2 && (p[0] | p[1]) < 0x80) {
-            const int first = HexDigits[p[0]];
-            const int second = HexDigits[p[1]];
-            if (first >= 0 && second >= 0) {
-                *out++ = char(first * 16 + second);
-                ++p;
-                continue;
-            }
-        }
-        const char16_t u = *p;
-        const int value = u < 0x80 ? HexDigits[u] : QChar::isSpace(char32_t(u)) ? Blank : NotHex;
-        if (value == Blank)
-            continue;
-        if (value < 0)
-            parserError(QStringLiteral("Invalid binary value"));
-        if (high < 0) {
-            high = value;
-        } else {
-            *out++ = char(high * 16 + value);
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        parserError(QStringLiteral("Invalid binary value"));
-    data.truncate(out - data.constData());
-    return data;
+    const Units<char16_t> units = unitsOf(hex);
+    return binaryFromHex(units.begin, units.end);
 }
 
 } // namespace plan

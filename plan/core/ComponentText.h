@@ -29,6 +29,9 @@ QString ComponentToText(const TGraphic *graphic);
 // this build does not know. Raises EParserError for a damaged text and EInvalidGraphic for
 // damaged picture bytes.
 std::unique_ptr<TGraphic> ComponentFromText(const QString &text);
+// The same for a text held as its Windows-1252 bytes, as a plan file's picture item
+// inflates to: the picture of ComponentFromText(Cp1252ToString(text)), raising as it does.
+std::unique_ptr<TGraphic> ComponentFromCp1252(const QByteArray &text);
 
 // The bytes of a binary property's hex digits (either case), white space between them
 // skipped. Raises EParserError for a character that is neither, or an odd count of digits.

@@ -166,12 +166,14 @@ void AssignRawGraphic(std::int32_t expectedId, std::unique_ptr<TGraphic> &target
 {
     if (expectedId != id)
         return;
-    const QString text = DecompressText(value.AsString());
+    // The component text inflates to Windows-1252 bytes and is parsed as such, without
+    // becoming characters.
+    const QByteArray text = ZDecompress(platform::rtl::StringToCp1252(value.AsString()));
     if (text.isEmpty()) {
         target.reset();
         return;
     }
-    std::unique_ptr<TGraphic> picture = ComponentFromText(text);
+    std::unique_ptr<TGraphic> picture = ComponentFromCp1252(text);
     if (picture)
         takePicture(target, std::move(picture));
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace plan {
 
@@ -60,7 +61,7 @@ void TEnhGraphicObject::Create()
 {
     TBaseShape::Create();
     FENCODERCLSID = QUuid();
-    FGDIImage = QImage();
+    takePixels(QImage());
     for (int k = 0; k < ThumbnailCount; ++k) {
         FGDITHUMB[k] = QImage();
         FGDITHUMB_STATE[k] = tsOutOfDate;
@@ -73,7 +74,7 @@ void TEnhGraphicObject::Assign(const TBaseShape *AShape)
     const auto *source = dynamic_cast<const TEnhGraphicObject *>(AShape);
     if (!source)
         return;
-    FGDIImage = source->FGDIImage;
+    takePixels(source->Picture());
     FMIMETYPE = source->FMIMETYPE;
     FENCODERCLSID = source->FENCODERCLSID;
     FFILEEXT = source->FFILEEXT;
@@ -90,9 +91,9 @@ bool TEnhGraphicObject::GetImageOpenDialog()
     if (fileName.isEmpty())
         return false;
     QFile file(fileName);
-    FGDIImage = file.open(QIODevice::ReadOnly)
-        ? platform::pictures::DecodePictureBounded(file.readAll())
-        : QImage();
+    takePixels(file.open(QIODevice::ReadOnly)
+            ? platform::pictures::DecodePictureBounded(file.readAll())
+            : QImage());
     const QString suffix = QFileInfo(fileName).suffix();
     FFILEEXT = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     FMIMETYPE = GetMimeTypFromFileName(fileName);
@@ -117,7 +118,7 @@ bool TEnhGraphicObject::GetImageFromGraphic(const TGraphic *AGraphic)
     const QImage picture = AGraphic->ToImage();
     if (picture.isNull())
         return false;
-    FGDIImage = picture;
+    takePixels(picture);
     BuildThumbnails();
     return true;
 }
@@ -152,13 +153,52 @@ QString TEnhGraphicObject::GetMimeTypFromFileName(const QString &AFileName)
     return QStringLiteral("image/bmp");
 }
 
+const QImage &TEnhGraphicObject::Picture() const
+{
+    decodeKept();
+    return FGDIImage;
+}
+
+void TEnhGraphicObject::SetPicture(const QImage &AImage)
+{
+    takePixels(AImage);
+}
+
+const QImage &TEnhGraphicObject::Thumbnail(int i) const
+{
+    decodeKept();
+    return FGDITHUMB.at(i);
+}
+
+std::uint8_t TEnhGraphicObject::ThumbnailState(int i) const
+{
+    decodeKept();
+    return FGDITHUMB_STATE.at(i);
+}
+
+void TEnhGraphicObject::decodeKept() const
+{
+    if (FPictureBytes.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(FPictureBytes, QByteArray());
+    FGDIImage = platform::pictures::DecodePictureBounded(bytes);
+    buildThumbnails();
+}
+
+void TEnhGraphicObject::takePixels(const QImage &AImage)
+{
+    FPictureBytes.clear();
+    FGDIImage = AImage;
+}
+
 double TEnhGraphicObject::ratio() const
 {
+    decodeKept();
     const int h = FGDIImage.height();
     return h == 0 ? 0.0 : double(FGDIImage.width()) / h;
 }
 
-void TEnhGraphicObject::makeThumbnail(int k, int AWidth)
+void TEnhGraphicObject::makeThumbnail(int k, int AWidth) const
 {
     const int w = FGDIImage.width();
     const int tw = std::min(w, AWidth);
@@ -180,6 +220,12 @@ void TEnhGraphicObject::makeThumbnail(int k, int AWidth)
 
 void TEnhGraphicObject::BuildThumbnails()
 {
+    decodeKept();
+    buildThumbnails();
+}
+
+void TEnhGraphicObject::buildThumbnails() const
+{
     if (!(ratio() > 0))
         return;
     const int step = FGDIImage.width() / 10;
@@ -196,7 +242,7 @@ const QImage &TEnhGraphicObject::GetThumbnail(double AWidth, bool APrint, bool, 
 {
     thumbID = -1;
     const QImage *result = &FGDIImage;
-    if (APrint || !(ratio() > 0))
+    if (!(ratio() > 0) || APrint)
         return *result;
     const int step = FGDIImage.width() / 10;
     for (int i = 0; i < ThumbnailCount; ++i) {
@@ -217,7 +263,8 @@ const QImage &TEnhGraphicObject::GetThumbnail(double AWidth, bool APrint, bool, 
 
 void TEnhGraphicObject::SetImgRatioByWidth(TArrMyPoint &APoints) const
 {
-    if (FGDIImage.width() <= 0 || FGDIImage.height() <= 0 || APoints.size() < 4)
+    const QImage &picture = Picture();
+    if (picture.width() <= 0 || picture.height() <= 0 || APoints.size() < 4)
         return;
     const double height = (double(APoints[1].X) - APoints[0].X) / ratio();
     APoints[2].Y = float(APoints[1].Y + height);
@@ -241,7 +288,7 @@ void TEnhGraphicObject::Draw(TCanvas &ACanvas, bool ADrawSelectedFrame, bool ADr
         return;
     }
     const TPictureFrame frame = PictureFrameOf(*FOwner, Points);
-    if (FGDIImage.width() == 0)
+    if (Picture().width() == 0)
         return;
     const double width = std::hypot(frame.D1.x() - frame.D0.x(), frame.D1.y() - frame.D0.y());
     int thumbID = -1;

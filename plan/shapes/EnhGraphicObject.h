@@ -29,7 +29,9 @@ const QList<TImageEncoder> &ImageEncoders();
 // tenths of its width, so that a large photo shown small is drawn from a thumbnail about as
 // wide as it is shown. Its frame is that of TGraphicObject (points 0, 1, 2, 3 from the upper
 // left, clockwise); the picture is always put onto the parallelogram of points 0, 1 and 3.
-// The device format carries the frame only.
+// The device format carries the frame only. A picture read from a plan file is kept as its
+// file bytes until its pixels or thumbnails are first needed; it is then decoded and its
+// thumbnails built as the reading would have done.
 class TEnhGraphicObject : public TBaseShape
 {
 public:
@@ -53,6 +55,13 @@ public:
     // By the lower-cased extension; "image/bmp" for any other.
     static QString GetMimeTypFromFileName(const QString &AFileName);
     void BuildThumbnails();
+    // The picture's pixels (null when there is none or it could not be decoded).
+    const QImage &Picture() const;
+    // Takes the pixels; the thumbnails stay as they are until BuildThumbnails.
+    void SetPicture(const QImage &AImage);
+    // Thumbnail i (0 .. ThumbnailCount - 1), for i + 1 tenths of the width, and its state.
+    const QImage &Thumbnail(int i) const;
+    std::uint8_t ThumbnailState(int i) const;
     // The picture to draw at AWidth pixels: the thumbnail whose width range holds it (the
     // later one on a boundary), built when out of date; the full picture when printing,
     // without a ratio, above the widest thumbnail or when the thumbnail failed. thumbID
@@ -77,9 +86,6 @@ public:
         platform::rtl::TStream &AFileStream, int ShapeID, int APtsSaveMode, int APtsCount) override;
     void LoadFromRaw(platform::rtl::TStream &AFileStream, int ShapeID, int FVersion) override;
 
-    QImage FGDIImage;
-    std::array<QImage, ThumbnailCount> FGDITHUMB;
-    std::array<std::uint8_t, ThumbnailCount> FGDITHUMB_STATE {};
     QString FMIMETYPE;
     QUuid FENCODERCLSID;
     QString FFILEEXT;
@@ -87,7 +93,19 @@ public:
 private:
     double ratio() const;
     // Thumbnail k (1 .. 10) made anew at the width.
-    void makeThumbnail(int k, int AWidth);
+    void makeThumbnail(int k, int AWidth) const;
+    void buildThumbnails() const;
+    // Decodes a picture kept as file bytes and builds its thumbnails.
+    void decodeKept() const;
+    // Replaces the picture by pixels, dropping any kept bytes.
+    void takePixels(const QImage &AImage);
+
+    // The picture's file bytes as read, while not yet decoded (else empty); the pixels and
+    // thumbnails below are made from them on first need.
+    mutable QByteArray FPictureBytes;
+    mutable QImage FGDIImage;
+    mutable std::array<QImage, ThumbnailCount> FGDITHUMB;
+    mutable std::array<std::uint8_t, ThumbnailCount> FGDITHUMB_STATE {};
 };
 
 } // namespace plan

@@ -142,7 +142,16 @@ QImage DecodePictureBounded(const QByteArray &Bytes, int MaxSide, const char *Fo
     if (MaxSide > 0 && std::max(size.width(), size.height()) > 2 * MaxSide
         && reader.supportsOption(QImageIOHandler::ScaledSize))
         reader.setScaledSize(size.scaled(2 * MaxSide, 2 * MaxSide, Qt::KeepAspectRatio));
+    // The bitmap reader writes into an image of the size and format it announces when it is
+    // given one: a file that ends early (or is damaged past its header) then leaves the rest
+    // of the picture black instead of whatever the memory held.
     QImage image;
+    const QImage::Format format = reader.imageFormat();
+    if (bytes.startsWith("BM") && format != QImage::Format_Invalid
+        && !reader.scaledSize().isValid()) {
+        image = QImage(size, format);
+        image.fill(0);
+    }
     if (!reader.read(&image))
         return {};
     return image;

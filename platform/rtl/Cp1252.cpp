@@ -26,6 +26,20 @@ constexpr std::array<char16_t, 256> makeTable()
 
 constexpr std::array<char16_t, 256> Table = makeTable();
 
+// The bytes 0x80-0x9F by their characters, in rows for the character pages that hold them
+// (U+00xx, U+01xx, U+02xx, U+20xx, U+21xx); 0 where a page's character has no byte.
+constexpr int highRow(char16_t c)
+{
+    const int page = c >> 8;
+    return page <= 2 ? page : (page == 0x20 || page == 0x21) ? page - 0x20 + 3 : -1;
+}
+constexpr std::array<std::array<char, 256>, 5> HighBytes = [] {
+    std::array<std::array<char, 256>, 5> t {};
+    for (int i = 0; i < 32; ++i)
+        t[highRow(HighControls[i])][HighControls[i] & 0xFF] = char(0x80 + i);
+    return t;
+}();
+
 } // namespace
 
 QChar Cp1252ToChar(unsigned char byte)
@@ -38,11 +52,9 @@ char CharToCp1252(QChar ch)
     const char16_t c = ch.unicode();
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return char(c);
-    for (int i = 0; i < 32; ++i) {
-        if (HighControls[i] == c)
-            return char(0x80 + i);
-    }
-    return '?';
+    const int row = highRow(c);
+    const char byte = row < 0 ? 0 : HighBytes[row][c & 0xFF];
+    return byte != 0 ? byte : '?';
 }
 
 QString Cp1252ToString(const QByteArray &bytes)
@@ -56,15 +68,24 @@ QString Cp1252ToString(const QByteArray &bytes)
 
 QByteArray StringToCp1252(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    // One byte a character at most: written straight into the result, cut to what was
+    // written. Most characters of a stored text are their own byte.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            *out++ = char(c);
+            continue;
+        }
         // A character outside the basic plane (a surrogate pair) becomes a single '?'.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        bytes.append(CharToCp1252(c));
+        if (QChar::isHighSurrogate(c) && end - p >= 2 && QChar::isLowSurrogate(p[1]))
+            ++p;
+        *out++ = CharToCp1252(QChar(c));
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

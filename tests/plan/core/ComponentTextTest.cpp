@@ -1,5 +1,6 @@
 #include "plan/core/ComponentText.h"
 #include "plan/core/PlanGraphics.h"
+#include "platform/rtl/Cp1252.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <optional>
+#include <typeinfo>
 
 using namespace plan;
 
@@ -81,7 +83,136 @@ QByteArray jpegOf(int w, int h)
     return bytes;
 }
 
+// The parse of a component text as it was written for characters alone, kept as the
+// reference for the parse of its bytes.
+std::unique_ptr<TGraphic> referenceComponent(const QString &text)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.startsWith(QLatin1String("object")) || !trimmed.endsWith(QLatin1String("end")))
+        throw EParserError(QStringLiteral("Invalid component text"));
+    const qsizetype property = trimmed.indexOf(QLatin1String("Picture.Data"));
+    if (property < 0)
+        return nullptr;
+    qsizetype at = property + 12;
+    while (at < trimmed.size() && trimmed[at].isSpace())
+        ++at;
+    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('='))
+        throw EParserError(QStringLiteral("'=' expected"));
+    ++at;
+    while (at < trimmed.size() && trimmed[at].isSpace())
+        ++at;
+    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('{'))
+        throw EParserError(QStringLiteral("'{' expected"));
+    const qsizetype close = trimmed.indexOf(QLatin1Char('}'), at);
+    if (close < 0)
+        throw EParserError(QStringLiteral("'}' expected"));
+    const std::optional<QByteArray> decoded
+        = referenceDecode(trimmed.sliced(at + 1, close - at - 1).toString());
+    if (!decoded || decoded->isEmpty())
+        throw EParserError(QStringLiteral("Invalid binary value"));
+    QByteArray data = *decoded;
+    const int nameLength = static_cast<unsigned char>(data[0]);
+    if (nameLength + 1 > data.size())
+        throw EParserError(QStringLiteral("Invalid binary value"));
+    const QString className = QString::fromLatin1(data.constData() + 1, nameLength);
+    std::unique_ptr<TGraphic> graphic = NewGraphicOfClass(className);
+    if (!graphic)
+        return nullptr;
+    data.remove(0, 1 + nameLength);
+    const qsizetype start = FindGraphicSignature(className, data);
+    if (start < 0)
+        throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(className.mid(1)));
+    data.remove(0, start);
+    graphic->LoadFromBytes(data);
+    return graphic;
+}
+
+// What a parse gave: the error's class and message, or the picture's class, size and bytes.
+template <typename Parse> QString outcome(Parse parse)
+{
+    try {
+        const std::unique_ptr<TGraphic> g = parse();
+        if (!g)
+            return QStringLiteral("none");
+        return QStringLiteral("%1 %2x%3 %4")
+            .arg(g->ClassName())
+            .arg(g->Width())
+            .arg(g->Height())
+            .arg(QString::fromLatin1(g->SaveToBytes().toHex()));
+    } catch (const platform::rtl::Exception &e) {
+        return QString::fromLatin1(typeid(e).name()) + QLatin1Char(' ') + e.Message();
+    }
+}
+
+QByteArray encodedImage(int w, int h, const char *format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(w * 3, h * 5, 77));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 } // namespace
+
+// Component texts held as bytes, as a picture item inflates to, parse as their characters
+// did: random pictures of each class in texts damaged anywhere, with bytes of every value
+// (white space beyond ASCII, the code page's high characters, braces, digits in any case).
+TEST(ComponentText, BytesParseAsTheirCharactersDid)
+{
+    QRandomGenerator rng(1087);
+    const char *const formats[] = { "BMP", "JPEG", "PNG" };
+    const char awkward[] = { '\xA0', '\x85', '\x81', '\x9D', '\x80', '\xFF', '}', '{', '=', ' ',
+        '\r', '\n', '\t', '\x1F', 'a', 'F', 'g', '0', '\0' };
+    int pictures = 0, errors = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::unique_ptr<TGraphic> g = NewGraphicOfClass(QLatin1String(
+            rng.bounded(3) == 0 ? "TBitmap" : rng.bounded(2) ? "TJPEGImage" : "TPngImage"));
+        const char *format = formats[rng.bounded(3)];
+        try {
+            g->LoadFromBytes(encodedImage(1 + rng.bounded(40), 1 + rng.bounded(30), format));
+        } catch (const EInvalidGraphic &) {
+            g = NewGraphicOfClass(QLatin1String(format[0] == 'B' ? "TBitmap"
+                    : format[0] == 'J'                          ? "TJPEGImage"
+                                                                : "TPngImage"));
+            g->LoadFromBytes(encodedImage(3, 2, format));
+        }
+        QByteArray bytes = platform::rtl::StringToCp1252(ComponentToText(g.get()));
+        const int damage = rng.bounded(10);
+        for (int d = 0; d < (damage < 6 ? damage : 0); ++d) {
+            const int at = rng.bounded(int(bytes.size()));
+            const char c = rng.bounded(2) ? awkward[rng.bounded(int(sizeof(awkward)))]
+                                          : char(rng.bounded(256));
+            switch (rng.bounded(4)) {
+            case 0:
+                bytes[at] = c;
+                break;
+            case 1:
+                bytes.insert(at, c);
+                break;
+            case 2:
+                bytes.remove(at, 1 + rng.bounded(8));
+                break;
+            default:
+                bytes.truncate(at);
+                break;
+            }
+        }
+        if (damage == 6)
+            bytes = QByteArray("\xA0\t ") + bytes.toLower() + QByteArray(" \xA0\r\n");
+        if (damage == 7) // an unknown class, or a class name as long as the data
+            bytes.replace(QByteArray("0754426974"), rng.bounded(2) ? "075442697A" : "FF54426974");
+        const QString text = platform::rtl::Cp1252ToString(bytes);
+        const QString expected = outcome([&] { return referenceComponent(text); });
+        ASSERT_EQ(outcome([&] { return ComponentFromCp1252(bytes); }), expected) << i;
+        ASSERT_EQ(outcome([&] { return ComponentFromText(text); }), expected) << i;
+        ++(expected.startsWith(QLatin1Char('T')) ? pictures : errors);
+    }
+    EXPECT_GT(pictures, 100);
+    EXPECT_GT(errors, 100);
+}
 
 TEST(ComponentText, HexBlockDecodesAsTheReferenceDecoder)
 {

@@ -171,9 +171,9 @@ TEST_F(CadPictures, PicturesByFormat)
         ASSERT_EQ(cad.Shapes.size(), 2) << c.format;
         const auto *enhanced = dynamic_cast<TEnhGraphicObject *>(cad.Shapes[1]);
         ASSERT_TRUE(enhanced) << c.format;
-        ASSERT_EQ(enhanced->FGDIImage.size(), c.size) << c.format;
+        ASSERT_EQ(enhanced->Picture().size(), c.size) << c.format;
         const QColor centre
-            = enhanced->FGDIImage.pixelColor(c.size.width() / 2, c.size.height() / 2);
+            = enhanced->Picture().pixelColor(c.size.width() / 2, c.size.height() / 2);
         EXPECT_NEAR(centre.red(), c.colour.red(), 8) << c.format;
         EXPECT_NEAR(centre.green(), c.colour.green(), 8) << c.format;
         EXPECT_EQ(pointsOf(*enhanced), frame43) << c.format;
@@ -440,7 +440,7 @@ TEST_F(CadImport, TiffPicturesInADrawing)
         if (c.enhanced) {
             const auto *shape = dynamic_cast<TEnhGraphicObject *>(cad.Shapes[0]);
             ASSERT_TRUE(shape) << c.what;
-            shown = shape->FGDIImage;
+            shown = shape->Picture();
         } else {
             const auto *shape = dynamic_cast<TGraphicObject *>(cad.Shapes[0]);
             ASSERT_TRUE(shape && shape->Graphic()) << c.what;

@@ -25,7 +25,7 @@ struct EnhGraphic : PictureFixture
         QPointF p1 = { 120, 20 }, QPointF p3 = { 20, 70 })
     {
         auto *s = frame<TEnhGraphicObject>(p0, p1, p3);
-        s->FGDIImage = image;
+        s->SetPicture(image);
         s->FMIMETYPE = QStringLiteral("image/png");
         s->BuildThumbnails();
         return s;
@@ -43,8 +43,8 @@ TEST_F(EnhGraphic, TheThumbnailByTheShownWidth)
 {
     TEnhGraphicObject *s = picture(quadrants(1000, 500));
     for (int k = 1; k <= 10; ++k) {
-        EXPECT_EQ(s->FGDITHUMB[k - 1].size(), QSize(100 * k, 50 * k)) << k;
-        EXPECT_EQ(s->FGDITHUMB_STATE[k - 1], TEnhGraphicObject::tsBuilt);
+        EXPECT_EQ(s->Thumbnail(k - 1).size(), QSize(100 * k, 50 * k)) << k;
+        EXPECT_EQ(s->ThumbnailState(k - 1), TEnhGraphicObject::tsBuilt);
     }
     const struct
     {
@@ -60,9 +60,9 @@ TEST_F(EnhGraphic, TheThumbnailByTheShownWidth)
         EXPECT_EQ(image.width(), c.id > 0 ? 100 * c.id : 1000) << c.width;
     }
     // Marked out of date, a thumbnail is rebuilt on its next use.
-    s->FGDIImage = quadrants(500, 250);
+    s->SetPicture(quadrants(500, 250));
     s->BuildThumbnails();
-    EXPECT_EQ(s->FGDITHUMB_STATE[2], TEnhGraphicObject::tsOutOfDate);
+    EXPECT_EQ(s->ThumbnailState(2), TEnhGraphicObject::tsOutOfDate);
     int id = 0;
     EXPECT_EQ(s->GetThumbnail(140, false, false, id).size(), QSize(150, 75));
     EXPECT_EQ(id, 3);
@@ -114,13 +114,13 @@ TEST_F(EnhGraphic, TakesOverPlatformGraphics)
         s->FFILEEXT = QStringLiteral(".x");
         EXPECT_TRUE(s->GetImageFromGraphic(c.make().get()));
         EXPECT_EQ(s->FMIMETYPE, QLatin1String(c.mime));
-        EXPECT_EQ(s->FGDIImage.size(), QSize(40, 20));
-        EXPECT_EQ(s->FGDITHUMB[9].width(), 40);
+        EXPECT_EQ(s->Picture().size(), QSize(40, 20));
+        EXPECT_EQ(s->Thumbnail(9).width(), 40);
         EXPECT_EQ(s->FFILEEXT, QStringLiteral(".x"));
     }
     TEnhGraphicObject *s = picture(quadrants(10, 10));
     EXPECT_FALSE(s->GetImageFromGraphic(nullptr));
-    EXPECT_EQ(s->FGDIImage.size(), QSize(10, 10)) << "the picture stays";
+    EXPECT_EQ(s->Picture().size(), QSize(10, 10)) << "the picture stays";
 }
 
 // The thumbnail about as wide as the frame goes onto the frame's parallelogram, turned.
@@ -191,18 +191,18 @@ TEST_F(EnhGraphic, RecordsOfBothFormats)
     auto *read = dynamic_cast<TEnhGraphicObject *>(cad.Shapes.value(0));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->FMIMETYPE, QStringLiteral("image/png"));
-    EXPECT_EQ(read->FGDIImage.convertToFormat(QImage::Format_RGB32), quadrants(200, 100));
+    EXPECT_EQ(read->Picture().convertToFormat(QImage::Format_RGB32), quadrants(200, 100));
     EXPECT_TRUE(read->FFILEEXT.isEmpty());
     EXPECT_TRUE(read->FENCODERCLSID.isNull());
-    EXPECT_EQ(read->FGDITHUMB[4].width(), 100);
-    EXPECT_EQ(read->FGDITHUMB_STATE[4], TEnhGraphicObject::tsBuilt);
+    EXPECT_EQ(read->Thumbnail(4).width(), 100);
+    EXPECT_EQ(read->ThumbnailState(4), TEnhGraphicObject::tsBuilt);
 
     TMemoryStream device(plantest::deviceBytes(cad, true));
     ASSERT_TRUE(cad.LoadFromStream(device));
     read = dynamic_cast<TEnhGraphicObject *>(cad.Shapes.value(0));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Points.size(), 4);
-    EXPECT_TRUE(read->FGDIImage.isNull()) << "no picture in the device format";
+    EXPECT_TRUE(read->Picture().isNull()) << "no picture in the device format";
 
     // A stored photo beyond the readers' default limit comes back whole.
     cad.Clear();
@@ -214,7 +214,7 @@ TEST_F(EnhGraphic, RecordsOfBothFormats)
     ASSERT_TRUE(cad.LoadFromStream(photoPlan));
     read = dynamic_cast<TEnhGraphicObject *>(cad.Shapes.value(0));
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->FGDIImage.size(), QSize(8000, 6000));
+    EXPECT_EQ(read->Picture().size(), QSize(8000, 6000));
 }
 
 TEST_F(EnhGraphic, TheOpenDialogTakesTheFile)
@@ -232,14 +232,14 @@ TEST_F(EnhGraphic, TheOpenDialogTakesTheFile)
     TEnhGraphicObject *s = picture(QImage());
     dialogs->AddPath(path);
     EXPECT_TRUE(s->GetImageOpenDialog());
-    EXPECT_EQ(s->FGDIImage.size(), QSize(60, 40));
+    EXPECT_EQ(s->Picture().size(), QSize(60, 40));
     EXPECT_EQ(s->FFILEEXT, QStringLiteral(".JPG"));
     EXPECT_EQ(s->FMIMETYPE, QStringLiteral("image/jpeg"));
     EXPECT_EQ(s->FENCODERCLSID, jpegEncoder);
-    EXPECT_EQ(s->FGDITHUMB[9].width(), 60);
+    EXPECT_EQ(s->Thumbnail(9).width(), 60);
     dialogs->AddPath(QString());
     EXPECT_FALSE(s->GetImageOpenDialog());
-    EXPECT_EQ(s->FGDIImage.size(), QSize(60, 40)) << "cancelling changes nothing";
+    EXPECT_EQ(s->Picture().size(), QSize(60, 40)) << "cancelling changes nothing";
     const auto calls = dialogs->Calls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0].filter, PictureDialogFilter);

@@ -15,6 +15,7 @@ add_executable(plan_pictures_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/../files/PlanFileFixture.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/GraphicObjectTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/EnhGraphicObjectTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/EnhGraphicKeptPictureTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/FireBrigadeAccessCurveTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/NotePinIconTest.cpp")
 set_target_properties(plan_pictures_sanitized_tests PROPERTIES

@@ -109,3 +109,41 @@ TEST(PictureBounds, HugeHeadersAreNeverDecodedWhole)
     EXPECT_TRUE(DecodePictureBounded(jpegAnnouncing(40000, 40000), 100).isNull());
     EXPECT_LT(timer.elapsed(), 5000);
 }
+
+// A bitmap file that ends early decodes with the part it lacks black: never with what the
+// memory held before.
+TEST(PictureBounds, FilesEndingEarlyLeaveTheRestBlack)
+{
+    QImage white(64, 64, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (const char *format : { "BMP" }) {
+        const QByteArray whole = encoded(white, format);
+        int decoded = 0;
+        for (const double kept : { 0.3, 0.5, 0.8 }) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(kept));
+            const QByteArray cut = whole.left(qsizetype(whole.size() * kept));
+            // Memory of the picture's size, filled and given back, as a plan's other pictures
+            // leave it.
+            for (int k = 0; k < 4; ++k) {
+                QImage dirty(64, 64, QImage::Format_RGB32);
+                dirty.fill(qRgb(90, 200, 30));
+            }
+            const QImage image = DecodePictureBounded(cut);
+            if (image.isNull())
+                continue;
+            ASSERT_EQ(image.size(), QSize(64, 64));
+            ++decoded;
+            int whites = 0, blacks = 0;
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const QRgb p = image.pixel(x, y) | 0xFF000000u;
+                    whites += p == 0xFFFFFFFFu;
+                    blacks += p == 0xFF000000u;
+                }
+            }
+            EXPECT_EQ(whites + blacks, 64 * 64);
+            EXPECT_GT(blacks, 0);
+        }
+        EXPECT_GT(decoded, 0) << format;
+    }
+}

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace platform::rtl;
 
@@ -128,6 +130,46 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(StringToCp1252(QString(QChar(0x0080))), QByteArray("?")); // C1 control 0x80
     EXPECT_EQ(StringToCp1252(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));
     EXPECT_EQ(StringToCp1252(QStringLiteral("„Zitat“ – …")), QByteArray("\x84Zitat\x93 \x96 \x85"));
+}
+
+// Texts of every kind of character, the ends of the code page's ranges, lone and paired
+// surrogates, give the bytes a character-by-character conversion gives.
+TEST(Cp1252, TextsGiveTheBytesOfEachCharacter)
+{
+    const auto oneByOne = [](const QString &text) {
+        QByteArray bytes;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            bytes.append(CharToCp1252(c));
+        }
+        return bytes;
+    };
+    const char16_t edges[] = { 0x00, 0x7F, 0x80, 0x9F, 0xA0, 0xFF, 0x100, 0x20AC, 0x2122,
+        0x0178, 0x008D, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFF };
+    QRandomGenerator rng(1252);
+    for (int i = 0; i < 500; ++i) {
+        QString text;
+        const int n = rng.bounded(i < 20 ? 3 : 300);
+        for (int k = 0; k < n; ++k) {
+            switch (rng.bounded(5)) {
+            case 0:
+                text += QChar(edges[rng.bounded(int(std::size(edges)))]);
+                break;
+            case 1:
+                text += QChar(char16_t(rng.bounded(0x10000)));
+                break;
+            case 2:
+                text += QChar(char16_t(0xD800 + rng.bounded(0x800)));
+                break;
+            default:
+                text += Cp1252ToChar(static_cast<unsigned char>(rng.bounded(256)));
+                break;
+            }
+        }
+        ASSERT_EQ(StringToCp1252(text), oneByOne(text)) << i;
+    }
 }
 
 TEST(Base64, RoundTripAndMimeLayout)
