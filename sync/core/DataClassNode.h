@@ -183,6 +183,8 @@ public:
     // The number of rows indexed at this node, and room for Count of them.
     std::uint32_t IndexCount() const { return FHash.Count(); }
     void ReserveIndex(std::uint32_t Count) { FHash.Reserve(Count); }
+    // Room for Count children in the list.
+    void ReserveItems(int Count) { FItems.reserve(Count); }
 
     // The nearest ancestor (or this node) of TypeIDOne, else of TypeIDTwo, that Accept takes.
     using TAcceptNode = bool (*)(const TDataClassNodeBase *Node);
