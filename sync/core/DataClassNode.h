@@ -32,12 +32,13 @@ public:
 class TDataClassNodeBase;
 
 // The GUID index of a hash node: open addressing with linear probing. Beside the slots of
-// key and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
+// hash and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
 // hash: a probe reads the small control bytes and looks at a slot only when its tag fits,
-// so that inserting a new key and missing an absent one seldom touch the large slot array.
-// GUIDs are spread by mixing both halves of their bytes; a null GUID is never a key.
-// Removal shifts the following entries of the run back, so no slot is ever left marked as
-// deleted.
+// so that inserting a new key and missing an absent one seldom touch the slot array. A slot
+// keeps the key's whole hash, not the key: the row holds the key it is indexed under, and is
+// asked only when the hashes agree. GUIDs are spread by mixing both halves of their bytes; a
+// null GUID is never a key. Removal shifts the following entries of the run back, so no slot
+// is ever left marked as deleted.
 class TGuidIndex
 {
 public:
@@ -56,7 +57,7 @@ public:
             const std::uint8_t control = FControl[at];
             if (control == 0)
                 return nullptr;
-            if (control == tag && FSlots[at].Key == key)
+            if (control == tag && FSlots[at].Hash == hash && holds(FSlots[at].Row, Key))
                 return FSlots[at].Row;
         }
     }
@@ -97,9 +98,12 @@ private:
     // Trivial, so that a new slot array is not written before its slots are taken.
     struct TSlot
     {
-        TKey Key;
+        std::uint64_t Hash;
         TDataClassNodeBase *Row;
     };
+
+    // Whether Row is indexed under Key (defined after the node class).
+    static bool holds(const TDataClassNodeBase *Row, const QUuid &Key);
 
     static TKey keyOf(const QUuid &Key)
     {
@@ -205,6 +209,8 @@ protected:
     void setNodeClassTag(const void *Tag) { FNodeClass = Tag; }
 
 private:
+    friend class TGuidIndex;
+
     // The nearest node from this one up whose type is HashAtTypeID.
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
     static QUuid hashKey(const TDataClassNodeBase *Item);
@@ -218,6 +224,11 @@ private:
     TDataClassNodeBase *FIndexedAt = nullptr;
     QUuid FIndexedKey;
 };
+
+inline bool TGuidIndex::holds(const TDataClassNodeBase *Row, const QUuid &Key)
+{
+    return Row->FIndexedKey == Key;
+}
 
 // A tree node whose children are T (a class derived from TDataClassNode<T>; nothing else
 // derives from TDataClassNode<T>).
