@@ -305,6 +305,17 @@ void TDataClassNodeBase::PrefetchNode(const TDataInfo *Info, const QUuid &GuID) 
         hashNode->FHash.Prefetch(Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID);
 }
 
+const TDataClassNodeBase *TDataClassNodeBase::NodeCandidate(
+    const TDataInfo *Info, const QUuid &GuID) const
+{
+    if (!Info)
+        return nullptr;
+    const TDataClassNodeBase *hashNode = findHashNode(Info->HashAtTypeID());
+    if (!hashNode)
+        return nullptr;
+    return hashNode->FHash.Candidate(Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID);
+}
+
 TDataClassNodeBase *TDataClassNodeBase::GetParentNode(std::int32_t TypeIDOne,
     std::int32_t TypeIDTwo, bool IncludeSelf, bool IsGroupID, TAcceptNode Accept) const
 {

@@ -77,6 +77,22 @@ public:
         prefetch(FControl.get() + at);
         prefetch(FSlots.get() + at);
     }
+    // The row whose slot's hash fits Key's, as Find would check it, without asking the row
+    // for its key: for fetching that row ahead once the slots are at hand (after Prefetch).
+    TDataClassNodeBase *Candidate(const QUuid &Key) const
+    {
+        if (FCount == 0)
+            return nullptr;
+        const std::uint64_t hash = hashOf(keyOf(Key));
+        const std::uint8_t tag = tagOf(hash);
+        for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
+            const std::uint8_t control = FControl[at];
+            if (control == 0)
+                return nullptr;
+            if (control == tag && FSlots[at].Hash == hash)
+                return FSlots[at].Row;
+        }
+    }
     std::uint32_t Count() const { return FCount; }
     // Calls Visit with each indexed row, in no particular order.
     template <class F> void ForEach(F Visit) const
@@ -184,6 +200,10 @@ public:
     // Fetches ahead what TryGetNode with the same arguments reads first, so that a loop over
     // many rows does not wait on each look-up in turn; changes nothing.
     void PrefetchNode(const TDataInfo *Info, const QUuid &GuID) const;
+    // The row TryGetNode will most likely find, or nullptr when it will find none; it reads
+    // what PrefetchNode fetched, but not the row itself, which the caller may fetch ahead. Only
+    // for fetching ahead: the row may hold another key.
+    const TDataClassNodeBase *NodeCandidate(const TDataInfo *Info, const QUuid &GuID) const;
     // The number of rows indexed at this node, and room for Count of them.
     std::uint32_t IndexCount() const { return FHash.Count(); }
     void ReserveIndex(std::uint32_t Count) { FHash.Reserve(Count); }
