@@ -44,11 +44,11 @@ TDataClassNodeBase *TGuidIndex::Insert(const QUuid &Key, TDataClassNodeBase *Row
         const std::uint8_t control = FControl[at];
         if (control == 0) {
             FControl[at] = tag;
-            FSlots[at] = { key, Row };
+            FSlots[at] = { hash, Row };
             ++FCount;
             return nullptr;
         }
-        if (control == tag && FSlots[at].Key == key)
+        if (control == tag && FSlots[at].Hash == hash && holds(FSlots[at].Row, Key))
             return FSlots[at].Row;
     }
 }
@@ -64,7 +64,7 @@ void TGuidIndex::Remove(const QUuid &Key, const TDataClassNodeBase *Row)
     for (;; hole = (hole + 1) & FMask) {
         if (FControl[hole] == 0)
             return;
-        if (FControl[hole] == tag && FSlots[hole].Key == key)
+        if (FControl[hole] == tag && FSlots[hole].Hash == hash && holds(FSlots[hole].Row, Key))
             break;
     }
     if (FSlots[hole].Row != Row)
@@ -72,7 +72,7 @@ void TGuidIndex::Remove(const QUuid &Key, const TDataClassNodeBase *Row)
     // Each later entry of the run moves into the hole unless its own start slot lies between
     // the hole and it: then a look-up for it would no longer pass the hole.
     for (std::uint32_t at = (hole + 1) & FMask; FControl[at] != 0; at = (at + 1) & FMask) {
-        const std::uint32_t home = slotOf(hashOf(FSlots[at].Key));
+        const std::uint32_t home = slotOf(FSlots[at].Hash);
         if (((at - home) & FMask) >= ((at - hole) & FMask)) {
             FControl[hole] = FControl[at];
             FSlots[hole] = FSlots[at];
@@ -122,7 +122,7 @@ void TGuidIndex::rehash(std::uint32_t Size)
     for (std::uint32_t i = 0; i < oldSize; ++i) {
         if (oldControl[i] == 0)
             continue;
-        std::uint32_t at = slotOf(hashOf(oldSlots[i].Key));
+        std::uint32_t at = slotOf(oldSlots[i].Hash);
         while (FControl[at] != 0)
             at = (at + 1) & FMask;
         FControl[at] = oldControl[i];
@@ -303,6 +303,17 @@ void TDataClassNodeBase::PrefetchNode(const TDataInfo *Info, const QUuid &GuID) 
         return;
     if (const TDataClassNodeBase *hashNode = findHashNode(Info->HashAtTypeID()))
         hashNode->FHash.Prefetch(Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID);
+}
+
+const TDataClassNodeBase *TDataClassNodeBase::NodeCandidate(
+    const TDataInfo *Info, const QUuid &GuID) const
+{
+    if (!Info)
+        return nullptr;
+    const TDataClassNodeBase *hashNode = findHashNode(Info->HashAtTypeID());
+    if (!hashNode)
+        return nullptr;
+    return hashNode->FHash.Candidate(Info->HasOverrideGuID() ? Info->OverrideGuID() : GuID);
 }
 
 TDataClassNodeBase *TDataClassNodeBase::GetParentNode(std::int32_t TypeIDOne,

@@ -32,12 +32,13 @@ public:
 class TDataClassNodeBase;
 
 // The GUID index of a hash node: open addressing with linear probing. Beside the slots of
-// key and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
+// hash and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
 // hash: a probe reads the small control bytes and looks at a slot only when its tag fits,
-// so that inserting a new key and missing an absent one seldom touch the large slot array.
-// GUIDs are spread by mixing both halves of their bytes; a null GUID is never a key.
-// Removal shifts the following entries of the run back, so no slot is ever left marked as
-// deleted.
+// so that inserting a new key and missing an absent one seldom touch the slot array. A slot
+// keeps the key's whole hash, not the key: the row holds the key it is indexed under, and is
+// asked only when the hashes agree. GUIDs are spread by mixing both halves of their bytes; a
+// null GUID is never a key. Removal shifts the following entries of the run back, so no slot
+// is ever left marked as deleted.
 class TGuidIndex
 {
 public:
@@ -56,7 +57,7 @@ public:
             const std::uint8_t control = FControl[at];
             if (control == 0)
                 return nullptr;
-            if (control == tag && FSlots[at].Key == key)
+            if (control == tag && FSlots[at].Hash == hash && holds(FSlots[at].Row, Key))
                 return FSlots[at].Row;
         }
     }
@@ -75,6 +76,22 @@ public:
         const std::uint32_t at = slotOf(hashOf(keyOf(Key)));
         prefetch(FControl.get() + at);
         prefetch(FSlots.get() + at);
+    }
+    // The row whose slot's hash fits Key's, as Find would check it, without asking the row
+    // for its key: for fetching that row ahead once the slots are at hand (after Prefetch).
+    TDataClassNodeBase *Candidate(const QUuid &Key) const
+    {
+        if (FCount == 0)
+            return nullptr;
+        const std::uint64_t hash = hashOf(keyOf(Key));
+        const std::uint8_t tag = tagOf(hash);
+        for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
+            const std::uint8_t control = FControl[at];
+            if (control == 0)
+                return nullptr;
+            if (control == tag && FSlots[at].Hash == hash)
+                return FSlots[at].Row;
+        }
     }
     std::uint32_t Count() const { return FCount; }
     // Calls Visit with each indexed row, in no particular order.
@@ -97,9 +114,12 @@ private:
     // Trivial, so that a new slot array is not written before its slots are taken.
     struct TSlot
     {
-        TKey Key;
+        std::uint64_t Hash;
         TDataClassNodeBase *Row;
     };
+
+    // Whether Row is indexed under Key (defined after the node class).
+    static bool holds(const TDataClassNodeBase *Row, const QUuid &Key);
 
     static TKey keyOf(const QUuid &Key)
     {
@@ -180,9 +200,15 @@ public:
     // Fetches ahead what TryGetNode with the same arguments reads first, so that a loop over
     // many rows does not wait on each look-up in turn; changes nothing.
     void PrefetchNode(const TDataInfo *Info, const QUuid &GuID) const;
+    // The row TryGetNode will most likely find, or nullptr when it will find none; it reads
+    // what PrefetchNode fetched, but not the row itself, which the caller may fetch ahead. Only
+    // for fetching ahead: the row may hold another key.
+    const TDataClassNodeBase *NodeCandidate(const TDataInfo *Info, const QUuid &GuID) const;
     // The number of rows indexed at this node, and room for Count of them.
     std::uint32_t IndexCount() const { return FHash.Count(); }
     void ReserveIndex(std::uint32_t Count) { FHash.Reserve(Count); }
+    // Room for Count children in the list.
+    void ReserveItems(int Count) { FItems.reserve(Count); }
 
     // The nearest ancestor (or this node) of TypeIDOne, else of TypeIDTwo, that Accept takes.
     using TAcceptNode = bool (*)(const TDataClassNodeBase *Node);
@@ -203,6 +229,8 @@ protected:
     void setNodeClassTag(const void *Tag) { FNodeClass = Tag; }
 
 private:
+    friend class TGuidIndex;
+
     // The nearest node from this one up whose type is HashAtTypeID.
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
     static QUuid hashKey(const TDataClassNodeBase *Item);
@@ -216,6 +244,11 @@ private:
     TDataClassNodeBase *FIndexedAt = nullptr;
     QUuid FIndexedKey;
 };
+
+inline bool TGuidIndex::holds(const TDataClassNodeBase *Row, const QUuid &Key)
+{
+    return Row->FIndexedKey == Key;
+}
 
 // A tree node whose children are T (a class derived from TDataClassNode<T>; nothing else
 // derives from TDataClassNode<T>).

@@ -298,11 +298,12 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
             PrefetchNode(next->DataInfo(), next->GetHashGuID());
         }
         if (rowsIndexed && i + RowsAhead < children.size() && (rowFound || i % 8 == 0)) {
-            TSyncTreeData *row = nullptr;
-            rowFound
-                = TryGetItem(static_cast<const TDataClassBase *>(children[i + RowsAhead]), row);
-            if (rowFound)
-                prefetchObject(row);
+            // The row's own key is not asked here: that would wait for the row.
+            const TDataClassNodeBase *next = children[i + RowsAhead];
+            const TDataClassNodeBase *row = NodeCandidate(next->DataInfo(), next->GetHashGuID());
+            rowFound = row != nullptr;
+            // Only fetched, never read: the candidate may hold another key.
+            prefetchObject(reinterpret_cast<const TSyncTreeData *>(row));
         }
         Bind(static_cast<TSyncMetaItem *>(children[i]), Side, RemoveEmptyTree);
     }

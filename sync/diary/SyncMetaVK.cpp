@@ -151,6 +151,9 @@ TSyncMetaItem *firstOfType(TSyncMetaItem *Item, std::int32_t TypeID)
     return nullptr;
 }
 
+// Defined with the rubric texts below.
+TSyncMetaItem *createRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report, int Language);
+
 } // namespace
 
 // ---- numbering -----------------------------------------------------------------------------
@@ -390,11 +393,17 @@ void TSyncMetaRepo::init(platform::rtl::TDateTime Date, platform::rtl::TDateTime
     rebuildText();
     if (!WithGroups)
         return;
-    FAlgeItem = CreateRubrikGroup(vkMetaRubrikAlge, this);
+    // Every report gets its rubric groups, and indexes them and the time item itself: room
+    // for them at once spares growing the child list and the index step by step.
+    constexpr std::int32_t Groups = vkMetaRubrikLast - vkMetaRubrikAlge + 1;
+    ReserveItems(Groups);
+    ReserveIndex(Groups + 1);
+    const int language = GetLanguage();
+    FAlgeItem = createRubrikGroup(vkMetaRubrikAlge, this, language);
     FTimeItem = CreateDummy(FAlgeItem, vkRepoTime, 0, 0);
     FTimeItem->ApplyLink(this);
     for (std::int32_t type = vkMetaRubrikAlge + 1; type <= vkMetaRubrikLast; ++type)
-        CreateRubrikGroup(type, this);
+        createRubrikGroup(type, this, language);
 }
 
 void TSyncMetaRepo::rebuildText()
@@ -776,7 +785,7 @@ namespace {
 
 // The display name of a rubric group type. Every report makes all sixteen groups: the names are
 // kept per type with the registered type and the language they were made for.
-QString rubrikGroupText(TDataInfo *Info)
+QString rubrikGroupText(TDataInfo *Info, int Language)
 {
     const std::int32_t index = Info->TypeID() - vkMetaRubrikAlge;
     if (index < 0 || index > vkMetaRubrikLast - vkMetaRubrikAlge)
@@ -789,10 +798,21 @@ QString rubrikGroupText(TDataInfo *Info)
     };
     thread_local Entry names[vkMetaRubrikLast - vkMetaRubrikAlge + 1];
     Entry &e = names[index];
-    const int language = GetLanguage();
-    if (e.Info != Info || e.Language != language)
-        e = { Info, language, Info->DisplayText() };
+    if (e.Info != Info || e.Language != Language)
+        e = { Info, Language, Info->DisplayText() };
     return e.Text;
+}
+
+// A report's groups are made one after another: the language is asked once for all of them.
+TSyncMetaItem *createRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report, int Language)
+{
+    TDataInfo *info = infoOf(TypeID);
+    const std::int32_t rubrik = VKTypeIDToRubrikID(TypeID);
+    auto *group = new TSyncMetaItem(info, Report, rubrik, 0, 0, info->OverrideGuID(),
+        rubrikGroupText(info, Language), rubrik, false);
+    if (TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151 && TypeID != 10164)
+        TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0);
+    return group;
 }
 
 } // namespace
@@ -804,13 +824,7 @@ QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime 
 
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)
 {
-    TDataInfo *info = infoOf(TypeID);
-    const std::int32_t rubrik = VKTypeIDToRubrikID(TypeID);
-    auto *group = new TSyncMetaItem(
-        info, Report, rubrik, 0, 0, info->OverrideGuID(), rubrikGroupText(info), rubrik, false);
-    if (TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151 && TypeID != 10164)
-        TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0);
-    return group;
+    return createRubrikGroup(TypeID, Report, GetLanguage());
 }
 
 TSyncMetaItem *GetRubrikRoot(TSyncMetaItem *Report, std::int32_t RubrikID)

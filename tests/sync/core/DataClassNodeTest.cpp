@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -320,9 +322,8 @@ QUuid keyOf(TKeys Keys, int N, std::mt19937_64 &Random)
         break;
     }
     const std::uint64_t a = Random(), b = Random();
-    return QUuid(uint(a), ushort(a >> 32), ushort(a >> 48), uchar(b), uchar(b >> 8),
-        uchar(b >> 16), uchar(b >> 24), uchar(b >> 32), uchar(b >> 40), uchar(b >> 48),
-        uchar(b >> 56));
+    return QUuid(uint(a), ushort(a >> 32), ushort(a >> 48), uchar(b), uchar(b >> 8), uchar(b >> 16),
+        uchar(b >> 24), uchar(b >> 32), uchar(b >> 40), uchar(b >> 48), uchar(b >> 56));
 }
 
 } // namespace
@@ -405,4 +406,123 @@ TEST_F(DataClassNodeTest, ParentAndLookUpAnswerOnlyNodesOfTheirOwnClass)
     EXPECT_EQ(below->Parent(), other.get());
     b->RemoveNode(other.get());
     other->ClearItems(true);
+}
+
+namespace {
+
+// Two GUIDs whose 64-bit halves mix to the same value under the index's spreading of keys:
+// for any other upper half, the lower half that gives the same mix. An index that took equal
+// mixes for equal keys would find one row under the other's key.
+QUuid mixTwin(const QUuid &Key, std::uint64_t OtherHigh)
+{
+    std::uint64_t half[2];
+    std::memcpy(half, &Key, sizeof half);
+    const auto mixHigh
+        = [](std::uint64_t High) { return (High * 0x9E3779B97F4A7C15ULL) ^ (High >> 29); };
+    const std::uint64_t twin[2] = { half[0] ^ mixHigh(half[1]) ^ mixHigh(OtherHigh), OtherHigh };
+    QUuid result;
+    std::memcpy(&result, twin, sizeof twin);
+    return result;
+}
+
+} // namespace
+
+// Seeded sequences of inserts (new keys, twins of indexed keys, taken keys), removals, moves
+// between two hash nodes, room made on the way and clears, checked after every step against a
+// plain map of each node's keys: every indexed key finds its row, twins and removed keys find
+// nothing, and the counts agree.
+TEST_F(DataClassNodeTest, SeededOperationsFindWhatAPlainMapFinds)
+{
+    for (int seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937_64 random(std::uint64_t(seed) * 7919 + 1);
+        TNode *books[2] = { book(2 * seed + 1000), book(2 * seed + 1001) };
+        std::map<std::pair<std::uint64_t, std::uint64_t>, TNode *> expected[2];
+        std::vector<QUuid> asked;
+        std::vector<std::unique_ptr<TNode>> loose;
+        const auto keyPair = [](const QUuid &Key) {
+            std::pair<std::uint64_t, std::uint64_t> pair;
+            std::memcpy(&pair.first, &Key, 8);
+            std::memcpy(&pair.second, reinterpret_cast<const char *>(&Key) + 8, 8);
+            return pair;
+        };
+        const auto anyIndexed = [&](int b) -> TNode * {
+            if (expected[b].empty())
+                return nullptr;
+            auto it = expected[b].begin();
+            std::advance(it, std::ptrdiff_t(random() % expected[b].size()));
+            return it->second;
+        };
+        const int steps = 20 + int(random() % 400);
+        for (int step = 0; step < steps; ++step) {
+            const int b = int(random() % 2);
+            const unsigned op = unsigned(random() % 100);
+            if (op < 45) {
+                // A new row: a fresh key or the twin of a key one of the books holds.
+                QUuid key = keyOf(TKeys::Random, 0, random);
+                if (TNode *holder = anyIndexed(int(random() % 2)); holder && op < 15)
+                    key = mixTwin(holder->GuID(), random());
+                asked.push_back(key);
+                if (expected[b].count(keyPair(key))) {
+                    auto twin = std::make_unique<TNode>(ReportType, key);
+                    EXPECT_THROW(books[b]->InsertItem(twin.get()), EHashException);
+                    continue;
+                }
+                TNode *row = add(books[b], ReportType, key);
+                expected[b][keyPair(key)] = row;
+            } else if (op < 60) {
+                // A row taken out and kept aside.
+                if (TNode *row = anyIndexed(b)) {
+                    books[b]->RemoveItem(row);
+                    expected[b].erase(keyPair(row->GuID()));
+                    loose.emplace_back(row);
+                }
+            } else if (op < 70) {
+                // A row moved to the other book, unless that one holds its key.
+                if (TNode *row = anyIndexed(b)) {
+                    if (expected[1 - b].count(keyPair(row->GuID()))) {
+                        EXPECT_THROW(books[1 - b]->InsertItem(row), EHashException);
+                        EXPECT_EQ(row->Parent(), books[b]);
+                    } else {
+                        books[1 - b]->InsertItem(row);
+                        expected[b].erase(keyPair(row->GuID()));
+                        expected[1 - b][keyPair(row->GuID())] = row;
+                    }
+                }
+            } else if (op < 80) {
+                // A row kept aside comes back, unless its key was taken meanwhile.
+                if (!loose.empty()) {
+                    TNode *row = loose.back().get();
+                    if (expected[b].count(keyPair(row->GuID()))) {
+                        EXPECT_THROW(books[b]->InsertItem(row), EHashException);
+                    } else {
+                        books[b]->InsertItem(loose.back().release());
+                        loose.pop_back();
+                        expected[b][keyPair(row->GuID())] = row;
+                    }
+                }
+            } else if (op < 90) {
+                books[b]->ReserveIndex(std::uint32_t(random() % 2000));
+            } else if (op < 92) {
+                books[b]->ClearItems(true);
+                expected[b].clear();
+            } else if (TNode *row = anyIndexed(b)) {
+                // A twin of an indexed key is asked for, not added.
+                asked.push_back(mixTwin(row->GuID(), random()));
+            }
+            for (int n = 0; n < 2; ++n) {
+                ASSERT_EQ(books[n]->IndexCount(), std::uint32_t(expected[n].size()))
+                    << "book " << n << " step " << step;
+                for (const auto &[key, row] : expected[n])
+                    ASSERT_EQ(find(books[n], row->GuID()), row) << "book " << n << " step " << step;
+            }
+        }
+        for (const QUuid &key : asked) {
+            for (int n = 0; n < 2; ++n) {
+                const auto hit = expected[n].find(keyPair(key));
+                ASSERT_EQ(find(books[n], key), hit == expected[n].end() ? nullptr : hit->second)
+                    << "book " << n;
+            }
+        }
+    }
 }

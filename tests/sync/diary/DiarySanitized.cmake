@@ -41,6 +41,7 @@ zok_add_test(sync_diary_sanitized_tests
         AppStorageStatusTest.cpp
         AppStorageCascadeTest.cpp
         SyncMetaVKTest.cpp
+        SyncMetaRepoGroupsTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
         StatementCacheTest.cpp
