@@ -70,7 +70,7 @@ TSyncFullData *repoStampsFor(TSyncFullRepo &Repo, std::int32_t TypeID)
 // were there.
 void raiseWhenBatchLost(TSyncDataContextVK &Host, const QString &Function)
 {
-    if (Host.InRunBatch() && !Host.FMain->IsInTransaction())
+    if (Host.RunBatchLost())
         throw EFatalException(SyncText(sErrLocalSave), Function);
 }
 
@@ -265,7 +265,7 @@ void TSyncLocalStorageVK::FinaliseSync(TSyncProcess *)
         freeTalk();
         // A batch the engine ended is closed all the same, so that the next run batches anew.
         TSyncDataContextVK &host = context();
-        const bool lost = host.InRunBatch() && !host.FMain->IsInTransaction();
+        const bool lost = host.RunBatchLost();
         host.EndRunBatch();
         if (lost)
             throw EFatalException(SyncText(sErrLocalSave), className() + QStringLiteral(".FinaliseSync(..)"));
@@ -393,7 +393,9 @@ void TSyncLocalStorageVK::Finalise(TSyncTreeData *Data, TSyncMetaRefs *Reference
         try {
             freeBook();
             TSyncDataContextVK &host = context();
-            if (db::TDatabaseHandler *book = host.Data(); book && book->IsInTransaction())
+            // A book in the run's batch is committed by CloseBook.
+            if (db::TDatabaseHandler *book = host.Data();
+                book && book->IsInTransaction() && !host.BatchHolds(book))
                 book->CommitTransaction();
             host.CloseBook();
         } catch (...) {
