@@ -131,6 +131,12 @@ void TSyncLocalContext::EndRunBatch()
 
 void TSyncLocalContext::commitBatch(bool Reopen)
 {
+    // The second file lost its rows: the main database's part of them goes as well.
+    if (FSecondJoined && !FBatchSecond->IsInTransaction()) {
+        dropBatch();
+        throw EFatalException(
+            SyncText(sErrLocalSave), QStringLiteral("TSyncLocalContext.commitBatch(..)"));
+    }
     try {
         FMain->CommitTransaction();
     } catch (...) {

@@ -76,20 +76,30 @@ void raiseWhenBatchLost(TSyncDataContextVK &Host, const QString &Function)
 
 // A book's [InUse] mark is for the diary program to see at once: it is written outside the
 // batch, which is committed first (so the book's rows are on the disk before its mark goes)
-// and opened again afterwards.
+// and opened again afterwards. A batch whose commit fails is gone: the mark is written all
+// the same (the book must not stay marked) and the failure raised afterwards.
 template <class F> void outsideBatch(TSyncDataContextVK &Host, F Write)
 {
     const bool batch = Host.InRunBatch();
-    if (batch)
-        Host.EndRunBatch();
+    std::exception_ptr lost;
+    if (batch) {
+        try {
+            Host.EndRunBatch();
+        } catch (...) {
+            lost = std::current_exception();
+        }
+    }
+    const bool reopen = batch && !lost;
     try {
         Write();
     } catch (...) {
-        if (batch)
+        if (reopen)
             Host.BeginRunBatch();
         throw;
     }
-    if (batch)
+    if (lost)
+        std::rethrow_exception(lost);
+    if (reopen)
         Host.BeginRunBatch();
 }
 

@@ -8,6 +8,7 @@
 #include "DiaryRunRubrics.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -138,12 +139,7 @@ struct Outcome
 Outcome runMix(const Mix &M, bool Unbatched)
 {
     DiaryComparison c;
-    for (const RubricTable &table : RubricTables)
-        c.dbs.BookData().ExecSQL(
-            QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
-    CreateHostRubrics(c.dbs, true);
-    c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
-    const qint64 book = c.dbs.AddAppBook();
+    const qint64 book = withEveryRubric(c);
     int n = 0;
     for (int i = 0; i < M.appReports; ++i) {
         const qint64 repo = AddAppRow(c.dbs, QStringLiteral("berichte"),
@@ -214,4 +210,63 @@ TEST(DiaryRunBookBatch, SeededMixesLeaveTheRowsOfRunsWithoutABatch)
     // The mixes do reach both awkward paths.
     EXPECT_GT(cancelled, 10);
     EXPECT_GT(refused, 6);
+}
+
+// A rubric row whose insert makes the book's file end the run's open transaction: the run
+// stops before it writes anything back to the app, and the main database drops its part of
+// the batch too, so that no report is on the host without its rubric rows. The book is free
+// again and the next run, once the book takes the row, completes it.
+TEST(DiaryRunBookBatch, ABookFileThatEndsTheBatchStopsTheRunWithBothFilesAlike)
+{
+    DiaryComparison c;
+    const qint64 book = withEveryRubric(c);
+    const RubricTable &weather = RubricTables[0];
+    for (int i = 0; i < 3; ++i) {
+        const qint64 repo = AddAppRow(c.dbs, QStringLiteral("berichte"),
+            { { "guID", GuIDToText(reportGuID(i)) }, { "parentID", book },
+                { "myChanged", QStringLiteral("2022-03-01 08:00:00") }, { "sort", i + 1 },
+                { "nummer", QStringLiteral("N %1").arg(i + 1) },
+                { "datum", QStringLiteral("2022-03-0%1 00:00:00").arg(i + 1) },
+                { "ersteller", QStringLiteral("Wagner") }, { "closed", 0 } });
+        addAppRubricRow(c, weather, 31, repo, i + 1);
+    }
+    // The second report's rubric row.
+    c.dbs.BookData().ExecSQL(QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [")
+        + QLatin1String(weather.host)
+        + QStringLiteral("] WHEN lower(NEW.[UniqueID]) LIKE '%000000000102%' BEGIN SELECT "
+                         "RAISE(ROLLBACK, 'refused'); END"));
+    QFile appFile(c.dbs.AppPath());
+    ASSERT_TRUE(appFile.open(QIODevice::ReadOnly));
+    const QByteArray appBefore = appFile.readAll();
+    appFile.close();
+    c.load();
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    c.run();
+    EXPECT_NE(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."));
+    ASSERT_TRUE(appFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(appFile.readAll() == appBefore);
+    appFile.close();
+    c.free();
+    EXPECT_EQ(dump(c.dbs.BookPath(1)).filter(QLatin1String(weather.host) + QLatin1Char(':')),
+        QStringList());
+    EXPECT_EQ(
+        c.dbs.MainRows(QStringLiteral("SELECT COUNT(*) FROM [Baubericht]")), QStringList({ "0" }));
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT IFNULL([InUse], 0) FROM [Tagebuch]")),
+        QStringList({ "0", "0" }));
+
+    db::TDatabaseHandler::FromFile(db::dftSqlite, c.dbs.BookPath(1))
+        ->ExecSQL(QStringLiteral("DROP TRIGGER [refuse]"));
+    c.load();
+    c.autoSelect(c.bookRow(QStringLiteral("Haus 1")));
+    c.progress.Clear();
+    c.run();
+    EXPECT_EQ(c.report().last(), QStringLiteral("Die Synchronisation wurde abgeschlossen."))
+        << c.report().join(QLatin1Char('\n')).toStdString() << '\n'
+        << c.log->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.dbs.MainRows(QStringLiteral("SELECT [BerichtNummer] FROM [Baubericht] ORDER BY "
+                                            "[Datum]")),
+        QStringList({ "N 1", "N 2", "N 3" }));
+    c.free();
+    EXPECT_EQ(
+        dump(c.dbs.BookPath(1)).filter(QLatin1String(weather.host) + QLatin1Char(':')).size(), 3);
 }

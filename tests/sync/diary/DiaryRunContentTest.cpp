@@ -256,13 +256,7 @@ void everyRubricCrossesAndComesBack(bool SameBlocks)
     for (const int version : { 31, 29, 20 }) {
         SCOPED_TRACE(version);
         DiaryComparison c(version);
-        // The rubric tables with every column of the year and the 2019 extension.
-        for (const RubricTable &table : RubricTables)
-            c.dbs.BookData().ExecSQL(
-                QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
-        CreateHostRubrics(c.dbs, true);
-        c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
-        const qint64 book = c.dbs.AddAppBook();
+        const qint64 book = withEveryRubric(c);
         const qint64 repo = AddAppRow(c.dbs, QStringLiteral("berichte"),
             { { "guID", GuIDToText(Report) }, { "parentID", book },
                 { "myChanged", QStringLiteral("2022-03-01 08:00:00") },

@@ -8,6 +8,18 @@
 
 namespace varnoktest {
 
+// The host's rubric tables with every column of the year and the 2019 extension, and the
+// app's copy of book 1 (its rowid); the book's name is its diary name.
+inline qint64 withEveryRubric(DiaryComparison &C)
+{
+    for (const RubricTable &table : RubricTables)
+        C.dbs.BookData().ExecSQL(
+            QStringLiteral("DROP TABLE IF EXISTS [%1]").arg(QLatin1String(table.host)));
+    CreateHostRubrics(C.dbs, true);
+    C.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+    return C.dbs.AddAppBook();
+}
+
 // The app's date columns of the rubric tables: the app keeps dates as text.
 inline bool isAppDate(const QString &Column)
 {
