@@ -131,12 +131,11 @@ void TSyncLocalContext::EndRunBatch()
 
 void TSyncLocalContext::commitBatch(bool Reopen)
 {
-    // The second file lost its rows: the main database's part of them goes as well.
-    if (FSecondJoined && !FBatchSecond->IsInTransaction()) {
-        dropBatch();
-        throw EFatalException(
-            SyncText(sErrLocalSave), QStringLiteral("TSyncLocalContext.commitBatch(..)"));
-    }
+    // The second file goes first: when it cannot commit (or lost its rows), the main
+    // database's part of the batch is taken back with it, so that no main row stands without
+    // the rows it names there. A main commit failing after it leaves rows in the second file
+    // that no main row names, as a second file without a batch does.
+    commitSecond();
     try {
         FMain->CommitTransaction();
     } catch (...) {
@@ -144,7 +143,6 @@ void TSyncLocalContext::commitBatch(bool Reopen)
         throw EFatalException(
             SyncText(sErrLocalSave), QStringLiteral("TSyncLocalContext.commitBatch(..)"));
     }
-    commitSecond();
     FBatchOpen = false;
     if (Reopen)
         startBatch();

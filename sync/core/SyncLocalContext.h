@@ -49,8 +49,9 @@ public:
 
 protected:
     // A second SQLite file that the run writes beside the main database (a book's own file)
-    // joins the batch: it is committed with the main database, and before it is replaced or
-    // closed (nullptr). A commit that fails raises as the main database's does.
+    // joins the batch: it is committed just before the main database (when it cannot commit,
+    // the main database's part is taken back too), and before it is replaced or closed
+    // (nullptr). A commit that fails raises as the main database's does.
     void SetBatchSecond(db::TDatabaseHandler *Database);
     // Rolls back an open batch, raising nothing.
     void dropBatch() noexcept;
