@@ -36,6 +36,38 @@ void TSyncLocalContext::startBatch()
     FBatchOpen = true;
     FBatchRecords = 0;
     FBatchStart = std::chrono::steady_clock::now();
+    joinSecond();
+}
+
+void TSyncLocalContext::joinSecond()
+{
+    if (!FBatchOpen || !FBatchSecond || FSecondJoined || !batchesRecords(*FBatchSecond)
+        || FBatchSecond->IsInTransaction())
+        return;
+    FBatchSecond->BeginTransaction();
+    FSecondJoined = true;
+}
+
+void TSyncLocalContext::commitSecond()
+{
+    if (!FSecondJoined)
+        return;
+    FSecondJoined = false;
+    try {
+        // A transaction the engine ended on its own took the file's rows with it.
+        if (!FBatchSecond->IsInTransaction())
+            throw EFatalException(SyncText(sErrLocalSave), QString());
+        FBatchSecond->CommitTransaction();
+    } catch (...) {
+        try {
+            if (FBatchSecond->IsInTransaction())
+                FBatchSecond->RollbackTransaction();
+        } catch (...) {
+        }
+        dropBatch();
+        throw EFatalException(
+            SyncText(sErrLocalSave), QStringLiteral("TSyncLocalContext.commitBatch(..)"));
+    }
 }
 
 void TSyncLocalContext::dropBatch() noexcept
@@ -48,6 +80,40 @@ void TSyncLocalContext::dropBatch() noexcept
             FMain->RollbackTransaction();
     } catch (...) {
     }
+    if (!FSecondJoined)
+        return;
+    FSecondJoined = false;
+    try {
+        if (FBatchSecond->IsInTransaction())
+            FBatchSecond->RollbackTransaction();
+    } catch (...) {
+    }
+}
+
+void TSyncLocalContext::SetBatchSecond(db::TDatabaseHandler *Database)
+{
+    if (Database == FBatchSecond)
+        return;
+    // The old file's rows are on the disk before it goes; a new one joins an open batch.
+    try {
+        commitSecond();
+    } catch (...) {
+        FBatchSecond = Database;
+        throw;
+    }
+    FBatchSecond = Database;
+    joinSecond();
+}
+
+bool TSyncLocalContext::BatchHolds(const db::TDatabaseHandler *Database) const
+{
+    return FSecondJoined && Database && Database == FBatchSecond;
+}
+
+bool TSyncLocalContext::RunBatchLost() const
+{
+    return FBatchOpen
+        && (!FMain->IsInTransaction() || (FSecondJoined && !FBatchSecond->IsInTransaction()));
 }
 
 void TSyncLocalContext::BeginRunBatch()
@@ -65,6 +131,11 @@ void TSyncLocalContext::EndRunBatch()
 
 void TSyncLocalContext::commitBatch(bool Reopen)
 {
+    // The second file goes first: when it cannot commit (or lost its rows), the main
+    // database's part of the batch is taken back with it, so that no main row stands without
+    // the rows it names there. A main commit failing after it leaves rows in the second file
+    // that no main row names, as a second file without a batch does.
+    commitSecond();
     try {
         FMain->CommitTransaction();
     } catch (...) {

@@ -30,6 +30,11 @@ public:
     void BeginRunBatch();
     void EndRunBatch();
     bool InRunBatch() const { return FBatchOpen; }
+    // True when the engine ended an open batch on its own, on the main database or on the
+    // second one.
+    bool RunBatchLost() const;
+    // True when Database is the second file of an open batch (see SetBatchSecond).
+    bool BatchHolds(const db::TDatabaseHandler *Database) const;
     void BeginRecord();
     void CommitRecord();
     void RollbackRecord();
@@ -42,12 +47,23 @@ public:
     bool FOwnsMainDatabase = false;
     db::TDatabaseHandler *FMain = nullptr;
 
-private:
-    void startBatch();
-    void commitBatch(bool Reopen);
+protected:
+    // A second SQLite file that the run writes beside the main database (a book's own file)
+    // joins the batch: it is committed just before the main database (when it cannot commit,
+    // the main database's part is taken back too), and before it is replaced or closed
+    // (nullptr). A commit that fails raises as the main database's does.
+    void SetBatchSecond(db::TDatabaseHandler *Database);
     // Rolls back an open batch, raising nothing.
     void dropBatch() noexcept;
 
+private:
+    void startBatch();
+    void commitBatch(bool Reopen);
+    void joinSecond();
+    void commitSecond();
+
+    db::TDatabaseHandler *FBatchSecond = nullptr;
+    bool FSecondJoined = false;
     bool FBatchOpen = false;
     int FBatchRecords = 0;
     std::chrono::steady_clock::time_point FBatchStart;

@@ -250,6 +250,8 @@ TSyncDataContextVK::~TSyncDataContextVK()
     ClearAllQueryCaches();
     FRepoSortList.reset();
     FTalkSortList.reset();
+    // A batch still open is taken back in both files before the book's file closes.
+    dropBatch();
     if (UsesBookFiles())
         CloseBook();
     if (FOwnsMainDatabase) {
@@ -412,6 +414,7 @@ bool TSyncDataContextVK::openBookRow(const QString &Sql, const QVariant &Key)
     std::unique_ptr<db::TDatabaseHandler> book = mdb
         ? db::TDatabaseHandler::FromFile(db::dftAccess, path, QStringLiteral("Admin"), QString())
         : db::TDatabaseHandler::FromFile(db::dftSqlite, path);
+    SetBatchSecond(nullptr);
     ClearAllQueryCaches();
     FRunTables.Drop();
     FBook = std::move(book);
@@ -419,6 +422,8 @@ bool TSyncDataContextVK::openBookRow(const QString &Sql, const QVariant &Key)
     FIsMDB = mdb;
     FCurrentBookPath = path;
     upgradeBook();
+    // The book's rows go into the run's batch beside the main database's.
+    SetBatchSecond(FBook.get());
     FCurrentBookGuID = guid;
     FCurrentBookID = id;
     return true;
@@ -433,7 +438,9 @@ void TSyncDataContextVK::CloseBook()
     ClearAllQueryCaches();
     FRunTables.Drop();
     FData = nullptr;
-    FBook.reset();
+    // The file closes only after the run's batch has committed its rows.
+    std::unique_ptr<db::TDatabaseHandler> book = std::move(FBook);
+    SetBatchSecond(nullptr);
 }
 
 bool TSyncDataContextVK::IsBookDBNearlyFull(const QUuid &BookGuID)

@@ -70,26 +70,36 @@ TSyncFullData *repoStampsFor(TSyncFullRepo &Repo, std::int32_t TypeID)
 // were there.
 void raiseWhenBatchLost(TSyncDataContextVK &Host, const QString &Function)
 {
-    if (Host.InRunBatch() && !Host.FMain->IsInTransaction())
+    if (Host.RunBatchLost())
         throw EFatalException(SyncText(sErrLocalSave), Function);
 }
 
 // A book's [InUse] mark is for the diary program to see at once: it is written outside the
 // batch, which is committed first (so the book's rows are on the disk before its mark goes)
-// and opened again afterwards.
+// and opened again afterwards. A batch whose commit fails is gone: the mark is written all
+// the same (the book must not stay marked) and the failure raised afterwards.
 template <class F> void outsideBatch(TSyncDataContextVK &Host, F Write)
 {
     const bool batch = Host.InRunBatch();
-    if (batch)
-        Host.EndRunBatch();
+    std::exception_ptr lost;
+    if (batch) {
+        try {
+            Host.EndRunBatch();
+        } catch (...) {
+            lost = std::current_exception();
+        }
+    }
+    const bool reopen = batch && !lost;
     try {
         Write();
     } catch (...) {
-        if (batch)
+        if (reopen)
             Host.BeginRunBatch();
         throw;
     }
-    if (batch)
+    if (lost)
+        std::rethrow_exception(lost);
+    if (reopen)
         Host.BeginRunBatch();
 }
 
@@ -265,7 +275,7 @@ void TSyncLocalStorageVK::FinaliseSync(TSyncProcess *)
         freeTalk();
         // A batch the engine ended is closed all the same, so that the next run batches anew.
         TSyncDataContextVK &host = context();
-        const bool lost = host.InRunBatch() && !host.FMain->IsInTransaction();
+        const bool lost = host.RunBatchLost();
         host.EndRunBatch();
         if (lost)
             throw EFatalException(SyncText(sErrLocalSave), className() + QStringLiteral(".FinaliseSync(..)"));
@@ -393,7 +403,9 @@ void TSyncLocalStorageVK::Finalise(TSyncTreeData *Data, TSyncMetaRefs *Reference
         try {
             freeBook();
             TSyncDataContextVK &host = context();
-            if (db::TDatabaseHandler *book = host.Data(); book && book->IsInTransaction())
+            // A book in the run's batch is committed by CloseBook.
+            if (db::TDatabaseHandler *book = host.Data();
+                book && book->IsInTransaction() && !host.BatchHolds(book))
                 book->CommitTransaction();
             host.CloseBook();
         } catch (...) {

@@ -5,7 +5,6 @@
 #include "DiaryRunComparison.h"
 
 #include "sync/diary/SyncFullBook.h"
-#include "sync/diary/SyncFullProcessVK.h"
 #include "sync/register/DorvHandler.h"
 
 #include <QDir>
@@ -20,41 +19,6 @@ namespace {
 
 const QUuid ReportA(QStringLiteral("{7a000000-0000-4000-8000-000000000001}"));
 const QUuid ReportB(QStringLiteral("{7a000000-0000-4000-8000-000000000002}"));
-
-// The diary's run that is cancelled as soon as it has copied the report of a GUID, as the
-// window's cancel command would while that report is being worked on.
-class CancellingRun : public TSyncFullProcessVK
-{
-public:
-    CancellingRun(TSyncTreeData *Root, TSyncProcessEvent Event, TSyncProgressBar *Bar,
-        TSyncProgressTree *Tree, const QUuid &At)
-        : TSyncFullProcessVK(Root, std::move(Event), Bar, Tree)
-        , FAt(At)
-    {
-    }
-
-protected:
-    void BeforeInner(TSyncTreeData *Item, std::int32_t TypeID) override
-    {
-        TSyncFullProcessVK::BeforeInner(Item, TypeID);
-        if (TypeID == vkRepo && Item->GuID() == FAt)
-            Cancel(false, QString());
-    }
-
-private:
-    QUuid FAt;
-};
-
-class CancellingSwitch : public TSynContextVK
-{
-public:
-    std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
-        TSyncProcessEvent Event, TSyncProgressBar *Bar, TSyncProgressTree *Tree) override
-    {
-        return std::make_unique<CancellingRun>(Root, std::move(Event), Bar, Tree, at);
-    }
-    QUuid at;
-};
 
 } // namespace
 

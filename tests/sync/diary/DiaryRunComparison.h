@@ -21,6 +21,7 @@
 #include "sync/core/SyncTreeNode.h"
 #include "sync/core/SyncWindowOptions.h"
 #include "sync/diary/SynContextVK.h"
+#include "sync/diary/SyncFullProcessVK.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncLog.h"
@@ -231,6 +232,41 @@ struct DiaryComparison
     std::unique_ptr<TSyncTreeRoot> root;
     TSyncProgressTree progress;
     TSyncProgressBar bar;
+};
+
+// The diary's run that is cancelled as soon as it has copied the report of a GUID, as the
+// window's cancel command would while that report is being worked on.
+class CancellingRun : public TSyncFullProcessVK
+{
+public:
+    CancellingRun(TSyncTreeData *Root, TSyncProcessEvent Event, TSyncProgressBar *Bar,
+        TSyncProgressTree *Tree, const QUuid &At)
+        : TSyncFullProcessVK(Root, std::move(Event), Bar, Tree)
+        , FAt(At)
+    {
+    }
+
+protected:
+    void BeforeInner(TSyncTreeData *Item, std::int32_t TypeID) override
+    {
+        TSyncFullProcessVK::BeforeInner(Item, TypeID);
+        if (TypeID == vkRepo && Item->GuID() == FAt)
+            Cancel(false, QString());
+    }
+
+private:
+    QUuid FAt;
+};
+
+class CancellingSwitch : public TSynContextVK
+{
+public:
+    std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
+        TSyncProcessEvent Event, TSyncProgressBar *Bar, TSyncProgressTree *Tree) override
+    {
+        return std::make_unique<CancellingRun>(Root, std::move(Event), Bar, Tree, at);
+    }
+    QUuid at;
 };
 
 } // namespace varnoktest

@@ -36,6 +36,7 @@ zok_add_test(sync_diary_sanitized_tests
         DiaryProcessTest.cpp
         DiaryRunBackupTest.cpp
         DiaryRunContentTest.cpp
+        DiaryRunBookBatchTest.cpp
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp
