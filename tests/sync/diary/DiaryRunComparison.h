@@ -235,14 +235,16 @@ struct DiaryComparison
 };
 
 // The diary's run that is cancelled as soon as it has copied the report of a GUID, as the
-// window's cancel command would while that report is being worked on.
+// window's cancel command would while that report is being worked on; or, with Fatal, made
+// fatal there.
 class CancellingRun : public TSyncFullProcessVK
 {
 public:
     CancellingRun(TSyncTreeData *Root, TSyncProcessEvent Event, TSyncProgressBar *Bar,
-        TSyncProgressTree *Tree, const QUuid &At)
+        TSyncProgressTree *Tree, const QUuid &At, bool Fatal = false)
         : TSyncFullProcessVK(Root, std::move(Event), Bar, Tree)
         , FAt(At)
+        , FFatal(Fatal)
     {
     }
 
@@ -251,11 +253,12 @@ protected:
     {
         TSyncFullProcessVK::BeforeInner(Item, TypeID);
         if (TypeID == vkRepo && Item->GuID() == FAt)
-            Cancel(false, QString());
+            Cancel(FFatal, FFatal ? QStringLiteral("fatal for the test") : QString());
     }
 
 private:
     QUuid FAt;
+    bool FFatal;
 };
 
 class CancellingSwitch : public TSynContextVK
@@ -264,9 +267,10 @@ public:
     std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root,
         TSyncProcessEvent Event, TSyncProgressBar *Bar, TSyncProgressTree *Tree) override
     {
-        return std::make_unique<CancellingRun>(Root, std::move(Event), Bar, Tree, at);
+        return std::make_unique<CancellingRun>(Root, std::move(Event), Bar, Tree, at, fatal);
     }
     QUuid at;
+    bool fatal = false;
 };
 
 } // namespace varnoktest

@@ -100,40 +100,6 @@ QByteArray openssl(const QByteArray &Stored, const QString &Phrase)
     return plain.left(plain.size() - std::uint8_t(Stored.at(1)));
 }
 
-// The diary's run that a test makes fatal once it has copied the report of a GUID.
-class FatalRun : public TSyncFullProcessVK
-{
-public:
-    FatalRun(TSyncTreeData *Root, TSyncProcessEvent Event, TSyncProgressBar *Bar,
-        TSyncProgressTree *Tree, const QUuid &At)
-        : TSyncFullProcessVK(Root, std::move(Event), Bar, Tree)
-        , FAt(At)
-    {
-    }
-
-protected:
-    void BeforeInner(TSyncTreeData *Item, std::int32_t TypeID) override
-    {
-        TSyncFullProcessVK::BeforeInner(Item, TypeID);
-        if (TypeID == vkRepo && Item->GuID() == FAt)
-            Cancel(true, QStringLiteral("fatal for the test"));
-    }
-
-private:
-    QUuid FAt;
-};
-
-class FatalSwitch : public TSynContextVK
-{
-public:
-    std::unique_ptr<TSyncFullProcess> CreateProcess(TSyncTreeData *Root, TSyncProcessEvent Event,
-        TSyncProgressBar *Bar, TSyncProgressTree *Tree) override
-    {
-        return std::make_unique<FatalRun>(Root, std::move(Event), Bar, Tree, at);
-    }
-    QUuid at;
-};
-
 } // namespace
 
 class DropBoxStorageRun : public dropboxtest::DropBoxFixture
@@ -308,8 +274,9 @@ TEST_F(DropBoxStorageRun, AFatalRunLeavesTheIndexAsItWas)
     // A third report on the host; the run turns fatal at it.
     const QUuid reportC(QStringLiteral("{7a000000-0000-4000-8000-000000000003}"));
     c->addHostReport(reportC, 2, QStringLiteral("B 3"), 3);
-    FatalSwitch fatal;
+    CancellingSwitch fatal;
     fatal.at = reportC;
+    fatal.fatal = true;
     TSynContext *old = TAppContext::SynContext;
     TAppContext::SynContext = &fatal;
     load();
