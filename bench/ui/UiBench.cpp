@@ -5,7 +5,8 @@
 // the child's "shown" line. The program starts once with the shipped library and once with a
 // library that only answers "not ready", which shows what the library's own start-up costs.
 // The shipped library starts its network handler: run this benchmark only inside a private
-// network namespace (scripts/lib/netns-run build/bench/ui_bench).
+// network namespace (scripts/lib/netns-run build/bench/ui_bench). ZOK_UI_BENCH_PROGRAM_DIR names
+// another folder to take the library and help pages from (a kept build to compare against).
 
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
@@ -76,10 +77,13 @@ struct Installation
     Installation()
     {
         QDir().mkpath(program + QStringLiteral("/Hilfe"));
+        const QString source = qEnvironmentVariableIsEmpty("ZOK_UI_BENCH_PROGRAM_DIR")
+            ? QStringLiteral(ZOK_PROGRAM_DIR)
+            : qEnvironmentVariable("ZOK_UI_BENCH_PROGRAM_DIR");
         for (const char *file :
             { "libSynchronisation.so", "libSynchronisationExif.so", "libSynchronisationHttp.so",
                 "Hilfe/FirstSteps_DE.htm", "Hilfe/FirstSteps_EN.htm" })
-            QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/") + QLatin1String(file),
+            QFile::copy(source + QLatin1Char('/') + QLatin1String(file),
                 program + QLatin1Char('/') + QLatin1String(file));
         const QString registry = dir.path() + QStringLiteral("/registry.ini");
         QFile file(registry);

@@ -20,8 +20,8 @@ THelpBrevand::THelpBrevand(
     FRootPanel->setObjectName(QStringLiteral("RootPanel"));
     FIconView = new QLabel(FRootPanel);
     FIconView->setObjectName(QStringLiteral("IconView"));
+    // Its picture is drawn with the first hint: most starts show none.
     FIconView->setGeometry(10, 10, 26, 26);
-    FIconView->setPixmap(RibbonIcon(RibbonGlyph::Info).pixmap(26, 26));
     FTextView = new QLabel(FRootPanel);
     FTextView->setObjectName(QStringLiteral("TextView"));
     FTextView->move(45, 10);
@@ -87,6 +87,8 @@ void THelpBrevand::SetHintText(const QString &Text)
 {
     QString shown = Text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (FIconView->pixmap().isNull())
+        FIconView->setPixmap(RibbonIcon(RibbonGlyph::Info).pixmap(26, 26));
     FTextView->setText(shown);
     FTextView->adjustSize();
     const int bottom = qMax(FTextView->geometry().bottom(), FIconView->geometry().bottom());

@@ -1,4 +1,5 @@
 #include "checklists/ui/HelpBrevand.h"
+#include "checklists/ui/RibbonIcons.h"
 
 #include "checklists/texts/Language.h"
 #include "platform/widgets/CalloutPopup.h"
@@ -11,6 +12,8 @@
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace checklists;
 using platform::widgets::RibbonItem;
@@ -148,3 +151,33 @@ TEST_F(HelpBrevandTest, WithTheSplitButtonHiddenThePlainAddButtonIsTheTarget)
 }
 
 } // namespace
+
+// The balloon's info picture is drawn with its first hint, whichever way the hint comes: the
+// balloon shows the same picture as one drawn when the hint was made.
+TEST_F(HelpBrevandTest, EveryHintShowsTheInfoPicture)
+{
+    const QImage expected = RibbonIcon(RibbonGlyph::Info)
+                                .pixmap(26, 26)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const struct
+    {
+        const char *name;
+        std::function<void(THelpBrevand &)> show;
+    } cases[] = {
+        { "first steps", [](THelpBrevand &h) { h.ShowFirstStepsHint(); } },
+        { "node message",
+            [this](THelpBrevand &h) { h.ShowPopup(QStringLiteral("Text"), standard); } },
+    };
+    for (const auto &c : cases) {
+        hint = std::make_unique<THelpBrevand>(ribbon, popup);
+        c.show(*hint);
+        ASSERT_TRUE(popup->IsPopupVisible()) << c.name;
+        const auto *icon = hint->RootPanel()->findChild<QLabel *>(QStringLiteral("IconView"));
+        ASSERT_NE(icon, nullptr) << c.name;
+        EXPECT_EQ(
+            icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+            << c.name;
+        popup->ClosePopup();
+    }
+}
