@@ -23,9 +23,9 @@ namespace {
 constexpr int DrawingCount = 400;
 
 // The values few entities have, as the record gives them.
-const TCadEntity &details(const TCadEntity &e)
+const TCadEntityDetails &details(const TCadEntity &e)
 {
-    return e;
+    return e.Details();
 }
 
 class Generator
