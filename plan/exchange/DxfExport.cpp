@@ -161,11 +161,11 @@ TDxfPatternLine solidPatternLine()
 
 QString ExportShapeTypeName(int ACode)
 {
-    static const char *const names[] = { "soBaseObject", "soPolyLinie", "soEllipse",
-        "soRectangle", "soPolyAngle", "soArc", "soTubular", "soBezier", "soPolygon",
-        "soTextObject", "soGroupedObject", "soGraphic", "soWallSet", "soWall", "soHatch",
-        "soStair", "soDoor", "soWindow", "soDimension", "soDimensionRoom", "soEscapeArea",
-        "soArrow", "soContainer", "soPatternGrid" };
+    static const char *const names[]
+        = { "soBaseObject", "soPolyLinie", "soEllipse", "soRectangle", "soPolyAngle", "soArc",
+              "soTubular", "soBezier", "soPolygon", "soTextObject", "soGroupedObject", "soGraphic",
+              "soWallSet", "soWall", "soHatch", "soStair", "soDoor", "soWindow", "soDimension",
+              "soDimensionRoom", "soEscapeArea", "soArrow", "soContainer", "soPatternGrid" };
     // Made once: every shape of an export asks.
     static const auto texts = [] {
         std::array<QString, std::size(names)> t;
@@ -193,9 +193,10 @@ const TDxfEntityExtras *TZokCADExport::Extras(const TCadEntity *AEntity) const
     if (!m_FCADFile)
         return nullptr;
     const auto &all = m_FCADFile->Entities;
-    const std::size_t place = std::size_t(std::find_if(all.begin(), all.end(),
-                                              [&](const TCadEntityPtr &e) { return e.get() == AEntity; })
-        - all.begin());
+    const std::size_t place
+        = std::size_t(std::find_if(all.begin(), all.end(), [&](const TCadEntityPtr &e) {
+              return e.get() == AEntity;
+          }) - all.begin());
     return place < FExtras.size() ? &FExtras[place] : nullptr;
 }
 
@@ -274,7 +275,8 @@ const QList<std::pair<QString, TBaseShape *>> &TZokCADExport::ShapeList() const
         const QString number = QString::number(index);
         const QString type = ExportShapeTypeName(ShapeTypeOf(shape));
         QString line;
-        line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size() + shape->FName.size() + 6);
+        line.reserve(number.size() + (layer ? layer->Name.size() : 0) + type.size()
+            + shape->FName.size() + 6);
         line += number;
         line += QLatin1String(": (");
         if (layer)
@@ -301,8 +303,8 @@ void TZokCADExport::AddGrpLayerItem(const QString &AShapeGUID, const QString &Gr
 bool TZokCADExport::CreateCADFile()
 {
     m_FCADFile = std::make_unique<TCadDrawing>();
-    for (const auto &[name, model] :
-        { std::pair { QStringLiteral("Model"), true }, std::pair { QStringLiteral("Layout1"), false } }) {
+    for (const auto &[name, model] : { std::pair { QStringLiteral("Model"), true },
+             std::pair { QStringLiteral("Layout1"), false } }) {
         auto layout = std::make_unique<TCadLayout>();
         layout->Name = name;
         layout->IsModel = model;
@@ -365,7 +367,8 @@ const QString *TZokCADExport::cadLayerName(const QString &ALayerGUID) const
     auto it = FCadLayerNames.constFind(ALayerGUID);
     if (it == FCadLayerNames.cend()) {
         const TLayer *l = cad()->GetLayerByGUID(ALayerGUID);
-        it = FCadLayerNames.insert(ALayerGUID, l ? std::optional(ValidCadName(l->Name)) : std::nullopt);
+        it = FCadLayerNames.insert(
+            ALayerGUID, l ? std::optional(ValidCadName(l->Name)) : std::nullopt);
     }
     return it->has_value() ? &**it : nullptr;
 }
@@ -438,15 +441,15 @@ TCadEntityPtr TZokCADExport::solidHatch(const QString &ALayer, platform::canvas:
     std::vector<TFPoint> ABoundary, std::vector<double> ABulges)
 {
     TCadEntityPtr h = newEntity(ceHatch, ALayer, AColor);
-    h->PatternName = QStringLiteral("SOLID");
-    h->SolidFill = true;
-    h->HasPatternData = true;
+    h->EditDetails().PatternName = QStringLiteral("SOLID");
+    h->EditDetails().SolidFill = true;
+    h->EditDetails().HasPatternData = true;
     TCadEdge poly;
     poly.Kind = TCadEdge::Polyline;
     poly.Closed = true;
     poly.Vertices = std::move(ABoundary);
     poly.Bulges = std::move(ABulges);
-    h->Paths.push_back({ 7, { std::move(poly) } });
+    h->EditDetails().Paths.push_back({ 7, { std::move(poly) } });
     extrasOf(h.get()).PatternLines = { solidPatternLine() };
     return h;
 }
@@ -508,7 +511,8 @@ TCadEntity *TZokCADExport::polygonLike(const TArrMyPoint &APoints, int iStartInd
             poly->Vertices.push_back({ mirrored(first.X, first.Y), -first.bulge, 0 });
     }
     extrasOf(poly.get()).LineWeightMM = GetLineWeight(AShape);
-    TCadEntityPtr hatch = solidHatch(layer, AShape->GetBrushColor(), std::move(boundary), std::move(bulges));
+    TCadEntityPtr hatch
+        = solidHatch(layer, AShape->GetBrushColor(), std::move(boundary), std::move(bulges));
     AddEntityToLayout(hatch);
     TCadEntity *result = poly.get();
     return AddEntityToLayout(poly) ? result : nullptr;
@@ -557,8 +561,8 @@ TCadEntity *TZokCADExport::AddHatch(TBaseShape *AShape)
     if (!fill)
         return nullptr;
     TCadEntityPtr h = newEntity(ceHatch, GetEntityLayer(AShape), AShape->GetBrushColor());
-    h->PatternName = QStringLiteral("SOLID");
-    h->SolidFill = true;
+    h->EditDetails().PatternName = QStringLiteral("SOLID");
+    h->EditDetails().SolidFill = true;
     for (const TArrMyShapes &path : fill->Paths()) {
         TCadBoundaryPath b;
         b.Flags = 5;
@@ -615,8 +619,8 @@ TCadEntity *TZokCADExport::AddHatch(TBaseShape *AShape)
                 break;
             }
             default:
-                WriteExportLog(0,
-                    QStringLiteral(">>>>>>>>>  Hatch (Unbekannter ShapeType): %1").arg(code));
+                WriteExportLog(
+                    0, QStringLiteral(">>>>>>>>>  Hatch (Unbekannter ShapeType): %1").arg(code));
                 break;
             }
         }
@@ -624,9 +628,9 @@ TCadEntity *TZokCADExport::AddHatch(TBaseShape *AShape)
         if ((b.Flags & 2) && b.Edges.size() > 1)
             b.Flags &= ~2;
         if (!b.Edges.empty())
-            h->Paths.push_back(std::move(b));
+            h->EditDetails().Paths.push_back(std::move(b));
     }
-    if (h->Paths.empty())
+    if (h->Details().Paths.empty())
         return nullptr;
     TCadEntity *result = h.get();
     return AddEntityToLayout(h) ? result : nullptr;
@@ -642,9 +646,10 @@ TCadEntity *TZokCADExport::splineFromBezier(const TArrMyPoint &APoints, TBaseSha
     for (const TMyPoint &p : chain)
         m_zokBSpline.HandleBezierPoints(3, 0, { p.X, p.Y, 0 });
     TCadEntityPtr e = newEntity(ceSpline, GetEntityLayer(AShape), AShape->GetDrawColor());
-    e->Degree = 3;
+    e->EditDetails().Degree = 3;
     m_zokBSpline.Bezier2TsgDXFSpline(*e);
-    if (e->Controls.empty() || e->Knots.size() != e->Controls.size() + 4)
+    if (e->Details().Controls.empty()
+        || e->Details().Knots.size() != e->Details().Controls.size() + 4)
         return nullptr;
     TCadEntity *result = e.get();
     return AddEntityToLayout(e) ? result : nullptr;
@@ -685,13 +690,13 @@ TCadEntity *TZokCADExport::AddEllipse(TBaseShape *AShape)
         // The axis goes along the longer radius, a quarter turn on from the X radius.
         const double f = ry / rx;
         axis = { -axis.Y * f, axis.X * f, 0 };
-        e->Ratio = rx / ry;
+        e->EditDetails().Ratio = rx / ry;
     } else {
-        e->Ratio = ry / rx;
+        e->EditDetails().Ratio = ry / rx;
     }
     e->Point1 = axis;
-    e->StartParam = 0;
-    e->EndParam = 2 * std::numbers::pi;
+    e->EditDetails().StartParam = 0;
+    e->EditDetails().EndParam = 2 * std::numbers::pi;
     TCadEntity *result = e.get();
     return AddEntityToLayout(e) ? result : nullptr;
 }
@@ -740,8 +745,8 @@ TCadEntity *TZokCADExport::AddMText(TBaseShape *AShape)
     if (box > 0)
         height = std::min(height, box);
     e->Height = height;
-    e->LineSpacing = 1.0;
-    e->AttachmentPoint = 1;
+    e->EditDetails().LineSpacing = 1.0;
+    e->EditDetails().AttachmentPoint = 1;
     TCadEntity *result = e.get();
     return AddEntityToLayout(e) ? result : nullptr;
 }
@@ -792,10 +797,10 @@ TCadEntity *TZokCADExport::AddGraphic(TBaseShape *AShape)
     const QString *layer = cadLayerName(AShape->FLayer);
     e->Layer = layer ? *layer : QStringLiteral("0");
     e->Point = { tl.X, -rb.Y, 0 };
-    e->Point3 = { double(g.Width()), double(g.Height()), 0 };
+    e->EditDetails().Point3 = { double(g.Width()), double(g.Height()), 0 };
     e->Point1 = { width / g.Width(), 0, 0 };
-    e->Point2 = { 0, height / g.Height(), 0 };
-    e->ImageFile = name;
+    e->EditDetails().Point2 = { 0, height / g.Height(), 0 };
+    e->EditDetails().ImageFile = name;
     TCadEntity *result = e.get();
     return AddEntityToLayout(e) ? result : nullptr;
 }
@@ -815,8 +820,8 @@ TCadEntityPtr TZokCADExport::exportText(const TExportItem &AItem, const QString 
     e->Height = m(tm.tmAscent - tm.tmInternalLeading - tm.tmExternalLeading);
     if (AUseFontHeight && AItem.FFontHeight != 0)
         e->Height = m(AItem.FFontHeight);
-    e->LineSpacing = double(1.6666666f);
-    e->AttachmentPoint = 1;
+    e->EditDetails().LineSpacing = double(1.6666666f);
+    e->EditDetails().AttachmentPoint = 1;
     return e;
 }
 
@@ -995,7 +1000,8 @@ void TZokCADExport::ExportDxf()
                                 : QStringLiteral("Für den Export wurde kein Dateiname angegeben."));
     const QString suffix = QFileInfo(m_recCadFileCmd.sDxfFile).suffix();
     if (suffix.compare(QLatin1String("dwg"), Qt::CaseInsensitive) == 0) {
-        const QString file = QFileInfo(m_recCadFileCmd.sDxfFile).completeBaseName() + QStringLiteral(".dwg");
+        const QString file
+            = QFileInfo(m_recCadFileCmd.sDxfFile).completeBaseName() + QStringLiteral(".dwg");
         throw ECadUnsupportedFormat(english
                 ? QStringLiteral("DWG drawings cannot be written: %1").arg(file)
                 : QStringLiteral("DWG-Zeichnungen können nicht geschrieben werden: %1").arg(file));
@@ -1011,7 +1017,8 @@ void TZokCADExport::ExportDxf()
     h.InsUnits = iuMeters;
     if (m_recCadFileCmd.recDxfImpExpOpt.bDialog) {
         if (const std::shared_ptr<TCadExchangeDialogs> dialogs = CadExchangeDialogs()) {
-            const std::unique_ptr<TCadImportSettingsDialog> dialog = dialogs->NewImportSettingsDialog();
+            const std::unique_ptr<TCadImportSettingsDialog> dialog
+                = dialogs->NewImportSettingsDialog();
             dialog->SetLanguage(cad()->Language());
             dialog->InitComboBoxValues();
             dialog->SetDialogMode(2);

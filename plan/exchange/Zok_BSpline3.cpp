@@ -197,10 +197,10 @@ bool TZok_BSpline3::TsgDXFSpline2Bezier(const TCadEntity *ASpline)
         return false;
     m_listSplineControlPoints.clear();
     m_listKnots.clear();
-    for (std::size_t i = 0; i < ASpline->Controls.size(); ++i)
-        HandleControlPoints(i == 0 ? 2 : 3, int(i), ASpline->Controls[i]);
-    for (std::size_t i = 0; i < ASpline->Knots.size(); ++i)
-        HandleKnotVector(i == 0 ? 2 : 3, int(i), float(ASpline->Knots[i]));
+    for (std::size_t i = 0; i < ASpline->Details().Controls.size(); ++i)
+        HandleControlPoints(i == 0 ? 2 : 3, int(i), ASpline->Details().Controls[i]);
+    for (std::size_t i = 0; i < ASpline->Details().Knots.size(); ++i)
+        HandleKnotVector(i == 0 ? 2 : 3, int(i), float(ASpline->Details().Knots[i]));
     convertLoaded();
     return true;
 }
@@ -234,9 +234,9 @@ bool TZok_BSpline3::Bezier2TsgDXFSpline(TCadEntity &ASpline)
 {
     Bezier2Spline();
     for (const float k : m_arrSingleKnots)
-        ASpline.Knots.push_back(k);
+        ASpline.EditDetails().Knots.push_back(k);
     for (const TFPoint &p : m_listSplineControlPoints)
-        ASpline.Controls.push_back({ p.X, -p.Y, 0 });
+        ASpline.EditDetails().Controls.push_back({ p.X, -p.Y, 0 });
     return true;
 }
 

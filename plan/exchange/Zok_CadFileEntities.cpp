@@ -45,8 +45,8 @@ void planXY(const TFPoint &p, const TFMatrix &m, float &x, float &y)
 
 TFMatrix TZok_CadFile::entityMatrix(const TCadEntity &AEntity) const
 {
-    if (AEntity.UsesOcs() && !IsIdentityExtrusion(AEntity.Extrusion))
-        return MatXMat(OcsToWcsMatrix(AEntity.Extrusion), FCADParams.Matrix);
+    if (AEntity.UsesOcs() && !IsIdentityExtrusion(AEntity.Details().Extrusion))
+        return MatXMat(OcsToWcsMatrix(AEntity.Details().Extrusion), FCADParams.Matrix);
     return FCADParams.Matrix;
 }
 
@@ -127,7 +127,7 @@ void TZok_CadFile::ImportSolid(const TCadEntity &Entity)
     shape->SetBrushColor(c, cmOBJECTDefinesColor);
     const TFMatrix m = entityMatrix(Entity);
     for (const TFPoint *corner :
-        { &Entity.Point, &Entity.Point1, &Entity.Point3, &Entity.Point2 }) {
+        { &Entity.Point, &Entity.Point1, &Entity.Details().Point3, &Entity.Details().Point2 }) {
         const TMyPoint p = planPoint(*corner, m);
         shape->AddPoint(p.X, p.Y, 0, true, false, 0, 0);
     }
@@ -150,15 +150,15 @@ void TZok_CadFile::ImportEllipse(const TCadEntity &Entity)
     const double sweep = Entity.EndAngle - Entity.StartAngle;
     if (std::nearbyint(sweep) == 360) {
         TFPoint centre = Entity.Point;
-        if (!IsIdentityExtrusion(Entity.Extrusion))
-            centre = PtXMat(centre, OcsToWcsMatrix(Entity.Extrusion));
+        if (!IsIdentityExtrusion(Entity.Details().Extrusion))
+            centre = PtXMat(centre, OcsToWcsMatrix(Entity.Details().Extrusion));
         auto *shape = dynamic_cast<TEllipse *>(
             cad().AddShape(soEllipse, { planPoint(centre, FCADParams.Matrix) }));
         if (!shape)
             return;
         // The plan ellipse is axis-parallel: the direction of the major axis is not kept.
         shape->FRadiusX = GetLenX(Entity.Radius);
-        shape->FRadiusY = GetLenY(Entity.Radius * Entity.Ratio);
+        shape->FRadiusY = GetLenY(Entity.Radius * Entity.Details().Ratio);
         nameShape(shape, named(QLatin1StringView("Ellipse "), Entity.EntName), Entity);
         SetColor(shape, &Entity);
         return;
@@ -208,7 +208,7 @@ void TZok_CadFile::ImportPolyLine(const TCadEntity &Entity)
     points.reserve(qsizetype(computed.size()) + 1);
     for (const TFPoint &q : computed)
         points.append(planPoint(q, m));
-    if (Entity.HasPolyFaceIndexes)
+    if (Entity.Details().HasPolyFaceIndexes)
         showMessage(QStringLiteral("PolyFaceVertexIndexes"));
     // The kit's points of a closed polyline may already come back to the first one.
     if (closed && !points.isEmpty()

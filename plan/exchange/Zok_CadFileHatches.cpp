@@ -52,9 +52,9 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
     const QString layer = hatch->FLayer;
     auto newShape
         = [this](TShapeObject AType) { return std::unique_ptr<TBaseShape>(cad().NewShape(AType)); };
-    for (std::size_t i = 0; i < Entity.Paths.size(); ++i) {
+    for (std::size_t i = 0; i < Entity.Details().Paths.size(); ++i) {
         hatch->AddPath();
-        const std::vector<TCadEdge> &edges = Entity.Paths[i].Edges;
+        const std::vector<TCadEdge> &edges = Entity.Details().Paths[i].Edges;
         for (std::size_t j = 0; j < edges.size(); ++j) {
             const TCadEdge &edge = edges[j];
             switch (edge.Kind) {
@@ -154,7 +154,7 @@ void TZok_CadFile::ImportHatch(const TCadEntity &Entity)
             }
         }
     }
-    if (Entity.EntType == ceHatch && Entity.HasPatternData)
+    if (Entity.EntType == ceHatch && Entity.Details().HasPatternData)
         hatch->ClearSchraffur();
 }
 

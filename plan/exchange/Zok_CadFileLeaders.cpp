@@ -12,12 +12,12 @@ void TZok_CadFile::ImportLeader(const TCadEntity &Entity)
 {
     if (Entity.EntType != ceLeader)
         return;
-    if (Entity.IsSpline) {
+    if (Entity.Details().IsSpline) {
         showMessage(QStringLiteral("ImportLeader als Spline"));
         return;
     }
     ImportPolyLine(Entity);
-    const TCadEntity *annotation = Entity.Annotation;
+    const TCadEntity *annotation = Entity.Details().Annotation;
     if (!annotation || !annotation->Block)
         return;
     m_olLeadInserts.clear();

@@ -117,7 +117,7 @@ void TZok_CadFile::ImportImage(const TCadEntity &Entity)
 {
     if (Entity.EntType != ceImageEnt)
         return;
-    const TCadPicture picture = ReadCadPicture(Entity.ImageFile);
+    const TCadPicture picture = ReadCadPicture(Entity.Details().ImageFile);
     if (picture.IsNull())
         return;
     auto *shape = dynamic_cast<TGraphicObject *>(cad().AddShape(soGraphic, {}));
@@ -132,7 +132,7 @@ void TZok_CadFile::ImportImageEnhanced(const TCadEntity &Entity)
 {
     if (Entity.EntType != ceImageEnt)
         return;
-    const TCadPicture picture = ReadCadPicture(Entity.ImageFile);
+    const TCadPicture picture = ReadCadPicture(Entity.Details().ImageFile);
     if (picture.IsNull())
         return;
     auto *shape = dynamic_cast<TEnhGraphicObject *>(cad().AddShape(soEnhGraphic, {}));

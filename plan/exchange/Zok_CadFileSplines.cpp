@@ -43,14 +43,15 @@ void TZok_CadFile::ImportSpline(const TCadEntity &Entity)
     const QString bezierName = QStringLiteral("Bezier %1").arg(Entity.EntName);
 
     if (flag(2)) {
-        if (Entity.FitPoints.size() > Entity.Controls.size()) {
+        if (Entity.Details().FitPoints.size() > Entity.Details().Controls.size()) {
             if (!Entity.PolyPoints().empty())
                 methodL();
             else
                 showMessage(QStringLiteral("TsgDXFSpline \"%1 (%2)\" mit unklaren Werten!")
                                 .arg(Entity.EntName)
                                 .arg(Entity.Handle));
-        } else if (Entity.Knots.size() == Entity.Controls.size() + std::size_t(Entity.Degree) + 1) {
+        } else if (Entity.Details().Knots.size()
+            == Entity.Details().Controls.size() + std::size_t(Entity.Details().Degree) + 1) {
             if (flag(1))
                 methodL();
             else if (flag(4))
@@ -60,7 +61,7 @@ void TZok_CadFile::ImportSpline(const TCadEntity &Entity)
     }
     if (flag(1)) {
         if (Entity.PolyPoints().empty())
-            make(soBezier, planPoints(Entity.Controls), bezierName, false);
+            make(soBezier, planPoints(Entity.Details().Controls), bezierName, false);
         else
             methodL();
         return;
@@ -68,7 +69,7 @@ void TZok_CadFile::ImportSpline(const TCadEntity &Entity)
     TZok_BSpline3 converter;
     converter.TsgDXFSpline2Bezier(&Entity);
     if (converter.m_listSplineControlPoints.empty())
-        make(soPolyLine, planPoints(Entity.FitPoints), bezierName, false);
+        make(soPolyLine, planPoints(Entity.Details().FitPoints), bezierName, false);
     else
         make(soBezier, planPoints(converter.m_listSplineControlPoints), bezierName, false);
 }

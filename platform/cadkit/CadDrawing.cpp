@@ -53,6 +53,19 @@ TFPoint cross(const TFPoint &a, const TFPoint &b)
 
 } // namespace
 
+const TCadEntityDetails &TCadEntity::defaultDetails() noexcept
+{
+    static const TCadEntityDetails none;
+    return none;
+}
+
+TCadEntityDetails &TCadEntity::EditDetails()
+{
+    if (!FDetails)
+        FDetails = std::make_unique<TCadEntityDetails>();
+    return *FDetails;
+}
+
 TFPoint TCadEntity::ImageCorner1() const
 {
     return Point;
@@ -60,7 +73,8 @@ TFPoint TCadEntity::ImageCorner1() const
 
 TFPoint TCadEntity::ImageCorner2() const
 {
-    return Add(Point, Add(Scaled(Point1, Point3.X), Scaled(Point2, Point3.Y)));
+    const TCadEntityDetails &d = Details();
+    return Add(Point, Add(Scaled(Point1, d.Point3.X), Scaled(d.Point2, d.Point3.Y)));
 }
 
 bool TCadEntity::IsInsertLike() const
@@ -92,23 +106,25 @@ bool TCadEntity::UsesOcs() const
 
 TFMatrix TCadEntity::InsertMatrix(int col, int row) const
 {
+    const TCadEntityDetails &d = Details();
+    const TFPoint &extrusion = d.Extrusion;
     switch (EntType) {
     case ceInsert: {
         TFMatrix m = TranslateMatrix(Scaled(Block ? Block->BasePoint : TFPoint {}, -1));
         m = MatXMat(m, ScaleMatrix(Scale));
         if (col || row)
-            m = MatXMat(m, TranslateMatrix({ col * ColSpacing, row * RowSpacing, 0 }));
+            m = MatXMat(m, TranslateMatrix({ col * d.ColSpacing, row * d.RowSpacing, 0 }));
         m = MatXMat(m, RotateMatrix(Rotation));
         m = MatXMat(m, TranslateMatrix(Point));
-        return MatXMat(m, OcsToWcsMatrix(Extrusion));
+        return MatXMat(m, OcsToWcsMatrix(extrusion));
     }
     case ceDimension:
         // The block stands in world coordinates, moved by the dimension's insertion point.
-        return TranslateMatrix(PtXMat(Point2, OcsToWcsMatrix(Extrusion)));
+        return TranslateMatrix(PtXMat(d.Point2, OcsToWcsMatrix(extrusion)));
     case ceMText: {
         // The text's own frame: Z the extrusion, X the text direction (Point1, in world
         // coordinates) or the rotation in the extrusion's plane, Y across both.
-        const TFMatrix ocs = OcsToWcsMatrix(Extrusion);
+        const TFMatrix ocs = OcsToWcsMatrix(extrusion);
         const TFPoint z = VecXMat({ 0, 0, 1 }, ocs);
         TFPoint x = Point1;
         x = Sub(x, Scaled(z, dot(x, z)));
@@ -150,6 +166,7 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
     }
     FPolyPoints = std::make_unique<std::vector<TFPoint>>();
     const TCadEntity &e = *this;
+    const TCadEntityDetails &d = Details();
     std::vector<TFPoint> &out = *FPolyPoints;
     auto fromVertices = [&](bool closed) {
         out.clear();
@@ -181,12 +198,12 @@ const std::vector<TFPoint> &TCadEntity::PolyPoints() const
         out = ArcPoints(e.Point, e.Radius, e.StartAngle, e.EndAngle);
         break;
     case ceEllipse:
-        out = EllipsePoints(e.Point, e.Point1, e.Ratio, e.StartParam, e.EndParam);
+        out = EllipsePoints(e.Point, e.Point1, d.Ratio, d.StartParam, d.EndParam);
         break;
     case ceSpline:
-        out = SplinePoints(e.Degree, e.Knots, e.Controls, e.Weights);
+        out = SplinePoints(d.Degree, d.Knots, d.Controls, d.Weights);
         if (out.empty())
-            out = !e.FitPoints.empty() ? e.FitPoints : e.Controls;
+            out = !d.FitPoints.empty() ? d.FitPoints : d.Controls;
         break;
     default:
         break;
@@ -450,8 +467,8 @@ struct Walker
         }
         const TFMatrix saved = Params.Matrix;
         const TCadEntity *savedInsert = Params.Insert;
-        const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
-        const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+        const int cols = e.EntType == ceInsert ? std::max(1, e.Details().ColCount) : 1;
+        const int rows = e.EntType == ceInsert ? std::max(1, e.Details().RowCount) : 1;
         // The cells move linearly: when the two far corner cells are usable, all are.
         if (!usableMatrix(MatXMat(e.InsertMatrix(0, 0), saved))
             || !usableMatrix(MatXMat(e.InsertMatrix(cols - 1, rows - 1), saved))) {

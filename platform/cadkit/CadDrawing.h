@@ -228,39 +228,26 @@ struct TCadEntityDelete
 };
 using TCadEntityPtr = std::unique_ptr<TCadEntity, TCadEntityDelete>;
 
-// One entity as read. The fields a kind does not use keep their defaults; points are in the
-// entity's object coordinates (Extrusion) as the file has them. An insert-like entity (insert,
-// multiple insert, dimension, MText) refers to its block, which the drawing owns.
-class TCadEntity
+// The values of an entity that few entities have: those of polyface meshes, splines, hatches,
+// MText layout, leaders, images, viewports, multiple inserts and OLE frames, the corners past
+// the second, and a plane (Extrusion) or thickness other than the default. The fields a kind
+// does not use keep their defaults; points are in the entity's object coordinates.
+struct TCadEntityDetails
 {
-public:
-    // The small fields of every kind lie side by side ahead of the rest: a drawing holds many
-    // entities, and each gap between a small field and a larger one is paid by every entity.
-    TCadEntities EntType = ceEntity;
-    bool PaperSpace = false;
     bool HasPolyFaceIndexes = false; // polylines
     bool HasPatternData = false; // hatches
     bool SolidFill = false; // hatches
     bool IsSpline = false; // leaders: the path is a spline
-    TColor Color = clCadByLayer;
-    int Flags = 0;
-    int HAlign = 0, VAlign = 0; // texts: groups 72 and 73
     int AttachmentPoint = 1; // MText 71
     int Degree = 3; // splines
     int ViewportId = 0; // viewports
     int ColCount = 1, RowCount = 1; // the cells of a multiple insert
 
-    std::uint64_t Handle = 0;
     TFPoint Extrusion { 0, 0, 1 };
-
-    TFPoint Point, Point1, Point2, Point3;
-    double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
+    TFPoint Point2, Point3;
     double Ratio = 1, StartParam = 0, EndParam = 0; // ellipse: radians
     double Thickness = 0;
-
-    // Texts, attributes and MText.
-    double Height = 0, Rotation = 0, WidthFactor = 1;
-    double LineSpacing = 1;
+    double LineSpacing = 1; // MText
 
     // Leaders: the annotation (an insert, MText or tolerance).
     std::uint64_t AnnotationHandle = 0;
@@ -274,22 +261,11 @@ public:
     // Viewports: Point the centre, Width and Height in paper units.
     double Width = 0, ViewHeight = 0;
 
-    // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
-    // and the attributes (below). Also the block of a dimension (placed at Point2, group 12)
-    // or MText (in the plane of its extrusion, X along Point1).
-    const TCadBlock *Block = nullptr;
-    TFPoint Scale { 1, 1, 1 };
+    // Multiple inserts: the distances of the cells.
     double ColSpacing = 0, RowSpacing = 0;
 
-    // The members that own memory stand together at the end: when a drawing goes, its
-    // entities' destructors read only these lines of every record.
-    QString EntName; // the DXF type name
-    QString Layer = QStringLiteral("0");
-    QString LineType;
-    // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
-    // Texts, attributes and MText.
-    QString Text, Tag, Style;
+    // Attributes.
+    QString Tag;
     // MText: the columns, when the text has more than one.
     std::unique_ptr<TCadMTextColumns> Columns;
     // Splines.
@@ -302,9 +278,61 @@ public:
     QString ImageFile;
     // OLE frames: Point and Point1 the two corners; the object.
     std::unique_ptr<TCadOleObject> OleObject;
+};
+
+// One entity as read. The fields a kind does not use keep their defaults; points are in the
+// entity's object coordinates (Details().Extrusion) as the file has them. An insert-like
+// entity (insert, multiple insert, dimension, MText) refers to its block, which the drawing
+// owns. The record holds what lines, polylines, arcs, circles, texts and inserts use; the rest
+// stands in its details, made on their first change: a drawing holds many entities, and every
+// byte of the record is paid by each of them.
+class TCadEntity
+{
+public:
+    // The small fields of every kind lie side by side ahead of the rest, so that no gap
+    // between a small field and a larger one is paid by every entity.
+    TCadEntities EntType = ceEntity;
+    bool PaperSpace = false;
+    TColor Color = clCadByLayer;
+    int Flags = 0;
+    int HAlign = 0, VAlign = 0; // texts: groups 72 and 73
+
+    std::uint64_t Handle = 0;
+
+    TFPoint Point, Point1;
+    double Radius = 0, StartAngle = 0, EndAngle = 0; // angles in degrees
+
+    // Texts, attributes and MText; the rotation of inserts too.
+    double Height = 0, Rotation = 0, WidthFactor = 1;
+
+    // Inserts: the block, its scales and rotation (Rotation), the cells of a multiple insert
+    // (details) and the attributes (below). Also the block of a dimension (placed at Point2,
+    // group 12) or MText (in the plane of its extrusion, X along Point1).
+    const TCadBlock *Block = nullptr;
+    TFPoint Scale { 1, 1, 1 };
+
+    // The members that own memory stand together at the end: when a drawing goes, its
+    // entities' destructors read only these lines of every record.
+    QString EntName; // the DXF type name
+    QString Layer = QStringLiteral("0");
+    QString LineType;
+    // Polylines and leaders: the vertices.
+    std::vector<TCadVertex> Vertices;
+    // Texts, attributes and MText.
+    QString Text, Style;
     // Inserts.
     QString BlockName;
     TCadList<TCadEntityPtr> Attribs;
+
+    // The values few entities have; their defaults when the entity has none.
+    const TCadEntityDetails &Details() const noexcept
+    {
+        return FDetails ? *FDetails : defaultDetails();
+    }
+    // The same for changing them, made on first use.
+    TCadEntityDetails &EditDetails();
+    // Whether the entity holds details of its own.
+    bool HasDetails() const noexcept { return FDetails != nullptr; }
 
     // The two opposite corners of an image as the drawing places them.
     TFPoint ImageCorner1() const;
@@ -321,6 +349,8 @@ public:
     const std::vector<TFPoint> &PolyPoints() const;
 
 private:
+    static const TCadEntityDetails &defaultDetails() noexcept;
+    std::unique_ptr<TCadEntityDetails> FDetails;
     // Made on first use; most entities never need them.
     mutable std::unique_ptr<std::vector<TFPoint>> FPolyPoints;
 };

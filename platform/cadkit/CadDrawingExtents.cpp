@@ -30,10 +30,10 @@ class TBoxAdder
 public:
     TBoxAdder(TFRect &ARect, const TCadEntity &AEntity)
         : FRect(ARect)
-        , FPlain(!AEntity.UsesOcs() || IsIdentityExtrusion(AEntity.Extrusion))
+        , FPlain(!AEntity.UsesOcs() || IsIdentityExtrusion(AEntity.Details().Extrusion))
     {
         if (!FPlain)
-            FOcs = OcsToWcsMatrix(AEntity.Extrusion);
+            FOcs = OcsToWcsMatrix(AEntity.Details().Extrusion);
     }
 
     bool Plain() const { return FPlain; }
@@ -131,11 +131,9 @@ void addVertices(TBoxAdder &add, const TCadEntity &e)
         return;
     add(e.Vertices[0].Point);
     for (std::size_t i = 1; i < n; ++i)
-        addBulgeSegment(add, e.Vertices[i - 1].Point, e.Vertices[i].Point,
-            e.Vertices[i - 1].Bulge);
+        addBulgeSegment(add, e.Vertices[i - 1].Point, e.Vertices[i].Point, e.Vertices[i - 1].Bulge);
     if ((e.Flags & 1) && n > 1)
-        addBulgeSegment(add, e.Vertices[n - 1].Point, e.Vertices[0].Point,
-            e.Vertices[n - 1].Bulge);
+        addBulgeSegment(add, e.Vertices[n - 1].Point, e.Vertices[0].Point, e.Vertices[n - 1].Bulge);
 }
 
 } // namespace
@@ -149,8 +147,8 @@ TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlo
             return r;
         const TFRect inner = blockExtents(*e.Block, open);
         if (!inner.Empty) {
-            const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
-            const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+            const int cols = e.EntType == ceInsert ? std::max(1, e.Details().ColCount) : 1;
+            const int rows = e.EntType == ceInsert ? std::max(1, e.Details().RowCount) : 1;
             // The box of all cells is the box of the corner cells: the cells move linearly.
             // A single column or row has its corners twice; each counts once.
             for (int c : { 0, cols - 1 }) {
@@ -202,12 +200,12 @@ TFRect TCadDrawing::entityExtents(const TCadEntity &e, std::vector<const TCadBlo
     case ce3dFace:
         add(e.Point);
         add(e.Point1);
-        add(e.Point2);
-        add(e.Point3);
+        add(e.Details().Point2);
+        add(e.Details().Point3);
         break;
     case ceHatch:
     case ceMPolygon:
-        for (const TCadBoundaryPath &path : e.Paths)
+        for (const TCadBoundaryPath &path : e.Details().Paths)
             for (const TCadEdge &edge : path.Edges) {
                 for (const TFPoint &p : edge.Vertices)
                     add({ p.X, p.Y, e.Point.Z });

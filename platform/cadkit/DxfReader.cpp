@@ -6,8 +6,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -180,9 +182,9 @@ TFPoint *pointOf(TCadEntity &e, int k)
     case 1:
         return &e.Point1;
     case 2:
-        return &e.Point2;
+        return &e.EditDetails().Point2;
     case 3:
-        return &e.Point3;
+        return &e.EditDetails().Point3;
     default:
         return nullptr;
     }
@@ -270,6 +272,9 @@ std::vector<MTextLine> mtextLines(const QString &raw, bool columnBreaks)
         lines.push_back({ cur, newColumn });
     return lines;
 }
+
+// The plane of entities that name none.
+constexpr TFPoint DefaultExtrusion { 0, 0, 1 };
 
 bool usable(double v)
 {
@@ -769,7 +774,7 @@ TCadEntityPtr TDxfReader::readEntity()
                     else if (g.Code == 70)
                         v.Flags = int(g.Integer);
                     else if (g.Code >= 71 && g.Code <= 74 && g.Integer != 0)
-                        e->HasPolyFaceIndexes = true;
+                        e->EditDetails().HasPolyFaceIndexes = true;
                 }
                 if (!ok)
                     valid = false;
@@ -820,8 +825,12 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
     QString mtext;
     double definedHeight = 0;
     const TCadEntities k = e.EntType;
+    // The plane and thickness are kept only when they are not the default.
+    TFPoint extrusion = DefaultExtrusion;
+    double thickness = 0;
+    TCadOleObject *ole = nullptr;
     if (k == ceOle2Frame)
-        e.OleObject = std::make_unique<TCadOleObject>();
+        ole = (e.EditDetails().OleObject = std::make_unique<TCadOleObject>()).get();
     // The vertices present, counted once, so that the list is made in one piece.
     if (k == ceLWPolyline || k == ceLeader)
         e.Vertices.reserve(std::size_t(
@@ -835,7 +844,8 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
         // there.
         if (c == 101) {
             if (k == ceMText)
-                e.Columns = embeddedColumns(g, i + 1);
+                if (auto columns = embeddedColumns(g, i + 1))
+                    e.EditDetails().Columns = std::move(columns);
             break;
         }
         if (DxfValueType(c) == TDxfValueType::Real
@@ -864,12 +874,12 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             e.PaperSpace = x.Integer == 1;
             continue;
         case 39:
-            e.Thickness = x.Real;
+            thickness = x.Real;
             continue;
         case 210:
         case 220:
         case 230:
-            setX(e.Extrusion, c / 10 - 21, x.Real);
+            setX(extrusion, c / 10 - 21, x.Real);
             continue;
         default:
             break;
@@ -893,29 +903,29 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             else if ((c == 20 || c == 30) && !e.Vertices.empty())
                 setX(e.Vertices.back().Point, c / 10 - 1, x.Real);
             else if (c == 72)
-                e.IsSpline = x.Integer == 1;
+                e.EditDetails().IsSpline = x.Integer == 1;
             else if (c == 340)
-                e.AnnotationHandle = hexHandle(x.Text);
+                e.EditDetails().AnnotationHandle = hexHandle(x.Text);
             else if (c == 3)
                 e.Style = interned(x.Text);
             break;
         case ceSpline:
             if (c == 10)
-                e.Controls.push_back({ x.Real, 0, 0 });
-            else if ((c == 20 || c == 30) && !e.Controls.empty())
-                setX(e.Controls.back(), c / 10 - 1, x.Real);
+                e.EditDetails().Controls.push_back({ x.Real, 0, 0 });
+            else if ((c == 20 || c == 30) && !e.Details().Controls.empty())
+                setX(e.EditDetails().Controls.back(), c / 10 - 1, x.Real);
             else if (c == 11)
-                e.FitPoints.push_back({ x.Real, 0, 0 });
-            else if ((c == 21 || c == 31) && !e.FitPoints.empty())
-                setX(e.FitPoints.back(), c / 10 - 1, x.Real);
+                e.EditDetails().FitPoints.push_back({ x.Real, 0, 0 });
+            else if ((c == 21 || c == 31) && !e.Details().FitPoints.empty())
+                setX(e.EditDetails().FitPoints.back(), c / 10 - 1, x.Real);
             else if (c == 40)
-                e.Knots.push_back(x.Real);
+                e.EditDetails().Knots.push_back(x.Real);
             else if (c == 41)
-                e.Weights.push_back(x.Real);
+                e.EditDetails().Weights.push_back(x.Real);
             else if (c == 70)
                 e.Flags = int(x.Integer);
             else if (c == 71)
-                e.Degree = int(std::clamp<long long>(x.Integer, 0, 64));
+                e.EditDetails().Degree = int(std::clamp<long long>(x.Integer, 0, 64));
             break;
         case ceHatch:
         case ceMPolygon:
@@ -926,29 +936,29 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             } else if (c == 10 || c == 20 || c == 30) {
                 setX(e.Point, c / 10 - 1, x.Real);
             } else if (c == 2) {
-                e.PatternName = interned(x.Text);
+                e.EditDetails().PatternName = interned(x.Text);
             } else if (c == (k == ceHatch ? 70 : 71)) {
                 // A polygon's 70 is its version.
-                e.SolidFill = x.Integer == 1;
+                e.EditDetails().SolidFill = x.Integer == 1;
             } else if (c == 78) {
-                e.HasPatternData = k == ceHatch || x.Integer > 0;
+                e.EditDetails().HasPatternData = k == ceHatch || x.Integer > 0;
             }
             break;
         case ceOle2Frame:
             if (c == 310) {
-                if (!appendBinary(e.OleObject->Data, x.Text, FGroups.IsBinary()))
+                if (!appendBinary(ole->Data, x.Text, FGroups.IsBinary()))
                     valid = false;
             } else if (c == 10 || c == 20 || c == 30 || c == 11 || c == 21 || c == 31) {
                 setX(c % 10 ? e.Point1 : e.Point, c / 10 - 1, x.Real);
             } else if (c == 70) {
-                e.OleObject->Version = int(x.Integer);
+                ole->Version = int(x.Integer);
                 e.Flags = int(x.Integer);
             } else if (c == 71) {
-                e.OleObject->ObjectType = int(x.Integer);
+                ole->ObjectType = int(x.Integer);
             } else if (c == 72) {
-                e.OleObject->TileMode = int(x.Integer);
+                ole->TileMode = int(x.Integer);
             } else if (c == 3) {
-                e.OleObject->TypeName = text(x.Text);
+                ole->TypeName = text(x.Text);
             }
             break;
         default:
@@ -972,7 +982,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 if (k == ceInsert || k == ceDimension)
                     e.BlockName = interned(x.Text);
                 else if (k == ceAttrib || k == ceAttdef)
-                    e.Tag = text(x.Text);
+                    e.EditDetails().Tag = text(x.Text);
                 break;
             case 7:
                 e.Style = interned(x.Text);
@@ -981,9 +991,9 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 if (k == ceText || k == ceAttrib || k == ceAttdef || k == ceMText)
                     e.Height = x.Real;
                 else if (k == ceEllipse)
-                    e.Ratio = x.Real;
+                    e.EditDetails().Ratio = x.Real;
                 else if (k == ceViewport)
-                    e.Width = x.Real;
+                    e.EditDetails().Width = x.Real;
                 else
                     e.Radius = x.Real;
                 break;
@@ -991,19 +1001,19 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 if (k == ceInsert)
                     e.Scale.X = x.Real;
                 else if (k == ceEllipse)
-                    e.StartParam = x.Real;
+                    e.EditDetails().StartParam = x.Real;
                 else if (k == ceViewport)
-                    e.ViewHeight = x.Real;
+                    e.EditDetails().ViewHeight = x.Real;
                 else if (k == ceText || k == ceAttrib || k == ceAttdef)
                     e.WidthFactor = x.Real;
                 else if (k == ceMText)
-                    e.Width = x.Real;
+                    e.EditDetails().Width = x.Real;
                 break;
             case 42:
                 if (k == ceInsert)
                     e.Scale.Y = x.Real;
                 else if (k == ceEllipse)
-                    e.EndParam = x.Real;
+                    e.EditDetails().EndParam = x.Real;
                 break;
             case 43:
                 if (k == ceInsert)
@@ -1011,13 +1021,13 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 break;
             case 44:
                 if (k == ceInsert)
-                    e.ColSpacing = x.Real;
+                    e.EditDetails().ColSpacing = x.Real;
                 else if (k == ceMText)
-                    e.LineSpacing = x.Real;
+                    e.EditDetails().LineSpacing = x.Real;
                 break;
             case 45:
                 if (k == ceInsert)
-                    e.RowSpacing = x.Real;
+                    e.EditDetails().RowSpacing = x.Real;
                 break;
             case 46:
                 if (k == ceMText)
@@ -1038,19 +1048,19 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                     e.Flags = int(x.Integer); // attributes follow
                 break;
             case 69:
-                e.ViewportId = int(x.Integer);
+                e.EditDetails().ViewportId = int(x.Integer);
                 break;
             case 70:
                 if (k == ceInsert)
-                    e.ColCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
+                    e.EditDetails().ColCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
                 else
                     e.Flags = int(x.Integer);
                 break;
             case 71:
                 if (k == ceInsert)
-                    e.RowCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
+                    e.EditDetails().RowCount = int(std::clamp<long long>(x.Integer, 0, 1 << 20));
                 else if (k == ceMText)
-                    e.AttachmentPoint = int(x.Integer);
+                    e.EditDetails().AttachmentPoint = int(x.Integer);
                 break;
             case 72:
                 e.HAlign = int(x.Integer);
@@ -1065,7 +1075,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
                 break;
             case 340:
                 if (k == ceImageEnt || k == ceWipeOut)
-                    e.ImageDefHandle = hexHandle(x.Text);
+                    e.EditDetails().ImageDefHandle = hexHandle(x.Text);
                 break;
             default:
                 break;
@@ -1073,27 +1083,33 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
             break;
         }
     }
+    if (std::memcmp(&extrusion, &DefaultExtrusion, sizeof extrusion) != 0)
+        e.EditDetails().Extrusion = extrusion;
+    if (std::bit_cast<std::uint64_t>(thickness) != 0)
+        e.EditDetails().Thickness = thickness;
     if (k == ceMText) {
         e.Text = mtext;
-        if (!e.Columns)
-            e.Columns = xdataColumns(g);
-        if (e.Columns && e.Columns->DefinedHeight == 0 && usable(definedHeight))
-            e.Columns->DefinedHeight = definedHeight;
+        if (!e.Details().Columns)
+            if (auto columns = xdataColumns(g))
+                e.EditDetails().Columns = std::move(columns);
+        if (TCadMTextColumns *columns = e.Details().Columns.get();
+            columns && columns->DefinedHeight == 0 && usable(definedHeight))
+            columns->DefinedHeight = definedHeight;
     }
     if (k == ceInsert && (!std::isfinite(e.Scale.X) || !std::isfinite(e.Scale.Y)))
         valid = false;
     if (k == ceEllipse) {
         e.Radius = Length(e.Point1);
-        e.StartAngle = e.StartParam * 180 / 3.141592653589793;
-        e.EndAngle = e.EndParam * 180 / 3.141592653589793;
+        e.StartAngle = e.Details().StartParam * 180 / 3.141592653589793;
+        e.EndAngle = e.Details().EndParam * 180 / 3.141592653589793;
         if (e.EndAngle <= e.StartAngle)
             e.EndAngle += 360;
     }
     // Without a direction the rotation turns the text in the plane of its extrusion.
     if (k == ceMText && !e.Point1.X && !e.Point1.Y && !e.Point1.Z
-        && (e.Rotation != 0 || !IsIdentityExtrusion(e.Extrusion))) {
+        && (e.Rotation != 0 || !IsIdentityExtrusion(extrusion))) {
         const double r = e.Rotation * 3.141592653589793 / 180;
-        e.Point1 = VecXMat({ std::cos(r), std::sin(r), 0 }, OcsToWcsMatrix(e.Extrusion));
+        e.Point1 = VecXMat({ std::cos(r), std::sin(r), 0 }, OcsToWcsMatrix(extrusion));
     }
     return valid;
 }
@@ -1211,7 +1227,7 @@ void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, 
                     // An edge type the kit does not know: its groups cannot be told apart.
                     path.Edges.clear();
                     i = g.size();
-                    e.Paths.push_back(std::move(path));
+                    e.EditDetails().Paths.push_back(std::move(path));
                     return;
                 }
                 path.Edges.push_back(std::move(edge));
@@ -1222,7 +1238,7 @@ void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, 
             ++i;
         while (at(330))
             ++i;
-        e.Paths.push_back(std::move(path));
+        e.EditDetails().Paths.push_back(std::move(path));
     }
 }
 
@@ -1268,10 +1284,12 @@ void TDxfReader::makeMTextBlock(TCadEntity &e)
 {
     auto block = std::make_unique<TCadBlock>();
     block->Name = QStringLiteral("*MText%1").arg(e.Handle, 0, 16);
-    const TCadMTextColumns *columns = e.Columns.get();
+    const TCadEntityDetails &details = e.Details();
+    const TCadMTextColumns *columns = details.Columns.get();
     const std::vector<MTextLine> lines = mtextLines(e.Text, columns != nullptr);
-    const double lineHeight = e.Height * 5.0 / 3.0 * (e.LineSpacing > 0 ? e.LineSpacing : 1);
-    const int ap = std::clamp(e.AttachmentPoint, 1, 9);
+    const double lineHeight
+        = e.Height * 5.0 / 3.0 * (details.LineSpacing > 0 ? details.LineSpacing : 1);
+    const int ap = std::clamp(details.AttachmentPoint, 1, 9);
     const int hcol = (ap - 1) % 3, vrow = (ap - 1) / 3;
     // The column and row of every line: a column break or a full column (when its height is
     // known) goes on in the next column, as far as the column count allows.
@@ -1352,16 +1370,16 @@ void TDxfReader::finish()
             break;
         case ceImageEnt:
         case ceWipeOut: {
-            auto it = FImageDefs.find(e->ImageDefHandle);
+            auto it = FImageDefs.find(e->Details().ImageDefHandle);
             if (it != FImageDefs.end())
-                e->ImageFile = ResolveImagePath(FFolder, it->second);
+                e->EditDetails().ImageFile = ResolveImagePath(FFolder, it->second);
             break;
         }
         case ceMText:
             makeMTextBlock(*e);
             break;
         case ceLeader:
-            if (e->AnnotationHandle)
+            if (e->Details().AnnotationHandle)
                 leaders.push_back(e);
             break;
         default:
@@ -1369,7 +1387,7 @@ void TDxfReader::finish()
         }
     }
     for (TCadEntity *e : leaders)
-        e->Annotation = d.EntityByHandle(e->AnnotationHandle);
+        e->EditDetails().Annotation = d.EntityByHandle(e->Details().AnnotationHandle);
     buildLayouts();
 }
 

@@ -3,8 +3,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QTemporaryFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cctype>
 #include <charconv>
@@ -24,9 +24,8 @@ namespace platform::cadkit {
 
 namespace {
 
-constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
-    53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211 };
-
+constexpr std::array<int, 24> standardWeights { 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60,
+    70, 80, 90, 100, 106, 120, 140, 158, 200, 211 };
 
 // A name or text without line breaks and control characters.
 QString plainValue(const QString &AText)
@@ -121,8 +120,8 @@ public:
             loff_t in = 0, at = loff_t(target->pos());
             // Within the kernel where it can, without a copy through this process.
             while (in < size) {
-                const ssize_t n = copy_file_range(source->handle(), &in, target->handle(), &at,
-                    std::size_t(size - in), 0);
+                const ssize_t n = copy_file_range(
+                    source->handle(), &in, target->handle(), &at, std::size_t(size - in), 0);
                 if (n <= 0)
                     break;
             }
@@ -130,7 +129,8 @@ public:
                 throw ECadError(target->errorString());
             QByteArray chunk(ChunkSize, Qt::Uninitialized);
             while (in < size) {
-                const qint64 n = source->read(chunk.data(), std::min<qint64>(chunk.size(), size - in));
+                const qint64 n
+                    = source->read(chunk.data(), std::min<qint64>(chunk.size(), size - in));
                 if (n <= 0 || target->write(chunk.constData(), n) != n)
                     throw ECadError(target->errorString());
                 in += n;
@@ -284,7 +284,8 @@ private:
         char Text[40] {};
     };
     static constexpr int NumberSlotBits = 12;
-    std::unique_ptr<TNumberText[]> FNumbers = std::make_unique<TNumberText[]>(std::size_t(1) << NumberSlotBits);
+    std::unique_ptr<TNumberText[]> FNumbers
+        = std::make_unique<TNumberText[]>(std::size_t(1) << NumberSlotBits);
 
     void grow(qsizetype AMore)
     {
@@ -386,7 +387,8 @@ private:
     void blocks();
     void entitySection();
     void entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *AImage);
-    void common(const TCadEntity &e, const char *AType, std::uint64_t AHandle, const TImage *AImage);
+    void common(
+        const TCadEntity &e, const char *AType, std::uint64_t AHandle, const TImage *AImage);
     void hatch(const TCadEntity &e);
     void writeEdge(const TCadEdge &AEdge);
     void objects();
@@ -427,11 +429,14 @@ bool TWriter::writable(const TCadEntity &e)
     case cePolyline:
         return !e.Vertices.empty();
     case ceSpline:
-        return e.Degree >= 1 && e.Controls.size() > std::size_t(e.Degree)
-            && e.Knots.size() == e.Controls.size() + std::size_t(e.Degree) + 1
-            && (e.Weights.empty() || e.Weights.size() == e.Controls.size());
+        return e.Details().Degree >= 1
+            && e.Details().Controls.size() > std::size_t(e.Details().Degree)
+            && e.Details().Knots.size()
+            == e.Details().Controls.size() + std::size_t(e.Details().Degree) + 1
+            && (e.Details().Weights.empty()
+                || e.Details().Weights.size() == e.Details().Controls.size());
     case ceHatch:
-        return !e.Paths.empty();
+        return !e.Details().Paths.empty();
     default:
         return false;
     }
@@ -532,12 +537,12 @@ QByteArray TWriter::Run(QIODevice *ASink)
         imageOf.push_back(-1);
         if (e->EntType == ceImageEnt) {
             imageOf.back() = int(images.size());
-            images.push_back({ e, handles.back(), newHandle(), newHandle(), e->ImageFile, e->Point3 });
+            images.push_back({ e, handles.back(), newHandle(), newHandle(), e->Details().ImageFile,
+                e->Details().Point3 });
         }
     }
     o->reserve(ASink ? TOut::ChunkSize + (TOut::ChunkSize >> 2)
-                          : qsizetype(std::min<std::size_t>(
-                              entities.size() * 320 + 16384, 1u << 30)));
+                     : qsizetype(std::min<std::size_t>(entities.size() * 320 + 16384, 1u << 30)));
     // The tables' handles are given out as they are written: the seed goes into the header
     // at the end, into room left for it.
     header();
@@ -548,7 +553,8 @@ QByteArray TWriter::Run(QIODevice *ASink)
     o->G(2, "ENTITIES");
     for (std::size_t i = 0; i < entities.size(); ++i) {
         currentExtras = entityExtras[i];
-        entity(*entities[i], handles[i], imageOf[i] < 0 ? nullptr : &images[std::size_t(imageOf[i])]);
+        entity(
+            *entities[i], handles[i], imageOf[i] < 0 ? nullptr : &images[std::size_t(imageOf[i])]);
         o->spill();
     }
     tail();
@@ -591,7 +597,8 @@ void TWriter::Add(const TCadEntity &e, const TDxfEntityExtras *AExtras)
     const std::uint64_t handle = newHandle();
     const TImage *image = nullptr;
     if (e.EntType == ceImageEnt) {
-        images.push_back({ nullptr, handle, newHandle(), newHandle(), e.ImageFile, e.Point3 });
+        images.push_back({ nullptr, handle, newHandle(), newHandle(), e.Details().ImageFile,
+            e.Details().Point3 });
         image = &images.back();
     }
     currentExtras = AExtras;
@@ -764,7 +771,8 @@ void TWriter::tables()
         const bool visible = !l.Layer || l.Layer->Visible;
         o->I(62, visible ? index : -index);
         if (l.Layer && l.Layer->Color >= 0 && l.Layer->Color <= 0xFFFFFF)
-            o->I(420, ((l.Layer->Color & 0xFF) << 16) | (l.Layer->Color & 0xFF00)
+            o->I(420,
+                ((l.Layer->Color & 0xFF) << 16) | (l.Layer->Color & 0xFF00)
                     | ((l.Layer->Color >> 16) & 0xFF));
         o->S(6, "Continuous");
         o->I(370, -3);
@@ -793,9 +801,11 @@ void TWriter::tables()
         o->R(50, 0);
         o->I(71, 0);
         o->R(42, 2.5);
-        QString font = s && !s->FontName.isEmpty() ? plainValue(s->FontName) : QStringLiteral("Arial");
-        o->S(3, font.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)
-                   || font.endsWith(QLatin1String(".shx"), Qt::CaseInsensitive)
+        QString font
+            = s && !s->FontName.isEmpty() ? plainValue(s->FontName) : QStringLiteral("Arial");
+        o->S(3,
+            font.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)
+                    || font.endsWith(QLatin1String(".shx"), Qt::CaseInsensitive)
                 ? font
                 : font + QStringLiteral(".ttf"));
         o->S(4, "");
@@ -947,28 +957,28 @@ void TWriter::entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *A
         o->P(10, e.Point);
         o->P(11, e.Point1);
         o->P(210, { 0, 0, 1 });
-        o->R(40, e.Ratio);
-        o->R(41, e.StartParam);
-        o->R(42, e.EndParam);
+        o->R(40, e.Details().Ratio);
+        o->R(41, e.Details().StartParam);
+        o->R(42, e.Details().EndParam);
         break;
     }
     case ceSpline:
         common(e, "SPLINE", AHandle, AImage);
         o->S(100, "AcDbSpline");
         o->P(210, { 0, 0, 1 });
-        o->I(70, 8 | (e.Weights.empty() ? 0 : 4));
-        o->I(71, e.Degree);
-        o->I(72, qint64(e.Knots.size()));
-        o->I(73, qint64(e.Controls.size()));
+        o->I(70, 8 | (e.Details().Weights.empty() ? 0 : 4));
+        o->I(71, e.Details().Degree);
+        o->I(72, qint64(e.Details().Knots.size()));
+        o->I(73, qint64(e.Details().Controls.size()));
         o->I(74, 0);
         o->R(42, 1e-10);
         o->R(43, 1e-10);
-        for (const double k : e.Knots)
+        for (const double k : e.Details().Knots)
             o->R(40, k);
-        for (std::size_t i = 0; i < e.Controls.size(); ++i) {
-            o->P(10, e.Controls[i]);
-            if (!e.Weights.empty())
-                o->R(41, e.Weights[i]);
+        for (std::size_t i = 0; i < e.Details().Controls.size(); ++i) {
+            o->P(10, e.Details().Controls[i]);
+            if (!e.Details().Weights.empty())
+                o->R(41, e.Details().Weights[i]);
         }
         break;
     case ceMText: {
@@ -977,7 +987,7 @@ void TWriter::entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *A
         o->P(10, e.Point);
         o->R(40, e.Height);
         o->R(41, 0);
-        o->I(71, std::clamp(e.AttachmentPoint, 1, 9));
+        o->I(71, std::clamp(e.Details().AttachmentPoint, 1, 9));
         o->I(72, 1);
         const QByteArray text = mtextValue(e.Text).toUtf8();
         // Long texts in pieces of 250 bytes, never inside a character or a code.
@@ -996,7 +1006,7 @@ void TWriter::entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *A
         o->P(210, { 0, 0, 1 });
         o->R(50, e.Rotation);
         o->I(73, 2);
-        o->R(44, e.LineSpacing);
+        o->R(44, e.Details().LineSpacing);
         break;
     }
     case ceHatch:
@@ -1010,8 +1020,8 @@ void TWriter::entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *A
         o->I(90, 0);
         o->P(10, e.Point);
         o->P(11, e.Point1);
-        o->P(12, e.Point2);
-        o->P(13, e.Point3, false);
+        o->P(12, e.Details().Point2);
+        o->P(13, e.Details().Point3, false);
         o->H(340, img->Def);
         o->I(70, 7);
         o->I(280, 0);
@@ -1022,7 +1032,7 @@ void TWriter::entity(const TCadEntity &e, std::uint64_t AHandle, const TImage *A
         o->I(71, 1);
         o->I(91, 2);
         o->P(14, { -0.5, -0.5, 0 }, false);
-        o->P(14, { e.Point3.X - 0.5, e.Point3.Y - 0.5, 0 }, false);
+        o->P(14, { e.Details().Point3.X - 0.5, e.Details().Point3.Y - 0.5, 0 }, false);
         break;
     }
     default:
@@ -1092,14 +1102,14 @@ void TWriter::hatch(const TCadEntity &e)
     o->P(10, {});
     o->P(210, { 0, 0, 1 });
     // Most fills are solid: their name needs no conversion.
-    if (e.PatternName.isEmpty() || e.PatternName == QLatin1String("SOLID"))
+    if (e.Details().PatternName.isEmpty() || e.Details().PatternName == QLatin1String("SOLID"))
         o->G(2, "SOLID");
     else
-        o->S(2, e.PatternName);
-    o->I(70, e.SolidFill ? 1 : 0);
+        o->S(2, e.Details().PatternName);
+    o->I(70, e.Details().SolidFill ? 1 : 0);
     o->I(71, 0);
-    o->I(91, qint64(e.Paths.size()));
-    for (const TCadBoundaryPath &path : e.Paths) {
+    o->I(91, qint64(e.Details().Paths.size()));
+    for (const TCadBoundaryPath &path : e.Details().Paths) {
         const TCadEdge *poly = nullptr;
         for (const TCadEdge &edge : path.Edges)
             if (edge.Kind == TCadEdge::Polyline)
@@ -1130,7 +1140,7 @@ void TWriter::hatch(const TCadEntity &e)
     o->I(75, 0);
     o->I(76, 1);
     const TDxfEntityExtras *x = currentExtras;
-    if (!e.SolidFill || (x && !x->PatternLines.empty())) {
+    if (!e.Details().SolidFill || (x && !x->PatternLines.empty())) {
         o->R(52, 0);
         o->R(41, 1);
         o->I(77, 0);
@@ -1167,8 +1177,9 @@ void TWriter::objects()
             o->H(350, handle);
         }
     };
-    std::vector<std::pair<QString, std::uint64_t>> root { { QStringLiteral("ACAD_GROUP"), hGroupDict },
-        { QStringLiteral("ACAD_LAYOUT"), hLayoutDict } };
+    std::vector<std::pair<QString, std::uint64_t>> root {
+        { QStringLiteral("ACAD_GROUP"), hGroupDict }, { QStringLiteral("ACAD_LAYOUT"), hLayoutDict }
+    };
     if (!images.empty()) {
         root.push_back({ QStringLiteral("ACAD_IMAGE_DICT"), hImageDict });
         root.push_back({ QStringLiteral("ACAD_IMAGE_VARS"), hRasterVars });
@@ -1251,7 +1262,9 @@ void TWriter::objects()
             // Entries of one dictionary are unique.
             QString unique = name;
             for (int n = 2; std::any_of(names.begin(), names.end(),
-                                [&](const auto &p) { return p.first.compare(unique, Qt::CaseInsensitive) == 0; });
+                     [&](const auto &p) {
+                         return p.first.compare(unique, Qt::CaseInsensitive) == 0;
+                     });
                  ++n)
                 unique = QStringLiteral("%1_%2").arg(name).arg(n);
             names.push_back({ unique, images[i].Def });

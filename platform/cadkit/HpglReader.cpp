@@ -618,7 +618,7 @@ void THpglReader::fillPolygon(const char *AName)
 {
     flushRun();
     TCadEntityPtr e = newEntity(ceCurvePolygon, AName);
-    e->SolidFill = true;
+    e->EditDetails().SolidFill = true;
     for (const std::vector<TFPoint> &sub : FPolygon) {
         if (sub.size() < 3)
             continue;
@@ -629,9 +629,9 @@ void THpglReader::fillPolygon(const char *AName)
         edge.Closed = true;
         edge.Vertices = sub;
         path.Edges.push_back(std::move(edge));
-        e->Paths.push_back(std::move(path));
+        e->EditDetails().Paths.push_back(std::move(path));
     }
-    if (!e->Paths.empty())
+    if (!e->Details().Paths.empty())
         add(std::move(e));
 }
 
@@ -765,14 +765,14 @@ void THpglReader::rectangle(bool ARelative, bool AFill, const char *AName)
     countVertices(4);
     if (AFill) {
         TCadEntityPtr e = newEntity(ceCurvePolygon, AName);
-        e->SolidFill = true;
+        e->EditDetails().SolidFill = true;
         TCadBoundaryPath path;
         TCadEdge edge;
         edge.Kind = TCadEdge::Polyline;
         edge.Closed = true;
         edge.Vertices = ring;
         path.Edges.push_back(std::move(edge));
-        e->Paths.push_back(std::move(path));
+        e->EditDetails().Paths.push_back(std::move(path));
         add(std::move(e));
     } else {
         TCadEntityPtr e = newEntity(cePolyline, AName);

@@ -761,7 +761,7 @@ void TSvgReader::output(const TFrame &AFrame, QStringView AName, std::vector<TSu
         e->Handle = ++FHandle;
         e->Layer = layer;
         e->Color = AFrame.Style.Fill.Color;
-        e->SolidFill = true;
+        e->EditDetails().SolidFill = true;
         for (const TSubpath &sub : APaths) {
             if (sub.Points.size() < 3)
                 continue;
@@ -771,9 +771,9 @@ void TSvgReader::output(const TFrame &AFrame, QStringView AName, std::vector<TSu
             edge.Closed = true;
             edge.Vertices = sub.Points;
             path.Edges.push_back(std::move(edge));
-            e->Paths.push_back(std::move(path));
+            e->EditDetails().Paths.push_back(std::move(path));
         }
-        if (!e->Paths.empty()) {
+        if (!e->Details().Paths.empty()) {
             FModel->Entities.push_back(e.get());
             FDrawing->Entities.push_back(std::move(e));
         }

@@ -26,14 +26,14 @@ inline void CheckFlatDrawing(const platform::cadkit::TCadDrawing &drawing, long 
         vertices += qint64(e->Vertices.size());
         for (const TCadVertex &v : e->Vertices)
             FUZZ_CHECK(usable(v.Point));
-        for (const TCadBoundaryPath &path : e->Paths)
+        for (const TCadBoundaryPath &path : e->Details().Paths)
             for (const TCadEdge &edge : path.Edges) {
                 vertices += qint64(edge.Vertices.size());
                 for (const TFPoint &p : edge.Vertices)
                     FUZZ_CHECK(usable(p));
             }
-        FUZZ_CHECK(std::isfinite(e->Radius) && std::isfinite(e->Height)
-            && std::isfinite(e->Rotation));
+        FUZZ_CHECK(
+            std::isfinite(e->Radius) && std::isfinite(e->Height) && std::isfinite(e->Rotation));
     }
     FUZZ_CHECK(vertices <= maxVertices);
     const TFRect extents = drawing.Extents(*drawing.GetLayout(0));

@@ -45,8 +45,8 @@ QImage testPicture()
 QImage quarters(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const QRgb colours[] = { qRgb(200, 40, 10), qRgb(10, 160, 30), qRgb(20, 30, 220),
-        qRgb(250, 240, 0) };
+    const QRgb colours[]
+        = { qRgb(200, 40, 10), qRgb(10, 160, 30), qRgb(20, 30, 220), qRgb(250, 240, 0) };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
@@ -110,9 +110,9 @@ protected:
         e->EntName = QStringLiteral("IMAGE");
         e->Point = c1;
         e->Point1 = { c2.X - c1.X, 0, 0 };
-        e->Point2 = { 0, c2.Y - c1.Y, 0 };
-        e->Point3 = { 1, 1, 0 };
-        e->ImageFile = file;
+        e->EditDetails().Point2 = { 0, c2.Y - c1.Y, 0 };
+        e->EditDetails().Point3 = { 1, 1, 0 };
+        e->EditDetails().ImageFile = file;
         return e;
     }
 
@@ -224,8 +224,8 @@ TEST_F(CadPictures, OleFramesShowTheEmptyRendering)
         e->EntName = QStringLiteral("OLE2FRAME");
         e->Point = corner; // C2
         e->Point1 = { 0, 0, 0 }; // C1
-        e->OleObject = std::make_unique<cadkit::TCadOleObject>();
-        e->OleObject->Data = QByteArray(64, '\x7f');
+        e->EditDetails().OleObject = std::make_unique<cadkit::TCadOleObject>();
+        e->Details().OleObject->Data = QByteArray(64, '\x7f');
         exchange->ImportOle2Frame(*e);
         ASSERT_EQ(cad.Shapes.size(), 1);
         const auto *shape = dynamic_cast<TGraphicObject *>(cad.Shapes[0]);
@@ -256,7 +256,7 @@ TEST_F(CadPictures, SplineLeadersAndEntitiesWithoutPictures)
         cadkit::TCadEntityPtr e = exchange->m_sgCadImage->NewEntity();
         e->EntType = cadkit::ceLeader;
         e->EntName = QStringLiteral("LEADER");
-        e->IsSpline = spline;
+        e->EditDetails().IsSpline = spline;
         e->Vertices = { { { 0, 0, 0 } }, { { 2, 1, 0 } }, { { 3, 1, 0 } } };
         return e;
     };
@@ -428,10 +428,10 @@ TEST_F(CadImport, TiffPicturesInADrawing)
         cad.Clear();
         write(QStringLiteral("room.tif"), c.bytes);
         const QStringList l { "0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "6", "0",
-            "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "IMAGE", "5", "10", "8", "0", "10",
-            "0", "20", "0", "11", "1", "21", "0", "12", "0", "22", "1", "13", "16", "23", "10",
-            "340", "20", "0", "ENDSEC", "0", "SECTION", "2", "OBJECTS", "0", "IMAGEDEF", "5",
-            "20", "1", "room.tif", "0", "ENDSEC", "0", "EOF" };
+            "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "IMAGE", "5", "10", "8", "0", "10", "0",
+            "20", "0", "11", "1", "21", "0", "12", "0", "22", "1", "13", "16", "23", "10", "340",
+            "20", "0", "ENDSEC", "0", "SECTION", "2", "OBJECTS", "0", "IMAGEDEF", "5", "20", "1",
+            "room.tif", "0", "ENDSEC", "0", "EOF" };
         TRecCadFileCmd r = readRecord(write(QStringLiteral("plan.dxf"), cadtest::dxf(l)));
         r.EnhancedGraphicsGDI = c.enhanced;
         run(r);

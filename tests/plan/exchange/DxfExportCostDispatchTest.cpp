@@ -65,9 +65,9 @@ protected:
                                .arg(e.Style);
             for (const auto &v : e.Vertices)
                 line += QStringLiteral(" v%1,%2,%3").arg(v.Point.X).arg(v.Point.Y).arg(v.Bulge);
-            for (const auto &p : e.Controls)
+            for (const auto &p : e.Details().Controls)
                 line += QStringLiteral(" c%1,%2").arg(p.X).arg(p.Y);
-            for (const auto &path : e.Paths)
+            for (const auto &path : e.Details().Paths)
                 line += QStringLiteral(" p%1/%2").arg(path.Flags).arg(path.Edges.size());
             out << line;
         }

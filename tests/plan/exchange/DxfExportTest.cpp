@@ -109,8 +109,8 @@ protected:
     }
     TGraphicObject *picture(float x, float y, Qt::GlobalColor c)
     {
-        auto *g = dynamic_cast<TGraphicObject *>(
-            add(soGraphic, { MyPoint(x, y), MyPoint(x + 2, y), MyPoint(x + 2, y + 1), MyPoint(x, y + 1) }));
+        auto *g = dynamic_cast<TGraphicObject *>(add(soGraphic,
+            { MyPoint(x, y), MyPoint(x + 2, y), MyPoint(x + 2, y + 1), MyPoint(x, y + 1) }));
         auto graphic = std::make_unique<TPngImage>();
         graphic->LoadFromBytes(pngBytes(4, 2, c));
         g->SetGraphic(std::move(graphic));
@@ -139,8 +139,10 @@ protected:
             }
         polyline = add(soPolyLine, { MyPoint(10, 10), MyPoint(12, 10), MyPoint(12, 11) }, aLayer);
         add(soPolyLine, { MyPoint(10, 12), MyPoint(11, 12) }, emptyLayer);
-        add(soPolyLine, { MyPoint(10, 14), MyPoint(11, 15) }, hidden)->FName = QStringLiteral("versteckt");
-        auto *tube = dynamic_cast<TTubular *>(add(soTubular, { MyPoint(14, 0), MyPoint(18, 0), MyPoint(18, 3) }));
+        add(soPolyLine, { MyPoint(10, 14), MyPoint(11, 15) }, hidden)->FName
+            = QStringLiteral("versteckt");
+        auto *tube = dynamic_cast<TTubular *>(
+            add(soTubular, { MyPoint(14, 0), MyPoint(18, 0), MyPoint(18, 3) }));
         tube->SetBreite(0.4);
         tube->FSolidFuellung = true;
         add(soEscapeRoute, { MyPoint(14, 5), MyPoint(18, 5) });
@@ -194,33 +196,39 @@ TEST_F(DxfExport, FixturePlanAuditsCleanAndReadsAsConverted)
     fillFixture();
     const QString file = exportTo(QStringLiteral("plan.dxf"));
     ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_TRUE(python({ QStringLiteral("-m"), QStringLiteral("ezdxf"), QStringLiteral("audit"), file })
-                    .contains(QStringLiteral("No errors found.")));
+    EXPECT_TRUE(
+        python({ QStringLiteral("-m"), QStringLiteral("ezdxf"), QStringLiteral("audit"), file })
+            .contains(QStringLiteral("No errors found.")));
     const QString dump = python({ QStringLiteral("-c"), QString::fromUtf8(dumpScript), file });
     if (qEnvironmentVariableIsSet("ZOK_PRINT_DUMP"))
         std::printf("%s\n", qPrintable(dump));
     const QStringList lines = dump.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     auto has = [&](const QString &what) {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(what); });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const QString &l) { return l.contains(what); });
     };
     // Layers: trimmed and cleaned names, the blank one "empty", the hidden one off.
     EXPECT_TRUE(has(QStringLiteral("LAYER a_b on=1")));
     EXPECT_TRUE(has(QStringLiteral("LAYER empty on=1")));
     EXPECT_TRUE(has(QStringLiteral("LAYER Verdeckt on=0"))) << dump.toStdString();
     // Every kind the conversions make.
-    for (const char *kind : { "LWPOLYLINE", "LINE", "CIRCLE", "ELLIPSE", "SPLINE", "MTEXT", "HATCH", "IMAGE" })
-        EXPECT_TRUE(has(QLatin1String(kind) + QLatin1Char(' '))) << kind << "\n" << dump.toStdString();
+    for (const char *kind :
+        { "LWPOLYLINE", "LINE", "CIRCLE", "ELLIPSE", "SPLINE", "MTEXT", "HATCH", "IMAGE" })
+        EXPECT_TRUE(has(QLatin1String(kind) + QLatin1Char(' '))) << kind << "\n"
+                                                                 << dump.toStdString();
     // The polyline on " a.b ": mirrored Y, open; the two-line text; solid fills with their line.
     EXPECT_TRUE(has(QStringLiteral("LWPOLYLINE a_b")));
     EXPECT_TRUE(has(QStringLiteral("closed=0 n=3(10,-10)0(12,-10)0(12,-11)0")));
     EXPECT_TRUE(has(QStringLiteral("[Zwei\\PZeilen]"))) << dump.toStdString();
     EXPECT_TRUE(has(QStringLiteral("SOLID solid=1 paths=7 lines=45(0,0)(-0.001,0.001)")));
     EXPECT_TRUE(has(QStringLiteral("paths=7")));
-    EXPECT_TRUE(has(QStringLiteral("paths=5")) || has(QStringLiteral("paths=7"))); // the fill object
+    EXPECT_TRUE(
+        has(QStringLiteral("paths=5")) || has(QStringLiteral("paths=7"))); // the fill object
     // The polyline keeps its bulge turned; the rectangle repeats its first point; the plain
     // polygon is closed; the regular polygon has its six corners and the first again.
     EXPECT_TRUE(has(QStringLiteral("closed=0 n=3(0,0)-0.4(2,-0.5)0(3,-2)0")));
-    EXPECT_TRUE(has(QStringLiteral("LWPOLYLINE 0 000000 closed=0 n=5(4,0)0(6,0)0(6,-1.5)0(4,-1.5)0(4,0)0")));
+    EXPECT_TRUE(has(
+        QStringLiteral("LWPOLYLINE 0 000000 closed=0 n=5(4,0)0(6,0)0(6,-1.5)0(4,-1.5)0(4,0)0")));
     EXPECT_TRUE(has(QStringLiteral("closed=1 n=4(7,0)0(9,-2)0(9,0)0(7,-2)0")));
     EXPECT_TRUE(has(QStringLiteral("ELLIPSE 0 000000 (1,-4)(1.29904,-0.75) ratio=0.5")));
     EXPECT_TRUE(has(QStringLiteral("closed=1 n=7(28,-1)0")));
@@ -291,9 +299,11 @@ TEST_F(DxfExport, DwgIsRefusedTranslatedWithoutAFile)
                 cad.ExportIntoDXF(dir.filePath(QStringLiteral("plan.DWG")), version);
                 ADD_FAILURE() << "no error";
             } catch (const platform::cadkit::ECadUnsupportedFormat &e) {
-                EXPECT_EQ(e.Message(), language == lgEnglish
+                EXPECT_EQ(e.Message(),
+                    language == lgEnglish
                         ? QStringLiteral("DWG drawings cannot be written: plan.dwg")
-                        : QStringLiteral("DWG-Zeichnungen können nicht geschrieben werden: plan.dwg"));
+                        : QStringLiteral(
+                            "DWG-Zeichnungen können nicht geschrieben werden: plan.dwg"));
             }
         }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -306,7 +316,9 @@ TEST_F(DxfExport, FailedWriteKeepsTheOldFile)
     for (int i = 0; i < 200; ++i)
         add(soPolyLine, { MyPoint(float(i), 0), MyPoint(float(i), 5), MyPoint(float(i) + 1, 5) });
     const QString file = write(QStringLiteral("plan.dxf"), "old drawing");
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -334,7 +346,8 @@ TEST_F(DxfExport, TwoExportsOnOneDayKeepEveryPicture)
     picture(3, 0, Qt::green);
     exportTo(QStringLiteral("first.dxf"));
     exportTo(QStringLiteral("second.dxf"));
-    const QStringList pictures = QDir(dir.path()).entryList({ QStringLiteral("Img_*") }, QDir::Files);
+    const QStringList pictures
+        = QDir(dir.path()).entryList({ QStringLiteral("Img_*") }, QDir::Files);
     const QString date = QDate::currentDate().toString(QStringLiteral("dd_MM_yyyy"));
     QStringList expected;
     for (int i = 1; i <= 4; ++i)
@@ -345,7 +358,7 @@ TEST_F(DxfExport, TwoExportsOnOneDayKeepEveryPicture)
     QStringList named;
     for (const auto &e : back->Entities)
         if (e->EntType == platform::cadkit::ceImageEnt)
-            named << QFileInfo(e->ImageFile).fileName();
+            named << QFileInfo(e->Details().ImageFile).fileName();
     EXPECT_EQ(named, expected.mid(2));
     EXPECT_EQ(QLocale().dateFormat(QLocale::ShortFormat), format);
 }
@@ -366,8 +379,9 @@ TEST_F(DxfExport, LogLinesNameEveryShape)
         log << item.m_sText1;
     };
     cad.ImportFromDXF(r.sDxfFile, &r);
-    EXPECT_EQ(log, QStringList({ "ShapeName: Linie (->DXF) soPolyLinie",
-                       "ShapeName: Zaun (nicht übernommen) unbekannter ShapeType \"26\"" }));
+    EXPECT_EQ(log,
+        QStringList({ "ShapeName: Linie (->DXF) soPolyLinie",
+            "ShapeName: Zaun (nicht übernommen) unbekannter ShapeType \"26\"" }));
 }
 
 // The conversions on their own, on the drawing they build.
@@ -395,7 +409,8 @@ TEST_F(DxfExportConversions, LayerNames)
         { "   ", "empty" }, { "x,y;z\"/=\\`*<>", "x_y_z________" }, { "a|b:c?d\te", "a_b_c_d_e" },
         { "Büro 1", "Büro 1" } };
     for (const auto &[name, cadName] : cases)
-        EXPECT_EQ(TZokCADExport::ValidCadName(QString::fromUtf8(name)), QString::fromUtf8(cadName)) << name;
+        EXPECT_EQ(TZokCADExport::ValidCadName(QString::fromUtf8(name)), QString::fromUtf8(cadName))
+            << name;
     // Names that the cleaning or the case makes equal share one table entry.
     cad.AddLayer(cad.Layers, QStringLiteral("a.b"), QString());
     cad.AddLayer(cad.Layers, QStringLiteral("A,B"), QString());
@@ -414,8 +429,8 @@ TEST_F(DxfExportConversions, EllipseAxisFollowsTheLongerRadius)
         double rx, ry, angle;
         double ax, ay, ratio;
     };
-    const Case cases[] = { { 2, 1, 0, 2, 0, 0.5 }, { 1, 2, 0, 0, 2, 0.5 }, { 1, 4, 90, -4, 0, 0.25 },
-        { 2, 2, 0, 2, 0, 1 } };
+    const Case cases[] = { { 2, 1, 0, 2, 0, 0.5 }, { 1, 2, 0, 0, 2, 0.5 },
+        { 1, 4, 90, -4, 0, 0.25 }, { 2, 2, 0, 2, 0, 1 } };
     for (const Case &c : cases) {
         auto *e = dynamic_cast<TEllipse *>(add(soEllipse, { MyPoint(5, 5) }));
         e->FRadiusX = c.rx;
@@ -425,10 +440,12 @@ TEST_F(DxfExportConversions, EllipseAxisFollowsTheLongerRadius)
         const TCadEntity *out = exporter->AddEllipse(e);
         ASSERT_TRUE(out);
         // A full ellipse is the same whichever way its axis points.
-        EXPECT_NEAR(std::abs(out->Point1.X), std::abs(c.ax), 1e-5) << c.rx << " " << c.ry << " " << c.angle;
-        EXPECT_NEAR(std::abs(out->Point1.Y), std::abs(c.ay), 1e-5) << c.rx << " " << c.ry << " " << c.angle;
-        EXPECT_NEAR(out->Ratio, c.ratio, 1e-9);
-        EXPECT_LE(out->Ratio, 1);
+        EXPECT_NEAR(std::abs(out->Point1.X), std::abs(c.ax), 1e-5)
+            << c.rx << " " << c.ry << " " << c.angle;
+        EXPECT_NEAR(std::abs(out->Point1.Y), std::abs(c.ay), 1e-5)
+            << c.rx << " " << c.ry << " " << c.angle;
+        EXPECT_NEAR(out->Details().Ratio, c.ratio, 1e-9);
+        EXPECT_LE(out->Details().Ratio, 1);
     }
 }
 
@@ -448,8 +465,8 @@ TEST_F(DxfExportConversions, SplinesOfWholeSegmentsOnly)
             continue;
         }
         ASSERT_TRUE(s) << points;
-        EXPECT_EQ(int(s->Controls.size()), written);
-        EXPECT_EQ(s->Knots.size(), s->Controls.size() + 4);
+        EXPECT_EQ(int(s->Details().Controls.size()), written);
+        EXPECT_EQ(s->Details().Knots.size(), s->Details().Controls.size() + 4);
     }
     // An arrow whose primitives hold no line gets no fill.
     auto *arrow = dynamic_cast<TArrow *>(add(soArrow, { MyPoint(0, 0) }));
@@ -481,8 +498,8 @@ TEST_F(DxfExportConversions, Primitives)
     EXPECT_EQ(t.Layer, QStringLiteral("0"));
     EXPECT_EQ(t.Text, QStringLiteral("a\\Pb"));
     EXPECT_EQ(t.Style, QStringLiteral("Arial_0"));
-    EXPECT_EQ(t.AttachmentPoint, 1);
-    EXPECT_EQ(t.LineSpacing, 1.6666666269302368);
+    EXPECT_EQ(t.Details().AttachmentPoint, 1);
+    EXPECT_EQ(t.Details().LineSpacing, 1.6666666269302368);
     // The title ignores the primitive's own height and angle.
     EXPECT_DOUBLE_EQ(t.Height, cad.GetMeterFromPixel(24));
     EXPECT_EQ(t.Rotation, 0);

@@ -140,7 +140,7 @@ TEST_F(CadImport, HatchEdgesAndNumbers)
         for (int p = 0; p < paths; ++p) {
             TCadBoundaryPath path;
             path.Edges = edges;
-            e.Paths.push_back(path);
+            e.EditDetails().Paths.push_back(path);
         }
         const int count = int(cad.Shapes.size());
         exchange->ImportHatch(e);

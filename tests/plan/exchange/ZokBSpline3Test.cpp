@@ -51,8 +51,8 @@ TCadEntity spline(const std::vector<double> &knots, const std::vector<TFPoint> &
 {
     TCadEntity e;
     e.EntType = platform::cadkit::ceSpline;
-    e.Knots = knots;
-    e.Controls = controls;
+    e.EditDetails().Knots = knots;
+    e.EditDetails().Controls = controls;
     return e;
 }
 

@@ -68,13 +68,13 @@ TEST(CadEntityDetails, OleFrameKeepsItsEmbeddedObject)
         const TCadEntity &e = *d->Entities[0];
         EXPECT_EQ(e.EntType, ceOle2Frame);
         EXPECT_EQ(e.Handle, 0x40u);
-        ASSERT_TRUE(e.OleObject);
-        EXPECT_EQ(e.OleObject->Data, oleBytes);
-        EXPECT_EQ(e.OleObject->Version, 2);
-        EXPECT_EQ(e.OleObject->ObjectType, 2);
-        EXPECT_EQ(e.OleObject->TileMode, 0);
-        EXPECT_EQ(e.OleObject->Aspect, 1);
-        EXPECT_EQ(e.OleObject->TypeName, QStringLiteral("Paintbrush Picture"));
+        ASSERT_TRUE(e.Details().OleObject);
+        EXPECT_EQ(e.Details().OleObject->Data, oleBytes);
+        EXPECT_EQ(e.Details().OleObject->Version, 2);
+        EXPECT_EQ(e.Details().OleObject->ObjectType, 2);
+        EXPECT_EQ(e.Details().OleObject->TileMode, 0);
+        EXPECT_EQ(e.Details().OleObject->Aspect, 1);
+        EXPECT_EQ(e.Details().OleObject->TypeName, QStringLiteral("Paintbrush Picture"));
         EXPECT_DOUBLE_EQ(e.Point.Y, 9);
         EXPECT_DOUBLE_EQ(e.Point1.X, 7);
         const TFRect box = d->Extents(*d->GetLayout(0));
@@ -108,20 +108,20 @@ TEST(CadEntityDetails, PolygonBoundaryPaths)
     ASSERT_EQ(d->Entities.size(), 1u);
     const TCadEntity &e = *d->Entities[0];
     EXPECT_EQ(e.EntType, ceMPolygon);
-    EXPECT_TRUE(e.SolidFill);
-    EXPECT_FALSE(e.HasPatternData);
-    ASSERT_EQ(e.Paths.size(), 2u);
-    ASSERT_EQ(e.Paths[0].Edges.size(), 1u);
-    const TCadEdge &poly = e.Paths[0].Edges[0];
+    EXPECT_TRUE(e.Details().SolidFill);
+    EXPECT_FALSE(e.Details().HasPatternData);
+    ASSERT_EQ(e.Details().Paths.size(), 2u);
+    ASSERT_EQ(e.Details().Paths[0].Edges.size(), 1u);
+    const TCadEdge &poly = e.Details().Paths[0].Edges[0];
     EXPECT_EQ(poly.Kind, TCadEdge::Polyline);
     EXPECT_TRUE(poly.Closed);
     ASSERT_EQ(poly.Vertices.size(), 3u);
     EXPECT_DOUBLE_EQ(poly.Vertices[2].Y, 10);
     EXPECT_EQ(poly.Bulges, (std::vector<double> { 0.5, 0, 0 }));
-    ASSERT_EQ(e.Paths[1].Edges.size(), 2u);
-    EXPECT_EQ(e.Paths[1].Edges[0].Kind, TCadEdge::Line);
-    EXPECT_DOUBLE_EQ(e.Paths[1].Edges[0].End.X, 30);
-    const TCadEdge &arc = e.Paths[1].Edges[1];
+    ASSERT_EQ(e.Details().Paths[1].Edges.size(), 2u);
+    EXPECT_EQ(e.Details().Paths[1].Edges[0].Kind, TCadEdge::Line);
+    EXPECT_DOUBLE_EQ(e.Details().Paths[1].Edges[0].End.X, 30);
+    const TCadEdge &arc = e.Details().Paths[1].Edges[1];
     EXPECT_EQ(arc.Kind, TCadEdge::Arc);
     EXPECT_DOUBLE_EQ(arc.Radius, 5);
     EXPECT_DOUBLE_EQ(arc.StartAngle, -90);
@@ -239,11 +239,11 @@ TEST(CadEntityDetails, MTextColumns)
         const auto d
             = cadtest::load(cadtest::drawing({}, {}, groups, QString::fromLatin1(version)));
         const TCadEntity &first = *d->Entities[0];
-        ASSERT_TRUE(first.Columns) << what;
-        EXPECT_EQ(first.Columns->Type, TCadMTextColumns::Dynamic) << what;
-        EXPECT_EQ(first.Columns->Count, 2) << what;
-        EXPECT_DOUBLE_EQ(first.Columns->Gutter, 2) << what;
-        EXPECT_EQ(first.Columns->Heights, (std::vector<double> { 1.7, 5 })) << what;
+        ASSERT_TRUE(first.Details().Columns) << what;
+        EXPECT_EQ(first.Details().Columns->Type, TCadMTextColumns::Dynamic) << what;
+        EXPECT_EQ(first.Details().Columns->Count, 2) << what;
+        EXPECT_DOUBLE_EQ(first.Details().Columns->Gutter, 2) << what;
+        EXPECT_EQ(first.Details().Columns->Heights, (std::vector<double> { 1.7, 5 })) << what;
         expectPlaced(placedTexts(*d), expected, what);
     }
 

@@ -31,8 +31,8 @@ public:
                 inner.Add(entity(*b));
             FOpen.pop_back();
             if (!inner.Empty) {
-                const int cols = e.EntType == ceInsert ? std::max(1, e.ColCount) : 1;
-                const int rows = e.EntType == ceInsert ? std::max(1, e.RowCount) : 1;
+                const int cols = e.EntType == ceInsert ? std::max(1, e.Details().ColCount) : 1;
+                const int rows = e.EntType == ceInsert ? std::max(1, e.Details().RowCount) : 1;
                 // The cells move linearly: the corner cells hold the others.
                 for (int c : { 0, cols - 1 })
                     for (int w : { 0, rows - 1 }) {
@@ -45,7 +45,7 @@ public:
                 r.Add(entity(*a));
             return r;
         }
-        const TFMatrix ocs = e.UsesOcs() ? OcsToWcsMatrix(e.Extrusion) : TFMatrix {};
+        const TFMatrix ocs = e.UsesOcs() ? OcsToWcsMatrix(e.Details().Extrusion) : TFMatrix {};
         auto add = [&](const TFPoint &p) { r.Add(PtXMat(p, ocs)); };
         if (!e.PolyPoints().empty()) {
             for (const TFPoint &p : e.PolyPoints())
@@ -60,8 +60,8 @@ public:
         case ceSolid:
             add(e.Point);
             add(e.Point1);
-            add(e.Point2);
-            add(e.Point3);
+            add(e.Details().Point2);
+            add(e.Details().Point3);
             break;
         default:
             add(e.Point);
@@ -173,7 +173,7 @@ private:
     TCadEntityPtr plain()
     {
         TCadEntityPtr e = Drawing.NewEntity();
-        e->Extrusion = extrusion();
+        e->EditDetails().Extrusion = extrusion();
         switch (FRandom() % 9) {
         case 0:
             e->EntType = ceLine;
@@ -212,26 +212,26 @@ private:
             e->EntType = ceEllipse;
             e->Point = point();
             e->Point1 = { real(-10, 10), real(-10, 10), 0 };
-            e->Ratio = real(0.05, 1);
-            e->StartParam = real(-7, 7);
-            e->EndParam = real(-7, 7);
+            e->EditDetails().Ratio = real(0.05, 1);
+            e->EditDetails().StartParam = real(-7, 7);
+            e->EditDetails().EndParam = real(-7, 7);
             break;
         case 5: {
             e->EntType = ceSpline;
-            e->Degree = 3;
+            e->EditDetails().Degree = 3;
             const int n = 4 + int(FRandom() % 4);
             for (int i = 0; i < n; ++i)
-                e->Controls.push_back(point(20));
+                e->EditDetails().Controls.push_back(point(20));
             for (int i = 0; i < n + 4; ++i)
-                e->Knots.push_back(std::clamp(double(i - 3), 0.0, double(n - 3)));
+                e->EditDetails().Knots.push_back(std::clamp(double(i - 3), 0.0, double(n - 3)));
             break;
         }
         case 6:
             e->EntType = ceSolid;
             e->Point = point();
             e->Point1 = point();
-            e->Point2 = point();
-            e->Point3 = point();
+            e->EditDetails().Point2 = point();
+            e->EditDetails().Point3 = point();
             break;
         default:
             e->EntType = ceText;
@@ -247,14 +247,14 @@ private:
         e->EntType = ceInsert;
         e->Block = blocks[FRandom() % blocks.size()];
         e->Point = point();
-        e->Extrusion = FRandom() % 4 ? TFPoint { 0, 0, 1 } : extrusion();
+        e->EditDetails().Extrusion = FRandom() % 4 ? TFPoint { 0, 0, 1 } : extrusion();
         e->Rotation = FRandom() % 3 ? real(-360, 360) : 90.0 * int(FRandom() % 4);
         e->Scale = { real(-3, 3), real(-3, 3), real(0.5, 2) };
         if (FRandom() % 4 == 0) {
-            e->ColCount = 1 + int(FRandom() % 3);
-            e->RowCount = 1 + int(FRandom() % 3);
-            e->ColSpacing = real(-5, 5);
-            e->RowSpacing = real(-5, 5);
+            e->EditDetails().ColCount = 1 + int(FRandom() % 3);
+            e->EditDetails().RowCount = 1 + int(FRandom() % 3);
+            e->EditDetails().ColSpacing = real(-5, 5);
+            e->EditDetails().RowSpacing = real(-5, 5);
         }
         return e;
     }
@@ -349,14 +349,15 @@ TEST(CadExtentsCost, PointsBeyondTheDoublesStayOutOfTheBox)
         arc.Radius = 1.5e308;
         TCadBoundaryPath path;
         path.Edges.push_back(arc);
-        hatch->Paths.push_back(path);
+        hatch->EditDetails().Paths.push_back(path);
         TCadEntityPtr line = d.NewEntity();
         line->EntType = ceLine;
         line->Point = { 1, 2, 0 };
         line->Point1 = { 5, 7, 0 };
         const TFRect alone = d.EntityExtents(*hatch);
-        EXPECT_TRUE(alone.Empty || (std::isfinite(alone.Left) && std::isfinite(alone.Top)
-                                       && std::isfinite(alone.Right) && std::isfinite(alone.Bottom)));
+        EXPECT_TRUE(alone.Empty
+            || (std::isfinite(alone.Left) && std::isfinite(alone.Top) && std::isfinite(alone.Right)
+                && std::isfinite(alone.Bottom)));
         if (hatchFirst) {
             model.Entities.push_back(hatch.get());
             model.Entities.push_back(line.get());
@@ -367,7 +368,8 @@ TEST(CadExtentsCost, PointsBeyondTheDoublesStayOutOfTheBox)
         const TFRect box = d.Extents(model);
         ASSERT_FALSE(box.Empty) << hatchFirst;
         EXPECT_TRUE(std::isfinite(box.Left) && std::isfinite(box.Right) && std::isfinite(box.Top)
-            && std::isfinite(box.Bottom)) << hatchFirst;
+            && std::isfinite(box.Bottom))
+            << hatchFirst;
         EXPECT_LE(box.Left, 1);
         EXPECT_GE(box.Top, 7);
     }

@@ -52,7 +52,7 @@ std::vector<Record> expectedRecords(const QJsonArray &entities)
 // The defining points of an entity in world coordinates, as the dump takes them.
 std::vector<TFPoint> definingPoints(const TCadEntity &e, const TFMatrix &walk)
 {
-    const TFMatrix m = e.UsesOcs() ? MatXMat(OcsToWcsMatrix(e.Extrusion), walk) : walk;
+    const TFMatrix m = e.UsesOcs() ? MatXMat(OcsToWcsMatrix(e.Details().Extrusion), walk) : walk;
     auto at = [&](const TFPoint &p) { return PtXMat(p, m); };
     std::vector<TFPoint> out;
     switch (e.EntType) {
@@ -67,7 +67,7 @@ std::vector<TFPoint> definingPoints(const TCadEntity &e, const TFMatrix &walk)
     case ceViewport:
         return { at(e.Point) };
     case ceSolid:
-        return { at(e.Point), at(e.Point1), at(e.Point2), at(e.Point3) };
+        return { at(e.Point), at(e.Point1), at(e.Details().Point2), at(e.Details().Point3) };
     case ceLWPolyline:
         for (const TCadVertex &v : e.Vertices)
             out.push_back(at({ v.Point.X, v.Point.Y, e.Point.Z }));
@@ -79,11 +79,12 @@ std::vector<TFPoint> definingPoints(const TCadEntity &e, const TFMatrix &walk)
     case ceEllipse:
         return { at(e.Point), VecXMat(e.Point1, m) };
     case ceSpline:
-        for (const TFPoint &p : e.Controls.empty() ? e.FitPoints : e.Controls)
+        for (const TFPoint &p :
+            e.Details().Controls.empty() ? e.Details().FitPoints : e.Details().Controls)
             out.push_back(at(p));
         return out;
     case ceHatch:
-        for (const TCadBoundaryPath &path : e.Paths)
+        for (const TCadBoundaryPath &path : e.Details().Paths)
             for (const TCadEdge &edge : path.Edges) {
                 switch (edge.Kind) {
                 case TCadEdge::Polyline:
@@ -192,7 +193,8 @@ TEST_P(CadFixture, ReadsWhatEzdxfReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CadFixture,
-    ::testing::Values("r12", "r2000", "r2007", "r2018", "r2000-binary", "r12-binary"), [](const auto &info) {
+    ::testing::Values("r12", "r2000", "r2007", "r2018", "r2000-binary", "r12-binary"),
+    [](const auto &info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
@@ -226,28 +228,28 @@ TEST(CadFixtureContent, KeepsTheDetailsTheImportReads)
 
     // Hatches: the five edge classes, and the pattern-data flag of a pattern fill.
     const TCadEntity *hatch = byName["HATCH"].at(0);
-    ASSERT_EQ(hatch->Paths.size(), 2u);
-    EXPECT_EQ(hatch->Paths[0].Edges.at(0).Kind, TCadEdge::Polyline);
-    EXPECT_EQ(hatch->Paths[0].Edges[0].Bulges.size(), 4u);
-    EXPECT_DOUBLE_EQ(hatch->Paths[0].Edges[0].Bulges[0], 0.25);
+    ASSERT_EQ(hatch->Details().Paths.size(), 2u);
+    EXPECT_EQ(hatch->Details().Paths[0].Edges.at(0).Kind, TCadEdge::Polyline);
+    EXPECT_EQ(hatch->Details().Paths[0].Edges[0].Bulges.size(), 4u);
+    EXPECT_DOUBLE_EQ(hatch->Details().Paths[0].Edges[0].Bulges[0], 0.25);
     std::vector<int> kinds;
-    for (const TCadEdge &e : hatch->Paths[1].Edges)
+    for (const TCadEdge &e : hatch->Details().Paths[1].Edges)
         kinds.push_back(e.Kind);
     EXPECT_EQ(kinds,
         (std::vector<int> { TCadEdge::Line, TCadEdge::Arc, TCadEdge::Ellipse, TCadEdge::Spline }));
-    EXPECT_EQ(hatch->Paths[1].Edges[3].Knots.size(), 8u);
-    EXPECT_DOUBLE_EQ(hatch->Paths[1].Edges[2].Ratio, 0.4);
-    EXPECT_FALSE(hatch->HasPatternData);
-    EXPECT_TRUE(byName["HATCH"].at(1)->HasPatternData);
+    EXPECT_EQ(hatch->Details().Paths[1].Edges[3].Knots.size(), 8u);
+    EXPECT_DOUBLE_EQ(hatch->Details().Paths[1].Edges[2].Ratio, 0.4);
+    EXPECT_FALSE(hatch->Details().HasPatternData);
+    EXPECT_TRUE(byName["HATCH"].at(1)->Details().HasPatternData);
 
     // Splines: degree, knots, and the flattened points through the clamped ends.
     const TCadEntity *spline = byName["SPLINE"].at(0);
-    EXPECT_EQ(spline->Degree, 3);
-    EXPECT_EQ(spline->Knots.size(), spline->Controls.size() + 4);
+    EXPECT_EQ(spline->Details().Degree, 3);
+    EXPECT_EQ(spline->Details().Knots.size(), spline->Details().Controls.size() + 4);
     ASSERT_GE(spline->PolyPoints().size(), 2u);
     EXPECT_NEAR(spline->PolyPoints().back().X, 12, 1e-9);
     EXPECT_NEAR(spline->PolyPoints().back().Y, -2, 1e-9);
-    EXPECT_EQ(byName["SPLINE"].at(1)->FitPoints.size(), 3u);
+    EXPECT_EQ(byName["SPLINE"].at(1)->Details().FitPoints.size(), 3u);
 
     // The closed LW polyline with bulges, and the image with its definition's file.
     const TCadEntity *lw = byName["LWPOLYLINE"].at(0);
@@ -255,14 +257,15 @@ TEST(CadFixtureContent, KeepsTheDetailsTheImportReads)
     EXPECT_DOUBLE_EQ(lw->Vertices[0].Bulge, 0.5);
     EXPECT_GT(lw->PolyPoints().size(), lw->Vertices.size() + 1);
     const TCadEntity *image = byName["IMAGE"].at(0);
-    EXPECT_EQ(image->ImageFile, cadtest::fixtureDir() + QStringLiteral("/pictures/plan.png"));
+    EXPECT_EQ(
+        image->Details().ImageFile, cadtest::fixtureDir() + QStringLiteral("/pictures/plan.png"));
     EXPECT_NEAR(image->ImageCorner2().X, 106.4, 1e-9);
     EXPECT_NEAR(image->ImageCorner2().Y, 4.8, 1e-9);
 
     // The multiple insert and the inserts with their scales.
     int minserts = 0;
     for (const TCadEntity *e : byName["INSERT"])
-        if (e->ColCount == 3 && e->RowCount == 2)
+        if (e->Details().ColCount == 3 && e->Details().RowCount == 2)
             ++minserts;
     EXPECT_EQ(minserts, 1);
     EXPECT_EQ(d->LayoutsCount(), 4);

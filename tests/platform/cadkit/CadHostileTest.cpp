@@ -39,11 +39,11 @@ TEST(CadHostile, CountsThatLie)
                 "0", "20", "0", "97", n, "98", n }));
         ASSERT_EQ(d->Entities.size(), 3u) << count;
         EXPECT_EQ(d->Entities[0]->Vertices.size(), 2u) << count;
-        EXPECT_EQ(d->Entities[1]->Knots.size(), 2u) << count;
+        EXPECT_EQ(d->Entities[1]->Details().Knots.size(), 2u) << count;
         const TCadEntity &hatch = *d->Entities[2];
-        ASSERT_EQ(hatch.Paths.size(), 2u) << count;
-        EXPECT_EQ(hatch.Paths[0].Edges.at(0).Vertices.size(), 2u) << count;
-        EXPECT_EQ(hatch.Paths[1].Edges.at(0).Knots.size(), 1u) << count;
+        ASSERT_EQ(hatch.Details().Paths.size(), 2u) << count;
+        EXPECT_EQ(hatch.Details().Paths[0].Edges.at(0).Vertices.size(), 2u) << count;
+        EXPECT_EQ(hatch.Details().Paths[1].Edges.at(0).Knots.size(), 1u) << count;
     }
 }
 

@@ -94,9 +94,9 @@ void expectRead(const TCadDrawing &d, const std::vector<Written> &written, unsig
         ASSERT_EQ(e.Layer, QStringLiteral("Schicht %1").arg(w.Layer)) << seed << '/' << i;
         // Fields of a fresh record: nothing left from memory used before.
         ASSERT_EQ(e.Handle, 0u) << seed << '/' << i;
-        ASSERT_EQ(e.Extrusion.Z, 1) << seed << '/' << i;
+        ASSERT_EQ(e.Details().Extrusion.Z, 1) << seed << '/' << i;
         ASSERT_EQ(e.Scale.X, 1) << seed << '/' << i;
-        ASSERT_TRUE(e.Text.isNull() && e.BlockName.isNull() && e.Knots.empty()) << seed;
+        ASSERT_TRUE(e.Text.isNull() && e.BlockName.isNull() && e.Details().Knots.empty()) << seed;
         switch (w.Kind) {
         case ceLine:
             ASSERT_EQ(e.Point.X, w.X) << seed << '/' << i;

@@ -126,8 +126,8 @@ QStringList names(const TCadDrawing &d)
     QStringList out;
     for (const auto &e : d.Entities)
         out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                   .arg(e->EntName, e->Layer, e->LineType, e->Style, e->BlockName, e->PatternName,
-                       e->Block ? e->Block->Name : QStringLiteral("-"));
+                   .arg(e->EntName, e->Layer, e->LineType, e->Style, e->BlockName,
+                       e->Details().PatternName, e->Block ? e->Block->Name : QStringLiteral("-"));
     return out;
 }
 
@@ -184,7 +184,7 @@ TEST(CadLoadCost, EntityNamesOutliveTheirDrawingAndDoNotChangeWithCopies)
             const TCadEntity &x = *a->Entities[i], &y = *b->Entities[i];
             EXPECT_EQ(x.Layer.constData(), y.Layer.constData()) << i;
             EXPECT_EQ(x.BlockName.constData(), y.BlockName.constData()) << i;
-            kept << x.Layer << x.LineType << x.Style << x.BlockName << x.PatternName;
+            kept << x.Layer << x.LineType << x.Style << x.BlockName << x.Details().PatternName;
         }
         layerChars = a->Entities[0]->Layer.constData();
         // Editing a copy leaves the entities' names alone.
@@ -229,8 +229,8 @@ TEST(CadLoadCost, NamesBeyondTheBoundReadTheSameAsKeptNames)
         KeptName(QString(late.constData(), late.size())).constData());
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const QStringList read = names(*LoadDxf(namedDrawing(seed, "Late-", 300)));
-        EXPECT_EQ(read, withPrefix(keptReads[seed - 1], QStringLiteral("Kept-"),
-                            QStringLiteral("Late-")))
+        EXPECT_EQ(
+            read, withPrefix(keptReads[seed - 1], QStringLiteral("Kept-"), QStringLiteral("Late-")))
             << seed;
     }
     EXPECT_LE(KeptNamesSize(), KeptNameCharacters);

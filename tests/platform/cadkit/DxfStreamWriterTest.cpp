@@ -30,7 +30,9 @@ struct TRandomDrawing
     explicit TRandomDrawing(unsigned ASeed)
     {
         std::mt19937 rng(ASeed);
-        auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        auto real = [&](double lo, double hi) {
+            return std::uniform_real_distribution<double>(lo, hi)(rng);
+        };
         auto pick = [&](int n) { return int(rng() % unsigned(n)); };
         for (const char *name : { "Wand", "WAND", "Tür", "", "a|b" }) {
             TCadLayer l;
@@ -53,20 +55,21 @@ struct TRandomDrawing
             e.Point = { real(-1e3, 1e3), real(-1e3, 1e3), 0 };
             e.Point1 = { real(-5, 5), real(-5, 5), 0 };
             e.Radius = real(0, 9);
-            e.Ratio = real(0.1, 1);
-            e.EndParam = real(0, 6.2);
+            e.EditDetails().Ratio = real(0.1, 1);
+            e.EditDetails().EndParam = real(0, 6.2);
             const int vertices = pick(6);
             for (int k = 0; k < vertices; ++k)
-                e.Vertices.push_back({ { real(-9, 9), real(-9, 9), 0 }, pick(3) ? 0 : real(-1, 1), 0 });
+                e.Vertices.push_back(
+                    { { real(-9, 9), real(-9, 9), 0 }, pick(3) ? 0 : real(-1, 1), 0 });
             e.Flags = pick(2);
             if (e.EntType == ceSpline) {
                 const int controls = 4 + pick(3);
                 for (int k = 0; k < controls; ++k)
-                    e.Controls.push_back({ real(-9, 9), real(-9, 9), 0 });
+                    e.EditDetails().Controls.push_back({ real(-9, 9), real(-9, 9), 0 });
                 // Now and then a knot too few: the writer leaves that spline out.
                 const int knots = controls + 4 - (pick(5) == 0 ? 1 : 0);
                 for (int k = 0; k < knots; ++k)
-                    e.Knots.push_back(k);
+                    e.EditDetails().Knots.push_back(k);
             }
             if (e.EntType == ceMText) {
                 e.Text = QStringLiteral("Raum %1\nZeile").arg(i);
@@ -79,12 +82,12 @@ struct TRandomDrawing
                 poly.Closed = true;
                 for (int k = 0; k < 3 + pick(3); ++k)
                     poly.Vertices.push_back({ real(-9, 9), real(-9, 9), 0 });
-                e.Paths.push_back({ 7, { poly } });
-                e.SolidFill = pick(2) == 0;
+                e.EditDetails().Paths.push_back({ 7, { poly } });
+                e.EditDetails().SolidFill = pick(2) == 0;
             }
             if (e.EntType == ceImageEnt) {
-                e.Point3 = { double(1 + pick(64)), double(1 + pick(64)), 0 };
-                e.ImageFile = QStringLiteral("Bild_%1.png").arg(pick(3));
+                e.EditDetails().Point3 = { double(1 + pick(64)), double(1 + pick(64)), 0 };
+                e.EditDetails().ImageFile = QStringLiteral("Bild_%1.png").arg(pick(3));
             }
             TDxfEntityExtras x;
             if (pick(2))
@@ -127,12 +130,13 @@ TEST(DxfStreamWriter, GivesTheWholeDrawingsBytes)
             TDxfStreamWriter stream(d, streamed);
             for (std::size_t i = 0; i < d.Entities.size(); ++i) {
                 TCadEntity &e = *d.Entities[i];
-                saved.push_back({ e.ImageFile, e.Style, e.Point3 });
+                saved.push_back({ e.Details().ImageFile, e.Style, e.Details().Point3 });
                 // Every other entity without extras at all: none and the default are alike.
                 const TDxfEntityExtras &x = r.Extras[i];
-                stream.Add(e, i % 2 || x.LineWeightMM >= 0 || !x.PatternLines.empty() ? &x : nullptr);
-                e.ImageFile = QStringLiteral("spoilt");
-                e.Point3 = { -1, -1, -1 };
+                stream.Add(
+                    e, i % 2 || x.LineWeightMM >= 0 || !x.PatternLines.empty() ? &x : nullptr);
+                e.EditDetails().ImageFile = QStringLiteral("spoilt");
+                e.EditDetails().Point3 = { -1, -1, -1 };
                 e.Style = QStringLiteral("Spoilt");
                 if (i == d.Entities.size() / 2)
                     d.Styles.push_back({ QStringLiteral("Spät"), 0.5, QStringLiteral("Courier") });
@@ -143,9 +147,9 @@ TEST(DxfStreamWriter, GivesTheWholeDrawingsBytes)
             stream.Finish();
         }
         for (std::size_t i = 0; i < d.Entities.size(); ++i) {
-            d.Entities[i]->ImageFile = saved[i].File;
+            d.Entities[i]->EditDetails().ImageFile = saved[i].File;
             d.Entities[i]->Style = saved[i].Style;
-            d.Entities[i]->Point3 = saved[i].Size;
+            d.Entities[i]->EditDetails().Point3 = saved[i].Size;
         }
         TDxfWriter writer(d);
         writer.SetExtrasByPlace(r.Extras);
@@ -222,7 +226,8 @@ TEST(DxfWriterNumbers, RepeatedValuesKeepTheirOwnText)
         const double v = written[next++] == 0 ? 0.0 : written[next - 1];
         char expected[40];
         char *end = std::to_chars(expected, expected + 32, v).ptr;
-        if (std::string_view(expected, std::size_t(end - expected)).find_first_of(".e") == std::string_view::npos) {
+        if (std::string_view(expected, std::size_t(end - expected)).find_first_of(".e")
+            == std::string_view::npos) {
             *end++ = '.';
             *end++ = '0';
         }

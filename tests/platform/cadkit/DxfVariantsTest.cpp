@@ -213,17 +213,17 @@ TEST(DxfVariants, LeaderOleFrameViewportAndDimension)
             "20", "0" }));
     const TCadEntity *leader = d->EntityByHandle(0x50);
     ASSERT_TRUE(leader);
-    EXPECT_TRUE(leader->IsSpline);
+    EXPECT_TRUE(leader->Details().IsSpline);
     EXPECT_EQ(leader->Vertices.size(), 3u);
-    ASSERT_TRUE(leader->Annotation);
-    EXPECT_EQ(leader->Annotation->EntType, ceMText);
+    ASSERT_TRUE(leader->Details().Annotation);
+    EXPECT_EQ(leader->Details().Annotation->EntType, ceMText);
     const TCadEntity *ole = d->EntityByHandle(0x52);
     EXPECT_DOUBLE_EQ(ole->Point.Y, 10);
     EXPECT_DOUBLE_EQ(ole->Point1.X, 5);
     const TCadEntity *viewport = d->EntityByHandle(0x53);
-    EXPECT_DOUBLE_EQ(viewport->Width, 10);
-    EXPECT_DOUBLE_EQ(viewport->ViewHeight, 8);
-    EXPECT_EQ(viewport->ViewportId, 2);
+    EXPECT_DOUBLE_EQ(viewport->Details().Width, 10);
+    EXPECT_DOUBLE_EQ(viewport->Details().ViewHeight, 8);
+    EXPECT_EQ(viewport->Details().ViewportId, 2);
     // The viewport stands in the paper layout; the dimension is walked as its block.
     const auto model = cadtest::walk(*d, 0);
     std::vector<QString> names;

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
-#include <sys/resource.h>
 
 using namespace platform::cadkit;
 
@@ -50,9 +50,9 @@ void fill(TCadDrawing &d, int ALines, int AVertices)
             TCadEntity &img = add(ceImageEnt, i);
             img.Point = l.Point;
             img.Point1 = { 0.5, 0, 0 };
-            img.Point2 = { 0, 0.5, 0 };
-            img.Point3 = { 8, 4, 0 };
-            img.ImageFile = QStringLiteral("Bild_%1.png").arg(i);
+            img.EditDetails().Point2 = { 0, 0.5, 0 };
+            img.EditDetails().Point3 = { 8, 4, 0 };
+            img.EditDetails().ImageFile = QStringLiteral("Bild_%1.png").arg(i);
         }
         if (i == ALines / 2 && AVertices > 0) {
             TCadEntity &p = add(cePolyline, i);
@@ -103,12 +103,12 @@ TEST(DxfWriterChunks, ExtrasByPlaceWriteAsExtrasByEntity)
         d.Entities.push_back(d.NewEntity());
         TCadEntity &h = *d.Entities.back();
         h.EntType = ceHatch;
-        h.SolidFill = true;
+        h.EditDetails().SolidFill = true;
         TCadEdge poly;
         poly.Kind = TCadEdge::Polyline;
         poly.Closed = true;
         poly.Vertices = { { 0, 0, 0 }, { 2, 0, 0 }, { 2, -2, 0 } };
-        h.Paths.push_back({ 7, { poly } });
+        h.EditDetails().Paths.push_back({ 7, { poly } });
     }
     const std::size_t n = d.Entities.size();
     std::unordered_map<const TCadEntity *, TDxfEntityExtras> byEntity;

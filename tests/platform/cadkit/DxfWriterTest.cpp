@@ -89,20 +89,25 @@ QStringList ourDump(const TCadDrawing &d)
             s += QLatin1Char(' ') + pt(e.Point) + num(e.Radius);
             break;
         case ceEllipse:
-            s += QLatin1Char(' ') + pt(e.Point) + pt(e.Point1) + num(e.Ratio);
+            s += QLatin1Char(' ') + pt(e.Point) + pt(e.Point1) + num(e.Details().Ratio);
             break;
         case ceSpline:
-            s += QStringLiteral(" %1 %2 %3").arg(e.Degree).arg(e.Controls.size()).arg(e.Knots.size());
+            s += QStringLiteral(" %1 %2 %3")
+                     .arg(e.Details().Degree)
+                     .arg(e.Details().Controls.size())
+                     .arg(e.Details().Knots.size());
             break;
         case ceMText:
             s += QStringLiteral(" %1|%2|%3|%4|%5")
                      .arg(e.Text, e.Style, num(e.Height))
-                     .arg(e.AttachmentPoint)
-                     .arg(num(e.LineSpacing));
+                     .arg(e.Details().AttachmentPoint)
+                     .arg(num(e.Details().LineSpacing));
             break;
         case ceHatch:
-            s += QStringLiteral(" %1 %2").arg(e.PatternName).arg(int(e.SolidFill));
-            for (const TCadBoundaryPath &b : e.Paths) {
+            s += QStringLiteral(" %1 %2")
+                     .arg(e.Details().PatternName)
+                     .arg(int(e.Details().SolidFill));
+            for (const TCadBoundaryPath &b : e.Details().Paths) {
                 s += QStringLiteral(" [%1:").arg(b.Flags);
                 for (const TCadEdge &x : b.Edges)
                     s += x.Kind == TCadEdge::Polyline
@@ -112,8 +117,8 @@ QStringList ourDump(const TCadDrawing &d)
             }
             break;
         case ceImageEnt:
-            s += QLatin1Char(' ') + pt(e.Point) + pt(e.Point3) + QLatin1Char(' ')
-                + e.ImageFile.section(QLatin1Char('/'), -1);
+            s += QLatin1Char(' ') + pt(e.Point) + pt(e.Details().Point3) + QLatin1Char(' ')
+                + e.Details().ImageFile.section(QLatin1Char('/'), -1);
             break;
         default:
             break;
@@ -135,7 +140,8 @@ QString runPython(const QStringList &args, int *exitCode = nullptr)
 
 QString audit(const QString &file)
 {
-    return runPython({ QStringLiteral("-m"), QStringLiteral("ezdxf"), QStringLiteral("audit"), file });
+    return runPython(
+        { QStringLiteral("-m"), QStringLiteral("ezdxf"), QStringLiteral("audit"), file });
 }
 
 class DxfWriter : public ::testing::Test
@@ -194,28 +200,28 @@ TEST_F(DxfWriter, EveryKindPassesTheAuditAndReadsBackAlike)
     TCadEntity &el = add(ceEllipse, QStringLiteral("0"), clCadForeground);
     el.Point = { 5, -5, 0 };
     el.Point1 = { 0, 2, 0 };
-    el.Ratio = 0.25;
-    el.EndParam = 2 * std::numbers::pi;
+    el.EditDetails().Ratio = 0.25;
+    el.EditDetails().EndParam = 2 * std::numbers::pi;
     TCadEntity &sp = add(ceSpline, QStringLiteral("0"));
-    sp.Degree = 3;
-    sp.Controls = { { 0, 0, 0 }, { 1, 2, 0 }, { 3, 2, 0 }, { 4, 0, 0 } };
-    sp.Knots = { 0, 0, 0, 0, 1, 1, 1, 1 };
+    sp.EditDetails().Degree = 3;
+    sp.EditDetails().Controls = { { 0, 0, 0 }, { 1, 2, 0 }, { 3, 2, 0 }, { 4, 0, 0 } };
+    sp.EditDetails().Knots = { 0, 0, 0, 0, 1, 1, 1, 1 };
     TCadEntity &mt = add(ceMText, QStringLiteral("Walls"), 0xFF0000);
     mt.Point = { 1, -1, 0 };
     mt.Text = QStringLiteral("Erste Zeile\r\nzweite Größe \\ Ende");
     mt.Style = QStringLiteral("Arial_12B");
     mt.Height = 0.35;
-    mt.LineSpacing = 1.6666666269302368;
-    mt.AttachmentPoint = 1;
+    mt.EditDetails().LineSpacing = 1.6666666269302368;
+    mt.EditDetails().AttachmentPoint = 1;
     TCadEntity &h = add(ceHatch, QStringLiteral("Walls"), 0x808080);
-    h.PatternName = QStringLiteral("SOLID");
-    h.SolidFill = true;
+    h.EditDetails().PatternName = QStringLiteral("SOLID");
+    h.EditDetails().SolidFill = true;
     TCadEdge poly;
     poly.Kind = TCadEdge::Polyline;
     poly.Closed = true;
     poly.Vertices = { { 0, 0, 0 }, { 2, 0, 0 }, { 2, -2, 0 }, { 0, 0, 0 } };
     poly.Bulges = { 0, 0.3, 0, 0 };
-    h.Paths.push_back({ 7, { poly } });
+    h.EditDetails().Paths.push_back({ 7, { poly } });
     TCadEdge line;
     line.Start = { 0, 0, 0 };
     line.End = { 3, 0, 0 };
@@ -239,28 +245,29 @@ TEST_F(DxfWriter, EveryKindPassesTheAuditAndReadsBackAlike)
     TCadEdge broken = spline; // knots != controls + 4: left out of its path
     broken.Knots.pop_back();
     TCadEntity &h2 = add(ceHatch, QStringLiteral("0"), 0x00FFFF);
-    h2.PatternName = QStringLiteral("SOLID");
-    h2.SolidFill = true;
-    h2.Paths.push_back({ 5, { line, arc, ellipse, spline, broken } });
+    h2.EditDetails().PatternName = QStringLiteral("SOLID");
+    h2.EditDetails().SolidFill = true;
+    h2.EditDetails().Paths.push_back({ 5, { line, arc, ellipse, spline, broken } });
     QImage picture(8, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("Img_1.PNG")), "PNG"));
     TCadEntity &img = add(ceImageEnt, QStringLiteral("0"));
     img.Point = { 6, -4, 0 };
     img.Point1 = { 0.5, 0, 0 };
-    img.Point2 = { 0, 0.5, 0 };
-    img.Point3 = { 8, 4, 0 };
-    img.ImageFile = QStringLiteral("Img_1.PNG");
+    img.EditDetails().Point2 = { 0, 0.5, 0 };
+    img.EditDetails().Point3 = { 8, 4, 0 };
+    img.EditDetails().ImageFile = QStringLiteral("Img_1.PNG");
     // Left out: a spline without control points, a hatch without a path.
-    add(ceSpline, QStringLiteral("0")).Knots = { 0, 0, 1, 1 };
-    add(ceHatch, QStringLiteral("0")).SolidFill = true;
+    add(ceSpline, QStringLiteral("0")).EditDetails().Knots = { 0, 0, 1, 1 };
+    add(ceHatch, QStringLiteral("0")).EditDetails().SolidFill = true;
 
     TDxfWriter w(d);
     w.SetExtras(&pl, { 0.35, {} });
     w.SetExtras(&h, { -1, { { 45, {}, { -0.001, 0.001, 0 }, {} } } });
     const QString file = save(w);
 
-    EXPECT_TRUE(audit(file).contains(QStringLiteral("No errors found."))) << audit(file).toStdString();
+    EXPECT_TRUE(audit(file).contains(QStringLiteral("No errors found.")))
+        << audit(file).toStdString();
     QStringList theirs = runPython({ QStringLiteral("-c"), QString::fromUtf8(dumpScript), file })
                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // Pattern lines: our reader keeps only that there are some.
@@ -289,7 +296,8 @@ TEST_F(DxfWriter, EveryKindPassesTheAuditAndReadsBackAlike)
     EXPECT_EQ(back->HeadVarStruct.InsUnits, 6);
     EXPECT_EQ(back->HeadVarStruct.ExtMax.X, 12);
     // The picture's definition resolves beside the drawing.
-    EXPECT_EQ(back->Entities.back()->ImageFile, dir.filePath(QStringLiteral("Img_1.PNG")));
+    EXPECT_EQ(
+        back->Entities.back()->Details().ImageFile, dir.filePath(QStringLiteral("Img_1.PNG")));
 }
 
 TEST_F(DxfWriter, EmptyDrawingPassesTheAudit)

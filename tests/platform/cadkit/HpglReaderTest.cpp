@@ -58,7 +58,7 @@ QStringList describe(const TCadDrawing &d)
             break;
         case ceCurvePolygon:
             s += QStringLiteral(" fill");
-            for (const TCadBoundaryPath &path : e->Paths) {
+            for (const TCadBoundaryPath &path : e->Details().Paths) {
                 s += QStringLiteral(" [");
                 for (const TCadEdge &edge : path.Edges)
                     for (const TFPoint &p : edge.Vertices)
@@ -259,11 +259,12 @@ TEST(HpglReader, FilesMadeToHurt)
         }
     }
     // Modes, types and pens far outside their ranges are no numbers to cast.
-    EXPECT_NO_THROW(LoadHpgl("IN;PM1002220000000;SC0,1,0,1,9999999999999;PE:" + pe(-3) + pe(4)
-        + pe(4) + ";PD1,1;"));
+    EXPECT_NO_THROW(LoadHpgl(
+        "IN;PM1002220000000;SC0,1,0,1,9999999999999;PE:" + pe(-3) + pe(4) + pe(4) + ";PD1,1;"));
     // Character sizes far beyond the page push a label's lines, and the pen after it, out of
     // the drawing's range: those lines are skipped and the pen stays where the label began.
-    const auto big = LoadHpgl("IN;SR1,9" + QByteArray(14, '9') + ";LBab\ncd\x03SR;LBef\x03LBgh\x03");
+    const auto big
+        = LoadHpgl("IN;SR1,9" + QByteArray(14, '9') + ";LBab\ncd\x03SR;LBef\x03LBgh\x03");
     EXPECT_GT(big->Skipped.InvalidValues, 0);
     ASSERT_FALSE(big->Entities.empty());
     for (const auto &e : big->Entities) {

@@ -67,7 +67,7 @@ QStringList describe(const TCadDrawing &d)
         }
         case ceCurvePolygon:
             s += QStringLiteral("fill");
-            for (const TCadBoundaryPath &path : e->Paths)
+            for (const TCadBoundaryPath &path : e->Details().Paths)
                 s += QStringLiteral(" [%1]").arg(points(path.Edges.front().Vertices));
             break;
         case ceCircle:
@@ -281,7 +281,7 @@ TEST(SvgReader, DrawsLikeQtSvg)
                 if (e->EntType == ceCurvePolygon) {
                     QPainterPath path;
                     path.setFillRule(Qt::OddEvenFill);
-                    for (const TCadBoundaryPath &b : e->Paths) {
+                    for (const TCadBoundaryPath &b : e->Details().Paths) {
                         QPolygonF polygon;
                         for (const TFPoint &q : b.Edges.front().Vertices)
                             polygon << px(q);
