@@ -1,9 +1,9 @@
 // One mouse move while a wall chain is drawn over a plan of 2,000 wall sets: through the
-// control's MouseMove (the previous move's feedback area restored from the last paint, the
-// open set ends searched, the point snapped in direction and to the crossings of the wall
-// lines, the chain's end moved and its creating look drawn, the changed area shown), the
-// same with whole-buffer copies, and beside them the chain alone: UpdateLastPoint and the
-// creating look of the same chain on a canvas of the same size.
+// control's MouseMove (the previous move's feedback copied back onto the surface from the
+// workspace, the open set ends searched, the point snapped in direction and to the crossings
+// of the wall lines, the chain's end moved and its creating look drawn straight onto the
+// surface), the same with whole-buffer copies, and beside them the chain alone:
+// UpdateLastPoint and the creating look of the same chain on a canvas of the same size.
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/Wall.h"
 #include "platform/canvas/ScreenDensity.h"

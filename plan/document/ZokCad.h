@@ -1852,6 +1852,12 @@ private:
     // canvas drew since.
     qint64 FMoveFrameSurfaceKey = 0;
     bool FMoveFrameSurfaceValid = false;
+    // The wall tools' moves draw their feedback straight onto the surface (clipped to the
+    // drawing area) instead of onto the workspace, so that each move copies only what the
+    // last one drew there back from the workspace: the boxes drawn so, until the next
+    // showing takes them.
+    QList<QRect> FMoveFrameOnSurface;
+    bool drawsMoveOnSurface() const;
 
     // Shapes drawn wholly beside the view's image during a paint
 public:

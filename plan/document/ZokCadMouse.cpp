@@ -70,6 +70,29 @@ bool frameStarted(const TMyRect &R)
     return !(R.Top == -1 && R.Left == -1);
 }
 
+// The tools whose moves go through WallToolMove.
+bool isWallToolMode(TOperationMode AMode)
+{
+    switch (AMode) {
+    case omWall:
+    case omWallMode1:
+    case omRoom_Type1:
+    case omCreateOrthoWall:
+    case omExtrudeEdge:
+    case omRoundEdge:
+    case omSplitWall:
+    case omInsertPoint:
+    case omCutWall:
+    case omPlaceObjectOnWall:
+    case omDoor:
+    case omWindow:
+    case omPasteShapesFromClipboardWallObject:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void TZokCad::lockToAxis(TShiftState Shift)
@@ -377,18 +400,67 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     if (!FCopyCanvas || FCanvasCopyImage.isNull())
         return;
     CopyCanvasToWorkspaceBack();
+    // The wall tools draw on the surface itself: it first gets back the workspace where the
+    // last move drew, and the workspace's canvas (with its tools) draws there, clipped to
+    // the drawing area that a showing would copy.
+    const bool onSurface = drawsMoveOnSurface();
+    QRect area;
+    if (onSurface) {
+        CopyWorkspaceToScreen();
+        const int s = GetScrollBarSize();
+        area = QRect(QPoint(RulerOffset, RulerOffset),
+            QPoint(std::min(FWidth - s, FWorkSpaceBack.width()) - 1,
+                std::min(FHeight - s, FWorkSpaceBack.height()) - 1));
+        FWorkSpaceCanvas->SetImage(&FSurfaceImage);
+    }
     TCanvas &surface = *FWorkSpaceCanvas;
-    // Both painters end with the move, so that the pictures stay free.
+    // Selects the clip within the drawing area when drawing on the surface (null: the area).
+    const auto selectClip = [&](const QRect *ABox) {
+        if (!onSurface) {
+            if (ABox) {
+                const platform::canvas::TRegion r = platform::canvas::TRegion::CreateRectRgn(
+                    ABox->left(), ABox->top(), ABox->right() + 1, ABox->bottom() + 1);
+                surface.SelectClipRgn(&r);
+            } else {
+                surface.SelectClipRgn(nullptr);
+            }
+            return;
+        }
+        const QRect r = ABox ? ABox->intersected(area) : area;
+        const platform::canvas::TRegion region = platform::canvas::TRegion::CreateRectRgn(
+            r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        surface.SelectClipRgn(&region);
+    };
+    // Both painters end with the move, so that the pictures stay free; the workspace's
+    // canvas goes back to the workspace, and what it drew on the surface is kept for the
+    // next showing.
     struct TSurfaceEnd
     {
-        TCanvas &Workspace;
-        TCanvas &Control;
-        ~TSurfaceEnd()
+        TZokCad &Cad;
+        bool OnSurface;
+        void finish()
         {
-            Workspace.FinishPainting();
-            Control.FinishPainting();
+            TCanvas &workspace = *Cad.FWorkSpaceCanvas;
+            workspace.FinishPainting();
+            Cad.FCanvas.FinishPainting();
+            if (!OnSurface)
+                return;
+            OnSurface = false;
+            workspace.SelectClipRgn(nullptr);
+            // A restore during the move (a paint between) took the canvas back to the
+            // workspace: what it drew since is shown the usual way.
+            if (workspace.Image() != &Cad.FSurfaceImage) {
+                Cad.CopyWorkspaceToScreen();
+                return;
+            }
+            Cad.FMoveFrameOnSurface << workspace.DrawnBands();
+            workspace.ResetDrawnBounds();
+            workspace.SetImage(&Cad.FWorkSpaceBack);
         }
-    } surfaceEnd { surface, FCanvas };
+        ~TSurfaceEnd() { finish(); }
+    } surfaceEnd { *this, onSurface };
+    if (onSurface)
+        selectClip(nullptr);
     // Each move draws with fresh tools: nothing carries over from the previous one.
     surface.Pen().Color = platform::canvas::clBlack;
     surface.Pen().Width = 1;
@@ -413,7 +485,9 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
     FRulerMarkX = wrldPt.X;
     FRulerMarkY = wrldPt.Y;
     // The ruler marks go on the control's own surface, which keeps the rulers.
+    surface.FinishPainting();
     DrawRulerMarks(FCanvas);
+    FCanvas.FinishPainting();
     if (QuickMenuType == 0) {
         DrawQuickMenuHover(X, Y);
     } else if (QuickMenuType == 1) {
@@ -427,8 +501,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
 
     const int bw = FBackImage.width();
     const int bh = FBackImage.height();
-    const platform::canvas::TRegion clip = platform::canvas::TRegion::CreateRectRgn(0, 0, bw, bh);
-    surface.SelectClipRgn(&clip);
+    const QRect backBox(0, 0, bw, bh);
+    selectClip(&backBox);
     struct TClipEnd
     {
         TCanvas &Canvas;
@@ -573,21 +647,6 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         case omSetRatioByDistance:
             measureMove(surface, objectSnapped);
             break;
-        case omWall:
-        case omWallMode1:
-        case omRoom_Type1:
-        case omCreateOrthoWall:
-        case omExtrudeEdge:
-        case omRoundEdge:
-        case omSplitWall:
-        case omInsertPoint:
-        case omCutWall:
-        case omPlaceObjectOnWall:
-        case omDoor:
-        case omWindow:
-        case omPasteShapesFromClipboardWallObject:
-            WallToolMove(surface, Shift, objectSnapped);
-            break;
         case omPolyLine:
         case omPolygon:
         case omTubular:
@@ -632,7 +691,8 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
             createPreviewMove(surface, Shift, X, Y, objectSnapped);
             break;
         default:
-            // The drawing, wall, measuring and multi-copy tools fill in their branches.
+            if (isWallToolMode(FOperationMode))
+                WallToolMove(surface, Shift, objectSnapped);
             break;
         }
     } catch (const std::exception &e) {
@@ -671,12 +731,18 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         surface.Pen().Style = TPenStyle::psSolid;
         DrawReferenceLine(surface, HotRefLineID);
     }
-    surface.SelectClipRgn(nullptr);
+    selectClip(nullptr);
     if (EnhancedWallCreationMode && CanUseWallCreationMode() && WallModeCreationShowHinweis
         && (FOperationMode == omWall || FOperationMode == omRoom_Type1
             || FOperationMode == omCreateOrthoWall))
         DrawWallCreationHint(surface);
-    CopyWorkspaceToScreen();
+    if (onSurface) {
+        // The surface shows the move as it is now.
+        surfaceEnd.finish();
+        SurfaceChanged = true;
+    } else {
+        CopyWorkspaceToScreen();
+    }
     // The hot handle of a door or window is drawn on the control's surface by its test, so it
     // is drawn again over the workspace just shown.
     if (selectionBranch && FObjectOnWallSelectedEdge != -1) {
@@ -693,6 +759,12 @@ void TZokCad::MouseMove(TShiftState Shift, int X, int Y)
         FPaintMode = 1;
         Paint();
     }
+}
+
+bool TZokCad::drawsMoveOnSurface() const
+{
+    return !WholeBufferMoveFrames && FWorkSpaceCanvas
+        && FWorkSpaceBack.format() == QImage::Format_RGB32 && isWallToolMode(FOperationMode);
 }
 
 void TZokCad::selectionMove(TCanvas &ACanvas, TShiftState Shift, int X, int Y)
@@ -1136,4 +1208,3 @@ void TZokCad::MouseUp(TMouseButton, TShiftState Shift, int X, int Y)
 }
 
 } // namespace plan
-

@@ -144,7 +144,9 @@ void TZokCad::CopyWorkspaceToScreen()
     changed << FCanvas.DrawnBands();
     if (FWorkSpaceCanvas)
         changed << FWorkSpaceCanvas->DrawnBands();
+    changed << FMoveFrameOnSurface;
     FMoveFrameRestored.clear();
+    FMoveFrameOnSurface.clear();
     FCanvas.ResetDrawnBounds();
     if (WholeBufferMoveFrames || !FMoveFrameSurfaceValid
         || (FSurfaceImage.cacheKey() >> 32) != FMoveFrameSurfaceKey) {

@@ -209,11 +209,12 @@ void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
         return;
     const QPoint place(RulerOffset + 5, RulerOffset + 5);
     const TMakeParLinesInputMode mode = set->FWallInputMode;
-    // The kept pixels go onto a plain canvas's image without a clip; elsewhere (a recording
-    // canvas, a device, a path being recorded) the panel is drawn.
-    const bool plain = typeid(ACanvas) == typeid(TCanvas) && !ACanvas.Device()
-        && !ACanvas.ClipRegion().has_value() && !ACanvas.InPath() && ACanvas.Image()
-        && ACanvas.Image()->format() == QImage::Format_RGB32;
+    // The kept pixels go onto a plain canvas's image whose clip (if any) holds the panel's
+    // whole box; elsewhere (a recording canvas, a device, a path being recorded) the panel
+    // is drawn.
+    const std::optional<platform::canvas::TRegion> clip = ACanvas.ClipRegion();
+    const bool plain = typeid(ACanvas) == typeid(TCanvas) && !ACanvas.Device() && !ACanvas.InPath()
+        && ACanvas.Image() && ACanvas.Image()->format() == QImage::Format_RGB32;
     if (!plain) {
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
@@ -226,7 +227,7 @@ void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
     }
-    if (picture.Pixels.isNull()) {
+    if (picture.Pixels.isNull() || (clip && clip->ToQRegion(picture.Box) != QRegion(picture.Box))) {
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
     }

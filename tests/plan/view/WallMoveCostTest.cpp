@@ -1,7 +1,8 @@
 // A wall chain drawn over open wall sets with the snap rays, the faces' lengths and the hint
-// panel: the moves that restore and show only what their feedback changed leave the same
-// picture as moves that copy the whole buffers, after every one of seeded random moves,
-// with presses, modifier keys, paints, zooms and resizes between them.
+// panel: the moves that draw their feedback on the surface and copy back only what the last
+// move drew there leave the same picture as moves that copy the whole buffers, after every
+// one of seeded random moves, with presses, modifier keys, typed digits, the ring menu,
+// other wall tools, moves of the selection, paints, zooms and resizes between them.
 #include "tests/plan/files/PlanFileFixture.h"
 
 #include "plan/document/ZokCad.h"
@@ -63,16 +64,16 @@ struct WallMoveCost : ::testing::Test
         AAction(whole.cad);
         AAction(partial.cad);
     }
-    ::testing::AssertionResult same() const
+    // The drawing area (right of and below the rulers, less the scroll bars), or with
+    // AWithRulers the rulers with their marks as well.
+    ::testing::AssertionResult same(bool AWithRulers = false) const
     {
         const QImage &a = whole.cad.ControlSurface();
         const QImage &b = partial.cad.ControlSurface();
         if (a.size() != b.size())
             return ::testing::AssertionFailure() << "sizes differ";
-        // The drawing area: right of and below the rulers (their marks keep strips of their
-        // own), less the scroll bars.
         const int s = whole.cad.GetScrollBarSize();
-        const int r = whole.cad.RulerOffset;
+        const int r = AWithRulers ? 0 : whole.cad.RulerOffset;
         int differing = 0;
         QRect box;
         for (int y = r; y < a.height() - s; ++y)
@@ -111,6 +112,26 @@ TEST_F(WallMoveCost, SeededMovesPressesAndPaintsMatchWholeBufferMoves)
                 c.MouseUp(mbLeft, 0, x, y);
             });
             ++presses;
+        } else if (event >= 84 && event < 86) {
+            // Keys that draw over the workspace and show it (a typed digit, the ring menu)
+            // or move again (the next wall input mode).
+            const std::uint16_t keys[] = { '1', TZokCad::VK_SPACE, 'W' };
+            const std::uint16_t key = keys[what(random) % 3];
+            both([&](TZokCad &c) {
+                std::uint16_t k = key;
+                c.KeyDown(k, 0);
+                c.KeyUp(k, 0);
+            });
+        } else if (event >= 86 && event < 88) {
+            // A move of another tool between (the selection's moves draw on the workspace),
+            // then another wall tool.
+            const TOperationMode tools[] = { omWall, omDoor, omSplitWall, omCutWall };
+            const TOperationMode tool = tools[what(random) % 4];
+            both([&](TZokCad &c) {
+                c.SetOperationMode(omSelecting);
+                c.MouseMove(0, x, y);
+                c.SetOperationMode(tool);
+            });
         } else if (event == 96) {
             both([](TZokCad &c) { c.Paint(); });
         } else if (event == 97) {
@@ -137,6 +158,25 @@ TEST_F(WallMoveCost, SeededMovesPressesAndPaintsMatchWholeBufferMoves)
     }
     // The chain grew on the way: the moves drew walls, rays and lengths, not only the hint.
     EXPECT_GT(presses, 10);
+}
+
+// The feedback drawn on the surface stays within the drawing area: the snap rays run across
+// the whole view, yet the rulers are those of the moves that show the workspace, while the
+// mouse stays away from the edges (where the view scrolls).
+TEST_F(WallMoveCost, FeedbackLeavesTheRulersAsTheWholeBufferMovesDo)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> xs(60, 560), ys(60, 400), what(0, 9);
+    for (int step = 0; step < 120; ++step) {
+        const int x = xs(random), y = ys(random);
+        if (what(random) == 0)
+            both([&](TZokCad &c) {
+                c.MouseDown(mbLeft, ssLeft, x, y);
+                c.MouseUp(mbLeft, 0, x, y);
+            });
+        both([&](TZokCad &c) { c.MouseMove(0, x, y); });
+        ASSERT_TRUE(same(true)) << "step " << step << " at " << x << ", " << y;
+    }
 }
 
 } // namespace
