@@ -26,17 +26,14 @@ constexpr std::array<char16_t, 256> makeTable()
 
 constexpr std::array<char16_t, 256> Table = makeTable();
 
-// The bytes 0x80-0x9F by their characters, in rows for the character pages that hold them
-// (U+00xx, U+01xx, U+02xx, U+20xx, U+21xx); 0 where a page's character has no byte.
-constexpr int highRow(char16_t c)
-{
-    const int page = c >> 8;
-    return page <= 2 ? page : (page == 0x20 || page == 0x21) ? page - 0x20 + 3 : -1;
-}
-constexpr std::array<std::array<char, 256>, 5> HighBytes = [] {
-    std::array<std::array<char, 256>, 5> t {};
-    for (int i = 0; i < 32; ++i)
-        t[highRow(HighControls[i])][HighControls[i] & 0xFF] = char(0x80 + i);
+// The byte of every UTF-16 code unit, '?' where the code page has none: a text converts
+// at one look-up a character without branches, and only the few lines of the table that
+// its characters touch are ever read.
+constexpr std::array<char, 65536> UnitBytes = [] {
+    std::array<char, 65536> t {};
+    t.fill('?');
+    for (int i = 0; i < 256; ++i)
+        t[Table[i]] = char(i);
     return t;
 }();
 
@@ -49,12 +46,7 @@ QChar Cp1252ToChar(unsigned char byte)
 
 char CharToCp1252(QChar ch)
 {
-    const char16_t c = ch.unicode();
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    const int row = highRow(c);
-    const char byte = row < 0 ? 0 : HighBytes[row][c & 0xFF];
-    return byte != 0 ? byte : '?';
+    return UnitBytes[ch.unicode()];
 }
 
 QString Cp1252ToString(const QByteArray &bytes)
@@ -69,21 +61,17 @@ QString Cp1252ToString(const QByteArray &bytes)
 QByteArray StringToCp1252(const QString &text)
 {
     // One byte a character at most: written straight into the result, cut to what was
-    // written. Most characters of a stored text are their own byte.
+    // written.
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = p + text.size();
     for (; p != end; ++p) {
         const char16_t c = *p;
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *out++ = char(c);
-            continue;
-        }
+        *out++ = UnitBytes[c];
         // A character outside the basic plane (a surrogate pair) becomes a single '?'.
-        if (QChar::isHighSurrogate(c) && end - p >= 2 && QChar::isLowSurrogate(p[1]))
+        if (Q_UNLIKELY(QChar::isHighSurrogate(c)) && end - p >= 2 && QChar::isLowSurrogate(p[1]))
             ++p;
-        *out++ = CharToCp1252(QChar(c));
     }
     bytes.truncate(out - bytes.constData());
     return bytes;

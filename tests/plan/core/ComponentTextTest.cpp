@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <optional>
 #include <typeinfo>
 
@@ -317,4 +318,59 @@ TEST(ComponentText, DamagedBlocksRaiseTheParserError)
         SCOPED_TRACE(c.name);
         EXPECT_THROW(ComponentFromText(c.text), EParserError);
     }
+}
+
+// A picture text held as bytes decodes its digits as the reference decoder does, however
+// the digits are laid out: lines of any length, either case in any mix, runs of blanks of
+// every kind, and one character that is no digit (a letter past F, a sign, a byte above
+// ASCII, a code page character) at any place of a line; also the odd count of digits.
+TEST(ComponentText, DigitBytesInAnyLayoutDecodeAsTheReferenceDecoder)
+{
+    QRandomGenerator rng(1616);
+    const char blanks[] = { ' ', '\r', '\n', '\t', '\v', '\f', '\xA0' };
+    const char notDigits[] = { 'g', 'G', '/', ':', '@', '`', '-', '\0', '\x7F', '\x80', '\xC6',
+        '\xE6', '\xB0', '\x85', 'Z', 'z' };
+    int pictures = 0, errors = 0;
+    for (int i = 0; i < 400; ++i) {
+        TBitmapGraphic bitmap;
+        bitmap.LoadFromBytes(encodedImage(1 + rng.bounded(48), 1 + rng.bounded(24), "BMP"));
+        const QByteArray text = platform::rtl::StringToCp1252(ComponentToText(&bitmap));
+        const qsizetype open = text.indexOf('{');
+        const qsizetype close = text.indexOf('}');
+        QByteArray digits;
+        for (const char c : text.mid(open + 1, close - open - 1)) {
+            if (c != ' ' && c != '\r' && c != '\n')
+                digits.append(c);
+        }
+        const int lineLength = 1 + rng.bounded(100);
+        const int caseMix = rng.bounded(3);
+        QByteArray laid;
+        for (qsizetype at = 0; at < digits.size(); ++at) {
+            if (at % lineLength == 0) {
+                for (int k = rng.bounded(4); k > 0; --k)
+                    laid.append(blanks[rng.bounded(int(sizeof(blanks)))]);
+            }
+            const char d = digits[at];
+            laid.append(
+                caseMix == 1 || (caseMix == 2 && rng.bounded(2)) ? char(std::tolower(d)) : d);
+        }
+        switch (rng.bounded(4)) {
+        case 0:
+            laid[rng.bounded(int(laid.size()))] = notDigits[rng.bounded(int(sizeof(notDigits)))];
+            break;
+        case 1:
+            laid.insert(rng.bounded(int(laid.size())), blanks[rng.bounded(int(sizeof(blanks)))]);
+            laid.remove(rng.bounded(int(laid.size())), 1);
+            break;
+        default:
+            break;
+        }
+        const QByteArray bytes = text.left(open + 1) + laid + text.mid(close);
+        const QString expected
+            = outcome([&] { return referenceComponent(platform::rtl::Cp1252ToString(bytes)); });
+        ASSERT_EQ(outcome([&] { return ComponentFromCp1252(bytes); }), expected) << i;
+        ++(expected.startsWith(QLatin1Char('T')) ? pictures : errors);
+    }
+    EXPECT_GT(pictures, 150);
+    EXPECT_GT(errors, 100);
 }

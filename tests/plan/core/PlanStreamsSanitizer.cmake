@@ -40,7 +40,7 @@ set_target_properties(plan_core_sanitized_tests PROPERTIES
 target_compile_options(plan_core_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_sanitize})
 target_link_options(plan_core_sanitized_tests PRIVATE ${plan_sanitize})
 target_link_libraries(plan_core_sanitized_tests PRIVATE platform_canvas
-    platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+    platform_rtl Qt6::Gui ZLIB::ZLIB PkgConfig::LIBDEFLATE GTest::gtest GTest::gmock zok_test_main)
 # Pictures decode through platform/pictures.
 target_link_libraries(plan_core_sanitized_tests PRIVATE platform_pictures)
 zok_use_pch(plan_core_sanitized_tests TEST)
