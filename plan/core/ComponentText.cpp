@@ -19,6 +19,8 @@ namespace plan {
 namespace {
 
 constexpr int HexCharsPerLine = 64;
+// "\r\n" and the four blanks that start every line of digits.
+constexpr int LineBreakAndIndent = 6;
 const QString LineBreak = QStringLiteral("\r\n");
 
 [[noreturn]] void parserError(const QString &what)
@@ -193,18 +195,24 @@ template <typename Unit> char *hexInto(const Unit *p, const Unit *const end, cha
         // a byte at a time.
         if constexpr (sizeof(Unit) == 1) {
             if (high < 0) {
+                for (;;) {
 #if defined(__SSE2__)
-                while (end - p >= 16 && sixteenDigits(p, out)) {
-                    p += 16;
-                    out += 8;
-                }
+                    while (end - p >= 16 && sixteenDigits(p, out)) {
+                        p += 16;
+                        out += 8;
+                    }
 #endif
-                while (end - p >= 2) {
-                    const int byte = pairs[(p[0] << 8) | p[1]];
-                    if (byte < 0)
+                    while (end - p >= 2) {
+                        const int byte = pairs[(p[0] << 8) | p[1]];
+                        if (byte < 0)
+                            break;
+                        *out++ = char(byte);
+                        p += 2;
+                    }
+                    // The break this program writes between lines of digits, in one step.
+                    if (end - p < LineBreakAndIndent || std::memcmp(p, "\r\n    ", 6) != 0)
                         break;
-                    *out++ = char(byte);
-                    p += 2;
+                    p += LineBreakAndIndent;
                 }
                 if (p == end)
                     break;

@@ -1,6 +1,11 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::rtl {
 
@@ -37,6 +42,34 @@ constexpr std::array<char, 65536> UnitBytes = [] {
     return t;
 }();
 
+#if defined(__SSE2__)
+// Eight characters into eight bytes; false, writing nothing, when one of them starts a
+// surrogate pair. Characters that are their own byte (below 0x80, 0xA0-0xFF) go in one step,
+// the others through the table.
+bool eightUnits(const char16_t *p, char *out)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i upToFF
+        = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+    const __m128i c1 = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(c, _mm_set1_epi16(0x80)), _mm_set1_epi16(0x1F)),
+        _mm_setzero_si128());
+    unsigned others = unsigned(~_mm_movemask_epi8(_mm_andnot_si128(c1, upToFF))) & 0xFFFF;
+    char bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(c, c));
+    // Two mask bits a character.
+    while (others != 0) {
+        const int lane = __builtin_ctz(others) / 2;
+        if (QChar::isHighSurrogate(p[lane]))
+            return false;
+        bytes[lane] = UnitBytes[p[lane]];
+        others &= ~(3u << (2 * lane));
+    }
+    std::memcpy(out, bytes, 8);
+    return true;
+}
+#endif
+
 } // namespace
 
 QChar Cp1252ToChar(unsigned char byte)
@@ -66,11 +99,18 @@ QByteArray StringToCp1252(const QString &text)
     char *out = bytes.data();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = p + text.size();
-    for (; p != end; ++p) {
-        const char16_t c = *p;
+    while (p != end) {
+#if defined(__SSE2__)
+        if (end - p >= 8 && eightUnits(p, out)) {
+            p += 8;
+            out += 8;
+            continue;
+        }
+#endif
+        const char16_t c = *p++;
         *out++ = UnitBytes[c];
         // A character outside the basic plane (a surrogate pair) becomes a single '?'.
-        if (Q_UNLIKELY(QChar::isHighSurrogate(c)) && end - p >= 2 && QChar::isLowSurrogate(p[1]))
+        if (Q_UNLIKELY(QChar::isHighSurrogate(c)) && p != end && QChar::isLowSurrogate(*p))
             ++p;
     }
     bytes.truncate(out - bytes.constData());
