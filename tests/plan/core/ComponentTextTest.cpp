@@ -1,6 +1,7 @@
 #include "plan/core/ComponentText.h"
 #include "plan/core/PlanGraphics.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/plan/core/PictureReadReference.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,11 @@
 #include <typeinfo>
 
 using namespace plan;
+using planreference::outcome;
+using planreference::referenceComponent;
+using planreference::referenceDecode;
 
 namespace {
-
-// The digit-by-digit decoder the table decoder replaced, kept as the reference: nullopt
-// where it raised.
-std::optional<QByteArray> referenceDecode(const QString &hex)
-{
-    QByteArray data;
-    int high = -1;
-    for (const QChar c : hex) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        int value = -1;
-        if (u >= '0' && u <= '9')
-            value = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            value = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            value = u - 'a' + 10;
-        if (value < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = value;
-        } else {
-            data.append(char(high * 16 + value));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        return std::nullopt;
-    return data;
-}
 
 std::optional<QByteArray> tableDecode(const QString &hex)
 {
@@ -82,67 +55,6 @@ QByteArray jpegOf(int w, int h)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
     return bytes;
-}
-
-// The parse of a component text as it was written for characters alone, kept as the
-// reference for the parse of its bytes.
-std::unique_ptr<TGraphic> referenceComponent(const QString &text)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (!trimmed.startsWith(QLatin1String("object")) || !trimmed.endsWith(QLatin1String("end")))
-        throw EParserError(QStringLiteral("Invalid component text"));
-    const qsizetype property = trimmed.indexOf(QLatin1String("Picture.Data"));
-    if (property < 0)
-        return nullptr;
-    qsizetype at = property + 12;
-    while (at < trimmed.size() && trimmed[at].isSpace())
-        ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('='))
-        throw EParserError(QStringLiteral("'=' expected"));
-    ++at;
-    while (at < trimmed.size() && trimmed[at].isSpace())
-        ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('{'))
-        throw EParserError(QStringLiteral("'{' expected"));
-    const qsizetype close = trimmed.indexOf(QLatin1Char('}'), at);
-    if (close < 0)
-        throw EParserError(QStringLiteral("'}' expected"));
-    const std::optional<QByteArray> decoded
-        = referenceDecode(trimmed.sliced(at + 1, close - at - 1).toString());
-    if (!decoded || decoded->isEmpty())
-        throw EParserError(QStringLiteral("Invalid binary value"));
-    QByteArray data = *decoded;
-    const int nameLength = static_cast<unsigned char>(data[0]);
-    if (nameLength + 1 > data.size())
-        throw EParserError(QStringLiteral("Invalid binary value"));
-    const QString className = QString::fromLatin1(data.constData() + 1, nameLength);
-    std::unique_ptr<TGraphic> graphic = NewGraphicOfClass(className);
-    if (!graphic)
-        return nullptr;
-    data.remove(0, 1 + nameLength);
-    const qsizetype start = FindGraphicSignature(className, data);
-    if (start < 0)
-        throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(className.mid(1)));
-    data.remove(0, start);
-    graphic->LoadFromBytes(data);
-    return graphic;
-}
-
-// What a parse gave: the error's class and message, or the picture's class, size and bytes.
-template <typename Parse> QString outcome(Parse parse)
-{
-    try {
-        const std::unique_ptr<TGraphic> g = parse();
-        if (!g)
-            return QStringLiteral("none");
-        return QStringLiteral("%1 %2x%3 %4")
-            .arg(g->ClassName())
-            .arg(g->Width())
-            .arg(g->Height())
-            .arg(QString::fromLatin1(g->SaveToBytes().toHex()));
-    } catch (const platform::rtl::Exception &e) {
-        return QString::fromLatin1(typeid(e).name()) + QLatin1Char(' ') + e.Message();
-    }
 }
 
 QByteArray encodedImage(int w, int h, const char *format)

@@ -1,4 +1,5 @@
 #include "plan/core/CompressText.h"
+#include "tests/plan/core/PictureReadReference.h"
 
 #include "platform/rtl/Cp1252.h"
 
@@ -6,65 +7,14 @@
 
 #include <QRandomGenerator>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <limits>
 #include <optional>
 
 using namespace plan;
+using planreference::zlibReference;
 
 namespace {
-
-// The inflation through zlib's streaming interface that the whole-buffer inflation
-// replaced, kept as the reference: nullopt where it raised.
-std::optional<QByteArray> zlibReference(const QByteArray &zlibBytes, std::int64_t limit)
-{
-    if (zlibBytes.size() < 2 || (std::uint8_t(zlibBytes[0]) & 0x0F) != Z_DEFLATED
-        || ((std::uint8_t(zlibBytes[0]) << 8) | std::uint8_t(zlibBytes[1])) % 31 != 0)
-        return std::nullopt;
-    limit = std::clamp<std::int64_t>(limit, 0, MaxInflatedSize);
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    std::int64_t size = std::min<std::int64_t>(
-        limit, std::max<std::int64_t>(4096, std::int64_t(zlibBytes.size()) * 4));
-    std::int64_t produced = 0;
-    QByteArray result(size, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zlibBytes.constData()));
-    z.avail_in = uInt(zlibBytes.size());
-    bool ok = true;
-    for (;;) {
-        if (produced == size) {
-            if (size >= limit) {
-                char probe = 0;
-                z.next_out = reinterpret_cast<Bytef *>(&probe);
-                z.avail_out = 1;
-                const int rc = inflate(&z, Z_NO_FLUSH);
-                ok = rc == Z_STREAM_END && z.avail_out == 1;
-                break;
-            }
-            size = std::min(limit, size * 2);
-            result.resize(size);
-        }
-        z.next_out = reinterpret_cast<Bytef *>(result.data() + produced);
-        z.avail_out = uInt(size - produced);
-        const uInt before = z.avail_out;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced += before - z.avail_out;
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc != Z_OK || (z.avail_in == 0 && produced < size)) {
-            ok = false;
-            break;
-        }
-    }
-    inflateEnd(&z);
-    if (!ok)
-        return std::nullopt;
-    result.truncate(produced);
-    return result;
-}
 
 std::optional<QByteArray> inflated(const QByteArray &zlibBytes, std::int64_t limit)
 {

@@ -19,6 +19,7 @@ add_executable(plan_core_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ExportUtilsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/CompressTextTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ComponentTextTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PictureItemReadTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/NewGuidTest.cpp"
     ${plan_dir}/CachedFileStream.cpp
     ${plan_dir}/CompressText.cpp
