@@ -10,11 +10,17 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plan {
 
 namespace {
 
 constexpr int HexCharsPerLine = 64;
+// "\r\n" and the four blanks that start every line of digits.
+constexpr int LineBreakAndIndent = 6;
 const QString LineBreak = QStringLiteral("\r\n");
 
 [[noreturn]] void parserError(const QString &what)
@@ -153,6 +159,30 @@ const std::array<std::int16_t, 65536> &HexPairs()
     return *pairs;
 }
 
+#if defined(__SSE2__)
+// Sixteen hex digits (either case) as eight bytes into out; false, writing nothing, when any
+// of the sixteen is not a digit.
+bool sixteenDigits(const unsigned char *p, char *out)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Offsets from '0' and, case folded, from 'a': a digit lies in 0-9 of the one or in 0-5
+    // of the other (the fold sets only bit 5, so no other byte lands there).
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+        return false;
+    const __m128i value = _mm_or_si128(_mm_and_si128(isDigit, digit),
+        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    // Each 16-bit lane holds a pair, its first digit in the low byte: high nibble << 4 | low.
+    const __m128i pairs = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(pairs, pairs));
+    return true;
+}
+#endif
+
 // Hex digits (either case) into out, white space between them skipped; the end of what was
 // written.
 template <typename Unit> char *hexInto(const Unit *p, const Unit *const end, char *out)
@@ -160,16 +190,29 @@ template <typename Unit> char *hexInto(const Unit *p, const Unit *const end, cha
     int high = -1;
     [[maybe_unused]] const std::array<std::int16_t, 65536> &pairs = HexPairs();
     for (; p != end; ++p) {
-        // Most of a block is pairs of digits between line breaks: a byte at a time, for
-        // bytes in one look-up of the pair while the pairs last.
+        // Most of a block is pairs of digits between line breaks: for bytes sixteen digits at
+        // a time where the processor can, then one look-up a pair while the pairs last; else
+        // a byte at a time.
         if constexpr (sizeof(Unit) == 1) {
             if (high < 0) {
-                while (end - p >= 2) {
-                    const int byte = pairs[(p[0] << 8) | p[1]];
-                    if (byte < 0)
+                for (;;) {
+#if defined(__SSE2__)
+                    while (end - p >= 16 && sixteenDigits(p, out)) {
+                        p += 16;
+                        out += 8;
+                    }
+#endif
+                    while (end - p >= 2) {
+                        const int byte = pairs[(p[0] << 8) | p[1]];
+                        if (byte < 0)
+                            break;
+                        *out++ = char(byte);
+                        p += 2;
+                    }
+                    // The break this program writes between lines of digits, in one step.
+                    if (end - p < LineBreakAndIndent || std::memcmp(p, "\r\n    ", 6) != 0)
                         break;
-                    *out++ = char(byte);
-                    p += 2;
+                    p += LineBreakAndIndent;
                 }
                 if (p == end)
                     break;

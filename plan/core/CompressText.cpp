@@ -3,6 +3,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Streams.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -91,10 +92,26 @@ std::int64_t ZCompressTo(
 
 namespace {
 
-// Inflates one zlib stream straight into a buffer that resize(n) grows to at least n bytes
-// (keeping what it holds) and returns; gives the number of bytes inflated. The buffer
-// starts at a few times the input and doubles (in place where the allocator can) until the
-// stream ends or the limit is reached: no step buffer and no second copy.
+// One decompressor a thread, made on first use: plans are read on worker threads too.
+libdeflate_decompressor *threadDecompressor()
+{
+    struct Owner
+    {
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        ~Owner() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Owner owner;
+    if (!owner.d)
+        decompressionFailed();
+    return owner.d;
+}
+
+// Inflates one zlib stream straight into a buffer that resize(n) makes at least n bytes
+// large and returns; gives the number of bytes inflated. The whole stream is in memory, so
+// it inflates in one call into a buffer of a generous guess (untouched pages cost nothing);
+// when the guess is too small it inflates again into one four times larger, up to the
+// limit. A stream that is damaged, cut, fails its checksum or inflates beyond the limit
+// raises; bytes after the stream's end are ignored.
 template <typename Resize>
 std::int64_t inflateInto(const QByteArray &zlibBytes, std::int64_t limit, Resize resize)
 {
@@ -105,49 +122,21 @@ std::int64_t inflateInto(const QByteArray &zlibBytes, std::int64_t limit, Resize
         || zlibBytes.size() > std::numeric_limits<std::int32_t>::max())
         decompressionFailed();
     limit = std::clamp<std::int64_t>(limit, 0, MaxInflatedSize);
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
-        decompressionFailed();
+    libdeflate_decompressor *const d = threadDecompressor();
     std::int64_t size = std::min<std::int64_t>(
-        limit, std::max<std::int64_t>(4096, std::int64_t(zlibBytes.size()) * 4));
-    std::int64_t produced = 0;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zlibBytes.constData()));
-    z.avail_in = uInt(zlibBytes.size());
-    int rc = Z_OK;
-    try {
+        limit, std::max<std::int64_t>(64 * 1024, std::int64_t(zlibBytes.size()) * 16));
+    for (;;) {
         char *buffer = resize(size);
-        for (;;) {
-            if (produced == size) {
-                // Full: one more byte tells whether the stream really goes on.
-                if (size >= limit) {
-                    char probe = 0;
-                    z.next_out = reinterpret_cast<Bytef *>(&probe);
-                    z.avail_out = 1;
-                    rc = inflate(&z, Z_NO_FLUSH);
-                    if (rc == Z_STREAM_END && z.avail_out == 1)
-                        break;
-                    decompressionFailed();
-                }
-                size = std::min(limit, size * 2);
-                buffer = resize(size);
-            }
-            z.next_out = reinterpret_cast<Bytef *>(buffer + produced);
-            z.avail_out = uInt(size - produced);
-            const uInt before = z.avail_out;
-            rc = inflate(&z, Z_NO_FLUSH);
-            produced += before - z.avail_out;
-            if (rc == Z_STREAM_END)
-                break;
-            // Z_BUF_ERROR with input left means no progress was possible: damaged or cut data.
-            if (rc != Z_OK || (z.avail_in == 0 && produced < size))
-                decompressionFailed();
-        }
-    } catch (...) {
-        inflateEnd(&z);
-        throw;
+        std::size_t produced = 0;
+        std::size_t consumed = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, zlibBytes.constData(),
+            std::size_t(zlibBytes.size()), buffer, std::size_t(size), &consumed, &produced);
+        if (rc == LIBDEFLATE_SUCCESS)
+            return std::int64_t(produced);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || size >= limit)
+            decompressionFailed();
+        size = std::min(limit, size * 4);
     }
-    inflateEnd(&z);
-    return produced;
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::rtl {
 
@@ -26,19 +31,44 @@ constexpr std::array<char16_t, 256> makeTable()
 
 constexpr std::array<char16_t, 256> Table = makeTable();
 
-// The bytes 0x80-0x9F by their characters, in rows for the character pages that hold them
-// (U+00xx, U+01xx, U+02xx, U+20xx, U+21xx); 0 where a page's character has no byte.
-constexpr int highRow(char16_t c)
-{
-    const int page = c >> 8;
-    return page <= 2 ? page : (page == 0x20 || page == 0x21) ? page - 0x20 + 3 : -1;
-}
-constexpr std::array<std::array<char, 256>, 5> HighBytes = [] {
-    std::array<std::array<char, 256>, 5> t {};
-    for (int i = 0; i < 32; ++i)
-        t[highRow(HighControls[i])][HighControls[i] & 0xFF] = char(0x80 + i);
+// The byte of every UTF-16 code unit, '?' where the code page has none: a text converts
+// at one look-up a character without branches, and only the few lines of the table that
+// its characters touch are ever read.
+constexpr std::array<char, 65536> UnitBytes = [] {
+    std::array<char, 65536> t {};
+    t.fill('?');
+    for (int i = 0; i < 256; ++i)
+        t[Table[i]] = char(i);
     return t;
 }();
+
+#if defined(__SSE2__)
+// Eight characters into eight bytes; false, writing nothing, when one of them starts a
+// surrogate pair. Characters that are their own byte (below 0x80, 0xA0-0xFF) go in one step,
+// the others through the table.
+bool eightUnits(const char16_t *p, char *out)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i upToFF
+        = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+    const __m128i c1 = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(c, _mm_set1_epi16(0x80)), _mm_set1_epi16(0x1F)),
+        _mm_setzero_si128());
+    unsigned others = unsigned(~_mm_movemask_epi8(_mm_andnot_si128(c1, upToFF))) & 0xFFFF;
+    char bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(c, c));
+    // Two mask bits a character.
+    while (others != 0) {
+        const int lane = __builtin_ctz(others) / 2;
+        if (QChar::isHighSurrogate(p[lane]))
+            return false;
+        bytes[lane] = UnitBytes[p[lane]];
+        others &= ~(3u << (2 * lane));
+    }
+    std::memcpy(out, bytes, 8);
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -49,12 +79,7 @@ QChar Cp1252ToChar(unsigned char byte)
 
 char CharToCp1252(QChar ch)
 {
-    const char16_t c = ch.unicode();
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    const int row = highRow(c);
-    const char byte = row < 0 ? 0 : HighBytes[row][c & 0xFF];
-    return byte != 0 ? byte : '?';
+    return UnitBytes[ch.unicode()];
 }
 
 QString Cp1252ToString(const QByteArray &bytes)
@@ -69,21 +94,24 @@ QString Cp1252ToString(const QByteArray &bytes)
 QByteArray StringToCp1252(const QString &text)
 {
     // One byte a character at most: written straight into the result, cut to what was
-    // written. Most characters of a stored text are their own byte.
+    // written.
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = p + text.size();
-    for (; p != end; ++p) {
-        const char16_t c = *p;
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *out++ = char(c);
+    while (p != end) {
+#if defined(__SSE2__)
+        if (end - p >= 8 && eightUnits(p, out)) {
+            p += 8;
+            out += 8;
             continue;
         }
+#endif
+        const char16_t c = *p++;
+        *out++ = UnitBytes[c];
         // A character outside the basic plane (a surrogate pair) becomes a single '?'.
-        if (QChar::isHighSurrogate(c) && end - p >= 2 && QChar::isLowSurrogate(p[1]))
+        if (Q_UNLIKELY(QChar::isHighSurrogate(c)) && p != end && QChar::isLowSurrogate(*p))
             ++p;
-        *out++ = CharToCp1252(QChar(c));
     }
     bytes.truncate(out - bytes.constData());
     return bytes;

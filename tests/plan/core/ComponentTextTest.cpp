@@ -1,6 +1,7 @@
 #include "plan/core/ComponentText.h"
 #include "plan/core/PlanGraphics.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/plan/core/PictureReadReference.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +9,16 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <optional>
 #include <typeinfo>
 
 using namespace plan;
+using planreference::outcome;
+using planreference::referenceComponent;
+using planreference::referenceDecode;
 
 namespace {
-
-// The digit-by-digit decoder the table decoder replaced, kept as the reference: nullopt
-// where it raised.
-std::optional<QByteArray> referenceDecode(const QString &hex)
-{
-    QByteArray data;
-    int high = -1;
-    for (const QChar c : hex) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        int value = -1;
-        if (u >= '0' && u <= '9')
-            value = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            value = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            value = u - 'a' + 10;
-        if (value < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = value;
-        } else {
-            data.append(char(high * 16 + value));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        return std::nullopt;
-    return data;
-}
 
 std::optional<QByteArray> tableDecode(const QString &hex)
 {
@@ -81,67 +55,6 @@ QByteArray jpegOf(int w, int h)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
     return bytes;
-}
-
-// The parse of a component text as it was written for characters alone, kept as the
-// reference for the parse of its bytes.
-std::unique_ptr<TGraphic> referenceComponent(const QString &text)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (!trimmed.startsWith(QLatin1String("object")) || !trimmed.endsWith(QLatin1String("end")))
-        throw EParserError(QStringLiteral("Invalid component text"));
-    const qsizetype property = trimmed.indexOf(QLatin1String("Picture.Data"));
-    if (property < 0)
-        return nullptr;
-    qsizetype at = property + 12;
-    while (at < trimmed.size() && trimmed[at].isSpace())
-        ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('='))
-        throw EParserError(QStringLiteral("'=' expected"));
-    ++at;
-    while (at < trimmed.size() && trimmed[at].isSpace())
-        ++at;
-    if (at >= trimmed.size() || trimmed[at] != QLatin1Char('{'))
-        throw EParserError(QStringLiteral("'{' expected"));
-    const qsizetype close = trimmed.indexOf(QLatin1Char('}'), at);
-    if (close < 0)
-        throw EParserError(QStringLiteral("'}' expected"));
-    const std::optional<QByteArray> decoded
-        = referenceDecode(trimmed.sliced(at + 1, close - at - 1).toString());
-    if (!decoded || decoded->isEmpty())
-        throw EParserError(QStringLiteral("Invalid binary value"));
-    QByteArray data = *decoded;
-    const int nameLength = static_cast<unsigned char>(data[0]);
-    if (nameLength + 1 > data.size())
-        throw EParserError(QStringLiteral("Invalid binary value"));
-    const QString className = QString::fromLatin1(data.constData() + 1, nameLength);
-    std::unique_ptr<TGraphic> graphic = NewGraphicOfClass(className);
-    if (!graphic)
-        return nullptr;
-    data.remove(0, 1 + nameLength);
-    const qsizetype start = FindGraphicSignature(className, data);
-    if (start < 0)
-        throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(className.mid(1)));
-    data.remove(0, start);
-    graphic->LoadFromBytes(data);
-    return graphic;
-}
-
-// What a parse gave: the error's class and message, or the picture's class, size and bytes.
-template <typename Parse> QString outcome(Parse parse)
-{
-    try {
-        const std::unique_ptr<TGraphic> g = parse();
-        if (!g)
-            return QStringLiteral("none");
-        return QStringLiteral("%1 %2x%3 %4")
-            .arg(g->ClassName())
-            .arg(g->Width())
-            .arg(g->Height())
-            .arg(QString::fromLatin1(g->SaveToBytes().toHex()));
-    } catch (const platform::rtl::Exception &e) {
-        return QString::fromLatin1(typeid(e).name()) + QLatin1Char(' ') + e.Message();
-    }
 }
 
 QByteArray encodedImage(int w, int h, const char *format)
@@ -317,4 +230,59 @@ TEST(ComponentText, DamagedBlocksRaiseTheParserError)
         SCOPED_TRACE(c.name);
         EXPECT_THROW(ComponentFromText(c.text), EParserError);
     }
+}
+
+// A picture text held as bytes decodes its digits as the reference decoder does, however
+// the digits are laid out: lines of any length, either case in any mix, runs of blanks of
+// every kind, and one character that is no digit (a letter past F, a sign, a byte above
+// ASCII, a code page character) at any place of a line; also the odd count of digits.
+TEST(ComponentText, DigitBytesInAnyLayoutDecodeAsTheReferenceDecoder)
+{
+    QRandomGenerator rng(1616);
+    const char blanks[] = { ' ', '\r', '\n', '\t', '\v', '\f', '\xA0' };
+    const char notDigits[] = { 'g', 'G', '/', ':', '@', '`', '-', '\0', '\x7F', '\x80', '\xC6',
+        '\xE6', '\xB0', '\x85', 'Z', 'z' };
+    int pictures = 0, errors = 0;
+    for (int i = 0; i < 400; ++i) {
+        TBitmapGraphic bitmap;
+        bitmap.LoadFromBytes(encodedImage(1 + rng.bounded(48), 1 + rng.bounded(24), "BMP"));
+        const QByteArray text = platform::rtl::StringToCp1252(ComponentToText(&bitmap));
+        const qsizetype open = text.indexOf('{');
+        const qsizetype close = text.indexOf('}');
+        QByteArray digits;
+        for (const char c : text.mid(open + 1, close - open - 1)) {
+            if (c != ' ' && c != '\r' && c != '\n')
+                digits.append(c);
+        }
+        const int lineLength = 1 + rng.bounded(100);
+        const int caseMix = rng.bounded(3);
+        QByteArray laid;
+        for (qsizetype at = 0; at < digits.size(); ++at) {
+            if (at % lineLength == 0) {
+                for (int k = rng.bounded(4); k > 0; --k)
+                    laid.append(blanks[rng.bounded(int(sizeof(blanks)))]);
+            }
+            const char d = digits[at];
+            laid.append(
+                caseMix == 1 || (caseMix == 2 && rng.bounded(2)) ? char(std::tolower(d)) : d);
+        }
+        switch (rng.bounded(4)) {
+        case 0:
+            laid[rng.bounded(int(laid.size()))] = notDigits[rng.bounded(int(sizeof(notDigits)))];
+            break;
+        case 1:
+            laid.insert(rng.bounded(int(laid.size())), blanks[rng.bounded(int(sizeof(blanks)))]);
+            laid.remove(rng.bounded(int(laid.size())), 1);
+            break;
+        default:
+            break;
+        }
+        const QByteArray bytes = text.left(open + 1) + laid + text.mid(close);
+        const QString expected
+            = outcome([&] { return referenceComponent(platform::rtl::Cp1252ToString(bytes)); });
+        ASSERT_EQ(outcome([&] { return ComponentFromCp1252(bytes); }), expected) << i;
+        ++(expected.startsWith(QLatin1Char('T')) ? pictures : errors);
+    }
+    EXPECT_GT(pictures, 150);
+    EXPECT_GT(errors, 100);
 }

@@ -19,6 +19,7 @@ add_executable(plan_core_sanitized_tests
     "${CMAKE_CURRENT_LIST_DIR}/ExportUtilsTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/CompressTextTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ComponentTextTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PictureItemReadTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/NewGuidTest.cpp"
     ${plan_dir}/CachedFileStream.cpp
     ${plan_dir}/CompressText.cpp
@@ -40,7 +41,7 @@ set_target_properties(plan_core_sanitized_tests PROPERTIES
 target_compile_options(plan_core_sanitized_tests PRIVATE ${ZOK_WARNINGS} ${plan_sanitize})
 target_link_options(plan_core_sanitized_tests PRIVATE ${plan_sanitize})
 target_link_libraries(plan_core_sanitized_tests PRIVATE platform_canvas
-    platform_rtl Qt6::Gui ZLIB::ZLIB GTest::gtest GTest::gmock zok_test_main)
+    platform_rtl Qt6::Gui ZLIB::ZLIB PkgConfig::LIBDEFLATE GTest::gtest GTest::gmock zok_test_main)
 # Pictures decode through platform/pictures.
 target_link_libraries(plan_core_sanitized_tests PRIVATE platform_pictures)
 zok_use_pch(plan_core_sanitized_tests TEST)

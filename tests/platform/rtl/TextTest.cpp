@@ -132,6 +132,19 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(StringToCp1252(QStringLiteral("„Zitat“ – …")), QByteArray("\x84Zitat\x93 \x96 \x85"));
 }
 
+// Every UTF-16 code unit has the byte whose character it is, and '?' when no byte has it.
+TEST(Cp1252, EveryCodeUnitHasTheByteOfItsCharacter)
+{
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        char expected = '?';
+        for (int b = 0; b < 256; ++b) {
+            if (Cp1252ToChar(static_cast<unsigned char>(b)).unicode() == unit)
+                expected = char(b);
+        }
+        ASSERT_EQ(CharToCp1252(QChar(char16_t(unit))), expected) << Qt::hex << unit;
+    }
+}
+
 // Texts of every kind of character, the ends of the code page's ranges, lone and paired
 // surrogates, give the bytes a character-by-character conversion gives.
 TEST(Cp1252, TextsGiveTheBytesOfEachCharacter)
