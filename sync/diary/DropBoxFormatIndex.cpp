@@ -16,8 +16,11 @@
 #include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QtEndian>
+
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace synchronisation {
 
@@ -112,10 +115,74 @@ bool isRubricRecord(std::int32_t TypeID)
 
 // ---- writer --------------------------------------------------------------------------------
 
+// The tagged writer of the index, which also puts the texts of GUIDs and of the reports'
+// dates and times straight into its buffer, byte for byte as their QString forms would go.
+class TIndexStreamWriter : public TSyncBinaryWriter
+{
+public:
+    using TSyncBinaryWriter::TSyncBinaryWriter;
+
+    // The GUID's 36-character lower-case text without braces; the empty GUID as the empty
+    // text.
+    void WriteGuIDText(const QUuid &Value)
+    {
+        if (Value.isNull()) {
+            WriteInt32(0);
+            return;
+        }
+        static constexpr char Hex[] = "0123456789abcdef";
+        unsigned char *bytes = Reserve(4 + 36);
+        qToLittleEndian<std::int32_t>(36, bytes);
+        char *out = reinterpret_cast<char *>(bytes + 4);
+        auto hex = [&](std::uint64_t Bits, int Digits) {
+            for (int i = Digits - 1; i >= 0; --i, Bits >>= 4)
+                out[i] = Hex[Bits & 0xF];
+            out += Digits;
+        };
+        hex(Value.data1, 8);
+        *out++ = '-';
+        hex(Value.data2, 4);
+        *out++ = '-';
+        hex(Value.data3, 4);
+        *out++ = '-';
+        hex(std::uint64_t(Value.data4[0]) << 8 | Value.data4[1], 4);
+        *out++ = '-';
+        std::uint64_t node = 0;
+        for (int i = 2; i < 8; ++i)
+            node = node << 8 | Value.data4[i];
+        hex(node, 12);
+        Commit(4 + 36);
+    }
+
+    // Three two-digit fields with the separator between them ("dd/MM/yy", "hh:mm:ss"), as
+    // the date-time pattern makes them; false, with nothing written, when a field has no two
+    // digits or the separator is no ASCII character.
+    bool WriteFieldsText(const int (&Fields)[3], QChar Separator)
+    {
+        if (Separator.unicode() >= 0x80)
+            return false;
+        for (int field : Fields) {
+            if (field < 0 || field > 99)
+                return false;
+        }
+        unsigned char *bytes = Reserve(4 + 8);
+        qToLittleEndian<std::int32_t>(8, bytes);
+        for (int i = 0; i < 3; ++i) {
+            unsigned char *at = bytes + 4 + 3 * i;
+            at[0] = static_cast<unsigned char>('0' + Fields[i] / 10);
+            at[1] = static_cast<unsigned char>('0' + Fields[i] % 10);
+            if (i < 2)
+                at[2] = static_cast<unsigned char>(Separator.unicode());
+        }
+        Commit(4 + 8);
+        return true;
+    }
+};
+
 class TIndexWriter
 {
 public:
-    explicit TIndexWriter(TSyncBinaryWriter &Writer)
+    explicit TIndexWriter(TIndexStreamWriter &Writer)
         : W(Writer)
         , FFormats(platform::rtl::RegionalSettings())
     {
@@ -124,13 +191,33 @@ public:
     void Item(TSyncMetaItem *Item);
 
 private:
-    // Every child in its order; the children of a meta item are meta items.
+    // Every child in its order; the children of a meta item are meta items. The next child
+    // is fetched into the cache while this one is written: walking a large tree, most of
+    // the time goes into waiting for items.
     void children(TSyncMetaItem *Item)
     {
-        for (TDataClassNodeBase *child : Item->ItemNodes())
-            this->Item(static_cast<TSyncMetaItem *>(child));
+        const QList<TDataClassNodeBase *> &nodes = Item->ItemNodes();
+        const qsizetype count = nodes.size();
+        TDataClassNodeBase *const *at = nodes.constData();
+        if (count > 0)
+            prefetch(at[0]);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i + 2 < count)
+                prefetch(at[i + 2]);
+            // The item after this one is in the cache by now: its children's list is
+            // fetched as well.
+            if (i + 1 < count)
+                __builtin_prefetch(at[i + 1]->ItemNodes().constData());
+            this->Item(static_cast<TSyncMetaItem *>(at[i]));
+        }
     }
-    void guid(const QUuid &Value) { W.WriteString(GuIDToText(Value, true)); }
+    static void prefetch(const void *Item)
+    {
+        const char *bytes = static_cast<const char *>(Item);
+        for (std::size_t line = 0; line < sizeof(TSyncMetaItem); line += 64)
+            __builtin_prefetch(bytes + line);
+    }
+    void guid(const QUuid &Value) { W.WriteGuIDText(Value); }
     void stamp(TDateTime Value) { W.WriteTimeStamp(positive(Value), true); }
     void stamps(TSyncMetaItem *Item)
     {
@@ -189,8 +276,10 @@ private:
     void repo(TSyncMetaRepo *Repo);
     void talk(TSyncMetaTalk *Talk);
     void vhb411(TSyncMetaVHB411Repo *Repo);
+    void dateText(TDateTime Value);
+    void timeText(TDateTime Value);
 
-    TSyncBinaryWriter &W;
+    TIndexStreamWriter &W;
     const platform::rtl::TFormatSettings FFormats;
 };
 
@@ -338,11 +427,12 @@ void TIndexWriter::repo(TSyncMetaRepo *Repo)
     sortStampsGuID(Repo, false);
     W.WriteString(Repo->SortName());
     // A report without date writes no date text, which reads back as no date.
-    W.WriteString(Repo->Date() > 0
-            ? platform::rtl::FormatDateTime(QStringLiteral("dd/MM/yy"), Repo->Date(), FFormats)
-            : QString());
-    W.WriteString(platform::rtl::FormatDateTime(QStringLiteral("hh:mm:ss"), Repo->From(), FFormats));
-    W.WriteString(platform::rtl::FormatDateTime(QStringLiteral("hh:mm:ss"), Repo->Till(), FFormats));
+    if (Repo->Date() > 0)
+        dateText(Repo->Date());
+    else
+        W.WriteString(QString());
+    timeText(Repo->From());
+    timeText(Repo->Till());
     W.WriteInt32(Repo->Closed() ? 1 : 0);
     stamps(Repo);
     if (Repo->HasDataEx1()) {
@@ -366,6 +456,24 @@ void TIndexWriter::repo(TSyncMetaRepo *Repo)
     }
     children(Repo);
     W.AddBlock(tagRepoEnd);
+}
+
+// The report's date as "dd/MM/yy" with the settings' date separator.
+void TIndexWriter::dateText(TDateTime Value)
+{
+    int year = 0, month = 0, day = 0;
+    platform::rtl::DecodeDate(Value, year, month, day);
+    if (!W.WriteFieldsText({ day, month, year % 100 }, FFormats.DateSeparator))
+        W.WriteString(platform::rtl::FormatDateTime(QStringLiteral("dd/MM/yy"), Value, FFormats));
+}
+
+// A time of the report as "hh:mm:ss" with the settings' time separator.
+void TIndexWriter::timeText(TDateTime Value)
+{
+    int hour = 0, min = 0, sec = 0, msec = 0;
+    platform::rtl::DecodeTime(Value, hour, min, sec, msec);
+    if (!W.WriteFieldsText({ hour, min, sec }, FFormats.TimeSeparator))
+        W.WriteString(platform::rtl::FormatDateTime(QStringLiteral("hh:mm:ss"), Value, FFormats));
 }
 
 void TIndexWriter::talk(TSyncMetaTalk *Talk)
@@ -531,12 +639,12 @@ TSyncMetaItem *TIndexReader::record2015(TSyncMetaItem *Parent, std::int32_t Type
     const QUuid guid = ReadGuIDText(R);
     const TDateTime my = dateTime();
     const TDateTime pc = dateTime();
-    const QString text = R.ReadString();
+    QString text = R.ReadString();
     R.ReadInt64();
     checkEnd();
     if (!Parent || TypeID <= 0)
         return nullptr;
-    return TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, text);
+    return TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, std::move(text));
 }
 
 TSyncMetaItem *TIndexReader::record2017(TSyncMetaItem *Parent, std::int32_t TypeID)
@@ -545,11 +653,11 @@ TSyncMetaItem *TIndexReader::record2017(TSyncMetaItem *Parent, std::int32_t Type
     const QUuid guid = ReadGuIDText(R);
     const TDateTime my = R.ReadTimeStamp();
     const TDateTime pc = R.ReadTimeStamp();
-    const QString text = R.ReadString();
+    QString text = R.ReadString();
     checkEnd();
     if (!Parent)
         return nullptr;
-    return TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, text);
+    return TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, std::move(text));
 }
 
 TSyncMetaItem *TIndexReader::mvItem(TSyncMetaItem *Parent, std::int32_t TypeID, bool SortByPosition)
@@ -558,12 +666,12 @@ TSyncMetaItem *TIndexReader::mvItem(TSyncMetaItem *Parent, std::int32_t TypeID, 
     const TDateTime my = dateTime();
     const TDateTime pc = dateTime();
     const QUuid guid = TypeID == vkMVMangel ? requiredGuID() : ReadGuIDText(R);
-    const QString text = R.ReadString();
+    QString text = R.ReadString();
     checkEnd();
     if (!Parent)
         return nullptr;
-    return TSyncMetaItem::CreateItem(
-        Parent, TypeID, 0, SortByPosition ? Parent->ItemCount() : sort, my, pc, guid, text);
+    return TSyncMetaItem::CreateItem(Parent, TypeID, 0, SortByPosition ? Parent->ItemCount() : sort,
+        my, pc, guid, std::move(text));
 }
 
 void TIndexReader::book(TSyncMetaItem *Books, std::int32_t TypeID)
@@ -894,11 +1002,12 @@ void TIndexReader::contact(TSyncMetaItem *Parent)
     const TDateTime my = dateTime();
     const TDateTime pc = dateTime();
     const QUuid guid = ReadGuIDText(R);
-    const QString text = R.ReadString();
+    QString text = R.ReadString();
     checkEnd();
-    TSyncMetaItem *item = Parent
-        ? TSyncMetaItem::CreateItem(Parent, vkKontakt, 0, Parent->ItemCount(), my, pc, guid, text)
-        : nullptr;
+    TSyncMetaItem *item = nullptr;
+    if (Parent)
+        item = TSyncMetaItem::CreateItem(
+            Parent, vkKontakt, 0, Parent->ItemCount(), my, pc, guid, std::move(text));
     stampsUntil(item, tagContactEnd);
 }
 
@@ -1039,10 +1148,10 @@ void TLegacyReader::items(TSyncMetaItem *Parent, std::int32_t TypeID, const char
         const QUuid guid = this->guid(false);
         const TDateTime my = dateTime();
         const TDateTime pc = dateTime();
-        const QString caption = text();
+        QString caption = text();
         StreamReadInt64(FSource);
         if (Parent && TypeID > 0)
-            TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, caption);
+            TSyncMetaItem::CreateItem(Parent, TypeID, 0, sort, my, pc, guid, std::move(caption));
     }
 }
 
@@ -1095,7 +1204,7 @@ QByteArray TDropBoxFormats::WriteIndex(TSyncMetaItem *Root)
     TMemoryStream stream;
     stream.WriteInt32(dbxCountedFormMarker);
     {
-        TSyncBinaryWriter writer(FVersion, &stream);
+        TIndexStreamWriter writer(FVersion, &stream);
         if (Root)
             TIndexWriter(writer).Item(Root);
         writer.EndBlock();

@@ -87,6 +87,7 @@ zok_add_test(sync_dropbox_format_sanitized_tests
         DropBoxAccountSecretTest.cpp
         DropBoxLayoutTest.cpp
         DropBoxIndexParseTest.cpp
+        DropBoxIndexWriterTest.cpp
         VarnokTestDatabases.cpp
         ${diary_sources}
         ${CMAKE_SOURCE_DIR}/sync/core/SQLite3Database.cpp
