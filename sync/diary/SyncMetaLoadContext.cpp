@@ -818,6 +818,12 @@ TSyncMetaRows::Query *TSyncMetaLoadContext::queryOf(std::int32_t TypeID) const
     return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
 }
 
+bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
+{
+    const TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    return query && query->Rows > 0;
+}
+
 QString TSyncMetaLoadContext::GetSQL(std::int32_t DataTypeID) const
 {
     const TSyncMetaRows::Query *query = queryOf(DataTypeID);

@@ -109,6 +109,8 @@ public:
     // The pictures of a report's rubric, and from year 2015 of one rubric row (0: the rubric's
     // own pictures).
     TSyncMetaRows *GetBilder(std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID);
+    // True when the type's query gave rows; a selection from it may then find some.
+    bool HasRows(std::int32_t DataTypeID) const;
     // The statement of the type's query (empty when the type has none).
     QString GetSQL(std::int32_t DataTypeID) const;
     QList<std::int32_t> DataTypes() const;
