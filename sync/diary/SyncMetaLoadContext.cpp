@@ -56,6 +56,47 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
+// The value of a hex digit, or -1.
+int hexValue(char16_t C)
+{
+    if (C >= u'0' && C <= u'9')
+        return C - u'0';
+    if (C >= u'a' && C <= u'f')
+        return C - u'a' + 10;
+    if (C >= u'A' && C <= u'F')
+        return C - u'A' + 10;
+    return -1;
+}
+
+// The GUID of a column as TextToGuID reads its text. The host writes its GUIDs braced
+// ("{8-4-4-4-12}"): those are read here directly; every other value goes to TextToGuID.
+QUuid guidOf(const TSyncMetaRows &Rows, int Index)
+{
+    const QVariant &value = Rows.Value(Index);
+    if (value.typeId() == QMetaType::QString) {
+        const auto *text = static_cast<const QString *>(value.constData());
+        const QChar *c = text->constData();
+        if (text->size() == 38 && c[0] == u'{' && c[37] == u'}' && c[9] == u'-'
+            && c[14] == u'-' && c[19] == u'-' && c[24] == u'-') {
+            std::uint8_t bytes[16];
+            int at = 1;
+            bool valid = true;
+            for (std::uint8_t &b : bytes) {
+                if (c[at] == u'-')
+                    ++at;
+                const int high = hexValue(c[at].unicode());
+                const int low = hexValue(c[at + 1].unicode());
+                valid = valid && high >= 0 && low >= 0;
+                b = std::uint8_t((high << 4) | (low & 15));
+                at += 2;
+            }
+            if (valid)
+                return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+        }
+    }
+    return TextToGuID(Rows.FieldAsString(Index, QString()));
+}
+
 // The days from 1899-12-30 to a day of the proleptic Gregorian calendar.
 std::int64_t daysFromBase(int Year, int Month, int Day)
 {
@@ -963,7 +1004,7 @@ QUuid TSyncMetaLoadContext::GetGuID(TSyncMetaRows &Rows, int FieldIndex, int IDF
 {
     QUuid guid;
     if (FieldIndex >= 0)
-        guid = TextToGuID(Rows.FieldAsString(FieldIndex, QString()));
+        guid = guidOf(Rows, FieldIndex);
     if (!guid.isNull() || IDFieldIndex < 1)
         return guid;
     onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
@@ -977,7 +1018,7 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
     int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
-    GuID = GuIDIndex < 0 ? QUuid() : TextToGuID(Rows.FieldAsString(GuIDIndex, QString()));
+    GuID = GuIDIndex < 0 ? QUuid() : guidOf(Rows, GuIDIndex);
     ItmEdit = 0;
     if (ItmEditIndex >= 0 && !Rows.FieldIsNull(ItmEditIndex))
         ItmEdit = TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0));

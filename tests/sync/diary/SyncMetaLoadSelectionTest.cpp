@@ -1,5 +1,5 @@
 // Random books read through the bulk queries of the host meta tree: the rows each parent's
-// selection gives, in their order, and every value and stamp of them, against the same
+// selection gives, in their order, and every value, GUID and stamp of them, against the same
 // statement read by the database layer with its own filter, as the load was made before the
 // rows were grouped.
 #include "VarnokMetaDatabases.h"
@@ -90,6 +90,25 @@ QVariant stampValue(Random &R)
     }
 }
 
+// A GUID as the host and older programs wrote it: braced in capitals mostly, else in small
+// letters, without braces, empty or NULL.
+QVariant guidValue(Random &R)
+{
+    const QString braced = GuIDToString(NewGuID());
+    switch (pick(R, 0, 9)) {
+    case 0:
+        return QVariant();
+    case 1:
+        return QString();
+    case 2:
+        return braced.toLower();
+    case 3:
+        return braced.mid(1, 36);
+    default:
+        return braced;
+    }
+}
+
 // Texts with what a user types: nothing, spaces, umlauts, quotes, another script.
 QVariant textValue(Random &R)
 {
@@ -109,22 +128,21 @@ void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
             { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, -1, 3) },
             { "Uhrzeit", stampValue(R) } };
-        if (pick(R, 0, 9) != 0)
-            row["UniqueID"] = GuIDToString(NewGuID());
+        row["UniqueID"] = guidValue(R);
         InsertRow(Book, QStringLiteral("Witterung"), row);
     }
     for (int i = 0; i < Reports; ++i) {
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
             { "LastChange", stampValue(R) } };
         if (Year >= 2015)
-            row["UniqueID"] = GuIDToString(NewGuID());
+            row["UniqueID"] = guidValue(R);
         InsertRow(Book, QStringLiteral("Bauherr"), row);
     }
     const int pictures = pick(R, Reports * 2, Reports * 4);
     for (int i = 0; i < pictures; ++i) {
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
             { "RubrikID", pick(R, 0, 5) == 0 ? parentValue(R, 15) : QVariant(pick(R, 0, 15)) },
-            { "DS_ID", parentValue(R, weather) }, { "Guid", GuIDToString(NewGuID()) },
+            { "DS_ID", parentValue(R, weather) }, { "Guid", guidValue(R) },
             { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, 0, 3) },
             { "Caption", textValue(R) } };
         InsertRow(Book, QStringLiteral("RubrikBilder"), row);
@@ -162,7 +180,8 @@ private:
 };
 
 // Rows, values and stamps of a selection against the database layer's rows.
-void expectSameRows(TSyncMetaRows *Rows, db::TDatabaseQuery &Expected, const QString &What,
+void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
+    db::TDatabaseQuery &Expected, const QString &What, int GuIDColumn,
     std::initializer_list<int> Stamps = { 2, 3 })
 {
     ASSERT_NE(Rows, nullptr) << What.toStdString();
@@ -174,6 +193,12 @@ void expectSameRows(TSyncMetaRows *Rows, db::TDatabaseQuery &Expected, const QSt
             EXPECT_EQ(Rows->Value(c), expected)
                 << What.toStdString() << " row " << row << " column " << c;
             EXPECT_EQ(Rows->FieldIsNull(c), Expected.FieldIsNull(c));
+        }
+        if (GuIDColumn >= 0 && GuIDColumn < Rows->FieldCount()) {
+            EXPECT_EQ(Context.GetGuID(*Rows, GuIDColumn, 0),
+                TextToGuID(Expected.FieldAsString(GuIDColumn, QString())))
+                << What.toStdString() << " row " << row << " GUID "
+                << Expected.FieldAsString(GuIDColumn, QString()).toStdString();
         }
         for (int c : Stamps) {
             if (c < Rows->FieldCount()) {
@@ -212,10 +237,14 @@ TEST(SyncMetaLoadSelection, RandomBooksSelectWhatTheDatabaseLayerSelects)
             for (int i = 0; i < 120; ++i) {
                 const std::int64_t report = pick(random, -1, reports + 2);
                 const QString byReport = QStringLiteral("[BerichtID]=") + QString::number(report);
-                expectSameRows(context.GetQueryWhere(vkWitterung, { { "BerichtID", report } }),
-                    weather.select(byReport), QStringLiteral("weather ") + byReport, { 2, 3, 6 });
-                expectSameRows(context.GetQueryWhere(vkRepoHerr, { { "BerichtID", report } }),
-                    person.select(byReport), QStringLiteral("person ") + byReport);
+                expectSameRows(context,
+                    context.GetQueryWhere(vkWitterung, { { "BerichtID", report } }),
+                    weather.select(byReport), QStringLiteral("weather ") + byReport, 1,
+                    { 2, 3, 6 });
+                expectSameRows(context,
+                    context.GetQueryWhere(vkRepoHerr, { { "BerichtID", report } }),
+                    person.select(byReport), QStringLiteral("person ") + byReport,
+                    year >= 2015 ? 4 : -1);
                 const std::int32_t rubric = pick(random, 0, 16);
                 const std::int64_t row
                     = pick(random, 0, 3) == 0 ? 0 : pick(random, -1, reports * 3);
@@ -224,11 +253,11 @@ TEST(SyncMetaLoadSelection, RandomBooksSelectWhatTheDatabaseLayerSelects)
                 if (year >= 2015)
                     byPicture
                         += QStringLiteral(" AND [DS_ID]=") + QString::number(row <= 0 ? 0 : row);
-                expectSameRows(context.GetBilder(report, rubric, row), pictures.select(byPicture),
-                    QStringLiteral("pictures ") + byPicture);
+                expectSameRows(context, context.GetBilder(report, rubric, row),
+                    pictures.select(byPicture), QStringLiteral("pictures ") + byPicture, 1);
                 // The same selection as a filter text.
-                expectSameRows(context.GetQuery(vkBild, byPicture), pictures.select(byPicture),
-                    QStringLiteral("filter ") + byPicture);
+                expectSameRows(context, context.GetQuery(vkBild, byPicture),
+                    pictures.select(byPicture), QStringLiteral("filter ") + byPicture, 1);
             }
         }
     }
