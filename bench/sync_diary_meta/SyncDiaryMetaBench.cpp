@@ -23,6 +23,8 @@
 
 #include <QString>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,22 +35,39 @@ namespace {
 
 constexpr int Reports = 10000;
 
-// One prepared insert run for many rows inside one transaction.
-class Inserter
+// One connection to a database file holding one transaction for all its inserts: a second
+// connection writing beside it would find the file locked.
+class Connection
 {
 public:
-    Inserter(const QString &Path, const char *Sql)
+    explicit Connection(const QString &Path)
     {
         sqlite3_open_v2(Path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(FDb, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(FDb, Sql, -1, &FStmt, nullptr);
     }
-    ~Inserter()
+    ~Connection()
     {
-        sqlite3_finalize(FStmt);
         sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(FDb);
     }
+    sqlite3 *db() const { return FDb; }
+
+private:
+    sqlite3 *FDb = nullptr;
+};
+
+// One prepared insert run for many rows; a row that does not go in stops the benchmark, so
+// that the book is never smaller than it claims.
+class Inserter
+{
+public:
+    Inserter(const Connection &Db, const char *Sql)
+        : FDb(Db.db())
+    {
+        if (sqlite3_prepare_v2(FDb, Sql, -1, &FStmt, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Inserter() { sqlite3_finalize(FStmt); }
     Inserter &text(int I, const QString &Value)
     {
         const QByteArray bytes = Value.toUtf8();
@@ -62,11 +81,18 @@ public:
     }
     void run()
     {
-        sqlite3_step(FStmt);
+        if (sqlite3_step(FStmt) != SQLITE_DONE)
+            fail();
         sqlite3_reset(FStmt);
     }
 
 private:
+    [[noreturn]] void fail() const
+    {
+        std::fprintf(stderr, "fixture insert failed: %s\n", sqlite3_errmsg(FDb));
+        std::abort();
+    }
+
     sqlite3 *FDb = nullptr;
     sqlite3_stmt *FStmt = nullptr;
 };
@@ -101,7 +127,8 @@ struct Book
         TSyncFullBook::SetRegister(&projects);
         db.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
         {
-            Inserter reports(db.MainPath(),
+            const Connection main(db.MainPath());
+            Inserter reports(main,
                 "INSERT INTO [Baubericht] ([ID], [TagebuchID], [UniqueID], [LastChange], "
                 "[Reihenfolge], [BerichtNummer], [Datum], [ZeitVon], [ZeitBis], [Abgeschlossen]) "
                 "VALUES (?1, 1, ?2, ?3, ?1, ?4, '2021-01-01 00:00:00', '1899-12-30 07:00:00', "
@@ -111,20 +138,21 @@ struct Book
         }
         const QString book = db.BookPath(1);
         {
-            Inserter weather(book,
+            const Connection file(book);
+            Inserter weather(file,
                 "INSERT INTO [Witterung] ([ID], [TagebuchID], [BerichtID], [UniqueID], "
                 "[LastChange], [Reihenfolge], [Uhrzeit]) VALUES (?1, 1, ?1, ?2, ?3, 0, "
                 "'1899-12-30 07:45:00')");
-            Inserter output(book,
+            Inserter output(file,
                 "INSERT INTO [Tagesleistung] ([TagebuchID], [BerichtID], [UniqueID], "
                 "[LastChange], [Reihenfolge], [Baumassnahme]) VALUES (1, ?1, ?2, ?3, 0, 'Mauern')");
-            Inserter machines(book,
+            Inserter machines(file,
                 "INSERT INTO [Grossgeraete] ([TagebuchID], [BerichtID], [UniqueID], "
                 "[LastChange], [Reihenfolge], [Einsatz]) VALUES (1, ?1, ?2, ?3, 0, 'Kran')");
-            Inserter client(book,
+            Inserter client(file,
                 "INSERT INTO [Bauherr] ([TagebuchID], [BerichtID], [UniqueID], [LastChange]) "
                 "VALUES (1, ?1, ?2, ?3)");
-            Inserter pictures(book,
+            Inserter pictures(file,
                 "INSERT INTO [RubrikBilder] ([TagebuchID], [BerichtID], [RubrikID], [DS_ID], "
                 "[Guid], [LastChange], [Reihenfolge], [Caption]) VALUES (1, ?1, 1, ?2, ?3, ?4, "
                 "0, 'Bild')");

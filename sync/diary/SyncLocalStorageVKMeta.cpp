@@ -144,6 +144,8 @@ void reportPersons(TSyncMetaItem *Meta, TSyncMetaLoadContext &Context, TSyncMeta
 {
     const std::int64_t reportID = Report ? Report->ID() : 0;
     for (std::int32_t type : { vkRepoHerr, vkRepoLeit, vkRepoSige }) {
+        if (!Context.HasRows(type))
+            continue;
         TSyncMetaRows *rows = Context.GetQueryWhere(type, { { "BerichtID", reportID } });
         if (!rows || rows->Eof())
             continue;
@@ -342,8 +344,9 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
             reportPersons(Meta, Context, report);
         } else if (type == 10164 || (type == vkMetaRubrikLast && !Context.IsVersion2022Plus())) {
             // no rows
-        } else {
-            const std::int32_t child = Meta->DataInfo()->ChildTypeID();
+        } else if (const std::int32_t child = Meta->DataInfo()->ChildTypeID();
+                   Context.HasRows(child)) {
+            // Most rubrics of a book have no rows at all: their groups ask nothing.
             TSyncMetaRows *rows = Context.GetQueryWhere(child, { { "BerichtID", reportID } });
             for (; rows && !rows->Eof(); rows->Next()) {
                 const Head head = standardHead(Context, *rows);
@@ -446,6 +449,8 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
             break;
         }
         case vkMetaRubrikFiles: {
+            if (!Context.HasRows(vkRepoFile))
+                break;
             TSyncMetaItem *rubric = Meta->Parent();
             TSyncMetaRows *rows = Context.GetQueryWhere(vkRepoFile,
                 { { "BerichtID", idOfNearest(Meta, vkRepo) },

@@ -12,7 +12,7 @@
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,8 +25,8 @@ const QVariant NoValue;
 // One equality of a filter: a column and the whole number it must hold.
 struct Equality
 {
-    int Column;
-    std::int64_t Value;
+    int Column = 0;
+    std::int64_t Value = 0;
 };
 
 // The whole number a value holds, as the filter's comparison of a column with a number reads
@@ -56,6 +56,81 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
+// The value of a hex digit, or -1.
+int hexValue(char16_t C)
+{
+    if (C >= u'0' && C <= u'9')
+        return C - u'0';
+    if (C >= u'a' && C <= u'f')
+        return C - u'a' + 10;
+    if (C >= u'A' && C <= u'F')
+        return C - u'A' + 10;
+    return -1;
+}
+
+// The GUID of a column as TextToGuID reads its text. The host writes its GUIDs braced
+// ("{8-4-4-4-12}"): those are read here directly; every other value goes to TextToGuID.
+QUuid guidOf(const TSyncMetaRows &Rows, int Index)
+{
+    const QVariant &value = Rows.Value(Index);
+    if (value.typeId() == QMetaType::QString) {
+        const auto *text = static_cast<const QString *>(value.constData());
+        const QChar *c = text->constData();
+        if (text->size() == 38 && c[0] == u'{' && c[37] == u'}' && c[9] == u'-'
+            && c[14] == u'-' && c[19] == u'-' && c[24] == u'-') {
+            std::uint8_t bytes[16];
+            int at = 1;
+            bool valid = true;
+            for (std::uint8_t &b : bytes) {
+                if (c[at] == u'-')
+                    ++at;
+                const int high = hexValue(c[at].unicode());
+                const int low = hexValue(c[at + 1].unicode());
+                valid = valid && high >= 0 && low >= 0;
+                b = std::uint8_t((high << 4) | (low & 15));
+                at += 2;
+            }
+            if (valid)
+                return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+        }
+    }
+    return TextToGuID(Rows.FieldAsString(Index, QString()));
+}
+
+// The days from 1899-12-30 to a day of the proleptic Gregorian calendar.
+std::int64_t daysFromBase(int Year, int Month, int Day)
+{
+    // Days from 1970-01-01 by whole eras of 400 years, counted from March.
+    const int y = Year - (Month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return std::int64_t(era) * 146097 + doe - 719468 + 25569;
+}
+
+// TryEncodeDateTime of the fields year, month, day, hour, minute and second, without going
+// through the calendar classes: the same value, or false where it fails.
+bool encodeDateTime(const int (&Fields)[6], platform::rtl::TDateTime &Out)
+{
+    const int year = Fields[0];
+    const int month = Fields[1];
+    const int day = Fields[2];
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int monthDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    if (Fields[3] >= 24 || Fields[4] >= 60 || Fields[5] >= 60)
+        return false;
+    const double date = double(daysFromBase(year, month, day));
+    const double time = double(((std::int64_t(Fields[3]) * 60 + Fields[4]) * 60 + Fields[5]) * 1000)
+        / double(platform::rtl::MSecsPerDay);
+    Out = date >= 0 ? date + time : date - time;
+    return true;
+}
+
 // A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), read to the value the
 // database layer gives for it; false for any other value, which the database layer reads then.
 // The rows of a book hold tens of thousands of these.
@@ -81,8 +156,7 @@ bool canonicalTimeText(const QVariant &Value, platform::rtl::TDateTime &Out)
     if (c[4] != u'-' || c[7] != u'-' || c[10] != u' ' || c[13] != u':' || c[16] != u':')
         return false;
     platform::rtl::TDateTime value = 0;
-    if (!platform::rtl::TryEncodeDateTime(
-            fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, value))
+    if (!encodeDateTime(fields, value))
         return false;
     // The first moment of year 1 is the written form of the lower limit.
     if (value == db::MinDateTimeValue + 1)
@@ -111,7 +185,73 @@ struct GroupKeyHash
     }
 };
 
-using Group = std::unordered_map<GroupKey, std::vector<int>, GroupKeyHash>;
+// The rows of one bulk query grouped by the values of up to three columns: the rows of a group
+// one after another in row order, found by open addressing over the groups' keys. Rows whose
+// columns hold no whole number belong to no group.
+struct GroupIndex
+{
+    struct Slot
+    {
+        GroupKey Key;
+        int Start = 0;
+        // 0: the slot is free.
+        int Count = 0;
+    };
+
+    // The filter's column positions (16 bits each) this index is made for.
+    std::uint64_t Columns = 0;
+    std::vector<Slot> Slots;
+    size_t Mask = 0;
+    std::vector<int> GroupRows;
+
+    size_t slotOf(const GroupKey &Key) const
+    {
+        size_t at = GroupKeyHash()(Key) & Mask;
+        while (Slots[at].Count != 0 && !(Slots[at].Key == Key))
+            at = (at + 1) & Mask;
+        return at;
+    }
+
+    template <class KeyOfRow> void build(std::uint64_t ColumnSet, int Rows, KeyOfRow &&KeyOf)
+    {
+        Columns = ColumnSet;
+        size_t size = 8;
+        while (size < size_t(Rows) * 2)
+            size *= 2;
+        Slots.assign(size, Slot());
+        Mask = size - 1;
+        std::vector<int> slotOfRow(size_t(Rows), -1);
+        GroupKey key;
+        for (int row = 0; row < Rows; ++row) {
+            if (!KeyOf(row, key))
+                continue;
+            const size_t at = slotOf(key);
+            Slots[at].Key = key;
+            ++Slots[at].Count;
+            slotOfRow[size_t(row)] = int(at);
+        }
+        int start = 0;
+        for (Slot &s : Slots) {
+            s.Start = start;
+            start += s.Count;
+        }
+        GroupRows.resize(size_t(start));
+        std::vector<int> filled(size, 0);
+        for (int row = 0; row < Rows; ++row) {
+            const int at = slotOfRow[size_t(row)];
+            if (at >= 0)
+                GroupRows[size_t(Slots[size_t(at)].Start + filled[size_t(at)]++)] = row;
+        }
+    }
+
+    TSyncMetaRows::TRowSpan find(const GroupKey &Key) const
+    {
+        const Slot &s = Slots[slotOf(Key)];
+        if (s.Count == 0)
+            return {};
+        return { GroupRows.data() + s.Start, s.Count };
+    }
+};
 
 } // namespace
 
@@ -132,9 +272,9 @@ struct TSyncMetaRows::Query
     bool SameStamps = false;
     std::vector<bool> ReadOnly;
     QStringList Names;
-    // By the filter's columns (their positions as text), then by their values.
-    // By the filter's column positions (16 bits each, up to three), then by their values.
-    std::unordered_map<std::uint64_t, Group> Groups;
+    // One index per column set a selection asked for. An index's rows stay where they are
+    // when the list grows: the sets handed out point into them.
+    std::vector<GroupIndex> Groups;
     TSyncMetaRows Cursor;
     // Column positions of the names the typed selection asked, by the name's address.
     std::vector<std::pair<const char *, int>> NamedColumns;
@@ -167,14 +307,21 @@ struct TSyncMetaRows::Query
         return -1;
     }
 
-    void readRow(int Row)
+    // With ShareStamps the server stamp column takes the value read for the edit column: in
+    // the host's heads it is the edit column once more. A row read again after a write-back
+    // reads both.
+    void readRow(int Row, bool ShareStamps)
     {
         for (int i = 0; i < Columns; ++i) {
             const size_t cell = size_t(Row) * size_t(Columns) + size_t(i);
+            if (i == 3 && SameStamps && ShareStamps) {
+                Values[cell] = Values[cell - 1];
+                Times[cell] = Times[cell - 1];
+                continue;
+            }
             Values[cell] = Db->Fields(i).Value();
             if (!TimeColumn[size_t(i)])
                 continue;
-            // The server stamp column is the edit column once more in the host's heads.
             if (i == 3 && SameStamps)
                 Times[cell] = Times[cell - 1];
             else if (!TimeText[size_t(i)] || !canonicalTimeText(Values[cell], Times[cell]))
@@ -205,52 +352,56 @@ struct TSyncMetaRows::Query
         }
         SameStamps = Columns > 3 && !Names[2].isEmpty()
             && Names[2].compare(Names[3], Qt::CaseInsensitive) == 0
-            && Db->Fields(2).DataType() == Db->Fields(3).DataType();
-        Values.clear();
-        Times.clear();
-        Rows = 0;
-        for (Db->First(); !Db->Eof(); Db->Next()) {
-            Values.resize(Values.size() + size_t(Columns));
-            Times.resize(Values.size(), 0);
-            readRow(Rows);
-            ++Rows;
-        }
+            && Db->Fields(2).DataType() == Db->Fields(3).DataType()
+            && Db->Fields(2).OriginTable() == Db->Fields(3).OriginTable()
+            && Db->Fields(2).Origin() == Db->Fields(3).Origin();
+        Rows = Db->RecordCount();
+        // Every cell is written by readRow.
+        Values.assign(size_t(Rows) * size_t(Columns), QVariant());
+        Times.assign(Values.size(), 0);
+        int row = 0;
+        for (Db->First(); !Db->Eof() && row < Rows; Db->Next())
+            readRow(row++, true);
+        Rows = row;
+        Values.resize(size_t(Rows) * size_t(Columns));
+        Times.resize(Values.size());
         Cursor.FQuery = this;
     }
 
-    // The rows whose columns hold the values, grouped on first use of the column set. More
-    // than three equalities are evaluated as a filter expression instead.
-    const std::vector<int> &rowsWith(const std::vector<Equality> &Filter)
+    // The rows whose columns hold the values (at most three columns), grouped on first use of
+    // the column set: the rows of each group lie one after another in GroupRows.
+    TSyncMetaRows::TRowSpan rowsWith(const Equality *Filter, size_t Count)
     {
-        static const std::vector<int> none;
         // Most rubric tables of a book are empty; their parents ask all the same.
         if (Rows == 0)
-            return none;
-        std::uint64_t columns = Filter.size();
-        for (const Equality &e : Filter)
-            columns = (columns << 16) | std::uint64_t(e.Column + 1);
-        auto [group, fresh] = Groups.try_emplace(columns);
-        if (fresh) {
-            for (int row = 0; row < Rows; ++row) {
-                GroupKey key;
-                bool usable = true;
-                for (size_t i = 0; i < Filter.size(); ++i) {
-                    if (!wholeNumberOf(
-                            Values[size_t(row) * size_t(Columns) + size_t(Filter[i].Column)],
-                            key.Values[i])) {
-                        usable = false;
-                        break;
-                    }
-                }
-                if (usable)
-                    group->second[key].push_back(row);
+            return {};
+        std::uint64_t columns = Count;
+        for (size_t i = 0; i < Count; ++i)
+            columns = (columns << 16) | std::uint64_t(Filter[i].Column + 1);
+        GroupIndex *index = nullptr;
+        for (GroupIndex &g : Groups) {
+            if (g.Columns == columns) {
+                index = &g;
+                break;
             }
         }
+        if (!index) {
+            Groups.emplace_back();
+            index = &Groups.back();
+            index->build(columns, Rows, [&](int Row, GroupKey &Key) {
+                for (size_t i = 0; i < Count; ++i) {
+                    if (!wholeNumberOf(
+                            Values[size_t(Row) * size_t(Columns) + size_t(Filter[i].Column)],
+                            Key.Values[i]))
+                        return false;
+                }
+                return true;
+            });
+        }
         GroupKey key;
-        for (size_t i = 0; i < Filter.size(); ++i)
+        for (size_t i = 0; i < Count; ++i)
             key.Values[i] = Filter[i].Value;
-        auto hit = group->second.find(key);
-        return hit == group->second.end() ? none : hit->second;
+        return index->find(key);
     }
 
     // A filter of equalities with whole numbers, joined by AND; false for any other filter.
@@ -336,7 +487,7 @@ int TSyncMetaRows::RecordCount() const
 {
     if (!FQuery)
         return 0;
-    return FFiltered ? int(FRows->size()) : FQuery->Rows;
+    return FFiltered ? FRows.Size : FQuery->Rows;
 }
 
 int TSyncMetaRows::FieldCount() const
@@ -354,7 +505,7 @@ int TSyncMetaRows::currentRow() const
 {
     if (Eof())
         return -1;
-    return FFiltered ? (*FRows)[size_t(FCursor)] : FCursor;
+    return FFiltered ? FRows.Data[FCursor] : FCursor;
 }
 
 const QVariant &TSyncMetaRows::Value(int Index) const
@@ -446,6 +597,7 @@ TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std:
     FIsVersion2022Plus = year >= 2022;
     try {
         openAll(BookID);
+        indexTypes();
     } catch (...) {
         closeAll();
         throw;
@@ -472,6 +624,7 @@ void TSyncMetaLoadContext::closeAll() noexcept
         }
         hit->second->Db = nullptr;
     }
+    FByType.clear();
     FDataQuerys.clear();
     FOrder.clear();
 }
@@ -688,10 +841,28 @@ void TSyncMetaLoadContext::openAll(std::int64_t BookID)
                 + f + QStringLiteral(" ORDER BY Firma, Firma2, Vorname, Name"));
 }
 
+void TSyncMetaLoadContext::indexTypes()
+{
+    FByType.clear();
+    if (FOrder.empty())
+        return;
+    const auto [low, high] = std::minmax_element(FOrder.begin(), FOrder.end());
+    FTypeBase = *low;
+    FByType.assign(size_t(*high - *low) + 1, nullptr);
+    for (const auto &[type, query] : FDataQuerys)
+        FByType[size_t(type - FTypeBase)] = query.get();
+}
+
 TSyncMetaRows::Query *TSyncMetaLoadContext::queryOf(std::int32_t TypeID) const
 {
-    auto hit = FDataQuerys.find(TypeID);
-    return hit == FDataQuerys.end() ? nullptr : hit->second.get();
+    const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
+    return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
+}
+
+bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
+{
+    const TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    return query && query->Rows > 0;
 }
 
 QString TSyncMetaLoadContext::GetSQL(std::int32_t DataTypeID) const
@@ -722,14 +893,14 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QSt
     TSyncMetaRows &rows = query->Cursor;
     rows.FFiltered = false;
     rows.FFilter.clear();
-    rows.FRows = nullptr;
+    rows.FRows = {};
     if (!Filter.trimmed().isEmpty()) {
         std::vector<Equality> equalities;
         if (query->parseEqualities(Filter, equalities)) {
-            rows.FRows = &query->rowsWith(equalities);
+            rows.FRows = query->rowsWith(equalities.data(), equalities.size());
         } else {
             query->evaluate(Filter, rows.FOwnRows);
-            rows.FRows = &rows.FOwnRows;
+            rows.FRows = { rows.FOwnRows.data(), int(rows.FOwnRows.size()) };
         }
         rows.FFilter = Filter;
         rows.FFiltered = true;
@@ -744,18 +915,21 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
     TSyncMetaRows::Query *query = queryOf(DataTypeID);
     if (!query)
         return nullptr;
-    thread_local std::vector<Equality> equalities;
-    equalities.clear();
+    if (Equal.size() > 3)
+        throw ESyncException(
+            QStringLiteral("TSyncMetaLoadContext: more than three columns in ") + query->Sql);
+    Equality equalities[3];
+    size_t count = 0;
     for (const TEqual &e : Equal) {
         const int c = query->namedColumn(e.Column);
         if (c < 0)
             throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
                 + QLatin1String(e.Column) + QStringLiteral(" in ") + query->Sql);
-        equalities.push_back({ c, e.Value });
+        equalities[count++] = { c, e.Value };
     }
     TSyncMetaRows &rows = query->Cursor;
     rows.FFilter.clear();
-    rows.FRows = &query->rowsWith(equalities);
+    rows.FRows = query->rowsWith(equalities, count);
     rows.FFiltered = true;
     rows.First();
     return &rows;
@@ -799,7 +973,7 @@ template <class F> void TSyncMetaLoadContext::onDatabaseRow(TSyncMetaRows &Rows,
     if (query.Eof())
         throw ESyncException(QStringLiteral("TSyncMetaLoadContext: row not found: ") + q.Sql);
     Repair(query);
-    q.readRow(row);
+    q.readRow(row, false);
     for (int i = 0; i < q.Columns; ++i)
         q.ReadOnly[size_t(i)] = query.Fields(i).ReadOnly();
 }
@@ -830,7 +1004,7 @@ QUuid TSyncMetaLoadContext::GetGuID(TSyncMetaRows &Rows, int FieldIndex, int IDF
 {
     QUuid guid;
     if (FieldIndex >= 0)
-        guid = TextToGuID(Rows.FieldAsString(FieldIndex, QString()));
+        guid = guidOf(Rows, FieldIndex);
     if (!guid.isNull() || IDFieldIndex < 1)
         return guid;
     onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
@@ -844,7 +1018,7 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
     int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
-    GuID = GuIDIndex < 0 ? QUuid() : TextToGuID(Rows.FieldAsString(GuIDIndex, QString()));
+    GuID = GuIDIndex < 0 ? QUuid() : guidOf(Rows, GuIDIndex);
     ItmEdit = 0;
     if (ItmEditIndex >= 0 && !Rows.FieldIsNull(ItmEditIndex))
         ItmEdit = TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0));

@@ -58,6 +58,13 @@ public:
     platform::rtl::TDateTime FieldAsDateTime(int Index, platform::rtl::TDateTime Default = 0) const;
     bool FieldAsBool(int Index, bool Default = false) const;
 
+    // Rows of a query by their positions in it.
+    struct TRowSpan
+    {
+        const int *Data = nullptr;
+        int Size = 0;
+    };
+
 private:
     friend class TSyncMetaLoadContext;
     struct Query;
@@ -67,7 +74,7 @@ private:
 
     Query *FQuery = nullptr;
     // The selected rows; unused while the set is not filtered.
-    const std::vector<int> *FRows = nullptr;
+    TRowSpan FRows;
     std::vector<int> FOwnRows;
     int FCursor = 0;
     QString FFilter;
@@ -102,6 +109,8 @@ public:
     // The pictures of a report's rubric, and from year 2015 of one rubric row (0: the rubric's
     // own pictures).
     TSyncMetaRows *GetBilder(std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID);
+    // True when the type's query gave rows; a selection from it may then find some.
+    bool HasRows(std::int32_t DataTypeID) const;
     // The statement of the type's query (empty when the type has none).
     QString GetSQL(std::int32_t DataTypeID) const;
     QList<std::int32_t> DataTypes() const;
@@ -129,6 +138,8 @@ private:
     void openAll(std::int64_t BookID);
     void open(std::int32_t TypeID, bool OnBook, const QString &Sql);
     void closeAll() noexcept;
+    // The queries by type, for the many look-ups of a load.
+    void indexTypes();
     TSyncMetaRows::Query *queryOf(std::int32_t TypeID) const;
     // Puts the database query on the current row of Rows for a write-back, runs Repair and
     // takes the row's values back into the rows read.
@@ -136,6 +147,8 @@ private:
 
     std::unordered_map<std::int32_t, std::unique_ptr<TSyncMetaRows::Query>> FDataQuerys;
     std::vector<std::int32_t> FOrder;
+    std::vector<TSyncMetaRows::Query *> FByType;
+    std::int32_t FTypeBase = 0;
     TSyncDataContextVK *FDataContext;
     bool FIsVersion2015Plus = false;
     bool FIsVersion2016Plus = false;

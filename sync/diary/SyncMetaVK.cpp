@@ -18,6 +18,8 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 
 namespace synchronisation {
@@ -128,7 +130,10 @@ QString shortDate(platform::rtl::TDateTime Value)
 // "<name> (<text>)", or the name alone without text.
 QString withBracket(const QString &Name, const QString &Text)
 {
-    return Text.isEmpty() ? Name : Name + QStringLiteral(" (") + Text + QLatin1Char(')');
+    if (Text.isEmpty())
+        return Name;
+    // Every report's text is made this way: one allocation for the whole text.
+    return Name % QLatin1String(" (") % Text % QLatin1Char(')');
 }
 
 TSyncMetaItem *personItem(TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort,
@@ -420,14 +425,20 @@ void TSyncMetaRepo::rebuildText()
         else if (FTill != 0)
             time = shortTime(FTill, fs);
     } else if (FFrom != FTill) {
-        time = shortTime(FFrom, fs) + QStringLiteral(" - ") + shortTime(FTill, fs);
+        time = shortTime(FFrom, fs) % QLatin1String(" - ") % shortTime(FTill, fs);
     } else {
         time = shortTime(FFrom, fs);
     }
-    QString text = time;
-    if (FDate != 0)
-        text = time.isEmpty() ? shortDate(FDate, fs) : shortDate(FDate, fs) + QStringLiteral(", ") + time;
-    FDisplayText = withBracket(FSortName, text);
+    if (FDate == 0) {
+        FDisplayText = withBracket(FSortName, time);
+        return;
+    }
+    const QString date = shortDate(FDate, fs);
+    if (time.isEmpty())
+        FDisplayText = withBracket(FSortName, date);
+    else
+        FDisplayText = FSortName % QLatin1String(" (") % date % QLatin1String(", ") % time
+            % QLatin1Char(')');
 }
 
 void TSyncMetaRepo::SetTimeEdits(platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit)

@@ -29,6 +29,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncFullMVTest.cpp
         SyncFullVHB411Test.cpp
         SyncMetaLoadContextTest.cpp
+        SyncMetaLoadSelectionTest.cpp
         SyncMetaLiteContextTest.cpp
         SyncSQLiteStorageVKTest.cpp
         SyncSQLiteTaskHandlerTest.cpp
@@ -43,6 +44,7 @@ zok_add_test(sync_diary_sanitized_tests
         AppStorageCascadeTest.cpp
         SyncMetaVKTest.cpp
         SyncMetaRepoGroupsTest.cpp
+        SyncMetaRepoTextTest.cpp
         SyncLocalStorageVKTest.cpp
         SyncMetaClientServerTest.cpp
         StatementCacheTest.cpp

@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <tuple>
 
 using namespace synchronisation;
@@ -1100,5 +1101,190 @@ TEST(SyncLocalStorageVK, DefectsMarkersAndFormReportsLoadAndSaveThroughTheStorag
         again->SetGuID(guid);
         run.host.storage.LoadData(again.get(), refs.get(), true);
         EXPECT_EQ(c.Field(again.get()), QStringLiteral("vom Gerät"));
+    }
+}
+namespace {
+
+// A seeded book for the tree: reports with and without rubric rows, persons and pictures,
+// rows of reports that were deleted, texts with what users type. Answers the record lines the
+// rows give, made from the rows as they were written.
+struct RandomBook
+{
+    RandomBook(Host &H, unsigned Seed)
+        : random(Seed)
+    {
+        const int year = H.Year();
+        const auto pick = [this](int Low, int High) {
+            return std::uniform_int_distribution<int>(Low, High)(random);
+        };
+        static const char16_t *const texts[]
+            = { u"Mauern", u" Kran ", u"Fu\u00DFb\u00F6den \u00F6len", u"\"Zaun\"; Tor",
+                  u"\u6C34\u6CE5", u"a\tb", u"[Text]" };
+        const auto text
+            = [&]() { return QString::fromUtf16(texts[pick(0, int(std::size(texts)) - 1)]); };
+        const int reports = pick(3, 12);
+        QList<qint64> ids;
+        QStringList reportLines;
+        for (int r = 0; r < reports; ++r) {
+            const QString number = QStringLiteral("B %1").arg(r + 1);
+            const qint64 id = H.add(1, QStringLiteral("Baubericht"),
+                { { "UniqueID", guidText() }, { "LastChange", stamp() }, { "Reihenfolge", r },
+                    { "BerichtNummer", number } },
+                true);
+            ids << id;
+            reportLines << QStringLiteral("10100|10001:1|%1|%2|%3|%4")
+                               .arg(id)
+                               .arg(guidOfRow(H.db.Main(), QStringLiteral("Baubericht"), id))
+                               .arg(r)
+                               .arg(number);
+        }
+        // The last reports are deleted again: their rows in the book stay behind.
+        const int deleted = pick(0, 2);
+        for (int i = 0; i < deleted; ++i) {
+            H.db.Main().ExecSQL(
+                QStringLiteral("DELETE FROM [Baubericht] WHERE [ID]=:p1"), { ids.takeLast() });
+            reportLines.removeLast();
+        }
+        lines = QSet<QString>(reportLines.begin(), reportLines.end());
+        const QList<qint64> kept = ids;
+        const qint64 gone = kept.isEmpty() ? 1 : kept.last() + 1;
+        const auto reportOf = [&]() -> qint64 {
+            return pick(0, 5) == 0 || kept.isEmpty() ? gone : kept[pick(0, int(kept.size()) - 1)];
+        };
+        const auto keep = [&](qint64 Report) { return kept.contains(Report); };
+        static const char *const persons[] = { "Bauherr", "Bauleiter", "Sige" };
+        static const char *const personTexts[] = { "Bauherr", "Bauleiter", "Koordinator" };
+        static const QUuid fixed[] = { VarnokRepoHerrGuID, VarnokRepoLeitGuID, VarnokRepoSigeGuID };
+        for (qint64 report : kept) {
+            for (int p = 0; p < 3; ++p) {
+                if (pick(0, 2) != 0)
+                    continue;
+                QVariantMap values { { "BerichtID", report }, { "LastChange", stamp() } };
+                const QString guid = guidText();
+                if (year >= 2015)
+                    values["UniqueID"] = guid;
+                const qint64 id = H.add(1, QLatin1String(persons[p]), values);
+                lines << QStringLiteral("%1|10100:%2|%3|%4|%5|%6")
+                             .arg(10102 + p)
+                             .arg(report)
+                             .arg(id)
+                             .arg(year >= 2015 ? guid : GuIDToString(fixed[p]))
+                             .arg(p + 1)
+                             .arg(QLatin1String(personTexts[p]));
+            }
+        }
+        QList<QPair<qint64, qint64>> weatherRows;
+        for (int i = pick(0, reports * 2); i > 0; --i) {
+            const qint64 report = reportOf();
+            const bool timed = pick(0, 3) != 0;
+            const int minute = pick(0, 24 * 60 - 1);
+            const QString guid = guidText();
+            const int sort = pick(0, 5);
+            const qint64 id = H.add(1, QStringLiteral("Witterung"),
+                { { "BerichtID", report }, { "UniqueID", guid }, { "LastChange", stamp() },
+                    { "Reihenfolge", sort },
+                    { "Uhrzeit",
+                        timed ? stamp(dateTime(1899, 12, 30, minute / 60, minute % 60, 0))
+                              : QVariant() } });
+            if (!keep(report))
+                continue;
+            weatherRows << qMakePair(report, id);
+            lines << QStringLiteral("10111|10100:%1|%2|%3|%4|%5")
+                         .arg(report)
+                         .arg(id)
+                         .arg(guid)
+                         .arg(sort)
+                         .arg(timed ? QStringLiteral("%1:%2")
+                                          .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                          .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                                    : QStringLiteral("<Keine Zeitangabe>"));
+        }
+        for (int i = pick(0, reports * 2); i > 0; --i) {
+            const qint64 report = reportOf();
+            const QString guid = guidText();
+            const QString work = text();
+            const int sort = pick(0, 5);
+            const qint64 id = H.add(1, QStringLiteral("Tagesleistung"),
+                { { "BerichtID", report }, { "UniqueID", guid }, { "LastChange", stamp() },
+                    { "Reihenfolge", sort }, { "Baumassnahme", work } });
+            if (keep(report))
+                lines << QStringLiteral("10114|10100:%1|%2|%3|%4|%5")
+                             .arg(report)
+                             .arg(id)
+                             .arg(guid)
+                             .arg(sort)
+                             .arg(work);
+        }
+        // Pictures of rubric groups, and from 2015 of weather rows.
+        for (int i = pick(0, reports * 3); i > 0; --i) {
+            const bool ofRow = year >= 2015 && !weatherRows.isEmpty() && pick(0, 1) == 0;
+            const auto row = ofRow ? weatherRows[pick(0, int(weatherRows.size()) - 1)]
+                                   : qMakePair(reportOf(), qint64(0));
+            const int rubric = ofRow ? 1 : pick(1, 13);
+            const QString guid = guidText();
+            const QString caption = text();
+            const int sort = pick(0, 3);
+            const qint64 id = H.add(1, QStringLiteral("RubrikBilder"),
+                { { "BerichtID", row.first }, { "RubrikID", rubric }, { "DS_ID", row.second },
+                    { "Guid", guid }, { "LastChange", stamp() }, { "Reihenfolge", sort },
+                    { "Caption", caption } });
+            if (keep(row.first))
+                lines << QStringLiteral("10108|%1:%2|%3|%4|%5|%6")
+                             .arg(ofRow ? 10111 : 10100)
+                             .arg(ofRow ? row.second : row.first)
+                             .arg(id)
+                             .arg(guid)
+                             .arg(sort)
+                             .arg(caption);
+        }
+    }
+
+    static QString guidOfRow(db::TDatabaseHandler &Db, const QString &Table, qint64 ID)
+    {
+        return Db
+            .CalcSQL(QStringLiteral("SELECT [UniqueID] FROM [") + Table
+                    + QStringLiteral("] WHERE [ID]=:p1"),
+                { ID })
+            .toString();
+    }
+
+    std::mt19937 random;
+    QSet<QString> lines;
+};
+
+} // namespace
+
+// Seeded books of three host years: every record item of the tree against the rows written,
+// and every rubric group of every report with its fixed children.
+TEST(SyncLocalStorageVK, RandomBooksLoadEveryRowUnderItsParent)
+{
+    for (int year : { 2014, 2016, 2022 }) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << "year " << year << " seed " << seed);
+            Host host(year);
+            host.db.Main().ExecSQL(QStringLiteral("UPDATE [Tagebuch] SET [TagebuchName]=[Name]"));
+            RandomBook book(host, seed * 131U + unsigned(year));
+            TSyncMetaItem *root = host.load(false);
+            const QSet<QString> records = recordLines(root);
+            EXPECT_EQ(records - book.lines, QSet<QString>()) << "items without rows";
+            EXPECT_EQ(book.lines - records, QSet<QString>()) << "rows without items";
+            // Each report: its sixteen groups in order, each with its files group from 2015.
+            TSyncMetaItem *reports = root->Items(0)->Items(0)->Items(0);
+            ASSERT_EQ(reports->TypeID(), vkMetaRepos);
+            for (int r = 0; r < reports->ItemCount(); ++r) {
+                TSyncMetaItem *report = reports->Items(r);
+                ASSERT_EQ(report->ItemCount(), vkMetaRubrikLast - vkMetaRubrikAlge + 1);
+                for (int g = 0; g < report->ItemCount(); ++g) {
+                    TSyncMetaItem *group = report->Items(g);
+                    EXPECT_EQ(group->TypeID(), vkMetaRubrikAlge + g);
+                    const bool files = year >= 2015 && group->TypeID() != 10150
+                        && group->TypeID() != 10151 && group->TypeID() != 10164;
+                    EXPECT_EQ(
+                        group->ItemCount() > 0 && group->Items(0)->TypeID() == vkMetaRubrikFiles,
+                        files)
+                        << group->TypeID();
+                }
+            }
+        }
     }
 }
