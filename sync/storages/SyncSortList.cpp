@@ -147,17 +147,27 @@ int TSyncComparer::Compare(const TSyncSortItem *Left, const TSyncSortItem *Right
 TSyncSortItem *TSyncSortList::Add(std::unique_ptr<TSyncSortItem> Item)
 {
     FItems.push_back(std::move(Item));
+    // An earlier item with the same GUID keeps the place.
+    if (!FGuIDIndex.contains(FItems.back()->FGuID))
+        FGuIDIndex.insert(FItems.back()->FGuID, Count() - 1);
     return FItems.back().get();
+}
+
+void TSyncSortList::indexGuIDs()
+{
+    FGuIDIndex.clear();
+    FGuIDIndex.reserve(FItems.size());
+    for (int i = Count() - 1; i >= 0; --i)
+        FGuIDIndex.insert(FItems[size_t(i)]->FGuID, i);
 }
 
 bool TSyncSortList::ByGuID(const QUuid &GuID, TSyncSortItem *&Item, int &Index) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems[size_t(i)]->FGuID == GuID) {
-            Item = FItems[size_t(i)].get();
-            Index = i;
-            return true;
-        }
+    const auto found = FGuIDIndex.constFind(GuID);
+    if (found != FGuIDIndex.cend()) {
+        Item = FItems[size_t(*found)].get();
+        Index = *found;
+        return true;
     }
     Item = nullptr;
     Index = -1;
@@ -219,11 +229,17 @@ TSyncSortItem *TSyncSortList::Find(const QString &CurText, int StartIndex) const
 
 bool TSyncSortList::FindDouble(TSyncSortItem *&Item, int &Index, int StartIndex) const
 {
-    for (int i = std::max(StartIndex, 0); i < Count(); ++i) {
+    // One pass for each text's last place, then the first item that has a later one.
+    const int start = std::max(StartIndex, 0);
+    QHash<QString, int> last;
+    last.reserve(std::max(Count() - start, 0));
+    for (int i = start; i < Count(); ++i)
+        last.insert(FItems[size_t(i)]->FCurText, i);
+    for (int i = start; i < Count(); ++i) {
         const TSyncSortItem &candidate = *FItems[size_t(i)];
         if (candidate.FAction == syncSortIgnore)
             continue;
-        if (FindIndex(candidate.FCurText, i + 1) >= 0) {
+        if (last.value(candidate.FCurText) > i) {
             Item = FItems[size_t(i)].get();
             Index = i;
             return true;
@@ -331,6 +347,7 @@ bool TSyncSortList::Remove(TSyncSortItem *Item)
     if (found == FItems.end())
         return false;
     FItems.erase(found);
+    indexGuIDs();
     return true;
 }
 
@@ -353,6 +370,7 @@ void TSyncSortList::sortBy(std::int32_t Mode)
         FItems[i].reset(order[i]);
         order[i]->FSort = std::int32_t(i);
     }
+    indexGuIDs();
 }
 
 void TSyncSortList::SortByNumber()

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -87,7 +88,7 @@ public:
 
 using TSyncSortTextCallback = std::function<QString(const TSyncSortItem &Item)>;
 
-// Owns its items.
+// Owns its items. The GUIDs of the items are indexed: an item's GUID stays as it was added.
 class TSyncSortList
 {
 public:
@@ -136,8 +137,10 @@ public:
 
 private:
     void sortBy(std::int32_t Mode);
+    void indexGuIDs();
 
     std::vector<std::unique_ptr<TSyncSortItem>> FItems;
+    QHash<QUuid, int> FGuIDIndex; // each GUID's first place in FItems
 };
 
 } // namespace synchronisation
