@@ -148,7 +148,9 @@ TSyncSortItem *TSyncSortList::Add(std::unique_ptr<TSyncSortItem> Item)
 {
     FItems.push_back(std::move(Item));
     // An earlier item with the same GUID keeps the place.
-    if (!FGuIDIndex.contains(FItems.back()->FGuID))
+    if (FGuIDIndex.contains(FItems.back()->FGuID))
+        FDoubleGuIDs = true;
+    else
         FGuIDIndex.insert(FItems.back()->FGuID, Count() - 1);
     return FItems.back().get();
 }
@@ -342,12 +344,36 @@ bool TSyncSortList::GetText(const QUuid &GuID, QString &Text) const
 
 bool TSyncSortList::Remove(TSyncSortItem *Item)
 {
-    auto found = std::find_if(
-        FItems.begin(), FItems.end(), [Item](const auto &own) { return own.get() == Item; });
-    if (found == FItems.end())
+    if (!Item)
         return false;
-    FItems.erase(found);
-    indexGuIDs();
+    // The item is found at its GUID's first place unless an earlier item has its GUID.
+    const QUuid guid = Item->FGuID;
+    int at = FGuIDIndex.value(guid, -1);
+    if (at < 0 || FItems[size_t(at)].get() != Item) {
+        const auto found = std::find_if(
+            FItems.begin(), FItems.end(), [Item](const auto &own) { return own.get() == Item; });
+        if (found == FItems.end())
+            return false;
+        at = int(found - FItems.begin());
+    }
+    FItems.erase(FItems.begin() + at);
+    // The places after it move up by one; the GUID's first place goes to its next item.
+    if (at < Count()) {
+        for (int &place : FGuIDIndex)
+            if (place > at)
+                --place;
+    }
+    if (FGuIDIndex.value(guid, -1) == at) {
+        FGuIDIndex.remove(guid);
+        if (FDoubleGuIDs) {
+            for (int i = at; i < Count(); ++i) {
+                if (FItems[size_t(i)]->FGuID == guid) {
+                    FGuIDIndex.insert(guid, i);
+                    break;
+                }
+            }
+        }
+    }
     return true;
 }
 

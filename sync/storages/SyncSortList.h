@@ -141,6 +141,7 @@ private:
 
     std::vector<std::unique_ptr<TSyncSortItem>> FItems;
     QHash<QUuid, int> FGuIDIndex; // each GUID's first place in FItems
+    bool FDoubleGuIDs = false; // some GUID was added twice
 };
 
 } // namespace synchronisation
