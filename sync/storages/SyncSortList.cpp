@@ -148,23 +148,24 @@ TSyncSortItem *TSyncSortList::Add(std::unique_ptr<TSyncSortItem> Item)
 {
     FItems.push_back(std::move(Item));
     // An earlier item with the same GUID keeps the place.
-    if (FGuIDIndex.contains(FItems.back()->FGuID))
-        FDoubleGuIDs = true;
-    else
+    if (!FGuIDIndexStale && !FGuIDIndex.contains(FItems.back()->FGuID))
         FGuIDIndex.insert(FItems.back()->FGuID, Count() - 1);
     return FItems.back().get();
 }
 
-void TSyncSortList::indexGuIDs()
+void TSyncSortList::indexGuIDs() const
 {
     FGuIDIndex.clear();
     FGuIDIndex.reserve(FItems.size());
     for (int i = Count() - 1; i >= 0; --i)
         FGuIDIndex.insert(FItems[size_t(i)]->FGuID, i);
+    FGuIDIndexStale = false;
 }
 
 bool TSyncSortList::ByGuID(const QUuid &GuID, TSyncSortItem *&Item, int &Index) const
 {
+    if (FGuIDIndexStale)
+        indexGuIDs();
     const auto found = FGuIDIndex.constFind(GuID);
     if (found != FGuIDIndex.cend()) {
         Item = FItems[size_t(*found)].get();
@@ -346,9 +347,9 @@ bool TSyncSortList::Remove(TSyncSortItem *Item)
 {
     if (!Item)
         return false;
-    // The item is found at its GUID's first place unless an earlier item has its GUID.
+    // The item stands at its GUID's first place unless an earlier item has its GUID.
     const QUuid guid = Item->FGuID;
-    int at = FGuIDIndex.value(guid, -1);
+    int at = FGuIDIndexStale ? -1 : FGuIDIndex.value(guid, -1);
     if (at < 0 || FItems[size_t(at)].get() != Item) {
         const auto found = std::find_if(
             FItems.begin(), FItems.end(), [Item](const auto &own) { return own.get() == Item; });
@@ -357,23 +358,12 @@ bool TSyncSortList::Remove(TSyncSortItem *Item)
         at = int(found - FItems.begin());
     }
     FItems.erase(FItems.begin() + at);
-    // The places after it move up by one; the GUID's first place goes to its next item.
-    if (at < Count()) {
-        for (int &place : FGuIDIndex)
-            if (place > at)
-                --place;
-    }
-    if (FGuIDIndex.value(guid, -1) == at) {
+    // The last item leaves the other places as they are; any other moves the places after it,
+    // and the index is made again when it is next asked.
+    if (at < Count())
+        FGuIDIndexStale = true;
+    else if (!FGuIDIndexStale && FGuIDIndex.value(guid, -1) == at)
         FGuIDIndex.remove(guid);
-        if (FDoubleGuIDs) {
-            for (int i = at; i < Count(); ++i) {
-                if (FItems[size_t(i)]->FGuID == guid) {
-                    FGuIDIndex.insert(guid, i);
-                    break;
-                }
-            }
-        }
-    }
     return true;
 }
 
@@ -396,7 +386,7 @@ void TSyncSortList::sortBy(std::int32_t Mode)
         FItems[i].reset(order[i]);
         order[i]->FSort = std::int32_t(i);
     }
-    indexGuIDs();
+    FGuIDIndexStale = true;
 }
 
 void TSyncSortList::SortByNumber()
