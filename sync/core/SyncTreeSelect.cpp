@@ -174,8 +174,15 @@ void TSyncTreeData::UpdateLinkSelect(bool FromLink)
 
 void TSyncTreeData::UnSelect(bool UpdateUI, bool UpdateLinkSelect)
 {
-    for (TDataClassNodeBase *child : *this)
-        static_cast<TSyncTreeData *>(child)->UnSelect(false, UpdateLinkSelect);
+    // A row that is not selected and counts no selections below has nothing to clear in its
+    // subtree: the run unselects every row after its children, so it is not walked again.
+    for (TDataClassNodeBase *child : *this) {
+        auto *row = static_cast<TSyncTreeData *>(child);
+        if (row->FSelection != syncNotSelected || row->FCountSelectLocal != 0
+            || row->FCountSelectOther != 0 || row->FCountDeleteLocal != 0
+            || row->FCountDeleteOther != 0)
+            row->UnSelect(false, UpdateLinkSelect);
+    }
     ClearSelection(0, UpdateLinkSelect);
     if (UpdateUI && FRoot)
         FRoot->RefreshButtons();

@@ -536,7 +536,14 @@ TSyncLoadState TSyncFileStorage::LoadMeta(bool, TSyncMetaItem *Parent)
                              "load; open it again."));
     }
     try {
+        // The whole tree is read in one read transaction: the file's lock is taken once, not
+        // again (with the look for a hot journal) for every row.
+        const bool ownTransaction = !FDatabase->InTransaction();
+        if (ownTransaction)
+            FDatabase->BeginTransaction();
         TFileTreeLoader(*FDatabase).Load(Parent);
+        if (ownTransaction)
+            FDatabase->Commit();
         return lsLoaded;
     } catch (const std::exception &ex) {
         LogException(syncLogErrors, QStringLiteral("FileStorage load meta-data"), ex);

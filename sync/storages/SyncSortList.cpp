@@ -147,17 +147,30 @@ int TSyncComparer::Compare(const TSyncSortItem *Left, const TSyncSortItem *Right
 TSyncSortItem *TSyncSortList::Add(std::unique_ptr<TSyncSortItem> Item)
 {
     FItems.push_back(std::move(Item));
+    // An earlier item with the same GUID keeps the place.
+    if (!FGuIDIndexStale && !FGuIDIndex.contains(FItems.back()->FGuID))
+        FGuIDIndex.insert(FItems.back()->FGuID, Count() - 1);
     return FItems.back().get();
+}
+
+void TSyncSortList::indexGuIDs() const
+{
+    FGuIDIndex.clear();
+    FGuIDIndex.reserve(FItems.size());
+    for (int i = Count() - 1; i >= 0; --i)
+        FGuIDIndex.insert(FItems[size_t(i)]->FGuID, i);
+    FGuIDIndexStale = false;
 }
 
 bool TSyncSortList::ByGuID(const QUuid &GuID, TSyncSortItem *&Item, int &Index) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems[size_t(i)]->FGuID == GuID) {
-            Item = FItems[size_t(i)].get();
-            Index = i;
-            return true;
-        }
+    if (FGuIDIndexStale)
+        indexGuIDs();
+    const auto found = FGuIDIndex.constFind(GuID);
+    if (found != FGuIDIndex.cend()) {
+        Item = FItems[size_t(*found)].get();
+        Index = *found;
+        return true;
     }
     Item = nullptr;
     Index = -1;
@@ -219,11 +232,17 @@ TSyncSortItem *TSyncSortList::Find(const QString &CurText, int StartIndex) const
 
 bool TSyncSortList::FindDouble(TSyncSortItem *&Item, int &Index, int StartIndex) const
 {
-    for (int i = std::max(StartIndex, 0); i < Count(); ++i) {
+    // One pass for each text's last place, then the first item that has a later one.
+    const int start = std::max(StartIndex, 0);
+    QHash<QString, int> last;
+    last.reserve(std::max(Count() - start, 0));
+    for (int i = start; i < Count(); ++i)
+        last.insert(FItems[size_t(i)]->FCurText, i);
+    for (int i = start; i < Count(); ++i) {
         const TSyncSortItem &candidate = *FItems[size_t(i)];
         if (candidate.FAction == syncSortIgnore)
             continue;
-        if (FindIndex(candidate.FCurText, i + 1) >= 0) {
+        if (last.value(candidate.FCurText) > i) {
             Item = FItems[size_t(i)].get();
             Index = i;
             return true;
@@ -326,11 +345,25 @@ bool TSyncSortList::GetText(const QUuid &GuID, QString &Text) const
 
 bool TSyncSortList::Remove(TSyncSortItem *Item)
 {
-    auto found = std::find_if(
-        FItems.begin(), FItems.end(), [Item](const auto &own) { return own.get() == Item; });
-    if (found == FItems.end())
+    if (!Item)
         return false;
-    FItems.erase(found);
+    // The item stands at its GUID's first place unless an earlier item has its GUID.
+    const QUuid guid = Item->FGuID;
+    int at = FGuIDIndexStale ? -1 : FGuIDIndex.value(guid, -1);
+    if (at < 0 || FItems[size_t(at)].get() != Item) {
+        const auto found = std::find_if(
+            FItems.begin(), FItems.end(), [Item](const auto &own) { return own.get() == Item; });
+        if (found == FItems.end())
+            return false;
+        at = int(found - FItems.begin());
+    }
+    FItems.erase(FItems.begin() + at);
+    // The last item leaves the other places as they are; any other moves the places after it,
+    // and the index is made again when it is next asked.
+    if (at < Count())
+        FGuIDIndexStale = true;
+    else if (!FGuIDIndexStale && FGuIDIndex.value(guid, -1) == at)
+        FGuIDIndex.remove(guid);
     return true;
 }
 
@@ -353,6 +386,7 @@ void TSyncSortList::sortBy(std::int32_t Mode)
         FItems[i].reset(order[i]);
         order[i]->FSort = std::int32_t(i);
     }
+    FGuIDIndexStale = true;
 }
 
 void TSyncSortList::SortByNumber()

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -87,7 +88,8 @@ public:
 
 using TSyncSortTextCallback = std::function<QString(const TSyncSortItem &Item)>;
 
-// Owns its items.
+// Owns its items. The GUIDs of the items are indexed: an item's GUID stays as it was added.
+// Like the items, the index is for one thread at a time, look-ups included.
 class TSyncSortList
 {
 public:
@@ -136,8 +138,12 @@ public:
 
 private:
     void sortBy(std::int32_t Mode);
+    void indexGuIDs() const;
 
     std::vector<std::unique_ptr<TSyncSortItem>> FItems;
+    // Each GUID's first place in FItems; made again on the next look-up once stale.
+    mutable QHash<QUuid, int> FGuIDIndex;
+    mutable bool FGuIDIndexStale = false;
 };
 
 } // namespace synchronisation

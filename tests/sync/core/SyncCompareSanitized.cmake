@@ -9,6 +9,7 @@ zok_add_test(sync_compare_sanitized_tests
     LABELS sync
     SOURCES
         SyncCompareTest.cpp
+        SyncUnSelectTest.cpp
         SyncRebindTest.cpp
         SyncRecordsTest.cpp
         SyncCompareCostPoolTest.cpp

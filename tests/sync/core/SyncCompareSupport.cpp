@@ -2,6 +2,9 @@
 
 #include "sync/core/DataInfo.h"
 #include "sync/core/GuidParse.h"
+#include "sync/core/SyncTreeData.h"
+
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -146,6 +149,28 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
     if (FailAfterLoad)
         FailAfterLoad();
     return lsLoaded;
+}
+
+bool LoadComparison(const QString &Dir, const QList<TMetaRow> &Local, const QList<TMetaRow> &Other,
+    TSyncTreeNode &RootNode, std::unique_ptr<TTestStorage> &LocalStorage,
+    std::unique_ptr<TTestStorage> &OtherStorage, std::unique_ptr<TSyncTreeRoot> &Root)
+{
+    const QString localPath = QDir(Dir).filePath(QStringLiteral("local.db3"));
+    const QString otherPath = QDir(Dir).filePath(QStringLiteral("other.db3"));
+    WriteMetaFile(localPath, Local);
+    WriteMetaFile(otherPath, Other);
+    LocalStorage = std::make_unique<TTestStorage>(localPath, syncSideLocal, syncLocal);
+    OtherStorage = std::make_unique<TTestStorage>(otherPath, syncSideOther, syncNetwork);
+    Root = std::make_unique<TSyncTreeRoot>(&RootNode);
+    Root->SetLocalStorage(LocalStorage.get());
+    Root->SetOtherStorage(OtherStorage.get());
+    for (TTestStorage *storage : { LocalStorage.get(), OtherStorage.get() }) {
+        TSyncMetaItem *meta = LoadStorageMeta(storage);
+        if (!meta)
+            return false;
+        BindLoadedStorage(storage, meta, Root.get());
+    }
+    return true;
 }
 
 } // namespace synctest

@@ -2,11 +2,13 @@
 
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncStorage.h"
+#include "sync/core/SyncTreeNode.h"
 
 #include <QString>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 // A storage over a real SQLite file of meta rows for the comparison tests and the benchmark:
 // table "Meta" (guid, parent, type, sort, myedit, pcedit, state, name, linktype, link), parents
@@ -76,5 +78,11 @@ public:
     // Raised from LoadMeta after the rows were read, when set.
     std::function<void()> FailAfterLoad;
 };
+
+// Writes each side's rows to a file in Dir, opens a storage over each and binds both into a
+// new comparison tree under RootNode; false when a side does not load.
+bool LoadComparison(const QString &Dir, const QList<TMetaRow> &Local, const QList<TMetaRow> &Other,
+    TSyncTreeNode &RootNode, std::unique_ptr<TTestStorage> &LocalStorage,
+    std::unique_ptr<TTestStorage> &OtherStorage, std::unique_ptr<TSyncTreeRoot> &Root);
 
 } // namespace synctest

@@ -49,20 +49,7 @@ protected:
 
     void load(const QList<TMetaRow> &Local, const QList<TMetaRow> &Other)
     {
-        WriteMetaFile(dir.filePath(QStringLiteral("local.db3")), Local);
-        WriteMetaFile(dir.filePath(QStringLiteral("other.db3")), Other);
-        local = std::make_unique<TTestStorage>(
-            dir.filePath(QStringLiteral("local.db3")), syncSideLocal, syncLocal);
-        other = std::make_unique<TTestStorage>(
-            dir.filePath(QStringLiteral("other.db3")), syncSideOther, syncNetwork);
-        root = std::make_unique<TSyncTreeRoot>(&rootNode);
-        root->SetLocalStorage(local.get());
-        root->SetOtherStorage(other.get());
-        for (TTestStorage *storage : { local.get(), other.get() }) {
-            TSyncMetaItem *meta = LoadStorageMeta(storage);
-            ASSERT_NE(meta, nullptr);
-            BindLoadedStorage(storage, meta, root.get());
-        }
+        ASSERT_TRUE(LoadComparison(dir.path(), Local, Other, rootNode, local, other, root));
     }
 
     TSyncTreeData *row(const QUuid &Guid, int Type = 501) const

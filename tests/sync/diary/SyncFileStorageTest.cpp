@@ -304,6 +304,19 @@ TEST(SyncFileStorage, TreeOfTwoDiariesAndAFormDiary)
     EXPECT_EQ(repo->Till(), 45100.75);
     EXPECT_EQ(repo->MyEditTime(), TrimMilliseconds(45000.5 + 10 / 86400.0));
     EXPECT_EQ(repo->PcEditTime(), 45000.5);
+
+    // The load ended its read of the file: a writer finds it free, and the storage still
+    // reads records from it.
+    TSQLite3Database writer;
+    writer.Open(host.path());
+    EXPECT_NO_THROW(writer.Execute(QStringLiteral("CREATE TABLE Later (a INTEGER)")));
+    writer.Close();
+    TSyncMetaRefs refs(nullptr);
+    refs.SetMetaItem(findGuID(repo, guidOf(11)));
+    ASSERT_TRUE(refs.MetaItem());
+    TSyncFullRepoHerr herr;
+    storage->LoadData(&herr, &refs, true);
+    EXPECT_EQ(herr.Kontakt_Name, QStringLiteral("Bauherr 0"));
 }
 
 TEST(SyncFileStorage, MinutesAndDefectsByHostYear)
