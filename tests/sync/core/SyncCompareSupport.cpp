@@ -145,9 +145,9 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
         // The item's slot in the GUID index is fetched now, and is there once the rest of the
         // row has been read.
         parent->PrefetchNode(lastInfo, guid);
-        TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, type,
-            ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
-            sqlite3_column_double(select, 5), guid, text(7));
+        TSyncMetaItem *item
+            = TSyncMetaItem::CreateItem(parent, type, ++count, sqlite3_column_int(select, 3),
+                sqlite3_column_double(select, 4), sqlite3_column_double(select, 5), guid, text(7));
         item->SetDataState(sqlite3_column_int(select, 6));
         if (sqlite3_column_int(select, 8) != 0)
             item->SetLink(QUuid(text(9)), sqlite3_column_int(select, 8), false);
