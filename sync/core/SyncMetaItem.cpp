@@ -44,7 +44,8 @@ TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::i
     , FLoadState(DelayedLoading ? lsPeeding : lsLoaded)
     , FSort(Sort)
     , FMyEdit(trimmedStamp(MyEdit))
-    , FPcEdit(trimmedStamp(PcEdit))
+    // Both stamps are mostly the same after an exchange: then it is cut to seconds once.
+    , FPcEdit(PcEdit == MyEdit ? FMyEdit : trimmedStamp(PcEdit))
     , FDisplayText(std::move(DisplayText))
 {
     FGuID = GuID;

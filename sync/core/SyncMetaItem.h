@@ -131,6 +131,8 @@ public:
     void SetMyEditTime(platform::rtl::TDateTime Value);
     void SetPcEditTime(platform::rtl::TDateTime Value);
     QString DisplayText() const { return GetDisplayText(); }
+    // The item's own text, empty when the type's default text stands in for it.
+    const QString &OwnDisplayText() const { return FDisplayText; }
     const QString &TagText() const { return FTagText; }
     void SetTagText(const QString &Value) { FTagText = Value; }
     const QUuid &TagGuID() const { return FTagGuID; }

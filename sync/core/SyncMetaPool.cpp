@@ -31,6 +31,22 @@ void unpoison(const void *Address, std::size_t Size)
         __asan_unpoison_memory_region(Address, Size);
 }
 
+// How far ahead of the next block the chunk is fetched: a few objects of a few hundred bytes.
+constexpr std::size_t PrefetchAhead = 1024;
+
+// Only a hint, also where the address lies beyond the chunk's end (the address is counted as
+// a number, not as a pointer into the chunk). GCC 12 drops __builtin_prefetch here, so on x86
+// the instruction is written out.
+void prefetchForWrite(const char *From, std::size_t Ahead)
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(From) + Ahead;
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(reinterpret_cast<const void *>(address), 1);
+#endif
+}
+
 constexpr std::size_t roundedSize(std::size_t Size, std::size_t Granule)
 {
     return Size == 0 ? Granule : (Size + Granule - 1) / Granule * Granule;
@@ -88,6 +104,9 @@ void *TSyncMetaPool::Allocate(std::size_t Size)
         block = FNext;
         FNext += size;
         unpoison(block, size);
+        // Memory a few objects ahead is asked for now: the chunks were last touched when the
+        // previous comparison freed them, and each new object is written at once.
+        prefetchForWrite(FNext, PrefetchAhead);
     }
     ++FLive;
     return block;

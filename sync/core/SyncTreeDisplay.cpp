@@ -306,7 +306,12 @@ QString TSyncTreeData::DisplayText() const
 QString TSyncTreeData::SortText() const
 {
     const TSyncMetaItem *item = FItemLocal ? FItemLocal : FItemOther;
-    return item ? FDataInfo->GetSortText(item->Sort(), item->DisplayText()) : QString();
+    if (!item)
+        return QString();
+    // The item's own text is passed as it is, without a copy for the call.
+    if (const QString &own = item->OwnDisplayText(); !own.isEmpty())
+        return FDataInfo->GetSortText(item->Sort(), own);
+    return FDataInfo->GetSortText(item->Sort(), item->DisplayText());
 }
 
 QString TSyncTreeData::ErrorMsg() const

@@ -1,5 +1,7 @@
 #include "sync/core/SyncTreeNode.h"
 
+#include <utility>
+
 namespace synchronisation {
 
 TSyncTreeNode::TSyncTreeNode(ISyncTreeNodeObserver *Observer)
@@ -67,9 +69,14 @@ void TSyncTreeNode::changed()
 
 void TSyncTreeNode::SetText(int Column, const QString &Value)
 {
+    SetText(Column, QString(Value));
+}
+
+void TSyncTreeNode::SetText(int Column, QString &&Value)
+{
     if (Column < 0 || Column >= int(FTexts.size()) || FTexts[Column] == Value)
         return;
-    FTexts[Column] = Value;
+    FTexts[Column] = std::move(Value);
     changed();
 }
 

@@ -47,6 +47,8 @@ public:
 
     QString Text(int Column) const;
     void SetText(int Column, const QString &Value);
+    // Takes over a text made for the node, without a copy.
+    void SetText(int Column, QString &&Value);
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value);
     int StateIndex() const { return FStateIndex; }

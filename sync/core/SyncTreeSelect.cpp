@@ -9,6 +9,8 @@
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <utility>
+
 namespace synchronisation {
 
 namespace {
@@ -600,7 +602,7 @@ void TSyncTreeData::refreshOneButton()
         }
     }
     FButtonOneEnabled = enabled;
-    FButtonOneText = caption;
+    FButtonOneText = std::move(caption);
 }
 
 void TSyncTreeData::refreshTwoButtons()

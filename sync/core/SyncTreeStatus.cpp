@@ -109,9 +109,7 @@ void TSyncTreeData::RefreshStatus(bool RedirectToRoot)
     bool expand = ensureNode();
     if (FItemWasSet && FTreeNode) {
         FTreeNode->SetText(0, DisplayText());
-        const TSyncMetaItem *item = FItemLocal ? FItemLocal : FItemOther;
-        FTreeNode->SetText(
-            1, item ? FDataInfo->GetSortText(item->Sort(), item->DisplayText()) : QString());
+        FTreeNode->SetText(1, SortText());
         FItemWasSet = false;
     }
 

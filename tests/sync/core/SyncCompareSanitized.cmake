@@ -14,6 +14,7 @@ zok_add_test(sync_compare_sanitized_tests
         SyncRecordsTest.cpp
         SyncCompareCostPoolTest.cpp
         SyncCompareCostBindTest.cpp
+        SyncCompareCostStatusTest.cpp
         SyncCompareSupport.cpp
         ${compare_core_dir}/SyncMetaItem.cpp
         ${compare_core_dir}/SyncMetaPool.cpp

@@ -124,6 +124,8 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
     std::string lastParentText;
     bool haveLastParent = false;
     TSyncMetaItem *lastParent = Parent;
+    int lastType = 0;
+    TDataInfo *lastInfo = nullptr;
     while (sqlite3_step(select) == SQLITE_ROW) {
         const QUuid guid = uuid(textView(0));
         const std::string_view parentView = textView(1);
@@ -138,9 +140,17 @@ TSyncLoadState TTestStorage::LoadMeta(bool, TSyncMetaItem *Parent)
             lastParent = parent;
         }
         TSyncMetaItem *parent = lastParent;
-        TSyncMetaItem *item = TSyncMetaItem::CreateItem(parent, sqlite3_column_int(select, 2),
-            ++count, sqlite3_column_int(select, 3), sqlite3_column_double(select, 4),
-            sqlite3_column_double(select, 5), guid, text(7));
+        const int type = sqlite3_column_int(select, 2);
+        if (type != lastType) {
+            lastType = type;
+            lastInfo = TDataInfo::Get(type);
+        }
+        // The item's slot in the GUID index is fetched now, and is there once the rest of the
+        // row has been read.
+        parent->PrefetchNode(lastInfo, guid);
+        TSyncMetaItem *item
+            = TSyncMetaItem::CreateItem(parent, type, ++count, sqlite3_column_int(select, 3),
+                sqlite3_column_double(select, 4), sqlite3_column_double(select, 5), guid, text(7));
         item->SetDataState(sqlite3_column_int(select, 6));
         if (sqlite3_column_int(select, 8) != 0)
             item->SetLink(QUuid(text(9)), sqlite3_column_int(select, 8), false);
