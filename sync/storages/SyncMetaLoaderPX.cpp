@@ -117,6 +117,8 @@ void TSyncMetaLoaderPX::loadStructure(TSyncMetaItem *Node)
     for (bool more = rows->openRow(); more; more = rows->nextRow()) {
         const std::int32_t typeID = TreeTypeToTypeID(rows->readInt32(3), FInTemplates, FInProjects);
         const QUuid guid = guidAt(*rows, 2);
+        // The item's slot in the GUID index is fetched now and is there once the row is read.
+        Node->PrefetchNode(TDataInfo::Get(typeID), guid);
         const QString text = rows->readText(9);
         const std::int64_t id = rows->readInt64(0);
         if (!FStructureRows.insert(id).second)
@@ -304,6 +306,8 @@ TSyncMetaItem *TSyncMetaLoaderPX::createRowItem(
     const std::int32_t itemType = Rows.readInt32(12);
     const std::int32_t sort = Rows.readInt32(2);
     const QUuid guid = guidAt(Rows, 1);
+    if (Parent) // parked rows get their parent later
+        Parent->PrefetchNode(TDataInfo::Get(ItemTypeID), guid);
     const std::int64_t id = Rows.readInt64(0);
     TSyncMetaItem *item = nullptr;
     if (ItemTypeID == pxListImageProject || ItemTypeID == pxListImageLink) {
