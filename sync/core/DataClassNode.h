@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/core/CachePrefetch.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncTypes.h"
 
@@ -74,8 +75,8 @@ public:
         if (!FSlots)
             return;
         const std::uint32_t at = slotOf(hashOf(keyOf(Key)));
-        prefetch(FControl.get() + at);
-        prefetch(FSlots.get() + at);
+        PrefetchForRead(FControl.get() + at);
+        PrefetchForRead(FSlots.get() + at);
     }
     // The row whose slot's hash fits Key's, as Find would check it, without asking the row
     // for its key: for fetching that row ahead once the slots are at hand (after Prefetch).
@@ -144,16 +145,6 @@ private:
     static std::uint8_t tagOf(std::uint64_t Hash)
     {
         return std::uint8_t(0x80U | ((Hash >> 24) & 0x7FU));
-    }
-    // GCC 12 drops __builtin_prefetch on some conditional paths, so on x86 the instruction is
-    // written out.
-    static void prefetch(const void *Address)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 (%0)" : : "r"(Address));
-#else
-        __builtin_prefetch(Address);
-#endif
     }
     void grow();
     void rehash(std::uint32_t Size);

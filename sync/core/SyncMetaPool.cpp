@@ -1,5 +1,7 @@
 #include "sync/core/SyncMetaPool.h"
 
+#include "sync/core/CachePrefetch.h"
+
 #include <new>
 #include <thread>
 
@@ -33,19 +35,6 @@ void unpoison(const void *Address, std::size_t Size)
 
 // How far ahead of the next block the chunk is fetched: a few objects of a few hundred bytes.
 constexpr std::size_t PrefetchAhead = 1024;
-
-// Only a hint, also where the address lies beyond the chunk's end (the address is counted as
-// a number, not as a pointer into the chunk). GCC 12 drops __builtin_prefetch here, so on x86
-// the instruction is written out.
-void prefetchForWrite(const char *From, std::size_t Ahead)
-{
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(From) + Ahead;
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetchw (%0)" : : "r"(address));
-#else
-    __builtin_prefetch(reinterpret_cast<const void *>(address), 1);
-#endif
-}
 
 constexpr std::size_t roundedSize(std::size_t Size, std::size_t Granule)
 {
@@ -105,8 +94,9 @@ void *TSyncMetaPool::Allocate(std::size_t Size)
         FNext += size;
         unpoison(block, size);
         // Memory a few objects ahead is asked for now: the chunks were last touched when the
-        // previous comparison freed them, and each new object is written at once.
-        prefetchForWrite(FNext, PrefetchAhead);
+        // previous comparison freed them, and each new object is written at once (only a
+        // hint, also where the address lies beyond the chunk's end).
+        PrefetchForWrite(reinterpret_cast<std::uintptr_t>(FNext) + PrefetchAhead);
     }
     ++FLive;
     return block;

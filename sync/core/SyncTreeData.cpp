@@ -292,7 +292,7 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
     bool rowFound = true;
     for (qsizetype i = 0; i < children.size(); ++i) {
         if (i + ItemsAhead < children.size())
-            prefetchObject(static_cast<const TSyncMetaItem *>(children[i + ItemsAhead]));
+            PrefetchObject(static_cast<const TSyncMetaItem *>(children[i + ItemsAhead]));
         if (i + Ahead < children.size()) {
             const TDataClassNodeBase *next = children[i + Ahead];
             PrefetchNode(next->DataInfo(), next->GetHashGuID());
@@ -303,7 +303,7 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
             const TDataClassNodeBase *row = NodeCandidate(next->DataInfo(), next->GetHashGuID());
             rowFound = row != nullptr;
             // Only fetched, never read: the candidate may hold another key.
-            prefetchObject(reinterpret_cast<const TSyncTreeData *>(row));
+            PrefetchObject(reinterpret_cast<const TSyncTreeData *>(row));
         }
         Bind(static_cast<TSyncMetaItem *>(children[i]), Side, RemoveEmptyTree);
     }

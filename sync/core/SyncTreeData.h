@@ -219,24 +219,6 @@ protected:
         return hit;
     }
 
-    // Asks the processor to fetch an object's memory ahead of its use: binding and the status
-    // pass visit every row and both of its items once, and fetching them a few rows ahead lets
-    // those waits overlap the work on the rows before. Changes nothing.
-    template <class T> static void prefetchObject(const T *Object)
-    {
-        if (!Object)
-            return;
-        const char *at = reinterpret_cast<const char *>(Object);
-        for (std::size_t offset = 0; offset < sizeof(T); offset += 64) {
-            // As in the GUID index: GCC 12 drops __builtin_prefetch on some paths.
-#if defined(__x86_64__) || defined(__i386__)
-            asm volatile("prefetcht0 (%0)" : : "r"(at + offset));
-#else
-            __builtin_prefetch(at + offset);
-#endif
-        }
-    }
-
     void setItem(TSyncSide Side, TSyncMetaItem *Item);
     // Binds Item's children under this row.
     void bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool RemoveEmptyTree);

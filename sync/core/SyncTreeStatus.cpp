@@ -250,12 +250,12 @@ void TSyncTreeData::childStatus(bool &ExpandNode)
         if (i >= ItemNodes().size())
             continue;
         if (i >= RowsAhead)
-            prefetchObject(static_cast<const TSyncTreeData *>(ItemNodes()[i - RowsAhead]));
+            PrefetchObject(static_cast<const TSyncTreeData *>(ItemNodes()[i - RowsAhead]));
         if (i >= ItemsAhead) {
             const auto *ahead = static_cast<const TSyncTreeData *>(ItemNodes()[i - ItemsAhead]);
-            prefetchObject(ahead->FItemLocal);
-            prefetchObject(ahead->FItemOther);
-            prefetchObject(ahead->FTreeNode);
+            PrefetchObject(ahead->FItemLocal);
+            PrefetchObject(ahead->FItemOther);
+            PrefetchObject(ahead->FTreeNode);
         }
         TSyncTreeData *child = Items(int(i));
         const qsizetype before = ItemNodes().size();

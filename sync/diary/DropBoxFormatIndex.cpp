@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/RegionalSettings.h"
 #include "sync/core/AppContext.h"
+#include "sync/core/CachePrefetch.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryWriter.h"
@@ -200,22 +201,16 @@ private:
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
         if (count > 0)
-            prefetch(at[0]);
+            PrefetchObject(static_cast<const TSyncMetaItem *>(at[0]));
         for (qsizetype i = 0; i < count; ++i) {
             if (i + 2 < count)
-                prefetch(at[i + 2]);
+                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + 2]));
             // The item after this one is in the cache by now: its children's list is
             // fetched as well.
             if (i + 1 < count)
-                __builtin_prefetch(at[i + 1]->ItemNodes().constData());
+                PrefetchForRead(at[i + 1]->ItemNodes().constData());
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
-    }
-    static void prefetch(const void *Item)
-    {
-        const char *bytes = static_cast<const char *>(Item);
-        for (std::size_t line = 0; line < sizeof(TSyncMetaItem); line += 64)
-            __builtin_prefetch(bytes + line);
     }
     void guid(const QUuid &Value) { W.WriteGuIDText(Value); }
     void stamp(TDateTime Value) { W.WriteTimeStamp(positive(Value), true); }

@@ -8,6 +8,8 @@
 #include "plan/shapes/Wall.h"
 #include "platform/canvas/Region.h"
 
+#include "tests/support/NoiseImage.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -17,17 +19,6 @@ using platform::canvas::TCanvas;
 using platform::canvas::TPenMode;
 
 namespace {
-
-QImage noise(QSize ASize, std::mt19937 &ARandom)
-{
-    QImage image(ASize, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = 0xFF000000u | (ARandom() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 QString toolsOf(const TCanvas &ACanvas)
 {
@@ -78,7 +69,7 @@ TEST(WallHint, KeptPixelsGiveWhatDrawingThePanelGives)
         const int density = round % 29 >= 20 ? 144 : 96;
         // A small image now and then: the panel then lies partly beside it.
         const QSize size = round % 11 == 3 ? QSize(120, 60) : QSize(480, 200);
-        const QImage ground = noise(size, random);
+        const QImage ground = testsupport::NoiseImage(size, random);
 
         const auto draw = [&](QImage &AImage, bool AClipped) {
             TCanvas canvas(&AImage);

@@ -3,6 +3,8 @@
 // the area, and for images of different sizes.
 #include "platform/canvas/PixelCopy.h"
 
+#include "tests/support/NoiseImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,17 +13,6 @@
 using namespace platform::canvas;
 
 namespace {
-
-QImage noise(QSize ASize, std::mt19937 &ARandom)
-{
-    QImage image(ASize, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = 0xFF000000u | (ARandom() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 // Every box in turn, row by row, clipped to the area and both images.
 void copyEachBox(
@@ -43,8 +34,8 @@ TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
         std::uniform_int_distribution<int> side(1, 90);
         const QSize targetSize(side(random), side(random));
         const QSize sourceSize = round % 4 == 0 ? QSize(side(random), side(random)) : targetSize;
-        const QImage source = noise(sourceSize, random);
-        const QImage start = noise(targetSize, random);
+        const QImage source = testsupport::NoiseImage(sourceSize, random);
+        const QImage start = testsupport::NoiseImage(targetSize, random);
         std::uniform_int_distribution<int> coordinate(-20, 100), extent(-3, 60), count(0, 30);
         QList<QRect> boxes;
         const int n = count(random);
@@ -73,8 +64,8 @@ TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
 TEST(PixelCopy, RectangleIsClippedToBothImages)
 {
     std::mt19937 random(7);
-    const QImage source = noise(QSize(30, 20), random);
-    QImage target = noise(QSize(20, 30), random);
+    const QImage source = testsupport::NoiseImage(QSize(30, 20), random);
+    QImage target = testsupport::NoiseImage(QSize(20, 30), random);
     QImage expected = target.copy();
     copyEachBox(expected, source, { QRect(QPoint(-5, 3), QPoint(39, 49)) }, QRect(0, 0, 99, 99));
     CopyPixelRect(target, source, -5, 3, 40, 50);
