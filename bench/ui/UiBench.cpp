@@ -7,7 +7,11 @@
 // The shipped library starts its network handler: run this benchmark only inside a private
 // network namespace (scripts/lib/netns-run build/bench/ui_bench). ZOK_UI_BENCH_PROGRAM_DIR names
 // another folder to take the library and help pages from (a kept build to compare against).
+// ZOK_UI_BENCH_GRAB_DIR names a folder where one start (--child pellix <program folder>) saves
+// what it shows: the splash window at each step, the main window with its first page and
+// with a sample list opened (to compare two builds pixel by pixel).
 
+#include "checklists/model/StruktureNode.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/PellixStart.h"
 
@@ -38,6 +42,34 @@ namespace {
     std::fflush(stdout);
 }
 
+QString grabFolder()
+{
+    return qEnvironmentVariable("ZOK_UI_BENCH_GRAB_DIR");
+}
+
+void grabSplash()
+{
+    static int step = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("frmSplash"))
+            window->grab().save(grabFolder() + QStringLiteral("/splash-%1.png").arg(++step), "PNG");
+}
+
+void grabMainWindow(checklists::TMainForm *form)
+{
+    if (grabFolder().isEmpty())
+        return;
+    form->grab().save(grabFolder() + QStringLiteral("/main-start.png"), "PNG");
+    for (checklists::TStruktureItemNode *node : form->NodeHash())
+        if (node->IsSamplesFolder() && node->Count() > 0) {
+            form->OpenStrukture(
+                static_cast<checklists::TStruktureItemNode *>(node->Items(0)), false, QString(), 0);
+            break;
+        }
+    QCoreApplication::processEvents();
+    form->grab().save(grabFolder() + QStringLiteral("/main-list.png"), "PNG");
+}
+
 // Child mode: one start, then the program ends.
 int runChild(const QString &mode, const QString &programFolder)
 {
@@ -50,8 +82,11 @@ int runChild(const QString &mode, const QString &programFolder)
             : programFolder + QStringLiteral("/libSynchronisation.so");
         options.OnMainWindowShown = [](checklists::TMainForm *form) {
             reportShown();
+            grabMainWindow(form);
             form->close();
         };
+        if (!grabFolder().isEmpty())
+            options.OnSplashCaption = [](const QString &) { grabSplash(); };
         return checklists::RunPellix(options);
     }
     QMainWindow window;

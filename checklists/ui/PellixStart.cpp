@@ -7,6 +7,7 @@
 #include "checklists/ui/BildForm.h"
 #include "checklists/ui/Brevand.h"
 #include "checklists/ui/BrevandEntryEditor.h"
+#include "checklists/ui/FontDatabaseFill.h"
 #include "checklists/ui/MainForm.h"
 #include "checklists/ui/OptsForm.h"
 #include "checklists/ui/Splash.h"
@@ -156,13 +157,19 @@ int RunPellix(const TPellixStartOptions &Options)
 {
     StartMark("run");
     StartState state;
-    try {
-        SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);
-        StartMark("library loaded");
-    } catch (const std::exception &error) {
-        showStartError(QString::fromUtf8(error.what()));
-        return 1;
+    {
+        // Binding the library shows no text: the font database fills meanwhile.
+        FontDatabaseFill fonts;
+        try {
+            SyncDllHandler::LoadSyncLibrary(Options.LibraryPath);
+            StartMark("library loaded");
+        } catch (const std::exception &error) {
+            fonts.Wait();
+            showStartError(QString::fromUtf8(error.what()));
+            return 1;
+        }
     }
+    StartMark("font database filled");
 
     state.splash = std::make_unique<TfrmSplash>();
     state.splash->show();
