@@ -119,11 +119,9 @@ void TSyncForm::FormCreate()
         for (RibbonItem *item : std::initializer_list<RibbonItem *> {
                  BtnAddDropbox, BtnSelectFile, btnTxts, btnCompare, btnDelete })
             item->SetVisible(false);
-        for (const char *name :
-            { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3", "AutoSortCaption" })
+        for (const char *name : { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3" })
             if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
                 widget->hide();
-        AutoSort->hide();
     }
     // The window's place comes back from "Synchronisation.ini", section "SyncForm".
     if (!TAppContext::DataPath.isEmpty()) {
@@ -187,8 +185,10 @@ void TSyncForm::FormCreate()
 
 void TSyncForm::showEvent(QShowEvent *event)
 {
-    // The server page and the pictures are made when the window first shows: a start of the
-    // library that never shows the window does without them.
+    // The backstage view, the server page and the pictures are made when the window first shows: a
+    // start of the library that never shows the window does without them.
+    if (!isBackstageMade())
+        guarded("backstage", [this] { backstage(); });
     if (!FServerPanel)
         guarded("buildServerPage", [this] { buildServerPage(); });
     if (!FPicturesMade)
@@ -224,18 +224,18 @@ void TSyncForm::FormShow()
         askDeviceProblem(TSyncDeviceKind::Apple);
         askDeviceProblem(TSyncDeviceKind::Droid);
         if (FAppleUSBState == sfDisabled)
-            USBApple->setChecked(false);
+            USBApple()->setChecked(false);
         if (FDroidUSBState == sfDisabled)
-            USBDroid->setChecked(false);
+            USBDroid()->setChecked(false);
         readOptions();
         if (TSyncHandler *handler = SyncHandler())
-            editPort->setValue(handler->TCPPort().toInt());
+            editPort()->setValue(handler->TCPPort().toInt());
         FConfigsLoaded = true;
     }
     FStorages->EnsureLocalStorage();
     if (TSyncStorage *local = FStorages->CurrentLocalStorage()) {
         if (local->LoadState() == lsPeeding
-            || (AutoReload->isChecked() && local->NeedMetaLoading()))
+            || (AutoReload()->isChecked() && local->NeedMetaLoading()))
             FStorages->UpdateStorage(local);
     }
     if (TSyncStorage *other = FStorages->CurrentOtherStorage()) {
@@ -243,7 +243,7 @@ void TSyncForm::FormShow()
             FStorages->UpdateStorage(other);
     }
     if (first) {
-        SyncRibbonPanel->SetActiveTab(TabLegend);
+        SyncRibbonPanel()->SetActiveTab(TabLegend());
         activateDeviceSupport();
         TSyncHandler *handler = SyncHandler();
         btnServerReg->SetVisible(
@@ -385,7 +385,7 @@ void TSyncForm::FormKeyDown(QKeyEvent *Key)
             platform::dialogs::DialogService()->Beep();
             return;
         }
-        EasyView->setChecked(!EasyView->isChecked());
+        EasyView()->setChecked(!EasyView()->isChecked());
     }
     if ((Key->modifiers() & Qt::AltModifier)
         && (Key->key() == Qt::Key_S || Key->key() == Qt::Key_D))

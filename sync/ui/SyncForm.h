@@ -214,10 +214,23 @@ public:
     platform::widgets::RibbonSubMenu *btnTxts = nullptr;
     platform::widgets::RibbonButton *btnTxtsEn = nullptr;
     platform::widgets::RibbonButton *btnServerReg = nullptr;
-    platform::widgets::RibbonBackstageView *SyncRibbonPanel = nullptr;
-    platform::widgets::RibbonBackstageTab *TabLegend = nullptr;
-    platform::widgets::RibbonBackstageTab *TabOptions = nullptr;
-    platform::widgets::RibbonButton *btnHelp = nullptr;
+    // The backstage view with the legend and the options, made when the window first shows or
+    // when one of these is first asked for: a start of the library that never shows the window
+    // does without it.
+    platform::widgets::RibbonBackstageView *SyncRibbonPanel()
+    {
+        return backstage().SyncRibbonPanel;
+    }
+    platform::widgets::RibbonBackstageTab *TabLegend() { return backstage().TabLegend; }
+    platform::widgets::RibbonBackstageTab *TabOptions() { return backstage().TabOptions; }
+    platform::widgets::RibbonButton *btnHelp() { return backstage().btnHelp; }
+    QCheckBox *USBApple() { return backstage().USBApple; }
+    QCheckBox *USBDroid() { return backstage().USBDroid; }
+    QCheckBox *EasyView() { return backstage().EasyView; }
+    QComboBox *AutoSort() { return backstage().AutoSort; }
+    QCheckBox *AutoReload() { return backstage().AutoReload; }
+    QSpinBox *editPort() { return backstage().editPort; }
+    QPushButton *btnApplyPort() { return backstage().btnApplyPort; }
     QStackedWidget *MainPages = nullptr;
     QWidget *bookPage = nullptr;
     QWidget *helpPage = nullptr;
@@ -244,13 +257,6 @@ public:
     QLabel *ActivityIndicator1 = nullptr;
     QFrame *NativClientBox = nullptr;
     QPushButton *MsgBoxButton = nullptr;
-    QCheckBox *USBApple = nullptr;
-    QCheckBox *USBDroid = nullptr;
-    QCheckBox *EasyView = nullptr;
-    QComboBox *AutoSort = nullptr;
-    QCheckBox *AutoReload = nullptr;
-    QSpinBox *editPort = nullptr;
-    QPushButton *btnApplyPort = nullptr;
     QTimer *ConnectTimer = nullptr;
     QFrame *PanelSyncHeader = nullptr;
     QTreeWidget *SyncProgressTree = nullptr;
@@ -283,6 +289,23 @@ private:
     TSyncFindPage *findPageList();
     void buildHelpPage();
     void buildMsgPage();
+    // The backstage view's controls; all null until it is made (SyncFormBuild.cpp).
+    struct TBackstage
+    {
+        platform::widgets::RibbonBackstageView *SyncRibbonPanel = nullptr;
+        platform::widgets::RibbonBackstageTab *TabLegend = nullptr;
+        platform::widgets::RibbonBackstageTab *TabOptions = nullptr;
+        platform::widgets::RibbonButton *btnHelp = nullptr;
+        QCheckBox *USBApple = nullptr;
+        QCheckBox *USBDroid = nullptr;
+        QCheckBox *EasyView = nullptr;
+        QComboBox *AutoSort = nullptr;
+        QCheckBox *AutoReload = nullptr;
+        QSpinBox *editPort = nullptr;
+        QPushButton *btnApplyPort = nullptr;
+    };
+    TBackstage &backstage();
+    bool isBackstageMade() const { return FBackstage.SyncRibbonPanel != nullptr; }
     void buildBackstage();
     void buildBookPage();
     void buildRunPage();
@@ -346,6 +369,7 @@ private:
     void ShowFileError(const QString &Text, const QString &Caption) override;
 
     std::unique_ptr<TSyncStorageLists> FStorages;
+    TBackstage FBackstage;
     TSyncProcess *FProcess = nullptr;
     std::unique_ptr<TSyncProgressTree> FProgressTree;
     std::unique_ptr<TSyncProgressBar> FProgressBar;

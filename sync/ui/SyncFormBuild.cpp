@@ -3,16 +3,17 @@
 
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/StyleIcons.h"
+#include "sync/core/AppContext.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/ui/CompareView.h"
+#include "sync/ui/RecordCompare.h"
 #include "sync/ui/SyncCompareTree.h"
 #include "sync/ui/SyncFindPage.h"
 #include "sync/ui/SyncFormLegend.h"
 #include "sync/ui/SyncHelpLinkLabel.h"
-#include "sync/ui/RecordCompare.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -265,45 +266,46 @@ void TSyncForm::buildRibbon()
 
 void TSyncForm::buildBackstage()
 {
-    SyncRibbonPanel = new RibbonBackstageView(this);
-    SyncRibbonPanel->setObjectName(QStringLiteral("SyncRibbonPanel"));
-    TabLegend = SyncRibbonPanel->AddTab(QStringLiteral("TabLegend"));
-    TabOptions = SyncRibbonPanel->AddTab(QStringLiteral("TabOptions"));
-    btnHelp = SyncRibbonPanel->AddButton(QStringLiteral("btnHelp"), 0);
-    SyncRibbonMenu->SetBackstageView(SyncRibbonPanel);
-    connect(btnHelp, &RibbonItem::Click, this,
+    TBackstage &made = FBackstage;
+    made.SyncRibbonPanel = new RibbonBackstageView(this);
+    made.SyncRibbonPanel->setObjectName(QStringLiteral("SyncRibbonPanel"));
+    made.TabLegend = made.SyncRibbonPanel->AddTab(QStringLiteral("TabLegend"));
+    made.TabOptions = made.SyncRibbonPanel->AddTab(QStringLiteral("TabOptions"));
+    made.btnHelp = made.SyncRibbonPanel->AddButton(QStringLiteral("btnHelp"), 0);
+    SyncRibbonMenu->SetBackstageView(made.SyncRibbonPanel);
+    connect(made.btnHelp, &RibbonItem::Click, this,
         [this] { guarded("btnHelpClick", [this] { OnFirstStep(4000); }); });
-    connect(SyncRibbonPanel, &RibbonBackstageView::TabChanged, this, [this] {
-        if (SyncRibbonPanel->IsShowing() && SyncRibbonPanel->ActiveTab())
+    connect(made.SyncRibbonPanel, &RibbonBackstageView::TabChanged, this, [this] {
+        if (FBackstage.SyncRibbonPanel->IsShowing() && FBackstage.SyncRibbonPanel->ActiveTab())
             setFocus();
     });
 
-    auto *legend = new QVBoxLayout(TabLegend);
-    legend->addWidget(label(QStringLiteral("LegendStatusCaption"), TabLegend, true));
+    auto *legend = new QVBoxLayout(made.TabLegend);
+    legend->addWidget(label(QStringLiteral("LegendStatusCaption"), made.TabLegend, true));
     auto *status = new QHBoxLayout;
-    FLegendCaptions = label(QStringLiteral("LegendStatusCaptions"), TabLegend);
+    FLegendCaptions = label(QStringLiteral("LegendStatusCaptions"), made.TabLegend);
     FLegendCaptions->setAlignment(Qt::AlignRight | Qt::AlignTop);
     status->addWidget(FLegendCaptions);
-    status->addWidget(label(QStringLiteral("LegendStatusValues"), TabLegend), 1);
+    status->addWidget(label(QStringLiteral("LegendStatusValues"), made.TabLegend), 1);
     legend->addLayout(status);
-    legend->addWidget(label(QStringLiteral("LegendIconsCaption"), TabLegend, true));
-    FLegendIcons = CreateLegendIconsList(TabLegend);
+    legend->addWidget(label(QStringLiteral("LegendIconsCaption"), made.TabLegend, true));
+    FLegendIcons = CreateLegendIconsList(made.TabLegend);
     legend->addWidget(FLegendIcons);
-    legend->addWidget(label(QStringLiteral("LegendServerCaption"), TabLegend, true));
-    auto *serverLine = new QFrame(TabLegend);
+    legend->addWidget(label(QStringLiteral("LegendServerCaption"), made.TabLegend, true));
+    auto *serverLine = new QFrame(made.TabLegend);
     serverLine->setObjectName(QStringLiteral("LegendServerLine"));
     serverLine->setFrameShape(QFrame::HLine);
     legend->addWidget(serverLine);
-    QLabel *usage = label(QStringLiteral("LegendServerLabel"), TabLegend);
+    QLabel *usage = label(QStringLiteral("LegendServerLabel"), made.TabLegend);
     usage->setText(QStringLiteral("0 MB"));
     legend->addWidget(usage);
     legend->addStretch(1);
 
-    auto *scroll = new QScrollArea(TabOptions);
+    auto *scroll = new QScrollArea(made.TabOptions);
     scroll->setObjectName(QStringLiteral("OptionsScrollBox"));
     scroll->setWidgetResizable(true);
-    auto *outer = new QVBoxLayout(TabOptions);
-    QLabel *locked = label(QStringLiteral("OptionsNa"), TabOptions);
+    auto *outer = new QVBoxLayout(made.TabOptions);
+    QLabel *locked = label(QStringLiteral("OptionsNa"), made.TabOptions);
     locked->hide();
     outer->addWidget(locked);
     outer->addWidget(scroll);
@@ -321,10 +323,10 @@ void TSyncForm::buildBackstage()
         return box;
     };
     group("OptionsUsbCaption");
-    USBApple = check("USBApple");
-    USBApple->setChecked(true);
-    USBDroid = check("USBDroid");
-    USBDroid->setChecked(true);
+    made.USBApple = check("USBApple");
+    made.USBApple->setChecked(true);
+    made.USBDroid = check("USBDroid");
+    made.USBDroid->setChecked(true);
     options->addWidget(label(QStringLiteral("OptionsUsbHint"), parent));
     group("OptionsLanCaption");
     // The port row: the label "Port", the edit and its apply button.
@@ -335,32 +337,32 @@ void TSyncForm::buildBackstage()
     auto *portLabel = new QLabel(QStringLiteral("Port"), portPanel);
     portLabel->setObjectName(QStringLiteral("OptionsLanPortLabel"));
     port->addWidget(portLabel);
-    editPort = new QSpinBox(portPanel);
-    editPort->setObjectName(QStringLiteral("editPort"));
-    editPort->setRange(1, 65535);
-    port->addWidget(editPort);
-    btnApplyPort = new QPushButton(portPanel);
-    btnApplyPort->setObjectName(QStringLiteral("btnApplyPort"));
-    btnApplyPort->setText(QStringLiteral("Anwenden"));
-    btnApplyPort->setEnabled(false);
-    port->addWidget(btnApplyPort);
+    made.editPort = new QSpinBox(portPanel);
+    made.editPort->setObjectName(QStringLiteral("editPort"));
+    made.editPort->setRange(1, 65535);
+    port->addWidget(made.editPort);
+    made.btnApplyPort = new QPushButton(portPanel);
+    made.btnApplyPort->setObjectName(QStringLiteral("btnApplyPort"));
+    made.btnApplyPort->setText(QStringLiteral("Anwenden"));
+    made.btnApplyPort->setEnabled(false);
+    port->addWidget(made.btnApplyPort);
     port->addStretch(1);
     options->addWidget(portPanel);
     group("OptionsViewCaption");
-    EasyView = check("EasyView");
+    made.EasyView = check("EasyView");
     options->addWidget(label(QStringLiteral("OptionsViewHint"), parent));
     group("OptionsLocalCaption");
-    AutoReload = check("AutoReload");
-    AutoReload->setChecked(true);
+    made.AutoReload = check("AutoReload");
+    made.AutoReload->setChecked(true);
     options->addWidget(label(QStringLiteral("OptionsLocalNote1"), parent));
     check("JitLoading");
     options->addWidget(label(QStringLiteral("OptionsLocalNote2"), parent));
     options->addWidget(label(QStringLiteral("AutoSortCaption"), parent));
-    AutoSort = new QComboBox(parent);
-    AutoSort->setObjectName(QStringLiteral("AutoSort"));
-    AutoSort->addItems(AutoSortItems(false));
-    AutoSort->setCurrentIndex(3);
-    options->addWidget(AutoSort);
+    made.AutoSort = new QComboBox(parent);
+    made.AutoSort->setObjectName(QStringLiteral("AutoSort"));
+    made.AutoSort->addItems(AutoSortItems(false));
+    made.AutoSort->setCurrentIndex(3);
+    options->addWidget(made.AutoSort);
     group("OptionsStatusCaption");
     check("FindConflicts");
     options->addWidget(label(QStringLiteral("OptionsStatusNote"), parent));
@@ -385,6 +387,45 @@ void TSyncForm::buildBackstage()
         if (auto *box = parent->findChild<QCheckBox *>(QString::fromLatin1(name)))
             box->setChecked(true);
     options->addStretch(1);
+}
+
+TSyncForm::TBackstage &TSyncForm::backstage()
+{
+    if (isBackstageMade())
+        return FBackstage;
+    buildBackstage();
+    // Its controls take their place in the tab order where a window made at once has them:
+    // after the message page's (only controls that take the focus have a place in it).
+    QWidget *last = nullptr;
+    QList<QWidget *> block;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (w == FBackstage.SyncRibbonPanel || FBackstage.SyncRibbonPanel->isAncestorOf(w))
+            block << w;
+        else if (msgPage->isAncestorOf(w))
+            last = w;
+    }
+    for (QWidget *w : std::as_const(block)) {
+        if (last)
+            setTabOrder(last, w);
+        last = w;
+    }
+    connectOptions();
+    connect(FBackstage.editPort, &QSpinBox::valueChanged, this,
+        [this] { guarded("editPortPropertiesChange", [this] { editPortPropertiesChange(); }); });
+    connect(FBackstage.btnApplyPort, &QPushButton::clicked, this,
+        [this] { guarded("btnApplyPortClick", [this] { btnApplyPortClick(); }); });
+    connect(FBackstage.SyncRibbonPanel, &RibbonBackstageView::Popup, this,
+        [this] { guarded("SyncRibbonPanelPopup", [this] { SyncRibbonPanelPopup(); }); });
+    if (TAppContext::AppDataType == syncPellixData) {
+        FBackstage.AutoSort->hide();
+        if (QWidget *caption = findChild<QWidget *>(QStringLiteral("AutoSortCaption")))
+            caption->hide();
+    }
+    // The texts of the current language, as a language switch gives them.
+    TranslateElements();
+    return FBackstage;
 }
 
 void TSyncForm::buildBookPage()
@@ -585,12 +626,10 @@ void TSyncForm::buildPages()
     find->setContentsMargins(0, 0, 0, 0);
     buildHelpPage();
     buildMsgPage();
-    buildBackstage();
     buildRunPage();
     buildCompPage();
     connectCommands();
     connectNetwork();
-    connectOptions();
     connectTexts();
 }
 
@@ -631,7 +670,8 @@ void TSyncForm::buildCompPage()
     for (QPushButton **button : { &ButtonCompSve, &ButtonComp }) {
         const bool save = button == &ButtonCompSve;
         *button = new QPushButton(SyncText(save ? sSave : sClose), PanelCompFooter);
-        (*button)->setObjectName(save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
+        (*button)->setObjectName(
+            save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
         (*button)->setMinimumWidth(100);
         (*button)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         (*button)->setEnabled(false);

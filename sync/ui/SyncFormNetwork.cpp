@@ -40,14 +40,8 @@ void TSyncForm::connectNetwork()
                 handler->StartTcpListener();
         });
     });
-    connect(editPort, &QSpinBox::valueChanged, this,
-        [this] { guarded("editPortPropertiesChange", [this] { editPortPropertiesChange(); }); });
-    connect(btnApplyPort, &QPushButton::clicked, this,
-        [this] { guarded("btnApplyPortClick", [this] { btnApplyPortClick(); }); });
     connect(IPPortWarn, &QToolButton::clicked, this,
         [this] { guarded("IPPortWarnClick", [this] { IPPortWarnClick(); }); });
-    connect(SyncRibbonPanel, &RibbonBackstageView::Popup, this,
-        [this] { guarded("SyncRibbonPanelPopup", [this] { SyncRibbonPanelPopup(); }); });
 }
 
 void TSyncForm::SyncRibbonPanelPopup()
@@ -132,14 +126,14 @@ void TSyncForm::RefreshNetworkDisplay()
 void TSyncForm::editPortPropertiesChange()
 {
     TSyncHandler *handler = SyncHandler();
-    btnApplyPort->setEnabled(handler && editPort->text() != handler->TCPPort());
+    btnApplyPort()->setEnabled(handler && editPort()->text() != handler->TCPPort());
 }
 
 void TSyncForm::btnApplyPortClick()
 {
     ConnectTimer->stop();
     if (TSyncHandler *handler = SyncHandler())
-        handler->SetPort(editPort->value());
+        handler->SetPort(editPort()->value());
     editPortPropertiesChange();
 }
 

@@ -45,8 +45,8 @@ void TSyncForm::readOptions()
     if (configs.TryGetValue(QStringLiteral("autosort"), value)) {
         bool ok = false;
         const int index = value.toInt(&ok);
-        if (ok && index >= 0 && index < AutoSort->count())
-            AutoSort->setCurrentIndex(index);
+        if (ok && index >= 0 && index < AutoSort()->count())
+            AutoSort()->setCurrentIndex(index);
     }
     ShowUSBNote = !(
         configs.TryGetValue(QStringLiteral("nousbnote"), value) && value == QStringLiteral("1"));
@@ -56,10 +56,10 @@ void TSyncForm::readOptions()
 void TSyncForm::applyOptions()
 {
     TSyncWindowOptions &options = SyncWindowOptions();
-    options.EasyView = EasyView->isChecked();
+    options.EasyView = EasyView()->isChecked();
     options.JitLoading = findChild<QCheckBox *>(QStringLiteral("JitLoading"))->isChecked();
     options.FindConflicts = findChild<QCheckBox *>(QStringLiteral("FindConflicts"))->isChecked();
-    options.AutoSort = AutoSort->currentIndex();
+    options.AutoSort = AutoSort()->currentIndex();
     TSyncTreeData::SetPendingDetailView(!options.EasyView);
     TSyncTreeData::SetPendingReportSortMode(options.AutoSort);
 }
@@ -117,15 +117,15 @@ void TSyncForm::connectOptions()
             });
         });
     }
-    connect(AutoSort, &QComboBox::currentIndexChanged, this, [this](int Index) {
+    connect(FBackstage.AutoSort, &QComboBox::currentIndexChanged, this, [this](int Index) {
         guarded("AutoSortClick",
             [&, this] { writeOption(QStringLiteral("autosort"), QString::number(Index), true); });
     });
-    connect(USBApple, &QCheckBox::toggled, this, [this](bool Checked) {
+    connect(FBackstage.USBApple, &QCheckBox::toggled, this, [this](bool Checked) {
         guarded("USBApplePropertiesEditValueChanged",
             [&, this] { setUsbMarker("noappleusb", Checked, "Option Apple-USB-Support"); });
     });
-    connect(USBDroid, &QCheckBox::toggled, this, [this](bool Checked) {
+    connect(FBackstage.USBDroid, &QCheckBox::toggled, this, [this](bool Checked) {
         guarded("USBDroidPropertiesEditValueChanged",
             [&, this] { setUsbMarker("nodroidusb", Checked, "Option Droid-USB-Support"); });
     });

@@ -231,8 +231,9 @@ void TSyncForm::TranslateElements()
         FillLegendIconsList(FLegendIcons, english);
         // In place, so that the chosen sort mode stays and no option is written.
         const QStringList sorts = AutoSortItems(english);
-        for (int i = 0; AutoSort && i < AutoSort->count() && i < sorts.size(); ++i)
-            AutoSort->setItemText(i, sorts[i]);
+        QComboBox *sortBox = FBackstage.AutoSort;
+        for (int i = 0; sortBox && i < sortBox->count() && i < sorts.size(); ++i)
+            sortBox->setItemText(i, sorts[i]);
         setText(named("AutoSortCaption"),
             AutoSortCaption(SyncText(sOptSortReports), english, TAppContext::YearVersion));
         RefreshNetworkDisplay();

@@ -183,18 +183,18 @@ TEST_F(LibrarySyncFormTest, PortMovesTheListenerAndIsRetriedWhileHeld)
     form->show();
     ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
     TSyncHandler *handler = SyncHandler();
-    EXPECT_EQ(form->editPort->text(), handler->TCPPort());
-    EXPECT_FALSE(form->btnApplyPort->isEnabled());
+    EXPECT_EQ(form->editPort()->text(), handler->TCPPort());
+    EXPECT_FALSE(form->btnApplyPort()->isEnabled());
     const auto caption = [form] {
         return form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"))->text();
     };
 
-    form->editPort->setValue(18391);
-    EXPECT_TRUE(form->btnApplyPort->isEnabled());
-    form->editPort->setValue(handler->TCPPort().toInt());
-    EXPECT_FALSE(form->btnApplyPort->isEnabled()) << "back to the current port";
-    form->editPort->setValue(18391);
-    form->btnApplyPort->click();
+    form->editPort()->setValue(18391);
+    EXPECT_TRUE(form->btnApplyPort()->isEnabled());
+    form->editPort()->setValue(handler->TCPPort().toInt());
+    EXPECT_FALSE(form->btnApplyPort()->isEnabled()) << "back to the current port";
+    form->editPort()->setValue(18391);
+    form->btnApplyPort()->click();
     ASSERT_TRUE(librarytest::ServeMainUntil([handler] {
         return handler->TCPPort() == QStringLiteral("18391") && handler->IsListenToNetwork();
     }));
@@ -217,8 +217,8 @@ TEST_F(LibrarySyncFormTest, PortMovesTheListenerAndIsRetriedWhileHeld)
     ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(held, 1), 0);
     form->ConnectTimer->setInterval(50);
-    form->editPort->setValue(18392);
-    form->btnApplyPort->click();
+    form->editPort()->setValue(18392);
+    form->btnApplyPort()->click();
     ASSERT_TRUE(librarytest::ServeMainUntil([&] {
         return caption() == QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
     })) << caption().toStdString();
@@ -252,7 +252,7 @@ TEST_F(LibrarySyncFormTest, OptionsAreWrittenAndReadByTheNextWindow)
         EXPECT_TRUE(box->isChecked()) << name << " without a stored value";
         box->setChecked(false);
     }
-    form->AutoSort->setCurrentIndex(1);
+    form->AutoSort()->setCurrentIndex(1);
     QString value;
     ASSERT_TRUE(SyncHandler()->Configs().TryGetValue(QStringLiteral("easyview"), value));
     EXPECT_EQ(value, QStringLiteral("0"));
@@ -270,7 +270,7 @@ TEST_F(LibrarySyncFormTest, OptionsAreWrittenAndReadByTheNextWindow)
     ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
     for (const char *name : { "EasyView", "AutoReload", "JitLoading", "FindConflicts" })
         EXPECT_FALSE(form->findChild<QCheckBox *>(QString::fromLatin1(name))->isChecked()) << name;
-    EXPECT_EQ(form->AutoSort->currentIndex(), 1);
+    EXPECT_EQ(form->AutoSort()->currentIndex(), 1);
     ASSERT_TRUE(
         librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));
     form->hide();

@@ -82,7 +82,7 @@ public:
     // Opens the backstage view on its options; true when they can be changed.
     bool optionsOpen()
     {
-        Form->SyncRibbonPanel->ShowView(0);
+        Form->SyncRibbonPanel()->ShowView(0);
         QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
         QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
         QWidget *server = Form->findChild<QWidget *>(QStringLiteral("SyncServerButton"));
@@ -93,7 +93,7 @@ public:
         if (!open) {
             EXPECT_FALSE(server->isEnabled());
         }
-        Form->SyncRibbonPanel->HideView();
+        Form->SyncRibbonPanel()->HideView();
         return open;
     }
 
@@ -122,7 +122,7 @@ public:
         auto *button = Form->findChild<QToolButton *>(QStringLiteral("RibbonApplicationButton"));
         ASSERT_TRUE(button && button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(Form->SyncRibbonPanel->IsShowing());
+        ASSERT_TRUE(Form->SyncRibbonPanel()->IsShowing());
     }
 
     TGate gate;
@@ -173,7 +173,7 @@ const BackstageCase Cases[] = {
             t.ShowAndLoad();
             auto *scroll = t.Form->findChild<QScrollArea *>(QStringLiteral("OptionsScrollBox"));
             ASSERT_TRUE(scroll);
-            t.Form->SyncRibbonPanel->SetActiveTab(t.Form->TabOptions);
+            t.Form->SyncRibbonPanel()->SetActiveTab(t.Form->TabOptions());
             t.Form->SyncRibbonMenu->ShowBackstage(true);
             for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
                 SCOPED_TRACE(language);
@@ -212,7 +212,7 @@ const BackstageCase Cases[] = {
             t.openByButton();
             QWidget *focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : t.Form.get(), Qt::Key_Escape);
-            EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+            EXPECT_FALSE(t.Form->SyncRibbonPanel()->IsShowing());
             EXPECT_TRUE(t.Form->isVisible());
             // With the view gone, Escape is the window's again.
             focus = QApplication::focusWidget();
@@ -235,7 +235,7 @@ const BackstageCase Cases[] = {
                 SCOPED_TRACE(round);
                 t.openByButton();
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(data).center());
-                EXPECT_FALSE(t.Form->SyncRibbonPanel->IsShowing());
+                EXPECT_FALSE(t.Form->SyncRibbonPanel()->IsShowing());
                 EXPECT_EQ(t.Form->SyncRibbonMenu->ActiveTab(), t.Form->bookTab);
                 EXPECT_TRUE(t.Form->isVisible());
             }
@@ -254,8 +254,8 @@ const BackstageCase Cases[] = {
                 marker.write("kept");
             }
             t.ShowAndLoad();
-            for (const Box &b : { Box { t.Form->USBApple, "noappleusb" },
-                     Box { t.Form->USBDroid, "nodroidusb" } }) {
+            for (const Box &b : { Box { t.Form->USBApple(), "noappleusb" },
+                     Box { t.Form->USBDroid(), "nodroidusb" } }) {
                 SCOPED_TRACE(b.file);
                 const QString path = t.marker(b.file);
                 ASSERT_FALSE(b.box->isChecked());
@@ -314,12 +314,12 @@ const BackstageCase Cases[] = {
             TSyncHandler *handler = t.listening();
             ASSERT_TRUE(handler);
             const int port = handler->TCPPort().toInt();
-            t.Form->editPort->setValue(port);
-            EXPECT_FALSE(t.Form->btnApplyPort->isEnabled());
-            t.Form->editPort->setValue(port + 1);
-            EXPECT_TRUE(t.Form->btnApplyPort->isEnabled());
-            t.Form->editPort->setValue(port);
-            EXPECT_FALSE(t.Form->btnApplyPort->isEnabled());
+            t.Form->editPort()->setValue(port);
+            EXPECT_FALSE(t.Form->btnApplyPort()->isEnabled());
+            t.Form->editPort()->setValue(port + 1);
+            EXPECT_TRUE(t.Form->btnApplyPort()->isEnabled());
+            t.Form->editPort()->setValue(port);
+            EXPECT_FALSE(t.Form->btnApplyPort()->isEnabled());
             EXPECT_EQ(handler->TCPPort().toInt(), port) << "nothing applied";
         } },
     { "OneLocalAddressKeepsTheWarningHidden",

@@ -354,8 +354,8 @@ TEST_F(FormCommandsTest, InformationWindowForTheSelectedRowAndHelpOnItsTopic)
 
     auto *help = new TSyncInlineHelp(Form.get());
     Form->SetInlineHelp(help);
-    ASSERT_TRUE(Form->btnHelp);
-    emit Form->btnHelp->Click(Form->btnHelp);
+    ASSERT_TRUE(Form->btnHelp());
+    emit Form->btnHelp()->Click(Form->btnHelp());
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->HelpTabs->currentWidget()->objectName(), QStringLiteral("HelpTabAllgemein"));
 }
@@ -463,11 +463,11 @@ TEST_F(FormCommandsTest, SimpleViewAndSortModeRefreshTheStatusUnderTheLock)
     };
     watch();
     // Before the first show a change writes and refreshes nothing; the box stays off.
-    Form->EasyView->setChecked(false);
+    Form->EasyView()->setChecked(false);
     EXPECT_EQ(resets, 0);
     ShowAndLoad();
     auto tablet = tabletWithDeleted({});
-    QCheckBox *easy = Form->EasyView;
+    QCheckBox *easy = Form->EasyView();
     struct Case
     {
         const char *what;
@@ -479,9 +479,9 @@ TEST_F(FormCommandsTest, SimpleViewAndSortModeRefreshTheStatusUnderTheLock)
             [] { return !TSyncTreeData::DetailView(); } },
         { "simple view off", [&] { easy->setChecked(false); },
             [] { return TSyncTreeData::DetailView(); } },
-        { "sort by date", [&] { Form->AutoSort->setCurrentIndex(2); },
+        { "sort by date", [&] { Form->AutoSort()->setCurrentIndex(2); },
             [] { return TSyncTreeData::ReportSortMode() == 2; } },
-        { "no sorting", [&] { Form->AutoSort->setCurrentIndex(0); },
+        { "no sorting", [&] { Form->AutoSort()->setCurrentIndex(0); },
             [] { return TSyncTreeData::ReportSortMode() == 0; } },
     };
     const QStringList rows = TreeRows();

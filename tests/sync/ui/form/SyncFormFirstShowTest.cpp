@@ -10,10 +10,13 @@
 #include "sync/texts/SyncLanguage.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 
 using namespace synchronisation;
 using namespace synctest;
@@ -71,7 +74,7 @@ QStringList lines(const QListWidget &List)
 TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
 {
     MakeForm();
-    auto *icons = Form->findChild<QListWidget *>(QStringLiteral("LegendIconsList"));
+    auto *icons = Form->TabLegend()->findChild<QListWidget *>(QStringLiteral("LegendIconsList"));
     ASSERT_TRUE(icons);
     const QStringList english { QStringLiteral("   Data are updating."),
         QStringLiteral("   This element caused an error during synchronization."),
@@ -80,7 +83,7 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
     SetLanguage(SyncLanguageEnglish);
     // The texts follow the language at once; the pictures wait for the show.
     EXPECT_EQ(lines(*icons), english);
-    EXPECT_EQ(Form->TabLegend->Caption(), SyncText(sLegend));
+    EXPECT_EQ(Form->TabLegend()->Caption(), SyncText(sLegend));
     for (int i = 0; i < icons->count(); ++i)
         EXPECT_TRUE(icons->item(i)->icon().isNull()) << i;
 
@@ -109,12 +112,12 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
     EXPECT_FALSE(Form->ActivityIndicator1->pixmap().isNull());
 
     // The legend as the user opens it.
-    Form->SyncRibbonPanel->SetActiveTab(Form->TabLegend);
-    Form->SyncRibbonPanel->ShowView(0);
+    Form->SyncRibbonPanel()->SetActiveTab(Form->TabLegend());
+    Form->SyncRibbonPanel()->ShowView(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
         + QStringLiteral("/form-first-show-legend-en.png")));
-    Form->SyncRibbonPanel->HideView();
+    Form->SyncRibbonPanel()->HideView();
 
     SetLanguage(SyncLanguageGerman);
     EXPECT_EQ(icons->item(0)->text(), QStringLiteral("   Datenbestand wird aktualisiert."));
@@ -127,4 +130,56 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
     EXPECT_EQ(mark(Form->dxBarStatic1->Icon()), TMark::RedCross);
     Form->OnHandlerStateChanged(1, true);
     EXPECT_EQ(mark(Form->dxBarStatic1->Icon()), TMark::GreenTick);
+}
+
+// The backstage view is made at the first show: a language chosen while the window was hidden
+// reaches its tabs and options, the options keep their first state, and its controls sit in
+// the tab order between the message page's and the run page's, as in a window made at once.
+TEST_F(FormTest, BackstageMadeAtTheFirstShowHasTheLanguageAndTabOrderOfTheHiddenWindow)
+{
+    MakeForm();
+    EXPECT_EQ(Form->findChild<QWidget *>(QStringLiteral("OptionsParent")), nullptr);
+    const TSyncTextKey keys[]
+        = { sLegend, sOptions, sOptAppleSupport, sOptEasyView, sOptAutoReload, sSyncViaNetwork };
+    QMap<int, QString> german;
+    for (TSyncTextKey key : keys)
+        german.insert(int(key), SyncText(key));
+    SetLanguage(SyncLanguageEnglish);
+    ShowAndLoad();
+    ASSERT_NE(Form->findChild<QWidget *>(QStringLiteral("OptionsParent")), nullptr);
+    struct Case
+    {
+        QObject *control;
+        TSyncTextKey key;
+    };
+    const Case cases[] = { { Form->TabLegend(), sLegend }, { Form->TabOptions(), sOptions },
+        { Form->USBApple(), sOptAppleSupport }, { Form->EasyView(), sOptEasyView },
+        { Form->AutoReload(), sOptAutoReload },
+        { Form->findChild<QLabel *>(QStringLiteral("OptionsLanCaption")), sSyncViaNetwork } };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.control);
+        const QString text = qobject_cast<platform::widgets::RibbonBackstageTab *>(c.control)
+            ? static_cast<platform::widgets::RibbonBackstageTab *>(c.control)->Caption()
+            : c.control->property("text").toString();
+        EXPECT_EQ(text, SyncText(c.key)) << c.control->objectName().toStdString();
+        EXPECT_NE(text, german.value(int(c.key))) << c.control->objectName().toStdString();
+    }
+    EXPECT_TRUE(Form->AutoReload()->isChecked());
+    EXPECT_EQ(Form->AutoSort()->currentIndex(), 3);
+
+    // The tab order: the message page's controls, the backstage view's, the run page's.
+    QStringList chain;
+    for (QWidget *w = Form->nextInFocusChain(); w != Form.get(); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << (Form->msgPage->isAncestorOf(w) ? QStringLiteral("msg")
+                    : Form->SyncRibbonPanel()->isAncestorOf(w) || w == Form->SyncRibbonPanel()
+                    ? QStringLiteral("backstage")
+                    : Form->syncPage->isAncestorOf(w) ? QStringLiteral("run")
+                                                      : QString());
+    chain.removeAll(QString());
+    chain.removeDuplicates();
+    EXPECT_EQ(chain,
+        (QStringList {
+            QStringLiteral("msg"), QStringLiteral("backstage"), QStringLiteral("run") }));
+    SetLanguage(SyncLanguageGerman);
 }

@@ -20,11 +20,11 @@ using namespace synctest;
 namespace {
 
 // The texts of the labels and buttons on the backstage tabs, by object name.
-QMap<QString, QString> backstageCaptions(const TSyncForm &Form)
+QMap<QString, QString> backstageCaptions(TSyncForm &Form)
 {
     QMap<QString, QString> texts;
     for (const QWidget *tab :
-        { static_cast<QWidget *>(Form.TabLegend), static_cast<QWidget *>(Form.TabOptions) }) {
+        { static_cast<QWidget *>(Form.TabLegend()), static_cast<QWidget *>(Form.TabOptions()) }) {
         for (const QLabel *label : tab->findChildren<QLabel *>()) {
             if (!label->objectName().isEmpty() && !label->text().isEmpty())
                 texts.insert(label->objectName(), label->text());

@@ -89,8 +89,8 @@ TEST_F(FormTest, LegendAndSortOptionFollowTheLanguage)
     const int oldYear = TAppContext::YearVersion;
     ShowAndLoad();
     // The user's sort mode stays through every switch, and the switches write no option.
-    Form->AutoSort->setCurrentIndex(1);
-    QComboBox *sort = Form->AutoSort;
+    Form->AutoSort()->setCurrentIndex(1);
+    QComboBox *sort = Form->AutoSort();
     auto *sortCaption = Form->findChild<QLabel *>(QStringLiteral("AutoSortCaption"));
     auto *captions = Form->findChild<QLabel *>(QStringLiteral("LegendStatusCaptions"));
     auto *values = Form->findChild<QLabel *>(QStringLiteral("LegendStatusValues"));
@@ -120,14 +120,14 @@ TEST_F(FormTest, LegendAndSortOptionFollowTheLanguage)
         EXPECT_TRUE(values->text().endsWith(c.valuesEnd)) << values->text().toStdString();
         if (c.data == syncVarnokData) {
             // The diary's legend as the user sees it: the "in edit" name beside its lines.
-            Form->SyncRibbonPanel->SetActiveTab(Form->TabLegend);
-            Form->SyncRibbonPanel->ShowView(0);
+            Form->SyncRibbonPanel()->SetActiveTab(Form->TabLegend());
+            Form->SyncRibbonPanel()->ShowView(0);
             QCoreApplication::processEvents();
             EXPECT_TRUE(Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
                 + QStringLiteral("/form-backstage-legend-diary-")
                 + (c.language == SyncLanguageGerman ? QStringLiteral("de") : QStringLiteral("en"))
                 + QStringLiteral(".png")));
-            Form->SyncRibbonPanel->HideView();
+            Form->SyncRibbonPanel()->HideView();
         }
         // Five explanations, one per status name, before the diary's own lines.
         EXPECT_EQ(captions->text().split(QStringLiteral("\n\n")).first(),

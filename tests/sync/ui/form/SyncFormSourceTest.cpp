@@ -257,11 +257,11 @@ TEST_F(FormTest, OptionsTabByTheWindowsState)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
         c.enter();
-        Form->SyncRibbonPanel->ShowView(0);
+        Form->SyncRibbonPanel()->ShowView(0);
         EXPECT_EQ(na->isHidden(), c.usable);
         EXPECT_EQ(options->isHidden(), !c.usable);
         EXPECT_EQ(server->isEnabled(), c.serverButton);
-        Form->SyncRibbonPanel->HideView();
+        Form->SyncRibbonPanel()->HideView();
         c.leave();
     }
 }
@@ -328,7 +328,7 @@ TEST_F(FormTest, PortEditTakesPortNumbersOnly)
     for (const auto &[typed, kept] :
         { std::pair { 0, 1 }, std::pair { -5, 1 }, std::pair { 1, 1 }, std::pair { 58300, 58300 },
             std::pair { 65535, 65535 }, std::pair { 65536, 65535 }, std::pair { 70000, 65535 } }) {
-        Form->editPort->setValue(typed);
-        EXPECT_EQ(Form->editPort->value(), kept) << typed;
+        Form->editPort()->setValue(typed);
+        EXPECT_EQ(Form->editPort()->value(), kept) << typed;
     }
 }

@@ -96,7 +96,7 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
         ASSERT_TRUE(widget) << name;
         EXPECT_TRUE(widget->isHidden()) << name;
     }
-    EXPECT_TRUE(Form->AutoSort->isHidden());
+    EXPECT_TRUE(Form->AutoSort()->isHidden());
     // A doubled ampersand of the texts shows as one.
     auto *address = Form->findChild<QLabel *>(QStringLiteral("Label18"));
     ASSERT_TRUE(address);
@@ -107,8 +107,8 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
     auto *portLabel = portRow->findChild<QLabel *>(QStringLiteral("OptionsLanPortLabel"));
     ASSERT_TRUE(portLabel);
     EXPECT_EQ(portLabel->text(), QStringLiteral("Port"));
-    EXPECT_EQ(Form->editPort->parentWidget(), portRow);
-    EXPECT_EQ(Form->btnApplyPort->parentWidget(), portRow);
+    EXPECT_EQ(Form->editPort()->parentWidget(), portRow);
+    EXPECT_EQ(Form->btnApplyPort()->parentWidget(), portRow);
     EXPECT_TRUE(Form->btnStart->Visible());
     EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
@@ -148,7 +148,7 @@ TEST_F(FormTest, FirstShowLoadsTheLocalSideAndShowsTheFirstSteps)
     // a loaded local side that says it needs loading while automatic reload is off.
     auto *local = static_cast<TFormStorage *>(Form->Storages().CurrentLocalStorage());
     local->NeedsLoading = true;
-    Form->AutoReload->setChecked(false);
+    Form->AutoReload()->setChecked(false);
     Form->hide();
     Form->show();
     ASSERT_TRUE(WaitLoaded());
@@ -156,7 +156,7 @@ TEST_F(FormTest, FirstShowLoadsTheLocalSideAndShowsTheFirstSteps)
     EXPECT_EQ(Apple->Activations, 1);
     EXPECT_EQ(local->Loads.load(), 1);
     // With it on, the same show reloads.
-    Form->AutoReload->setChecked(true);
+    Form->AutoReload()->setChecked(true);
     Form->hide();
     Form->show();
     ASSERT_TRUE(WaitLoaded());
@@ -205,8 +205,8 @@ TEST_F(FormTest, CrashMarkerAsksAndEachAnswerLeavesItsFiles)
     ShowAndLoad();
     EXPECT_TRUE(asks(*Dialogs).isEmpty());
     EXPECT_EQ(Form->AppleUSBState(), sfDisabled);
-    EXPECT_FALSE(Form->USBApple->isChecked());
-    EXPECT_TRUE(Form->USBDroid->isChecked());
+    EXPECT_FALSE(Form->USBApple()->isChecked());
+    EXPECT_TRUE(Form->USBDroid()->isChecked());
 }
 
 TEST_F(FormTest, SwitchedOffSupportMakesNoHandlerAndWarnsOfTheStoreEdition)
@@ -216,7 +216,7 @@ TEST_F(FormTest, SwitchedOffSupportMakesNoHandlerAndWarnsOfTheStoreEdition)
     ShowAndLoad();
     EXPECT_EQ(Apple, nullptr);
     EXPECT_EQ(Form->AppleUSBState(), sfDisabled);
-    EXPECT_FALSE(Form->USBApple->isChecked());
+    EXPECT_FALSE(Form->USBApple()->isChecked());
     EXPECT_FALSE(Form->iTunesWarning->isHidden());
 }
 
@@ -460,14 +460,14 @@ TEST_F(FormTest, CloseWhileLoadingWaitsForTheLoad)
 TEST_F(FormTest, CtrlAToggleTheSimpleViewWhileTheOptionsAreHidden)
 {
     ShowAndLoad();
-    ASSERT_FALSE(Form->EasyView->isVisible());
-    const bool before = Form->EasyView->isChecked();
+    ASSERT_FALSE(Form->EasyView()->isVisible());
+    const bool before = Form->EasyView()->isChecked();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::sendEvent(Form.get(), &press);
-    EXPECT_NE(Form->EasyView->isChecked(), before);
+    EXPECT_NE(Form->EasyView()->isChecked(), before);
     QKeyEvent withAlt(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     QCoreApplication::sendEvent(Form.get(), &withAlt);
-    EXPECT_EQ(Form->EasyView->isChecked(), before);
+    EXPECT_EQ(Form->EasyView()->isChecked(), before);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -848,15 +848,15 @@ TEST_F(FormTest, PicturesInBothLanguages)
         EXPECT_TRUE(taken);
 
         // The backstage view with each of its tabs.
-        for (const auto &[tab, name] : { std::pair { Form->TabLegend, QStringLiteral("legend-") },
-                 std::pair { Form->TabOptions, QStringLiteral("options-") } }) {
-            Form->SyncRibbonPanel->SetActiveTab(tab);
-            Form->SyncRibbonPanel->ShowView(Form->SyncRibbonMenu->height() / 4);
+        for (const auto &[tab, name] : { std::pair { Form->TabLegend(), QStringLiteral("legend-") },
+                 std::pair { Form->TabOptions(), QStringLiteral("options-") } }) {
+            Form->SyncRibbonPanel()->SetActiveTab(tab);
+            Form->SyncRibbonPanel()->ShowView(Form->SyncRibbonMenu->height() / 4);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(Form->SyncRibbonPanel->IsShowing());
+            EXPECT_TRUE(Form->SyncRibbonPanel()->IsShowing());
             EXPECT_TRUE(Form->grab().save(
                 dir + QStringLiteral("backstage-") + name + suffix + QStringLiteral(".png")));
-            Form->SyncRibbonPanel->HideView();
+            Form->SyncRibbonPanel()->HideView();
         }
     }
     SetLanguage(SyncLanguageGerman);
@@ -868,12 +868,12 @@ TEST_F(FormTest, PicturesInBothLanguages)
 TEST_F(FormTest, CtrlABeepsWhileTheTreeIsLockedOrAStorageLoads)
 {
     ShowAndLoad();
-    const bool before = Form->EasyView->isChecked();
+    const bool before = Form->EasyView()->isChecked();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     Form->BeginTreeUpdate();
     QCoreApplication::sendEvent(Form.get(), &press);
     Form->EndTreeUpdate();
-    EXPECT_EQ(Form->EasyView->isChecked(), before);
+    EXPECT_EQ(Form->EasyView()->isChecked(), before);
     EXPECT_EQ(Dialogs->BeepCount(), 1);
 
     auto other = AddOther(QStringLiteral("Tablet"), syncNetwork, Rows(1, QStringLiteral("Liste")));
@@ -882,12 +882,12 @@ TEST_F(FormTest, CtrlABeepsWhileTheTreeIsLockedOrAStorageLoads)
     Form->Storages().ApplyOtherStorage(other.get());
     ASSERT_TRUE(gate.WaitUntilEntered());
     QCoreApplication::sendEvent(Form.get(), &press);
-    EXPECT_EQ(Form->EasyView->isChecked(), before);
+    EXPECT_EQ(Form->EasyView()->isChecked(), before);
     EXPECT_EQ(Dialogs->BeepCount(), 2);
     gate.Open();
     ASSERT_TRUE(WaitLoaded());
     QCoreApplication::sendEvent(Form.get(), &press);
-    EXPECT_NE(Form->EasyView->isChecked(), before);
+    EXPECT_NE(Form->EasyView()->isChecked(), before);
 }
 
 TEST_F(FormTest, SizesInBytesKilobytesMegabytesAndGigabytes)
@@ -1072,19 +1072,19 @@ TEST_F(FormTest, OptionsAreLockedWhileTheTreeIsLockedOrAStorageLoads)
     QWidget *na = Form->findChild<QWidget *>(QStringLiteral("OptionsNa"));
     QWidget *options = Form->findChild<QWidget *>(QStringLiteral("OptionsScrollBox"));
     ASSERT_TRUE(na && options);
-    Form->SyncRibbonPanel->ShowView(0);
+    Form->SyncRibbonPanel()->ShowView(0);
     EXPECT_TRUE(na->isHidden());
     EXPECT_FALSE(options->isHidden());
-    Form->SyncRibbonPanel->HideView();
+    Form->SyncRibbonPanel()->HideView();
     Form->BeginTreeUpdate();
-    Form->SyncRibbonPanel->ShowView(0);
+    Form->SyncRibbonPanel()->ShowView(0);
     EXPECT_FALSE(na->isHidden());
     EXPECT_TRUE(options->isHidden());
-    Form->SyncRibbonPanel->HideView();
+    Form->SyncRibbonPanel()->HideView();
     Form->EndTreeUpdate();
-    Form->SyncRibbonPanel->ShowView(0);
+    Form->SyncRibbonPanel()->ShowView(0);
     EXPECT_TRUE(na->isHidden());
-    Form->SyncRibbonPanel->HideView();
+    Form->SyncRibbonPanel()->HideView();
     // The server usage shows for a client/server host only.
     QWidget *server = Form->findChild<QWidget *>(QStringLiteral("LegendServerCaption"));
     ASSERT_TRUE(server);

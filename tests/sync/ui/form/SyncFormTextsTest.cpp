@@ -312,13 +312,13 @@ TEST_F(FormTextsTest, LegendShowsTheServerUsageOfAClientServerHost)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("0 MB"));
     TAppContext::IsClientServer = false;
-    form->SyncRibbonPanel->ShowView(0);
+    form->SyncRibbonPanel()->ShowView(0);
     EXPECT_TRUE(label->isHidden());
     EXPECT_EQ(label->text(), QStringLiteral("0 MB"));
-    form->SyncRibbonPanel->HideView();
+    form->SyncRibbonPanel()->HideView();
 
     TAppContext::IsClientServer = true;
-    form->SyncRibbonPanel->ShowView(0);
+    form->SyncRibbonPanel()->ShowView(0);
     EXPECT_FALSE(label->isHidden());
     EXPECT_EQ(label->text(), SyncServerUsageText(data.Host()));
     const QRegularExpression shape(
@@ -327,7 +327,7 @@ TEST_F(FormTextsTest, LegendShowsTheServerUsageOfAClientServerHost)
     form->resize(900, 700);
     form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
         + QStringLiteral("/form-legend-server-de.png"));
-    form->SyncRibbonPanel->HideView();
+    form->SyncRibbonPanel()->HideView();
 }
 
 // The backstage view opened during a run and after its end, until "OK": no options, and the
@@ -354,11 +354,11 @@ TEST_F(FormTextsTest, OptionsAreOutOfReachWhileARunIsShown)
     form->btnStartSyncClick();
     ASSERT_EQ(form->VisibleContent(), vcSync);
     const auto expectLocked = [&](const char *When) {
-        form->SyncRibbonPanel->ShowView(0);
+        form->SyncRibbonPanel()->ShowView(0);
         EXPECT_FALSE(na->isHidden()) << When;
         EXPECT_TRUE(options->isHidden()) << When;
         EXPECT_FALSE(server->isEnabled()) << When;
-        form->SyncRibbonPanel->HideView();
+        form->SyncRibbonPanel()->HideView();
     };
     expectLocked("during the run");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -367,9 +367,9 @@ TEST_F(FormTextsTest, OptionsAreOutOfReachWhileARunIsShown)
     expectLocked("after its end");
     QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
     ASSERT_EQ(form->VisibleContent(), vcData);
-    form->SyncRibbonPanel->ShowView(0);
+    form->SyncRibbonPanel()->ShowView(0);
     EXPECT_TRUE(na->isHidden());
     EXPECT_FALSE(options->isHidden());
     EXPECT_TRUE(server->isEnabled());
-    form->SyncRibbonPanel->HideView();
+    form->SyncRibbonPanel()->HideView();
 }

@@ -68,12 +68,12 @@ bool turnWheel(QWidget *Widget, int Delta)
 TEST_F(FormTest, WheelOverTheOptionsScrollsTheirBoxByThreeStepsWhateverTheControl)
 {
     ShowAndLoad();
-    Form->SyncRibbonPanel->SetActiveTab(Form->TabOptions);
-    Form->SyncRibbonPanel->ShowView(0);
+    Form->SyncRibbonPanel()->SetActiveTab(Form->TabOptions());
+    Form->SyncRibbonPanel()->ShowView(0);
     auto *box = Form->findChild<QScrollArea *>(QStringLiteral("OptionsScrollBox"));
-    ASSERT_TRUE(box && Form->editPort);
+    ASSERT_TRUE(box && Form->editPort());
     QScrollBar *bar = box->verticalScrollBar();
-    const int port = Form->editPort->value();
+    const int port = Form->editPort()->value();
     // Over the port's spin box the wheel moves the box, not the port; several wheel steps at
     // once still move three increments; a delta without a vertical part moves nothing.
     const struct
@@ -82,9 +82,9 @@ TEST_F(FormTest, WheelOverTheOptionsScrollsTheirBoxByThreeStepsWhateverTheContro
         int delta;
         int moved;
     } cases[] = {
-        { Form->editPort, -120, 3 },
-        { Form->editPort, 120, -3 },
-        { Form->editPort, -480, 3 },
+        { Form->editPort(), -120, 3 },
+        { Form->editPort(), 120, -3 },
+        { Form->editPort(), -480, 3 },
         { box->widget(), 240, -3 },
         { box->viewport(), -120, 3 },
         { box->widget(), 0, 0 },
@@ -96,9 +96,9 @@ TEST_F(FormTest, WheelOverTheOptionsScrollsTheirBoxByThreeStepsWhateverTheContro
         turnWheel(c.over, c.delta);
         EXPECT_EQ(bar->value(), 500 + c.moved * 7)
             << c.over->objectName().toStdString() << " delta " << c.delta;
-        EXPECT_EQ(Form->editPort->value(), port) << "delta " << c.delta;
+        EXPECT_EQ(Form->editPort()->value(), port) << "delta " << c.delta;
     }
-    Form->SyncRibbonPanel->HideView();
+    Form->SyncRibbonPanel()->HideView();
 
     // Outside any scroll box, and in another window, the wheel keeps its own handling.
     QSpinBox other;

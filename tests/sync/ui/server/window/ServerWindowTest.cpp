@@ -108,14 +108,14 @@ TEST_F(ServerWindowTest, EnteredFromTheWindowAndLeftThroughIt)
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     EXPECT_EQ(Panel->parentWidget(), Form->serverPage);
     Form->SyncRibbonMenu->ShowBackstage(true);
-    ASSERT_TRUE(Form->SyncRibbonPanel->IsShowing());
+    ASSERT_TRUE(Form->SyncRibbonPanel()->IsShowing());
 
     Form->SyncServerButtonClick();
     EXPECT_EQ(Form->VisibleContent(), vcServer);
     EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage);
     EXPECT_FALSE(Form->bookTab->TabVisible());
     EXPECT_EQ(Form->SyncRibbonMenu->ActiveTab(), nullptr);
-    EXPECT_FALSE(Form->SyncRibbonPanel->IsShowing());
+    EXPECT_FALSE(Form->SyncRibbonPanel()->IsShowing());
     QCoreApplication::processEvents();
     EXPECT_EQ(Panel->geometry(), Form->serverPage->rect()) << "the page fills the window's page";
 
