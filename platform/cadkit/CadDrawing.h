@@ -289,6 +289,13 @@ struct TCadEntityDetails
 class TCadEntity
 {
 public:
+    TCadEntity() = default;
+    // An entity whose lists take their memory from pool, which outlives it.
+    explicit TCadEntity(std::pmr::memory_resource *pool)
+        : Vertices(pool)
+    {
+    }
+
     // The small fields of every kind lie side by side ahead of the rest, so that no gap
     // between a small field and a larger one is paid by every entity.
     TCadEntities EntType = ceEntity;
@@ -316,8 +323,9 @@ public:
     QString EntName; // the DXF type name
     QString Layer = QStringLiteral("0");
     QString LineType;
-    // Polylines and leaders: the vertices.
-    std::vector<TCadVertex> Vertices;
+    // Polylines and leaders: the vertices. In the drawing's pool for entities it made, so
+    // that a drawing's end frees no list of its own per polyline.
+    std::pmr::vector<TCadVertex> Vertices;
     // Texts, attributes and MText.
     QString Text, Style;
     // Inserts.
@@ -442,7 +450,8 @@ private:
     std::pmr::monotonic_buffer_resource FPool;
 
 public:
-    // A new, empty entity in this drawing's pool.
+    // A new, empty entity in this drawing's pool, its vertex list too. The pool serves one
+    // thread at a time: entities of one drawing are made and filled on one thread.
     TCadEntityPtr NewEntity();
 
     THeadVarStruct HeadVarStruct;
