@@ -1,7 +1,6 @@
 #include "platform/canvas/PixelCopy.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,35 +29,59 @@ void CopyPixelBoxes(
     const QRect within = AWithin.intersected(ATarget.rect()).intersected(ASource.rect());
     if (within.isEmpty() || ABoxes.isEmpty())
         return;
-    // The boxes copied so far, by a hash of their corners (open addressing, at most half
-    // full): a repeated box is found in a step or two.
-    std::size_t capacity = 16;
-    while (capacity < 2 * std::size_t(ABoxes.size()))
-        capacity *= 2;
-    std::vector<QRect> seen(capacity);
-    std::vector<bool> used(capacity, false);
+    if (ABoxes.size() == 1) {
+        const QRect r = ABoxes.front().intersected(within);
+        if (!r.isEmpty())
+            CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        return;
+    }
+    // The boxes' spans gathered row by row, so that each row copies the runs of their union:
+    // pixels under several boxes (the overlapping pieces along a line, a mark restored and
+    // drawn again) go once, and touching spans in one copy. The boxes sorted by their left
+    // ends give every row its spans in that order (a counting sort by row keeps it).
+    std::vector<QRect> boxes;
+    boxes.reserve(std::size_t(ABoxes.size()));
     for (const QRect &box : ABoxes) {
         const QRect r = box.intersected(within);
-        if (r.isEmpty())
-            continue;
-        std::uint64_t h = (std::uint64_t(std::uint32_t(r.left())) << 32 | std::uint32_t(r.top()))
-            * 0x9E3779B97F4A7C15ull;
-        h ^= (std::uint64_t(std::uint32_t(r.right())) << 32 | std::uint32_t(r.bottom()))
-            * 0xC2B2AE3D27D4EB4Full;
-        std::size_t slot = std::size_t(h >> 20) & (capacity - 1);
-        bool repeated = false;
-        while (used[slot]) {
-            if (seen[slot] == r) {
-                repeated = true;
-                break;
-            }
-            slot = (slot + 1) & (capacity - 1);
+        if (!r.isEmpty())
+            boxes.push_back(r);
+    }
+    std::sort(boxes.begin(), boxes.end(),
+        [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    const int top = within.top();
+    const int rows = within.height();
+    std::vector<int> rowStart(std::size_t(rows) + 1, 0);
+    std::size_t spanCount = 0;
+    for (const QRect &r : boxes) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            ++rowStart[std::size_t(y - top) + 1];
+        spanCount += std::size_t(r.height());
+    }
+    for (int y = 0; y < rows; ++y)
+        rowStart[std::size_t(y) + 1] += rowStart[std::size_t(y)];
+    struct Span
+    {
+        int Left, End;
+    };
+    std::vector<Span> spans(spanCount);
+    std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
+    for (const QRect &r : boxes)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            spans[std::size_t(fill[std::size_t(y - top)]++)] = { r.left(), r.right() + 1 };
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *to = ATarget.bits() + top * targetStride;
+    const uchar *from = ASource.constBits() + top * sourceStride;
+    for (int y = 0; y < rows; ++y, to += targetStride, from += sourceStride) {
+        const Span *const end = spans.data() + rowStart[std::size_t(y) + 1];
+        for (const Span *s = spans.data() + rowStart[std::size_t(y)]; s < end;) {
+            const int x0 = s->Left;
+            int x1 = s->End;
+            for (++s; s < end && s->Left <= x1; ++s)
+                x1 = std::max(x1, s->End);
+            std::memcpy(to + std::ptrdiff_t(x0) * 4, from + std::ptrdiff_t(x0) * 4,
+                std::size_t(x1 - x0) * 4);
         }
-        if (repeated)
-            continue;
-        used[slot] = true;
-        seen[slot] = r;
-        CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     }
 }
 
