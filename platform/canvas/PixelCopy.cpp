@@ -35,10 +35,10 @@ void CopyPixelBoxes(
             CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
         return;
     }
-    // The boxes' spans gathered row by row, so that each row copies the runs of their union:
-    // pixels under several boxes (the overlapping pieces along a line, a mark restored and
-    // drawn again) go once, and touching spans in one copy. The boxes sorted by their left
-    // ends give every row its spans in that order (a counting sort by row keeps it).
+    // Each row copies the runs of the boxes' union: pixels under several boxes (the
+    // overlapping pieces along a line, a mark restored and drawn again) go once, and touching
+    // spans in one copy. Taken by their left ends, the boxes extend each row's open run or
+    // end it (it is copied then) and start the next.
     std::vector<QRect> boxes;
     boxes.reserve(std::size_t(ABoxes.size()));
     for (const QRect &box : ABoxes) {
@@ -49,40 +49,36 @@ void CopyPixelBoxes(
     std::sort(boxes.begin(), boxes.end(),
         [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
     const int top = within.top();
-    const int rows = within.height();
-    std::vector<int> rowStart(std::size_t(rows) + 1, 0);
-    std::size_t spanCount = 0;
-    for (const QRect &r : boxes) {
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            ++rowStart[std::size_t(y - top) + 1];
-        spanCount += std::size_t(r.height());
-    }
-    for (int y = 0; y < rows; ++y)
-        rowStart[std::size_t(y) + 1] += rowStart[std::size_t(y)];
-    struct Span
+    struct Run
     {
-        int Left, End;
+        int Left = 0, End = 0; // End == Left: no open run
     };
-    std::vector<Span> spans(spanCount);
-    std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
-    for (const QRect &r : boxes)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            spans[std::size_t(fill[std::size_t(y - top)]++)] = { r.left(), r.right() + 1 };
+    std::vector<Run> runs(std::size_t(within.height()));
     const qsizetype targetStride = ATarget.bytesPerLine();
     const qsizetype sourceStride = ASource.bytesPerLine();
-    uchar *to = ATarget.bits() + top * targetStride;
-    const uchar *from = ASource.constBits() + top * sourceStride;
-    for (int y = 0; y < rows; ++y, to += targetStride, from += sourceStride) {
-        const Span *const end = spans.data() + rowStart[std::size_t(y) + 1];
-        for (const Span *s = spans.data() + rowStart[std::size_t(y)]; s < end;) {
-            const int x0 = s->Left;
-            int x1 = s->End;
-            for (++s; s < end && s->Left <= x1; ++s)
-                x1 = std::max(x1, s->End);
-            std::memcpy(to + std::ptrdiff_t(x0) * 4, from + std::ptrdiff_t(x0) * 4,
-                std::size_t(x1 - x0) * 4);
+    uchar *const to = ATarget.bits();
+    const uchar *const from = ASource.constBits();
+    const auto copyRun = [&](int y, const Run &run) {
+        std::memcpy(to + y * targetStride + std::ptrdiff_t(run.Left) * 4,
+            from + y * sourceStride + std::ptrdiff_t(run.Left) * 4,
+            std::size_t(run.End - run.Left) * 4);
+    };
+    for (const QRect &r : boxes) {
+        const int left = r.left(), end = r.right() + 1;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            Run &run = runs[std::size_t(y - top)];
+            if (left <= run.End && run.End > run.Left) {
+                run.End = std::max(run.End, end);
+                continue;
+            }
+            if (run.End > run.Left)
+                copyRun(y, run);
+            run = { left, end };
         }
     }
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].End > runs[i].Left)
+            copyRun(top + int(i), runs[i]);
 }
 
 } // namespace platform::canvas
