@@ -1928,6 +1928,8 @@ private:
     std::shared_ptr<class TWallEndIndex> FWallEndIndex;
     // The wall tools' hint panel as its last drawing left it, for the moves after it.
     std::shared_ptr<class TWallHintPicture> FWallHintPicture;
+    // The keyboard input's two boxes as their last drawings left them.
+    std::shared_ptr<class TKeyboardBoxPicture> FKeyboardBoxPictures[2];
     // After a shape was drawn: moves the count when the snap's candidates of the shape are no
     // longer what it holds (shapes rebuild some of their points while they are drawn).
     void checkSnapCandidates(const TBaseShape &AShape);

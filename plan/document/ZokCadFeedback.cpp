@@ -1,8 +1,9 @@
 // What the editor draws over the plan while the user works: the hint panel, coordinate and
 // cursor labels, the results of the measuring tools, the hover box of a note and the boxes
-// of the keyboard input.
+// of the keyboard input (their pixels kept for the moves after their drawing).
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
+#include "plan/document/KeptPixels.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/NoteObject.h"
 #include "platform/canvas/ColorAdjustLuma.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace plan {
 
@@ -28,6 +30,25 @@ double roundHalfAway(double v, int decimals)
     return std::isfinite(r) ? r : v;
 }
 
+// One box of the keyboard input with the canvas's tools.
+void drawInputBox(TCanvas &ACanvas, const TRect &r, const QString &AText)
+{
+    ACanvas.Rectangle(r);
+    ACanvas.TextRect(r, AText, platform::canvas::tfLeft | platform::canvas::tfSingleLine);
+}
+
+bool samePen(const platform::canvas::TPen &a, const platform::canvas::TPen &b)
+{
+    return a.Color == b.Color && a.Width == b.Width && a.Style == b.Style && a.Mode == b.Mode;
+}
+
+bool sameFont(const platform::canvas::TFont &a, const platform::canvas::TFont &b)
+{
+    return a.Name == b.Name && a.Color == b.Color && a.Style == b.Style
+        && a.Escapement == b.Escapement && a.Height() == b.Height()
+        && a.PixelsPerInch() == b.PixelsPerInch();
+}
+
 void whiteFramedBox(TCanvas &ACanvas, const TRect &r)
 {
     SetCanvasBrush(ACanvas, clWhite, TBrushStyle::bsSolid);
@@ -36,6 +57,43 @@ void whiteFramedBox(TCanvas &ACanvas, const TRect &r)
 }
 
 } // namespace
+
+// A keyboard input box as its last drawing left it, with the text and the tools it was
+// drawn with (the corner its frame leaves out shows what lies beneath).
+class TKeyboardBoxPicture
+{
+public:
+    QSize Size;
+    QString Text;
+    platform::canvas::TPen Pen;
+    platform::canvas::TBrush Brush;
+    platform::canvas::TFont Font;
+    int PixelsPerInch = 0;
+    TKeptPixels Kept;
+
+    bool Fits(const TCanvas &ACanvas, QSize ASize, const QString &AText) const
+    {
+        return Size == ASize && Text == AText && samePen(Pen, ACanvas.Pen())
+            && Brush.Color == ACanvas.Brush().Color && Brush.Style == ACanvas.Brush().Style
+            && sameFont(Font, ACanvas.Font()) && PixelsPerInch == ACanvas.PixelsPerInch();
+    }
+    // The box drawn one pixel in from the scratch's corner, so that its edge stays clear.
+    void Take(const TCanvas &ACanvas, QSize ASize, const QString &AText)
+    {
+        Size = ASize;
+        Text = AText;
+        Pen = ACanvas.Pen();
+        Brush = ACanvas.Brush();
+        Font = ACanvas.Font();
+        PixelsPerInch = ACanvas.PixelsPerInch();
+        Kept.Take(ASize + QSize(2, 2), PixelsPerInch, [this](TCanvas &AScratch) {
+            AScratch.Pen() = Pen;
+            AScratch.Brush() = Brush;
+            AScratch.Font() = Font;
+            drawInputBox(AScratch, Rect(1, 1, Size.width() + 1, Size.height() + 1), Text);
+        });
+    }
+};
 
 QString TZokCad::MeasureLengthText(double AMeters) const
 {
@@ -319,20 +377,40 @@ void TZokCad::DrawKeyboardInput(TCanvas &ACanvas, int AKind)
     }
     SetCanvasPen(ACanvas, clBlack, 1, TPenStyle::psSolid);
     ACanvas.Font().Color = clWhite;
-    auto box = [&ACanvas](const TRect &r, const QString &text, const QString &placeholder) {
+    // A box goes as its kept pixels where they stand for its drawing (its text and tools
+    // those of the last drawing of that box), else it is drawn (and kept for the next time).
+    const bool plain = TakesKeptPixels(ACanvas);
+    auto box = [&](int AIndex, const TRect &r, const QString &text, const QString &placeholder) {
         const bool empty = text.isEmpty();
-        SetCanvasBrush(
-            ACanvas, empty ? platform::canvas::clGray : platform::canvas::clSilver, TBrushStyle::bsSolid);
-        ACanvas.Rectangle(r);
-        ACanvas.TextRect(r, empty ? placeholder : text, platform::canvas::tfLeft | platform::canvas::tfSingleLine);
+        SetCanvasBrush(ACanvas, empty ? platform::canvas::clGray : platform::canvas::clSilver,
+            TBrushStyle::bsSolid);
+        const QString &shown = empty ? placeholder : text;
+        const QRect area = r.ToQRect();
+        if (!plain || area.isEmpty()) {
+            drawInputBox(ACanvas, r, shown);
+            return;
+        }
+        std::shared_ptr<TKeyboardBoxPicture> &kept = FKeyboardBoxPictures[AIndex];
+        if (!kept)
+            kept = std::make_shared<TKeyboardBoxPicture>();
+        if (!kept->Fits(ACanvas, area.size(), shown))
+            kept->Take(ACanvas, area.size(), shown);
+        // A frame cut by the image's edge may leave out other pixels than a whole one.
+        const QPoint offset = area.topLeft() - QPoint(1, 1);
+        const QRect target = kept->Kept.Box().translated(offset);
+        if (kept->Kept.Empty() || !ACanvas.Image()->rect().contains(target)
+            || !ClipHoldsBox(ACanvas, target))
+            drawInputBox(ACanvas, r, shown);
+        else
+            kept->Kept.DrawOn(ACanvas, offset);
     };
     const TRect box1 = Rect(x, y + 42, x + 40, y + 54);
     const TRect box2 = Rect(x + 40, y + 42, x + 80, y + 54);
     if (!KeyInpX.isEmpty()) {
-        box(box1, KeyInpX, placeholder1);
-        box(box2, KeyInpY.isEmpty() ? CurrKeyInp : KeyInpY, placeholder2);
+        box(0, box1, KeyInpX, placeholder1);
+        box(1, box2, KeyInpY.isEmpty() ? CurrKeyInp : KeyInpY, placeholder2);
     } else {
-        box(box1, CurrKeyInp, placeholder1);
+        box(0, box1, CurrKeyInp, placeholder1);
     }
 }
 

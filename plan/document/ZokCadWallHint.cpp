@@ -3,13 +3,11 @@
 // and the incoming tools it was drawn with, where they do not depend on what lies beneath.
 #include "plan/core/GeometricOps.h"
 #include "plan/core/GraphicOps.h"
+#include "plan/document/KeptPixels.h"
 #include "plan/document/ZokCad.h"
 #include "plan/shapes/Wall.h"
 
-#include <cstring>
 #include <memory>
-#include <typeinfo>
-#include <vector>
 
 namespace plan {
 
@@ -108,93 +106,31 @@ public:
     QPoint Place;
     TTools Before;
     TTools After;
-    // The box around every pixel the drawing changes, the runs of pixels within it that it
-    // leaves as they are, and the canvas that copies the box. Null when a changed pixel
-    // depends on what lies beneath.
-    QRect Box;
-    QImage Pixels;
-    std::vector<QRect> Unset;
-    std::unique_ptr<TCanvas> PixelsCanvas;
-
+    TKeptPixels Kept;
     bool Fits(TMakeParLinesInputMode AMode, const TCanvas &ACanvas, QPoint APlace) const
     {
         return Mode == AMode && PixelsPerInch == ACanvas.PixelsPerInch() && Place == APlace
             && readsTheSame(Before, TTools::of(ACanvas));
     }
-    // Draws the panel twice with the canvas's tools, on a black and on a white scratch
-    // image: a pixel that both leave as they were is not drawn, one that both give the same
-    // colour is drawn whatever lies beneath; any other pixel keeps nothing.
+    // The panel drawn with the canvas's tools at its place (drawn on as it is, so that
+    // nothing moves), with room beside and below it for texts that reach out of it.
     void Take(TMakeParLinesInputMode AMode, const TCanvas &ACanvas, QPoint APlace)
     {
         Mode = AMode;
         PixelsPerInch = ACanvas.PixelsPerInch();
         Place = APlace;
         Before = TTools::of(ACanvas);
-        Pixels = QImage();
-        PixelsCanvas.reset();
-        Unset.clear();
-        // Room beside and below the panel for texts that reach out of it (the panel's
-        // place is drawn on as it is, so that nothing moves).
-        const QSize scratchSize(APlace.x() + hintWidth + 400, APlace.y() + hintHeight + 200);
-        QImage drawn[2];
-        const QRgb grounds[2] = { qRgb(0, 0, 0), qRgb(255, 255, 255) };
-        for (int i = 0; i < 2; ++i) {
-            drawn[i] = QImage(scratchSize, QImage::Format_RGB32);
-            drawn[i].fill(grounds[i]);
-            TCanvas scratch(&drawn[i]);
-            scratch.SetPixelsPerInch(PixelsPerInch);
-            Before.applyTo(scratch);
-            paintHint(scratch, APlace.x(), APlace.y(), AMode);
-            scratch.FinishPainting();
-            After = TTools::of(scratch);
-        }
-        QRect box;
-        for (int y = 0; y < scratchSize.height(); ++y) {
-            const auto *a = reinterpret_cast<const QRgb *>(drawn[0].constScanLine(y));
-            const auto *b = reinterpret_cast<const QRgb *>(drawn[1].constScanLine(y));
-            for (int x = 0; x < scratchSize.width(); ++x) {
-                if (a[x] == grounds[0] && b[x] == grounds[1])
-                    continue;
-                if (a[x] != b[x])
-                    return;
-                box |= QRect(x, y, 1, 1);
-            }
-        }
-        // A drawing that reaches the scratch's edge may reach further.
-        if (box.isEmpty() || !drawn[0].rect().adjusted(1, 1, -1, -1).contains(box))
-            return;
-        Pixels = drawn[0].copy(box);
-        Unset.clear();
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            const auto *a = reinterpret_cast<const QRgb *>(drawn[0].constScanLine(y));
-            const auto *b = reinterpret_cast<const QRgb *>(drawn[1].constScanLine(y));
-            for (int x = box.left(); x <= box.right();) {
-                int e = x;
-                while (e <= box.right() && a[e] == grounds[0] && b[e] == grounds[1])
-                    ++e;
-                if (e > x)
-                    Unset.push_back(QRect(x, y, e - x, 1));
-                x = e + 1;
-            }
-        }
-        Box = box;
-        PixelsCanvas = std::make_unique<TCanvas>(&Pixels);
+        Kept.Take(QSize(APlace.x() + hintWidth + 400, APlace.y() + hintHeight + 200), PixelsPerInch,
+            [&](TCanvas &AScratch) {
+                Before.applyTo(AScratch);
+                paintHint(AScratch, APlace.x(), APlace.y(), AMode);
+                AScratch.FinishPainting();
+                After = TTools::of(AScratch);
+            });
     }
-    // The kept pixels onto the canvas's image, the pixels beneath the others kept: those are
-    // taken into the box first, and the box then copied as one block.
     void DrawOn(TCanvas &ACanvas)
     {
-        const QImage &image = *ACanvas.Image();
-        for (const QRect &run : Unset) {
-            const QRect r = run.intersected(image.rect());
-            if (r.isEmpty())
-                continue;
-            std::memcpy(
-                Pixels.scanLine(r.top() - Box.top()) + std::ptrdiff_t(r.left() - Box.left()) * 4,
-                image.constScanLine(r.top()) + std::ptrdiff_t(r.left()) * 4,
-                std::size_t(r.width()) * 4);
-        }
-        ACanvas.BitBlt(Box.left(), Box.top(), Box.width(), Box.height(), *PixelsCanvas, 0, 0);
+        Kept.DrawOn(ACanvas);
         After.applyTo(ACanvas);
     }
 };
@@ -212,10 +148,7 @@ void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
     // The kept pixels go onto a plain canvas's image whose clip (if any) holds the panel's
     // whole box; elsewhere (a recording canvas, a device, a path being recorded) the panel
     // is drawn.
-    const std::optional<platform::canvas::TRegion> clip = ACanvas.ClipRegion();
-    const bool plain = typeid(ACanvas) == typeid(TCanvas) && !ACanvas.Device() && !ACanvas.InPath()
-        && ACanvas.Image() && ACanvas.Image()->format() == QImage::Format_RGB32;
-    if (!plain) {
+    if (!TakesKeptPixels(ACanvas)) {
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
     }
@@ -227,7 +160,7 @@ void TZokCad::DrawWallCreationHint(TCanvas &ACanvas)
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
     }
-    if (picture.Pixels.isNull() || (clip && clip->ToQRegion(picture.Box) != QRegion(picture.Box))) {
+    if (picture.Kept.Empty() || !ClipHoldsBox(ACanvas, picture.Kept.Box())) {
         paintHint(ACanvas, place.x(), place.y(), mode);
         return;
     }

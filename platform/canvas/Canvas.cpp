@@ -1392,8 +1392,10 @@ void TCanvas::BitBlt(
     const QRect part = wanted.intersected(src->rect());
     if (part.isEmpty())
         return;
-    // A copy, so source and target may be one image (the painter is on it then).
-    const QImage block = src->copy(part);
+    // Onto its own image the part goes as a copy (the painter is on the image then); from
+    // another image it is drawn straight from there.
+    const bool ontoItself = src == FImage;
+    const QImage block = ontoItself ? src->copy(part) : QImage();
     switch (mode) {
     case TCopyMode::cmSrcPaint:
         painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
@@ -1411,7 +1413,11 @@ void TCanvas::BitBlt(
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         break;
     }
-    painter->drawImage(QPoint(x + part.x() - sx, y + part.y() - sy), block);
+    const QPoint at(x + part.x() - sx, y + part.y() - sy);
+    if (ontoItself)
+        painter->drawImage(at, block);
+    else
+        painter->drawImage(at, *src, part);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap &bitmap)

@@ -1,7 +1,6 @@
 #include "platform/canvas/PixelCopy.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,36 +29,56 @@ void CopyPixelBoxes(
     const QRect within = AWithin.intersected(ATarget.rect()).intersected(ASource.rect());
     if (within.isEmpty() || ABoxes.isEmpty())
         return;
-    // The boxes copied so far, by a hash of their corners (open addressing, at most half
-    // full): a repeated box is found in a step or two.
-    std::size_t capacity = 16;
-    while (capacity < 2 * std::size_t(ABoxes.size()))
-        capacity *= 2;
-    std::vector<QRect> seen(capacity);
-    std::vector<bool> used(capacity, false);
+    if (ABoxes.size() == 1) {
+        const QRect r = ABoxes.front().intersected(within);
+        if (!r.isEmpty())
+            CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        return;
+    }
+    // Each row copies the runs of the boxes' union: pixels under several boxes (the
+    // overlapping pieces along a line, a mark restored and drawn again) go once, and touching
+    // spans in one copy. Taken by their left ends, the boxes extend each row's open run or
+    // end it (it is copied then) and start the next.
+    std::vector<QRect> boxes;
+    boxes.reserve(std::size_t(ABoxes.size()));
     for (const QRect &box : ABoxes) {
         const QRect r = box.intersected(within);
-        if (r.isEmpty())
-            continue;
-        std::uint64_t h = (std::uint64_t(std::uint32_t(r.left())) << 32 | std::uint32_t(r.top()))
-            * 0x9E3779B97F4A7C15ull;
-        h ^= (std::uint64_t(std::uint32_t(r.right())) << 32 | std::uint32_t(r.bottom()))
-            * 0xC2B2AE3D27D4EB4Full;
-        std::size_t slot = std::size_t(h >> 20) & (capacity - 1);
-        bool repeated = false;
-        while (used[slot]) {
-            if (seen[slot] == r) {
-                repeated = true;
-                break;
-            }
-            slot = (slot + 1) & (capacity - 1);
-        }
-        if (repeated)
-            continue;
-        used[slot] = true;
-        seen[slot] = r;
-        CopyPixelRect(ATarget, ASource, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        if (!r.isEmpty())
+            boxes.push_back(r);
     }
+    std::sort(boxes.begin(), boxes.end(),
+        [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    const int top = within.top();
+    struct Run
+    {
+        int Left = 0, End = 0; // End == Left: no open run
+    };
+    std::vector<Run> runs(std::size_t(within.height()));
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *const to = ATarget.bits();
+    const uchar *const from = ASource.constBits();
+    const auto copyRun = [&](int y, const Run &run) {
+        std::memcpy(to + y * targetStride + std::ptrdiff_t(run.Left) * 4,
+            from + y * sourceStride + std::ptrdiff_t(run.Left) * 4,
+            std::size_t(run.End - run.Left) * 4);
+    };
+    for (const QRect &r : boxes) {
+        const int left = r.left(), end = r.right() + 1;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            Run &run = runs[std::size_t(y - top)];
+            if (left <= run.End && run.End > run.Left) {
+                run.End = std::max(run.End, end);
+                continue;
+            }
+            if (run.End > run.Left)
+                copyRun(y, run);
+            run = { left, end };
+        }
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].End > runs[i].Left)
+            copyRun(top + int(i), runs[i]);
 }
 
 } // namespace platform::canvas

@@ -11,8 +11,9 @@ namespace platform::canvas {
 // The rectangle (x0, y0)-(x1, y1), right and bottom exclusive, clipped to both images.
 void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1);
 
-// Every pixel of the boxes that lies within AWithin and on both images; a box that repeats
-// another (a mark restored and drawn again at the same place) is copied once.
+// Every pixel of the boxes that lies within AWithin and on both images, copied once however
+// many boxes hold it (a mark restored and drawn again at the same place, the overlapping
+// pieces along a line): row by row, one copy per run of the boxes' union.
 void CopyPixelBoxes(
     QImage &ATarget, const QImage &ASource, const QList<QRect> &ABoxes, const QRect &AWithin);
 

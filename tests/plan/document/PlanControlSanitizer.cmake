@@ -52,7 +52,8 @@ target_sources(plan_control_sanitized_tests PRIVATE
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadSnapTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadRulersTest.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFeedbackTest.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadFeedbackTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ZokCadKeyboardBoxesTest.cpp")
 # Undo steps handing their snapshots back to the plan.
 target_sources(plan_control_sanitized_tests PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ZokCadUndoBytesTest.cpp")

@@ -30,7 +30,7 @@ void copyEachBox(
 TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
 {
     std::mt19937 random(102);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         std::uniform_int_distribution<int> side(1, 90);
         const QSize targetSize(side(random), side(random));
         const QSize sourceSize = round % 4 == 0 ? QSize(side(random), side(random)) : targetSize;
@@ -38,7 +38,8 @@ TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
         const QImage start = testsupport::NoiseImage(targetSize, random);
         std::uniform_int_distribution<int> coordinate(-20, 100), extent(-3, 60), count(0, 30);
         QList<QRect> boxes;
-        const int n = count(random);
+        // Every fourth round many boxes, as the pieces along several lines give.
+        const int n = round % 4 == 1 ? 10 * count(random) : count(random);
         for (int i = 0; i < n; ++i) {
             // Now and then the last box again, or one inside it.
             if (!boxes.isEmpty() && i % 5 == 0)
