@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -237,14 +238,21 @@ private:
     platform::rtl::TStream *FStream = nullptr;
     TStreamSource FSource;
     float FVersion = 0;
-    // The blocks before the current one, for PrevBlock.
+    // The last blocks read, for PrevBlock, each in the slot of its number modulo
+    // HistorySize; a block no longer kept is found again by walking the headers from the
+    // first block.
     struct TBlock
     {
-        std::int64_t Pos;
-        std::int32_t Sze;
-        std::int32_t Tag;
+        std::int64_t Pos = 0;
+        std::int32_t Sze = 0;
+        std::int32_t Tag = 0;
+        std::int32_t Num = -1;
     };
-    std::vector<TBlock> FBlocks;
+    static constexpr int HistorySize = 64;
+    TBlock blockAt(std::int32_t Number) const;
+    std::array<TBlock, HistorySize> FHistory;
+    // Where the first block's data begins; -1 before the first block.
+    std::int64_t FFirstPos = -1;
     std::int64_t FBlockPos = 0;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;
