@@ -231,25 +231,30 @@ platform::rtl::TDateTime TTaggedReader::ReadDateTime()
 platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
 {
     CheckBlock();
-    // The time stamps of a stream mostly fall on a few days: on the day of the last one
-    // only the time of day is added, as StreamReadTimeStamp adds it.
+    // The time stamps of a stream mostly fall on a few days: on a day met before only the
+    // time of day is added, as StreamReadTimeStamp adds it.
     const char *bytes = FSource.Look(7);
+    if (!bytes)
+        return StreamReadTimeStamp(FSource);
+    if (!FStampDays)
+        FStampDays = std::make_unique<TStampDay[]>(StampDays);
     std::uint32_t date = 0;
-    if (bytes) {
-        std::memcpy(&date, bytes, sizeof date);
-        const unsigned hour = std::uint8_t(bytes[4]), min = std::uint8_t(bytes[5]),
-                       sec = std::uint8_t(bytes[6]);
-        if (date == FStampDate && hour < 24 && min < 60 && sec < 60) {
-            FSource.Take(7);
-            return FStampDay
-                + double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / MSecsPerDay;
-        }
+    std::memcpy(&date, bytes, sizeof date);
+    date = qFromLittleEndian(date);
+    TStampDay &known = FStampDays[stampSlot(date)];
+    const unsigned hour = std::uint8_t(bytes[4]), min = std::uint8_t(bytes[5]),
+                   sec = std::uint8_t(bytes[6]);
+    // An empty slot holds the date bytes 0, which are no day from 1900 on.
+    if (date == known.Date && date != 0 && hour < 24 && min < 60 && sec < 60) {
+        FSource.Take(7);
+        return known.Day
+            + double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / MSecsPerDay;
     }
     const platform::rtl::TDateTime value = StreamReadTimeStamp(FSource);
     // A full stamp from 1900 on: the value is its day plus a time below one day.
-    if (bytes && qFromLittleEndian<std::int16_t>(bytes) > 1899) {
-        FStampDate = date;
-        FStampDay = std::floor(value);
+    if (qFromLittleEndian<std::int16_t>(bytes) > 1899) {
+        known.Date = date;
+        known.Day = std::floor(value);
     }
     return value;
 }

@@ -257,10 +257,22 @@ private:
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;
     std::int32_t FBlockNum = -1;
-    // The date bytes (year, month, day) of the last time stamp read from memory, with the
-    // value of that day; 0 (no valid date) before the first.
-    std::uint32_t FStampDate = 0;
-    double FStampDay = 0;
+    // The date bytes (year, month, day) of time stamps read from memory before, with the
+    // value of that day, each in the slot its date bytes give (stampSlot); 0 (no valid
+    // date) in an empty slot.
+    struct TStampDay
+    {
+        std::uint32_t Date = 0;
+        double Day = 0;
+    };
+    static constexpr int StampDays = 64;
+    static std::size_t stampSlot(std::uint32_t Date)
+    {
+        // Year, month and day as one running count, so that days in a row take slots in a row.
+        const std::uint32_t year = Date & 0xFFFF, month = (Date >> 16) & 0xFF, day = Date >> 24;
+        return std::size_t((year * 12 + month) * 31 + day) % StampDays;
+    }
+    std::unique_ptr<TStampDay[]> FStampDays;
 };
 
 } // namespace synchronisation
