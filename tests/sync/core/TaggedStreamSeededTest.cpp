@@ -126,11 +126,7 @@ TEST(TaggedStreamSeeded, TimeStampsReadAsEachAloneInTheStreamForm)
         const bool cut = random() % 5 == 0;
         if (cut)
             payload.chop(1);
-        QByteArray all(8, '\0');
-        qToLittleEndian<std::int32_t>(1, all.data());
-        qToLittleEndian<std::int32_t>(std::int32_t(payload.size()), all.data() + 4);
-        all += payload;
-        TMemoryStream stream(all);
+        TMemoryStream stream(blockBytes(1, std::int32_t(payload.size()), payload));
         TSyncBinaryReader reader(&stream, 2015.0f);
         std::int64_t end = 8;
         for (std::size_t i = 0; i < stamps.size(); ++i) {
@@ -182,11 +178,7 @@ TEST(TaggedStreamSeeded, StepsBackReachEveryBlockReadBefore)
             const Block block { std::int32_t(random() % 4),
                 damaged ? -1 - std::int32_t(random() % 9) : std::int32_t(random() % 12),
                 bytes.size() + 8 };
-            QByteArray header(8, '\0');
-            qToLittleEndian<std::int32_t>(block.Tag, header.data());
-            qToLittleEndian<std::int32_t>(block.Size, header.data() + 4);
-            bytes += header;
-            bytes += QByteArray(std::max(block.Size, 0), char(i));
+            bytes += blockBytes(block.Tag, block.Size, QByteArray(std::max(block.Size, 0), char(i)));
             blocks.push_back(block);
         }
         TMemoryStream stream(bytes);
