@@ -198,20 +198,24 @@ private:
     // Every child in its order; the children of a meta item are meta items. The next child
     // is fetched into the cache while this one is written: walking a large tree, most of
     // the time goes into waiting for items.
+    static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
         const QList<TDataClassNodeBase *> &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
-        if (count > 0)
-            PrefetchObject(static_cast<const TSyncMetaItem *>(at[0]));
+        for (qsizetype i = 0; i < count && i < Ahead; ++i)
+            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + 2 < count)
-                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + 2]));
-            // The item after this one is in the cache by now: its children's list is
-            // fetched as well.
-            if (i + 1 < count)
-                PrefetchForRead(at[i + 1]->ItemNodes().constData());
+            if (i + Ahead < count)
+                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + Ahead]));
+            // The item after this one is in the cache by now: its children's list and its
+            // text are fetched as well.
+            if (i + 1 < count) {
+                const auto *next = static_cast<const TSyncMetaItem *>(at[i + 1]);
+                PrefetchForRead(next->ItemNodes().constData());
+                PrefetchForRead(next->OwnDisplayText().constData());
+            }
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
     }
@@ -449,8 +453,19 @@ void TIndexWriter::repo(TSyncMetaRepo *Repo)
         W.WriteNullableTimeStamp(Repo->MyErfEdit());
         W.WriteNullableTimeStamp(Repo->PcErfEdit());
     }
-    TSyncMetaItem *persons[3] = { childOfType(Repo->AlgeItem(), vkRepoHerr),
-        childOfType(Repo->AlgeItem(), vkRepoLeit), childOfType(Repo->AlgeItem(), vkRepoSige) };
+    // The first child of each person type, in one pass over the general group.
+    TSyncMetaItem *persons[3] = { nullptr, nullptr, nullptr };
+    if (const TSyncMetaItem *general = Repo->AlgeItem()) {
+        for (TDataClassNodeBase *child : general->ItemNodes()) {
+            const std::int32_t type = child->TypeID();
+            const int at = type == vkRepoHerr ? 0
+                : type == vkRepoLeit          ? 1
+                : type == vkRepoSige          ? 2
+                                              : -1;
+            if (at >= 0 && !persons[at])
+                persons[at] = static_cast<TSyncMetaItem *>(child);
+        }
+    }
     W.AddBlock(tagBauhlsDates);
     for (TSyncMetaItem *person : persons) {
         W.WriteDateTime(person ? person->MyEditTime() : 0);
