@@ -50,7 +50,9 @@ TNullableDateTime TSyncBinaryReader::ReadNullableDateTime()
 
 TNullableDateTime TSyncBinaryReader::ReadNullableTimeStamp()
 {
-    return hasData() ? StreamReadNullableTimeStamp(Source()) : TNullableDateTime();
+    // Through the time stamp read of the tagged reader, which adds only the time of day on
+    // the day of the stamp before.
+    return hasData() ? TNullableDateTime(ReadTimeStamp()) : TNullableDateTime();
 }
 
 } // namespace synchronisation

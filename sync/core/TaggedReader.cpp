@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,9 +68,9 @@ std::int64_t TTaggedReader::BlockPosition() const
 
 void TTaggedReader::readBlockHeader()
 {
-    if (FBlockNum >= 0) {
-        FBlocks.push_back({ FBlockPos, FBlockSze, FBlockTag });
-    }
+    if (FBlockNum >= 0)
+        FHistory[std::size_t(FBlockNum % HistorySize)]
+            = { FBlockPos, FBlockSze, FBlockTag, FBlockNum };
     ++FBlockNum;
     if (const char *header = FSource.Take(8)) {
         FBlockTag = qFromLittleEndian<std::int32_t>(header);
@@ -81,6 +82,8 @@ void TTaggedReader::readBlockHeader()
         FBlockSze = qFromLittleEndian<std::int32_t>(bytes + 4);
     }
     FBlockPos = FSource.Position();
+    if (FBlockNum == 0)
+        FFirstPos = FBlockPos;
     // A size that is negative or runs past the end cannot be skipped: raising here keeps
     // every later step moving forward.
     if (FBlockSze < 0 || FBlockSze > FSource.Size() - FBlockPos) {
@@ -114,13 +117,34 @@ bool TTaggedReader::PrevBlock()
 {
     if (FBlockNum <= 0)
         return false;
-    FBlockPos = FBlocks.back().Pos;
-    FBlockSze = FBlocks.back().Sze;
-    FBlockTag = FBlocks.back().Tag;
-    FBlocks.pop_back();
+    const std::int32_t number = FBlockNum - 1;
+    const TBlock &kept = FHistory[std::size_t(number % HistorySize)];
+    const TBlock block = kept.Num == number ? kept : blockAt(number);
+    FBlockPos = block.Pos;
+    FBlockSze = block.Sze;
+    FBlockTag = block.Tag;
     FStream->Seek(FBlockPos, TSeekOrigin::soBeginning);
     --FBlockNum;
     return true;
+}
+
+TTaggedReader::TBlock TTaggedReader::blockAt(std::int32_t Number) const
+{
+    // Every block was read before, so every header is whole: each block's header follows
+    // the data of the one before, a negative size counting as an empty block.
+    TBlock block;
+    block.Pos = FFirstPos;
+    for (std::int32_t number = 0;; ++number) {
+        unsigned char header[8];
+        FStream->Seek(block.Pos - 8, TSeekOrigin::soBeginning);
+        FStream->ReadBuffer(header, sizeof header);
+        block.Tag = qFromLittleEndian<std::int32_t>(header);
+        block.Sze = std::max(qFromLittleEndian<std::int32_t>(header + 4), 0);
+        block.Num = number;
+        if (number == Number)
+            return block;
+        block.Pos += std::int64_t(block.Sze) + 8;
+    }
 }
 
 std::int32_t TTaggedReader::PeekTag()
@@ -157,10 +181,8 @@ bool TTaggedReader::TryNext(std::int32_t Tag)
     const std::int32_t blockSze = FBlockSze;
     const std::int32_t blockTag = FBlockTag;
     const std::int32_t blockNum = FBlockNum;
-    const std::size_t depth = FBlocks.size();
     if (NextBlock() && FBlockTag == Tag)
         return true;
-    FBlocks.resize(depth);
     FBlockPos = blockPos;
     FBlockSze = blockSze;
     FBlockTag = blockTag;
@@ -209,25 +231,30 @@ platform::rtl::TDateTime TTaggedReader::ReadDateTime()
 platform::rtl::TDateTime TTaggedReader::ReadTimeStamp()
 {
     CheckBlock();
-    // The time stamps of a stream mostly fall on a few days: on the day of the last one
-    // only the time of day is added, as StreamReadTimeStamp adds it.
+    // The time stamps of a stream mostly fall on a few days: on a day met before only the
+    // time of day is added, as StreamReadTimeStamp adds it.
     const char *bytes = FSource.Look(7);
+    if (!bytes)
+        return StreamReadTimeStamp(FSource);
+    if (!FStampDays)
+        FStampDays = std::make_unique<TStampDay[]>(StampDays);
     std::uint32_t date = 0;
-    if (bytes) {
-        std::memcpy(&date, bytes, sizeof date);
-        const unsigned hour = std::uint8_t(bytes[4]), min = std::uint8_t(bytes[5]),
-                       sec = std::uint8_t(bytes[6]);
-        if (date == FStampDate && hour < 24 && min < 60 && sec < 60) {
-            FSource.Take(7);
-            return FStampDay
-                + double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / MSecsPerDay;
-        }
+    std::memcpy(&date, bytes, sizeof date);
+    date = qFromLittleEndian(date);
+    TStampDay &known = FStampDays[stampSlot(date)];
+    const unsigned hour = std::uint8_t(bytes[4]), min = std::uint8_t(bytes[5]),
+                   sec = std::uint8_t(bytes[6]);
+    // An empty slot holds the date bytes 0, which are no day from 1900 on.
+    if (date == known.Date && date != 0 && hour < 24 && min < 60 && sec < 60) {
+        FSource.Take(7);
+        return known.Day
+            + double(((std::int64_t(hour) * 60 + min) * 60 + sec) * 1000) / MSecsPerDay;
     }
     const platform::rtl::TDateTime value = StreamReadTimeStamp(FSource);
     // A full stamp from 1900 on: the value is its day plus a time below one day.
-    if (bytes && qFromLittleEndian<std::int16_t>(bytes) > 1899) {
-        FStampDate = date;
-        FStampDay = std::floor(value);
+    if (qFromLittleEndian<std::int16_t>(bytes) > 1899) {
+        known.Date = date;
+        known.Day = std::floor(value);
     }
     return value;
 }

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -237,22 +238,41 @@ private:
     platform::rtl::TStream *FStream = nullptr;
     TStreamSource FSource;
     float FVersion = 0;
-    // The blocks before the current one, for PrevBlock.
+    // The last blocks read, for PrevBlock, each in the slot of its number modulo
+    // HistorySize; a block no longer kept is found again by walking the headers from the
+    // first block.
     struct TBlock
     {
-        std::int64_t Pos;
-        std::int32_t Sze;
-        std::int32_t Tag;
+        std::int64_t Pos = 0;
+        std::int32_t Sze = 0;
+        std::int32_t Tag = 0;
+        std::int32_t Num = -1;
     };
-    std::vector<TBlock> FBlocks;
+    static constexpr int HistorySize = 64;
+    TBlock blockAt(std::int32_t Number) const;
+    std::array<TBlock, HistorySize> FHistory;
+    // Where the first block's data begins; -1 before the first block.
+    std::int64_t FFirstPos = -1;
     std::int64_t FBlockPos = 0;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;
     std::int32_t FBlockNum = -1;
-    // The date bytes (year, month, day) of the last time stamp read from memory, with the
-    // value of that day; 0 (no valid date) before the first.
-    std::uint32_t FStampDate = 0;
-    double FStampDay = 0;
+    // The date bytes (year, month, day) of time stamps read from memory before, with the
+    // value of that day, each in the slot its date bytes give (stampSlot); 0 (no valid
+    // date) in an empty slot.
+    struct TStampDay
+    {
+        std::uint32_t Date = 0;
+        double Day = 0;
+    };
+    static constexpr int StampDays = 64;
+    static std::size_t stampSlot(std::uint32_t Date)
+    {
+        // Year, month and day as one running count, so that days in a row take slots in a row.
+        const std::uint32_t year = Date & 0xFFFF, month = (Date >> 16) & 0xFF, day = Date >> 24;
+        return std::size_t((year * 12 + month) * 31 + day) % StampDays;
+    }
+    std::unique_ptr<TStampDay[]> FStampDays;
 };
 
 } // namespace synchronisation

@@ -23,6 +23,14 @@ using platform::rtl::TMemoryStream;
 using platform::rtl::TSeekOrigin;
 using platform::rtl::TStream;
 
+namespace {
+
+constexpr std::int64_t MSecsPerDay = 86400000;
+// Time stamps from here on always take the common way (1 January 10000).
+constexpr double StampCacheEnd = 2958466;
+
+} // namespace
+
 TTaggedWriter::TTaggedWriter()
     : FOwnsStream(true)
     , FStream(new TMemoryStream)
@@ -252,7 +260,33 @@ void TTaggedWriter::WriteDateTime(platform::rtl::TDateTime Value)
 void TTaggedWriter::WriteTimeStamp(platform::rtl::TDateTime Value, bool AllowNull)
 {
     unsigned char *bytes = Reserve(7);
-    Commit(TimeStampBytes(Value, AllowNull, bytes));
+    // The stamps of a stream mostly fall on a few days: on a day met before only the time of
+    // day is worked out, from the value rounded to the millisecond as
+    // TimeStampBytes rounds it (half away from zero).
+    if (!(Value > 0 && Value < StampCacheEnd)) {
+        Commit(TimeStampBytes(Value, AllowNull, bytes));
+        return;
+    }
+    const double scaled = Value * double(MSecsPerDay);
+    std::int64_t total = std::int64_t(scaled);
+    if (scaled - double(total) >= 0.5)
+        ++total;
+    const std::int64_t day = total / MSecsPerDay;
+    if (!FStampDays)
+        FStampDays = std::make_unique<TStampDay[]>(StampDays);
+    TStampDay &known = FStampDays[std::size_t(day % StampDays)];
+    if (day != known.Day) {
+        Commit(TimeStampBytes(Value, AllowNull, bytes));
+        known.Day = day;
+        std::memcpy(known.Date, bytes, sizeof known.Date);
+        return;
+    }
+    const std::uint32_t seconds = std::uint32_t(total % MSecsPerDay) / 1000;
+    std::memcpy(bytes, known.Date, sizeof known.Date);
+    bytes[4] = std::uint8_t(seconds / 3600);
+    bytes[5] = std::uint8_t(seconds / 60 % 60);
+    bytes[6] = std::uint8_t(seconds % 60);
+    Commit(7);
 }
 
 void TTaggedWriter::WriteGuID(const QUuid &Value)

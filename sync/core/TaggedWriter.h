@@ -124,6 +124,15 @@ private:
     std::int64_t FBlockPos = -1;
     std::int32_t FBlockSze = 0;
     std::int32_t FBlockTag = 0;
+    // The four date bytes of days of time stamps written before, each day (its number from
+    // 30 December 1899) in the slot of its number modulo StampDays; -1 for an empty slot.
+    struct TStampDay
+    {
+        std::int64_t Day = -1;
+        unsigned char Date[4] = {};
+    };
+    static constexpr int StampDays = 64;
+    std::unique_ptr<TStampDay[]> FStampDays;
     // Set for a writer on a file path: the temporary file and the file it replaces.
     QString FTempPath;
     QString FTargetPath;

@@ -10,6 +10,7 @@
 #include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <array>
 #include <utility>
 
 namespace synchronisation {
@@ -42,35 +43,43 @@ void CheckBlockEnd(TSyncBinaryReader &Reader)
 
 namespace {
 
+// The value of every hex digit byte, -1 for every other byte.
+constexpr auto HexValues = [] {
+    std::array<std::int8_t, 256> values {};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9')
+            values[c] = std::int8_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            values[c] = std::int8_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            values[c] = std::int8_t(c - 'A' + 10);
+        else
+            values[c] = -1;
+    }
+    return values;
+}();
+
 int hexValue(char C)
 {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
+    return HexValues[static_cast<unsigned char>(C)];
 }
 
 // The 36 characters "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in either case; false for
 // anything else.
 bool parsePlainGuID(const char *Text, QUuid &Value)
 {
+    if (Text[8] != '-' || Text[13] != '-' || Text[18] != '-' || Text[23] != '-')
+        return false;
     unsigned char bytes[16];
-    int at = 0;
-    for (int i = 0; i < 36; ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (Text[i] != '-')
-                return false;
-            continue;
-        }
-        const int high = hexValue(Text[i]);
-        const int low = high < 0 ? -1 : hexValue(Text[++i]);
-        if (low < 0)
-            return false;
-        bytes[at++] = static_cast<unsigned char>(high << 4 | low);
+    int invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int high = hexValue(Text[GuIDTextDigits[i]]);
+        const int low = hexValue(Text[GuIDTextDigits[i] + 1]);
+        invalid |= high | low;
+        bytes[i] = static_cast<unsigned char>((high & 0xF) << 4 | (low & 0xF));
     }
+    if (invalid < 0)
+        return false;
     Value = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
             | std::uint32_t(bytes[2]) << 8 | bytes[3],
         std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]),

@@ -19,7 +19,9 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -116,6 +118,15 @@ bool isRubricRecord(std::int32_t TypeID)
 
 // ---- writer --------------------------------------------------------------------------------
 
+// The two lower-case hex digits of every byte.
+constexpr auto HexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs {};
+    constexpr char Hex[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b)
+        pairs[std::size_t(b)] = { Hex[b >> 4], Hex[b & 0xF] };
+    return pairs;
+}();
+
 // The tagged writer of the index, which also puts the texts of GUIDs and of the reports'
 // dates and times straight into its buffer, byte for byte as their QString forms would go.
 class TIndexStreamWriter : public TSyncBinaryWriter
@@ -131,27 +142,19 @@ public:
             WriteInt32(0);
             return;
         }
-        static constexpr char Hex[] = "0123456789abcdef";
         unsigned char *bytes = Reserve(4 + 36);
         qToLittleEndian<std::int32_t>(36, bytes);
         char *out = reinterpret_cast<char *>(bytes + 4);
-        auto hex = [&](std::uint64_t Bits, int Digits) {
-            for (int i = Digits - 1; i >= 0; --i, Bits >>= 4)
-                out[i] = Hex[Bits & 0xF];
-            out += Digits;
-        };
-        hex(Value.data1, 8);
-        *out++ = '-';
-        hex(Value.data2, 4);
-        *out++ = '-';
-        hex(Value.data3, 4);
-        *out++ = '-';
-        hex(std::uint64_t(Value.data4[0]) << 8 | Value.data4[1], 4);
-        *out++ = '-';
-        std::uint64_t node = 0;
-        for (int i = 2; i < 8; ++i)
-            node = node << 8 | Value.data4[i];
-        hex(node, 12);
+        // Two digits per byte, the bytes in the order of the text.
+        const unsigned char parts[16] = { std::uint8_t(Value.data1 >> 24),
+            std::uint8_t(Value.data1 >> 16), std::uint8_t(Value.data1 >> 8),
+            std::uint8_t(Value.data1), std::uint8_t(Value.data2 >> 8), std::uint8_t(Value.data2),
+            std::uint8_t(Value.data3 >> 8), std::uint8_t(Value.data3), Value.data4[0],
+            Value.data4[1], Value.data4[2], Value.data4[3], Value.data4[4], Value.data4[5],
+            Value.data4[6], Value.data4[7] };
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(out + GuIDTextDigits[i], HexPairs[parts[i]].data(), 2);
+        out[8] = out[13] = out[18] = out[23] = '-';
         Commit(4 + 36);
     }
 
@@ -195,24 +198,37 @@ private:
     // Every child in its order; the children of a meta item are meta items. The next child
     // is fetched into the cache while this one is written: walking a large tree, most of
     // the time goes into waiting for items.
+    static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
         const QList<TDataClassNodeBase *> &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
-        if (count > 0)
-            PrefetchObject(static_cast<const TSyncMetaItem *>(at[0]));
+        for (qsizetype i = 0; i < count && i < Ahead; ++i)
+            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + 2 < count)
-                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + 2]));
-            // The item after this one is in the cache by now: its children's list is
-            // fetched as well.
-            if (i + 1 < count)
-                PrefetchForRead(at[i + 1]->ItemNodes().constData());
+            if (i + Ahead < count)
+                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + Ahead]));
+            // The item after this one is in the cache by now: its children's list and its
+            // text are fetched as well.
+            if (i + 1 < count) {
+                const auto *next = static_cast<const TSyncMetaItem *>(at[i + 1]);
+                PrefetchForRead(next->ItemNodes().constData());
+                PrefetchForRead(next->OwnDisplayText().constData());
+            }
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
     }
     void guid(const QUuid &Value) { W.WriteGuIDText(Value); }
+    // The item's display text, written from the item's own text without a copy.
+    void text(const TSyncMetaItem *Item)
+    {
+        const QString &own = Item->OwnDisplayText();
+        if (own.isEmpty())
+            W.WriteString(Item->DisplayText());
+        else
+            W.WriteString(own);
+    }
     void stamp(TDateTime Value) { W.WriteTimeStamp(positive(Value), true); }
     void stamps(TSyncMetaItem *Item)
     {
@@ -227,7 +243,7 @@ private:
         guid(Item->GuID());
         W.WriteDateTime(Item->MyEditTime());
         W.WriteDateTime(Item->PcEditTime());
-        W.WriteString(Item->DisplayText());
+        text(Item);
         W.WriteInt64(0);
         stamps(Item);
         if (WithChildren)
@@ -241,7 +257,7 @@ private:
         guid(Item->GuID());
         stamp(Item->MyEditTime());
         stamp(Item->PcEditTime());
-        W.WriteString(Item->DisplayText());
+        text(Item);
         if (WithChildren)
             children(Item);
         W.AddBlock(tagItemEnd);
@@ -264,7 +280,7 @@ private:
     {
         W.AddBlock(Tag);
         sortStampsGuID(Item, false);
-        W.WriteString(Item->DisplayText());
+        text(Item);
         stamps(Item);
     }
     void book(TSyncMetaItem *Item);
@@ -313,7 +329,7 @@ void TIndexWriter::Item(TSyncMetaItem *Item)
         stamp(Item->MyEditTime());
         stamp(Item->PcEditTime());
         guid(Item->GuID());
-        W.WriteString(Item->DisplayText());
+        text(Item);
         W.AddBlock(tagItemEnd);
         return;
     case vkTalk2014:
@@ -356,7 +372,7 @@ void TIndexWriter::Item(TSyncMetaItem *Item)
         W.WriteDateTime(Item->MyEditTime());
         W.WriteDateTime(Item->PcEditTime());
         guid(Item->GuID());
-        W.WriteString(Item->DisplayText());
+        text(Item);
         stamps(Item);
         W.AddBlock(tagContactEnd);
         return;
@@ -437,8 +453,19 @@ void TIndexWriter::repo(TSyncMetaRepo *Repo)
         W.WriteNullableTimeStamp(Repo->MyErfEdit());
         W.WriteNullableTimeStamp(Repo->PcErfEdit());
     }
-    TSyncMetaItem *persons[3] = { childOfType(Repo->AlgeItem(), vkRepoHerr),
-        childOfType(Repo->AlgeItem(), vkRepoLeit), childOfType(Repo->AlgeItem(), vkRepoSige) };
+    // The first child of each person type, in one pass over the general group.
+    TSyncMetaItem *persons[3] = { nullptr, nullptr, nullptr };
+    if (const TSyncMetaItem *general = Repo->AlgeItem()) {
+        for (TDataClassNodeBase *child : general->ItemNodes()) {
+            const std::int32_t type = child->TypeID();
+            const int at = type == vkRepoHerr ? 0
+                : type == vkRepoLeit          ? 1
+                : type == vkRepoSige          ? 2
+                                              : -1;
+            if (at >= 0 && !persons[at])
+                persons[at] = static_cast<TSyncMetaItem *>(child);
+        }
+    }
     W.AddBlock(tagBauhlsDates);
     for (TSyncMetaItem *person : persons) {
         W.WriteDateTime(person ? person->MyEditTime() : 0);

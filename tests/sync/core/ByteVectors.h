@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
+
+#include <cstdint>
 
 namespace bytevectors {
 
@@ -24,6 +27,16 @@ inline QString toHex(const QByteArray &bytes)
 inline QByteArray bytesOf(const platform::rtl::TStream &stream)
 {
     return static_cast<const platform::rtl::TMemoryStream &>(stream).Data();
+}
+
+// A tagged stream's block: tag and size (little-endian Int32), then Payload. The size is
+// given apart, so that a test can make it lie.
+inline QByteArray blockBytes(std::int32_t Tag, std::int32_t Size, const QByteArray &Payload)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<std::int32_t>(Tag, bytes.data());
+    qToLittleEndian<std::int32_t>(Size, bytes.data() + 4);
+    return bytes + Payload;
 }
 
 } // namespace bytevectors

@@ -10,6 +10,7 @@ zok_add_test(sync_readers_sanitized_tests
     LABELS sync
     SOURCES
         ReaderRobustness.cpp
+        TaggedStreamSeededTest.cpp
         ${sync_core_dir}/Encryption.cpp
         ${sync_core_dir}/MessageStream.cpp
         ${sync_core_dir}/Nullables.cpp

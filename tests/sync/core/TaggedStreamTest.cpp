@@ -741,11 +741,7 @@ TEST(TaggedReaderTest, TimeStampsInARowReadAsEachAlone)
     for (const Stamp &s : stamps)
         stampBytes += s.bytes;
     // One block (tag 1) holds them all.
-    QByteArray all(8, '\0');
-    qToLittleEndian<std::int32_t>(1, all.data());
-    qToLittleEndian<std::int32_t>(std::int32_t(stampBytes.size()), all.data() + 4);
-    all += stampBytes;
-    TMemoryStream stream(all);
+    TMemoryStream stream(blockBytes(1, std::int32_t(stampBytes.size()), stampBytes));
     TTaggedReader reader(&stream, 2015.0f);
     std::int64_t end = 8;
     for (const Stamp &s : stamps) {

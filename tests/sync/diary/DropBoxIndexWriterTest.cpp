@@ -689,6 +689,20 @@ struct Root
     std::unique_ptr<TSyncMetaItem> item;
 };
 
+// Two dumps line by line; the first line that differs is named.
+testing::AssertionResult sameLines(const QStringList &Expected, const QStringList &Actual)
+{
+    for (qsizetype i = 0; i < std::min(Expected.size(), Actual.size()); ++i) {
+        if (Actual[i] != Expected[i])
+            return testing::AssertionFailure() << "line " << i << ": " << Actual[i].toStdString()
+                                               << "\n  instead of " << Expected[i].toStdString();
+    }
+    if (Actual.size() != Expected.size())
+        return testing::AssertionFailure() << Actual.size() << " lines instead of "
+                                           << Expected.size();
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(DropBoxIndexWriter, SeededTreesGiveTheBytesOfTheWriterBefore)
@@ -725,10 +739,67 @@ TEST(DropBoxIndexWriter, SeededTreesOfCarriedValuesReadBackAsWritten)
         TMemoryStream stream(index);
         TDropBoxRecordCache cache;
         TDropBoxFormats(cache, nullptr).ParseIndex(stream, target.item.get());
-        const QStringList expected = dump(source.item.get());
-        const QStringList actual = dump(target.item.get());
-        ASSERT_EQ(actual.size(), expected.size());
-        for (qsizetype i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "line " << i;
+        ASSERT_TRUE(sameLines(dump(source.item.get()), dump(target.item.get())));
     }
+}
+
+namespace {
+
+// The same bytes, read only through the stream's own calls: the common reads of every value,
+// none of the readers' shortcuts through memory.
+class TCallsStream : public TMemoryStream
+{
+public:
+    using TMemoryStream::TMemoryStream;
+};
+
+// The dump of the tree parsed from Index, or the text of the error the parse raised.
+template <class Stream> QStringList parsed(const QByteArray &Index)
+{
+    Root root;
+    Stream stream(Index);
+    TDropBoxRecordCache cache;
+    try {
+        TDropBoxFormats(cache, nullptr).ParseIndex(stream, root.item.get());
+    } catch (const std::exception &e) {
+        return { QStringLiteral("raised: ") + QString::fromUtf8(e.what()),
+            QString::number(root.item->ItemCount()) };
+    }
+    return dump(root.item.get());
+}
+
+} // namespace
+
+// Indexes of random trees, whole, cut short and with flipped bytes, parse from memory to the
+// tree (or the error) that the common reads of the stream give.
+TEST(DropBoxIndexWriter, SeededIndexesParseFromMemoryAsThroughTheStreamCalls)
+{
+    registerDiary();
+    std::mt19937 random(82);
+    int failures = 0;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        YearScope year(seed % 5 == 0 ? 2014 : 2022);
+        Settings settings(settingsFor(int(seed)));
+        Root source;
+        RandomTree(seed, seed % 2 == 0).Build(source.item.get());
+        const QByteArray index = written(ourIndex, source.item.get());
+        ASSERT_FALSE(index.startsWith("raised: "));
+        for (int variant = 0; variant < 4; ++variant) {
+            QByteArray bytes = index;
+            if (variant == 1) {
+                bytes.truncate(qsizetype(random() % std::uint32_t(bytes.size())));
+            } else if (variant > 1) {
+                for (int flips = 1 + int(random() % 4); flips > 0; --flips)
+                    bytes[qsizetype(random() % std::uint32_t(bytes.size()))] ^= char(1 + random() % 255);
+            }
+            const QStringList expected = parsed<TCallsStream>(bytes);
+            const QStringList actual = parsed<TMemoryStream>(bytes);
+            failures += expected.value(0).startsWith(QStringLiteral("raised: ")) ? 1 : 0;
+            ASSERT_TRUE(sameLines(expected, actual)) << "variant " << variant;
+        }
+    }
+    // Both the trees and the errors were met, many times.
+    EXPECT_GT(failures, 200);
+    EXPECT_LT(failures, 1100);
 }
