@@ -73,6 +73,19 @@ QPoint mouseAt(const TZokCad &ACad, std::int64_t n)
     return QPoint(int(p.X), int(p.Y));
 }
 
+// The chain as the mouse moves leave it: a move's end search picks the set the chain would
+// attach to, whose snap rays the creating look then draws. Without a move before, the chain
+// alone would be drawn without them and its figure would depend on the order the benchmarks run.
+TZokCad &chainAsTheMovesLeaveIt()
+{
+    TZokCad &cad = plan().cad;
+    for (std::int64_t n = 0; n < 2; ++n) {
+        const QPoint p = mouseAt(cad, n);
+        cad.MouseMove(0, p.x(), p.y());
+    }
+    return cad;
+}
+
 void BM_WallChainMouseMove(benchmark::State &state)
 {
     TZokCad &cad = plan().cad;
@@ -108,7 +121,7 @@ BENCHMARK(BM_WallChainMouseMoveWholeBuffers)->Unit(benchmark::kMicrosecond);
 // the snapping and the preview.
 void BM_WallChainBranchOfTheMove(benchmark::State &state)
 {
-    TZokCad &cad = plan().cad;
+    TZokCad &cad = chainAsTheMovesLeaveIt();
     QImage surface(cad.WorkSpaceBack().size(), QImage::Format_RGB32);
     surface.fill(Qt::white);
     platform::canvas::TCanvas canvas(&surface);
@@ -126,7 +139,7 @@ BENCHMARK(BM_WallChainBranchOfTheMove)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainEndAndCreatingLookAlone(benchmark::State &state)
 {
-    TZokCad &cad = plan().cad;
+    TZokCad &cad = chainAsTheMovesLeaveIt();
     auto &chain = dynamic_cast<TWallSet &>(*cad.FCreatingShape);
     QImage surface(cad.WorkSpaceBack().size(), QImage::Format_RGB32);
     surface.fill(Qt::white);
