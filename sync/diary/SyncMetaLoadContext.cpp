@@ -14,6 +14,7 @@
 #include "sync/utils/SyncUtiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -58,18 +59,6 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
-// The value of a hex digit, or -1.
-int hexValue(char16_t C)
-{
-    if (C >= u'0' && C <= u'9')
-        return C - u'0';
-    if (C >= u'a' && C <= u'f')
-        return C - u'a' + 10;
-    if (C >= u'A' && C <= u'F')
-        return C - u'A' + 10;
-    return -1;
-}
-
 // A code unit of a UTF-16 text, or a byte of a UTF-8 one: the characters looked for are all
 // ASCII, which a byte of a longer UTF-8 sequence never is.
 char16_t unitOf(char16_t C)
@@ -81,6 +70,26 @@ char16_t unitOf(char C)
     return char16_t(std::uint8_t(C));
 }
 
+// The values of the hex digits by their ASCII codes; 16 for every other code.
+constexpr auto HexValues = [] {
+    std::array<std::uint8_t, 128> values {};
+    for (std::uint8_t &v : values)
+        v = 16;
+    for (int c = 0; c < 10; ++c)
+        values[size_t('0' + c)] = std::uint8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        values[size_t('a' + c)] = std::uint8_t(10 + c);
+        values[size_t('A' + c)] = std::uint8_t(10 + c);
+    }
+    return values;
+}();
+
+// The value of a hex digit, or 16.
+unsigned hexValue(char16_t C)
+{
+    return C < 128 ? HexValues[C] : 16U;
+}
+
 // A GUID in the braced form the host writes ("{8-4-4-4-12}"), from its UTF-16 text or from the
 // UTF-8 bytes the engine delivered; false for any other text, which TextToGuID reads then.
 template <class Char> bool bracedGuid(const Char *C, qsizetype Size, QUuid &Out)
@@ -88,21 +97,23 @@ template <class Char> bool bracedGuid(const Char *C, qsizetype Size, QUuid &Out)
     if (Size != 38 || unitOf(C[0]) != u'{' || unitOf(C[37]) != u'}' || unitOf(C[9]) != u'-'
         || unitOf(C[14]) != u'-' || unitOf(C[19]) != u'-' || unitOf(C[24]) != u'-')
         return false;
+    // Where the two digits of each of the 16 bytes start.
+    static constexpr std::uint8_t at[16]
+        = { 1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35 };
     std::uint8_t bytes[16];
-    int at = 1;
-    bool valid = true;
-    for (std::uint8_t &b : bytes) {
-        if (unitOf(C[at]) == u'-')
-            ++at;
-        const int high = hexValue(unitOf(C[at]));
-        const int low = hexValue(unitOf(C[at + 1]));
-        valid = valid && high >= 0 && low >= 0;
-        b = std::uint8_t((high << 4) | (low & 15));
-        at += 2;
+    unsigned invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const unsigned high = hexValue(unitOf(C[at[i]]));
+        const unsigned low = hexValue(unitOf(C[at[i] + 1]));
+        invalid |= (high | low) & 16U;
+        bytes[i] = std::uint8_t((high << 4) | (low & 15U));
     }
-    if (!valid)
+    if (invalid)
         return false;
-    Out = QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+    Out = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
+            | std::uint32_t(bytes[2]) << 8 | bytes[3],
+        std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]), bytes[8],
+        bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return true;
 }
 
@@ -146,23 +157,23 @@ bool encodeDateTime(const int (&Fields)[6], platform::rtl::TDateTime &Out)
 template <class Char>
 bool canonicalTimeText(const Char *C, qsizetype Size, platform::rtl::TDateTime &Out)
 {
-    if (Size != 19)
-        return false;
-    int fields[6] = {};
-    // Start and width of year, month, day, hour, minute and second.
-    static constexpr int at[6][2]
-        = { { 0, 4 }, { 5, 2 }, { 8, 2 }, { 11, 2 }, { 14, 2 }, { 17, 2 } };
-    for (int f = 0; f < 6; ++f) {
-        for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
-            const char16_t d = unitOf(C[i]);
-            if (d < u'0' || d > u'9')
-                return false;
-            fields[f] = fields[f] * 10 + (d - u'0');
-        }
-    }
-    if (unitOf(C[4]) != u'-' || unitOf(C[7]) != u'-' || unitOf(C[10]) != u' '
+    if (Size != 19 || unitOf(C[4]) != u'-' || unitOf(C[7]) != u'-' || unitOf(C[10]) != u' '
         || unitOf(C[13]) != u':' || unitOf(C[16]) != u':')
         return false;
+    // The positions of the digits: four of the year, then two each of month, day, hour, minute
+    // and second.
+    static constexpr std::uint8_t at[14] = { 0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18 };
+    unsigned d[14];
+    bool digits = true;
+    for (int i = 0; i < 14; ++i) {
+        d[i] = unsigned(unitOf(C[at[i]])) - unsigned(u'0');
+        digits = digits && d[i] <= 9;
+    }
+    if (!digits)
+        return false;
+    const int fields[6] = { int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), int(d[4] * 10 + d[5]),
+        int(d[6] * 10 + d[7]), int(d[8] * 10 + d[9]), int(d[10] * 10 + d[11]),
+        int(d[12] * 10 + d[13]) };
     platform::rtl::TDateTime value = 0;
     if (!encodeDateTime(fields, value))
         return false;
@@ -294,6 +305,9 @@ struct TSyncMetaRows::Query
     const db::TResultRows *Stored = nullptr;
     // Row-major: Values[row * Columns + column]; empty while not taken.
     std::vector<std::optional<QVariant>> Values;
+    // 1 where the value is taken: the readers of stamps and GUIDs look here, not at the far
+    // larger values.
+    std::vector<std::uint8_t> Taken;
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
@@ -347,7 +361,7 @@ struct TSyncMetaRows::Query
     // The stored kind of a value not taken yet; rkVariant once it is taken.
     db::TResultRows::TKind pendingKind(int Row, int Column) const
     {
-        if (!Stored || Values[cellOf(Row, Column)].has_value())
+        if (!Stored || Taken[cellOf(Row, Column)])
             return db::TResultRows::rkVariant;
         return Stored->Kind(Row, storedColumn(Column));
     }
@@ -358,10 +372,12 @@ struct TSyncMetaRows::Query
     }
     const QVariant &value(int Row, int Column)
     {
-        std::optional<QVariant> &v = Values[cellOf(Row, Column)];
-        if (!v.has_value())
-            v.emplace(Stored->Value(Row, storedColumn(Column)));
-        return *v;
+        const size_t cell = cellOf(Row, Column);
+        if (!Taken[cell]) {
+            Values[cell].emplace(Stored->Value(Row, storedColumn(Column)));
+            Taken[cell] = 1;
+        }
+        return *Values[cell];
     }
     bool isNull(int Row, int Column)
     {
@@ -410,10 +426,12 @@ struct TSyncMetaRows::Query
             const size_t cell = cellOf(Row, i);
             if (i == 3 && SameStamps && ShareStamps) {
                 Values[cell] = Values[cell - 1];
+                Taken[cell] = 1;
                 Times[cell] = Times[cell - 1];
                 continue;
             }
             Values[cell] = Db->Fields(i).Value();
+            Taken[cell] = 1;
             if (!TimeColumn[size_t(i)])
                 continue;
             if (i == 3 && SameStamps)
@@ -476,6 +494,7 @@ struct TSyncMetaRows::Query
             && Db->Fields(2).Origin() == Db->Fields(3).Origin();
         Rows = Db->RecordCount();
         Values.assign(size_t(Rows) * size_t(Columns), std::nullopt);
+        Taken.assign(Values.size(), 0);
         Times.assign(Values.size(), 0);
         // The rows the query walks are its stored rows in order when it walks all of them.
         if (!Db->ForwardOnly() && Db->ResultRows().RowCount() == Rows
@@ -490,6 +509,7 @@ struct TSyncMetaRows::Query
         }
         Rows = row;
         Values.resize(size_t(Rows) * size_t(Columns));
+        Taken.resize(Values.size());
         Times.resize(Values.size());
         Cursor.FQuery = this;
     }
