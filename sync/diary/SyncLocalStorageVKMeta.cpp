@@ -108,8 +108,8 @@ QString rubricText(std::int32_t TypeID, TSyncMetaRows &Rows)
         return FormatRegionalDateTime(QStringLiteral("hh:nn"), Rows.FieldAsDateTime(6, 0));
     }
     if (TypeID == vkMangel || TypeID == 10158)
-        return JoinTexts(
-            Rows.FieldAsString(7), Rows.FieldAsString(6), QStringLiteral(": "), QString());
+        return JoinTexts(Rows.FieldAsString(7), Rows.FieldAsString(6), QStringLiteral(": "),
+            QString());
     return Rows.FieldAsString(6);
 }
 
@@ -136,8 +136,8 @@ void picturesOf(TSyncMetaItem *Meta, TSyncMetaLoadContext &Context, std::int64_t
         return;
     for (; !rows->Eof(); rows->Next()) {
         const Head head = standardHead(Context, *rows);
-        TSyncMetaItem::CreateItem(Meta, vkBild, head.ID, head.Sort, head.Itm, head.Srv, head.GuID,
-            rows->FieldAsString(5));
+        TSyncMetaItem::CreateItem(Meta, vkBild, head.ID, head.Sort, head.Itm, head.Srv,
+            head.GuID, rows->FieldAsString(5));
     }
 }
 
@@ -188,8 +188,9 @@ void capsItem(TSyncMetaItem *Meta, TSyncDataContextVK &Host, std::int64_t BookID
             [](db::TDatabaseQuery *q) { q->Close(); });
         if (query->Eof())
             return;
-        const QUuid tag = query->FieldIsNull(0) ? VarnokCapsGuID
-                                                : TextToGuID(query->FieldAsString(0, QString()));
+        const QUuid tag = query->FieldIsNull(0)
+            ? VarnokCapsGuID
+            : TextToGuID(query->FieldAsString(0, QString()));
         const platform::rtl::TDateTime edit = query->FieldIsNull(3)
             ? TrimMilliseconds(platform::rtl::Now())
             : TrimMilliseconds(query->FieldAsDateTime(3, 0));
@@ -273,20 +274,19 @@ void TSyncLocalStorageVK::loadBookList(bool AllowLoadOnDemand, TSyncMetaItem *Ro
         host.FMain->OpenSQL(sql), [](db::TDatabaseQuery *q) { q->Close(); });
     for (; !query->Eof(); query->Next()) {
         const QUuid projectGuID = TextToGuID(query->FieldAsString(5, QString()));
-        const QString number = projects && !projectGuID.isNull()
-            ? projects->GetProjektNummer(projectGuID)
-            : QString();
+        const QString number
+            = projects && !projectGuID.isNull() ? projects->GetProjektNummer(projectGuID) : QString();
         const std::int32_t type = query->FieldAsInt32(0, 0) == 1 ? vkBookVHB411 : vkBook;
         const std::int32_t id = query->FieldAsInt32(1, 0);
-        auto *book
-            = new TSyncMetaBook(TDataInfo::Get(type), onDemand, books, id, books->ItemCount(),
-                TextToGuID(query->FieldAsString(2, QString())), query->FieldAsString(3, QString()),
-                query->FieldAsInt32(6, 0), query->FieldAsInt32(7, 0),
-                query->FieldAsBool(8, false) ? 1 : 0, query->FieldAsString(9, QString()),
-                query->FieldAsString(10, QString()), query->FieldAsInt32(11, 0),
-                query->FieldAsInt32(12, 0), year >= 2017 && query->FieldAsBool(13, false) ? 1 : 0,
-                query->FieldAsString(14, QString()), query->FieldAsString(15, QString()),
-                query->FieldAsInt32(4, 0), false);
+        auto *book = new TSyncMetaBook(TDataInfo::Get(type), onDemand, books, id,
+            books->ItemCount(), TextToGuID(query->FieldAsString(2, QString())),
+            query->FieldAsString(3, QString()), query->FieldAsInt32(6, 0),
+            query->FieldAsInt32(7, 0), query->FieldAsBool(8, false) ? 1 : 0,
+            query->FieldAsString(9, QString()), query->FieldAsString(10, QString()),
+            query->FieldAsInt32(11, 0), query->FieldAsInt32(12, 0),
+            year >= 2017 && query->FieldAsBool(13, false) ? 1 : 0,
+            query->FieldAsString(14, QString()), query->FieldAsString(15, QString()),
+            query->FieldAsInt32(4, 0), false);
         book->SetProjektNummer(number);
         if (book->CheckGuID())
             host.FMain->ExecSQL(QStringLiteral("UPDATE Tagebuch SET [SyncID]=:pGuID WHERE ID=:pID"),
@@ -325,8 +325,7 @@ TSyncLoadState TSyncLocalStorageVK::loadBookContent(TSyncMetaItem *Book)
         return lsLoaded;
     } catch (const std::exception &ex) {
         const QString message = QString::fromUtf8(ex.what());
-        FInitState
-            = message.contains(BusyConnectionText) ? syncInitODBCDrivers : syncInitOtherProblem;
+        FInitState = message.contains(BusyConnectionText) ? syncInitODBCDrivers : syncInitOtherProblem;
         LogExceptionText(className() + QStringLiteral(".LoadMeta"), ex, syncLogErrors,
             QStringLiteral("Fehler beim Laden der Inhalte des lokalen Varnokes ")
                 + Book->DisplayText() + QStringLiteral(" {")
@@ -359,16 +358,14 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
         picturesOf(Meta, Context, reportID, VKTypeIDToRubrikID(type), 0);
     } else if (group == vkGroupRubricRows) {
         if (type != vkRepoBtlg && Context.IsVersion2015Plus())
-            picturesOf(
-                Meta, Context, idOfNearest(Meta, vkRepo), VKTypeIDToRubrikID(type), Meta->ID());
+            picturesOf(Meta, Context, idOfNearest(Meta, vkRepo), VKTypeIDToRubrikID(type),
+                Meta->ID());
     } else {
         switch (type) {
         case vkBookText:
             if (Context.IsVersion2016Plus()) {
-                if (TSyncMetaBook *book = FindParentMetaBook(Meta, true);
-                    book && book->HasDataEx2())
-                    Meta->SetEdits(
-                        book->MyTextEdit().GetValue(), book->PcTextEdit().GetValue(), true);
+                if (TSyncMetaBook *book = FindParentMetaBook(Meta, true); book && book->HasDataEx2())
+                    Meta->SetEdits(book->MyTextEdit().GetValue(), book->PcTextEdit().GetValue(), true);
             }
             break;
         case vkRepoTime:
@@ -385,8 +382,8 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
                 TSyncMetaRows *rows = Context.GetQuery(vkVHB411Repo, QString());
                 for (; rows && !rows->Eof(); rows->Next()) {
                     const Head head = standardHead(Context, *rows);
-                    new TSyncMetaVHB411Repo(Meta, head.ID, head.Sort, head.GuID, head.Itm, head.Srv,
-                        rows->FieldAsString(5), Context.GetTime(*rows, 6, 0),
+                    new TSyncMetaVHB411Repo(Meta, head.ID, head.Sort, head.GuID, head.Itm,
+                        head.Srv, rows->FieldAsString(5), Context.GetTime(*rows, 6, 0),
                         rows->FieldAsString(7), rows->FieldAsInteger(8, 0));
                 }
             } else {
@@ -416,7 +413,7 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
                 const QString name = from2017
                     ? rows->FieldAsString(5)
                     : JoinTexts(rows->FieldAsString(5), rows->FieldAsString(7),
-                        QStringLiteral(" - "), QString());
+                          QStringLiteral(" - "), QString());
                 new TSyncMetaTalk(Meta, head.ID, head.Sort, head.Itm, head.Srv, head.GuID, name,
                     dateText, 0, date, from2017 ? vkTalk2017 : vkTalk2014);
             }
@@ -434,8 +431,8 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
                         + num(bookIDOf(Meta)));
                 for (; rows && !rows->Eof(); rows->Next()) {
                     const Head head = yearGatedHead(Context, *rows);
-                    TSyncMetaFile::CreateBookFile(Meta, std::int32_t(head.ID), head.Itm, head.Srv,
-                        head.GuID, rows->FieldAsString(5), rows->FieldAsString(9),
+                    TSyncMetaFile::CreateBookFile(Meta, std::int32_t(head.ID), head.Itm,
+                        head.Srv, head.GuID, rows->FieldAsString(5), rows->FieldAsString(9),
                         rows->FieldAsInteger(7, 0));
                 }
             }
@@ -481,8 +478,8 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
             break;
         case vkMetaTalkDats:
             itemsOf(Meta, Context, vkTalkItem2017,
-                QStringLiteral("ProtokollID=") + num(idOfNearest(Meta, vkTalk2017)), vkTalkItem2017,
-                [](TSyncMetaRows &Rows) { return Rows.FieldAsString(5); });
+                QStringLiteral("ProtokollID=") + num(idOfNearest(Meta, vkTalk2017)),
+                vkTalkItem2017, [](TSyncMetaRows &Rows) { return Rows.FieldAsString(5); });
             break;
         case vkMetaTalkPics:
             itemsOf(Meta, Context, vkTalkBild2017,
