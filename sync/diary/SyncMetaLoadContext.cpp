@@ -17,7 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <optional>
+#include <deque>
 
 namespace synchronisation {
 
@@ -303,11 +303,13 @@ struct TSyncMetaRows::Query
     // asked for, and most stamps and GUIDs are read straight from their bytes, never as values.
     // nullptr when every value is taken at once.
     const db::TResultRows *Stored = nullptr;
-    // Row-major: Values[row * Columns + column]; empty while not taken.
-    std::vector<std::optional<QVariant>> Values;
-    // 1 where the value is taken: the readers of stamps and GUIDs look here, not at the far
-    // larger values.
-    std::vector<std::uint8_t> Taken;
+    // The values taken, one after the other as they were asked for: a tree's load asks for few
+    // of them, in nearly the order of the rows. A deque, so that a value handed out stays
+    // where it is while more are taken.
+    std::deque<QVariant> Values;
+    // Row-major: the position in Values of the value of row * Columns + column, or -1 while it
+    // is not taken.
+    std::vector<std::int32_t> Slots;
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
@@ -361,7 +363,7 @@ struct TSyncMetaRows::Query
     // The stored kind of a value not taken yet; rkVariant once it is taken.
     db::TResultRows::TKind pendingKind(int Row, int Column) const
     {
-        if (!Stored || Taken[cellOf(Row, Column)])
+        if (!Stored || Slots[cellOf(Row, Column)] >= 0)
             return db::TResultRows::rkVariant;
         return Stored->Kind(Row, storedColumn(Column));
     }
@@ -370,14 +372,23 @@ struct TSyncMetaRows::Query
     {
         return Stored->TextBytes(Row, storedColumn(Column));
     }
+    // The place of a cell's value, made empty when the value is not taken yet.
+    QVariant &place(size_t Cell)
+    {
+        if (Slots[Cell] < 0) {
+            Values.emplace_back();
+            Slots[Cell] = std::int32_t(Values.size() - 1);
+        }
+        return Values[size_t(Slots[Cell])];
+    }
     const QVariant &value(int Row, int Column)
     {
-        const size_t cell = cellOf(Row, Column);
-        if (!Taken[cell]) {
-            Values[cell].emplace(Stored->Value(Row, storedColumn(Column)));
-            Taken[cell] = 1;
+        std::int32_t &slot = Slots[cellOf(Row, Column)];
+        if (slot < 0) {
+            Values.push_back(Stored->Value(Row, storedColumn(Column)));
+            slot = std::int32_t(Values.size() - 1);
         }
-        return *Values[cell];
+        return Values[size_t(slot)];
     }
     bool isNull(int Row, int Column)
     {
@@ -425,18 +436,17 @@ struct TSyncMetaRows::Query
         for (int i = 0; i < Columns; ++i) {
             const size_t cell = cellOf(Row, i);
             if (i == 3 && SameStamps && ShareStamps) {
-                Values[cell] = Values[cell - 1];
-                Taken[cell] = 1;
+                place(cell) = place(cell - 1);
                 Times[cell] = Times[cell - 1];
                 continue;
             }
-            Values[cell] = Db->Fields(i).Value();
-            Taken[cell] = 1;
+            QVariant &taken = place(cell);
+            taken = Db->Fields(i).Value();
             if (!TimeColumn[size_t(i)])
                 continue;
             if (i == 3 && SameStamps)
                 Times[cell] = Times[cell - 1];
-            else if (!TimeText[size_t(i)] || !canonicalTimeText(*Values[cell], Times[cell]))
+            else if (!TimeText[size_t(i)] || !canonicalTimeText(taken, Times[cell]))
                 Times[cell] = Db->FieldAsDateTime(i, 0);
         }
     }
@@ -493,9 +503,9 @@ struct TSyncMetaRows::Query
             && Db->Fields(2).OriginTable() == Db->Fields(3).OriginTable()
             && Db->Fields(2).Origin() == Db->Fields(3).Origin();
         Rows = Db->RecordCount();
-        Values.assign(size_t(Rows) * size_t(Columns), std::nullopt);
-        Taken.assign(Values.size(), 0);
-        Times.assign(Values.size(), 0);
+        Values.clear();
+        Slots.assign(size_t(Rows) * size_t(Columns), -1);
+        Times.assign(Slots.size(), 0);
         // The rows the query walks are its stored rows in order when it walks all of them.
         if (!Db->ForwardOnly() && Db->ResultRows().RowCount() == Rows
             && Db->ResultRows().ColumnCount() == Columns)
@@ -508,9 +518,8 @@ struct TSyncMetaRows::Query
                 readRow(row++, true);
         }
         Rows = row;
-        Values.resize(size_t(Rows) * size_t(Columns));
-        Taken.resize(Values.size());
-        Times.resize(Values.size());
+        Slots.resize(size_t(Rows) * size_t(Columns));
+        Times.resize(Slots.size());
         Cursor.FQuery = this;
     }
 
@@ -669,6 +678,11 @@ bool TSyncMetaRows::FieldIsNull(int Index) const
 
 QString TSyncMetaRows::FieldAsString(int Index, const QString &Default) const
 {
+    // A text not taken yet is the text its value would hold.
+    const int row = currentRow();
+    if (row >= 0 && Index >= 0 && Index < FQuery->Columns
+        && FQuery->pendingKind(row, Index) == db::TResultRows::rkText)
+        return FQuery->Stored->Text(row, FQuery->storedColumn(Index));
     const QVariant &v = Value(Index);
     if (db::VarIsEmptyOrNull(v))
         return Default;
@@ -686,6 +700,10 @@ QString TSyncMetaRows::FieldAsString(int Index, const QString &Default) const
 
 std::int64_t TSyncMetaRows::FieldAsInt64(int Index, std::int64_t Default) const
 {
+    const int row = currentRow();
+    if (row >= 0 && Index >= 0 && Index < FQuery->Columns
+        && FQuery->pendingKind(row, Index) == db::TResultRows::rkInteger)
+        return FQuery->Stored->Integer(row, FQuery->storedColumn(Index));
     const QVariant &v = Value(Index);
     if (db::VarIsEmptyOrNull(v))
         return Default;

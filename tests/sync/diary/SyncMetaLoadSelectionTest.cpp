@@ -132,6 +132,19 @@ QVariant textValue(Random &R)
     return QString::fromUtf16(texts[pick(R, 0, int(std::size(texts)) - 1)]);
 }
 
+// A sort position: mostly a small whole number, else a fraction or a number kept as text.
+QVariant sortValue(Random &R)
+{
+    switch (pick(R, 0, 7)) {
+    case 0:
+        return 0.5 * pick(R, -3, 7);
+    case 1:
+        return QString::number(pick(R, -1, 3));
+    default:
+        return pick(R, -1, 3);
+    }
+}
+
 // A book of random rows in the tables whose selections the tree asks per parent: weather
 // rows and a person per report, pictures per report, rubric and row.
 void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
@@ -139,7 +152,7 @@ void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
     const int weather = pick(R, Reports, Reports * 3);
     for (int i = 0; i < weather; ++i) {
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
-            { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, -1, 3) },
+            { "LastChange", stampValue(R) }, { "Reihenfolge", sortValue(R) },
             { "Uhrzeit", stampValue(R) } };
         row["UniqueID"] = guidValue(R);
         InsertRow(Book, QStringLiteral("Witterung"), row);
@@ -156,7 +169,7 @@ void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
             { "RubrikID", pick(R, 0, 5) == 0 ? parentValue(R, 15) : QVariant(pick(R, 0, 15)) },
             { "DS_ID", parentValue(R, weather) }, { "Guid", guidValue(R) },
-            { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, 0, 3) },
+            { "LastChange", stampValue(R) }, { "Reihenfolge", sortValue(R) },
             { "Caption", textValue(R) } };
         InsertRow(Book, QStringLiteral("RubrikBilder"), row);
     }
@@ -219,9 +232,16 @@ void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
         ASSERT_EQ(Rows->FieldCount(), Expected.FieldCount());
         // NULLs, GUIDs and stamps first: they are read from the stored bytes while no value of
         // the row has been asked for yet (a parent asked again finds them taken).
-        for (int c = 0; c < Rows->FieldCount(); ++c)
+        QStringList texts;
+        QList<std::int64_t> numbers;
+        for (int c = 0; c < Rows->FieldCount(); ++c) {
             EXPECT_EQ(Rows->FieldIsNull(c), Expected.FieldIsNull(c))
                 << What.toStdString() << " row " << row << " column " << c;
+            numbers << Rows->FieldAsInt64(c, -7);
+        }
+        // Texts after numbers: reading a number as text takes its value.
+        for (int c = 0; c < Rows->FieldCount(); ++c)
+            texts << Rows->FieldAsString(c, QStringLiteral("none"));
         if (GuIDColumn >= 0 && GuIDColumn < Rows->FieldCount()) {
             EXPECT_EQ(guidOrError([&] { return Context.GetGuID(*Rows, GuIDColumn, 0); }),
                 guidOrError(
@@ -236,8 +256,13 @@ void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
                     << Expected.FieldAsString(c, QStringLiteral("NULL")).toStdString();
             }
         }
+        // The values taken now read as they did from the stored bytes.
         for (int c = 0; c < Rows->FieldCount(); ++c) {
             EXPECT_EQ(Rows->Value(c), Expected.Fields(c).Value())
+                << What.toStdString() << " row " << row << " column " << c;
+            EXPECT_EQ(Rows->FieldAsString(c, QStringLiteral("none")), texts[c])
+                << What.toStdString() << " row " << row << " column " << c;
+            EXPECT_EQ(Rows->FieldAsInt64(c, -7), numbers[c])
                 << What.toStdString() << " row " << row << " column " << c;
         }
     }
