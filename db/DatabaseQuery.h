@@ -195,6 +195,12 @@ public:
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
 
+    // All rows of the open result set as they were read, whatever the filter (a forward-only
+    // query holds its current row alone); Value of a row and column is what the field gives on
+    // that row outside edit mode. Valid until the query moves to another result or closes; a
+    // posted edit replaces the values it wrote.
+    const TResultRows &ResultRows() const { return FRows; }
+
     int FieldCount() const { return int(FFields.size()); }
     TDatabaseField &Fields(int Index);
     const TDatabaseField &Fields(int Index) const;

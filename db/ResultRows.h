@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -58,6 +59,13 @@ public:
     double Float(int row, int column) const { return cell(row, column).Float; }
     // The text of an rkText value.
     QString Text(int row, int column) const;
+    // The UTF-8 bytes of an rkText value as the engine delivered them, without a copy (a null
+    // view for the null text); valid until the rows are reset or restarted.
+    QByteArrayView TextBytes(int row, int column) const
+    {
+        const TCell &c = cell(row, column);
+        return c.Size < 0 ? QByteArrayView() : QByteArrayView(FBytes.data() + c.Offset, c.Size);
+    }
     QVariant Value(int row, int column) const;
     // Replaces a value (a posted edit).
     void SetValue(int row, int column, const QVariant &value);

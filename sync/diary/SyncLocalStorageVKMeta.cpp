@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/RegionalSettings.h"
 #include "sync/core/AppContext.h"
+#include "sync/core/CachePrefetch.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncWindowOptions.h"
@@ -540,8 +541,13 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
             break;
         }
     }
-    for (int i = 0; i < Meta->ItemCount(); ++i)
+    // The children were made well before they are walked (a book's reports with all their
+    // groups first): the next but one is fetched while this one loads.
+    for (int i = 0; i < Meta->ItemCount(); ++i) {
+        if (i + 2 < Meta->ItemCount())
+            PrefetchObject(Meta->Items(i + 2));
         loadItems(Meta->Items(i), Context);
+    }
 }
 
 } // namespace synchronisation

@@ -4,6 +4,7 @@
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
 #include "db/DatabaseTypes.h"
+#include "db/ResultRows.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
@@ -13,8 +14,10 @@
 #include "sync/utils/SyncUtiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace synchronisation {
 
@@ -56,45 +59,62 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
-// The value of a hex digit, or -1.
-int hexValue(char16_t C)
+// A code unit of a UTF-16 text, or a byte of a UTF-8 one: the characters looked for are all
+// ASCII, which a byte of a longer UTF-8 sequence never is.
+char16_t unitOf(char16_t C)
 {
-    if (C >= u'0' && C <= u'9')
-        return C - u'0';
-    if (C >= u'a' && C <= u'f')
-        return C - u'a' + 10;
-    if (C >= u'A' && C <= u'F')
-        return C - u'A' + 10;
-    return -1;
+    return C;
+}
+char16_t unitOf(char C)
+{
+    return char16_t(std::uint8_t(C));
 }
 
-// The GUID of a column as TextToGuID reads its text. The host writes its GUIDs braced
-// ("{8-4-4-4-12}"): those are read here directly; every other value goes to TextToGuID.
-QUuid guidOf(const TSyncMetaRows &Rows, int Index)
-{
-    const QVariant &value = Rows.Value(Index);
-    if (value.typeId() == QMetaType::QString) {
-        const auto *text = static_cast<const QString *>(value.constData());
-        const QChar *c = text->constData();
-        if (text->size() == 38 && c[0] == u'{' && c[37] == u'}' && c[9] == u'-'
-            && c[14] == u'-' && c[19] == u'-' && c[24] == u'-') {
-            std::uint8_t bytes[16];
-            int at = 1;
-            bool valid = true;
-            for (std::uint8_t &b : bytes) {
-                if (c[at] == u'-')
-                    ++at;
-                const int high = hexValue(c[at].unicode());
-                const int low = hexValue(c[at + 1].unicode());
-                valid = valid && high >= 0 && low >= 0;
-                b = std::uint8_t((high << 4) | (low & 15));
-                at += 2;
-            }
-            if (valid)
-                return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
-        }
+// The values of the hex digits by their ASCII codes; 16 for every other code.
+constexpr auto HexValues = [] {
+    std::array<std::uint8_t, 128> values {};
+    for (std::uint8_t &v : values)
+        v = 16;
+    for (int c = 0; c < 10; ++c)
+        values[size_t('0' + c)] = std::uint8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        values[size_t('a' + c)] = std::uint8_t(10 + c);
+        values[size_t('A' + c)] = std::uint8_t(10 + c);
     }
-    return TextToGuID(Rows.FieldAsString(Index, QString()));
+    return values;
+}();
+
+// The value of a hex digit, or 16.
+unsigned hexValue(char16_t C)
+{
+    return C < 128 ? HexValues[C] : 16U;
+}
+
+// A GUID in the braced form the host writes ("{8-4-4-4-12}"), from its UTF-16 text or from the
+// UTF-8 bytes the engine delivered; false for any other text, which TextToGuID reads then.
+template <class Char> bool bracedGuid(const Char *C, qsizetype Size, QUuid &Out)
+{
+    if (Size != 38 || unitOf(C[0]) != u'{' || unitOf(C[37]) != u'}' || unitOf(C[9]) != u'-'
+        || unitOf(C[14]) != u'-' || unitOf(C[19]) != u'-' || unitOf(C[24]) != u'-')
+        return false;
+    // Where the two digits of each of the 16 bytes start.
+    static constexpr std::uint8_t at[16]
+        = { 1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35 };
+    std::uint8_t bytes[16];
+    unsigned invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const unsigned high = hexValue(unitOf(C[at[i]]));
+        const unsigned low = hexValue(unitOf(C[at[i] + 1]));
+        invalid |= (high | low) & 16U;
+        bytes[i] = std::uint8_t((high << 4) | (low & 15U));
+    }
+    if (invalid)
+        return false;
+    Out = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
+            | std::uint32_t(bytes[2]) << 8 | bytes[3],
+        std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]), bytes[8],
+        bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return true;
 }
 
 // The days from 1899-12-30 to a day of the proleptic Gregorian calendar.
@@ -131,30 +151,29 @@ bool encodeDateTime(const int (&Fields)[6], platform::rtl::TDateTime &Out)
     return true;
 }
 
-// A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), read to the value the
-// database layer gives for it; false for any other value, which the database layer reads then.
-// The rows of a book hold tens of thousands of these.
-bool canonicalTimeText(const QVariant &Value, platform::rtl::TDateTime &Out)
+// A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), from its UTF-16 text
+// or its UTF-8 bytes, read to the value the database layer gives for it; false for any other
+// text, which the database layer reads then. The rows of a book hold tens of thousands of these.
+template <class Char>
+bool canonicalTimeText(const Char *C, qsizetype Size, platform::rtl::TDateTime &Out)
 {
-    if (Value.typeId() != QMetaType::QString)
+    if (Size != 19 || unitOf(C[4]) != u'-' || unitOf(C[7]) != u'-' || unitOf(C[10]) != u' '
+        || unitOf(C[13]) != u':' || unitOf(C[16]) != u':')
         return false;
-    const auto *text = static_cast<const QString *>(Value.constData());
-    if (text->size() != 19)
-        return false;
-    const QChar *c = text->constData();
-    int fields[6] = {};
-    // Start and width of year, month, day, hour, minute and second.
-    static constexpr int at[6][2] = { { 0, 4 }, { 5, 2 }, { 8, 2 }, { 11, 2 }, { 14, 2 }, { 17, 2 } };
-    for (int f = 0; f < 6; ++f) {
-        for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
-            const char16_t d = c[i].unicode();
-            if (d < u'0' || d > u'9')
-                return false;
-            fields[f] = fields[f] * 10 + (d - u'0');
-        }
+    // The positions of the digits: four of the year, then two each of month, day, hour, minute
+    // and second.
+    static constexpr std::uint8_t at[14] = { 0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18 };
+    unsigned d[14];
+    bool digits = true;
+    for (int i = 0; i < 14; ++i) {
+        d[i] = unsigned(unitOf(C[at[i]])) - unsigned(u'0');
+        digits = digits && d[i] <= 9;
     }
-    if (c[4] != u'-' || c[7] != u'-' || c[10] != u' ' || c[13] != u':' || c[16] != u':')
+    if (!digits)
         return false;
+    const int fields[6] = { int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), int(d[4] * 10 + d[5]),
+        int(d[6] * 10 + d[7]), int(d[8] * 10 + d[9]), int(d[10] * 10 + d[11]),
+        int(d[12] * 10 + d[13]) };
     platform::rtl::TDateTime value = 0;
     if (!encodeDateTime(fields, value))
         return false;
@@ -165,91 +184,109 @@ bool canonicalTimeText(const QVariant &Value, platform::rtl::TDateTime &Out)
     return true;
 }
 
+// The same for a value that is a text; false for every other value.
+bool canonicalTimeText(const QVariant &Value, platform::rtl::TDateTime &Out)
+{
+    if (Value.typeId() != QMetaType::QString)
+        return false;
+    const auto *text = static_cast<const QString *>(Value.constData());
+    return canonicalTimeText(
+        reinterpret_cast<const char16_t *>(text->constData()), text->size(), Out);
+}
+
+// The same for a GUID.
+bool bracedGuid(const QVariant &Value, QUuid &Out)
+{
+    if (Value.typeId() != QMetaType::QString)
+        return false;
+    const auto *text = static_cast<const QString *>(Value.constData());
+    return bracedGuid(reinterpret_cast<const char16_t *>(text->constData()), text->size(), Out);
+}
+
 // The values of up to three filter columns.
 struct GroupKey
 {
     std::int64_t Values[3] = { 0, 0, 0 };
-    bool operator==(const GroupKey &) const = default;
+    auto operator<=>(const GroupKey &) const = default;
 };
 
-struct GroupKeyHash
-{
-    size_t operator()(const GroupKey &Key) const noexcept
-    {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-        for (std::int64_t v : Key.Values) {
-            h ^= std::uint64_t(v) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-            h *= 0xBF58476D1CE4E5B9ULL;
-        }
-        return size_t(h ^ (h >> 31));
-    }
-};
-
-// The rows of one bulk query grouped by the values of up to three columns: the rows of a group
-// one after another in row order, found by open addressing over the groups' keys. Rows whose
-// columns hold no whole number belong to no group.
+// The rows of one bulk query grouped by the values of up to three columns: the groups in the
+// order of their keys, the rows of each group one after another in row order. A parent's rows
+// are found through the groups of its first value; the parents of a book are mostly numbered
+// without large gaps and asked in the order of their numbers, so that the look-ups of a load
+// walk the groups from front to back instead of jumping about a table much larger than the
+// caches. Rows whose columns hold no whole number belong to no group.
 struct GroupIndex
 {
-    struct Slot
+    struct Group
     {
         GroupKey Key;
         int Start = 0;
-        // 0: the slot is free.
         int Count = 0;
     };
 
     // The filter's column positions (16 bits each) this index is made for.
     std::uint64_t Columns = 0;
-    std::vector<Slot> Slots;
-    size_t Mask = 0;
+    std::vector<Group> Groups;
     std::vector<int> GroupRows;
-
-    size_t slotOf(const GroupKey &Key) const
-    {
-        size_t at = GroupKeyHash()(Key) & Mask;
-        while (Slots[at].Count != 0 && !(Slots[at].Key == Key))
-            at = (at + 1) & Mask;
-        return at;
-    }
+    // The groups whose first value is Low + i are Groups[First[i]] up to Groups[First[i + 1]];
+    // empty when the first values lie too far apart (the groups are then searched whole).
+    std::int64_t Low = 0;
+    std::vector<int> First;
 
     template <class KeyOfRow> void build(std::uint64_t ColumnSet, int Rows, KeyOfRow &&KeyOf)
     {
         Columns = ColumnSet;
-        size_t size = 8;
-        while (size < size_t(Rows) * 2)
-            size *= 2;
-        Slots.assign(size, Slot());
-        Mask = size - 1;
-        std::vector<int> slotOfRow(size_t(Rows), -1);
+        std::vector<std::pair<GroupKey, int>> keyed;
+        keyed.reserve(size_t(Rows));
         GroupKey key;
         for (int row = 0; row < Rows; ++row) {
-            if (!KeyOf(row, key))
-                continue;
-            const size_t at = slotOf(key);
-            Slots[at].Key = key;
-            ++Slots[at].Count;
-            slotOfRow[size_t(row)] = int(at);
+            if (KeyOf(row, key))
+                keyed.emplace_back(key, row);
         }
-        int start = 0;
-        for (Slot &s : Slots) {
-            s.Start = start;
-            start += s.Count;
+        // By key, and within a key by row.
+        std::sort(keyed.begin(), keyed.end());
+        GroupRows.resize(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            if (Groups.empty() || !(Groups.back().Key == keyed[i].first))
+                Groups.push_back({ keyed[i].first, int(i), 0 });
+            ++Groups.back().Count;
+            GroupRows[i] = keyed[i].second;
         }
-        GroupRows.resize(size_t(start));
-        std::vector<int> filled(size, 0);
-        for (int row = 0; row < Rows; ++row) {
-            const int at = slotOfRow[size_t(row)];
-            if (at >= 0)
-                GroupRows[size_t(Slots[size_t(at)].Start + filled[size_t(at)]++)] = row;
+        if (Groups.empty())
+            return;
+        const std::int64_t low = Groups.front().Key.Values[0];
+        const std::uint64_t span = std::uint64_t(Groups.back().Key.Values[0]) - std::uint64_t(low);
+        if (span >= 4 * Groups.size() + 64)
+            return;
+        Low = low;
+        First.resize(size_t(span) + 2);
+        size_t g = 0;
+        for (size_t i = 0; i < First.size(); ++i) {
+            while (g < Groups.size()
+                && std::uint64_t(Groups[g].Key.Values[0]) - std::uint64_t(low) < i)
+                ++g;
+            First[i] = int(g);
         }
     }
 
     TSyncMetaRows::TRowSpan find(const GroupKey &Key) const
     {
-        const Slot &s = Slots[slotOf(Key)];
-        if (s.Count == 0)
+        size_t begin = 0;
+        size_t end = Groups.size();
+        if (!First.empty()) {
+            const std::uint64_t at = std::uint64_t(Key.Values[0]) - std::uint64_t(Low);
+            if (Key.Values[0] < Low || at >= First.size() - 1)
+                return {};
+            begin = size_t(First[size_t(at)]);
+            end = size_t(First[size_t(at) + 1]);
+        }
+        const auto hit = std::lower_bound(Groups.begin() + std::ptrdiff_t(begin),
+            Groups.begin() + std::ptrdiff_t(end), Key,
+            [](const Group &G, const GroupKey &K) { return G.Key < K; });
+        if (hit == Groups.begin() + std::ptrdiff_t(end) || !(hit->Key == Key))
             return {};
-        return { GroupRows.data() + s.Start, s.Count };
+        return { GroupRows.data() + hit->Start, hit->Count };
     }
 };
 
@@ -262,8 +299,17 @@ struct TSyncMetaRows::Query
     QString Sql;
     int Columns = 0;
     int Rows = 0;
-    // Row-major: Values[row * Columns + column].
-    std::vector<QVariant> Values;
+    // The rows as the database query read them: a value is taken from there when it is first
+    // asked for, and most stamps and GUIDs are read straight from their bytes, never as values.
+    // nullptr when every value is taken at once.
+    const db::TResultRows *Stored = nullptr;
+    // The values taken, one after the other as they were asked for: a tree's load asks for few
+    // of them, in nearly the order of the rows. A deque, so that a value handed out stays
+    // where it is while more are taken.
+    std::deque<QVariant> Values;
+    // Row-major: the position in Values of the value of row * Columns + column, or -1 while it
+    // is not taken.
+    std::vector<std::int32_t> Slots;
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
@@ -307,25 +353,126 @@ struct TSyncMetaRows::Query
         return -1;
     }
 
-    // With ShareStamps the server stamp column takes the value read for the edit column: in
-    // the host's heads it is the edit column once more. A row read again after a write-back
-    // reads both.
+    size_t cellOf(int Row, int Column) const
+    {
+        return size_t(Row) * size_t(Columns) + size_t(Column);
+    }
+    // Where a value not taken yet lies in the stored rows: the server stamp column of a row read
+    // with shared stamps holds the edit column's value.
+    int storedColumn(int Column) const { return Column == 3 && SameStamps ? 2 : Column; }
+    // The stored kind of a value not taken yet; rkVariant once it is taken.
+    db::TResultRows::TKind pendingKind(int Row, int Column) const
+    {
+        if (!Stored || Slots[cellOf(Row, Column)] >= 0)
+            return db::TResultRows::rkVariant;
+        return Stored->Kind(Row, storedColumn(Column));
+    }
+    // The UTF-8 bytes of a value whose pending kind is rkText.
+    QByteArrayView pendingText(int Row, int Column) const
+    {
+        return Stored->TextBytes(Row, storedColumn(Column));
+    }
+    // The place of a cell's value, made empty when the value is not taken yet.
+    QVariant &place(size_t Cell)
+    {
+        if (Slots[Cell] < 0) {
+            Values.emplace_back();
+            Slots[Cell] = std::int32_t(Values.size() - 1);
+        }
+        return Values[size_t(Slots[Cell])];
+    }
+    const QVariant &value(int Row, int Column)
+    {
+        std::int32_t &slot = Slots[cellOf(Row, Column)];
+        if (slot < 0) {
+            Values.push_back(Stored->Value(Row, storedColumn(Column)));
+            slot = std::int32_t(Values.size() - 1);
+        }
+        return Values[size_t(slot)];
+    }
+    bool isNull(int Row, int Column)
+    {
+        switch (pendingKind(Row, Column)) {
+        case db::TResultRows::rkNull:
+            return true;
+        case db::TResultRows::rkVariant:
+            return db::VarIsEmptyOrNull(value(Row, Column));
+        default:
+            return false;
+        }
+    }
+    // The whole number a value holds, as wholeNumberOf reads it.
+    bool wholeNumberAt(int Row, int Column, std::int64_t &Number)
+    {
+        if (pendingKind(Row, Column) == db::TResultRows::rkInteger) {
+            Number = Stored->Integer(Row, storedColumn(Column));
+            return true;
+        }
+        return wholeNumberOf(value(Row, Column), Number);
+    }
+    // The GUID of a column as TextToGuID reads its text.
+    static QUuid guidOf(const TSyncMetaRows &Rows, int Index)
+    {
+        Query *q = Rows.FQuery;
+        const int row = Rows.currentRow();
+        QUuid guid;
+        if (q && row >= 0 && Index >= 0 && Index < q->Columns) {
+            if (q->pendingKind(row, Index) == db::TResultRows::rkText) {
+                const QByteArrayView bytes = q->pendingText(row, Index);
+                if (bracedGuid(bytes.data(), bytes.size(), guid))
+                    return guid;
+            } else if (bracedGuid(q->value(row, Index), guid)) {
+                return guid;
+            }
+        }
+        return TextToGuID(Rows.FieldAsString(Index, QString()));
+    }
+
+    // Takes every value of the current row of the database query. With ShareStamps the server
+    // stamp column takes the value read for the edit column: in the host's heads it is the
+    // edit column once more. A row read again after a write-back reads both.
     void readRow(int Row, bool ShareStamps)
     {
         for (int i = 0; i < Columns; ++i) {
-            const size_t cell = size_t(Row) * size_t(Columns) + size_t(i);
+            const size_t cell = cellOf(Row, i);
             if (i == 3 && SameStamps && ShareStamps) {
-                Values[cell] = Values[cell - 1];
+                place(cell) = place(cell - 1);
                 Times[cell] = Times[cell - 1];
                 continue;
             }
-            Values[cell] = Db->Fields(i).Value();
+            QVariant &taken = place(cell);
+            taken = Db->Fields(i).Value();
             if (!TimeColumn[size_t(i)])
                 continue;
             if (i == 3 && SameStamps)
                 Times[cell] = Times[cell - 1];
-            else if (!TimeText[size_t(i)] || !canonicalTimeText(Values[cell], Times[cell]))
+            else if (!TimeText[size_t(i)] || !canonicalTimeText(taken, Times[cell]))
                 Times[cell] = Db->FieldAsDateTime(i, 0);
+        }
+    }
+
+    // The stamps and dates of the current row of the database query, its values left in the
+    // stored rows (read with shared stamps).
+    void readStoredTimes(int Row)
+    {
+        for (int i = 0; i < Columns; ++i) {
+            if (!TimeColumn[size_t(i)])
+                continue;
+            const size_t cell = cellOf(Row, i);
+            if (i == 3 && SameStamps) {
+                Times[cell] = Times[cell - 1];
+                continue;
+            }
+            if (TimeText[size_t(i)]) {
+                if (Stored->Kind(Row, i) == db::TResultRows::rkText) {
+                    const QByteArrayView bytes = Stored->TextBytes(Row, i);
+                    if (canonicalTimeText(bytes.data(), bytes.size(), Times[cell]))
+                        continue;
+                } else if (canonicalTimeText(value(Row, i), Times[cell])) {
+                    continue;
+                }
+            }
+            Times[cell] = Db->FieldAsDateTime(i, 0);
         }
     }
 
@@ -340,8 +487,8 @@ struct TSyncMetaRows::Query
             Names << field.FieldName();
             ReadOnly[size_t(i)] = field.ReadOnly();
             const db::TFieldType type = field.DataType();
-            const bool timeType = type == db::ftDate || type == db::ftTime
-                || type == db::ftDateTime || type == db::ftTimeStamp;
+            const bool timeType = type == db::ftDate || type == db::ftTime || type == db::ftDateTime
+                || type == db::ftTimeStamp;
             TimeColumn[size_t(i)] = i == 2 || i == 3 || timeType;
             TimeText[size_t(i)] = timeType || type == db::ftString || type == db::ftBlob
                 || type == db::ftMemo || type == db::ftWideString || type == db::ftWideMemo;
@@ -356,15 +503,23 @@ struct TSyncMetaRows::Query
             && Db->Fields(2).OriginTable() == Db->Fields(3).OriginTable()
             && Db->Fields(2).Origin() == Db->Fields(3).Origin();
         Rows = Db->RecordCount();
-        // Every cell is written by readRow.
-        Values.assign(size_t(Rows) * size_t(Columns), QVariant());
-        Times.assign(Values.size(), 0);
+        Values.clear();
+        Slots.assign(size_t(Rows) * size_t(Columns), -1);
+        Times.assign(Slots.size(), 0);
+        // The rows the query walks are its stored rows in order when it walks all of them.
+        if (!Db->ForwardOnly() && Db->ResultRows().RowCount() == Rows
+            && Db->ResultRows().ColumnCount() == Columns)
+            Stored = &Db->ResultRows();
         int row = 0;
-        for (Db->First(); !Db->Eof() && row < Rows; Db->Next())
-            readRow(row++, true);
+        for (Db->First(); !Db->Eof() && row < Rows; Db->Next()) {
+            if (Stored)
+                readStoredTimes(row++);
+            else
+                readRow(row++, true);
+        }
         Rows = row;
-        Values.resize(size_t(Rows) * size_t(Columns));
-        Times.resize(Values.size());
+        Slots.resize(size_t(Rows) * size_t(Columns));
+        Times.resize(Slots.size());
         Cursor.FQuery = this;
     }
 
@@ -390,9 +545,7 @@ struct TSyncMetaRows::Query
             index = &Groups.back();
             index->build(columns, Rows, [&](int Row, GroupKey &Key) {
                 for (size_t i = 0; i < Count; ++i) {
-                    if (!wholeNumberOf(
-                            Values[size_t(Row) * size_t(Columns) + size_t(Filter[i].Column)],
-                            Key.Values[i]))
+                    if (!wholeNumberAt(Row, Filter[i].Column, Key.Values[i]))
                         return false;
                 }
                 return true;
@@ -460,7 +613,8 @@ struct TSyncMetaRows::Query
             const bool spaced = skipSpaces();
             if (i == n)
                 return true;
-            if (!spaced || n - i < 4 || QStringView(text + i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
+            if (!spaced || n - i < 4
+                || QStringView(text + i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
                 || !text[i + 3].isSpace())
                 return false;
             i += 3;
@@ -468,16 +622,14 @@ struct TSyncMetaRows::Query
     }
 
     // Any other filter: the database layer's filter expression over the rows read.
-    void evaluate(const QString &Filter, std::vector<int> &Out) const
+    void evaluate(const QString &Filter, std::vector<int> &Out)
     {
         const auto expression = db::TFilterExpression::Compile(
             Filter, [this](const QString &Name) { return column(Name); });
         Out.clear();
         for (int row = 0; row < Rows; ++row) {
-            const size_t base = size_t(row) * size_t(Columns);
-            if (expression->Matches([&](int c) {
-                    return c >= 0 && c < Columns ? Values[base + size_t(c)] : QVariant();
-                }))
+            if (expression->Matches(
+                    [&](int c) { return c >= 0 && c < Columns ? value(row, c) : QVariant(); }))
                 Out.push_back(row);
         }
     }
@@ -513,16 +665,24 @@ const QVariant &TSyncMetaRows::Value(int Index) const
     const int row = currentRow();
     if (row < 0 || Index < 0 || Index >= FQuery->Columns)
         return NoValue;
-    return FQuery->Values[size_t(row) * size_t(FQuery->Columns) + size_t(Index)];
+    return FQuery->value(row, Index);
 }
 
 bool TSyncMetaRows::FieldIsNull(int Index) const
 {
-    return db::VarIsEmptyOrNull(Value(Index));
+    const int row = currentRow();
+    if (row < 0 || Index < 0 || Index >= FQuery->Columns)
+        return true;
+    return FQuery->isNull(row, Index);
 }
 
 QString TSyncMetaRows::FieldAsString(int Index, const QString &Default) const
 {
+    // A text not taken yet is the text its value would hold.
+    const int row = currentRow();
+    if (row >= 0 && Index >= 0 && Index < FQuery->Columns
+        && FQuery->pendingKind(row, Index) == db::TResultRows::rkText)
+        return FQuery->Stored->Text(row, FQuery->storedColumn(Index));
     const QVariant &v = Value(Index);
     if (db::VarIsEmptyOrNull(v))
         return Default;
@@ -540,6 +700,10 @@ QString TSyncMetaRows::FieldAsString(int Index, const QString &Default) const
 
 std::int64_t TSyncMetaRows::FieldAsInt64(int Index, std::int64_t Default) const
 {
+    const int row = currentRow();
+    if (row >= 0 && Index >= 0 && Index < FQuery->Columns
+        && FQuery->pendingKind(row, Index) == db::TResultRows::rkInteger)
+        return FQuery->Stored->Integer(row, FQuery->storedColumn(Index));
     const QVariant &v = Value(Index);
     if (db::VarIsEmptyOrNull(v))
         return Default;
@@ -577,12 +741,11 @@ platform::rtl::TDateTime TSyncMetaRows::FieldAsDateTime(
     const int row = currentRow();
     if (row < 0 || Index < 0 || Index >= FQuery->Columns)
         return Default;
-    const size_t cell = size_t(row) * size_t(FQuery->Columns) + size_t(Index);
-    if (db::VarIsEmptyOrNull(FQuery->Values[cell]))
+    if (FQuery->isNull(row, Index))
         return Default;
     if (FQuery->TimeColumn[size_t(Index)])
-        return FQuery->Times[cell];
-    return db::VarToDateTime(FQuery->Values[cell]);
+        return FQuery->Times[FQuery->cellOf(row, Index)];
+    return db::VarToDateTime(FQuery->value(row, Index));
 }
 
 // ---- the load context ----------------------------------------------------------------------
@@ -701,8 +864,8 @@ void TSyncMetaLoadContext::openAll(std::int64_t BookID)
     {
         std::int32_t Type;
         const char *Table;
-    } persons[] = { { vkRepoHerr, "Bauherr" }, { vkRepoLeit, "Bauleiter" },
-        { vkRepoSige, "Sige" } };
+    } persons[]
+        = { { vkRepoHerr, "Bauherr" }, { vkRepoLeit, "Bauleiter" }, { vkRepoSige, "Sige" } };
     for (const auto &p : persons)
         open(p.Type, B,
             QStringLiteral("SELECT [ID], [LastChange], ") + srv + QStringLiteral(", BerichtID")
@@ -775,8 +938,7 @@ void TSyncMetaLoadContext::openAll(std::int64_t BookID)
             "ProtokollAnwesendeFirmen", "ProtokollAnwesendeWeitere" };
         for (int i = 0; i < 4; ++i)
             open(vkTalkHerr + i, B,
-                sorted
-                    + QStringLiteral(" [Firma], [Nachname], [Vorname], [ProtokollID] FROM ")
+                sorted + QStringLiteral(" [Firma], [Nachname], [Vorname], [ProtokollID] FROM ")
                     + QLatin1String(attendees[i])
                     + QStringLiteral(" ORDER BY [Reihenfolge], [Firma], [Nachname], [Vorname]"));
         open(vkTalkMail, B,
@@ -986,8 +1148,8 @@ platform::rtl::TDateTime TSyncMetaLoadContext::GetTime(
     return TrimMilliseconds(value);
 }
 
-platform::rtl::TDateTime TSyncMetaLoadContext::GetEdit(TSyncMetaRows &Rows, int FieldIndex,
-    int IDFieldIndex, platform::rtl::TDateTime FallBack)
+platform::rtl::TDateTime TSyncMetaLoadContext::GetEdit(
+    TSyncMetaRows &Rows, int FieldIndex, int IDFieldIndex, platform::rtl::TDateTime FallBack)
 {
     platform::rtl::TDateTime stamp = 0;
     if (FieldIndex >= 0 && !Rows.FieldIsNull(FieldIndex))
@@ -1004,7 +1166,7 @@ QUuid TSyncMetaLoadContext::GetGuID(TSyncMetaRows &Rows, int FieldIndex, int IDF
 {
     QUuid guid;
     if (FieldIndex >= 0)
-        guid = guidOf(Rows, FieldIndex);
+        guid = TSyncMetaRows::Query::guidOf(Rows, FieldIndex);
     if (!guid.isNull() || IDFieldIndex < 1)
         return guid;
     onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
@@ -1018,7 +1180,7 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
     int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
-    GuID = GuIDIndex < 0 ? QUuid() : guidOf(Rows, GuIDIndex);
+    GuID = GuIDIndex < 0 ? QUuid() : TSyncMetaRows::Query::guidOf(Rows, GuIDIndex);
     ItmEdit = 0;
     if (ItmEditIndex >= 0 && !Rows.FieldIsNull(ItmEditIndex))
         ItmEdit = TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0));
@@ -1031,8 +1193,8 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
         return;
     }
     onDatabaseRow(Rows, [&](db::TDatabaseQuery &Query) {
-        FDataContext->GetInfo(Query, GuID, ItmEdit, SrvEdit, GuIDIndex, ItmEditIndex,
-            SrvEditIndex, IDIndex, EditFallBack);
+        FDataContext->GetInfo(Query, GuID, ItmEdit, SrvEdit, GuIDIndex, ItmEditIndex, SrvEditIndex,
+            IDIndex, EditFallBack);
     });
 }
 

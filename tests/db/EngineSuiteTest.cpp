@@ -3,10 +3,16 @@
 #include "DbTestSupport.h"
 
 #include "db/DatabaseHandler.h"
+#include "db/DatabaseQuery.h"
+#include "db/ResultRows.h"
 
 #include "platform/rtl/DateTime.h"
 
 #include <QUuid>
+
+#include <random>
+#include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -273,3 +279,96 @@ TYPED_TEST(EngineSuite, SchemaOperations)
 }
 
 } // namespace
+
+// The stored rows of a result against its fields, over random rows of every awkward kind: a
+// reader that takes a value, or a text's bytes, straight from the rows gets what the field
+// gives on that row.
+TYPED_TEST(EngineSuite, StoredRowsGiveWhatTheFieldsGive)
+{
+    TDatabaseHandler &h = *this->h;
+    std::mt19937 random(20261220U);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const QString longText = QString(40, QChar(0x00FC)) + QStringLiteral("Ende");
+    for (int i = 0; i < 300; ++i) {
+        QVariant name;
+        switch (pick(0, 8)) {
+        case 0:
+            break;
+        case 1:
+            name = QString(QLatin1String(""));
+            break;
+        case 2:
+            name = QString::number(pick(-5, 99999));
+            break;
+        case 3:
+            name = pick(-5, 99999);
+            break;
+        case 4:
+            name = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+            break;
+        case 5:
+            // Bytes that are no UTF-8 in a text column: the server refuses them.
+            if constexpr (std::is_same_v<TypeParam, SqliteEngine>)
+                name = QByteArray("\xFF\xC3 x", 4);
+            break;
+        case 6:
+            name = longText.left(pick(0, longText.size()));
+            break;
+        case 7:
+            name = 0.5 * pick(-9, 9);
+            break;
+        default:
+            name = QStringLiteral("Grüße \U0001F600");
+            break;
+        }
+        QVariant data;
+        if (pick(0, 2) == 0)
+            data = QByteArray(pick(0, 40), char(pick(0, 255)));
+        h.ExecSQL(QStringLiteral("INSERT INTO ") + this->quoted()
+                + QStringLiteral(" (Name, State, Ratio, Data) VALUES (:p1, :p2, :p3, :p4)"),
+            { name, pick(0, 3), pick(0, 1) ? QVariant(0.25 * pick(-8, 8)) : QVariant(), data });
+    }
+    if constexpr (std::is_same_v<TypeParam, SqliteEngine>)
+        h.ExecSQL(QStringLiteral("UPDATE ") + this->quoted()
+            + QStringLiteral(" SET Name = CAST(X'FFC32078' AS TEXT) WHERE ID % 17 = 3"));
+    TDatabaseQuery *q = h.OpenSQL(QStringLiteral("SELECT ID, Name, State, Ratio, Data, '' FROM ")
+        + this->quoted() + QStringLiteral(" ORDER BY ID"));
+    const TResultRows &rows = q->ResultRows();
+    ASSERT_EQ(rows.RowCount(), 300);
+    int row = 0;
+    for (; !q->Eof(); q->Next(), ++row) {
+        for (int c = 0; c < q->FieldCount(); ++c) {
+            const TDatabaseField &field = q->Fields(c);
+            const std::string where = "row " + std::to_string(row) + " column " + std::to_string(c);
+            EXPECT_EQ(rows.Value(row, c), field.Value()) << where;
+            switch (rows.Kind(row, c)) {
+            case TResultRows::rkNull:
+                EXPECT_TRUE(field.IsNull()) << where;
+                break;
+            case TResultRows::rkText:
+                EXPECT_EQ(QString::fromUtf8(rows.TextBytes(row, c)), field.AsString()) << where;
+                EXPECT_FALSE(field.IsNull()) << where;
+                break;
+            case TResultRows::rkVariant:
+                EXPECT_EQ(VarIsEmptyOrNull(rows.Value(row, c)), field.IsNull()) << where;
+                break;
+            default:
+                EXPECT_FALSE(field.IsNull()) << where;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(row, 300);
+    // A posted edit replaces the stored values it wrote.
+    q->First();
+    q->Next();
+    q->Fields(0).SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    q->Edit();
+    q->Fields(1).SetAsString(QStringLiteral("neu"));
+    q->Post();
+    EXPECT_EQ(rows.Value(1, 1), QVariant(QStringLiteral("neu")));
+    EXPECT_EQ(rows.Value(1, 1), q->Fields(1).Value());
+    q->Close();
+}

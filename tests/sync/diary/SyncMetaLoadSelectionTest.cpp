@@ -57,7 +57,7 @@ QVariant parentValue(Random &R, int Parents)
 
 // A stamp or time as the host keeps it: mostly "yyyy-mm-dd hh:nn:ss" around the ends of
 // months, leap days and the limits of the calendar, else NULL or the other forms the database
-// layer reads.
+// layer reads (one it cannot read fails the whole load, in both ways alike).
 QVariant stampValue(Random &R)
 {
     static const int years[] = { 1, 2, 1899, 1900, 1970, 2000, 2019, 2020, 2021, 2024, 2100, 9999 };
@@ -74,7 +74,7 @@ QVariant stampValue(Random &R)
                              .arg(pick(R, 0, 23), 2, 10, QLatin1Char('0'))
                              .arg(pick(R, 0, 59), 2, 10, QLatin1Char('0'))
                              .arg(pick(R, 0, 59), 2, 10, QLatin1Char('0'));
-    switch (pick(R, 0, 15)) {
+    switch (pick(R, 0, 21)) {
     case 0:
         return QVariant();
     case 1:
@@ -85,6 +85,8 @@ QVariant stampValue(Random &R)
         return text.left(10);
     case 4:
         return QStringLiteral("1899-12-30 ") + text.mid(11);
+    case 10:
+        return 44000 + pick(R, 0, 999);
     default:
         return text;
     }
@@ -95,7 +97,7 @@ QVariant stampValue(Random &R)
 QVariant guidValue(Random &R)
 {
     const QString braced = GuIDToString(NewGuID());
-    switch (pick(R, 0, 9)) {
+    switch (pick(R, 0, 15)) {
     case 0:
         return QVariant();
     case 1:
@@ -104,6 +106,17 @@ QVariant guidValue(Random &R)
         return braced.toLower();
     case 3:
         return braced.mid(1, 36);
+    case 4:
+        // Not a hex digit, or not one in ASCII.
+        return QString(braced).replace(pick(R, 1, 8), 1, QLatin1Char('G'));
+    case 5:
+        return QString(braced).replace(pick(R, 25, 36), 1, QChar(0xFF21));
+    case 6:
+        return QString(braced).replace(14, 1, QLatin1Char('+'));
+    case 7:
+        return braced.toUtf8();
+    case 8:
+        return QString(braced).replace(20, 1, QChar(0xDC00));
     default:
         return braced;
     }
@@ -119,6 +132,19 @@ QVariant textValue(Random &R)
     return QString::fromUtf16(texts[pick(R, 0, int(std::size(texts)) - 1)]);
 }
 
+// A sort position: mostly a small whole number, else a fraction or a number kept as text.
+QVariant sortValue(Random &R)
+{
+    switch (pick(R, 0, 7)) {
+    case 0:
+        return 0.5 * pick(R, -3, 7);
+    case 1:
+        return QString::number(pick(R, -1, 3));
+    default:
+        return pick(R, -1, 3);
+    }
+}
+
 // A book of random rows in the tables whose selections the tree asks per parent: weather
 // rows and a person per report, pictures per report, rubric and row.
 void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
@@ -126,7 +152,7 @@ void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
     const int weather = pick(R, Reports, Reports * 3);
     for (int i = 0; i < weather; ++i) {
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
-            { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, -1, 3) },
+            { "LastChange", stampValue(R) }, { "Reihenfolge", sortValue(R) },
             { "Uhrzeit", stampValue(R) } };
         row["UniqueID"] = guidValue(R);
         InsertRow(Book, QStringLiteral("Witterung"), row);
@@ -143,10 +169,16 @@ void fillBook(db::TDatabaseHandler &Book, Random &R, int Year, int Reports)
         QVariantMap row { { "TagebuchID", 1 }, { "BerichtID", parentValue(R, Reports) },
             { "RubrikID", pick(R, 0, 5) == 0 ? parentValue(R, 15) : QVariant(pick(R, 0, 15)) },
             { "DS_ID", parentValue(R, weather) }, { "Guid", guidValue(R) },
-            { "LastChange", stampValue(R) }, { "Reihenfolge", pick(R, 0, 3) },
+            { "LastChange", stampValue(R) }, { "Reihenfolge", sortValue(R) },
             { "Caption", textValue(R) } };
         InsertRow(Book, QStringLiteral("RubrikBilder"), row);
     }
+    // Texts the program never wrote: bytes that are no UTF-8, as another writer may leave them.
+    Book.ExecSQL(QStringLiteral("UPDATE [Witterung] SET [UniqueID]=CAST(X'7BFF4142' AS TEXT) "
+                                "WHERE [ID] % 13 = 4"));
+    Book.ExecSQL(
+        QStringLiteral("UPDATE [RubrikBilder] SET [Caption]=CAST(X'4B72616EE4FF' AS TEXT), "
+                       "[Guid]=CAST(X'7B31323334FE' AS TEXT) WHERE [ID] % 11 = 6"));
     // Deleted rows leave gaps in the IDs.
     for (const char *table : { "Witterung", "RubrikBilder" })
         Book.ExecSQL(QStringLiteral("DELETE FROM [") + QLatin1String(table)
@@ -179,6 +211,16 @@ private:
     db::TDatabaseQuery *FQuery;
 };
 
+// A GUID, or the error its text raises.
+template <class F> QString guidOrError(F &&Read)
+{
+    try {
+        return Read().toString();
+    } catch (const std::exception &e) {
+        return QStringLiteral("error: ") + QString::fromUtf8(e.what());
+    }
+}
+
 // Rows, values and stamps of a selection against the database layer's rows.
 void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
     db::TDatabaseQuery &Expected, const QString &What, int GuIDColumn,
@@ -188,15 +230,22 @@ void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
     int row = 0;
     for (; !Rows->Eof() && !Expected.Eof(); Rows->Next(), Expected.Next(), ++row) {
         ASSERT_EQ(Rows->FieldCount(), Expected.FieldCount());
+        // NULLs, GUIDs and stamps first: they are read from the stored bytes while no value of
+        // the row has been asked for yet (a parent asked again finds them taken).
+        QStringList texts;
+        QList<std::int64_t> numbers;
         for (int c = 0; c < Rows->FieldCount(); ++c) {
-            const QVariant expected = Expected.Fields(c).Value();
-            EXPECT_EQ(Rows->Value(c), expected)
+            EXPECT_EQ(Rows->FieldIsNull(c), Expected.FieldIsNull(c))
                 << What.toStdString() << " row " << row << " column " << c;
-            EXPECT_EQ(Rows->FieldIsNull(c), Expected.FieldIsNull(c));
+            numbers << Rows->FieldAsInt64(c, -7);
         }
+        // Texts after numbers: reading a number as text takes its value.
+        for (int c = 0; c < Rows->FieldCount(); ++c)
+            texts << Rows->FieldAsString(c, QStringLiteral("none"));
         if (GuIDColumn >= 0 && GuIDColumn < Rows->FieldCount()) {
-            EXPECT_EQ(Context.GetGuID(*Rows, GuIDColumn, 0),
-                TextToGuID(Expected.FieldAsString(GuIDColumn, QString())))
+            EXPECT_EQ(guidOrError([&] { return Context.GetGuID(*Rows, GuIDColumn, 0); }),
+                guidOrError(
+                    [&] { return TextToGuID(Expected.FieldAsString(GuIDColumn, QString())); }))
                 << What.toStdString() << " row " << row << " GUID "
                 << Expected.FieldAsString(GuIDColumn, QString()).toStdString();
         }
@@ -206,6 +255,15 @@ void expectSameRows(TSyncMetaLoadContext &Context, TSyncMetaRows *Rows,
                     << What.toStdString() << " row " << row << " stamp " << c << " "
                     << Expected.FieldAsString(c, QStringLiteral("NULL")).toStdString();
             }
+        }
+        // The values taken now read as they did from the stored bytes.
+        for (int c = 0; c < Rows->FieldCount(); ++c) {
+            EXPECT_EQ(Rows->Value(c), Expected.Fields(c).Value())
+                << What.toStdString() << " row " << row << " column " << c;
+            EXPECT_EQ(Rows->FieldAsString(c, QStringLiteral("none")), texts[c])
+                << What.toStdString() << " row " << row << " column " << c;
+            EXPECT_EQ(Rows->FieldAsInt64(c, -7), numbers[c])
+                << What.toStdString() << " row " << row << " column " << c;
         }
     }
     EXPECT_TRUE(Rows->Eof() && Expected.Eof())
