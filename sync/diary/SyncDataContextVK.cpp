@@ -100,20 +100,6 @@ public:
         GuID = query->FieldIsNull(0) ? QString() : query->FieldAsString(0, QString());
         return true;
     }
-    std::int64_t LastAndGuIDOf(std::int64_t Known, bool &Found, QString &GuID) override
-    {
-        // Other engines differ in selects without a table; they ask twice.
-        if (FDatabase.DatabaseType() != db::deSQLite)
-            return ISyncRunTableSource::LastAndGuIDOf(Known, Found, GuID);
-        TQueryGuard query(FDatabase.OpenSQL(QStringLiteral("SELECT (SELECT MAX([ID]) FROM ")
-                + FTable + QStringLiteral("), (SELECT COUNT(*) FROM ") + FTable
-                + QStringLiteral(" WHERE [ID]=:p1), (SELECT ") + FGuID + QStringLiteral(" FROM ")
-                + FTable + QStringLiteral(" WHERE [ID]=:p2)"),
-            { qint64(Known), qint64(Known) }));
-        Found = query->FieldAsInt64(1, 0) > 0;
-        GuID = !Found || query->FieldIsNull(2) ? QString() : query->FieldAsString(2, QString());
-        return query->FieldAsInt64(0, 0);
-    }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
         const bool sorts = !FParent.isEmpty() && !FSort.isEmpty();
@@ -174,20 +160,6 @@ public:
             return false;
         GuID = statement->ColumnIsNull(0) ? QString() : statement->ColumnAsText(0, QString());
         return true;
-    }
-    std::int64_t LastAndGuIDOf(std::int64_t Known, bool &Found, QString &GuID) override
-    {
-        auto statement
-            = FContext.Prepare(QStringLiteral("SELECT (SELECT IFNULL(MAX([rowid]), 0) FROM ")
-                + FTable + QStringLiteral("), EXISTS (SELECT 1 FROM ") + FTable
-                + QStringLiteral(" WHERE [rowid]=?1), (SELECT ") + FGuID + QStringLiteral(" FROM ")
-                + FTable + QStringLiteral(" WHERE [rowid]=?1)"));
-        statement->BindInt64(1, Known);
-        statement->Step();
-        Found = statement->ColumnAsInt64(1, 0) != 0;
-        GuID = !Found || statement->ColumnIsNull(2) ? QString()
-                                                    : statement->ColumnAsText(2, QString());
-        return statement->ColumnAsInt64(0, 0);
     }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {

@@ -79,20 +79,19 @@ void TSyncRunTable::Refresh(ISyncRunTableSource &Source, bool NeedSorts)
         load(Source);
         return;
     }
-    // The last row known must still be there with its GUID: a new row may have been given
-    // the ID of a deleted last row.
-    std::int64_t last = 0;
-    bool known = true;
-    if (FLast > 0) {
-        QString guid;
-        last = Source.LastAndGuIDOf(FLast, known, guid);
-        known = known && sameText(guid, FLastGuID);
-    } else {
-        last = Source.Last();
-    }
-    if (last < FLast || !known) {
+    const std::int64_t last = Source.Last();
+    if (last < FLast) {
         load(Source);
         return;
+    }
+    // The last row known must still be there with its GUID: a new row may have been given
+    // the ID of a deleted last row.
+    if (FLast > 0) {
+        QString guid;
+        if (!Source.GuIDOf(FLast, guid) || !sameText(guid, FLastGuID)) {
+            load(Source);
+            return;
+        }
     }
     if (last > FLast)
         Source.ReadAfter(FLast, *this);
