@@ -3,12 +3,14 @@
 // selection buttons.
 #include "sync/core/SyncTreeData.h"
 
+#include "sync/core/SyncAutoSelectWalk.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncStorage.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace synchronisation {
@@ -29,7 +31,72 @@ bool isDelete(TSyncSelectType Value)
     return Value == syncDeleteLocal || Value == syncDeleteOther;
 }
 
+// What the rows above a row allow the automatic choice: a locked row answers with the choice's
+// SelectReadOnly at the time of asking, any other refusal is final.
+enum class TAbove : std::uint8_t { Allowed, Refused, ReadOnly };
+
+// The answer of one row's ancestors, kept while its children are chosen, so that every child
+// does not walk them again. Loading children rebinds rows and may change what they answer:
+// every such load counts, and an answer kept before it is not used after it.
+struct TAboveMemo
+{
+    const TSyncTreeData *Row = nullptr;
+    TAbove Above = TAbove::Allowed;
+    std::uint64_t Loads = 0;
+};
+
+thread_local TAboveMemo aboveMemo;
+thread_local std::uint64_t childLoads = 0;
+thread_local bool walkAlways = false;
+
+bool allows(TAbove Above, const TSyncSelectInfo &Info)
+{
+    return Above == TAbove::Allowed || (Above == TAbove::ReadOnly && Info.SelectReadOnly);
+}
+
+const TAbove *keptAnswer(const TSyncTreeData *Row)
+{
+    if (walkAlways || aboveMemo.Row != Row || aboveMemo.Loads != childLoads)
+        return nullptr;
+    return &aboveMemo.Above;
+}
+
+// How Row answers its children's CanAutoSelect(Info, true), whichever SelectReadOnly they ask
+// with: the answer depends on nothing else of Info.
+TAbove answerOf(const TSyncTreeData &Row, TSyncSelectInfo &Info)
+{
+    const bool saved = Info.SelectReadOnly;
+    Info.SelectReadOnly = false;
+    const bool plain = Row.CanAutoSelect(Info, true);
+    Info.SelectReadOnly = true;
+    const bool readOnly = plain || Row.CanAutoSelect(Info, true);
+    Info.SelectReadOnly = saved;
+    return plain ? TAbove::Allowed : readOnly ? TAbove::ReadOnly : TAbove::Refused;
+}
+
+// Keeps Above as the answer of Row for the children chosen in its scope.
+class TAboveScope
+{
+public:
+    TAboveScope(const TSyncTreeData *Row, TAbove Above)
+        : FSaved(aboveMemo)
+    {
+        aboveMemo = { Row, Above, childLoads };
+    }
+    ~TAboveScope() { aboveMemo = FSaved; }
+    TAboveScope(const TAboveScope &) = delete;
+    TAboveScope &operator=(const TAboveScope &) = delete;
+
+private:
+    TAboveMemo FSaved;
+};
+
 } // namespace
+
+void SetAutoSelectWalksAncestors(bool Value)
+{
+    walkAlways = Value;
+}
 
 bool TSyncTreeData::IsOrHasToLocalSelected() const
 {
@@ -235,7 +302,11 @@ bool TSyncTreeData::CanAutoSelect(const TSyncSelectInfo &Info, bool FromChild) c
         || FItmStatus == syncItmStat_DeletedBoth)
         return false;
     const TSyncTreeData *parent = Parent();
-    return parent ? parent->CanAutoSelect(Info, true) : true;
+    if (!parent)
+        return true;
+    if (const TAbove *kept = keptAnswer(parent))
+        return allows(*kept, Info);
+    return parent->CanAutoSelect(Info, true);
 }
 
 void TSyncTreeData::AutoSelect(TSyncSelectInfo &Info)
@@ -244,8 +315,10 @@ void TSyncTreeData::AutoSelect(TSyncSelectInfo &Info)
     if (FLoadingData)
         return; // the choice waits until the children are there
 
-    if (NeedToLoadChilds())
+    if (NeedToLoadChilds()) {
         LoadLocalChildItems();
+        ++childLoads;
+    }
     TSyncStorage *other = OtherStorage();
     const bool otherWritable = other && !other->IsReadOnly();
     if (IsLocalReadOnly(false) && HasDifferences() && otherWritable) {
@@ -261,6 +334,7 @@ void TSyncTreeData::AutoSelect(TSyncSelectInfo &Info)
                 && AskYesNo(
                     SyncText(question).replace(QStringLiteral("%s"), GetItemText(FItemLocal, true)),
                     SyncText(sSelect));
+            ++childLoads; // the question waits in an event loop that may reload rows
         }
         if (confirmed) {
             const TSyncSelectFlag force = Info.ForceTo;
@@ -432,8 +506,12 @@ void TSyncTreeData::chooseRow(TSyncSelectInfo &Info, bool IsRoot)
     }
     if (descend) {
         const QList<TDataClassNodeBase *> children = ItemNodes();
-        for (TDataClassNodeBase *child : children)
+        TAboveScope scope(this, answerOf(*this, Info));
+        for (TDataClassNodeBase *child : children) {
+            if (aboveMemo.Loads != childLoads)
+                aboveMemo = { this, answerOf(*this, Info), childLoads };
             static_cast<TSyncTreeData *>(child)->AutoSelect(Info);
+        }
     }
 }
 

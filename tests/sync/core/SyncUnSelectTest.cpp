@@ -1,9 +1,11 @@
-// Unselecting a row against a walk that clears every row of its subtree, children first, over
-// random trees of folders, entries and links with random choices, deletes and clearings.
+// Unselecting a row against a walk that clears every row of its subtree, children first, and
+// the automatic choice against the one that asks every row's ancestors one by one, over random
+// trees of folders, entries and links with random choices, deletes and clearings.
 #include "SyncCompareSupport.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/rtl/DateTime.h"
+#include "sync/core/SyncAutoSelectWalk.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTreeNode.h"
 #include "sync/texts/SyncLanguage.h"
@@ -226,5 +228,74 @@ TEST(SyncUnSelectTest, UnSelectingClearsAsTheWalkOverEveryRowDoes)
         unSelectAll(walked.root.get(), false);
         ASSERT_EQ(tested.state(), walked.state()) << "seed " << seed << " at the end";
     }
+    platform::dialogs::SetDialogService(nullptr);
+}
+
+TEST(SyncUnSelectTest, AutoSelectChoosesAsTheWalkOverEveryRowsAncestors)
+{
+    RegisterTestTypes();
+    SetLanguage(SyncLanguageGerman);
+    auto dialogs = std::make_shared<platform::dialogs::TScriptedDialogService>();
+    platform::dialogs::SetDialogService(dialogs);
+    int chosen = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](int N) { return int(random() % unsigned(N)); };
+        QList<TMetaRow> localRows, otherRows;
+        randomRows(random, localRows, otherRows);
+        // Rows deleted on either side or both, so that parents refuse the choice below them.
+        for (QList<TMetaRow> *rows : { &localRows, &otherRows }) {
+            for (TMetaRow &row : *rows) {
+                if (pick(5) == 0)
+                    row.state = 1;
+            }
+        }
+        Tree tested(localRows, otherRows);
+        Tree walked(localRows, otherRows);
+        ASSERT_EQ(tested.state(), walked.state()) << "seed " << seed;
+        ASSERT_FALSE(tested.rows.isEmpty()) << "seed " << seed;
+        const int steps = 5 + pick(20);
+        for (int step = 0; step < steps; ++step) {
+            // The root now and then, so that whole trees are chosen in one walk.
+            const int index = pick(4) == 0 ? -1 : pick(int(tested.rows.size()));
+            const auto rowOf = [index](Tree &T) {
+                return index < 0 ? static_cast<TSyncTreeData *>(T.root.get()) : T.rows[index];
+            };
+            const int what = pick(5);
+            if (what < 3) {
+                const TSyncSelectFlag flags[] = { syncToAuto, syncToLocal, syncToOther };
+                const TSyncSelectFlag focus = flags[pick(3)];
+                const TSyncSelectFlag force = flags[pick(3)];
+                const bool toLocal = pick(5) != 0;
+                const bool toOther = pick(5) != 0;
+                const bool deleted = pick(2) == 0;
+                const bool ignored = pick(2) == 0;
+                const bool readOnly = pick(2) == 0;
+                for (Tree *tree : { &tested, &walked }) {
+                    SetAutoSelectWalksAncestors(tree == &walked);
+                    TSyncTreeData *row = rowOf(*tree);
+                    TSyncSelectInfo info(row, toLocal, toOther, focus);
+                    info.ForceTo = force;
+                    info.SelectDeleted = deleted;
+                    info.SelectIgnored = ignored;
+                    info.SelectReadOnly = readOnly;
+                    info.ShowMessages = false;
+                    row->AutoSelect(info);
+                }
+                SetAutoSelectWalksAncestors(false);
+            } else if (what == 3) {
+                rowOf(tested)->SelectDeleteOther();
+                rowOf(walked)->SelectDeleteOther();
+            } else {
+                rowOf(tested)->UnSelect(false, true);
+                rowOf(walked)->UnSelect(false, true);
+            }
+            ASSERT_EQ(tested.state(), walked.state())
+                << "seed " << seed << " step " << step << " action " << what << " row " << index;
+        }
+        chosen += tested.root->CountSelectLocal() + tested.root->CountSelectOther();
+    }
+    // The trees must give the choice something to do, or the comparison shows nothing.
+    EXPECT_GT(chosen, 300);
     platform::dialogs::SetDialogService(nullptr);
 }

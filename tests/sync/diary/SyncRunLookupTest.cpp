@@ -1,11 +1,14 @@
 // The maps that answer a diary run's per-row look-ups: one table's map against a scripted
-// table (appended, deleted and replaced rows, case-blind servers), and whole runs over a
-// backup folder with seeded mixes of new, changed, deleted and re-sorted reports and minutes
-// on both sides, each compared row by row with the same run asking the databases directly.
+// table (appended, deleted and replaced rows, case-blind servers), the maps of both contexts
+// against their databases asked directly over seeded edits, and whole runs over a backup
+// folder with seeded mixes of new, changed, deleted and re-sorted reports and minutes on both
+// sides, each compared row by row with the same run asking the databases directly.
 #include "DiaryRunComparison.h"
 
 #include "platform/dialogs/DialogService.h"
 #include "sync/diary/SyncRunLookup.h"
+#include "sync/diary/SyncVarnokType.h"
+#include "sync/diary/VarnokRecordHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,101 @@ TEST(SyncRunTable, CaseBlindKeysIgnoreCaseAndTrailingBlanks)
     exact.Refresh(table, false);
     EXPECT_EQ(exact.Find(table, QStringLiteral("{ABC-1}")), 0);
     EXPECT_EQ(exact.Find(table, QStringLiteral("abc-1")), 6);
+}
+
+// ---- the contexts' maps --------------------------------------------------------------------
+
+// Appended, deleted and replaced rows (a new row in the place of the last one) of the host's
+// and the app's report table, as a run's records make them; after each edit the maps of both
+// contexts answer some GUIDs as the databases asked directly answer them.
+TEST(SyncRunLookup, SeededTableEditsAnswerAsTheDatabasesAskedDirectly)
+{
+    DiaryComparison c;
+    TDataInfo *info = varnok::InfoOf(vkRepo);
+    TSyncDataContextVK &host = c.dbs.HostContext();
+    TSyncLiteContextVK &app = c.dbs.AppContext();
+    host.RunLookups().Begin();
+    app.RunLookups().Begin();
+    const auto execApp = [&](const QString &Sql, const QVariantList &Values = {}) {
+        auto statement = app.Prepare(Sql);
+        for (int i = 0; i < Values.size(); ++i) {
+            if (Values[i].typeId() == QMetaType::QString)
+                statement->BindText(i + 1, Values[i].toString());
+            else
+                statement->BindInt64(i + 1, Values[i].toLongLong());
+        }
+        statement->StepAndReset();
+    };
+    const auto appLast = [&] {
+        auto statement
+            = app.Prepare(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM [berichte]"));
+        statement->Step();
+        return statement->ColumnAsInt64(0, 0);
+    };
+    const auto hostLast = [&] {
+        return c.dbs.Main().CalcInt64(
+            QStringLiteral("SELECT IFNULL(MAX([ID]), 0) FROM [Baubericht]"), 0);
+    };
+    std::mt19937 random(75);
+    const auto pick = [&random](int N) { return int(random() % unsigned(N)); };
+    const auto guid = [](int N) {
+        return QUuid(
+            QStringLiteral("{7d000000-0005-4000-8000-%1}").arg(N, 12, 10, QLatin1Char('0')));
+    };
+    int found = 0;
+    for (int step = 0; step < 600; ++step) {
+        const QUuid added = guid(pick(30));
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            execApp(QStringLiteral("INSERT INTO [berichte] ([guID], [parentID], [sort]) VALUES "
+                                   "(?1, 1, 1)"),
+                { pick(4) == 0 ? GuIDToString(added) : GuIDToText(added) });
+            c.addHostReport(added, 1, QStringLiteral("B"), 1);
+            break;
+        case 2:
+            // The last row replaced: the app gives the new row the same rowid.
+            execApp(QStringLiteral("DELETE FROM [berichte] WHERE rowid=?1"), { qint64(appLast()) });
+            execApp(QStringLiteral("INSERT INTO [berichte] ([guID], [parentID], [sort]) VALUES "
+                                   "(?1, 1, 1)"),
+                { GuIDToText(added) });
+            c.dbs.Main().ExecSQL(
+                QStringLiteral("DELETE FROM [Baubericht] WHERE [ID]=:p1"), { qint64(hostLast()) });
+            c.addHostReport(added, 1, QStringLiteral("B"), 1);
+            break;
+        case 3:
+            execApp(QStringLiteral("DELETE FROM [berichte] WHERE rowid=?1"), { qint64(appLast()) });
+            c.dbs.Main().ExecSQL(
+                QStringLiteral("DELETE FROM [Baubericht] WHERE [ID]=:p1"), { qint64(hostLast()) });
+            break;
+        case 4: {
+            const QUuid gone = guid(pick(30));
+            execApp(QStringLiteral("DELETE FROM [berichte] WHERE [guID] IN (?1, ?2)"),
+                { GuIDToText(gone), GuIDToString(gone) });
+            c.dbs.Main().ExecSQL(QStringLiteral("DELETE FROM [Baubericht] WHERE [UniqueID]=:p1"),
+                { GuIDToString(gone) });
+            break;
+        }
+        default:
+            break;
+        }
+        for (int ask = 0; ask < 3; ++ask) {
+            const QUuid asked = guid(pick(30));
+            const std::int64_t hostMapped = host.GetID(info, asked);
+            const std::int64_t appMapped = app.GetID(info, asked);
+            SetSyncRunLookupsEnabled(false);
+            const std::int64_t hostPlain = host.GetID(info, asked);
+            const std::int64_t appPlain = app.GetID(info, asked);
+            SetSyncRunLookupsEnabled(true);
+            ASSERT_EQ(hostMapped, hostPlain) << "host, step " << step << " ask " << ask;
+            ASSERT_EQ(appMapped, appPlain) << "app, step " << step << " ask " << ask;
+            found += hostPlain > 0 && appPlain > 0;
+        }
+    }
+    // The edits must leave rows to find, or the comparison shows nothing.
+    EXPECT_GT(found, 300);
+    host.RunLookups().End();
+    app.RunLookups().End();
 }
 
 // ---- whole runs --------------------------------------------------------------------------
