@@ -431,7 +431,7 @@ void TSyncTreeData::chooseRow(TSyncSelectInfo &Info, bool IsRoot)
         descend = FCldStatus != syncCldStat_Empty && FCldStatus != syncCldStat_None;
     }
     if (descend) {
-        const QList<TDataClassNodeBase *> children = ItemNodes();
+        const TDataClassNodeList children = ItemNodes();
         for (TDataClassNodeBase *child : children)
             static_cast<TSyncTreeData *>(child)->AutoSelect(Info);
     }

@@ -197,7 +197,7 @@ private:
     // the time goes into waiting for items.
     void children(TSyncMetaItem *Item)
     {
-        const QList<TDataClassNodeBase *> &nodes = Item->ItemNodes();
+        const TDataClassNodeList &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
         if (count > 0)
