@@ -248,7 +248,7 @@ void TDataClassNodeBase::RemoveNode(TDataClassNodeBase *Item)
     if (Item->FParent == this)
         Item->FParent = nullptr;
     Item->unindex();
-    FItems.removeAt(at);
+    FItems.remove(at);
 }
 
 void TDataClassNodeBase::RemoveFromParent()
@@ -273,12 +273,17 @@ void TDataClassNodeBase::ClearItems(bool FreeItems)
             }
         }
     }
-    FItems.clear();
-    FHash.ForEach([this](TDataClassNodeBase *row) {
-        if (row->FIndexedAt == this)
-            row->FIndexedAt = nullptr;
-    });
-    FHash.Clear();
+    // Most nodes of a tree being freed have no children and index nothing: they are asked
+    // twice (by their parent and by their own destructor), so the empty case costs nothing.
+    if (!FItems.isEmpty())
+        FItems.clear();
+    if (FHash.Allocated()) {
+        FHash.ForEach([this](TDataClassNodeBase *row) {
+            if (row->FIndexedAt == this)
+                row->FIndexedAt = nullptr;
+        });
+        FHash.Clear();
+    }
 }
 
 bool TDataClassNodeBase::TryGetNode(

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,11 @@ public:
 };
 
 class TDataClassNodeBase;
+
+// The children of a node in order. Most nodes of a meta tree have none, one or two (groups,
+// placeholders, records with a picture): these lie in the node itself, without an allocation
+// of their own; longer lists grow on the heap by doubling.
+using TDataClassNodeList = QVarLengthArray<TDataClassNodeBase *, 2>;
 
 // The GUID index of a hash node: open addressing with linear probing. Beside the slots of
 // hash and row lies one control byte per slot, empty (0) or a tag of seven bits of the key's
@@ -95,6 +101,8 @@ public:
         }
     }
     std::uint32_t Count() const { return FCount; }
+    // Whether the index holds slots (also when empty after removals or a Reserve).
+    bool Allocated() const { return FSlots != nullptr; }
     // Calls Visit with each indexed row, in no particular order.
     template <class F> void ForEach(F Visit) const
     {
@@ -173,7 +181,7 @@ public:
     // Raises platform::rtl::EArgumentOutOfRangeException outside 0..count-1.
     TDataClassNodeBase *GetItemNode(int Index) const;
     TDataClassNodeBase *ParentNode() const { return FParent; }
-    const QList<TDataClassNodeBase *> &ItemNodes() const { return FItems; }
+    const TDataClassNodeList &ItemNodes() const { return FItems; }
 
     // Appends Item and indexes it at its hash node; moves it from another parent. Nothing
     // changes when another row holds its key at the hash node: then EHashException, unless
@@ -227,7 +235,7 @@ private:
     static QUuid hashKey(const TDataClassNodeBase *Item);
     void unindex();
 
-    QList<TDataClassNodeBase *> FItems;
+    TDataClassNodeList FItems;
     TGuidIndex FHash;
     TDataClassNodeBase *FParent = nullptr;
     const void *FNodeClass = nullptr;

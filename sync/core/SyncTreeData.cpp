@@ -287,7 +287,7 @@ void TSyncTreeData::bindChildren(TSyncMetaItem *Item, TSyncSide Side, bool Remov
     // child two places ahead already has is fetched once its slot has come. While those
     // look-ups find nothing (the first side bound), only every eighth child is looked up.
     constexpr qsizetype Ahead = 4, ItemsAhead = 8, RowsAhead = 2;
-    const QList<TDataClassNodeBase *> children = Item->ItemNodes();
+    const TDataClassNodeList children = Item->ItemNodes();
     const bool rowsIndexed = IndexCount() > 0 || (FRoot && FRoot->IndexCount() > 0);
     bool rowFound = true;
     for (qsizetype i = 0; i < children.size(); ++i) {

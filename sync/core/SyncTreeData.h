@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/DateTime.h"
+#include "sync/core/CastCache.h"
 #include "sync/core/DataClassNode.h"
 #include "sync/core/SyncMetaPool.h"
 
@@ -204,19 +205,10 @@ public:
 
 protected:
     // dynamic_cast<const C *>(Item) for the status pass, which asks it of every row several
-    // times: a dynamic type once found not to be a C is answered at once after that.
+    // times.
     template <class C, class I> static const C *itemAs(const I *Item)
     {
-        static std::atomic<const std::type_info *> notC { nullptr };
-        if (!Item)
-            return nullptr;
-        const std::type_info *type = &typeid(*Item);
-        if (type == notC.load(std::memory_order_relaxed))
-            return nullptr;
-        const C *hit = dynamic_cast<const C *>(Item);
-        if (!hit)
-            notC.store(type, std::memory_order_relaxed);
-        return hit;
+        return TCastCache<C, I>::Cast(Item);
     }
 
     void setItem(TSyncSide Side, TSyncMetaItem *Item);

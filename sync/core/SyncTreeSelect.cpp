@@ -505,7 +505,7 @@ void TSyncTreeData::chooseRow(TSyncSelectInfo &Info, bool IsRoot)
         descend = FCldStatus != syncCldStat_Empty && FCldStatus != syncCldStat_None;
     }
     if (descend) {
-        const QList<TDataClassNodeBase *> children = ItemNodes();
+        const TDataClassNodeList children = ItemNodes();
         TAboveScope scope(this, answerOf(*this, Info));
         for (TDataClassNodeBase *child : children) {
             if (aboveMemo.Loads != childLoads)

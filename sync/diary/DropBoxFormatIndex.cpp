@@ -201,7 +201,7 @@ private:
     static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
-        const QList<TDataClassNodeBase *> &nodes = Item->ItemNodes();
+        const TDataClassNodeList &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
         for (qsizetype i = 0; i < count && i < Ahead; ++i)

@@ -526,3 +526,93 @@ TEST_F(DataClassNodeTest, SeededOperationsFindWhatAPlainMapFinds)
         }
     }
 }
+
+// Seeded sequences on the child lists of a few books: rows added, taken out, moved from book
+// to book, put back, freed on their own, room made, and books cleared with and without
+// freeing. After every step each book's children are what a plain list of the same
+// operations holds, in the same order (also as the lists cross the few children kept in the
+// node itself), every child names its book as parent, every row aside has none, and every
+// listed row is found by its GUID at its book and nowhere else.
+TEST_F(DataClassNodeTest, SeededChildListsKeepWhatAPlainListKeeps)
+{
+    constexpr int Books = 4;
+    for (int seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937_64 random(std::uint64_t(seed) * 104729 + 3);
+        TNode *books[Books];
+        for (int b = 0; b < Books; ++b)
+            books[b] = book(Books * seed + b + 5000);
+        QList<TNode *> expected[Books];
+        std::vector<std::unique_ptr<TNode>> loose;
+        const auto anyChild = [&](int b) -> qsizetype {
+            return expected[b].isEmpty() ? -1 : qsizetype(random() % expected[b].size());
+        };
+        const int steps = 20 + int(random() % 300);
+        for (int step = 0; step < steps; ++step) {
+            const int b = int(random() % Books);
+            const unsigned op = unsigned(random() % 100);
+            if (op < 40) {
+                expected[b].append(add(books[b], ReportType, keyOf(TKeys::Random, 0, random)));
+            } else if (op < 55) {
+                if (const qsizetype at = anyChild(b); at >= 0) {
+                    TNode *row = expected[b].takeAt(at);
+                    books[b]->RemoveItem(row);
+                    loose.emplace_back(row);
+                }
+            } else if (op < 70) {
+                const int to = int(random() % Books);
+                if (const qsizetype at = anyChild(b); at >= 0) {
+                    TNode *row = expected[b][at];
+                    books[to]->InsertItem(row);
+                    if (to != b) {
+                        expected[b].removeAt(at);
+                        expected[to].append(row);
+                    }
+                }
+            } else if (op < 80) {
+                if (!loose.empty()) {
+                    const std::size_t at = std::size_t(random() % loose.size());
+                    TNode *row = loose[at].release();
+                    loose.erase(loose.begin() + std::ptrdiff_t(at));
+                    books[b]->InsertItem(row);
+                    expected[b].append(row);
+                }
+            } else if (op < 88) {
+                if (const qsizetype at = anyChild(b); at >= 0)
+                    delete expected[b].takeAt(at);
+            } else if (op < 94) {
+                books[b]->ReserveItems(int(random() % 40));
+            } else if (op < 97) {
+                books[b]->ClearItems(true);
+                expected[b].clear();
+            } else {
+                books[b]->ClearItems(false);
+                for (TNode *row : std::as_const(expected[b]))
+                    loose.emplace_back(row);
+                expected[b].clear();
+            }
+            for (int n = 0; n < Books; ++n) {
+                const TDataClassNodeList &children = books[n]->ItemNodes();
+                ASSERT_EQ(books[n]->GetItemCount(), int(expected[n].size()))
+                    << "book " << n << " step " << step;
+                ASSERT_TRUE(std::equal(
+                    children.begin(), children.end(), expected[n].begin(), expected[n].end()))
+                    << "book " << n << " step " << step;
+                int i = 0;
+                for (TDataClassNodeBase *node : *books[n]) {
+                    TNode *child = TNode::AsT(node);
+                    ASSERT_EQ(books[n]->Items(i++), child) << "book " << n << " step " << step;
+                    ASSERT_EQ(child->Parent(), books[n]) << "book " << n << " step " << step;
+                    for (int m = 0; m < Books; ++m)
+                        ASSERT_EQ(find(books[m], child->GuID()), m == n ? child : nullptr)
+                            << "book " << n << " at " << m << " step " << step;
+                }
+            }
+            for (const auto &row : loose) {
+                ASSERT_EQ(row->ParentNode(), nullptr) << "step " << step;
+                for (int m = 0; m < Books; ++m)
+                    ASSERT_EQ(find(books[m], row->GuID()), nullptr) << "step " << step;
+            }
+        }
+    }
+}
