@@ -576,7 +576,7 @@ void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
     noteDrawn(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
 }
 
-void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount)
+void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount, bool AOnePixel)
 {
     if (!FImage || ACount <= 0)
         return;
@@ -629,17 +629,18 @@ void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount)
         }
         // The fine record: pieces whose extent across the main direction is about the
         // pen's reach, each boxed with the reach around it (a horizontal or vertical line is
-        // one box).
+        // one box). A one-pixel line's pixel is its point rounded: one pixel around will do.
         if (FDrawnBandsFull)
             continue;
         const double across = std::min(std::abs(ex - sx), std::abs(ey - sy));
         const int pieces = std::max(1, int(std::ceil(across / std::max(2.0, 2 * reach))));
+        const double around = AOnePixel ? 1.0 : reach;
         for (int k = 0; k < pieces; ++k) {
             const double f0 = double(k) / pieces, f1 = double(k + 1) / pieces;
             const double x0 = sx + f0 * (ex - sx), y0 = sy + f0 * (ey - sy);
             const double x1 = sx + f1 * (ex - sx), y1 = sy + f1 * (ey - sy);
-            const QRect r = QRectF(QPointF(std::min(x0, x1) - reach, std::min(y0, y1) - reach),
-                QPointF(std::max(x0, x1) + reach + 1, std::max(y0, y1) + reach + 1))
+            const QRect r = QRectF(QPointF(std::min(x0, x1) - around, std::min(y0, y1) - around),
+                QPointF(std::max(x0, x1) + around + 1, std::max(y0, y1) + around + 1))
                                 .toAlignedRect()
                                 .intersected(FImage->rect());
             noteBand(r);
@@ -748,7 +749,7 @@ void TCanvas::ResetDrawnBounds()
 
 void TCanvas::cosmeticPolyline(const QPoint *points, qsizetype count)
 {
-    noteLines(points, count);
+    noteLines(points, count, true);
     TCosmeticPen pen(*FImage, FPen.Color, FPen.Mode, FPen.Style, FClip ? &clipRows() : nullptr);
     pen.Polyline(points, count);
 }

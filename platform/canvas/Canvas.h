@@ -259,7 +259,9 @@ private:
     void noteDrawn(const QRectF &ABox, bool APen = true);
     // The box of the points (a figure that fills), and the pen's path along them (lines).
     void noteDrawn(const QPoint *APoints, qsizetype ACount);
-    void noteLines(const QPoint *APoints, qsizetype ACount);
+    // AOnePixel: the canvas's own one-pixel lines, whose pixels lie within half a pixel of
+    // the line, so that the fine record needs no pen's reach around them.
+    void noteLines(const QPoint *APoints, qsizetype ACount, bool AOnePixel = false);
     // The corners of a polyline or polygon of three points or more drawn with a wide pen.
     void noteJoins(const QPoint *APoints, qsizetype ACount);
     // Marks the tiles under a rectangle on the image.

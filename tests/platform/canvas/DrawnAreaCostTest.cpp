@@ -137,6 +137,71 @@ TEST(DrawnBands, CoverEveryChangedPixel)
     }
 }
 
+// The canvas's own one-pixel lines are recorded without a pen's reach around them: every
+// pixel they set must still lie in the record, at any slope, clipped by the image's edge or
+// by a clip region, dashed, and from points far off the image.
+TEST(DrawnBands, HoldEveryPixelOfOnePixelLines)
+{
+    std::mt19937 random(102);
+    static const TPenStyle styles[] = { TPenStyle::psSolid, TPenStyle::psDash, TPenStyle::psDot,
+        TPenStyle::psDashDot, TPenStyle::psDashDotDot };
+    auto point = [&random]() {
+        // Mostly near the image, now and then far off it.
+        const int reach = pick(random, 0, 9) == 0 ? 20000 : 60;
+        return QPoint(pick(random, -reach, imageWidth + reach),
+            pick(random, -reach, imageHeight + reach));
+    };
+    for (int round = 0; round < 400; ++round) {
+        QImage image(imageWidth, imageHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage before = image.copy();
+        TCanvas canvas(&image);
+        if (round % 4 == 3) {
+            const QRect clip(pick(random, 0, 200), pick(random, 0, 150), pick(random, 1, 200),
+                pick(random, 1, 150));
+            const TRegion region = TRegion::CreateRectRgn(
+                clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+            canvas.SelectClipRgn(&region);
+        }
+        canvas.ResetDrawnBounds();
+        canvas.Pen().Width = pick(random, 0, 1);
+        canvas.Pen().Style = styles[pick(random, 0, 4)];
+        canvas.Pen().Color = clBlack;
+        QList<QPoint> points;
+        for (int i = pick(random, 2, 6); i > 0; --i) {
+            QPoint p = point();
+            // A horizontal or a vertical piece now and then.
+            if (!points.isEmpty() && pick(random, 0, 2) == 0) {
+                if (pick(random, 0, 1))
+                    p.ry() = points.last().y();
+                else
+                    p.rx() = points.last().x();
+            }
+            points << p;
+        }
+        if (round % 2 == 0) {
+            canvas.Polyline(points);
+        } else {
+            canvas.MoveTo(points.at(0).x(), points.at(0).y());
+            for (qsizetype i = 1; i < points.size(); ++i)
+                canvas.LineTo(points.at(i).x(), points.at(i).y());
+        }
+        canvas.FinishPainting();
+        const QRegion bands = regionOf(canvas.DrawnBands());
+        int missed = 0;
+        QPoint first;
+        for (int y = 0; y < imageHeight; ++y) {
+            const auto *now = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            const auto *was = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+            for (int x = 0; x < imageWidth; ++x)
+                if (now[x] != was[x] && !bands.contains(QPoint(x, y)) && missed++ == 0)
+                    first = QPoint(x, y);
+        }
+        EXPECT_EQ(missed, 0) << "round " << round << ": first at " << first.x() << ","
+                             << first.y();
+    }
+}
+
 TEST(DrawnBands, KeepLinesAndTextsCloserThanTiles)
 {
     struct Case
