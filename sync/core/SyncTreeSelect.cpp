@@ -292,7 +292,7 @@ bool TSyncTreeData::CanAutoSelect(const TSyncSelectInfo &Info, bool FromChild) c
         return false;
     if (IsLocalReadOnly(false))
         return FromChild ? Info.SelectReadOnly : HasDifferences();
-    if (const auto *file = dynamic_cast<const TSyncMetaFile *>(FItemLocal);
+    if (const auto *file = itemAs<TSyncMetaFile>(FItemLocal);
         file && !file->FileFound())
         return false;
     if (FDataInfo->IsSelectionRoot() && !IsUseable())
