@@ -684,10 +684,13 @@ std::optional<TAppleAnswer> TAppleHandlerHelper::exchange(const TMemoryStream &R
     }
     if (!FAnswerReady)
         return std::nullopt;
-    const QByteArray data = std::move(FAnswer);
-    FAnswer.clear();
+    QByteArray data = std::move(FAnswer);
+    FAnswer = QByteArray();
     lock.unlock();
-    return ProcessAnswer(data, Target, Dest);
+    TAppleAnswer answer = ProcessAnswer(data, Target, Dest);
+    // The answer's block takes the next large answer.
+    link->Recycle(std::move(data));
+    return answer;
 }
 
 bool TAppleHandlerHelper::valueRequest(const TMemoryStream &Request, const TAppleService &Target,

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -110,7 +111,10 @@ char *TFrameReader::BodyRoom(std::size_t &Room)
     const std::int64_t left = FBodySize - filled;
     if (left <= 0)
         return nullptr;
-    const std::int64_t room = std::min<std::int64_t>(left, std::max<std::int64_t>(BodyStep, filled));
+    // A recycled block's room costs nothing; beyond it the block grows stepwise.
+    const std::int64_t spare = FBodyRecycled ? std::int64_t(FBody.capacity() - filled) : 0;
+    const std::int64_t room
+        = std::min<std::int64_t>(left, std::max({BodyStep, std::int64_t(filled), spare}));
     // The block holds the room until BodyWritten cuts it back to what arrived.
     FBody.resize(filled + qsizetype(room));
     FRoomAt = filled;
@@ -124,6 +128,15 @@ void TFrameReader::BodyWritten(std::size_t Count)
         return;
     FBody.resize(FRoomAt + qsizetype(std::min<std::size_t>(Count, std::size_t(FBody.size() - FRoomAt))));
     FRoomAt = -1;
+}
+
+void TFrameReader::Recycle(QByteArray &&Block)
+{
+    QByteArray block = std::move(Block);
+    if (!block.isDetached() || block.capacity() > FMaxSize || block.capacity() <= FSpare.capacity())
+        return;
+    block.resize(0);
+    FSpare = std::move(block);
 }
 
 TFrameReader::TStatus TFrameReader::fail(const QString &Text)
@@ -181,7 +194,10 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
             FBodyMessage = message;
             FBodySize = size;
             const std::int64_t arrived = left - DataHead;
-            FBody.clear();
+            FBody = std::move(FSpare);
+            FSpare = QByteArray();
+            FBody.resize(0);
+            FBodyRecycled = FBody.capacity() > 0;
             FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + BodyStep)));
             FBody.append(head + DataHead, qsizetype(arrived));
             FBuffer.clear();
@@ -259,27 +275,43 @@ bool TLink::Send(const TFrame &Frame)
     std::lock_guard lock(FSendLock);
     if (FClosed)
         return false;
-    const auto sendAll = [this](const char *Bytes, std::size_t Left) {
-        while (Left > 0) {
-            const ssize_t sent = ::send(FSocket, Bytes, Left, MSG_NOSIGNAL);
-            if (sent < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            Bytes += sent;
-            Left -= std::size_t(sent);
+    // Head and data leave in one call.
+    iovec parts[2] = {{head, headSize}, {const_cast<char *>(Frame.Data.constData()), data ? std::size_t(Frame.Data.size()) : 0}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = data ? 2 : 1;
+    while (message.msg_iovlen > 0) {
+        ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        return true;
-    };
-    return sendAll(head, headSize)
-        && (!data || sendAll(Frame.Data.constData(), std::size_t(Frame.Data.size())));
+        while (message.msg_iovlen > 0 && std::size_t(sent) >= message.msg_iov->iov_len) {
+            sent -= ssize_t(message.msg_iov->iov_len);
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char *>(message.msg_iov->iov_base) + sent;
+            message.msg_iov->iov_len -= std::size_t(sent);
+        }
+    }
+    return true;
 }
 
 void TLink::Close()
 {
     if (!FClosed.exchange(true))
         ::shutdown(FSocket, SHUT_RDWR);
+}
+
+void TLink::Recycle(QByteArray &&Block)
+{
+    std::lock_guard lock(FSpareLock);
+    if (Block.capacity() > FSpare.capacity())
+        FSpare = std::move(Block);
+    FHasSpare = true;
 }
 
 void TLink::run()
@@ -289,6 +321,11 @@ void TLink::run()
     constexpr std::size_t BufferSize = 1024 * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
+        if (FHasSpare.exchange(false)) {
+            std::lock_guard lock(FSpareLock);
+            reader.Recycle(std::move(FSpare));
+            FSpare = QByteArray();
+        }
         // A large frame's data goes from the socket straight into its block.
         std::size_t room = 0;
         char *body = reader.BodyRoom(room);
