@@ -184,17 +184,9 @@ void TAppleSupportForm::onFrame(TFrame &&Frame)
 {
     switch (Frame.Message) {
     case TMessage::Get: {
-        QByteArray answer = Answer(Frame.Data);
-        if (!FLink)
-            return;
-        // The answer's block takes the next file.
-        if (!answer.isEmpty()) {
+        const QByteArray answer = Answer(Frame.Data);
+        if (!answer.isEmpty() && FLink)
             FLink->Send(TFrame{TMessage::Get, 0, 0, answer});
-            if (answer.capacity() > FFileAnswer.capacity()) {
-                answer.resize(0);
-                FFileAnswer = std::move(answer);
-            }
-        }
         return;
     }
     case TMessage::End:
@@ -356,12 +348,7 @@ QByteArray TAppleSupportForm::Answer(const QByteArray &Request)
             IAppleAppBundle &bundle = service.bundle();
             head(false);
             StreamWriteBool(out, false);
-            QByteArray bytes = std::move(FFileAnswer);
-            FFileAnswer = QByteArray();
-            if (!bytes.isDetached())
-                bytes = QByteArray();
-            bytes.resize(0);
-            bytes.append(out.Data());
+            QByteArray bytes = out.Data();
             bool result = false;
             {
                 QBuffer buffer(&bytes);

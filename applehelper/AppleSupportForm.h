@@ -59,8 +59,6 @@ private:
     QStringList FMemo;
     pid_t FParent = 0;
     std::unique_ptr<synchronisation::apple::helper::TLink> FLink;
-    // The block of the last answer sent, kept for the next file's answer.
-    QByteArray FFileAnswer;
     std::unique_ptr<synchronisation::TAppleHandler> FHandler;
     QTimer FCloseTimer;
     bool FDestroyed = false;

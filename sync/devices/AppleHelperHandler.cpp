@@ -684,13 +684,10 @@ std::optional<TAppleAnswer> TAppleHandlerHelper::exchange(const TMemoryStream &R
     }
     if (!FAnswerReady)
         return std::nullopt;
-    QByteArray data = std::move(FAnswer);
-    FAnswer = QByteArray();
+    const QByteArray data = std::move(FAnswer);
+    FAnswer.clear();
     lock.unlock();
-    TAppleAnswer answer = ProcessAnswer(data, Target, Dest);
-    // The answer's block takes the next large answer.
-    link->Recycle(std::move(data));
-    return answer;
+    return ProcessAnswer(data, Target, Dest);
 }
 
 bool TAppleHandlerHelper::valueRequest(const TMemoryStream &Request, const TAppleService &Target,

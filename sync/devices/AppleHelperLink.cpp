@@ -111,10 +111,7 @@ char *TFrameReader::BodyRoom(std::size_t &Room)
     const std::int64_t left = FBodySize - filled;
     if (left <= 0)
         return nullptr;
-    // A recycled block's room costs nothing; beyond it the block grows stepwise.
-    const std::int64_t spare = FBodyRecycled ? std::int64_t(FBody.capacity() - filled) : 0;
-    const std::int64_t room
-        = std::min<std::int64_t>(left, std::max({BodyStep, std::int64_t(filled), spare}));
+    const std::int64_t room = std::min<std::int64_t>(left, std::max<std::int64_t>(BodyStep, filled));
     // The block holds the room until BodyWritten cuts it back to what arrived.
     FBody.resize(filled + qsizetype(room));
     FRoomAt = filled;
@@ -128,15 +125,6 @@ void TFrameReader::BodyWritten(std::size_t Count)
         return;
     FBody.resize(FRoomAt + qsizetype(std::min<std::size_t>(Count, std::size_t(FBody.size() - FRoomAt))));
     FRoomAt = -1;
-}
-
-void TFrameReader::Recycle(QByteArray &&Block)
-{
-    QByteArray block = std::move(Block);
-    if (!block.isDetached() || block.capacity() > FMaxSize || block.capacity() <= FSpare.capacity())
-        return;
-    block.resize(0);
-    FSpare = std::move(block);
 }
 
 TFrameReader::TStatus TFrameReader::fail(const QString &Text)
@@ -194,10 +182,7 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
             FBodyMessage = message;
             FBodySize = size;
             const std::int64_t arrived = left - DataHead;
-            FBody = std::move(FSpare);
-            FSpare = QByteArray();
-            FBody.resize(0);
-            FBodyRecycled = FBody.capacity() > 0;
+            FBody.clear();
             FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + BodyStep)));
             FBody.append(head + DataHead, qsizetype(arrived));
             FBuffer.clear();
@@ -276,7 +261,8 @@ bool TLink::Send(const TFrame &Frame)
     if (FClosed)
         return false;
     // Head and data leave in one call.
-    iovec parts[2] = {{head, headSize}, {const_cast<char *>(Frame.Data.constData()), data ? std::size_t(Frame.Data.size()) : 0}};
+    iovec parts[2] = {{head, headSize},
+                      {const_cast<char *>(Frame.Data.constData()), data ? std::size_t(Frame.Data.size()) : 0}};
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = data ? 2 : 1;
@@ -306,14 +292,6 @@ void TLink::Close()
         ::shutdown(FSocket, SHUT_RDWR);
 }
 
-void TLink::Recycle(QByteArray &&Block)
-{
-    std::lock_guard lock(FSpareLock);
-    if (Block.capacity() > FSpare.capacity())
-        FSpare = std::move(Block);
-    FHasSpare = true;
-}
-
 void TLink::run()
 {
     TFrameReader reader(FMaxSize);
@@ -321,11 +299,6 @@ void TLink::run()
     constexpr std::size_t BufferSize = 1024 * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        if (FHasSpare.exchange(false)) {
-            std::lock_guard lock(FSpareLock);
-            reader.Recycle(std::move(FSpare));
-            FSpare = QByteArray();
-        }
         // A large frame's data goes from the socket straight into its block.
         std::size_t room = 0;
         char *body = reader.BodyRoom(room);

@@ -63,10 +63,6 @@ public:
     // how many of those bytes arrived, before anything else is called.
     char *BodyRoom(std::size_t &Room);
     void BodyWritten(std::size_t Count);
-    // Hands back the block of a frame that was taken: the next large frame's data is
-    // collected in it, within the room it already has, so that no fresh memory is needed.
-    // A block shared with others or above MaxSize is dropped.
-    void Recycle(QByteArray &&Block);
 
 private:
     TStatus fail(const QString &Text);
@@ -82,9 +78,6 @@ private:
     qsizetype FRoomAt = -1;
     TMessage FBodyMessage = TMessage::End;
     QString FError;
-    // A taken frame's block kept for the next large frame; FBodyRecycled while FBody is one.
-    QByteArray FSpare;
-    bool FBodyRecycled = false;
 };
 
 // The largest data block a frame may carry: the network's transfer limit, capped at the
@@ -110,9 +103,6 @@ public:
     bool Send(const TFrame &Frame);
     // Ends the link; the reader thread reports the end. Safe from any thread, also the reader.
     void Close();
-    // Gives a received frame's data block back for the next large frame (see
-    // TFrameReader::Recycle). Safe from any thread.
-    void Recycle(QByteArray &&Block);
     bool IsOpen() const { return !FClosed; }
     int Socket() const { return FSocket; }
 
@@ -123,9 +113,6 @@ private:
     std::int64_t FMaxSize;
     std::mutex FSendLock;
     std::atomic<bool> FClosed = false;
-    std::mutex FSpareLock;
-    QByteArray FSpare;
-    std::atomic<bool> FHasSpare = false;
     TFrameEvent FOnFrame;
     TClosedEvent FOnClosed;
     std::thread FReader;

@@ -48,8 +48,7 @@ qsizetype randomSize(std::mt19937 &Random)
 }
 
 // What one end of a socket pair received, checked against what the other end sent as it
-// arrives; the received blocks are handed back to the link now and then, as the handler and
-// the helper do.
+// arrives.
 struct TReceiver
 {
     std::mutex Lock;
@@ -84,13 +83,12 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
         const bool cut = random() % 4 == 0;
         const TFrame cutFrame{TMessage::Get, 0, 0, block(randomSize(random) + 1, random())};
         const QByteArray cutBytes = EncodeFrame(cutFrame).left(qsizetype(random() % (8 + cutFrame.Data.size())));
-        const unsigned recycle = random();
 
         TLink sender(pair[0]);
         TLink receiver(pair[1]);
         sender.Start({}, {});
         receiver.Start(
-            [&received, &receiver, recycle](TFrame &&Frame) {
+            [&received](TFrame &&Frame) {
                 std::lock_guard lock(received.Lock);
                 const std::size_t at = received.Count++;
                 if (at >= received.Expected.size()) {
@@ -104,8 +102,6 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
                                                   .arg(at)
                                                   .arg(Frame.Data.size())
                                                   .arg(want.Data.size()));
-                if ((recycle >> (at % 32)) & 1)
-                    receiver.Recycle(std::move(Frame.Data));
             },
             [&received](const QString &Reason) {
                 std::lock_guard lock(received.Lock);
