@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -259,21 +260,30 @@ bool TLink::Send(const TFrame &Frame)
     std::lock_guard lock(FSendLock);
     if (FClosed)
         return false;
-    const auto sendAll = [this](const char *Bytes, std::size_t Left) {
-        while (Left > 0) {
-            const ssize_t sent = ::send(FSocket, Bytes, Left, MSG_NOSIGNAL);
-            if (sent < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            Bytes += sent;
-            Left -= std::size_t(sent);
+    // Head and data leave in one call.
+    iovec parts[2] = {{head, headSize},
+                      {const_cast<char *>(Frame.Data.constData()), data ? std::size_t(Frame.Data.size()) : 0}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = data ? 2 : 1;
+    while (message.msg_iovlen > 0) {
+        ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        return true;
-    };
-    return sendAll(head, headSize)
-        && (!data || sendAll(Frame.Data.constData(), std::size_t(Frame.Data.size())));
+        while (message.msg_iovlen > 0 && std::size_t(sent) >= message.msg_iov->iov_len) {
+            sent -= ssize_t(message.msg_iov->iov_len);
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char *>(message.msg_iov->iov_base) + sent;
+            message.msg_iov->iov_len -= std::size_t(sent);
+        }
+    }
+    return true;
 }
 
 void TLink::Close()
