@@ -63,6 +63,15 @@ char16_t *putNumber(char16_t *Out, int Value, int Width)
     return Out;
 }
 
+// QChar::toLower, without the table for the letters of ASCII.
+char16_t lowerOf(QChar C)
+{
+    const char16_t c = C.unicode();
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    return C.toLower().unicode();
+}
+
 // Most characters a pattern of the given length writes on the direct way below: a run of one
 // code writes at most the ten digits of a number.
 constexpr qsizetype maxDirectLength(qsizetype PatternLength)
@@ -80,8 +89,10 @@ bool putDirect(char16_t *&Out, const QString &Pattern, platform::rtl::TDateTime 
 {
     if (!std::isfinite(Value))
         return false;
+    // DecodeDateTime's parts, the date's three from one conversion.
     int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0, msec = 0;
-    platform::rtl::DecodeDateTime(Value, year, month, day, hour, min, sec, msec);
+    platform::rtl::ToQDate(Value).getDate(&year, &month, &day);
+    platform::rtl::DecodeTime(Value, hour, min, sec, msec);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || min < 0 || sec < 0 || msec < 0)
         return false;
     char16_t *out = Out;
@@ -89,12 +100,12 @@ bool putDirect(char16_t *&Out, const QString &Pattern, platform::rtl::TDateTime 
     const QChar *c = Pattern.constData();
     const QChar *const end = c + Pattern.size();
     while (c < end) {
-        const QChar lower = c->toLower();
+        const char16_t lower = lowerOf(*c);
         int run = 1;
-        while (c + run < end && c[run].toLower() == lower)
+        while (c + run < end && lowerOf(c[run]) == lower)
             ++run;
         bool hourBefore = false;
-        switch (lower.unicode()) {
+        switch (lower) {
         case u'd':
             if (run > 2)
                 return false;
@@ -149,16 +160,43 @@ bool putDirect(char16_t *&Out, const QString &Pattern, platform::rtl::TDateTime 
 }
 
 // Appends the text FormatDateTime gives for a value, written in place where the pattern
-// allows: the reports of a book are named by their dates and times one after another.
+// allows. The reports of a book share their times of day and often their dates: the last
+// texts written are kept with the value, pattern and separators that made them.
 void appendShort(QString &Text, const QString &Pattern, platform::rtl::TDateTime Value,
     const platform::rtl::TFormatSettings &Fs)
 {
+    struct Entry
+    {
+        bool Used = false;
+        platform::rtl::TDateTime Value = 0;
+        QString Pattern;
+        QChar DateSeparator;
+        QChar TimeSeparator;
+        QString Text;
+    };
+    thread_local Entry recent[8];
+    thread_local unsigned next = 0;
+    for (const Entry &e : recent) {
+        if (e.Used && e.Value == Value && e.DateSeparator == Fs.DateSeparator
+            && e.TimeSeparator == Fs.TimeSeparator && e.Pattern == Pattern) {
+            Text += e.Text;
+            return;
+        }
+    }
     const qsizetype size = Text.size();
     Text.resize(size + maxDirectLength(Pattern.size()));
     char16_t *const begin = reinterpret_cast<char16_t *>(Text.data()) + size;
     char16_t *out = begin;
     if (putDirect(out, Pattern, Value, Fs)) {
-        Text.truncate(size + (out - begin));
+        const qsizetype length = out - begin;
+        Entry &e = recent[next++ % std::size(recent)];
+        e.Used = true;
+        e.Value = Value;
+        e.Pattern = Pattern;
+        e.DateSeparator = Fs.DateSeparator;
+        e.TimeSeparator = Fs.TimeSeparator;
+        e.Text = QString(reinterpret_cast<const QChar *>(begin), length);
+        Text.truncate(size + length);
         return;
     }
     Text.truncate(size);

@@ -142,13 +142,14 @@ TEST(SyncMetaRepoText, RegionalDateTimeTextsAreTheFormattersTexts)
         QStringLiteral("ddd d mmm"), QStringLiteral("dddd, d. mmmm yyyy"),
         QStringLiteral("'um' hh:nn"), QStringLiteral("\"T\"hh"), QStringLiteral("c"),
         QStringLiteral("t"), QStringLiteral("tt"), QStringLiteral("ddddd"),
-        QStringLiteral("hh:nn am/pm"), QStringLiteral("h:nn a/p"), QStringLiteral("dd_mm") };
+        QStringLiteral("hh:nn am/pm"), QStringLiteral("h:nn a/p"), QStringLiteral("dd_mm"),
+        QStringLiteral("hh\u2236nn") };
     std::mt19937 random(20261220);
     std::uniform_real_distribution<double> days(-700000.0, 3000000.0);
     std::uniform_int_distribution<int> day(-1000, 60000);
     std::uniform_int_distribution<int> second(0, 86399);
     std::uniform_int_distribution<int> kind(0, 9);
-    const double awkward[] = { 0.0, 0.5, -0.5, -1.0, 1.0 - 1e-12, 1.0 - 0.4 / 86400000.0,
+    const double awkward[] = { 0.0, -0.0, 0.5, -0.5, -1.0, 1.0 - 1e-12, 1.0 - 0.4 / 86400000.0,
         -1.0 + 1e-12, 2958465.0, 2958465.99999999, 2958466.0, -693593.0, -693594.0, -693594.5,
         std::nan(""), INFINITY, -INFINITY, 45000.0 + 59.9996 / 86400.0 };
     int checked = 0;
