@@ -514,8 +514,12 @@ void TSyncMetaRepo::rebuildText()
     }
     // "<name> (<date>, <from> - <till>)" made in one text: without date, without times, with
     // one time when start and end are alike or one is missing; without both the name alone.
+    // Written in a text kept for the purpose, so that the item's own text is allocated once
+    // at its length.
     const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-    QString text;
+    thread_local QString scratch;
+    QString &text = scratch;
+    text.resize(0);
     text.reserve(FSortName.size() + 8 + maxDirectLength(fs.ShortDateFormat.size())
         + 2 * maxDirectLength(fs.ShortTimeFormat.size()));
     text += FSortName;
@@ -540,7 +544,7 @@ void TSyncMetaRepo::rebuildText()
         return;
     }
     text += QLatin1Char(')');
-    FDisplayText = std::move(text);
+    FDisplayText = QString(text.constData(), text.size());
 }
 
 void TSyncMetaRepo::SetTimeEdits(platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit)
