@@ -523,16 +523,16 @@ void TSyncMetaRepo::rebuildText()
     text.reserve(FSortName.size() + 8 + maxDirectLength(fs.ShortDateFormat.size())
         + 2 * maxDirectLength(fs.ShortTimeFormat.size()));
     text += FSortName;
-    text += QLatin1String(" (");
+    text += QStringView(u" (");
     const qsizetype open = text.size();
     if (FDate != 0) {
         appendShort(text, fs.ShortDateFormat, FDate, fs);
-        text += QLatin1String(", ");
+        text += QStringView(u", ");
     }
     const qsizetype times = text.size();
     if (FFrom != 0 && FTill != 0 && FFrom != FTill) {
         appendShort(text, fs.ShortTimeFormat, FFrom, fs);
-        text += QLatin1String(" - ");
+        text += QStringView(u" - ");
         appendShort(text, fs.ShortTimeFormat, FTill, fs);
     } else if (FFrom != 0 || FTill != 0) {
         appendShort(text, fs.ShortTimeFormat, FFrom != 0 ? FFrom : FTill, fs);
@@ -543,7 +543,7 @@ void TSyncMetaRepo::rebuildText()
         FDisplayText = FSortName;
         return;
     }
-    text += QLatin1Char(')');
+    text += QStringView(u")");
     FDisplayText = QString(text.constData(), text.size());
 }
 
