@@ -523,16 +523,16 @@ void TSyncMetaRepo::rebuildText()
     text.reserve(FSortName.size() + 8 + maxDirectLength(fs.ShortDateFormat.size())
         + 2 * maxDirectLength(fs.ShortTimeFormat.size()));
     text += FSortName;
-    text += QStringView(u" (");
+    text += QLatin1String(" (");
     const qsizetype open = text.size();
     if (FDate != 0) {
         appendShort(text, fs.ShortDateFormat, FDate, fs);
-        text += QStringView(u", ");
+        text += QLatin1String(", ");
     }
     const qsizetype times = text.size();
     if (FFrom != 0 && FTill != 0 && FFrom != FTill) {
         appendShort(text, fs.ShortTimeFormat, FFrom, fs);
-        text += QStringView(u" - ");
+        text += QLatin1String(" - ");
         appendShort(text, fs.ShortTimeFormat, FTill, fs);
     } else if (FFrom != 0 || FTill != 0) {
         appendShort(text, fs.ShortTimeFormat, FFrom != 0 ? FFrom : FTill, fs);
@@ -543,7 +543,7 @@ void TSyncMetaRepo::rebuildText()
         FDisplayText = FSortName;
         return;
     }
-    text += QStringView(u")");
+    text += QLatin1Char(')');
     FDisplayText = QString(text.constData(), text.size());
 }
 
