@@ -47,50 +47,127 @@ TNullableDateTime stampOf(platform::rtl::TDateTime Value)
     return TNullableDateTime(TrimMilliseconds(Value));
 }
 
-// True when a pattern's text depends on nothing of the settings but the two separators: days,
-// months, years, hours, minutes, seconds and milliseconds as numbers, no names of months or days
-// and none of the forms that stand for another pattern.
-bool separatorsOnly(const QString &Pattern)
+// Decimal digits of a value that is not negative, zeros in front up to the width.
+char16_t *putNumber(char16_t *Out, int Value, int Width)
 {
-    QChar run;
-    int length = 0;
-    for (QChar c : Pattern) {
-        const QChar lower = c.toLower();
-        length = lower == run ? length + 1 : 1;
-        run = lower;
-        switch (lower.unicode()) {
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    for (int i = count; i < Width; ++i)
+        *Out++ = u'0';
+    while (count > 0)
+        *Out++ = digits[--count];
+    return Out;
+}
+
+// QChar::toLower, without the table for the letters of ASCII.
+char16_t lowerOf(QChar C)
+{
+    const char16_t c = C.unicode();
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    return C.toLower().unicode();
+}
+
+// Most characters a pattern of the given length writes on the direct way below: a run of one
+// code writes at most the ten digits of a number.
+constexpr qsizetype maxDirectLength(qsizetype PatternLength)
+{
+    return 10 * PatternLength;
+}
+
+// Writes the text of a pattern that depends on nothing of the settings but the two
+// separators (days, months, years, hours, minutes, seconds and milliseconds as numbers, no
+// names and none of the forms that stand for another pattern), just as FormatDateTime
+// writes it. False for any other pattern, for values that are no number and for dates before
+// the year 0: FormatDateTime makes those.
+bool putDirect(char16_t *&Out, const QString &Pattern, platform::rtl::TDateTime Value,
+    const platform::rtl::TFormatSettings &Fs)
+{
+    if (!std::isfinite(Value))
+        return false;
+    // DecodeDateTime's parts, the date's three from one conversion.
+    int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0, msec = 0;
+    platform::rtl::ToQDate(Value).getDate(&year, &month, &day);
+    platform::rtl::DecodeTime(Value, hour, min, sec, msec);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || min < 0 || sec < 0 || msec < 0)
+        return false;
+    char16_t *out = Out;
+    bool lastWasHour = false;
+    const QChar *c = Pattern.constData();
+    const QChar *const end = c + Pattern.size();
+    while (c < end) {
+        const char16_t lower = lowerOf(*c);
+        int run = 1;
+        while (c + run < end && lowerOf(c[run]) == lower)
+            ++run;
+        bool hourBefore = false;
+        switch (lower) {
         case u'd':
-        case u'm':
-            if (length > 2)
+            if (run > 2)
                 return false;
+            out = putNumber(out, day, run);
+            break;
+        case u'm':
+            if (run > 2)
+                return false;
+            out = putNumber(out, lastWasHour ? min : month, run);
             break;
         case u'y':
+            out = run <= 2 ? putNumber(out, year % 100, 2) : putNumber(out, year, 4);
+            break;
         case u'h':
+            out = putNumber(out, hour, run >= 2 ? 2 : 1);
+            hourBefore = true;
+            break;
         case u'n':
+            out = putNumber(out, min, run >= 2 ? 2 : 1);
+            break;
         case u's':
+            out = putNumber(out, sec, run >= 2 ? 2 : 1);
+            break;
         case u'z':
+            out = putNumber(out, msec, run >= 3 ? 3 : 1);
+            break;
         case u'/':
-        case u':':
+        case u':': {
+            const char16_t separator
+                = lower == u'/' ? Fs.DateSeparator.unicode() : Fs.TimeSeparator.unicode();
+            for (int i = 0; i < run; ++i)
+                *out++ = separator;
+            hourBefore = lower == u':' && lastWasHour;
+            break;
+        }
         case u'.':
         case u'-':
         case u',':
         case u' ':
+            for (int i = 0; i < run; ++i)
+                *out++ = c[i].unicode();
+            hourBefore = lastWasHour;
             break;
         default:
             return false;
         }
+        lastWasHour = hourBefore;
+        c += run;
     }
+    Out = out;
     return true;
 }
 
-// The short date or time text of a value. The reports of a book share their times of day and
-// often their dates: the last texts made are kept with the value, pattern and separators that
-// made them.
-QString formatShort(const QString &Pattern, platform::rtl::TDateTime Value,
+// Appends the text FormatDateTime gives for a value, written in place where the pattern
+// allows. The reports of a book share their times of day and often their dates: the last
+// texts written are kept with the value, pattern and separators that made them.
+void appendShort(QString &Text, const QString &Pattern, platform::rtl::TDateTime Value,
     const platform::rtl::TFormatSettings &Fs)
 {
     struct Entry
     {
+        bool Used = false;
         platform::rtl::TDateTime Value = 0;
         QString Pattern;
         QChar DateSeparator;
@@ -100,21 +177,39 @@ QString formatShort(const QString &Pattern, platform::rtl::TDateTime Value,
     thread_local Entry recent[8];
     thread_local unsigned next = 0;
     for (const Entry &e : recent) {
-        if (e.Value == Value && !e.Text.isNull() && e.DateSeparator == Fs.DateSeparator
-            && e.TimeSeparator == Fs.TimeSeparator && e.Pattern == Pattern)
-            return e.Text;
+        if (e.Used && e.Value == Value && e.DateSeparator == Fs.DateSeparator
+            && e.TimeSeparator == Fs.TimeSeparator && e.Pattern == Pattern) {
+            Text += e.Text;
+            return;
+        }
     }
-    QString text = platform::rtl::FormatDateTime(Pattern, Value, Fs);
-    if (!std::isfinite(Value) || !separatorsOnly(Pattern))
-        return text;
-    Entry &e = recent[next++ % std::size(recent)];
-    e = { Value, Pattern, Fs.DateSeparator, Fs.TimeSeparator, text };
-    return text;
+    const qsizetype size = Text.size();
+    Text.resize(size + maxDirectLength(Pattern.size()));
+    char16_t *const begin = reinterpret_cast<char16_t *>(Text.data()) + size;
+    char16_t *out = begin;
+    if (putDirect(out, Pattern, Value, Fs)) {
+        const qsizetype length = out - begin;
+        Entry &e = recent[next++ % std::size(recent)];
+        e.Used = true;
+        e.Value = Value;
+        e.Pattern = Pattern;
+        e.DateSeparator = Fs.DateSeparator;
+        e.TimeSeparator = Fs.TimeSeparator;
+        e.Text = QString(reinterpret_cast<const QChar *>(begin), length);
+        Text.truncate(size + length);
+        return;
+    }
+    Text.truncate(size);
+    Text += platform::rtl::FormatDateTime(Pattern, Value, Fs);
 }
 
-QString shortTime(platform::rtl::TDateTime Value, const platform::rtl::TFormatSettings &Fs)
+QString formatShort(const QString &Pattern, platform::rtl::TDateTime Value,
+    const platform::rtl::TFormatSettings &Fs)
 {
-    return formatShort(Fs.ShortTimeFormat, Value, Fs);
+    QString text;
+    text.reserve(maxDirectLength(Pattern.size()));
+    appendShort(text, Pattern, Value, Fs);
+    return text;
 }
 
 QString shortDate(platform::rtl::TDateTime Value, const platform::rtl::TFormatSettings &Fs)
@@ -413,32 +508,43 @@ void TSyncMetaRepo::init(platform::rtl::TDateTime Date, platform::rtl::TDateTime
 
 void TSyncMetaRepo::rebuildText()
 {
-    QString time;
     if (FFrom == 0 && FTill == 0 && FDate == 0) {
         FDisplayText = FSortName;
         return;
     }
+    // "<name> (<date>, <from> - <till>)" made in one text: without date, without times, with
+    // one time when start and end are alike or one is missing; without both the name alone.
+    // Written in a text kept for the purpose, so that the item's own text is allocated once
+    // at its length.
     const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
-    if (FFrom == 0 || FTill == 0) {
-        if (FFrom != 0)
-            time = shortTime(FFrom, fs);
-        else if (FTill != 0)
-            time = shortTime(FTill, fs);
-    } else if (FFrom != FTill) {
-        time = shortTime(FFrom, fs) % QLatin1String(" - ") % shortTime(FTill, fs);
-    } else {
-        time = shortTime(FFrom, fs);
+    thread_local QString scratch;
+    QString &text = scratch;
+    text.resize(0);
+    text.reserve(FSortName.size() + 8 + maxDirectLength(fs.ShortDateFormat.size())
+        + 2 * maxDirectLength(fs.ShortTimeFormat.size()));
+    text += FSortName;
+    text += QLatin1String(" (");
+    const qsizetype open = text.size();
+    if (FDate != 0) {
+        appendShort(text, fs.ShortDateFormat, FDate, fs);
+        text += QLatin1String(", ");
     }
-    if (FDate == 0) {
-        FDisplayText = withBracket(FSortName, time);
+    const qsizetype times = text.size();
+    if (FFrom != 0 && FTill != 0 && FFrom != FTill) {
+        appendShort(text, fs.ShortTimeFormat, FFrom, fs);
+        text += QLatin1String(" - ");
+        appendShort(text, fs.ShortTimeFormat, FTill, fs);
+    } else if (FFrom != 0 || FTill != 0) {
+        appendShort(text, fs.ShortTimeFormat, FFrom != 0 ? FFrom : FTill, fs);
+    }
+    if (text.size() == times && FDate != 0)
+        text.truncate(times - 2);
+    if (text.size() == open) {
+        FDisplayText = FSortName;
         return;
     }
-    const QString date = shortDate(FDate, fs);
-    if (time.isEmpty())
-        FDisplayText = withBracket(FSortName, date);
-    else
-        FDisplayText = FSortName % QLatin1String(" (") % date % QLatin1String(", ") % time
-            % QLatin1Char(')');
+    text += QLatin1Char(')');
+    FDisplayText = QString(text.constData(), text.size());
 }
 
 void TSyncMetaRepo::SetTimeEdits(platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit)

@@ -307,8 +307,8 @@ TSyncMetaItem *CreateCompanyList();
 QString CompanyText(
     const QString &Firma, const QString &Firma2, const QString &Name, const QString &Vorname);
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report);
-// FormatDateTime of a value by the current regional settings. The rows of a book repeat their
-// times of day and dates: the last texts made are kept with what made them.
+// FormatDateTime of a value by the current regional settings, written directly from the
+// value's parts for patterns of numbers and separators.
 QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime Value);
 // The report's group of a rubric number (0 to 14, 18); nullptr for other numbers.
 TSyncMetaItem *GetRubrikRoot(TSyncMetaItem *Report, std::int32_t RubrikID);
