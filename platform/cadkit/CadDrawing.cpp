@@ -235,7 +235,7 @@ TCadEntityPtr TCadDrawing::NewEntity()
     const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(memory) + sizeof(TCadEntity);
     for (std::size_t line = 0; line < sizeof(TCadEntity); line += 64)
         __builtin_prefetch(reinterpret_cast<const void *>(next + line), 1, 3);
-    return TCadEntityPtr(new (memory) TCadEntity(&FPool));
+    return TCadEntityPtr(new (memory) TCadEntity);
 }
 void TCadDrawing::preparePages(std::uintptr_t at)
 {
@@ -273,9 +273,8 @@ void TCadDrawing::preparePages(std::uintptr_t at)
 TCadDrawing::~TCadDrawing()
 {
     // The entities go in file order, which is the order of their records in the pool. A few
-    // places ahead, a record's lines and the heap block its text owns are fetched while the
-    // entity in hand is destroyed: the drawing's end then waits on no memory. Vertex lists
-    // stand in the pool and go with it.
+    // places ahead, a record's lines and the heap blocks its vertices and text own are fetched
+    // while the entity in hand is destroyed: the drawing's end then waits on no memory.
     const std::size_t n = Entities.size();
     constexpr std::size_t RecordAhead = 12, HeapAhead = 6;
     for (std::size_t i = 0; i < n; ++i) {
@@ -291,6 +290,13 @@ TCadDrawing::~TCadDrawing()
         }
         if (i + HeapAhead < n) {
             const TCadEntity &next = *Entities[i + HeapAhead];
+            // Where the heap keeps a block's size, and the block that follows it.
+            if (const TCadVertex *v = next.Vertices.data()) {
+                // A hint only: the address ahead of the block is made as a number.
+                const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(v);
+                __builtin_prefetch(reinterpret_cast<const void *>(block - 16), 1, 1);
+                __builtin_prefetch(v + next.Vertices.capacity(), 1, 1);
+            }
             if (!next.Text.isNull())
                 __builtin_prefetch(next.Text.constData(), 0, 1);
         }

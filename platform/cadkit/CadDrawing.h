@@ -289,13 +289,6 @@ struct TCadEntityDetails
 class TCadEntity
 {
 public:
-    TCadEntity() = default;
-    // An entity whose lists take their memory from pool, which outlives it.
-    explicit TCadEntity(std::pmr::memory_resource *pool)
-        : Vertices(pool)
-    {
-    }
-
     // The small fields of every kind lie side by side ahead of the rest, so that no gap
     // between a small field and a larger one is paid by every entity.
     TCadEntities EntType = ceEntity;
@@ -323,9 +316,8 @@ public:
     QString EntName; // the DXF type name
     QString Layer = QStringLiteral("0");
     QString LineType;
-    // Polylines and leaders: the vertices. In the drawing's pool for entities it made, so
-    // that a drawing's end frees no list of its own per polyline.
-    std::pmr::vector<TCadVertex> Vertices;
+    // Polylines and leaders: the vertices.
+    std::vector<TCadVertex> Vertices;
     // Texts, attributes and MText.
     QString Text, Style;
     // Inserts.
@@ -450,8 +442,7 @@ private:
     std::pmr::monotonic_buffer_resource FPool;
 
 public:
-    // A new, empty entity in this drawing's pool, its vertex list too. The pool serves one
-    // thread at a time: entities of one drawing are made and filled on one thread.
+    // A new, empty entity in this drawing's pool.
     TCadEntityPtr NewEntity();
 
     THeadVarStruct HeadVarStruct;

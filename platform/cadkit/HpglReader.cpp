@@ -152,7 +152,7 @@ private:
     std::map<int, double> FPenWidths; // millimetres
     std::map<int, QString> FPenLayers;
 
-    std::vector<TCadVertex> FRun; // in the drawing; copied into its polyline, kept for the next
+    std::vector<TCadVertex> FRun; // in the drawing; handed to its polyline whole
     const char *FRunName = "PD";
     bool FPolygonMode = false;
     std::vector<std::vector<TFPoint>> FPolygon; // closed or open subpolygons, in the drawing
@@ -491,7 +491,7 @@ void THpglReader::flushRun()
 {
     if (FRun.size() >= 2) {
         TCadEntityPtr e = newEntity(cePolyline, FRunName);
-        e->Vertices.assign(FRun.begin(), FRun.end());
+        e->Vertices = std::move(FRun);
         add(std::move(e));
     }
     FRun.clear();

@@ -1,13 +1,8 @@
 // The entity record: every loaded entity pays for its size in fresh memory, so the record must
 // not grow back, and the defaults of a fresh record stay what the readers rely on.
 #include "platform/cadkit/CadDrawing.h"
-#include "platform/cadkit/HpglReader.h"
-
-#include "CadTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <memory_resource>
 
 using namespace platform::cadkit;
 
@@ -83,70 +78,6 @@ TEST(EntityLayout, FreshRecordHasTheReadersDefaults)
     };
     for (const Case &c : madeCases)
         EXPECT_EQ(c.value, c.expected) << c.field;
-}
-
-// Counts what comes through it and passes it on to the heap.
-class TCountingResource final : public std::pmr::memory_resource
-{
-public:
-    int Allocations = 0;
-
-private:
-    void *do_allocate(std::size_t bytes, std::size_t alignment) override
-    {
-        ++Allocations;
-        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-    }
-    void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
-    {
-        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
-    }
-    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
-    {
-        return this == &other;
-    }
-};
-
-// The vertex lists of loaded polylines stand in their drawing's pool: none takes a heap block
-// of its own, which the drawing's end would free one by one. Entities made outside a drawing
-// keep theirs on the heap.
-TEST(EntityLayout, LoadedVertexListsStandInTheDrawingsPool)
-{
-    TCountingResource counting;
-    // Put back when the test ends, also by a failed assertion.
-    const std::unique_ptr<std::pmr::memory_resource, void (*)(std::pmr::memory_resource *)>
-        previous(std::pmr::set_default_resource(&counting),
-            [](std::pmr::memory_resource *p) { std::pmr::set_default_resource(p); });
-    struct Case
-    {
-        const char *name;
-        std::unique_ptr<TCadDrawing> drawing;
-        std::size_t vertices;
-    };
-    Case cases[] = {
-        { "LW polyline",
-            cadtest::load(cadtest::drawing({}, {},
-                { "0", "LWPOLYLINE", "8", "A", "90", "3", "70", "1", "10", "0", "20", "0", "10",
-                    "1", "20", "0", "42", "0.5", "10", "1", "20", "1" })),
-            3 },
-        { "polyline with vertices",
-            cadtest::load(cadtest::drawing({}, {},
-                { "0", "POLYLINE", "8", "A", "66", "1", "70", "0", "0", "VERTEX", "10", "0", "20",
-                    "0", "0", "VERTEX", "10", "2", "20", "0", "0", "VERTEX", "10", "2", "20", "3",
-                    "0", "VERTEX", "10", "5", "20", "3", "0", "VERTEX", "10", "5", "20", "7", "0",
-                    "SEQEND" })),
-            5 },
-        { "plotted run", LoadHpgl("IN;SP1;PU0,0;PD100,0,100,100,0,100;"), 4 },
-    };
-    for (const Case &c : cases) {
-        ASSERT_NE(c.drawing, nullptr) << c.name;
-        ASSERT_EQ(c.drawing->Entities.size(), 1u) << c.name;
-        EXPECT_EQ(c.drawing->Entities[0]->Vertices.size(), c.vertices) << c.name;
-    }
-    EXPECT_EQ(counting.Allocations, 0);
-    TCadEntity outside;
-    outside.Vertices.push_back({ { 1, 2, 0 }, 0, 0 });
-    EXPECT_EQ(counting.Allocations, 1);
 }
 
 } // namespace
