@@ -1,5 +1,6 @@
 #include "sync/diary/SyncTreeVK.h"
 
+#include "sync/core/CastCache.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncMetaItem.h"
 #include "sync/core/SyncMetaRefs.h"
@@ -16,9 +17,10 @@ namespace synchronisation {
 
 namespace {
 
+// Asked of every diary row by the status pass, several times each.
 const TSyncMetaBook *bookOf(const TSyncMetaItem *Item)
 {
-    return dynamic_cast<const TSyncMetaBook *>(Item);
+    return TCastCache<TSyncMetaBook, TSyncMetaItem>::Cast(Item);
 }
 
 } // namespace
