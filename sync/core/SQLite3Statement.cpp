@@ -1,5 +1,6 @@
 #include "sync/core/SQLite3Statement.h"
 
+#include "sync/core/DecimalDigits.h"
 #include "sync/core/GuidParse.h"
 #include "sync/core/SQLite3Blob.h"
 #include "sync/core/SQLite3Database.h"
@@ -35,23 +36,6 @@ QChar timeSeparator()
 void appendNumber(QString &text, int value, int digits)
 {
     text += QString::number(value).rightJustified(digits, QLatin1Char('0'));
-}
-
-// The digits of a value of 0 or more, with leading zeros to at least Digits characters (as
-// appendNumber writes them); returns the end.
-char16_t *putNumber(char16_t *out, int value, int digits)
-{
-    char16_t reversed[10];
-    int count = 0;
-    do {
-        reversed[count++] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int i = count; i < digits; ++i)
-        *out++ = u'0';
-    while (count > 0)
-        *out++ = reversed[--count];
-    return out;
 }
 
 [[noreturn]] void raiseBadDateTime(QStringView text)
@@ -168,17 +152,17 @@ QString SQLite3DateTimeText(TDateTime Value)
     }
     // Written in place: every stamp a run binds passes here.
     char16_t text[6 * 10 + 5]; // six fields of at most ten digits and their separators
-    char16_t *end = putNumber(text, y, 4);
+    char16_t *end = PutDecimalDigits(text, y, 4);
     *end++ = u'-';
-    end = putNumber(end, m, 2);
+    end = PutDecimalDigits(end, m, 2);
     *end++ = u'-';
-    end = putNumber(end, d, 2);
+    end = PutDecimalDigits(end, d, 2);
     *end++ = u' ';
-    end = putNumber(end, h, 2);
+    end = PutDecimalDigits(end, h, 2);
     *end++ = sep.unicode();
-    end = putNumber(end, n, 2);
+    end = PutDecimalDigits(end, n, 2);
     *end++ = sep.unicode();
-    end = putNumber(end, s, 2);
+    end = PutDecimalDigits(end, s, 2);
     return QString(reinterpret_cast<const QChar *>(text), end - text);
 }
 

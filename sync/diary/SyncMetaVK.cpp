@@ -6,6 +6,7 @@
 #include "platform/rtl/RegionalSettings.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
+#include "sync/core/DecimalDigits.h"
 #include "sync/core/SyncTreeData.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncDataContextVK.h"
@@ -45,22 +46,6 @@ TNullableDateTime stampOf(platform::rtl::TDateTime Value)
     if (!(Value > 0))
         return TNullableDateTime();
     return TNullableDateTime(TrimMilliseconds(Value));
-}
-
-// Decimal digits of a value that is not negative, zeros in front up to the width.
-char16_t *putNumber(char16_t *Out, int Value, int Width)
-{
-    char16_t digits[12];
-    int count = 0;
-    do {
-        digits[count++] = char16_t(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    for (int i = count; i < Width; ++i)
-        *Out++ = u'0';
-    while (count > 0)
-        *Out++ = digits[--count];
-    return Out;
 }
 
 // QChar::toLower, without the table for the letters of ASCII.
@@ -109,28 +94,29 @@ bool putDirect(char16_t *&Out, const QString &Pattern, platform::rtl::TDateTime 
         case u'd':
             if (run > 2)
                 return false;
-            out = putNumber(out, day, run);
+            out = PutDecimalDigits(out, day, run);
             break;
         case u'm':
             if (run > 2)
                 return false;
-            out = putNumber(out, lastWasHour ? min : month, run);
+            out = PutDecimalDigits(out, lastWasHour ? min : month, run);
             break;
         case u'y':
-            out = run <= 2 ? putNumber(out, year % 100, 2) : putNumber(out, year, 4);
+            out = run <= 2 ? PutDecimalDigits(out, year % 100, 2)
+                           : PutDecimalDigits(out, year, 4);
             break;
         case u'h':
-            out = putNumber(out, hour, run >= 2 ? 2 : 1);
+            out = PutDecimalDigits(out, hour, run >= 2 ? 2 : 1);
             hourBefore = true;
             break;
         case u'n':
-            out = putNumber(out, min, run >= 2 ? 2 : 1);
+            out = PutDecimalDigits(out, min, run >= 2 ? 2 : 1);
             break;
         case u's':
-            out = putNumber(out, sec, run >= 2 ? 2 : 1);
+            out = PutDecimalDigits(out, sec, run >= 2 ? 2 : 1);
             break;
         case u'z':
-            out = putNumber(out, msec, run >= 3 ? 3 : 1);
+            out = PutDecimalDigits(out, msec, run >= 3 ? 3 : 1);
             break;
         case u'/':
         case u':': {
