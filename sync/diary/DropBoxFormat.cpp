@@ -1,6 +1,7 @@
 #include "sync/diary/DropBoxFormat.h"
 
 #include "sync/core/Encryption.h"
+#include "sync/core/GuidParse.h"
 #include "sync/core/StreamPrimitives.h"
 #include "sync/core/SyncBinaryWriter.h"
 #include "sync/diary/DropBoxFormatBlocks.h"
@@ -10,7 +11,6 @@
 #include "sync/utils/SyncLog.h"
 #include "sync/utils/SyncUtiles.h"
 
-#include <array>
 #include <utility>
 
 namespace synchronisation {
@@ -43,50 +43,6 @@ void CheckBlockEnd(TSyncBinaryReader &Reader)
 
 namespace {
 
-// The value of every hex digit byte, -1 for every other byte.
-constexpr auto HexValues = [] {
-    std::array<std::int8_t, 256> values {};
-    for (int c = 0; c < 256; ++c) {
-        if (c >= '0' && c <= '9')
-            values[c] = std::int8_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            values[c] = std::int8_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            values[c] = std::int8_t(c - 'A' + 10);
-        else
-            values[c] = -1;
-    }
-    return values;
-}();
-
-int hexValue(char C)
-{
-    return HexValues[static_cast<unsigned char>(C)];
-}
-
-// The 36 characters "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in either case; false for
-// anything else.
-bool parsePlainGuID(const char *Text, QUuid &Value)
-{
-    if (Text[8] != '-' || Text[13] != '-' || Text[18] != '-' || Text[23] != '-')
-        return false;
-    unsigned char bytes[16];
-    int invalid = 0;
-    for (int i = 0; i < 16; ++i) {
-        const int high = hexValue(Text[GuIDTextDigits[i]]);
-        const int low = hexValue(Text[GuIDTextDigits[i] + 1]);
-        invalid |= high | low;
-        bytes[i] = static_cast<unsigned char>((high & 0xF) << 4 | (low & 0xF));
-    }
-    if (invalid < 0)
-        return false;
-    Value = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
-            | std::uint32_t(bytes[2]) << 8 | bytes[3],
-        std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]),
-        bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return true;
-}
-
 // A GUID text of 36 or, braced, 38 bytes taken straight out of a stream held in memory;
 // false (nothing read) for any other text, which then goes the common way. The index holds
 // one of these per item.
@@ -104,13 +60,7 @@ bool takeGuIDText(TSyncBinaryReader &Reader, QUuid &Value)
     const char *text = source.Look(4 + count);
     if (!text)
         return false;
-    text += 4;
-    if (count == 38) {
-        if (text[0] != '{' || text[37] != '}')
-            return false;
-        ++text;
-    }
-    if (!parsePlainGuID(text, Value))
+    if (!ParseCanonicalGuid(QUtf8StringView(text + 4, count), Value))
         return false;
     source.Take(4 + count);
     return true;

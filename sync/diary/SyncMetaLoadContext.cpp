@@ -8,13 +8,13 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
+#include "sync/core/GuidParse.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncDataContextVK.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -70,51 +70,15 @@ char16_t unitOf(char C)
     return char16_t(std::uint8_t(C));
 }
 
-// The values of the hex digits by their ASCII codes; 16 for every other code.
-constexpr auto HexValues = [] {
-    std::array<std::uint8_t, 128> values {};
-    for (std::uint8_t &v : values)
-        v = 16;
-    for (int c = 0; c < 10; ++c)
-        values[size_t('0' + c)] = std::uint8_t(c);
-    for (int c = 0; c < 6; ++c) {
-        values[size_t('a' + c)] = std::uint8_t(10 + c);
-        values[size_t('A' + c)] = std::uint8_t(10 + c);
-    }
-    return values;
-}();
-
-// The value of a hex digit, or 16.
-unsigned hexValue(char16_t C)
-{
-    return C < 128 ? HexValues[C] : 16U;
-}
-
 // A GUID in the braced form the host writes ("{8-4-4-4-12}"), from its UTF-16 text or from the
 // UTF-8 bytes the engine delivered; false for any other text, which TextToGuID reads then.
-template <class Char> bool bracedGuid(const Char *C, qsizetype Size, QUuid &Out)
+bool bracedGuid(const char16_t *C, qsizetype Size, QUuid &Out)
 {
-    if (Size != 38 || unitOf(C[0]) != u'{' || unitOf(C[37]) != u'}' || unitOf(C[9]) != u'-'
-        || unitOf(C[14]) != u'-' || unitOf(C[19]) != u'-' || unitOf(C[24]) != u'-')
-        return false;
-    // Where the two digits of each of the 16 bytes start.
-    static constexpr std::uint8_t at[16]
-        = { 1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35 };
-    std::uint8_t bytes[16];
-    unsigned invalid = 0;
-    for (int i = 0; i < 16; ++i) {
-        const unsigned high = hexValue(unitOf(C[at[i]]));
-        const unsigned low = hexValue(unitOf(C[at[i] + 1]));
-        invalid |= (high | low) & 16U;
-        bytes[i] = std::uint8_t((high << 4) | (low & 15U));
-    }
-    if (invalid)
-        return false;
-    Out = QUuid(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
-            | std::uint32_t(bytes[2]) << 8 | bytes[3],
-        std::uint16_t(bytes[4] << 8 | bytes[5]), std::uint16_t(bytes[6] << 8 | bytes[7]), bytes[8],
-        bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return true;
+    return Size == 38 && ParseCanonicalGuid(QStringView(C, Size), Out);
+}
+bool bracedGuid(const char *C, qsizetype Size, QUuid &Out)
+{
+    return Size == 38 && ParseCanonicalGuid(QUtf8StringView(C, Size), Out);
 }
 
 // The days from 1899-12-30 to a day of the proleptic Gregorian calendar.
