@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,17 @@ namespace {
 
 // The write cache of plan and device files.
 constexpr int WriteCacheSize = 65280;
+
+// The view scrolls from 0 to at most its page (no more than 2^27 pixels) and the rulers;
+// a stored position outside that is taken as the nearest one the view can have, so that
+// no pixel sum with it leaves the integer range.
+constexpr int MaxScrollPosition = 1 << 28;
+
+TPoint scrollPositionFromFile(const TPoint &AStored)
+{
+    return TPoint(std::clamp(AStored.x(), 0, MaxScrollPosition),
+        std::clamp(AStored.y(), 0, MaxScrollPosition));
+}
 
 } // namespace
 
@@ -109,7 +121,7 @@ void TZokCad::SetHeaderValues(const TPlanHeader &AHeader)
     FZoom = AHeader.Zoom;
     FRatio = AHeader.Ratio;
     updatePaperScale();
-    FTopLeft = AHeader.TopLeft;
+    FTopLeft = scrollPositionFromFile(AHeader.TopLeft);
     FPageWidth = AHeader.PageWidth;
     FPageHeight = AHeader.PageHeight;
     SnapWidth = AHeader.SnapWidth;

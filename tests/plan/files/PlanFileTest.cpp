@@ -256,6 +256,33 @@ TEST_F(PlanFile, ZoomAndRatioFromTheHeader)
     }
 }
 
+TEST_F(PlanFile, ScrollPositionFromTheHeaderStaysWhereTheViewCanScroll)
+{
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    struct Case
+    {
+        TPoint stored;
+        TPoint expect;
+    };
+    const Case cases[] = { { TPoint(120, 80), TPoint(120, 80) }, { TPoint(0, 0), TPoint(0, 0) },
+        { TPoint(lowest, -20), TPoint(0, 0) }, { TPoint(highest, 5), TPoint(1 << 28, 5) },
+        { TPoint(7, lowest), TPoint(7, 0) } };
+    for (const Case &c : cases) {
+        ConverterFixture g;
+        const QByteArray bytes
+            = fileWith([&](TMemoryStream &s) { WriteRawPoint(s, 1007, c.stored); });
+        TMemoryStream stream(bytes);
+        ASSERT_TRUE(g.cad->LoadFromFileRAW(stream));
+        EXPECT_EQ(g.cad->TopLeft(), c.expect) << c.stored.x() << "," << c.stored.y();
+        // The apps' device form draws the wall overlaps from the scroll position.
+        addWallShapes(*g.cad);
+        TMemoryStream device;
+        g.cad->SaveTagFile(device, TTaggedOptions { 1.0f, true });
+        EXPECT_GT(device.Size(), 14);
+    }
+}
+
 TEST_F(PlanFile, UnknownFirstItemChangesNothing)
 {
     fillPlan(cad, 2);
