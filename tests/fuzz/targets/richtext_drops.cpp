@@ -53,12 +53,8 @@ const char *const Formats[] = { "text/plain", "text/html", "text/rtf", "Rich Tex
 constexpr size_t PictureData = 4;
 const char *const FileNames[] = { "drop.rtf", "drop.png", "drop.JPG", "drop.txt" };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+TEdit *editor()
 {
-    if (size < 2)
-        return 0;
     fuzzsupport::StartApplication();
     static TEdit *edit = [] {
         // The program loads the German dictionary ahead at its start; here the first
@@ -68,6 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         e->resize(600, 400);
         return e;
     }();
+    return edit;
+}
+
+} // namespace
+
+// The application, the dictionary and the editor are made before the inputs, so that no
+// input's time limit pays for them on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    editor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    TEdit *edit = editor();
     static TEditorDrop *drop = new TEditorDrop(edit);
 
     edit->clearContent();

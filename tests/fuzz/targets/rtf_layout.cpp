@@ -3,6 +3,7 @@
 // tagging structure taken.
 #include "../FuzzSupport.h"
 
+#include "platform/richtext/Hyphenator.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RtfReader.h"
@@ -12,14 +13,16 @@
 
 using namespace platform::richtext;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+// Reads, lays out and draws one RTF input; false when the reader refuses it.
+bool layOut(const uint8_t *data, size_t size)
 {
-    fuzzsupport::StartApplication();
     RichDocument document;
     try {
         RtfReader::read(document, fuzzsupport::Bytes(data, size));
     } catch (const ERtfError &) {
-        return 0;
+        return false;
     }
     Paginator paginator(document);
     paginator.setHeaderFooterInPageMargins(size % 2);
@@ -45,5 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(box.Element >= 0 && size_t(box.Element) < structure.Elements.size());
         FUZZ_CHECK(box.Page >= 0 && box.Page < pages);
     }
+    return true;
+}
+
+} // namespace
+
+// The hyphenation dictionaries and the first layout's fonts take seconds to load on a busy
+// machine: loaded once before the inputs, so that no input's time limit pays for them.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::StartApplication();
+    for (const int language : { 1031, 1033 })
+        Hyphenator::instance().points(QStringLiteral("Silbentrennung"), language);
+    static const char warmUp[] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Silbentrennung im "
+                                 "Pr\\'fcfbericht\\par}";
+    layOut(reinterpret_cast<const uint8_t *>(warmUp), sizeof warmUp - 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzsupport::StartApplication();
+    layOut(data, size);
     return 0;
 }
