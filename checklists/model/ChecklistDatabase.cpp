@@ -214,6 +214,14 @@ bool InitDataFolders()
 
 bool InitDataFolders(const QString &ProgramFolder)
 {
+    if (FindDataFolders(ProgramFolder))
+        return true;
+    ReportDataFoldersMissing();
+    return false;
+}
+
+bool FindDataFolders(const QString &ProgramFolder)
+{
     bool result = false;
     FormSaver.reset();
     try {
@@ -246,12 +254,16 @@ bool InitDataFolders(const QString &ProgramFolder)
         } catch (...) {
             FormSaver.reset();
         }
-    } else if (!isFolder(DataPath)) {
-        synchronisation::ShowMessageBox(DataFolderMissingText, QString(), 2);
-    } else if (!isFolder(TempPath)) {
-        synchronisation::ShowMessageBox(TempFolderMissingText, QString(), 2);
     }
     return result;
+}
+
+void ReportDataFoldersMissing()
+{
+    if (!isFolder(DataPath))
+        synchronisation::ShowMessageBox(DataFolderMissingText, QString(), 2);
+    else if (!isFolder(TempPath))
+        synchronisation::ShowMessageBox(TempFolderMissingText, QString(), 2);
 }
 
 namespace {

@@ -60,6 +60,10 @@ extern int ContentMinor;
 // running program's folder, the second the given one.
 bool InitDataFolders();
 bool InitDataFolders(const QString &ProgramFolder);
+// InitDataFolders in two steps, for a start that finds the folders before it can show a
+// message: the search without a message, then the message of why the last search failed.
+bool FindDataFolders(const QString &ProgramFolder);
+void ReportDataFoldersMissing();
 
 // Creates ChecklistDatabase from "serverdb.ini" in the data folder (written for a new
 // installation), copies the template "Daten/Data.db3" of the program folder when the

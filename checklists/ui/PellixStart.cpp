@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <memory>
 
 #include <unistd.h>
@@ -157,6 +158,11 @@ int RunPellix(const TPellixStartOptions &Options)
 {
     StartMark("run");
     StartState state;
+    bool foldersFound = false;
+    // The database opens on a thread of its own while the splash window is made and shown;
+    // its failure is shown after the splash, as if it had opened there. Every way out of this
+    // function waits for it (the future's destructor).
+    std::future<void> databaseOpened;
     {
         // Binding the library shows no text: the font database fills meanwhile.
         FontDatabaseFill fonts;
@@ -168,6 +174,11 @@ int RunPellix(const TPellixStartOptions &Options)
             showStartError(QString::fromUtf8(error.what()));
             return 1;
         }
+        foldersFound = FindDataFolders(Options.ProgramFolder.isEmpty()
+                ? QCoreApplication::applicationDirPath()
+                : Options.ProgramFolder);
+        if (foldersFound)
+            databaseOpened = std::async(std::launch::async, [] { OpenDatabase(); });
     }
     StartMark("font database filled");
 
@@ -176,13 +187,13 @@ int RunPellix(const TPellixStartOptions &Options)
     setSplash(state, Options, UiText(UiTextId::SplashInitialize));
     StartMark("splash shown");
     try {
-        const bool found = Options.ProgramFolder.isEmpty() ? InitDataFolders()
-                                                           : InitDataFolders(Options.ProgramFolder);
-        if (!found)
+        if (!foldersFound) {
+            ReportDataFoldersMissing();
             return 1;
+        }
         StartMark("folders");
         try {
-            OpenDatabase();
+            databaseOpened.get();
         } catch (const std::exception &error) {
             // The engine's text alone ("file is not a database") says neither which file nor
             // what to do.

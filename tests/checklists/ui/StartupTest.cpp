@@ -445,7 +445,8 @@ TEST_F(StartupTest, AFinishedRunOfTheLibraryReloadsTheTrees)
 namespace {
 
 // A file in place of the database that is no database: the start ends with one message that
-// names the file and says what to do, captioned with the program's title, before any window.
+// names the file and says what to do, captioned with the program's title, while the splash
+// window shows its first step and before any other window.
 TEST_F(StartupTest, ADatabaseFileThatIsNoDatabaseNamesTheFileAndWhatToDo)
 {
     writeLanguages(0, 0);
@@ -457,12 +458,19 @@ TEST_F(StartupTest, ADatabaseFileThatIsNoDatabaseNamesTheFileAndWhatToDo)
         damaged.write(QByteArray(4096, 'x'));
     }
     bool shown = false;
+    QStringList splash;
     TPellixStartOptions options;
     options.ProgramFolder = programDir();
     options.LibraryPath = fakeLibrary("complete");
+    options.OnSplashCaption = [&](const QString &text) {
+        splash << text;
+        // The database opens while the splash shows; its message comes after this step.
+        EXPECT_TRUE(messages().isEmpty()) << text.toStdString();
+    };
     options.OnMainWindowShown = [&](TMainForm *) { shown = true; };
     EXPECT_NE(RunPellix(options), 0);
     EXPECT_FALSE(shown);
+    EXPECT_EQ(splash, QStringList { QStringLiteral("Initialize ...") });
     ASSERT_EQ(messages().size(), 1);
     const platform::dialogs::TDialogCall message = messages().first();
     EXPECT_TRUE(
