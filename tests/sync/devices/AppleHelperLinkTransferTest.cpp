@@ -59,6 +59,33 @@ struct TReceiver
     std::vector<QString> Faults;
     bool Closed = false;
     QString Reason;
+
+    // Starts Link's reader with this receiver's checks.
+    void Listen(TLink &Link)
+    {
+        Link.Start(
+            [this](TFrame &&Frame) {
+                std::lock_guard lock(Lock);
+                const std::size_t at = Count++;
+                if (at >= Expected.size()) {
+                    Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
+                    return;
+                }
+                const TFrame &want = Expected[at];
+                if (Frame.Message != want.Message || Frame.Param1 != want.Param1
+                    || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
+                    Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
+                                         .arg(at)
+                                         .arg(Frame.Data.size())
+                                         .arg(want.Data.size()));
+            },
+            [this](const QString &Text) {
+                std::lock_guard lock(Lock);
+                Closed = true;
+                Reason = Text;
+                Done.notify_all();
+            });
+    }
 };
 
 } // namespace
@@ -88,28 +115,7 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
         TLink sender(pair[0]);
         TLink receiver(pair[1]);
         sender.Start({}, {});
-        receiver.Start(
-            [&received](TFrame &&Frame) {
-                std::lock_guard lock(received.Lock);
-                const std::size_t at = received.Count++;
-                if (at >= received.Expected.size()) {
-                    received.Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
-                    return;
-                }
-                const TFrame &want = received.Expected[at];
-                if (Frame.Message != want.Message || Frame.Param1 != want.Param1
-                    || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
-                    received.Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
-                                                  .arg(at)
-                                                  .arg(Frame.Data.size())
-                                                  .arg(want.Data.size()));
-            },
-            [&received](const QString &Reason) {
-                std::lock_guard lock(received.Lock);
-                received.Closed = true;
-                received.Reason = Reason;
-                received.Done.notify_all();
-            });
+        received.Listen(receiver);
         for (const TFrame &frame : received.Expected)
             ASSERT_TRUE(sender.Send(frame)) << "seed " << seed;
         if (cut && !cutBytes.isEmpty()) {
@@ -208,24 +214,7 @@ TEST(AppleHelperLinkTransfer, FramesCutAtEveryByteOfTheirHeadsAndInPiecesArriveW
         TReceiver received;
         received.Expected = frames;
         TLink receiver(pair[1]);
-        receiver.Start(
-            [&received](TFrame &&Frame) {
-                std::lock_guard lock(received.Lock);
-                const std::size_t at = received.Count++;
-                if (at >= received.Expected.size() || Frame.Message != received.Expected[at].Message
-                    || Frame.Param1 != received.Expected[at].Param1
-                    || Frame.Param2 != received.Expected[at].Param2
-                    || Frame.Data != received.Expected[at].Data)
-                    received.Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes)")
-                                                  .arg(at)
-                                                  .arg(Frame.Data.size()));
-            },
-            [&received](const QString &Reason) {
-                std::lock_guard lock(received.Lock);
-                received.Closed = true;
-                received.Reason = Reason;
-                received.Done.notify_all();
-            });
+        received.Listen(receiver);
         const auto sendPart = [&pair](const char *Data, qsizetype Size) {
             return ::send(pair[0], Data, std::size_t(Size), MSG_NOSIGNAL) == Size;
         };
