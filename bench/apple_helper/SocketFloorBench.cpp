@@ -53,7 +53,9 @@ bool receiveSized(int Socket, QByteArray &Data)
     std::uint32_t size = 0;
     if (!readExact(Socket, reinterpret_cast<char *>(&size), 4))
         return false;
-    Data = QByteArray(qsizetype(size), Qt::Uninitialized);
+    // The block is kept from one message to the next: a floor pays no allocation it can avoid.
+    if (Data.size() != qsizetype(size))
+        Data = QByteArray(qsizetype(size), Qt::Uninitialized);
     return readExact(Socket, Data.data(), size);
 }
 
@@ -66,6 +68,7 @@ bool receiveSized(int Socket, QByteArray &Data)
     AppleTestDevice phone;
     phone.Documents().AddFile(QStringLiteral("/Documents/two"), pattern(FileSize));
     const auto app = phone.App();
+    QByteArray body;
     for (int upload = 0;; ++upload) {
         char op = 0;
         if (!app || !readExact(Socket, &op, 1))
@@ -80,7 +83,6 @@ bool receiveSized(int Socket, QByteArray &Data)
             if (!sendSized(Socket, {}, bytes))
                 ::_exit(1);
         } else {
-            QByteArray body;
             if (!receiveSized(Socket, body))
                 ::_exit(1);
             QBuffer file(&body);
@@ -116,10 +118,11 @@ void BM_SocketFloor(benchmark::State &State)
     const int socket = pair[0];
     const QByteArray content = pattern(FileSize);
     bool ok = child > 0;
+    QByteArray body;
+    QByteArray block(FileSize, Qt::Uninitialized);
     for (auto _ : State) {
         for (int i = 0; ok && i < Files; ++i) {
             // Down: the bytes into their block, then into the caller's stream.
-            QByteArray body;
             ok = ::send(socket, "D", 1, MSG_NOSIGNAL) == 1 && receiveSized(socket, body);
             QBuffer des;
             des.open(QIODevice::ReadWrite);
@@ -128,7 +131,6 @@ void BM_SocketFloor(benchmark::State &State)
             QBuffer src;
             src.setData(content);
             src.open(QIODevice::ReadOnly);
-            QByteArray block(FileSize, Qt::Uninitialized);
             char done = 0;
             ok = ok && src.read(block.data(), FileSize) == FileSize
                 && sendSized(socket, QByteArrayLiteral("U"), block)
