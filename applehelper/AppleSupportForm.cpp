@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include <cxxabi.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +41,46 @@ struct TService
         if (!Bundle)
             throw EAppleException(UnknownTarget, afUnknown, QString());
         return *Bundle;
+    }
+};
+
+// Files come and go as single messages of several megabytes. With the allocator's defaults each
+// such block is mapped afresh and its pages faulted in once per message, and the heap is
+// trimmed after each; blocks up to this size are taken from the heap and reused instead.
+void keepTransferBlocks()
+{
+    constexpr int Largest = 32 * 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, Largest);
+    ::mallopt(M_TRIM_THRESHOLD, 4 * Largest);
+}
+
+// A download's bytes in blocks of a fixed size: the file is copied in once, never moved as it
+// grows, and its blocks go out as they are.
+class TPieceSink : public QIODevice
+{
+public:
+    static constexpr qsizetype PieceSize = 1024 * 1024;
+
+    TPieceSink() { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    QByteArrayList Pieces;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Data, qint64 Size) override
+    {
+        for (qint64 left = Size; left > 0;) {
+            if (Pieces.isEmpty() || Pieces.last().size() == PieceSize) {
+                Pieces.append(QByteArray());
+                Pieces.last().reserve(PieceSize);
+            }
+            QByteArray &piece = Pieces.last();
+            const qsizetype part = qsizetype(std::min<qint64>(left, PieceSize - piece.size()));
+            piece.append(Data, part);
+            Data += part;
+            left -= part;
+        }
+        return Size;
     }
 };
 
@@ -119,6 +160,7 @@ bool TAppleSupportForm::FormCreate()
         addLine(error);
         return false;
     }
+    keepTransferBlocks();
     FLink = std::make_unique<apple::helper::TLink>(socket);
     FLink->Start(
         [this](TFrame &&Frame) {
@@ -184,9 +226,9 @@ void TAppleSupportForm::onFrame(TFrame &&Frame)
 {
     switch (Frame.Message) {
     case TMessage::Get: {
-        const QByteArray answer = Answer(Frame.Data);
+        const QByteArrayList answer = answerPieces(Frame.Data);
         if (!answer.isEmpty() && FLink)
-            FLink->Send(TFrame{TMessage::Get, 0, 0, answer});
+            FLink->SendPieces(TMessage::Get, answer);
         return;
     }
     case TMessage::End:
@@ -236,6 +278,11 @@ void TAppleSupportForm::OnDeviceConnection(const std::shared_ptr<IAppleDevice> &
 }
 
 QByteArray TAppleSupportForm::Answer(const QByteArray &Request)
+{
+    return answerPieces(Request).join();
+}
+
+QByteArrayList TAppleSupportForm::answerPieces(const QByteArray &Request)
 {
     TMessageStream in(Request.constData(), Request.size());
     TStreamSource source = TStreamSource::Direct(in);
@@ -346,20 +393,13 @@ QByteArray TAppleSupportForm::Answer(const QByteArray &Request)
         case 3003: {
             const QString path = StreamReadString(source);
             IAppleAppBundle &bundle = service.bundle();
-            head(false);
-            StreamWriteBool(out, false);
-            QByteArray bytes = out.Data();
-            bool result = false;
-            {
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::ReadWrite);
-                buffer.seek(bytes.size());
-                result = bundle.FileFromDeviceToComputer(path, buffer);
-            }
-            // The placeholders right after the command code.
-            bytes[4] = 1;
-            bytes[5] = result ? 1 : 0;
-            return bytes;
+            TPieceSink file;
+            const bool result = bundle.FileFromDeviceToComputer(path, file);
+            // The placeholders right after the command code, written once the file is in.
+            head(true);
+            StreamWriteBool(out, result);
+            file.Pieces.prepend(out.Data());
+            return file.Pieces;
         }
         case 3004: {
             const QString path = StreamReadString(source);
@@ -384,7 +424,7 @@ QByteArray TAppleSupportForm::Answer(const QByteArray &Request)
         head(false);
         StreamWriteString(out, QStringLiteral("(%1) %2").arg(className(e), QString::fromUtf8(e.what())));
     }
-    return out.Data();
+    return {out.Data()};
 }
 
 int RunPomlink(int argc, char **argv, TAppleSupportForm::THandlerMaker MakeHandler)

@@ -4,6 +4,7 @@
 #include "sync/devices/AppleHelperLink.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -49,6 +50,8 @@ public:
     static QString StandaloneText();
 
 private:
+    // The answer in pieces that go out as one frame; none for a command outside the table.
+    QByteArrayList answerPieces(const QByteArray &Request);
     void addLine(const QString &Line);
     void onFrame(synchronisation::apple::helper::TFrame &&Frame);
     void checkOwner();

@@ -2,6 +2,7 @@
 // the same transfers on the in-memory device in this process. Run inside a private network
 // namespace (scripts/lib/netns-run), as every start of the helper.
 #include "sync/devices/AppleHelperHandler.h"
+#include "bench/apple_helper/BenchFiles.h"
 #include "tests/sync/devices/AppleTestDevice.h"
 
 #include <QBuffer>
@@ -16,16 +17,7 @@ using namespace synchronisation;
 
 namespace {
 
-constexpr int Files = 200;
-constexpr int FileSize = 2 * 1024 * 1024;
-
-QByteArray pattern(int Size)
-{
-    QByteArray bytes(Size, '\0');
-    for (int i = 0; i < Size; ++i)
-        bytes[i] = char(i * 7 + 3);
-    return bytes;
-}
+using namespace benchfiles;
 
 // Down and up once per file; the bytes that went through count.
 void transfer(benchmark::State &State, IAppleAppBundle &App)

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,8 +24,8 @@ namespace {
 
 constexpr std::int64_t PlainSize = 4 + 8 + 8;
 constexpr std::int64_t DataHead = 4 + 4;
-// A frame's data block grows by at least this much at a time, and by at most what arrived.
-constexpr std::int64_t BodyStep = 64 * 1024;
+// Frames with more data than this are collected in their own block as their bytes arrive.
+constexpr std::int64_t LargeData = 65536;
 
 QString systemError(const char *What)
 {
@@ -111,7 +112,8 @@ char *TFrameReader::BodyRoom(std::size_t &Room)
     const std::int64_t left = FBodySize - filled;
     if (left <= 0)
         return nullptr;
-    const std::int64_t room = std::min<std::int64_t>(left, std::max<std::int64_t>(BodyStep, filled));
+    const std::int64_t room
+        = std::min<std::int64_t>(left, std::max<std::int64_t>(LinkBodyStep, filled));
     // The block holds the room until BodyWritten cuts it back to what arrived.
     FBody.resize(filled + qsizetype(room));
     FRoomAt = filled;
@@ -178,12 +180,12 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
                         .arg(FMaxSize));
     if (left - DataHead < size) {
         // Collect the rest of a large frame in its own block as its bytes arrive.
-        if (size > 65536) {
+        if (size > LargeData) {
             FBodyMessage = message;
             FBodySize = size;
             const std::int64_t arrived = left - DataHead;
             FBody.clear();
-            FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + BodyStep)));
+            FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + LinkBodyStep)));
             FBody.append(head + DataHead, qsizetype(arrived));
             FBuffer.clear();
             FPosition = 0;
@@ -213,7 +215,7 @@ TLink::TLink(int Socket, std::int64_t MaxSize)
 {
     // Files travel in single frames: large socket buffers keep the two ends from waiting on
     // each other for every few kilobytes.
-    const int buffer = 4 * 1024 * 1024;
+    const int buffer = int(LinkBodyStep);
     ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
 }
@@ -237,50 +239,79 @@ void TLink::Start(TFrameEvent OnFrame, TClosedEvent OnClosed)
     FReader = std::thread([this] { run(); });
 }
 
+namespace {
+
+void writeDataHead(char *Head, TMessage Message, std::uint64_t Size)
+{
+    if (Size > 0xFFFFFFFFull)
+        throw std::length_error("frame data above 4 GiB");
+    const auto id = qToLittleEndian(std::int32_t(Message));
+    const auto size = qToLittleEndian(std::uint32_t(Size));
+    std::memcpy(Head, &id, 4);
+    std::memcpy(Head + 4, &size, 4);
+}
+
+} // namespace
+
 bool TLink::Send(const TFrame &Frame)
 {
-    // The head apart, so that a data block goes out without a copy.
-    const bool data = IsDataMessage(Frame.Message);
+    if (IsDataMessage(Frame.Message))
+        return SendPieces(Frame.Message, {Frame.Data});
     char head[PlainSize];
     const auto id = qToLittleEndian(std::int32_t(Frame.Message));
+    const auto p1 = qToLittleEndian(Frame.Param1);
+    const auto p2 = qToLittleEndian(Frame.Param2);
     std::memcpy(head, &id, 4);
-    std::size_t headSize = PlainSize;
-    if (data) {
-        if (std::uint64_t(Frame.Data.size()) > 0xFFFFFFFFull)
-            throw std::length_error("frame data above 4 GiB");
-        const auto size = qToLittleEndian(std::uint32_t(Frame.Data.size()));
-        std::memcpy(head + 4, &size, 4);
-        headSize = DataHead;
-    } else {
-        const auto p1 = qToLittleEndian(Frame.Param1);
-        const auto p2 = qToLittleEndian(Frame.Param2);
-        std::memcpy(head + 4, &p1, 8);
-        std::memcpy(head + 12, &p2, 8);
-    }
+    std::memcpy(head + 4, &p1, 8);
+    std::memcpy(head + 12, &p2, 8);
+    std::vector<iovec> parts{{head, PlainSize}};
     std::lock_guard lock(FSendLock);
+    return sendParts(parts);
+}
+
+bool TLink::SendPieces(TMessage Message, const QByteArrayList &Pieces)
+{
+    // The head apart, so that the data blocks go out without a copy.
+    std::uint64_t size = 0;
+    for (const QByteArray &piece : Pieces)
+        size += std::uint64_t(piece.size());
+    char head[DataHead];
+    writeDataHead(head, Message, size);
+    std::vector<iovec> parts;
+    parts.reserve(std::size_t(Pieces.size()) + 1);
+    parts.push_back({head, DataHead});
+    for (const QByteArray &piece : Pieces)
+        if (!piece.isEmpty())
+            parts.push_back({const_cast<char *>(piece.constData()), std::size_t(piece.size())});
+    std::lock_guard lock(FSendLock);
+    return sendParts(parts);
+}
+
+bool TLink::sendParts(std::vector<iovec> &Parts)
+{
     if (FClosed)
         return false;
-    // Head and data leave in one call.
-    iovec parts[2] = {{head, headSize},
-                      {const_cast<char *>(Frame.Data.constData()), data ? std::size_t(Frame.Data.size()) : 0}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = data ? 2 : 1;
-    while (message.msg_iovlen > 0) {
+    // Head and data leave in as few calls as the system takes.
+    iovec *next = Parts.data();
+    std::size_t left = Parts.size();
+    while (left > 0) {
+        msghdr message{};
+        message.msg_iov = next;
+        message.msg_iovlen = std::min<std::size_t>(left, IOV_MAX);
         ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        while (message.msg_iovlen > 0 && std::size_t(sent) >= message.msg_iov->iov_len) {
-            sent -= ssize_t(message.msg_iov->iov_len);
-            ++message.msg_iov;
-            --message.msg_iovlen;
+        while (left > 0 && std::size_t(sent) >= next->iov_len) {
+            sent -= ssize_t(next->iov_len);
+            ++next;
+            --left;
         }
-        if (message.msg_iovlen > 0) {
-            message.msg_iov->iov_base = static_cast<char *>(message.msg_iov->iov_base) + sent;
-            message.msg_iov->iov_len -= std::size_t(sent);
+        if (left > 0) {
+            next->iov_base = static_cast<char *>(next->iov_base) + sent;
+            next->iov_len -= std::size_t(sent);
         }
     }
     return true;
@@ -299,10 +330,14 @@ void TLink::run()
     constexpr std::size_t BufferSize = 1024 * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        // A large frame's data goes from the socket straight into its block.
+        // A large frame's data goes from the socket straight into its block. Between frames
+        // only the next head is read, so that none of a large frame's data lands in the
+        // buffer and has to be moved; what follows a small frame's head is read in bulk.
         std::size_t room = 0;
         char *body = reader.BodyRoom(room);
-        const ssize_t got = body ? ::recv(FSocket, body, room, 0) : ::recv(FSocket, buffer.get(), BufferSize, 0);
+        const std::size_t want = reader.Pending() == 0 ? std::size_t(DataHead) : BufferSize;
+        const ssize_t got
+            = body ? ::recv(FSocket, body, room, 0) : ::recv(FSocket, buffer.get(), want, 0);
         const int error = errno;
         if (body)
             reader.BodyWritten(got > 0 ? std::size_t(got) : 0);

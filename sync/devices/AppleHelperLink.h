@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The link between the library and its Apple helper program: the library listens on a
 // Unix-domain stream socket in a private folder, the helper connects, and both ends exchange
@@ -41,6 +44,11 @@ struct TFrame
 // The frame's bytes. Data above 4 GiB - 1 raises std::length_error.
 QByteArray EncodeFrame(const TFrame &Frame);
 
+// A frame's data block is given room this far ahead of the bytes that arrived (or as far as
+// they reach, whichever is more): the socket's buffers hold as much, so a file of a few
+// megabytes is received into one block that is never moved.
+inline constexpr std::int64_t LinkBodyStep = 4 * 1024 * 1024;
+
 // Cuts received bytes into frames. The buffer only ever holds bytes that arrived, so an
 // announced size costs nothing until its bytes are there; a size above MaxSize, an unknown
 // message id and SET end the stream with an error.
@@ -59,8 +67,9 @@ public:
     std::int64_t Pending() const { return FBuffer.size() - FPosition + FBody.size(); }
     // While a large frame's data is arriving: room for its next bytes, to be received
     // straight into it (Room is set to the byte count that may be written); null otherwise.
-    // The room grows with what arrived, never to the announced size at once. Written tells
-    // how many of those bytes arrived, before anything else is called.
+    // The room grows with what arrived, by at most LinkBodyStep ahead of it, never to a larger
+    // announced size at once. Written tells how many of those bytes arrived, before anything
+    // else is called.
     char *BodyRoom(std::size_t &Room);
     void BodyWritten(std::size_t Count);
 
@@ -101,6 +110,9 @@ public:
     void Start(TFrameEvent OnFrame, TClosedEvent OnClosed);
     // False once the link is closed or the peer is gone.
     bool Send(const TFrame &Frame);
+    // A data message whose bytes are Pieces one after the other: the same frame as one Send
+    // of the joined bytes, without joining them.
+    bool SendPieces(TMessage Message, const QByteArrayList &Pieces);
     // Ends the link; the reader thread reports the end. Safe from any thread, also the reader.
     void Close();
     bool IsOpen() const { return !FClosed; }
@@ -108,6 +120,8 @@ public:
 
 private:
     void run();
+    // Writes the parts in order, all of them unless the link ends; the caller holds FSendLock.
+    bool sendParts(std::vector<iovec> &Parts);
 
     int FSocket;
     std::int64_t FMaxSize;

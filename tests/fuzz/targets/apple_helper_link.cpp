@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace synchronisation;
 using namespace synchronisation::apple::helper;
 
@@ -34,6 +37,38 @@ void readFrames(const char *Data, std::size_t Size, std::size_t Piece)
             const QByteArray again = EncodeFrame(frame);
             FUZZ_CHECK(again.size() == (IsDataMessage(frame.Message) ? 8 + frame.Data.size() : 20));
         }
+        if (status == TFrameReader::TStatus::Error) {
+            FUZZ_CHECK(!reader.Error().isEmpty());
+            return;
+        }
+        FUZZ_CHECK(reader.Pending() <= std::int64_t(taken));
+    }
+}
+
+// The same bytes taken as the link's reader takes them: a large frame's data straight into the
+// room its block offers, everything else through Feed, under a limit that lets large frames
+// open on a few bytes of data.
+void readFramesIntoRooms(const char *Data, std::size_t Size, std::size_t Piece)
+{
+    TFrameReader reader(0x7FFFFFFF);
+    std::size_t taken = 0;
+    while (taken < Size) {
+        std::size_t room = 0;
+        if (char *body = reader.BodyRoom(room)) {
+            FUZZ_CHECK(room > 0 && std::int64_t(room) <= std::max<std::int64_t>(reader.Pending(), LinkBodyStep));
+            const std::size_t piece = std::min({Piece, Size - taken, room});
+            std::memcpy(body, Data + taken, piece);
+            reader.BodyWritten(piece);
+            taken += piece;
+        } else {
+            const std::size_t piece = std::min(Piece, Size - taken);
+            reader.Feed(Data + taken, piece);
+            taken += piece;
+        }
+        TFrame frame;
+        TFrameReader::TStatus status;
+        while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame)
+            FUZZ_CHECK(frame.Data.size() <= std::int64_t(taken));
         if (status == TFrameReader::TStatus::Error) {
             FUZZ_CHECK(!reader.Error().isEmpty());
             return;
@@ -72,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch (data[0] % 3) {
     case 0:
         readFrames(bytes, size - 1, std::size_t(data[0] / 3) + 1);
+        readFramesIntoRooms(bytes, size - 1, std::size_t(data[0] / 3) + 1);
         break;
     case 1:
         readAnswer(rest, Commands[(data[0] / 3) % std::size(Commands)]);

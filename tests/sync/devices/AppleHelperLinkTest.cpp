@@ -199,7 +199,7 @@ TEST(AppleHelperFrames, AnAnnouncedSizeGetsRoomOnlyAsItsBytesArrive)
         std::size_t room = 0;
         char *body = reader.BodyRoom(room);
         ASSERT_NE(body, nullptr);
-        EXPECT_LE(std::int64_t(room), std::max<std::int64_t>(arrived, 64 * 1024)) << step;
+        EXPECT_LE(std::int64_t(room), std::max<std::int64_t>(arrived, LinkBodyStep)) << step;
         // Only a part arrives; what did not is not counted.
         const std::size_t part = room / 3;
         std::memset(body, 'y', part);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace synchronisation::apple::helper;
@@ -58,6 +59,33 @@ struct TReceiver
     std::vector<QString> Faults;
     bool Closed = false;
     QString Reason;
+
+    // Starts Link's reader with this receiver's checks.
+    void Listen(TLink &Link)
+    {
+        Link.Start(
+            [this](TFrame &&Frame) {
+                std::lock_guard lock(Lock);
+                const std::size_t at = Count++;
+                if (at >= Expected.size()) {
+                    Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
+                    return;
+                }
+                const TFrame &want = Expected[at];
+                if (Frame.Message != want.Message || Frame.Param1 != want.Param1
+                    || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
+                    Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
+                                         .arg(at)
+                                         .arg(Frame.Data.size())
+                                         .arg(want.Data.size()));
+            },
+            [this](const QString &Text) {
+                std::lock_guard lock(Lock);
+                Closed = true;
+                Reason = Text;
+                Done.notify_all();
+            });
+    }
 };
 
 } // namespace
@@ -87,28 +115,7 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
         TLink sender(pair[0]);
         TLink receiver(pair[1]);
         sender.Start({}, {});
-        receiver.Start(
-            [&received](TFrame &&Frame) {
-                std::lock_guard lock(received.Lock);
-                const std::size_t at = received.Count++;
-                if (at >= received.Expected.size()) {
-                    received.Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
-                    return;
-                }
-                const TFrame &want = received.Expected[at];
-                if (Frame.Message != want.Message || Frame.Param1 != want.Param1
-                    || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
-                    received.Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
-                                                  .arg(at)
-                                                  .arg(Frame.Data.size())
-                                                  .arg(want.Data.size()));
-            },
-            [&received](const QString &Reason) {
-                std::lock_guard lock(received.Lock);
-                received.Closed = true;
-                received.Reason = Reason;
-                received.Done.notify_all();
-            });
+        received.Listen(receiver);
         for (const TFrame &frame : received.Expected)
             ASSERT_TRUE(sender.Send(frame)) << "seed " << seed;
         if (cut && !cutBytes.isEmpty()) {
@@ -124,5 +131,112 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
             EXPECT_EQ(received.Count, received.Expected.size()) << "seed " << seed;
             EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link.")) << "seed " << seed;
         }
+    }
+}
+
+namespace {
+
+// Everything that arrives at Socket until the other end closes.
+QByteArray readAll(int Socket)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::recv(Socket, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, qsizetype(got));
+    }
+}
+
+} // namespace
+
+TEST(AppleHelperLinkTransfer, PiecesGoOutAsTheFrameOfTheirJoinedBytes)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        QByteArrayList pieces;
+        // Now and then more pieces than one call of the system takes.
+        const int count = random() % 20 == 0 ? 1500 + int(random() % 600) : int(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            const qsizetype size = random() % 4 == 0 ? 0
+                : count > 100                        ? qsizetype(random() % 3000)
+                                                     : randomSize(random) / 2;
+            pieces.append(block(size, random()));
+        }
+        const TMessage message = std::array{TMessage::Get, TMessage::Con, TMessage::Log}[random() % 3];
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        QByteArray arrived;
+        std::thread reader([&arrived, socket = pair[1]] { arrived = readAll(socket); });
+        bool sent = false;
+        {
+            TLink sender(pair[0]);
+            sent = sender.SendPieces(message, pieces);
+            ::shutdown(sender.Socket(), SHUT_WR);
+            reader.join();
+        }
+        ::close(pair[1]);
+        ASSERT_TRUE(sent) << "seed " << seed;
+        const QByteArray want = EncodeFrame(TFrame{message, 0, 0, pieces.join()});
+        ASSERT_EQ(arrived.size(), want.size()) << "seed " << seed;
+        EXPECT_TRUE(arrived == want) << "seed " << seed;
+    }
+}
+
+TEST(AppleHelperLinkTransfer, FramesCutAtEveryByteOfTheirHeadsAndInPiecesArriveWhole)
+{
+    // Each case sends a stream of frames in two parts, cut at one byte of a frame's head (or
+    // just inside a large frame's data), with a pause between, so that the receiving end reads
+    // a part of the head alone; the rest goes out in random pieces, now and then paused too.
+    const std::vector<TFrame> frames = {
+        TFrame{TMessage::Hnd, 41, -7, {}},
+        TFrame{TMessage::Log, 0, 0, block(300, 1)},
+        TFrame{TMessage::Get, 0, 0, block(65537, 2)},
+        TFrame{TMessage::Con, 0, 0, block(5, 3)},
+        TFrame{TMessage::Get, 0, 0, block(2 * 1024 * 1024 + 3, 4)},
+        TFrame{TMessage::End, 1, 2, {}},
+        TFrame{TMessage::Get, 0, 0, block(65536, 5)},
+        TFrame{TMessage::Get, 0, 0, {}},
+    };
+    QByteArray stream;
+    std::vector<qsizetype> cuts;
+    for (const TFrame &frame : frames) {
+        for (qsizetype at = 0; at <= 20; ++at)
+            cuts.push_back(stream.size() + at);
+        stream += EncodeFrame(frame);
+    }
+    std::erase_if(cuts, [&stream](qsizetype Cut) { return Cut > stream.size(); });
+    std::mt19937 random(7);
+    for (const qsizetype cut : cuts) {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        TReceiver received;
+        received.Expected = frames;
+        TLink receiver(pair[1]);
+        received.Listen(receiver);
+        const auto sendPart = [&pair](const char *Data, qsizetype Size) {
+            return ::send(pair[0], Data, std::size_t(Size), MSG_NOSIGNAL) == Size;
+        };
+        ASSERT_TRUE(sendPart(stream.constData(), cut)) << "cut " << cut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (qsizetype at = cut; at < stream.size();) {
+            const qsizetype piece
+                = std::min<qsizetype>(stream.size() - at, 1 + qsizetype(random() % 300000));
+            ASSERT_TRUE(sendPart(stream.constData() + at, piece)) << "cut " << cut;
+            at += piece;
+            if (random() % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        ::shutdown(pair[0], SHUT_WR);
+        {
+            std::unique_lock lock(received.Lock);
+            ASSERT_TRUE(received.Done.wait_for(lock, std::chrono::seconds(30), [&] { return received.Closed; }))
+                << "cut " << cut;
+            EXPECT_TRUE(received.Faults.empty()) << "cut " << cut << ": " << received.Faults.front().toStdString();
+            EXPECT_EQ(received.Count, frames.size()) << "cut " << cut;
+            EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link.")) << "cut " << cut;
+        }
+        ::close(pair[0]);
     }
 }

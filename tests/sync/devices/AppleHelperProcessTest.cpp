@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <thread>
 
 using namespace synchronisation;
@@ -430,6 +431,65 @@ TEST(AppleSupportFormTest, RequestsWithoutTargetOrResultAnswerAsTheTableSays)
     // 2001 on the device itself and on the bundle.
     EXPECT_EQ(form.Answer(Bytes().i32(2001).i64(ref).i64(bundleRef).str("/Documents/zero").b).toHex(),
               Bytes().i32(2001).u8(1).u8(1).b.toHex());
+}
+
+TEST(AppleSupportFormTest, FileAnswersHoldTheSameBytesAsWhenCollectedInOneBuffer)
+{
+    // The old way: the head with placeholders in one buffer, the file written behind it, the
+    // placeholders set afterwards.
+    const auto reference = [](IAppleAppBundle &App, std::int32_t Code, const QString &Path) {
+        QByteArray bytes = Bytes().i32(Code).u8(0).u8(0).b;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadWrite);
+        buffer.seek(bytes.size());
+        const bool result = App.FileFromDeviceToComputer(Path, buffer);
+        buffer.close();
+        bytes[4] = 1;
+        bytes[5] = result ? 1 : 0;
+        return bytes;
+    };
+    constexpr qsizetype MiB = 1024 * 1024;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 random(seed);
+        AppleTestDevice phone;
+        qsizetype size = 0;
+        switch (random() % 5) {
+        case 0:
+            size = qsizetype(random() % 3);
+            break;
+        case 1:
+            size = MiB * qsizetype(1 + random() % 3) + qsizetype(random() % 5) - 2;
+            break;
+        case 2:
+            size = 655360 * qsizetype(1 + random() % 4);
+            break;
+        default:
+            size = qsizetype(random() % (5 * MiB));
+            break;
+        }
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            content[i] = char(random());
+        phone.Documents().AddFile("/Documents/f", content);
+        // Reads of odd sizes, and now and then a read that fails part of the way.
+        phone.Api->SetReadChunk(std::uint32_t(1 + random() % (2 * MiB)));
+        if (random() % 4 == 0)
+            phone.Api->FailReadAfter(std::int64_t(random() % (size + 1)), 8);
+        auto &device = phone.Connect();
+        applehelper::TAppleSupportForm form({}, {}, {});
+        form.OnDeviceConnection(phone.Device, AppleDeviceConnected);
+        const auto app = phone.App();
+        const std::int32_t code = random() % 3 == 0 ? 0x10000 + 3003 : 3003;
+        const QByteArray answer = form.Answer(Bytes()
+                                                  .i32(code)
+                                                  .i64(std::int64_t(device.Reference()))
+                                                  .i64(std::int64_t(app->Reference()))
+                                                  .str("/Documents/f")
+                                                  .b);
+        const QByteArray want = reference(*app, code, QStringLiteral("/Documents/f"));
+        ASSERT_EQ(answer.size(), want.size()) << "seed " << seed;
+        EXPECT_TRUE(answer == want) << "seed " << seed;
+    }
 }
 
 } // namespace
