@@ -2,6 +2,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/CosmeticPen.h"
+#include "platform/canvas/PixelCopy.h"
 #include "platform/canvas/TextShapes.h"
 
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform::canvas {
@@ -721,6 +723,25 @@ QList<QRect> TCanvas::DrawnAreas() const
     return areas;
 }
 
+namespace {
+
+// The tiles marked (each 0 or 1), eight at a time: the bytes of a word add up in its top byte.
+qint64 countDrawnTiles(const std::vector<std::uint8_t> &ATiles)
+{
+    qint64 marked = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= ATiles.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, ATiles.data() + i, 8);
+        marked += qint64((word * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < ATiles.size(); ++i)
+        marked += ATiles[i];
+    return marked;
+}
+
+} // namespace
+
 QList<QRect> TCanvas::DrawnBands() const
 {
     if (!FImage || FDrawn.isEmpty() || FDrawnTilesFor != FImage->size())
@@ -730,10 +751,7 @@ QList<QRect> TCanvas::DrawnBands() const
     qint64 bandPixels = 0;
     for (const QRect &r : FDrawnBands)
         bandPixels += qint64(r.width()) * r.height();
-    qint64 tilePixels = 0;
-    for (const std::uint8_t t : FDrawnTiles)
-        tilePixels += t;
-    tilePixels *= qint64(DrawnTileSize) * DrawnTileSize;
+    const qint64 tilePixels = countDrawnTiles(FDrawnTiles) * qint64(DrawnTileSize) * DrawnTileSize;
     if (bandPixels > tilePixels)
         return DrawnAreas();
     return FDrawnBands;
@@ -1142,7 +1160,9 @@ int TCanvas::TextHeight(const QString &text) const
 
 QSize TCanvas::TextExtent(const QString &text) const
 {
-    return QSize(TextWidth(text), TextHeight(text));
+    // The kept shape holds the width and the height the metrics give (TextWidth, TextHeight).
+    const TTextShape &shape = ShapeOfText(ToQFont(), text);
+    return QSize(shape.Width, shape.Height);
 }
 
 TTextMetric TCanvas::GetTextMetrics() const
@@ -1415,6 +1435,25 @@ void TCanvas::BitBlt(
         break;
     }
     const QPoint at(x + part.x() - sx, y + part.y() - sy);
+    if (mode == TCopyMode::cmSrcCopy && !ontoItself && FImage
+        && FImage->format() == QImage::Format_RGB32 && src->format() == QImage::Format_RGB32) {
+        // A plain copy between two images of 32-bit pixels goes row by row within the clip:
+        // the painter's copy of the same pixels costs more than the pixels themselves.
+        const QRect onto = QRect(at, part.size()).intersected(FImage->rect());
+        const QPoint shift = part.topLeft() - at;
+        const auto copyOnto = [&](const QRect &r) {
+            const QRect t = r.intersected(onto);
+            if (!t.isEmpty())
+                CopyPixelRect(*FImage, *src, t.translated(shift), t.topLeft());
+        };
+        if (!FClip) {
+            copyOnto(onto);
+        } else {
+            for (const QRect &r : clipPixels())
+                copyOnto(r);
+        }
+        return;
+    }
     if (ontoItself)
         painter->drawImage(at, block);
     else
