@@ -1379,6 +1379,29 @@ void TCanvas::FillRgn(const TRegion &region)
     painter->drawRect(pixels.boundingRect());
 }
 
+void TCanvas::copyPlainBlock(const QImage &ASource, const QRect &ATarget, QPoint AFrom)
+{
+    // Only the part of the source rectangle that lies on the source image is copied, within
+    // the image and the clip.
+    const QRect wanted(AFrom, ATarget.size());
+    const QRect part = wanted.intersected(ASource.rect());
+    if (part.isEmpty())
+        return;
+    const QPoint shift = AFrom - ATarget.topLeft();
+    const QRect onto = part.translated(-shift).intersected(FImage->rect());
+    const auto copyOnto = [&](const QRect &r) {
+        const QRect t = r.intersected(onto);
+        if (!t.isEmpty())
+            CopyPixelRect(*FImage, ASource, t.translated(shift), t.topLeft());
+    };
+    if (!FClip) {
+        copyOnto(onto);
+        return;
+    }
+    for (const QRect &r : clipPixels())
+        copyOnto(r);
+}
+
 void TCanvas::BitBlt(
     int x, int y, int width, int height, const TCanvas &source, int sx, int sy, TCopyMode mode)
 {
@@ -1387,10 +1410,16 @@ void TCanvas::BitBlt(
     // The source's own painter ends before its pixels are copied.
     source.FinishPainting();
     const QImage *src = source.FImage;
+    const QRect target(x, y, width, height);
+    if (mode == TCopyMode::cmSrcCopy && src && !src->isNull() && src != FImage && FImage
+        && FImage->format() == QImage::Format_RGB32 && src->format() == QImage::Format_RGB32) {
+        noteDrawn(QRectF(target), false);
+        copyPlainBlock(*src, target, QPoint(sx, sy));
+        return;
+    }
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
-    const QRect target(x, y, width, height);
     noteDrawn(QRectF(target), false);
     switch (mode) {
     case TCopyMode::cmBlackness:
@@ -1435,25 +1464,6 @@ void TCanvas::BitBlt(
         break;
     }
     const QPoint at(x + part.x() - sx, y + part.y() - sy);
-    if (mode == TCopyMode::cmSrcCopy && !ontoItself && FImage
-        && FImage->format() == QImage::Format_RGB32 && src->format() == QImage::Format_RGB32) {
-        // A plain copy between two images of 32-bit pixels goes row by row within the clip:
-        // the painter's copy of the same pixels costs more than the pixels themselves.
-        const QRect onto = QRect(at, part.size()).intersected(FImage->rect());
-        const QPoint shift = part.topLeft() - at;
-        const auto copyOnto = [&](const QRect &r) {
-            const QRect t = r.intersected(onto);
-            if (!t.isEmpty())
-                CopyPixelRect(*FImage, *src, t.translated(shift), t.topLeft());
-        };
-        if (!FClip) {
-            copyOnto(onto);
-        } else {
-            for (const QRect &r : clipPixels())
-                copyOnto(r);
-        }
-        return;
-    }
     if (ontoItself)
         painter->drawImage(at, block);
     else
