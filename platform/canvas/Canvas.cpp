@@ -2,6 +2,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/CosmeticPen.h"
+#include "platform/canvas/PixelCopy.h"
 #include "platform/canvas/TextShapes.h"
 
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform::canvas {
@@ -721,6 +723,25 @@ QList<QRect> TCanvas::DrawnAreas() const
     return areas;
 }
 
+namespace {
+
+// The tiles marked (each 0 or 1), eight at a time: the bytes of a word add up in its top byte.
+qint64 countDrawnTiles(const std::vector<std::uint8_t> &ATiles)
+{
+    qint64 marked = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= ATiles.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, ATiles.data() + i, 8);
+        marked += qint64((word * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < ATiles.size(); ++i)
+        marked += ATiles[i];
+    return marked;
+}
+
+} // namespace
+
 QList<QRect> TCanvas::DrawnBands() const
 {
     if (!FImage || FDrawn.isEmpty() || FDrawnTilesFor != FImage->size())
@@ -730,10 +751,7 @@ QList<QRect> TCanvas::DrawnBands() const
     qint64 bandPixels = 0;
     for (const QRect &r : FDrawnBands)
         bandPixels += qint64(r.width()) * r.height();
-    qint64 tilePixels = 0;
-    for (const std::uint8_t t : FDrawnTiles)
-        tilePixels += t;
-    tilePixels *= qint64(DrawnTileSize) * DrawnTileSize;
+    const qint64 tilePixels = countDrawnTiles(FDrawnTiles) * qint64(DrawnTileSize) * DrawnTileSize;
     if (bandPixels > tilePixels)
         return DrawnAreas();
     return FDrawnBands;
@@ -1142,7 +1160,9 @@ int TCanvas::TextHeight(const QString &text) const
 
 QSize TCanvas::TextExtent(const QString &text) const
 {
-    return QSize(TextWidth(text), TextHeight(text));
+    // The kept shape holds the width and the height the metrics give (TextWidth, TextHeight).
+    const TTextShape &shape = ShapeOfText(ToQFont(), text);
+    return QSize(shape.Width, shape.Height);
 }
 
 TTextMetric TCanvas::GetTextMetrics() const
@@ -1359,6 +1379,29 @@ void TCanvas::FillRgn(const TRegion &region)
     painter->drawRect(pixels.boundingRect());
 }
 
+void TCanvas::copyPlainBlock(const QImage &ASource, const QRect &ATarget, QPoint AFrom)
+{
+    // Only the part of the source rectangle that lies on the source image is copied, within
+    // the image and the clip.
+    const QRect wanted(AFrom, ATarget.size());
+    const QRect part = wanted.intersected(ASource.rect());
+    if (part.isEmpty())
+        return;
+    const QPoint shift = AFrom - ATarget.topLeft();
+    const QRect onto = part.translated(-shift).intersected(FImage->rect());
+    const auto copyOnto = [&](const QRect &r) {
+        const QRect t = r.intersected(onto);
+        if (!t.isEmpty())
+            CopyPixelRect(*FImage, ASource, t.translated(shift), t.topLeft());
+    };
+    if (!FClip) {
+        copyOnto(onto);
+        return;
+    }
+    for (const QRect &r : clipPixels())
+        copyOnto(r);
+}
+
 void TCanvas::BitBlt(
     int x, int y, int width, int height, const TCanvas &source, int sx, int sy, TCopyMode mode)
 {
@@ -1367,10 +1410,16 @@ void TCanvas::BitBlt(
     // The source's own painter ends before its pixels are copied.
     source.FinishPainting();
     const QImage *src = source.FImage;
+    const QRect target(x, y, width, height);
+    if (mode == TCopyMode::cmSrcCopy && src && !src->isNull() && src != FImage && FImage
+        && FImage->format() == QImage::Format_RGB32 && src->format() == QImage::Format_RGB32) {
+        noteDrawn(QRectF(target), false);
+        copyPlainBlock(*src, target, QPoint(sx, sy));
+        return;
+    }
     QPainter *const painter = beginRaster();
     if (!painter)
         return;
-    const QRect target(x, y, width, height);
     noteDrawn(QRectF(target), false);
     switch (mode) {
     case TCopyMode::cmBlackness:

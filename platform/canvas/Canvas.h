@@ -255,6 +255,10 @@ private:
     void strokeOrRecord(const QPainterPath &figure, bool fill, bool continueFigure);
     void addToPath(const QPainterPath &figure, bool continueFigure);
     QPainterPath recordedPath() const;
+    // A plain copy from another image of 32-bit pixels onto this one (of the same format),
+    // row by row within the clip: the painter's copy of the same pixels costs more than the
+    // pixels themselves. AFrom is the source's pixel that goes to ATarget's top-left.
+    void copyPlainBlock(const QImage &ASource, const QRect &ATarget, QPoint AFrom);
     // Adds a box (with the pen's reach around it when APen) to the drawn bounds.
     void noteDrawn(const QRectF &ABox, bool APen = true);
     // The box of the points (a figure that fills), and the pen's path along them (lines).

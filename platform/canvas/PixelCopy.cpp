@@ -1,10 +1,42 @@
 #include "platform/canvas/PixelCopy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace platform::canvas {
+
+namespace {
+
+// A run of at least N and at most 2 N pixels as two overlapping copies of N pixels, each of
+// a fixed size, which the compiler inlines.
+template <int N>
+inline void copyOverlapping(std::uint32_t *ATo, const std::uint32_t *AFrom, int ACount)
+{
+    std::memcpy(ATo, AFrom, N * 4);
+    std::memcpy(ATo + ACount - N, AFrom + ACount - N, N * 4);
+}
+
+// One row's run of pixels: short runs (most are the few pixels across a line) inlined, the
+// rest by memcpy.
+inline void copyPixels(std::uint32_t *ATo, const std::uint32_t *AFrom, int ACount)
+{
+    if (ACount >= 32)
+        std::memcpy(ATo, AFrom, std::size_t(ACount) * 4);
+    else if (ACount >= 16)
+        copyOverlapping<16>(ATo, AFrom, ACount);
+    else if (ACount >= 8)
+        copyOverlapping<8>(ATo, AFrom, ACount);
+    else if (ACount >= 4)
+        copyOverlapping<4>(ATo, AFrom, ACount);
+    else if (ACount >= 2)
+        copyOverlapping<2>(ATo, AFrom, ACount);
+    else
+        *ATo = *AFrom;
+}
+
+} // namespace
 
 void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1)
 {
@@ -20,6 +52,23 @@ void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x
     uchar *to = ATarget.bits() + y0 * targetStride + std::ptrdiff_t(x0) * 4;
     const uchar *from = ASource.constBits() + y0 * sourceStride + std::ptrdiff_t(x0) * 4;
     for (int y = y0; y < y1; ++y, to += targetStride, from += sourceStride)
+        std::memcpy(to, from, bytes);
+}
+
+void CopyPixelRect(QImage &ATarget, const QImage &ASource, const QRect &AFrom, QPoint ATo)
+{
+    const QPoint shift = ATo - AFrom.topLeft();
+    const QRect r
+        = AFrom.intersected(ASource.rect()).intersected(ATarget.rect().translated(-shift));
+    if (r.isEmpty())
+        return;
+    const std::size_t bytes = std::size_t(r.width()) * 4;
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *to = ATarget.bits() + (r.top() + shift.y()) * targetStride
+        + std::ptrdiff_t(r.left() + shift.x()) * 4;
+    const uchar *from = ASource.constBits() + r.top() * sourceStride + std::ptrdiff_t(r.left()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y, to += targetStride, from += sourceStride)
         std::memcpy(to, from, bytes);
 }
 
@@ -39,19 +88,34 @@ void CopyPixelBoxes(
     // overlapping pieces along a line, a mark restored and drawn again) go once, and touching
     // spans in one copy. Taken by their left ends, the boxes extend each row's open run or
     // end it (it is copied then) and start the next.
-    std::vector<QRect> boxes;
-    boxes.reserve(std::size_t(ABoxes.size()));
+    struct Box
+    {
+        int Left, End, Top, Bottom; // End exclusive, Bottom inclusive
+    };
+    const int left = within.left();
+    std::vector<Box> clipped;
+    clipped.reserve(std::size_t(ABoxes.size()));
+    // The boxes by their left ends, sorted by counting them per column.
+    std::vector<int> firstOfColumn(std::size_t(within.width()) + 1, 0);
     for (const QRect &box : ABoxes) {
         const QRect r = box.intersected(within);
-        if (!r.isEmpty())
-            boxes.push_back(r);
+        if (r.isEmpty())
+            continue;
+        clipped.push_back({ r.left(), r.right() + 1, r.top(), r.bottom() });
+        ++firstOfColumn[std::size_t(r.left() - left) + 1];
     }
-    std::sort(boxes.begin(), boxes.end(),
-        [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    if (clipped.empty())
+        return;
+    for (std::size_t i = 1; i < firstOfColumn.size(); ++i)
+        firstOfColumn[i] += firstOfColumn[i - 1];
+    std::vector<Box> boxes(clipped.size());
+    for (const Box &b : clipped)
+        boxes[std::size_t(firstOfColumn[std::size_t(b.Left - left)]++)] = b;
+
     const int top = within.top();
     struct Run
     {
-        int Left = 0, End = 0; // End == Left: no open run
+        int Left = 0, End = -1; // End < 0: no open run
     };
     std::vector<Run> runs(std::size_t(within.height()));
     const qsizetype targetStride = ATarget.bytesPerLine();
@@ -59,25 +123,27 @@ void CopyPixelBoxes(
     uchar *const to = ATarget.bits();
     const uchar *const from = ASource.constBits();
     const auto copyRun = [&](int y, const Run &run) {
-        std::memcpy(to + y * targetStride + std::ptrdiff_t(run.Left) * 4,
-            from + y * sourceStride + std::ptrdiff_t(run.Left) * 4,
-            std::size_t(run.End - run.Left) * 4);
+        copyPixels(reinterpret_cast<std::uint32_t *>(to + y * targetStride) + run.Left,
+            reinterpret_cast<const std::uint32_t *>(from + y * sourceStride) + run.Left,
+            run.End - run.Left);
     };
-    for (const QRect &r : boxes) {
-        const int left = r.left(), end = r.right() + 1;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            Run &run = runs[std::size_t(y - top)];
-            if (left <= run.End && run.End > run.Left) {
-                run.End = std::max(run.End, end);
+    for (const Box &b : boxes) {
+        // The box's ends held apart from the runs it updates.
+        const int boxLeft = b.Left, boxEnd = b.End;
+        Run *const first = runs.data() + (b.Top - top);
+        Run *const last = runs.data() + (b.Bottom - top);
+        for (Run *run = first; run <= last; ++run) {
+            if (boxLeft <= run->End) {
+                run->End = std::max(run->End, boxEnd);
                 continue;
             }
-            if (run.End > run.Left)
-                copyRun(y, run);
-            run = { left, end };
+            if (run->End >= 0)
+                copyRun(top + int(run - runs.data()), *run);
+            *run = { boxLeft, boxEnd };
         }
     }
     for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].End > runs[i].Left)
+        if (runs[i].End >= 0)
             copyRun(top + int(i), runs[i]);
 }
 

@@ -11,6 +11,10 @@ namespace platform::canvas {
 // The rectangle (x0, y0)-(x1, y1), right and bottom exclusive, clipped to both images.
 void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1);
 
+// The source's rectangle AFrom onto the target with its top-left at ATo, the part that lies
+// on both images.
+void CopyPixelRect(QImage &ATarget, const QImage &ASource, const QRect &AFrom, QPoint ATo);
+
 // Every pixel of the boxes that lies within AWithin and on both images, copied once however
 // many boxes hold it (a mark restored and drawn again at the same place, the overlapping
 // pieces along a line): row by row, one copy per run of the boxes' union.

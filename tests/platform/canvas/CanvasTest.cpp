@@ -359,6 +359,37 @@ TEST(CanvasFonts, SizeAndHeightFollowThePixelsPerInch)
     EXPECT_GT(canvas.TextWidth(QStringLiteral("WWW")), canvas.TextWidth(QStringLiteral("W")));
 }
 
+// A text's extent is its width and the font's line height, for fonts that differ in every
+// part the canvas sets, texts seen before and new ones, and the empty text.
+TEST(CanvasFonts, TextExtentIsTheWidthAndTheLineHeight)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Size;
+        TFontStyles Style;
+        const char16_t *Text;
+    };
+    const TCase cases[] = {
+        { "Arial", 7, 0, u"12,345 m" },
+        { "Arial", 7, 0, u"12,345 m" },
+        { "Arial", 7, fsBold, u"12,345 m" },
+        { "Verdana", 10, TFontStyles(fsItalic | fsUnderline), u"X :3,50 Y :17,30" },
+        { "Arial", 30, fsStrikeOut, u"W" },
+        { "Arial", 1, 0, u"Länge" },
+        { "Arial", 8, 0, u"" },
+    };
+    for (const TCase &c : cases) {
+        TCanvas canvas;
+        canvas.Font().Name = QString::fromLatin1(c.Name);
+        canvas.Font().SetSize(c.Size);
+        canvas.Font().Style = c.Style;
+        const QString text = QString::fromUtf16(c.Text);
+        EXPECT_EQ(canvas.TextExtent(text), QSize(canvas.TextWidth(text), canvas.TextHeight(text)))
+            << c.Name << " " << c.Size << " " << int(c.Style) << " '" << text.toStdString() << "'";
+    }
+}
+
 // A damaged font item can carry any size: the scaled height whose negative does not exist
 // in int is clamped instead of overflowing, and the round trip stays defined.
 TEST(CanvasFonts, ExtremeSizesStayDefined)

@@ -1,6 +1,6 @@
 // Copies of pixel boxes between images: the boxes' union copied once gives what copying
 // every box in turn gives, for seeded random boxes that overlap, repeat, leave the images or
-// the area, and for images of different sizes.
+// the area, run across them as a line's box does, and for images of different sizes.
 #include "platform/canvas/PixelCopy.h"
 
 #include "tests/support/NoiseImage.h"
@@ -46,6 +46,12 @@ TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
                 boxes << boxes.last();
             else if (!boxes.isEmpty() && i % 7 == 0)
                 boxes << boxes.last().adjusted(1, 1, -1, -1);
+            else if (round % 4 == 2 && i % 3 == 0)
+                // The box of a one-pixel line across the area: tall and narrow, or flat.
+                boxes << (i % 2 == 0
+                        ? QRect(coordinate(random), coordinate(random) - 40, 3, extent(random) + 60)
+                        : QRect(
+                            coordinate(random) - 40, coordinate(random), extent(random) + 60, 3));
             else
                 boxes << QRect(
                     coordinate(random), coordinate(random), extent(random), extent(random));
