@@ -67,6 +67,14 @@ TSyncMetaItem *TSyncMetaItem::CreateDummy(
     return new TSyncMetaItem(info, Parent, Sort, 0, 0, info->OverrideGuID(), QString(), ID, false);
 }
 
+TSyncMetaItem *TSyncMetaItem::CreateDummy(TSyncMetaItem *Parent, std::int32_t TypeID,
+    std::int32_t Sort, std::int64_t ID, TSyncMetaBlocks &Blocks)
+{
+    TDataInfo *info = registeredInfo(TypeID);
+    return new (Blocks)
+        TSyncMetaItem(info, Parent, Sort, 0, 0, info->OverrideGuID(), QString(), ID, false);
+}
+
 TSyncMetaItem *TSyncMetaItem::CreateRoot(TSyncStorage *Storage)
 {
     TDataInfo::Initialise();

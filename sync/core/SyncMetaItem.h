@@ -46,6 +46,13 @@ public:
     static constexpr int MaxEditAspects = 4;
 
     ZOK_SYNC_POOLED(SyncMetaItemPool)
+    // An item in one of the blocks taken together for it and its neighbours ("new (Blocks)
+    // TSyncMetaItem(...)"); freed as any other item.
+    static void *operator new(std::size_t Size, TSyncMetaBlocks &Blocks)
+    {
+        return Blocks.Take(Size);
+    }
+    static void operator delete(void *Block, TSyncMetaBlocks &Blocks) { Blocks.Give(Block); }
 
     TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
         platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
@@ -58,6 +65,9 @@ public:
     // A group or placeholder item: the type's fixed GUID, no stamps, default text.
     static TSyncMetaItem *CreateDummy(
         TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort, std::int64_t ID);
+    // The same in the next of Blocks (blocks of sizeof(TSyncMetaItem)).
+    static TSyncMetaItem *CreateDummy(TSyncMetaItem *Parent, std::int32_t TypeID, std::int32_t Sort,
+        std::int64_t ID, TSyncMetaBlocks &Blocks);
     static TSyncMetaItem *CreateRoot(TSyncStorage *Storage);
     // Unbinds from its row and leaves its parent, frees its children and (with FreeData) the
     // full record; errors of each step are swallowed.

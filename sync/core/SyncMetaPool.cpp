@@ -3,6 +3,7 @@
 #include "sync/core/CachePrefetch.h"
 
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 // In a program built with the address sanitizer (also when this file itself is not), free
@@ -35,6 +36,8 @@ void unpoison(const void *Address, std::size_t Size)
 
 // How far ahead of the next block the chunk is fetched: a few objects of a few hundred bytes.
 constexpr std::size_t PrefetchAhead = 1024;
+// How many freed blocks ahead of the next one are fetched.
+constexpr std::size_t FreeAhead = 3;
 
 constexpr std::size_t roundedSize(std::size_t Size, std::size_t Granule)
 {
@@ -69,15 +72,64 @@ void *TSyncMetaPool::Allocate(std::size_t Size)
     if (Size > MaxBlockSize || FHeapOnly)
         return ::operator new(Size);
     const std::size_t size = roundedSize(Size, Granule);
+    TGuard lock(FLock);
+    return takeLocked(size, size / Granule - 1);
+}
+
+void TSyncMetaPool::AllocateMany(std::size_t Size, std::size_t Count, void **Out)
+{
+    if (Size > MaxBlockSize || FHeapOnly) {
+        std::size_t done = 0;
+        try {
+            for (; done < Count; ++done)
+                Out[done] = ::operator new(Size);
+        } catch (...) {
+            while (done > 0)
+                ::operator delete(Out[--done]);
+            throw;
+        }
+        return;
+    }
+    const std::size_t size = roundedSize(Size, Granule);
     const std::size_t cls = size / Granule - 1;
     TGuard lock(FLock);
+    std::size_t done = 0;
+    try {
+        for (; done < Count; ++done)
+            Out[done] = takeLocked(size, cls);
+    } catch (...) {
+        // Only a new chunk can fail: the blocks taken so far go back as Free would take them.
+        while (done > 0) {
+            auto *free = static_cast<TFreeBlock *>(Out[--done]);
+            free->Next = FFree[cls];
+            FFree[cls] = free;
+            poison(free, size);
+            --FLive;
+        }
+        throw;
+    }
+}
+
+void *TSyncMetaPool::takeLocked(std::size_t Size, std::size_t Class)
+{
     void *block = nullptr;
-    if (TFreeBlock *free = FFree[cls]) {
-        unpoison(free, size);
-        FFree[cls] = free->Next;
+    if (std::vector<void *> &stack = FStack[Class]; !stack.empty()) {
+        block = stack.back();
+        stack.pop_back();
+        unpoison(block, Size);
+        // The freed blocks were last touched when they were freed, and each new object is
+        // written at once: the block a few objects ahead is asked for now, every line of it.
+        if (stack.size() >= FreeAhead) {
+            const auto ahead = reinterpret_cast<std::uintptr_t>(stack[stack.size() - FreeAhead]);
+            for (std::size_t offset = 0; offset < Size; offset += 64)
+                PrefetchForWrite(ahead + offset);
+        }
+    } else if (TFreeBlock *free = FFree[Class]) {
+        unpoison(free, Size);
+        FFree[Class] = free->Next;
         block = free;
     } else {
-        if (std::size_t(FEnd - FNext) < size) {
+        if (std::size_t(FEnd - FNext) < Size) {
             // The rest of the old chunk stays unused until the pool starts afresh.
             const std::size_t next = FNext ? FCurrent + 1 : 0;
             if (next >= FChunks.size()) {
@@ -91,8 +143,8 @@ void *TSyncMetaPool::Allocate(std::size_t Size)
             FEnd = FNext + ChunkSize;
         }
         block = FNext;
-        FNext += size;
-        unpoison(block, size);
+        FNext += Size;
+        unpoison(block, Size);
         // Memory a few objects ahead is asked for now: the chunks were last touched when the
         // previous comparison freed them, and each new object is written at once (only a
         // hint, also where the address lies beyond the chunk's end).
@@ -118,9 +170,13 @@ void TSyncMetaPool::Free(void *Block, std::size_t Size)
         restart();
         return;
     }
-    auto *free = static_cast<TFreeBlock *>(Block);
-    free->Next = FFree[cls];
-    FFree[cls] = free;
+    try {
+        FStack[cls].push_back(Block);
+    } catch (...) {
+        auto *free = static_cast<TFreeBlock *>(Block);
+        free->Next = FFree[cls];
+        FFree[cls] = free;
+    }
     poison(Block, size);
 }
 
@@ -142,6 +198,8 @@ void TSyncMetaPool::restart()
         poison(chunk, ChunkSize);
     FCurrent = 0;
     FNext = FEnd = nullptr;
+    for (std::vector<void *> &stack : FStack)
+        stack.clear();
     for (TFreeBlock *&list : FFree)
         list = nullptr;
 }
@@ -155,8 +213,37 @@ void TSyncMetaPool::releaseChunks()
     FChunks.clear();
     FCurrent = 0;
     FNext = FEnd = nullptr;
+    for (std::vector<void *> &stack : FStack)
+        stack.clear();
     for (TFreeBlock *&list : FFree)
         list = nullptr;
+}
+
+TSyncMetaBlocks::TSyncMetaBlocks(TSyncMetaPool &Pool, std::size_t Size, std::size_t Count)
+    : FPool(Pool)
+    , FSize(Size)
+{
+    const std::size_t count = Count < MaxCount ? Count : MaxCount;
+    FPool.AllocateMany(FSize, count, FBlocks);
+    FCount = count;
+}
+
+TSyncMetaBlocks::~TSyncMetaBlocks()
+{
+    while (FNext < FCount)
+        FPool.Free(FBlocks[FNext++], FSize);
+}
+
+void *TSyncMetaBlocks::Take(std::size_t Size)
+{
+    if (Size != FSize)
+        throw std::invalid_argument("TSyncMetaBlocks: an object of another size");
+    return FNext < FCount ? FBlocks[FNext++] : FPool.Allocate(FSize);
+}
+
+void TSyncMetaBlocks::Give(void *Block)
+{
+    FPool.Free(Block, FSize);
 }
 
 // Never destroyed: objects of a static tree may be freed after the pools' own end. Under the

@@ -30,6 +30,8 @@ public:
     static constexpr std::size_t MaxBlockSize = 1024;
 
     void *Allocate(std::size_t Size);
+    // Count blocks of Size under one lock, into Out; each is freed on its own with Free.
+    void AllocateMany(std::size_t Size, std::size_t Count, void **Out);
     // Size is the one the block was allocated with.
     void Free(void *Block, std::size_t Size);
 
@@ -47,6 +49,8 @@ private:
         TFreeBlock *Next;
     };
 
+    // A block of the rounded size of class Class; the lock is held.
+    void *takeLocked(std::size_t Size, std::size_t Class);
     // Every block free: the chunks are kept and filled again from the first.
     void restart();
     void releaseChunks();
@@ -71,9 +75,41 @@ private:
     std::size_t FCurrent = 0;
     char *FNext = nullptr;
     char *FEnd = nullptr;
+    // Freed blocks by size class: the addresses in an array, so that taking blocks reads the
+    // array and not each freed block in turn (memory that the frees left long ago); a block
+    // goes to the list through its own memory only when the array cannot grow.
+    std::vector<void *> FStack[Classes];
     TFreeBlock *FFree[Classes] = {};
     std::size_t FLive = 0;
     const bool FHeapOnly;
+};
+
+// A few blocks of one size taken from a pool at once for objects that are made together (the
+// fixed groups of a report), so that the pool's lock is taken once for all of them. Each object
+// is freed on its own as any other; blocks not taken go back to the pool at the end.
+class TSyncMetaBlocks
+{
+public:
+    static constexpr std::size_t MaxCount = 40;
+
+    // Count is cut to MaxCount; more blocks than that are taken one by one.
+    TSyncMetaBlocks(TSyncMetaPool &Pool, std::size_t Size, std::size_t Count);
+    ~TSyncMetaBlocks();
+    TSyncMetaBlocks(const TSyncMetaBlocks &) = delete;
+    TSyncMetaBlocks &operator=(const TSyncMetaBlocks &) = delete;
+
+    // The next block for an object of Size, which must be the blocks' size (else
+    // std::invalid_argument); from the pool alone once all blocks are taken.
+    void *Take(std::size_t Size);
+    // A block taken for an object whose constructor failed.
+    void Give(void *Block);
+
+private:
+    TSyncMetaPool &FPool;
+    const std::size_t FSize;
+    std::size_t FCount = 0;
+    std::size_t FNext = 0;
+    void *FBlocks[MaxCount];
 };
 
 // One pool per class family, alive for the whole program (objects may be freed during the

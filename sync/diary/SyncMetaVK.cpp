@@ -238,7 +238,25 @@ TSyncMetaItem *firstOfType(TSyncMetaItem *Item, std::int32_t TypeID)
 }
 
 // Defined with the rubric texts below.
-TSyncMetaItem *createRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report, int Language);
+TSyncMetaItem *createRubrikGroup(
+    std::int32_t TypeID, TSyncMetaItem *Report, int Language, TSyncMetaBlocks &Blocks);
+
+// From 2015 every rubric group but the general, weather and pictures groups has a files group.
+bool hasFilesGroup(std::int32_t TypeID)
+{
+    return TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151
+        && TypeID != 10164;
+}
+
+// How many items a report's fixed groups are: the groups with their files groups and the
+// time item.
+std::size_t rubrikGroupItems()
+{
+    std::size_t items = 1;
+    for (std::int32_t type = vkMetaRubrikAlge; type <= vkMetaRubrikLast; ++type)
+        items += hasFilesGroup(type) ? 2 : 1;
+    return items;
+}
 
 } // namespace
 
@@ -484,12 +502,14 @@ void TSyncMetaRepo::init(platform::rtl::TDateTime Date, platform::rtl::TDateTime
     constexpr std::int32_t Groups = vkMetaRubrikLast - vkMetaRubrikAlge + 1;
     ReserveItems(Groups);
     ReserveIndex(Groups + 1);
+    // Their memory, too, is taken at once.
+    TSyncMetaBlocks blocks(SyncMetaItemPool(), sizeof(TSyncMetaItem), rubrikGroupItems());
     const int language = GetLanguage();
-    FAlgeItem = createRubrikGroup(vkMetaRubrikAlge, this, language);
-    FTimeItem = CreateDummy(FAlgeItem, vkRepoTime, 0, 0);
+    FAlgeItem = createRubrikGroup(vkMetaRubrikAlge, this, language, blocks);
+    FTimeItem = CreateDummy(FAlgeItem, vkRepoTime, 0, 0, blocks);
     FTimeItem->ApplyLink(this);
     for (std::int32_t type = vkMetaRubrikAlge + 1; type <= vkMetaRubrikLast; ++type)
-        createRubrikGroup(type, this, language);
+        createRubrikGroup(type, this, language, blocks);
 }
 
 void TSyncMetaRepo::rebuildText()
@@ -907,14 +927,15 @@ QString rubrikGroupText(TDataInfo *Info, int Language)
 }
 
 // A report's groups are made one after another: the language is asked once for all of them.
-TSyncMetaItem *createRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report, int Language)
+TSyncMetaItem *createRubrikGroup(
+    std::int32_t TypeID, TSyncMetaItem *Report, int Language, TSyncMetaBlocks &Blocks)
 {
     TDataInfo *info = infoOf(TypeID);
     const std::int32_t rubrik = VKTypeIDToRubrikID(TypeID);
-    auto *group = new TSyncMetaItem(info, Report, rubrik, 0, 0, info->OverrideGuID(),
+    auto *group = new (Blocks) TSyncMetaItem(info, Report, rubrik, 0, 0, info->OverrideGuID(),
         rubrikGroupText(info, Language), rubrik, false);
-    if (TAppContext::YearVersion >= 2015 && TypeID != 10150 && TypeID != 10151 && TypeID != 10164)
-        TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0);
+    if (hasFilesGroup(TypeID))
+        TSyncMetaItem::CreateDummy(group, vkMetaRubrikFiles, 0, 0, Blocks);
     return group;
 }
 
@@ -927,7 +948,9 @@ QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime 
 
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)
 {
-    return createRubrikGroup(TypeID, Report, GetLanguage());
+    TSyncMetaBlocks blocks(
+        SyncMetaItemPool(), sizeof(TSyncMetaItem), hasFilesGroup(TypeID) ? 2 : 1);
+    return createRubrikGroup(TypeID, Report, GetLanguage(), blocks);
 }
 
 TSyncMetaItem *GetRubrikRoot(TSyncMetaItem *Report, std::int32_t RubrikID)

@@ -13,6 +13,7 @@ zok_add_test(sync_compare_sanitized_tests
         SyncRebindTest.cpp
         SyncRecordsTest.cpp
         SyncCompareCostPoolTest.cpp
+        SyncMetaPoolReuseTest.cpp
         SyncCompareCostBindTest.cpp
         SyncCompareCostStatusTest.cpp
         SyncCompareSupport.cpp

@@ -167,3 +167,156 @@ TEST(SyncMetaRepoGroups, SeededReportsGiveTheGroupsOfTheOneByOneConstruction)
             return;
     }
 }
+
+namespace {
+
+// One side of the sequence below: its reports under a reports group, and the same paths on
+// both sides name the same items.
+struct Side
+{
+    std::unique_ptr<TSyncMetaItem> Root;
+
+    TSyncMetaItem *report(std::size_t At) const { return Root->Items(int(At)); }
+    // The item at a path of child positions below the root; nullptr when none lies there.
+    TSyncMetaItem *at(const std::vector<int> &Path) const
+    {
+        TSyncMetaItem *item = Root.get();
+        for (int index : Path) {
+            if (index >= item->ItemCount())
+                return nullptr;
+            item = item->Items(index);
+        }
+        return item;
+    }
+};
+
+// A random path to an item below a report (a group, a files group, a time item, a row).
+std::vector<int> randomPath(std::mt19937 &Random, const Side &S)
+{
+    std::vector<int> path { int(Random() % unsigned(S.Root->ItemCount())) };
+    TSyncMetaItem *item = S.at(path);
+    do {
+        path.push_back(int(Random() % unsigned(item->ItemCount())));
+        item = item->Items(path.back());
+    } while (item->ItemCount() > 0 && Random() % 3 == 0);
+    return path;
+}
+
+// Runs Step on both sides: both raise the same error or none.
+template <class F> void onBoth(Side &Made, Side &Reference, F Step)
+{
+    bool failed = false, referenceFailed = false;
+    try {
+        Step(Made);
+    } catch (...) {
+        failed = true;
+    }
+    try {
+        Step(Reference);
+    } catch (...) {
+        referenceFailed = true;
+    }
+    ASSERT_EQ(failed, referenceFailed);
+}
+
+} // namespace
+
+// Reports made with their groups and reports whose groups were made one by one go through the
+// same seeded sequences of changes: reports added and deleted, groups renamed and cleared, rows
+// added, deleted and moved between reports, every look-up through each report's index. After
+// each step both trees hold the same items in the same order with the same fields; the trees
+// are freed in the end (under the address sanitizer: without a leak or a use after free).
+TEST(SyncMetaRepoGroups, SeededChangesKeepTheReportsLikeTheOneByOneConstruction)
+{
+    RegisterVarnokDataInfos();
+    LanguageScope language;
+    const int years[] = { 2014, 2015, 2017, 2022 };
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        YearScope year(years[random() % std::size(years)]);
+        SetLanguage(random() % 2 ? SyncLanguageGerman : SyncLanguageEnglish);
+        Side made { std::unique_ptr<TSyncMetaItem>(
+            TSyncMetaItem::CreateDummy(nullptr, vkMetaRepos, 0, 0)) };
+        Side reference { std::unique_ptr<TSyncMetaItem>(
+            TSyncMetaItem::CreateDummy(nullptr, vkMetaRepos, 0, 0)) };
+        const auto addReport = [&] {
+            const int n = made.Root->ItemCount();
+            const TDateTime date = dateTime(2020, 1, 1, 0, 0, 0) + double(random() % 900);
+            auto *repo = new TSyncMetaRepo(made.Root.get(), n + 1, n, date, 0, NewGuID(),
+                QStringLiteral("Bericht %1").arg(n), date, 0.25, 0.75, 0, 0);
+            referenceReport(*repo).release()->AddTo(reference.Root.get());
+        };
+        for (int i = 0; i < 3; ++i)
+            addReport();
+        const int steps = 20 + int(random() % 40);
+        for (int step = 0; step < steps && !HasFailure(); ++step) {
+            SCOPED_TRACE(step);
+            if (made.Root->ItemCount() == 0)
+                addReport();
+            const std::vector<int> path = randomPath(random, made);
+            switch (random() % 7) {
+            case 0:
+                addReport();
+                break;
+            case 1: {
+                const QString name = QStringLiteral("Gruppe %1").arg(step);
+                onBoth(made, reference, [&](Side &S) { S.at(path)->Rename({ name }); });
+                break;
+            }
+            case 2: {
+                // A row in a report's group; rubrics with one record under a fixed key refuse a
+                // second.
+                const int group = 1 + int(random() % 13);
+                if (group >= made.report(std::size_t(path[0]))->ItemCount())
+                    break;
+                const QUuid guid = random() % 8 ? NewGuID() : QUuid();
+                onBoth(made, reference, [&](Side &S) {
+                    TSyncMetaItem::CreateItem(S.report(std::size_t(path[0]))->Items(group),
+                        vkWitterung + group - 1, step, step, 0, 0, guid,
+                        QStringLiteral("Zeile %1").arg(step));
+                });
+                break;
+            }
+            case 3:
+                onBoth(made, reference, [&](Side &S) { delete S.at(path); });
+                break;
+            case 4:
+                onBoth(made, reference, [&](Side &S) { S.at(path)->ClearItems(true); });
+                break;
+            case 5: {
+                // An item moves to the same place in another report.
+                std::vector<int> to = path;
+                to[0] = int(random() % unsigned(made.Root->ItemCount()));
+                to.pop_back();
+                if (!made.at(to) || to == std::vector<int>(path.begin(), path.end() - 1))
+                    break;
+                onBoth(made, reference, [&](Side &S) { S.at(path)->AddTo(S.at(to)); });
+                break;
+            }
+            default:
+                if (random() % 2)
+                    onBoth(made, reference, [&](Side &S) { delete S.at({ path[0] }); });
+                break;
+            }
+            ASSERT_EQ(made.Root->ItemCount(), reference.Root->ItemCount());
+            for (int r = 0; r < made.Root->ItemCount(); ++r) {
+                const TSyncMetaItem *repo = made.report(std::size_t(r));
+                const TSyncMetaItem *ref = reference.report(std::size_t(r));
+                ASSERT_EQ(repo->ItemCount(), ref->ItemCount());
+                for (int i = 0; i < repo->ItemCount(); ++i)
+                    expectSameItem(
+                        repo->Items(i), ref->Items(i), QString::number(repo->Items(i)->TypeID()));
+                EXPECT_EQ(repo->IndexCount(), ref->IndexCount());
+                expectSameLookUps(repo, ref);
+            }
+        }
+        // Freed in either order of the two trees.
+        if (seed % 2)
+            std::swap(made.Root, reference.Root);
+        made.Root.reset();
+        reference.Root.reset();
+        if (HasFailure())
+            return;
+    }
+}
