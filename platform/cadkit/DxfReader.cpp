@@ -757,8 +757,10 @@ void TDxfReader::readEntities(
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
         if (auto e = readEntity()) {
-            if (paperSpace)
+            if (paperSpace) {
                 paperSpace->push_back(e->PaperSpace);
+                FPaperCount += e->PaperSpace;
+            }
             into.push_back(std::move(e));
         }
     }
@@ -1445,17 +1447,23 @@ void TDxfReader::buildLayouts()
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
     // The space of every entity was noted while reading: no need to visit them all again.
-    model->Entities.reserve(std::size_t(std::count(FPaperSpace.begin(), FPaperSpace.end(), false)));
-    for (std::size_t i = 0; i < d.Entities.size(); ++i)
-        if (!FPaperSpace[i])
-            model->Entities.push_back(d.Entities[i].get());
+    // Most drawings hold none in paper space: then all of them stand in the model.
+    model->Entities.reserve(d.Entities.size() - FPaperCount);
+    if (FPaperCount == 0) {
+        for (const TCadEntityPtr &e : d.Entities)
+            model->Entities.push_back(e.get());
+    } else {
+        for (std::size_t i = 0; i < d.Entities.size(); ++i)
+            if (!FPaperSpace[i])
+                model->Entities.push_back(d.Entities[i].get());
+    }
     if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
         for (const auto &e : b->Entities)
             model->Entities.push_back(e.get());
     for (std::size_t i = 0; i < papers.size(); ++i) {
         const bool active
             = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
-        if (active)
+        if (active && FPaperCount > 0)
             for (std::size_t k = 0; k < d.Entities.size(); ++k)
                 if (FPaperSpace[k])
                     papers[i]->Entities.push_back(d.Entities[k].get());

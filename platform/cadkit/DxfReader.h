@@ -95,6 +95,7 @@ private:
     std::uint64_t FMaxHandle = 0;
     std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
     std::vector<bool> FPaperSpace; // of the drawing's entities, in their order
+    std::size_t FPaperCount = 0; // of them in paper space
 };
 
 } // namespace platform::cadkit
