@@ -164,45 +164,38 @@ TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWritten)
     loadSeeds();
 }
 
-TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWrittenWithoutHugePages)
+// Loads a seeded drawing with small pages after the seeded loads and expects fewer page faults
+// than its records' pages divided by share.
+void expectFewFaults(unsigned seed, int entities, long share)
 {
     // For this test's process only: its mappings get small pages.
     ASSERT_EQ(prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
     loadSeeds();
-    // The records' pages are made ready by the stretch, not faulted in one by one: a load
-    // faults far fewer pages than its records fill.
     std::vector<Written> written;
-    const QByteArray bytes = seededDrawing(7, 40000, written);
-    std::unique_ptr<TCadDrawing> d;
-    const long during = userPageFaults([&] { d = LoadDxf(bytes); });
-    if (during < 0) {
-        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
-        GTEST_SKIP() << "no page fault counter here";
-    }
-    expectRead(*d, written, 7);
-    const long recordPages = long(sizeof(TCadEntity) * written.size() / 4096);
-    EXPECT_LT(during, recordPages / 4) << during << " faults, " << recordPages << " pages";
-    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
-}
-
-TEST(CadLoadCostMapped, ALargerDrawingOnTheBlocksOfGoneOnesFaultsFewPages)
-{
-    // For this test's process only: its mappings get small pages.
-    ASSERT_EQ(prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
-    // Drawings that go leave their last blocks partly used; a larger one that takes those
-    // blocks goes past what they used, and the pages there are made ready as in a new block.
-    // The heap has served drawings before, so that its pages come without faults too.
-    loadSeeds();
-    std::vector<Written> written;
-    const QByteArray bytes = seededDrawing(32, 45000, written);
+    const QByteArray bytes = seededDrawing(seed, entities, written);
     std::unique_ptr<TCadDrawing> d;
     const long during = userPageFaults([&] { d = LoadDxf(bytes); });
     prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
     if (during < 0)
         GTEST_SKIP() << "no page fault counter here";
-    expectRead(*d, written, 32);
+    expectRead(*d, written, seed);
     const long recordPages = long(sizeof(TCadEntity) * written.size() / 4096);
-    EXPECT_LT(during, recordPages / 64) << during << " faults, " << recordPages << " pages";
+    EXPECT_LT(during, recordPages / share) << during << " faults, " << recordPages << " pages";
+}
+
+TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWrittenWithoutHugePages)
+{
+    // The records' pages are made ready by the stretch, not faulted in one by one: a load
+    // faults far fewer pages than its records fill.
+    expectFewFaults(7, 40000, 4);
+}
+
+TEST(CadLoadCostMapped, ALargerDrawingOnTheBlocksOfGoneOnesFaultsFewPages)
+{
+    // Drawings that go leave their last blocks partly used; a larger one that takes those
+    // blocks goes past what they used, and the pages there are made ready as in a new block.
+    // The heap has served the seeded drawings before, so that its pages come without faults.
+    expectFewFaults(32, 45000, 64);
 }
 
 TEST(CadLoadCostMapped, BlocksOfGoneDrawingsServeTheNextOnesWithinTheLimit)
