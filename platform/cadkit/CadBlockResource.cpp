@@ -51,7 +51,8 @@ TSpareBlocks &spareBlocks()
     return *spare;
 }
 
-void *takeSpare(std::size_t length)
+// A kept block of this length, Start 0 when there is none.
+TMappedBlock takeSpare(std::size_t length)
 {
     TSpareBlocks &spare = spareBlocks();
     std::lock_guard lock(spare.Lock);
@@ -60,13 +61,13 @@ void *takeSpare(std::size_t length)
             const TMappedBlock block = *it;
             spare.Blocks.erase(std::next(it).base());
             spare.Bytes -= length;
-            return reinterpret_cast<void *>(block.Start);
+            return block;
         }
-    return nullptr;
+    return {};
 }
 
-// Keeps the block for later when it fits under the limit.
-bool keepSpare(void *p, std::size_t length)
+// Keeps the block for later when it fits under the limit, with the end of its pages in place.
+bool keepSpare(void *p, std::size_t length, std::uintptr_t ready)
 {
     TSpareBlocks &spare = spareBlocks();
     std::lock_guard lock(spare.Lock);
@@ -77,7 +78,8 @@ bool keepSpare(void *p, std::size_t length)
     if (madvise(p, length, MADV_FREE) != 0)
         return false;
     const auto start = reinterpret_cast<std::uintptr_t>(p);
-    spare.Blocks.push_back({ start, start + length });
+    spare.Blocks.push_back(
+        { start, start + length, true, std::clamp(ready, start, start + length) });
     spare.Bytes += length;
     return true;
 }
@@ -107,13 +109,13 @@ class TBlockResource final : public std::pmr::memory_resource
 #ifdef ZOK_CAD_MAPPED_BLOCKS
         if (bytes >= Huge && alignment <= Huge) {
             const std::size_t length = mappedLength(bytes);
-            void *block = takeSpare(length);
-            const bool reused = block != nullptr;
-            if (!reused)
-                block = mapBlock(length);
-            const auto start = reinterpret_cast<std::uintptr_t>(block);
-            lastMappedBlock = { start, start + length, reused };
-            return block;
+            TMappedBlock block = takeSpare(length);
+            if (!block.Start) {
+                const auto start = reinterpret_cast<std::uintptr_t>(mapBlock(length));
+                block = { start, start + length, false, start };
+            }
+            lastMappedBlock = block;
+            return reinterpret_cast<void *>(block.Start);
         }
 #endif
         return std::pmr::new_delete_resource()->allocate(bytes, alignment);
@@ -123,10 +125,16 @@ class TBlockResource final : public std::pmr::memory_resource
     {
 #ifdef ZOK_CAD_MAPPED_BLOCKS
         if (bytes >= Huge && alignment <= Huge) {
-            if (lastMappedBlock.Start == reinterpret_cast<std::uintptr_t>(p))
-                lastMappedBlock = {};
             const std::size_t length = mappedLength(bytes);
-            if (!keepSpare(p, length))
+            // Of the block in use, what was made ready is known; a drawing's earlier blocks were
+            // filled before it went on to the next.
+            const auto start = reinterpret_cast<std::uintptr_t>(p);
+            std::uintptr_t ready = start + length;
+            if (lastMappedBlock.Start == start) {
+                ready = lastMappedBlock.Ready;
+                lastMappedBlock = {};
+            }
+            if (!keepSpare(p, length, ready))
                 munmap(p, length);
             return;
         }
@@ -165,6 +173,16 @@ TMappedBlock LastMappedBlock()
     return lastMappedBlock;
 #else
     return {};
+#endif
+}
+
+void NoteReadyPages(std::uintptr_t end)
+{
+#ifdef ZOK_CAD_MAPPED_BLOCKS
+    if (end > lastMappedBlock.Ready && end <= lastMappedBlock.End)
+        lastMappedBlock.Ready = end;
+#else
+    (void)end;
 #endif
 }
 

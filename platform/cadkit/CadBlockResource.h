@@ -20,12 +20,17 @@ constexpr std::size_t SpareBlockLimit = std::size_t(256) << 20;
 std::size_t SpareBlockBytes();
 
 // The mapped block this thread was handed last, [Start, End); both 0 when there is none.
-// Reused when a drawing had it before: its pages are in place unless the system took them.
+// Reused when a drawing had it before: its pages up to Ready are in place unless the system
+// took them (a drawing that goes leaves the rest of its last block untouched).
 struct TMappedBlock
 {
     std::uintptr_t Start = 0, End = 0;
     bool Reused = false;
+    std::uintptr_t Ready = 0;
 };
 TMappedBlock LastMappedBlock();
+// Notes that the pages of this thread's last mapped block are in place up to end; kept with
+// the block when it is given back.
+void NoteReadyPages(std::uintptr_t end);
 
 } // namespace platform::cadkit

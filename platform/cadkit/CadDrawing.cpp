@@ -251,11 +251,13 @@ void TCadDrawing::preparePages(std::uintptr_t at)
         FPreparedStart = FPreparedEnd = 0;
         return;
     }
-    if (block.Reused) {
-        // The pages are in place: asking for them again would only walk them.
+    if (block.Reused && at >= block.Start && at < block.Ready) {
+        // The pages the block's last drawing used are in place: asking for them again would
+        // only walk them. Past them, the pages are made ready as in a new block.
         FPreparedStart = block.Start;
-        FPreparedEnd = block.End;
-        return;
+        FPreparedEnd = block.Ready;
+        if (at + sizeof(TCadEntity) <= FPreparedEnd)
+            return;
     }
     const std::uintptr_t page = at / Page * Page;
     const std::uintptr_t from
@@ -265,6 +267,7 @@ void TCadDrawing::preparePages(std::uintptr_t at)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
     FPreparedStart = page;
     FPreparedEnd = to;
+    NoteReadyPages(to);
 #else
     (void)at;
 #endif

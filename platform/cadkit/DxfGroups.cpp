@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,6 +105,28 @@ template <typename T> T readLe(const char *p)
     T v;
     std::memcpy(&v, p, sizeof(T));
     return v;
+}
+
+// Eight bytes at a time.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t EachByte = 0x0101010101010101ull;
+
+// The first LF from p on, before end; nullptr when there is none.
+[[gnu::always_inline]] inline const char *findLineFeed(const char *p, const char *end)
+{
+    // Most texts are short (names, handles): a look at their first words finds the line end
+    // before a call would.
+    for (int k = 0; k < 3 && end - p >= 8; ++k, p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        const std::uint64_t x = w ^ ('\n' * EachByte);
+        // The lowest byte flagged is the first zero byte of x: a false flag stands only
+        // above a true one.
+        if (const std::uint64_t zero = (x - EachByte) & ~x & (0x80 * EachByte))
+            return p + (std::countr_zero(zero) >> 3);
+    }
+    return static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
 }
 
 } // namespace
@@ -242,18 +265,7 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
         break;
     }
     default: {
-        // Most texts are short (names, handles): a plain look at their first bytes finds the
-        // line end before a call would.
-        constexpr std::ptrdiff_t Short = 24;
-        const std::ptrdiff_t left = end - p;
-        const char *nl = nullptr;
-        for (const char *q = p, *stop = p + std::min(left, Short); q < stop; ++q)
-            if (*q == '\n') {
-                nl = q;
-                break;
-            }
-        if (!nl && left > Short)
-            nl = static_cast<const char *>(std::memchr(p + Short, '\n', std::size_t(left - Short)));
+        const char *nl = findLineFeed(p, end);
         if (!nl || nl - p > limits::MaxValueLength)
             return false;
         const char *last = nl;

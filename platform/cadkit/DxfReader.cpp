@@ -82,7 +82,7 @@ bool same(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view trimmedView(std::string_view s)
+[[gnu::always_inline]] inline std::string_view trimmedView(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -91,14 +91,31 @@ std::string_view trimmedView(std::string_view s)
     return s;
 }
 
+// The values of hexadecimal digits; 16 for every other byte.
+constexpr auto hexDigits = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = c >= '0' && c <= '9' ? std::uint8_t(c - '0')
+            : c >= 'a' && c <= 'f'               ? std::uint8_t(c - 'a' + 10)
+            : c >= 'A' && c <= 'F'               ? std::uint8_t(c - 'A' + 10)
+                                                 : 16;
+    return t;
+}();
+
+// Every entity has a handle: read in place, sixteen digits at most fit.
 std::uint64_t hexHandle(std::string_view s)
 {
     s = trimmedView(s);
-    std::uint64_t v = 0;
     if (s.empty() || s.size() > 16)
         return 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-    return ec == std::errc() && end == s.data() + s.size() ? v : 0;
+    std::uint64_t v = 0;
+    for (const char c : s) {
+        const std::uint8_t digit = hexDigits[static_cast<unsigned char>(c)];
+        if (digit > 15)
+            return 0;
+        v = v << 4 | digit;
+    }
+    return v;
 }
 
 struct KindName
@@ -327,7 +344,7 @@ void setColumnValue(TCadMTextColumns &c, ColumnValue what, const TDxfGroup &v)
 }
 
 // An MText's columns as an embedded object (from R2018 on): the groups after the 101.
-std::unique_ptr<TCadMTextColumns> embeddedColumns(const std::vector<TDxfGroup> &g, std::size_t from)
+std::unique_ptr<TCadMTextColumns> embeddedColumns(TDxfGroups g, std::size_t from)
 {
     auto c = std::make_unique<TCadMTextColumns>();
     for (std::size_t i = from; i < g.size(); ++i) {
@@ -350,7 +367,7 @@ std::unique_ptr<TCadMTextColumns> embeddedColumns(const std::vector<TDxfGroup> &
 
 // An MText's columns in its extended data (files before R2018): pairs of a 1070 naming the
 // value and the value; the heights follow their count.
-std::unique_ptr<TCadMTextColumns> xdataColumns(const std::vector<TDxfGroup> &g)
+std::unique_ptr<TCadMTextColumns> xdataColumns(TDxfGroups g)
 {
     std::unique_ptr<TCadMTextColumns> c;
     double defined = 0;
@@ -565,14 +582,21 @@ void TDxfReader::skipSection()
         expectNext();
 }
 
-void TDxfReader::collect(std::vector<TDxfGroup> &into)
+void TDxfReader::collect()
 {
-    into.clear();
-    // Read in place: the groups land where they are kept.
-    for (;;) {
-        TDxfGroup &g = into.emplace_back();
+    // Read in place: the groups land where they are kept, over those of the last call, so that
+    // no group is cleared first.
+    TDxfGroup *kept = FBuffer.data();
+    std::size_t n = 0, room = FBuffer.size();
+    for (;; ++n) {
+        if (n == room) {
+            FBuffer.emplace_back();
+            kept = FBuffer.data();
+            room = FBuffer.size();
+        }
+        TDxfGroup &g = kept[n];
         if (!FGroups.Next(g)) {
-            into.pop_back();
+            FBufferCount = n;
             FHave = false;
             throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
                                       .arg(FGroups.WhereNow()));
@@ -582,7 +606,7 @@ void TDxfReader::collect(std::vector<TDxfGroup> &into)
         if (g.Code == 0) {
             FCur = g;
             FHave = true;
-            into.pop_back();
+            FBufferCount = n;
             return;
         }
     }
@@ -618,20 +642,20 @@ void TDxfReader::readTables()
     while (!(FCur.Code == 0 && is(FCur.Text, "ENDSEC"))) {
         if (FCur.Code != 0 || !is(FCur.Text, "TABLE"))
             fail(QStringLiteral("a table was expected"));
-        collect(FBuffer);
+        collect();
         std::string table;
-        for (const TDxfGroup &g : FBuffer)
+        for (const TDxfGroup &g : groups())
             if (g.Code == 2) {
                 table = g.Text;
                 break;
             }
         while (!(FCur.Code == 0 && (is(FCur.Text, "ENDTAB") || is(FCur.Text, "ENDSEC")))) {
             const std::string entry(FCur.Text);
-            collect(FBuffer);
+            collect();
             if (same(entry, "LAYER") && same(table, "LAYER")) {
                 TCadLayer layer;
                 bool trueColor = false;
-                for (const TDxfGroup &g : FBuffer) {
+                for (const TDxfGroup &g : groups()) {
                     switch (g.Code) {
                     case 2:
                         layer.Name = text(g.Text);
@@ -666,7 +690,7 @@ void TDxfReader::readTables()
                 FDrawing->Layers.push_back(std::move(layer));
             } else if (same(entry, "STYLE") && same(table, "STYLE")) {
                 TCadStyle style;
-                for (const TDxfGroup &g : FBuffer) {
+                for (const TDxfGroup &g : groups()) {
                     if (g.Code == 2)
                         style.Name = text(g.Text);
                     else if (g.Code == 40 && std::isfinite(g.Real))
@@ -678,7 +702,7 @@ void TDxfReader::readTables()
             } else if (same(entry, "BLOCK_RECORD")) {
                 std::uint64_t handle = 0;
                 QString name;
-                for (const TDxfGroup &g : FBuffer) {
+                for (const TDxfGroup &g : groups()) {
                     if (g.Code == 5)
                         handle = hexHandle(g.Text);
                     else if (g.Code == 2)
@@ -689,7 +713,7 @@ void TDxfReader::readTables()
             }
         }
         if (FCur.Code == 0 && is(FCur.Text, "ENDTAB"))
-            collect(FBuffer);
+            collect();
     }
 }
 
@@ -699,8 +723,8 @@ void TDxfReader::readBlocks()
         if (FCur.Code != 0 || !is(FCur.Text, "BLOCK"))
             fail(QStringLiteral("a block was expected"));
         auto block = std::make_unique<TCadBlock>();
-        collect(FBuffer);
-        for (const TDxfGroup &g : FBuffer) {
+        collect();
+        for (const TDxfGroup &g : groups()) {
             if (g.Code == 2)
                 block->Name = text(g.Text);
             else if (g.Code == 8)
@@ -714,7 +738,7 @@ void TDxfReader::readBlocks()
         readEntities(block->Entities, "ENDBLK");
         if (!(FCur.Code == 0 && is(FCur.Text, "ENDBLK")))
             fail(QStringLiteral("the block does not end"));
-        collect(FBuffer);
+        collect();
         FDrawing->Blocks.push_back(std::move(block));
     }
 }
@@ -733,8 +757,10 @@ void TDxfReader::readEntities(
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
         if (auto e = readEntity()) {
-            if (paperSpace)
+            if (paperSpace) {
                 paperSpace->push_back(e->PaperSpace);
+                FPaperCount += e->PaperSpace;
+            }
             into.push_back(std::move(e));
         }
     }
@@ -746,12 +772,12 @@ TCadEntityPtr TDxfReader::readEntity()
     TCadEntities kind = ceEntity;
     const QString *kindName = kindOf(name, kind);
     const bool known = kindName != nullptr;
-    collect(FBuffer);
+    collect();
     auto e = FDrawing->NewEntity();
     e->EntType = kind;
     if (known)
         e->EntName = QString(*kindName); // a static text: moved in, nothing counted
-    bool valid = known && interpret(*e, FBuffer);
+    bool valid = known && interpret(*e, groups());
     // Followers: an insert's attributes and a polyline's vertices, up to their SEQEND.
     const bool hasFollowers = (kind == ceInsert && e->Flags == 1) || kind == cePolyline;
     e->Flags = kind == ceInsert ? 0 : e->Flags;
@@ -759,11 +785,11 @@ TCadEntityPtr TDxfReader::readEntity()
         while (FCur.Code == 0 && (is(FCur.Text, "ATTRIB") || is(FCur.Text, "VERTEX"))) {
             const bool vertex = is(FCur.Text, "VERTEX");
             const std::string sub(FCur.Text);
-            collect(FBuffer);
+            collect();
             if (vertex) {
                 TCadVertex v;
                 bool ok = true;
-                for (const TDxfGroup &g : FBuffer) {
+                for (const TDxfGroup &g : groups()) {
                     if (DxfValueType(g.Code) == TDxfValueType::Real && g.Code < 1000
                         && (!std::isfinite(g.Real) || std::fabs(g.Real) > limits::MaxMagnitude))
                         ok = false;
@@ -785,14 +811,14 @@ TCadEntityPtr TDxfReader::readEntity()
                 auto a = FDrawing->NewEntity();
                 a->EntType = ceAttrib;
                 a->EntName = QStringLiteral("ATTRIB");
-                if (interpret(*a, FBuffer))
+                if (interpret(*a, groups()))
                     e->Attribs.push_back(std::move(a));
                 else
                     ++FDrawing->Skipped.InvalidValues;
             }
         }
         if (FCur.Code == 0 && is(FCur.Text, "SEQEND"))
-            collect(FBuffer);
+            collect();
     }
     if (!known) {
         ++FDrawing->Skipped.UnknownEntities;
@@ -818,7 +844,7 @@ TCadEntityPtr TDxfReader::readEntity()
     return e;
 }
 
-bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
+bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
 {
     bool valid = true;
     bool trueColor = false;
@@ -1114,7 +1140,7 @@ bool TDxfReader::interpret(TCadEntity &e, const std::vector<TDxfGroup> &g)
     return valid;
 }
 
-void TDxfReader::readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i)
+void TDxfReader::readHatchPaths(TCadEntity &e, TDxfGroups g, std::size_t &i)
 {
     auto at = [&](int code) { return i < g.size() && g[i].Code == code; };
     auto real = [&](int code, double &out) {
@@ -1250,11 +1276,11 @@ void TDxfReader::readObjects()
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
         const std::string name(FCur.Text);
-        collect(FBuffer);
+        collect();
         if (name == "LAYOUT") {
             LayoutObject layout;
             bool inLayout = false;
-            for (const TDxfGroup &g : FBuffer) {
+            for (const TDxfGroup &g : groups()) {
                 if (g.Code == 100)
                     inLayout = g.Text == "AcDbLayout";
                 else if (inLayout && g.Code == 1)
@@ -1268,7 +1294,7 @@ void TDxfReader::readObjects()
         } else if (name == "IMAGEDEF") {
             std::uint64_t handle = 0;
             QString file;
-            for (const TDxfGroup &g : FBuffer) {
+            for (const TDxfGroup &g : groups()) {
                 if (g.Code == 5)
                     handle = hexHandle(g.Text);
                 else if (g.Code == 1)
@@ -1421,17 +1447,23 @@ void TDxfReader::buildLayouts()
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
     // The space of every entity was noted while reading: no need to visit them all again.
-    model->Entities.reserve(std::size_t(std::count(FPaperSpace.begin(), FPaperSpace.end(), false)));
-    for (std::size_t i = 0; i < d.Entities.size(); ++i)
-        if (!FPaperSpace[i])
-            model->Entities.push_back(d.Entities[i].get());
+    // Most drawings hold none in paper space: then all of them stand in the model.
+    model->Entities.reserve(d.Entities.size() - FPaperCount);
+    if (FPaperCount == 0) {
+        for (const TCadEntityPtr &e : d.Entities)
+            model->Entities.push_back(e.get());
+    } else {
+        for (std::size_t i = 0; i < d.Entities.size(); ++i)
+            if (!FPaperSpace[i])
+                model->Entities.push_back(d.Entities[i].get());
+    }
     if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
         for (const auto &e : b->Entities)
             model->Entities.push_back(e.get());
     for (std::size_t i = 0; i < papers.size(); ++i) {
         const bool active
             = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
-        if (active)
+        if (active && FPaperCount > 0)
             for (std::size_t k = 0; k < d.Entities.size(); ++k)
                 if (FPaperSpace[k])
                     papers[i]->Entities.push_back(d.Entities[k].get());

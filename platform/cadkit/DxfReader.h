@@ -4,10 +4,14 @@
 #include "platform/cadkit/DxfGroups.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <unordered_map>
 
 namespace platform::cadkit {
+
+// The groups of one entity or table entry, as collected.
+using TDxfGroups = std::span<const TDxfGroup>;
 
 // Names (layers, line types, styles, blocks) are few and stand at most entities. KeptName
 // keeps one copy of a name's characters for the program's life and returns a string over it:
@@ -40,15 +44,17 @@ private:
     void readEntitySection();
     void readObjects();
     void skipSection();
-    // The groups up to the next group 0; the current group is the 0 that starts them.
-    void collect(std::vector<TDxfGroup> &into);
+    // Reads the groups up to the next group 0 into the buffer (groups()); the current group is
+    // the 0 that starts them.
+    void collect();
+    TDxfGroups groups() const { return { FBuffer.data(), FBufferCount }; }
     // Reads entities while the current group starts one, until a 0 group named stop.
     // paperSpace, when given, gets the space of every entity read.
     void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop,
         std::vector<bool> *paperSpace = nullptr);
     TCadEntityPtr readEntity();
-    bool interpret(TCadEntity &e, const std::vector<TDxfGroup> &groups);
-    void readHatchPaths(TCadEntity &e, const std::vector<TDxfGroup> &g, std::size_t &i);
+    bool interpret(TCadEntity &e, TDxfGroups groups);
+    void readHatchPaths(TCadEntity &e, TDxfGroups g, std::size_t &i);
     void finish();
     void buildLayouts();
     void makeMTextBlock(TCadEntity &e);
@@ -67,7 +73,9 @@ private:
     TDxfGroup FCur;
     bool FHave = false;
     bool FUtf8 = false;
+    // The groups collect() read: the first FBufferCount; the storage is kept between calls.
     std::vector<TDxfGroup> FBuffer;
+    std::size_t FBufferCount = 0;
     std::unordered_map<std::string, QString> FInterned;
     struct InternSlot
     {
@@ -87,6 +95,7 @@ private:
     std::uint64_t FMaxHandle = 0;
     std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
     std::vector<bool> FPaperSpace; // of the drawing's entities, in their order
+    std::size_t FPaperCount = 0; // of them in paper space
 };
 
 } // namespace platform::cadkit

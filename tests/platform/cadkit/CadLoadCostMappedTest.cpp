@@ -117,6 +117,30 @@ void expectRead(const TCadDrawing &d, const std::vector<Written> &written, unsig
     }
 }
 
+// The page faults the program itself takes while run goes (pages made ready in advance are
+// not among them); -1 where the system counts none.
+template <typename F> long userPageFaults(F run)
+{
+    perf_event_attr attr {};
+    attr.size = sizeof(attr);
+    attr.type = PERF_TYPE_SOFTWARE;
+    attr.config = PERF_COUNT_SW_PAGE_FAULTS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    const int counter = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    if (counter < 0)
+        return -1;
+    auto faults = [&] {
+        long long n = 0;
+        return read(counter, &n, sizeof(n)) == sizeof(n) ? long(n) : -1L;
+    };
+    const long before = faults();
+    run();
+    const long during = faults() - before;
+    close(counter);
+    return during;
+}
+
 void loadSeeds()
 {
     // 12,000 to 30,000 records: several mapped blocks each, and the last one partly filled.
@@ -140,39 +164,38 @@ TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWritten)
     loadSeeds();
 }
 
-TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWrittenWithoutHugePages)
+// Loads a seeded drawing with small pages after the seeded loads and expects fewer page faults
+// than its records' pages divided by share.
+void expectFewFaults(unsigned seed, int entities, long share)
 {
     // For this test's process only: its mappings get small pages.
     ASSERT_EQ(prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
     loadSeeds();
+    std::vector<Written> written;
+    const QByteArray bytes = seededDrawing(seed, entities, written);
+    std::unique_ptr<TCadDrawing> d;
+    const long during = userPageFaults([&] { d = LoadDxf(bytes); });
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    if (during < 0)
+        GTEST_SKIP() << "no page fault counter here";
+    expectRead(*d, written, seed);
+    const long recordPages = long(sizeof(TCadEntity) * written.size() / 4096);
+    EXPECT_LT(during, recordPages / share) << during << " faults, " << recordPages << " pages";
+}
+
+TEST(CadLoadCostMapped, LargeDrawingsReadWhatWasWrittenWithoutHugePages)
+{
     // The records' pages are made ready by the stretch, not faulted in one by one: a load
     // faults far fewer pages than its records fill.
-    std::vector<Written> written;
-    const QByteArray bytes = seededDrawing(7, 40000, written);
-    // The faults the program itself takes (pages made ready in advance are not among them).
-    perf_event_attr attr {};
-    attr.size = sizeof(attr);
-    attr.type = PERF_TYPE_SOFTWARE;
-    attr.config = PERF_COUNT_SW_PAGE_FAULTS;
-    attr.exclude_kernel = 1;
-    attr.exclude_hv = 1;
-    const int counter = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-    if (counter < 0) {
-        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
-        GTEST_SKIP() << "no page fault counter here";
-    }
-    auto faults = [&] {
-        long long n = 0;
-        return read(counter, &n, sizeof(n)) == sizeof(n) ? long(n) : -1L;
-    };
-    const long before = faults();
-    auto d = LoadDxf(bytes);
-    const long during = faults() - before;
-    close(counter);
-    expectRead(*d, written, 7);
-    const long recordPages = long(sizeof(TCadEntity) * written.size() / 4096);
-    EXPECT_LT(during, recordPages / 4) << during << " faults, " << recordPages << " pages";
-    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    expectFewFaults(7, 40000, 4);
+}
+
+TEST(CadLoadCostMapped, ALargerDrawingOnTheBlocksOfGoneOnesFaultsFewPages)
+{
+    // Drawings that go leave their last blocks partly used; a larger one that takes those
+    // blocks goes past what they used, and the pages there are made ready as in a new block.
+    // The heap has served the seeded drawings before, so that its pages come without faults.
+    expectFewFaults(32, 45000, 64);
 }
 
 TEST(CadLoadCostMapped, BlocksOfGoneDrawingsServeTheNextOnesWithinTheLimit)
