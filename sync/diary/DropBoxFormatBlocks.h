@@ -14,11 +14,6 @@ namespace synchronisation::dropboxformat {
 
 [[noreturn]] void Fail(const QString &Text);
 
-// Where the two hex digits of each of a GUID's 16 bytes stand in its 36-character text
-// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", the bytes in the order of the text.
-inline constexpr int GuIDTextDigits[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32,
-    34 };
-
 // Runs Body; any failure other than the format error becomes one, its text kept.
 template <class F> void Guarded(const char *What, F &&Body)
 {

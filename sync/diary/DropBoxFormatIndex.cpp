@@ -19,6 +19,11 @@
 
 #include <QtEndian>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -118,15 +123,6 @@ bool isRubricRecord(std::int32_t TypeID)
 
 // ---- writer --------------------------------------------------------------------------------
 
-// The two lower-case hex digits of every byte.
-constexpr auto HexPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs {};
-    constexpr char Hex[] = "0123456789abcdef";
-    for (int b = 0; b < 256; ++b)
-        pairs[std::size_t(b)] = { Hex[b >> 4], Hex[b & 0xF] };
-    return pairs;
-}();
-
 // The tagged writer of the index, which also puts the texts of GUIDs and of the reports'
 // dates and times straight into its buffer, byte for byte as their QString forms would go.
 class TIndexStreamWriter : public TSyncBinaryWriter
@@ -144,16 +140,15 @@ public:
         }
         unsigned char *bytes = Reserve(4 + 36);
         qToLittleEndian<std::int32_t>(36, bytes);
+        // The 32 digits in the order of the text, then cut into its five groups.
+        char digits[32];
+        hexDigits(Value, digits);
         char *out = reinterpret_cast<char *>(bytes + 4);
-        // Two digits per byte, the bytes in the order of the text.
-        const unsigned char parts[16] = { std::uint8_t(Value.data1 >> 24),
-            std::uint8_t(Value.data1 >> 16), std::uint8_t(Value.data1 >> 8),
-            std::uint8_t(Value.data1), std::uint8_t(Value.data2 >> 8), std::uint8_t(Value.data2),
-            std::uint8_t(Value.data3 >> 8), std::uint8_t(Value.data3), Value.data4[0],
-            Value.data4[1], Value.data4[2], Value.data4[3], Value.data4[4], Value.data4[5],
-            Value.data4[6], Value.data4[7] };
-        for (int i = 0; i < 16; ++i)
-            std::memcpy(out + GuIDTextDigits[i], HexPairs[parts[i]].data(), 2);
+        std::memcpy(out, digits, 8);
+        std::memcpy(out + 9, digits + 8, 4);
+        std::memcpy(out + 14, digits + 12, 4);
+        std::memcpy(out + 19, digits + 16, 4);
+        std::memcpy(out + 24, digits + 20, 12);
         out[8] = out[13] = out[18] = out[23] = '-';
         Commit(4 + 36);
     }
@@ -181,6 +176,40 @@ public:
         Commit(4 + 8);
         return true;
     }
+
+private:
+    // The two lower-case hex digits of each of the GUID's 16 bytes, the bytes in the order
+    // of its text (the first three fields from their highest byte).
+    static void hexDigits(const QUuid &Value, char (&Digits)[32])
+    {
+        const std::uint64_t head = std::uint64_t(qbswap(Value.data1))
+            | std::uint64_t(qbswap(Value.data2)) << 32 | std::uint64_t(qbswap(Value.data3)) << 48;
+        std::uint64_t tail;
+        std::memcpy(&tail, Value.data4, sizeof tail);
+#ifdef __SSE2__
+        const __m128i bytes = _mm_set_epi64x(std::int64_t(tail), std::int64_t(head));
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i low = _mm_and_si128(bytes, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        // '0' + n, and 'a' - 10 + n above 9.
+        const auto digits = [](__m128i Values) {
+            const __m128i letters = _mm_and_si128(
+                _mm_cmpgt_epi8(Values, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+            return _mm_add_epi8(_mm_add_epi8(Values, _mm_set1_epi8('0')), letters);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Digits), digits(_mm_unpacklo_epi8(high, low)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(Digits + 16), digits(_mm_unpackhi_epi8(high, low)));
+#else
+        constexpr char Hex[] = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) {
+            const unsigned byte
+                = unsigned((i < 8 ? head >> (8 * i) : tail >> (8 * (i - 8))) & 0xFF);
+            Digits[2 * i] = Hex[byte >> 4];
+            Digits[2 * i + 1] = Hex[byte & 0xF];
+        }
+#endif
+    }
 };
 
 class TIndexWriter
@@ -195,29 +224,42 @@ public:
     void Item(TSyncMetaItem *Item);
 
 private:
-    // Every child in its order; the children of a meta item are meta items. The next child
-    // is fetched into the cache while this one is written: walking a large tree, most of
-    // the time goes into waiting for items.
+    // Every child in its order; the children of a meta item are meta items. Walking a large
+    // tree, most of the time goes into waiting for items, so the walk fetches them ahead: the
+    // first Ahead children of an item while the item before it is written, the later ones
+    // Ahead places before their turn.
     static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
         const TDataClassNodeList &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
-        for (qsizetype i = 0; i < count && i < Ahead; ++i)
-            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
+        if (count > 0)
+            prefetchChildren(static_cast<const TSyncMetaItem *>(at[0]));
         for (qsizetype i = 0; i < count; ++i) {
             if (i + Ahead < count)
                 PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + Ahead]));
-            // The item after this one is in the cache by now: its children's list and its
-            // text are fetched as well.
+            // The item after this one is in the cache by now: its children and its text are
+            // fetched as well, and the list of children of the one after it.
             if (i + 1 < count) {
                 const auto *next = static_cast<const TSyncMetaItem *>(at[i + 1]);
-                PrefetchForRead(next->ItemNodes().constData());
+                prefetchChildren(next);
                 PrefetchForRead(next->OwnDisplayText().constData());
             }
+            if (i + 2 < count)
+                PrefetchForRead(
+                    static_cast<const TSyncMetaItem *>(at[i + 2])->ItemNodes().constData());
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
+    }
+    // The first Ahead children of an item that is in the cache.
+    static void prefetchChildren(const TSyncMetaItem *Item)
+    {
+        const TDataClassNodeList &nodes = Item->ItemNodes();
+        const qsizetype count = std::min(nodes.size(), Ahead);
+        TDataClassNodeBase *const *at = nodes.constData();
+        for (qsizetype i = 0; i < count; ++i)
+            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
     }
     void guid(const QUuid &Value) { W.WriteGuIDText(Value); }
     // The item's display text, written from the item's own text without a copy.
@@ -1150,8 +1192,8 @@ void TLegacyReader::Books(TSyncMetaItem *Books)
         const QUuid guid = this->guid(true);
         const QString name = text();
         StreamReadInt64(FSource);
-        auto *book = new TSyncMetaBook(TDataInfo::Get(vkBook), false, Books, 0, sort, guid, name,
-            0, 0, 0, QString(), QString(), 0, 0, 0, QString(), QString(), 0, false);
+        auto *book = new TSyncMetaBook(TDataInfo::Get(vkBook), false, Books, 0, sort, guid, name, 0,
+            0, 0, QString(), QString(), 0, 0, 0, QString(), QString(), 0, false);
         book->AddStaticChilds();
         const std::int32_t reports = count(MinLegacyRepo, "reports");
         for (std::int32_t r = 0; r < reports; ++r)
