@@ -624,6 +624,7 @@ private:
             Fail(QStringLiteral("A date-time of block %1 is out of range.").arg(R.BlockTag()));
         return value;
     }
+    bool takeFieldsText(bool Date, TDateTime &Value);
     QUuid requiredGuID()
     {
         const QUuid value = ReadGuIDText(R);
@@ -686,6 +687,40 @@ private:
     const bool FDebug;
     const bool FFrom2015;
 };
+
+// A report's date ("dd?MM?yy", see parseIndexDate) or time ("hh:mm:ss", as ParseTimeText
+// reads it) of eight ASCII bytes that make a valid value, taken straight out of a stream held
+// in memory; false (nothing read) for any other text, which then goes the common way.
+bool TIndexReader::takeFieldsText(bool Date, TDateTime &Value)
+{
+    if (R.BlockNumber() < 0)
+        return false;
+    const TStreamSource source = TStreamSource::Direct(*R.Stream());
+    const char *bytes = source.Look(4 + 8);
+    if (!bytes || qFromLittleEndian<std::int32_t>(bytes) != 8)
+        return false;
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(bytes + 4);
+    int fields[3] = { 0, 0, 0 };
+    for (int i = 0; i < 8; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+    }
+    // A time with a blank after its minutes has no seconds.
+    const int count = !Date && text[5] == ' ' ? 2 : 3;
+    for (int i = 0; i < count; ++i) {
+        const unsigned a = text[3 * i] - unsigned('0'), b = text[3 * i + 1] - unsigned('0');
+        if (a > 9 || b > 9)
+            return false;
+        fields[i] = int(a * 10 + b);
+    }
+    const bool valid = Date
+        ? platform::rtl::TryEncodeDate(2000 + fields[2], fields[1], fields[0], Value)
+        : platform::rtl::TryEncodeTime(fields[0], fields[1], fields[2], 0, Value);
+    if (!valid)
+        return false;
+    source.Take(4 + 8);
+    return true;
+}
 
 void TIndexReader::Books(TSyncMetaItem *Books)
 {
@@ -817,16 +852,24 @@ void TIndexReader::repo(TSyncMetaBook *Book)
     const TDateTime pc = dateTime();
     const QUuid guid = requiredGuID();
     const QString name = R.ReadString();
-    const QString date = R.ReadString();
-    const QString from = R.ReadString();
-    const QString till = R.ReadString();
+    // The texts as the writer makes them are read without a text of their own; the others
+    // are parsed once the block is known to be whole.
+    TDateTime dateValue = 0, fromValue = 0, tillValue = 0;
+    const bool dateTaken = takeFieldsText(true, dateValue);
+    const QString date = dateTaken ? QString() : R.ReadString();
+    const bool fromTaken = takeFieldsText(false, fromValue);
+    const QString from = fromTaken ? QString() : R.ReadString();
+    const bool tillTaken = takeFieldsText(false, tillValue);
+    const QString till = tillTaken ? QString() : R.ReadString();
     const std::int32_t closed = R.ReadInt32();
     checkEnd();
-    TDateTime dateValue = 0, fromValue = 0, tillValue = 0;
     Guarded("TSyncDropBoxStorage.ReadRepo_2015", [&] {
-        dateValue = parseIndexDate(date);
-        fromValue = ParseTimeText(from);
-        tillValue = ParseTimeText(till);
+        if (!dateTaken)
+            dateValue = parseIndexDate(date);
+        if (!fromTaken)
+            fromValue = ParseTimeText(from);
+        if (!tillTaken)
+            tillValue = ParseTimeText(till);
     });
     auto *report = new TSyncMetaRepo(
         Book->RepsRoot(), 0, sort, my, pc, guid, name, dateValue, fromValue, tillValue, closed, 0);
