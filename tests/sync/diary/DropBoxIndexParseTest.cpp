@@ -23,13 +23,6 @@ using varnoktest::YearScope;
 
 namespace {
 
-// The same bytes, read only through the stream's own calls.
-class TCallsStream : public TMemoryStream
-{
-public:
-    using TMemoryStream::TMemoryStream;
-};
-
 // A block holding the text as a counted UTF-8 string, then a marker number.
 QByteArray blockWith(const QByteArray &Text)
 {
@@ -319,20 +312,6 @@ const TSyncMetaRepo *firstReport(const TSyncMetaItem *Item)
             return report;
     }
     return nullptr;
-}
-
-// The dump of the tree parsed from Index, or the text of the error the parse raised.
-template <class Stream> QStringList parsedIndex(const QByteArray &Index)
-{
-    Root root;
-    Stream stream(Index);
-    TDropBoxRecordCache cache;
-    try {
-        TDropBoxFormats(cache, nullptr).ParseIndex(stream, root.item.get());
-    } catch (const std::exception &e) {
-        return { QStringLiteral("raised: ") + QString::fromUtf8(e.what()) };
-    }
-    return dump(root.item.get());
 }
 
 // Reports' date and time texts of seeded kinds read to the values (or the error) of the
