@@ -97,24 +97,45 @@ TSyncMetaItem *childOfType(TSyncMetaItem *Parent, std::int32_t TypeID)
     return nullptr;
 }
 
-// The report's group of a rubric number. The report makes its groups as its own children:
-// they are looked for there first, and only then the whole report is searched as the common
-// look-up does, so that a report without its group finds what that finds.
-TSyncMetaItem *rubricGroup(TSyncMetaItem *Report, std::int32_t Number)
+// The report's groups by rubric number. The report makes its groups as its own children:
+// they are looked for there first, the first child of each group type taken in one pass over
+// them, and only then the whole report is searched as the common look-up does, so that a
+// report without its group finds what that finds. The reader adds no groups to the report, so
+// the pass holds for all of its rubric blocks.
+class TReportGroups
 {
-    std::int32_t type = 0;
-    if (Number >= 0 && Number <= 14)
-        type = vkMetaRubrikAlge + Number;
-    else if (Number == 18)
-        type = vkMetaRubrikLast;
-    else
-        return nullptr;
-    for (TDataClassNodeBase *child : Report->ItemNodes()) {
-        if (child->TypeID() == type)
-            return static_cast<TSyncMetaItem *>(child);
+public:
+    explicit TReportGroups(TSyncMetaItem *Report)
+        : FReport(Report)
+    {
     }
-    return GetRubrikRoot(Report, Number);
-}
+    TSyncMetaItem *Find(std::int32_t Number)
+    {
+        std::int32_t type = 0;
+        if (Number >= 0 && Number <= 14)
+            type = vkMetaRubrikAlge + Number;
+        else if (Number == 18)
+            type = vkMetaRubrikLast;
+        else
+            return nullptr;
+        if (!FKnown) {
+            for (TDataClassNodeBase *child : FReport->ItemNodes()) {
+                const std::int32_t at = child->TypeID() - vkMetaRubrikAlge;
+                if (at >= 0 && at < std::int32_t(FGroups.size()) && !FGroups[std::size_t(at)])
+                    FGroups[std::size_t(at)] = static_cast<TSyncMetaItem *>(child);
+            }
+            FKnown = true;
+        }
+        if (TSyncMetaItem *group = FGroups[std::size_t(type - vkMetaRubrikAlge)])
+            return group;
+        return GetRubrikRoot(FReport, Number);
+    }
+
+private:
+    TSyncMetaItem *FReport;
+    bool FKnown = false;
+    std::array<TSyncMetaItem *, vkMetaRubrikLast - vkMetaRubrikAlge + 1> FGroups {};
+};
 
 bool isRubricRecord(std::int32_t TypeID)
 {
@@ -875,6 +896,7 @@ void TIndexReader::repo(TSyncMetaBook *Book)
         Book->RepsRoot(), 0, sort, my, pc, guid, name, dateValue, fromValue, tillValue, closed, 0);
     TDateTime personMy[3] = { 0, 0, 0 };
     TDateTime personPc[3] = { 0, 0, 0 };
+    TReportGroups groups(report);
     TSyncMetaItem *group = nullptr;
     TSyncMetaItem *files = nullptr;
     std::int32_t childType = 0;
@@ -917,7 +939,7 @@ void TIndexReader::repo(TSyncMetaBook *Book)
             if (FDebug)
                 caption(QStringLiteral("TSyncDropBoxStorage.ReadRepo_2015 -> BINTAG_RUBRIK: ")
                     + QString::number(number));
-            group = rubricGroup(report, number);
+            group = groups.Find(number);
             files = childOfType(group, vkMetaRubrikFiles);
             childType = group ? group->DataInfo()->ChildTypeID() : 0;
             if (!group)
