@@ -26,19 +26,16 @@ void Fail(const QString &Text)
     throw EDropBoxFormatException(Text);
 }
 
-bool NextBlock(TSyncBinaryReader &Reader)
+bool EndOfBlocks(TSyncBinaryReader &Reader)
 {
-    if (Reader.NextBlock())
-        return true;
     if (Reader.Stream()->Position() < Reader.Stream()->Size())
         Fail(QStringLiteral("The file ends inside a block header."));
     return false;
 }
 
-void CheckBlockEnd(TSyncBinaryReader &Reader)
+void FailBlockEnd(TSyncBinaryReader &Reader)
 {
-    if (Reader.BlockNumber() < 0 || Reader.BlockPosition() > Reader.BlockSize())
-        Fail(QStringLiteral("Block %1 ends inside a value.").arg(Reader.BlockTag()));
+    Fail(QStringLiteral("Block %1 ends inside a value.").arg(Reader.BlockTag()));
 }
 
 namespace {
@@ -361,7 +358,8 @@ void TDropBoxFormats::ReadDataFile(TStream &Stream, std::int32_t DefaultType,
     });
 }
 
-void TDropBoxFormats::ReadRubricFile(TStream &Stream, std::int32_t RecordType, std::int32_t PictureType)
+void TDropBoxFormats::ReadRubricFile(
+    TStream &Stream, std::int32_t RecordType, std::int32_t PictureType)
 {
     readGuarded(FCache, "TSyncDropBoxStorage.ReadRubricFile", [&] {
         const std::int32_t first = StreamReadInt32(TStreamSource(Stream));
@@ -387,8 +385,7 @@ void TDropBoxFormats::ReadTalk2014File(TStream &Stream, TSyncFullTalk2014 &Talk)
             return;
         }
         TSyncBinaryReader reader(&Stream, version);
-        readDataBlocks(
-            FDataContext, FCache, reader, vkTalkItem, vkTalkBild, &Talk, dbxTagTalk2014);
+        readDataBlocks(FDataContext, FCache, reader, vkTalkItem, vkTalkBild, &Talk, dbxTagTalk2014);
     });
 }
 
@@ -438,9 +435,8 @@ QByteArray TDropBoxFormats::WriteRecordStream(TSyncFullDataVK &Record)
 
 void TDropBoxFormats::ReadRecordStream(TStream &Stream, TSyncFullDataVK &Record)
 {
-    Guarded("TSyncDropBoxStorage.ReadRecordStream", [&] {
-        readCountedRecord(FDataContext, Stream, Record);
-    });
+    Guarded("TSyncDropBoxStorage.ReadRecordStream",
+        [&] { readCountedRecord(FDataContext, Stream, Record); });
 }
 
 // ---- envelope ------------------------------------------------------------------------------

@@ -14,11 +14,6 @@ namespace synchronisation::dropboxformat {
 
 [[noreturn]] void Fail(const QString &Text);
 
-// Where the two hex digits of each of a GUID's 16 bytes stand in its 36-character text
-// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", the bytes in the order of the text.
-inline constexpr int GuIDTextDigits[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32,
-    34 };
-
 // Runs Body; any failure other than the format error becomes one, its text kept.
 template <class F> void Guarded(const char *What, F &&Body)
 {
@@ -34,11 +29,23 @@ template <class F> void Guarded(const char *What, F &&Body)
     }
 }
 
+// After the last block: false at the clean end of the stream, the format error when bytes
+// are left over that hold no whole block header.
+bool EndOfBlocks(TSyncBinaryReader &Reader);
+[[noreturn]] void FailBlockEnd(TSyncBinaryReader &Reader);
+
 // Moves to the next block. False only at the clean end of the stream: bytes left over that
 // hold no whole block header raise the format error.
-bool NextBlock(TSyncBinaryReader &Reader);
+inline bool NextBlock(TSyncBinaryReader &Reader)
+{
+    return Reader.NextBlock() || EndOfBlocks(Reader);
+}
 // The values read from the current block must lie inside it.
-void CheckBlockEnd(TSyncBinaryReader &Reader);
+inline void CheckBlockEnd(TSyncBinaryReader &Reader)
+{
+    if (Reader.BlockNumber() < 0 || Reader.BlockPosition() > Reader.BlockSize())
+        FailBlockEnd(Reader);
+}
 // A GUID text: empty or blank is the empty GUID, anything else must be a GUID.
 QUuid ReadGuIDText(TSyncBinaryReader &Reader);
 // A count of entries that take at least MinBytes each: negative counts and counts that

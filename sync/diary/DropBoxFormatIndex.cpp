@@ -19,6 +19,11 @@
 
 #include <QtEndian>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -92,24 +97,45 @@ TSyncMetaItem *childOfType(TSyncMetaItem *Parent, std::int32_t TypeID)
     return nullptr;
 }
 
-// The report's group of a rubric number. The report makes its groups as its own children:
-// they are looked for there first, and only then the whole report is searched as the common
-// look-up does, so that a report without its group finds what that finds.
-TSyncMetaItem *rubricGroup(TSyncMetaItem *Report, std::int32_t Number)
+// The report's groups by rubric number. The report makes its groups as its own children:
+// they are looked for there first, the first child of each group type taken in one pass over
+// them, and only then the whole report is searched as the common look-up does, so that a
+// report without its group finds what that finds. The reader adds no groups to the report, so
+// the pass holds for all of its rubric blocks.
+class TReportGroups
 {
-    std::int32_t type = 0;
-    if (Number >= 0 && Number <= 14)
-        type = vkMetaRubrikAlge + Number;
-    else if (Number == 18)
-        type = vkMetaRubrikLast;
-    else
-        return nullptr;
-    for (TDataClassNodeBase *child : Report->ItemNodes()) {
-        if (child->TypeID() == type)
-            return static_cast<TSyncMetaItem *>(child);
+public:
+    explicit TReportGroups(TSyncMetaItem *Report)
+        : FReport(Report)
+    {
     }
-    return GetRubrikRoot(Report, Number);
-}
+    TSyncMetaItem *Find(std::int32_t Number)
+    {
+        std::int32_t type = 0;
+        if (Number >= 0 && Number <= 14)
+            type = vkMetaRubrikAlge + Number;
+        else if (Number == 18)
+            type = vkMetaRubrikLast;
+        else
+            return nullptr;
+        if (!FKnown) {
+            for (TDataClassNodeBase *child : FReport->ItemNodes()) {
+                const std::int32_t at = child->TypeID() - vkMetaRubrikAlge;
+                if (at >= 0 && at < std::int32_t(FGroups.size()) && !FGroups[std::size_t(at)])
+                    FGroups[std::size_t(at)] = static_cast<TSyncMetaItem *>(child);
+            }
+            FKnown = true;
+        }
+        if (TSyncMetaItem *group = FGroups[std::size_t(type - vkMetaRubrikAlge)])
+            return group;
+        return GetRubrikRoot(FReport, Number);
+    }
+
+private:
+    TSyncMetaItem *FReport;
+    bool FKnown = false;
+    std::array<TSyncMetaItem *, vkMetaRubrikLast - vkMetaRubrikAlge + 1> FGroups {};
+};
 
 bool isRubricRecord(std::int32_t TypeID)
 {
@@ -117,15 +143,6 @@ bool isRubricRecord(std::int32_t TypeID)
 }
 
 // ---- writer --------------------------------------------------------------------------------
-
-// The two lower-case hex digits of every byte.
-constexpr auto HexPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs {};
-    constexpr char Hex[] = "0123456789abcdef";
-    for (int b = 0; b < 256; ++b)
-        pairs[std::size_t(b)] = { Hex[b >> 4], Hex[b & 0xF] };
-    return pairs;
-}();
 
 // The tagged writer of the index, which also puts the texts of GUIDs and of the reports'
 // dates and times straight into its buffer, byte for byte as their QString forms would go.
@@ -144,16 +161,15 @@ public:
         }
         unsigned char *bytes = Reserve(4 + 36);
         qToLittleEndian<std::int32_t>(36, bytes);
+        // The 32 digits in the order of the text, then cut into its five groups.
+        char digits[32];
+        hexDigits(Value, digits);
         char *out = reinterpret_cast<char *>(bytes + 4);
-        // Two digits per byte, the bytes in the order of the text.
-        const unsigned char parts[16] = { std::uint8_t(Value.data1 >> 24),
-            std::uint8_t(Value.data1 >> 16), std::uint8_t(Value.data1 >> 8),
-            std::uint8_t(Value.data1), std::uint8_t(Value.data2 >> 8), std::uint8_t(Value.data2),
-            std::uint8_t(Value.data3 >> 8), std::uint8_t(Value.data3), Value.data4[0],
-            Value.data4[1], Value.data4[2], Value.data4[3], Value.data4[4], Value.data4[5],
-            Value.data4[6], Value.data4[7] };
-        for (int i = 0; i < 16; ++i)
-            std::memcpy(out + GuIDTextDigits[i], HexPairs[parts[i]].data(), 2);
+        std::memcpy(out, digits, 8);
+        std::memcpy(out + 9, digits + 8, 4);
+        std::memcpy(out + 14, digits + 12, 4);
+        std::memcpy(out + 19, digits + 16, 4);
+        std::memcpy(out + 24, digits + 20, 12);
         out[8] = out[13] = out[18] = out[23] = '-';
         Commit(4 + 36);
     }
@@ -181,6 +197,40 @@ public:
         Commit(4 + 8);
         return true;
     }
+
+private:
+    // The two lower-case hex digits of each of the GUID's 16 bytes, the bytes in the order
+    // of its text (the first three fields from their highest byte).
+    static void hexDigits(const QUuid &Value, char (&Digits)[32])
+    {
+        const std::uint64_t head = std::uint64_t(qbswap(Value.data1))
+            | std::uint64_t(qbswap(Value.data2)) << 32 | std::uint64_t(qbswap(Value.data3)) << 48;
+        std::uint64_t tail;
+        std::memcpy(&tail, Value.data4, sizeof tail);
+#ifdef __SSE2__
+        const __m128i bytes = _mm_set_epi64x(std::int64_t(tail), std::int64_t(head));
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i low = _mm_and_si128(bytes, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        // '0' + n, and 'a' - 10 + n above 9.
+        const auto digits = [](__m128i Values) {
+            const __m128i letters = _mm_and_si128(
+                _mm_cmpgt_epi8(Values, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+            return _mm_add_epi8(_mm_add_epi8(Values, _mm_set1_epi8('0')), letters);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Digits), digits(_mm_unpacklo_epi8(high, low)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(Digits + 16), digits(_mm_unpackhi_epi8(high, low)));
+#else
+        constexpr char Hex[] = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) {
+            const unsigned byte
+                = unsigned((i < 8 ? head >> (8 * i) : tail >> (8 * (i - 8))) & 0xFF);
+            Digits[2 * i] = Hex[byte >> 4];
+            Digits[2 * i + 1] = Hex[byte & 0xF];
+        }
+#endif
+    }
 };
 
 class TIndexWriter
@@ -195,29 +245,42 @@ public:
     void Item(TSyncMetaItem *Item);
 
 private:
-    // Every child in its order; the children of a meta item are meta items. The next child
-    // is fetched into the cache while this one is written: walking a large tree, most of
-    // the time goes into waiting for items.
+    // Every child in its order; the children of a meta item are meta items. Walking a large
+    // tree, most of the time goes into waiting for items, so the walk fetches them ahead: the
+    // first Ahead children of an item while the item before it is written, the later ones
+    // Ahead places before their turn.
     static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
         const TDataClassNodeList &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
-        for (qsizetype i = 0; i < count && i < Ahead; ++i)
-            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
+        if (count > 0)
+            prefetchChildren(static_cast<const TSyncMetaItem *>(at[0]));
         for (qsizetype i = 0; i < count; ++i) {
             if (i + Ahead < count)
                 PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + Ahead]));
-            // The item after this one is in the cache by now: its children's list and its
-            // text are fetched as well.
+            // The item after this one is in the cache by now: its children and its text are
+            // fetched as well, and the list of children of the one after it.
             if (i + 1 < count) {
                 const auto *next = static_cast<const TSyncMetaItem *>(at[i + 1]);
-                PrefetchForRead(next->ItemNodes().constData());
+                prefetchChildren(next);
                 PrefetchForRead(next->OwnDisplayText().constData());
             }
+            if (i + 2 < count)
+                PrefetchForRead(
+                    static_cast<const TSyncMetaItem *>(at[i + 2])->ItemNodes().constData());
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
+    }
+    // The first Ahead children of an item that is in the cache.
+    static void prefetchChildren(const TSyncMetaItem *Item)
+    {
+        const TDataClassNodeList &nodes = Item->ItemNodes();
+        const qsizetype count = std::min(nodes.size(), Ahead);
+        TDataClassNodeBase *const *at = nodes.constData();
+        for (qsizetype i = 0; i < count; ++i)
+            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
     }
     void guid(const QUuid &Value) { W.WriteGuIDText(Value); }
     // The item's display text, written from the item's own text without a copy.
@@ -582,6 +645,7 @@ private:
             Fail(QStringLiteral("A date-time of block %1 is out of range.").arg(R.BlockTag()));
         return value;
     }
+    bool takeFieldsText(bool Date, TDateTime &Value);
     QUuid requiredGuID()
     {
         const QUuid value = ReadGuIDText(R);
@@ -644,6 +708,40 @@ private:
     const bool FDebug;
     const bool FFrom2015;
 };
+
+// A report's date ("dd?MM?yy", see parseIndexDate) or time ("hh:mm:ss", as ParseTimeText
+// reads it) of eight ASCII bytes that make a valid value, taken straight out of a stream held
+// in memory; false (nothing read) for any other text, which then goes the common way.
+bool TIndexReader::takeFieldsText(bool Date, TDateTime &Value)
+{
+    if (R.BlockNumber() < 0)
+        return false;
+    const TStreamSource source = TStreamSource::Direct(*R.Stream());
+    const char *bytes = source.Look(4 + 8);
+    if (!bytes || qFromLittleEndian<std::int32_t>(bytes) != 8)
+        return false;
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(bytes + 4);
+    int fields[3] = { 0, 0, 0 };
+    for (int i = 0; i < 8; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+    }
+    // A time with a blank after its minutes has no seconds.
+    const int count = !Date && text[5] == ' ' ? 2 : 3;
+    for (int i = 0; i < count; ++i) {
+        const unsigned a = text[3 * i] - unsigned('0'), b = text[3 * i + 1] - unsigned('0');
+        if (a > 9 || b > 9)
+            return false;
+        fields[i] = int(a * 10 + b);
+    }
+    const bool valid = Date
+        ? platform::rtl::TryEncodeDate(2000 + fields[2], fields[1], fields[0], Value)
+        : platform::rtl::TryEncodeTime(fields[0], fields[1], fields[2], 0, Value);
+    if (!valid)
+        return false;
+    source.Take(4 + 8);
+    return true;
+}
 
 void TIndexReader::Books(TSyncMetaItem *Books)
 {
@@ -775,21 +873,30 @@ void TIndexReader::repo(TSyncMetaBook *Book)
     const TDateTime pc = dateTime();
     const QUuid guid = requiredGuID();
     const QString name = R.ReadString();
-    const QString date = R.ReadString();
-    const QString from = R.ReadString();
-    const QString till = R.ReadString();
+    // The texts as the writer makes them are read without a text of their own; the others
+    // are parsed once the block is known to be whole.
+    TDateTime dateValue = 0, fromValue = 0, tillValue = 0;
+    const bool dateTaken = takeFieldsText(true, dateValue);
+    const QString date = dateTaken ? QString() : R.ReadString();
+    const bool fromTaken = takeFieldsText(false, fromValue);
+    const QString from = fromTaken ? QString() : R.ReadString();
+    const bool tillTaken = takeFieldsText(false, tillValue);
+    const QString till = tillTaken ? QString() : R.ReadString();
     const std::int32_t closed = R.ReadInt32();
     checkEnd();
-    TDateTime dateValue = 0, fromValue = 0, tillValue = 0;
     Guarded("TSyncDropBoxStorage.ReadRepo_2015", [&] {
-        dateValue = parseIndexDate(date);
-        fromValue = ParseTimeText(from);
-        tillValue = ParseTimeText(till);
+        if (!dateTaken)
+            dateValue = parseIndexDate(date);
+        if (!fromTaken)
+            fromValue = ParseTimeText(from);
+        if (!tillTaken)
+            tillValue = ParseTimeText(till);
     });
     auto *report = new TSyncMetaRepo(
         Book->RepsRoot(), 0, sort, my, pc, guid, name, dateValue, fromValue, tillValue, closed, 0);
     TDateTime personMy[3] = { 0, 0, 0 };
     TDateTime personPc[3] = { 0, 0, 0 };
+    TReportGroups groups(report);
     TSyncMetaItem *group = nullptr;
     TSyncMetaItem *files = nullptr;
     std::int32_t childType = 0;
@@ -832,7 +939,7 @@ void TIndexReader::repo(TSyncMetaBook *Book)
             if (FDebug)
                 caption(QStringLiteral("TSyncDropBoxStorage.ReadRepo_2015 -> BINTAG_RUBRIK: ")
                     + QString::number(number));
-            group = rubricGroup(report, number);
+            group = groups.Find(number);
             files = childOfType(group, vkMetaRubrikFiles);
             childType = group ? group->DataInfo()->ChildTypeID() : 0;
             if (!group)
@@ -1150,8 +1257,8 @@ void TLegacyReader::Books(TSyncMetaItem *Books)
         const QUuid guid = this->guid(true);
         const QString name = text();
         StreamReadInt64(FSource);
-        auto *book = new TSyncMetaBook(TDataInfo::Get(vkBook), false, Books, 0, sort, guid, name,
-            0, 0, 0, QString(), QString(), 0, 0, 0, QString(), QString(), 0, false);
+        auto *book = new TSyncMetaBook(TDataInfo::Get(vkBook), false, Books, 0, sort, guid, name, 0,
+            0, 0, QString(), QString(), 0, 0, 0, QString(), QString(), 0, false);
         book->AddStaticChilds();
         const std::int32_t reports = count(MinLegacyRepo, "reports");
         for (std::int32_t r = 0; r < reports; ++r)

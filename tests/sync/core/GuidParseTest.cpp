@@ -131,3 +131,77 @@ TEST(GuidParse, EachPositionIsChecked)
         }
     }
 }
+
+namespace {
+
+// The reference: the canonical parse as it read the digits before, one table look-up per
+// digit.
+bool referenceCanonical(const QByteArray &Text, QUuid &Out)
+{
+    const auto hex = [](char C) -> int {
+        if (C >= '0' && C <= '9')
+            return C - '0';
+        if (C >= 'a' && C <= 'f')
+            return C - 'a' + 10;
+        if (C >= 'A' && C <= 'F')
+            return C - 'A' + 10;
+        return -1;
+    };
+    QByteArray text = Text;
+    if (text.size() == 38) {
+        if (text.front() != '{' || text.back() != '}')
+            return false;
+        text = text.mid(1, 36);
+    } else if (text.size() != 36) {
+        return false;
+    }
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return false;
+    const int positions[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i) {
+        const int high = hex(text[positions[i]]), low = hex(text[positions[i] + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = std::uint8_t(high << 4 | low);
+    }
+    Out = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
+    return true;
+}
+
+} // namespace
+
+// Seeded canonical texts of random digits in either case, with and without braces, and with
+// one to three bytes of any value put in at random places: the direct parse agrees with the
+// reference, as UTF-8 and as UTF-16 (Latin-1), and ParseGuid with QUuid::fromString.
+TEST(GuidParse, SeededTextsReadAsTheReference)
+{
+    std::mt19937 random(713);
+    const char digits[] = "0123456789abcdefABCDEF";
+    int canonical = 0;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray text(36, '-');
+        for (int i = 0; i < 36; ++i) {
+            if (i != 8 && i != 13 && i != 18 && i != 23)
+                text[i] = digits[random() % 22];
+        }
+        if (random() % 2)
+            text = "{" + text + "}";
+        for (int k = int(random() % 4); k > 0; --k)
+            text[qsizetype(random() % std::uint32_t(text.size()))] = char(random() % 256);
+        SCOPED_TRACE(text.toHex().constData());
+        QUuid expected, direct, wide;
+        const bool reference = referenceCanonical(text, expected);
+        canonical += reference ? 1 : 0;
+        ASSERT_EQ(ParseCanonicalGuid(QUtf8StringView(text), direct), reference);
+        ASSERT_EQ(ParseCanonicalGuid(QStringView(QString::fromLatin1(text)), wide), reference);
+        if (reference) {
+            ASSERT_EQ(direct, expected);
+            ASSERT_EQ(wide, expected);
+        }
+        ASSERT_EQ(ParseGuid(QUtf8StringView(text)), QUuid::fromString(QUtf8StringView(text)));
+    }
+    // Both canonical texts and others were met, many times.
+    EXPECT_GT(canonical, 700);
+    EXPECT_LT(canonical, 2300);
+}

@@ -4,9 +4,11 @@
 // a diary tree with every kind of index item, a dump of a tree that two trees compare by, and
 // the blocks of the folder's files put together by hand from the format's tables.
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "sync/core/AppContext.h"
 #include "sync/core/DataInfo.h"
 #include "sync/core/SyncMetaItem.h"
+#include "sync/diary/DropBoxFormat.h"
 #include "sync/diary/SyncMetaVK.h"
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/texts/SyncLanguage.h"
@@ -139,8 +141,8 @@ inline TSyncMetaItem *childOfType(TSyncMetaItem *Parent, std::int32_t TypeID)
     return nullptr;
 }
 
-inline TSyncMetaBook *newBook(TSyncMetaItem *Parent, std::int32_t Type, int Sort, const QUuid &GuID,
-    const QString &Name)
+inline TSyncMetaBook *newBook(
+    TSyncMetaItem *Parent, std::int32_t Type, int Sort, const QUuid &GuID, const QString &Name)
 {
     auto *book = new TSyncMetaBook(TDataInfo::Get(Type), false, Parent, 0, Sort, GuID, Name, 0, 0,
         0, QString(), QString(), 0, 0, 0, QString(), QString(), 0, false);
@@ -155,7 +157,8 @@ inline TSyncMetaItem *buildTree(TSyncMetaItem *Root, const TreeOptions &Options)
 {
     int n = 1;
     auto next = [&] { return guidOf(n++); };
-    auto stampOf = [&](int k) { return at(2023, 1 + k % 12, 1 + k % 28, k % 24, k % 60, (k * 7) % 60); };
+    auto stampOf
+        = [&](int k) { return at(2023, 1 + k % 12, 1 + k % 28, k % 24, k % 60, (k * 7) % 60); };
     TSyncMetaItem *books = TSyncMetaItem::CreateDummy(Root, vkMetaBooks, 0, 0);
     const bool y2015 = TAppContext::MinYear(2015);
     const bool y2017 = TAppContext::MinYear(2017);
@@ -179,9 +182,12 @@ inline TSyncMetaItem *buildTree(TSyncMetaItem *Root, const TreeOptions &Options)
                 if (group->TypeID() == vkMetaRubrikLast && !Options.Everything)
                     continue;
                 const std::int32_t child = group->DataInfo()->ChildTypeID();
-                for (int c = 0; child > 0 && i <= Options.RubricsPerReport && c < Options.RecordsPerRubric; ++c) {
-                    TSyncMetaItem *record = TSyncMetaItem::CreateItem(group, child, 0, c,
-                        stampOf(k + c), stampOf(k + c + 3), next(), QStringLiteral("Eintrag %1").arg(c));
+                for (int c = 0;
+                     child > 0 && i <= Options.RubricsPerReport && c < Options.RecordsPerRubric;
+                     ++c) {
+                    TSyncMetaItem *record
+                        = TSyncMetaItem::CreateItem(group, child, 0, c, stampOf(k + c),
+                            stampOf(k + c + 3), next(), QStringLiteral("Eintrag %1").arg(c));
                     for (int p = 0; p < Options.PicturesPerRecord; ++p)
                         TSyncMetaItem::CreateItem(record, vkBild, 0, p, stampOf(k + p), 0, next(),
                             QStringLiteral("Bild %1").arg(p));
@@ -202,35 +208,44 @@ inline TSyncMetaItem *buildTree(TSyncMetaItem *Root, const TreeOptions &Options)
                 QStringLiteral("1"), QStringLiteral("01.06.2021"), 1, at(2021, 6, 1), vkTalk2017);
             TSyncMetaItem *item = TSyncMetaItem::CreateItem(talk->Dats(), vkTalkItem2017, 0, 0,
                 stampOf(5), stampOf(6), next(), QStringLiteral("TOP 1"));
-            TSyncMetaItem::CreateItem(item, vkTalkBild2017, 0, 0, stampOf(7), 0, next(), QStringLiteral("Foto"));
-            TSyncMetaItem::CreateItem(talk->Pics(), vkTalkBild2017, 0, 1, stampOf(8), stampOf(9), next(), QStringLiteral("Foto 2"));
+            TSyncMetaItem::CreateItem(
+                item, vkTalkBild2017, 0, 0, stampOf(7), 0, next(), QStringLiteral("Foto"));
+            TSyncMetaItem::CreateItem(talk->Pics(), vkTalkBild2017, 0, 1, stampOf(8), stampOf(9),
+                next(), QStringLiteral("Foto 2"));
             for (int g = 0; g < 5; ++g)
-                TSyncMetaItem::CreateItem(childOfType(talk, vkMetaTalkDats + 2 + g), vkTalkHerr + g, 0,
-                    g, stampOf(10 + g), stampOf(11 + g), next(), QStringLiteral("Person %1").arg(g));
+                TSyncMetaItem::CreateItem(childOfType(talk, vkMetaTalkDats + 2 + g), vkTalkHerr + g,
+                    0, g, stampOf(10 + g), stampOf(11 + g), next(),
+                    QStringLiteral("Person %1").arg(g));
         } else {
             auto *talk = new TSyncMetaTalk(book->TlksRoot(), 0, 0, stampOf(3), stampOf(4), next(),
                 QStringLiteral("7"), QStringLiteral("01.06.2014"), 0, at(2014, 6, 1), vkTalk2014);
-            TSyncMetaItem::CreateItem(talk, vkTalkItem, 0, 0, stampOf(5), stampOf(6), next(), QStringLiteral("TOP 1"));
-            TSyncMetaItem::CreateItem(talk, vkTalkBild, 0, 1, stampOf(7), 0, next(), QStringLiteral("Foto"));
+            TSyncMetaItem::CreateItem(
+                talk, vkTalkItem, 0, 0, stampOf(5), stampOf(6), next(), QStringLiteral("TOP 1"));
+            TSyncMetaItem::CreateItem(
+                talk, vkTalkBild, 0, 1, stampOf(7), 0, next(), QStringLiteral("Foto"));
         }
         if (y2015) {
             for (int p = 0; p < 2; ++p)
-                TSyncMetaItem::CreateItem(book->MnglPlns(), vkMVPlan, 0, p, stampOf(20 + p), stampOf(21 + p),
-                    next(), QStringLiteral("EG %1").arg(p));
+                TSyncMetaItem::CreateItem(book->MnglPlns(), vkMVPlan, 0, p, stampOf(20 + p),
+                    stampOf(21 + p), next(), QStringLiteral("EG %1").arg(p));
             TSyncMetaItem *defect = TSyncMetaItem::CreateItem(book->MnglItms(), vkMVMangel, 0, 4,
                 stampOf(22), stampOf(23), next(), QStringLiteral("1 - Riss"));
-            TSyncMetaItem::CreateItem(defect, vkMVBild, 0, 0, stampOf(24), 0, next(), QStringLiteral("Riss.jpg"));
-            CreateMVMarkerItem(defect, 0, 1, stampOf(25), stampOf(26), next(), QStringLiteral("M1"), 7, 0);
+            TSyncMetaItem::CreateItem(
+                defect, vkMVBild, 0, 0, stampOf(24), 0, next(), QStringLiteral("Riss.jpg"));
+            CreateMVMarkerItem(
+                defect, 0, 1, stampOf(25), stampOf(26), next(), QStringLiteral("M1"), 7, 0);
             for (int c = 0; c < 2; ++c)
-                TSyncMetaItem::CreateItem(book->Contacts(), vkKontakt, 0, c, stampOf(27 + c), stampOf(28 + c),
-                    next(), QStringLiteral("Bau GmbH: Muster %1").arg(c));
+                TSyncMetaItem::CreateItem(book->Contacts(), vkKontakt, 0, c, stampOf(27 + c),
+                    stampOf(28 + c), next(), QStringLiteral("Bau GmbH: Muster %1").arg(c));
         }
     }
     if (Options.Everything && TAppContext::MinYear(2019)) {
-        TSyncMetaBook *book = newBook(books, vkBookVHB411, Options.Books, next(), QStringLiteral("Formulare"));
-        auto *report = new TSyncMetaVHB411Repo(book->RepsRoot(), 0, 0, next(), stampOf(30), stampOf(31),
-            QStringLiteral("Abnahme"), at(2022, 3, 4), QStringLiteral("10:15"), 1);
-        TSyncMetaItem::CreateItem(report, vkVHB411Data, 0, 0, stampOf(32), stampOf(33), next(), QStringLiteral("Zeile"));
+        TSyncMetaBook *book
+            = newBook(books, vkBookVHB411, Options.Books, next(), QStringLiteral("Formulare"));
+        auto *report = new TSyncMetaVHB411Repo(book->RepsRoot(), 0, 0, next(), stampOf(30),
+            stampOf(31), QStringLiteral("Abnahme"), at(2022, 3, 4), QStringLiteral("10:15"), 1);
+        TSyncMetaItem::CreateItem(
+            report, vkVHB411Data, 0, 0, stampOf(32), stampOf(33), next(), QStringLiteral("Zeile"));
     }
     return books;
 }
@@ -264,7 +279,9 @@ inline QString lineOf(const TSyncMetaItem *Item, int Depth)
                     .arg(repo->MyErfEdit().GetValue(), 0, 'f', 6)
                     .arg(repo->PcErfEdit().GetValue(), 0, 'f', 6);
     } else if (auto *talk = dynamic_cast<const TSyncMetaTalk *>(Item)) {
-        line += QStringLiteral(" name=%1 date=%2 closed=%3").arg(talk->SortName(), talk->DateText()).arg(talk->Closed());
+        line += QStringLiteral(" name=%1 date=%2 closed=%3")
+                    .arg(talk->SortName(), talk->DateText())
+                    .arg(talk->Closed());
     } else if (auto *form = dynamic_cast<const TSyncMetaVHB411Repo *>(Item)) {
         line += QStringLiteral(" name=%1 date=%2 time=%3 closed=%4")
                     .arg(form->SortName())
@@ -290,6 +307,30 @@ inline QStringList dump(const TSyncMetaItem *Item)
     if (Item)
         dumpInto(Item, 0, lines);
     return lines;
+}
+
+// The same bytes, read only through the stream's own calls: the common reads of every value,
+// none of the readers' shortcuts through memory.
+class TCallsStream : public platform::rtl::TMemoryStream
+{
+public:
+    using platform::rtl::TMemoryStream::TMemoryStream;
+};
+
+// The dump of the tree parsed from Index, or the text of the error the parse raised and the
+// count of the root's children after it.
+template <class Stream> QStringList parsedIndex(const QByteArray &Index)
+{
+    std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(nullptr));
+    Stream stream(Index);
+    TDropBoxRecordCache cache;
+    try {
+        TDropBoxFormats(cache, nullptr).ParseIndex(stream, root.get());
+    } catch (const std::exception &e) {
+        return { QStringLiteral("raised: ") + QString::fromUtf8(e.what()),
+            QString::number(root->ItemCount()) };
+    }
+    return dump(root.get());
 }
 
 inline int countItems(const TSyncMetaItem *Item)

@@ -13,20 +13,15 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 
 using namespace synchronisation;
 using namespace dropboxtest;
+using platform::rtl::TDateTime;
 using platform::rtl::TMemoryStream;
 using varnoktest::YearScope;
 
 namespace {
-
-// The same bytes, read only through the stream's own calls.
-class TCallsStream : public TMemoryStream
-{
-public:
-    using TMemoryStream::TMemoryStream;
-};
 
 // A block holding the text as a counted UTF-8 string, then a marker number.
 QByteArray blockWith(const QByteArray &Text)
@@ -104,7 +99,8 @@ TEST(DropBoxIndexParse, GuIDTextsReadAsTheCommonParseInEveryStream)
         SCOPED_TRACE(c.Text.toStdString());
         const std::optional<QUuid> expected = common(c.Text);
         ASSERT_EQ(expected.has_value(), c.Valid);
-        for (const Outcome &got : { readWith<TMemoryStream>(c.Text), readWith<TCallsStream>(c.Text) }) {
+        for (const Outcome &got :
+            { readWith<TMemoryStream>(c.Text), readWith<TCallsStream>(c.Text) }) {
             ASSERT_EQ(got.Value.has_value(), c.Valid);
             if (!c.Valid)
                 continue;
@@ -178,6 +174,190 @@ TEST(DropBoxIndexParse, IndexReadsTheSameTreeFromEveryStream)
     TCallsStream calls(index);
     formats.ParseIndex(calls, fromCalls.item.get());
     EXPECT_EQ(dump(fromCalls.item.get()), expected);
+}
+
+// ---- the reference: a report's date and time texts as the reader took them before, each
+// read into a text of its own and parsed from there; none for the format error ----
+
+std::optional<TDateTime> referenceDate(const QString &Text)
+{
+    if (Text.isEmpty())
+        return 0.0;
+    try {
+        if (Text.size() != 8)
+            return ParseDateText(Text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    auto digits = [&](int At, int &Value) {
+        const QChar a = Text.at(At), b = Text.at(At + 1);
+        if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+            return false;
+        Value = (a.unicode() - u'0') * 10 + (b.unicode() - u'0');
+        return true;
+    };
+    int day = 0, month = 0, year = 0;
+    TDateTime value = 0;
+    if (!digits(0, day) || !digits(3, month) || !digits(6, year)
+        || !platform::rtl::TryEncodeDate(2000 + year, month, day, value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<TDateTime> referenceTime(const QString &Text)
+{
+    try {
+        return ParseTimeText(Text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// Report texts of every kind: the writer's eight bytes with fields in and out of range and
+// separators of one to three bytes (blanks, NUL, DEL, letters, "ä", a fraction slash),
+// digits swapped for the bytes beside them, other lengths (empty, "hh:mm", "dd.MM.yyyy",
+// cut and long texts).
+class TReportTexts
+{
+public:
+    explicit TReportTexts(std::uint32_t Seed)
+        : R(Seed)
+    {
+    }
+    QByteArray Next(bool Date)
+    {
+        switch (pick(12)) {
+        case 0:
+            return QByteArray();
+        case 1:
+            return two(pick(30)) + ':' + two(pick(70));
+        case 2:
+            return two(1 + pick(31)) + '.' + two(1 + pick(12)) + '.'
+                + QByteArray::number(1990 + pick(40));
+        case 3:
+            return fields(Date).left(pick(8));
+        case 4:
+            return fields(Date) + separator();
+        case 5:
+            return QByteArray(8 + pick(300), '1');
+        default:
+            return fields(Date);
+        }
+    }
+
+private:
+    int pick(int Count) { return int(R() % std::uint32_t(Count)); }
+    static QByteArray two(int Value)
+    {
+        return QByteArray::number(Value / 10 % 10) + QByteArray::number(Value % 10);
+    }
+    QByteArray separator()
+    {
+        static const QByteArray separators[] = { "/", ".", "-", ":", " ", "x", QByteArray(1, '\0'),
+            "\x7f", "\xc3\xa4", "\xe2\x81\x84" };
+        return separators[pick(10)];
+    }
+    QByteArray fields(bool Date)
+    {
+        const int a = Date ? pick(40) : pick(30), b = Date ? pick(16) : pick(70), c = pick(70);
+        QByteArray text = two(a) + separator() + two(b)
+            + (pick(6) == 0 ? QByteArray(" ") : separator()) + two(c);
+        // A digit swapped for the byte below '0' or above '9', or a letter.
+        if (pick(8) == 0)
+            text[pick(int(text.size()))] = "/:a"[pick(3)];
+        return text;
+    }
+
+    std::mt19937 R;
+};
+
+QByteArray indexWithReport(const QByteArray &Date, const QByteArray &From, const QByteArray &Till)
+{
+    auto text = [](const QByteArray &Text) {
+        Bytes bytes;
+        bytes.i32(std::int32_t(Text.size())).raw(Text);
+        return bytes.b;
+    };
+    Bytes book;
+    book.i32(1)
+        .guid(QUuid(QStringLiteral("{6f1c0c52-8d2e-4c4b-9f0e-2b6c1a7d3e41}")))
+        .str(QStringLiteral("Haus"))
+        .i64(0);
+    Bytes report;
+    report.i32(2)
+        .f64(46000.25)
+        .f64(46001.5)
+        .guid(QUuid(QStringLiteral("{0d4f2a6b-1c3e-4a5b-8d7c-6e9f0a1b2c3d}")))
+        .str(QStringLiteral("Bericht"))
+        .raw(text(Date))
+        .raw(text(From))
+        .raw(text(Till))
+        .i32(1);
+    Bytes file;
+    file.i32(-42)
+        .f32(2015.0f)
+        .block(100000, book)
+        .block(200000, report)
+        .block(210000)
+        .block(110000);
+    return file.b;
+}
+
+const TSyncMetaRepo *firstReport(const TSyncMetaItem *Item)
+{
+    if (const auto *report = dynamic_cast<const TSyncMetaRepo *>(Item))
+        return report;
+    for (int i = 0; i < Item->ItemCount(); ++i) {
+        if (const TSyncMetaRepo *report = firstReport(Item->Items(i)))
+            return report;
+    }
+    return nullptr;
+}
+
+// Reports' date and time texts of seeded kinds read to the values (or the error) of the
+// common parse of each text, from memory as through the stream's calls; the index cut short
+// after them reads the same both ways too.
+TEST(DropBoxIndexParse, SeededReportTextsReadAsTheCommonParse)
+{
+    registerDiary();
+    YearScope year(2022);
+    std::mt19937 cuts(4711);
+    int valid = 0;
+    for (std::uint32_t seed = 1; seed <= 800; ++seed) {
+        TReportTexts texts(seed);
+        const QByteArray date = texts.Next(true), from = texts.Next(false),
+                         till = texts.Next(false);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + date.toHex(' ').toStdString() + " / "
+            + from.toHex(' ').toStdString() + " / " + till.toHex(' ').toStdString());
+        const std::optional<TDateTime> dateValue = referenceDate(QString::fromUtf8(date));
+        const std::optional<TDateTime> fromValue = referenceTime(QString::fromUtf8(from));
+        const std::optional<TDateTime> tillValue = referenceTime(QString::fromUtf8(till));
+        const QByteArray index = indexWithReport(date, from, till);
+        Root root;
+        TMemoryStream stream(index);
+        TDropBoxRecordCache cache;
+        bool raised = false;
+        try {
+            TDropBoxFormats(cache, nullptr).ParseIndex(stream, root.item.get());
+        } catch (const EDropBoxFormatException &) {
+            raised = true;
+        }
+        ASSERT_EQ(raised, !dateValue || !fromValue || !tillValue);
+        if (!raised) {
+            ++valid;
+            const TSyncMetaRepo *report = firstReport(root.item.get());
+            ASSERT_NE(report, nullptr);
+            EXPECT_EQ(report->Date(), *dateValue);
+            EXPECT_EQ(report->From(), *fromValue);
+            EXPECT_EQ(report->Till(), *tillValue);
+        }
+        ASSERT_EQ(parsedIndex<TCallsStream>(index), parsedIndex<TMemoryStream>(index));
+        const QByteArray cut = index.left(qsizetype(cuts() % std::uint32_t(index.size())));
+        ASSERT_EQ(parsedIndex<TCallsStream>(cut), parsedIndex<TMemoryStream>(cut));
+    }
+    // Both values and errors were met, many times.
+    EXPECT_GT(valid, 150);
+    EXPECT_LT(valid, 650);
 }
 
 } // namespace

@@ -698,8 +698,8 @@ testing::AssertionResult sameLines(const QStringList &Expected, const QStringLis
                                                << "\n  instead of " << Expected[i].toStdString();
     }
     if (Actual.size() != Expected.size())
-        return testing::AssertionFailure() << Actual.size() << " lines instead of "
-                                           << Expected.size();
+        return testing::AssertionFailure()
+            << Actual.size() << " lines instead of " << Expected.size();
     return testing::AssertionSuccess();
 }
 
@@ -743,33 +743,6 @@ TEST(DropBoxIndexWriter, SeededTreesOfCarriedValuesReadBackAsWritten)
     }
 }
 
-namespace {
-
-// The same bytes, read only through the stream's own calls: the common reads of every value,
-// none of the readers' shortcuts through memory.
-class TCallsStream : public TMemoryStream
-{
-public:
-    using TMemoryStream::TMemoryStream;
-};
-
-// The dump of the tree parsed from Index, or the text of the error the parse raised.
-template <class Stream> QStringList parsed(const QByteArray &Index)
-{
-    Root root;
-    Stream stream(Index);
-    TDropBoxRecordCache cache;
-    try {
-        TDropBoxFormats(cache, nullptr).ParseIndex(stream, root.item.get());
-    } catch (const std::exception &e) {
-        return { QStringLiteral("raised: ") + QString::fromUtf8(e.what()),
-            QString::number(root.item->ItemCount()) };
-    }
-    return dump(root.item.get());
-}
-
-} // namespace
-
 // Indexes of random trees, whole, cut short and with flipped bytes, parse from memory to the
 // tree (or the error) that the common reads of the stream give.
 TEST(DropBoxIndexWriter, SeededIndexesParseFromMemoryAsThroughTheStreamCalls)
@@ -791,10 +764,11 @@ TEST(DropBoxIndexWriter, SeededIndexesParseFromMemoryAsThroughTheStreamCalls)
                 bytes.truncate(qsizetype(random() % std::uint32_t(bytes.size())));
             } else if (variant > 1) {
                 for (int flips = 1 + int(random() % 4); flips > 0; --flips)
-                    bytes[qsizetype(random() % std::uint32_t(bytes.size()))] ^= char(1 + random() % 255);
+                    bytes[qsizetype(random() % std::uint32_t(bytes.size()))]
+                        ^= char(1 + random() % 255);
             }
-            const QStringList expected = parsed<TCallsStream>(bytes);
-            const QStringList actual = parsed<TMemoryStream>(bytes);
+            const QStringList expected = parsedIndex<TCallsStream>(bytes);
+            const QStringList actual = parsedIndex<TMemoryStream>(bytes);
             failures += expected.value(0).startsWith(QStringLiteral("raised: ")) ? 1 : 0;
             ASSERT_TRUE(sameLines(expected, actual)) << "variant " << variant;
         }
