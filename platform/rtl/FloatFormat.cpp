@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace platform::rtl {
@@ -28,8 +28,12 @@ Decimal exactDecimal(double value)
     Decimal d;
     if (value == 0)
         return d;
+    // The C library's "%.39e" form, written without the locale and the multi-precision
+    // path of printf.
     char buffer[80];
-    std::snprintf(buffer, sizeof buffer, "%.39e", value);
+    const std::to_chars_result written = std::to_chars(
+        buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 39);
+    *written.ptr = '\0';
     const char *p = buffer;
     if (*p == '-') {
         d.negative = true;

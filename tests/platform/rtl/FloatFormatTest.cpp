@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <cstring>
+#include <cstdlib>
+#include <cstdio>
 #include <limits>
 
 using namespace platform::rtl;
@@ -81,6 +85,70 @@ TEST(FloatFormat, FloatToStrFFixedNumberAndExponent)
         EXPECT_EQ(
             FloatToStrF(c.value, c.format, c.precision, c.digits, en), QString::fromUtf8(c.english))
             << c.value << " format " << int(c.format);
+    }
+}
+
+// The digits of a value in the exponent form, rounded half away from zero from the 40
+// significant digits printf gives: the way these texts were always made.
+QString printfExponentDigits(double value, int precision)
+{
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%.39e", value);
+    QByteArray digits;
+    const char *p = buffer + (buffer[0] == '-');
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            digits.append(*p);
+    }
+    int exponent = std::atoi(p + 1);
+    const bool up = digits[precision] >= '5';
+    digits.truncate(precision);
+    if (up) {
+        int i = precision - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i < 0) {
+            digits.prepend('1');
+            digits.chop(1);
+            ++exponent;
+        } else {
+            ++digits[i];
+        }
+    }
+    return QString::fromLatin1(digits) + QLatin1Char('E') + QString::number(exponent);
+}
+
+TEST(FloatFormat, SeededValuesGetThePrintfDigitsRoundedHalfAway)
+{
+    const TFormatSettings en = TFormatSettings::English();
+    std::mt19937_64 random(20261221);
+    std::uniform_int_distribution<int> precisions(1, 18);
+    std::uniform_real_distribution<double> plain(-1e6, 1e6);
+    for (int i = 0; i < 30000; ++i) {
+        double value = 0;
+        switch (i % 3) {
+        case 0: {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+            break;
+        }
+        case 1:
+            value = plain(random);
+            break;
+        default: // halves and near-halves of two decimals, as stored measures are
+            value = std::nextafter(
+                std::round(plain(random) * 1000) / 1000 + 0.0005, (i & 4) ? 1e9 : -1e9);
+            break;
+        }
+        if (!std::isfinite(value) || value == 0)
+            continue;
+        const int precision = precisions(random);
+        QString text = FloatToStrF(value, TFloatFormat::ffExponent, precision, 0, en);
+        if (text.startsWith(QLatin1Char('-')))
+            text.remove(0, 1);
+        text.remove(QLatin1Char('.')).remove(QLatin1Char('+'));
+        ASSERT_EQ(text.toStdString(), printfExponentDigits(value, precision).toStdString())
+            << std::hexfloat << value << " precision " << precision;
     }
 }
 
