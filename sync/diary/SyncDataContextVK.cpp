@@ -77,10 +77,10 @@ private:
 class THostTableSource : public ISyncRunTableSource
 {
 public:
-    // The names come quoted; the two checking statements are built from them.
+    // The names come quoted; the checking statements are built from them.
     THostTableSource(db::TDatabaseHandler &Database, const QString &Table, const QString &GuID,
-        const QString &Parent, const QString &Sort, const QString &LastSql,
-        const QString &GuIDSql)
+        const QString &Parent, const QString &Sort, const QString &LastSql, const QString &GuIDSql,
+        const QString &LastAndGuIDSql)
         : FDatabase(Database)
         , FTable(Table)
         , FGuID(GuID)
@@ -88,7 +88,33 @@ public:
         , FSort(Sort)
         , FLastSql(LastSql)
         , FGuIDSql(GuIDSql)
+        , FLastAndGuIDSql(LastAndGuIDSql)
     {
+    }
+    // On SQLite one statement; the server engines keep the two statements (empty text).
+    static QString lastAndGuIDSql(
+        db::TDatabaseEngine Engine, const QString &Table, const QString &GuID)
+    {
+        if (Engine != db::deSQLite)
+            return QString();
+        return QStringLiteral("SELECT (SELECT MAX([ID]) FROM ") + Table
+            + QStringLiteral("), [t].[ID], [t].") + GuID
+            + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + Table
+            + QStringLiteral(" AS [t] ON [t].[ID]=:p1");
+    }
+    std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID) override
+    {
+        if (FLastAndGuIDSql.isEmpty())
+            return ISyncRunTableSource::LastAndGuIDOf(ID, Found, GuID);
+        TQueryGuard query(FDatabase.OpenSQL(FLastAndGuIDSql, { qint64(ID) }));
+        Found = false;
+        if (query->Eof())
+            return 0;
+        const std::int64_t last = query->FieldAsInt64(0, 0);
+        Found = !query->FieldIsNull(1);
+        if (Found)
+            GuID = query->FieldIsNull(2) ? QString() : query->FieldAsString(2, QString());
+        return last;
     }
     static QString lastSql(const QString &Table)
     {
@@ -141,6 +167,7 @@ private:
     QString FSort;
     QString FLastSql;
     QString FGuIDSql;
+    QString FLastAndGuIDSql;
 };
 
 // The rows of an app table by rowid.
@@ -170,6 +197,22 @@ public:
             return false;
         GuID = statement->ColumnIsNull(0) ? QString() : statement->ColumnAsText(0, QString());
         return true;
+    }
+    std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID) override
+    {
+        auto statement
+            = FContext.Prepare(QStringLiteral("SELECT (SELECT IFNULL(MAX([rowid]), 0) FROM ")
+                + FTable + QStringLiteral("), [t].[rowid], [t].") + FGuID
+                + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + FTable
+                + QStringLiteral(" AS [t] ON [t].[rowid]=?1"));
+        statement->BindInt64(1, ID);
+        Found = false;
+        if (statement->Step() != 100) // SQLITE_ROW
+            return 0;
+        Found = !statement->ColumnIsNull(1);
+        if (Found)
+            GuID = statement->ColumnIsNull(2) ? QString() : statement->ColumnAsText(2, QString());
+        return statement->ColumnAsInt64(0, 0);
     }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
@@ -648,8 +691,7 @@ const TSyncDataContextVK::TTableTexts &TSyncDataContextVK::tableTexts(
     const int engine = int(Database.DatabaseType());
     if (!names.Key.isEmpty() && names.Database == &Database && names.Engine == engine
         && names.Table == Info.TableName() && names.GuIDField == Info.GuIDFieldName()
-        && names.ParentField == Info.ParentIDFieldName()
-        && names.SortField == Info.SortFieldName())
+        && names.ParentField == Info.ParentIDFieldName() && names.SortField == Info.SortFieldName())
         return names;
     names.Database = &Database;
     names.Engine = engine;
@@ -670,6 +712,8 @@ const TSyncDataContextVK::TTableTexts &TSyncDataContextVK::tableTexts(
     names.QuotedSort = quoted(names.SortField);
     names.LastSql = THostTableSource::lastSql(names.QuotedTable);
     names.GuIDSql = THostTableSource::guIDSql(names.QuotedTable, names.QuotedGuID);
+    names.LastAndGuIDSql = THostTableSource::lastAndGuIDSql(
+        Database.DatabaseType(), names.QuotedTable, names.QuotedGuID);
     // The look-up texts quote even a name that is empty without its brackets.
     const QString table = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.Table));
     const QString column = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.GuIDField));
@@ -687,7 +731,7 @@ void TSyncDataContextVK::withRunTable(const TDatabaseInfo &Info, db::TDatabaseHa
     const QString key = names.Key;
     TSyncRunTable &rows = FRunTables.Table(key, Database.DatabaseType() != db::deSQLite);
     THostTableSource source(Database, names.QuotedTable, names.QuotedGuID, names.QuotedParent,
-        names.QuotedSort, names.LastSql, names.GuIDSql);
+        names.QuotedSort, names.LastSql, names.GuIDSql, names.LastAndGuIDSql);
     try {
         rows.Refresh(source, NeedSorts);
         Use(rows, source);

@@ -147,6 +147,7 @@ private:
         QString QuotedSort;
         QString LastSql;
         QString GuIDSql;
+        QString LastAndGuIDSql;
         // The ID of the rows of the host's GUID form; the ID and the GUID of either form.
         QString IDSql;
         QString BothSql;

@@ -61,6 +61,6 @@ TEST(DiaryRunProgressBar, ShowsTheRowsDoneAtTheHandOversAndEndsOnTheClosingText)
     EXPECT_EQ(c.bar.Max, all);
     EXPECT_EQ(c.bar.Position, all);
     EXPECT_EQ(c.bar.Text, QStringLiteral("Die Synchronisation wurde abgeschlossen."));
-    EXPECT_EQ(c.appRows(QStringLiteral("SELECT COUNT(*) FROM [berichte]")).value(0).toInt(),
-        Reports);
+    EXPECT_EQ(
+        c.appRows(QStringLiteral("SELECT COUNT(*) FROM [berichte]")).value(0).toInt(), Reports);
 }
