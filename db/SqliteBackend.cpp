@@ -350,40 +350,27 @@ private:
     // The description of the result's columns is read once per prepared statement. SQLite
     // prepares a statement again when the schema changed under it, and the columns may differ
     // then: the count of such preparations tells whether the kept description still holds.
+    // A column without a declared type takes the type of the first row's value, which the
+    // next run may not share: its type is taken again on every run.
     void readColumns()
     {
         const int reprepared = sqlite3_stmt_status(FStmt, SQLITE_STMTSTATUS_REPREPARE, 0);
         if (FDescription.Valid && FDescription.Reprepared == reprepared) {
             FColumns = FDescription.Columns;
+            for (const int i : FDescription.RowTyped)
+                FColumns[i].DataType = rowFieldType(i);
             return;
         }
-        bool fromRow = false;
+        std::vector<int> rowTyped;
         const int n = sqlite3_column_count(FStmt);
         FColumns.reserve(n);
         for (int i = 0; i < n; ++i) {
             TBackendColumn c;
             c.Name = QString::fromUtf8(sqlite3_column_name(FStmt, i));
             c.DataType = SqliteDeclaredFieldType(sqlite3_column_decltype(FStmt, i));
-            // Without a declared type the column takes the type of the first row's value,
-            // which the next run may not share.
-            fromRow = fromRow || c.DataType == ftUnknown;
-            if (c.DataType == ftUnknown && FPendingRow) {
-                switch (sqlite3_column_type(FStmt, i)) {
-                case SQLITE_INTEGER:
-                    c.DataType = ftLargeint;
-                    break;
-                case SQLITE_FLOAT:
-                    c.DataType = ftFloat;
-                    break;
-                case SQLITE_BLOB:
-                    c.DataType = ftBlob;
-                    break;
-                default:
-                    c.DataType = ftWideString;
-                    break;
-                }
-            } else if (c.DataType == ftUnknown) {
-                c.DataType = ftWideString;
+            if (c.DataType == ftUnknown) {
+                rowTyped.push_back(i);
+                c.DataType = rowFieldType(i);
             }
             if (const char *table = sqlite3_column_table_name(FStmt, i))
                 c.OriginTable = QString::fromUtf8(table);
@@ -391,10 +378,24 @@ private:
                 c.OriginColumn = QString::fromUtf8(origin);
             FColumns.append(std::move(c));
         }
-        if (fromRow)
-            FDescription = {};
-        else
-            FDescription = { FColumns, reprepared, true };
+        FDescription = { FColumns, std::move(rowTyped), reprepared, true };
+    }
+
+    // The type of an undeclared column: that of the current row's value, text without a row.
+    TFieldType rowFieldType(int i) const
+    {
+        if (!FPendingRow)
+            return ftWideString;
+        switch (sqlite3_column_type(FStmt, i)) {
+        case SQLITE_INTEGER:
+            return ftLargeint;
+        case SQLITE_FLOAT:
+            return ftFloat;
+        case SQLITE_BLOB:
+            return ftBlob;
+        default:
+            return ftWideString;
+        }
     }
 
     // A value read through its column's value object takes the connection's mutex once, not

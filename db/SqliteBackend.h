@@ -17,10 +17,11 @@ class TSqliteInsertStatement;
 
 // The columns of a prepared statement's result as last read, with the count of SQLite's
 // preparations of it again (after a schema change) at that time. Not valid when nothing was
-// read or when a column's type came from a row's value.
+// read. The columns without a declared type take their type from each run's first row.
 struct TSqliteColumnDescription
 {
     QList<TBackendColumn> Columns;
+    std::vector<int> RowTyped;
     int Reprepared = 0;
     bool Valid = false;
 };

@@ -83,20 +83,37 @@ QString TSyncFullProcess::MsgFatalError()
 
 void TSyncFullProcess::onMain(const std::function<void()> &f)
 {
-    if (FHeldSteps.empty()) {
+    if (FHeldSteps.empty() && !FBarHeld) {
         platform::threads::RunOnMainThread(f, true);
         return;
     }
     std::vector<std::function<void()>> held;
     held.swap(FHeldSteps);
+    const bool bar = FBarHeld;
+    const std::int32_t position = FBarHeldPosition;
+    FBarHeld = false;
     platform::threads::RunOnMainThread(
-        [&held, &f] {
+        [this, &held, &f, bar, position] {
             for (const std::function<void()> &step : held)
                 step();
+            if (bar)
+                showBar(position);
             if (f)
                 f();
         },
         true);
+}
+
+void TSyncFullProcess::holdBar(std::int32_t Position)
+{
+    FBarHeld = true;
+    FBarHeldPosition = Position;
+}
+
+void TSyncFullProcess::showBar(std::int32_t Position)
+{
+    FProgressBar->Position = Position;
+    FProgressBar->Text = QString::number(Position) + QStringLiteral(" / ") + QString::number(FMax);
 }
 
 void TSyncFullProcess::holdForMain(std::function<void()> f)
@@ -332,13 +349,8 @@ void TSyncFullProcess::ExecuteInner(TSyncTreeData *Item)
         FVal = FMax
             - (FRootItem->CountSelectLocal() + FRootItem->CountDeleteLocal()
                 + FRootItem->CountSelectOther() + FRootItem->CountDeleteOther());
-        if (FProgressBar) {
-            holdForMain([this, val = FVal] {
-                FProgressBar->Position = val;
-                FProgressBar->Text
-                    = QString::number(val) + QStringLiteral(" / ") + QString::number(FMax);
-            });
-        }
+        if (FProgressBar)
+            holdBar(FVal);
         if (IsCanceled())
             return;
         if (child->DataInfo() && child->DataInfo()->EqualiseOnParentNew()

@@ -111,6 +111,10 @@ protected:
 
 private:
     std::vector<std::function<void()>> FHeldSteps;
+    // The bar's position held for the next hand-over: only the last one held is ever shown,
+    // since the held steps run together on the main thread.
+    bool FBarHeld = false;
+    std::int32_t FBarHeldPosition = 0;
 
     // Runs every held step, then f, on the main thread, blocking.
     void onMain(const std::function<void()> &f);
@@ -118,6 +122,8 @@ private:
     // hand-over: each blocking hand-over costs two thread switches, and between leaving a row
     // and entering the next the walk does no work the window could show.
     void holdForMain(std::function<void()> f);
+    void holdBar(std::int32_t Position);
+    void showBar(std::int32_t Position);
     void progressEvent(std::int32_t State);
     QString rowPathText(TSyncTreeData *Item) const;
     QString nodeText(TSyncTreeData *Item) const;

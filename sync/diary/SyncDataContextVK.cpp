@@ -77,24 +77,58 @@ private:
 class THostTableSource : public ISyncRunTableSource
 {
 public:
+    // The names come quoted; the checking statements are built from them.
     THostTableSource(db::TDatabaseHandler &Database, const QString &Table, const QString &GuID,
-        const QString &Parent, const QString &Sort)
+        const QString &Parent, const QString &Sort, const QString &LastSql, const QString &GuIDSql,
+        const QString &LastAndGuIDSql)
         : FDatabase(Database)
         , FTable(Table)
         , FGuID(GuID)
         , FParent(Parent)
         , FSort(Sort)
+        , FLastSql(LastSql)
+        , FGuIDSql(GuIDSql)
+        , FLastAndGuIDSql(LastAndGuIDSql)
     {
     }
-    std::int64_t Last() override
+    // On SQLite one statement; the server engines keep the two statements (empty text).
+    static QString lastAndGuIDSql(
+        db::TDatabaseEngine Engine, const QString &Table, const QString &GuID)
     {
-        return FDatabase.CalcInt64(QStringLiteral("SELECT MAX([ID]) FROM ") + FTable, 0);
+        if (Engine != db::deSQLite)
+            return QString();
+        return QStringLiteral("SELECT (SELECT MAX([ID]) FROM ") + Table
+            + QStringLiteral("), [t].[ID], [t].") + GuID
+            + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + Table
+            + QStringLiteral(" AS [t] ON [t].[ID]=:p1");
     }
+    std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID) override
+    {
+        if (FLastAndGuIDSql.isEmpty())
+            return ISyncRunTableSource::LastAndGuIDOf(ID, Found, GuID);
+        TQueryGuard query(FDatabase.OpenSQL(FLastAndGuIDSql, { qint64(ID) }));
+        Found = false;
+        if (query->Eof())
+            return 0;
+        const std::int64_t last = query->FieldAsInt64(0, 0);
+        Found = !query->FieldIsNull(1);
+        if (Found)
+            GuID = query->FieldIsNull(2) ? QString() : query->FieldAsString(2, QString());
+        return last;
+    }
+    static QString lastSql(const QString &Table)
+    {
+        return QStringLiteral("SELECT MAX([ID]) FROM ") + Table;
+    }
+    static QString guIDSql(const QString &Table, const QString &GuID)
+    {
+        return QStringLiteral("SELECT ") + GuID + QStringLiteral(" FROM ") + Table
+            + QStringLiteral(" WHERE [ID]=:p1");
+    }
+    std::int64_t Last() override { return FDatabase.CalcInt64(FLastSql, 0); }
     bool GuIDOf(std::int64_t ID, QString &GuID) override
     {
-        TQueryGuard query(FDatabase.OpenSQL(QStringLiteral("SELECT ") + FGuID
-                + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE [ID]=:p1"),
-            { qint64(ID) }));
+        TQueryGuard query(FDatabase.OpenSQL(FGuIDSql, { qint64(ID) }));
         if (query->Eof())
             return false;
         GuID = query->FieldIsNull(0) ? QString() : query->FieldAsString(0, QString());
@@ -131,6 +165,9 @@ private:
     QString FGuID;
     QString FParent;
     QString FSort;
+    QString FLastSql;
+    QString FGuIDSql;
+    QString FLastAndGuIDSql;
 };
 
 // The rows of an app table by rowid.
@@ -160,6 +197,22 @@ public:
             return false;
         GuID = statement->ColumnIsNull(0) ? QString() : statement->ColumnAsText(0, QString());
         return true;
+    }
+    std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID) override
+    {
+        auto statement
+            = FContext.Prepare(QStringLiteral("SELECT (SELECT IFNULL(MAX([rowid]), 0) FROM ")
+                + FTable + QStringLiteral("), [t].[rowid], [t].") + FGuID
+                + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + FTable
+                + QStringLiteral(" AS [t] ON [t].[rowid]=?1"));
+        statement->BindInt64(1, ID);
+        Found = false;
+        if (statement->Step() != 100) // SQLITE_ROW
+            return 0;
+        Found = !statement->ColumnIsNull(1);
+        if (Found)
+            GuID = statement->ColumnIsNull(2) ? QString() : statement->ColumnAsText(2, QString());
+        return statement->ColumnAsInt64(0, 0);
     }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
@@ -584,29 +637,6 @@ void TSyncDataContextVK::SetHead(
     Data.FPcEdit = TNullableDateTime(srv);
 }
 
-const TSyncDataContextVK::TIDLookup &TSyncDataContextVK::idLookup(
-    const TDatabaseInfo &Info, db::TDatabaseHandler &Database)
-{
-    // Built once per table and database; a book opened in another engine builds it again.
-    TIDLookup &lookup = FIDLookups[&Info];
-    const int engine = int(Database.DatabaseType());
-    if (lookup.Sql.isEmpty() || lookup.Database != &Database || lookup.Engine != engine
-        || lookup.Table != Info.TableName() || lookup.GuIDField != Info.GuIDFieldName()) {
-        lookup.Database = &Database;
-        lookup.Engine = engine;
-        lookup.Table = Info.TableName();
-        lookup.GuIDField = Info.GuIDFieldName();
-        const QString table = Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.Table));
-        const QString column
-            = Database.QuoteIdentifier(TDatabaseInfo::PlainName(lookup.GuIDField));
-        lookup.Sql = QStringLiteral("SELECT [ID] FROM ") + table + QStringLiteral(" WHERE ")
-            + column + QStringLiteral(" = :pGuID");
-        lookup.BothSql = QStringLiteral("SELECT [ID], ") + column + QStringLiteral(" FROM ")
-            + table + QStringLiteral(" WHERE ") + column + QStringLiteral(" IN (:p1, :p2)");
-    }
-    return lookup;
-}
-
 std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
 {
     if (GuID.isNull() || !DataInfos || !DataInfos->LocalDatabase())
@@ -627,9 +657,9 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
         });
         return id;
     }
-    const TIDLookup &lookup = idLookup(*info, *database);
+    const TTableTexts &lookup = tableTexts(*info, *database);
     if (!info->CheckLowerCaseGuID())
-        return database->CalcInt64(lookup.Sql, 0, { hostForm });
+        return database->CalcInt64(lookup.IDSql, 0, { hostForm });
     // Both forms in one pass over the table: the first row in the host's form, else the first
     // in the app's form.
     std::int64_t id = 0;
@@ -653,25 +683,55 @@ std::int64_t TSyncDataContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
     return id;
 }
 
-QString TSyncDataContextVK::runTableKey(
-    const TDatabaseInfo &Info, const db::TDatabaseHandler &Database) const
+const TSyncDataContextVK::TTableTexts &TSyncDataContextVK::tableTexts(
+    const TDatabaseInfo &Info, db::TDatabaseHandler &Database)
 {
-    return QString::number(quintptr(&Database)) + QLatin1Char('|') + Info.TableName()
-        + QLatin1Char('|') + Info.GuIDFieldName() + QLatin1Char('|') + Info.ParentIDFieldName()
-        + QLatin1Char('|') + Info.SortFieldName();
+    // Built once per table and database; a book opened in another engine builds them again.
+    TTableTexts &names = FTableTexts[&Info];
+    const int engine = int(Database.DatabaseType());
+    if (!names.Key.isEmpty() && names.Database == &Database && names.Engine == engine
+        && names.Table == Info.TableName() && names.GuIDField == Info.GuIDFieldName()
+        && names.ParentField == Info.ParentIDFieldName() && names.SortField == Info.SortFieldName())
+        return names;
+    names.Database = &Database;
+    names.Engine = engine;
+    names.Table = Info.TableName();
+    names.GuIDField = Info.GuIDFieldName();
+    names.ParentField = Info.ParentIDFieldName();
+    names.SortField = Info.SortFieldName();
+    names.Key = QString::number(quintptr(&Database)) + QLatin1Char('|') + names.Table
+        + QLatin1Char('|') + names.GuIDField + QLatin1Char('|') + names.ParentField
+        + QLatin1Char('|') + names.SortField;
+    const auto quoted = [&Database](const QString &Name) {
+        const QString plain = TDatabaseInfo::PlainName(Name);
+        return plain.isEmpty() ? QString() : Database.QuoteIdentifier(plain);
+    };
+    names.QuotedTable = quoted(names.Table);
+    names.QuotedGuID = quoted(names.GuIDField);
+    names.QuotedParent = quoted(names.ParentField);
+    names.QuotedSort = quoted(names.SortField);
+    names.LastSql = THostTableSource::lastSql(names.QuotedTable);
+    names.GuIDSql = THostTableSource::guIDSql(names.QuotedTable, names.QuotedGuID);
+    names.LastAndGuIDSql = THostTableSource::lastAndGuIDSql(
+        Database.DatabaseType(), names.QuotedTable, names.QuotedGuID);
+    // The look-up texts quote even a name that is empty without its brackets.
+    const QString table = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.Table));
+    const QString column = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.GuIDField));
+    names.IDSql = QStringLiteral("SELECT [ID] FROM ") + table + QStringLiteral(" WHERE ") + column
+        + QStringLiteral(" = :pGuID");
+    names.BothSql = QStringLiteral("SELECT [ID], ") + column + QStringLiteral(" FROM ") + table
+        + QStringLiteral(" WHERE ") + column + QStringLiteral(" IN (:p1, :p2)");
+    return names;
 }
 
 void TSyncDataContextVK::withRunTable(const TDatabaseInfo &Info, db::TDatabaseHandler &Database,
     bool NeedSorts, const TRunTableUse &Use)
 {
-    const QString key = runTableKey(Info, Database);
+    const TTableTexts &names = tableTexts(Info, Database);
+    const QString key = names.Key;
     TSyncRunTable &rows = FRunTables.Table(key, Database.DatabaseType() != db::deSQLite);
-    const auto quoted = [&Database](const QString &Name) {
-        const QString plain = TDatabaseInfo::PlainName(Name);
-        return plain.isEmpty() ? QString() : Database.QuoteIdentifier(plain);
-    };
-    THostTableSource source(Database, quoted(Info.TableName()), quoted(Info.GuIDFieldName()),
-        quoted(Info.ParentIDFieldName()), quoted(Info.SortFieldName()));
+    THostTableSource source(Database, names.QuotedTable, names.QuotedGuID, names.QuotedParent,
+        names.QuotedSort, names.LastSql, names.GuIDSql, names.LastAndGuIDSql);
     try {
         rows.Refresh(source, NeedSorts);
         Use(rows, source);
@@ -707,7 +767,7 @@ void TSyncDataContextVK::RowsMayChange(const TDatabaseInfo &Info)
     db::TDatabaseHandler *database = DatabaseFor(Info.InSeparate());
     if (!database)
         return;
-    if (TSyncRunTable *rows = FRunTables.Find(runTableKey(Info, *database)))
+    if (TSyncRunTable *rows = FRunTables.Find(tableTexts(Info, *database).Key))
         rows->MarkSortsStale();
 }
 

@@ -126,29 +126,39 @@ private:
     void writeBack(db::TDatabaseQuery &Query, int IDIndex, int EditIndex,
         platform::rtl::TDateTime Edit, int GuIDIndex, const QUuid &GuID);
 
-    // The ID look-up text of a table, kept with what it was built from.
-    struct TIDLookup
+    // Hands the map of a table's rows, up to date with the table, and the table's rows.
+    using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
+    void withRunTable(const TDatabaseInfo &Info, db::TDatabaseHandler &Database, bool NeedSorts,
+        const TRunTableUse &Use);
+    // A table's key among the run's maps, its quoted names, its checking statements and its
+    // ID look-up texts, kept with what they were built from: they are asked for every record.
+    struct TTableTexts
     {
         const db::TDatabaseHandler *Database = nullptr;
         int Engine = 0;
         QString Table;
         QString GuIDField;
-        QString Sql;
-        // The ID and the GUID of the rows of either GUID form.
+        QString ParentField;
+        QString SortField;
+        QString Key;
+        QString QuotedTable;
+        QString QuotedGuID;
+        QString QuotedParent;
+        QString QuotedSort;
+        QString LastSql;
+        QString GuIDSql;
+        QString LastAndGuIDSql;
+        // The ID of the rows of the host's GUID form; the ID and the GUID of either form.
+        QString IDSql;
         QString BothSql;
     };
-    const TIDLookup &idLookup(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
-    // Hands the map of a table's rows, up to date with the table, and the table's rows.
-    using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
-    void withRunTable(const TDatabaseInfo &Info, db::TDatabaseHandler &Database, bool NeedSorts,
-        const TRunTableUse &Use);
-    QString runTableKey(const TDatabaseInfo &Info, const db::TDatabaseHandler &Database) const;
+    const TTableTexts &tableTexts(const TDatabaseInfo &Info, db::TDatabaseHandler &Database);
 
     db::TDatabaseHandler *FData = nullptr;
     std::unique_ptr<db::TDatabaseHandler> FBook;
     bool FIsCS = false;
     bool FIsMDB = false;
-    QHash<const TDatabaseInfo *, TIDLookup> FIDLookups;
+    QHash<const TDatabaseInfo *, TTableTexts> FTableTexts;
     TSyncRunTables FRunTables;
 };
 

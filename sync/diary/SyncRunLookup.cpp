@@ -79,16 +79,20 @@ void TSyncRunTable::Refresh(ISyncRunTableSource &Source, bool NeedSorts)
         load(Source);
         return;
     }
-    const std::int64_t last = Source.Last();
-    if (last < FLast) {
-        load(Source);
-        return;
-    }
     // The last row known must still be there with its GUID: a new row may have been given
     // the ID of a deleted last row.
+    std::int64_t last = 0;
     if (FLast > 0) {
+        bool found = false;
         QString guid;
-        if (!Source.GuIDOf(FLast, guid) || !sameText(guid, FLastGuID)) {
+        last = Source.LastAndGuIDOf(FLast, found, guid);
+        if (last < FLast || !found || !sameText(guid, FLastGuID)) {
+            load(Source);
+            return;
+        }
+    } else {
+        last = Source.Last();
+        if (last < FLast) {
             load(Source);
             return;
         }

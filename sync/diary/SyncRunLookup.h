@@ -22,6 +22,14 @@ public:
     virtual std::int64_t Last() = 0;
     // The stored GUID of one row; false when the row is gone.
     virtual bool GuIDOf(std::int64_t ID, QString &GuID) = 0;
+    // Last, and GuIDOf for one row (Found false when it is gone), in one look where the
+    // source can.
+    virtual std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID)
+    {
+        const std::int64_t last = Last();
+        Found = GuIDOf(ID, GuID);
+        return last;
+    }
     // Every row with an ID above After (all rows for NoRows), added to the map.
     static constexpr std::int64_t NoRows = std::numeric_limits<std::int64_t>::min();
     virtual void ReadAfter(std::int64_t After, class TSyncRunTable &Table) = 0;

@@ -38,6 +38,7 @@ zok_add_test(sync_diary_sanitized_tests
         DiaryRunBackupTest.cpp
         DiaryRunContentTest.cpp
         DiaryRunBookBatchTest.cpp
+        DiaryRunProgressBarTest.cpp
         SyncTextTransferTest.cpp
         ServerRegistrationTest.cpp
         AppStorageStatusTest.cpp
