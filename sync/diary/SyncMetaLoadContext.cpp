@@ -174,6 +174,45 @@ struct GroupKey
     auto operator<=>(const GroupKey &) const = default;
 };
 
+// Rows with their keys, by key and within a key by row. The rows come in row order, and the
+// first values of a book's parents mostly lie close together: placing the rows by their first
+// value keeps their order, and only keys of several columns are sorted within that value.
+void sortByKey(std::vector<std::pair<GroupKey, int>> &Keyed, bool OneColumn)
+{
+    if (Keyed.size() < 2)
+        return;
+    const auto [low, high] = std::minmax_element(Keyed.begin(), Keyed.end(),
+        [](const auto &A, const auto &B) { return A.first.Values[0] < B.first.Values[0]; });
+    const std::int64_t base = low->first.Values[0];
+    const std::uint64_t span = std::uint64_t(high->first.Values[0]) - std::uint64_t(base);
+    if (span >= 4 * Keyed.size() + 64) {
+        std::sort(Keyed.begin(), Keyed.end());
+        return;
+    }
+    // First where the rows of the first value base + v begin; once they are placed, where they end.
+    std::vector<int> ends(size_t(span) + 1, 0);
+    for (const auto &k : Keyed)
+        ++ends[size_t(std::uint64_t(k.first.Values[0]) - std::uint64_t(base))];
+    int sum = 0;
+    for (int &e : ends) {
+        const int count = e;
+        e = sum;
+        sum += count;
+    }
+    std::vector<std::pair<GroupKey, int>> placed(Keyed.size());
+    for (const auto &k : Keyed)
+        placed[size_t(ends[size_t(std::uint64_t(k.first.Values[0]) - std::uint64_t(base))]++)] = k;
+    if (!OneColumn) {
+        int begin = 0;
+        for (const int end : ends) {
+            if (end - begin > 1)
+                std::sort(placed.begin() + begin, placed.begin() + end);
+            begin = end;
+        }
+    }
+    Keyed.swap(placed);
+}
+
 // The rows of one bulk query grouped by the values of up to three columns: the groups in the
 // order of their keys, the rows of each group one after another in row order. A parent's rows
 // are found through the groups of its first value; the parents of a book are mostly numbered
@@ -198,7 +237,8 @@ struct GroupIndex
     std::int64_t Low = 0;
     std::vector<int> First;
 
-    template <class KeyOfRow> void build(std::uint64_t ColumnSet, int Rows, KeyOfRow &&KeyOf)
+    template <class KeyOfRow>
+    void build(std::uint64_t ColumnSet, bool OneColumn, int Rows, KeyOfRow &&KeyOf)
     {
         Columns = ColumnSet;
         std::vector<std::pair<GroupKey, int>> keyed;
@@ -208,8 +248,7 @@ struct GroupIndex
             if (KeyOf(row, key))
                 keyed.emplace_back(key, row);
         }
-        // By key, and within a key by row.
-        std::sort(keyed.begin(), keyed.end());
+        sortByKey(keyed, OneColumn);
         GroupRows.resize(keyed.size());
         for (size_t i = 0; i < keyed.size(); ++i) {
             if (Groups.empty() || !(Groups.back().Key == keyed[i].first))
@@ -277,6 +316,8 @@ struct TSyncMetaRows::Query
     // The database layer's date-time reading of the columns read as stamps or dates.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
+    // The positions of the columns read as stamps or dates.
+    std::vector<int> TimeColumns;
     // Columns whose texts the database layer reads with its date-time text parser.
     std::vector<bool> TimeText;
     bool SameStamps = false;
@@ -298,6 +339,26 @@ struct TSyncMetaRows::Query
         const int index = column(QLatin1StringView(Name));
         NamedColumns.emplace_back(Name, index);
         return index;
+    }
+
+    // The same, raising when the query has no such column.
+    int checkedColumn(const char *Name)
+    {
+        const int c = namedColumn(Name);
+        if (c < 0)
+            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
+                + QLatin1String(Name) + QStringLiteral(" in ") + Sql);
+        return c;
+    }
+
+    // The cursor on rows of a typed selection, rewound.
+    TSyncMetaRows *selected(TSyncMetaRows::TRowSpan Rows)
+    {
+        Cursor.FFilter.clear();
+        Cursor.FRows = Rows;
+        Cursor.FFiltered = true;
+        Cursor.First();
+        return &Cursor;
     }
 
     int column(QStringView Name) const
@@ -419,20 +480,21 @@ struct TSyncMetaRows::Query
     // stored rows (read with shared stamps).
     void readStoredTimes(int Row)
     {
-        for (int i = 0; i < Columns; ++i) {
-            if (!TimeColumn[size_t(i)])
-                continue;
+        for (const int i : TimeColumns) {
             const size_t cell = cellOf(Row, i);
             if (i == 3 && SameStamps) {
                 Times[cell] = Times[cell - 1];
                 continue;
             }
             if (TimeText[size_t(i)]) {
-                if (Stored->Kind(Row, i) == db::TResultRows::rkText) {
+                // Numbers, NULLs and bytes are no text: the database layer reads them.
+                const db::TResultRows::TKind kind = Stored->Kind(Row, i);
+                if (kind == db::TResultRows::rkText) {
                     const QByteArrayView bytes = Stored->TextBytes(Row, i);
                     if (canonicalTimeText(bytes.data(), bytes.size(), Times[cell]))
                         continue;
-                } else if (canonicalTimeText(value(Row, i), Times[cell])) {
+                } else if (kind == db::TResultRows::rkVariant
+                    && canonicalTimeText(value(Row, i), Times[cell])) {
                     continue;
                 }
             }
@@ -460,6 +522,11 @@ struct TSyncMetaRows::Query
         for (int c : DateColumns) {
             if (c >= 0 && c < Columns)
                 TimeColumn[size_t(c)] = true;
+        }
+        TimeColumns.clear();
+        for (int i = 0; i < Columns; ++i) {
+            if (TimeColumn[size_t(i)])
+                TimeColumns.push_back(i);
         }
         SameStamps = Columns > 3 && !Names[2].isEmpty()
             && Names[2].compare(Names[3], Qt::CaseInsensitive) == 0
@@ -507,7 +574,7 @@ struct TSyncMetaRows::Query
         if (!index) {
             Groups.emplace_back();
             index = &Groups.back();
-            index->build(columns, Rows, [&](int Row, GroupKey &Key) {
+            index->build(columns, Count == 1, Rows, [&](int Row, GroupKey &Key) {
                 for (size_t i = 0; i < Count; ++i) {
                     if (!wholeNumberAt(Row, Filter[i].Column, Key.Values[i]))
                         return false;
@@ -1046,30 +1113,85 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
             QStringLiteral("TSyncMetaLoadContext: more than three columns in ") + query->Sql);
     Equality equalities[3];
     size_t count = 0;
-    for (const TEqual &e : Equal) {
-        const int c = query->namedColumn(e.Column);
-        if (c < 0)
-            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
-                + QLatin1String(e.Column) + QStringLiteral(" in ") + query->Sql);
-        equalities[count++] = { c, e.Value };
-    }
-    TSyncMetaRows &rows = query->Cursor;
-    rows.FFilter.clear();
-    rows.FRows = query->rowsWith(equalities, count);
-    rows.FFiltered = true;
-    rows.First();
-    return &rows;
+    for (const TEqual &e : Equal)
+        equalities[count++] = { query->checkedColumn(e.Column), e.Value };
+    return query->selected(query->rowsWith(equalities, count));
 }
+
+// A report's pictures whose rubric and row hold whole numbers, by rubric, row and position.
+struct TSyncMetaLoadContext::ReportPictures
+{
+    struct Picture
+    {
+        std::int64_t Rubrik = 0;
+        std::int64_t Row = 0;
+        int Position = 0;
+        auto operator<=>(const Picture &) const = default;
+    };
+    // The positions of the columns BerichtID, RubrikID and (from 2015) DS_ID.
+    int Columns[3] = { -1, -1, -1 };
+    int ColumnCount = 0;
+    bool Loaded = false;
+    std::int64_t Report = 0;
+    std::vector<Picture> Pictures;
+    std::vector<int> Positions;
+
+    void load(TSyncMetaRows::Query &Query, std::int64_t BerichtID)
+    {
+        Loaded = true;
+        Report = BerichtID;
+        Pictures.clear();
+        const Equality byReport { Columns[0], BerichtID };
+        const TSyncMetaRows::TRowSpan rows = Query.rowsWith(&byReport, 1);
+        for (int i = 0; i < rows.Size; ++i) {
+            Picture p;
+            p.Position = rows.Data[i];
+            if (!Query.wholeNumberAt(p.Position, Columns[1], p.Rubrik))
+                continue;
+            if (ColumnCount == 3 && !Query.wholeNumberAt(p.Position, Columns[2], p.Row))
+                continue;
+            Pictures.push_back(p);
+        }
+        std::sort(Pictures.begin(), Pictures.end());
+        Positions.resize(Pictures.size());
+        for (size_t i = 0; i < Pictures.size(); ++i)
+            Positions[i] = Pictures[i].Position;
+    }
+
+    TSyncMetaRows::TRowSpan find(std::int64_t Rubrik, std::int64_t Row) const
+    {
+        const auto before = [](const Picture &P, const std::pair<std::int64_t, std::int64_t> &K) {
+            return std::pair(P.Rubrik, P.Row) < K;
+        };
+        const auto key = std::pair(Rubrik, Row);
+        auto hit = std::lower_bound(Pictures.begin(), Pictures.end(), key, before);
+        auto end = hit;
+        while (end != Pictures.end() && end->Rubrik == Rubrik && end->Row == Row)
+            ++end;
+        const auto at = hit - Pictures.begin();
+        return { Positions.data() + at, int(end - hit) };
+    }
+};
 
 TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
     std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
 {
     // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
-    if (!FIsVersion2015Plus)
-        return GetQueryWhere(vkBild, { { "BerichtID", BerichtID }, { "RubrikID", RubrikID } });
-    return GetQueryWhere(vkBild,
-        { { "BerichtID", BerichtID }, { "RubrikID", RubrikID },
-            { "DS_ID", DatensatzID <= 0 ? 0 : DatensatzID } });
+    TSyncMetaRows::Query *query = queryOf(vkBild);
+    if (!query)
+        return nullptr;
+    if (!FPictures) {
+        auto pictures = std::make_unique<ReportPictures>();
+        static const char *const names[] = { "BerichtID", "RubrikID", "DS_ID" };
+        pictures->ColumnCount = FIsVersion2015Plus ? 3 : 2;
+        for (int i = 0; i < pictures->ColumnCount; ++i)
+            pictures->Columns[i] = query->checkedColumn(names[i]);
+        FPictures = std::move(pictures);
+    }
+    if (!FPictures->Loaded || FPictures->Report != BerichtID)
+        FPictures->load(*query, BerichtID);
+    const std::int64_t row = FIsVersion2015Plus && DatensatzID > 0 ? DatensatzID : 0;
+    return query->selected(FPictures->find(RubrikID, row));
 }
 
 // ---- head readers --------------------------------------------------------------------------
