@@ -1116,12 +1116,6 @@ void TSyncMetaLoadContext::indexTypes()
         FByType[size_t(type - FTypeBase)] = query.get();
 }
 
-TSyncMetaRows::Query *TSyncMetaLoadContext::queryOf(std::int32_t TypeID) const
-{
-    const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
-    return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
-}
-
 bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
 {
     const TSyncMetaRows::Query *query = queryOf(DataTypeID);
@@ -1141,11 +1135,7 @@ QList<std::int32_t> TSyncMetaLoadContext::DataTypes() const
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
-    if (!query)
-        return nullptr;
-    query->Cursor.First();
-    return &query->Cursor;
+    return GetQuery(DataTypeID, QString());
 }
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QString &Filter)

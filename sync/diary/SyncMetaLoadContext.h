@@ -141,7 +141,11 @@ private:
     void closeAll() noexcept;
     // The queries by type, for the many look-ups of a load.
     void indexTypes();
-    TSyncMetaRows::Query *queryOf(std::int32_t TypeID) const;
+    TSyncMetaRows::Query *queryOf(std::int32_t TypeID) const
+    {
+        const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
+        return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
+    }
     // Puts the database query on the current row of Rows for a write-back, runs Repair and
     // takes the row's values back into the rows read.
     template <class F> void onDatabaseRow(TSyncMetaRows &Rows, F &&Repair);

@@ -195,6 +195,11 @@ TEST(SyncMetaLoadContext, AnEmptyFilterRewindsUnfilteredAndANewFilterReplacesThe
     rows = context.GetQuery(10111, QString());
     EXPECT_FALSE(rows->Filtered());
     EXPECT_EQ(idsOf(*rows).size(), 4);
+    // The query without a filter gives all its rows after a typed selection, too.
+    EXPECT_EQ(context.GetQueryWhere(10111, { { "BerichtID", 2 } })->RecordCount(), 2);
+    rows = context.GetQuery(10111);
+    EXPECT_FALSE(rows->Filtered());
+    EXPECT_EQ(idsOf(*rows).size(), 4);
     EXPECT_EQ(context.GetQuery(4711, QString()), nullptr);
     EXPECT_EQ(context.GetQuery(4711), nullptr);
 }
