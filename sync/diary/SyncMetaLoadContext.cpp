@@ -14,6 +14,8 @@
 #include "sync/diary/SyncVarnokType.h"
 #include "sync/utils/SyncUtiles.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,17 +61,6 @@ bool wholeNumberOf(const QVariant &Value, std::int64_t &Number)
     return true;
 }
 
-// A code unit of a UTF-16 text, or a byte of a UTF-8 one: the characters looked for are all
-// ASCII, which a byte of a longer UTF-8 sequence never is.
-char16_t unitOf(char16_t C)
-{
-    return C;
-}
-char16_t unitOf(char C)
-{
-    return char16_t(std::uint8_t(C));
-}
-
 // A GUID in the braced form the host writes ("{8-4-4-4-12}"), from its UTF-16 text or from the
 // UTF-8 bytes the engine delivered; false for any other text, which TextToGuID reads then.
 bool bracedGuid(const char16_t *C, qsizetype Size, QUuid &Out)
@@ -81,28 +72,28 @@ bool bracedGuid(const char *C, qsizetype Size, QUuid &Out)
     return Size == 38 && ParseCanonicalGuid(QUtf8StringView(C, Size), Out);
 }
 
-// The days from 1899-12-30 to a day of the proleptic Gregorian calendar.
-std::int64_t daysFromBase(int Year, int Month, int Day)
+// The days from 1899-12-30 to a day of the proleptic Gregorian calendar from year 1 on.
+std::int64_t daysFromBase(unsigned Year, unsigned Month, unsigned Day)
 {
     // Days from 1970-01-01 by whole eras of 400 years, counted from March.
-    const int y = Year - (Month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return std::int64_t(era) * 146097 + doe - 719468 + 25569;
+    const unsigned y = Year - (Month <= 2 ? 1 : 0);
+    const unsigned era = y / 400;
+    const unsigned yoe = y - era * 400;
+    const unsigned doy = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return std::int64_t(era) * 146097 + std::int64_t(doe) - 719468 + 25569;
 }
 
-// TryEncodeDateTime of the fields year, month, day, hour, minute and second, without going
-// through the calendar classes: the same value, or false where it fails.
+// TryEncodeDateTime of the fields year, month, day, hour, minute and second (none negative),
+// without going through the calendar classes: the same value, or false where it fails.
 bool encodeDateTime(const int (&Fields)[6], platform::rtl::TDateTime &Out)
 {
-    const int year = Fields[0];
-    const int month = Fields[1];
-    const int day = Fields[2];
+    const unsigned year = unsigned(Fields[0]);
+    const unsigned month = unsigned(Fields[1]);
+    const unsigned day = unsigned(Fields[2]);
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
-    static constexpr int monthDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    static constexpr unsigned monthDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return false;
@@ -115,14 +106,27 @@ bool encodeDateTime(const int (&Fields)[6], platform::rtl::TDateTime &Out)
     return true;
 }
 
-// A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), from its UTF-16 text
-// or its UTF-8 bytes, read to the value the database layer gives for it; false for any other
-// text, which the database layer reads then. The rows of a book hold tens of thousands of these.
-template <class Char>
-bool canonicalTimeText(const Char *C, qsizetype Size, platform::rtl::TDateTime &Out)
+// The value the database layer gives for the fields of a stamp or date text; false where they
+// are no moment of the calendar.
+bool timeOfFields(const int (&Fields)[6], platform::rtl::TDateTime &Out)
 {
-    if (Size != 19 || unitOf(C[4]) != u'-' || unitOf(C[7]) != u'-' || unitOf(C[10]) != u' '
-        || unitOf(C[13]) != u':' || unitOf(C[16]) != u':')
+    platform::rtl::TDateTime value = 0;
+    if (!encodeDateTime(Fields, value))
+        return false;
+    // The first moment of year 1 is the written form of the lower limit.
+    if (value == db::MinDateTimeValue + 1)
+        value = db::MinDateTimeValue;
+    Out = value;
+    return true;
+}
+
+// A stamp or date in the text form SQLite keeps ("yyyy-mm-dd hh:nn:ss"), from its UTF-16 text,
+// read to the value the database layer gives for it; false for any other text, which the
+// database layer reads then.
+bool canonicalTimeText(const char16_t *C, qsizetype Size, platform::rtl::TDateTime &Out)
+{
+    if (Size != 19 || C[4] != u'-' || C[7] != u'-' || C[10] != u' ' || C[13] != u':'
+        || C[16] != u':')
         return false;
     // The positions of the digits: four of the year, then two each of month, day, hour, minute
     // and second.
@@ -130,7 +134,7 @@ bool canonicalTimeText(const Char *C, qsizetype Size, platform::rtl::TDateTime &
     unsigned d[14];
     bool digits = true;
     for (int i = 0; i < 14; ++i) {
-        d[i] = unsigned(unitOf(C[at[i]])) - unsigned(u'0');
+        d[i] = unsigned(C[at[i]]) - unsigned(u'0');
         digits = digits && d[i] <= 9;
     }
     if (!digits)
@@ -138,14 +142,55 @@ bool canonicalTimeText(const Char *C, qsizetype Size, platform::rtl::TDateTime &
     const int fields[6] = { int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), int(d[4] * 10 + d[5]),
         int(d[6] * 10 + d[7]), int(d[8] * 10 + d[9]), int(d[10] * 10 + d[11]),
         int(d[12] * 10 + d[13]) };
-    platform::rtl::TDateTime value = 0;
-    if (!encodeDateTime(fields, value))
+    return timeOfFields(fields, Out);
+}
+
+// Eight characters of a text form as little-endian bytes, and the bytes where it has no digit.
+constexpr std::uint64_t bytesOf(const char (&Form)[9])
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(std::uint8_t(Form[i])) << (8 * i);
+    return v;
+}
+constexpr std::uint64_t separatorsOf(const char (&Form)[9])
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(Form[i] == '0' ? 0 : 0xFF) << (8 * i);
+    return v;
+}
+
+// The same from the UTF-8 bytes the engine delivered, as in the rows of a book: tens of
+// thousands of these. Three words of eight bytes ("yyyy-mm-", "dd hh:nn" and "hh:nn:ss") are
+// compared with the form at once: the bytes that match give the digits' values and zero at
+// the separators, and no other byte of ASCII or of a longer UTF-8 sequence does.
+bool canonicalTimeText(const char *C, qsizetype Size, platform::rtl::TDateTime &Out)
+{
+    if (Size != 19)
         return false;
-    // The first moment of year 1 is the written form of the lower limit.
-    if (value == db::MinDateTimeValue + 1)
-        value = db::MinDateTimeValue;
-    Out = value;
-    return true;
+    static constexpr std::uint64_t forms[3]
+        = { bytesOf("0000-00-"), bytesOf("00 00:00"), bytesOf("00:00:00") };
+    static constexpr std::uint64_t separators[3]
+        = { separatorsOf("0000-00-"), separatorsOf("00 00:00"), separatorsOf("00:00:00") };
+    static constexpr int offsets[3] = { 0, 8, 11 };
+    std::uint64_t words[3];
+    for (int w = 0; w < 3; ++w) {
+        std::uint64_t v;
+        std::memcpy(&v, C + offsets[w], sizeof v);
+        v = qFromLittleEndian(v) ^ forms[w];
+        // Every byte 0 to 9, and 0 where a separator stands.
+        constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+        if (((v | (v + 0x0606060606060606)) & high) != 0 || (v & separators[w]) != 0)
+            return false;
+        words[w] = v;
+    }
+    const auto digit = [&words](int W, int I) { return int((words[W] >> (8 * I)) & 0xFF); };
+    const int fields[6] = { digit(0, 0) * 1000 + digit(0, 1) * 100 + digit(0, 2) * 10 + digit(0, 3),
+        digit(0, 5) * 10 + digit(0, 6), digit(1, 0) * 10 + digit(1, 1),
+        digit(1, 3) * 10 + digit(1, 4), digit(1, 6) * 10 + digit(1, 7),
+        digit(2, 6) * 10 + digit(2, 7) };
+    return timeOfFields(fields, Out);
 }
 
 // The same for a value that is a text; false for every other value.
@@ -174,6 +219,45 @@ struct GroupKey
     auto operator<=>(const GroupKey &) const = default;
 };
 
+// Rows with their keys, by key and within a key by row. The rows come in row order, and the
+// first values of a book's parents mostly lie close together: placing the rows by their first
+// value keeps their order, and only keys of several columns are sorted within that value.
+void sortByKey(std::vector<std::pair<GroupKey, int>> &Keyed, bool OneColumn)
+{
+    if (Keyed.size() < 2)
+        return;
+    const auto [low, high] = std::minmax_element(Keyed.begin(), Keyed.end(),
+        [](const auto &A, const auto &B) { return A.first.Values[0] < B.first.Values[0]; });
+    const std::int64_t base = low->first.Values[0];
+    const std::uint64_t span = std::uint64_t(high->first.Values[0]) - std::uint64_t(base);
+    if (span >= 4 * Keyed.size() + 64) {
+        std::sort(Keyed.begin(), Keyed.end());
+        return;
+    }
+    // First where the rows of the first value base + v begin; once they are placed, where they end.
+    std::vector<int> ends(size_t(span) + 1, 0);
+    for (const auto &k : Keyed)
+        ++ends[size_t(std::uint64_t(k.first.Values[0]) - std::uint64_t(base))];
+    int sum = 0;
+    for (int &e : ends) {
+        const int count = e;
+        e = sum;
+        sum += count;
+    }
+    std::vector<std::pair<GroupKey, int>> placed(Keyed.size());
+    for (const auto &k : Keyed)
+        placed[size_t(ends[size_t(std::uint64_t(k.first.Values[0]) - std::uint64_t(base))]++)] = k;
+    if (!OneColumn) {
+        int begin = 0;
+        for (const int end : ends) {
+            if (end - begin > 1)
+                std::sort(placed.begin() + begin, placed.begin() + end);
+            begin = end;
+        }
+    }
+    Keyed.swap(placed);
+}
+
 // The rows of one bulk query grouped by the values of up to three columns: the groups in the
 // order of their keys, the rows of each group one after another in row order. A parent's rows
 // are found through the groups of its first value; the parents of a book are mostly numbered
@@ -198,7 +282,8 @@ struct GroupIndex
     std::int64_t Low = 0;
     std::vector<int> First;
 
-    template <class KeyOfRow> void build(std::uint64_t ColumnSet, int Rows, KeyOfRow &&KeyOf)
+    template <class KeyOfRow>
+    void build(std::uint64_t ColumnSet, bool OneColumn, int Rows, KeyOfRow &&KeyOf)
     {
         Columns = ColumnSet;
         std::vector<std::pair<GroupKey, int>> keyed;
@@ -208,8 +293,7 @@ struct GroupIndex
             if (KeyOf(row, key))
                 keyed.emplace_back(key, row);
         }
-        // By key, and within a key by row.
-        std::sort(keyed.begin(), keyed.end());
+        sortByKey(keyed, OneColumn);
         GroupRows.resize(keyed.size());
         for (size_t i = 0; i < keyed.size(); ++i) {
             if (Groups.empty() || !(Groups.back().Key == keyed[i].first))
@@ -272,11 +356,16 @@ struct TSyncMetaRows::Query
     // where it is while more are taken.
     std::deque<QVariant> Values;
     // Row-major: the position in Values of the value of row * Columns + column, or -1 while it
-    // is not taken.
+    // is not taken; empty while no value is taken.
     std::vector<std::int32_t> Slots;
-    // The database layer's date-time reading of the columns read as stamps or dates.
+    // The database layer's date-time reading of the columns read as stamps or dates, row-major
+    // over those columns alone.
     std::vector<platform::rtl::TDateTime> Times;
     std::vector<bool> TimeColumn;
+    // The positions of the columns read as stamps or dates, and each column's place among them
+    // (-1 for the others).
+    std::vector<int> TimeColumns;
+    std::vector<int> TimePlace;
     // Columns whose texts the database layer reads with its date-time text parser.
     std::vector<bool> TimeText;
     bool SameStamps = false;
@@ -300,6 +389,26 @@ struct TSyncMetaRows::Query
         return index;
     }
 
+    // The same, raising when the query has no such column.
+    int checkedColumn(const char *Name)
+    {
+        const int c = namedColumn(Name);
+        if (c < 0)
+            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
+                + QLatin1String(Name) + QStringLiteral(" in ") + Sql);
+        return c;
+    }
+
+    // The cursor on rows of a typed selection, rewound.
+    TSyncMetaRows *selected(TSyncMetaRows::TRowSpan Rows)
+    {
+        Cursor.FFilter.clear();
+        Cursor.FRows = Rows;
+        Cursor.FFiltered = true;
+        Cursor.First();
+        return &Cursor;
+    }
+
     int column(QStringView Name) const
     {
         for (int i = 0; i < Names.size(); ++i) {
@@ -321,13 +430,29 @@ struct TSyncMetaRows::Query
     {
         return size_t(Row) * size_t(Columns) + size_t(Column);
     }
+    // The place in Times of a stamp or date of a row.
+    platform::rtl::TDateTime &timeOf(int Row, int Column)
+    {
+        return Times[size_t(Row) * TimeColumns.size() + size_t(TimePlace[size_t(Column)])];
+    }
+    platform::rtl::TDateTime timeOf(int Row, int Column) const
+    {
+        return Times[size_t(Row) * TimeColumns.size() + size_t(TimePlace[size_t(Column)])];
+    }
+    // Where the values' positions are, made when the first value is taken.
+    std::int32_t &slotOf(size_t Cell)
+    {
+        if (Slots.empty())
+            Slots.assign(size_t(Rows) * size_t(Columns), -1);
+        return Slots[Cell];
+    }
     // Where a value not taken yet lies in the stored rows: the server stamp column of a row read
     // with shared stamps holds the edit column's value.
     int storedColumn(int Column) const { return Column == 3 && SameStamps ? 2 : Column; }
     // The stored kind of a value not taken yet; rkVariant once it is taken.
     db::TResultRows::TKind pendingKind(int Row, int Column) const
     {
-        if (!Stored || Slots[cellOf(Row, Column)] >= 0)
+        if (!Stored || (!Slots.empty() && Slots[cellOf(Row, Column)] >= 0))
             return db::TResultRows::rkVariant;
         return Stored->Kind(Row, storedColumn(Column));
     }
@@ -339,15 +464,16 @@ struct TSyncMetaRows::Query
     // The place of a cell's value, made empty when the value is not taken yet.
     QVariant &place(size_t Cell)
     {
-        if (Slots[Cell] < 0) {
+        std::int32_t &slot = slotOf(Cell);
+        if (slot < 0) {
             Values.emplace_back();
-            Slots[Cell] = std::int32_t(Values.size() - 1);
+            slot = std::int32_t(Values.size() - 1);
         }
-        return Values[size_t(Slots[Cell])];
+        return Values[size_t(slot)];
     }
     const QVariant &value(int Row, int Column)
     {
-        std::int32_t &slot = Slots[cellOf(Row, Column)];
+        std::int32_t &slot = slotOf(cellOf(Row, Column));
         if (slot < 0) {
             Values.push_back(Stored->Value(Row, storedColumn(Column)));
             slot = std::int32_t(Values.size() - 1);
@@ -401,17 +527,18 @@ struct TSyncMetaRows::Query
             const size_t cell = cellOf(Row, i);
             if (i == 3 && SameStamps && ShareStamps) {
                 place(cell) = place(cell - 1);
-                Times[cell] = Times[cell - 1];
+                timeOf(Row, 3) = timeOf(Row, 2);
                 continue;
             }
             QVariant &taken = place(cell);
             taken = Db->Fields(i).Value();
             if (!TimeColumn[size_t(i)])
                 continue;
+            platform::rtl::TDateTime &time = timeOf(Row, i);
             if (i == 3 && SameStamps)
-                Times[cell] = Times[cell - 1];
-            else if (!TimeText[size_t(i)] || !canonicalTimeText(taken, Times[cell]))
-                Times[cell] = Db->FieldAsDateTime(i, 0);
+                time = timeOf(Row, 2);
+            else if (!TimeText[size_t(i)] || !canonicalTimeText(taken, time))
+                time = Db->FieldAsDateTime(i, 0);
         }
     }
 
@@ -419,24 +546,25 @@ struct TSyncMetaRows::Query
     // stored rows (read with shared stamps).
     void readStoredTimes(int Row)
     {
-        for (int i = 0; i < Columns; ++i) {
-            if (!TimeColumn[size_t(i)])
-                continue;
-            const size_t cell = cellOf(Row, i);
+        for (const int i : TimeColumns) {
+            platform::rtl::TDateTime &time = timeOf(Row, i);
             if (i == 3 && SameStamps) {
-                Times[cell] = Times[cell - 1];
+                time = timeOf(Row, 2);
                 continue;
             }
             if (TimeText[size_t(i)]) {
-                if (Stored->Kind(Row, i) == db::TResultRows::rkText) {
+                // Numbers, NULLs and bytes are no text: the database layer reads them.
+                const db::TResultRows::TKind kind = Stored->Kind(Row, i);
+                if (kind == db::TResultRows::rkText) {
                     const QByteArrayView bytes = Stored->TextBytes(Row, i);
-                    if (canonicalTimeText(bytes.data(), bytes.size(), Times[cell]))
+                    if (canonicalTimeText(bytes.data(), bytes.size(), time))
                         continue;
-                } else if (canonicalTimeText(value(Row, i), Times[cell])) {
+                } else if (kind == db::TResultRows::rkVariant
+                    && canonicalTimeText(value(Row, i), time)) {
                     continue;
                 }
             }
-            Times[cell] = Db->FieldAsDateTime(i, 0);
+            time = Db->FieldAsDateTime(i, 0);
         }
     }
 
@@ -461,6 +589,14 @@ struct TSyncMetaRows::Query
             if (c >= 0 && c < Columns)
                 TimeColumn[size_t(c)] = true;
         }
+        TimeColumns.clear();
+        TimePlace.assign(size_t(Columns), -1);
+        for (int i = 0; i < Columns; ++i) {
+            if (TimeColumn[size_t(i)]) {
+                TimePlace[size_t(i)] = int(TimeColumns.size());
+                TimeColumns.push_back(i);
+            }
+        }
         SameStamps = Columns > 3 && !Names[2].isEmpty()
             && Names[2].compare(Names[3], Qt::CaseInsensitive) == 0
             && Db->Fields(2).DataType() == Db->Fields(3).DataType()
@@ -468,8 +604,8 @@ struct TSyncMetaRows::Query
             && Db->Fields(2).Origin() == Db->Fields(3).Origin();
         Rows = Db->RecordCount();
         Values.clear();
-        Slots.assign(size_t(Rows) * size_t(Columns), -1);
-        Times.assign(Slots.size(), 0);
+        Slots.clear();
+        Times.assign(size_t(Rows) * TimeColumns.size(), 0);
         // The rows the query walks are its stored rows in order when it walks all of them.
         if (!Db->ForwardOnly() && Db->ResultRows().RowCount() == Rows
             && Db->ResultRows().ColumnCount() == Columns)
@@ -482,8 +618,9 @@ struct TSyncMetaRows::Query
                 readRow(row++, true);
         }
         Rows = row;
-        Slots.resize(size_t(Rows) * size_t(Columns));
-        Times.resize(Slots.size());
+        if (!Slots.empty())
+            Slots.resize(size_t(Rows) * size_t(Columns));
+        Times.resize(size_t(Rows) * TimeColumns.size());
         Cursor.FQuery = this;
     }
 
@@ -507,7 +644,7 @@ struct TSyncMetaRows::Query
         if (!index) {
             Groups.emplace_back();
             index = &Groups.back();
-            index->build(columns, Rows, [&](int Row, GroupKey &Key) {
+            index->build(columns, Count == 1, Rows, [&](int Row, GroupKey &Key) {
                 for (size_t i = 0; i < Count; ++i) {
                     if (!wholeNumberAt(Row, Filter[i].Column, Key.Values[i]))
                         return false;
@@ -708,7 +845,7 @@ platform::rtl::TDateTime TSyncMetaRows::FieldAsDateTime(
     if (FQuery->isNull(row, Index))
         return Default;
     if (FQuery->TimeColumn[size_t(Index)])
-        return FQuery->Times[FQuery->cellOf(row, Index)];
+        return FQuery->timeOf(row, Index);
     return db::VarToDateTime(FQuery->value(row, Index));
 }
 
@@ -979,12 +1116,6 @@ void TSyncMetaLoadContext::indexTypes()
         FByType[size_t(type - FTypeBase)] = query.get();
 }
 
-TSyncMetaRows::Query *TSyncMetaLoadContext::queryOf(std::int32_t TypeID) const
-{
-    const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
-    return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
-}
-
 bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
 {
     const TSyncMetaRows::Query *query = queryOf(DataTypeID);
@@ -1004,11 +1135,7 @@ QList<std::int32_t> TSyncMetaLoadContext::DataTypes() const
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
-    if (!query)
-        return nullptr;
-    query->Cursor.First();
-    return &query->Cursor;
+    return GetQuery(DataTypeID, QString());
 }
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QString &Filter)
@@ -1046,30 +1173,85 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
             QStringLiteral("TSyncMetaLoadContext: more than three columns in ") + query->Sql);
     Equality equalities[3];
     size_t count = 0;
-    for (const TEqual &e : Equal) {
-        const int c = query->namedColumn(e.Column);
-        if (c < 0)
-            throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no column ")
-                + QLatin1String(e.Column) + QStringLiteral(" in ") + query->Sql);
-        equalities[count++] = { c, e.Value };
-    }
-    TSyncMetaRows &rows = query->Cursor;
-    rows.FFilter.clear();
-    rows.FRows = query->rowsWith(equalities, count);
-    rows.FFiltered = true;
-    rows.First();
-    return &rows;
+    for (const TEqual &e : Equal)
+        equalities[count++] = { query->checkedColumn(e.Column), e.Value };
+    return query->selected(query->rowsWith(equalities, count));
 }
+
+// A report's pictures whose rubric and row hold whole numbers, by rubric, row and position.
+struct TSyncMetaLoadContext::ReportPictures
+{
+    struct Picture
+    {
+        std::int64_t Rubrik = 0;
+        std::int64_t Row = 0;
+        int Position = 0;
+        auto operator<=>(const Picture &) const = default;
+    };
+    // The positions of the columns BerichtID, RubrikID and (from 2015) DS_ID.
+    int Columns[3] = { -1, -1, -1 };
+    int ColumnCount = 0;
+    bool Loaded = false;
+    std::int64_t Report = 0;
+    std::vector<Picture> Pictures;
+    std::vector<int> Positions;
+
+    void load(TSyncMetaRows::Query &Query, std::int64_t BerichtID)
+    {
+        Loaded = true;
+        Report = BerichtID;
+        Pictures.clear();
+        const Equality byReport { Columns[0], BerichtID };
+        const TSyncMetaRows::TRowSpan rows = Query.rowsWith(&byReport, 1);
+        for (int i = 0; i < rows.Size; ++i) {
+            Picture p;
+            p.Position = rows.Data[i];
+            if (!Query.wholeNumberAt(p.Position, Columns[1], p.Rubrik))
+                continue;
+            if (ColumnCount == 3 && !Query.wholeNumberAt(p.Position, Columns[2], p.Row))
+                continue;
+            Pictures.push_back(p);
+        }
+        std::sort(Pictures.begin(), Pictures.end());
+        Positions.resize(Pictures.size());
+        for (size_t i = 0; i < Pictures.size(); ++i)
+            Positions[i] = Pictures[i].Position;
+    }
+
+    TSyncMetaRows::TRowSpan find(std::int64_t Rubrik, std::int64_t Row) const
+    {
+        const auto before = [](const Picture &P, const std::pair<std::int64_t, std::int64_t> &K) {
+            return std::pair(P.Rubrik, P.Row) < K;
+        };
+        const auto key = std::pair(Rubrik, Row);
+        auto hit = std::lower_bound(Pictures.begin(), Pictures.end(), key, before);
+        auto end = hit;
+        while (end != Pictures.end() && end->Rubrik == Rubrik && end->Row == Row)
+            ++end;
+        const auto at = hit - Pictures.begin();
+        return { Positions.data() + at, int(end - hit) };
+    }
+};
 
 TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
     std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
 {
     // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
-    if (!FIsVersion2015Plus)
-        return GetQueryWhere(vkBild, { { "BerichtID", BerichtID }, { "RubrikID", RubrikID } });
-    return GetQueryWhere(vkBild,
-        { { "BerichtID", BerichtID }, { "RubrikID", RubrikID },
-            { "DS_ID", DatensatzID <= 0 ? 0 : DatensatzID } });
+    TSyncMetaRows::Query *query = queryOf(vkBild);
+    if (!query)
+        return nullptr;
+    if (!FPictures) {
+        auto pictures = std::make_unique<ReportPictures>();
+        static const char *const names[] = { "BerichtID", "RubrikID", "DS_ID" };
+        pictures->ColumnCount = FIsVersion2015Plus ? 3 : 2;
+        for (int i = 0; i < pictures->ColumnCount; ++i)
+            pictures->Columns[i] = query->checkedColumn(names[i]);
+        FPictures = std::move(pictures);
+    }
+    if (!FPictures->Loaded || FPictures->Report != BerichtID)
+        FPictures->load(*query, BerichtID);
+    const std::int64_t row = FIsVersion2015Plus && DatensatzID > 0 ? DatensatzID : 0;
+    return query->selected(FPictures->find(RubrikID, row));
 }
 
 // ---- head readers --------------------------------------------------------------------------
@@ -1145,9 +1327,8 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
     GuID = GuIDIndex < 0 ? QUuid() : TSyncMetaRows::Query::guidOf(Rows, GuIDIndex);
-    ItmEdit = 0;
-    if (ItmEditIndex >= 0 && !Rows.FieldIsNull(ItmEditIndex))
-        ItmEdit = TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0));
+    // A NULL stamp reads as 0, which trimming keeps.
+    ItmEdit = ItmEditIndex >= 0 ? TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0)) : 0;
     const bool repairGuID = GuID.isNull() && GuIDIndex >= 0 && GuIDIndex < q.Columns
         && !q.ReadOnly[size_t(GuIDIndex)];
     const bool repairEdit = ItmEdit == 0 && ItmEditIndex >= 0 && ItmEditIndex < q.Columns

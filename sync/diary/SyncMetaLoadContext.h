@@ -108,7 +108,8 @@ public:
     TSyncMetaRows *GetQueryWhere(std::int32_t DataTypeID, std::initializer_list<TEqual> Equal);
     // The pictures of a report's rubric, and from year 2015 of one rubric row (0: the rubric's
     // own pictures).
-    TSyncMetaRows *GetBilder(std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID);
+    TSyncMetaRows *GetBilder(
+        std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID);
     // True when the type's query gave rows; a selection from it may then find some.
     bool HasRows(std::int32_t DataTypeID) const;
     // The statement of the type's query (empty when the type has none).
@@ -119,8 +120,8 @@ public:
     // is given a new value that is written back into the host row (see TSyncDataContextVK).
     platform::rtl::TDateTime GetTime(
         TSyncMetaRows &Rows, int FieldIndex, platform::rtl::TDateTime FallBack);
-    platform::rtl::TDateTime GetEdit(TSyncMetaRows &Rows, int FieldIndex, int IDFieldIndex,
-        platform::rtl::TDateTime FallBack);
+    platform::rtl::TDateTime GetEdit(
+        TSyncMetaRows &Rows, int FieldIndex, int IDFieldIndex, platform::rtl::TDateTime FallBack);
     QUuid GetGuID(TSyncMetaRows &Rows, int FieldIndex, int IDFieldIndex);
     void GetInfo(TSyncMetaRows &Rows, QUuid &GuID, platform::rtl::TDateTime &ItmEdit,
         platform::rtl::TDateTime &SrvEdit, int GuIDIndex, int ItmEditIndex, int SrvEditIndex,
@@ -140,11 +141,19 @@ private:
     void closeAll() noexcept;
     // The queries by type, for the many look-ups of a load.
     void indexTypes();
-    TSyncMetaRows::Query *queryOf(std::int32_t TypeID) const;
+    TSyncMetaRows::Query *queryOf(std::int32_t TypeID) const
+    {
+        const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
+        return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
+    }
     // Puts the database query on the current row of Rows for a write-back, runs Repair and
     // takes the row's values back into the rows read.
     template <class F> void onDatabaseRow(TSyncMetaRows &Rows, F &&Repair);
 
+    // The pictures of the report asked last, by rubric and row: the groups and rows of a
+    // report ask for theirs one after the other.
+    struct ReportPictures;
+    std::unique_ptr<ReportPictures> FPictures;
     std::unordered_map<std::int32_t, std::unique_ptr<TSyncMetaRows::Query>> FDataQuerys;
     std::vector<std::int32_t> FOrder;
     std::vector<TSyncMetaRows::Query *> FByType;

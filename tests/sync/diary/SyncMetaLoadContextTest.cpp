@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace synchronisation;
 using namespace varnoktest;
 
@@ -193,6 +195,11 @@ TEST(SyncMetaLoadContext, AnEmptyFilterRewindsUnfilteredAndANewFilterReplacesThe
     rows = context.GetQuery(10111, QString());
     EXPECT_FALSE(rows->Filtered());
     EXPECT_EQ(idsOf(*rows).size(), 4);
+    // The query without a filter gives all its rows after a typed selection, too.
+    EXPECT_EQ(context.GetQueryWhere(10111, { { "BerichtID", 2 } })->RecordCount(), 2);
+    rows = context.GetQuery(10111);
+    EXPECT_FALSE(rows->Filtered());
+    EXPECT_EQ(idsOf(*rows).size(), 4);
     EXPECT_EQ(context.GetQuery(4711, QString()), nullptr);
     EXPECT_EQ(context.GetQuery(4711), nullptr);
 }
@@ -296,4 +303,77 @@ TEST(SyncMetaLoadContext, StampsAndTimesReadAsTheDatabaseReadsThem)
         EXPECT_EQ(rows->FieldAsDateTime(6, -1), expected.value(id).second);
     }
     EXPECT_EQ(seen, int(std::size(texts)));
+}
+
+// Stamps and times near the text form SQLite keeps, with a character or two put in anywhere
+// (separators, letters, other digits, bytes of longer UTF-8 sequences) and with fields out of
+// their ranges: each reads as the database layer reads it, or fails the load where the
+// database layer fails to read it.
+TEST(SyncMetaLoadContext, RandomStampTextsReadAsTheDatabaseReadsThem)
+{
+    Host host(2019);
+    db::TDatabaseHandler &book = host.db.BookData();
+    const qint64 id = InsertRow(book, QStringLiteral("Witterung"),
+        { { "UniqueID", GuIDToString(NewGuID()) }, { "TagebuchID", 1 }, { "BerichtID", 1 } });
+    std::mt19937 random(20240607);
+    const auto pick = [&random](int Low, int High) {
+        return std::uniform_int_distribution<int>(Low, High)(random);
+    };
+    // A field mostly in its range, else around its ends.
+    const auto field = [&](int Low, int High, int OddLow, int OddHigh) {
+        const int value = pick(0, 9) == 0 ? pick(OddLow, OddHigh) : pick(Low, High);
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    const auto stampText = [&]() {
+        static const int years[] = { 0, 1, 2, 1899, 1900, 2000, 2021, 2024, 2100, 9999 };
+        QString text = QStringLiteral("%1").arg(
+            years[pick(0, int(std::size(years)) - 1)], 4, 10, QLatin1Char('0'));
+        const struct
+        {
+            char Separator;
+            int Low, High, OddLow, OddHigh;
+        } fields[] = { { '-', 1, 12, 0, 13 }, { '-', 1, 28, 28, 32 }, { ' ', 0, 23, 22, 25 },
+            { ':', 0, 59, 58, 61 }, { ':', 0, 59, 58, 61 } };
+        for (const auto &f : fields)
+            text += QLatin1Char(f.Separator) + field(f.Low, f.High, f.OddLow, f.OddHigh);
+        static const char16_t others[] = { u'0', u'9', u'-', u':', u' ', u'T', u'/', u'.', u'a',
+            u'\x7f', u'\xe4', u'\x2014' };
+        for (int n = std::max(0, pick(-2, 2)); n > 0; --n)
+            text[pick(0, 18)] = QChar(others[pick(0, int(std::size(others)) - 1)]);
+        return text;
+    };
+    const auto orError = [](auto &&Read) {
+        try {
+            return QString::number(Read(), 'g', 17);
+        } catch (const std::exception &) {
+            return QStringLiteral("error");
+        }
+    };
+    // One column of the row at a time: a text the database layer cannot read fails the load.
+    const QString readable = QStringLiteral("2021-06-07 08:09:10");
+    for (int i = 0; i < 400; ++i) {
+        const bool inStamp = i % 2 == 0;
+        const QString stamp = inStamp ? stampText() : readable;
+        const QString time = inStamp ? readable : stampText();
+        SCOPED_TRACE((stamp + QStringLiteral(" | ") + time).toStdString());
+        book.ExecSQL(QStringLiteral("UPDATE [Witterung] SET [LastChange]=:p1, [Uhrzeit]=:p2 "
+                                    "WHERE [ID]=:p3"),
+            { stamp, time, id });
+        db::TDatabaseQuery *plain
+            = book.OpenSQL(QStringLiteral("SELECT LastChange, Uhrzeit FROM Witterung"));
+        const QString expected = orError([&] { return plain->FieldAsDateTime(0, -1); })
+            + QLatin1Char('|') + orError([&] { return plain->FieldAsDateTime(1, -1); });
+        plain->Close();
+        QString read;
+        try {
+            TSyncMetaLoadContext context(&host.db.HostContext(), 1);
+            TSyncMetaRows *rows = context.GetQuery(vkWitterung, QString());
+            read = QString::number(rows->FieldAsDateTime(2, -1), 'g', 17) + QLatin1Char('|')
+                + QString::number(rows->FieldAsDateTime(6, -1), 'g', 17);
+        } catch (const std::exception &) {
+            read = QStringLiteral("error");
+        }
+        const bool fails = expected.contains(QLatin1String("error"));
+        EXPECT_EQ(read, fails ? QStringLiteral("error") : expected);
+    }
 }

@@ -320,3 +320,105 @@ TEST(SyncMetaLoadSelection, RandomBooksSelectWhatTheDatabaseLayerSelects)
         }
     }
 }
+
+namespace {
+
+// The row IDs of a selection.
+QList<qint64> rowIDs(TSyncMetaRows *Rows)
+{
+    QList<qint64> ids;
+    for (; Rows && !Rows->Eof(); Rows->Next())
+        ids << Rows->FieldAsInt64(0, 0);
+    return ids;
+}
+
+QList<qint64> rowIDs(db::TDatabaseQuery &Rows)
+{
+    QList<qint64> ids;
+    for (; !Rows.Eof(); Rows.Next())
+        ids << Rows.FieldAsInt64(0, 0);
+    return ids;
+}
+
+// Pictures of a few reports of book 1, beside pictures of two other books in the same
+// database: rubrics of the tree's groups and ones it has no group for, rows of the rubrics and
+// parents that are not there, sort positions in any order. Some reports have none.
+void fillPictures(db::TDatabaseHandler &Book, Random &R, int Reports)
+{
+    Book.ExecSQL(QStringLiteral("DELETE FROM [RubrikBilder]"));
+    const int pictures = pick(R, 0, Reports * 4);
+    for (int i = 0; i < pictures; ++i) {
+        const int report = pick(R, 0, 3) == 0 ? 0 : pick(R, 1, Reports);
+        QVariantMap row { { "TagebuchID", pick(R, 0, 5) == 0 ? pick(R, 2, 3) : 1 },
+            { "BerichtID", report == 0 ? parentValue(R, Reports) : QVariant(report) },
+            { "RubrikID", pick(R, 0, 5) == 0 ? parentValue(R, 19) : QVariant(pick(R, 0, 16)) },
+            { "DS_ID", pick(R, 0, 2) == 0 ? QVariant(0) : parentValue(R, 6) },
+            { "Guid", GuIDToString(NewGuID()) }, { "Reihenfolge", sortValue(R) } };
+        InsertRow(Book, QStringLiteral("RubrikBilder"), row);
+    }
+}
+
+} // namespace
+
+// The pictures a load hands each group and row of a report, asked as the tree asks them (each
+// report's rubrics and rows one after the other) and then in random order, in a book of its
+// own and among the rows of every book: the rows and their order that the database layer's
+// filter selects from the same statement.
+TEST(SyncMetaLoadSelection, RandomBooksHandEachGroupAndRowItsPictures)
+{
+    for (int year : { 2014, 2016, 2022 }) {
+        YearScope scope(year);
+        VarnokTestDatabases dbs;
+        dbs.CreateHost();
+        AddMetaTables(dbs);
+        db::TDatabaseHandler &book = dbs.BookData();
+        for (unsigned seed = 1; seed <= 100; ++seed) {
+            SCOPED_TRACE(testing::Message() << "year " << year << " seed " << seed);
+            Random random(seed * 104729U + unsigned(year));
+            const int reports = pick(random, 1, 8);
+            book.BeginTransaction();
+            fillPictures(book, random, reports);
+            book.CommitTransaction();
+            for (std::int64_t bookID : { 1, 0 }) {
+                TSyncMetaLoadContext context(&dbs.HostContext(), bookID);
+                DatabaseFilter pictures(book, context.GetSQL(vkBild));
+                const auto expectPictures = [&](std::int64_t Report, std::int32_t Rubric,
+                                                std::int64_t Row) {
+                    QString filter = QStringLiteral("[BerichtID]=%1 AND [RubrikID]=%2")
+                                         .arg(Report)
+                                         .arg(Rubric);
+                    if (year >= 2015)
+                        filter += QStringLiteral(" AND [DS_ID]=%1").arg(Row <= 0 ? 0 : Row);
+                    const QList<qint64> expected = rowIDs(pictures.select(filter));
+                    ASSERT_EQ(rowIDs(context.GetBilder(Report, Rubric, Row)), expected)
+                        << "book " << bookID << " " << filter.toStdString();
+                    // The same selection as a filter text, grouped by all its columns.
+                    ASSERT_EQ(rowIDs(context.GetQuery(vkBild, filter)), expected)
+                        << "book " << bookID << " filter " << filter.toStdString();
+                };
+                for (std::int64_t report = -1; report <= reports + 1; ++report) {
+                    for (std::int32_t rubric = 0; rubric <= 17; ++rubric) {
+                        expectPictures(report, rubric, 0);
+                        expectPictures(report, rubric, pick(random, -1, 6));
+                    }
+                    ASSERT_EQ(rowIDs(context.GetQueryWhere(vkBild, { { "BerichtID", report } })),
+                        rowIDs(pictures.select(QStringLiteral("[BerichtID]=%1").arg(report))))
+                        << "book " << bookID << " report " << report;
+                }
+                for (int i = 0; i < 40; ++i) {
+                    expectPictures(pick(random, -1, reports + 1), pick(random, 0, 19),
+                        pick(random, -1, 6));
+                    // Grouped first by a column the rows are not ordered by.
+                    if (year < 2015)
+                        continue;
+                    const QString filter = QStringLiteral("[RubrikID]=%1 AND DS_ID=%2")
+                                               .arg(pick(random, 0, 17))
+                                               .arg(pick(random, 0, 6));
+                    ASSERT_EQ(rowIDs(context.GetQuery(vkBild, filter)),
+                        rowIDs(pictures.select(filter)))
+                        << "book " << bookID << " filter " << filter.toStdString();
+                }
+            }
+        }
+    }
+}
