@@ -978,9 +978,33 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
             painter->drawRect(inside);
         }
     }
+    // The painter is left with the tools the stroke would leave it.
     painter->setBrush(Qt::NoBrush);
     applyPen(*painter);
+    if (FImage && FImage->depth() == 32 && outlineAsFills(*painter, box))
+        return;
     painter->drawRect(box);
+}
+
+bool TCanvas::outlineAsFills(QPainter &painter, const QRectF &box) const
+{
+    // A solid one-pixel frame of at least two by two pixels, whole on an unclipped image,
+    // covers its edge rows and columns as the stroked outline does, at a fraction of the
+    // stroker's cost. Cut by the image's edge or a clip the stroker leaves out other pixels.
+    if (FClip || FPen.Style != TPenStyle::psSolid || FPen.Width > 1
+        || FPen.Mode != TPenMode::pmCopy || box.width() < 1 || box.height() < 1
+        || !QRectF(FImage->rect()).adjusted(0, 0, -1, -1).contains(box))
+        return false;
+    const int left = int(box.left());
+    const int top = int(box.top());
+    const int right = int(box.right());
+    const int bottom = int(box.bottom());
+    const QColor color = ToQColor(FPen.Color);
+    painter.fillRect(QRect(QPoint(left, top), QPoint(right, top)), color);
+    painter.fillRect(QRect(QPoint(left, bottom), QPoint(right, bottom)), color);
+    painter.fillRect(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), color);
+    painter.fillRect(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), color);
+    return true;
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)

@@ -246,6 +246,9 @@ private:
     // The same pixels arranged for testing one pixel at a time (cached with them).
     const TClipRows &clipRows() const;
     bool drawsCosmeticLines() const;
+    // A rectangle's outline (its stroked box) filled as four strips where that gives the
+    // same pixels; false where the painter must stroke it.
+    bool outlineAsFills(QPainter &painter, const QRectF &box) const;
     void cosmeticPolyline(const QPoint *points, qsizetype count);
     // Strokes an open polyline, or records it into the path when one is being recorded.
     void strokePolyline(const QList<QPoint> &points, bool continueFigure);
