@@ -36,6 +36,32 @@ inline void copyPixels(std::uint32_t *ATo, const std::uint32_t *AFrom, int ACoun
         *ATo = *AFrom;
 }
 
+// A box of rows on both images: columns Left to End (exclusive), rows Top to Bottom
+// (inclusive).
+struct Box
+{
+    int Left, End, Top, Bottom;
+};
+
+// Boxes at most this many pixels wide and at least twice as tall are copied as columns.
+constexpr int narrowColumn = 4;
+
+// The rows of a box at most narrowColumn wide, from the rows at its top.
+void copyColumn(
+    uchar *ATo, const uchar *AFrom, qsizetype AToStride, qsizetype AFromStride, const Box &ABox)
+{
+    auto *to = reinterpret_cast<std::uint32_t *>(ATo) + ABox.Left;
+    auto *from = reinterpret_cast<const std::uint32_t *>(AFrom) + ABox.Left;
+    const int width = ABox.End - ABox.Left;
+    const qsizetype toStep = AToStride / 4, fromStep = AFromStride / 4;
+    for (int y = ABox.Top; y <= ABox.Bottom; ++y, to += toStep, from += fromStep) {
+        if (width >= 2)
+            copyOverlapping<2>(to, from, width);
+        else
+            *to = *from;
+    }
+}
+
 } // namespace
 
 void CopyPixelRect(QImage &ATarget, const QImage &ASource, int x0, int y0, int x1, int y1)
@@ -88,21 +114,44 @@ void CopyPixelBoxes(
     // overlapping pieces along a line, a mark restored and drawn again) go once, and touching
     // spans in one copy. Taken by their left ends, the boxes extend each row's open run or
     // end it (it is copied then) and start the next.
-    struct Box
-    {
-        int Left, End, Top, Bottom; // End exclusive, Bottom inclusive
-    };
     const int left = within.left();
+    const int withinEnd = within.right() + 1, withinBottom = within.bottom();
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *const to = ATarget.bits();
+    const uchar *const from = ASource.constBits();
     std::vector<Box> clipped;
     clipped.reserve(std::size_t(ABoxes.size()));
     // The boxes by their left ends, sorted by counting them per column.
     std::vector<int> firstOfColumn(std::size_t(within.width()) + 1, 0);
     for (const QRect &box : ABoxes) {
-        const QRect r = box.intersected(within);
-        if (r.isEmpty())
+        // Normalized as the rectangle's intersection takes it: a box of negative size covers
+        // the pixels between its two corners.
+        int x0 = box.left(), x1 = box.right(), y0 = box.top(), y1 = box.bottom();
+        if (x1 < x0 - 1) {
+            const int l = x1 + 1;
+            x1 = x0 - 1;
+            x0 = l;
+        }
+        if (y1 < y0 - 1) {
+            const int t = y1 + 1;
+            y1 = y0 - 1;
+            y0 = t;
+        }
+        const Box b { std::max(x0, left), std::min(x1 + 1, withinEnd), std::max(y0, within.top()),
+            std::min(y1, withinBottom) };
+        if (b.Left >= b.End || b.Top > b.Bottom)
             continue;
-        clipped.push_back({ r.left(), r.right() + 1, r.top(), r.bottom() });
-        ++firstOfColumn[std::size_t(r.left() - left) + 1];
+        // A narrow box down many rows (a vertical line's) goes as a column: its rows would
+        // each be a run of their own, and the few pixels it shares with other boxes are
+        // copied twice, which leaves them the same.
+        if (b.End - b.Left <= narrowColumn && b.Bottom - b.Top >= 2 * narrowColumn) {
+            copyColumn(to + b.Top * targetStride, from + b.Top * sourceStride, targetStride,
+                sourceStride, b);
+            continue;
+        }
+        clipped.push_back(b);
+        ++firstOfColumn[std::size_t(b.Left - left) + 1];
     }
     if (clipped.empty())
         return;
@@ -118,10 +167,6 @@ void CopyPixelBoxes(
         int Left = 0, End = -1; // End < 0: no open run
     };
     std::vector<Run> runs(std::size_t(within.height()));
-    const qsizetype targetStride = ATarget.bytesPerLine();
-    const qsizetype sourceStride = ASource.bytesPerLine();
-    uchar *const to = ATarget.bits();
-    const uchar *const from = ASource.constBits();
     const auto copyRun = [&](int y, const Run &run) {
         copyPixels(reinterpret_cast<std::uint32_t *>(to + y * targetStride) + run.Left,
             reinterpret_cast<const std::uint32_t *>(from + y * sourceStride) + run.Left,

@@ -17,7 +17,9 @@ void CopyPixelRect(QImage &ATarget, const QImage &ASource, const QRect &AFrom, Q
 
 // Every pixel of the boxes that lies within AWithin and on both images, copied once however
 // many boxes hold it (a mark restored and drawn again at the same place, the overlapping
-// pieces along a line): row by row, one copy per run of the boxes' union.
+// pieces along a line): row by row, one copy per run of the boxes' union. Narrow boxes down
+// many rows (a vertical line's) go as columns of their own, so that the few pixels they
+// share with other boxes are copied twice.
 void CopyPixelBoxes(
     QImage &ATarget, const QImage &ASource, const QList<QRect> &ABoxes, const QRect &AWithin);
 

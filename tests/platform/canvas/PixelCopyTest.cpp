@@ -27,15 +27,41 @@ void copyEachBox(
     }
 }
 
+// A target and a source of noise for one round: the target's size up to AMaxSide, the
+// source's the same but every ADifferentEvery-th round.
+struct TRoundImages
+{
+    QImage Source;
+    QImage Start;
+};
+TRoundImages roundImages(std::mt19937 &ARandom, int ARound, int AMaxSide, int ADifferentEvery)
+{
+    std::uniform_int_distribution<int> side(1, AMaxSide);
+    const QSize targetSize(side(ARandom), side(ARandom));
+    const QSize sourceSize
+        = ARound % ADifferentEvery == 0 ? QSize(side(ARandom), side(ARandom)) : targetSize;
+    QImage source = testsupport::NoiseImage(sourceSize, ARandom);
+    QImage start = testsupport::NoiseImage(targetSize, ARandom);
+    return { source, start };
+}
+
+// The union copied against every box in turn; false (with the failure noted) where they differ.
+bool copiesWhatEachBoxCopies(
+    const TRoundImages &AImages, const QList<QRect> &ABoxes, const QRect &AWithin, int ARound)
+{
+    QImage expected = AImages.Start.copy();
+    copyEachBox(expected, AImages.Source, ABoxes, AWithin);
+    QImage copied = AImages.Start.copy();
+    CopyPixelBoxes(copied, AImages.Source, ABoxes, AWithin);
+    EXPECT_EQ(copied, expected) << "round " << ARound << ", " << ABoxes.size() << " boxes";
+    return copied == expected;
+}
+
 TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
 {
     std::mt19937 random(102);
     for (int round = 0; round < 400; ++round) {
-        std::uniform_int_distribution<int> side(1, 90);
-        const QSize targetSize(side(random), side(random));
-        const QSize sourceSize = round % 4 == 0 ? QSize(side(random), side(random)) : targetSize;
-        const QImage source = testsupport::NoiseImage(sourceSize, random);
-        const QImage start = testsupport::NoiseImage(targetSize, random);
+        const TRoundImages images = roundImages(random, round, 90, 4);
         std::uniform_int_distribution<int> coordinate(-20, 100), extent(-3, 60), count(0, 30);
         QList<QRect> boxes;
         // Every fourth round many boxes, as the pieces along several lines give.
@@ -59,12 +85,38 @@ TEST(PixelCopy, UnionOfSeededBoxesCopiesWhatEachBoxInTurnCopies)
         const QRect within = round % 3 == 0 ? QRect(coordinate(random), coordinate(random),
                                  extent(random) + 20, extent(random) + 20)
                                             : QRect(0, 0, 1000, 1000);
+        if (!copiesWhatEachBoxCopies(images, boxes, within, round))
+            return;
+    }
+}
 
-        QImage expected = start.copy();
-        copyEachBox(expected, source, boxes, within);
-        QImage copied = start.copy();
-        CopyPixelBoxes(copied, source, boxes, within);
-        ASSERT_EQ(copied, expected) << "round " << round << ", " << boxes.size() << " boxes";
+// Narrow boxes down many rows (those of vertical lines, one to five pixels wide) among the
+// short boxes along other lines, crossing them and each other, partly off the area or the
+// images: the union copied gives what every box in turn gives.
+TEST(PixelCopy, NarrowColumnsAmongOtherBoxesCopyWhatEachBoxInTurnCopies)
+{
+    std::mt19937 random(1020);
+    for (int round = 0; round < 300; ++round) {
+        const TRoundImages images = roundImages(random, round, 120, 5);
+        std::uniform_int_distribution<int> coordinate(-30, 130), width(1, 5), height(1, 160),
+            extent(1, 20), count(1, 25);
+        QList<QRect> boxes;
+        const int n = count(random);
+        for (int i = 0; i < n; ++i) {
+            if (i % 2 == 0)
+                boxes << QRect(
+                    coordinate(random), coordinate(random), width(random), height(random));
+            else
+                boxes << QRect(
+                    coordinate(random), coordinate(random), extent(random), extent(random));
+            if (i % 6 == 5)
+                boxes << boxes.last();
+        }
+        const QRect within = round % 3 == 0 ? QRect(coordinate(random), coordinate(random),
+                                 extent(random) + 40, extent(random) + 40)
+                                            : QRect(0, 0, 1000, 1000);
+        if (!copiesWhatEachBoxCopies(images, boxes, within, round))
+            return;
     }
 }
 
