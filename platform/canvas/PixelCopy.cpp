@@ -116,12 +116,12 @@ void CopyPixelBoxes(
     // end it (it is copied then) and start the next.
     const int left = within.left();
     const int withinEnd = within.right() + 1, withinBottom = within.bottom();
-    const qsizetype targetStride = ATarget.bytesPerLine();
-    const qsizetype sourceStride = ASource.bytesPerLine();
-    uchar *const to = ATarget.bits();
-    const uchar *const from = ASource.constBits();
     std::vector<Box> clipped;
     clipped.reserve(std::size_t(ABoxes.size()));
+    // Narrow boxes down many rows (vertical lines') go as columns: their rows would each be
+    // a run of their own, and the few pixels they share with other boxes are copied twice,
+    // which leaves them the same.
+    std::vector<Box> columns;
     // The boxes by their left ends, sorted by counting them per column.
     std::vector<int> firstOfColumn(std::size_t(within.width()) + 1, 0);
     for (const QRect &box : ABoxes) {
@@ -142,17 +142,22 @@ void CopyPixelBoxes(
             std::min(y1, withinBottom) };
         if (b.Left >= b.End || b.Top > b.Bottom)
             continue;
-        // A narrow box down many rows (a vertical line's) goes as a column: its rows would
-        // each be a run of their own, and the few pixels it shares with other boxes are
-        // copied twice, which leaves them the same.
         if (b.End - b.Left <= narrowColumn && b.Bottom - b.Top >= 2 * narrowColumn) {
-            copyColumn(to + b.Top * targetStride, from + b.Top * sourceStride, targetStride,
-                sourceStride, b);
+            columns.push_back(b);
             continue;
         }
         clipped.push_back(b);
         ++firstOfColumn[std::size_t(b.Left - left) + 1];
     }
+    if (clipped.empty() && columns.empty())
+        return;
+    const qsizetype targetStride = ATarget.bytesPerLine();
+    const qsizetype sourceStride = ASource.bytesPerLine();
+    uchar *const to = ATarget.bits();
+    const uchar *const from = ASource.constBits();
+    for (const Box &b : columns)
+        copyColumn(
+            to + b.Top * targetStride, from + b.Top * sourceStride, targetStride, sourceStride, b);
     if (clipped.empty())
         return;
     for (std::size_t i = 1; i < firstOfColumn.size(); ++i)
