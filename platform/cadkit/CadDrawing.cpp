@@ -1,6 +1,7 @@
 #include "platform/cadkit/CadDrawing.h"
 
 #include "platform/cadkit/CadBlockResource.h"
+#include "platform/cadkit/CadSpareLists.h"
 #include "platform/cadkit/DxfReader.h"
 
 #include <QDir>
@@ -305,6 +306,9 @@ TCadDrawing::~TCadDrawing()
         }
         Entities[i].reset();
     }
+    KeepSpareList(Entities);
+    if (!Layouts.empty() && Layouts.front()->IsModel)
+        KeepSpareList(Layouts.front()->Entities);
 }
 
 TCadIterate TCadDrawing::DrawParams() const

@@ -1,5 +1,6 @@
 #include "platform/cadkit/DxfReader.h"
 
+#include "platform/cadkit/CadSpareLists.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <QRegularExpression>
@@ -442,6 +443,7 @@ TDxfReader::TDxfReader(const QByteArray &bytes, QString folder, TCadProgress pro
 {
     if (!FProgress)
         FNextProgress = std::numeric_limits<long long>::max();
+    FDrawing->Entities = TakeSpareList<TCadEntityPtr>();
 }
 
 void TDxfReader::fail(const QString &what) const
@@ -745,11 +747,11 @@ void TDxfReader::readBlocks()
 
 void TDxfReader::readEntitySection()
 {
-    readEntities(FDrawing->Entities, "ENDSEC", &FPaperSpace);
+    readEntities(FDrawing->Entities, "ENDSEC", &FPaperEntities);
 }
 
 void TDxfReader::readEntities(
-    std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<bool> *paperSpace)
+    std::vector<TCadEntityPtr> &into, std::string_view stop, std::vector<std::size_t> *paperSpace)
 {
     while (!(FCur.Code == 0 && (is(FCur.Text, stop) || is(FCur.Text, "ENDSEC")))) {
         if (FCur.Code != 0)
@@ -757,10 +759,8 @@ void TDxfReader::readEntities(
         if (is(FCur.Text, "EOF"))
             fail(QStringLiteral("the section does not end"));
         if (auto e = readEntity()) {
-            if (paperSpace) {
-                paperSpace->push_back(e->PaperSpace);
-                FPaperCount += e->PaperSpace;
-            }
+            if (paperSpace && e->PaperSpace)
+                paperSpace->push_back(into.size());
             into.push_back(std::move(e));
         }
     }
@@ -1446,16 +1446,15 @@ void TDxfReader::buildLayouts()
         papers.push_back(std::move(layout));
         paperBlocks.push_back(QStringLiteral("*Paper_Space"));
     }
-    // The space of every entity was noted while reading: no need to visit them all again.
-    // Most drawings hold none in paper space: then all of them stand in the model.
-    model->Entities.reserve(d.Entities.size() - FPaperCount);
-    if (FPaperCount == 0) {
-        for (const TCadEntityPtr &e : d.Entities)
-            model->Entities.push_back(e.get());
-    } else {
-        for (std::size_t i = 0; i < d.Entities.size(); ++i)
-            if (!FPaperSpace[i])
-                model->Entities.push_back(d.Entities[i].get());
+    // The entities in paper space were noted while reading: no need to visit them all again.
+    // Most drawings hold none: then all of them stand in the model.
+    model->Entities = TakeSpareList<const TCadEntity *>();
+    model->Entities.reserve(d.Entities.size() - FPaperEntities.size());
+    for (std::size_t i = 0, paper = 0; i < d.Entities.size(); ++i) {
+        if (paper < FPaperEntities.size() && FPaperEntities[paper] == i)
+            ++paper;
+        else
+            model->Entities.push_back(d.Entities[i].get());
     }
     if (const TCadBlock *b = d.BlockByName(QStringLiteral("*Model_Space")))
         for (const auto &e : b->Entities)
@@ -1463,10 +1462,9 @@ void TDxfReader::buildLayouts()
     for (std::size_t i = 0; i < papers.size(); ++i) {
         const bool active
             = paperBlocks[i].compare(QLatin1String("*Paper_Space"), Qt::CaseInsensitive) == 0;
-        if (active && FPaperCount > 0)
-            for (std::size_t k = 0; k < d.Entities.size(); ++k)
-                if (FPaperSpace[k])
-                    papers[i]->Entities.push_back(d.Entities[k].get());
+        if (active)
+            for (const std::size_t k : FPaperEntities)
+                papers[i]->Entities.push_back(d.Entities[k].get());
         const TCadBlock *b = nullptr;
         for (const auto &blk : d.Blocks)
             if (blk->Name.compare(paperBlocks[i], Qt::CaseInsensitive) == 0) {

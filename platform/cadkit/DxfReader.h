@@ -49,9 +49,9 @@ private:
     void collect();
     TDxfGroups groups() const { return { FBuffer.data(), FBufferCount }; }
     // Reads entities while the current group starts one, until a 0 group named stop.
-    // paperSpace, when given, gets the space of every entity read.
+    // paperSpace, when given, gets the places in into of the entities read in paper space.
     void readEntities(std::vector<TCadEntityPtr> &into, std::string_view stop,
-        std::vector<bool> *paperSpace = nullptr);
+        std::vector<std::size_t> *paperSpace = nullptr);
     TCadEntityPtr readEntity();
     bool interpret(TCadEntity &e, TDxfGroups groups);
     void readHatchPaths(TCadEntity &e, TDxfGroups g, std::size_t &i);
@@ -94,8 +94,8 @@ private:
     std::unordered_map<std::uint64_t, QString> FImageDefs;
     std::uint64_t FMaxHandle = 0;
     std::vector<TCadEntity *> FPending; // inserts, images, MTexts, leaders
-    std::vector<bool> FPaperSpace; // of the drawing's entities, in their order
-    std::size_t FPaperCount = 0; // of them in paper space
+    // The places of the drawing's entities in paper space, in their order.
+    std::vector<std::size_t> FPaperEntities;
 };
 
 } // namespace platform::cadkit
