@@ -403,8 +403,7 @@ struct TSyncMetaRows::Query
     TSyncMetaRows *selected(TSyncMetaRows::TRowSpan Rows)
     {
         Cursor.FFilter.clear();
-        Cursor.FRows = Rows;
-        Cursor.FFiltered = true;
+        Cursor.select(Rows, true, 0);
         Cursor.First();
         return &Cursor;
     }
@@ -622,6 +621,7 @@ struct TSyncMetaRows::Query
             Slots.resize(size_t(Rows) * size_t(Columns));
         Times.resize(size_t(Rows) * TimeColumns.size());
         Cursor.FQuery = this;
+        Cursor.select({}, false, Rows);
     }
 
     // The rows whose columns hold the values (at most three columns), grouped on first use of
@@ -736,13 +736,6 @@ struct TSyncMetaRows::Query
     }
 };
 
-int TSyncMetaRows::RecordCount() const
-{
-    if (!FQuery)
-        return 0;
-    return FFiltered ? FRows.Size : FQuery->Rows;
-}
-
 int TSyncMetaRows::FieldCount() const
 {
     return FQuery ? FQuery->Columns : 0;
@@ -752,13 +745,6 @@ const QString &TSyncMetaRows::SQL() const
 {
     static const QString none;
     return FQuery ? FQuery->Sql : none;
-}
-
-int TSyncMetaRows::currentRow() const
-{
-    if (Eof())
-        return -1;
-    return FFiltered ? FRows.Data[FCursor] : FCursor;
 }
 
 const QVariant &TSyncMetaRows::Value(int Index) const
@@ -1144,19 +1130,17 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QSt
     if (!query)
         return nullptr;
     TSyncMetaRows &rows = query->Cursor;
-    rows.FFiltered = false;
+    rows.select({}, false, query->Rows);
     rows.FFilter.clear();
-    rows.FRows = {};
     if (!Filter.trimmed().isEmpty()) {
         std::vector<Equality> equalities;
         if (query->parseEqualities(Filter, equalities)) {
-            rows.FRows = query->rowsWith(equalities.data(), equalities.size());
+            rows.select(query->rowsWith(equalities.data(), equalities.size()), true, 0);
         } else {
             query->evaluate(Filter, rows.FOwnRows);
-            rows.FRows = { rows.FOwnRows.data(), int(rows.FOwnRows.size()) };
+            rows.select({ rows.FOwnRows.data(), int(rows.FOwnRows.size()) }, true, 0);
         }
         rows.FFilter = Filter;
-        rows.FFiltered = true;
     }
     rows.First();
     return &rows;

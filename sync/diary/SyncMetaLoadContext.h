@@ -43,7 +43,7 @@ public:
         if (!Eof())
             ++FCursor;
     }
-    int RecordCount() const;
+    int RecordCount() const { return FCount; }
     int FieldCount() const;
     const QString &Filter() const { return FFilter; }
     bool Filtered() const { return FFiltered; }
@@ -70,11 +70,25 @@ private:
     struct Query;
 
     // The position of the current row in the whole query, or -1.
-    int currentRow() const;
+    int currentRow() const
+    {
+        if (Eof())
+            return -1;
+        return FFiltered ? FRows.Data[FCursor] : FCursor;
+    }
+    // Selects Rows, or with Filtered false all Count rows of the query.
+    void select(TRowSpan Rows, bool Filtered, int Count)
+    {
+        FRows = Filtered ? Rows : TRowSpan();
+        FFiltered = Filtered;
+        FCount = Filtered ? Rows.Size : Count;
+    }
 
     Query *FQuery = nullptr;
     // The selected rows; unused while the set is not filtered.
     TRowSpan FRows;
+    // The number of rows walked: the selected ones, or all rows of the query.
+    int FCount = 0;
     std::vector<int> FOwnRows;
     int FCursor = 0;
     QString FFilter;
