@@ -29,6 +29,8 @@ namespace {
 constexpr std::int64_t MSecsPerDay = 86400000;
 // Time stamps from here on always take the common way (1 January 10000).
 constexpr double StampCacheEnd = 2958466;
+// The year bytes of the empty time stamp.
+constexpr std::int16_t NullStampYear = -32768;
 
 } // namespace
 
@@ -269,27 +271,35 @@ int TTaggedWriter::stampBytes(platform::rtl::TDateTime Value, bool AllowNull, un
     // The stamps of a stream mostly fall on a few days: on a day met before only the time of
     // day is worked out, from the value rounded to the millisecond as
     // TimeStampBytes rounds it (half away from zero).
-    if (!(Value > 0 && Value < StampCacheEnd))
+    if (!(Value > 0 && Value < StampCacheEnd)) {
+        // The empty stamp, which many records have, as TimeStampBytes writes it.
+        if (Value == 0 && AllowNull) {
+            qToLittleEndian<std::int16_t>(NullStampYear, Bytes);
+            return 2;
+        }
         return TimeStampBytes(Value, AllowNull, Bytes);
+    }
+    // Positive from here on, so the day and the time of day come from unsigned steps.
     const double scaled = Value * double(MSecsPerDay);
-    std::int64_t total = std::int64_t(scaled);
+    std::uint64_t total = std::uint64_t(scaled);
     if (scaled - double(total) >= 0.5)
         ++total;
-    const std::int64_t day = total / MSecsPerDay;
+    const std::uint64_t day = total / std::uint64_t(MSecsPerDay);
     if (!FStampDays)
         FStampDays = std::make_unique<TStampDay[]>(StampDays);
     TStampDay &known = FStampDays[std::size_t(day % StampDays)];
-    if (day != known.Day) {
+    if (std::int64_t(day) != known.Day) {
         const int count = TimeStampBytes(Value, AllowNull, Bytes);
-        known.Day = day;
+        known.Day = std::int64_t(day);
         std::memcpy(known.Date, Bytes, sizeof known.Date);
         return count;
     }
-    const std::uint32_t seconds = std::uint32_t(total % MSecsPerDay) / 1000;
+    const std::uint32_t seconds = std::uint32_t(total - day * std::uint64_t(MSecsPerDay)) / 1000;
+    const std::uint32_t minutes = seconds / 60;
     std::memcpy(Bytes, known.Date, sizeof known.Date);
-    Bytes[4] = std::uint8_t(seconds / 3600);
-    Bytes[5] = std::uint8_t(seconds / 60 % 60);
-    Bytes[6] = std::uint8_t(seconds % 60);
+    Bytes[4] = std::uint8_t(minutes / 60);
+    Bytes[5] = std::uint8_t(minutes - minutes / 60 * 60);
+    Bytes[6] = std::uint8_t(seconds - minutes * 60);
     return 7;
 }
 
