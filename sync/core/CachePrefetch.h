@@ -36,6 +36,8 @@ template <class T> void PrefetchObject(const T *Object)
     if (!Object)
         return;
     const char *at = reinterpret_cast<const char *>(Object);
+    // Written out line by line: the loop itself would cost more than the hints.
+#pragma GCC unroll 32
     for (std::size_t offset = 0; offset < sizeof(T); offset += 64)
         PrefetchForRead(at + offset);
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,8 @@ namespace {
 constexpr std::int64_t MSecsPerDay = 86400000;
 // Time stamps from here on always take the common way (1 January 10000).
 constexpr double StampCacheEnd = 2958466;
+// The year bytes of the empty time stamp.
+constexpr std::int16_t NullStampYear = -32768;
 
 } // namespace
 
@@ -260,33 +263,44 @@ void TTaggedWriter::WriteDateTime(platform::rtl::TDateTime Value)
 void TTaggedWriter::WriteTimeStamp(platform::rtl::TDateTime Value, bool AllowNull)
 {
     unsigned char *bytes = Reserve(7);
+    Commit(stampBytes(Value, AllowNull, bytes));
+}
+
+int TTaggedWriter::stampBytes(platform::rtl::TDateTime Value, bool AllowNull, unsigned char *Bytes)
+{
     // The stamps of a stream mostly fall on a few days: on a day met before only the time of
     // day is worked out, from the value rounded to the millisecond as
     // TimeStampBytes rounds it (half away from zero).
     if (!(Value > 0 && Value < StampCacheEnd)) {
-        Commit(TimeStampBytes(Value, AllowNull, bytes));
-        return;
+        // The empty stamp, which many records have, as TimeStampBytes writes it.
+        if (Value == 0 && AllowNull) {
+            qToLittleEndian<std::int16_t>(NullStampYear, Bytes);
+            return 2;
+        }
+        return TimeStampBytes(Value, AllowNull, Bytes);
     }
+    // Positive from here on, so the day and the time of day come from unsigned steps.
     const double scaled = Value * double(MSecsPerDay);
-    std::int64_t total = std::int64_t(scaled);
+    std::uint64_t total = std::uint64_t(scaled);
     if (scaled - double(total) >= 0.5)
         ++total;
-    const std::int64_t day = total / MSecsPerDay;
+    const std::uint64_t day = total / std::uint64_t(MSecsPerDay);
     if (!FStampDays)
         FStampDays = std::make_unique<TStampDay[]>(StampDays);
     TStampDay &known = FStampDays[std::size_t(day % StampDays)];
-    if (day != known.Day) {
-        Commit(TimeStampBytes(Value, AllowNull, bytes));
-        known.Day = day;
-        std::memcpy(known.Date, bytes, sizeof known.Date);
-        return;
+    if (std::int64_t(day) != known.Day) {
+        const int count = TimeStampBytes(Value, AllowNull, Bytes);
+        known.Day = std::int64_t(day);
+        std::memcpy(known.Date, Bytes, sizeof known.Date);
+        return count;
     }
-    const std::uint32_t seconds = std::uint32_t(total % MSecsPerDay) / 1000;
-    std::memcpy(bytes, known.Date, sizeof known.Date);
-    bytes[4] = std::uint8_t(seconds / 3600);
-    bytes[5] = std::uint8_t(seconds / 60 % 60);
-    bytes[6] = std::uint8_t(seconds % 60);
-    Commit(7);
+    const std::uint32_t seconds = std::uint32_t(total - day * std::uint64_t(MSecsPerDay)) / 1000;
+    const std::uint32_t minutes = seconds / 60;
+    std::memcpy(Bytes, known.Date, sizeof known.Date);
+    Bytes[4] = std::uint8_t(minutes / 60);
+    Bytes[5] = std::uint8_t(minutes - minutes / 60 * 60);
+    Bytes[6] = std::uint8_t(seconds - minutes * 60);
+    return 7;
 }
 
 void TTaggedWriter::WriteGuID(const QUuid &Value)
@@ -351,6 +365,58 @@ void TTaggedWriter::WriteStream(TStream &Source)
     Source.ReadBuffer(bytes + 4, rest);
     FUsed += rest;
     AddToBlock(4 + rest);
+}
+
+// ---- block runs ----------------------------------------------------------------------------
+
+TTaggedBlockRun::TTaggedBlockRun(TTaggedWriter &Writer, std::int64_t MinBytes)
+    : FWriter(Writer)
+{
+    Q_ASSERT(MinBytes <= MaxSize);
+    // As AddBlock: the open block is ended, and the stream gets the bytes in small pieces.
+    if (Writer.FBlockPos >= 0 && Writer.FBlockSze != 0)
+        Writer.closeBlock();
+    if (Writer.FUsed >= TTaggedWriter::HandOverSize)
+        Writer.flush();
+    FStart = MinBytes <= Writer.FCapacity - Writer.FUsed ? Writer.FBuffer.get() + Writer.FUsed
+                                                         : Writer.makeRoom(MinBytes);
+    if (Writer.FBase < 0)
+        Writer.FBase = Writer.FStream->Position();
+    FAt = FStart;
+    // The run ends where the writer would hand its bytes over, as far as MinBytes allow.
+    FEnd = Writer.FBuffer.get()
+        + std::min(Writer.FCapacity,
+            std::max(TTaggedWriter::HandOverSize, FStart - Writer.FBuffer.get() + MinBytes));
+}
+
+void TTaggedBlockRun::WriteString(const QString &Value)
+{
+    qsizetype count = Utf8Bytes(Value, reinterpret_cast<char *>(FAt + 4));
+    if (count < 0) {
+        // A text UTF-8 cannot carry as it is goes through Qt's conversion, as in the writer;
+        // that makes at most three bytes of each unit as well.
+        const QByteArray bytes = Value.toUtf8();
+        count = bytes.size();
+        std::memcpy(FAt + 4, bytes.constData(), std::size_t(count));
+    }
+    qToLittleEndian<std::int32_t>(std::int32_t(count), FAt);
+    FAt += 4 + count;
+}
+
+void TTaggedBlockRun::Done()
+{
+    // Past its room a caller has written over memory that was not the run's.
+    if (FAt > FEnd)
+        qFatal("Tagged stream: a block run outgrew its room");
+    if (!FBlock)
+        return;
+    TTaggedWriter &writer = FWriter;
+    const std::int64_t start = FStart - writer.FBuffer.get();
+    // The last block stays open; its size is written when the writer ends it.
+    writer.FUsed = start + (FAt - FStart);
+    writer.FBlockPos = writer.FBase + start + (FBlock - FStart) + 4;
+    writer.FBlockTag = qFromLittleEndian<std::int32_t>(FBlock);
+    writer.FBlockSze = std::int32_t(FAt - FBlock - 8);
 }
 
 } // namespace synchronisation

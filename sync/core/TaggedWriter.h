@@ -6,12 +6,16 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <QtEndian>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
 namespace synchronisation {
+
+class TTaggedBlockRun;
 
 // Writes a tagged stream: an optional 4-byte float version, then blocks of Int32 tag,
 // Int32 payload size and payload. The size of the open block is patched in when the block
@@ -104,6 +108,8 @@ protected:
     static constexpr std::int64_t HandOverSize = 1536;
 
 private:
+    friend class TTaggedBlockRun;
+
     [[noreturn]] static void throwBlockTooLarge();
     void writeVersion();
     // Writes the open block's size.
@@ -112,6 +118,8 @@ private:
     // Hands the collected bytes to the stream.
     void flush() const;
     void writeLarge(const QByteArray &Bytes);
+    // The bytes of a time stamp (2 or 7), through the days of stamps written before.
+    int stampBytes(platform::rtl::TDateTime Value, bool AllowNull, unsigned char *Bytes);
 
     bool FOwnsStream = false;
     platform::rtl::TStream *FStream = nullptr;
@@ -137,6 +145,75 @@ private:
     QString FTempPath;
     QString FTargetPath;
     int FUncaughtOnCreate = 0;
+};
+
+// Whole blocks written straight into a tagged writer's buffer, for writers of many small blocks
+// of a known layout: each value is one store, without the checks of the writer's own value
+// writes. The run ends the writer's open block and takes the rest of the writer's buffer, at
+// least MinBytes (at most MaxSize); the caller keeps to the room Left() answers. A run begins
+// with AddBlock, which starts a block and ends the one before. Done hands the bytes to the
+// writer, whose open block is then the run's last one, as though the blocks had been written
+// by AddBlock and the value writes. A run freed without Done (an exception) leaves nothing of
+// its blocks in the writer (whose open block it has ended). Between the run's start and Done,
+// the writer itself is not used.
+class TTaggedBlockRun
+{
+public:
+    TTaggedBlockRun(TTaggedWriter &Writer, std::int64_t MinBytes);
+    TTaggedBlockRun(const TTaggedBlockRun &) = delete;
+    TTaggedBlockRun &operator=(const TTaggedBlockRun &) = delete;
+
+    // The largest room of a run, in bytes.
+    static constexpr std::int64_t MaxSize = TTaggedWriter::BufferSize;
+    // The most bytes WriteString takes for Value (count and text).
+    static std::int64_t StringSize(const QString &Value) { return 4 + 3 * Value.size(); }
+
+    // The bytes the run has room for yet.
+    std::int64_t Left() const { return FEnd - FAt; }
+
+    void AddBlock(std::int32_t Tag)
+    {
+        endBlock();
+        qToLittleEndian<std::int32_t>(Tag, FAt);
+        qToLittleEndian<std::int32_t>(0, FAt + 4);
+        FBlock = FAt;
+        FAt += 8;
+    }
+    void WriteInt32(std::int32_t Value) { put(Value); }
+    void WriteInt64(std::int64_t Value) { put(Value); }
+    void WriteDouble(double Value) { put(std::bit_cast<std::uint64_t>(Value)); }
+    void WriteDateTime(platform::rtl::TDateTime Value) { WriteDouble(Value); }
+    void WriteTimeStamp(platform::rtl::TDateTime Value, bool AllowNull)
+    {
+        FAt += FWriter.stampBytes(Value, AllowNull, FAt);
+    }
+    // The same bytes as TTaggedWriter::WriteString.
+    void WriteString(const QString &Value);
+    // Room for a value of Count bytes, filled in by the caller, as the writer's own Reserve
+    // (the room is the run's); Commit then takes the bytes filled in.
+    unsigned char *Reserve(std::int64_t /*Count*/) const { return FAt; }
+    void Commit(std::int64_t Count) { FAt += Count; }
+    void Done();
+
+private:
+    template <typename T> void put(T Value)
+    {
+        Q_ASSERT(FBlock);
+        qToLittleEndian(Value, FAt);
+        FAt += sizeof(T);
+    }
+    // Writes the size of the block begun last.
+    void endBlock()
+    {
+        if (FBlock)
+            qToLittleEndian<std::int32_t>(std::int32_t(FAt - FBlock - 8), FBlock + 4);
+    }
+
+    TTaggedWriter &FWriter;
+    unsigned char *FStart;
+    unsigned char *FAt;
+    unsigned char *FEnd;
+    unsigned char *FBlock = nullptr;
 };
 
 } // namespace synchronisation

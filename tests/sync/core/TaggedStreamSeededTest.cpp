@@ -1,6 +1,6 @@
 // The tagged stream's shortcuts against the common forms, over seeded random input: time
-// stamps written and read through the days the writer and the reader keep, and steps back
-// over more blocks than the reader keeps.
+// stamps written and read through the days the writer and the reader keep, blocks written in
+// block runs, and steps back over more blocks than the reader keeps.
 #include "ByteVectors.h"
 
 #include "platform/rtl/Exception.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -156,6 +157,135 @@ TEST(TaggedStreamSeeded, TimeStampsReadAsEachAloneInTheStreamForm)
             ASSERT_EQ(stream.Position(), end);
         }
     }
+}
+
+// One step of a tagged stream: a block start or a value, with the most bytes it takes.
+struct WriteStep
+{
+    bool Block;
+    std::int64_t MaxBytes;
+    std::function<void(TTaggedWriter &)> OnWriter;
+    std::function<void(TTaggedBlockRun &)> OnRun;
+};
+
+// Texts for the runs: empty, ASCII of every short length, non-ASCII, lone halves of
+// surrogate pairs (which go through Qt's conversion), and texts near and beyond a run's room.
+QString randomText(std::mt19937 &Random)
+{
+    switch (Random() % 12) {
+    case 0:
+        return QString();
+    case 1:
+        return QString::fromUtf16(u"\xD800x\xDC00\xD83D");
+    case 2:
+        return QStringLiteral("Übergabe – € 😀 日本");
+    case 3:
+        return QString(int(Random() % 30000), u'ä');
+    case 4:
+        return QString(int(Random() % 70000), u'x');
+    default:
+        return QString(int(Random() % 40), QChar(u'a' + char16_t(Random() % 26)));
+    }
+}
+
+WriteStep randomWriteStep(std::mt19937 &Random)
+{
+    switch (Random() % 8) {
+    case 0: {
+        const std::int32_t tag = std::int32_t(Random() % 5);
+        return { true, 8, [=](TTaggedWriter &W) { W.AddBlock(tag); },
+            [=](TTaggedBlockRun &R) { R.AddBlock(tag); } };
+    }
+    case 1: {
+        const std::int32_t value = std::int32_t(Random());
+        return { false, 4, [=](TTaggedWriter &W) { W.WriteInt32(value); },
+            [=](TTaggedBlockRun &R) { R.WriteInt32(value); } };
+    }
+    case 2: {
+        const std::int64_t value = std::int64_t(Random()) << 24 ^ std::int64_t(Random());
+        return { false, 8, [=](TTaggedWriter &W) { W.WriteInt64(value); },
+            [=](TTaggedBlockRun &R) { R.WriteInt64(value); } };
+    }
+    case 3: {
+        const double value = randomStamp(Random);
+        return { false, 8, [=](TTaggedWriter &W) { W.WriteDateTime(value); },
+            [=](TTaggedBlockRun &R) { R.WriteDateTime(value); } };
+    }
+    case 4:
+    case 5: {
+        // Stamps the stream form can hold, through the days the writer keeps.
+        double value = randomStamp(Random);
+        if (!(value >= -693593 && value < 2958466))
+            value = 0;
+        const bool allowNull = Random() % 4 != 0;
+        if (!allowNull && value == 0)
+            value = 45000.25;
+        return { false, 7, [=](TTaggedWriter &W) { W.WriteTimeStamp(value, allowNull); },
+            [=](TTaggedBlockRun &R) { R.WriteTimeStamp(value, allowNull); } };
+    }
+    default: {
+        const QString value = randomText(Random);
+        return { false, TTaggedBlockRun::StringSize(value),
+            [=](TTaggedWriter &W) { W.WriteString(value); },
+            [=](TTaggedBlockRun &R) { R.WriteString(value); } };
+    }
+    }
+}
+
+// Blocks and values written partly in block runs of random lengths (a run only where its
+// values have room in it), partly through the writer between them, give the bytes of the
+// writer alone; so does a run given up without Done, which leaves nothing.
+TEST(TaggedStreamSeeded, BlockRunsWriteTheBytesOfTheWriter)
+{
+    std::mt19937 random(82820);
+    int runs = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<WriteStep> steps;
+        const int count = 1 + int(random() % 600);
+        for (int i = 0; i < count; ++i)
+            steps.push_back(randomWriteStep(random));
+        TMemoryStream expected;
+        TMemoryStream actual;
+        {
+            TTaggedWriter writer(1.5f, &expected);
+            for (const WriteStep &step : steps)
+                step.OnWriter(writer);
+            writer.EndBlock();
+        }
+        {
+            TTaggedWriter writer(1.5f, &actual);
+            std::size_t at = 0;
+            while (at < steps.size()) {
+                const std::size_t length = 1 + random() % 40;
+                // A run begins with a block, as the runs' callers write them.
+                if (random() % 3 == 0 || !steps[at].Block) {
+                    steps[at++].OnWriter(writer);
+                    continue;
+                }
+                std::int64_t room = 0;
+                std::size_t end = at;
+                while (end < steps.size() && end - at < length
+                    && room + steps[end].MaxBytes <= TTaggedBlockRun::MaxSize)
+                    room += steps[end++].MaxBytes;
+                if (random() % 25 == 0) {
+                    // Given up: the writer goes on as though the run had never been.
+                    TTaggedBlockRun abandoned(writer, room);
+                    abandoned.AddBlock(77);
+                    abandoned.WriteInt32(77);
+                }
+                TTaggedBlockRun run(writer, room);
+                ASSERT_GE(run.Left(), room);
+                for (; at < end; ++at)
+                    steps[at].OnRun(run);
+                run.Done();
+                ++runs;
+            }
+            writer.EndBlock();
+        }
+        ASSERT_EQ(bytesOf(actual).size(), bytesOf(expected).size()) << "round " << round;
+        ASSERT_TRUE(bytesOf(actual) == bytesOf(expected)) << "round " << round;
+    }
+    EXPECT_GT(runs, 3000);
 }
 
 // One block of a hand-made stream; a damaged block has a negative size and no data.
