@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -231,6 +232,7 @@ TLink::TLink(int Socket, std::int64_t MaxSize)
     const int buffer = int(LinkBodyStep);
     ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TLink::~TLink()
@@ -243,6 +245,8 @@ TLink::~TLink()
             FReader.join();
     }
     ::close(FSocket);
+    if (FWake >= 0)
+        ::close(FWake);
 }
 
 void TLink::Start(TFrameEvent OnFrame, TClosedEvent OnClosed)
@@ -334,6 +338,11 @@ void TLink::Close()
 {
     if (!FClosed.exchange(true))
         ::shutdown(FSocket, SHUT_RDWR);
+    // A reader thread waiting for a borrower reads the end itself.
+    {
+        std::lock_guard lock(FBorrowLock);
+    }
+    FBorrowCond.notify_all();
 }
 
 namespace {
@@ -368,8 +377,85 @@ bool TLink::ReadAvailable()
 
 void TLink::run()
 {
-    while (receive(0) != TReceived::Ended) { }
-    ended();
+    for (;;) {
+        {
+            std::unique_lock borrow(FBorrowLock);
+            FBorrowCond.wait(borrow, [this] { return FBorrowers == 0 || FClosed; });
+        }
+        std::unique_lock read(FReadLock);
+        if (FEnded)
+            return;
+        // Waits for bytes, or for a caller of ReadUntil that wants the socket.
+        pollfd wait[2] = { { FSocket, POLLIN, 0 }, { FWake, POLLIN, 0 } };
+        if (FBorrowers > 0 && !FClosed)
+            continue;
+        const int ready = ::poll(wait, FWake >= 0 ? 2 : 1, -1);
+        if (FWake >= 0 && (wait[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            const ssize_t drained = ::read(FWake, &count, sizeof count);
+            static_cast<void>(drained);
+        }
+        if (ready < 0 || (FBorrowers > 0 && !FClosed) || wait[0].revents == 0)
+            continue;
+        if (receive(MSG_DONTWAIT) == TReceived::Ended) {
+            ended();
+            return;
+        }
+    }
+}
+
+void TLink::ReadUntil(const std::function<bool()> &Done,
+    std::chrono::steady_clock::time_point Deadline, const std::function<void()> &Idle, int IdleMs)
+{
+    {
+        std::lock_guard borrow(FBorrowLock);
+        ++FBorrowers;
+    }
+    // The reader thread gets the socket back also when Idle or Done throws.
+    struct TGiveBack
+    {
+        TLink *Link;
+        ~TGiveBack()
+        {
+            {
+                std::lock_guard borrow(Link->FBorrowLock);
+                --Link->FBorrowers;
+            }
+            Link->FBorrowCond.notify_all();
+        }
+    } giveBack { this };
+    if (FWake >= 0) {
+        // A counter that cannot take more is already set: the reader wakes either way.
+        const std::uint64_t one = 1;
+        const ssize_t woken = ::write(FWake, &one, sizeof one);
+        static_cast<void>(woken);
+    }
+    {
+        std::unique_lock read(FReadLock);
+        // Idle runs first at once.
+        auto idled = std::chrono::steady_clock::now() - std::chrono::milliseconds(IdleMs);
+        while (!FEnded && !Done()) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= Deadline)
+                break;
+            if (Idle && now - idled >= std::chrono::milliseconds(IdleMs)) {
+                read.unlock();
+                Idle();
+                read.lock();
+                idled = now = std::chrono::steady_clock::now();
+                if (FEnded || Done() || now >= Deadline)
+                    break;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - now).count();
+            pollfd wait { FSocket, POLLIN, 0 };
+            const int ready
+                = ::poll(&wait, 1, int(std::min<std::int64_t>(left, Idle ? IdleMs : 1000)));
+            if (ready > 0 && receive(MSG_DONTWAIT) == TReceived::Ended) {
+                ended();
+                break;
+            }
+        }
+    }
 }
 
 void TLink::ended()

@@ -8,6 +8,8 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +124,13 @@ public:
     // Takes in what has arrived without waiting for more and hands out the frames it
     // completes; false once the link has ended (the end is reported then, once).
     bool ReadAvailable();
+    // With a reader thread: the calling thread reads the link itself, in the reader's place,
+    // until Done gives true, the link ends or Deadline passes; the reader thread waits
+    // meanwhile. Frames and the end are reported as the reader reports them, in order, but on
+    // the calling thread. Idle, when given, runs about every IdleMs while nothing arrives.
+    void ReadUntil(const std::function<bool()> &Done,
+        std::chrono::steady_clock::time_point Deadline, const std::function<void()> &Idle = {},
+        int IdleMs = 2);
     // False once the link is closed or the peer is gone.
     bool Send(const TFrame &Frame);
     // A data message whose bytes are Pieces one after the other: the same frame as one Send
@@ -149,6 +158,14 @@ private:
     TFrameEvent FOnFrame;
     TClosedEvent FOnClosed;
     std::thread FReader;
+    // Whoever reads the socket holds FReadLock: the reader thread, or a caller of ReadUntil,
+    // which announces itself in FBorrowers and wakes the reader thread out of its wait with
+    // FWake; the reader thread stays away until FBorrowers is back at 0.
+    std::mutex FReadLock;
+    std::mutex FBorrowLock;
+    std::condition_variable FBorrowCond;
+    std::atomic<int> FBorrowers = 0;
+    int FWake = -1;
     // The reader's state, used by one thread at a time.
     TFrameReader FFrames;
     std::unique_ptr<char[]> FBuffer;

@@ -49,16 +49,20 @@ qsizetype randomSize(std::mt19937 &Random)
     }
 }
 
-// How a receiving end reads: its own reader thread, or the owner's thread calling
-// ReadAvailable when the socket is readable, with or without keeping its blocks.
-enum class TReading { Thread, Owner, OwnerKeepingBlocks };
-constexpr TReading Readings[] = {TReading::Thread, TReading::Owner, TReading::OwnerKeepingBlocks};
+// How a receiving end reads: its own reader thread, that thread with another one taking its
+// place now and then as a waiting request does (ReadUntil, keeping blocks), or the owner's
+// thread calling ReadAvailable when the socket is readable, with or without keeping blocks.
+enum class TReading { Thread, ThreadAndWaiter, Owner, OwnerKeepingBlocks };
+constexpr TReading Readings[]
+    = {TReading::Thread, TReading::ThreadAndWaiter, TReading::Owner, TReading::OwnerKeepingBlocks};
 
 const char *readingName(TReading Reading)
 {
     switch (Reading) {
     case TReading::Thread:
         return "reader thread";
+    case TReading::ThreadAndWaiter:
+        return "reader thread and a waiter";
     case TReading::Owner:
         return "owner's thread";
     case TReading::OwnerKeepingBlocks:
@@ -114,6 +118,8 @@ struct TReceiver
         };
         auto onClosed = [this](const QString &Text) {
             std::lock_guard lock(Lock);
+            if (Closed)
+                Faults.push_back(QStringLiteral("the end was reported twice"));
             Closed = true;
             Reason = Text;
             for (const auto &[at, data] : Held)
@@ -126,6 +132,35 @@ struct TReceiver
             return;
         }
         Attached = &Link;
+        if (Reading == TReading::ThreadAndWaiter) {
+            // As the helper handler reads its link.
+            Link.KeepBlocks(true);
+            Link.Start(onFrame, onClosed);
+            // Waits of random length, now and then until a number of frames arrived.
+            Owner = std::thread([this, &Link] {
+                std::mt19937 random(unsigned(Expected.size()));
+                for (;;) {
+                    std::size_t until = 0;
+                    {
+                        std::lock_guard lock(Lock);
+                        if (Closed)
+                            return;
+                        until = Count + random() % 3;
+                    }
+                    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::microseconds(random() % 3000);
+                    Link.ReadUntil(
+                        [this, until] {
+                            std::lock_guard lock(Lock);
+                            return Count >= until && until > 0;
+                        },
+                        deadline, random() % 2 ? std::function<void()>([] {}) : std::function<void()>(), 1);
+                    if (random() % 4 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+                }
+            });
+            return;
+        }
         Link.KeepBlocks(Reading == TReading::OwnerKeepingBlocks);
         Link.Attach(onFrame, onClosed);
         Owner = std::thread([&Link] {
