@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QMetaObject>
 
 #include <cxxabi.h>
 #include <malloc.h>
@@ -162,14 +161,13 @@ bool TAppleSupportForm::FormCreate()
     }
     keepTransferBlocks();
     FLink = std::make_unique<apple::helper::TLink>(socket);
-    FLink->Start(
-        [this](TFrame &&Frame) {
-            // Requests run on the main thread, one after the other.
-            QMetaObject::invokeMethod(
-                this, [this, frame = std::move(Frame)]() mutable { onFrame(std::move(frame)); },
-                Qt::QueuedConnection);
-        },
-        {});
+    // The main thread reads the link itself: requests run on it one after the other, as they
+    // arrive, without a thread in between.
+    FLink->KeepBlocks(true);
+    FLink->Attach([this](TFrame &&Frame) { onFrame(std::move(Frame)); }, {});
+    FLinkNotifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    QObject::connect(
+        FLinkNotifier.get(), &QSocketNotifier::activated, this, [this] { readLink(); });
     FCloseTimer.start();
     FLink->Send(TFrame{TMessage::Hnd, std::int64_t(::getpid()), std::int64_t(::getpid()), {}});
     try {
@@ -204,6 +202,7 @@ void TAppleSupportForm::FormDestroy()
     } catch (const std::exception &e) {
         addLine(QString::fromUtf8(e.what()));
     }
+    FLinkNotifier.reset();
     if (FLink) {
         FLink->Send(TFrame{TMessage::End, 0, 0, {}});
         FLink->Close();
@@ -211,6 +210,18 @@ void TAppleSupportForm::FormDestroy()
     }
     std::lock_guard lock(FDevicesLock);
     FDevices.clear();
+}
+
+void TAppleSupportForm::readLink()
+{
+    if (!FLink || !FLinkNotifier)
+        return;
+    // Not read again from inside a request that waits for events.
+    FLinkNotifier->setEnabled(false);
+    const bool open = FLink->ReadAvailable();
+    // At its end the socket stays readable: the owner watch ends the program.
+    if (open && FLinkNotifier)
+        FLinkNotifier->setEnabled(true);
 }
 
 void TAppleSupportForm::checkOwner()

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -54,6 +55,7 @@ private:
     QByteArrayList answerPieces(const QByteArray &Request);
     void addLine(const QString &Line);
     void onFrame(synchronisation::apple::helper::TFrame &&Frame);
+    void readLink();
     void checkOwner();
 
     QStringList FArguments;
@@ -62,6 +64,7 @@ private:
     QStringList FMemo;
     pid_t FParent = 0;
     std::unique_ptr<synchronisation::apple::helper::TLink> FLink;
+    std::unique_ptr<QSocketNotifier> FLinkNotifier;
     std::unique_ptr<synchronisation::TAppleHandler> FHandler;
     QTimer FCloseTimer;
     bool FDestroyed = false;

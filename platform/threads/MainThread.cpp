@@ -37,6 +37,16 @@ void RunOnMainThread(std::function<void()> f, bool blocking)
             std::rethrow_exception(error);
         return;
     }
+    QueueOnMainThread(std::move(f));
+}
+
+void QueueOnMainThread(std::function<void()> f)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        f();
+        return;
+    }
     // Nobody waits for a queued call, so its exceptions end here rather than in the event loop.
     QMetaObject::invokeMethod(
         app,

@@ -15,4 +15,9 @@ bool IsMainThread();
 // synchronous hand-over to the main thread does.
 void RunOnMainThread(std::function<void()> f, bool blocking = true);
 
+// Queues f to the main thread's event loop, also from the main thread itself (f then runs once
+// control is back in the loop); an exception of f is logged and dropped. Without an
+// application object f runs at once.
+void QueueOnMainThread(std::function<void()> f);
+
 } // namespace platform::threads

@@ -17,7 +17,7 @@ namespace {
 
 using platform::rtl::TMemoryStream;
 using platform::threads::IsMainThread;
-using platform::threads::RunOnMainThread;
+using platform::threads::QueueOnMainThread;
 
 std::mutex instanceLock;
 TAppleHandlerHelper *instance = nullptr;
@@ -334,6 +334,10 @@ void TAppleHandlerHelper::AttachLink(int Socket)
     }
     FHelperHandle = 0;
     FLink = std::make_shared<TLink>(Socket);
+    // Answers are read by the thread whose request waits, mostly the main thread: the block of
+    // the last file is kept for the next, instead of being taken from and given back to the
+    // system for each.
+    FLink->KeepBlocks(true);
     FLink->Start([this](TFrame &&Frame) { onFrame(std::move(Frame)); },
                  [this, generation](const QString &Reason) { onClosed(generation, Reason); });
 }
@@ -465,16 +469,15 @@ void TAppleHandlerHelper::onFrame(TFrame &&Frame)
     case TMessage::Log: {
         std::weak_ptr<TAlive> alive = FAlive;
         const bool device = Frame.Message == TMessage::Con;
-        RunOnMainThread(
-            [this, alive, device, data = std::move(Frame.Data)] {
-                if (!alive.lock())
-                    return;
-                if (device)
-                    ProcessDeviceMessage(data);
-                else
-                    ProcessLogMessage(data);
-            },
-            false);
+        // Queued also when the waiting main thread read the frame, as from the reader thread.
+        QueueOnMainThread([this, alive, device, data = std::move(Frame.Data)] {
+            if (!alive.lock())
+                return;
+            if (device)
+                ProcessDeviceMessage(data);
+            else
+                ProcessLogMessage(data);
+        });
         return;
     }
     case TMessage::End:
@@ -491,12 +494,10 @@ void TAppleHandlerHelper::onClosed(std::uint64_t Generation, const QString &Reas
         FAnswerCond.notify_all();
     }
     std::weak_ptr<TAlive> alive = FAlive;
-    RunOnMainThread(
-        [this, alive, Generation, Reason] {
-            if (alive.lock())
-                linkGone(Generation, Reason);
-        },
-        false);
+    QueueOnMainThread([this, alive, Generation, Reason] {
+        if (alive.lock())
+            linkGone(Generation, Reason);
+    });
 }
 
 void TAppleHandlerHelper::linkGone(std::uint64_t Generation, const QString &Reason)
@@ -664,24 +665,18 @@ std::optional<TAppleAnswer> TAppleHandlerHelper::exchange(const TMemoryStream &R
     if (!link || !link->Send(TFrame{TMessage::Get, 0, 0, Request.Data()}))
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout);
-    std::unique_lock lock(FAnswerLock);
+    // The waiting thread reads its answer from the link itself; on the main thread it keeps
+    // the events flowing meanwhile.
     const bool main = IsMainThread() && QCoreApplication::instance();
-    while (!FAnswerReady && !FLinkGone) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return std::nullopt;
-        if (main) {
-            lock.unlock();
-            QCoreApplication::processEvents();
-            lock.lock();
-            if (FAnswerReady || FLinkGone)
-                break;
-            FAnswerCond.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
-                                           deadline - now, std::chrono::milliseconds(2)));
-        } else {
-            FAnswerCond.wait_until(lock, deadline);
-        }
-    }
+    link->ReadUntil(
+        [this] {
+            std::lock_guard lock(FAnswerLock);
+            return FAnswerReady || FLinkGone;
+        },
+        deadline,
+        main ? std::function<void()>([] { QCoreApplication::processEvents(); })
+             : std::function<void()>());
+    std::unique_lock lock(FAnswerLock);
     if (!FAnswerReady)
         return std::nullopt;
     const QByteArray data = std::move(FAnswer);

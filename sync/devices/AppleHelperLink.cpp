@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -136,6 +137,7 @@ TFrameReader::TStatus TFrameReader::fail(const QString &Text)
     FPosition = 0;
     FBody.clear();
     FBodySize = -1;
+    FSpare = QByteArray();
     return TStatus::Error;
 }
 
@@ -151,6 +153,8 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
         Frame.Data = std::move(FBody);
         FBody = QByteArray();
         FBodySize = -1;
+        if (FKeepBlocks)
+            FSpare = Frame.Data;
         return TStatus::Frame;
     }
     const std::int64_t left = FBuffer.size() - FPosition;
@@ -184,8 +188,17 @@ TFrameReader::TStatus TFrameReader::Next(TFrame &Frame)
             FBodyMessage = message;
             FBodySize = size;
             const std::int64_t arrived = left - DataHead;
-            FBody.clear();
-            FBody.reserve(qsizetype(std::min<std::int64_t>(size, 2 * arrived + LinkBodyStep)));
+            const qsizetype reserve
+                = qsizetype(std::min<std::int64_t>(size, 2 * arrived + LinkBodyStep));
+            // The block of an earlier frame, once nobody else holds it, serves again.
+            if (FSpare.isDetached() && FSpare.capacity() >= reserve) {
+                FBody = std::move(FSpare);
+                FBody.resize(0);
+            } else {
+                FBody.clear();
+                FBody.reserve(reserve);
+            }
+            FSpare = QByteArray();
             FBody.append(head + DataHead, qsizetype(arrived));
             FBuffer.clear();
             FPosition = 0;
@@ -212,12 +225,14 @@ std::int64_t LinkMaxFrameData()
 TLink::TLink(int Socket, std::int64_t MaxSize)
     : FSocket(Socket)
     , FMaxSize(MaxSize)
+    , FFrames(MaxSize)
 {
     // Files travel in single frames: large socket buffers keep the two ends from waiting on
     // each other for every few kilobytes.
     const int buffer = int(LinkBodyStep);
     ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TLink::~TLink()
@@ -230,6 +245,8 @@ TLink::~TLink()
             FReader.join();
     }
     ::close(FSocket);
+    if (FWake >= 0)
+        ::close(FWake);
 }
 
 void TLink::Start(TFrameEvent OnFrame, TClosedEvent OnClosed)
@@ -321,50 +338,172 @@ void TLink::Close()
 {
     if (!FClosed.exchange(true))
         ::shutdown(FSocket, SHUT_RDWR);
+    // A reader thread waiting for a borrower reads the end itself.
+    {
+        std::lock_guard lock(FBorrowLock);
+    }
+    FBorrowCond.notify_all();
+}
+
+namespace {
+
+constexpr std::size_t ReceiveBufferSize = 1024 * 1024;
+
+} // namespace
+
+void TLink::Attach(TFrameEvent OnFrame, TClosedEvent OnClosed)
+{
+    FOnFrame = std::move(OnFrame);
+    FOnClosed = std::move(OnClosed);
+}
+
+bool TLink::ReadAvailable()
+{
+    if (FEnded)
+        return false;
+    // A bounded number of receives, so that a peer that keeps sending does not hold the
+    // owner's thread: what is left makes the socket readable again.
+    for (int i = 0; i < 64; ++i) {
+        const TReceived received = receive(MSG_DONTWAIT);
+        if (received == TReceived::Ended) {
+            ended();
+            return false;
+        }
+        if (received == TReceived::Waiting)
+            break;
+    }
+    return true;
 }
 
 void TLink::run()
 {
-    TFrameReader reader(FMaxSize);
-    QString reason;
-    constexpr std::size_t BufferSize = 1024 * 1024;
-    std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        // A large frame's data goes from the socket straight into its block. Between frames
-        // only the next head is read, so that none of a large frame's data lands in the
-        // buffer and has to be moved; what follows a small frame's head is read in bulk.
-        std::size_t room = 0;
-        char *body = reader.BodyRoom(room);
-        const std::size_t want = reader.Pending() == 0 ? std::size_t(DataHead) : BufferSize;
-        const ssize_t got
-            = body ? ::recv(FSocket, body, room, 0) : ::recv(FSocket, buffer.get(), want, 0);
-        const int error = errno;
-        if (body)
-            reader.BodyWritten(got > 0 ? std::size_t(got) : 0);
-        if (got < 0 && error == EINTR)
+        {
+            std::unique_lock borrow(FBorrowLock);
+            FBorrowCond.wait(borrow, [this] { return FBorrowers == 0 || FClosed; });
+        }
+        std::unique_lock read(FReadLock);
+        if (FEnded)
+            return;
+        // Waits for bytes, or for a caller of ReadUntil that wants the socket.
+        pollfd wait[2] = { { FSocket, POLLIN, 0 }, { FWake, POLLIN, 0 } };
+        if (FBorrowers > 0 && !FClosed)
             continue;
-        if (got <= 0) {
-            reason = FClosed ? QStringLiteral("The helper link was closed.")
-                             : QStringLiteral("The peer closed the helper link.");
-            break;
+        const int ready = ::poll(wait, FWake >= 0 ? 2 : 1, -1);
+        if (FWake >= 0 && (wait[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            const ssize_t drained = ::read(FWake, &count, sizeof count);
+            static_cast<void>(drained);
         }
-        if (!body)
-            reader.Feed(buffer.get(), std::size_t(got));
-        TFrame frame;
-        TFrameReader::TStatus status;
-        while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame) {
-            if (FOnFrame)
-                FOnFrame(std::move(frame));
-            frame = TFrame();
-        }
-        if (status == TFrameReader::TStatus::Error) {
-            reason = reader.Error();
-            break;
+        if (ready < 0 || (FBorrowers > 0 && !FClosed) || wait[0].revents == 0)
+            continue;
+        if (receive(MSG_DONTWAIT) == TReceived::Ended) {
+            ended();
+            return;
         }
     }
+}
+
+void TLink::ReadUntil(const std::function<bool()> &Done,
+    std::chrono::steady_clock::time_point Deadline, const std::function<void()> &Idle, int IdleMs)
+{
+    {
+        std::lock_guard borrow(FBorrowLock);
+        ++FBorrowers;
+    }
+    // The reader thread gets the socket back also when Idle or Done throws.
+    struct TGiveBack
+    {
+        TLink *Link;
+        ~TGiveBack()
+        {
+            {
+                std::lock_guard borrow(Link->FBorrowLock);
+                --Link->FBorrowers;
+            }
+            Link->FBorrowCond.notify_all();
+        }
+    } giveBack { this };
+    if (FWake >= 0) {
+        // A counter that cannot take more is already set: the reader wakes either way.
+        const std::uint64_t one = 1;
+        const ssize_t woken = ::write(FWake, &one, sizeof one);
+        static_cast<void>(woken);
+    }
+    {
+        std::unique_lock read(FReadLock);
+        // Idle runs first at once.
+        auto idled = std::chrono::steady_clock::now() - std::chrono::milliseconds(IdleMs);
+        while (!FEnded && !Done()) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= Deadline)
+                break;
+            if (Idle && now - idled >= std::chrono::milliseconds(IdleMs)) {
+                read.unlock();
+                Idle();
+                read.lock();
+                idled = now = std::chrono::steady_clock::now();
+                if (FEnded || Done() || now >= Deadline)
+                    break;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - now).count();
+            pollfd wait { FSocket, POLLIN, 0 };
+            const int ready
+                = ::poll(&wait, 1, int(std::min<std::int64_t>(left, Idle ? IdleMs : 1000)));
+            if (ready > 0 && receive(MSG_DONTWAIT) == TReceived::Ended) {
+                ended();
+                break;
+            }
+        }
+    }
+}
+
+void TLink::ended()
+{
+    FEnded = true;
     Close();
     if (FOnClosed)
-        FOnClosed(reason);
+        FOnClosed(FReason);
+}
+
+TLink::TReceived TLink::receive(int Flags)
+{
+    if (!FBuffer)
+        FBuffer.reset(new char[ReceiveBufferSize]);
+    // A large frame's data goes from the socket straight into its block. Between frames only
+    // the next head is read, so that none of a large frame's data lands in the buffer and has
+    // to be moved; what follows a small frame's head is read in bulk.
+    std::size_t room = 0;
+    char *body = FFrames.BodyRoom(room);
+    const std::size_t want = FFrames.Pending() == 0 ? std::size_t(DataHead) : ReceiveBufferSize;
+    const ssize_t got
+        = body ? ::recv(FSocket, body, room, Flags) : ::recv(FSocket, FBuffer.get(), want, Flags);
+    const int error = errno;
+    if (body)
+        FFrames.BodyWritten(got > 0 ? std::size_t(got) : 0);
+    if (got < 0 && error == EINTR)
+        return TReceived::More;
+    if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK) && (Flags & MSG_DONTWAIT) && !FClosed)
+        return TReceived::Waiting;
+    if (got <= 0) {
+        FReason = FClosed ? QStringLiteral("The helper link was closed.")
+                          : QStringLiteral("The peer closed the helper link.");
+        return TReceived::Ended;
+    }
+    if (!body)
+        FFrames.Feed(FBuffer.get(), std::size_t(got));
+    TFrame frame;
+    TFrameReader::TStatus status;
+    while ((status = FFrames.Next(frame)) == TFrameReader::TStatus::Frame) {
+        if (FOnFrame)
+            FOnFrame(std::move(frame));
+        frame = TFrame();
+    }
+    if (status == TFrameReader::TStatus::Error) {
+        FReason = FFrames.Error();
+        return TReceived::Ended;
+    }
+    return TReceived::More;
 }
 
 std::unique_ptr<TLinkServer> TLinkServer::Create(QString &Error)

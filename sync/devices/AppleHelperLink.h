@@ -8,6 +8,8 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +74,9 @@ public:
     // else is called.
     char *BodyRoom(std::size_t &Room);
     void BodyWritten(std::size_t Count);
+    // Keeps the block of the last large frame handed out and takes it for the next one once
+    // the frame's holder let go of it (a process that moves files of one size all the time).
+    void KeepBlocks(bool Value) { FKeepBlocks = Value; }
 
 private:
     TStatus fail(const QString &Text);
@@ -87,14 +92,17 @@ private:
     qsizetype FRoomAt = -1;
     TMessage FBodyMessage = TMessage::End;
     QString FError;
+    bool FKeepBlocks = false;
+    QByteArray FSpare;
 };
 
 // The largest data block a frame may carry: the network's transfer limit, capped at the
 // frame's UInt32 size.
 std::int64_t LinkMaxFrameData();
 
-// One connected end. The reader thread hands every frame to OnFrame and, once, the reason of
-// the end to OnClosed (a peer that closed, a broken frame, Close). Sends are serialised.
+// One connected end. Its reader hands every frame to OnFrame and, once, the reason of the end
+// to OnClosed (a peer that closed, a broken frame, Close). The reader is a thread of its own
+// (Start), or the owner's thread calling ReadAvailable (Attach). Sends are serialised.
 class TLink
 {
 public:
@@ -108,6 +116,21 @@ public:
     TLink &operator=(const TLink &) = delete;
 
     void Start(TFrameEvent OnFrame, TClosedEvent OnClosed);
+    // Reading without a thread: the owner calls ReadAvailable whenever the socket is readable,
+    // always on the same thread, and receives the events inside that call.
+    void Attach(TFrameEvent OnFrame, TClosedEvent OnClosed);
+    // See TFrameReader::KeepBlocks; before the reading starts.
+    void KeepBlocks(bool Value) { FFrames.KeepBlocks(Value); }
+    // Takes in what has arrived without waiting for more and hands out the frames it
+    // completes; false once the link has ended (the end is reported then, once).
+    bool ReadAvailable();
+    // With a reader thread: the calling thread reads the link itself, in the reader's place,
+    // until Done gives true, the link ends or Deadline passes; the reader thread waits
+    // meanwhile. Frames and the end are reported as the reader reports them, in order, but on
+    // the calling thread. Idle, when given, runs about every IdleMs while nothing arrives.
+    void ReadUntil(const std::function<bool()> &Done,
+        std::chrono::steady_clock::time_point Deadline, const std::function<void()> &Idle = {},
+        int IdleMs = 2);
     // False once the link is closed or the peer is gone.
     bool Send(const TFrame &Frame);
     // A data message whose bytes are Pieces one after the other: the same frame as one Send
@@ -119,7 +142,12 @@ public:
     int Socket() const { return FSocket; }
 
 private:
+    enum class TReceived { More, Waiting, Ended };
+
     void run();
+    // One receive from the socket (Flags as for recv) and the frames it completes.
+    TReceived receive(int Flags);
+    void ended();
     // Writes the parts in order, all of them unless the link ends; the caller holds FSendLock.
     bool sendParts(std::vector<iovec> &Parts);
 
@@ -130,6 +158,19 @@ private:
     TFrameEvent FOnFrame;
     TClosedEvent FOnClosed;
     std::thread FReader;
+    // Whoever reads the socket holds FReadLock: the reader thread, or a caller of ReadUntil,
+    // which announces itself in FBorrowers and wakes the reader thread out of its wait with
+    // FWake; the reader thread stays away until FBorrowers is back at 0.
+    std::mutex FReadLock;
+    std::mutex FBorrowLock;
+    std::condition_variable FBorrowCond;
+    std::atomic<int> FBorrowers = 0;
+    int FWake = -1;
+    // The reader's state, used by one thread at a time.
+    TFrameReader FFrames;
+    std::unique_ptr<char[]> FBuffer;
+    QString FReason;
+    bool FEnded = false;
 };
 
 // The library's listening end: a new folder of mode 0700 under $XDG_RUNTIME_DIR (else the

@@ -51,6 +51,10 @@ void readFrames(const char *Data, std::size_t Size, std::size_t Piece)
 void readFramesIntoRooms(const char *Data, std::size_t Size, std::size_t Piece)
 {
     TFrameReader reader(0x7FFFFFFF);
+    // Every other piece size keeps the blocks of large frames, with the last frame still held
+    // while the next one is read.
+    reader.KeepBlocks(Piece % 2 == 0);
+    TFrame held;
     std::size_t taken = 0;
     while (taken < Size) {
         std::size_t room = 0;
@@ -67,8 +71,11 @@ void readFramesIntoRooms(const char *Data, std::size_t Size, std::size_t Piece)
         }
         TFrame frame;
         TFrameReader::TStatus status;
-        while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame)
+        while ((status = reader.Next(frame)) == TFrameReader::TStatus::Frame) {
             FUZZ_CHECK(frame.Data.size() <= std::int64_t(taken));
+            held = std::move(frame);
+            frame = TFrame();
+        }
         if (status == TFrameReader::TStatus::Error) {
             FUZZ_CHECK(!reader.Error().isEmpty());
             return;

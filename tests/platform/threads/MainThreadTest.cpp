@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using platform::threads::IsMainThread;
+using platform::threads::QueueOnMainThread;
 using platform::threads::RunOnMainThread;
 
 namespace {
@@ -69,6 +71,17 @@ TEST(MainThreadTest, QueuedCallFromAWorkerRunsLaterOnTheMainThread)
     spinUntil([&] { return ranOn.load() != nullptr; });
     EXPECT_EQ(ranOn.load(), mainThread);
     QCoreApplication::processEvents(); // the throwing call is logged, not fatal
+}
+
+TEST(MainThreadTest, CallQueuedOnTheMainThreadItselfRunsOnceTheLoopRuns)
+{
+    std::vector<int> order;
+    QueueOnMainThread([&] { order.push_back(1); });
+    QueueOnMainThread([] { throw std::runtime_error("dropped"); });
+    QueueOnMainThread([&] { order.push_back(2); });
+    order.push_back(0);
+    spinUntil([&] { return order.size() == 3; });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(MainThreadTest, ExceptionOfABlockingCallReachesTheWorker)

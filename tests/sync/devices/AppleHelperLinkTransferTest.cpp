@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,8 +49,31 @@ qsizetype randomSize(std::mt19937 &Random)
     }
 }
 
+// How a receiving end reads: its own reader thread, that thread with another one taking its
+// place now and then as a waiting request does (ReadUntil, keeping blocks), or the owner's
+// thread calling ReadAvailable when the socket is readable, with or without keeping blocks.
+enum class TReading { Thread, ThreadAndWaiter, Owner, OwnerKeepingBlocks };
+constexpr TReading Readings[]
+    = {TReading::Thread, TReading::ThreadAndWaiter, TReading::Owner, TReading::OwnerKeepingBlocks};
+
+const char *readingName(TReading Reading)
+{
+    switch (Reading) {
+    case TReading::Thread:
+        return "reader thread";
+    case TReading::ThreadAndWaiter:
+        return "reader thread and a waiter";
+    case TReading::Owner:
+        return "owner's thread";
+    case TReading::OwnerKeepingBlocks:
+        return "owner's thread keeping blocks";
+    }
+    return "";
+}
+
 // What one end of a socket pair received, checked against what the other end sent as it
-// arrives.
+// arrives. Every third frame is held until the end and checked again then, so that a block
+// still held that the link took for a later frame shows.
 struct TReceiver
 {
     std::mutex Lock;
@@ -59,32 +83,93 @@ struct TReceiver
     std::vector<QString> Faults;
     bool Closed = false;
     QString Reason;
+    std::vector<std::pair<std::size_t, QByteArray>> Held;
+    // The thread that plays the owner's; the link outlives the receiver.
+    std::thread Owner;
+    TLink *Attached = nullptr;
 
-    // Starts Link's reader with this receiver's checks.
-    void Listen(TLink &Link)
+    ~TReceiver()
     {
-        Link.Start(
-            [this](TFrame &&Frame) {
-                std::lock_guard lock(Lock);
-                const std::size_t at = Count++;
-                if (at >= Expected.size()) {
-                    Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
-                    return;
+        if (Owner.joinable()) {
+            Attached->Close();
+            Owner.join();
+        }
+    }
+
+    // Starts Link's reading with this receiver's checks.
+    void Listen(TLink &Link, TReading Reading = TReading::Thread)
+    {
+        auto onFrame = [this](TFrame &&Frame) {
+            std::lock_guard lock(Lock);
+            const std::size_t at = Count++;
+            if (at >= Expected.size()) {
+                Faults.push_back(QStringLiteral("frame %1 was never sent").arg(at));
+                return;
+            }
+            const TFrame &want = Expected[at];
+            if (Frame.Message != want.Message || Frame.Param1 != want.Param1
+                || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
+                Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
+                                     .arg(at)
+                                     .arg(Frame.Data.size())
+                                     .arg(want.Data.size()));
+            if (at % 3 == 0)
+                Held.emplace_back(at, Frame.Data);
+        };
+        auto onClosed = [this](const QString &Text) {
+            std::lock_guard lock(Lock);
+            if (Closed)
+                Faults.push_back(QStringLiteral("the end was reported twice"));
+            Closed = true;
+            Reason = Text;
+            for (const auto &[at, data] : Held)
+                if (data != Expected[at].Data)
+                    Faults.push_back(QStringLiteral("held frame %1 changed later").arg(at));
+            Done.notify_all();
+        };
+        if (Reading == TReading::Thread) {
+            Link.Start(onFrame, onClosed);
+            return;
+        }
+        Attached = &Link;
+        if (Reading == TReading::ThreadAndWaiter) {
+            // As the helper handler reads its link.
+            Link.KeepBlocks(true);
+            Link.Start(onFrame, onClosed);
+            // Waits of random length, now and then until a number of frames arrived.
+            Owner = std::thread([this, &Link] {
+                std::mt19937 random(unsigned(Expected.size()));
+                for (;;) {
+                    std::size_t until = 0;
+                    {
+                        std::lock_guard lock(Lock);
+                        if (Closed)
+                            return;
+                        until = Count + random() % 3;
+                    }
+                    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::microseconds(random() % 3000);
+                    Link.ReadUntil(
+                        [this, until] {
+                            std::lock_guard lock(Lock);
+                            return Count >= until && until > 0;
+                        },
+                        deadline, random() % 2 ? std::function<void()>([] {}) : std::function<void()>(), 1);
+                    if (random() % 4 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
                 }
-                const TFrame &want = Expected[at];
-                if (Frame.Message != want.Message || Frame.Param1 != want.Param1
-                    || Frame.Param2 != want.Param2 || Frame.Data != want.Data)
-                    Faults.push_back(QStringLiteral("frame %1 differs (%2 bytes, %3 sent)")
-                                         .arg(at)
-                                         .arg(Frame.Data.size())
-                                         .arg(want.Data.size()));
-            },
-            [this](const QString &Text) {
-                std::lock_guard lock(Lock);
-                Closed = true;
-                Reason = Text;
-                Done.notify_all();
             });
+            return;
+        }
+        Link.KeepBlocks(Reading == TReading::OwnerKeepingBlocks);
+        Link.Attach(onFrame, onClosed);
+        Owner = std::thread([&Link] {
+            for (;;) {
+                pollfd wait{Link.Socket(), POLLIN, 0};
+                if (::poll(&wait, 1, 1000) > 0 && !Link.ReadAvailable())
+                    return;
+            }
+        });
     }
 };
 
@@ -94,8 +179,11 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
 {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 random(seed);
+        const TReading reading = Readings[seed % std::size(Readings)];
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        TLink sender(pair[0]);
+        TLink receiver(pair[1]);
         TReceiver received;
         const int count = 1 + int(random() % 6);
         for (int i = 0; i < count; ++i) {
@@ -112,10 +200,8 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
         const TFrame cutFrame{TMessage::Get, 0, 0, block(randomSize(random) + 1, random())};
         const QByteArray cutBytes = EncodeFrame(cutFrame).left(qsizetype(random() % (8 + cutFrame.Data.size())));
 
-        TLink sender(pair[0]);
-        TLink receiver(pair[1]);
         sender.Start({}, {});
-        received.Listen(receiver);
+        received.Listen(receiver, reading);
         for (const TFrame &frame : received.Expected)
             ASSERT_TRUE(sender.Send(frame)) << "seed " << seed;
         if (cut && !cutBytes.isEmpty()) {
@@ -126,10 +212,12 @@ TEST(AppleHelperLinkTransfer, RandomMessageSequencesArriveAsSentThroughASocket)
         {
             std::unique_lock lock(received.Lock);
             ASSERT_TRUE(received.Done.wait_for(lock, std::chrono::seconds(30), [&] { return received.Closed; }))
-                << "seed " << seed;
-            EXPECT_TRUE(received.Faults.empty()) << "seed " << seed << ": " << received.Faults.front().toStdString();
-            EXPECT_EQ(received.Count, received.Expected.size()) << "seed " << seed;
-            EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link.")) << "seed " << seed;
+                << "seed " << seed << ", " << readingName(reading);
+            EXPECT_TRUE(received.Faults.empty())
+                << "seed " << seed << ", " << readingName(reading) << ": " << received.Faults.front().toStdString();
+            EXPECT_EQ(received.Count, received.Expected.size()) << "seed " << seed << ", " << readingName(reading);
+            EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link."))
+                << "seed " << seed << ", " << readingName(reading);
         }
     }
 }
@@ -208,13 +296,14 @@ TEST(AppleHelperLinkTransfer, FramesCutAtEveryByteOfTheirHeadsAndInPiecesArriveW
     }
     std::erase_if(cuts, [&stream](qsizetype Cut) { return Cut > stream.size(); });
     std::mt19937 random(7);
+    for (const TReading reading : Readings)
     for (const qsizetype cut : cuts) {
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        TLink receiver(pair[1]);
         TReceiver received;
         received.Expected = frames;
-        TLink receiver(pair[1]);
-        received.Listen(receiver);
+        received.Listen(receiver, reading);
         const auto sendPart = [&pair](const char *Data, qsizetype Size) {
             return ::send(pair[0], Data, std::size_t(Size), MSG_NOSIGNAL) == Size;
         };
@@ -232,10 +321,12 @@ TEST(AppleHelperLinkTransfer, FramesCutAtEveryByteOfTheirHeadsAndInPiecesArriveW
         {
             std::unique_lock lock(received.Lock);
             ASSERT_TRUE(received.Done.wait_for(lock, std::chrono::seconds(30), [&] { return received.Closed; }))
-                << "cut " << cut;
-            EXPECT_TRUE(received.Faults.empty()) << "cut " << cut << ": " << received.Faults.front().toStdString();
-            EXPECT_EQ(received.Count, frames.size()) << "cut " << cut;
-            EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link.")) << "cut " << cut;
+                << "cut " << cut << ", " << readingName(reading);
+            EXPECT_TRUE(received.Faults.empty())
+                << "cut " << cut << ", " << readingName(reading) << ": " << received.Faults.front().toStdString();
+            EXPECT_EQ(received.Count, frames.size()) << "cut " << cut << ", " << readingName(reading);
+            EXPECT_EQ(received.Reason, QStringLiteral("The peer closed the helper link."))
+                << "cut " << cut << ", " << readingName(reading);
         }
         ::close(pair[0]);
     }

@@ -9,6 +9,7 @@ zok_add_test(sync_devices_thread_tests
     LABELS sync
     SOURCES
         ${CMAKE_CURRENT_SOURCE_DIR}/AppleDeviceTableThreadsTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/AppleHelperLinkTransferTest.cpp
         ${apple_thread_sources}
         ${CMAKE_SOURCE_DIR}/tests/support/FakeAppleDevice.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/DroidTsanOptions.cpp
