@@ -250,6 +250,22 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     FItems.append(Item);
 }
 
+bool TDataClassNodeBase::AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode)
+{
+    if (HashNode) {
+        const QUuid key = hashKey(Item);
+        if (!key.isNull()) {
+            if (HashNode->FHash.Insert(key, Item))
+                return false;
+            Item->FIndexedAt = HashNode;
+            Item->FIndexedKey = key;
+        }
+    }
+    Item->FParent = this;
+    FItems.append(Item);
+    return true;
+}
+
 void TDataClassNodeBase::RemoveNode(TDataClassNodeBase *Item)
 {
     if (!Item || Item->FParent != this)

@@ -218,6 +218,16 @@ public:
     // changes when another row holds its key at the hash node: then EHashException, unless
     // IgnoreDuplicateGuID, with which the row is listed but not indexed.
     virtual void InsertNode(TDataClassNodeBase *Item);
+    // InsertNode for Item without parent and index entry, when the caller knows its hash node:
+    // HashNode must be what HashNodeFor(Item's HashAtTypeID) answers on this node. False, with
+    // nothing changed, when another row holds Item's key there (InsertNode then decides).
+    bool AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode);
+    // The node a row of HashAtTypeID inserted here is indexed at: the nearest from this node up
+    // of that type, nullptr for none (and for 0).
+    TDataClassNodeBase *HashNodeFor(std::int32_t HashAtTypeID) const
+    {
+        return findHashNode(HashAtTypeID);
+    }
     // Takes Item out of the list and drops its own index entry.
     virtual void RemoveNode(TDataClassNodeBase *Item);
     void RemoveFromParent();

@@ -255,6 +255,20 @@ void TSyncMetaItem::AddTo(TSyncMetaItem *Parent)
     }
 }
 
+void TSyncMetaItem::AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode)
+{
+    if (!Parent->AppendNewNode(this, HashNode)) {
+        // Its key is taken: the usual way logs and raises (or lists it unindexed).
+        try {
+            Parent->InsertItem(this);
+        } catch (...) {
+            delete this;
+            throw;
+        }
+    }
+    FStorage = Parent->FStorage;
+}
+
 void TSyncMetaItem::Remove()
 {
     UnBind();

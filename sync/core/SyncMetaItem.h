@@ -108,6 +108,9 @@ public:
     virtual void ApplyProductStamps() { }
 
     void AddTo(TSyncMetaItem *Parent);
+    // AddTo for an item made without parent, with HashNode what Parent->HashNodeFor answers
+    // for the item's type; frees the item when AddTo would have raised, and raises the same.
+    void AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode);
     void Remove();
     void UnBind();
     void UnBindChilds();
