@@ -290,6 +290,9 @@ void TDataClassNodeBase::RemoveFromParent()
 
 void TDataClassNodeBase::ClearItems(bool FreeItems)
 {
+    // Every row indexed here lies below this node and leaves the list with it: the index goes
+    // at once, instead of entry by entry as each row is taken out.
+    dropIndex();
     for (qsizetype i = FItems.size() - 1; i >= 0; --i) {
         if (i >= FItems.size())
             continue;
@@ -307,13 +310,18 @@ void TDataClassNodeBase::ClearItems(bool FreeItems)
     // twice (by their parent and by their own destructor), so the empty case costs nothing.
     if (!FItems.isEmpty())
         FItems.clear();
-    if (FHash.Allocated()) {
-        FHash.ForEach([this](TDataClassNodeBase *row) {
-            if (row->FIndexedAt == this)
-                row->FIndexedAt = nullptr;
-        });
-        FHash.Clear();
-    }
+    dropIndex();
+}
+
+void TDataClassNodeBase::dropIndex()
+{
+    if (!FHash.Allocated())
+        return;
+    FHash.ForEach([this](TDataClassNodeBase *row) {
+        if (row->FIndexedAt == this)
+            row->FIndexedAt = nullptr;
+    });
+    FHash.Clear();
 }
 
 bool TDataClassNodeBase::TryGetNode(

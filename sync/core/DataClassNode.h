@@ -275,6 +275,8 @@ private:
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
     static QUuid hashKey(const TDataClassNodeBase *Item);
     void unindex();
+    // Empties this node's index; the rows it held are indexed nowhere.
+    void dropIndex();
 
     TDataClassNodeList FItems;
     TGuidIndex FHash;
