@@ -269,6 +269,25 @@ void BM_ParseIndex(benchmark::State &State)
     counters(State);
 }
 
+// Freeing the tree ParseIndex made, which the parse above leaves out of its time: every item
+// taken out of its parent and its hash node's index and given back to the pool.
+void BM_FreeParsedTree(benchmark::State &State)
+{
+    Folder &f = folder();
+    TDropBoxRecordCache cache;
+    TDropBoxFormats formats(cache, nullptr);
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TSyncMetaItem> root(TSyncMetaItem::CreateRoot(nullptr));
+        TMemoryStream stream(f.index);
+        formats.ParseIndex(stream, root.get());
+        State.ResumeTiming();
+        root.reset();
+        benchmark::DoNotOptimize(root.get());
+    }
+    counters(State);
+}
+
 // The same meta tree made directly, without a file: what building the items costs alone.
 void BM_BuildTree(benchmark::State &State)
 {
@@ -375,6 +394,7 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteFromTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeParsedTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTreeFromValues)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -35,99 +35,113 @@ bool refuseDuplicate(const TDataClassNodeBase *Item, const QUuid &Key)
 TDataClassNodeBase *TGuidIndex::Insert(const QUuid &Key, TDataClassNodeBase *Row)
 {
     // At most half the slots are taken, so that runs stay short.
-    if (!FSlots || (FCount + 1) * std::uint64_t(2) > FMask + 1)
+    if (!FTable || (FTable->Count + 1) * std::uint64_t(2) > FTable->Mask + 1)
         grow();
+    TTable *table = FTable;
     const TKey key = keyOf(Key);
     const std::uint64_t hash = hashOf(key);
     const std::uint8_t tag = tagOf(hash);
-    for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
-        const std::uint8_t control = FControl[at];
+    TSlot *entries = slotsOf(table);
+    std::uint8_t *controls = controlsOf(table);
+    for (std::uint32_t at = slotOf(table, hash);; at = (at + 1) & table->Mask) {
+        const std::uint8_t control = controls[at];
         if (control == 0) {
-            FControl[at] = tag;
-            FSlots[at] = { hash, Row };
-            ++FCount;
+            controls[at] = tag;
+            entries[at] = { hash, Row };
+            ++table->Count;
             return nullptr;
         }
-        if (control == tag && FSlots[at].Hash == hash && holds(FSlots[at].Row, Key))
-            return FSlots[at].Row;
+        if (control == tag && entries[at].Hash == hash && holds(entries[at].Row, Key))
+            return entries[at].Row;
     }
 }
 
 void TGuidIndex::Remove(const QUuid &Key, const TDataClassNodeBase *Row)
 {
-    if (FCount == 0)
+    TTable *table = FTable;
+    if (!table || table->Count == 0)
         return;
+    const std::uint32_t mask = table->Mask;
+    TSlot *entries = slotsOf(table);
+    std::uint8_t *controls = controlsOf(table);
     const TKey key = keyOf(Key);
     const std::uint64_t hash = hashOf(key);
     const std::uint8_t tag = tagOf(hash);
-    std::uint32_t hole = slotOf(hash);
-    for (;; hole = (hole + 1) & FMask) {
-        if (FControl[hole] == 0)
+    std::uint32_t hole = slotOf(table, hash);
+    for (;; hole = (hole + 1) & mask) {
+        if (controls[hole] == 0)
             return;
-        if (FControl[hole] == tag && FSlots[hole].Hash == hash && holds(FSlots[hole].Row, Key))
+        if (controls[hole] == tag && entries[hole].Hash == hash && holds(entries[hole].Row, Key))
             break;
     }
-    if (FSlots[hole].Row != Row)
+    if (entries[hole].Row != Row)
         return;
     // Each later entry of the run moves into the hole unless its own start slot lies between
     // the hole and it: then a look-up for it would no longer pass the hole.
-    for (std::uint32_t at = (hole + 1) & FMask; FControl[at] != 0; at = (at + 1) & FMask) {
-        const std::uint32_t home = slotOf(FSlots[at].Hash);
-        if (((at - home) & FMask) >= ((at - hole) & FMask)) {
-            FControl[hole] = FControl[at];
-            FSlots[hole] = FSlots[at];
+    for (std::uint32_t at = (hole + 1) & mask; controls[at] != 0; at = (at + 1) & mask) {
+        const std::uint32_t home = slotOf(table, entries[at].Hash);
+        if (((at - home) & mask) >= ((at - hole) & mask)) {
+            controls[hole] = controls[at];
+            entries[hole] = entries[at];
             hole = at;
         }
     }
-    FControl[hole] = 0;
-    --FCount;
+    controls[hole] = 0;
+    --table->Count;
 }
 
 void TGuidIndex::Clear()
 {
-    FControl.reset();
-    FSlots.reset();
-    FMask = 0;
-    FCount = 0;
-    FShift = 63;
+    ::operator delete(FTable);
+    FTable = nullptr;
 }
 
 void TGuidIndex::Reserve(std::uint32_t Count)
 {
     if (Count == 0)
         return;
-    std::uint32_t size = FSlots ? FMask + 1 : 8;
+    std::uint32_t size = FTable ? FTable->Mask + 1 : 8;
     while (size < 0x80000000U && Count * std::uint64_t(2) > size)
         size *= 2;
-    if (!FSlots || size > FMask + 1)
+    if (!FTable || size > FTable->Mask + 1)
         rehash(size);
 }
 
 void TGuidIndex::grow()
 {
-    rehash(FSlots ? (FMask + 1) * 2 : 8);
+    rehash(FTable ? (FTable->Mask + 1) * 2 : 8);
 }
 
 void TGuidIndex::rehash(std::uint32_t Size)
 {
-    const std::uint32_t oldSize = FSlots ? FMask + 1 : 0;
-    std::unique_ptr<std::uint8_t[]> oldControl = std::move(FControl);
-    std::unique_ptr<TSlot[]> oldSlots = std::move(FSlots);
-    FControl = std::make_unique<std::uint8_t[]>(Size);
-    FSlots = std::make_unique_for_overwrite<TSlot[]>(Size);
-    FMask = Size - 1;
-    FShift = 64 - std::countr_zero(Size);
-    // The start slot comes from the top bits of the hash, so the old entries land in the same
-    // order in the larger table: one sweep over both.
-    for (std::uint32_t i = 0; i < oldSize; ++i) {
-        if (oldControl[i] == 0)
-            continue;
-        std::uint32_t at = slotOf(oldSlots[i].Hash);
-        while (FControl[at] != 0)
-            at = (at + 1) & FMask;
-        FControl[at] = oldControl[i];
-        FSlots[at] = oldSlots[i];
+    TTable *old = FTable;
+    // Slots are trivial: only the control bytes need writing before the slots are taken.
+    auto *table = static_cast<TTable *>(
+        ::operator new(sizeof(TTable) + std::size_t(Size) * (sizeof(TSlot) + 1)));
+    table->Mask = Size - 1;
+    table->Count = old ? old->Count : 0;
+    table->Shift = 64 - std::countr_zero(Size);
+    table->Unused = 0;
+    TSlot *entries = slotsOf(table);
+    std::uint8_t *controls = controlsOf(table);
+    std::memset(controls, 0, Size);
+    if (old) {
+        // The start slot comes from the top bits of the hash, so the old entries land in the
+        // same order in the larger table: one sweep over both.
+        const TSlot *oldEntries = slotsOf(old);
+        const std::uint8_t *oldControls = controlsOf(old);
+        for (std::uint32_t i = 0; i <= old->Mask; ++i) {
+            if (oldControls[i] == 0)
+                continue;
+            std::uint32_t at = slotOf(table, oldEntries[i].Hash);
+            while (controls[at] != 0)
+                at = (at + 1) & table->Mask;
+            controls[at] = oldControls[i];
+            entries[at] = oldEntries[i];
+        }
     }
+    FTable = table;
+    ::operator delete(old);
 }
 
 TDataClassNodeBase::TDataClassNodeBase(TDataInfo *DataInfo)
@@ -236,6 +250,22 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
     FItems.append(Item);
 }
 
+bool TDataClassNodeBase::AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode)
+{
+    if (HashNode) {
+        const QUuid key = hashKey(Item);
+        if (!key.isNull()) {
+            if (HashNode->FHash.Insert(key, Item))
+                return false;
+            Item->FIndexedAt = HashNode;
+            Item->FIndexedKey = key;
+        }
+    }
+    Item->FParent = this;
+    FItems.append(Item);
+    return true;
+}
+
 void TDataClassNodeBase::RemoveNode(TDataClassNodeBase *Item)
 {
     if (!Item || Item->FParent != this)
@@ -260,6 +290,9 @@ void TDataClassNodeBase::RemoveFromParent()
 
 void TDataClassNodeBase::ClearItems(bool FreeItems)
 {
+    // Every row indexed here lies below this node and leaves the list with it: the index goes
+    // at once, instead of entry by entry as each row is taken out.
+    dropIndex();
     for (qsizetype i = FItems.size() - 1; i >= 0; --i) {
         if (i >= FItems.size())
             continue;
@@ -277,13 +310,18 @@ void TDataClassNodeBase::ClearItems(bool FreeItems)
     // twice (by their parent and by their own destructor), so the empty case costs nothing.
     if (!FItems.isEmpty())
         FItems.clear();
-    if (FHash.Allocated()) {
-        FHash.ForEach([this](TDataClassNodeBase *row) {
-            if (row->FIndexedAt == this)
-                row->FIndexedAt = nullptr;
-        });
-        FHash.Clear();
-    }
+    dropIndex();
+}
+
+void TDataClassNodeBase::dropIndex()
+{
+    if (!FHash.Allocated())
+        return;
+    FHash.ForEach([this](TDataClassNodeBase *row) {
+        if (row->FIndexedAt == this)
+            row->FIndexedAt = nullptr;
+    });
+    FHash.Clear();
 }
 
 bool TDataClassNodeBase::TryGetNode(

@@ -45,27 +45,32 @@ using TDataClassNodeList = QVarLengthArray<TDataClassNodeBase *, 2>;
 // keeps the key's whole hash, not the key: the row holds the key it is indexed under, and is
 // asked only when the hashes agree. GUIDs are spread by mixing both halves of their bytes; a
 // null GUID is never a key. Removal shifts the following entries of the run back, so no slot
-// is ever left marked as deleted.
+// is ever left marked as deleted. Sizes, slots and control bytes lie in one block behind a
+// single pointer: most nodes of a tree index nothing and carry only that pointer.
 class TGuidIndex
 {
 public:
     TGuidIndex() = default;
+    ~TGuidIndex() { Clear(); }
     TGuidIndex(const TGuidIndex &) = delete;
     TGuidIndex &operator=(const TGuidIndex &) = delete;
 
     TDataClassNodeBase *Find(const QUuid &Key) const
     {
-        if (FCount == 0)
+        const TTable *table = FTable;
+        if (!table || table->Count == 0)
             return nullptr;
         const TKey key = keyOf(Key);
         const std::uint64_t hash = hashOf(key);
         const std::uint8_t tag = tagOf(hash);
-        for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
-            const std::uint8_t control = FControl[at];
+        const TSlot *entries = slotsOf(table);
+        const std::uint8_t *controls = controlsOf(table);
+        for (std::uint32_t at = slotOf(table, hash);; at = (at + 1) & table->Mask) {
+            const std::uint8_t control = controls[at];
             if (control == 0)
                 return nullptr;
-            if (control == tag && FSlots[at].Hash == hash && holds(FSlots[at].Row, Key))
-                return FSlots[at].Row;
+            if (control == tag && entries[at].Hash == hash && holds(entries[at].Row, Key))
+                return entries[at].Row;
         }
     }
     // Adds Key for Row, or returns the row that holds Key already (and adds nothing).
@@ -78,39 +83,46 @@ public:
     // Asks the processor to fetch what a look-up of Key reads first.
     void Prefetch(const QUuid &Key) const
     {
-        if (!FSlots)
+        const TTable *table = FTable;
+        if (!table)
             return;
-        const std::uint32_t at = slotOf(hashOf(keyOf(Key)));
-        PrefetchForRead(FControl.get() + at);
-        PrefetchForRead(FSlots.get() + at);
+        const std::uint32_t at = slotOf(table, hashOf(keyOf(Key)));
+        PrefetchForRead(controlsOf(table) + at);
+        PrefetchForRead(slotsOf(table) + at);
     }
     // The row whose slot's hash fits Key's, as Find would check it, without asking the row
     // for its key: for fetching that row ahead once the slots are at hand (after Prefetch).
     TDataClassNodeBase *Candidate(const QUuid &Key) const
     {
-        if (FCount == 0)
+        const TTable *table = FTable;
+        if (!table || table->Count == 0)
             return nullptr;
         const std::uint64_t hash = hashOf(keyOf(Key));
         const std::uint8_t tag = tagOf(hash);
-        for (std::uint32_t at = slotOf(hash);; at = (at + 1) & FMask) {
-            const std::uint8_t control = FControl[at];
+        const TSlot *entries = slotsOf(table);
+        const std::uint8_t *controls = controlsOf(table);
+        for (std::uint32_t at = slotOf(table, hash);; at = (at + 1) & table->Mask) {
+            const std::uint8_t control = controls[at];
             if (control == 0)
                 return nullptr;
-            if (control == tag && FSlots[at].Hash == hash)
-                return FSlots[at].Row;
+            if (control == tag && entries[at].Hash == hash)
+                return entries[at].Row;
         }
     }
-    std::uint32_t Count() const { return FCount; }
+    std::uint32_t Count() const { return FTable ? FTable->Count : 0; }
     // Whether the index holds slots (also when empty after removals or a Reserve).
-    bool Allocated() const { return FSlots != nullptr; }
+    bool Allocated() const { return FTable != nullptr; }
     // Calls Visit with each indexed row, in no particular order.
     template <class F> void ForEach(F Visit) const
     {
-        if (FCount == 0)
+        const TTable *table = FTable;
+        if (!table || table->Count == 0)
             return;
-        for (std::uint32_t at = 0; at <= FMask; ++at) {
-            if (FControl[at] != 0)
-                Visit(FSlots[at].Row);
+        const TSlot *entries = slotsOf(table);
+        const std::uint8_t *controls = controlsOf(table);
+        for (std::uint32_t at = 0; at <= table->Mask; ++at) {
+            if (controls[at] != 0)
+                Visit(entries[at].Row);
         }
     }
 
@@ -126,6 +138,29 @@ private:
         std::uint64_t Hash;
         TDataClassNodeBase *Row;
     };
+    // The head of the block; Mask + 1 slots follow it, then as many control bytes.
+    struct TTable
+    {
+        std::uint32_t Mask;
+        std::uint32_t Count;
+        std::int32_t Shift;
+        std::uint32_t Unused;
+    };
+    static_assert(sizeof(TTable) % alignof(TSlot) == 0);
+
+    static TSlot *slotsOf(TTable *Table) { return reinterpret_cast<TSlot *>(Table + 1); }
+    static const TSlot *slotsOf(const TTable *Table)
+    {
+        return reinterpret_cast<const TSlot *>(Table + 1);
+    }
+    static std::uint8_t *controlsOf(TTable *Table)
+    {
+        return reinterpret_cast<std::uint8_t *>(slotsOf(Table) + Table->Mask + 1);
+    }
+    static const std::uint8_t *controlsOf(const TTable *Table)
+    {
+        return reinterpret_cast<const std::uint8_t *>(slotsOf(Table) + Table->Mask + 1);
+    }
 
     // Whether Row is indexed under Key (defined after the node class).
     static bool holds(const TDataClassNodeBase *Row, const QUuid &Key);
@@ -146,9 +181,9 @@ private:
     }
     // The start slot from the top bits (the table has at most 2^31 slots), the tag from bits
     // well below them, so that both stay apart at every size.
-    std::uint32_t slotOf(std::uint64_t Hash) const
+    static std::uint32_t slotOf(const TTable *Table, std::uint64_t Hash)
     {
-        return std::uint32_t(Hash >> FShift) & FMask;
+        return std::uint32_t(Hash >> Table->Shift) & Table->Mask;
     }
     static std::uint8_t tagOf(std::uint64_t Hash)
     {
@@ -157,11 +192,7 @@ private:
     void grow();
     void rehash(std::uint32_t Size);
 
-    std::unique_ptr<std::uint8_t[]> FControl;
-    std::unique_ptr<TSlot[]> FSlots;
-    std::uint32_t FMask = 0;
-    std::uint32_t FCount = 0;
-    int FShift = 63;
+    TTable *FTable = nullptr;
 };
 
 // The type-independent part of TDataClassNode<T>; children and index entries are nodes.
@@ -187,6 +218,16 @@ public:
     // changes when another row holds its key at the hash node: then EHashException, unless
     // IgnoreDuplicateGuID, with which the row is listed but not indexed.
     virtual void InsertNode(TDataClassNodeBase *Item);
+    // InsertNode for Item without parent and index entry, when the caller knows its hash node:
+    // HashNode must be what HashNodeFor(Item's HashAtTypeID) answers on this node. False, with
+    // nothing changed, when another row holds Item's key there (InsertNode then decides).
+    bool AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode);
+    // The node a row of HashAtTypeID inserted here is indexed at: the nearest from this node up
+    // of that type, nullptr for none (and for 0).
+    TDataClassNodeBase *HashNodeFor(std::int32_t HashAtTypeID) const
+    {
+        return findHashNode(HashAtTypeID);
+    }
     // Takes Item out of the list and drops its own index entry.
     virtual void RemoveNode(TDataClassNodeBase *Item);
     void RemoveFromParent();
@@ -234,6 +275,8 @@ private:
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
     static QUuid hashKey(const TDataClassNodeBase *Item);
     void unindex();
+    // Empties this node's index; the rows it held are indexed nowhere.
+    void dropIndex();
 
     TDataClassNodeList FItems;
     TGuidIndex FHash;

@@ -36,6 +36,8 @@ TDataInfo *registeredInfo(std::int32_t TypeID)
 
 } // namespace
 
+const TSyncMetaItem::TSyncMetaExtra TSyncMetaItem::DefaultExtra;
+
 TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
     platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
     QString DisplayText, std::int64_t ID, bool DelayedLoading)
@@ -101,7 +103,6 @@ TSyncMetaItem::~TSyncMetaItem()
         FFullData = nullptr;
     } catch (...) {
     }
-    FApplyLinks.clear();
 }
 
 void TSyncMetaItem::InsertNode(TDataClassNodeBase *Item)
@@ -149,7 +150,9 @@ bool TSyncMetaItem::Apply(TSyncFullData *FullData)
 
 void TSyncMetaItem::ApplyToLinks(TSyncFullData *FullData)
 {
-    for (TSyncMetaItem *link : std::as_const(FApplyLinks))
+    if (!FExtra)
+        return;
+    for (TSyncMetaItem *link : std::as_const(FExtra->ApplyLinks))
         link->Apply(FullData);
 }
 
@@ -166,22 +169,38 @@ TSyncTreeData *TSyncMetaItem::CreateTreeData(TSyncTreeData *Parent)
     return new TSyncTreeData(Parent, this);
 }
 
+TSyncMetaItem::TSyncMetaExtra &TSyncMetaItem::extra()
+{
+    if (!FExtra)
+        FExtra = std::make_unique<TSyncMetaExtra>();
+    return *FExtra;
+}
+
+void TSyncMetaItem::copyTagsTo(TSyncMetaItem *Target) const
+{
+    // Both without the record: the target's defaults are the values already.
+    if (!FExtra && !Target->FExtra)
+        return;
+    const TSyncMetaExtra &from = extraOrDefault();
+    TSyncMetaExtra &to = Target->extra();
+    to.LinkGuID = from.LinkGuID;
+    to.TagGuID = from.TagGuID;
+    to.TagText = from.TagText;
+    to.TagInt = from.TagInt;
+    to.TagVer = from.TagVer;
+}
+
 void TSyncMetaItem::CopyStateTo(TSyncMetaItem *Target) const
 {
     Target->FLoadState = FLoadState;
     Target->FDataState = FDataState;
-    Target->FLinkGuID = FLinkGuID;
-    Target->FTagGuID = FTagGuID;
-    Target->FTagText = FTagText;
-    Target->FTagInt = FTagInt;
-    Target->FTagVer = FTagVer;
+    copyTagsTo(Target);
     if (FDataInfo->HasStableIDs())
         Target->FID = FID;
 }
 
 void TSyncMetaItem::ApplyData(TSyncMetaItem *Target)
 {
-    Target->FLinkGuID = FLinkGuID;
     Target->FDisplayText = FDisplayText;
     Target->FMyEdit = FMyEdit;
     Target->FPcEdit = FPcEdit;
@@ -234,6 +253,20 @@ void TSyncMetaItem::AddTo(TSyncMetaItem *Parent)
     } else {
         FStorage = nullptr;
     }
+}
+
+void TSyncMetaItem::AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode)
+{
+    if (!Parent->AppendNewNode(this, HashNode)) {
+        // Its key is taken: the usual way logs and raises (or lists it unindexed).
+        try {
+            Parent->InsertItem(this);
+        } catch (...) {
+            delete this;
+            throw;
+        }
+    }
+    FStorage = Parent->FStorage;
 }
 
 void TSyncMetaItem::Remove()
@@ -305,9 +338,36 @@ void TSyncMetaItem::SetPcEditTime(platform::rtl::TDateTime Value)
 
 void TSyncMetaItem::SetLink(const QUuid &LinkGuID, std::int32_t LinkTypeID, bool IncludeChildItems)
 {
-    FLinkGuID = LinkGuID;
-    FLinkTypeID = LinkTypeID;
-    FLinkChilds = IncludeChildItems;
+    if (!FExtra && LinkGuID.isNull() && LinkTypeID == 0 && !IncludeChildItems)
+        return;
+    TSyncMetaExtra &e = extra();
+    e.LinkGuID = LinkGuID;
+    e.LinkTypeID = LinkTypeID;
+    e.LinkChilds = IncludeChildItems;
+}
+
+void TSyncMetaItem::SetTagText(const QString &Value)
+{
+    if (FExtra || !Value.isEmpty())
+        extra().TagText = Value;
+}
+
+void TSyncMetaItem::SetTagGuID(const QUuid &Value)
+{
+    if (FExtra || !Value.isNull())
+        extra().TagGuID = Value;
+}
+
+void TSyncMetaItem::SetTagInt(std::int32_t Value)
+{
+    if (FExtra || Value != 0)
+        extra().TagInt = Value;
+}
+
+void TSyncMetaItem::SetTagVer(std::int32_t Value)
+{
+    if (FExtra || Value != 0)
+        extra().TagVer = Value;
 }
 
 void TSyncMetaItem::SetDataItem(TSyncFullData *Data, bool FreeOnMetaDestroy)
@@ -320,8 +380,8 @@ void TSyncMetaItem::SetDataItem(TSyncFullData *Data, bool FreeOnMetaDestroy)
 
 void TSyncMetaItem::ApplyLink(TSyncMetaItem *LinkItem)
 {
-    if (LinkItem && !FApplyLinks.contains(LinkItem))
-        FApplyLinks.append(LinkItem);
+    if (LinkItem && !ApplyLinks().contains(LinkItem))
+        extra().ApplyLinks.append(LinkItem);
 }
 
 bool TSyncMetaItem::CheckGuID()

@@ -108,6 +108,9 @@ public:
     virtual void ApplyProductStamps() { }
 
     void AddTo(TSyncMetaItem *Parent);
+    // AddTo for an item made without parent, with HashNode what Parent->HashNodeFor answers
+    // for the item's type; frees the item when AddTo would have raised, and raises the same.
+    void AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode);
     void Remove();
     void UnBind();
     void UnBindChilds();
@@ -126,9 +129,9 @@ public:
     QString GetDisplayText() const;
     void CopyStateTo(TSyncMetaItem *Target) const;
 
-    bool LinkChilds() const { return FLinkChilds; }
-    std::int32_t LinkTypeID() const { return FLinkTypeID; }
-    const QUuid &LinkGuID() const { return FLinkGuID; }
+    bool LinkChilds() const { return extraOrDefault().LinkChilds; }
+    std::int32_t LinkTypeID() const { return extraOrDefault().LinkTypeID; }
+    const QUuid &LinkGuID() const { return extraOrDefault().LinkGuID; }
     TSyncLoadState LoadState() const { return FLoadState; }
     void SetLoadState(TSyncLoadState Value) { FLoadState = Value; }
     std::int32_t DataState() const { return FDataState; }
@@ -143,14 +146,14 @@ public:
     QString DisplayText() const { return GetDisplayText(); }
     // The item's own text, empty when the type's default text stands in for it.
     const QString &OwnDisplayText() const { return FDisplayText; }
-    const QString &TagText() const { return FTagText; }
-    void SetTagText(const QString &Value) { FTagText = Value; }
-    const QUuid &TagGuID() const { return FTagGuID; }
-    void SetTagGuID(const QUuid &Value) { FTagGuID = Value; }
-    std::int32_t TagInt() const { return FTagInt; }
-    void SetTagInt(std::int32_t Value) { FTagInt = Value; }
-    std::int32_t TagVer() const { return FTagVer; }
-    void SetTagVer(std::int32_t Value) { FTagVer = Value; }
+    const QString &TagText() const { return extraOrDefault().TagText; }
+    void SetTagText(const QString &Value);
+    const QUuid &TagGuID() const { return extraOrDefault().TagGuID; }
+    void SetTagGuID(const QUuid &Value);
+    std::int32_t TagInt() const { return extraOrDefault().TagInt; }
+    void SetTagInt(std::int32_t Value);
+    std::int32_t TagVer() const { return extraOrDefault().TagVer; }
+    void SetTagVer(std::int32_t Value);
     TSyncFullData *DataItem() const { return FFullData; }
     bool FreeData() const { return FFreeData; }
     void SetFreeData(bool Value) { FFreeData = Value; }
@@ -158,17 +161,13 @@ public:
     TSyncTreeData *TreeData() const { return FTreeData; }
     // Only the comparison rows set this, keeping both directions consistent.
     void SetTreeData(TSyncTreeData *Value) { FTreeData = Value; }
-    const QList<TSyncMetaItem *> &ApplyLinks() const { return FApplyLinks; }
+    const QList<TSyncMetaItem *> &ApplyLinks() const { return extraOrDefault().ApplyLinks; }
     void SetStorage(TSyncStorage *Value) { FStorage = Value; }
 
 protected:
     void ApplyToLinks(TSyncFullData *FullData);
 
-    QUuid FLinkGuID;
-    bool FLinkChilds = false;
-    std::int32_t FLinkTypeID = 0;
     std::int64_t FID = 0;
-    QList<TSyncMetaItem *> FApplyLinks;
     TSyncStorage *FStorage = nullptr;
     TSyncLoadState FLoadState = lsLoaded;
     std::int32_t FDataState = 0;
@@ -176,13 +175,34 @@ protected:
     TSyncFullData *FFullData = nullptr;
     TSyncTreeData *FTreeData = nullptr;
     std::int32_t FSort = 0;
-    std::int32_t FTagInt = 0;
-    std::int32_t FTagVer = 0;
-    QUuid FTagGuID;
     platform::rtl::TDateTime FMyEdit = 0;
     platform::rtl::TDateTime FPcEdit = 0;
-    QString FTagText;
     QString FDisplayText;
+
+private:
+    // The link and tag fields and the apply links, which few items use (book texts, report
+    // times, files, markers, caption profiles, list rows): kept apart and made on the first
+    // value other than the default, so that the hundreds of thousands of groups and records
+    // of a tree stay small.
+    struct TSyncMetaExtra
+    {
+        QUuid LinkGuID;
+        bool LinkChilds = false;
+        std::int32_t LinkTypeID = 0;
+        std::int32_t TagInt = 0;
+        std::int32_t TagVer = 0;
+        QUuid TagGuID;
+        QString TagText;
+        QList<TSyncMetaItem *> ApplyLinks;
+    };
+    static const TSyncMetaExtra DefaultExtra;
+
+    const TSyncMetaExtra &extraOrDefault() const { return FExtra ? *FExtra : DefaultExtra; }
+    TSyncMetaExtra &extra();
+    // The link GUID and the tag fields into Target, as CopyStateTo hands them on.
+    void copyTagsTo(TSyncMetaItem *Target) const;
+
+    std::unique_ptr<TSyncMetaExtra> FExtra;
 };
 
 // The meta item of an external file (a diary's book or report document).

@@ -240,6 +240,7 @@ TSyncMetaItem *firstOfType(TSyncMetaItem *Item, std::int32_t TypeID)
 // Defined with the rubric texts below.
 TSyncMetaItem *createRubrikGroup(
     std::int32_t TypeID, TSyncMetaItem *Report, int Language, TSyncMetaBlocks &Blocks);
+QString rubrikGroupText(TDataInfo *Info, int Language);
 
 // From 2015 every rubric group but the general, weather and pictures groups has a files group.
 bool hasFilesGroup(std::int32_t TypeID)
@@ -248,14 +249,99 @@ bool hasFilesGroup(std::int32_t TypeID)
         && TypeID != 10164;
 }
 
-// How many items a report's fixed groups are: the groups with their files groups and the
-// time item.
-std::size_t rubrikGroupItems()
+// What every report's fixed groups are made of in one host year and language: each group's
+// type, rubric and name and whether it has a files group, the files group's and the time
+// item's types, and how many items they are. Made once and kept per thread, since every report
+// makes the same sixteen groups (registered types stay registered for the program's life).
+struct TRubrikRecipe
 {
-    std::size_t items = 1;
-    for (std::int32_t type = vkMetaRubrikAlge; type <= vkMetaRubrikLast; ++type)
-        items += hasFilesGroup(type) ? 2 : 1;
-    return items;
+    struct TGroup
+    {
+        TDataInfo *Info = nullptr;
+        std::int32_t Rubrik = 0;
+        QString Text;
+        bool Files = false;
+    };
+
+    int Language = -1;
+    std::int32_t Year = 0;
+    TGroup Groups[vkMetaRubrikLast - vkMetaRubrikAlge + 1];
+    TDataInfo *FilesInfo = nullptr;
+    TDataInfo *TimeInfo = nullptr;
+    std::size_t Items = 0;
+};
+
+const TRubrikRecipe &rubrikRecipe(int Language)
+{
+    thread_local TRubrikRecipe recipe;
+    if (recipe.Language == Language && recipe.Year == TAppContext::YearVersion && recipe.FilesInfo)
+        return recipe;
+    TRubrikRecipe made;
+    made.Language = Language;
+    made.Year = TAppContext::YearVersion;
+    made.Items = 1;
+    for (std::int32_t type = vkMetaRubrikAlge; type <= vkMetaRubrikLast; ++type) {
+        TRubrikRecipe::TGroup &group = made.Groups[type - vkMetaRubrikAlge];
+        group.Info = infoOf(type);
+        group.Rubrik = VKTypeIDToRubrikID(type);
+        group.Text = rubrikGroupText(group.Info, Language);
+        group.Files = hasFilesGroup(type);
+        made.Items += group.Files ? 2 : 1;
+    }
+    made.FilesInfo = infoOf(vkMetaRubrikFiles);
+    made.TimeInfo = infoOf(vkRepoTime);
+    recipe = std::move(made);
+    return recipe;
+}
+
+// The hash nodes of the items of one report's fixed groups: a group is indexed at the node
+// above the report (or the report) of its hash type, a files group or the time item at its
+// group when that is of the type, else as a group would be. Each hash type is looked up once
+// per report.
+class TRubrikHashNodes
+{
+public:
+    explicit TRubrikHashNodes(TSyncMetaItem *Report)
+        : FReport(Report)
+    {
+    }
+
+    TDataClassNodeBase *For(TSyncMetaItem *Parent, std::int32_t HashAtTypeID)
+    {
+        if (HashAtTypeID == 0)
+            return nullptr;
+        if (Parent != FReport && Parent->TypeID() == HashAtTypeID)
+            return Parent;
+        for (TEntry &e : FKnown) {
+            if (e.HashAt == HashAtTypeID)
+                return e.Node;
+        }
+        TEntry &e = FKnown[FNext++ % std::size(FKnown)];
+        e = { HashAtTypeID, FReport->HashNodeFor(HashAtTypeID) };
+        return e.Node;
+    }
+
+private:
+    struct TEntry
+    {
+        std::int32_t HashAt = 0;
+        TDataClassNodeBase *Node = nullptr;
+    };
+
+    TSyncMetaItem *FReport;
+    TEntry FKnown[2];
+    unsigned FNext = 0;
+};
+
+// A fixed item of a report under Parent (the report or one of its groups), in the next of
+// Blocks, with the type's fixed GUID, no stamps and Text.
+TSyncMetaItem *fixedItem(TDataInfo *Info, TSyncMetaItem *Parent, std::int32_t Sort, std::int64_t ID,
+    const QString &Text, TSyncMetaBlocks &Blocks, TRubrikHashNodes &HashNodes)
+{
+    auto *item = new (Blocks)
+        TSyncMetaItem(Info, nullptr, Sort, 0, 0, Info->OverrideGuID(), Text, ID, false);
+    item->AddNewTo(Parent, HashNodes.For(Parent, Info->HashAtTypeID()));
+    return item;
 }
 
 } // namespace
@@ -502,14 +588,22 @@ void TSyncMetaRepo::init(platform::rtl::TDateTime Date, platform::rtl::TDateTime
     constexpr std::int32_t Groups = vkMetaRubrikLast - vkMetaRubrikAlge + 1;
     ReserveItems(Groups);
     ReserveIndex(Groups + 1);
-    // Their memory, too, is taken at once.
-    TSyncMetaBlocks blocks(SyncMetaItemPool(), sizeof(TSyncMetaItem), rubrikGroupItems());
-    const int language = GetLanguage();
-    FAlgeItem = createRubrikGroup(vkMetaRubrikAlge, this, language, blocks);
-    FTimeItem = CreateDummy(FAlgeItem, vkRepoTime, 0, 0, blocks);
-    FTimeItem->ApplyLink(this);
-    for (std::int32_t type = vkMetaRubrikAlge + 1; type <= vkMetaRubrikLast; ++type)
-        createRubrikGroup(type, this, language, blocks);
+    // Their memory, too, is taken at once, and what they are made of is the same for every
+    // report: as createRubrikGroup and CreateDummy make them, in the same order.
+    const TRubrikRecipe &recipe = rubrikRecipe(GetLanguage());
+    TSyncMetaBlocks blocks(SyncMetaItemPool(), sizeof(TSyncMetaItem), recipe.Items);
+    TRubrikHashNodes hashNodes(this);
+    for (const TRubrikRecipe::TGroup &g : recipe.Groups) {
+        TSyncMetaItem *group
+            = fixedItem(g.Info, this, g.Rubrik, g.Rubrik, g.Text, blocks, hashNodes);
+        if (g.Files)
+            fixedItem(recipe.FilesInfo, group, 0, 0, QString(), blocks, hashNodes);
+        if (!FAlgeItem) {
+            FAlgeItem = group;
+            FTimeItem = fixedItem(recipe.TimeInfo, group, 0, 0, QString(), blocks, hashNodes);
+            FTimeItem->ApplyLink(this);
+        }
+    }
 }
 
 void TSyncMetaRepo::rebuildText()

@@ -119,7 +119,7 @@ TSyncMetaListItem::TSyncMetaListItem(TSyncMetaItem *Parent, std::int32_t TypeID,
     , FPcEditSort(PcEditSort)
     , FHashGuID(isLinkedRecordRow(TypeID, ItemType) ? ItemGuID : DataGuID)
 {
-    FTagInt = ItemType;
+    SetTagInt(ItemType);
     AddTo(Parent);
 }
 
@@ -139,7 +139,7 @@ int TSyncMetaListItem::EditAspects(TSyncEditAspect *Out) const
 
 TSyncMetaItem *TSyncMetaListItem::CreateCopy(TSyncMetaItem *Parent)
 {
-    auto *copy = new TSyncMetaListItem(Parent, FDataInfo->TypeID(), FTagInt, FSort, FMyEditItem,
+    auto *copy = new TSyncMetaListItem(Parent, FDataInfo->TypeID(), TagInt(), FSort, FMyEditItem,
         FPcEditItem, FMyEditData, FPcEditData, FMyEditSort, FPcEditSort, FGuID, FHashGuID,
         FDisplayText, 0);
     CopyStateTo(copy);
@@ -178,7 +178,7 @@ TSyncMetaListBild::TSyncMetaListBild(TSyncMetaItem *Parent, std::int32_t TypeID,
     , FPcEditSort(PcEditSort)
     , FFilePath(Path)
 {
-    FTagInt = ItemType;
+    SetTagInt(ItemType);
     AddTo(Parent);
 }
 
@@ -198,7 +198,7 @@ int TSyncMetaListBild::EditAspects(TSyncEditAspect *Out) const
 
 TSyncMetaItem *TSyncMetaListBild::CreateCopy(TSyncMetaItem *Parent)
 {
-    auto *copy = new TSyncMetaListBild(Parent, FDataInfo->TypeID(), FTagInt, FSort, FMyEditFile,
+    auto *copy = new TSyncMetaListBild(Parent, FDataInfo->TypeID(), TagInt(), FSort, FMyEditFile,
         FPcEditFile, FMyEditData, FPcEditData, FMyEditSort, FPcEditSort, FGuID, FDisplayText,
         FFilePath, 0);
     CopyStateTo(copy);

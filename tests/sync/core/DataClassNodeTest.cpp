@@ -264,6 +264,29 @@ TEST_F(DataClassNodeTest, ClearWithoutFreeingLeavesChildrenAliveAndParentless)
     b->RemoveItem(r.get());
 }
 
+// Rows cleared out of a tree without being freed, also from below a group, carry no index entry
+// any more: they go into another tree under their key and outlive the node that indexed them.
+TEST_F(DataClassNodeTest, ClearedRowsOutliveTheNodeThatIndexedThem)
+{
+    auto b = std::make_unique<TNode>(BookType, guid(1));
+    std::unique_ptr<TNode> g(add(b.get(), GroupType, QUuid()));
+    std::unique_ptr<TNode> kept(add(g.get(), ReportType, guid(10)));
+    std::unique_ptr<TNode> moved(add(b.get(), ReportType, guid(11)));
+    EXPECT_EQ(b->IndexCount(), 3u);
+    b->ClearItems(false);
+    EXPECT_EQ(b->IndexCount(), 0u);
+    EXPECT_EQ(g->ItemCount(), 0);
+    EXPECT_EQ(find(b.get(), guid(10)), nullptr);
+    TNode *other = book(2);
+    other->InsertItem(moved.get());
+    b.reset();
+    EXPECT_EQ(find(other, guid(11)), moved.get());
+    other->RemoveItem(moved.get());
+    EXPECT_EQ(find(other, guid(11)), nullptr);
+    kept.reset();
+    moved.reset();
+}
+
 TEST_F(DataClassNodeTest, OutOfRangeAndMissingEntryAreRefused)
 {
     TNode *b = book(1);

@@ -14,6 +14,7 @@ zok_add_test(sync_compare_sanitized_tests
         SyncRecordsTest.cpp
         SyncCompareCostPoolTest.cpp
         SyncMetaPoolReuseTest.cpp
+        SyncMetaItemExtraTest.cpp
         SyncCompareCostBindTest.cpp
         SyncCompareCostStatusTest.cpp
         SyncCompareSupport.cpp
