@@ -380,27 +380,36 @@ TEST_F(SQLite3StatementTest, BoundStampsStoreTheTextOfTheirTextForm)
         const double fraction = double(state >> 11) / double(1ull << 53);
         values.push_back(i % 3 == 0 ? day : day + (day < 0 ? -fraction : fraction));
     }
-    auto insert = prepare(QStringLiteral("INSERT INTO v (x) VALUES (?1)"));
-    auto select = prepare(QStringLiteral("SELECT typeof(x), hex(x) FROM v"));
-    for (const TDateTime value : values) {
+    // Two stamps in one statement, each bound again and again: each parameter keeps bytes of
+    // its own.
+    auto insert = prepare(QStringLiteral("INSERT INTO v (x) VALUES (?1), (?2)"));
+    auto select = prepare(QStringLiteral("SELECT typeof(x), hex(x) FROM v ORDER BY rowid"));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const TDateTime first = values[i];
+        const TDateTime second = values[(i * 7 + 3) % values.size()];
         const auto stored = [&](const auto &Bind) {
             database.Execute(QStringLiteral("DELETE FROM v"));
             try {
-                Bind();
+                Bind(1, first);
+                Bind(2, second);
             } catch (const platform::rtl::Exception &e) {
+                insert->Reset();
                 return QStringLiteral("raises ") + e.Message();
             }
             EXPECT_EQ(insert->Step(), 101);
             insert->Reset();
-            EXPECT_TRUE(select->NextRow());
-            const QString text = select->ColumnAsText(0, QString()) + QLatin1Char(' ')
-                + select->ColumnAsText(1, QString());
+            QString text;
+            while (select->NextRow())
+                text += select->ColumnAsText(0, QString()) + QLatin1Char(' ')
+                    + select->ColumnAsText(1, QString()) + QLatin1Char(';');
             select->Reset();
             return text;
         };
-        const QString expected = stored([&] { insert->BindText(1, SQLite3DateTimeText(value)); });
-        const QString bound = stored([&] { insert->BindDateTime(1, value); });
-        ASSERT_EQ(bound.toStdString(), expected.toStdString()) << std::setprecision(17) << value;
+        const QString expected
+            = stored([&](int I, TDateTime V) { insert->BindText(I, SQLite3DateTimeText(V)); });
+        const QString bound = stored([&](int I, TDateTime V) { insert->BindDateTime(I, V); });
+        ASSERT_EQ(bound.toStdString(), expected.toStdString())
+            << std::setprecision(17) << first << " " << second;
     }
 }
 
