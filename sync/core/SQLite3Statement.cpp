@@ -398,24 +398,13 @@ void TSQLite3Statement::BindDateTime(int ParamIndex, TDateTime Value, TSQLite3Da
         BindText(ParamIndex, SQLite3DateTimeText(Value));
         return;
     }
-    // The text as SQLite3DateTimeText makes it, written in place.
+    // The text as SQLite3DateTimeText makes it, bound from its UTF-8 bytes straight away: the
+    // engine takes its own copy.
     char16_t text[StampTextRoom];
     const char16_t *end = putStampText(text, y, m, d, h, n, s, timeSeparator().unicode());
-    // Its UTF-8 bytes go into the parameter's kept bytes, whose room is used again: the engine
-    // refers to them until the parameter is bound again, as to BindText's bytes.
-    sqlite3_stmt *statement = handle();
-    if (ParamIndex < 1 || ParamIndex > sqlite3_bind_parameter_count(statement)) {
-        BindText(ParamIndex, QString(reinterpret_cast<const QChar *>(text), end - text));
-        return;
-    }
-    if (size_t(ParamIndex) >= FTextBuffers.size())
-        FTextBuffers.resize(size_t(ParamIndex) + 1);
-    QByteArray &bytes = FTextBuffers[size_t(ParamIndex)];
-    bytes.resize(StampTextRoom * 3);
-    char *begin = bytes.data();
-    const char *utf8End = db::AppendSqliteUtf8(begin, QStringView(text, end - text));
-    bytes.resize(utf8End - begin);
-    check(sqlite3_bind_text(statement, ParamIndex, begin, int(utf8End - begin), SQLITE_STATIC));
+    char utf8[StampTextRoom * 3];
+    const char *utf8End = db::AppendSqliteUtf8(utf8, QStringView(text, end - text));
+    check(sqlite3_bind_text(handle(), ParamIndex, utf8, int(utf8End - utf8), SQLITE_TRANSIENT));
 }
 
 void TSQLite3Statement::BindDateTimeOrNull(int ParamIndex, TDateTime Value, TSQLite3DateForm Form)
