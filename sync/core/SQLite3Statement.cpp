@@ -6,6 +6,7 @@
 #include "sync/core/SQLite3Database.h"
 
 #include "db/DatabaseTypes.h"
+#include "db/SqliteBackend.h"
 #include "platform/rtl/Exception.h"
 #include "sync/utils/SyncUtiles.h"
 
@@ -130,6 +131,30 @@ bool SQLite3StampTextToDateTime(const char *Text, qsizetype Size, TDateTime &Val
     return true;
 }
 
+namespace {
+
+// Six fields of at most ten digits and their separators.
+constexpr int StampTextRoom = 6 * 10 + 5;
+
+// Writes a stamp's text of fields that are none below zero in place (every stamp a run binds
+// passes here); returns the end.
+char16_t *putStampText(char16_t *Out, int Y, int M, int D, int H, int N, int S, char16_t Sep)
+{
+    char16_t *end = PutDecimalDigits(Out, Y, 4);
+    *end++ = u'-';
+    end = PutDecimalDigits(end, M, 2);
+    *end++ = u'-';
+    end = PutDecimalDigits(end, D, 2);
+    *end++ = u' ';
+    end = PutDecimalDigits(end, H, 2);
+    *end++ = Sep;
+    end = PutDecimalDigits(end, N, 2);
+    *end++ = Sep;
+    return PutDecimalDigits(end, S, 2);
+}
+
+} // namespace
+
 QString SQLite3DateTimeText(TDateTime Value)
 {
     int y, m, d, h, n, s, ms;
@@ -150,19 +175,8 @@ QString SQLite3DateTimeText(TDateTime Value)
         appendNumber(text, s, 2);
         return text;
     }
-    // Written in place: every stamp a run binds passes here.
-    char16_t text[6 * 10 + 5]; // six fields of at most ten digits and their separators
-    char16_t *end = PutDecimalDigits(text, y, 4);
-    *end++ = u'-';
-    end = PutDecimalDigits(end, m, 2);
-    *end++ = u'-';
-    end = PutDecimalDigits(end, d, 2);
-    *end++ = u' ';
-    end = PutDecimalDigits(end, h, 2);
-    *end++ = sep.unicode();
-    end = PutDecimalDigits(end, n, 2);
-    *end++ = sep.unicode();
-    end = PutDecimalDigits(end, s, 2);
+    char16_t text[StampTextRoom];
+    const char16_t *end = putStampText(text, y, m, d, h, n, s, sep.unicode());
     return QString(reinterpret_cast<const QChar *>(text), end - text);
 }
 
@@ -374,10 +388,23 @@ void TSQLite3Statement::BindZeroBlob(int ParamIndex, int Size)
 
 void TSQLite3Statement::BindDateTime(int ParamIndex, TDateTime Value, TSQLite3DateForm Form)
 {
-    if (Form == sqliteDateFloat)
+    if (Form == sqliteDateFloat) {
         BindDouble(ParamIndex, Value);
-    else
+        return;
+    }
+    int y, m, d, h, n, s, ms;
+    platform::rtl::DecodeDateTime(Value, y, m, d, h, n, s, ms);
+    if (y < 0 || m < 0 || d < 0 || h < 0 || n < 0 || s < 0) {
         BindText(ParamIndex, SQLite3DateTimeText(Value));
+        return;
+    }
+    // The text as SQLite3DateTimeText makes it, bound from its UTF-8 bytes straight away: the
+    // engine takes its own copy.
+    char16_t text[StampTextRoom];
+    const char16_t *end = putStampText(text, y, m, d, h, n, s, timeSeparator().unicode());
+    char utf8[StampTextRoom * 3];
+    const char *utf8End = db::AppendSqliteUtf8(utf8, QStringView(text, end - text));
+    check(sqlite3_bind_text(handle(), ParamIndex, utf8, int(utf8End - utf8), SQLITE_TRANSIENT));
 }
 
 void TSQLite3Statement::BindDateTimeOrNull(int ParamIndex, TDateTime Value, TSQLite3DateForm Form)

@@ -170,28 +170,41 @@ private:
     QString FLastAndGuIDSql;
 };
 
-// The rows of an app table by rowid.
+// The rows of an app table by rowid, read with the table's kept statements.
 class TAppTableSource : public ISyncRunTableSource
 {
 public:
-    TAppTableSource(TSyncOtherContext &Context, const QString &Table, const QString &GuID, bool Sorts)
+    TAppTableSource(TSyncOtherContext &Context, const TSyncLiteContextVK::TRunTableTexts &Texts)
         : FContext(Context)
-        , FTable(Table)
-        , FGuID(GuID)
-        , FSorts(Sorts)
+        , FTexts(Texts)
     {
+    }
+    // The statement texts of a table's map.
+    static void makeTexts(TSyncLiteContextVK::TRunTableTexts &Texts)
+    {
+        const QString &table = Texts.QuotedTable;
+        const QString &guid = Texts.QuotedGuID;
+        Texts.LastSql = QStringLiteral("SELECT IFNULL(MAX([rowid]), 0) FROM ") + table;
+        Texts.GuIDSql = QStringLiteral("SELECT ") + guid + QStringLiteral(" FROM ") + table
+            + QStringLiteral(" WHERE [rowid]=?1");
+        Texts.LastAndGuIDSql = QStringLiteral("SELECT (SELECT IFNULL(MAX([rowid]), 0) FROM ")
+            + table + QStringLiteral("), [t].[rowid], [t].") + guid
+            + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + table
+            + QStringLiteral(" AS [t] ON [t].[rowid]=?1");
+        Texts.ReadAfterSql = QStringLiteral("SELECT [rowid], ") + guid
+            + (Texts.Sorts ? QStringLiteral(", [parentID], [sort]") : QString())
+            + QStringLiteral(" FROM ") + table
+            + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]");
     }
     std::int64_t Last() override
     {
-        auto statement
-            = FContext.Prepare(QStringLiteral("SELECT IFNULL(MAX([rowid]), 0) FROM ") + FTable);
+        auto statement = FContext.Prepare(FTexts.LastSql);
         statement->Step();
         return statement->ColumnAsInt64(0, 0);
     }
     bool GuIDOf(std::int64_t ID, QString &GuID) override
     {
-        auto statement = FContext.Prepare(QStringLiteral("SELECT ") + FGuID
-            + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE [rowid]=?1"));
+        auto statement = FContext.Prepare(FTexts.GuIDSql);
         statement->BindInt64(1, ID);
         if (statement->Step() != 100) // SQLITE_ROW
             return false;
@@ -200,11 +213,7 @@ public:
     }
     std::int64_t LastAndGuIDOf(std::int64_t ID, bool &Found, QString &GuID) override
     {
-        auto statement
-            = FContext.Prepare(QStringLiteral("SELECT (SELECT IFNULL(MAX([rowid]), 0) FROM ")
-                + FTable + QStringLiteral("), [t].[rowid], [t].") + FGuID
-                + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + FTable
-                + QStringLiteral(" AS [t] ON [t].[rowid]=?1"));
+        auto statement = FContext.Prepare(FTexts.LastAndGuIDSql);
         statement->BindInt64(1, ID);
         Found = false;
         if (statement->Step() != 100) // SQLITE_ROW
@@ -216,16 +225,14 @@ public:
     }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
-        auto statement = FContext.Prepare(QStringLiteral("SELECT [rowid], ") + FGuID
-            + (FSorts ? QStringLiteral(", [parentID], [sort]") : QString())
-            + QStringLiteral(" FROM ") + FTable
-            + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]"));
+        auto statement = FContext.Prepare(FTexts.ReadAfterSql);
         statement->BindInt64(1, After);
+        const bool sorts = FTexts.Sorts;
         while (statement->Step() == 100) {
             const std::int64_t id = statement->ColumnAsInt64(0, 0);
             const QString guid
                 = statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString());
-            if (!FSorts) {
+            if (!sorts) {
                 Table.AddRow(id, guid);
                 continue;
             }
@@ -243,9 +250,7 @@ public:
 
 private:
     TSyncOtherContext &FContext;
-    QString FTable;
-    QString FGuID;
-    bool FSorts;
+    const TSyncLiteContextVK::TRunTableTexts &FTexts;
 };
 
 QString bracketName(const QString &Name)
@@ -823,19 +828,39 @@ std::int64_t TSyncLiteContextVK::GetID(TDataInfo *DataInfos, const QUuid &GuID)
         .toLongLong();
 }
 
-QString TSyncLiteContextVK::runTableKey(
-    const QString &Table, const QString &GuIDField, bool Sorts) const
+const TSyncLiteContextVK::TRunTableTexts &TSyncLiteContextVK::runTableTexts(
+    const QString &Table, const QString &GuIDField, bool Sorts)
 {
-    return QString::number(quintptr(FDatabase.get())) + QLatin1Char('|') + bracketName(Table)
-        + QLatin1Char('|') + bracketName(GuIDField) + (Sorts ? QStringLiteral("|sorts") : QString());
+    // A handful of tables take part in a run: a look along the list is enough.
+    const void *database = FDatabase.get();
+    for (const auto &texts : FRunTableTexts)
+        if (texts->Sorts == Sorts && texts->Database == database && texts->Table == Table
+            && texts->GuIDField == GuIDField)
+            return *texts;
+    // A database opened again leaves the entries of the one before behind.
+    if (FRunTableTexts.size() >= 64)
+        FRunTableTexts.clear();
+    auto texts = std::make_unique<TRunTableTexts>();
+    texts->Database = database;
+    texts->Table = Table;
+    texts->GuIDField = GuIDField;
+    texts->Sorts = Sorts;
+    texts->QuotedTable = bracketName(Table);
+    texts->QuotedGuID = bracketName(GuIDField);
+    texts->Key = QString::number(quintptr(database)) + QLatin1Char('|') + texts->QuotedTable
+        + QLatin1Char('|') + texts->QuotedGuID + (Sorts ? QStringLiteral("|sorts") : QString());
+    TAppTableSource::makeTexts(*texts);
+    FRunTableTexts.push_back(std::move(texts));
+    return *FRunTableTexts.back();
 }
 
 void TSyncLiteContextVK::withRunTable(
     const QString &Table, const QString &GuIDField, bool Sorts, const TRunTableUse &Use)
 {
-    const QString key = runTableKey(Table, GuIDField, Sorts);
+    const TRunTableTexts &texts = runTableTexts(Table, GuIDField, Sorts);
+    const QString key = texts.Key;
     TSyncRunTable &rows = FRunTables.Table(key, false);
-    TAppTableSource source(*this, bracketName(Table), bracketName(GuIDField), Sorts);
+    TAppTableSource source(*this, texts);
     try {
         rows.Refresh(source, Sorts);
         Use(rows, source);
@@ -870,7 +895,8 @@ bool TSyncLiteContextVK::MaxSort(const QString &Table, std::int64_t ParentID, st
 
 void TSyncLiteContextVK::RowsMayChange(const QString &Table)
 {
-    if (TSyncRunTable *rows = FRunTables.Find(runTableKey(Table, QStringLiteral("guID"), true)))
+    if (TSyncRunTable *rows
+        = FRunTables.Find(runTableTexts(Table, QStringLiteral("guID"), true).Key))
         rows->MarkSortsStale();
 }
 

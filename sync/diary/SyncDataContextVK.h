@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The construction-diary product's data contexts: the host's main database with the database
 // file of the current book, the app database, and the host's term lists.
@@ -182,13 +183,31 @@ public:
     // As on the host's context.
     TSyncRunTables &RunLookups() { return FRunTables; }
 
+    // The map key, bracketed names and statements of one table's map, made once per table,
+    // GUID column and database.
+    struct TRunTableTexts
+    {
+        const void *Database = nullptr;
+        QString Table;
+        QString GuIDField;
+        bool Sorts = false;
+        QString Key;
+        QString QuotedTable;
+        QString QuotedGuID;
+        QString LastSql;
+        QString GuIDSql;
+        QString LastAndGuIDSql;
+        QString ReadAfterSql;
+    };
+
 private:
     using TRunTableUse = std::function<void(TSyncRunTable &Rows, ISyncRunTableSource &Source)>;
     void withRunTable(const QString &Table, const QString &GuIDField, bool Sorts,
         const TRunTableUse &Use);
-    QString runTableKey(const QString &Table, const QString &GuIDField, bool Sorts) const;
+    const TRunTableTexts &runTableTexts(const QString &Table, const QString &GuIDField, bool Sorts);
 
     TSyncRunTables FRunTables;
+    std::vector<std::unique_ptr<TRunTableTexts>> FRunTableTexts;
 };
 
 using TSyncTextCategoryCallback = std::function<void(std::int32_t Category)>;

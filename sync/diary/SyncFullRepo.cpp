@@ -17,6 +17,7 @@
 #include "sync/utils/SyncUtiles.h"
 
 #include <cmath>
+#include <vector>
 
 namespace synchronisation {
 
@@ -33,6 +34,42 @@ std::int64_t repoReference(TSyncReferences &References)
     if (id <= 0)
         throw ERefsException(QStringLiteral("RepoID"));
     return id;
+}
+
+// The query of a report's person in its host table. A run asks it for every person of every
+// report, so the text is made once per table, stamp column and engine.
+QString personSql(const QString &Table, const QString &ServerEdit, bool Sqlite)
+{
+    struct TKept
+    {
+        QString Table;
+        QString ServerEdit;
+        bool Sqlite;
+        bool UniqueID;
+        QString Sql;
+    };
+    thread_local std::vector<TKept> kept;
+    const bool uniqueID = TAppContext::YearVersion >= 2015;
+    for (const TKept &k : kept)
+        if (k.Sqlite == Sqlite && k.UniqueID == uniqueID && k.Table == Table
+            && k.ServerEdit == ServerEdit)
+            return k.Sql;
+    const QString p = Table + QLatin1Char('_');
+    const QString sql = QStringLiteral("SELECT") + (Sqlite ? QString() : QStringLiteral(" TOP 1"))
+        + QStringLiteral(" [LastChange], ") + ServerEdit + QStringLiteral(", ") + p
+        + QStringLiteral("Name,  ") + p + QStringLiteral("Firma, ") + p
+        + QStringLiteral("Strasse, ") + p + QStringLiteral("Ort,  ") + p + QStringLiteral("PLZ, ")
+        + p + QStringLiteral("Telefon, ") + p + QStringLiteral("Fax,  ") + p
+        + QStringLiteral("EMail, ") + p + QStringLiteral("Funk, [ID]")
+        + (uniqueID ? QStringLiteral(", [UniqueID]") : QString()) + QStringLiteral(" FROM ") + Table
+        + QStringLiteral(" WHERE [BerichtID]=:p1 ORDER BY [ID] ASC")
+        + (Sqlite ? QStringLiteral(" LIMIT 1") : QString());
+    // Only a few tables and stamp columns exist; the bound keeps a changing column name from
+    // growing the list.
+    if (kept.size() >= 32)
+        kept.clear();
+    kept.push_back({ Table, ServerEdit, Sqlite, uniqueID, sql });
+    return sql;
 }
 
 TNullableDateTime hostDate(db::TDatabaseQuery &Query, int Column)
@@ -294,17 +331,7 @@ void TSyncFullRepoPers::Load(TSyncLocalContext &LocalContext, TSyncReferences &R
         throw ESyncException(QStringLiteral("No book database is open for ") + HostTable());
     const bool sqlite = book->DatabaseType() == db::deSQLite;
     const QString table = HostTable();
-    const QString p = table + QLatin1Char('_');
-    QString sql = QStringLiteral("SELECT") + (sqlite ? QString() : QStringLiteral(" TOP 1"))
-        + QStringLiteral(" [LastChange], ") + context.FServerEditFieldName + QStringLiteral(", ")
-        + p + QStringLiteral("Name,  ") + p + QStringLiteral("Firma, ") + p
-        + QStringLiteral("Strasse, ") + p + QStringLiteral("Ort,  ") + p + QStringLiteral("PLZ, ")
-        + p + QStringLiteral("Telefon, ") + p + QStringLiteral("Fax,  ") + p
-        + QStringLiteral("EMail, ") + p + QStringLiteral("Funk, [ID]")
-        + (TAppContext::YearVersion >= 2015 ? QStringLiteral(", [UniqueID]") : QString())
-        + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE [BerichtID]=:p1 ORDER BY [ID] ASC")
-        + (sqlite ? QStringLiteral(" LIMIT 1") : QString());
+    const QString sql = personSql(table, context.FServerEditFieldName, sqlite);
     Clear();
     db::TDatabaseQuery *query = book->OpenSQL(sql, { qint64(repo) });
     try {

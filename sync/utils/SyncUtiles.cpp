@@ -146,7 +146,14 @@ QUuid TextToGuID(const QString &Text)
 
 QString GuIDToString(const QUuid &Value)
 {
-    return Value.toString(QUuid::WithBraces).toUpper();
+    // The text holds hex digits, dashes and braces only: only the letters a-f change case.
+    QString text = Value.toString(QUuid::WithBraces);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'f')
+            c = QChar(char16_t(u - (u'a' - u'A')));
+    }
+    return text;
 }
 
 // True for the characters a GUID text already in its normal form is made of.

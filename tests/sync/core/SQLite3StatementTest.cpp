@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace synchronisation;
 using platform::rtl::EncodeDateTime;
@@ -357,6 +360,56 @@ TEST_F(SQLite3StatementTest, StampTextsHaveTheirLeadingZerosAndReadBack)
         if (c.y > 1) {
             EXPECT_DOUBLE_EQ(s->ColumnAsDateTime(0, 0), value) << c.text;
         }
+    }
+}
+
+TEST_F(SQLite3StatementTest, BoundStampsStoreTheTextOfTheirTextForm)
+{
+    // Stamps bound as text against the text of SQLite3DateTimeText bound as before (or its
+    // error for a day out of range): random days from before the year 1 to past 9999 at
+    // random fractions of the day, and the awkward ones (the placeholder day, midnight, the last
+    // millisecond of a day, rounding up into the next day, days before the day number 0).
+    std::vector<TDateTime> values
+        = { 0.0, -693593.0, -693594.5, 45000.0, 45000.99999999, 45000.999994, 45000.999995, -0.5,
+              -1.25, -700000.75, 2958465.999999, 2958466.5, 1e-9, -1e-9, 36525.5 };
+    std::uint64_t state = 0x2545f4914f6cdd1du;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double day = double(std::int64_t(state >> 40) % 3800000) - 720000.0;
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double fraction = double(state >> 11) / double(1ull << 53);
+        values.push_back(i % 3 == 0 ? day : day + (day < 0 ? -fraction : fraction));
+    }
+    // Two stamps in one statement, each bound again and again: each parameter keeps bytes of
+    // its own.
+    auto insert = prepare(QStringLiteral("INSERT INTO v (x) VALUES (?1), (?2)"));
+    auto select = prepare(QStringLiteral("SELECT typeof(x), hex(x) FROM v ORDER BY rowid"));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const TDateTime first = values[i];
+        const TDateTime second = values[(i * 7 + 3) % values.size()];
+        const auto stored = [&](const auto &Bind) {
+            database.Execute(QStringLiteral("DELETE FROM v"));
+            try {
+                Bind(1, first);
+                Bind(2, second);
+            } catch (const platform::rtl::Exception &e) {
+                insert->Reset();
+                return QStringLiteral("raises ") + e.Message();
+            }
+            EXPECT_EQ(insert->Step(), 101);
+            insert->Reset();
+            QString text;
+            while (select->NextRow())
+                text += select->ColumnAsText(0, QString()) + QLatin1Char(' ')
+                    + select->ColumnAsText(1, QString()) + QLatin1Char(';');
+            select->Reset();
+            return text;
+        };
+        const QString expected
+            = stored([&](int I, TDateTime V) { insert->BindText(I, SQLite3DateTimeText(V)); });
+        const QString bound = stored([&](int I, TDateTime V) { insert->BindDateTime(I, V); });
+        ASSERT_EQ(bound.toStdString(), expected.toStdString())
+            << std::setprecision(17) << first << " " << second;
     }
 }
 

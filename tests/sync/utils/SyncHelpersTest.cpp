@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 using namespace synchronisation;
 using platform::rtl::EncodeDate;
@@ -74,6 +77,27 @@ TEST(SyncHelpersTest, DateOnly)
     EXPECT_EQ(DateOnly(45000.75), 45000.0);
     EXPECT_EQ(DateOnly(-3.5), 0.0);
     EXPECT_EQ(DateOnly(std::nan("")), 0.0);
+}
+
+TEST(SyncHelpersTest, GuidTextsInCapitalsAsTheUpperCaseOfQtsText)
+{
+    // Random GUIDs of every variant and version, and the all-zero and all-one ones, against the
+    // upper case of Qt's braced text.
+    std::mt19937_64 random(7575);
+    std::vector<QUuid> guids = { QUuid(), QUuid::fromRfc4122(QByteArray(16, char(0xff))) };
+    for (int i = 0; i < 600; ++i) {
+        QByteArray bytes(16, Qt::Uninitialized);
+        for (int b = 0; b < 16; b += 8) {
+            const std::uint64_t word = random();
+            for (int k = 0; k < 8; ++k)
+                bytes[b + k] = char(word >> (8 * k));
+        }
+        guids.push_back(QUuid::fromRfc4122(bytes));
+    }
+    for (const QUuid &guid : guids) {
+        const QString expected = guid.toString(QUuid::WithBraces).toUpper();
+        ASSERT_EQ(GuIDToString(guid), expected) << expected.toStdString();
+    }
 }
 
 TEST(SyncHelpersTest, GuidTexts)
