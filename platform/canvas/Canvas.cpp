@@ -23,6 +23,23 @@
 namespace platform::canvas {
 
 namespace {
+
+// The pixels of a width by height image that the box at (x, y) of size w by h reaches: its
+// aligned rectangle (the rows and columns it touches) cut to the image, as
+// QRectF(x, y, w, h).toAlignedRect().intersected(image rect) gives it, without the calls.
+inline QRect alignedOnImage(double x, double y, double w, double h, int width, int height)
+{
+    const double l = std::floor(x), r = std::ceil(x + w);
+    const double t = std::floor(y), b = std::ceil(y + h);
+    if (!(l < r && t < b))
+        return QRect();
+    const int left = int(std::max(l, 0.0)), right = int(std::min(r, double(width)));
+    const int top = int(std::max(t, 0.0)), bottom = int(std::min(b, double(height)));
+    if (left >= right || top >= bottom)
+        return QRect();
+    return QRect(left, top, right - left, bottom - top);
+}
+
 // The boxes of a filled polygon's strips of AStrip rows: a filled pixel has an edge on its
 // row to the left and one to the right, so each strip's fill lies between the leftmost and
 // the rightmost point of the edges within the strip. Each box has AReach around it (the
@@ -637,15 +654,14 @@ void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount, bool AOnePixel)
         const double across = std::min(std::abs(ex - sx), std::abs(ey - sy));
         const int pieces = std::max(1, int(std::ceil(across / std::max(2.0, 2 * reach))));
         const double around = AOnePixel ? 1.0 : reach;
+        const int width = FImage->width(), height = FImage->height();
         for (int k = 0; k < pieces; ++k) {
             const double f0 = double(k) / pieces, f1 = double(k + 1) / pieces;
             const double x0 = sx + f0 * (ex - sx), y0 = sy + f0 * (ey - sy);
             const double x1 = sx + f1 * (ex - sx), y1 = sy + f1 * (ey - sy);
-            const QRect r = QRectF(QPointF(std::min(x0, x1) - around, std::min(y0, y1) - around),
-                QPointF(std::max(x0, x1) + around + 1, std::max(y0, y1) + around + 1))
-                                .toAlignedRect()
-                                .intersected(FImage->rect());
-            noteBand(r);
+            const double left = std::min(x0, x1) - around, top = std::min(y0, y1) - around;
+            noteBand(alignedOnImage(left, top, std::max(x0, x1) + around + 1 - left,
+                std::max(y0, y1) + around + 1 - top, width, height));
         }
     }
 }
@@ -672,9 +688,14 @@ void TCanvas::noteBand(const QRect &ARect)
         FDrawnBands.clear();
         return;
     }
-    // A box the same as the last one (a mark drawn twice, a text and its frame) is kept once.
-    if (!FDrawnBands.isEmpty() && FDrawnBands.last().contains(ARect))
-        return;
+    // A box the same as the last one (a mark drawn twice, a text and its frame) is kept once
+    // (the boxes kept are never empty).
+    if (!FDrawnBands.isEmpty()) {
+        const QRect &last = FDrawnBands.last();
+        if (last.left() <= ARect.left() && ARect.right() <= last.right()
+            && last.top() <= ARect.top() && ARect.bottom() <= last.bottom())
+            return;
+    }
     FDrawnBands.append(ARect);
 }
 
