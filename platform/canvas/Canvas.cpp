@@ -1113,6 +1113,11 @@ void TCanvas::FillRect(const TRect &r)
 
 QFont TCanvas::ToQFont() const
 {
+    // Drawing code sets the font's fields before each text, mostly to what they were: the
+    // font built last goes again while its name, height and styles are the same.
+    if (FQtFontValid && FQtFontHeight == FFont.Height() && FQtFontStyle == FFont.Style
+        && FQtFontName == FFont.Name)
+        return FQtFont;
     QFont font(FFont.Name);
     font.setPixelSize(std::max(1, std::abs(FFont.Height())));
     font.setBold(FFont.Style & fsBold);
@@ -1120,6 +1125,11 @@ QFont TCanvas::ToQFont() const
     font.setUnderline(FFont.Style & fsUnderline);
     font.setStrikeOut(FFont.Style & fsStrikeOut);
     font.setStyleStrategy(QFont::NoAntialias);
+    FQtFont = font;
+    FQtFontName = FFont.Name;
+    FQtFontHeight = FFont.Height();
+    FQtFontStyle = FFont.Style;
+    FQtFontValid = true;
     return font;
 }
 

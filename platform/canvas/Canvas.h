@@ -4,6 +4,7 @@
 #include "platform/canvas/Region.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QList>
 #include <QPen>
 #include <QPointF>
@@ -306,6 +307,12 @@ private:
     mutable TColor FQtBrushColor = 0;
     mutable TBrushStyle FQtBrushStyle = TBrushStyle::bsSolid;
     mutable bool FQtBrushValid = false;
+    // The Qt font last built, with the canvas font's values it was built from.
+    mutable QFont FQtFont;
+    mutable QString FQtFontName;
+    mutable int FQtFontHeight = 0;
+    mutable TFontStyles FQtFontStyle = 0;
+    mutable bool FQtFontValid = false;
     bool FInPath = false;
     bool FPathEnded = false;
     QList<PathPoint> FPath;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 using namespace platform::canvas;
 
@@ -197,3 +201,51 @@ TEST(CanvasState, AClipSetAfterATextIsNotMovedByIt)
 }
 
 } // namespace
+
+// The canvas keeps the Qt font it built last: after any change of the font's fields (set one
+// by one, to the same or a new value, or through the density), ToQFont gives what building the
+// font afresh gives, kept here as the reference, and texts measure with it.
+TEST(CanvasState, TheKeptQtFontFollowsEveryChangeOfTheFontOverSeededChanges)
+{
+    const auto fresh = [](const TFont &AFont) {
+        QFont font(AFont.Name);
+        font.setPixelSize(std::max(1, std::abs(AFont.Height())));
+        font.setBold(AFont.Style & fsBold);
+        font.setItalic(AFont.Style & fsItalic);
+        font.setUnderline(AFont.Style & fsUnderline);
+        font.setStrikeOut(AFont.Style & fsStrikeOut);
+        font.setStyleStrategy(QFont::NoAntialias);
+        return font;
+    };
+    const QString names[] = { QStringLiteral("Arial"), QStringLiteral("Courier New"),
+        QStringLiteral("Arial "), QString() };
+    std::mt19937 random(20261221);
+    const auto pick = [&random](int ALow, int AHigh) {
+        return std::uniform_int_distribution<int>(ALow, AHigh)(random);
+    };
+    QImage image = blank();
+    TCanvas canvas(&image);
+    for (int round = 0; round < 600; ++round) {
+        TFont &font = canvas.Font();
+        switch (pick(0, 6)) {
+        case 0: font.Name = names[pick(0, 3)]; break;
+        case 1: font.SetSize(pick(-3, 30)); break;
+        case 2: font.SetHeight(pick(-40, 40)); break;
+        case 3: canvas.SetPixelsPerInch(pick(0, 1) ? 96 : 144); break;
+        case 4: font.Style = TFontStyles(pick(0, 15)); break;
+        case 5: font.Style ^= TFontStyles(1 << pick(0, 3)); break;
+        default: font.Color = TColor(pick(0, 0xFFFFFF)); break;
+        }
+        // Now and then a text between, which builds the font too.
+        if (pick(0, 3) == 0)
+            canvas.TextOut(5, 5, QStringLiteral("12,5 m"));
+        const QFont kept = canvas.ToQFont();
+        const QFont expected = fresh(canvas.Font());
+        ASSERT_EQ(kept, expected) << "round " << round << ": " << kept.toString().toStdString()
+                                  << " against " << expected.toString().toStdString();
+        ASSERT_EQ(kept.styleStrategy(), expected.styleStrategy()) << "round " << round;
+        ASSERT_EQ(canvas.TextWidth(QStringLiteral("Wg|")),
+            QFontMetrics(expected).horizontalAdvance(QStringLiteral("Wg|")))
+            << "round " << round;
+    }
+}
