@@ -24,17 +24,21 @@ namespace platform::canvas {
 
 namespace {
 
-// The pixels of a width by height image that the box at (x, y) of size w by h reaches: its
-// aligned rectangle (the rows and columns it touches) cut to the image, as
-// QRectF(x, y, w, h).toAlignedRect().intersected(image rect) gives it, without the calls.
+// The pixels of a width by height image that the box at (x, y) of size w by h (neither
+// negative) reaches: its aligned rectangle (the rows and columns it touches) cut to the image,
+// as QRectF(x, y, w, h).toAlignedRect().intersected(image rect) gives it. Cut to the image
+// first, the ends convert to whole pixels without the library's rounding calls.
 inline QRect alignedOnImage(double x, double y, double w, double h, int width, int height)
 {
-    const double l = std::floor(x), r = std::ceil(x + w);
-    const double t = std::floor(y), b = std::ceil(y + h);
-    if (!(l < r && t < b))
+    const double x0 = std::max(x, 0.0), x1 = std::min(x + w, double(width));
+    const double y0 = std::max(y, 0.0), y1 = std::min(y + h, double(height));
+    if (!(x0 <= x1 && y0 <= y1))
         return QRect();
-    const int left = int(std::max(l, 0.0)), right = int(std::min(r, double(width)));
-    const int top = int(std::max(t, 0.0)), bottom = int(std::min(b, double(height)));
+    const auto up = [](double v) {
+        const int i = int(v);
+        return i < v ? i + 1 : i;
+    };
+    const int left = int(x0), right = up(x1), top = int(y0), bottom = up(y1);
     if (left >= right || top >= bottom)
         return QRect();
     return QRect(left, top, right - left, bottom - top);
