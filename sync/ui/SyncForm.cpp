@@ -766,8 +766,8 @@ void TSyncForm::UpdateDocumentName()
         name += QLatin1Char(' ') + QString::number(handler->YearVersion());
     if (TAppContext::IsClientServer)
         name += QStringLiteral(" CS");
-    FDocumentNamePending = !isContentMade();
-    if (!FDocumentNamePending)
+    // Controls made later take it with the window's texts.
+    if (isContentMade())
         SyncRibbonMenu()->SetDocumentName(name);
 }
 

@@ -429,6 +429,8 @@ private:
     // The address and port line of the first-steps page, as the last refresh found them.
     void showNetworkAddress();
     void makeConnectTimer();
+    // TranslateElements, without the network refresh when the controls take the last one's.
+    void translate(bool RefreshNetwork);
     // The status item's picture, for a window that has shown, made again only on a change.
     void showNetworkIcon();
     // The pictures and icons that only a shown window needs, made at its first show.
@@ -477,6 +479,9 @@ private:
     std::unique_ptr<TSyncStorageLists> FStorages;
     TContent FContent;
     bool FContentMade = false;
+    // The texts of the language the window was made in: the controls made later take these
+    // where they take no text of a language switch, as controls made with the window do.
+    TSyncTextSnapshot FMadeTexts = SyncTexts();
     TBackstage FBackstage;
     TSyncProcess *FProcess = nullptr;
     std::unique_ptr<TSyncProgressTree> FProgressTree;
@@ -514,8 +519,8 @@ private:
     bool FNetworkAddressWarn = false;
     bool FNetworkStateSet = false;
     bool FNetworkAddressSet = false;
-    // A document name or a language switch that came before the controls existed.
-    bool FDocumentNamePending = false;
+    // The window's texts were asked for before its controls existed (the translate handler
+    // asks at once when it is registered).
     bool FTranslatePending = false;
     // The listener state the status item's picture shows: 1 ready, 0 not, -1 none yet.
     int FNetworkIcon = -1;

@@ -625,7 +625,7 @@ void TSyncForm::buildContent()
         btnTxtsEn()->SetEnabled(true);
     FirstStepsPanel()->raise();
     PanelNoteBoxes()->raise();
-    SyncRibbonMenu()->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
+    SyncRibbonMenu()->SetApplicationButtonText(FMadeTexts.Text(sLegendOptionsHelp));
     if (MainPages()->currentWidget() != helpPage()) {
         // The hidden window lays the page out when it first shows, in its size then: a layout
         // pass now would only lengthen the host program's start.
@@ -637,15 +637,14 @@ void TSyncForm::buildContent()
         if (deferLayout)
             pageLayout->setEnabled(true);
     }
-    // What the handler and the language switch told the window before its controls existed.
+    // What the window was told before its controls existed: the texts of the language (with
+    // the document name), then the listener's state and address as the last refresh found them.
+    if (FTranslatePending)
+        translate(false);
     if (FNetworkStateSet)
         showNetworkState();
     if (FNetworkAddressSet)
         showNetworkAddress();
-    if (FDocumentNamePending)
-        UpdateDocumentName();
-    if (FTranslatePending)
-        TranslateElements();
 }
 
 void TSyncForm::buildPages()
@@ -695,13 +694,13 @@ void TSyncForm::buildCompPage()
     PanelCompHeader()->setWordWrap(false);
     PanelCompHeader()->setFixedHeight(30);
     PanelCompHeader()->setContentsMargins(10, 0, 10, 0);
-    PanelCompHeader()->setText(SyncText(sCompare) + QStringLiteral(": "));
+    PanelCompHeader()->setText(FMadeTexts.Text(sCompare) + QStringLiteral(": "));
     layout->addWidget(PanelCompHeader());
     FContent.PanelCompHelp = panel(QStringLiteral("PanelCompHelp"), compPage(), true);
     auto *help = new QHBoxLayout(PanelCompHelp());
     help->setContentsMargins(10, 4, 10, 4);
     FContent.HelpLinkComp = new TSyncHelpLinkLabel(
-        QStringLiteral("HelpLinkComp"), 4001, SyncText(sHelpCompareTitle), PanelCompHelp());
+        QStringLiteral("HelpLinkComp"), 4001, FMadeTexts.Text(sHelpCompareTitle), PanelCompHelp());
     HelpLinkComp()->setWordWrap(false);
     HelpLinkComp()->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
     help->addWidget(HelpLinkComp());
@@ -715,14 +714,14 @@ void TSyncForm::buildCompPage()
     auto *footer = new QHBoxLayout(PanelCompFooter());
     footer->setContentsMargins(10, 6, 10, 6);
     FContent.LabelCompReadonly = label(QStringLiteral("LabelCompReadonly"), PanelCompFooter());
-    LabelCompReadonly()->setText(SyncText(sCompareReadOnlyNote));
+    LabelCompReadonly()->setText(FMadeTexts.Text(sCompareReadOnlyNote));
     LabelCompReadonly()->hide();
     footer->addWidget(LabelCompReadonly(), 1);
     // The buttons keep their width at the right end whether or not the note shows.
     footer->addStretch(0);
     for (QPushButton **button : { &FContent.ButtonCompSve, &FContent.ButtonComp }) {
         const bool save = button == &FContent.ButtonCompSve;
-        *button = new QPushButton(SyncText(save ? sSave : sClose), PanelCompFooter());
+        *button = new QPushButton(FMadeTexts.Text(save ? sSave : sClose), PanelCompFooter());
         (*button)->setObjectName(
             save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
         (*button)->setMinimumWidth(100);

@@ -174,6 +174,11 @@ void collectNamed(const QObject *Parent, QHash<QString, QObject *> &Names)
 
 void TSyncForm::TranslateElements()
 {
+    translate(true);
+}
+
+void TSyncForm::translate(bool RefreshNetwork)
+{
     try {
         // One walk over the window's objects instead of a search for each name.
         QHash<QString, QObject *> names;
@@ -242,7 +247,8 @@ void TSyncForm::TranslateElements()
             sortBox->setItemText(i, sorts[i]);
         setText(named("AutoSortCaption"),
             AutoSortCaption(SyncText(sOptSortReports), english, TAppContext::YearVersion));
-        RefreshNetworkDisplay();
+        if (RefreshNetwork)
+            RefreshNetworkDisplay();
     } catch (const std::exception &ex) {
         LogException(syncLogErrors, QStringLiteral("TSyncForm.TranslateElements"), ex);
     } catch (...) {
