@@ -161,7 +161,7 @@ void BM_RunWithTheRunPageShown(benchmark::State &State)
         serveUntil(idle);
         form->btnSelAllClick();
         serveUntil(idle);
-        if (!form->btnStart->Enabled()) {
+        if (!form->btnStart()->Enabled()) {
             State.SkipWithError("the backup folder did not load");
             break;
         }
@@ -169,18 +169,18 @@ void BM_RunWithTheRunPageShown(benchmark::State &State)
         form->btnStartSyncClick();
         serveUntil([&form] { return !form->IsInProcess(); });
         State.PauseTiming();
-        if (form->ButtonSync->text() != QStringLiteral("OK")) {
+        if (form->ButtonSync()->text() != QStringLiteral("OK")) {
             State.SkipWithError("the run did not start or end");
             break;
         }
         State.counters["nodes"] = double(form->ProgressTree().Flatten().size());
         State.counters["page items"] = [&form] {
             int n = 0;
-            for (QTreeWidgetItemIterator it(form->SyncProgressTree); *it; ++it)
+            for (QTreeWidgetItemIterator it(form->SyncProgressTree()); *it; ++it)
                 ++n;
             return double(n);
         }();
-        form->ButtonSync->click();
+        form->ButtonSync()->click();
         form.reset();
         WaitForAsyncTasks();
         moved = appRowsOf(run->data);

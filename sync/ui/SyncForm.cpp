@@ -80,11 +80,13 @@ TSyncForm::TSyncForm(QWidget *parent)
     tahoma.setFamilies(SyncWindowFontFamilies(tahoma.family()));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    buildPages();
+    if (MakeEveryControlAtOnce)
+        content();
     FMarquee = new QTimer(this);
     FMarquee->setInterval(60);
     connect(FMarquee, &QTimer::timeout, this,
-        [this] { LoadingBar->setValue((LoadingBar->value() + 5) % 105); });
+        [this] { LoadingBar()->setValue((LoadingBar()->value() + 5) % 105); });
+    makeConnectTimer();
     TheForm = this;
     FormCreate();
 }
@@ -115,14 +117,6 @@ void TSyncForm::guarded(const char *Caption, const std::function<void()> &Body)
 
 void TSyncForm::FormCreate()
 {
-    if (TAppContext::AppDataType == syncPellixData) {
-        for (RibbonItem *item : std::initializer_list<RibbonItem *> {
-                 BtnAddDropbox, BtnSelectFile, btnTxts, btnCompare, btnDelete })
-            item->SetVisible(false);
-        for (const char *name : { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3" })
-            if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
-                widget->hide();
-    }
     // The window's place comes back from "Synchronisation.ini", section "SyncForm".
     if (!TAppContext::DataPath.isEmpty()) {
         try {
@@ -137,8 +131,6 @@ void TSyncForm::FormCreate()
         move(screen->availableGeometry().center() - rect().center());
     FShowFirstStep = true;
     FShow = vcHelp;
-    if (TAppContext::YearVersion >= 2016)
-        btnTxtsEn->SetEnabled(true);
     try {
         FStorages = std::make_unique<TSyncStorageLists>(*this);
     } catch (...) {
@@ -162,25 +154,21 @@ void TSyncForm::FormCreate()
                   });
               };
     }
-    FirstStepsPanel->raise();
-    PanelNoteBoxes->raise();
     FTranslateHandler = MakeTranslateHandler([this] { TranslateElements(); });
     RegisterTranslateHandler(FTranslateHandler);
-    SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
-    if (MainPages->currentWidget() != helpPage) {
-        // The hidden window lays the page out when it first shows, in its size then: a layout
-        // pass now would only lengthen the host program's start.
-        QLayout *pageLayout = helpPage->layout();
-        const bool deferLayout = pageLayout && !isVisible();
-        if (deferLayout)
-            pageLayout->setEnabled(false);
-        MainPages->setCurrentWidget(helpPage);
-        if (deferLayout)
-            pageLayout->setEnabled(true);
-    }
     // The wheel over any of the window's controls (ribbon and backstage view included)
     // passes the window first.
     qApp->installEventFilter(this);
+}
+
+bool TSyncForm::MakeEveryControlAtOnce = false;
+
+void TSyncForm::setVisible(bool Visible)
+{
+    // Made while the window is still hidden, so that it shows as one made at once does.
+    if (Visible && !isContentMade())
+        guarded("content", [this] { content(); });
+    QDialog::setVisible(Visible);
 }
 
 void TSyncForm::showEvent(QShowEvent *event)
@@ -200,9 +188,9 @@ void TSyncForm::showEvent(QShowEvent *event)
 void TSyncForm::makeFirstShowPictures()
 {
     FPicturesMade = true;
-    WinClose->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    IPPortWarn->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    ActivityIndicator1->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
+    WinClose()->SetIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    IPPortWarn()->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    ActivityIndicator1()->setPixmap(style()->standardPixmap(QStyle::SP_BrowserReload));
     FNotesPicture->setPixmap(ImgApple().scaledToWidth(160, Qt::FastTransformation));
     // The translation gave the legend its lines in the current language.
     PaintLegendIcons(FLegendIcons);
@@ -246,15 +234,15 @@ void TSyncForm::FormShow()
         SyncRibbonPanel()->SetActiveTab(TabLegend());
         activateDeviceSupport();
         TSyncHandler *handler = SyncHandler();
-        btnServerReg->SetVisible(
+        btnServerReg()->SetVisible(
             handler && handler->ServerRegistration().FExists && TAppContext::IsClientServer);
     }
-    RemoteWarning->setVisible(db::DetectRemoteSession());
+    RemoteWarning()->setVisible(db::DetectRemoteSession());
     const bool appleActive = FAppleHandler && FAppleHandler->IsActive();
     const bool storeEdition
         = FAppleHandler ? FAppleHandler->HasStoreEdition() : IsSyncStoreEditionInstalled();
-    iTunesWarning->setVisible(!appleActive && storeEdition);
-    SyncRibbonMenu->setEnabled(true);
+    iTunesWarning()->setVisible(!appleActive && storeEdition);
+    SyncRibbonMenu()->setEnabled(true);
     AlignMsg();
     raise();
     activateWindow();
@@ -462,15 +450,15 @@ void TSyncForm::resizeEvent(QResizeEvent *event)
 
 void TSyncForm::FormResize()
 {
-    if (MainPages && MainPages->currentWidget() == msgPage)
+    if (isContentMade() && MainPages()->currentWidget() == msgPage())
         AlignMsg();
 }
 
 void TSyncForm::AlignMsg()
 {
-    const int top = (msgPage->height() - PanelMsgOuter->height() + 4) / 2;
-    const int left = (msgPage->width() - PanelMsgOuter->width() + 4) / 2;
-    PanelMsgOuter->move(left, top);
+    const int top = (msgPage()->height() - PanelMsgOuter()->height() + 4) / 2;
+    const int left = (msgPage()->width() - PanelMsgOuter()->width() + 4) / 2;
+    PanelMsgOuter()->move(left, top);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -478,10 +466,11 @@ void TSyncForm::AlignMsg()
 
 void TSyncForm::ShowViewPage()
 {
-    QWidget *pages[] = { helpPage, bookPage, msgPage, findPage, compPage, syncPage, serverPage };
+    QWidget *pages[]
+        = { helpPage(), bookPage(), msgPage(), findPage(), compPage(), syncPage(), serverPage() };
     if (int(FShow) < 0 || int(FShow) >= int(std::size(pages)))
         throw ESyncException(QStringLiteral("FShow hat unbekannten Wert."));
-    MainPages->setCurrentWidget(pages[FShow]);
+    MainPages()->setCurrentWidget(pages[FShow]);
     if (FShow == vcMsg)
         AlignMsg();
 }
@@ -489,16 +478,16 @@ void TSyncForm::ShowViewPage()
 void TSyncForm::SyncRibbonMenuTabChanging(RibbonTab *Tab)
 {
     if (!FConfigsLoaded) {
-        FShowGroups = SyncRibbonMenu->GroupsVisible();
+        FShowGroups = SyncRibbonMenu()->GroupsVisible();
     } else if (Tab) {
-        SyncRibbonMenu->SetGroupsVisible(FShowGroups);
-        SyncRibbonMenu->SetMinimizeAllowed(true);
-        SyncRibbonMenu->SetMinimizeOnTabDoubleClick(true);
+        SyncRibbonMenu()->SetGroupsVisible(FShowGroups);
+        SyncRibbonMenu()->SetMinimizeAllowed(true);
+        SyncRibbonMenu()->SetMinimizeOnTabDoubleClick(true);
     } else {
-        FShowGroups = SyncRibbonMenu->GroupsVisible();
-        SyncRibbonMenu->SetMinimizeAllowed(false);
-        SyncRibbonMenu->SetMinimizeOnTabDoubleClick(false);
-        SyncRibbonMenu->SetGroupsVisible(false);
+        FShowGroups = SyncRibbonMenu()->GroupsVisible();
+        SyncRibbonMenu()->SetMinimizeAllowed(false);
+        SyncRibbonMenu()->SetMinimizeOnTabDoubleClick(false);
+        SyncRibbonMenu()->SetGroupsVisible(false);
     }
     ShowViewPage();
 }
@@ -507,11 +496,11 @@ void TSyncForm::HideRibbonlessDlg()
 {
     FShow = FShowFirstStep ? vcHelp : vcData;
     FShowMsg = FShow;
-    bookTab->SetTabVisible(true);
-    if (SyncRibbonMenu->ActiveTab() == bookTab)
+    bookTab()->SetTabVisible(true);
+    if (SyncRibbonMenu()->ActiveTab() == bookTab())
         ShowViewPage();
     else
-        SyncRibbonMenu->SetActiveTab(bookTab);
+        SyncRibbonMenu()->SetActiveTab(bookTab());
 }
 
 void TSyncForm::HideDialogs()
@@ -534,11 +523,11 @@ void TSyncForm::SetFirstSteps(bool Visible)
     FShowFirstStep = Visible;
     if (Visible) {
         FShow = vcHelp;
-        MainPages->setCurrentWidget(helpPage);
+        MainPages()->setCurrentWidget(helpPage());
     } else {
         // The data tab and the tree's page both come first.
-        const int tab = SyncRibbonMenu->Tabs().indexOf(SyncRibbonMenu->ActiveTab());
-        MainPages->setCurrentIndex(tab == 0 ? MainPages->indexOf(bookPage) : tab);
+        const int tab = SyncRibbonMenu()->Tabs().indexOf(SyncRibbonMenu()->ActiveTab());
+        MainPages()->setCurrentIndex(tab == 0 ? MainPages()->indexOf(bookPage()) : tab);
         FShow = vcData;
     }
     ToggleButtons();
@@ -547,48 +536,48 @@ void TSyncForm::SetFirstSteps(bool Visible)
 void TSyncForm::ShowDlg(const QString &Msg, const QString &Title, bool Blocking, bool DownloadLink)
 {
     AlignMsg();
-    Label2->setText(Title);
-    NativClientBox->setVisible(DownloadLink);
+    Label2()->setText(Title);
+    NativClientBox()->setVisible(DownloadLink);
     FDownloadLink = DownloadLink;
-    SyncRibbonMenu->setEnabled(!Blocking);
-    MsgBoxButton->setVisible(!Blocking && !SyncRibbonMenu->ActiveTab());
+    SyncRibbonMenu()->setEnabled(!Blocking);
+    MsgBoxButton()->setVisible(!Blocking && !SyncRibbonMenu()->ActiveTab());
     // The texts break their lines with carriage returns.
-    Label4->setText(QString(Msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    Label4()->setText(QString(Msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     if (FShow != vcMsg)
         FShowMsg = FShow;
     FShow = vcMsg;
-    MainPages->setCurrentWidget(msgPage);
+    MainPages()->setCurrentWidget(msgPage());
     AlignMsg();
 }
 
 void TSyncForm::ShowErr(const QString &Msg, const QString &Title, bool Blocking, bool DownloadLink)
 {
-    MsgBoxIcon->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxCritical));
-    MsgBoxIcon->show();
-    ActivityIndicator1->hide();
+    MsgBoxIcon()->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxCritical));
+    MsgBoxIcon()->show();
+    ActivityIndicator1()->hide();
     ShowDlg(Msg, Title.isEmpty() ? SyncText(sSyncNotPossible) : Title, Blocking, DownloadLink);
 }
 
 void TSyncForm::ShowMsg(const QString &Msg, const QString &Title, bool Blocking)
 {
-    MsgBoxIcon->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxInformation));
-    MsgBoxIcon->show();
-    ActivityIndicator1->hide();
+    MsgBoxIcon()->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxInformation));
+    MsgBoxIcon()->show();
+    ActivityIndicator1()->hide();
     ShowDlg(Msg, Title.isEmpty() ? SyncText(sNote) : Title, Blocking, false);
 }
 
 void TSyncForm::ShowPrg(const QString &Msg, const QString &Title)
 {
-    MsgBoxIcon->hide();
-    ActivityIndicator1->show();
+    MsgBoxIcon()->hide();
+    ActivityIndicator1()->show();
     ShowDlg(Msg, Title.isEmpty() ? SyncText(sProcessing) : Title, true, false);
 }
 
 void TSyncForm::HideDlg()
 {
-    ActivityIndicator1->hide();
-    SyncRibbonMenu->setEnabled(true);
-    MainPages->setEnabled(true);
+    ActivityIndicator1()->hide();
+    SyncRibbonMenu()->setEnabled(true);
+    MainPages()->setEnabled(true);
     if (FShow == vcMsg)
         FShow = FShowMsg;
     ShowViewPage();
@@ -601,18 +590,18 @@ void TSyncForm::InitiateLoading()
 {
     // A running chunk stands for the marquee: the style's busy animation draws with the
     // application's worker pool, which would outlive the library.
-    LoadingBar->setProperty("marquee", true);
+    LoadingBar()->setProperty("marquee", true);
     FMarquee->start();
     ShowMsg(SyncText(sLoadingData), SyncText(sNote), false);
-    cxTreeList1->setEnabled(false);
+    cxTreeList1()->setEnabled(false);
 }
 
 void TSyncForm::FinaliseLoading()
 {
     FMarquee->stop();
-    LoadingBar->setProperty("marquee", false);
-    LoadingBar->setValue(0);
-    cxTreeList1->setEnabled(true);
+    LoadingBar()->setProperty("marquee", false);
+    LoadingBar()->setValue(0);
+    cxTreeList1()->setEnabled(true);
     AutoShowView();
     if (FWansClose)
         closeAsAsked();
@@ -700,7 +689,7 @@ void TSyncForm::AutoShowView()
             break;
         }
     }
-    btnCfg->SetEnabled(external != nullptr);
+    btnCfg()->SetEnabled(external != nullptr);
     if (!local.isEmpty() || !other.isEmpty()) {
         QString text = local;
         if (!other.isEmpty())
@@ -725,13 +714,13 @@ void TSyncForm::ToggleButtons()
 {
     const bool ready = FStorages && FStorages->IsLocalStorageReady(false)
         && FStorages->IsOtherStorageReady(false) && !FShowFirstStep;
-    btnStart->SetEnabled(ready);
-    btnSelect->SetEnabled(ready);
+    btnStart()->SetEnabled(ready);
+    btnSelect()->SetEnabled(ready);
     TSyncTreeData *row = SelectedTreeData();
     const bool onRow = !FShowFirstStep && row && row->Node() && row->Node()->Level() > 0;
-    btnInfoToggle->SetEnabled(onRow);
-    btnDelete->SetEnabled(onRow && FStorages && !FStorages->IsOtherStorageReadOnly());
-    btnCompare->SetEnabled(onRow && row->IsUseable() && row->SupportsCompare());
+    btnInfoToggle()->SetEnabled(onRow);
+    btnDelete()->SetEnabled(onRow && FStorages && !FStorages->IsOtherStorageReadOnly());
+    btnCompare()->SetEnabled(onRow && row->IsUseable() && row->SupportsCompare());
 }
 
 bool TSyncForm::IsTreeLocked()
@@ -777,7 +766,9 @@ void TSyncForm::UpdateDocumentName()
         name += QLatin1Char(' ') + QString::number(handler->YearVersion());
     if (TAppContext::IsClientServer)
         name += QStringLiteral(" CS");
-    SyncRibbonMenu->SetDocumentName(name);
+    // Controls made later take it with the window's texts.
+    if (isContentMade())
+        SyncRibbonMenu()->SetDocumentName(name);
 }
 
 void TSyncForm::OnHandlerStateChanged(int Which, bool Value)
@@ -793,9 +784,9 @@ void TSyncForm::OnHandlerStateChanged(int Which, bool Value)
 
 void TSyncForm::BtnSourceClick()
 {
-    if (BtnSource->IsOpen())
+    if (BtnSource()->IsOpen())
         return;
-    if (auto *button = qobject_cast<QToolButton *>(SyncRibbonMenu->ItemWidget(BtnSource)))
+    if (auto *button = qobject_cast<QToolButton *>(SyncRibbonMenu()->ItemWidget(BtnSource())))
         button->showMenu();
 }
 
@@ -832,28 +823,28 @@ void TSyncForm::OnFirstStep(int Tag)
 void TSyncForm::ShowSource(const TSyncStorage *Storage)
 {
     if (Storage) {
-        BtnSource->SetCaption(Storage->DisplayName());
-        BtnSource->setProperty("iconIndex", Storage->IconIndex());
+        BtnSource()->SetCaption(Storage->DisplayName());
+        BtnSource()->setProperty("iconIndex", Storage->IconIndex());
     } else {
-        BtnSource->SetCaption(SyncText(sChooseOrAdd));
-        BtnSource->setProperty("iconIndex", -1);
+        BtnSource()->SetCaption(SyncText(sChooseOrAdd));
+        BtnSource()->setProperty("iconIndex", -1);
     }
 }
 
 void TSyncForm::SetSourceConfigEnabled(bool Value)
 {
-    btnCfg->SetEnabled(Value);
+    btnCfg()->SetEnabled(Value);
 }
 
 RibbonListItem *TSyncForm::SourceList(int Kind)
 {
     switch (Kind) {
     case 1:
-        return LstDevices;
+        return LstDevices();
     case 2:
-        return LstClouds;
+        return LstClouds();
     case 3:
-        return LstFiles;
+        return LstFiles();
     default:
         return nullptr;
     }
@@ -861,12 +852,12 @@ RibbonListItem *TSyncForm::SourceList(int Kind)
 
 bool TSyncForm::IsSourceMenuOpen()
 {
-    return BtnSource->IsOpen();
+    return isContentMade() && BtnSource()->IsOpen();
 }
 
 void TSyncForm::SetNoDevicesVisible(bool Value)
 {
-    NteNoDevices->SetVisible(Value);
+    NteNoDevices()->SetVisible(Value);
 }
 
 void TSyncForm::ShowWindowModal()
@@ -876,7 +867,7 @@ void TSyncForm::ShowWindowModal()
 
 TSyncTreeNode *TSyncForm::TreeRootNode()
 {
-    return FTree->RootNode();
+    return CompareTree()->RootNode();
 }
 
 void TSyncForm::ShowFileError(const QString &Text, const QString &Caption)

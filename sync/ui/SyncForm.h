@@ -75,6 +75,14 @@ public:
 
     // Every way of closing passes the close query; WinClose ends a modal show with 1.
     void done(int Result) override;
+    // The controls are made before the window first shows, or when one of them is first asked
+    // for: a start of the library that never shows the window measures no text. A caller that
+    // looks controls up by name makes them first.
+    void setVisible(bool Visible) override;
+    void MakeControls() { content(); }
+    // Only tests set it: a window made while it is set makes its controls at once, for a
+    // comparison with one that makes them when they are first needed.
+    static bool MakeEveryControlAtOnce;
 
     // Message page: error, information and progress, and their common part.
     void ShowErr(const QString &Msg, const QString &Title, bool Blocking, bool DownloadLink);
@@ -119,7 +127,11 @@ public:
     bool IsTreeLocked() override;
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
-    TSyncCompareTree *CompareTree() const { return FTree; }
+    TSyncCompareTree *CompareTree()
+    {
+        content();
+        return FTree;
+    }
     // Made with the first search: null until then.
     TSyncFindPage *FindPage() const { return FFindPage; }
     // Opens the synchronisation-server page (SyncFormServer.cpp).
@@ -161,8 +173,16 @@ public:
     void StartSync(TSyncTreeRoot *Root);
     void ButtonSyncClick();
     void OnProcessEvent(int State);
-    TSyncProgressTree &ProgressTree() { return *FProgressTree; }
-    TSyncProgressBar &ProgressBar() { return *FProgressBar; }
+    TSyncProgressTree &ProgressTree()
+    {
+        content();
+        return *FProgressTree;
+    }
+    TSyncProgressBar &ProgressBar()
+    {
+        content();
+        return *FProgressBar;
+    }
     // Shows the progress models' state now (a timer does it while a run is shown).
     void RefreshRunPage();
 
@@ -182,38 +202,48 @@ public:
     void ShowComparePanel(TSyncTreeData *Row);
     void HideComparePanel(QObject *Sender);
     void btnCompareClick();
-    TRecordCompare *RecordCompare() const { return FRecordCompare.get(); }
+    TRecordCompare *RecordCompare()
+    {
+        content();
+        return FRecordCompare.get();
+    }
 
     bool ShowUSBNote = true;
 
-    // Controls (object names as their fields).
-    QProgressBar *LoadingBar = nullptr;
-    platform::widgets::Ribbon *SyncRibbonMenu = nullptr;
-    platform::widgets::RibbonTab *bookTab = nullptr;
-    platform::widgets::RibbonGroup *barSources = nullptr;
-    platform::widgets::RibbonGroup *barTools = nullptr;
-    platform::widgets::RibbonGroup *oolBarsBar2 = nullptr;
-    platform::widgets::RibbonStatic *dxBarStatic1 = nullptr;
-    platform::widgets::RibbonSubMenu *BtnSource = nullptr;
-    platform::widgets::RibbonSeparator *SourceHeaderFile = nullptr;
-    platform::widgets::RibbonListItem *LstFiles = nullptr;
-    platform::widgets::RibbonButton *BtnSelectFile = nullptr;
-    platform::widgets::RibbonSeparator *SourceHeaderDevices = nullptr;
-    platform::widgets::RibbonListItem *LstDevices = nullptr;
-    platform::widgets::RibbonStatic *NteNoDevices = nullptr;
-    platform::widgets::RibbonSeparator *SourceHeaderDropbox = nullptr;
-    platform::widgets::RibbonListItem *LstClouds = nullptr;
-    platform::widgets::RibbonButton *BtnAddDropbox = nullptr;
-    platform::widgets::RibbonSubMenu *btnCfg = nullptr;
-    platform::widgets::RibbonButton *btnStart = nullptr;
-    platform::widgets::RibbonSubMenu *btnSelect = nullptr;
-    platform::widgets::RibbonSubMenu *btnDelete = nullptr;
-    platform::widgets::RibbonButton *btnInfoToggle = nullptr;
-    platform::widgets::RibbonButton *btnCompare = nullptr;
-    platform::widgets::RibbonButton *WinClose = nullptr;
-    platform::widgets::RibbonSubMenu *btnTxts = nullptr;
-    platform::widgets::RibbonButton *btnTxtsEn = nullptr;
-    platform::widgets::RibbonButton *btnServerReg = nullptr;
+    // Controls (object names as their accessors), made when first asked for (see setVisible).
+    QProgressBar *LoadingBar() { return content().LoadingBar; }
+    platform::widgets::Ribbon *SyncRibbonMenu() { return content().SyncRibbonMenu; }
+    platform::widgets::RibbonTab *bookTab() { return content().bookTab; }
+    platform::widgets::RibbonGroup *barSources() { return content().barSources; }
+    platform::widgets::RibbonGroup *barTools() { return content().barTools; }
+    platform::widgets::RibbonGroup *oolBarsBar2() { return content().oolBarsBar2; }
+    platform::widgets::RibbonStatic *dxBarStatic1() { return content().dxBarStatic1; }
+    platform::widgets::RibbonSubMenu *BtnSource() { return content().BtnSource; }
+    platform::widgets::RibbonSeparator *SourceHeaderFile() { return content().SourceHeaderFile; }
+    platform::widgets::RibbonListItem *LstFiles() { return content().LstFiles; }
+    platform::widgets::RibbonButton *BtnSelectFile() { return content().BtnSelectFile; }
+    platform::widgets::RibbonSeparator *SourceHeaderDevices()
+    {
+        return content().SourceHeaderDevices;
+    }
+    platform::widgets::RibbonListItem *LstDevices() { return content().LstDevices; }
+    platform::widgets::RibbonStatic *NteNoDevices() { return content().NteNoDevices; }
+    platform::widgets::RibbonSeparator *SourceHeaderDropbox()
+    {
+        return content().SourceHeaderDropbox;
+    }
+    platform::widgets::RibbonListItem *LstClouds() { return content().LstClouds; }
+    platform::widgets::RibbonButton *BtnAddDropbox() { return content().BtnAddDropbox; }
+    platform::widgets::RibbonSubMenu *btnCfg() { return content().btnCfg; }
+    platform::widgets::RibbonButton *btnStart() { return content().btnStart; }
+    platform::widgets::RibbonSubMenu *btnSelect() { return content().btnSelect; }
+    platform::widgets::RibbonSubMenu *btnDelete() { return content().btnDelete; }
+    platform::widgets::RibbonButton *btnInfoToggle() { return content().btnInfoToggle; }
+    platform::widgets::RibbonButton *btnCompare() { return content().btnCompare; }
+    platform::widgets::RibbonButton *WinClose() { return content().WinClose; }
+    platform::widgets::RibbonSubMenu *btnTxts() { return content().btnTxts; }
+    platform::widgets::RibbonButton *btnTxtsEn() { return content().btnTxtsEn; }
+    platform::widgets::RibbonButton *btnServerReg() { return content().btnServerReg; }
     // The backstage view with the legend and the options, made when the window first shows or
     // when one of these is first asked for: a start of the library that never shows the window
     // does without it.
@@ -231,46 +261,46 @@ public:
     QCheckBox *AutoReload() { return backstage().AutoReload; }
     QSpinBox *editPort() { return backstage().editPort; }
     QPushButton *btnApplyPort() { return backstage().btnApplyPort; }
-    QStackedWidget *MainPages = nullptr;
-    QWidget *bookPage = nullptr;
-    QWidget *helpPage = nullptr;
-    QWidget *msgPage = nullptr;
-    QWidget *findPage = nullptr;
-    QWidget *compPage = nullptr;
-    QWidget *syncPage = nullptr;
-    QWidget *serverPage = nullptr;
-    QTreeView *cxTreeList1 = nullptr;
-    QFrame *Panel15 = nullptr;
-    QLabel *cxLabel11 = nullptr;
-    TSyncHelpLinkLabel *cxLabel19 = nullptr;
-    QFrame *FirstStepsPanel = nullptr;
-    QFrame *PanelNoteBoxes = nullptr;
-    QFrame *IPPortDisplay = nullptr;
-    QToolButton *IPPortWarn = nullptr;
-    QFrame *RemoteWarning = nullptr;
-    QFrame *iTunesWarning = nullptr;
-    QFrame *PanelMsgOuter = nullptr;
-    QFrame *PanelMsgInner = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *MsgBoxIcon = nullptr;
-    QLabel *ActivityIndicator1 = nullptr;
-    QFrame *NativClientBox = nullptr;
-    QPushButton *MsgBoxButton = nullptr;
+    QStackedWidget *MainPages() { return content().MainPages; }
+    QWidget *bookPage() { return content().bookPage; }
+    QWidget *helpPage() { return content().helpPage; }
+    QWidget *msgPage() { return content().msgPage; }
+    QWidget *findPage() { return content().findPage; }
+    QWidget *compPage() { return content().compPage; }
+    QWidget *syncPage() { return content().syncPage; }
+    QWidget *serverPage() { return content().serverPage; }
+    QTreeView *cxTreeList1() { return content().cxTreeList1; }
+    QFrame *Panel15() { return content().Panel15; }
+    QLabel *cxLabel11() { return content().cxLabel11; }
+    TSyncHelpLinkLabel *cxLabel19() { return content().cxLabel19; }
+    QFrame *FirstStepsPanel() { return content().FirstStepsPanel; }
+    QFrame *PanelNoteBoxes() { return content().PanelNoteBoxes; }
+    QFrame *IPPortDisplay() { return content().IPPortDisplay; }
+    QToolButton *IPPortWarn() { return content().IPPortWarn; }
+    QFrame *RemoteWarning() { return content().RemoteWarning; }
+    QFrame *iTunesWarning() { return content().iTunesWarning; }
+    QFrame *PanelMsgOuter() { return content().PanelMsgOuter; }
+    QFrame *PanelMsgInner() { return content().PanelMsgInner; }
+    QLabel *Label2() { return content().Label2; }
+    QLabel *Label4() { return content().Label4; }
+    QLabel *MsgBoxIcon() { return content().MsgBoxIcon; }
+    QLabel *ActivityIndicator1() { return content().ActivityIndicator1; }
+    QFrame *NativClientBox() { return content().NativClientBox; }
+    QPushButton *MsgBoxButton() { return content().MsgBoxButton; }
     QTimer *ConnectTimer = nullptr;
-    QFrame *PanelSyncHeader = nullptr;
-    QTreeWidget *SyncProgressTree = nullptr;
-    QProgressBar *SyncProgressBar = nullptr;
-    QFrame *PanelSyncFooter = nullptr;
-    QPushButton *ButtonSync = nullptr;
-    QLabel *PanelCompHeader = nullptr;
-    QFrame *PanelCompHelp = nullptr;
-    TSyncHelpLinkLabel *HelpLinkComp = nullptr;
-    TCompareView *CompareView = nullptr;
-    QFrame *PanelCompFooter = nullptr;
-    QLabel *LabelCompReadonly = nullptr;
-    QPushButton *ButtonCompSve = nullptr;
-    QPushButton *ButtonComp = nullptr;
+    QFrame *PanelSyncHeader() { return content().PanelSyncHeader; }
+    QTreeWidget *SyncProgressTree() { return content().SyncProgressTree; }
+    QProgressBar *SyncProgressBar() { return content().SyncProgressBar; }
+    QFrame *PanelSyncFooter() { return content().PanelSyncFooter; }
+    QPushButton *ButtonSync() { return content().ButtonSync; }
+    QLabel *PanelCompHeader() { return content().PanelCompHeader; }
+    QFrame *PanelCompHelp() { return content().PanelCompHelp; }
+    TSyncHelpLinkLabel *HelpLinkComp() { return content().HelpLinkComp; }
+    TCompareView *CompareView() { return content().CompareView; }
+    QFrame *PanelCompFooter() { return content().PanelCompFooter; }
+    QLabel *LabelCompReadonly() { return content().LabelCompReadonly; }
+    QPushButton *ButtonCompSve() { return content().ButtonCompSve; }
+    QPushButton *ButtonComp() { return content().ButtonComp; }
 
 signals:
     void ShowStarted();
@@ -289,6 +319,79 @@ private:
     TSyncFindPage *findPageList();
     void buildHelpPage();
     void buildMsgPage();
+    // The window's controls; all null until they are made (SyncFormBuild.cpp).
+    struct TContent
+    {
+        QProgressBar *LoadingBar = nullptr;
+        platform::widgets::Ribbon *SyncRibbonMenu = nullptr;
+        platform::widgets::RibbonTab *bookTab = nullptr;
+        platform::widgets::RibbonGroup *barSources = nullptr;
+        platform::widgets::RibbonGroup *barTools = nullptr;
+        platform::widgets::RibbonGroup *oolBarsBar2 = nullptr;
+        platform::widgets::RibbonStatic *dxBarStatic1 = nullptr;
+        platform::widgets::RibbonSubMenu *BtnSource = nullptr;
+        platform::widgets::RibbonSeparator *SourceHeaderFile = nullptr;
+        platform::widgets::RibbonListItem *LstFiles = nullptr;
+        platform::widgets::RibbonButton *BtnSelectFile = nullptr;
+        platform::widgets::RibbonSeparator *SourceHeaderDevices = nullptr;
+        platform::widgets::RibbonListItem *LstDevices = nullptr;
+        platform::widgets::RibbonStatic *NteNoDevices = nullptr;
+        platform::widgets::RibbonSeparator *SourceHeaderDropbox = nullptr;
+        platform::widgets::RibbonListItem *LstClouds = nullptr;
+        platform::widgets::RibbonButton *BtnAddDropbox = nullptr;
+        platform::widgets::RibbonSubMenu *btnCfg = nullptr;
+        platform::widgets::RibbonButton *btnStart = nullptr;
+        platform::widgets::RibbonSubMenu *btnSelect = nullptr;
+        platform::widgets::RibbonSubMenu *btnDelete = nullptr;
+        platform::widgets::RibbonButton *btnInfoToggle = nullptr;
+        platform::widgets::RibbonButton *btnCompare = nullptr;
+        platform::widgets::RibbonButton *WinClose = nullptr;
+        platform::widgets::RibbonSubMenu *btnTxts = nullptr;
+        platform::widgets::RibbonButton *btnTxtsEn = nullptr;
+        platform::widgets::RibbonButton *btnServerReg = nullptr;
+        QStackedWidget *MainPages = nullptr;
+        QWidget *bookPage = nullptr;
+        QWidget *helpPage = nullptr;
+        QWidget *msgPage = nullptr;
+        QWidget *findPage = nullptr;
+        QWidget *compPage = nullptr;
+        QWidget *syncPage = nullptr;
+        QWidget *serverPage = nullptr;
+        QTreeView *cxTreeList1 = nullptr;
+        QFrame *Panel15 = nullptr;
+        QLabel *cxLabel11 = nullptr;
+        TSyncHelpLinkLabel *cxLabel19 = nullptr;
+        QFrame *FirstStepsPanel = nullptr;
+        QFrame *PanelNoteBoxes = nullptr;
+        QFrame *IPPortDisplay = nullptr;
+        QToolButton *IPPortWarn = nullptr;
+        QFrame *RemoteWarning = nullptr;
+        QFrame *iTunesWarning = nullptr;
+        QFrame *PanelMsgOuter = nullptr;
+        QFrame *PanelMsgInner = nullptr;
+        QLabel *Label2 = nullptr;
+        QLabel *Label4 = nullptr;
+        QLabel *MsgBoxIcon = nullptr;
+        QLabel *ActivityIndicator1 = nullptr;
+        QFrame *NativClientBox = nullptr;
+        QPushButton *MsgBoxButton = nullptr;
+        QFrame *PanelSyncHeader = nullptr;
+        QTreeWidget *SyncProgressTree = nullptr;
+        QProgressBar *SyncProgressBar = nullptr;
+        QFrame *PanelSyncFooter = nullptr;
+        QPushButton *ButtonSync = nullptr;
+        QLabel *PanelCompHeader = nullptr;
+        QFrame *PanelCompHelp = nullptr;
+        TSyncHelpLinkLabel *HelpLinkComp = nullptr;
+        TCompareView *CompareView = nullptr;
+        QFrame *PanelCompFooter = nullptr;
+        QLabel *LabelCompReadonly = nullptr;
+        QPushButton *ButtonCompSve = nullptr;
+        QPushButton *ButtonComp = nullptr;
+    };
+    TContent &content();
+    bool isContentMade() const { return FContentMade; }
+    void buildContent();
     // The backstage view's controls; all null until it is made (SyncFormBuild.cpp).
     struct TBackstage
     {
@@ -323,6 +426,11 @@ private:
     void setUsbMarker(const char *Name, bool Checked, const char *Caption);
     // The listener's state on the network status item: image and screen tip (SyncFormNetwork.cpp).
     void showNetworkState();
+    // The address and port line of the first-steps page, as the last refresh found them.
+    void showNetworkAddress();
+    void makeConnectTimer();
+    // TranslateElements, without the network refresh when the controls take the last one's.
+    void translate(bool RefreshNetwork);
     // The status item's picture, for a window that has shown, made again only on a change.
     void showNetworkIcon();
     // The pictures and icons that only a shown window needs, made at its first show.
@@ -369,6 +477,11 @@ private:
     void ShowFileError(const QString &Text, const QString &Caption) override;
 
     std::unique_ptr<TSyncStorageLists> FStorages;
+    TContent FContent;
+    bool FContentMade = false;
+    // The texts of the language the window was made in: the controls made later take these
+    // where they take no text of a language switch, as controls made with the window do.
+    TSyncTextSnapshot FMadeTexts = SyncTexts();
     TBackstage FBackstage;
     TSyncProcess *FProcess = nullptr;
     std::unique_ptr<TSyncProgressTree> FProgressTree;
@@ -401,6 +514,14 @@ private:
     QLabel *FLegendCaptions = nullptr;
     QListWidget *FLegendIcons = nullptr;
     QLabel *FNotesPicture = nullptr;
+    // What the network refresh found, kept for controls made later.
+    QString FNetworkAddress;
+    bool FNetworkAddressWarn = false;
+    bool FNetworkStateSet = false;
+    bool FNetworkAddressSet = false;
+    // The window's texts were asked for before its controls existed (the translate handler
+    // asks at once when it is registered).
+    bool FTranslatePending = false;
     // The listener state the status item's picture shows: 1 ready, 0 not, -1 none yet.
     int FNetworkIcon = -1;
     // The running text transfer; it ends before the storages go (FormDestroy).

@@ -164,102 +164,105 @@ QWidget *page(const QString &Name, QStackedWidget *Pages)
 
 void TSyncForm::buildRibbon()
 {
-    SyncRibbonMenu = new Ribbon(this);
-    SyncRibbonMenu->setObjectName(QStringLiteral("SyncRibbonMenu"));
-    dxBarStatic1 = SyncRibbonMenu->QuickAccessToolbar()->AddStatic(QStringLiteral("dxBarStatic1"));
-    SyncRibbonMenu->QuickAccessToolbar()->setObjectName(QStringLiteral("NetworkStates"));
-    bookTab = SyncRibbonMenu->AddTab(QStringLiteral("bookTab"));
+    FContent.SyncRibbonMenu = new Ribbon(this);
+    SyncRibbonMenu()->setObjectName(QStringLiteral("SyncRibbonMenu"));
+    FContent.dxBarStatic1
+        = SyncRibbonMenu()->QuickAccessToolbar()->AddStatic(QStringLiteral("dxBarStatic1"));
+    SyncRibbonMenu()->QuickAccessToolbar()->setObjectName(QStringLiteral("NetworkStates"));
+    FContent.bookTab = SyncRibbonMenu()->AddTab(QStringLiteral("bookTab"));
 
-    barSources = bookTab->AddGroup(QStringLiteral("barSources"));
-    BtnSource = barSources->AddSubMenu(QStringLiteral("BtnSource"), RibbonItem::Large);
-    SourceHeaderFile = BtnSource->AddSeparator(QStringLiteral("SourceHeaderFile"));
-    LstFiles = BtnSource->AddListItem(QStringLiteral("LstFiles"), 0);
-    BtnSelectFile = BtnSource->AddButton(QStringLiteral("BtnSelectFile"), 0);
-    SourceHeaderDevices = BtnSource->AddSeparator(QStringLiteral("SourceHeaderDevices"));
-    LstDevices = BtnSource->AddListItem(QStringLiteral("LstDevices"), 0);
-    NteNoDevices = BtnSource->AddStatic(QStringLiteral("NteNoDevices"));
-    SourceHeaderDropbox = BtnSource->AddSeparator(QStringLiteral("SourceHeaderDropbox"));
-    LstClouds = BtnSource->AddListItem(QStringLiteral("LstClouds"), 0);
-    BtnAddDropbox = BtnSource->AddButton(QStringLiteral("BtnAddDropbox"), 0);
+    FContent.barSources = bookTab()->AddGroup(QStringLiteral("barSources"));
+    FContent.BtnSource = barSources()->AddSubMenu(QStringLiteral("BtnSource"), RibbonItem::Large);
+    FContent.SourceHeaderFile = BtnSource()->AddSeparator(QStringLiteral("SourceHeaderFile"));
+    FContent.LstFiles = BtnSource()->AddListItem(QStringLiteral("LstFiles"), 0);
+    FContent.BtnSelectFile = BtnSource()->AddButton(QStringLiteral("BtnSelectFile"), 0);
+    FContent.SourceHeaderDevices = BtnSource()->AddSeparator(QStringLiteral("SourceHeaderDevices"));
+    FContent.LstDevices = BtnSource()->AddListItem(QStringLiteral("LstDevices"), 0);
+    FContent.NteNoDevices = BtnSource()->AddStatic(QStringLiteral("NteNoDevices"));
+    FContent.SourceHeaderDropbox = BtnSource()->AddSeparator(QStringLiteral("SourceHeaderDropbox"));
+    FContent.LstClouds = BtnSource()->AddListItem(QStringLiteral("LstClouds"), 0);
+    FContent.BtnAddDropbox = BtnSource()->AddButton(QStringLiteral("BtnAddDropbox"), 0);
     // The headers keep the resource's wording in either language.
-    SourceHeaderFile->SetCaption(QStringLiteral("Synchronisations-Datei (E-Mail-Synchronisation)"));
-    SourceHeaderDevices->SetCaption(QStringLiteral("Verbundene Geräte"));
-    SourceHeaderDropbox->SetCaption(QStringLiteral("Dropbox"));
-    if (QWidget *button = SyncRibbonMenu->ItemWidget(BtnSource)) {
+    SourceHeaderFile()->SetCaption(
+        QStringLiteral("Synchronisations-Datei (E-Mail-Synchronisation)"));
+    SourceHeaderDevices()->SetCaption(QStringLiteral("Verbundene Geräte"));
+    SourceHeaderDropbox()->SetCaption(QStringLiteral("Dropbox"));
+    if (QWidget *button = SyncRibbonMenu()->ItemWidget(BtnSource())) {
         button->setMinimumWidth(300);
         QFont bold = button->font();
         bold.setBold(true);
         button->setFont(bold);
     }
 
-    btnCfg = barSources->AddSubMenu(QStringLiteral("btnCfg"), RibbonItem::Small);
-    btnCfg->AddButton(QStringLiteral("btnDBRemove"), 0);
-    btnCfg->AddButton(QStringLiteral("btnCloseFile"), 0);
-    btnTxts = btnCfg->AddSubMenu(QStringLiteral("btnTxts"));
-    btnTxts->AddButton(QStringLiteral("btnTxtsDe"), 1031);
-    btnTxtsEn = btnTxts->AddButton(QStringLiteral("btnTxtsEn"), 1033);
-    btnTxtsEn->SetEnabled(false);
-    btnCfg->AddSeparator(QStringLiteral("sepRefresh"));
-    btnCfg->AddButton(QStringLiteral("btnUpdOther"), 0);
-    btnCfg->AddButton(QStringLiteral("btnUpdLocal"), 0);
-    btnServerReg = btnCfg->AddButton(QStringLiteral("btnServerReg"), 0);
-    btnCfg->SetEnabled(false);
+    FContent.btnCfg = barSources()->AddSubMenu(QStringLiteral("btnCfg"), RibbonItem::Small);
+    btnCfg()->AddButton(QStringLiteral("btnDBRemove"), 0);
+    btnCfg()->AddButton(QStringLiteral("btnCloseFile"), 0);
+    FContent.btnTxts = btnCfg()->AddSubMenu(QStringLiteral("btnTxts"));
+    btnTxts()->AddButton(QStringLiteral("btnTxtsDe"), 1031);
+    FContent.btnTxtsEn = btnTxts()->AddButton(QStringLiteral("btnTxtsEn"), 1033);
+    btnTxtsEn()->SetEnabled(false);
+    btnCfg()->AddSeparator(QStringLiteral("sepRefresh"));
+    btnCfg()->AddButton(QStringLiteral("btnUpdOther"), 0);
+    btnCfg()->AddButton(QStringLiteral("btnUpdLocal"), 0);
+    FContent.btnServerReg = btnCfg()->AddButton(QStringLiteral("btnServerReg"), 0);
+    btnCfg()->SetEnabled(false);
 
-    barTools = bookTab->AddGroup(QStringLiteral("barTools"));
-    btnStart = barTools->AddButton(QStringLiteral("btnStart"), 0, RibbonItem::Large);
-    btnSelect = barTools->AddSubMenu(QStringLiteral("btnSelect"), RibbonItem::Large);
-    btnSelect->AddButton(QStringLiteral("btnSelSub"), 0);
-    btnSelect->AddButton(QStringLiteral("btnUnselSub"), 0);
-    btnSelect->AddSeparator(QStringLiteral("sepSelAll"));
-    btnSelect->AddButton(QStringLiteral("btnSelAll"), 0);
-    btnSelect->AddButton(QStringLiteral("btnUnselAll"), 0);
-    btnSelect->AddSeparator(QStringLiteral("sepFind"));
-    btnSelect->AddButton(QStringLiteral("btnFindUnsupported"), 0);
-    btnSelect->AddButton(QStringLiteral("btnFindOtherDeleted"), 0);
-    btnSelect->AddButton(QStringLiteral("btnFindKonflikte"), 0);
-    btnSelect->AddButton(QStringLiteral("btnFindDeleted"), 0)->SetVisible(false);
+    FContent.barTools = bookTab()->AddGroup(QStringLiteral("barTools"));
+    FContent.btnStart = barTools()->AddButton(QStringLiteral("btnStart"), 0, RibbonItem::Large);
+    FContent.btnSelect = barTools()->AddSubMenu(QStringLiteral("btnSelect"), RibbonItem::Large);
+    btnSelect()->AddButton(QStringLiteral("btnSelSub"), 0);
+    btnSelect()->AddButton(QStringLiteral("btnUnselSub"), 0);
+    btnSelect()->AddSeparator(QStringLiteral("sepSelAll"));
+    btnSelect()->AddButton(QStringLiteral("btnSelAll"), 0);
+    btnSelect()->AddButton(QStringLiteral("btnUnselAll"), 0);
+    btnSelect()->AddSeparator(QStringLiteral("sepFind"));
+    btnSelect()->AddButton(QStringLiteral("btnFindUnsupported"), 0);
+    btnSelect()->AddButton(QStringLiteral("btnFindOtherDeleted"), 0);
+    btnSelect()->AddButton(QStringLiteral("btnFindKonflikte"), 0);
+    btnSelect()->AddButton(QStringLiteral("btnFindDeleted"), 0)->SetVisible(false);
     for (const char *name :
         { "sepSelSub", "btnSelToLocal", "btnSelToOther", "sepSelBt", "btnSelBt", "btnUnselBt" }) {
         const QString objectName = QString::fromLatin1(name);
         RibbonItem *item = objectName.startsWith(QStringLiteral("sep"))
-            ? static_cast<RibbonItem *>(btnSelect->AddSeparator(objectName))
-            : btnSelect->AddButton(objectName, 0);
+            ? static_cast<RibbonItem *>(btnSelect()->AddSeparator(objectName))
+            : btnSelect()->AddButton(objectName, 0);
         item->SetVisible(false);
     }
-    btnDelete = barTools->AddSubMenu(QStringLiteral("btnDelete"), RibbonItem::Large);
-    btnDelete->AddSeparator(QStringLiteral("sepDelSub"));
-    btnDelete->AddButton(QStringLiteral("btnDelItm"), 0);
-    btnDelete->AddButton(QStringLiteral("btnDelBer"), 0);
-    btnDelete->AddButton(QStringLiteral("btnDelPrt"), 0);
-    btnDelete->AddButton(QStringLiteral("btnDelBok"), 0);
-    btnInfoToggle = barTools->AddButton(QStringLiteral("btnInfoToggle"), 0, RibbonItem::Small);
-    btnCompare = barTools->AddButton(QStringLiteral("btnCompare"), 0, RibbonItem::Small);
+    FContent.btnDelete = barTools()->AddSubMenu(QStringLiteral("btnDelete"), RibbonItem::Large);
+    btnDelete()->AddSeparator(QStringLiteral("sepDelSub"));
+    btnDelete()->AddButton(QStringLiteral("btnDelItm"), 0);
+    btnDelete()->AddButton(QStringLiteral("btnDelBer"), 0);
+    btnDelete()->AddButton(QStringLiteral("btnDelPrt"), 0);
+    btnDelete()->AddButton(QStringLiteral("btnDelBok"), 0);
+    FContent.btnInfoToggle
+        = barTools()->AddButton(QStringLiteral("btnInfoToggle"), 0, RibbonItem::Small);
+    FContent.btnCompare = barTools()->AddButton(QStringLiteral("btnCompare"), 0, RibbonItem::Small);
     // Both show only their picture; their screen tips name them.
-    btnInfoToggle->SetIcon(StyleIcon(QStyle::SP_MessageBoxInformation));
-    btnCompare->SetIcon(StyleIcon(QStyle::SP_FileDialogContentsView));
-    for (RibbonButton *button : { btnInfoToggle, btnCompare })
+    btnInfoToggle()->SetIcon(StyleIcon(QStyle::SP_MessageBoxInformation));
+    btnCompare()->SetIcon(StyleIcon(QStyle::SP_FileDialogContentsView));
+    for (RibbonButton *button : { btnInfoToggle(), btnCompare() })
         button->SetShowCaption(false);
     for (RibbonItem *item : std::initializer_list<RibbonItem *> {
-             btnStart, btnSelect, btnDelete, btnInfoToggle, btnCompare })
+             btnStart(), btnSelect(), btnDelete(), btnInfoToggle(), btnCompare() })
         item->SetEnabled(false);
 
-    oolBarsBar2 = bookTab->AddGroup(QStringLiteral("oolBarsBar2"));
+    FContent.oolBarsBar2 = bookTab()->AddGroup(QStringLiteral("oolBarsBar2"));
     // Its picture comes with the window's first show.
-    WinClose = oolBarsBar2->AddButton(QStringLiteral("WinClose"), 0, RibbonItem::Large);
+    FContent.WinClose = oolBarsBar2()->AddButton(QStringLiteral("WinClose"), 0, RibbonItem::Large);
 
-    connect(BtnSource, &RibbonSubMenu::Popup, this,
+    connect(BtnSource(), &RibbonSubMenu::Popup, this,
         [this] { guarded("PopupSourcePopup", [this] { PopupSourcePopup(); }); });
-    for (RibbonListItem *list : { LstFiles, LstDevices, LstClouds }) {
+    for (RibbonListItem *list : { LstFiles(), LstDevices(), LstClouds() }) {
         connect(list, &RibbonItem::Click, this,
             [this, list] { guarded("BtnSourceSelect", [this, list] { BtnSourceSelect(list); }); });
     }
-    connect(BtnSelectFile, &RibbonItem::Click, this,
+    connect(BtnSelectFile(), &RibbonItem::Click, this,
         [this] { guarded("BtnSourceFileClick", [this] { BtnSourceFileClick(); }); });
-    connect(BtnAddDropbox, &RibbonItem::Click, this,
+    connect(BtnAddDropbox(), &RibbonItem::Click, this,
         [this] { guarded("BtnAddDropboxClick", [this] { BtnAddDropboxClick(); }); });
-    connect(WinClose, &RibbonItem::Click, this,
+    connect(WinClose(), &RibbonItem::Click, this,
         [this] { guarded("WinCloseClick", [this] { WinCloseClick(); }); });
-    connect(SyncRibbonMenu, &Ribbon::ActiveTabChanged, this, [this](RibbonTab *tab) {
+    connect(SyncRibbonMenu(), &Ribbon::ActiveTabChanged, this, [this](RibbonTab *tab) {
         guarded("SyncRibbonMenuTabChanging", [this, tab] { SyncRibbonMenuTabChanging(tab); });
     });
 }
@@ -272,7 +275,7 @@ void TSyncForm::buildBackstage()
     made.TabLegend = made.SyncRibbonPanel->AddTab(QStringLiteral("TabLegend"));
     made.TabOptions = made.SyncRibbonPanel->AddTab(QStringLiteral("TabOptions"));
     made.btnHelp = made.SyncRibbonPanel->AddButton(QStringLiteral("btnHelp"), 0);
-    SyncRibbonMenu->SetBackstageView(made.SyncRibbonPanel);
+    SyncRibbonMenu()->SetBackstageView(made.SyncRibbonPanel);
     connect(made.btnHelp, &RibbonItem::Click, this,
         [this] { guarded("btnHelpClick", [this] { OnFirstStep(4000); }); });
     connect(made.SyncRibbonPanel, &RibbonBackstageView::TabChanged, this, [this] {
@@ -393,6 +396,7 @@ TSyncForm::TBackstage &TSyncForm::backstage()
 {
     if (isBackstageMade())
         return FBackstage;
+    content();
     buildBackstage();
     // Its controls take their place in the tab order where a window made at once has them:
     // after the message page's (only controls that take the focus have a place in it).
@@ -403,7 +407,7 @@ TSyncForm::TBackstage &TSyncForm::backstage()
             continue;
         if (w == FBackstage.SyncRibbonPanel || FBackstage.SyncRibbonPanel->isAncestorOf(w))
             block << w;
-        else if (msgPage->isAncestorOf(w))
+        else if (msgPage()->isAncestorOf(w))
             last = w;
     }
     for (QWidget *w : std::as_const(block)) {
@@ -430,12 +434,12 @@ TSyncForm::TBackstage &TSyncForm::backstage()
 
 void TSyncForm::buildBookPage()
 {
-    auto *layout = new QVBoxLayout(bookPage);
+    auto *layout = new QVBoxLayout(bookPage());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FTree = new TSyncCompareTree(bookPage);
-    cxTreeList1 = FTree->cxTreeList1();
-    layout->addWidget(cxTreeList1, 1);
+    FTree = new TSyncCompareTree(bookPage());
+    FContent.cxTreeList1 = FTree->cxTreeList1();
+    layout->addWidget(cxTreeList1(), 1);
     TSyncTreeHooks &hooks = FTree->Hooks();
     hooks.ToggleButtons = [this] { ToggleButtons(); };
     hooks.CanInteract = [this] { return CanInteract(); };
@@ -445,28 +449,29 @@ void TSyncForm::buildBookPage()
     hooks.ShowComparePanel = [this](TSyncTreeData *Row) {
         guarded("ShowComparePanel", [this, Row] { ShowComparePanel(Row); });
     };
-    Panel15 = panel(QStringLiteral("Panel15"), bookPage, true);
-    Panel15->setFixedHeight(36);
-    auto *notes = new QVBoxLayout(Panel15);
+    FContent.Panel15 = panel(QStringLiteral("Panel15"), bookPage(), true);
+    Panel15()->setFixedHeight(36);
+    auto *notes = new QVBoxLayout(Panel15());
     notes->setContentsMargins(4, 1, 4, 1);
     notes->setSpacing(0);
-    cxLabel11 = label(QStringLiteral("cxLabel11"), Panel15);
-    cxLabel11->setAlignment(Qt::AlignCenter);
-    notes->addWidget(cxLabel11);
-    cxLabel19 = new TSyncHelpLinkLabel(QStringLiteral("cxLabel19"), 0, QString(), Panel15);
-    cxLabel19->setAlignment(Qt::AlignCenter);
-    cxLabel19->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
-    notes->addWidget(cxLabel19);
-    layout->addWidget(Panel15);
+    FContent.cxLabel11 = label(QStringLiteral("cxLabel11"), Panel15());
+    cxLabel11()->setAlignment(Qt::AlignCenter);
+    notes->addWidget(cxLabel11());
+    FContent.cxLabel19
+        = new TSyncHelpLinkLabel(QStringLiteral("cxLabel19"), 0, QString(), Panel15());
+    cxLabel19()->setAlignment(Qt::AlignCenter);
+    cxLabel19()->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
+    notes->addWidget(cxLabel19());
+    layout->addWidget(Panel15());
 }
 
 void TSyncForm::buildHelpPage()
 {
-    auto *layout = new QHBoxLayout(helpPage);
-    FirstStepsPanel = panel(QStringLiteral("FirstStepsPanel"), helpPage, false);
-    layout->addWidget(FirstStepsPanel, 3);
-    auto *steps = new QVBoxLayout(FirstStepsPanel);
-    QFrame *box = panel(QStringLiteral("HowToBox"), FirstStepsPanel, true);
+    auto *layout = new QHBoxLayout(helpPage());
+    FContent.FirstStepsPanel = panel(QStringLiteral("FirstStepsPanel"), helpPage(), false);
+    layout->addWidget(FirstStepsPanel(), 3);
+    auto *steps = new QVBoxLayout(FirstStepsPanel());
+    QFrame *box = panel(QStringLiteral("HowToBox"), FirstStepsPanel(), true);
     shadow(box);
     steps->addWidget(box);
     auto *inner = new QVBoxLayout(box);
@@ -498,31 +503,31 @@ void TSyncForm::buildHelpPage()
             linkLayout->addWidget(link(QString::fromLatin1(name), tag, links));
         inner->addWidget(links);
     }
-    steps->addWidget(label(QStringLiteral("Label18"), FirstStepsPanel, true));
-    IPPortDisplay = panel(QStringLiteral("IPPortDisplay"), FirstStepsPanel, false);
-    IPPortDisplay->setFrameShape(QFrame::StyledPanel);
-    auto *address = new QHBoxLayout(IPPortDisplay);
+    steps->addWidget(label(QStringLiteral("Label18"), FirstStepsPanel(), true));
+    FContent.IPPortDisplay = panel(QStringLiteral("IPPortDisplay"), FirstStepsPanel(), false);
+    IPPortDisplay()->setFrameShape(QFrame::StyledPanel);
+    auto *address = new QHBoxLayout(IPPortDisplay());
     address->setContentsMargins(6, 2, 2, 2);
-    address->addWidget(label(QStringLiteral("IPPortCaption"), IPPortDisplay), 1);
-    IPPortWarn = new QToolButton(IPPortDisplay);
-    IPPortWarn->setObjectName(QStringLiteral("IPPortWarn"));
-    IPPortWarn->setFixedSize(20, 20);
-    IPPortWarn->hide();
-    address->addWidget(IPPortWarn);
-    steps->addWidget(IPPortDisplay);
-    steps->addWidget(label(QStringLiteral("Label16"), FirstStepsPanel));
-    steps->addWidget(link(QStringLiteral("cxLabel13"), 4000, FirstStepsPanel));
+    address->addWidget(label(QStringLiteral("IPPortCaption"), IPPortDisplay()), 1);
+    FContent.IPPortWarn = new QToolButton(IPPortDisplay());
+    IPPortWarn()->setObjectName(QStringLiteral("IPPortWarn"));
+    IPPortWarn()->setFixedSize(20, 20);
+    IPPortWarn()->hide();
+    address->addWidget(IPPortWarn());
+    steps->addWidget(IPPortDisplay());
+    steps->addWidget(label(QStringLiteral("Label16"), FirstStepsPanel()));
+    steps->addWidget(link(QStringLiteral("cxLabel13"), 4000, FirstStepsPanel()));
     steps->addStretch(1);
 
-    PanelNoteBoxes = panel(QStringLiteral("PanelNoteBoxes"), helpPage, false);
-    layout->addWidget(PanelNoteBoxes, 2);
-    auto *notes = new QVBoxLayout(PanelNoteBoxes);
-    FNotesPicture = new QLabel(PanelNoteBoxes);
+    FContent.PanelNoteBoxes = panel(QStringLiteral("PanelNoteBoxes"), helpPage(), false);
+    layout->addWidget(PanelNoteBoxes(), 2);
+    auto *notes = new QVBoxLayout(PanelNoteBoxes());
+    FNotesPicture = new QLabel(PanelNoteBoxes());
     FNotesPicture->setObjectName(QStringLiteral("NotesPicture"));
     FNotesPicture->setAlignment(Qt::AlignCenter);
     notes->addWidget(FNotesPicture);
     const auto warning = [&](const QString &name, const QString &linkName, int tag) {
-        QFrame *frame = panel(name, PanelNoteBoxes, true);
+        QFrame *frame = panel(name, PanelNoteBoxes(), true);
         shadow(frame);
         auto *rows = new QVBoxLayout(frame);
         rows->addWidget(label(name + QStringLiteral("Cap"), frame, true));
@@ -532,67 +537,114 @@ void TSyncForm::buildHelpPage()
         notes->addWidget(frame);
         return frame;
     };
-    RemoteWarning
+    FContent.RemoteWarning
         = warning(QStringLiteral("RemoteWarning"), QStringLiteral("RemoteWarningLnk"), 1002);
-    RemoteWarning->findChild<QLabel *>(QStringLiteral("RemoteWarningLnk"))->hide();
-    iTunesWarning = warning(QStringLiteral("iTunesWarning"), QStringLiteral("iTunesWarningLnk"), 6);
+    RemoteWarning()->findChild<QLabel *>(QStringLiteral("RemoteWarningLnk"))->hide();
+    FContent.iTunesWarning
+        = warning(QStringLiteral("iTunesWarning"), QStringLiteral("iTunesWarningLnk"), 6);
     notes->addStretch(1);
 }
 
 void TSyncForm::buildMsgPage()
 {
-    PanelMsgOuter = panel(QStringLiteral("PanelMsgOuter"), msgPage, false);
-    PanelMsgOuter->resize(404, 304);
-    shadow(PanelMsgOuter);
-    auto *outer = new QVBoxLayout(PanelMsgOuter);
+    FContent.PanelMsgOuter = panel(QStringLiteral("PanelMsgOuter"), msgPage(), false);
+    PanelMsgOuter()->resize(404, 304);
+    shadow(PanelMsgOuter());
+    auto *outer = new QVBoxLayout(PanelMsgOuter());
     outer->setContentsMargins(2, 2, 2, 2);
-    PanelMsgInner = panel(QStringLiteral("PanelMsgInner"), PanelMsgOuter, true);
-    outer->addWidget(PanelMsgInner);
-    auto *grid = new QGridLayout(PanelMsgInner);
-    MsgBoxIcon = new QLabel(PanelMsgInner);
-    MsgBoxIcon->setObjectName(QStringLiteral("MsgBoxIcon"));
-    MsgBoxIcon->setFixedSize(32, 32);
-    grid->addWidget(MsgBoxIcon, 0, 0);
-    ActivityIndicator1 = new QLabel(PanelMsgInner);
-    ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
-    ActivityIndicator1->setFixedSize(32, 32);
-    ActivityIndicator1->hide();
-    grid->addWidget(ActivityIndicator1, 0, 0);
-    Label2 = label(QStringLiteral("Label2"), PanelMsgInner, true);
-    grid->addWidget(Label2, 0, 1);
-    Label4 = label(QStringLiteral("Label4"), PanelMsgInner);
-    Label4->setAlignment(Qt::AlignCenter);
-    Label4->setFrameShape(QFrame::StyledPanel);
-    Label4->setAutoFillBackground(true);
-    Label4->setBackgroundRole(QPalette::Base);
-    Label4->setMargin(8);
-    grid->addWidget(Label4, 1, 0, 1, 2);
+    FContent.PanelMsgInner = panel(QStringLiteral("PanelMsgInner"), PanelMsgOuter(), true);
+    outer->addWidget(PanelMsgInner());
+    auto *grid = new QGridLayout(PanelMsgInner());
+    FContent.MsgBoxIcon = new QLabel(PanelMsgInner());
+    MsgBoxIcon()->setObjectName(QStringLiteral("MsgBoxIcon"));
+    MsgBoxIcon()->setFixedSize(32, 32);
+    grid->addWidget(MsgBoxIcon(), 0, 0);
+    FContent.ActivityIndicator1 = new QLabel(PanelMsgInner());
+    ActivityIndicator1()->setObjectName(QStringLiteral("ActivityIndicator1"));
+    ActivityIndicator1()->setFixedSize(32, 32);
+    ActivityIndicator1()->hide();
+    grid->addWidget(ActivityIndicator1(), 0, 0);
+    FContent.Label2 = label(QStringLiteral("Label2"), PanelMsgInner(), true);
+    grid->addWidget(Label2(), 0, 1);
+    FContent.Label4 = label(QStringLiteral("Label4"), PanelMsgInner());
+    Label4()->setAlignment(Qt::AlignCenter);
+    Label4()->setFrameShape(QFrame::StyledPanel);
+    Label4()->setAutoFillBackground(true);
+    Label4()->setBackgroundRole(QPalette::Base);
+    Label4()->setMargin(8);
+    grid->addWidget(Label4(), 1, 0, 1, 2);
     grid->setRowStretch(1, 1);
-    NativClientBox = panel(QStringLiteral("NativClientBox"), PanelMsgInner, false);
-    auto *client = new QHBoxLayout(NativClientBox);
+    FContent.NativClientBox = panel(QStringLiteral("NativClientBox"), PanelMsgInner(), false);
+    auto *client = new QHBoxLayout(NativClientBox());
     auto *download = new TSyncHelpLinkLabel(QStringLiteral("NativeClientLink"), 5,
-        QStringLiteral("Download-Website (Microsoft)"), NativClientBox);
+        QStringLiteral("Download-Website (Microsoft)"), NativClientBox());
     download->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
     client->addWidget(download);
-    NativClientBox->hide();
-    grid->addWidget(NativClientBox, 2, 0, 1, 2);
-    MsgBoxButton = new QPushButton(QStringLiteral("OK"), PanelMsgInner);
-    MsgBoxButton->setObjectName(QStringLiteral("MsgBoxButton"));
-    MsgBoxButton->hide();
-    connect(MsgBoxButton, &QPushButton::clicked, this,
+    NativClientBox()->hide();
+    grid->addWidget(NativClientBox(), 2, 0, 1, 2);
+    FContent.MsgBoxButton = new QPushButton(QStringLiteral("OK"), PanelMsgInner());
+    MsgBoxButton()->setObjectName(QStringLiteral("MsgBoxButton"));
+    MsgBoxButton()->hide();
+    connect(MsgBoxButton(), &QPushButton::clicked, this,
         [this] { guarded("MsgBoxButtonClick", [this] { MsgBoxButtonClick(); }); });
-    grid->addWidget(MsgBoxButton, 3, 1, Qt::AlignRight);
+    grid->addWidget(MsgBoxButton(), 3, 1, Qt::AlignRight);
 }
 
 TSyncFindPage *TSyncForm::findPageList()
 {
     if (!FFindPage) {
-        FFindPage = new TSyncFindPage(findPage);
-        findPage->layout()->addWidget(FFindPage);
+        FFindPage = new TSyncFindPage(findPage());
+        findPage()->layout()->addWidget(FFindPage);
         connect(FFindPage->ButtonFindOK, &QPushButton::clicked, this,
             [this] { guarded("HideRibbonlessDlg", [this] { HideRibbonlessDlg(); }); });
     }
     return FFindPage;
+}
+
+TSyncForm::TContent &TSyncForm::content()
+{
+    if (!FContentMade)
+        buildContent();
+    return FContent;
+}
+
+void TSyncForm::buildContent()
+{
+    // Made before the pages, so that a control asked for while they are made is not made twice.
+    FContentMade = true;
+    buildPages();
+    if (TAppContext::AppDataType == syncPellixData) {
+        for (RibbonItem *item : std::initializer_list<RibbonItem *> {
+                 BtnAddDropbox(), BtnSelectFile(), btnTxts(), btnCompare(), btnDelete() })
+            item->SetVisible(false);
+        for (const char *name : { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3" })
+            if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(name)))
+                widget->hide();
+    }
+    if (TAppContext::YearVersion >= 2016)
+        btnTxtsEn()->SetEnabled(true);
+    FirstStepsPanel()->raise();
+    PanelNoteBoxes()->raise();
+    SyncRibbonMenu()->SetApplicationButtonText(FMadeTexts.Text(sLegendOptionsHelp));
+    if (MainPages()->currentWidget() != helpPage()) {
+        // The hidden window lays the page out when it first shows, in its size then: a layout
+        // pass now would only lengthen the host program's start.
+        QLayout *pageLayout = helpPage()->layout();
+        const bool deferLayout = pageLayout && !isVisible();
+        if (deferLayout)
+            pageLayout->setEnabled(false);
+        MainPages()->setCurrentWidget(helpPage());
+        if (deferLayout)
+            pageLayout->setEnabled(true);
+    }
+    // What the window was told before its controls existed: the texts of the language (with
+    // the document name), then the listener's state and address as the last refresh found them.
+    if (FTranslatePending)
+        translate(false);
+    if (FNetworkStateSet)
+        showNetworkState();
+    if (FNetworkAddressSet)
+        showNetworkAddress();
 }
 
 void TSyncForm::buildPages()
@@ -601,28 +653,28 @@ void TSyncForm::buildPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildRibbon();
-    layout->addWidget(SyncRibbonMenu);
-    MainPages = new QStackedWidget(this);
-    MainPages->setObjectName(QStringLiteral("MainPages"));
-    layout->addWidget(MainPages, 1);
-    LoadingBar = new LoadingBarWidget(this);
-    LoadingBar->setObjectName(QStringLiteral("LoadingBar"));
-    LoadingBar->setFixedHeight(10);
-    LoadingBar->setTextVisible(false);
-    LoadingBar->setRange(0, 100);
-    LoadingBar->setValue(0);
-    layout->addWidget(LoadingBar);
+    layout->addWidget(SyncRibbonMenu());
+    FContent.MainPages = new QStackedWidget(this);
+    MainPages()->setObjectName(QStringLiteral("MainPages"));
+    layout->addWidget(MainPages(), 1);
+    FContent.LoadingBar = new LoadingBarWidget(this);
+    LoadingBar()->setObjectName(QStringLiteral("LoadingBar"));
+    LoadingBar()->setFixedHeight(10);
+    LoadingBar()->setTextVisible(false);
+    LoadingBar()->setRange(0, 100);
+    LoadingBar()->setValue(0);
+    layout->addWidget(LoadingBar());
 
-    bookPage = page(QStringLiteral("bookPage"), MainPages);
-    helpPage = page(QStringLiteral("helpPage"), MainPages);
-    msgPage = page(QStringLiteral("msgPage"), MainPages);
-    findPage = page(QStringLiteral("findPage"), MainPages);
-    compPage = page(QStringLiteral("compPage"), MainPages);
-    syncPage = page(QStringLiteral("syncPage"), MainPages);
-    serverPage = page(QStringLiteral("serverPage"), MainPages);
+    FContent.bookPage = page(QStringLiteral("bookPage"), MainPages());
+    FContent.helpPage = page(QStringLiteral("helpPage"), MainPages());
+    FContent.msgPage = page(QStringLiteral("msgPage"), MainPages());
+    FContent.findPage = page(QStringLiteral("findPage"), MainPages());
+    FContent.compPage = page(QStringLiteral("compPage"), MainPages());
+    FContent.syncPage = page(QStringLiteral("syncPage"), MainPages());
+    FContent.serverPage = page(QStringLiteral("serverPage"), MainPages());
     buildBookPage();
     // The server page follows at the first show, the find page's list with the first search.
-    auto *find = new QVBoxLayout(findPage);
+    auto *find = new QVBoxLayout(findPage());
     find->setContentsMargins(0, 0, 0, 0);
     buildHelpPage();
     buildMsgPage();
@@ -635,41 +687,41 @@ void TSyncForm::buildPages()
 
 void TSyncForm::buildCompPage()
 {
-    auto *layout = new QVBoxLayout(compPage);
+    auto *layout = new QVBoxLayout(compPage());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    PanelCompHeader = label(QStringLiteral("PanelCompHeader"), compPage, true);
-    PanelCompHeader->setWordWrap(false);
-    PanelCompHeader->setFixedHeight(30);
-    PanelCompHeader->setContentsMargins(10, 0, 10, 0);
-    PanelCompHeader->setText(SyncText(sCompare) + QStringLiteral(": "));
-    layout->addWidget(PanelCompHeader);
-    PanelCompHelp = panel(QStringLiteral("PanelCompHelp"), compPage, true);
-    auto *help = new QHBoxLayout(PanelCompHelp);
+    FContent.PanelCompHeader = label(QStringLiteral("PanelCompHeader"), compPage(), true);
+    PanelCompHeader()->setWordWrap(false);
+    PanelCompHeader()->setFixedHeight(30);
+    PanelCompHeader()->setContentsMargins(10, 0, 10, 0);
+    PanelCompHeader()->setText(FMadeTexts.Text(sCompare) + QStringLiteral(": "));
+    layout->addWidget(PanelCompHeader());
+    FContent.PanelCompHelp = panel(QStringLiteral("PanelCompHelp"), compPage(), true);
+    auto *help = new QHBoxLayout(PanelCompHelp());
     help->setContentsMargins(10, 4, 10, 4);
-    HelpLinkComp = new TSyncHelpLinkLabel(
-        QStringLiteral("HelpLinkComp"), 4001, SyncText(sHelpCompareTitle), PanelCompHelp);
-    HelpLinkComp->setWordWrap(false);
-    HelpLinkComp->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
-    help->addWidget(HelpLinkComp);
+    FContent.HelpLinkComp = new TSyncHelpLinkLabel(
+        QStringLiteral("HelpLinkComp"), 4001, FMadeTexts.Text(sHelpCompareTitle), PanelCompHelp());
+    HelpLinkComp()->setWordWrap(false);
+    HelpLinkComp()->OnClick = [this](TSyncHelpLinkLabel *link) { OnFirstStep(link->Tag()); };
+    help->addWidget(HelpLinkComp());
     help->addStretch(1);
-    layout->addWidget(PanelCompHelp);
-    CompareView = new TCompareView(compPage);
-    CompareView->setObjectName(QStringLiteral("CompareView"));
-    CompareView->setEnabled(false);
-    layout->addWidget(CompareView, 1);
-    PanelCompFooter = panel(QStringLiteral("PanelCompFooter"), compPage, false);
-    auto *footer = new QHBoxLayout(PanelCompFooter);
+    layout->addWidget(PanelCompHelp());
+    FContent.CompareView = new TCompareView(compPage());
+    CompareView()->setObjectName(QStringLiteral("CompareView"));
+    CompareView()->setEnabled(false);
+    layout->addWidget(CompareView(), 1);
+    FContent.PanelCompFooter = panel(QStringLiteral("PanelCompFooter"), compPage(), false);
+    auto *footer = new QHBoxLayout(PanelCompFooter());
     footer->setContentsMargins(10, 6, 10, 6);
-    LabelCompReadonly = label(QStringLiteral("LabelCompReadonly"), PanelCompFooter);
-    LabelCompReadonly->setText(SyncText(sCompareReadOnlyNote));
-    LabelCompReadonly->hide();
-    footer->addWidget(LabelCompReadonly, 1);
+    FContent.LabelCompReadonly = label(QStringLiteral("LabelCompReadonly"), PanelCompFooter());
+    LabelCompReadonly()->setText(FMadeTexts.Text(sCompareReadOnlyNote));
+    LabelCompReadonly()->hide();
+    footer->addWidget(LabelCompReadonly(), 1);
     // The buttons keep their width at the right end whether or not the note shows.
     footer->addStretch(0);
-    for (QPushButton **button : { &ButtonCompSve, &ButtonComp }) {
-        const bool save = button == &ButtonCompSve;
-        *button = new QPushButton(SyncText(save ? sSave : sClose), PanelCompFooter);
+    for (QPushButton **button : { &FContent.ButtonCompSve, &FContent.ButtonComp }) {
+        const bool save = button == &FContent.ButtonCompSve;
+        *button = new QPushButton(FMadeTexts.Text(save ? sSave : sClose), PanelCompFooter());
         (*button)->setObjectName(
             save ? QStringLiteral("ButtonCompSve") : QStringLiteral("ButtonComp"));
         (*button)->setMinimumWidth(100);
@@ -681,7 +733,7 @@ void TSyncForm::buildCompPage()
         });
         footer->addWidget(sender);
     }
-    layout->addWidget(PanelCompFooter);
+    layout->addWidget(PanelCompFooter());
     TRecordCompareHost host;
     host.Storages = [this](TSyncTreeData *Row) {
         const TSyncTreeRoot *root = Row ? Row->Root() : nullptr;
@@ -701,9 +753,9 @@ void TSyncForm::buildCompPage()
     };
     host.BeginTreeUpdate = [this] { BeginTreeUpdate(); };
     host.EndTreeUpdate = [this] { EndTreeUpdate(); };
-    host.SetHeader = [this](const QString &Text) { PanelCompHeader->setText(Text); };
-    host.SetReadOnlyNote = [this](bool Visible) { LabelCompReadonly->setVisible(Visible); };
-    FRecordCompare = std::make_unique<TRecordCompare>(CompareView, std::move(host));
+    host.SetHeader = [this](const QString &Text) { PanelCompHeader()->setText(Text); };
+    host.SetReadOnlyNote = [this](bool Visible) { LabelCompReadonly()->setVisible(Visible); };
+    FRecordCompare = std::make_unique<TRecordCompare>(CompareView(), std::move(host));
 }
 
 } // namespace synchronisation

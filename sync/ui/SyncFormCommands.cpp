@@ -58,13 +58,13 @@ void TSyncForm::connectCommands()
             guarded(Caption, [this, Handler] { (this->*Handler)(); });
         });
     };
-    connect(btnCfg, &RibbonSubMenu::Popup, this,
+    connect(btnCfg(), &RibbonSubMenu::Popup, this,
         [this] { guarded("btnCfgPopup", [this] { btnCfgPopup(); }); });
-    connect(btnSelect, &RibbonSubMenu::Popup, this,
+    connect(btnSelect(), &RibbonSubMenu::Popup, this,
         [this] { guarded("btnSelectPopup", [this] { btnSelectPopup(); }); });
-    connect(btnDelete, &RibbonSubMenu::Popup, this,
+    connect(btnDelete(), &RibbonSubMenu::Popup, this,
         [this] { guarded("btnDeletePopup", [this] { btnDeletePopup(); }); });
-    on(btnStart, "btnStartSyncClick", &TSyncForm::btnStartSyncClick);
+    on(btnStart(), "btnStartSyncClick", &TSyncForm::btnStartSyncClick);
     on(item<RibbonItem>(*this, "btnCloseFile"), "btnCloseFileClick", &TSyncForm::btnCloseFileClick);
     on(item<RibbonItem>(*this, "btnUpdLocal"), "btnUpdLocalClick", &TSyncForm::btnUpdLocalClick);
     on(item<RibbonItem>(*this, "btnUpdOther"), "btnUpdOtherClick", &TSyncForm::btnUpdOtherClick);
@@ -72,9 +72,9 @@ void TSyncForm::connectCommands()
     on(item<RibbonItem>(*this, "btnUnselSub"), "btnUnselSubClick", &TSyncForm::btnUnselSubClick);
     on(item<RibbonItem>(*this, "btnSelAll"), "btnSelAllClick", &TSyncForm::btnSelAllClick);
     on(item<RibbonItem>(*this, "btnUnselAll"), "btnUnselAllClick", &TSyncForm::btnUnselAllClick);
-    on(btnInfoToggle, "btnInfoToggleClick", &TSyncForm::btnInfoToggleClick);
-    on(btnCompare, "btnCompareClick", &TSyncForm::btnCompareClick);
-    on(btnServerReg, "btnServerRegClick", &TSyncForm::btnServerRegClick);
+    on(btnInfoToggle(), "btnInfoToggleClick", &TSyncForm::btnInfoToggleClick);
+    on(btnCompare(), "btnCompareClick", &TSyncForm::btnCompareClick);
+    on(btnServerReg(), "btnServerRegClick", &TSyncForm::btnServerRegClick);
     int target = 0;
     for (const char *name : { "btnDelItm", "btnDelBer", "btnDelPrt", "btnDelBok" }) {
         if (RibbonItem *del = item<RibbonItem>(*this, name))
@@ -100,8 +100,8 @@ void TSyncForm::ShowFindDataPanel(TSyncFindType Kind, TSyncTreeData *Root)
 {
     if (Root && findPageList()->FillFindList(Kind, Root)) {
         FShow = vcFind;
-        bookTab->SetTabVisible(false);
-        SyncRibbonMenu->SetActiveTab(nullptr);
+        bookTab()->SetTabVisible(false);
+        SyncRibbonMenu()->SetActiveTab(nullptr);
         ShowViewPage();
     }
 }
@@ -119,14 +119,14 @@ void TSyncForm::ShowComparePanel(TSyncTreeData *Row)
 {
     if (!Row || !FRecordCompare || FRecordCompare->IsBusy())
         return;
-    LoadingBar->setProperty("marquee", true);
+    LoadingBar()->setProperty("marquee", true);
     FMarquee->start();
     ShowMsg(SyncText(sLoadingData), QString(), true);
     FRecordCompare->ShowCompare(Row, [this](bool Success) {
-        SyncRibbonMenu->setEnabled(true);
+        SyncRibbonMenu()->setEnabled(true);
         FMarquee->stop();
-        LoadingBar->setProperty("marquee", false);
-        LoadingBar->setValue(0);
+        LoadingBar()->setProperty("marquee", false);
+        LoadingBar()->setValue(0);
         // Asked to close meanwhile: the window closes instead of showing the records, unless
         // a storage still loads (its end closes it).
         if (FWansClose) {
@@ -137,12 +137,12 @@ void TSyncForm::ShowComparePanel(TSyncTreeData *Row)
         }
         if (Success) {
             FShow = vcComp;
-            bookTab->SetTabVisible(false);
-            SyncRibbonMenu->SetActiveTab(nullptr);
+            bookTab()->SetTabVisible(false);
+            SyncRibbonMenu()->SetActiveTab(nullptr);
             ShowViewPage();
-            ButtonCompSve->setEnabled(true);
-            ButtonComp->setEnabled(true);
-            CompareView->setEnabled(true);
+            ButtonCompSve()->setEnabled(true);
+            ButtonComp()->setEnabled(true);
+            CompareView()->setEnabled(true);
             return;
         }
         platform::dialogs::DialogService()->ShowMessage(FRecordCompare->LastErrorText(),
@@ -154,23 +154,23 @@ void TSyncForm::ShowComparePanel(TSyncTreeData *Row)
 
 void TSyncForm::HideComparePanel(QObject *Sender)
 {
-    CompareView->setEnabled(false);
-    ButtonCompSve->setEnabled(false);
-    ButtonComp->setEnabled(false);
+    CompareView()->setEnabled(false);
+    ButtonCompSve()->setEnabled(false);
+    ButtonComp()->setEnabled(false);
     HideRibbonlessDlg();
     if (!FRecordCompare)
         return;
-    if (Sender != ButtonCompSve || !FRecordCompare->CompareRow()) {
+    if (Sender != ButtonCompSve() || !FRecordCompare->CompareRow()) {
         FRecordCompare->ClearCompare();
         return;
     }
-    LoadingBar->setProperty("marquee", true);
+    LoadingBar()->setProperty("marquee", true);
     FMarquee->start();
     ShowMsg(SyncText(sSavingData), QString(), true);
     FRecordCompare->SaveCompare([this](bool Success) {
         FMarquee->stop();
-        LoadingBar->setProperty("marquee", false);
-        LoadingBar->setValue(0);
+        LoadingBar()->setProperty("marquee", false);
+        LoadingBar()->setValue(0);
         FRecordCompare->ClearCompare();
         HideDlg();
         if (!Success)

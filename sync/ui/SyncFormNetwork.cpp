@@ -28,7 +28,7 @@ namespace synchronisation {
 
 using platform::widgets::RibbonBackstageView;
 
-void TSyncForm::connectNetwork()
+void TSyncForm::makeConnectTimer()
 {
     ConnectTimer = new QTimer(this);
     ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
@@ -40,7 +40,11 @@ void TSyncForm::connectNetwork()
                 handler->StartTcpListener();
         });
     });
-    connect(IPPortWarn, &QToolButton::clicked, this,
+}
+
+void TSyncForm::connectNetwork()
+{
+    connect(IPPortWarn(), &QToolButton::clicked, this,
         [this] { guarded("IPPortWarnClick", [this] { IPPortWarnClick(); }); });
 }
 
@@ -80,9 +84,9 @@ void TSyncForm::showServerUsage()
 void TSyncForm::showNetworkState()
 {
     // Image 44 of the window's images: ready; 43: not ready.
-    dxBarStatic1->setProperty("imageIndex", FNetworkReady ? 44 : 43);
+    dxBarStatic1()->setProperty("imageIndex", FNetworkReady ? 44 : 43);
     showNetworkIcon();
-    SetScreenTipTexts(dxBarStatic1, SyncText(sNetworkSync),
+    SetScreenTipTexts(dxBarStatic1(), SyncText(sNetworkSync),
         SyncText(FNetworkReady ? sNetworkReadyTip : sNetworkNotReadyTip),
         SyncText(FNetworkReady ? sReady : sNotReady));
 }
@@ -92,7 +96,7 @@ void TSyncForm::showNetworkIcon()
     const int state = FNetworkReady ? 1 : 0;
     if (!FPicturesMade || FNetworkIcon == state)
         return;
-    dxBarStatic1->SetIcon(style()->standardIcon(
+    dxBarStatic1()->SetIcon(style()->standardIcon(
         FNetworkReady ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
     FNetworkIcon = state;
 }
@@ -100,27 +104,35 @@ void TSyncForm::showNetworkIcon()
 void TSyncForm::RefreshNetworkDisplay()
 {
     // The status item follows the listener (and the language) whatever the handler's state.
-    showNetworkState();
+    FNetworkStateSet = true;
+    if (isContentMade())
+        showNetworkState();
     TSyncHandler *handler = SyncHandler();
     if (!handler || !handler->IsInitialised())
         return;
-    IPPortWarn->hide();
-    auto *caption = IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
-    QString text;
+    FNetworkAddressWarn = false;
     if (handler->IsListenToNetwork()) {
         const QStringList addresses = LocalAddresses();
-        IPPortWarn->setVisible(addresses.size() > 1);
-        text = QStringLiteral("IP: ") + addresses.value(0, QStringLiteral("127.0.0.1"))
+        FNetworkAddressWarn = addresses.size() > 1;
+        FNetworkAddress = QStringLiteral("IP: ") + addresses.value(0, QStringLiteral("127.0.0.1"))
             + QStringLiteral("   |   Port: ") + handler->TCPPort();
     } else if (handler->IsPortInUse()) {
         // Listening is tried again until the port is free.
         ConnectTimer->start();
-        text = SyncText(sNetPortBusy);
+        FNetworkAddress = SyncText(sNetPortBusy);
     } else {
-        text = SyncText(sNetError);
+        FNetworkAddress = SyncText(sNetError);
     }
-    if (caption)
-        caption->setText(text);
+    FNetworkAddressSet = true;
+    if (isContentMade())
+        showNetworkAddress();
+}
+
+void TSyncForm::showNetworkAddress()
+{
+    IPPortWarn()->setVisible(FNetworkAddressWarn);
+    if (auto *caption = IPPortDisplay()->findChild<QLabel *>(QStringLiteral("IPPortCaption")))
+        caption->setText(FNetworkAddress);
 }
 
 void TSyncForm::editPortPropertiesChange()

@@ -48,51 +48,51 @@ void TSyncForm::buildRunPage()
 {
     FProgressTree = std::make_unique<TSyncProgressTree>();
     FProgressBar = std::make_unique<TSyncProgressBar>();
-    auto *layout = new QVBoxLayout(syncPage);
+    auto *layout = new QVBoxLayout(syncPage());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    PanelSyncHeader = new QFrame(syncPage);
-    PanelSyncHeader->setObjectName(QStringLiteral("PanelSyncHeader"));
-    auto *header = new QHBoxLayout(PanelSyncHeader);
-    auto *caption = new QLabel(PanelSyncHeader);
+    FContent.PanelSyncHeader = new QFrame(syncPage());
+    PanelSyncHeader()->setObjectName(QStringLiteral("PanelSyncHeader"));
+    auto *header = new QHBoxLayout(PanelSyncHeader());
+    auto *caption = new QLabel(PanelSyncHeader());
     caption->setObjectName(QStringLiteral("PanelSyncHeaderCaption"));
     QFont bold = caption->font();
     bold.setBold(true);
     caption->setFont(bold);
     header->addWidget(caption);
-    layout->addWidget(PanelSyncHeader);
+    layout->addWidget(PanelSyncHeader());
 
-    SyncProgressTree = new QTreeWidget(syncPage);
-    SyncProgressTree->setObjectName(QStringLiteral("SyncProgressTree"));
-    SyncProgressTree->setHeaderHidden(true);
-    SyncProgressTree->setColumnCount(1);
-    SyncProgressTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SyncProgressTree->setWordWrap(true);
-    SyncProgressTree->setUniformRowHeights(false);
-    SyncProgressTree->header()->setSectionResizeMode(QHeaderView::Stretch);
-    layout->addWidget(SyncProgressTree, 1);
+    FContent.SyncProgressTree = new QTreeWidget(syncPage());
+    SyncProgressTree()->setObjectName(QStringLiteral("SyncProgressTree"));
+    SyncProgressTree()->setHeaderHidden(true);
+    SyncProgressTree()->setColumnCount(1);
+    SyncProgressTree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SyncProgressTree()->setWordWrap(true);
+    SyncProgressTree()->setUniformRowHeights(false);
+    SyncProgressTree()->header()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(SyncProgressTree(), 1);
 
-    SyncProgressBar = new QProgressBar(syncPage);
-    SyncProgressBar->setObjectName(QStringLiteral("SyncProgressBar"));
-    SyncProgressBar->setTextVisible(true);
-    SyncProgressBar->setAlignment(Qt::AlignCenter);
-    SyncProgressBar->setStyleSheet(
+    FContent.SyncProgressBar = new QProgressBar(syncPage());
+    SyncProgressBar()->setObjectName(QStringLiteral("SyncProgressBar"));
+    SyncProgressBar()->setTextVisible(true);
+    SyncProgressBar()->setAlignment(Qt::AlignCenter);
+    SyncProgressBar()->setStyleSheet(
         QStringLiteral("QProgressBar { border: 1px solid #a0a0a0; text-align: center; }"
                        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, "
                        "y2:0, stop:0 %1, stop:1 %2); }")
             .arg(resourceColour(4105706).name(), resourceColour(11066623).name()));
-    layout->addWidget(SyncProgressBar);
+    layout->addWidget(SyncProgressBar());
 
-    PanelSyncFooter = new QFrame(syncPage);
-    PanelSyncFooter->setObjectName(QStringLiteral("PanelSyncFooter"));
-    auto *footer = new QHBoxLayout(PanelSyncFooter);
+    FContent.PanelSyncFooter = new QFrame(syncPage());
+    PanelSyncFooter()->setObjectName(QStringLiteral("PanelSyncFooter"));
+    auto *footer = new QHBoxLayout(PanelSyncFooter());
     footer->addStretch(1);
-    ButtonSync = new QPushButton(PanelSyncFooter);
-    ButtonSync->setObjectName(QStringLiteral("ButtonSync"));
-    ButtonSync->setFixedSize(150, 26);
-    footer->addWidget(ButtonSync);
-    layout->addWidget(PanelSyncFooter);
-    connect(ButtonSync, &QPushButton::clicked, this,
+    FContent.ButtonSync = new QPushButton(PanelSyncFooter());
+    ButtonSync()->setObjectName(QStringLiteral("ButtonSync"));
+    ButtonSync()->setFixedSize(150, 26);
+    footer->addWidget(ButtonSync());
+    layout->addWidget(PanelSyncFooter());
+    connect(ButtonSync(), &QPushButton::clicked, this,
         [this] { guarded("ButtonSyncClick", [this] { ButtonSyncClick(); }); });
 
     FRunRefresh = new QTimer(this);
@@ -103,7 +103,7 @@ void TSyncForm::buildRunPage()
 void TSyncForm::RefreshRunPage()
 {
     if (auto *caption
-        = PanelSyncHeader->findChild<QLabel *>(QStringLiteral("PanelSyncHeaderCaption")))
+        = PanelSyncHeader()->findChild<QLabel *>(QStringLiteral("PanelSyncHeaderCaption")))
         caption->setText(SyncText(sSyncRunning));
     // Nodes only ever join the tree during a run: each new one gets its item.
     const std::vector<std::pair<TSyncProgressNode *, int>> nodes = FProgressTree->Flatten();
@@ -118,7 +118,7 @@ void TSyncForm::RefreshRunPage()
             if (parent)
                 item = new QTreeWidgetItem(parent);
             else
-                item = new QTreeWidgetItem(SyncProgressTree);
+                item = new QTreeWidgetItem(SyncProgressTree());
             if (parent)
                 parent->setExpanded(true);
             last = item;
@@ -135,10 +135,10 @@ void TSyncForm::RefreshRunPage()
                                                         : QIcon());
     }
     if (last)
-        SyncProgressTree->scrollToItem(last);
-    SyncProgressBar->setMaximum(std::max(FProgressBar->Max, 0));
-    SyncProgressBar->setValue(std::min(FProgressBar->Position, SyncProgressBar->maximum()));
-    SyncProgressBar->setFormat(FProgressBar->Text);
+        SyncProgressTree()->scrollToItem(last);
+    SyncProgressBar()->setMaximum(std::max(FProgressBar->Max, 0));
+    SyncProgressBar()->setValue(std::min(FProgressBar->Position, SyncProgressBar()->maximum()));
+    SyncProgressBar()->setFormat(FProgressBar->Text);
 }
 
 void TSyncForm::btnStartSyncClick()
@@ -179,16 +179,16 @@ void TSyncForm::StartSync(TSyncTreeRoot *Root)
     ClearSelectedTreeData();
     Root->ResetFailed();
     FShow = vcSync;
-    bookTab->SetTabVisible(false);
-    SyncRibbonMenu->SetActiveTab(nullptr);
+    bookTab()->SetTabVisible(false);
+    SyncRibbonMenu()->SetActiveTab(nullptr);
     ShowViewPage();
-    SyncProgressTree->clear();
+    SyncProgressTree()->clear();
     FProgressItems.clear();
     FProgressTree->Clear();
     FProgressBar->Max = 0;
     FProgressBar->Position = 0;
     FProgressBar->Text = SyncText(sSyncStarting);
-    ButtonSync->setText(SyncText(sCancel));
+    ButtonSync()->setText(SyncText(sCancel));
     RefreshRunPage();
     try {
         FProcess = TAppContext::GetProcess(
@@ -204,14 +204,14 @@ void TSyncForm::StartSync(TSyncTreeRoot *Root)
         HideRibbonlessDlg();
         throw;
     }
-    ButtonSync->setEnabled(true);
+    ButtonSync()->setEnabled(true);
     FRunRefresh->start();
 }
 
 void TSyncForm::OnProcessEvent(int State)
 {
     if (State == 1) {
-        ButtonSync->setEnabled(false);
+        ButtonSync()->setEnabled(false);
         return;
     }
     if (State != 2)
@@ -231,13 +231,13 @@ void TSyncForm::OnProcessEvent(int State)
     FProcess = nullptr;
     FRunRefresh->stop();
     RefreshRunPage();
-    ButtonSync->setText(QStringLiteral("OK"));
-    ButtonSync->setEnabled(true);
+    ButtonSync()->setText(QStringLiteral("OK"));
+    ButtonSync()->setEnabled(true);
 }
 
 void TSyncForm::ButtonSyncClick()
 {
-    ButtonSync->setEnabled(false);
+    ButtonSync()->setEnabled(false);
     if (FProcess) {
         // Enabled again when the run reports its end.
         FProcess->Cancel(false, QString());

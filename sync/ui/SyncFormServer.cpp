@@ -28,13 +28,13 @@ public:
 
     void SetLoadingBarRunning(bool Running) override
     {
-        FForm.LoadingBar->setProperty("marquee", Running);
+        FForm.LoadingBar()->setProperty("marquee", Running);
         if (Running) {
             FForm.FMarquee->start();
             return;
         }
         FForm.FMarquee->stop();
-        FForm.LoadingBar->setValue(0);
+        FForm.LoadingBar()->setValue(0);
     }
     void ShowErr(const QString &Text, const QString &Title) override
     {
@@ -49,9 +49,9 @@ private:
 
 void TSyncForm::buildServerPage()
 {
-    auto *layout = new QVBoxLayout(serverPage);
+    auto *layout = new QVBoxLayout(serverPage());
     layout->setContentsMargins(0, 0, 0, 0);
-    FServerPanel = new TServerPanel(serverPage);
+    FServerPanel = new TServerPanel(serverPage());
     layout->addWidget(FServerPanel);
     FServerHost = std::make_shared<TServerHost>(*this);
     FServerPanel->SetHost(FServerHost.get());
@@ -60,13 +60,13 @@ void TSyncForm::buildServerPage()
 void TSyncForm::SyncServerButtonClick()
 {
     FShow = vcServer;
-    bookTab->SetTabVisible(false);
+    bookTab()->SetTabVisible(false);
     // Without an active tab the tab change shows the page; otherwise it is shown here.
-    if (SyncRibbonMenu->ActiveTab())
-        SyncRibbonMenu->SetActiveTab(nullptr);
+    if (SyncRibbonMenu()->ActiveTab())
+        SyncRibbonMenu()->SetActiveTab(nullptr);
     else
         ShowViewPage();
-    SyncRibbonMenu->ShowBackstage(false);
+    SyncRibbonMenu()->ShowBackstage(false);
     // The page makes its client on first entry, for this installation and the host database.
     const TSyncHandler *handler = SyncHandler();
     const auto *context = dynamic_cast<const TSyncLocalContext *>(GetLocalDataContext());

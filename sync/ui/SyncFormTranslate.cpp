@@ -174,6 +174,11 @@ void collectNamed(const QObject *Parent, QHash<QString, QObject *> &Names)
 
 void TSyncForm::TranslateElements()
 {
+    translate(true);
+}
+
+void TSyncForm::translate(bool RefreshNetwork)
+{
     try {
         // One walk over the window's objects instead of a search for each name.
         QHash<QString, QObject *> names;
@@ -183,7 +188,13 @@ void TSyncForm::TranslateElements()
         };
         setWindowTitle(SyncText(sSynchronisation) + QStringLiteral(" (")
             + QStringLiteral("  1.102").trimmed() + QLatin1Char(')'));
-        SyncRibbonMenu->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
+        // Controls made later take the texts then.
+        FTranslatePending = !isContentMade();
+        if (FTranslatePending) {
+            RefreshNetworkDisplay();
+            return;
+        }
+        SyncRibbonMenu()->SetApplicationButtonText(SyncText(sLegendOptionsHelp));
         UpdateDocumentName();
         const bool lists = TAppContext::AppDataType == syncPellixData;
         setText(named("OptionsViewHint"),
@@ -193,9 +204,9 @@ void TSyncForm::TranslateElements()
         setText(named("OptionsLocalNote2"),
             SyncText(lists ? sOptJitLoadingHintLists : sOptJitLoadingHintBooks));
         const QString data = SyncText(lists ? sData : sBooks);
-        setText(barTools, data);
-        setText(bookTab, data);
-        bookPage->setWindowTitle(data);
+        setText(barTools(), data);
+        setText(bookTab(), data);
+        bookPage()->setWindowTitle(data);
         setText(named("sepSelAll"), TAppContext::SelectRootText);
         // The tree's status and selection columns.
         if (FTree)
@@ -203,14 +214,14 @@ void TSyncForm::TranslateElements()
         for (const TextRow &row : ControlTexts)
             setText(named(row.control), SyncText(row.key));
         if (!FStorages || !FStorages->CurrentOtherStorage())
-            setText(BtnSource, SyncText(sChooseOrAdd));
+            setText(BtnSource(), SyncText(sChooseOrAdd));
         for (const ScreenTipRow &row : ScreenTips) {
             if (auto *item = qobject_cast<RibbonItem *>(named(row.item)))
                 SetScreenTipTexts(item, SyncText(row.header), SyncText(row.description), QString());
         }
-        setText(btnTxts, SyncText(sTransferTexts));
+        setText(btnTxts(), SyncText(sTransferTexts));
         setText(named("btnTxtsDe"), SyncText(sGermanTexts));
-        setText(btnTxtsEn, SyncText(sEnglishTexts));
+        setText(btnTxtsEn(), SyncText(sEnglishTexts));
         setText(named("LegendStatusCaption"), SyncText(sStatusInfo));
         setText(named("LegendIconsCaption"), SyncText(sSymbols));
         setText(named("LegendServerCaption"), SyncText(sServerUsage));
@@ -236,7 +247,8 @@ void TSyncForm::TranslateElements()
             sortBox->setItemText(i, sorts[i]);
         setText(named("AutoSortCaption"),
             AutoSortCaption(SyncText(sOptSortReports), english, TAppContext::YearVersion));
-        RefreshNetworkDisplay();
+        if (RefreshNetwork)
+            RefreshNetworkDisplay();
     } catch (const std::exception &ex) {
         LogException(syncLogErrors, QStringLiteral("TSyncForm.TranslateElements"), ex);
     } catch (...) {

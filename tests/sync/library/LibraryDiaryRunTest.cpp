@@ -111,8 +111,8 @@ protected:
             if (timer.elapsed() > 60000) {
                 // What the window shows, why a side did not load.
                 QStringList shown;
-                for (int i = 0; i < form->SyncProgressTree->topLevelItemCount(); ++i)
-                    shown << form->SyncProgressTree->topLevelItem(i)->text(0);
+                for (int i = 0; i < form->SyncProgressTree()->topLevelItemCount(); ++i)
+                    shown << form->SyncProgressTree()->topLevelItem(i)->text(0);
                 TSyncStorage *local = form->Storages().CurrentLocalStorage();
                 TSyncStorage *other = form->Storages().CurrentOtherStorage();
                 ADD_FAILURE() << "step " << step << ", load states "
@@ -143,11 +143,11 @@ protected:
                 step = 2;
                 return;
             case 2:
-                if (form->ButtonSync->text() != QStringLiteral("OK"))
+                if (form->ButtonSync()->text() != QStringLiteral("OK"))
                     return;
-                for (int i = 0; i < form->SyncProgressTree->topLevelItemCount(); ++i)
-                    report << form->SyncProgressTree->topLevelItem(i)->text(0);
-                form->ButtonSync->click();
+                for (int i = 0; i < form->SyncProgressTree()->topLevelItemCount(); ++i)
+                    report << form->SyncProgressTree()->topLevelItem(i)->text(0);
+                form->ButtonSync()->click();
                 poll.stop();
                 step = 3;
                 form->WinCloseClick();

@@ -165,7 +165,7 @@ TEST_F(LibrarySyncFormTest, AppDroppingWhileItsDataLoadsLeavesTheFirstSteps)
     EXPECT_EQ(seen.devices, 0);
     EXPECT_EQ(seen.content, vcHelp);
     EXPECT_EQ(
-        SyncForm()->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
+        SyncForm()->BtnSource()->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
     EXPECT_GT(seen.sides.value(QStringLiteral("local")), 0);
     EXPECT_EQ(seen.sides.value(QStringLiteral("both")), 0);
     EXPECT_EQ(seen.topBoth, 0);
@@ -186,7 +186,7 @@ TEST_F(LibrarySyncFormTest, PortMovesTheListenerAndIsRetriedWhileHeld)
     EXPECT_EQ(form->editPort()->text(), handler->TCPPort());
     EXPECT_FALSE(form->btnApplyPort()->isEnabled());
     const auto caption = [form] {
-        return form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"))->text();
+        return form->IPPortDisplay()->findChild<QLabel *>(QStringLiteral("IPPortCaption"))->text();
     };
 
     form->editPort()->setValue(18391);
@@ -290,12 +290,13 @@ TEST_F(LibrarySyncFormTest, SeveralAddressesOfferTheOthers)
     form->show();
     ASSERT_TRUE(librarytest::ServeMainUntil([form] { return form->isVisible(); }));
     form->RefreshNetworkDisplay();
-    EXPECT_FALSE(form->IPPortWarn->isHidden());
-    EXPECT_TRUE(form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"))
+    EXPECT_FALSE(form->IPPortWarn()->isHidden());
+    EXPECT_TRUE(form->IPPortDisplay()
+                    ->findChild<QLabel *>(QStringLiteral("IPPortCaption"))
                     ->text()
                     .startsWith(QStringLiteral("IP: 10.0.0.5   |   Port: ")));
     dialogs->ClearCalls();
-    form->IPPortWarn->click();
+    form->IPPortWarn()->click();
     const QList<platform::dialogs::TDialogCall> calls = dialogs->Calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].text,
@@ -304,7 +305,7 @@ TEST_F(LibrarySyncFormTest, SeveralAddressesOfferTheOthers)
     EXPECT_EQ(calls[0].caption, form->windowTitle());
     SetLocalAddressProvider([] { return QStringList { QStringLiteral("10.0.0.5") }; });
     form->RefreshNetworkDisplay();
-    EXPECT_TRUE(form->IPPortWarn->isHidden());
+    EXPECT_TRUE(form->IPPortWarn()->isHidden());
     SetLocalAddressProvider(nullptr);
     ASSERT_TRUE(
         librarytest::ServeMainUntil([form] { return !form->Storages().IsLoadingStorage(); }));

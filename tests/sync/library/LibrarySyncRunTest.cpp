@@ -140,20 +140,20 @@ protected:
                 }
                 [[fallthrough]];
             case 3:
-                if (form->ButtonSync->text() != QStringLiteral("OK"))
+                if (form->ButtonSync()->text() != QStringLiteral("OK"))
                     return;
                 // An app that dropped is taken off the sources once its connection's end
                 // reaches the window, which may come after the run's end.
                 if (form->Storages().CurrentOtherStorage()
-                    && form->SyncProgressTree
+                    && form->SyncProgressTree()
                             ->findItems(QStringLiteral("unterbrochen"),
                                 Qt::MatchContains | Qt::MatchRecursive)
                             .size()
                         > 0)
                     return;
-                for (int i = 0; i < form->SyncProgressTree->topLevelItemCount(); ++i)
-                    seen.report << form->SyncProgressTree->topLevelItem(i)->text(0);
-                form->ButtonSync->click();
+                for (int i = 0; i < form->SyncProgressTree()->topLevelItemCount(); ++i)
+                    seen.report << form->SyncProgressTree()->topLevelItem(i)->text(0);
+                form->ButtonSync()->click();
                 seen.firstSteps = form->VisibleContent() == vcHelp;
                 poll.stop();
                 step = 4;

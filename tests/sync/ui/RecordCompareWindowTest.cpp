@@ -245,13 +245,13 @@ TEST_F(RecordCompareWindow, TheComparePageShowsTheRowAndSavesTheChoiceToBothData
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(form->MainPages->currentWidget(), form->compPage);
-    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
-    EXPECT_TRUE(form->LabelCompReadonly->isHidden());
-    EXPECT_TRUE(form->ButtonCompSve->isEnabled());
-    EXPECT_TRUE(form->ButtonComp->isEnabled());
-    EXPECT_TRUE(form->CompareView->isEnabled());
-    TCompareView &view = *form->CompareView;
+    EXPECT_EQ(form->MainPages()->currentWidget(), form->compPage());
+    EXPECT_EQ(form->PanelCompHeader()->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
+    EXPECT_TRUE(form->LabelCompReadonly()->isHidden());
+    EXPECT_TRUE(form->ButtonCompSve()->isEnabled());
+    EXPECT_TRUE(form->ButtonComp()->isEnabled());
+    EXPECT_TRUE(form->CompareView()->isEnabled());
+    TCompareView &view = *form->CompareView();
     // The app's edit is the later one.
     EXPECT_EQ(view.SelectedSides(), compAllOther);
 
@@ -268,11 +268,11 @@ TEST_F(RecordCompareWindow, TheComparePageShowsTheRowAndSavesTheChoiceToBothData
     EXPECT_EQ(view.SelectedSides(), compMixed);
     form->grab().save(shot(QStringLiteral("window-de")));
 
-    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     EXPECT_EQ(messages(), QStringList());
     EXPECT_NE(form->VisibleContent(), vcComp);
-    EXPECT_FALSE(form->ButtonCompSve->isEnabled());
+    EXPECT_FALSE(form->ButtonCompSve()->isEnabled());
     EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
     EXPECT_FALSE(IsTreeLocked(false));
     EXPECT_EQ(hostAuthor(), QStringLiteral("Wagner"));
@@ -286,22 +286,23 @@ TEST_F(RecordCompareWindow, TheComparePageShowsTheRowAndSavesTheChoiceToBothData
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(form->ButtonCompSve->text(), QStringLiteral("Save"));
-    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Compare: Creator & Acquisition Period"));
-    EXPECT_EQ(form->CompareView->GetLine(AuthorLine)->Caption(), QStringLiteral("Author"));
-    EXPECT_EQ(form->CompareView->LocalLabel()->text(), QStringLiteral("local record"));
+    EXPECT_EQ(form->ButtonCompSve()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(
+        form->PanelCompHeader()->text(), QStringLiteral("Compare: Creator & Acquisition Period"));
+    EXPECT_EQ(form->CompareView()->GetLine(AuthorLine)->Caption(), QStringLiteral("Author"));
+    EXPECT_EQ(form->CompareView()->LocalLabel()->text(), QStringLiteral("local record"));
     form->grab().save(shot(QStringLiteral("window-en")));
     // The author's memo editor, opened by its ellipsis button and cancelled.
     const QList<QToolButton *> ellipsis
-        = form->CompareView->GetLine(AuthorLine)->LocalEdit()->findChildren<QToolButton *>();
+        = form->CompareView()->GetLine(AuthorLine)->LocalEdit()->findChildren<QToolButton *>();
     ASSERT_FALSE(ellipsis.isEmpty());
     QTest::mouseClick(ellipsis.first(), Qt::LeftButton);
-    ASSERT_TRUE(form->CompareView->IsMemoOpen());
+    ASSERT_TRUE(form->CompareView()->IsMemoOpen());
     form->grab().save(shot(QStringLiteral("window-memo-en")));
-    QTest::mouseClick(form->CompareView->MemoAbrButton(), Qt::LeftButton);
-    EXPECT_FALSE(form->CompareView->IsMemoOpen());
+    QTest::mouseClick(form->CompareView()->MemoAbrButton(), Qt::LeftButton);
+    EXPECT_FALSE(form->CompareView()->IsMemoOpen());
     const QStringList before = c.appRows(QStringLiteral("SELECT * FROM [berichte]"));
-    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonComp(), Qt::LeftButton);
     EXPECT_NE(form->VisibleContent(), vcComp);
     EXPECT_EQ(form->RecordCompare()->CompareRow(), nullptr);
     EXPECT_EQ(c.appRows(QStringLiteral("SELECT * FROM [berichte]")), before);
@@ -338,8 +339,8 @@ TEST_F(RecordCompareWindow, ADeviceUnpluggedWhileTheChoiceIsSavedIsClearedAfterT
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    form->CompareView->ToggleAll(compAllLocal);
-    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    form->CompareView()->ToggleAll(compAllLocal);
+    QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
     ASSERT_TRUE(form->RecordCompare()->IsBusy());
     droid->Unplug(device);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -383,11 +384,11 @@ TEST_F(RecordCompareWindow, ADeviceUnpluggedInsideTheSavesUploadShowsTheFailureA
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    form->CompareView->GetLine(FromLine)->SetTogglePosition(0);
-    ASSERT_EQ(form->CompareView->SelectedSides(), compMixed);
+    form->CompareView()->GetLine(FromLine)->SetTogglePosition(0);
+    ASSERT_EQ(form->CompareView()->SelectedSides(), compMixed);
     const QByteArray app = bytesOf(c.dbs.AppPath());
     gate->armed = TFileGate::Put;
-    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return gate->entered.load(); }, 20000));
     droid->Unplug(device);
     gate->gone = true;
@@ -422,7 +423,7 @@ TEST_F(RecordCompareWindow, AReloadWhileACompareWorkerRunsIsRefusedWithABeep)
     ASSERT_EQ(form->VisibleContent(), vcComp);
     EXPECT_EQ(form->RecordCompare()->CompareRow(), row);
 
-    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonComp(), Qt::LeftButton);
     form->btnUpdOtherClick();
     EXPECT_EQ(dialogs->BeepCount(), beeps + 2);
     EXPECT_TRUE(form->Storages().IsLoadingStorage());
@@ -443,9 +444,9 @@ TEST_F(RecordCompareWindow, AWindowClosedWhileACompareWorkerRunsClosesOnceItEnds
             compareTimeRow();
             ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
             ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-            form->CompareView->ToggleAll(compAllLocal);
+            form->CompareView()->ToggleAll(compAllLocal);
             gate->armed = TFileGate::Put;
-            QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+            QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
         } else {
             gate->armed = TFileGate::Info;
             compareTimeRow();
@@ -479,8 +480,8 @@ TEST_F(RecordCompareWindow, TheWindowFreedWhileACompareLoadsOrSavesWaitsForItsWo
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    form->CompareView->ToggleAll(compAllLocal);
-    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    form->CompareView()->ToggleAll(compAllLocal);
+    QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
     ASSERT_TRUE(form->RecordCompare()->IsBusy());
     form.reset();
     EXPECT_TRUE(WaitForAsyncTasks(5000));
@@ -530,7 +531,7 @@ protected:
     }
     QString shown(int Line, bool Other) const
     {
-        TCompareLine *line = form->CompareView->GetLine(Line);
+        TCompareLine *line = form->CompareView()->GetLine(Line);
         auto *edit = qobject_cast<QLineEdit *>(Other ? line->OtherEdit() : line->LocalEdit());
         return edit ? edit->text() : QStringLiteral("<no text edit>");
     }
@@ -547,12 +548,13 @@ TEST_P(RecordCompareFile, TheFileIsShownReadOnlyAndOnlyTheHostIsWritten)
     compareTimeRow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
-    TCompareView &view = *form->CompareView;
-    EXPECT_EQ(form->PanelCompHeader->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
+    TCompareView &view = *form->CompareView();
+    EXPECT_EQ(form->PanelCompHeader()->text(), QStringLiteral("Vergleichen: Erfasser & Zeitraum"));
     // The note that only the local record is saved.
-    EXPECT_FALSE(form->LabelCompReadonly->isHidden());
-    EXPECT_TRUE(form->LabelCompReadonly->text().startsWith(QStringLiteral("Die externe Datenquelle kann nicht")))
-        << form->LabelCompReadonly->text().toStdString();
+    EXPECT_FALSE(form->LabelCompReadonly()->isHidden());
+    EXPECT_TRUE(form->LabelCompReadonly()->text().startsWith(
+        QStringLiteral("Die externe Datenquelle kann nicht")))
+        << form->LabelCompReadonly()->text().toStdString();
     EXPECT_EQ(shown(AuthorLine, false), QStringLiteral("Schulze"));
     EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Wagner"));
     EXPECT_NE(view.LocalEditLabel()->text(), view.OtherEditLabel()->text());
@@ -571,7 +573,7 @@ TEST_P(RecordCompareFile, TheFileIsShownReadOnlyAndOnlyTheHostIsWritten)
     TSyncTreeData *row = timeRow();
     ASSERT_EQ(int(row->ItmStatus()), int(syncItmStat_ChangedOther));
     const QStringList host = c.dbs.MainRows(QStringLiteral("SELECT * FROM [Baubericht]"));
-    QTest::mouseClick(form->ButtonCompSve, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonCompSve(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return idle(); }, 20000));
     const int afterSave = int(row->ItmStatus());
     EXPECT_EQ(messages(), QStringList());
@@ -604,7 +606,7 @@ TEST_P(RecordCompareFile, TheFileIsShownReadOnlyAndOnlyTheHostIsWritten)
     ASSERT_EQ(form->VisibleContent(), vcComp) << messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(shown(AuthorLine, true), QStringLiteral("Wagner"));
     EXPECT_EQ(shown(AuthorLine, false), choice == compAllLocal ? QStringLiteral("Schulze") : QStringLiteral("Wagner"));
-    QTest::mouseClick(form->ButtonComp, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonComp(), Qt::LeftButton);
     EXPECT_EQ(bytesOf(filePath), fileBytes);
 }
 

@@ -318,8 +318,8 @@ TEST_F(UsbWindow, AppleBothWaysAndTheDriveWithoutHint)
     // Both are offered as devices in the window's source menu.
     form->PopupSourcePopup();
     QStringList offered;
-    for (int i = 0; i < form->LstDevices->Count(); ++i)
-        offered << form->LstDevices->Text(i);
+    for (int i = 0; i < form->LstDevices()->Count(); ++i)
+        offered << form->LstDevices()->Text(i);
     offered.sort();
     EXPECT_EQ(offered, (QStringList { drive->DisplayName(), QStringLiteral("iPad Baustelle") }));
 
@@ -451,10 +451,10 @@ TEST_F(UsbWindow, DetachingDuringARunEndsItWithoutUpload)
     selectAll();
     form->btnStartSyncClick();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
     probe.Step = nullptr;
     EXPECT_TRUE(unplugged);
-    const std::string page = formrun::pageText(form->SyncProgressTree);
+    const std::string page = formrun::pageText(form->SyncProgressTree());
     EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
         << page;
     EXPECT_TRUE(phone->find(droidFiles, QStringLiteral("SynData.db3")).isEmpty());
@@ -539,9 +539,9 @@ TEST_F(UsbWindow, APicturePathOutsideTheAppFolderFailsThatPicture)
     selectAll();
     form->btnStartSyncClick();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
-    const std::string page = formrun::pageText(form->SyncProgressTree);
-    EXPECT_NE(formrun::lastLine(form->SyncProgressTree), SyncText(sSyncFinished)) << page;
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
+    const std::string page = formrun::pageText(form->SyncProgressTree());
+    EXPECT_NE(formrun::lastLine(form->SyncProgressTree()), SyncText(sSyncFinished)) << page;
     EXPECT_EQ(data.HostRows(QStringLiteral("SELECT [UniqueID] FROM [Images] WHERE [UniqueID] = ?1"),
                   { changes.appPicture }),
         QStringList()) << page;
@@ -574,15 +574,15 @@ protected:
         selectAll();
         form->btnStartSyncClick();
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+            [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
         probe.Step = nullptr;
         EXPECT_TRUE(happened);
-        const std::string page = formrun::pageText(form->SyncProgressTree);
+        const std::string page = formrun::pageText(form->SyncProgressTree());
         EXPECT_NE(page.find(SyncText(sErrDeviceConnectionLost).toStdString()), std::string::npos)
             << page;
         EXPECT_FALSE(documents.Exists(QStringLiteral("/Documents/SynData.db3")));
         EXPECT_EQ(documents.FileData(QStringLiteral("/Documents/AppData.db3")), database);
-        QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+        QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
         const auto appleStorages = [this] {
             int n = 0;
             for (const auto &storage : *form->Storages().StorageList(1))

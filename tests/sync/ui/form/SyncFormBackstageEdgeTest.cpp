@@ -112,7 +112,7 @@ public:
     }
     QString addressLine() const
     {
-        auto *caption = Form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+        auto *caption = Form->IPPortDisplay()->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
         return caption ? caption->text() : QString();
     }
 
@@ -135,7 +135,7 @@ const BackstageCase Cases[] = {
     { "SourceButtonKeepsItsWidthAtTheWindowsOwnSize",
         [](FormBackstageEdgeTest &t) {
             t.ShowAndLoad();
-            QWidget *button = t.Form->SyncRibbonMenu->ItemWidget(t.Form->BtnSource);
+            QWidget *button = t.Form->SyncRibbonMenu()->ItemWidget(t.Form->BtnSource());
             ASSERT_TRUE(button);
             for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
                 SCOPED_TRACE(language);
@@ -151,13 +151,13 @@ const BackstageCase Cases[] = {
                     EXPECT_LE(metrics.horizontalAdvance(line), button->contentsRect().width())
                         << line.toStdString();
                 // Groups beyond the window's edge are reached by the tab's arrow.
-                QWidget *tab = t.Form->bookTab;
+                QWidget *tab = t.Form->bookTab();
                 auto *right = tab->findChild<QToolButton *>(QStringLiteral("RibbonTabScrollRight"));
                 ASSERT_TRUE(right);
                 EXPECT_EQ(right->isVisible(), tab->minimumSizeHint().width() > tab->width())
                     << tab->minimumSizeHint().width() << " " << right->geometry().x();
                 for (platform::widgets::RibbonGroup *group :
-                    { t.Form->barSources, t.Form->barTools, t.Form->oolBarsBar2 })
+                    { t.Form->barSources(), t.Form->barTools(), t.Form->oolBarsBar2() })
                     EXPECT_GE(group->width(), group->minimumSizeHint().width())
                         << group->objectName().toStdString();
                 t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
@@ -174,7 +174,7 @@ const BackstageCase Cases[] = {
             auto *scroll = t.Form->findChild<QScrollArea *>(QStringLiteral("OptionsScrollBox"));
             ASSERT_TRUE(scroll);
             t.Form->SyncRibbonPanel()->SetActiveTab(t.Form->TabOptions());
-            t.Form->SyncRibbonMenu->ShowBackstage(true);
+            t.Form->SyncRibbonMenu()->ShowBackstage(true);
             for (int language : { SyncLanguageGerman, SyncLanguageEnglish }) {
                 SCOPED_TRACE(language);
                 SetLanguage(language);
@@ -201,7 +201,7 @@ const BackstageCase Cases[] = {
                                                       : QStringLiteral("/options-en.png")));
             }
             SetLanguage(SyncLanguageGerman);
-            t.Form->SyncRibbonMenu->ShowBackstage(false);
+            t.Form->SyncRibbonMenu()->ShowBackstage(false);
         } },
     // Escape goes to the window, which closes on it; the open backstage view takes it first.
     { "EscapeLeavesTheBackstageAndKeepsTheWindow",
@@ -236,7 +236,7 @@ const BackstageCase Cases[] = {
                 t.openByButton();
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(data).center());
                 EXPECT_FALSE(t.Form->SyncRibbonPanel()->IsShowing());
-                EXPECT_EQ(t.Form->SyncRibbonMenu->ActiveTab(), t.Form->bookTab);
+                EXPECT_EQ(t.Form->SyncRibbonMenu()->ActiveTab(), t.Form->bookTab());
                 EXPECT_TRUE(t.Form->isVisible());
             }
         } },
@@ -300,12 +300,12 @@ const BackstageCase Cases[] = {
             EXPECT_FALSE(t.optionsOpen());
             t.gate.Open();
             ASSERT_TRUE(
-                ServeUntil([&t] { return t.Form->ButtonSync->text() == QStringLiteral("OK"); }));
+                ServeUntil([&t] { return t.Form->ButtonSync()->text() == QStringLiteral("OK"); }));
             // The run has ended but its page is still shown.
             ASSERT_EQ(t.Form->VisibleContent(), vcSync);
             EXPECT_FALSE(synchronisation::IsTreeLocked(false));
             EXPECT_FALSE(t.optionsOpen());
-            t.Form->ButtonSync->click();
+            t.Form->ButtonSync()->click();
             EXPECT_TRUE(t.optionsOpen());
         } },
     { "PortEditedBackToTheCurrentPortDisablesApplyAgain",
@@ -333,7 +333,7 @@ const BackstageCase Cases[] = {
                     == QStringLiteral("IP: 192.168.1.10   |   Port: ") + handler->TCPPort();
             })) << t.addressLine().toStdString();
             t.Form->RefreshNetworkDisplay();
-            EXPECT_TRUE(t.Form->IPPortWarn->isHidden());
+            EXPECT_TRUE(t.Form->IPPortWarn()->isHidden());
         } },
     { "OtherAddressesAreListedOnePerLineAfterAnEmptyLine",
         [](FormBackstageEdgeTest &t) {

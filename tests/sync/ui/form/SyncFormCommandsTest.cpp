@@ -307,14 +307,14 @@ TEST_F(FormCommandsTest, FindItemsListTheirKindOfRows)
             ASSERT_EQ(Dialogs->Calls().size(), 1);
             EXPECT_EQ(Dialogs->Calls()[0].text, c.nothing);
             EXPECT_EQ(Form->VisibleContent(), vcData);
-            EXPECT_EQ(Form->MainPages->currentWidget(), Form->bookPage);
+            EXPECT_EQ(Form->MainPages()->currentWidget(), Form->bookPage());
             continue;
         }
         EXPECT_TRUE(Dialogs->Calls().isEmpty());
         EXPECT_EQ(Form->VisibleContent(), vcFind);
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->findPage);
-        EXPECT_FALSE(Form->bookTab->TabVisible());
-        EXPECT_EQ(Form->SyncRibbonMenu->ActiveTab(), nullptr);
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->findPage());
+        EXPECT_FALSE(Form->bookTab()->TabVisible());
+        EXPECT_EQ(Form->SyncRibbonMenu()->ActiveTab(), nullptr);
         EXPECT_TRUE(Form->FindPage()->PanelFindHeader->text().startsWith(c.header))
             << Form->FindPage()->PanelFindHeader->text().toStdString();
         QStringList found;
@@ -439,8 +439,8 @@ TEST_F(FormCommandsTest, DeletionMarksAskBeforeTheRun)
     ASSERT_GE(Dialogs->Calls().size(), 1);
     EXPECT_EQ(Dialogs->Calls()[0].caption, QStringLiteral("Externe Daten löschen..."));
     EXPECT_EQ(Form->VisibleContent(), vcSync);
-    ASSERT_TRUE(ServeUntil([this] { return Form->ButtonSync->text() == QStringLiteral("OK"); }));
-    Form->ButtonSync->click();
+    ASSERT_TRUE(ServeUntil([this] { return Form->ButtonSync()->text() == QStringLiteral("OK"); }));
+    Form->ButtonSync()->click();
     EXPECT_TRUE(idle());
 }
 
@@ -456,7 +456,7 @@ TEST_F(FormCommandsTest, SimpleViewAndSortModeRefreshTheStatusUnderTheLock)
     QObject scope;
     const auto watch = [&] {
         QObject::connect(
-            Form->cxTreeList1->model(), &QAbstractItemModel::modelAboutToBeReset, &scope, [&] {
+            Form->cxTreeList1()->model(), &QAbstractItemModel::modelAboutToBeReset, &scope, [&] {
                 ++resets;
                 EXPECT_TRUE(synchronisation::IsTreeLocked(false));
             });

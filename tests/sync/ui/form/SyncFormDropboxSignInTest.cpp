@@ -69,7 +69,7 @@ TEST_F(FormTest, AddingADropboxAccountListsItsStorageChosen)
     } back { oldSettings, oldType };
 
     ShowAndLoad();
-    ASSERT_TRUE(Form->BtnAddDropbox->Visible());
+    ASSERT_TRUE(Form->BtnAddDropbox()->Visible());
     TSyncHandler *handler = SyncHandler();
     ASSERT_TRUE(handler);
     auto database = db::TDatabaseHandler::FromFile(
@@ -113,7 +113,7 @@ TEST_F(FormTest, AddingADropboxAccountListsItsStorageChosen)
             signIn->done(QDialog::Rejected);
     });
     driver.start();
-    emit Form->BtnAddDropbox->Click(Form->BtnAddDropbox);
+    emit Form->BtnAddDropbox()->Click(Form->BtnAddDropbox());
     driver.stop();
     ASSERT_EQ(stage, 2);
     ASSERT_TRUE(browser.valid());

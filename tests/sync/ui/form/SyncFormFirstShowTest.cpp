@@ -92,9 +92,9 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
     auto host = db::TDatabaseHandler::FromFile(db::dftSqlite, FDir.filePath("Data.db3"));
     handler->Initialise(host.get(), syncAppPellix, 2015.0f, 2022);
     ASSERT_TRUE(
-        ServeUntil([&] { return Form->dxBarStatic1->property("imageIndex").toInt() == 44; }));
-    EXPECT_EQ(Form->dxBarStatic1->ScreenTip().footer, SyncText(sReady));
-    EXPECT_TRUE(Form->dxBarStatic1->Icon().isNull());
+        ServeUntil([&] { return Form->dxBarStatic1()->property("imageIndex").toInt() == 44; }));
+    EXPECT_EQ(Form->dxBarStatic1()->ScreenTip().footer, SyncText(sReady));
+    EXPECT_TRUE(Form->dxBarStatic1()->Icon().isNull());
 
     ShowAndLoad();
     EXPECT_EQ(lines(*icons), english);
@@ -107,9 +107,9 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
         EXPECT_EQ(painted(picture(icons->item(i)->icon())), drawn[i]) << i;
         keys << icons->item(i)->icon().cacheKey();
     }
-    EXPECT_EQ(mark(Form->dxBarStatic1->Icon()), TMark::GreenTick);
-    EXPECT_FALSE(Form->WinClose->Icon().isNull());
-    EXPECT_FALSE(Form->ActivityIndicator1->pixmap().isNull());
+    EXPECT_EQ(mark(Form->dxBarStatic1()->Icon()), TMark::GreenTick);
+    EXPECT_FALSE(Form->WinClose()->Icon().isNull());
+    EXPECT_FALSE(Form->ActivityIndicator1()->pixmap().isNull());
 
     // The legend as the user opens it.
     Form->SyncRibbonPanel()->SetActiveTab(Form->TabLegend());
@@ -126,10 +126,10 @@ TEST_F(FormTest, HiddenLanguageAndNetworkStateShowAtTheFirstShow)
         EXPECT_EQ(icons->item(i)->icon().cacheKey(), keys[i]) << i;
 
     Form->OnHandlerStateChanged(1, false);
-    EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 43);
-    EXPECT_EQ(mark(Form->dxBarStatic1->Icon()), TMark::RedCross);
+    EXPECT_EQ(Form->dxBarStatic1()->property("imageIndex").toInt(), 43);
+    EXPECT_EQ(mark(Form->dxBarStatic1()->Icon()), TMark::RedCross);
     Form->OnHandlerStateChanged(1, true);
-    EXPECT_EQ(mark(Form->dxBarStatic1->Icon()), TMark::GreenTick);
+    EXPECT_EQ(mark(Form->dxBarStatic1()->Icon()), TMark::GreenTick);
 }
 
 // The backstage view is made at the first show: a language chosen while the window was hidden
@@ -171,11 +171,11 @@ TEST_F(FormTest, BackstageMadeAtTheFirstShowHasTheLanguageAndTabOrderOfTheHidden
     QStringList chain;
     for (QWidget *w = Form->nextInFocusChain(); w != Form.get(); w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
-            chain << (Form->msgPage->isAncestorOf(w) ? QStringLiteral("msg")
+            chain << (Form->msgPage()->isAncestorOf(w) ? QStringLiteral("msg")
                     : Form->SyncRibbonPanel()->isAncestorOf(w) || w == Form->SyncRibbonPanel()
                     ? QStringLiteral("backstage")
-                    : Form->syncPage->isAncestorOf(w) ? QStringLiteral("run")
-                                                      : QString());
+                    : Form->syncPage()->isAncestorOf(w) ? QStringLiteral("run")
+                                                        : QString());
     chain.removeAll(QString());
     chain.removeDuplicates();
     EXPECT_EQ(chain,

@@ -74,7 +74,7 @@ TEST_F(FormTest, LanguageSwitchRefreshesTheAddressLine)
     auto host = db::TDatabaseHandler::FromFile(db::dftSqlite, FDir.filePath("Data.db3"));
     handler->Initialise(host.get(), syncAppPellix, 2015.0f, 2022);
     ASSERT_TRUE(ServeUntil([&] { return handler->IsListenToNetwork(); }));
-    auto *caption = Form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+    auto *caption = Form->IPPortDisplay()->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
     ASSERT_TRUE(caption);
     caption->setText(QStringLiteral("vorher"));
     SetLanguage(SyncLanguageEnglish);

@@ -63,7 +63,7 @@ TEST_F(FormTest, ReloadBindsTheRowsInTheWorkerWhileTheWindowKeepsServing)
         if (entered) {
             // The rows change under the lock with the view detached; the window serves on.
             EXPECT_TRUE(IsTreeLocked(false));
-            EXPECT_EQ(Form->cxTreeList1->model()->rowCount(), 0);
+            EXPECT_EQ(Form->cxTreeList1()->model()->rowCount(), 0);
             bool served = false;
             QTimer::singleShot(0, Form.get(), [&served] { served = true; });
             EXPECT_TRUE(ServeUntil([&served] { return served; }));

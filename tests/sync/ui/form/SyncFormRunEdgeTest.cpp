@@ -167,8 +167,8 @@ public:
     bool runEnded() const
     {
         return ServeUntil([this] {
-            return Form->ButtonSync->text() == QStringLiteral("OK")
-                && Form->ButtonSync->isEnabled();
+            return Form->ButtonSync()->text() == QStringLiteral("OK")
+                && Form->ButtonSync()->isEnabled();
         });
     }
 
@@ -220,16 +220,16 @@ const EdgeCase Cases[] = {
             t.Form->btnStartSyncClick();
             ASSERT_EQ(t.Form->VisibleContent(), vcSync);
             ASSERT_TRUE(t.gate.WaitUntilEntered());
-            EXPECT_EQ(t.Form->ButtonSync->text(), QStringLiteral("Abbrechen"));
-            EXPECT_TRUE(t.Form->ButtonSync->isEnabled());
-            t.Form->ButtonSync->click();
-            EXPECT_FALSE(t.Form->ButtonSync->isEnabled());
-            EXPECT_EQ(t.Form->ButtonSync->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(t.Form->ButtonSync()->text(), QStringLiteral("Abbrechen"));
+            EXPECT_TRUE(t.Form->ButtonSync()->isEnabled());
+            t.Form->ButtonSync()->click();
+            EXPECT_FALSE(t.Form->ButtonSync()->isEnabled());
+            EXPECT_EQ(t.Form->ButtonSync()->text(), QStringLiteral("Abbrechen"));
             QCoreApplication::processEvents();
-            EXPECT_FALSE(t.Form->ButtonSync->isEnabled());
+            EXPECT_FALSE(t.Form->ButtonSync()->isEnabled());
             t.gate.Open();
             ASSERT_TRUE(t.runEnded());
-            t.Form->ButtonSync->click();
+            t.Form->ButtonSync()->click();
             EXPECT_EQ(t.Form->VisibleContent(), vcData);
             EXPECT_FALSE(synchronisation::IsTreeLocked(false));
         } },
@@ -241,17 +241,17 @@ const EdgeCase Cases[] = {
             t.selectAll();
             t.Form->btnStartSyncClick();
             ASSERT_TRUE(t.gate.WaitUntilEntered());
-            t.Form->ButtonSync->click();
+            t.Form->ButtonSync()->click();
             t.gate.Open();
             ASSERT_TRUE(t.runEnded());
-            const QProgressBar *bar = t.Form->SyncProgressBar;
+            const QProgressBar *bar = t.Form->SyncProgressBar();
             EXPECT_EQ(bar->format(), SyncText(sSyncCancelled));
             EXPECT_FALSE(bar->format().contains(QStringLiteral("abgeschlossen")));
             EXPECT_LT(bar->value(), bar->maximum()) << "rows were left";
             EXPECT_EQ(bar->value(), t.Form->ProgressBar().Position);
             t.Form->grab().save(testsupport::artifactsDir(QStringLiteral("sync"))
                 + QStringLiteral("/form-run-cancelled.png"));
-            t.Form->ButtonSync->click();
+            t.Form->ButtonSync()->click();
             // The next run that completes says so again, with the bar full.
             other->Hook = nullptr;
             t.selectAll();
@@ -275,11 +275,11 @@ const EdgeCase Cases[] = {
             t.Droid->Unplug(phone);
             t.gate.Open();
             ASSERT_TRUE(t.runEnded());
-            t.Form->ButtonSync->click();
+            t.Form->ButtonSync()->click();
             ASSERT_TRUE(ServeUntil([&t] { return !t.Form->Storages().CurrentOtherStorage(); }));
             EXPECT_EQ(t.Form->VisibleContent(), vcHelp);
             EXPECT_TRUE(t.Form->ShowFirstStep());
-            EXPECT_EQ(t.Form->MainPages->currentWidget(), t.Form->helpPage);
+            EXPECT_EQ(t.Form->MainPages()->currentWidget(), t.Form->helpPage());
         } },
     // The menu cannot open there: its button is off.
     { "TopLevelRowOffersNoDeletion",
@@ -287,11 +287,11 @@ const EdgeCase Cases[] = {
             auto other = t.tablet();
             SetSelectedTreeData(t.row(QStringLiteral("Ordner"))->Node());
             t.Form->ToggleButtons();
-            EXPECT_FALSE(t.Form->btnDelete->Enabled());
+            EXPECT_FALSE(t.Form->btnDelete()->Enabled());
             // A row below offers itself.
             SetSelectedTreeData(t.row(QStringLiteral("Liste1"))->Node());
             t.Form->ToggleButtons();
-            EXPECT_TRUE(t.Form->btnDelete->Enabled());
+            EXPECT_TRUE(t.Form->btnDelete()->Enabled());
             t.Form->btnDeletePopup();
             EXPECT_TRUE(t.named("btnDelItm")->Visible());
         } },
@@ -301,12 +301,12 @@ const EdgeCase Cases[] = {
             ASSERT_TRUE(t.Form->Storages().IsOtherStorageReadOnly());
             SetSelectedTreeData(t.row(QStringLiteral("Ordner"))->Node());
             t.Form->ToggleButtons();
-            EXPECT_FALSE(t.Form->btnDelete->Enabled());
+            EXPECT_FALSE(t.Form->btnDelete()->Enabled());
             for (const char *name : { "Liste1", "Liste2" }) {
                 SetSelectedTreeData(t.row(QString::fromLatin1(name))->Node());
                 t.Form->ToggleButtons();
-                EXPECT_FALSE(t.Form->btnDelete->Enabled()) << name;
-                EXPECT_TRUE(t.Form->btnInfoToggle->Enabled()) << name;
+                EXPECT_FALSE(t.Form->btnDelete()->Enabled()) << name;
+                EXPECT_TRUE(t.Form->btnInfoToggle()->Enabled()) << name;
             }
         } },
     // The account's storage goes (and with it the external side) while its row still exists;

@@ -220,7 +220,7 @@ protected:
     {
         ASSERT_TRUE(Row && Row->Node());
         TSyncCompareTree *tree = form->CompareTree();
-        QTreeView *view = form->cxTreeList1;
+        QTreeView *view = form->cxTreeList1();
         QList<TSyncTreeNode *> chain;
         for (TSyncTreeNode *node = Row->Node()->Parent(); node && node != tree->RootNode();
              node = node->Parent())
@@ -297,26 +297,27 @@ protected:
     // back to the data tree. Shot: the name of the run page's picture at its end.
     void runToOK(const QString &Shot = QString())
     {
-        ASSERT_TRUE(form->btnStart->Enabled());
+        ASSERT_TRUE(form->btnStart()->Enabled());
         form->btnStartSyncClick();
         ASSERT_EQ(form->VisibleContent(), vcSync);
-        EXPECT_EQ(form->MainPages->currentWidget(), form->syncPage);
+        EXPECT_EQ(form->MainPages()->currentWidget(), form->syncPage());
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
-        EXPECT_TRUE(form->ButtonSync->isEnabled());
+            [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
+        EXPECT_TRUE(form->ButtonSync()->isEnabled());
         EXPECT_FALSE(form->IsInProcess());
         EXPECT_FALSE(IsTreeLocked(false));
-        EXPECT_GT(form->SyncProgressTree->topLevelItemCount(), 0);
-        EXPECT_GT(form->SyncProgressBar->value(), 0);
-        EXPECT_LE(form->SyncProgressBar->value(), form->SyncProgressBar->maximum());
-        EXPECT_EQ(form->SyncProgressBar->format(), SyncText(sSyncFinished));
-        EXPECT_EQ(lastLine(form->SyncProgressTree), SyncText(sSyncFinished)) << pageText(
-            form->SyncProgressTree) << "\n" << log->Entries().join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(form->SyncProgressTree()->topLevelItemCount(), 0);
+        EXPECT_GT(form->SyncProgressBar()->value(), 0);
+        EXPECT_LE(form->SyncProgressBar()->value(), form->SyncProgressBar()->maximum());
+        EXPECT_EQ(form->SyncProgressBar()->format(), SyncText(sSyncFinished));
+        EXPECT_EQ(lastLine(form->SyncProgressTree()), SyncText(sSyncFinished))
+            << pageText(form->SyncProgressTree()) << "\n"
+            << log->Entries().join(QLatin1Char('\n')).toStdString();
         if (!Shot.isEmpty())
             form->grab().save(shotPath(Shot));
-        QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+        QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
         EXPECT_EQ(form->VisibleContent(), vcData);
-        EXPECT_EQ(form->MainPages->currentWidget(), form->bookPage);
+        EXPECT_EQ(form->MainPages()->currentWidget(), form->bookPage());
     }
 
     // After the routes: both sides alike column by column and picture by picture, the turned
@@ -349,9 +350,9 @@ protected:
     {
         return QTest::qWaitFor(
             [this] {
-                const int value = form->SyncProgressBar->value();
-                return value > 0 && value < form->SyncProgressBar->maximum()
-                    && form->SyncProgressTree->topLevelItemCount() > 0;
+                const int value = form->SyncProgressBar()->value();
+                return value > 0 && value < form->SyncProgressBar()->maximum()
+                    && form->SyncProgressTree()->topLevelItemCount() > 0;
             },
             30000);
     }
@@ -361,10 +362,10 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                if (form->ButtonSync->text() != QStringLiteral("OK")
-                    && form->ButtonSync->isEnabled())
+                if (form->ButtonSync()->text() != QStringLiteral("OK")
+                    && form->ButtonSync()->isEnabled())
                     EnabledBeforeEnd = true;
-                return form->ButtonSync->text() == QStringLiteral("OK");
+                return form->ButtonSync()->text() == QStringLiteral("OK");
             },
             60000);
     }

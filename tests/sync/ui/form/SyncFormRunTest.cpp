@@ -64,7 +64,7 @@ TEST_F(FormRunTest, BackupFolderFromTheDataTreeToOK)
     };
     form->btnStartSyncClick();
     ASSERT_EQ(form->VisibleContent(), vcSync);
-    EXPECT_EQ(form->ButtonSync->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(form->ButtonSync()->text(), QStringLiteral("Abbrechen"));
     EXPECT_TRUE(form->IsInProcess());
     EXPECT_TRUE(TSyncForm::ShouldRefuseConnectionThreadSave());
     EXPECT_FALSE(form->close() && !form->isVisible());
@@ -73,18 +73,18 @@ TEST_F(FormRunTest, BackupFolderFromTheDataTreeToOK)
     form->grab().save(shotPath(QStringLiteral("during-de")));
     gate.Release();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
-    EXPECT_GT(form->SyncProgressBar->value(), 0);
-    EXPECT_LE(form->SyncProgressBar->value(), form->SyncProgressBar->maximum());
-    EXPECT_GT(form->SyncProgressTree->topLevelItemCount(), 0);
-    EXPECT_EQ(form->SyncProgressBar->format(), Completed);
-    EXPECT_EQ(lastLine(form->SyncProgressTree), Completed);
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
+    EXPECT_GT(form->SyncProgressBar()->value(), 0);
+    EXPECT_LE(form->SyncProgressBar()->value(), form->SyncProgressBar()->maximum());
+    EXPECT_GT(form->SyncProgressTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(form->SyncProgressBar()->format(), Completed);
+    EXPECT_EQ(lastLine(form->SyncProgressTree()), Completed);
     // Phones are refused until the run's thread has ended as well.
     EXPECT_TRUE(QTest::qWaitFor([] { return !TSyncForm::ShouldRefuseConnectionThreadSave(); }));
     form->grab().save(shotPath(QStringLiteral("after-de")));
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
     EXPECT_EQ(form->VisibleContent(), vcData);
-    EXPECT_EQ(form->MainPages->currentWidget(), form->bookPage);
+    EXPECT_EQ(form->MainPages()->currentWidget(), form->bookPage());
     checkBothAlike();
 }
 
@@ -115,21 +115,21 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
     // This run shows its page in English.
     SetLanguage(SyncLanguageEnglish);
     form->btnStartSyncClick();
-    ASSERT_TRUE(form->ButtonSync->isEnabled());
+    ASSERT_TRUE(form->ButtonSync()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.Held(); }, 60000));
     ASSERT_TRUE(waitHalfway());
     form->grab().save(shotPath(QStringLiteral("during-en")));
     const int savedBefore = probe.Get(probe.Saved).size();
     EXPECT_GE(savedBefore, 1);
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
-    EXPECT_FALSE(form->ButtonSync->isEnabled());
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
+    EXPECT_FALSE(form->ButtonSync()->isEnabled());
     gate.Release();
     bool enabledBeforeEnd = false;
     ASSERT_TRUE(waitForOK(enabledBeforeEnd));
     EXPECT_FALSE(enabledBeforeEnd);
-    EXPECT_TRUE(form->ButtonSync->isEnabled());
-    EXPECT_EQ(lastLine(form->SyncProgressTree), SyncText(sSyncCancelled));
-    EXPECT_LT(form->SyncProgressBar->value(), form->SyncProgressBar->maximum())
+    EXPECT_TRUE(form->ButtonSync()->isEnabled());
+    EXPECT_EQ(lastLine(form->SyncProgressTree()), SyncText(sSyncCancelled));
+    EXPECT_LT(form->SyncProgressBar()->value(), form->SyncProgressBar()->maximum())
         << "the run stopped with rows left";
     // The rows after the held one stayed where they were: the host's picture and the app's
     // new fill.
@@ -141,7 +141,7 @@ TEST_F(FormRunTest, CancelledRunLosesNothingAndTheNextCompletes)
         QStringList { "0" });
     form->grab().save(shotPath(QStringLiteral("cancelled-en")));
     SetLanguage(SyncLanguageGerman);
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
     EXPECT_EQ(form->VisibleContent(), vcData);
     changes.CheckNothingLost(data);
     data.App().Close();
@@ -178,17 +178,17 @@ TEST_F(FormRunTest, DeviceUnpluggedWhileRowsMoveLosesNothingAndTheNextCompletes)
     form->btnStartSyncClick();
     ASSERT_EQ(form->VisibleContent(), vcSync);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
     EXPECT_TRUE(gone);
     EXPECT_GE(probe.Get(probe.Saved).size(), 1) << "rows moved before the device went";
-    EXPECT_TRUE(lastLine(form->SyncProgressTree).contains(SyncText(sSyncCancelledByError)))
-        << lastLine(form->SyncProgressTree).toStdString();
+    EXPECT_TRUE(lastLine(form->SyncProgressTree()).contains(SyncText(sSyncCancelledByError)))
+        << lastLine(form->SyncProgressTree()).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().CurrentOtherStorage(); }, 20000));
     EXPECT_TRUE(form->Storages().StorageList(1)->isEmpty());
     EXPECT_EQ(form->VisibleContent(), vcSync) << "the run's page stays until OK";
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
     EXPECT_EQ(form->VisibleContent(), vcHelp);
-    EXPECT_EQ(form->MainPages->currentWidget(), form->helpPage);
+    EXPECT_EQ(form->MainPages()->currentWidget(), form->helpPage());
     changes.CheckNothingLost(data);
     data.App().Close();
 
@@ -321,12 +321,12 @@ TEST_F(FormRunTest, DeviceUnpluggedDuringTheRunEndsOnTheFirstSteps)
     droid->Unplug(device);
     EXPECT_TRUE(form->Storages().StorageList(1)->isEmpty());
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Storages().CurrentOtherStorage(); }, 20000));
     EXPECT_EQ(form->VisibleContent(), vcSync) << "the run's page stays until OK";
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
     EXPECT_EQ(form->VisibleContent(), vcHelp);
-    EXPECT_EQ(form->MainPages->currentWidget(), form->helpPage);
+    EXPECT_EQ(form->MainPages()->currentWidget(), form->helpPage());
     changes.CheckNothingLost(data);
     data.App().Close();
 }

@@ -85,27 +85,27 @@ TEST_F(FormTest, CommandsByExternalKind)
 
         SetSelectedTreeData(nullptr);
         Form->ToggleButtons();
-        EXPECT_TRUE(Form->btnStart->Enabled());
-        EXPECT_TRUE(Form->btnSelect->Enabled());
-        EXPECT_FALSE(Form->btnInfoToggle->Enabled()) << "no row";
-        EXPECT_FALSE(Form->btnDelete->Enabled()) << "no row";
-        EXPECT_FALSE(Form->btnCompare->Enabled()) << "no row";
+        EXPECT_TRUE(Form->btnStart()->Enabled());
+        EXPECT_TRUE(Form->btnSelect()->Enabled());
+        EXPECT_FALSE(Form->btnInfoToggle()->Enabled()) << "no row";
+        EXPECT_FALSE(Form->btnDelete()->Enabled()) << "no row";
+        EXPECT_FALSE(Form->btnCompare()->Enabled()) << "no row";
 
         TSyncTreeData *folder = Form->Storages().CurrentTreeRoot()->Items(0);
         ASSERT_TRUE(folder && folder->Node() && folder->ItemCount() > 0);
         ASSERT_EQ(folder->Node()->Level(), 0);
         SetSelectedTreeData(folder->Node());
         Form->ToggleButtons();
-        EXPECT_FALSE(Form->btnInfoToggle->Enabled()) << "top-level row";
-        EXPECT_FALSE(Form->btnDelete->Enabled()) << "top-level row";
+        EXPECT_FALSE(Form->btnInfoToggle()->Enabled()) << "top-level row";
+        EXPECT_FALSE(Form->btnDelete()->Enabled()) << "top-level row";
 
         TSyncTreeData *entry = folder->Items(0);
         ASSERT_TRUE(entry->Node());
         SetSelectedTreeData(entry->Node());
         Form->ToggleButtons();
-        EXPECT_TRUE(Form->btnInfoToggle->Enabled());
-        EXPECT_EQ(Form->btnDelete->Enabled(), !c.readOnly);
-        EXPECT_EQ(Form->btnCompare->Enabled(), entry->IsUseable() && entry->SupportsCompare());
+        EXPECT_TRUE(Form->btnInfoToggle()->Enabled());
+        EXPECT_EQ(Form->btnDelete()->Enabled(), !c.readOnly);
+        EXPECT_EQ(Form->btnCompare()->Enabled(), entry->IsUseable() && entry->SupportsCompare());
 
         Form->btnCfgPopup();
         EXPECT_EQ(named(*Form, "btnCloseFile")->Visible(), c.closeFile);
@@ -116,10 +116,10 @@ TEST_F(FormTest, CommandsByExternalKind)
         // The first steps switch every command off.
         Form->SetFirstSteps(true);
         Form->ToggleButtons();
-        EXPECT_FALSE(Form->btnStart->Enabled());
-        EXPECT_FALSE(Form->btnSelect->Enabled());
-        EXPECT_FALSE(Form->btnInfoToggle->Enabled());
-        EXPECT_FALSE(Form->btnDelete->Enabled());
+        EXPECT_FALSE(Form->btnStart()->Enabled());
+        EXPECT_FALSE(Form->btnSelect()->Enabled());
+        EXPECT_FALSE(Form->btnInfoToggle()->Enabled());
+        EXPECT_FALSE(Form->btnDelete()->Enabled());
         Form->SetFirstSteps(false);
         SetSelectedTreeData(nullptr);
     }
@@ -158,7 +158,7 @@ TEST_F(FormTest, RemovingADropboxAccountClearsTheSideThenDeletesTheAccount)
     }
     ASSERT_NO_FATAL_FAILURE(chooseIdle(*Form, cloud));
     ASSERT_EQ(Form->Storages().CurrentOtherStorage(), cloud);
-    EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral("konto"));
+    EXPECT_EQ(Form->BtnSource()->Caption(), QStringLiteral("konto"));
 
     Form->BeginTreeUpdate();
     Form->btnDBRemoveClick();
@@ -199,17 +199,17 @@ TEST_F(FormTest, NetworkItemShowsTheListenersState)
              Case { 1, false, 43, sNetworkNotReadyTip, sNotReady } }) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.which).arg(c.value).toStdString());
         Form->OnHandlerStateChanged(c.which, c.value);
-        EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), c.image);
-        const platform::widgets::RibbonScreenTip tip = Form->dxBarStatic1->ScreenTip();
+        EXPECT_EQ(Form->dxBarStatic1()->property("imageIndex").toInt(), c.image);
+        const platform::widgets::RibbonScreenTip tip = Form->dxBarStatic1()->ScreenTip();
         EXPECT_EQ(tip.header, SyncText(sNetworkSync));
         EXPECT_EQ(tip.description, DisplayText(SyncText(c.tip)));
         EXPECT_EQ(tip.footer, SyncText(c.footer));
     }
-    EXPECT_EQ(Form->dxBarStatic1->ScreenTip().footer, QStringLiteral("Nicht Bereit"));
+    EXPECT_EQ(Form->dxBarStatic1()->ScreenTip().footer, QStringLiteral("Nicht Bereit"));
     // A language switch gives the tip its English texts at the next refresh.
     SetLanguage(SyncLanguageEnglish);
     Form->RefreshNetworkDisplay();
-    EXPECT_EQ(Form->dxBarStatic1->ScreenTip().footer, SyncText(sNotReady));
+    EXPECT_EQ(Form->dxBarStatic1()->ScreenTip().footer, SyncText(sNotReady));
     EXPECT_NE(SyncText(sNotReady), QStringLiteral("Nicht Bereit"));
     SetLanguage(SyncLanguageGerman);
 }
@@ -275,7 +275,7 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
     MakeForm();
     TSyncHandler *handler = SyncHandler();
     ASSERT_TRUE(handler);
-    auto *caption = Form->IPPortDisplay->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
+    auto *caption = Form->IPPortDisplay()->findChild<QLabel *>(QStringLiteral("IPPortCaption"));
     ASSERT_TRUE(caption);
     caption->setText(QStringLiteral("vorher"));
     Form->RefreshNetworkDisplay();
@@ -290,11 +290,11 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
     ASSERT_TRUE(ServeUntil([&] {
         return caption->text() == QStringLiteral("IP: 10.0.0.5   |   Port: ") + handler->TCPPort();
     })) << caption->text().toStdString();
-    EXPECT_FALSE(Form->IPPortWarn->isHidden());
-    EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 44);
+    EXPECT_FALSE(Form->IPPortWarn()->isHidden());
+    EXPECT_EQ(Form->dxBarStatic1()->property("imageIndex").toInt(), 44);
     SetLocalAddressProvider([] { return QStringList { QStringLiteral("10.0.0.5") }; });
     Form->RefreshNetworkDisplay();
-    EXPECT_TRUE(Form->IPPortWarn->isHidden());
+    EXPECT_TRUE(Form->IPPortWarn()->isHidden());
 
     // Another socket holds the next port: the note, and the timer tries again.
     const int port = handler->TCPPort().toInt() + 1;
@@ -306,7 +306,7 @@ TEST_F(FormTest, AddressLineFollowsTheListener)
         return caption->text() == QStringLiteral("Verbindung nicht möglich (der Port ist belegt).");
     })) << caption->text().toStdString();
     EXPECT_TRUE(Form->ConnectTimer->isActive());
-    EXPECT_EQ(Form->dxBarStatic1->property("imageIndex").toInt(), 43);
+    EXPECT_EQ(Form->dxBarStatic1()->property("imageIndex").toInt(), 43);
     held.Free();
 
     // A port the listener cannot take at all is a network error, without a retry.

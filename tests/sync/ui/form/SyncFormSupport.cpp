@@ -344,14 +344,14 @@ void collectShown(const QTreeView *View, const QModelIndex &Parent, QStringList 
 QStringList FormTest::ShownRows() const
 {
     QStringList rows;
-    collectShown(Form->cxTreeList1, QModelIndex(), rows);
+    collectShown(Form->cxTreeList1(), QModelIndex(), rows);
     return rows;
 }
 
 QString FormTest::Message() const
 {
     // Shown with line breaks where the text has carriage returns.
-    return Form->Label4->text().replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return Form->Label4()->text().replace(QLatin1Char('\n'), QLatin1Char('\r'));
 }
 
 } // namespace synctest

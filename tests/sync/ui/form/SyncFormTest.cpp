@@ -79,6 +79,8 @@ QStringList entries(platform::widgets::RibbonListItem *List)
 TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
 {
     MakeForm();
+    // Looked up by name: made first.
+    Form->MakeControls();
     EXPECT_EQ(Form->objectName(), QStringLiteral("SyncForm"));
     EXPECT_EQ(Form->minimumSize(), QSize(720, 640));
     for (const char *name : { "bookPage", "helpPage", "msgPage", "findPage", "compPage", "syncPage",
@@ -86,10 +88,10 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
              "iTunesWarning", "PanelMsgOuter", "NativClientBox", "MsgBoxButton", "Panel15",
              "cxLabel11", "cxLabel19", "LoadingBar" })
         EXPECT_TRUE(Form->findChild<QWidget *>(QString::fromLatin1(name))) << name;
-    EXPECT_EQ(Form->PanelMsgOuter->size(), QSize(404, 304));
+    EXPECT_EQ(Form->PanelMsgOuter()->size(), QSize(404, 304));
     for (platform::widgets::RibbonItem *item :
-        std::initializer_list<platform::widgets::RibbonItem *> { Form->BtnAddDropbox,
-            Form->BtnSelectFile, Form->btnTxts, Form->btnCompare, Form->btnDelete })
+        std::initializer_list<platform::widgets::RibbonItem *> { Form->BtnAddDropbox(),
+            Form->BtnSelectFile(), Form->btnTxts(), Form->btnCompare(), Form->btnDelete() })
         EXPECT_FALSE(item->Visible()) << item->objectName().toStdString();
     for (const char *name : { "LabelHelpSyncFile", "LabelHelpDropbox", "cxLabel3" }) {
         QWidget *widget = Form->findChild<QWidget *>(QString::fromLatin1(name));
@@ -109,8 +111,8 @@ TEST_F(FormTest, CreationLaysOutTheWindowAndHidesWhatChecklistsDoNotUse)
     EXPECT_EQ(portLabel->text(), QStringLiteral("Port"));
     EXPECT_EQ(Form->editPort()->parentWidget(), portRow);
     EXPECT_EQ(Form->btnApplyPort()->parentWidget(), portRow);
-    EXPECT_TRUE(Form->btnStart->Visible());
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
+    EXPECT_TRUE(Form->btnStart()->Visible());
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->helpPage());
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
     EXPECT_TRUE(Form->ShowFirstStep());
 }
@@ -132,10 +134,10 @@ TEST_F(FormTest, FirstShowLoadsTheLocalSideAndShowsTheFirstSteps)
 {
     ShowAndLoad();
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
-    EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
-    EXPECT_FALSE(Form->btnCfg->Enabled());
-    EXPECT_FALSE(Form->btnStart->Enabled());
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->helpPage());
+    EXPECT_EQ(Form->BtnSource()->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
+    EXPECT_FALSE(Form->btnCfg()->Enabled());
+    EXPECT_FALSE(Form->btnStart()->Enabled());
     EXPECT_EQ(ShownRows(), LocalRows) << TreeRows().join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(Apple && Droid);
     EXPECT_EQ(Apple->Activations, 1);
@@ -217,7 +219,7 @@ TEST_F(FormTest, SwitchedOffSupportMakesNoHandlerAndWarnsOfTheStoreEdition)
     EXPECT_EQ(Apple, nullptr);
     EXPECT_EQ(Form->AppleUSBState(), sfDisabled);
     EXPECT_FALSE(Form->USBApple()->isChecked());
-    EXPECT_FALSE(Form->iTunesWarning->isHidden());
+    EXPECT_FALSE(Form->iTunesWarning()->isHidden());
 }
 
 TEST_F(FormTest, HandlerThatRaisesWhileMadeIsLoggedAndLeavesNoMarker)
@@ -227,7 +229,7 @@ TEST_F(FormTest, HandlerThatRaisesWhileMadeIsLoggedAndLeavesNoMarker)
     EXPECT_EQ(Form->AppleUSBState(), sfOK);
     EXPECT_EQ(Form->AppleHandler(), nullptr);
     EXPECT_FALSE(QFile::exists(marker(QStringLiteral("loadappleusb"))));
-    EXPECT_TRUE(Form->iTunesWarning->isHidden());
+    EXPECT_TRUE(Form->iTunesWarning()->isHidden());
     ASSERT_TRUE(Droid);
     EXPECT_TRUE(Droid->IsActive());
 }
@@ -292,10 +294,10 @@ TEST_F(FormTest, EveryLocalLoadProblemHasItsText)
         local->SetInit(c.state);
         Form->AutoShowView();
         EXPECT_EQ(Form->VisibleContent(), vcMsg);
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->msgPage);
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->msgPage());
         EXPECT_EQ(Message(), c.text);
-        EXPECT_EQ(Form->Label2->text(), QStringLiteral("Synchronisation nicht möglich"));
-        EXPECT_EQ(!Form->NativClientBox->isHidden(), c.link);
+        EXPECT_EQ(Form->Label2()->text(), QStringLiteral("Synchronisation nicht möglich"));
+        EXPECT_EQ(!Form->NativClientBox()->isHidden(), c.link);
     }
     EXPECT_TRUE(
         SyncText(sLoadDriverErrorLocal)
@@ -318,7 +320,7 @@ TEST_F(FormTest, EveryExternalLoadProblemHasItsText)
     Choose(other.get());
     ASSERT_EQ(Form->Storages().CurrentOtherStorage(), other.get());
     EXPECT_EQ(Form->VisibleContent(), vcData);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->bookPage);
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->bookPage());
     const QString unknown = QStringLiteral(
         "Beim Laden der externen Datenquelle\rist ein unbekannter Fehler aufgetreten.");
     struct Case
@@ -349,8 +351,8 @@ TEST_F(FormTest, EveryExternalLoadProblemHasItsText)
         Form->AutoShowView();
         EXPECT_EQ(Form->VisibleContent(), vcMsg);
         EXPECT_EQ(Message(), c.text);
-        EXPECT_TRUE(Form->NativClientBox->isHidden());
-        EXPECT_TRUE(Form->btnCfg->Enabled());
+        EXPECT_TRUE(Form->NativClientBox()->isHidden());
+        EXPECT_TRUE(Form->btnCfg()->Enabled());
     }
     EXPECT_TRUE(SyncText(sLoadITunesIncompatible)
                     .startsWith(QStringLiteral(
@@ -366,9 +368,9 @@ TEST_F(FormTest, EveryExternalLoadProblemHasItsText)
     other->SetInit(syncInitMissingDatabase);
     Form->AutoShowView();
     EXPECT_EQ(Message(), SyncText(sLoadDriverErrorLocal) + QStringLiteral("\r\r") + cases[2].text);
-    EXPECT_FALSE(Form->Label4->text().contains(QLatin1Char('\r')));
-    EXPECT_TRUE(Form->Label4->text().contains(QStringLiteral("\n\n")));
-    EXPECT_FALSE(Form->NativClientBox->isHidden());
+    EXPECT_FALSE(Form->Label4()->text().contains(QLatin1Char('\r')));
+    EXPECT_TRUE(Form->Label4()->text().contains(QStringLiteral("\n\n")));
+    EXPECT_FALSE(Form->NativClientBox()->isHidden());
 }
 
 TEST_F(FormTest, UnknownProblemOfAnAppleDeviceAsksToUnlockIt)
@@ -411,17 +413,17 @@ TEST_F(FormTest, MessagePageTitlesAndReturn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         c.show();
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->msgPage);
-        EXPECT_EQ(Form->Label2->text(), c.title);
-        EXPECT_EQ(Form->SyncRibbonMenu->isEnabled(), !c.blocking);
-        EXPECT_EQ(!Form->MsgBoxIcon->isHidden(), c.icon);
-        EXPECT_EQ(!Form->ActivityIndicator1->isHidden(), !c.icon);
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->msgPage());
+        EXPECT_EQ(Form->Label2()->text(), c.title);
+        EXPECT_EQ(Form->SyncRibbonMenu()->isEnabled(), !c.blocking);
+        EXPECT_EQ(!Form->MsgBoxIcon()->isHidden(), c.icon);
+        EXPECT_EQ(!Form->ActivityIndicator1()->isHidden(), !c.icon);
         // The data tab is active, so the page's own button stays hidden.
-        EXPECT_TRUE(Form->MsgBoxButton->isHidden());
+        EXPECT_TRUE(Form->MsgBoxButton()->isHidden());
         Form->HideDlg();
         EXPECT_EQ(Form->VisibleContent(), vcData);
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->bookPage);
-        EXPECT_TRUE(Form->SyncRibbonMenu->isEnabled());
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->bookPage());
+        EXPECT_TRUE(Form->SyncRibbonMenu()->isEnabled());
     }
 }
 
@@ -431,7 +433,7 @@ TEST_F(FormTest, WinCloseEndsTheModalShowWithOne)
     QTimer::singleShot(0, Form.get(), [this] {
         ServeUntil([this] { return !Form->Storages().IsLoadingStorage(); });
         auto *button
-            = qobject_cast<QAbstractButton *>(Form->SyncRibbonMenu->ItemWidget(Form->WinClose));
+            = qobject_cast<QAbstractButton *>(Form->SyncRibbonMenu()->ItemWidget(Form->WinClose()));
         ASSERT_TRUE(button);
         button->click();
     });
@@ -451,7 +453,7 @@ TEST_F(FormTest, CloseWhileLoadingWaitsForTheLoad)
     Form->close();
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Message(), QStringLiteral("Laufende Aufgaben werden beendet."));
-    EXPECT_FALSE(Form->SyncRibbonMenu->isEnabled());
+    EXPECT_FALSE(Form->SyncRibbonMenu()->isEnabled());
     gate.Open();
     ASSERT_TRUE(ServeUntil([this] { return !Form->isVisible(); }));
     EXPECT_EQ(Form->result(), 2);
@@ -523,26 +525,26 @@ TEST_F(FormTest, SourceMenuListsInNaturalOrderWithTheCurrentChecked)
 {
     ShowAndLoad();
     Form->PopupSourcePopup();
-    EXPECT_TRUE(Form->NteNoDevices->Visible());
-    EXPECT_EQ(Form->LstDevices->Count(), 0);
+    EXPECT_TRUE(Form->NteNoDevices()->Visible());
+    EXPECT_EQ(Form->LstDevices()->Count(), 0);
     AddOther(QStringLiteral("Gerät 10"), syncNetwork, Rows(1, QStringLiteral("A")));
     auto two = AddOther(QStringLiteral("Gerät 2"), syncUSBDroid, Rows(1, QStringLiteral("A")));
     AddOther(QStringLiteral("konto"), syncCloud, Rows(1, QStringLiteral("A")));
     AddOther(QStringLiteral("Backup"), syncBackup, Rows(1, QStringLiteral("A")));
     Choose(two.get());
     Form->PopupSourcePopup();
-    EXPECT_EQ(entries(Form->LstDevices),
+    EXPECT_EQ(entries(Form->LstDevices()),
         (QStringList { QStringLiteral("Gerät 2"), QStringLiteral("Gerät 10") }));
-    EXPECT_EQ(Form->LstDevices->ItemIndex(), 0);
-    EXPECT_EQ(entries(Form->LstClouds), QStringList { QStringLiteral("konto") });
-    EXPECT_EQ(Form->LstClouds->ItemIndex(), -1);
-    EXPECT_EQ(entries(Form->LstFiles), QStringList { QStringLiteral("Backup") });
-    EXPECT_FALSE(Form->NteNoDevices->Visible());
+    EXPECT_EQ(Form->LstDevices()->ItemIndex(), 0);
+    EXPECT_EQ(entries(Form->LstClouds()), QStringList { QStringLiteral("konto") });
+    EXPECT_EQ(Form->LstClouds()->ItemIndex(), -1);
+    EXPECT_EQ(entries(Form->LstFiles()), QStringList { QStringLiteral("Backup") });
+    EXPECT_FALSE(Form->NteNoDevices()->Visible());
     // Choosing an entry of the menu makes it the external side.
-    Form->LstDevices->UserSetItemIndex(1);
+    Form->LstDevices()->UserSetItemIndex(1);
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(Form->Storages().CurrentOtherStorage()->DisplayName(), QStringLiteral("Gerät 10"));
-    EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral("Gerät 10"));
+    EXPECT_EQ(Form->BtnSource()->Caption(), QStringLiteral("Gerät 10"));
 }
 
 TEST_F(FormTest, ChoosingTheCurrentSourceAgainDoesNotReload)
@@ -667,14 +669,14 @@ TEST_F(FormTest, DevicesComeAndGoFromBothHandlers)
     Droid->Plug(tablet, true);
     ASSERT_TRUE(ServeUntil([this] { return Form->Storages().StorageList(1)->size() == 2; }));
     Form->PopupSourcePopup();
-    EXPECT_EQ(entries(Form->LstDevices),
+    EXPECT_EQ(entries(Form->LstDevices()),
         (QStringList { QStringLiteral("Gerät AppData"), QStringLiteral("Gerät AppData") }));
     Droid->Unplug(tablet, true);
     ASSERT_TRUE(ServeUntil([this] { return Form->Storages().StorageList(1)->size() == 1; }));
     Apple->Unplug(phone);
     EXPECT_TRUE(Form->Storages().StorageList(1)->isEmpty());
     Form->PopupSourcePopup();
-    EXPECT_TRUE(Form->NteNoDevices->Visible());
+    EXPECT_TRUE(Form->NteNoDevices()->Visible());
 }
 
 TEST_F(FormTest, CurrentDeviceUnpluggedClearsTheExternalSide)
@@ -689,7 +691,7 @@ TEST_F(FormTest, CurrentDeviceUnpluggedClearsTheExternalSide)
     ASSERT_EQ(TreeRows().size(), 6);
     Apple->Unplug(phone);
     EXPECT_EQ(Form->Storages().CurrentOtherStorage(), nullptr);
-    EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
+    EXPECT_EQ(Form->BtnSource()->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
     EXPECT_EQ(ShownRows(), LocalRows) << TreeRows().join(QLatin1Char(' ')).toStdString();
     // The worker that loaded it lets go of it when its thread ends.
@@ -711,11 +713,11 @@ TEST_F(FormTest, DeviceUnpluggedDuringItsLoad)
     storage->FailAfterLoad = [&gate] { gate.Wait(); };
     Form->Storages().ApplyOtherStorage(storage);
     ASSERT_TRUE(gate.WaitUntilEntered());
-    EXPECT_EQ(Form->BtnSource->Caption(), storage->DisplayName());
+    EXPECT_EQ(Form->BtnSource()->Caption(), storage->DisplayName());
     Droid->Unplug(phone, true);
     ASSERT_TRUE(ServeUntil([this] { return Form->Storages().StorageList(1)->isEmpty(); }));
     EXPECT_FALSE(*gone);
-    EXPECT_EQ(Form->BtnSource->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
+    EXPECT_EQ(Form->BtnSource()->Caption(), QStringLiteral(" < bitte wählen oder hinzufügen >"));
     gate.Open();
     ASSERT_TRUE(WaitLoaded());
     ASSERT_TRUE(ServeUntil([&gone] { return gone->load(); }));
@@ -807,15 +809,15 @@ TEST_F(FormTest, PicturesInBothLanguages)
         SetLanguage(language);
         Form->Storages().ApplyOtherStorage(nullptr);
         QCoreApplication::processEvents();
-        ASSERT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
+        ASSERT_EQ(Form->MainPages()->currentWidget(), Form->helpPage());
         EXPECT_TRUE(Form->grab().save(
             dir + QStringLiteral("first-steps-") + suffix + QStringLiteral(".png")));
 
         Choose(tablet.get());
-        ASSERT_EQ(Form->MainPages->currentWidget(), Form->bookPage);
-        EXPECT_EQ(Form->cxTreeList1->model()->headerData(3, Qt::Horizontal).toString(),
+        ASSERT_EQ(Form->MainPages()->currentWidget(), Form->bookPage());
+        EXPECT_EQ(Form->cxTreeList1()->model()->headerData(3, Qt::Horizontal).toString(),
             SyncText(sSelection));
-        Form->cxTreeList1->expandAll();
+        Form->cxTreeList1()->expandAll();
         QCoreApplication::processEvents();
         EXPECT_TRUE(
             Form->grab().save(dir + QStringLiteral("tree-") + suffix + QStringLiteral(".png")));
@@ -851,7 +853,7 @@ TEST_F(FormTest, PicturesInBothLanguages)
         for (const auto &[tab, name] : { std::pair { Form->TabLegend(), QStringLiteral("legend-") },
                  std::pair { Form->TabOptions(), QStringLiteral("options-") } }) {
             Form->SyncRibbonPanel()->SetActiveTab(tab);
-            Form->SyncRibbonPanel()->ShowView(Form->SyncRibbonMenu->height() / 4);
+            Form->SyncRibbonPanel()->ShowView(Form->SyncRibbonMenu()->height() / 4);
             QCoreApplication::processEvents();
             EXPECT_TRUE(Form->SyncRibbonPanel()->IsShowing());
             EXPECT_TRUE(Form->grab().save(
@@ -1028,13 +1030,13 @@ TEST_F(FormTest, SourceMenuItemsByKind)
             QStringLiteral("Quelle%1").arg(++n), c.type, Rows(1, QStringLiteral("Liste")));
         Choose(other.get());
         ASSERT_EQ(Form->Storages().CurrentOtherStorage(), other.get());
-        EXPECT_TRUE(Form->btnCfg->Enabled());
+        EXPECT_TRUE(Form->btnCfg()->Enabled());
         Form->btnCfgPopup();
         EXPECT_EQ(named("btnCloseFile")->Visible(), c.closeFile);
         EXPECT_EQ(named("btnDBRemove")->Visible(), c.removeAccount);
         EXPECT_TRUE(named("btnUpdLocal")->Enabled());
         EXPECT_TRUE(named("btnUpdOther")->Enabled());
-        EXPECT_TRUE(Form->btnStart->Enabled());
+        EXPECT_TRUE(Form->btnStart()->Enabled());
     }
     // While the tree is locked nothing of it can be used, and closing a file beeps.
     Form->BeginTreeUpdate();

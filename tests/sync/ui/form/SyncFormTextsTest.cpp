@@ -199,8 +199,8 @@ TEST_F(FormTextsTest, TransferAsksRunsInItsThreadAndReportsItsEnd)
     ASSERT_NO_FATAL_FAILURE(showWithTheAppDatabase());
     TSyncStorage *other = form->Storages().CurrentOtherStorage();
     auto *german = form->findChild<platform::widgets::RibbonButton *>(QStringLiteral("btnTxtsDe"));
-    ASSERT_TRUE(german && form->btnTxtsEn);
-    ASSERT_TRUE(form->btnTxtsEn->Enabled());
+    ASSERT_TRUE(german && form->btnTxtsEn());
+    ASSERT_TRUE(form->btnTxtsEn()->Enabled());
 
     dialogs->AddAnswer(TDialogResult::No);
     german->Press();
@@ -229,7 +229,7 @@ TEST_F(FormTextsTest, TransferAsksRunsInItsThreadAndReportsItsEnd)
         "12 Textbausteinen in 3 Rubriken übertragen.");
     for (const Case &c :
         { Case { "German", german, 1031, false, false, done, TMessageKind::Information },
-            Case { "English, failed", form->btnTxtsEn, 1033, true, false,
+            Case { "English, failed", form->btnTxtsEn(), 1033, true, false,
                 SyncText(sTransferTextsFailed), TMessageKind::Error },
             Case { "raising", german, 1031, false, true, SyncText(sTransferTextsFailed),
                 TMessageKind::Error } }) {
@@ -256,9 +256,9 @@ TEST_F(FormTextsTest, TransferAsksRunsInItsThreadAndReportsItsEnd)
         }
         // While it runs the progress page covers the window and the ribbon is off.
         EXPECT_EQ(form->VisibleContent(), vcMsg);
-        EXPECT_EQ(form->MainPages->currentWidget(), form->msgPage);
-        EXPECT_EQ(form->Label4->text(), SyncText(sTransferTextsRunning));
-        EXPECT_FALSE(form->SyncRibbonMenu->isEnabled());
+        EXPECT_EQ(form->MainPages()->currentWidget(), form->msgPage());
+        EXPECT_EQ(form->Label4()->text(), SyncText(sTransferTextsRunning));
+        EXPECT_FALSE(form->SyncRibbonMenu()->isEnabled());
         EXPECT_TRUE(messages().isEmpty());
         {
             const std::lock_guard<std::mutex> lock(script.mutex);
@@ -273,7 +273,7 @@ TEST_F(FormTextsTest, TransferAsksRunsInItsThreadAndReportsItsEnd)
         EXPECT_TRUE(shown[0].text.startsWith(c.text)) << shown[0].text.toStdString();
         EXPECT_FALSE(shown[0].text.contains(QStringLiteral("#1")));
         EXPECT_EQ(form->VisibleContent(), vcData);
-        EXPECT_TRUE(form->SyncRibbonMenu->isEnabled());
+        EXPECT_TRUE(form->SyncRibbonMenu()->isEnabled());
     }
 }
 
@@ -362,10 +362,10 @@ TEST_F(FormTextsTest, OptionsAreOutOfReachWhileARunIsShown)
     };
     expectLocked("during the run");
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->ButtonSync->text() == QStringLiteral("OK"); }, 60000));
+        [this] { return form->ButtonSync()->text() == QStringLiteral("OK"); }, 60000));
     ASSERT_FALSE(IsTreeLocked(false));
     expectLocked("after its end");
-    QTest::mouseClick(form->ButtonSync, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSync(), Qt::LeftButton);
     ASSERT_EQ(form->VisibleContent(), vcData);
     form->SyncRibbonPanel()->ShowView(0);
     EXPECT_TRUE(na->isHidden());

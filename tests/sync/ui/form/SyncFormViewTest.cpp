@@ -113,16 +113,16 @@ TEST_F(FormTest, RemoteWarningFollowsTheSessionAtEachShow)
 {
     TLocalSession local;
     ShowAndLoad();
-    EXPECT_TRUE(Form->RemoteWarning->isHidden()) << "a local session";
+    EXPECT_TRUE(Form->RemoteWarning()->isHidden()) << "a local session";
     for (const char *name : RemoteVariables) {
         Form->hide();
         qputenv(name, "10.0.0.1 50000 10.0.0.2 22");
         Form->show();
-        EXPECT_FALSE(Form->RemoteWarning->isHidden()) << name;
+        EXPECT_FALSE(Form->RemoteWarning()->isHidden()) << name;
         Form->hide();
         qunsetenv(name);
         Form->show();
-        EXPECT_TRUE(Form->RemoteWarning->isHidden()) << name << " gone again";
+        EXPECT_TRUE(Form->RemoteWarning()->isHidden()) << name << " gone again";
     }
 }
 
@@ -139,12 +139,12 @@ TEST_F(FormTest, DocumentNameComesFromTheHandlersInitialisationAndUserChange)
         { std::pair { false, product + QLatin1Char(' ') + year },
             std::pair { true, product + QLatin1Char(' ') + year + QStringLiteral(" CS") } }) {
         TAppContext::IsClientServer = clientServer;
-        Form->SyncRibbonMenu->SetDocumentName(QString());
+        Form->SyncRibbonMenu()->SetDocumentName(QString());
         handler->OnInitialised();
-        EXPECT_EQ(Form->SyncRibbonMenu->DocumentName(), expected) << "initialised";
-        Form->SyncRibbonMenu->SetDocumentName(QString());
+        EXPECT_EQ(Form->SyncRibbonMenu()->DocumentName(), expected) << "initialised";
+        Form->SyncRibbonMenu()->SetDocumentName(QString());
         handler->OnUserChanged();
-        EXPECT_EQ(Form->SyncRibbonMenu->DocumentName(), expected) << "user changed";
+        EXPECT_EQ(Form->SyncRibbonMenu()->DocumentName(), expected) << "user changed";
     }
     TAppContext::IsClientServer = oldCS;
 }
@@ -153,22 +153,22 @@ TEST_F(FormTest, NoActiveTabHidesTheGroupsAndTheTabBringsBackWhatTheUserHad)
 {
     using platform::widgets::Ribbon;
     MakeForm();
-    Ribbon *ribbon = Form->SyncRibbonMenu;
+    Ribbon *ribbon = Form->SyncRibbonMenu();
     // Before the first show a tab change only notes the groups' state.
     ribbon->SetActiveTab(nullptr);
     EXPECT_TRUE(ribbon->GroupsVisible());
     ShowAndLoad();
-    QWidget *page = Form->MainPages->currentWidget();
+    QWidget *page = Form->MainPages()->currentWidget();
     for (const bool userHad : { true, false }) {
-        ribbon->SetActiveTab(Form->bookTab);
+        ribbon->SetActiveTab(Form->bookTab());
         ribbon->SetGroupsVisible(userHad);
         ribbon->SetActiveTab(nullptr);
         EXPECT_FALSE(ribbon->GroupsVisible()) << userHad;
         EXPECT_FALSE(ribbon->MinimizeAllowed()) << userHad;
-        EXPECT_EQ(Form->MainPages->currentWidget(), page) << userHad;
-        ribbon->SetActiveTab(Form->bookTab);
+        EXPECT_EQ(Form->MainPages()->currentWidget(), page) << userHad;
+        ribbon->SetActiveTab(Form->bookTab());
         EXPECT_EQ(ribbon->GroupsVisible(), userHad);
         EXPECT_TRUE(ribbon->MinimizeAllowed()) << userHad;
-        EXPECT_EQ(Form->MainPages->currentWidget(), page) << userHad;
+        EXPECT_EQ(Form->MainPages()->currentWidget(), page) << userHad;
     }
 }

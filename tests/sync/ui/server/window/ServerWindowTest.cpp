@@ -77,7 +77,7 @@ protected:
         ASSERT_NE(handler, nullptr);
         handler->Initialise(HostDatabase.get(), syncAppPellix, 1.0f, TAppContext::YearVersion);
         ASSERT_FALSE(QUuid::fromString(handler->ServerGuID()).isNull());
-        Panel = Form->serverPage->findChild<TServerPanel *>(QStringLiteral("serverPanel"));
+        Panel = Form->serverPage()->findChild<TServerPanel *>(QStringLiteral("serverPanel"));
         ASSERT_NE(Panel, nullptr);
     }
     template <typename T> T *child(const char *Name)
@@ -96,7 +96,7 @@ protected:
         child<QComboBox>("inpServerHode")->setCurrentIndex(0);
         QTest::mouseClick(child<QPushButton>("btnServerApply"), Qt::LeftButton);
     }
-    bool marquee() const { return Form->LoadingBar->property("marquee").toBool(); }
+    bool marquee() const { return Form->LoadingBar()->property("marquee").toBool(); }
 
     std::unique_ptr<db::TDatabaseHandler> HostDatabase;
     TServerHostContext HostContext;
@@ -106,18 +106,18 @@ protected:
 TEST_F(ServerWindowTest, EnteredFromTheWindowAndLeftThroughIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    EXPECT_EQ(Panel->parentWidget(), Form->serverPage);
-    Form->SyncRibbonMenu->ShowBackstage(true);
+    EXPECT_EQ(Panel->parentWidget(), Form->serverPage());
+    Form->SyncRibbonMenu()->ShowBackstage(true);
     ASSERT_TRUE(Form->SyncRibbonPanel()->IsShowing());
 
     Form->SyncServerButtonClick();
     EXPECT_EQ(Form->VisibleContent(), vcServer);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage);
-    EXPECT_FALSE(Form->bookTab->TabVisible());
-    EXPECT_EQ(Form->SyncRibbonMenu->ActiveTab(), nullptr);
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->serverPage());
+    EXPECT_FALSE(Form->bookTab()->TabVisible());
+    EXPECT_EQ(Form->SyncRibbonMenu()->ActiveTab(), nullptr);
     EXPECT_FALSE(Form->SyncRibbonPanel()->IsShowing());
     QCoreApplication::processEvents();
-    EXPECT_EQ(Panel->geometry(), Form->serverPage->rect()) << "the page fills the window's page";
+    EXPECT_EQ(Panel->geometry(), Form->serverPage()->rect()) << "the page fills the window's page";
 
     EXPECT_EQ(Panel->ServerPanelState(), 1);
     EXPECT_EQ(sheet(), QStringLiteral("tabServerDeviceList"));
@@ -136,9 +136,9 @@ TEST_F(ServerWindowTest, EnteredFromTheWindowAndLeftThroughIt)
     // "Schließen" leaves through the window: back to the first steps with the data tab.
     QTest::mouseClick(child<QPushButton>("btnServerClose"), Qt::LeftButton);
     EXPECT_EQ(Form->VisibleContent(), vcHelp);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage);
-    EXPECT_TRUE(Form->bookTab->TabVisible());
-    EXPECT_EQ(Form->SyncRibbonMenu->ActiveTab(), Form->bookTab);
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->helpPage());
+    EXPECT_TRUE(Form->bookTab()->TabVisible());
+    EXPECT_EQ(Form->SyncRibbonMenu()->ActiveTab(), Form->bookTab());
     EXPECT_FALSE(child<QStackedWidget>("deviceTabs")->isEnabled());
 
     // Entered again through the options' server button (its group is hidden, as nothing in
@@ -151,7 +151,7 @@ TEST_F(ServerWindowTest, EnteredFromTheWindowAndLeftThroughIt)
     button->click();
     EXPECT_EQ(Form->VisibleContent(), vcServer);
     EXPECT_EQ(Panel->ServerConfigHandler(), client);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage);
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->serverPage());
     EXPECT_TRUE(child<QStackedWidget>("deviceTabs")->isEnabled());
 }
 
@@ -169,9 +169,9 @@ TEST_F(ServerWindowTest, ChecksUseTheWindowsBusyBarAndMessagePage)
     gate.Open();
     ASSERT_TRUE(ServeUntil([&] { return !Panel->CheckRunning(); }));
     EXPECT_FALSE(marquee());
-    EXPECT_EQ(Form->LoadingBar->value(), 0);
+    EXPECT_EQ(Form->LoadingBar()->value(), 0);
     EXPECT_EQ(Panel->ServerPanelState(), 1);
-    EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage);
+    EXPECT_EQ(Form->MainPages()->currentWidget(), Form->serverPage());
     EXPECT_TRUE(child<QToolButton>("btnServerExtra")->isEnabled());
     const QList<TReceived> received = server.Received();
     ASSERT_EQ(received.size(), 1);
@@ -205,20 +205,20 @@ TEST_F(ServerWindowTest, ChecksUseTheWindowsBusyBarAndMessagePage)
         ASSERT_TRUE(ServeUntil([&] { return !Panel->CheckRunning(); })) << c.title;
         EXPECT_FALSE(marquee()) << c.title;
         EXPECT_EQ(Form->VisibleContent(), vcMsg) << c.title;
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->msgPage) << c.title;
-        EXPECT_EQ(Form->Label2->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->msgPage()) << c.title;
+        EXPECT_EQ(Form->Label2()->text(), QString::fromUtf8(c.title));
         EXPECT_EQ(Message(), QString::fromUtf8(c.text));
-        ASSERT_FALSE(Form->MsgBoxButton->isHidden()) << c.title;
-        QTest::mouseClick(Form->MsgBoxButton, Qt::LeftButton);
+        ASSERT_FALSE(Form->MsgBoxButton()->isHidden()) << c.title;
+        QTest::mouseClick(Form->MsgBoxButton(), Qt::LeftButton);
         EXPECT_EQ(Form->VisibleContent(), vcServer) << c.title;
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->serverPage) << c.title;
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->serverPage()) << c.title;
         EXPECT_EQ(sheet(), QStringLiteral("tabServerConfigs")) << c.title;
         EXPECT_TRUE(child<QPushButton>("btnServerApply")->isEnabled()) << c.title;
         EXPECT_TRUE(child<QPushButton>("btnServerClose")->isEnabled()) << c.title;
         // The client is no longer registered: "Abbrechen" leaves the page.
         QTest::mouseClick(child<QPushButton>("btnServerClose"), Qt::LeftButton);
         EXPECT_EQ(Form->VisibleContent(), vcHelp) << c.title;
-        EXPECT_EQ(Form->MainPages->currentWidget(), Form->helpPage) << c.title;
+        EXPECT_EQ(Form->MainPages()->currentWidget(), Form->helpPage()) << c.title;
     }
 }
 
