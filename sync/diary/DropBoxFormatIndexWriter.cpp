@@ -189,32 +189,45 @@ public:
 
 private:
     // Every child in its order; the children of a meta item are meta items. Walking a large
-    // tree, most of the time goes into waiting for items, so the walk fetches them ahead: the
-    // first Ahead children of an item while the item before it is written, the later ones
-    // Ahead places before their turn.
+    // tree, most of the time goes into waiting for items, and the items below a child are
+    // found only through the child: so the walk fetches ahead in stages, one level deeper the
+    // nearer a sibling's turn comes. Ahead places before its turn an item is fetched; then its
+    // list of children; then its first children; one place before its turn their texts and
+    // their own first children. Each stage reads only what the stage before fetched.
     static constexpr qsizetype Ahead = 4;
     void children(TSyncMetaItem *Item)
     {
         const TDataClassNodeList &nodes = Item->ItemNodes();
         const qsizetype count = nodes.size();
         TDataClassNodeBase *const *at = nodes.constData();
-        if (count > 0)
-            prefetchChildren(static_cast<const TSyncMetaItem *>(at[0]));
+        if (count > 0) {
+            prefetchChildren(meta(at[0]));
+            prefetchText(meta(at[0]));
+        }
+        if (count > 1)
+            prefetchChildren(meta(at[1]));
         for (qsizetype i = 0; i < count; ++i) {
             if (i + Ahead < count)
-                PrefetchObject(static_cast<const TSyncMetaItem *>(at[i + Ahead]));
-            // The item after this one is in the cache by now: its children and its text are
-            // fetched as well, and the list of children of the one after it.
-            if (i + 1 < count) {
-                const auto *next = static_cast<const TSyncMetaItem *>(at[i + 1]);
-                prefetchChildren(next);
-                PrefetchForRead(next->OwnDisplayText().constData());
-            }
+                PrefetchObject(meta(at[i + Ahead]));
+            if (i + 3 < count)
+                PrefetchForRead(meta(at[i + 3])->ItemNodes().constData());
             if (i + 2 < count)
-                PrefetchForRead(
-                    static_cast<const TSyncMetaItem *>(at[i + 2])->ItemNodes().constData());
+                prefetchChildren(meta(at[i + 2]));
+            if (i + 1 < count) {
+                const TSyncMetaItem *next = meta(at[i + 1]);
+                prefetchText(next);
+                prefetchGrandchildren(next);
+            }
             this->Item(static_cast<TSyncMetaItem *>(at[i]));
         }
+    }
+    static const TSyncMetaItem *meta(const TDataClassNodeBase *Node)
+    {
+        return static_cast<const TSyncMetaItem *>(Node);
+    }
+    static void prefetchText(const TSyncMetaItem *Item)
+    {
+        PrefetchForRead(Item->OwnDisplayText().constData());
     }
     // The first Ahead children of an item that is in the cache.
     static void prefetchChildren(const TSyncMetaItem *Item)
@@ -223,7 +236,19 @@ private:
         const qsizetype count = std::min(nodes.size(), Ahead);
         TDataClassNodeBase *const *at = nodes.constData();
         for (qsizetype i = 0; i < count; ++i)
-            PrefetchObject(static_cast<const TSyncMetaItem *>(at[i]));
+            PrefetchObject(meta(at[i]));
+    }
+    // The texts and the first children of the first Ahead children of an item whose children
+    // are in the cache.
+    static void prefetchGrandchildren(const TSyncMetaItem *Item)
+    {
+        const TDataClassNodeList &nodes = Item->ItemNodes();
+        const qsizetype count = std::min(nodes.size(), Ahead);
+        TDataClassNodeBase *const *at = nodes.constData();
+        for (qsizetype i = 0; i < count; ++i) {
+            prefetchText(meta(at[i]));
+            prefetchChildren(meta(at[i]));
+        }
     }
     // Most blocks go into a block run, which takes the writer's buffer as far as it has room
     // and then begins again; the writer is called only for large values and the rarer items.
