@@ -189,23 +189,49 @@ bool TDxfGroupReader::readLine(std::string_view &line)
 // The common form of a group in one pass over its bytes: a code of up to four digits (blanks
 // before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
 // everything as it was when the group has another form, for the general way.
-bool TDxfGroupReader::plainText(TDxfGroup &group)
+[[gnu::always_inline]] inline bool TDxfGroupReader::readPlain(TDxfGroup &group)
 {
     const char *p = FData + FPos;
     const char *const end = FData + FSize;
-    while (p < end && *p == ' ')
-        ++p;
-    const char *const digits = p;
     int code = 0;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
-        code = code * 10 + (*p++ - '0');
-    if (p == digits || p - digits > 4)
-        return false;
-    if (p < end && *p == '\r')
-        ++p;
-    if (p >= end || *p != '\n')
-        return false;
-    const char *const value = ++p;
+    const char *value = nullptr;
+    // Most codes are one to three digits at the start of their line, ended by LF: read
+    // without a check per byte. Blanks, CR LF and four digits go the way below.
+    if (end - p >= 4) {
+        const unsigned d0 = static_cast<unsigned char>(p[0]) - '0';
+        const unsigned d1 = static_cast<unsigned char>(p[1]) - '0';
+        if (d0 < 10) {
+            if (p[1] == '\n') {
+                code = int(d0);
+                value = p + 2;
+            } else if (d1 < 10) {
+                const unsigned d2 = static_cast<unsigned char>(p[2]) - '0';
+                if (p[2] == '\n') {
+                    code = int(d0 * 10 + d1);
+                    value = p + 3;
+                } else if (d2 < 10 && p[3] == '\n') {
+                    code = int(d0 * 100 + d1 * 10 + d2);
+                    value = p + 4;
+                }
+            }
+        }
+    }
+    if (value) {
+        p = value;
+    } else {
+        while (p < end && *p == ' ')
+            ++p;
+        const char *const digits = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
+            code = code * 10 + (*p++ - '0');
+        if (p == digits || p - digits > 4)
+            return false;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p >= end || *p != '\n')
+            return false;
+        value = ++p;
+    }
     // The end of a number's line: LF or CR LF right after its last character.
     auto lineEnd = [&]() {
         const char *q = p;
@@ -283,6 +309,30 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
     FLine += 2;
     FPos = p - FData;
     return true;
+}
+
+bool TDxfGroupReader::plainText(TDxfGroup &group)
+{
+    return readPlain(group);
+}
+
+std::size_t TDxfGroupReader::NextPlain(TDxfGroup *out, std::size_t room, long long until)
+{
+    if (FBinary)
+        return 0;
+    std::size_t n = 0;
+    while (n < room) {
+        TDxfGroup &group = out[n];
+        if (!readPlain(group))
+            break;
+        // A comment is passed over: the next group takes its place.
+        if (group.Code == 999)
+            continue;
+        ++n;
+        if (group.Code == 0 || FPos >= until)
+            break;
+    }
+    return n;
 }
 
 bool TDxfGroupReader::nextText(TDxfGroup &group)

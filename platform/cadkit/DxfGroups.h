@@ -72,6 +72,10 @@ public:
             return true;
         return nextGeneral(group);
     }
+    // Reads groups into out, up to room of them, as Next would while they take the common
+    // form of a text file; a group of another form is left for Next. Stops after a group 0 and
+    // after the group with which the position reaches until. Returns how many were read.
+    std::size_t NextPlain(TDxfGroup *out, std::size_t room, long long until);
     bool IsBinary() const { return FBinary; }
     // Bytes consumed so far.
     long long Position() const { return FPos; }
@@ -83,6 +87,8 @@ public:
 
 private:
     bool plainText(TDxfGroup &group);
+    // The same, taken into its callers; used in this reader's own source only.
+    inline bool readPlain(TDxfGroup &group);
     bool nextGeneral(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
