@@ -143,6 +143,11 @@ TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
         // its code at once.
         FTwoByteCodes = !(FSize > FPos + 1 && FData[FPos] == 0 && FData[FPos + 1] != 0);
     }
+    // Most files end with a line end.
+    if (FSize > 0) {
+        const char last = FData[FSize - 1];
+        FEndStops = !(last >= '0' && last <= '9') && last != '-' && last != '.';
+    }
 }
 
 QString TDxfGroupReader::Where(const TDxfGroup &group) const
@@ -189,6 +194,7 @@ bool TDxfGroupReader::readLine(std::string_view &line)
 // The common form of a group in one pass over its bytes: a code of up to four digits (blanks
 // before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
 // everything as it was when the group has another form, for the general way.
+template <bool EndStops>
 [[gnu::always_inline]] inline bool TDxfGroupReader::readPlain(TDxfGroup &group)
 {
     const char *p = FData + FPos;
@@ -247,6 +253,12 @@ bool TDxfGroupReader::readLine(std::string_view &line)
     case TDxfValueType::Real: {
         static const double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
             1e11, 1e12, 1e13, 1e14, 1e15 };
+        // Where the file's last byte is no digit, sign or point, a number that starts before
+        // the end stops before it.
+        if (EndStops && p >= end)
+            return false;
+        auto more
+            = [&] { return (EndStops || p < end) && static_cast<unsigned char>(*p - '0') < 10; };
         const bool negative = p < end && *p == '-';
         if (negative)
             ++p;
@@ -254,12 +266,12 @@ bool TDxfGroupReader::readLine(std::string_view &line)
         // before they are refused.
         unsigned long long mantissa = 0;
         const char *const whole = p;
-        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+        while (more())
             mantissa = mantissa * 10 + unsigned(*p++ - '0');
         long long count = p - whole, fraction = 0;
-        if (p < end && *p == '.') {
+        if ((EndStops || p < end) && *p == '.') {
             const char *const first = ++p;
-            while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            while (more())
                 mantissa = mantissa * 10 + unsigned(*p++ - '0');
             fraction = p - first;
             count += fraction;
@@ -313,17 +325,23 @@ bool TDxfGroupReader::readLine(std::string_view &line)
 
 bool TDxfGroupReader::plainText(TDxfGroup &group)
 {
-    return readPlain(group);
+    return readPlain<false>(group);
 }
 
 std::size_t TDxfGroupReader::NextPlain(TDxfGroup *out, std::size_t room, long long until)
 {
     if (FBinary)
         return 0;
+    return FEndStops ? nextPlain<true>(out, room, until) : nextPlain<false>(out, room, until);
+}
+
+template <bool EndStops>
+std::size_t TDxfGroupReader::nextPlain(TDxfGroup *out, std::size_t room, long long until)
+{
     std::size_t n = 0;
     while (n < room) {
         TDxfGroup &group = out[n];
-        if (!readPlain(group))
+        if (!readPlain<EndStops>(group))
             break;
         // A comment is passed over: the next group takes its place.
         if (group.Code == 999)

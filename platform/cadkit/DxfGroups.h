@@ -87,8 +87,11 @@ public:
 
 private:
     bool plainText(TDxfGroup &group);
-    // The same, taken into its callers; used in this reader's own source only.
-    inline bool readPlain(TDxfGroup &group);
+    // The same, taken into its callers; used in this reader's own source only. EndStops: the
+    // file's last byte ends every number, so that a run of digits needs no check for the end.
+    template <bool EndStops> inline bool readPlain(TDxfGroup &group);
+    template <bool EndStops>
+    std::size_t nextPlain(TDxfGroup *out, std::size_t room, long long until);
     bool nextGeneral(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
@@ -100,6 +103,7 @@ private:
     long long FLine = 0;
     bool FBinary = false;
     bool FTwoByteCodes = true;
+    bool FEndStops = false;
 };
 
 } // namespace platform::cadkit

@@ -462,8 +462,12 @@ TEST(DxfGroupScan, RunsOfGroupsReadAsOneByOne)
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     int runs = 0, longRuns = 0;
     for (unsigned seed = 1; seed <= 2000; ++seed) {
-        const QByteArray bytes = StreamGenerator(seed).Stream();
-        const Reading expected = readAll<ReferenceTextReader>(bytes);
+        const QByteArray stream = StreamGenerator(seed).Stream();
+        const Reading expected = readAll<ReferenceTextReader>(stream);
+        // Bytes that end where the stream does, with no closing zero after them: a read past
+        // the end is the sanitizer's to see.
+        const std::vector<char> exact(stream.begin(), stream.end());
+        const QByteArray bytes = QByteArray::fromRawData(exact.data(), stream.size());
         Reading got;
         TDxfGroupReader reader(bytes);
         std::vector<TDxfGroup> room(12);
