@@ -195,10 +195,10 @@ bool TDxfGroupReader::readLine(std::string_view &line)
 // before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
 // everything as it was when the group has another form, for the general way.
 template <bool EndStops>
-[[gnu::always_inline]] inline bool TDxfGroupReader::readPlain(TDxfGroup &group)
+[[gnu::always_inline]] inline bool TDxfGroupReader::readPlain(
+    TDxfGroup &group, const char *&at, const char *const end, long long &line)
 {
-    const char *p = FData + FPos;
-    const char *const end = FData + FSize;
+    const char *p = at;
     int code = 0;
     const char *value = nullptr;
     // Most codes are one to three digits at the start of their line, ended by LF: read
@@ -317,15 +317,19 @@ template <bool EndStops>
     }
     }
     group.Code = code;
-    group.Where = FLine + 1;
-    FLine += 2;
-    FPos = p - FData;
+    group.Where = line + 1;
+    line += 2;
+    at = p;
     return true;
 }
 
 bool TDxfGroupReader::plainText(TDxfGroup &group)
 {
-    return readPlain<false>(group);
+    const char *at = FData + FPos;
+    if (!readPlain<false>(group, at, FData + FSize, FLine))
+        return false;
+    FPos = at - FData;
+    return true;
 }
 
 std::size_t TDxfGroupReader::NextPlain(TDxfGroup *out, std::size_t room, long long until)
@@ -338,18 +342,23 @@ std::size_t TDxfGroupReader::NextPlain(TDxfGroup *out, std::size_t room, long lo
 template <bool EndStops>
 std::size_t TDxfGroupReader::nextPlain(TDxfGroup *out, std::size_t room, long long until)
 {
+    const char *at = FData + FPos;
+    const char *const end = FData + FSize;
+    long long line = FLine;
     std::size_t n = 0;
     while (n < room) {
         TDxfGroup &group = out[n];
-        if (!readPlain<EndStops>(group))
+        if (!readPlain<EndStops>(group, at, end, line))
             break;
         // A comment is passed over: the next group takes its place.
         if (group.Code == 999)
             continue;
         ++n;
-        if (group.Code == 0 || FPos >= until)
+        if (group.Code == 0 || at - FData >= until)
             break;
     }
+    FPos = at - FData;
+    FLine = line;
     return n;
 }
 

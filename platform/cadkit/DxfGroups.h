@@ -89,7 +89,11 @@ private:
     bool plainText(TDxfGroup &group);
     // The same, taken into its callers; used in this reader's own source only. EndStops: the
     // file's last byte ends every number, so that a run of digits needs no check for the end.
-    template <bool EndStops> inline bool readPlain(TDxfGroup &group);
+    // It reads from at, before end, and moves at and the line count past the group: a run of
+    // groups keeps them where no group's values can reach them.
+    template <bool EndStops>
+    static inline bool readPlain(
+        TDxfGroup &group, const char *&at, const char *end, long long &line);
     template <bool EndStops>
     std::size_t nextPlain(TDxfGroup *out, std::size_t room, long long until);
     bool nextGeneral(TDxfGroup &group);
