@@ -884,8 +884,11 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
     if (k == ceLWPolyline || k == ceLeader)
         e.Vertices.reserve(std::size_t(
             std::count_if(g.begin(), g.end(), [](const TDxfGroup &x) { return x.Code == 10; })));
-    for (std::size_t i = 0; i < g.size(); ++i) {
-        const TDxfGroup &x = g[i];
+    // Walked by pointer: the place is asked for only where a list of paths or an embedded
+    // object follows.
+    const TDxfGroup *const first = g.data(), *const last = first + g.size();
+    for (const TDxfGroup *at = first; at < last; ++at) {
+        const TDxfGroup &x = *at;
         const int c = x.Code;
         if (c >= 1000 || c == 102)
             continue;
@@ -893,7 +896,7 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
         // there.
         if (c == 101) {
             if (k == ceMText)
-                if (auto columns = embeddedColumns(g, i + 1))
+                if (auto columns = embeddedColumns(g, std::size_t(at - first) + 1))
                     e.EditDetails().Columns = std::move(columns);
             break;
         }
@@ -979,9 +982,9 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
         case ceHatch:
         case ceMPolygon:
             if (c == 91) {
-                ++i;
+                std::size_t i = std::size_t(at - first) + 1;
                 readHatchPaths(e, g, i);
-                --i;
+                at = first + i - 1;
             } else if (c == 10 || c == 20 || c == 30) {
                 setX(e.Point, c / 10 - 1, x.Real);
             } else if (c == 2) {
