@@ -125,7 +125,11 @@ constexpr auto hexDigits = [] {
 // Every entity has a handle: read in place, sixteen digits at most fit.
 std::uint64_t hexHandle(std::string_view s)
 {
-    s = trimmedView(s);
+    // Blanks around a handle are rare: looked for only when it does not end in digits.
+    if (!s.empty()
+        && (hexDigits[static_cast<unsigned char>(s.front())] > 15
+            || hexDigits[static_cast<unsigned char>(s.back())] > 15))
+        s = trimmedView(s);
     if (s.empty() || s.size() > 16)
         return 0;
     std::uint64_t v = 0;
