@@ -143,6 +143,11 @@ TDxfGroupReader::TDxfGroupReader(const QByteArray &bytes)
         // its code at once.
         FTwoByteCodes = !(FSize > FPos + 1 && FData[FPos] == 0 && FData[FPos + 1] != 0);
     }
+    // Most files end with a line end.
+    if (FSize > 0) {
+        const char last = FData[FSize - 1];
+        FEndStops = !(last >= '0' && last <= '9') && last != '-' && last != '.';
+    }
 }
 
 QString TDxfGroupReader::Where(const TDxfGroup &group) const
@@ -189,23 +194,50 @@ bool TDxfGroupReader::readLine(std::string_view &line)
 // The common form of a group in one pass over its bytes: a code of up to four digits (blanks
 // before it), a number in plain decimals or a string, each line ended by LF or CR LF. Leaves
 // everything as it was when the group has another form, for the general way.
-bool TDxfGroupReader::plainText(TDxfGroup &group)
+template <bool EndStops>
+[[gnu::always_inline]] inline bool TDxfGroupReader::readPlain(
+    TDxfGroup &group, const char *&at, const char *const end, long long &line)
 {
-    const char *p = FData + FPos;
-    const char *const end = FData + FSize;
-    while (p < end && *p == ' ')
-        ++p;
-    const char *const digits = p;
+    const char *p = at;
     int code = 0;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
-        code = code * 10 + (*p++ - '0');
-    if (p == digits || p - digits > 4)
-        return false;
-    if (p < end && *p == '\r')
-        ++p;
-    if (p >= end || *p != '\n')
-        return false;
-    const char *const value = ++p;
+    const char *value = nullptr;
+    // Most codes are one to three digits at the start of their line, ended by LF: read
+    // without a check per byte. Blanks, CR LF and four digits go the way below.
+    if (end - p >= 4) {
+        const unsigned d0 = static_cast<unsigned char>(p[0]) - '0';
+        const unsigned d1 = static_cast<unsigned char>(p[1]) - '0';
+        if (d0 < 10) {
+            if (p[1] == '\n') {
+                code = int(d0);
+                value = p + 2;
+            } else if (d1 < 10) {
+                const unsigned d2 = static_cast<unsigned char>(p[2]) - '0';
+                if (p[2] == '\n') {
+                    code = int(d0 * 10 + d1);
+                    value = p + 3;
+                } else if (d2 < 10 && p[3] == '\n') {
+                    code = int(d0 * 100 + d1 * 10 + d2);
+                    value = p + 4;
+                }
+            }
+        }
+    }
+    if (value) {
+        p = value;
+    } else {
+        while (p < end && *p == ' ')
+            ++p;
+        const char *const digits = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 5)
+            code = code * 10 + (*p++ - '0');
+        if (p == digits || p - digits > 4)
+            return false;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p >= end || *p != '\n')
+            return false;
+        value = ++p;
+    }
     // The end of a number's line: LF or CR LF right after its last character.
     auto lineEnd = [&]() {
         const char *q = p;
@@ -221,6 +253,12 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
     case TDxfValueType::Real: {
         static const double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
             1e11, 1e12, 1e13, 1e14, 1e15 };
+        // Where the file's last byte is no digit, sign or point, a number that starts before
+        // the end stops before it.
+        if (EndStops && p >= end)
+            return false;
+        auto more
+            = [&] { return (EndStops || p < end) && static_cast<unsigned char>(*p - '0') < 10; };
         const bool negative = p < end && *p == '-';
         if (negative)
             ++p;
@@ -228,12 +266,12 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
         // before they are refused.
         unsigned long long mantissa = 0;
         const char *const whole = p;
-        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+        while (more())
             mantissa = mantissa * 10 + unsigned(*p++ - '0');
         long long count = p - whole, fraction = 0;
-        if (p < end && *p == '.') {
+        if ((EndStops || p < end) && *p == '.') {
             const char *const first = ++p;
-            while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            while (more())
                 mantissa = mantissa * 10 + unsigned(*p++ - '0');
             fraction = p - first;
             count += fraction;
@@ -279,10 +317,49 @@ bool TDxfGroupReader::plainText(TDxfGroup &group)
     }
     }
     group.Code = code;
-    group.Where = FLine + 1;
-    FLine += 2;
-    FPos = p - FData;
+    group.Where = line + 1;
+    line += 2;
+    at = p;
     return true;
+}
+
+bool TDxfGroupReader::plainText(TDxfGroup &group)
+{
+    const char *at = FData + FPos;
+    if (!readPlain<false>(group, at, FData + FSize, FLine))
+        return false;
+    FPos = at - FData;
+    return true;
+}
+
+std::size_t TDxfGroupReader::NextPlain(TDxfGroup *out, std::size_t room, long long until)
+{
+    if (FBinary)
+        return 0;
+    return FEndStops ? nextPlain<true>(out, room, until) : nextPlain<false>(out, room, until);
+}
+
+template <bool EndStops>
+std::size_t TDxfGroupReader::nextPlain(TDxfGroup *out, std::size_t room, long long until)
+{
+    const char *at = FData + FPos;
+    const char *const end = FData + FSize;
+    long long line = FLine;
+    std::size_t n = 0;
+    while (n < room) {
+        TDxfGroup &group = out[n];
+        if (!readPlain<EndStops>(group, at, end, line))
+            break;
+        // A comment is passed over: the next group takes its place.
+        if (group.Code == 999)
+            continue;
+        ++n;
+        if (group.Code == 0 || at - FData >= until)
+            break;
+    }
+    FPos = at - FData;
+    FLine = line;
+    return n;
 }
 
 bool TDxfGroupReader::nextText(TDxfGroup &group)

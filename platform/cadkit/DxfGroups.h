@@ -72,6 +72,10 @@ public:
             return true;
         return nextGeneral(group);
     }
+    // Reads groups into out, up to room of them, as Next would while they take the common
+    // form of a text file; a group of another form is left for Next. Stops after a group 0 and
+    // after the group with which the position reaches until. Returns how many were read.
+    std::size_t NextPlain(TDxfGroup *out, std::size_t room, long long until);
     bool IsBinary() const { return FBinary; }
     // Bytes consumed so far.
     long long Position() const { return FPos; }
@@ -83,6 +87,15 @@ public:
 
 private:
     bool plainText(TDxfGroup &group);
+    // The same, taken into its callers; used in this reader's own source only. EndStops: the
+    // file's last byte ends every number, so that a run of digits needs no check for the end.
+    // It reads from at, before end, and moves at and the line count past the group: a run of
+    // groups keeps them where no group's values can reach them.
+    template <bool EndStops>
+    static inline bool readPlain(
+        TDxfGroup &group, const char *&at, const char *end, long long &line);
+    template <bool EndStops>
+    std::size_t nextPlain(TDxfGroup *out, std::size_t room, long long until);
     bool nextGeneral(TDxfGroup &group);
     bool nextText(TDxfGroup &group);
     bool nextBinary(TDxfGroup &group);
@@ -94,6 +107,7 @@ private:
     long long FLine = 0;
     bool FBinary = false;
     bool FTwoByteCodes = true;
+    bool FEndStops = false;
 };
 
 } // namespace platform::cadkit

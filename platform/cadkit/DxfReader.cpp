@@ -60,13 +60,32 @@ qsizetype KeptNamesSize()
 
 namespace {
 
-// Names and keywords are short: compared in place, without a call.
+template <typename T> [[gnu::always_inline]] inline T loadBytes(const char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Names and keywords are short: compared in place, a few bytes at a time, without a call. From
+// four bytes on, the first and last words cover the name between them (overlapping when its
+// length is no multiple of the word).
 [[gnu::always_inline]] inline bool is(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    const std::size_t n = a.size();
+    if (n != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
+    const char *x = a.data(), *y = b.data();
+    if (n > 16)
+        return std::memcmp(x, y, n) == 0;
+    if (n >= 8)
+        return loadBytes<std::uint64_t>(x) == loadBytes<std::uint64_t>(y)
+            && loadBytes<std::uint64_t>(x + n - 8) == loadBytes<std::uint64_t>(y + n - 8);
+    if (n >= 4)
+        return loadBytes<std::uint32_t>(x) == loadBytes<std::uint32_t>(y)
+            && loadBytes<std::uint32_t>(x + n - 4) == loadBytes<std::uint32_t>(y + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
             return false;
     return true;
 }
@@ -106,7 +125,11 @@ constexpr auto hexDigits = [] {
 // Every entity has a handle: read in place, sixteen digits at most fit.
 std::uint64_t hexHandle(std::string_view s)
 {
-    s = trimmedView(s);
+    // Blanks around a handle are rare: looked for only when it does not end in digits.
+    if (!s.empty()
+        && (hexDigits[static_cast<unsigned char>(s.front())] > 15
+            || hexDigits[static_cast<unsigned char>(s.back())] > 15))
+        s = trimmedView(s);
     if (s.empty() || s.size() > 16)
         return 0;
     std::uint64_t v = 0;
@@ -596,13 +619,17 @@ void TDxfReader::collect()
             kept = FBuffer.data();
             room = FBuffer.size();
         }
-        TDxfGroup &g = kept[n];
-        if (!FGroups.Next(g)) {
+        // Most groups come in runs of the common form, read without a call each; the last
+        // group of a run is looked at as a single group is.
+        if (const std::size_t run = FGroups.NextPlain(kept + n, room - n, FNextProgress)) {
+            n += run - 1;
+        } else if (!FGroups.Next(kept[n])) {
             FBufferCount = n;
             FHave = false;
             throw ECadFormatError(QStringLiteral("%1: the file ends before its end-of-file mark")
                                       .arg(FGroups.WhereNow()));
         }
+        const TDxfGroup &g = kept[n];
         if (FGroups.Position() >= FNextProgress)
             progress();
         if (g.Code == 0) {
@@ -861,8 +888,11 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
     if (k == ceLWPolyline || k == ceLeader)
         e.Vertices.reserve(std::size_t(
             std::count_if(g.begin(), g.end(), [](const TDxfGroup &x) { return x.Code == 10; })));
-    for (std::size_t i = 0; i < g.size(); ++i) {
-        const TDxfGroup &x = g[i];
+    // Walked by pointer: the place is asked for only where a list of paths or an embedded
+    // object follows.
+    const TDxfGroup *const first = g.data(), *const last = first + g.size();
+    for (const TDxfGroup *at = first; at < last; ++at) {
+        const TDxfGroup &x = *at;
         const int c = x.Code;
         if (c >= 1000 || c == 102)
             continue;
@@ -870,12 +900,12 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
         // there.
         if (c == 101) {
             if (k == ceMText)
-                if (auto columns = embeddedColumns(g, i + 1))
+                if (auto columns = embeddedColumns(g, std::size_t(at - first) + 1))
                     e.EditDetails().Columns = std::move(columns);
             break;
         }
-        if (DxfValueType(c) == TDxfValueType::Real
-            && (!std::isfinite(x.Real) || std::fabs(x.Real) > limits::MaxMagnitude))
+        // Most values are within the limit: the type is asked only for those that are not.
+        if (!(std::fabs(x.Real) <= limits::MaxMagnitude) && DxfValueType(c) == TDxfValueType::Real)
             valid = false;
         switch (c) {
         case 5:
@@ -956,9 +986,9 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
         case ceHatch:
         case ceMPolygon:
             if (c == 91) {
-                ++i;
+                std::size_t i = std::size_t(at - first) + 1;
                 readHatchPaths(e, g, i);
-                --i;
+                at = first + i - 1;
             } else if (c == 10 || c == 20 || c == 30) {
                 setX(e.Point, c / 10 - 1, x.Real);
             } else if (c == 2) {
@@ -988,12 +1018,27 @@ bool TDxfReader::interpret(TCadEntity &e, TDxfGroups g)
             }
             break;
         default:
-            if (c >= 10 && c <= 38 && c % 10 <= 3) {
-                if (TFPoint *p = pointOf(e, c % 10))
-                    setX(*p, c / 10 - 1, x.Real);
-                break;
-            }
+            // Points 0 to 3 by groups 10..13, 20..23 and 30..33, in one table of cases with
+            // the other codes; the first two, which most entities have, without a look-up.
             switch (c) {
+            case 10:
+            case 20:
+            case 30:
+                setX(e.Point, c / 10 - 1, x.Real);
+                break;
+            case 11:
+            case 21:
+            case 31:
+                setX(e.Point1, c / 10 - 1, x.Real);
+                break;
+            case 12:
+            case 22:
+            case 32:
+            case 13:
+            case 23:
+            case 33:
+                setX(*pointOf(e, c % 10), c / 10 - 1, x.Real);
+                break;
             case 1:
                 if (k == ceMText)
                     mtext += text(x.Text);

@@ -133,6 +133,28 @@ TEST(CadEntityDetails, PolygonBoundaryPaths)
     EXPECT_DOUBLE_EQ(box.ZMax, 2.5);
 }
 
+// The groups after a hatch's boundary paths are read as those before them: here the pattern
+// flag follows the last path at once, and a second hatch follows the first.
+TEST(CadEntityDetails, HatchGroupsAfterThePathsAreRead)
+{
+    const QStringList hatch { "0", "HATCH", "5", "30", "8", "0", "10", "0.0", "20", "0.0", "30",
+        "1.5", "2", "ANSI31", "70", "0", "71", "0", "91", "1", "92", "2", "72", "0", "73", "1",
+        "93", "3", "10", "0.0", "20", "0.0", "10", "4.0", "20", "0.0", "10", "4.0", "20", "3.0",
+        "78", "1", "53", "45.0" };
+    const auto d = cadtest::load(cadtest::drawing({}, {}, hatch + hatch));
+    ASSERT_EQ(d->Entities.size(), 2u);
+    for (const auto &e : d->Entities) {
+        EXPECT_EQ(e->EntType, ceHatch);
+        EXPECT_TRUE(e->Details().HasPatternData);
+        EXPECT_FALSE(e->Details().SolidFill);
+        EXPECT_EQ(e->Details().PatternName, QStringLiteral("ANSI31"));
+        EXPECT_DOUBLE_EQ(e->Point.Z, 1.5);
+        ASSERT_EQ(e->Details().Paths.size(), 1u);
+        ASSERT_EQ(e->Details().Paths[0].Edges.size(), 1u);
+        EXPECT_EQ(e->Details().Paths[0].Edges[0].Vertices.size(), 3u);
+    }
+}
+
 struct Placed
 {
     QString Text;

@@ -238,6 +238,34 @@ TEST(CadLoadCost, NamesBeyondTheBoundReadTheSameAsKeptNames)
 
 // An entity's rarely filled lists against std::vector under the same seeded edits: every
 // state reads the same, through the list's own calls and through the vector it converts to.
+// Names of one length with the same first and last byte fall on one place of the reader's
+// name cache: only their bytes between tell them apart, a byte in every place and every
+// length up to beyond two words.
+TEST(CadLoadCost, NamesDifferingInOneByteStayApart)
+{
+    std::vector<QByteArray> names;
+    for (int length = 2; length <= 24; ++length)
+        for (int at = 1; at + 1 < length; ++at) {
+            QByteArray name(length, 'n');
+            name[0] = 'L';
+            name[at] = 'x';
+            names.push_back(name);
+            names.push_back(QByteArray(length, 'n').replace(0, 1, "L"));
+        }
+    std::mt19937 rng(106);
+    QByteArray d = "0\nSECTION\n2\nENTITIES\n";
+    std::vector<QByteArray> written;
+    for (int i = 0; i < 3000; ++i) {
+        written.push_back(names[rng() % names.size()]);
+        d += "0\nLINE\n8\n" + written.back() + "\n10\n1\n20\n2\n11\n3\n21\n4\n";
+    }
+    d += "0\nENDSEC\n0\nEOF\n";
+    const auto drawing = LoadDxf(d);
+    ASSERT_EQ(drawing->Entities.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(drawing->Entities[i]->Layer, QString::fromLatin1(written[i])) << "entity " << i;
+}
+
 TEST(CadLoadCost, RareListsBehaveAsVectorsUnderSeededEdits)
 {
     for (unsigned seed = 1; seed <= 20; ++seed) {

@@ -1,7 +1,7 @@
 // The group reader's quick scans against the way it read groups before: seeded streams of
-// groups in every spelling, with texts whose line ends fall before, on and after every
-// eight-byte step, bytes next to the line feed's value, files that end inside a group, and
-// handles in every form a writer puts them.
+// groups in every spelling, read one by one and in runs, with texts whose line ends fall before, on
+// and after every eight-byte step, bytes next to the line feed's value, files that end inside a
+// group, and handles in every form a writer puts them.
 #include "platform/cadkit/CadDrawing.h"
 #include "platform/cadkit/DxfGroups.h"
 
@@ -451,6 +451,73 @@ TEST(DxfGroupScan, SeededStreamsReadAsBefore)
     // Damaged streams are among them, not all of them.
     EXPECT_GT(errors, 100);
     EXPECT_LT(errors, 1900);
+}
+
+// Runs of groups read in one call (room and stop of every size) give what the reference reads
+// group by group, comments passed over; a run ends after a group 0, when its room is full,
+// when the position reaches its stop or before a group of another form, and never earlier.
+TEST(DxfGroupScan, RunsOfGroupsReadAsOneByOne)
+{
+    std::mt19937 rng(1060);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int runs = 0, longRuns = 0;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        const QByteArray stream = StreamGenerator(seed).Stream();
+        const Reading expected = readAll<ReferenceTextReader>(stream);
+        // Bytes that end where the stream does, with no closing zero after them: a read past
+        // the end is the sanitizer's to see.
+        const std::vector<char> exact(stream.begin(), stream.end());
+        const QByteArray bytes = QByteArray::fromRawData(exact.data(), stream.size());
+        Reading got;
+        TDxfGroupReader reader(bytes);
+        std::vector<TDxfGroup> room(12);
+        try {
+            for (;;) {
+                const std::size_t size = 1 + std::size_t(pick(int(room.size())));
+                const long long until = reader.Position() + pick(80);
+                TDxfGroupReader stepper = reader;
+                const std::size_t n = reader.NextPlain(room.data(), size, until);
+                ASSERT_LE(n, size) << "seed " << seed;
+                // Every group but the last ends before the stop.
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    TDxfGroup one;
+                    ASSERT_EQ(stepper.NextPlain(&one, 1, until), 1u) << "seed " << seed;
+                    ASSERT_LT(stepper.Position(), until) << "seed " << seed;
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    const TDxfGroup &g = room[i];
+                    ASSERT_TRUE(i + 1 == n || g.Code != 0) << "seed " << seed;
+                    got.Groups.push_back({ g.Code, std::string(g.Text),
+                        std::bit_cast<std::uint64_t>(g.Real), g.Integer, g.Where });
+                }
+                if (n > 0) {
+                    ++runs;
+                    longRuns += n > 1;
+                    // Stopped early only where the rule says so: else the next group is of
+                    // another form, which a run leaves alone.
+                    if (room[n - 1].Code != 0 && n < size && reader.Position() < until) {
+                        TDxfGroupReader probe = reader;
+                        ASSERT_EQ(probe.NextPlain(room.data(), 1, until), 0u) << "seed " << seed;
+                    }
+                    continue;
+                }
+                TDxfGroup g;
+                if (!reader.Next(g))
+                    break;
+                got.Groups.push_back({ g.Code, std::string(g.Text),
+                    std::bit_cast<std::uint64_t>(g.Real), g.Integer, g.Where });
+            }
+        } catch (const ECadFormatError &e) {
+            got.Error = e.Message();
+        }
+        ASSERT_EQ(got.Groups.size(), expected.Groups.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < got.Groups.size(); ++i)
+            ASSERT_TRUE(got.Groups[i] == expected.Groups[i])
+                << "seed " << seed << " group " << i << " code " << got.Groups[i].Code;
+        ASSERT_EQ(got.Error, expected.Error) << "seed " << seed;
+    }
+    EXPECT_GT(longRuns, 500);
+    EXPECT_GT(runs, longRuns);
 }
 
 // A handle as the library reads hexadecimal digits, after blanks are trimmed.
