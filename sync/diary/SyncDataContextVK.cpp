@@ -68,6 +68,7 @@ public:
     TQueryGuard(const TQueryGuard &) = delete;
     TQueryGuard &operator=(const TQueryGuard &) = delete;
     db::TDatabaseQuery *operator->() const { return FQuery; }
+    db::TDatabaseQuery &operator*() const { return *FQuery; }
 
 private:
     db::TDatabaseQuery *FQuery;
@@ -80,7 +81,7 @@ public:
     // The names come quoted; the checking statements are built from them.
     THostTableSource(db::TDatabaseHandler &Database, const QString &Table, const QString &GuID,
         const QString &Parent, const QString &Sort, const QString &LastSql, const QString &GuIDSql,
-        const QString &LastAndGuIDSql)
+        const QString &LastAndGuIDSql, const QString &ReadFromSql)
         : FDatabase(Database)
         , FTable(Table)
         , FGuID(GuID)
@@ -89,7 +90,55 @@ public:
         , FLastSql(LastSql)
         , FGuIDSql(GuIDSql)
         , FLastAndGuIDSql(LastAndGuIDSql)
+        , FReadFromSql(ReadFromSql)
     {
+    }
+    // Where [ID] is the row number of a SQLite table (its only key, declared INTEGER, in a
+    // table with row numbers) each ID is a unique integer, and the rows from a known ID on
+    // are that row and the rows after it; elsewhere empty. Table is the plain name.
+    static QString readFromSql(db::TDatabaseHandler &Database, const QString &Table,
+        const QString &Quoted, const QString &GuID, const QString &Parent, const QString &Sort)
+    {
+        if (Database.DatabaseType() != db::deSQLite || Table.isEmpty())
+            return QString();
+        try {
+            TQueryGuard query(Database.OpenSQL(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info(:p1) WHERE [pk]>0), "
+                               "(SELECT COUNT(*) FROM pragma_table_info(:p2) WHERE [pk]=1 AND "
+                               "[name]='ID' COLLATE NOCASE AND UPPER([type])='INTEGER'), "
+                               "(SELECT COUNT(*) FROM pragma_index_list(:p3) WHERE [origin]='pk')"),
+                { Table, Table, Table }));
+            if (query->Eof() || query->FieldAsInt64(0, 0) != 1 || query->FieldAsInt64(1, 0) != 1
+                || query->FieldAsInt64(2, 0) != 0)
+                return QString();
+        } catch (const std::exception &) {
+            // Not known to be the row number: the look-ups take the two statements.
+            return QString();
+        }
+        return selectRows(Quoted, GuID, Parent, Sort)
+            + QStringLiteral(" WHERE [ID]>=:p1 ORDER BY [ID]");
+    }
+    static QString selectRows(
+        const QString &Table, const QString &GuID, const QString &Parent, const QString &Sort)
+    {
+        QString sql = QStringLiteral("SELECT [ID], ") + GuID;
+        if (!Parent.isEmpty() && !Sort.isEmpty())
+            sql += QStringLiteral(", ") + Parent + QStringLiteral(", ") + Sort;
+        return sql + QStringLiteral(" FROM ") + Table;
+    }
+    bool ReadAfterKnown(std::int64_t Known, const QString &KnownGuID, TSyncRunTable &Table) override
+    {
+        if (FReadFromSql.isEmpty())
+            return ISyncRunTableSource::ReadAfterKnown(Known, KnownGuID, Table);
+        TQueryGuard query(FDatabase.OpenSQL(FReadFromSql, { qint64(Known) }));
+        if (query->Eof() || query->FieldAsInt64(0, 0) != Known)
+            return false;
+        const QString guid = query->FieldIsNull(1) ? QString() : query->FieldAsString(1, QString());
+        if (guid.isNull() != KnownGuID.isNull() || guid != KnownGuID)
+            return false;
+        for (query->Next(); !query->Eof(); query->Next())
+            addRow(*query, Table);
+        return true;
     }
     // On SQLite one statement; the server engines keep the two statements (empty text).
     static QString lastAndGuIDSql(
@@ -136,11 +185,7 @@ public:
     }
     void ReadAfter(std::int64_t After, TSyncRunTable &Table) override
     {
-        const bool sorts = !FParent.isEmpty() && !FSort.isEmpty();
-        QString sql = QStringLiteral("SELECT [ID], ") + FGuID;
-        if (sorts)
-            sql += QStringLiteral(", ") + FParent + QStringLiteral(", ") + FSort;
-        sql += QStringLiteral(" FROM ") + FTable;
+        QString sql = selectRows(FTable, FGuID, FParent, FSort);
         QVariantList params;
         if (After != NoRows) {
             sql += QStringLiteral(" WHERE [ID]>:p1");
@@ -148,18 +193,23 @@ public:
         }
         sql += QStringLiteral(" ORDER BY [ID]");
         TQueryGuard query(FDatabase.OpenSQL(sql, params));
-        for (; !query->Eof(); query->Next()) {
-            const std::int64_t id = query->FieldAsInt64(0, 0);
-            const QString guid = query->FieldIsNull(1) ? QString() : query->FieldAsString(1, QString());
-            if (sorts)
-                Table.AddRow(id, guid, query->FieldAsInt64(2, 0), query->FieldIsNull(3),
-                    query->FieldAsInt64(3, 0));
-            else
-                Table.AddRow(id, guid);
-        }
+        for (; !query->Eof(); query->Next())
+            addRow(*query, Table);
     }
 
 private:
+    // The query's current row (ID, GUID and, for sorts, parent and sort) into the map.
+    void addRow(db::TDatabaseQuery &Query, TSyncRunTable &Table) const
+    {
+        const std::int64_t id = Query.FieldAsInt64(0, 0);
+        const QString guid = Query.FieldIsNull(1) ? QString() : Query.FieldAsString(1, QString());
+        if (!FParent.isEmpty() && !FSort.isEmpty())
+            Table.AddRow(
+                id, guid, Query.FieldAsInt64(2, 0), Query.FieldIsNull(3), Query.FieldAsInt64(3, 0));
+        else
+            Table.AddRow(id, guid);
+    }
+
     db::TDatabaseHandler &FDatabase;
     QString FTable;
     QString FGuID;
@@ -168,6 +218,7 @@ private:
     QString FLastSql;
     QString FGuIDSql;
     QString FLastAndGuIDSql;
+    QString FReadFromSql;
 };
 
 // The rows of an app table by rowid, read with the table's kept statements.
@@ -191,10 +242,11 @@ public:
             + table + QStringLiteral("), [t].[rowid], [t].") + guid
             + QStringLiteral(" FROM (SELECT 1) AS [o] LEFT JOIN ") + table
             + QStringLiteral(" AS [t] ON [t].[rowid]=?1");
-        Texts.ReadAfterSql = QStringLiteral("SELECT [rowid], ") + guid
+        const QString head = QStringLiteral("SELECT [rowid], ") + guid
             + (Texts.Sorts ? QStringLiteral(", [parentID], [sort]") : QString())
-            + QStringLiteral(" FROM ") + table
-            + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]");
+            + QStringLiteral(" FROM ") + table;
+        Texts.ReadAfterSql = head + QStringLiteral(" WHERE [rowid]>?1 ORDER BY [rowid]");
+        Texts.ReadFromSql = head + QStringLiteral(" WHERE [rowid]>=?1 ORDER BY [rowid]");
     }
     std::int64_t Last() override
     {
@@ -227,28 +279,47 @@ public:
     {
         auto statement = FContext.Prepare(FTexts.ReadAfterSql);
         statement->BindInt64(1, After);
-        const bool sorts = FTexts.Sorts;
-        while (statement->Step() == 100) {
-            const std::int64_t id = statement->ColumnAsInt64(0, 0);
-            const QString guid
-                = statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString());
-            if (!sorts) {
-                Table.AddRow(id, guid);
-                continue;
-            }
-            const bool parentNull = statement->ColumnIsNull(2);
-            const bool sortNull = statement->ColumnIsNull(3);
-            const bool plain = (parentNull || statement->ColumnType(2) == sqliteInteger)
-                && (sortNull || statement->ColumnType(3) == sqliteInteger);
-            if (parentNull)
-                Table.AddRow(id, guid, 0, true, 0, plain);
-            else
-                Table.AddRow(id, guid, statement->ColumnAsInt64(2, 0), sortNull,
-                    statement->ColumnAsInt64(3, 0), plain);
-        }
+        while (statement->Step() == 100) // SQLITE_ROW
+            addRow(*statement, Table);
+    }
+    // A rowid is unique: the rows from the known one on are that row and the rows after it.
+    bool ReadAfterKnown(std::int64_t Known, const QString &KnownGuID, TSyncRunTable &Table) override
+    {
+        auto statement = FContext.Prepare(FTexts.ReadFromSql);
+        statement->BindInt64(1, Known);
+        if (statement->Step() != 100 || statement->ColumnAsInt64(0, 0) != Known)
+            return false;
+        const QString guid
+            = statement->ColumnIsNull(1) ? QString() : statement->ColumnAsText(1, QString());
+        if (guid.isNull() != KnownGuID.isNull() || guid != KnownGuID)
+            return false;
+        while (statement->Step() == 100)
+            addRow(*statement, Table);
+        return true;
     }
 
 private:
+    // The statement's current row (rowid, GUID and, for sorts, parent and sort) into the map.
+    void addRow(TSQLite3Statement &Statement, TSyncRunTable &Table) const
+    {
+        const std::int64_t id = Statement.ColumnAsInt64(0, 0);
+        const QString guid
+            = Statement.ColumnIsNull(1) ? QString() : Statement.ColumnAsText(1, QString());
+        if (!FTexts.Sorts) {
+            Table.AddRow(id, guid);
+            return;
+        }
+        const bool parentNull = Statement.ColumnIsNull(2);
+        const bool sortNull = Statement.ColumnIsNull(3);
+        const bool plain = (parentNull || Statement.ColumnType(2) == sqliteInteger)
+            && (sortNull || Statement.ColumnType(3) == sqliteInteger);
+        if (parentNull)
+            Table.AddRow(id, guid, 0, true, 0, plain);
+        else
+            Table.AddRow(id, guid, Statement.ColumnAsInt64(2, 0), sortNull,
+                Statement.ColumnAsInt64(3, 0), plain);
+    }
+
     TSyncOtherContext &FContext;
     const TSyncLiteContextVK::TRunTableTexts &FTexts;
 };
@@ -719,6 +790,9 @@ const TSyncDataContextVK::TTableTexts &TSyncDataContextVK::tableTexts(
     names.GuIDSql = THostTableSource::guIDSql(names.QuotedTable, names.QuotedGuID);
     names.LastAndGuIDSql = THostTableSource::lastAndGuIDSql(
         Database.DatabaseType(), names.QuotedTable, names.QuotedGuID);
+    names.ReadFromSql
+        = THostTableSource::readFromSql(Database, TDatabaseInfo::PlainName(names.Table),
+            names.QuotedTable, names.QuotedGuID, names.QuotedParent, names.QuotedSort);
     // The look-up texts quote even a name that is empty without its brackets.
     const QString table = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.Table));
     const QString column = Database.QuoteIdentifier(TDatabaseInfo::PlainName(names.GuIDField));
@@ -736,7 +810,7 @@ void TSyncDataContextVK::withRunTable(const TDatabaseInfo &Info, db::TDatabaseHa
     const QString key = names.Key;
     TSyncRunTable &rows = FRunTables.Table(key, Database.DatabaseType() != db::deSQLite);
     THostTableSource source(Database, names.QuotedTable, names.QuotedGuID, names.QuotedParent,
-        names.QuotedSort, names.LastSql, names.GuIDSql, names.LastAndGuIDSql);
+        names.QuotedSort, names.LastSql, names.GuIDSql, names.LastAndGuIDSql, names.ReadFromSql);
     try {
         rows.Refresh(source, NeedSorts);
         Use(rows, source);

@@ -149,6 +149,8 @@ private:
         QString LastSql;
         QString GuIDSql;
         QString LastAndGuIDSql;
+        // The rows from a known ID on, where [ID] is the table's row number (else empty).
+        QString ReadFromSql;
         // The ID of the rows of the host's GUID form; the ID and the GUID of either form.
         QString IDSql;
         QString BothSql;
@@ -198,6 +200,7 @@ public:
         QString GuIDSql;
         QString LastAndGuIDSql;
         QString ReadAfterSql;
+        QString ReadFromSql;
     };
 
 private:

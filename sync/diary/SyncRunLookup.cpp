@@ -25,6 +25,19 @@ bool SyncRunLookupsEnabled()
     return lookupsEnabled;
 }
 
+bool ISyncRunTableSource::ReadAfterKnown(
+    std::int64_t Known, const QString &KnownGuID, TSyncRunTable &Table)
+{
+    bool found = false;
+    QString guid;
+    const std::int64_t last = LastAndGuIDOf(Known, found, guid);
+    if (last < Known || !found || !sameText(guid, KnownGuID))
+        return false;
+    if (last > Known)
+        ReadAfter(Known, Table);
+    return true;
+}
+
 bool TSyncRunTables::IsActive() const
 {
     return FActive && SyncRunLookupsEnabled();
@@ -81,21 +94,16 @@ void TSyncRunTable::Refresh(ISyncRunTableSource &Source, bool NeedSorts)
     }
     // The last row known must still be there with its GUID: a new row may have been given
     // the ID of a deleted last row.
-    std::int64_t last = 0;
     if (FLast > 0) {
-        bool found = false;
-        QString guid;
-        last = Source.LastAndGuIDOf(FLast, found, guid);
-        if (last < FLast || !found || !sameText(guid, FLastGuID)) {
+        const QString known = FLastGuID; // the rows read replace it
+        if (!Source.ReadAfterKnown(FLast, known, *this))
             load(Source);
-            return;
-        }
-    } else {
-        last = Source.Last();
-        if (last < FLast) {
-            load(Source);
-            return;
-        }
+        return;
+    }
+    const std::int64_t last = Source.Last();
+    if (last < FLast) {
+        load(Source);
+        return;
     }
     if (last > FLast)
         Source.ReadAfter(FLast, *this);

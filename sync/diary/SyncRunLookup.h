@@ -33,6 +33,11 @@ public:
     // Every row with an ID above After (all rows for NoRows), added to the map.
     static constexpr std::int64_t NoRows = std::numeric_limits<std::int64_t>::min();
     virtual void ReadAfter(std::int64_t After, class TSyncRunTable &Table) = 0;
+    // The rows above Known added to the map when the row Known is still there with the GUID
+    // text KnownGuID (null for a NULL GUID): LastAndGuIDOf and then ReadAfter, in one look
+    // where the source can. False, with nothing added, when the row is gone or changed.
+    virtual bool ReadAfterKnown(
+        std::int64_t Known, const QString &KnownGuID, class TSyncRunTable &Table);
 };
 
 // The map of one table: GUID text -> the IDs of its rows, parent -> largest sort. Rows

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QList>
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -105,6 +107,123 @@ TEST(NaturalCompare, SortsAListOfNames)
         names, (QStringList { "Anhang", "Plan 1", "Plan 1a", "plan 9", "Plan 10", "Plan 100" }));
     EXPECT_EQ(CompareText(QStringLiteral("abc"), QStringLiteral("ABD")), -1);
     EXPECT_TRUE(SameText(QStringLiteral("Straße"), QStringLiteral("STRAßE")));
+}
+
+namespace {
+
+// The order as the collator alone gives it, with the leading zeros deciding between texts
+// it finds equal: what StrCmpLogicalW answers, worked out the long way.
+int collatedLogical(const QString &a, const QString &b)
+{
+    QCollator collator { QLocale(QLocale::German, QLocale::Germany) };
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const int collated = collator.compare(a, b);
+    if (collated != 0)
+        return collated < 0 ? -1 : 1;
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            qsizetype zerosA = 0;
+            qsizetype zerosB = 0;
+            for (; i < a.size() && a[i] == QLatin1Char('0'); ++i)
+                ++zerosA;
+            for (; j < b.size() && b[j] == QLatin1Char('0'); ++j)
+                ++zerosB;
+            if (zerosA != zerosB)
+                return zerosA < zerosB ? -1 : 1;
+            while (i < a.size() && digit(a[i]))
+                ++i;
+            while (j < b.size() && digit(b[j]))
+                ++j;
+            continue;
+        }
+        ++i;
+        ++j;
+    }
+    return 0;
+}
+
+// A random text of pieces that meet the order's corners: letters in both cases, umlauts and
+// accents, signs, control characters, digits of another script, runs with leading zeros and
+// runs longer than a number.
+QString randomLogicalText(QRandomGenerator &Random)
+{
+    static const char *const pieces[] = { "a", "A", "b", "B", "e", "E", "s", "z", "Z", "ä", "Ä",
+        "é", "ß", "ss", "ö", "Ü", " ", "-", "_", ".", "\t", "\x01", "0", "00", "1", "2", "9", "10",
+        "٢", "\u0301", "B ", "Plan ", "Raum " };
+    QString text;
+    const int count = Random.bounded(7);
+    for (int i = 0; i < count; ++i) {
+        switch (Random.bounded(4)) {
+        case 0:
+            text += QString::number(Random.bounded(100000));
+            break;
+        case 1:
+            text += QString(Random.bounded(3), QLatin1Char('0'))
+                + QString::number(Random.bounded(30));
+            break;
+        case 2:
+            if (Random.bounded(20) == 0)
+                text += QString(60 + Random.bounded(10), QLatin1Char('7'));
+            else
+                text += QString::fromUtf8(pieces[Random.bounded(int(std::size(pieces)))]);
+            break;
+        default:
+            text += QString::fromUtf8(pieces[Random.bounded(int(std::size(pieces)))]);
+            break;
+        }
+    }
+    return text;
+}
+
+// The same text with one small change: a character changed, put in or taken out, a case
+// turned, a number moved by one or given a leading zero.
+QString nearText(QString Text, QRandomGenerator &Random)
+{
+    const qsizetype at = Text.isEmpty() ? 0 : Random.bounded(int(Text.size()));
+    switch (Random.bounded(6)) {
+    case 0:
+        if (!Text.isEmpty())
+            Text.remove(at, 1);
+        break;
+    case 1:
+        Text.insert(at, randomLogicalText(Random).left(2));
+        break;
+    case 2:
+        if (!Text.isEmpty())
+            Text[at] = Text[at].isUpper() ? Text[at].toLower() : Text[at].toUpper();
+        break;
+    case 3:
+        Text.insert(at, QLatin1Char('0'));
+        break;
+    case 4:
+        if (!Text.isEmpty() && Text[at].isDigit() && Text[at] < QLatin1Char('9'))
+            Text[at] = QChar(Text[at].unicode() + 1);
+        break;
+    default:
+        Text += randomLogicalText(Random).left(3);
+        break;
+    }
+    return Text;
+}
+
+} // namespace
+
+TEST(NaturalCompare, SeededTextsCompareAsTheCollatorOrdersThem)
+{
+    QRandomGenerator random(7531);
+    for (int n = 0; n < 20000; ++n) {
+        const QString a = randomLogicalText(random);
+        const QString b = n % 3 == 0 ? randomLogicalText(random) : nearText(a, random);
+        const int expected = collatedLogical(a, b);
+        ASSERT_EQ(StrCmpLogicalW(a, b), expected)
+            << "case " << n << ": " << a.toStdString() << " vs " << b.toStdString();
+        ASSERT_EQ(StrCmpLogicalW(b, a), -expected)
+            << "case " << n << ": " << b.toStdString() << " vs " << a.toStdString();
+    }
 }
 
 TEST(Cp1252, EveryByteRoundTrips)

@@ -149,27 +149,62 @@ TEST(SyncRunLookup, SeededTableEditsAnswerAsTheDatabasesAskedDirectly)
         return QUuid(
             QStringLiteral("{7d000000-0005-4000-8000-%1}").arg(N, 12, 10, QLatin1Char('0')));
     };
+    const TDatabaseInfo &hostTable = *info->LocalDatabase();
     int found = 0;
+    int sorted = 0;
     for (int step = 0; step < 600; ++step) {
         const QUuid added = guid(pick(30));
-        switch (pick(6)) {
+        // Reports under three parents on the app, some without a sort.
+        const QVariantList appValues = [&]() -> QVariantList {
+            const qint64 parent = 1 + pick(3);
+            return { pick(4) == 0 ? GuIDToString(added) : GuIDToText(added), parent,
+                pick(5) == 0 ? QVariant() : QVariant(qint64(pick(50))) };
+        }();
+        const auto insertApp = [&] {
+            auto statement = app.Prepare(QStringLiteral(
+                "INSERT INTO [berichte] ([guID], [parentID], [sort]) VALUES (?1, ?2, ?3)"));
+            statement->BindText(1, appValues[0].toString());
+            statement->BindInt64(2, appValues[1].toLongLong());
+            if (appValues[2].isNull())
+                statement->BindNull(3);
+            else
+                statement->BindInt64(3, appValues[2].toLongLong());
+            statement->StepAndReset();
+        };
+        switch (pick(8)) {
         case 0:
         case 1:
-            execApp(QStringLiteral("INSERT INTO [berichte] ([guID], [parentID], [sort]) VALUES "
-                                   "(?1, 1, 1)"),
-                { pick(4) == 0 ? GuIDToString(added) : GuIDToText(added) });
-            c.addHostReport(added, 1, QStringLiteral("B"), 1);
+            insertApp();
+            c.addHostReport(added, pick(50), QStringLiteral("B"), 1);
             break;
         case 2:
             // The last row replaced: the app gives the new row the same rowid.
             execApp(QStringLiteral("DELETE FROM [berichte] WHERE rowid=?1"), { qint64(appLast()) });
-            execApp(QStringLiteral("INSERT INTO [berichte] ([guID], [parentID], [sort]) VALUES "
-                                   "(?1, 1, 1)"),
-                { GuIDToText(added) });
+            insertApp();
             c.dbs.Main().ExecSQL(
                 QStringLiteral("DELETE FROM [Baubericht] WHERE [ID]=:p1"), { qint64(hostLast()) });
-            c.addHostReport(added, 1, QStringLiteral("B"), 1);
+            c.addHostReport(added, pick(50), QStringLiteral("B"), 1);
             break;
+        case 5:
+            // The last row takes another GUID.
+            execApp(QStringLiteral("UPDATE [berichte] SET [guID]=?1 WHERE rowid=?2"),
+                { GuIDToText(added), qint64(appLast()) });
+            c.dbs.Main().ExecSQL(QStringLiteral("UPDATE [Baubericht] SET [UniqueID]=:p1 WHERE "
+                                                "[ID]=:p2"),
+                { GuIDToString(added), qint64(hostLast()) });
+            break;
+        case 6: {
+            // A row located for an update gets another sort, as a run's record writes it.
+            const qint64 sort = pick(60);
+            execApp(QStringLiteral("UPDATE [berichte] SET [sort]=?1 WHERE rowid=?2"),
+                { sort, qint64(1 + pick(int(std::max<qint64>(1, appLast())))) });
+            app.RowsMayChange(QStringLiteral("berichte"));
+            c.dbs.Main().ExecSQL(
+                QStringLiteral("UPDATE [Baubericht] SET [Reihenfolge]=:p1 WHERE [ID]=:p2"),
+                { sort, qint64(1 + pick(int(std::max<qint64>(1, hostLast())))) });
+            host.RowsMayChange(hostTable);
+            break;
+        }
         case 3:
             execApp(QStringLiteral("DELETE FROM [berichte] WHERE rowid=?1"), { qint64(appLast()) });
             c.dbs.Main().ExecSQL(
@@ -181,6 +216,9 @@ TEST(SyncRunLookup, SeededTableEditsAnswerAsTheDatabasesAskedDirectly)
                 { GuIDToText(gone), GuIDToString(gone) });
             c.dbs.Main().ExecSQL(QStringLiteral("DELETE FROM [Baubericht] WHERE [UniqueID]=:p1"),
                 { GuIDToString(gone) });
+            // Rows deleted inside the table: the sorts they held are for the owner to report.
+            app.RowsMayChange(QStringLiteral("berichte"));
+            host.RowsMayChange(hostTable);
             break;
         }
         default:
@@ -198,9 +236,27 @@ TEST(SyncRunLookup, SeededTableEditsAnswerAsTheDatabasesAskedDirectly)
             ASSERT_EQ(appMapped, appPlain) << "app, step " << step << " ask " << ask;
             found += hostPlain > 0 && appPlain > 0;
         }
+        // The largest sorts under each parent, from the maps and from the tables.
+        for (qint64 parent = 1; parent <= 3; ++parent) {
+            const std::int64_t hostMapped = host.MaxSort(hostTable, parent);
+            std::int64_t appMapped = 0;
+            ASSERT_TRUE(app.MaxSort(QStringLiteral("berichte"), parent, appMapped));
+            SetSyncRunLookupsEnabled(false);
+            const std::int64_t hostPlain = host.MaxSort(hostTable, parent);
+            SetSyncRunLookupsEnabled(true);
+            auto plain = app.Prepare(QStringLiteral(
+                "SELECT IFNULL(MAX([sort]), 0) FROM [berichte] WHERE [parentID]=?1"));
+            plain->BindInt64(1, parent);
+            plain->Step();
+            ASSERT_EQ(hostMapped, hostPlain) << "host sort, step " << step << " parent " << parent;
+            ASSERT_EQ(appMapped, plain->ColumnAsInt64(0, 0))
+                << "app sort, step " << step << " parent " << parent;
+            sorted += hostPlain > 0 && appMapped > 0;
+        }
     }
     // The edits must leave rows to find, or the comparison shows nothing.
     EXPECT_GT(found, 300);
+    EXPECT_GT(sorted, 300);
     host.RunLookups().End();
     app.RunLookups().End();
 }
