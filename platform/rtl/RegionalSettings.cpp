@@ -1,5 +1,6 @@
 #include "platform/rtl/RegionalSettings.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace platform::rtl {
@@ -10,6 +11,7 @@ struct Store
 {
     std::mutex lock;
     TFormatSettings settings = TFormatSettings::German();
+    std::atomic<std::uint64_t> version { 1 };
 };
 
 // Never destroyed: the program log writes its closing line with these settings from its own
@@ -34,6 +36,12 @@ void SetRegionalSettings(const TFormatSettings &Settings)
     Store &s = store();
     std::lock_guard guard(s.lock);
     s.settings = Settings;
+    s.version.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t RegionalSettingsVersion()
+{
+    return store().version.load(std::memory_order_acquire);
 }
 
 } // namespace platform::rtl

@@ -10,12 +10,6 @@ std::atomic<bool> IgnoreDuplicateGuID { false };
 
 namespace {
 
-[[noreturn]] void raiseNoDataInfo()
-{
-    throw platform::rtl::Exception(
-        QStringLiteral("TDataClassList: provide a TDataInfo to the constructor!"));
-}
-
 // Another row holds Key at the hash node: raises the hash error, unless duplicates are
 // ignored; then the row goes in without an index entry.
 bool refuseDuplicate(const TDataClassNodeBase *Item, const QUuid &Key)
@@ -144,11 +138,10 @@ void TGuidIndex::rehash(std::uint32_t Size)
     ::operator delete(old);
 }
 
-TDataClassNodeBase::TDataClassNodeBase(TDataInfo *DataInfo)
-    : TDataClassBase(DataInfo)
+void TDataClassNodeBase::raiseNoDataInfo()
 {
-    if (!DataInfo)
-        raiseNoDataInfo();
+    throw platform::rtl::Exception(
+        QStringLiteral("TDataClassList: provide a TDataInfo to the constructor!"));
 }
 
 TDataClassNodeBase::~TDataClassNodeBase()
@@ -172,11 +165,9 @@ void TDataClassNodeBase::DefineDataInfo(TDataInfoValues &)
     raiseNoDataInfo();
 }
 
-TDataClassNodeBase *TDataClassNodeBase::GetItemNode(int Index) const
+void TDataClassNodeBase::raiseOutOfRange()
 {
-    if (Index < 0 || Index >= FItems.size())
-        throw platform::rtl::EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
-    return FItems[Index];
+    throw platform::rtl::EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
 }
 
 TDataClassNodeBase *TDataClassNodeBase::findHashNode(std::int32_t HashAtTypeID) const
@@ -188,12 +179,6 @@ TDataClassNodeBase *TDataClassNodeBase::findHashNode(std::int32_t HashAtTypeID) 
             return const_cast<TDataClassNodeBase *>(node);
     }
     return nullptr;
-}
-
-QUuid TDataClassNodeBase::hashKey(const TDataClassNodeBase *Item)
-{
-    const TDataInfo *info = Item->DataInfo();
-    return info->HasOverrideGuID() ? info->OverrideGuID() : Item->GetHashGuID();
 }
 
 void TDataClassNodeBase::unindex()
@@ -248,22 +233,6 @@ void TDataClassNodeBase::InsertNode(TDataClassNodeBase *Item)
         Item->FIndexedKey = key;
     }
     FItems.append(Item);
-}
-
-bool TDataClassNodeBase::AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode)
-{
-    if (HashNode) {
-        const QUuid key = hashKey(Item);
-        if (!key.isNull()) {
-            if (HashNode->FHash.Insert(key, Item))
-                return false;
-            Item->FIndexedAt = HashNode;
-            Item->FIndexedKey = key;
-        }
-    }
-    Item->FParent = this;
-    FItems.append(Item);
-    return true;
 }
 
 void TDataClassNodeBase::RemoveNode(TDataClassNodeBase *Item)

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -200,7 +201,12 @@ class TDataClassNodeBase : public TDataClassBase
 {
 public:
     // Raises "TDataClassList: provide a TDataInfo to the constructor!" without an entry.
-    explicit TDataClassNodeBase(TDataInfo *DataInfo);
+    explicit TDataClassNodeBase(TDataInfo *DataInfo)
+        : TDataClassBase(DataInfo)
+    {
+        if (!DataInfo)
+            raiseNoDataInfo();
+    }
     // Leaves its parent; children stay alive without a parent.
     ~TDataClassNodeBase() override;
 
@@ -210,7 +216,13 @@ public:
     int GetItemCount() const { return int(FItems.size()); }
     int ItemCount() const { return GetItemCount(); }
     // Raises platform::rtl::EArgumentOutOfRangeException outside 0..count-1.
-    TDataClassNodeBase *GetItemNode(int Index) const;
+    TDataClassNodeBase *GetItemNode(int Index) const
+    {
+        // Every walk over a tree asks this for each row: the check stays here, the raise apart.
+        if (Index < 0 || Index >= FItems.size())
+            raiseOutOfRange();
+        return FItems[Index];
+    }
     TDataClassNodeBase *ParentNode() const { return FParent; }
     const TDataClassNodeList &ItemNodes() const { return FItems; }
 
@@ -221,7 +233,21 @@ public:
     // InsertNode for Item without parent and index entry, when the caller knows its hash node:
     // HashNode must be what HashNodeFor(Item's HashAtTypeID) answers on this node. False, with
     // nothing changed, when another row holds Item's key there (InsertNode then decides).
-    bool AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode);
+    bool AppendNewNode(TDataClassNodeBase *Item, TDataClassNodeBase *HashNode)
+    {
+        if (HashNode) {
+            const QUuid key = hashKey(Item);
+            if (!key.isNull()) {
+                if (HashNode->FHash.Insert(key, Item))
+                    return false;
+                Item->FIndexedAt = HashNode;
+                Item->FIndexedKey = key;
+            }
+        }
+        Item->FParent = this;
+        FItems.append(Item);
+        return true;
+    }
     // The node a row of HashAtTypeID inserted here is indexed at: the nearest from this node up
     // of that type, nullptr for none (and for 0).
     TDataClassNodeBase *HashNodeFor(std::int32_t HashAtTypeID) const
@@ -271,9 +297,16 @@ protected:
 private:
     friend class TGuidIndex;
 
+    [[noreturn]] static void raiseNoDataInfo();
+    [[noreturn]] static void raiseOutOfRange();
+
     // The nearest node from this one up whose type is HashAtTypeID.
     TDataClassNodeBase *findHashNode(std::int32_t HashAtTypeID) const;
-    static QUuid hashKey(const TDataClassNodeBase *Item);
+    static QUuid hashKey(const TDataClassNodeBase *Item)
+    {
+        const TDataInfo *info = Item->DataInfo();
+        return info->HasOverrideGuID() ? info->OverrideGuID() : Item->GetHashGuID();
+    }
     void unindex();
     // Empties this node's index; the rows it held are indexed nowhere.
     void dropIndex();

@@ -51,7 +51,8 @@ TSyncMetaItem::TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::i
     , FDisplayText(std::move(DisplayText))
 {
     FGuID = GuID;
-    AddTo(Parent);
+    if (Parent)
+        AddTo(Parent);
 }
 
 TSyncMetaItem *TSyncMetaItem::CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID,
@@ -72,9 +73,17 @@ TSyncMetaItem *TSyncMetaItem::CreateDummy(
 TSyncMetaItem *TSyncMetaItem::CreateDummy(TSyncMetaItem *Parent, std::int32_t TypeID,
     std::int32_t Sort, std::int64_t ID, TSyncMetaBlocks &Blocks)
 {
-    TDataInfo *info = registeredInfo(TypeID);
-    return new (Blocks)
-        TSyncMetaItem(info, Parent, Sort, 0, 0, info->OverrideGuID(), QString(), ID, false);
+    auto *item
+        = new (Blocks) TSyncMetaItem(TFixedItem(), registeredInfo(TypeID), Sort, ID, QString());
+    if (Parent) {
+        try {
+            item->AddTo(Parent);
+        } catch (...) {
+            delete item;
+            throw;
+        }
+    }
+    return item;
 }
 
 TSyncMetaItem *TSyncMetaItem::CreateRoot(TSyncStorage *Storage)
@@ -255,18 +264,15 @@ void TSyncMetaItem::AddTo(TSyncMetaItem *Parent)
     }
 }
 
-void TSyncMetaItem::AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode)
+void TSyncMetaItem::addTakenTo(TSyncMetaItem *Parent)
 {
-    if (!Parent->AppendNewNode(this, HashNode)) {
-        // Its key is taken: the usual way logs and raises (or lists it unindexed).
-        try {
-            Parent->InsertItem(this);
-        } catch (...) {
-            delete this;
-            throw;
-        }
+    // Its key is taken: the usual way logs and raises (or lists it unindexed).
+    try {
+        Parent->InsertItem(this);
+    } catch (...) {
+        delete this;
+        throw;
     }
-    FStorage = Parent->FStorage;
 }
 
 void TSyncMetaItem::Remove()

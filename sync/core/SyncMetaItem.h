@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,12 @@ struct TSyncEditAspect
     platform::rtl::TDateTime Pc = 0;
 };
 
+class TSyncMetaItem;
+
+// The items a record's Apply is handed on to: mostly one (the book of its text item, the
+// report of its time item), kept in the list itself.
+using TSyncMetaLinks = QVarLengthArray<TSyncMetaItem *, 1>;
+
 class TSyncMetaItem : public TDataClassNode<TSyncMetaItem>
 {
 public:
@@ -57,6 +64,21 @@ public:
     TSyncMetaItem(TDataInfo *DataInfos, TSyncMetaItem *Parent, std::int32_t Sort,
         platform::rtl::TDateTime MyEdit, platform::rtl::TDateTime PcEdit, const QUuid &GuID,
         QString DisplayText, std::int64_t ID, bool DelayedLoading);
+    // A group or placeholder that a record makes with itself, still without parent: the type's
+    // fixed GUID, no stamps and DisplayText, as the constructor above makes it from these
+    // values. Records make several of them each, so it is kept to the stores it needs.
+    struct TFixedItem
+    {
+    };
+    TSyncMetaItem(TFixedItem, TDataInfo *DataInfos, std::int32_t Sort, std::int64_t ID,
+        const QString &DisplayText)
+        : TDataClassNode<TSyncMetaItem>(DataInfos)
+        , FID(ID)
+        , FSort(Sort)
+        , FDisplayText(DisplayText)
+    {
+        FGuID = DataInfos->OverrideGuID();
+    }
     // Item of the registered type TypeID (raises when it is not registered). A text made for
     // the item alone is taken over, not copied.
     static TSyncMetaItem *CreateItem(TSyncMetaItem *Parent, std::int32_t TypeID, std::int64_t ID,
@@ -110,7 +132,12 @@ public:
     void AddTo(TSyncMetaItem *Parent);
     // AddTo for an item made without parent, with HashNode what Parent->HashNodeFor answers
     // for the item's type; frees the item when AddTo would have raised, and raises the same.
-    void AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode);
+    void AddNewTo(TSyncMetaItem *Parent, TDataClassNodeBase *HashNode)
+    {
+        if (!Parent->AppendNewNode(this, HashNode))
+            addTakenTo(Parent);
+        FStorage = Parent->FStorage;
+    }
     void Remove();
     void UnBind();
     void UnBindChilds();
@@ -161,7 +188,7 @@ public:
     TSyncTreeData *TreeData() const { return FTreeData; }
     // Only the comparison rows set this, keeping both directions consistent.
     void SetTreeData(TSyncTreeData *Value) { FTreeData = Value; }
-    const QList<TSyncMetaItem *> &ApplyLinks() const { return extraOrDefault().ApplyLinks; }
+    const TSyncMetaLinks &ApplyLinks() const { return extraOrDefault().ApplyLinks; }
     void SetStorage(TSyncStorage *Value) { FStorage = Value; }
 
 protected:
@@ -186,6 +213,10 @@ private:
     // of a tree stay small.
     struct TSyncMetaExtra
     {
+        // Every report's time item and every book's text item has one: from the items' pool,
+        // not the heap.
+        ZOK_SYNC_POOLED(SyncMetaItemPool)
+
         QUuid LinkGuID;
         bool LinkChilds = false;
         std::int32_t LinkTypeID = 0;
@@ -193,7 +224,7 @@ private:
         std::int32_t TagVer = 0;
         QUuid TagGuID;
         QString TagText;
-        QList<TSyncMetaItem *> ApplyLinks;
+        TSyncMetaLinks ApplyLinks;
     };
     static const TSyncMetaExtra DefaultExtra;
 
@@ -201,6 +232,8 @@ private:
     TSyncMetaExtra &extra();
     // The link GUID and the tag fields into Target, as CopyStateTo hands them on.
     void copyTagsTo(TSyncMetaItem *Target) const;
+    // AddNewTo for an item whose key another row holds at its hash node.
+    void addTakenTo(TSyncMetaItem *Parent);
 
     std::unique_ptr<TSyncMetaExtra> FExtra;
 };

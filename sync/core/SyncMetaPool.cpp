@@ -39,6 +39,14 @@ constexpr std::size_t PrefetchAhead = 1024;
 // How many freed blocks ahead of the next one are fetched.
 constexpr std::size_t FreeAhead = 3;
 
+// Asks for every cache line that the block at Address of Size touches, for writing.
+void prefetchBlock(const void *Address, std::size_t Size)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(Address);
+    for (std::uintptr_t at = begin & ~std::uintptr_t(63); at < begin + Size; at += 64)
+        PrefetchForWrite(at);
+}
+
 constexpr std::size_t roundedSize(std::size_t Size, std::size_t Granule)
 {
     return Size == 0 ? Granule : (Size + Granule - 1) / Granule * Granule;
@@ -93,6 +101,29 @@ void TSyncMetaPool::AllocateMany(std::size_t Size, std::size_t Count, void **Out
     const std::size_t size = roundedSize(Size, Granule);
     const std::size_t cls = size / Granule - 1;
     TGuard lock(FLock);
+    if (FStack[cls].empty() && !FFree[cls] && FNext && std::size_t(FEnd - FNext) >= size * Count) {
+        // No freed block of the size and room in the chunk for all: the blocks lie one after
+        // another from the chunk's next byte, as taking them one by one would lay them out.
+        // The caller fetches the blocks ahead as it fills them (TSyncMetaBlocks::Take).
+        unpoison(FNext, size * Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            Out[i] = FNext + i * size;
+        FNext += size * Count;
+        FLive += Count;
+        return;
+    }
+    if (std::vector<void *> &stack = FStack[cls]; stack.size() >= Count) {
+        // The last freed blocks, the last first, as taking them one by one would hand them
+        // out.
+        const std::size_t from = stack.size();
+        for (std::size_t i = 0; i < Count; ++i) {
+            Out[i] = stack[from - 1 - i];
+            unpoison(Out[i], size);
+        }
+        stack.resize(from - Count);
+        FLive += Count;
+        return;
+    }
     std::size_t done = 0;
     try {
         for (; done < Count; ++done)
@@ -226,6 +257,8 @@ TSyncMetaBlocks::TSyncMetaBlocks(TSyncMetaPool &Pool, std::size_t Size, std::siz
     const std::size_t count = Count < MaxCount ? Count : MaxCount;
     FPool.AllocateMany(FSize, count, FBlocks);
     FCount = count;
+    for (std::size_t i = 0; i < TakeAhead && i < FCount; ++i)
+        prefetchBlock(FBlocks[i], FSize);
 }
 
 TSyncMetaBlocks::~TSyncMetaBlocks()
@@ -238,7 +271,14 @@ void *TSyncMetaBlocks::Take(std::size_t Size)
 {
     if (Size != FSize)
         throw std::invalid_argument("TSyncMetaBlocks: an object of another size");
-    return FNext < FCount ? FBlocks[FNext++] : FPool.Allocate(FSize);
+    if (FNext >= FCount)
+        return FPool.Allocate(FSize);
+    // Each object is written as soon as its block is taken, and the blocks were last touched
+    // long ago (when the previous tree was freed, or never): the block a few takes ahead is
+    // asked for now, every line of it.
+    if (FNext + TakeAhead < FCount)
+        prefetchBlock(FBlocks[FNext + TakeAhead], FSize);
+    return FBlocks[FNext++];
 }
 
 void TSyncMetaBlocks::Give(void *Block)

@@ -105,6 +105,9 @@ public:
     void Give(void *Block);
 
 private:
+    // How many blocks ahead of the one taken are fetched.
+    static constexpr std::size_t TakeAhead = 4;
+
     TSyncMetaPool &FPool;
     const std::size_t FSize;
     std::size_t FCount = 0;

@@ -22,6 +22,8 @@
 #include <QStringBuilder>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 namespace synchronisation {
 
@@ -188,6 +190,20 @@ void appendShort(QString &Text, const QString &Pattern, platform::rtl::TDateTime
     Text.truncate(size);
     Text += platform::rtl::FormatDateTime(Pattern, Value, Fs);
 }
+// The regional settings as RegionalSettings() answers them, copied once per thread and again
+// only after they changed: every report's text is written with them.
+const platform::rtl::TFormatSettings &regionalSettings()
+{
+    thread_local platform::rtl::TFormatSettings settings;
+    thread_local std::uint64_t version = 0;
+    const std::uint64_t current = platform::rtl::RegionalSettingsVersion();
+    if (version != current) {
+        settings = platform::rtl::RegionalSettings();
+        version = current;
+    }
+    return settings;
+}
+
 
 QString formatShort(const QString &Pattern, platform::rtl::TDateTime Value,
     const platform::rtl::TFormatSettings &Fs)
@@ -205,7 +221,7 @@ QString shortDate(platform::rtl::TDateTime Value, const platform::rtl::TFormatSe
 
 QString shortDate(platform::rtl::TDateTime Value)
 {
-    return shortDate(Value, platform::rtl::RegionalSettings());
+    return shortDate(Value, regionalSettings());
 }
 
 // "<name> (<text>)", or the name alone without text.
@@ -270,6 +286,21 @@ struct TRubrikRecipe
     TDataInfo *TimeInfo = nullptr;
     std::size_t Items = 0;
 };
+// Text as a QString without a reference count of its own, over a copy of it kept for the
+// program's life (one per distinct text): every report's sixteen groups take their names
+// without counting references up and down. Empty text stays as it is.
+QString lastingText(const QString &Text)
+{
+    if (Text.isEmpty())
+        return Text;
+    static std::mutex lock;
+    // Never freed: items made from it may outlive every static.
+    static auto *const kept = new std::unordered_set<QString>;
+    std::lock_guard guard(lock);
+    const QString &text = *kept->insert(Text).first;
+    return QString::fromRawData(text.constData(), text.size());
+}
+
 
 const TRubrikRecipe &rubrikRecipe(int Language)
 {
@@ -284,7 +315,7 @@ const TRubrikRecipe &rubrikRecipe(int Language)
         TRubrikRecipe::TGroup &group = made.Groups[type - vkMetaRubrikAlge];
         group.Info = infoOf(type);
         group.Rubrik = VKTypeIDToRubrikID(type);
-        group.Text = rubrikGroupText(group.Info, Language);
+        group.Text = lastingText(rubrikGroupText(group.Info, Language));
         group.Files = hasFilesGroup(type);
         made.Items += group.Files ? 2 : 1;
     }
@@ -338,8 +369,7 @@ private:
 TSyncMetaItem *fixedItem(TDataInfo *Info, TSyncMetaItem *Parent, std::int32_t Sort, std::int64_t ID,
     const QString &Text, TSyncMetaBlocks &Blocks, TRubrikHashNodes &HashNodes)
 {
-    auto *item = new (Blocks)
-        TSyncMetaItem(Info, nullptr, Sort, 0, 0, Info->OverrideGuID(), Text, ID, false);
+    auto *item = new (Blocks) TSyncMetaItem(TSyncMetaItem::TFixedItem(), Info, Sort, ID, Text);
     item->AddNewTo(Parent, HashNodes.For(Parent, Info->HashAtTypeID()));
     return item;
 }
@@ -616,7 +646,7 @@ void TSyncMetaRepo::rebuildText()
     // one time when start and end are alike or one is missing; without both the name alone.
     // Written in a text kept for the purpose, so that the item's own text is allocated once
     // at its length.
-    const platform::rtl::TFormatSettings fs = platform::rtl::RegionalSettings();
+    const platform::rtl::TFormatSettings &fs = regionalSettings();
     thread_local QString scratch;
     QString &text = scratch;
     text.resize(0);
@@ -1037,7 +1067,7 @@ TSyncMetaItem *createRubrikGroup(
 
 QString FormatRegionalDateTime(const QString &Pattern, platform::rtl::TDateTime Value)
 {
-    return formatShort(Pattern, Value, platform::rtl::RegionalSettings());
+    return formatShort(Pattern, Value, regionalSettings());
 }
 
 TSyncMetaItem *CreateRubrikGroup(std::int32_t TypeID, TSyncMetaItem *Report)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace synchronisation;
 using namespace varnoktest;
@@ -318,5 +319,40 @@ TEST(SyncMetaRepoGroups, SeededChangesKeepTheReportsLikeTheOneByOneConstruction)
         reference.Root.reset();
         if (HasFailure())
             return;
+    }
+}
+
+// The groups of a report keep the names they were made with while reports are made in the
+// other language and year, and after the names of both were made afresh: each group's text is
+// the name its type had when the report was made, as a copy made then would hold it.
+TEST(SyncMetaRepoGroups, GroupNamesOutliveTheLanguageTheyWereMadeIn)
+{
+    RegisterVarnokDataInfos();
+    LanguageScope language;
+    std::vector<std::unique_ptr<TSyncMetaRepo>> reports;
+    std::vector<QStringList> names;
+    std::mt19937 random(73);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        YearScope year(random() % 2 ? 2014 : 2022);
+        SetLanguage(random() % 2 ? SyncLanguageGerman : SyncLanguageEnglish);
+        reports.emplace_back(new TSyncMetaRepo(nullptr, i + 1, i, 0, 0, NewGuID(),
+            QStringLiteral("Bericht %1").arg(i), 0, 0, 0, 0, 0));
+        QStringList made;
+        for (int g = 0; g < reports.back()->ItemCount(); ++g) {
+            TDataInfo *info = reports.back()->Items(g)->DataInfo();
+            made.append(QString(info->DisplayText().constData(), info->DisplayText().size()));
+        }
+        names.push_back(made);
+    }
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        QStringList texts;
+        for (int g = 0; g < reports[r]->ItemCount(); ++g)
+            texts.append(reports[r]->Items(g)->DisplayText());
+        EXPECT_EQ(texts, names[r]) << "report " << r;
+        // A text taken from a group and changed leaves the group's own.
+        QString copy = reports[r]->Items(1)->DisplayText();
+        copy.append(QLatin1Char('!'));
+        EXPECT_EQ(reports[r]->Items(1)->DisplayText() + QLatin1Char('!'), copy);
     }
 }
