@@ -2,6 +2,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/CosmeticPen.h"
+#include "platform/canvas/FontGeneration.h"
 #include "platform/canvas/PixelCopy.h"
 #include "platform/canvas/TextShapes.h"
 
@@ -1118,9 +1119,11 @@ void TCanvas::FillRect(const TRect &r)
 QFont TCanvas::ToQFont() const
 {
     // Drawing code sets the font's fields before each text, mostly to what they were: the
-    // font built last goes again while its name, height and styles are the same.
+    // font built last goes again while its name, height and styles are the same and the
+    // application's fonts did not change.
+    const unsigned generation = FontDatabaseGeneration();
     if (FQtFontValid && FQtFontHeight == FFont.Height() && FQtFontStyle == FFont.Style
-        && FQtFontName == FFont.Name)
+        && FQtFontName == FFont.Name && FQtFontGeneration == generation)
         return FQtFont;
     QFont font(FFont.Name);
     font.setPixelSize(std::max(1, std::abs(FFont.Height())));
@@ -1133,6 +1136,7 @@ QFont TCanvas::ToQFont() const
     FQtFontName = FFont.Name;
     FQtFontHeight = FFont.Height();
     FQtFontStyle = FFont.Style;
+    FQtFontGeneration = generation;
     FQtFontValid = true;
     return font;
 }

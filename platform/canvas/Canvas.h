@@ -307,11 +307,13 @@ private:
     mutable TColor FQtBrushColor = 0;
     mutable TBrushStyle FQtBrushStyle = TBrushStyle::bsSolid;
     mutable bool FQtBrushValid = false;
-    // The Qt font last built, with the canvas font's values it was built from.
+    // The Qt font last built, with the canvas font's values it was built from and the
+    // application's font generation then (fonts added or removed make it stale).
     mutable QFont FQtFont;
     mutable QString FQtFontName;
     mutable int FQtFontHeight = 0;
     mutable TFontStyles FQtFontStyle = 0;
+    mutable unsigned FQtFontGeneration = 0;
     mutable bool FQtFontValid = false;
     bool FInPath = false;
     bool FPathEnded = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 
@@ -248,4 +249,25 @@ TEST(CanvasState, TheKeptQtFontFollowsEveryChangeOfTheFontOverSeededChanges)
             QFontMetrics(expected).horizontalAdvance(QStringLiteral("Wg|")))
             << "round " << round;
     }
+}
+
+// A font file added or removed may change the face a kept font stands for: the next text
+// builds its font again.
+TEST(CanvasState, TheKeptQtFontIsBuiltAgainAfterTheApplicationsFontsChange)
+{
+    QImage image = blank();
+    TCanvas canvas(&image);
+    canvas.Font().Name = QStringLiteral("DejaVu Sans");
+    canvas.Font().SetHeight(-21);
+    const QFont first = canvas.ToQFont();
+    ASSERT_TRUE(canvas.ToQFont().isCopyOf(first));
+    const int id = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_GE(id, 0);
+    const QFont afterAdding = canvas.ToQFont();
+    EXPECT_FALSE(afterAdding.isCopyOf(first));
+    EXPECT_EQ(afterAdding, first);
+    EXPECT_TRUE(canvas.ToQFont().isCopyOf(afterAdding));
+    QFontDatabase::removeApplicationFont(id);
+    EXPECT_FALSE(canvas.ToQFont().isCopyOf(afterAdding));
 }
