@@ -600,6 +600,14 @@ void TCanvas::noteDrawn(const QPoint *APoints, qsizetype ACount)
     noteDrawn(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
 }
 
+namespace {
+
+// How far across its main direction a piece of a one-pixel line goes: a box of more rows
+// holds a few more pixels, but each box costs a record and its own row steps in the copy.
+constexpr double onePixelPieceAcross = 16;
+
+} // namespace
+
 void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount, bool AOnePixel)
 {
     if (!FImage || ACount <= 0)
@@ -653,11 +661,13 @@ void TCanvas::noteLines(const QPoint *APoints, qsizetype ACount, bool AOnePixel)
         }
         // The fine record: pieces whose extent across the main direction is about the
         // pen's reach, each boxed with the reach around it (a horizontal or vertical line is
-        // one box). A one-pixel line's pixel is its point rounded: one pixel around will do.
+        // one box). A one-pixel line's pixel is its point rounded: one pixel around will do,
+        // and its pieces go longer, so that a long slanted line leaves fewer boxes to copy.
         if (FDrawnBandsFull)
             continue;
         const double across = std::min(std::abs(ex - sx), std::abs(ey - sy));
-        const int pieces = std::max(1, int(std::ceil(across / std::max(2.0, 2 * reach))));
+        const double pieceAcross = AOnePixel ? onePixelPieceAcross : std::max(2.0, 2 * reach);
+        const int pieces = std::max(1, int(std::ceil(across / pieceAcross)));
         const double around = AOnePixel ? 1.0 : reach;
         const int width = FImage->width(), height = FImage->height();
         for (int k = 0; k < pieces; ++k) {
@@ -696,7 +706,7 @@ void TCanvas::noteBand(const QRect &ARect)
     // A box the same as the last one (a mark drawn twice, a text and its frame) is kept once
     // (the boxes kept are never empty).
     if (!FDrawnBands.isEmpty()) {
-        const QRect &last = FDrawnBands.last();
+        const QRect &last = FDrawnBands.constLast();
         if (last.left() <= ARect.left() && ARect.right() <= last.right()
             && last.top() <= ARect.top() && ARect.bottom() <= last.bottom())
             return;

@@ -1,6 +1,7 @@
 // The fine record's boxes along lines are the pieces' rectangles, aligned to whole pixels and
 // cut to the image: the record gives exactly what the rectangle calls give, kept here as the
-// reference, over seeded random lines of every pen width, clipped and far off the image.
+// reference, and holds every pixel the line drew, over seeded random lines of every pen width,
+// clipped and far off the image.
 #include "platform/canvas/Canvas.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,9 @@ QList<QRect> referenceBands(const QList<QPoint> &APoints, int APenWidth, bool AO
         const double sx = ax + t0 * dx, sy = ay + t0 * dy;
         const double ex = ax + t1 * dx, ey = ay + t1 * dy;
         const double across = std::min(std::abs(ex - sx), std::abs(ey - sy));
-        const int pieces = std::max(1, int(std::ceil(across / std::max(2.0, 2 * reach))));
+        // A one-pixel line's pieces go up to 16 pixels across.
+        const double pieceAcross = AOnePixel ? 16.0 : std::max(2.0, 2 * reach);
+        const int pieces = std::max(1, int(std::ceil(across / pieceAcross)));
         const double around = AOnePixel ? 1.0 : reach;
         for (int k = 0; k < pieces; ++k) {
             const double f0 = double(k) / pieces, f1 = double(k + 1) / pieces;
@@ -94,6 +97,23 @@ QList<QRect> referenceBands(const QList<QPoint> &APoints, int APenWidth, bool AO
         }
     }
     return bands;
+}
+
+// The pixels the line changed that no box holds.
+int pixelsOutside(const QImage &AImage, const QList<QRect> &ABoxes)
+{
+    QImage held(AImage.size(), QImage::Format_Grayscale8);
+    held.fill(0);
+    for (const QRect &r : ABoxes)
+        for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), held.height() - 1); ++y)
+            for (int x = std::max(r.left(), 0); x <= std::min(r.right(), held.width() - 1); ++x)
+                held.scanLine(y)[x] = 1;
+    int outside = 0;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            if (AImage.pixel(x, y) != qRgb(255, 255, 255) && !held.constScanLine(y)[x])
+                ++outside;
+    return outside;
 }
 
 qint64 pixelsOf(const QList<QRect> &ARects)
@@ -161,6 +181,8 @@ TEST(DrawnBandBoxes, LinePiecesGiveWhatTheRectangleCallsGiveOverSeededLines)
         const QList<QRect> expected = referenceBands(points, width, onePixel);
         const QList<QRect> tiles = canvas.DrawnAreas();
         const QList<QRect> bands = canvas.DrawnBands();
+        // Whatever the record answers, every pixel the line drew lies in it.
+        EXPECT_EQ(pixelsOutside(image, bands), 0) << "round " << round << ", pen " << width;
         if (tiles.isEmpty()) {
             EXPECT_TRUE(bands.isEmpty()) << "round " << round;
             continue;
