@@ -240,8 +240,9 @@ template <bool EndStops>
     }
     // The end of a number's line: LF or CR LF right after its last character.
     auto lineEnd = [&]() {
+        // Where the last byte stops numbers, a number's run has stopped before the end.
         const char *q = p;
-        if (q < end && *q == '\r')
+        if ((EndStops || q < end) && *q == '\r')
             ++q;
         if (q >= end || *q != '\n')
             return false;
@@ -257,22 +258,37 @@ template <bool EndStops>
         // the end stops before it.
         if (EndStops && p >= end)
             return false;
-        auto more
-            = [&] { return (EndStops || p < end) && static_cast<unsigned char>(*p - '0') < 10; };
-        const bool negative = p < end && *p == '-';
+        const bool negative = (EndStops || p < end) && *p == '-';
         if (negative)
             ++p;
         // Whole digits, then the fraction's; unsigned, so that too many digits wrap harmlessly
-        // before they are refused.
+        // before they are refused. Each byte is read once: its digit value decides.
         unsigned long long mantissa = 0;
+        // A run of digits; returns the value of the byte that ends it less '0' (a point gives
+        // Point), or NotDigit at the end of the bytes.
+        constexpr unsigned Point = unsigned('.') - '0', NotDigit = 10;
+        auto digitRun = [&] {
+            if constexpr (EndStops) {
+                unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+                for (; d < 10; d = unsigned(static_cast<unsigned char>(*++p)) - '0')
+                    mantissa = mantissa * 10 + d;
+                return d;
+            } else {
+                for (; p < end; ++p) {
+                    const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+                    if (d >= 10)
+                        return d;
+                    mantissa = mantissa * 10 + d;
+                }
+                return NotDigit;
+            }
+        };
         const char *const whole = p;
-        while (more())
-            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        const unsigned after = digitRun();
         long long count = p - whole, fraction = 0;
-        if ((EndStops || p < end) && *p == '.') {
+        if (after == Point) {
             const char *const first = ++p;
-            while (more())
-                mantissa = mantissa * 10 + unsigned(*p++ - '0');
+            digitRun();
             fraction = p - first;
             count += fraction;
         }
@@ -344,22 +360,24 @@ std::size_t TDxfGroupReader::nextPlain(TDxfGroup *out, std::size_t room, long lo
 {
     const char *at = FData + FPos;
     const char *const end = FData + FSize;
+    // The place at which a run stops, as a pointer: until may lie beyond the end.
+    const char *const stop = until < FSize ? FData + std::max(until, FPos) : end;
     long long line = FLine;
-    std::size_t n = 0;
-    while (n < room) {
-        TDxfGroup &group = out[n];
-        if (!readPlain<EndStops>(group, at, end, line))
+    TDxfGroup *group = out, *const last = out + room;
+    while (group < last) {
+        if (!readPlain<EndStops>(*group, at, end, line))
             break;
         // A comment is passed over: the next group takes its place.
-        if (group.Code == 999)
+        if (group->Code == 999)
             continue;
-        ++n;
-        if (group.Code == 0 || at - FData >= until)
+        const bool runEnds = group->Code == 0 || at >= stop;
+        ++group;
+        if (runEnds)
             break;
     }
     FPos = at - FData;
     FLine = line;
-    return n;
+    return std::size_t(group - out);
 }
 
 bool TDxfGroupReader::nextText(TDxfGroup &group)

@@ -398,6 +398,9 @@ private:
             return v + " ";
         case 3:
             return "+" + v;
+        case 4:
+            // The bytes on either side of the digits, within the number.
+            return v.insert(pick(int(v.size()) + 1), chance(50) ? '/' : ':');
         default:
             return v;
         }
