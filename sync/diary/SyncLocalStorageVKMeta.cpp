@@ -318,7 +318,9 @@ TSyncLoadState TSyncLocalStorageVK::loadBookContent(TSyncMetaItem *Book)
         return lsFailed;
     }
     try {
-        TSyncMetaLoadContext loader(&host, Book->ID());
+        // Only a VHB 411 book shows its reports by the VHB 411 report query; the other books
+        // read it only if they ask for it.
+        TSyncMetaLoadContext loader(&host, Book->ID(), Book->TypeID() == vkBookVHB411);
         if (auto *book = dynamic_cast<TSyncMetaBook *>(Book))
             book->AddStaticChilds();
         loadItems(Book, loader);

@@ -1,5 +1,6 @@
 #include "sync/diary/SyncMetaLoadContext.h"
 
+#include "db/DatabaseBackend.h"
 #include "db/DatabaseFilter.h"
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
@@ -345,6 +346,9 @@ struct TSyncMetaRows::Query
 {
     db::TDatabaseQuery *Db = nullptr;
     QString Sql;
+    // Prepared, not run yet: the rows are read on first use, with these date columns.
+    bool Pending = false;
+    std::vector<int> PendingDates;
     int Columns = 0;
     int Rows = 0;
     // The rows as the database query read them: a value is taken from there when it is first
@@ -624,6 +628,21 @@ struct TSyncMetaRows::Query
         Cursor.select({}, false, Rows);
     }
 
+    // Runs a prepared query and reads its rows. A query that fails is closed and stays without
+    // rows.
+    void readPending()
+    {
+        Pending = false;
+        try {
+            Db->Open();
+            readAll(PendingDates);
+        } catch (...) {
+            Db->Close();
+            Db = nullptr;
+            throw;
+        }
+    }
+
     // The rows whose columns hold the values (at most three columns), grouped on first use of
     // the column set: the rows of each group lie one after another in GroupRows.
     TSyncMetaRows::TRowSpan rowsWith(const Equality *Filter, size_t Count)
@@ -837,7 +856,8 @@ platform::rtl::TDateTime TSyncMetaRows::FieldAsDateTime(
 
 // ---- the load context ----------------------------------------------------------------------
 
-TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std::int64_t BookID)
+TSyncMetaLoadContext::TSyncMetaLoadContext(
+    TSyncDataContextVK *DataContext, std::int64_t BookID, bool ReadVHB411Reports)
     : FDataContext(DataContext)
 {
     const std::int32_t year = TAppContext::YearVersion;
@@ -846,7 +866,7 @@ TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std:
     FIsVersion2017Plus = year >= 2017;
     FIsVersion2022Plus = year >= 2022;
     try {
-        openAll(BookID);
+        openAll(BookID, ReadVHB411Reports);
         indexTypes();
     } catch (...) {
         closeAll();
@@ -879,14 +899,11 @@ void TSyncMetaLoadContext::closeAll() noexcept
     FOrder.clear();
 }
 
-void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString &Sql)
+void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString &Sql, bool Deferred)
 {
     db::TDatabaseHandler *database = OnBook ? FDataContext->Data() : FDataContext->FMain;
     if (!database)
         throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no database for ") + Sql);
-    auto query = std::make_unique<TSyncMetaRows::Query>();
-    query->Sql = Sql;
-    query->Db = database->OpenSQL(Sql);
     // Dates and times of the content columns as the storage reads them.
     std::vector<int> dates;
     switch (TypeID) {
@@ -902,17 +919,30 @@ void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString 
     default:
         break;
     }
-    try {
-        query->readAll(dates);
-    } catch (...) {
-        query->Db->Close();
-        throw;
+    auto query = std::make_unique<TSyncMetaRows::Query>();
+    query->Sql = Sql;
+    // SQLite checks a statement's tables and columns when it prepares it; the other engines
+    // run a statement without parameters directly and check it only then.
+    if (Deferred && database->Connection() && database->Connection()->AsSqlite()) {
+        query->Db = database->Prepare(Sql, db::pbByNumber);
+        // Given back to the pool unprepared when it closes, as an opened query is.
+        query->Db->SetUnprepareOnClose(true);
+        query->Pending = true;
+        query->PendingDates = std::move(dates);
+    } else {
+        query->Db = database->OpenSQL(Sql);
+        try {
+            query->readAll(dates);
+        } catch (...) {
+            query->Db->Close();
+            throw;
+        }
     }
     FOrder.push_back(TypeID);
     FDataQuerys[TypeID] = std::move(query);
 }
 
-void TSyncMetaLoadContext::openAll(std::int64_t BookID)
+void TSyncMetaLoadContext::openAll(std::int64_t BookID, bool ReadVHB411Reports)
 {
     const TSyncDataContextVK &c = *FDataContext;
     const QString srv = c.FServerEditFieldName;
@@ -1001,7 +1031,8 @@ void TSyncMetaLoadContext::openAll(std::int64_t BookID)
             sorted
                 + QStringLiteral(" [BerichtNummer], [Datum], [Datum2], [Abgeschlossen] FROM "
                                  "[Baubericht] ")
-                + f);
+                + f,
+            !ReadVHB411Reports);
         open(vkVHB411Data, B, sorted + QStringLiteral(" '', [BerichtID] FROM [Inhalt411] ") + f);
     }
     if (FIsVersion2017Plus) {
@@ -1102,9 +1133,17 @@ void TSyncMetaLoadContext::indexTypes()
         FByType[size_t(type - FTypeBase)] = query.get();
 }
 
+TSyncMetaRows::Query *TSyncMetaLoadContext::readQuery(std::int32_t TypeID) const
+{
+    TSyncMetaRows::Query *query = queryOf(TypeID);
+    if (query && query->Pending) [[unlikely]]
+        query->readPending();
+    return query;
+}
+
 bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
 {
-    const TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    const TSyncMetaRows::Query *query = readQuery(DataTypeID);
     return query && query->Rows > 0;
 }
 
@@ -1126,7 +1165,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID)
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QString &Filter)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    TSyncMetaRows::Query *query = readQuery(DataTypeID);
     if (!query)
         return nullptr;
     TSyncMetaRows &rows = query->Cursor;
@@ -1149,7 +1188,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QSt
 TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
     std::int32_t DataTypeID, std::initializer_list<TEqual> Equal)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    TSyncMetaRows::Query *query = readQuery(DataTypeID);
     if (!query)
         return nullptr;
     if (Equal.size() > 3)
@@ -1221,7 +1260,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
     std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
 {
     // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
-    TSyncMetaRows::Query *query = queryOf(vkBild);
+    TSyncMetaRows::Query *query = readQuery(vkBild);
     if (!query)
         return nullptr;
     if (!FPictures) {
