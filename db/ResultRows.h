@@ -71,6 +71,10 @@ public:
         return c.Size < 0 ? QByteArrayView() : QByteArrayView(FBytes.data() + c.Offset, c.Size);
     }
     QVariant Value(int row, int column) const;
+
+    // Where a value's cell lies in memory, for a reader that asks the processor to fetch it
+    // ahead of its use (four cells share a cache line); nothing is read there.
+    const void *CellAddress(int row, int column) const { return &cell(row, column); }
     // Replaces a value (a posted edit).
     void SetValue(int row, int column, const QVariant &value);
 

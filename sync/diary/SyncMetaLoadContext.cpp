@@ -9,6 +9,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
+#include "sync/core/CachePrefetch.h"
 #include "sync/core/GuidParse.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncDataContextVK.h"
@@ -319,10 +320,13 @@ struct GroupIndex
         }
     }
 
-    TSyncMetaRows::TRowSpan find(const GroupKey &Key) const
+    // The rows of the key's group; Next is set to the group after it, or where a group of
+    // the key would stand (Groups.size() when none lies there): the group a load asks next.
+    TSyncMetaRows::TRowSpan find(const GroupKey &Key, size_t &Next) const
     {
         size_t begin = 0;
         size_t end = Groups.size();
+        Next = end;
         if (!First.empty()) {
             const std::uint64_t at = std::uint64_t(Key.Values[0]) - std::uint64_t(Low);
             if (Key.Values[0] < Low || at >= First.size() - 1)
@@ -333,9 +337,21 @@ struct GroupIndex
         const auto hit = std::lower_bound(Groups.begin() + std::ptrdiff_t(begin),
             Groups.begin() + std::ptrdiff_t(end), Key,
             [](const Group &G, const GroupKey &K) { return G.Key < K; });
+        Next = size_t(hit - Groups.begin());
         if (hit == Groups.begin() + std::ptrdiff_t(end) || !(hit->Key == Key))
             return {};
+        ++Next;
         return { GroupRows.data() + hit->Start, hit->Count };
+    }
+
+    // Calls Row for the first rows of a group (none past the last group).
+    template <class F> void firstRowsOf(size_t At, F &&Row) const
+    {
+        if (At >= Groups.size())
+            return;
+        const Group &g = Groups[At];
+        for (int i = 0; i < g.Count && i < 4; ++i)
+            Row(GroupRows[size_t(g.Start + i)]);
     }
 };
 
@@ -464,6 +480,44 @@ struct TSyncMetaRows::Query
     {
         return Stored->TextBytes(Row, storedColumn(Column));
     }
+    // The rows are read long after they were fetched, with a tree's items made between: the
+    // cells of a row two rows (or groups) ahead and the texts of the next one, whose cells
+    // are there by then, are asked for early, so that the walk does not wait for memory. The
+    // texts are those of the head and the first content columns.
+    void prefetchTexts(int Row) const
+    {
+        for (int column = 1; column < Columns && column <= 6; ++column) {
+            if (Stored->Kind(Row, column) == db::TResultRows::rkText)
+                PrefetchForRead(Stored->TextBytes(Row, column).data());
+        }
+    }
+    void prefetchCells(int Row) const
+    {
+        // Four cells to a cache line.
+        for (int column = 0; column < Columns; column += 4)
+            PrefetchForRead(Stored->CellAddress(Row, column));
+        PrefetchForRead(Stored->CellAddress(Row, Columns - 1));
+    }
+    void prefetchWalk(int Row) const
+    {
+        if (!Stored)
+            return;
+        if (Row + 4 < Rows)
+            prefetchCells(Row + 4);
+        if (Row + 2 < Rows)
+            prefetchTexts(Row + 2);
+    }
+    // The same for the groups a load asks next, by the group itself two groups ahead.
+    void prefetchGroups(const GroupIndex &Index, size_t Next) const
+    {
+        if (!Stored)
+            return;
+        if (Next + 2 < Index.Groups.size())
+            PrefetchForRead(&Index.Groups[Next + 2]);
+        Index.firstRowsOf(Next + 1, [this](int Row) { prefetchCells(Row); });
+        Index.firstRowsOf(Next, [this](int Row) { prefetchTexts(Row); });
+    }
+
     // The place of a cell's value, made empty when the value is not taken yet.
     QVariant &place(size_t Cell)
     {
@@ -674,7 +728,10 @@ struct TSyncMetaRows::Query
         GroupKey key;
         for (size_t i = 0; i < Count; ++i)
             key.Values[i] = Filter[i].Value;
-        return index->find(key);
+        size_t next = 0;
+        const TSyncMetaRows::TRowSpan rows = index->find(key, next);
+        prefetchGroups(*index, next);
+        return rows;
     }
 
     // A filter of equalities with whole numbers, joined by AND; false for any other filter.
@@ -1349,6 +1406,9 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
     int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
+    // A selection's rows were asked for ahead when it was made.
+    if (!Rows.FFiltered)
+        q.prefetchWalk(Rows.currentRow());
     GuID = GuIDIndex < 0 ? QUuid() : TSyncMetaRows::Query::guidOf(Rows, GuIDIndex);
     // A NULL stamp reads as 0, which trimming keeps.
     ItmEdit = ItmEditIndex >= 0 ? TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0)) : 0;
