@@ -683,8 +683,8 @@ struct TSyncMetaRows::Query
     }
 
     // Runs a prepared query and reads its rows. A query that fails is closed and stays without
-    // rows.
-    void readPending()
+    // rows. Apart from the look-ups that check for it.
+    [[gnu::noinline, gnu::cold]] void readPending()
     {
         Pending = false;
         try {
@@ -1190,7 +1190,8 @@ void TSyncMetaLoadContext::indexTypes()
         FByType[size_t(type - FTypeBase)] = query.get();
 }
 
-TSyncMetaRows::Query *TSyncMetaLoadContext::readQuery(std::int32_t TypeID) const
+// Asked for many times per report: inline, with the one query read on first use apart.
+inline TSyncMetaRows::Query *TSyncMetaLoadContext::readQuery(std::int32_t TypeID) const
 {
     TSyncMetaRows::Query *query = queryOf(TypeID);
     if (query && query->Pending) [[unlikely]]
